@@ -16,6 +16,7 @@
 #include "KalmoraNewTransaction.h"
 #include "ListControls/OrbelComboBox.h"
 #include "LocaleFormat.h"
+#include "Shell/KalmoraChargePosting.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -252,19 +253,13 @@ void TKalmoraNewQuickServiceDialogModuleForm::Post(int AIncidentID, const QDate 
 
 void TKalmoraNewQuickServiceDialogModuleForm::Commit(int ABatchID)
 {
-    using namespace KalmoraNewQuickServiceDialogModulePostingLocal;
     if (ABatchID <= 0)
         return;
     TKalmoraGlobalSettings *settings = GlobalSettings();
     const int force = settings && settings->PQRSFLREntryProtection() != QLatin1String("N")
                           ? cbxForcePQRSFuncEntry->currentData().toInt()
                           : 0;
-    try {
-        CallFunc(Operation, QStringLiteral("CommitTransactions"), {ABatchID, QStringLiteral("Y"), force});
-    } catch (...) {
-        CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {ABatchID});
-        throw;
-    }
+    KalmoraCommitChargeBatch(*this, ABatchID, QStringLiteral("Y"), force);
 }
 
 TKalmoraNewQuickServiceDialogModuleForm::TPosted

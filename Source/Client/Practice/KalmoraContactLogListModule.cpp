@@ -29,7 +29,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -133,11 +132,7 @@ TKalmoraContactLogDialogForm::TKalmoraContactLogDialogForm(QObject *AOwner, QWid
     form->addRow(QStringLiteral("Comment"), memComment);
     form->addRow(QString(), chkCompleted);
     form->addRow(QString(), chkCreateReminder);
-    auto *buttons = new QHBoxLayout;
-    root->addLayout(buttons);
-    const TKalmoraDialogButtons row = AddDialogButtonRow(this, buttons, QMargins(8, 4, 8, 8));
-    btnOK = row.OK;
-    connect(btnOK, &QPushButton::clicked, this, [this] { OKClicked(); });
+    btnOK = AddDialogFootButtons(this, root, [this] { OKClicked(); }).OK;
 }
 
 TKalmoraContactLogDialogForm::~TKalmoraContactLogDialogForm()

@@ -23,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -54,11 +53,7 @@ TKalmoraDiagnosisRecurrenceListDialogForm::TKalmoraDiagnosisRecurrenceListDialog
     BuildGrid(root);
     WireGrid();
 
-    auto *buttons = new QHBoxLayout;
-    root->addLayout(buttons);
-    const TKalmoraDialogButtons row = AddDialogButtonRow(this, buttons, QMargins(8, 4, 8, 8));
-    btnOK = row.OK;
-    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    btnOK = AddDialogFootButtons(this, root).OK;
 }
 
 void TKalmoraDiagnosisRecurrenceListDialogForm::BuildActions()

@@ -13,7 +13,6 @@
 #include "Variants.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -118,11 +117,7 @@ TKalmoraDivisionRequiredFieldsDialogForm::TKalmoraDivisionRequiredFieldsDialogFo
     chkPostalCode = BoxOf(QStringLiteral("POSTAL_CODE"));
     root->addWidget(pgcFields, 1);
 
-    auto *buttons = new QHBoxLayout;
-    root->addLayout(buttons);
-    const TKalmoraDialogButtons row = AddDialogButtonRow(this, buttons, QMargins(8, 4, 8, 8));
-    btnOK = row.OK;
-    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    btnOK = AddDialogFootButtons(this, root).OK;
     dsFields->OnChange = [this](QObject *) { UpdateOK(); };
 }
 

@@ -89,14 +89,11 @@ TKalmoraPayorCriteriaDialogForm::TKalmoraPayorCriteriaDialogForm(QObject *AOwner
     cbxKind = combo("cbxKind", "Flag payors with kind");
     cbxNetworks = combo("cbxNetworks", "Flag payors with network");
     cbxClearingHouses = combo("cbxClearingHouses", "Flag payors with clearing house", &lblClearingHouses);
-    auto *buttons = new QHBoxLayout;
-    root->addLayout(buttons);
-    const TKalmoraDialogButtons row2 = AddDialogButtonRow(this, buttons, QMargins(8, 4, 8, 8));
+    const TKalmoraDialogButtons row2 = AddDialogFootButtons(this, root);
     btnOK = row2.OK;
     btnCancel = row2.Cancel;
     btnOK->setEnabled(false);
     btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     if (btnCancel)
         connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 }

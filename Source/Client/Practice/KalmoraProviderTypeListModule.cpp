@@ -15,9 +15,7 @@
 #include "Variants.h"
 
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -47,12 +45,9 @@ TKalmoraDailyActivityDialogForm::TKalmoraDailyActivityDialogForm(QObject *AOwner
     BuildActivityGrid(root);
     WireActivityGrid();
 
-    auto *buttons = new QHBoxLayout;
-    root->addLayout(buttons);
-    const TKalmoraDialogButtons row = AddDialogButtonRow(this, buttons, QMargins(8, 4, 8, 8));
+    const TKalmoraDialogButtons row = AddDialogFootButtons(this, root);
     btnOK = row.OK;
     btnCancel = row.Cancel;
-    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
 }
 
 void TKalmoraDailyActivityDialogForm::BuildActivityActions(QVBoxLayout *ARoot)

@@ -133,3 +133,15 @@ void CloseOnOK(TKalmoraDialogForm *AForm, QPushButton *AOK)
             AForm->SetModalResult(mrOk);
     });
 }
+
+TKalmoraDialogButtons AddDialogFootButtons(TKalmoraDialogForm *AForm, QBoxLayout *ARoot, std::function<void()> AOnOK)
+{
+    auto *foot = new QHBoxLayout;
+    ARoot->addLayout(foot);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(AForm, foot, QMargins(8, 4, 8, 8));
+    if (AOnOK)
+        QObject::connect(buttons.OK, &QPushButton::clicked, AForm, std::move(AOnOK));
+    else
+        QObject::connect(buttons.OK, &QPushButton::clicked, AForm, [AForm] { AForm->SetModalResult(mrOk); });
+    return buttons;
+}

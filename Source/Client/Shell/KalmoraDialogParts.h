@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
 class QBoxLayout;
@@ -65,3 +66,9 @@ void ShowEllipsisButton(TKButtonEdit *AEdit);
 
 // AOK of AForm sets the modal result OK when clicked while enabled.
 void CloseOnOK(TKalmoraDialogForm *AForm, QPushButton *AOK);
+
+// The OK/Cancel row (8 pixels in at the sides and below, 4 above) in a row of
+// its own at the foot of ARoot, as the list screens' dialogs have it. OK runs
+// AOnOK, or sets the modal result OK when none is given.
+TKalmoraDialogButtons AddDialogFootButtons(TKalmoraDialogForm *AForm, QBoxLayout *ARoot,
+                                          std::function<void()> AOnOK = {});

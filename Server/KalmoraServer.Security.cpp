@@ -4,12 +4,12 @@
 #include "KalmoraServerArea.h"
 
 #include "KalmoraServerDB.h"
+#include "Encoding.h"
 #include "Seams.h"
 #include "SOACrypt.h"
 #include "SOARequestServer.h"
 #include "Variants.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <argon2.h>
@@ -274,11 +274,6 @@ namespace KalmoraServerSecurityArea {
 
 using TCall = TKalmoraServer::TCall;
 
-QString CompactText(const QJsonObject &AObject)
-{
-    return QString::fromUtf8(QJsonDocument(AObject).toJson(QJsonDocument::Compact));
-}
-
 // A sign-in refused: the code (-1 bad name or password, -2 no such office)
 // stands in for the user ID.
 TSOAReply LoginRefusal(int ACode)
@@ -287,7 +282,7 @@ TSOAReply LoginRefusal(int ACode)
     answer.insert(QStringLiteral("userid"), ACode);
     answer.insert(QStringLiteral("sessionid"), 0);
     answer.insert(QStringLiteral("expired"), false);
-    return Value(CompactText(answer));
+    return Value(CompactJson(answer));
 }
 
 // The user row a sign-in checks, by the columns' positions below; empty for
@@ -425,7 +420,7 @@ struct TKalmoraServerSecurity
         const TKalmoraServerSession s =
             server.NewSession(userID, user[1].toString(), locationID, publicIP, call.Request.Location);
         server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET LAST_LOCATIONID = ? WHERE ID = ?"), {locationID, userID});
-        TSOAReply r = Value(CompactText(SignInAnswer(server, user, s.ID, locationID)));
+        TSOAReply r = Value(CompactJson(SignInAnswer(server, user, s.ID, locationID)));
         r.NewToken = s.Token;
         return r;
     }

@@ -56,19 +56,18 @@ int AppendAmPm(const QString &format, int pos, const QTime &t, QString &out)
 
 // One run of a format letter ("dd", "mmmm", "hh"); false for a letter that is no format letter.
 // The letters stay one table: each case is a line or two, and "m" depends on the run before it.
-bool AppendLetterRun(QChar lower, int run, const QDateTime &value, bool twelve, bool &lastWasHour, QString &out)
+// The value comes with its date and time already taken apart: this runs once per letter run of every cell.
+bool AppendLetterRun(QChar lower, int run, const QDateTime &value, const QDate &d, const QTime &t, bool twelve,
+                     bool &lastWasHour, QString &out)
 {
-    const QDate d = value.date();
-    const QTime t = value.time().isValid() ? value.time() : QTime(0, 0);
-    const QLocale c = QLocale::c();
     switch (lower.unicode()) {
     case 'd':
         if (run == 1 || run == 2)
             out += d.isValid() ? Pad(d.day(), run) : QString();
         else if (run == 3)
-            out += c.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+            out += QLocale::c().dayName(d.dayOfWeek(), QLocale::ShortFormat);
         else if (run == 4)
-            out += c.dayName(d.dayOfWeek(), QLocale::LongFormat);
+            out += QLocale::c().dayName(d.dayOfWeek(), QLocale::LongFormat);
         else if (run == 5)
             out += FormatDateTime(ShortDateFormat, value);
         else
@@ -80,9 +79,9 @@ bool AppendLetterRun(QChar lower, int run, const QDateTime &value, bool twelve, 
         else if (run <= 2)
             out += d.isValid() ? Pad(d.month(), run) : QString();
         else if (run == 3)
-            out += c.monthName(d.month(), QLocale::ShortFormat);
+            out += QLocale::c().monthName(d.month(), QLocale::ShortFormat);
         else
-            out += c.monthName(d.month(), QLocale::LongFormat);
+            out += QLocale::c().monthName(d.month(), QLocale::LongFormat);
         break;
     case 'y':
         if (d.isValid())
@@ -127,6 +126,7 @@ bool AppendLetterRun(QChar lower, int run, const QDateTime &value, bool twelve, 
 
 QString FormatDateTime(const QString &format, const QDateTime &value)
 {
+    const QDate d = value.date();
     const QTime t = value.time().isValid() ? value.time() : QTime(0, 0);
     const bool twelve = HasAmPm(format);
     QString out;
@@ -155,7 +155,7 @@ QString FormatDateTime(const QString &format, const QDateTime &value)
         while (i + run < n && format.at(i + run).toLower() == lower)
             ++run;
         // Separators and other literals keep an hour-minute pairing alive ("hh:mm").
-        if (!FieldFormatLocal::AppendLetterRun(lower, run, value, twelve, lastWasHour, out))
+        if (!FieldFormatLocal::AppendLetterRun(lower, run, value, d, t, twelve, lastWasHour, out))
             out += format.mid(i, run);
         i += run;
     }

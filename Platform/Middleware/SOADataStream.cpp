@@ -17,6 +17,8 @@
 
 namespace {
 
+// An empty text that is not Null, made once for every load.
+const QString EmptyStreamText = QStringLiteral("");
 constexpr char DataMagic[4] = {'K', 'D', 'S', 1};
 constexpr char ChangeMagic[4] = {'K', 'C', 'S', 1};
 // The same with the save's request ID after the magic.
@@ -773,7 +775,6 @@ void TSOAStreamTable::MatchStreamColumns(const QList<TSOAFieldInfo> &infos, std:
 // column share. Always inlined: it runs once per value of the load loop.
 Q_ALWAYS_INLINE void TSOAStreamTable::LoadDirectValue(TSOAReader &r, uint8_t kind, quint32 row, int c)
 {
-    static const QString EmptyText = QStringLiteral("");
     switch (kind) {
     case wkInt32: case wkDate:
         SetLoadedInt(row, c, r.ReadI32());
@@ -801,7 +802,7 @@ Q_ALWAYS_INLINE void TSOAStreamTable::LoadDirectValue(TSOAReader &r, uint8_t kin
         // An empty text is a text, not Null.
         const uint32_t len = r.ReadU32();
         if (len == 0) {
-            SetLoadedString(row, c, QString(EmptyText));
+            SetLoadedString(row, c, QString(EmptyStreamText));
         } else {
             // Decoded straight into the column's text storage.
             const char *text = r.Skip(qsizetype(len));

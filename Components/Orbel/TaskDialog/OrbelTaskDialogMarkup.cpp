@@ -105,7 +105,7 @@ int LineHeightOf(const QFont &Font)
 // The value between the first pair of double quotes after Name in the
 // upper-cased tag, taken from the tag as written (targets and file names keep
 // their case). Empty when there is none.
-bool AttrValue(const QString &Upper, const QString &Tag, const QString &Name, QString &Value, qsizetype From = 0)
+bool AttrValue(const QString &Upper, const QString &Tag, QLatin1StringView Name, QString &Value, qsizetype From = 0)
 {
     const qsizetype n = Upper.indexOf(Name, From);
     if (n < 0)
@@ -214,7 +214,7 @@ struct TTagStep
     // Tag colours are applied while painting.
     bool Colors() const { return !C.P->NoColors && C.Painting; }
     QChar At(qsizetype I) const { return U.size() > I ? U.at(I) : QChar(); }
-    bool Attr(const char *Name, QString &Value) const { return AttrValue(U, Tag, QLatin1String(Name), Value); }
+    bool Attr(const char *Name, QString &Value) const { return AttrValue(U, Tag, QLatin1StringView(Name), Value); }
 };
 
 using TTagHandler = TTagEffect (*)(TTagStep &T);

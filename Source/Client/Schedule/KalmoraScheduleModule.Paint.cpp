@@ -23,6 +23,7 @@
 #include "StringList.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -110,26 +111,28 @@ const QString &ShortTimeText(int AMinute)
     return KeptTimeText<TimeWithoutPeriod>(AMinute);
 }
 
-// The part of a cache key that tells fonts of the book apart: family,
-// size and style.
-quint64 FontKey(const QFont &AFont)
+// A cache key of the book's fonts: the number packs the entry's own values
+// with the font's size and style; the family's whole hash stands beside it, so
+// two families do not share an entry.
+using TFontCacheKey = std::pair<quint64, size_t>;
+
+TFontCacheKey FontKey(const QFont &AFont, quint64 AEntry)
 {
     const quint64 flags = (AFont.bold() ? 1 : 0) | (AFont.italic() ? 2 : 0) | (AFont.underline() ? 4 : 0) |
                           (AFont.strikeOut() ? 8 : 0);
-    return (quint64(quint16(qRound(AFont.pointSizeF() * 4))) << 16) | (quint64(qHash(AFont.family()) & 0xFFF) << 4) |
-           flags;
+    return {AEntry | (quint64(quint16(qRound(AFont.pointSizeF() * 4))) << 4) | flags, qHash(AFont.family())};
 }
 
 // The width of a start time (TimeText) in a font, kept as the text is.
 int TimeAdvance(const QFont &AFont, int AMinute)
 {
-    static QHash<quint64, int> advances;
+    static QHash<TFontCacheKey, int> advances;
     static QString format;
     if (format != FormatSettings().ShortTimeFormat) {
         format = FormatSettings().ShortTimeFormat;
         advances.clear();
     }
-    const quint64 key = (quint64(quint16(AMinute)) << 32) | FontKey(AFont);
+    const TFontCacheKey key = FontKey(AFont, quint64(quint16(AMinute)) << 32);
     const auto it = advances.constFind(key);
     if (it != advances.constEnd())
         return *it;
@@ -143,8 +146,8 @@ int TimeAdvance(const QFont &AFont, int AMinute)
 // painting of its time.
 QFont FittedTimeFontOf(const QFont &AFont, const QString &ATime, int AAdvance, int AWidth)
 {
-    static QHash<quint64, QFont> fitted;
-    const quint64 key = (quint64(quint16(AWidth)) << 48) | (quint64(quint16(AAdvance)) << 32) | FontKey(AFont);
+    static QHash<TFontCacheKey, QFont> fitted;
+    const TFontCacheKey key = FontKey(AFont, (quint64(quint16(AWidth)) << 48) | (quint64(quint16(AAdvance)) << 32));
     const auto it = fitted.constFind(key);
     if (it != fitted.constEnd())
         return *it;

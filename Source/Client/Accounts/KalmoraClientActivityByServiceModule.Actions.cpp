@@ -1175,10 +1175,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ProduceReceipts(const QVaria
     if (!invoices) {
         PrintPaymentReceipt(QString(), FlaggedPaymentIDs(), ServiceModule() ? ServiceModule()->FIncidentID : -1, false);
     } else {
-        QStringList numbers;
-        for (const QString &line : AccountInvoiceNumbers(FInvoiceSelections.get(), true))
-            numbers << line.section(QLatin1Char('='), 0, 0);
-        PrintGenericReceipt(numbers.join(QStringLiteral("\r\n")));
+        PrintGenericReceipt(AccountInvoiceNumbers(FInvoiceSelections.get(), false).join(QStringLiteral("\r\n")));
     }
     return true;
 }

@@ -33,7 +33,6 @@
 namespace KalmoraEditTreatmentDialogLocal {
 using KalmoraServiceFields::ReadChargeCounts;
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int SeeAmounts = 21800;
 
 // The posted service as a charge; the edited one and the one kept as loaded
 // are filled alike.

@@ -520,8 +520,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::OpenNote(int ANoteID, bool 
         return;
     if (GlobalSettings() && GlobalSettings()->RecordViewLog())
         CallFunc(L::Documentation, QStringLiteral("LogDocument"), {ANoteID, -1, QDateTime::currentDateTime(), ANew ? 1 : 0, 0});
-    const bool exclusive = UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive();
-    OpenProgressNote(ANoteID, Context("ClientID"), !exclusive);
+    OpenProgressNote(ANoteID, Context("ClientID"), !ChargesExclusive());
 }
 
 bool TKalmoraClientActivityByProgressNoteModuleForm::DeleteRecords(const QString &AIDs)

@@ -66,7 +66,7 @@ public:
 
     // A read-only column of the grid.
     TKDBTextColumn *AddColumn(const char *AName, const char *AField);
-    // The zone column, its choices filled with the zones.
+    // The zone column (its choices are filled once the zones are read).
     TKDBComboBoxColumn *AddZoneColumn();
     // The name and address columns of an office or treatment location.
     void AddPlaceColumns();

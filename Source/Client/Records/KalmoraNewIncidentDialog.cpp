@@ -1,4 +1,5 @@
 #include "Records/KalmoraNewIncidentDialog.h"
+#include "Records/KalmoraRecordsParts.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -77,10 +78,7 @@ void TKalmoraIntakeGroups::Wide(QWidget *AControl)
 
 TKCheckBox *TKalmoraIntakeGroups::Check(TKDataSource *ASource, const char *AName, const char *AField, const char *ACaption)
 {
-    auto *c = Bound(new TKCheckBox(Box), ASource, AName, AField);
-    c->SetCaption(QString::fromLatin1(ACaption));
-    c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
-    return c;
+    return KalmoraRecordsParts::Check(Box, ASource, AName, AField, ACaption);
 }
 
 QLabel *TKalmoraIntakeGroups::Label(const char *AName, const char *AText)

@@ -8,7 +8,6 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGroupActions.h"
-#include "KalmoraGroupDetailModule.h"
 #include "StringList.h"
 #include "Variants.h"
 

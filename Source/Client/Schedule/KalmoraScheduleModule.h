@@ -441,11 +441,6 @@ public:
     void ShowAppointmentDetail();
     // The detail lines of an "AppointmentDetail" row (the balloon's text).
     QString AppointmentDetailText(TDataSet *ds) const;
-    void AddClientDetailLines(TDataSet *ds, QStringList &lines) const;
-    bool ConfirmMove(const TKalmoraAppointment &A, const QString &AOldResourceName,
-                     const TKalmoraResourceSchedule &ATarget, int ANewStart);
-    void SendMove(const TKalmoraAppointment &A, int AOldCol, int AOldResource, int ANewResource, const QDate &ANewDay,
-                  int ANewStart);
     TKalmoraApptDragBox *ApptDragBox() const { return FApptDragBox; }
     TKalmoraScheduleEdit *InplaceEdit() const { return FInplaceEdit; }
     // The last balloon of the detail: header and text.
@@ -464,6 +459,12 @@ protected:
     void showEvent(QShowEvent *AEvent) override;
 
 private:
+    // Steps of the appointment detail text and of moving an appointment.
+    void AddClientDetailLines(TDataSet *ds, QStringList &lines) const;
+    bool ConfirmMove(const TKalmoraAppointment &A, const QString &AOldResourceName,
+                     const TKalmoraResourceSchedule &ATarget, int ANewStart);
+    void SendMove(const TKalmoraAppointment &A, int AOldCol, int AOldResource, int ANewResource, const QDate &ANewDay,
+                  int ANewStart);
     // Steps of SetAppointmentStatus: the note the status asks for and who is
     // told of it.
     struct TStatusNote

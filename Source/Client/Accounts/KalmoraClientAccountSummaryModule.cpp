@@ -234,7 +234,7 @@ void TKalmoraClientAccountSummaryModuleForm::CreateActions()
     };
     AddActionRows(actPublics, {
         {&actNewTreatment, "actNewTreatment", "New treatment", "New treatment", 16,
-         [this] { return !(LoginUser() && LoginUser()->Settings() && LoginUser()->Settings()->ScheduleChargesAndDailyNotesExclusive()) && Access(20010); },
+         [this] { return !ChargesAndNotesExclusive() && Access(20010); },
          open([=, this] {
              const int chosen = AddTreatments(-1, -1, client(), SelectedIncident(), -1);
              if (chosen > 0)

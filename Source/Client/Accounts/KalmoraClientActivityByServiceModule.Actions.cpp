@@ -172,7 +172,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildRecordActions()
     actNewTreatment = AddPublicAction("actNewTreatment", QStringLiteral("New Treatment"), QStringLiteral("New treatment for the client"),
                           QKeySequence(Qt::Key_F10));
     actNewTreatment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()) && Access(20010));
+        A->SetEnabled(!ChargesAndNotesExclusive() && Access(20010));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) { NewTreatment(); };
     actEditTreatment = AddPublicAction("actEditTreatment", QStringLiteral("Edit Treatment/Payment"),

@@ -339,11 +339,6 @@ bool TKalmoraClientActivityByDocumentModuleForm::HasRight(int AModule, int APerm
     return Granted(AModule, APermission, -1);
 }
 
-bool TKalmoraClientActivityByDocumentModuleForm::ChargesExclusive() const
-{
-    return UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive();
-}
-
 void TKalmoraClientActivityByDocumentModuleForm::BuildDocumentActions()
 {
     using namespace KalmoraClientActivityByDocumentModuleLocal;
@@ -420,7 +415,7 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildChargeActions()
 {
     AddActionRows(actPublics, {
         {nullptr, "actNewTreatment", "New treatment", nullptr, -1,
-         [this] { return !ChargesExclusive() && Access(20010); },
+         [this] { return !ChargesAndNotesExclusive() && Access(20010); },
          [this] {
              ApplyChanges();
              if (AddTreatments(-1, -1, ViewClient(), ViewIncident(), -1) > 0)

@@ -194,7 +194,6 @@ private:
     bool ShowsLive() const;
     bool HasRows() const;
     bool HasRight(int AModule, int APermission) const;
-    bool ChargesExclusive() const;
     void BuildNewDocumentActions();
     void AddTemplateAndDesignActions();
     // Saves, then the chosen incident; not above 0: the warning at the filter, 0.

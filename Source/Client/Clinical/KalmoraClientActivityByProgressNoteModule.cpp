@@ -214,11 +214,6 @@ int TKalmoraClientActivityByProgressNoteModuleForm::ChosenIncident() const
     return cbxIncident->currentData().toInt();
 }
 
-bool TKalmoraClientActivityByProgressNoteModuleForm::ChargesExclusive() const
-{
-    return UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive();
-}
-
 bool TKalmoraClientActivityByProgressNoteModuleForm::ListFocused() const
 {
     TDataSet *ds = dsGrid->DataSet();
@@ -230,7 +225,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::BuildNoteActions()
     namespace L = KalmoraClientActivityByProgressNoteModuleLocal;
     AddActionRows(actPublics, {
         {&actNewNote, "actNewNote", "New Progress Note", nullptr, -1,
-         [this] { return StatusFilter() != QLatin1String("#") && !ChargesExclusive() && Granted(L::NoteEditor, KALMORA_PERMISSION_ADD, -1); },
+         [this] { return StatusFilter() != QLatin1String("#") && !ChargesAndNotesExclusive() && Granted(L::NoteEditor, KALMORA_PERMISSION_ADD, -1); },
          [this] { NewProgressNote(); }},
         {&actEditNote, "actEditNote", "Edit current progress note", nullptr, -1,
          [this] {
@@ -255,7 +250,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::BuildNoteActions()
 void TKalmoraClientActivityByProgressNoteModuleForm::BuildChargeActions()
 {
     AddActionRows(actPublics, {
-        {nullptr, "actNewTreatment", "New Treatment", nullptr, -1, [this] { return !ChargesExclusive() && Access(20010); },
+        {nullptr, "actNewTreatment", "New Treatment", nullptr, -1, [this] { return !ChargesAndNotesExclusive() && Access(20010); },
          [this] {
              if (AddTreatments(-1, -1, NoteClient(), NoteIncident(), -1) > 0)
                  Reload();
@@ -520,7 +515,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::OpenNote(int ANoteID, bool 
         return;
     if (GlobalSettings() && GlobalSettings()->RecordViewLog())
         CallFunc(L::Documentation, QStringLiteral("LogDocument"), {ANoteID, -1, QDateTime::currentDateTime(), ANew ? 1 : 0, 0});
-    OpenProgressNote(ANoteID, Context("ClientID"), !ChargesExclusive());
+    OpenProgressNote(ANoteID, Context("ClientID"), !ChargesAndNotesExclusive());
 }
 
 bool TKalmoraClientActivityByProgressNoteModuleForm::DeleteRecords(const QString &AIDs)

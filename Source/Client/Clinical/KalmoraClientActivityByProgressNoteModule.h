@@ -95,7 +95,6 @@ private:
     int NoteClient() const;
     int NoteIncident() const;
     int ChosenIncident() const;
-    bool ChargesExclusive() const;
     bool ListFocused() const;
     void FillProviders();
     void FillIncidents();

@@ -311,11 +311,7 @@ void TKalmoraDocumentModuleForm::BuildActions()
         {&actSave, "actSave", "Save", nullptr, 49, [this] { return IsModified(); }, [this] { ApplyChanges(); }},
         {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
         {&actNewTreatment, "actNewTreatment", "New Treatment", nullptr, 12,
-         [=, this] {
-             const TKalmoraUserSettings *u = UserSettings();
-             return !(u && u->ScheduleChargesAndDailyNotesExclusive())
-                    && granted(NewTreatmentModule, KALMORA_PERMISSION_ACCESS);
-         },
+         [=, this] { return !ChargesAndNotesExclusive() && granted(NewTreatmentModule, KALMORA_PERMISSION_ACCESS); },
          [this] { NewTreatment(); }, QKeySequence(Qt::Key_F10)},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
         // A built-in form prints as its kind; other editors bind their own.

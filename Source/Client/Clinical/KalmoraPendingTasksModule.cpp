@@ -213,11 +213,6 @@ int TKalmoraPendingTasksModuleForm::ProviderID() const
     return KalmoraCustomResources && KalmoraCustomResources->User() ? KalmoraCustomResources->User()->ProviderID() : -1;
 }
 
-bool TKalmoraPendingTasksModuleForm::Chargeable() const
-{
-    return !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive());
-}
-
 void TKalmoraPendingTasksModuleForm::LogView(int ANoteID, int ADocumentID, int AAction)
 {
     if (GlobalSettings() && GlobalSettings()->RecordViewLog())
@@ -239,7 +234,7 @@ void TKalmoraPendingTasksModuleForm::OpenCurrentTask()
         if (!Granted(ProgressNoteModuleID, KALMORA_PERMISSION_ACCESS))
             return;
         LogView(id, -1, 0);
-        OpenProgressNote(id, VarToInt(CurrentField("CLIENT_ID")), Chargeable());
+        OpenProgressNote(id, VarToInt(CurrentField("CLIENT_ID")), !ChargesAndNotesExclusive());
         return;
     }
     if (!Granted(DocumentModuleID, KALMORA_PERMISSION_ACCESS))
@@ -267,7 +262,7 @@ void TKalmoraPendingTasksModuleForm::AddProgressNote()
     if (note <= 0 || !Granted(ProgressNoteModuleID, KALMORA_PERMISSION_ADD))
         return;
     LogView(note, -1, 1);
-    OpenProgressNote(note, client, Chargeable());
+    OpenProgressNote(note, client, !ChargesAndNotesExclusive());
 }
 
 void TKalmoraPendingTasksModuleForm::ViewCurrentTask()

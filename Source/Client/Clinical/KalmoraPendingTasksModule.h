@@ -61,7 +61,6 @@ private:
     int CurrentKind() const;
     QVariant CurrentField(const char *AName) const;
     int ProviderID() const;
-    bool Chargeable() const;
     void LogView(int ANoteID, int ADocumentID, int AAction);
     void ViewForm(int AStorageID);
     void BuildColumns();

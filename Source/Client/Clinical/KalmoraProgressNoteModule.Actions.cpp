@@ -430,7 +430,7 @@ void TKalmoraProgressNoteModuleForm::CreateAnnotation()
         return;
     if (GlobalSettings() && GlobalSettings()->RecordViewLog() && Granted(ModuleID, KALMORA_PERMISSION_ACCESS))
         CallFunc(Documentation, QStringLiteral("LogDocument"), {answer, -1, QDateTime::currentDateTime(), 1, 0});
-    OpenProgressNote(answer, ClientID(), !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()));
+    OpenProgressNote(answer, ClientID(), !ChargesAndNotesExclusive());
 }
 
 TCustomActionList *TKalmoraProgressNoteModuleForm::ModuleActions(int AModuleID, TCustomAction *AAction)

@@ -437,7 +437,7 @@ bool TKalmoraContactLogListModuleForm::ContactActionEnabled(const QString &ACapt
     else
         on = on && Granted(ARight, KALMORA_PERMISSION_ACCESS, -1);
     if (ACaption == QLatin1String("New Treatment"))
-        on = on && !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive());
+        on = on && !ChargesAndNotesExclusive();
     if (ACaption == QLatin1String("Account summary") || ACaption == QLatin1String("Discharge incident")
         || ACaption == QLatin1String("Launch Physiotec"))
         on = on && ContactID() > 0;

@@ -145,7 +145,7 @@ void TKalmoraClientActivityByGoalModuleForm::AddChargeActionRows()
     AddActionRows(actPublics, {
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
         {nullptr, "actNewTreatment", "New Treatment", nullptr, -1,
-         [this] { return !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()) && CanAccess(20010); },
+         [this] { return !ChargesAndNotesExclusive() && CanAccess(20010); },
          [this] {
              ApplyChanges();
              if (AddTreatments(0, 0, GoalClient(), ChosenIncident(), 0) > 0)

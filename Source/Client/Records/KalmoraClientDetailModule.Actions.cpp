@@ -152,7 +152,7 @@ bool TKalmoraClientDetailModuleForm::NewTreatmentAllowed() const
 {
     TDataSet *incidents = dsIncidents ? dsIncidents->DataSet() : nullptr;
     const bool hasIncident = LastIncidentID() > 0 || (incidents && !incidents->IsEmpty());
-    return hasIncident && !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive())
+    return hasIncident && !ChargesAndNotesExclusive()
            && Granted(20010, KALMORA_PERMISSION_ACCESS, Context("LocationID"));
 }
 

@@ -475,8 +475,9 @@ void TKalmoraClientDetailModuleForm::BuildIncidentTabPublicActions()
     using namespace KalmoraClientDetailModuleIncidents;
     // The screen's public actions of the incident tab (made in the toolbar's order by BuildPublicActions).
     actNewProgressNote->OnUpdate = [this](TCustomAction *A) {
+        // Off while the user has no settings, unlike the other screens' checks.
         A->SetEnabled((GetClientID() > 0 || IsModified()) && UserSettings()
-                      && !UserSettings()->ScheduleChargesAndDailyNotesExclusive()
+                      && !ChargesAndNotesExclusive()
                       && Granted(ProgressNoteModule, KALMORA_PERMISSION_ADD, -1));
     };
     actNewProgressNote->OnExecute = [this](TCustomAction *) { NewProgressNote(); };

@@ -115,11 +115,6 @@ void TKalmoraClientListModuleForm::RunSuspended(const std::function<void()> &ARu
     ARun();
 }
 
-bool TKalmoraClientListModuleForm::ChargesAndNotesExclusive() const
-{
-    return UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive();
-}
-
 // Exactly one flag, and it is the current row.
 bool TKalmoraClientListModuleForm::SingleCurrentFlag()
 {

@@ -234,7 +234,6 @@ private:
     int CurrentRowLocation() const;
     // The offices of the flagged clients.
     QStringList FlaggedLocations() const;
-    bool ChargesAndNotesExclusive() const;
     // Exactly one flag, and it is the current row.
     bool SingleCurrentFlag();
     bool FocusedWithIncident();

@@ -49,8 +49,7 @@ void CreateTodaysProgressNote(TKalmoraEmbeddedModuleForm &AForm, int AIncidentID
         return;
     if (AForm.GlobalSettings() && AForm.GlobalSettings()->RecordViewLog())
         AForm.CallFunc(documentation, QStringLiteral("LogDocument"), {note, -1, QDateTime::currentDateTime(), 1, 0});
-    AForm.OpenProgressNote(note, AClientID,
-                           !(AForm.UserSettings() && AForm.UserSettings()->ScheduleChargesAndDailyNotesExclusive()));
+    AForm.OpenProgressNote(note, AClientID, !AForm.ChargesAndNotesExclusive());
 }
 
 } // namespace KalmoraRecordsParts

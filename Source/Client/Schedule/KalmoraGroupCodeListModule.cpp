@@ -423,8 +423,7 @@ void TKalmoraGroupCodeListModuleForm::BuildChargeActions()
     using namespace KalmoraGroupCodeListModuleLocal;
     actNewTreatment = PublicAction("actNewTreatment", "New Treatment", Qt::Key_F10);
     actNewTreatment->OnUpdate = [this](TCustomAction *A) {
-        const bool exclusive = UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive();
-        A->SetEnabled(RowReady() && !exclusive && Granted(20010, Access, RowLocation()));
+        A->SetEnabled(RowReady() && !ChargesAndNotesExclusive() && Granted(20010, Access, RowLocation()));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) {
         const int id = CurrentID();

@@ -545,8 +545,7 @@ void TKalmoraGroupDetailModuleForm::BuildGroupActions()
     PublicSeparator();
     actNewTreatment = PublicAction("actNewTreatment", "New Treatment", Qt::Key_F10);
     actNewTreatment->OnUpdate = [this](TCustomAction *A) {
-        const bool exclusive = UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive();
-        A->SetEnabled(SavedOrPending() && !exclusive && ModuleGranted(20010));
+        A->SetEnabled(SavedOrPending() && !ChargesAndNotesExclusive() && ModuleGranted(20010));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) {
         ApplyChanges();

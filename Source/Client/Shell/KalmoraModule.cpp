@@ -277,6 +277,12 @@ TKalmoraUserSettings *TKalmoraModuleForm::UserSettings() const
     return user ? user->Settings() : nullptr;
 }
 
+bool TKalmoraModuleForm::ChargesAndNotesExclusive() const
+{
+    const TKalmoraUserSettings *settings = UserSettings();
+    return settings && settings->ScheduleChargesAndDailyNotesExclusive();
+}
+
 TKalmoraLocalCaches *TKalmoraModuleForm::Caches() const
 {
     return ModuleResources() ? ModuleResources()->Caches() : nullptr;

@@ -125,6 +125,10 @@ public:
     TKalmoraGlobalSettings *GlobalSettings() const;
     TKalmoraUserSettings *UserSettings() const;
     TKalmoraLocalCaches *Caches() const;
+    // The user's settings make schedule charges and daily notes exclusive,
+    // so client screens enter no services of their own; false without
+    // settings.
+    bool ChargesAndNotesExclusive() const;
 
     // ---- named datasets and change tracking (main thread) -----------------
     // Registers a dataset under a name; the form owns it from now on. A name

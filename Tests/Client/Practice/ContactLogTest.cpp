@@ -1,6 +1,7 @@
 // The contact log: the reminder time, the entry dialog's reminder box, the
-// actions a payor's log offers, the actions each contact type shows, the
-// order sent to the server and the category search on leaving its box.
+// actions a payor's log offers, the actions each contact type shows, new
+// treatments under the user's exclusivity setting, the order sent to the
+// server and the category search on leaving its box.
 #include "../Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
@@ -193,6 +194,21 @@ TEST(ContactLogListTest, ActionsAreShownByContactType)
         for (const QString &caption : c.Hidden)
             EXPECT_FALSE(form->ContactActions.value(caption)->isVisible()) << c.Type << " " << caption.toStdString();
     }
+}
+
+TEST(ContactLogListTest, NewTreatmentIsOffWhileTheUsersSettingsMakeChargesAndNotesExclusive)
+{
+    TScreenHost host;
+    TKalmoraContactLogListModuleForm *form = ContactLogTestLocal::OpenLog(host, "PT");
+    ASSERT_TRUE(form);
+    host.Resources.SignInWith({{10018, 0x8000}, {10019, 7 | 0x8000}, {20010, 0x8000}});
+    TCustomAction *a = form->ContactActions.value(QStringLiteral("New Treatment"));
+    ASSERT_TRUE(a);
+    a->Update();
+    EXPECT_TRUE(a->isEnabled());
+    host.Resources.User()->Settings()->SetScheduleChargesAndDailyNotesExclusive(true);
+    a->Update();
+    EXPECT_FALSE(a->isEnabled());
 }
 
 TEST(ContactLogListTest, LeavingTheCategoryBoxSearchesTheChosenCategoryOnce)

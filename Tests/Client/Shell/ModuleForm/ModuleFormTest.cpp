@@ -1,10 +1,12 @@
 // The screen base: named datasets and their change marks, saving in name
 // order with its hooks and failures, the read-only switch, selection lists,
-// request routing through the module and the process-lock calls.
+// request routing through the module, the process-lock calls and what the
+// user's settings say.
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelButtonEdit.h"
 #include "Exceptions.h"
 #include "FormControls/OrbelCheckBox.h"
+#include "KalmoraClasses.User.h"
 #include "Shell/KalmoraModule.h"
 #include "MemTable.h"
 #include "StringList.h"
@@ -12,6 +14,7 @@
 #include "ServerlessResources.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -311,6 +314,18 @@ TEST_F(ModuleForm, RequestsOfAModuleGoThroughItsManagerToTheHost)
     EXPECT_EQ(module->LockedBy(), QStringLiteral("Bea Billing"));
     delete form;
     delete module;
+}
+
+TEST_F(ModuleForm, ChargesAndNotesAreExclusiveOnlyWhileTheUsersSettingsSaySo)
+{
+    TKalmoraUser *user = Res.User();
+    EXPECT_FALSE(Form.ChargesAndNotesExclusive()); // nobody signed in: no settings
+    user->Signin(QStringLiteral("S1"), QJsonObject{{"userid", 7}, {"name", "tester"}});
+    EXPECT_FALSE(Form.ChargesAndNotesExclusive());
+    user->Settings()->SetScheduleChargesAndDailyNotesExclusive(true);
+    EXPECT_TRUE(Form.ChargesAndNotesExclusive());
+    user->Signout();
+    EXPECT_FALSE(Form.ChargesAndNotesExclusive());
 }
 
 TEST_F(ModuleForm, RtfBecomesPlainText)

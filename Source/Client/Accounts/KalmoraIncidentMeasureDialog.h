@@ -49,8 +49,6 @@ public:
 
     TDataSet *Rows() const { return FRows.get(); }
     TStringList *Selections() const { return FSelections.get(); }
-    // Whether a measure of the list may be chosen for a row.
-    bool Choosable(const QString &AGroupID) const { return !FRetired.contains(AGroupID); }
     void ImportDefaultMeasures();
     void DeleteSelected();
 

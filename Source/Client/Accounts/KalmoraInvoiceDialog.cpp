@@ -31,27 +31,6 @@
 namespace KalmoraInvoiceDialogLocal {
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
-TKComboBox *NamedCombo(QWidget *AParent, const char *AName)
-{
-    auto *b = new TKComboBox(AParent);
-    b->setObjectName(QString::fromLatin1(AName));
-    return b;
-}
-
-TKCalendarEdit *NamedDateEdit(QWidget *AParent, const char *AName)
-{
-    auto *e = new TKCalendarEdit(AParent);
-    e->setObjectName(QString::fromLatin1(AName));
-    return e;
-}
-
-QRadioButton *NamedRadio(QWidget *AParent, const char *AName, const QString &ACaption)
-{
-    auto *r = new QRadioButton(ACaption, AParent);
-    r->setObjectName(QString::fromLatin1(AName));
-    return r;
-}
-
 } // namespace KalmoraInvoiceDialogLocal
 
 TKalmoraProduceInvoiceDialogForm::TKalmoraProduceInvoiceDialogForm(QObject *AOwner, QWidget *AParent)
@@ -85,11 +64,11 @@ QGroupBox *TKalmoraProduceInvoiceDialogForm::BuildInvoiceToGroup()
     auto *invoiceTo = new QGroupBox(QStringLiteral("Invoice to"), this);
     auto *toGrid = new QGridLayout(invoiceTo);
     lblIncidents = new QLabel(QStringLiteral(" Incidents"), invoiceTo);
-    cbxIncidents = NamedCombo(this, "cbxIncidents");
+    cbxIncidents = Named(new TKComboBox(this), "cbxIncidents");
     lblParties = new QLabel(QStringLiteral(" Invoice to"), invoiceTo);
-    cbxParties = NamedCombo(this, "cbxParties");
+    cbxParties = Named(new TKComboBox(this), "cbxParties");
     lblInvoiceStyles = new QLabel(QStringLiteral("Invoice style:"), invoiceTo);
-    cbxInvoiceStyles = NamedCombo(this, "cbxInvoiceStyles");
+    cbxInvoiceStyles = Named(new TKComboBox(this), "cbxInvoiceStyles");
     toGrid->addWidget(lblIncidents, 0, 0);
     toGrid->addWidget(cbxIncidents, 0, 1);
     toGrid->addWidget(lblParties, 1, 0);
@@ -111,17 +90,22 @@ QGroupBox *TKalmoraProduceInvoiceDialogForm::BuildActivityDatesGroup()
     using namespace KalmoraInvoiceDialogLocal;
     auto *activity = new QGroupBox(QStringLiteral("Activity Dates"), this);
     auto *actGrid = new QGridLayout(activity);
-    rbxAllActivityDates = NamedRadio(activity, "rbxAllActivityDates",
-                                     QStringLiteral("Produce invoices for all/selected activities that are not yet invoiced"));
-    rbxActivityDateEndOfLastMonth = NamedRadio(activity, "rbxActivityDateEndOfLastMonth", LastMonthCaption(FToday));
+    rbxAllActivityDates =
+        Named(new QRadioButton(QStringLiteral("Produce invoices for all/selected activities that are not yet invoiced"),
+                               activity),
+              "rbxAllActivityDates");
+    rbxActivityDateEndOfLastMonth =
+        Named(new QRadioButton(LastMonthCaption(FToday), activity), "rbxActivityDateEndOfLastMonth");
     rbxOccurringBetween =
-        NamedRadio(activity, "rbxOccurringBetween", QStringLiteral("Only produce invoices for activities occurring between"));
-    edtOccurringStartDate = NamedDateEdit(this, "edtOccurringStartDate");
-    edtOccurringEndDate = NamedDateEdit(this, "edtOccurringEndDate");
+        Named(new QRadioButton(QStringLiteral("Only produce invoices for activities occurring between"), activity),
+              "rbxOccurringBetween");
+    edtOccurringStartDate = Named(new TKCalendarEdit(this), "edtOccurringStartDate");
+    edtOccurringEndDate = Named(new TKCalendarEdit(this), "edtOccurringEndDate");
     rbxEnteredBetween =
-        NamedRadio(activity, "rbxEnteredBetween", QStringLiteral("Only produce invoices for activities entered between"));
-    edtEnteredStartDate = NamedDateEdit(this, "edtEnteredStartDate");
-    edtEnteredEndDate = NamedDateEdit(this, "edtEnteredEndDate");
+        Named(new QRadioButton(QStringLiteral("Only produce invoices for activities entered between"), activity),
+              "rbxEnteredBetween");
+    edtEnteredStartDate = Named(new TKCalendarEdit(this), "edtEnteredStartDate");
+    edtEnteredEndDate = Named(new TKCalendarEdit(this), "edtEnteredEndDate");
     actGrid->addWidget(rbxAllActivityDates, 0, 0, 1, 4);
     actGrid->addWidget(rbxActivityDateEndOfLastMonth, 1, 0, 1, 4);
     actGrid->addWidget(rbxOccurringBetween, 2, 0);
@@ -141,9 +125,9 @@ QGroupBox *TKalmoraProduceInvoiceDialogForm::BuildInvoiceDateGroup()
     using namespace KalmoraInvoiceDialogLocal;
     auto *invoiceDate = new QGroupBox(QStringLiteral("Invoice Date"), this);
     auto *dateGrid = new QGridLayout(invoiceDate);
-    rbxInvoiceDateToday = NamedRadio(invoiceDate, "rbxInvoiceDateToday", TodayCaption(FToday));
-    rbxInvoiceDate = NamedRadio(invoiceDate, "rbxInvoiceDate", QStringLiteral("Produce invoice as of"));
-    edtInvoiceDate = NamedDateEdit(this, "edtInvoiceDate");
+    rbxInvoiceDateToday = Named(new QRadioButton(TodayCaption(FToday), invoiceDate), "rbxInvoiceDateToday");
+    rbxInvoiceDate = Named(new QRadioButton(QStringLiteral("Produce invoice as of"), invoiceDate), "rbxInvoiceDate");
+    edtInvoiceDate = Named(new TKCalendarEdit(this), "edtInvoiceDate");
     dateGrid->addWidget(rbxInvoiceDateToday, 0, 0, 1, 2);
     dateGrid->addWidget(rbxInvoiceDate, 1, 0);
     dateGrid->addWidget(edtInvoiceDate, 1, 1);
@@ -158,11 +142,11 @@ QGroupBox *TKalmoraProduceInvoiceDialogForm::BuildSourcesGroup()
     using namespace KalmoraInvoiceDialogLocal;
     auto *sources = new QGroupBox(QStringLiteral("Treating Providers/Divisions/Locations/Fee Types"), this);
     auto *srcGrid = new QGridLayout(sources);
-    cbxProviders = NamedCombo(this, "cbxProviders");
-    cbxDivisions = NamedCombo(this, "cbxDivisions");
-    cbxLocations = NamedCombo(this, "cbxLocations");
-    cbxServiceLocations = NamedCombo(this, "cbxServiceLocations");
-    cbxFeeTypes = NamedCombo(this, "cbxFeeTypes");
+    cbxProviders = Named(new TKComboBox(this), "cbxProviders");
+    cbxDivisions = Named(new TKComboBox(this), "cbxDivisions");
+    cbxLocations = Named(new TKComboBox(this), "cbxLocations");
+    cbxServiceLocations = Named(new TKComboBox(this), "cbxServiceLocations");
+    cbxFeeTypes = Named(new TKComboBox(this), "cbxFeeTypes");
     lblLocations = new QLabel(QStringLiteral(" Invoice services from location"), sources);
     lblServiceLocations = new QLabel(QStringLiteral(" Invoice from service location"), sources);
     srcGrid->addWidget(new QLabel(QStringLiteral(" Treating Provider"), sources), 0, 0);

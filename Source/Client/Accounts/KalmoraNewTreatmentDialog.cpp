@@ -48,13 +48,6 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 constexpr int SeeAmounts = 21800, ChangeAmounts = 21900, OtherProviders = 23110, OtherProvidersNotes = 21502;
 
-TKComboBox *NamedCombo(QWidget *AParent, const char *AName)
-{
-    auto *b = new TKComboBox(AParent);
-    b->setObjectName(QString::fromLatin1(AName));
-    return b;
-}
-
 TKNumericEdit *CountEdit(QWidget *AParent, const char *AName, int APrecision)
 {
     auto *e = new TKNumericEdit(AParent);
@@ -160,7 +153,7 @@ void TKalmoraNewTreatmentDialogForm::CreateEntryFields(QVBoxLayout *ALeft)
         KalmoraAddCaptionedRow(form, row, 0, ACaption, AControl, ASpan);
         ++row;
     };
-    cbxIncidents = NamedCombo(this, "cbxIncidents");
+    cbxIncidents = Named(new TKComboBox(this), "cbxIncidents");
     cbxIncidents->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int Index, bool Selected, QRect &ARect, int &,
                                           bool &Handled) {
         DrawMarkedListItem(*cbxIncidents->Items(), ACanvas, ARect, Selected, Index);
@@ -170,7 +163,7 @@ void TKalmoraNewTreatmentDialogForm::CreateEntryFields(QVBoxLayout *ALeft)
     edtServiceDate = new TKCalendarEdit(this);
     edtServiceDate->setObjectName(QStringLiteral("edtServiceDate"));
     field(QStringLiteral(" Service date"), edtServiceDate);
-    cbxFeeCodes = NamedCombo(this, "cbxFeeCodes");
+    cbxFeeCodes = Named(new TKComboBox(this), "cbxFeeCodes");
     cbxFeeCodes->SetDropdownCount(20);
     cbxFeeCodes->SetDropdownWidth(420);
     field(QStringLiteral(" Fee item"), cbxFeeCodes);
@@ -178,15 +171,15 @@ void TKalmoraNewTreatmentDialogForm::CreateEntryFields(QVBoxLayout *ALeft)
     edtDescription->setObjectName(QStringLiteral("edtDescription"));
     edtDescription->SetMaxLength(128);
     field(QStringLiteral(" Description"), edtDescription);
-    cbxTreatingProviders = NamedCombo(this, "cbxTreatingProviders");
+    cbxTreatingProviders = Named(new TKComboBox(this), "cbxTreatingProviders");
     cbxTreatingProviders->SetResetValueWhenNotInList(true);
     field(QStringLiteral(" Performed by"), cbxTreatingProviders);
-    cbxBillingProviders = NamedCombo(this, "cbxBillingProviders");
+    cbxBillingProviders = Named(new TKComboBox(this), "cbxBillingProviders");
     cbxBillingProviders->SetResetValueWhenNotInList(true);
     field(QStringLiteral(" Billing provider"), cbxBillingProviders);
-    cbxLocationCodes = NamedCombo(this, "cbxLocationCodes");
+    cbxLocationCodes = Named(new TKComboBox(this), "cbxLocationCodes");
     field(QStringLiteral(" Location code"), cbxLocationCodes);
-    cbxTreatmentLocations = NamedCombo(this, "cbxTreatmentLocations");
+    cbxTreatmentLocations = Named(new TKComboBox(this), "cbxTreatmentLocations");
     field(QStringLiteral(" Treatment location"), cbxTreatmentLocations);
 }
 
@@ -228,7 +221,7 @@ void TKalmoraNewTreatmentDialogForm::CreateModifierBoxes(QVBoxLayout *ALeft)
     auto *modifiers = new QGridLayout;
     TKComboBox **boxes[] = {&cbxModifier1, &cbxModifier2, &cbxModifier3, &cbxModifier4};
     for (int i = 0; i < 4; ++i) {
-        *boxes[i] = NamedCombo(this, QStringLiteral("cbxModifier%1").arg(i + 1).toLatin1().constData());
+        *boxes[i] = Named(new TKComboBox(this), QStringLiteral("cbxModifier%1").arg(i + 1).toLatin1().constData());
         modifiers->addWidget(KalmoraCaptionFor(*boxes[i], QStringLiteral(" Modifer %1").arg(i + 1)), 0, i);
         modifiers->addWidget(*boxes[i], 1, i);
     }
@@ -256,7 +249,7 @@ void TKalmoraNewTreatmentDialogForm::CreateFlagBoxes(QVBoxLayout *ALeft)
         flags->addLayout(pair, 0, col++);
     }
     lblForcePQRSFuncEntry = new QLabel(QStringLiteral(" Force MIPS/Functional Entry"), this);
-    cbxForcePQRSFuncEntry = NamedCombo(this, "cbxForcePQRSFuncEntry");
+    cbxForcePQRSFuncEntry = Named(new TKComboBox(this), "cbxForcePQRSFuncEntry");
     cbxForcePQRSFuncEntry->SetItems(
         QStringList{QStringLiteral("None=0"), QStringLiteral("Initial/Interim=1"), QStringLiteral("Discharge=-1")});
     flags->addWidget(lblForcePQRSFuncEntry, 1, 0);

@@ -87,11 +87,6 @@ TKalmoraPaymentDialogForm::TKalmoraPaymentDialogForm(QObject *AOwner, QWidget *A
         b->SetStyle(TKComboBoxStyle::kbsDropdownList);
         return b;
     };
-    const auto check = [this](const char *AName, const QString &ACaption) {
-        auto *c = new QCheckBox(ACaption, this);
-        c->setObjectName(QString::fromLatin1(AName));
-        return c;
-    };
 
     lblIncident = new QLabel(QStringLiteral(" Incident"), this);
     cbxIncidents = combo("cbxIncidents");
@@ -124,11 +119,13 @@ TKalmoraPaymentDialogForm::TKalmoraPaymentDialogForm(QObject *AOwner, QWidget *A
     KalmoraAddCaptionedRow(grid, 3, 0, QStringLiteral(" Date"), edtPaymentDate);
     KalmoraAddCaptionedRow(grid, 4, 0, QStringLiteral(" Amount"), edtAmount);
     KalmoraAddCaptionedRow(grid, 5, 0, QStringLiteral(" Description"), edtDescription, 2);
-    chkUnappliedPayment = check("chkUnappliedPayment", QStringLiteral("Do not apply payment"));
-    chkProduceReceipt = check("chkProduceReceipt", QStringLiteral("Produce simple receipt"));
+    chkUnappliedPayment = Named(new QCheckBox(QStringLiteral("Do not apply payment"), this), "chkUnappliedPayment");
+    chkProduceReceipt = Named(new QCheckBox(QStringLiteral("Produce simple receipt"), this), "chkProduceReceipt");
     chkProduceReceipt->setChecked(true);
-    chkProduceInvoiceReceipt = check("chkProduceInvoiceReceipt", QStringLiteral("Produce Invoice/Receipt"));
-    chkProduceReceiptDetails = check("chkProduceReceiptDetails", QStringLiteral("Produce Receipt with Details"));
+    chkProduceInvoiceReceipt =
+        Named(new QCheckBox(QStringLiteral("Produce Invoice/Receipt"), this), "chkProduceInvoiceReceipt");
+    chkProduceReceiptDetails =
+        Named(new QCheckBox(QStringLiteral("Produce Receipt with Details"), this), "chkProduceReceiptDetails");
     grid->addWidget(chkUnappliedPayment, 6, 1, 1, 2);
     grid->addWidget(chkProduceReceipt, 7, 1, 1, 2);
     grid->addWidget(chkProduceInvoiceReceipt, 8, 1, 1, 2);

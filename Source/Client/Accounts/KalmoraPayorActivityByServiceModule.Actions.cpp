@@ -9,6 +9,7 @@
 #include "Finally.h"
 #include "Grid/OrbelGrid.h"
 #include "Kalmora.Resources.Core.h"
+#include "Shell/KalmoraFormText.h"
 #include "KalmoraClasses.Charges.h"
 #include "StringList.h"
 #include "Variants.h"
@@ -334,12 +335,7 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateLineActions()
         const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow());
         return t && (t->TransType == ttFee || t->TransType == ttTransferFrom) ? t : nullptr;
     };
-    const auto list = [this](const char *AName) {
-        auto *l = new TCustomActionList(this);
-        l->setObjectName(QLatin1String(AName));
-        return l;
-    };
-    actResubmission = list("actResubmission");
+    actResubmission = Named(new TCustomActionList(this), "actResubmission");
     actResubmit = actResubmission->Add(QStringLiteral("actResubmit"), QStringLiteral("Tag for resubmission..."));
     actResubmit->OnUpdate = [this, line](TCustomAction *A) {
         const TKalmoraTransaction *t = line();
@@ -350,7 +346,7 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateLineActions()
             t && ResubmitService(QStringLiteral("Resubmit without changes"), t->ID, t->InvoiceStyleID) >= 1)
             ClearFlagsAndUpdate();
     };
-    actSubmissionNote = list("actSubmissionNote");
+    actSubmissionNote = Named(new TCustomActionList(this), "actSubmissionNote");
     actSetSubmissionNote =
         actSubmissionNote->Add(QStringLiteral("actSetSubmissionNote"), QStringLiteral("Change submission code/note..."));
     actSetSubmissionNote->OnUpdate = [this, line](TCustomAction *A) {
@@ -361,7 +357,7 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateLineActions()
         if (const TKalmoraTransaction *t = line())
             EditSubmissionNote(*this, t->ID, t->InvoiceStyleID);
     };
-    actSubmissionRemittanceHistory = list("actSubmissionRemittanceHistory");
+    actSubmissionRemittanceHistory = Named(new TCustomActionList(this), "actSubmissionRemittanceHistory");
     actHistory = actSubmissionRemittanceHistory->Add(QStringLiteral("actHistory"),
                                                      QStringLiteral("Submission && Remittance History..."));
     actHistory->OnUpdate = [line](TCustomAction *A) { A->SetEnabled(line() != nullptr); };

@@ -28,19 +28,14 @@ bool AIEnabled(const TKalmoraUserSettings *ASettings)
 void TKalmoraProgressNoteModuleForm::BuildDictationActions()
 {
     using namespace KalmoraProgressNoteModuleDictation;
-    const auto add = [this](const QString &AName, const QString &ACaption) {
-        TCustomAction *a = actPublics->Add(AName, ACaption);
-        a->setObjectName(AName);
-        return a;
-    };
-    actScrivoMic = add(QStringLiteral("actScrivoMic"), QStringLiteral("Scrivo AI Mic"));
+    actScrivoMic = actPublics->Add(QStringLiteral("actScrivoMic"), QStringLiteral("Scrivo AI Mic"));
     actScrivoMic->SetImageIndex(MicImage);
     actScrivoMic->OnUpdate = [this](TCustomAction *A) {
         A->SetVisible(AIEnabled(UserSettings()));
         A->SetEnabled(DictationAllowed());
     };
     actScrivoMic->OnExecute = [this](TCustomAction *) { DictateNote(); };
-    actTranscripts = add(QStringLiteral("actTranscripts"), QStringLiteral("Transcripts"));
+    actTranscripts = actPublics->Add(QStringLiteral("actTranscripts"), QStringLiteral("Transcripts"));
     actTranscripts->SetImageIndex(TranscriptsImage);
     actTranscripts->OnUpdate = [this](TCustomAction *A) {
         A->SetVisible(AIEnabled(UserSettings()));
@@ -49,7 +44,7 @@ void TKalmoraProgressNoteModuleForm::BuildDictationActions()
     actTranscripts->OnExecute = [this](TCustomAction *) { ShowTranscripts(); };
     for (TSection &s : Sections) {
         TSection *section = &s;
-        s.Dictate = add(QStringLiteral("actDictate") + s.Caption, s.Caption + QStringLiteral(" dictation"));
+        s.Dictate = actPublics->Add(QStringLiteral("actDictate") + s.Caption, s.Caption + QStringLiteral(" dictation"));
         s.Dictate->SetImageIndex(MicImage);
         s.Dictate->OnUpdate = [this](TCustomAction *A) {
             A->SetVisible(AIEnabled(UserSettings()));

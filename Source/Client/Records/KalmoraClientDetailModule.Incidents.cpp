@@ -99,13 +99,6 @@ TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const char *AName, co
     return c;
 }
 
-QLabel *Label(QWidget *AParent, const char *AName)
-{
-    auto *l = new QLabel(AParent);
-    l->setObjectName(QString::fromLatin1(AName));
-    return l;
-}
-
 // The details' columns as they fill: a bold group caption, then a caption
 // beside each control, wide rows in the control column.
 struct TDetailColumns
@@ -157,7 +150,7 @@ struct TDetailColumns
     {
         return KalmoraClientDetailModuleIncidents::Check(Column, Source, AName, AField, ACaption);
     }
-    QLabel *Label(const char *AName) { return KalmoraClientDetailModuleIncidents::Label(Column, AName); }
+    QLabel *Label(const char *AName) { return Named(new QLabel(Column), AName); }
 };
 
 } // namespace KalmoraClientDetailModuleIncidents

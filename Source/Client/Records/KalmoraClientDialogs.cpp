@@ -14,15 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace KalmoraClientDialogsLocal {
-QPushButton *Button(QWidget *AParent, const char *AName, const char *ACaption)
-{
-    auto *b = new QPushButton(QString::fromLatin1(ACaption), AParent);
-    b->setObjectName(QString::fromLatin1(AName));
-    return b;
-}
-} // namespace KalmoraClientDialogsLocal
-
 // ---------------------------------------------------------------------------
 
 TKalmoraDuplicateClientDialogForm::TKalmoraDuplicateClientDialogForm(QObject *AOwner, QWidget *AParent)
@@ -39,9 +30,9 @@ TKalmoraDuplicateClientDialogForm::TKalmoraDuplicateClientDialogForm(QObject *AO
     column->addWidget(lblMessage);
     column->addWidget(lblQuestion);
     auto *row = new QHBoxLayout;
-    btnFixNow = KalmoraClientDialogsLocal::Button(this, "btnFixNow", "Fix NOW");
-    btnFixLater = KalmoraClientDialogsLocal::Button(this, "btnFixLater", "Fix LATER");
-    btnDelete = KalmoraClientDialogsLocal::Button(this, "btnDelete", "Delete");
+    btnFixNow = Named(new QPushButton(QStringLiteral("Fix NOW"), this), "btnFixNow");
+    btnFixLater = Named(new QPushButton(QStringLiteral("Fix LATER"), this), "btnFixLater");
+    btnDelete = Named(new QPushButton(QStringLiteral("Delete"), this), "btnDelete");
     row->addStretch();
     row->addWidget(btnFixNow);
     row->addWidget(btnFixLater);

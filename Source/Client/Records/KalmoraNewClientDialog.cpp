@@ -12,6 +12,7 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraFormText.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
@@ -29,12 +30,6 @@
 namespace KalmoraNewClientDialogLocal {
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
-
-template <class T> T *Named(T *AControl, const char *AName)
-{
-    AControl->setObjectName(QString::fromLatin1(AName));
-    return AControl;
-}
 
 TKTextEdit *Text(TKalmoraIntakeGroups &R, TKDataSource *ASource, const char *AName, const char *AField, int ALength)
 {

@@ -83,9 +83,7 @@ TKCheckBox *TKalmoraIntakeGroups::Check(TKDataSource *ASource, const char *AName
 
 QLabel *TKalmoraIntakeGroups::Label(const char *AName, const char *AText)
 {
-    auto *l = new QLabel(QString::fromLatin1(AText), Box);
-    l->setObjectName(QString::fromLatin1(AName));
-    return l;
+    return Named(new QLabel(QString::fromLatin1(AText), Box), AName);
 }
 
 void TKalmoraIntakeDialogParts::FillAppointmentColors(TKalmoraDialogForm *AForm, TKComboBox *ABox)

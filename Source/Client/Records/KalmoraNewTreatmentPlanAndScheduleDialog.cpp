@@ -5,6 +5,7 @@
 #include "FormControls/OrbelLabel.h"
 #include "KalmoraClasses.Schedule.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSpellCheck.h"
 #include "ListControls/OrbelComboBox.h"
@@ -61,11 +62,6 @@ TKalmoraNewTreatmentPlanAndScheduleDialogForm::TKalmoraNewTreatmentPlanAndSchedu
         e->SetAllowNegative(false);
         return e;
     };
-    const auto date = [this](const char *AName) {
-        auto *e = new TKCalendarEdit(tshTreatmentPlan);
-        e->setObjectName(QString::fromLatin1(AName));
-        return e;
-    };
     add(QStringLiteral(" Fee Code"), cbxFeeCode = combo("cbxFeeCode"));
     ++row;
     add(QStringLiteral(" Funding Source"), cbxFundingSource = combo("cbxFundingSource"));
@@ -73,17 +69,19 @@ TKalmoraNewTreatmentPlanAndScheduleDialogForm::TKalmoraNewTreatmentPlanAndSchedu
     add(QStringLiteral(" # of Visits"), edtVisits = number("edtVisits"));
     add(QStringLiteral(" # of Units"), edtUnits = number("edtUnits"), 2);
     ++row;
-    add(QStringLiteral(" Auth date"), edtAuthDate = date("edtAuthDate"));
+    add(QStringLiteral(" Auth date"), edtAuthDate = Named(new TKCalendarEdit(tshTreatmentPlan), "edtAuthDate"));
     edtAuthNo = new TKTextEdit(tshTreatmentPlan);
     edtAuthNo->setObjectName(QStringLiteral("edtAuthNo"));
     edtAuthNo->SetMaxLength(60);
     add(QStringLiteral(" Authorization #"), edtAuthNo, 2);
     ++row;
-    add(QStringLiteral(" Auth from"), edtAuthFrom = date("edtAuthFrom"));
-    add(QStringLiteral(" Auth to"), edtAuthTo = date("edtAuthTo"), 2);
+    add(QStringLiteral(" Auth from"), edtAuthFrom = Named(new TKCalendarEdit(tshTreatmentPlan), "edtAuthFrom"));
+    add(QStringLiteral(" Auth to"), edtAuthTo = Named(new TKCalendarEdit(tshTreatmentPlan), "edtAuthTo"), 2);
     ++row;
-    add(QStringLiteral(" Contract Start"), edtContractStart = date("edtContractStart"));
-    add(QStringLiteral(" Contract End"), edtContractEnd = date("edtContractEnd"), 2);
+    add(QStringLiteral(" Contract Start"),
+        edtContractStart = Named(new TKCalendarEdit(tshTreatmentPlan), "edtContractStart"));
+    add(QStringLiteral(" Contract End"),
+        edtContractEnd = Named(new TKCalendarEdit(tshTreatmentPlan), "edtContractEnd"), 2);
     ++row;
     edtComments = new TKMemo(tshTreatmentPlan);
     edtComments->setObjectName(QStringLiteral("edtComments"));

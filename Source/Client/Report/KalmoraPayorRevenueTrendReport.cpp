@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "KalmoraClasses.User.h"
 #include "Report.ClassicOptions.h"
+#include "Shell/KalmoraFormText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -26,32 +27,32 @@ TKalmoraPayorRevenueTrendReportForm::TKalmoraPayorRevenueTrendReportForm(QObject
     SetModuleID(ReportID);
     QWidget *range = RangeGrid->parentWidget();
     FFromCaption = qobject_cast<QLabel *>(RangeGrid->itemAtPosition(0, 0)->widget());
-    const auto radio = [](QWidget *AParent, const char *AName, const char *ACaption) {
-        auto *r = new QRadioButton(QString::fromLatin1(ACaption), AParent);
-        r->setObjectName(QString::fromLatin1(AName));
-        return r;
-    };
-    rbxMonthlyVersion = radio(range, "rbxMonthlyVersion", " Monthly version");
+    rbxMonthlyVersion = Named(new QRadioButton(QStringLiteral(" Monthly version"), range), "rbxMonthlyVersion");
     rbxMonthlyVersion->setChecked(true);
-    rbxDateRangeVersion = radio(range, "rbxDateRangeVersion", " Date range version");
+    rbxDateRangeVersion = Named(new QRadioButton(QStringLiteral(" Date range version"), range), "rbxDateRangeVersion");
     AddWide(RangeGrid, rbxMonthlyVersion);
     AddWide(RangeGrid, rbxDateRangeVersion);
     AddDateRange(RangeGrid, QStringLiteral("  Dates from"), edtStartDate, "edtStartDate", edtEndDate, "edtEndDate");
     FToCaption = qobject_cast<QLabel *>(RangeGrid->itemAtPosition(RangeGrid->rowCount() - 1, 2)->widget());
-    rbxByServiceDate = radio(range, "rbxByServiceDate", " Show everything taking place this period");
+    rbxByServiceDate =
+        Named(new QRadioButton(QStringLiteral(" Show everything taking place this period"), range), "rbxByServiceDate");
     rbxByServiceDate->setChecked(true);
-    rbxByEntryDate = radio(range, "rbxByEntryDate", " Show everything entered this period");
+    rbxByEntryDate =
+        Named(new QRadioButton(QStringLiteral(" Show everything entered this period"), range), "rbxByEntryDate");
     AddWide(RangeGrid, rbxByServiceDate);
     AddWide(RangeGrid, rbxByEntryDate);
 
     auto *details = new QGroupBox(QStringLiteral("Details "), tabGeneral);
     auto *detailsGrid = new QGridLayout(details);
-    rbxShowDetailsByRevenue = radio(details, "rbxShowDetailsByRevenue", " Show details by revenue");
+    rbxShowDetailsByRevenue =
+        Named(new QRadioButton(QStringLiteral(" Show details by revenue"), details), "rbxShowDetailsByRevenue");
     rbxShowDetailsByRevenue->setChecked(true);
-    rbxShowDetailsByCollections = radio(details, "rbxShowDetailsByCollections", " Show details by collections");
+    rbxShowDetailsByCollections =
+        Named(new QRadioButton(QStringLiteral(" Show details by collections"), details), "rbxShowDetailsByCollections");
     chkExcludeAdjustments = new QCheckBox(QStringLiteral(" Exclude adjustments"), details);
     chkExcludeAdjustments->setObjectName(QStringLiteral("chkExcludeAdjustments"));
-    rbxShowDetailsByVisits = radio(details, "rbxShowDetailsByVisits", " Show details by visits");
+    rbxShowDetailsByVisits =
+        Named(new QRadioButton(QStringLiteral(" Show details by visits"), details), "rbxShowDetailsByVisits");
     chkShowDataByVisits = new QCheckBox(QStringLiteral(" Show revenue/collection by visits"), details);
     chkShowDataByVisits->setObjectName(QStringLiteral("chkShowDataByVisits"));
     for (QWidget *w : std::initializer_list<QWidget *>{rbxShowDetailsByRevenue, rbxShowDetailsByCollections,

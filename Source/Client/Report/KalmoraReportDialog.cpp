@@ -199,17 +199,12 @@ void TKalmoraReportDialog::BuildButtonRow(QVBoxLayout *ARoot)
 
 void TKalmoraReportDialog::BuildActions()
 {
-    auto action = [this](const QString &AName, const QString &ACaption) {
-        auto *a = new QAction(ACaption, this);
-        a->setObjectName(AName);
-        return a;
-    };
-    actPrint = action(QStringLiteral("actPrint"), QStringLiteral("Print"));
-    actPreview = action(QStringLiteral("actPreview"), QStringLiteral("Preview"));
-    actCancel = action(QStringLiteral("actCancel"), QStringLiteral("Cancel"));
-    actDesigner = action(QStringLiteral("actDesigner"), QStringLiteral("Designer"));
-    actConfig = action(QStringLiteral("actConfig"), QStringLiteral("Properties..."));
-    actEmail = action(QStringLiteral("actEmail"), QStringLiteral("Email"));
+    actPrint = Named(new QAction(QStringLiteral("Print"), this), "actPrint");
+    actPreview = Named(new QAction(QStringLiteral("Preview"), this), "actPreview");
+    actCancel = Named(new QAction(QStringLiteral("Cancel"), this), "actCancel");
+    actDesigner = Named(new QAction(QStringLiteral("Designer"), this), "actDesigner");
+    actConfig = Named(new QAction(QStringLiteral("Properties..."), this), "actConfig");
+    actEmail = Named(new QAction(QStringLiteral("Email"), this), "actEmail");
     connect(actPrint, &QAction::triggered, this, [this] { PrintAction(); });
     connect(actPreview, &QAction::triggered, this, [this] { PreviewAction(); });
     connect(actCancel, &QAction::triggered, this, [this] { CancelAction(); });

@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "KalmoraClasses.User.h"
 #include "Report.ClassicOptions.h"
+#include "Shell/KalmoraFormText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,14 +24,13 @@ TKalmoraRevenueTrendReportForm::TKalmoraRevenueTrendReportForm(QObject *AOwner, 
     setObjectName(QStringLiteral("KalmoraRevenueTrendReportForm"));
     setWindowTitle(QStringLiteral("Revenue Trend Options"));
     SetModuleID(ReportID);
-    auto radio = [](QWidget *AParent, const char *AName, const QString &ACaption) {
-        auto *r = new QRadioButton(ACaption, AParent);
-        r->setObjectName(QString::fromLatin1(AName));
-        return r;
-    };
-    rbxByServiceDate = radio(RangeGrid->parentWidget(), "rbxByServiceDate", QStringLiteral(" Show everything taking place this period"));
+    rbxByServiceDate =
+        Named(new QRadioButton(QStringLiteral(" Show everything taking place this period"), RangeGrid->parentWidget()),
+              "rbxByServiceDate");
     rbxByServiceDate->setChecked(true);
-    rbxByEntryDate = radio(RangeGrid->parentWidget(), "rbxByEntryDate", QStringLiteral(" Show everything entered this period"));
+    rbxByEntryDate =
+        Named(new QRadioButton(QStringLiteral(" Show everything entered this period"), RangeGrid->parentWidget()),
+              "rbxByEntryDate");
     AddWide(RangeGrid, rbxByServiceDate);
     AddWide(RangeGrid, rbxByEntryDate);
 
@@ -45,10 +45,12 @@ TKalmoraRevenueTrendReportForm::TKalmoraRevenueTrendReportForm(QObject *AOwner, 
 
     auto *details = new QGroupBox(QStringLiteral("Details "), tabGeneral);
     auto *detailsGrid = new QGridLayout(details);
-    rbxShowRevenueByDollars = radio(details, "rbxShowRevenueByDollars", QStringLiteral(" Show revenue in the form of dollars"));
+    rbxShowRevenueByDollars = Named(new QRadioButton(QStringLiteral(" Show revenue in the form of dollars"), details),
+                                    "rbxShowRevenueByDollars");
     rbxShowRevenueByDollars->setChecked(true);
     rbxShowRevenueByTreatments =
-        radio(details, "rbxShowRevenueByTreatments", QStringLiteral(" Show revenue in the form of # of treatments"));
+        Named(new QRadioButton(QStringLiteral(" Show revenue in the form of # of treatments"), details),
+              "rbxShowRevenueByTreatments");
     AddWide(detailsGrid, rbxShowRevenueByDollars);
     AddWide(detailsGrid, rbxShowRevenueByTreatments);
     GeneralLayout->addWidget(details);

@@ -5,6 +5,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
 #include "Report.ClassicOptions.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
 
@@ -33,29 +34,19 @@ TKalmoraTreatmentStatisticsReportForm::TKalmoraTreatmentStatisticsReportForm(QOb
     setWindowTitle(QStringLiteral("Treatment Statistics Options"));
     resize(640, 560);
     SetModuleID(ReportID);
-    auto combo = [](QWidget *AParent, const char *AName) {
-        auto *c = new QComboBox(AParent);
-        c->setObjectName(QString::fromLatin1(AName));
-        return c;
-    };
-    auto edit = [](QWidget *AParent, const char *AName) {
-        auto *e = new QLineEdit(AParent);
-        e->setObjectName(QString::fromLatin1(AName));
-        return e;
-    };
 
     auto *top = new QHBoxLayout;
     auto *type = new QGroupBox(QStringLiteral("Patient Type "), tabGeneral);
     auto *typeLayout = new QVBoxLayout(type);
-    cbxClientStatus = combo(type, "cbxClientStatus");
+    cbxClientStatus = Named(new QComboBox(type), "cbxClientStatus");
     typeLayout->addWidget(cbxClientStatus);
     top->addWidget(type);
     auto *range = new QGroupBox(QStringLiteral("Report Date Range "), tabGeneral);
     auto *rangeLayout = new QGridLayout(range);
-    edtServiceFrom = edit(range, "edtServiceFrom");
-    edtServiceTo = edit(range, "edtServiceTo");
-    edtDischargeFrom = edit(range, "edtDischargeFrom");
-    edtDischargeTo = edit(range, "edtDischargeTo");
+    edtServiceFrom = Named(new QLineEdit(range), "edtServiceFrom");
+    edtServiceTo = Named(new QLineEdit(range), "edtServiceTo");
+    edtDischargeFrom = Named(new QLineEdit(range), "edtDischargeFrom");
+    edtDischargeTo = Named(new QLineEdit(range), "edtDischargeTo");
     rangeLayout->addWidget(new QLabel(QStringLiteral("Service from"), range), 0, 0);
     rangeLayout->addWidget(edtServiceFrom, 0, 1);
     rangeLayout->addWidget(new QLabel(QStringLiteral("to"), range), 0, 2);
@@ -69,18 +60,18 @@ TKalmoraTreatmentStatisticsReportForm::TKalmoraTreatmentStatisticsReportForm(QOb
 
     auto *show = new QGroupBox(QStringLiteral("Show Options "), tabGeneral);
     auto *showLayout = new QGridLayout(show);
-    cbxDischargeCode = combo(show, "cbxDischargeCode");
-    cbxBodyPart = combo(show, "cbxBodyPart");
-    cbxDiagnosticCode = combo(show, "cbxDiagnosticCode");
-    cbxInjuryType = combo(show, "cbxInjuryType");
+    cbxDischargeCode = Named(new QComboBox(show), "cbxDischargeCode");
+    cbxBodyPart = Named(new QComboBox(show), "cbxBodyPart");
+    cbxDiagnosticCode = Named(new QComboBox(show), "cbxDiagnosticCode");
+    cbxInjuryType = Named(new QComboBox(show), "cbxInjuryType");
     cbxPayor = new TKalmoraDropDownComboBox(show);
     cbxPayor->setObjectName(QStringLiteral("cbxPayor"));
     cbxPayor->setProperty("Tag", 1);
-    cbxProvider = combo(show, "cbxProvider");
-    cbxReferral = combo(show, "cbxReferral");
-    cbxDivision = combo(show, "cbxDivision");
-    cbxLocation = combo(show, "cbxLocation");
-    cbxZone = combo(show, "cbxZone");
+    cbxProvider = Named(new QComboBox(show), "cbxProvider");
+    cbxReferral = Named(new QComboBox(show), "cbxReferral");
+    cbxDivision = Named(new QComboBox(show), "cbxDivision");
+    cbxLocation = Named(new QComboBox(show), "cbxLocation");
+    cbxZone = Named(new QComboBox(show), "cbxZone");
     const QList<QPair<QString, QComboBox *>> rows{
         {QStringLiteral("Discharge Code"), cbxDischargeCode}, {QStringLiteral("Body Part"), cbxBodyPart},
         {QStringLiteral("Diagnostic Code"), cbxDiagnosticCode}, {QStringLiteral("Injury Type"), cbxInjuryType},
@@ -107,23 +98,23 @@ TKalmoraTreatmentStatisticsReportForm::TKalmoraTreatmentStatisticsReportForm(QOb
 
 void TKalmoraTreatmentStatisticsReportForm::BuildDetailsGroup()
 {
-    auto check = [](QWidget *AParent, const char *AName, const QString &ACaption) {
-        auto *c = new QCheckBox(ACaption, AParent);
-        c->setObjectName(QString::fromLatin1(AName));
-        return c;
-    };
     auto *details = new QGroupBox(QStringLiteral("Details "), tabGeneral);
     auto *detailsLayout = new QGridLayout(details);
-    chkShowIncidentPhysician = check(details, "chkShowIncidentPhysician", QStringLiteral(" Show Incident Physician"));
-    chkShowDischargeComment = check(details, "chkShowDischargeComment", QStringLiteral(" Show discharge comment"));
+    chkShowIncidentPhysician =
+        Named(new QCheckBox(QStringLiteral(" Show Incident Physician"), details), "chkShowIncidentPhysician");
+    chkShowDischargeComment =
+        Named(new QCheckBox(QStringLiteral(" Show discharge comment"), details), "chkShowDischargeComment");
     chkBaseOnPrimaryDiagnosis =
-        check(details, "chkBaseOnPrimaryDiagnosis", QStringLiteral(" Only base on primary diagnosis"));
-    chkUsePredictiveAmount = check(details, "chkUsePredictiveAmount", QStringLiteral(" Use predictive amount"));
+        Named(new QCheckBox(QStringLiteral(" Only base on primary diagnosis"), details), "chkBaseOnPrimaryDiagnosis");
+    chkUsePredictiveAmount =
+        Named(new QCheckBox(QStringLiteral(" Use predictive amount"), details), "chkUsePredictiveAmount");
     chkUsePredictiveAmount->setChecked(true);
-    chkOnlyZeroClients = check(details, "chkOnlyZeroClients", QStringLiteral(" Show clients with $0 balances only"));
-    chkShowCostDetails = check(details, "chkShowCostDetails", QStringLiteral(" Show treatment cost details"));
+    chkOnlyZeroClients =
+        Named(new QCheckBox(QStringLiteral(" Show clients with $0 balances only"), details), "chkOnlyZeroClients");
+    chkShowCostDetails =
+        Named(new QCheckBox(QStringLiteral(" Show treatment cost details"), details), "chkShowCostDetails");
     chkIncludeDischargeProvider =
-        check(details, "chkIncludeDischargeProvider", QStringLiteral(" Include discharge provider"));
+        Named(new QCheckBox(QStringLiteral(" Include discharge provider"), details), "chkIncludeDischargeProvider");
     const QList<QCheckBox *> boxes{chkShowIncidentPhysician, chkShowDischargeComment,  chkBaseOnPrimaryDiagnosis,
                                    chkUsePredictiveAmount,   chkOnlyZeroClients,       chkShowCostDetails,
                                    chkIncludeDischargeProvider};

@@ -62,17 +62,19 @@ void TKalmoraClientAttendanceReportModuleForm::BuildGeneralPage()
 QWidget *TKalmoraClientAttendanceReportModuleForm::BuildDateGroup()
 {
     using namespace ReportUIClientAttendanceLocal;
-    edtStartDate = KalmoraReportControls::Named(new TKCalendarEdit, "edtStartDate");
-    edtEndDate = KalmoraReportControls::Named(new TKCalendarEdit, "edtEndDate");
+    edtStartDate = Named(new TKCalendarEdit, "edtStartDate");
+    edtEndDate = Named(new TKCalendarEdit, "edtEndDate");
     QGroupBox *group = DateGroup(QStringLiteral("Report Date Range "), edtStartDate,
                                  QStringLiteral("  Previous attendance date from"), edtEndDate);
-    rbxByLastVisitDate = KalmoraReportControls::Named(new QRadioButton(QStringLiteral(" Show clients with a last visit date in the report date range")),
-                               "rbxByLastVisitDate");
-    rbxByInitialVisitDate = KalmoraReportControls::Named(
-        new QRadioButton(QStringLiteral(" Show clients with an initial visit date in the report date range")),
-        "rbxByInitialVisitDate");
-    rbxByAnyVisitDate = KalmoraReportControls::Named(new QRadioButton(QStringLiteral(" Show clients with any visit date in the report date range")),
-                              "rbxByAnyVisitDate");
+    rbxByLastVisitDate =
+        Named(new QRadioButton(QStringLiteral(" Show clients with a last visit date in the report date range")),
+              "rbxByLastVisitDate");
+    rbxByInitialVisitDate =
+        Named(new QRadioButton(QStringLiteral(" Show clients with an initial visit date in the report date range")),
+              "rbxByInitialVisitDate");
+    rbxByAnyVisitDate =
+        Named(new QRadioButton(QStringLiteral(" Show clients with any visit date in the report date range")),
+              "rbxByAnyVisitDate");
     for (QRadioButton *button : {rbxByLastVisitDate, rbxByInitialVisitDate, rbxByAnyVisitDate})
         group->layout()->addWidget(button);
     rbxByLastVisitDate->setChecked(true);
@@ -84,8 +86,8 @@ QWidget *TKalmoraClientAttendanceReportModuleForm::BuildTypeGroup()
     using namespace ReportUIClientAttendanceLocal;
     auto *group = new QGroupBox(QStringLiteral("Report Type "));
     auto *rows = new QVBoxLayout(group);
-    rbxServiceBased = KalmoraReportControls::Named(new QRadioButton(QStringLiteral(" Service-based")), "rbxServiceBased");
-    rbxSchedulerBased = KalmoraReportControls::Named(new QRadioButton(QStringLiteral(" Scheduler-based")), "rbxSchedulerBased");
+    rbxServiceBased = Named(new QRadioButton(QStringLiteral(" Service-based")), "rbxServiceBased");
+    rbxSchedulerBased = Named(new QRadioButton(QStringLiteral(" Scheduler-based")), "rbxSchedulerBased");
     rows->addWidget(rbxServiceBased);
     rows->addWidget(rbxSchedulerBased);
     rbxServiceBased->setChecked(true);
@@ -95,8 +97,8 @@ QWidget *TKalmoraClientAttendanceReportModuleForm::BuildTypeGroup()
 QWidget *TKalmoraClientAttendanceReportModuleForm::BuildFutureGroup()
 {
     using namespace ReportUIClientAttendanceLocal;
-    edtFutureStartDate = KalmoraReportControls::Named(new TKCalendarEdit, "edtFutureStartDate");
-    edtFutureEndDate = KalmoraReportControls::Named(new TKCalendarEdit, "edtFutureEndDate");
+    edtFutureStartDate = Named(new TKCalendarEdit, "edtFutureStartDate");
+    edtFutureEndDate = Named(new TKCalendarEdit, "edtFutureEndDate");
     return DateGroup(QStringLiteral("Future Attendance Date Range "), edtFutureStartDate,
                      QStringLiteral("  Future attendance date from"), edtFutureEndDate);
 }
@@ -107,13 +109,13 @@ QWidget *TKalmoraClientAttendanceReportModuleForm::BuildDetailsGroup()
     auto *group = new QGroupBox(QStringLiteral("Details "));
     auto *rows = new QVBoxLayout(group);
     const auto check = [&](QCheckBox *&AField, const char *AName, const char *ACaption) {
-        AField = KalmoraReportControls::Named(new QCheckBox(QLatin1String(ACaption)), AName);
+        AField = Named(new QCheckBox(QLatin1String(ACaption)), AName);
         rows->addWidget(AField);
     };
     check(chkIncludeDischargedClients, "chkIncludeDischargedClients", " Include discharged clients");
     check(chkFutureAppts, "chkFutureAppts", " Show clients with between                 and                  future appointments booked");
-    edtFutureApptFrom = KalmoraReportControls::Named(new TKSpinEdit, "edtFutureApptFrom");
-    edtFutureApptTo = KalmoraReportControls::Named(new TKSpinEdit, "edtFutureApptTo");
+    edtFutureApptFrom = Named(new TKSpinEdit, "edtFutureApptFrom");
+    edtFutureApptTo = Named(new TKSpinEdit, "edtFutureApptTo");
     auto *numbers = new QHBoxLayout;
     numbers->addWidget(KalmoraReportControls::CaptionFor(edtFutureApptFrom, QStringLiteral("  between")));
     numbers->addWidget(edtFutureApptFrom);

@@ -1,6 +1,7 @@
-// Small builders the report options screens share: a named control, a
-// caption bound to its input, a captioned group of check boxes or radio
-// buttons, one a line, the report's date range, and the Email button.
+// Small builders the report options screens share: a caption bound to its
+// input, a captioned group of check boxes or radio buttons, one a line, the
+// report's date range, and the Email button (a control is named with Named
+// of Shell/KalmoraFormText.h).
 #pragma once
 
 #include "Calendar/OrbelCalendars.h"
@@ -28,13 +29,6 @@ namespace KalmoraReportControls {
 inline bool Ticked(const QAbstractButton *AButton)
 {
     return AButton->isEnabled() && AButton->isChecked();
-}
-
-template <class T>
-T *Named(T *AControl, const char *AName)
-{
-    AControl->setObjectName(QLatin1String(AName));
-    return AControl;
 }
 
 // A caption bound to its input.

@@ -49,7 +49,7 @@ QWidget *TKalmoraOfficeDayAtAGlanceReportModuleForm::BuildDateGroup()
     using namespace ReportUIOfficeDayAtAGlanceLocal;
     auto *group = new QGroupBox(QStringLiteral("Report Date "));
     auto *row = new QHBoxLayout(group);
-    edtProduceDate = KalmoraReportControls::Named(new TKCalendarEdit(group), "edtProduceDate");
+    edtProduceDate = Named(new TKCalendarEdit(group), "edtProduceDate");
     row->addWidget(KalmoraReportControls::CaptionFor(edtProduceDate, QStringLiteral("  Produce for")));
     row->addWidget(edtProduceDate, 1);
     return group;
@@ -60,13 +60,13 @@ QWidget *TKalmoraOfficeDayAtAGlanceReportModuleForm::BuildResourceGroup()
     using namespace ReportUIOfficeDayAtAGlanceLocal;
     auto *group = new QGroupBox(QStringLiteral("Incident && Resource Information "));
     auto *grid = new QGridLayout(group);
-    rbxShowProviders = KalmoraReportControls::Named(new QRadioButton(QStringLiteral(" Show Providers")), "rbxShowProviders");
+    rbxShowProviders = Named(new QRadioButton(QStringLiteral(" Show Providers")), "rbxShowProviders");
     chkSuppressIncidentInfo =
-        KalmoraReportControls::Named(new QCheckBox(QStringLiteral(" Suppress incident information")), "chkSuppressIncidentInfo");
-    rbxShowRooms = KalmoraReportControls::Named(new QRadioButton(QStringLiteral(" Show Rooms")), "rbxShowRooms");
-    rbxShowEquipment = KalmoraReportControls::Named(new QRadioButton(QStringLiteral(" Show Equipment")), "rbxShowEquipment");
-    chkShowEmptyDays = KalmoraReportControls::Named(new QCheckBox(QStringLiteral(" Show empty days")), "chkShowEmptyDays");
-    chkShowApptNote = KalmoraReportControls::Named(new QCheckBox(QStringLiteral(" Show appointment note")), "chkShowApptNote");
+        Named(new QCheckBox(QStringLiteral(" Suppress incident information")), "chkSuppressIncidentInfo");
+    rbxShowRooms = Named(new QRadioButton(QStringLiteral(" Show Rooms")), "rbxShowRooms");
+    rbxShowEquipment = Named(new QRadioButton(QStringLiteral(" Show Equipment")), "rbxShowEquipment");
+    chkShowEmptyDays = Named(new QCheckBox(QStringLiteral(" Show empty days")), "chkShowEmptyDays");
+    chkShowApptNote = Named(new QCheckBox(QStringLiteral(" Show appointment note")), "chkShowApptNote");
     grid->addWidget(rbxShowProviders, 0, 0);
     grid->addWidget(chkSuppressIncidentInfo, 0, 1);
     grid->addWidget(rbxShowRooms, 1, 0);
@@ -80,9 +80,9 @@ QWidget *TKalmoraOfficeDayAtAGlanceReportModuleForm::BuildResourceGroup()
 QWidget *TKalmoraOfficeDayAtAGlanceReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIOfficeDayAtAGlanceLocal;
-    grpShowOptions = KalmoraReportControls::Named(new QGroupBox(QStringLiteral("Show Options ")), "grpShowOptions");
+    grpShowOptions = Named(new QGroupBox(QStringLiteral("Show Options ")), "grpShowOptions");
     auto *row = new QHBoxLayout(grpShowOptions);
-    cbxLocation = KalmoraReportControls::Named(new TKComboBox(grpShowOptions), "cbxLocation");
+    cbxLocation = Named(new TKComboBox(grpShowOptions), "cbxLocation");
     row->addWidget(KalmoraReportControls::CaptionFor(cbxLocation, QStringLiteral("  Location")));
     row->addWidget(cbxLocation, 1);
     return grpShowOptions;

@@ -15,8 +15,6 @@
 
 namespace ReportUIPayrollLocal {
 
-using KalmoraReportControls::Named;
-
 const TKalmoraModuleRegistrar<TKalmoraPayrollReportModule> Registrar;
 
 } // namespace ReportUIPayrollLocal

@@ -27,8 +27,6 @@
 namespace ReportUITimesheetsLocal {
 
 using KalmoraReportControls::CaptionFor;
-using KalmoraReportControls::Named;
-
 const TKalmoraModuleRegistrar<TKalmoraTimesheetStatusReportModule> StatusRegistrar;
 const TKalmoraModuleRegistrar<TKalmoraTimesheetReportModule> TimesheetRegistrar;
 const TKalmoraModuleRegistrar<TKalmoraTimesheetRecapReportModule> RecapRegistrar;
@@ -103,7 +101,7 @@ bool TKalmoraTimesheetOptionsForm::CheckDates()
 TKalmoraTimesheetStatusReportForm::TKalmoraTimesheetStatusReportForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraTimesheetOptionsForm(AOwner, AParent)
 {
-    cbxStatus = ReportUITimesheetsLocal::Named(new TKComboBox, "cbxStatus");
+    cbxStatus = Named(new TKComboBox, "cbxStatus");
     BuildGeneralPage(u"M_434", cbxStatus, QStringLiteral("  Status"));
 }
 
@@ -147,7 +145,7 @@ bool TKalmoraTimesheetStatusReportForm::ApplyOptions(TKalmoraCustomReport *ARepo
 TKalmoraTimesheetReportForm::TKalmoraTimesheetReportForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraTimesheetOptionsForm(AOwner, AParent)
 {
-    edtWarnMileage = ReportUITimesheetsLocal::Named(new TKSpinEdit, "edtWarnMileage");
+    edtWarnMileage = Named(new TKSpinEdit, "edtWarnMileage");
     edtWarnMileage->SetMax(99999);
     BuildGeneralPage(u"M_435", edtWarnMileage, QStringLiteral("  Warn when over mileage"));
 }

@@ -11,6 +11,7 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "SOAGlobals.h"
+#include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -52,13 +53,6 @@ bool &DayOf(TKalmoraAppointment &A, int ADay)
 {
     bool *days[7] = {&A.Monday, &A.Tuesday, &A.Wednesday, &A.Thursday, &A.Friday, &A.Saturday, &A.Sunday};
     return *days[ADay];
-}
-
-template <class T>
-T *Named(T *AWidget, const char *AName)
-{
-    AWidget->setObjectName(QLatin1String(AName));
-    return AWidget;
 }
 
 // A count of one or more.

@@ -1,9 +1,10 @@
 // What every appointment notification shares: the practice's mail account
 // read from its global settings, the texts of a failed connection, the
 // e-mail's greeting, appointment lines and layout, the reminder-call line and
-// the reading of the reminder-call service's answers. The book's single
-// appointment, the batch dialogs and the waiting-list offer all compose and
-// report through these, so a message reads the same wherever it is sent.
+// the reading of the reminder-call service's answers, and the texts that tell
+// of a cancelled appointment. The book's single appointment, the batch
+// dialogs, the finder and the waiting-list offer all compose and report
+// through these, so a message reads the same wherever it is sent.
 #pragma once
 
 #include "KalmoraSMTPClient.h"
@@ -12,6 +13,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class TDataSet;
 
@@ -77,3 +80,15 @@ QList<TKalmoraCallAnswerLine> KalmoraReadCallAnswer(const QString &AAnswer, QStr
 // A single call's answer: true only for a whole number, a comma and "Queued"
 // (any case, blanks around each part ignored); "Queued" alone fails.
 bool KalmoraSingleCallQueued(const QString &AAnswer);
+
+// ---------------------------------------------------------------------------
+// Cancellation texts (the book's status change and the finder's cancelling)
+
+// The provider's text: who cancelled which visit, then the reason when one
+// was given.
+QString KalmoraCancellationProviderText(const QString &AClient, const QDate &ADate, int AStartMinute,
+                                        const QString &AReason);
+// The client's text: the location, the provider when the visit has one, the
+// time and day, then the practice's follow-up comment; trimmed.
+QString KalmoraCancellationClientText(const QString &ALocation, const std::optional<QString> &AProvider,
+                                      const QDate &ADate, int AStartMinute, const QString &AFollowUp);

@@ -69,14 +69,6 @@ void SetComboMinute(QComboBox *ACombo, int AMinute)
     ACombo->setCurrentIndex(index);
 }
 
-// AWidget named AName.
-template <typename T>
-T *Named(T *AWidget, const char *AName)
-{
-    AWidget->setObjectName(QLatin1String(AName));
-    return AWidget;
-}
-
 } // namespace KalmoraAvailableTimesPageLocal
 
 TKalmoraAvailableTimesPage::TKalmoraAvailableTimesPage(QWidget *AParent)

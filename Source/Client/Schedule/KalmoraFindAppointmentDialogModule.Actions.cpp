@@ -10,6 +10,7 @@
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppointmentDialog.h"
+#include "KalmoraAppointmentNotification.h"
 #include "KalmoraAppointmentStatusDialogs.h"
 #include "KalmoraAppointmentUpdate.h"
 #include "KalmoraClasses.Schedule.h"
@@ -23,7 +24,6 @@
 #include "Variants.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QTableWidget>
 #include <QTime>
 #include <memory>
@@ -301,28 +301,22 @@ void TKalmoraFindAppointmentDialogModuleForm::TellOfCancellation(TDataSet *ds, i
 {
     TKalmoraGlobalSettings *gs = GlobalSettings();
     const int wc = FieldValue::Integer(ds, "WC_ID");
-    const QLocale english(QLocale::English);
-    const QString date = english.toString(FieldValue::Date(ds, "APPT_DATE"), QStringLiteral("dddd, MMMM dd, yyyy"));
-    const QString time = FieldFormat::DisplayMinuteOfDay(FieldValue::Integer(ds, "APPT_TIME"));
+    const QDate date = FieldValue::Date(ds, "APPT_DATE");
+    const int time = FieldValue::Integer(ds, "APPT_TIME");
     const int provider = FieldValue::Integer(ds, "PROVIDER_ID");
     if (textProvider && provider > 0 && FieldValue::Integer(ds, "PROVIDER_WCID") > 0) {
-        QString text = QStringLiteral("Patient %1 scheduled for %2 at %3 has cancelled.")
-                           .arg(FieldValue::Text(ds, "CLIENT_NAME"), date, time);
-        if (!reason.isEmpty())
-            text += QStringLiteral(" The reason is as follows: ") + reason;
+        const QString text = KalmoraCancellationProviderText(FieldValue::Text(ds, "CLIENT_NAME"), date, time, reason);
         if (Messaging.StaffText)
             Messaging.StaffText(provider, text);
         else if (KalmoraGlobalResources)
             KalmoraGlobalResources->OutsideServices().WiredStaffMessaging(provider, text, true);
     }
     if (gs && gs->TextClientUponApptCancelled() && wc > 0) {
-        const QString text =
-            (provider < 1 ? QStringLiteral("Hello from %1. Your appointment at %2 on %3 has been cancelled. %4")
-                                .arg(FieldValue::Text(ds, "LOCATION_NAME"), time, date, gs->CancelFollowUpComment())
-                          : QStringLiteral("Hello from %1. Your appointment with %2 at %3 on %4 has been cancelled. %5")
-                                .arg(FieldValue::Text(ds, "LOCATION_NAME"), FieldValue::Text(ds, "PROVIDER_NAME"), time, date,
-                                     gs->CancelFollowUpComment()))
-                .trimmed();
+        std::optional<QString> providerName;
+        if (provider >= 1)
+            providerName = FieldValue::Text(ds, "PROVIDER_NAME");
+        const QString text = KalmoraCancellationClientText(FieldValue::Text(ds, "LOCATION_NAME"), providerName, date,
+                                                           time, gs->CancelFollowUpComment());
         if (Messaging.ClientText)
             Messaging.ClientText(FieldValue::Integer(ds, "CLIENT_ID"), FieldValue::Integer(ds, "INCIDENT_ID"), location, text);
         else if (KalmoraGlobalResources)

@@ -350,16 +350,16 @@ bool TKalmoraGroupCodeListModuleForm::DeleteRecords(const QString &AIDs)
 void TKalmoraGroupCodeListModuleForm::BuildActions()
 {
     BuildListActions();
-    actSearch = PublicAction("actSearch", "Search", Qt::Key_F3);
+    actSearch = KalmoraGroupActions::Add(actPublics, "actSearch", "Search", Qt::Key_F3);
     actSearch->SetVisible(false);
     actSearch->OnExecute = [this](TCustomAction *) { edtCode->setFocus(); };
-    PublicSeparator();
+    KalmoraGroupActions::Separator(actPublics);
     BuildChargeActions();
-    PublicSeparator();
+    KalmoraGroupActions::Separator(actPublics);
     BuildActivityLaunchers();
-    PublicSeparator();
+    KalmoraGroupActions::Separator(actPublics);
     BuildAppointmentLaunchers();
-    PublicSeparator();
+    KalmoraGroupActions::Separator(actPublics);
     BuildAccountActions();
 }
 
@@ -388,16 +388,6 @@ void TKalmoraGroupCodeListModuleForm::BuildListActions()
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("M_440")); };
 }
 
-TCustomAction *TKalmoraGroupCodeListModuleForm::PublicAction(const char *AName, const char *ACaption, int AKey)
-{
-    return KalmoraGroupActions::Add(actPublics, AName, ACaption, AKey);
-}
-
-void TKalmoraGroupCodeListModuleForm::PublicSeparator()
-{
-    KalmoraGroupActions::Separator(actPublics);
-}
-
 // Most actions work on the current row of a focused, non-empty list.
 bool TKalmoraGroupCodeListModuleForm::RowReady() const
 {
@@ -421,7 +411,7 @@ void TKalmoraGroupCodeListModuleForm::Suspended(const std::function<void()> &ARu
 void TKalmoraGroupCodeListModuleForm::BuildChargeActions()
 {
     using namespace KalmoraGroupCodeListModuleLocal;
-    actNewTreatment = PublicAction("actNewTreatment", "New Treatment", Qt::Key_F10);
+    actNewTreatment = KalmoraGroupActions::Add(actPublics, "actNewTreatment", "New Treatment", Qt::Key_F10);
     actNewTreatment->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(RowReady() && !ChargesAndNotesExclusive() && Granted(20010, Access, RowLocation()));
     };
@@ -430,7 +420,7 @@ void TKalmoraGroupCodeListModuleForm::BuildChargeActions()
         if (id > 0)
             Suspended([this, id] { AddTreatments(-1, -1, id, -1, -1); });
     };
-    actProduceInvoice = PublicAction("actProduceInvoice", "Invoicing", Qt::Key_F11);
+    actProduceInvoice = KalmoraGroupActions::Add(actPublics, "actProduceInvoice", "Invoicing", Qt::Key_F11);
     actProduceInvoice->OnUpdate = [this](TCustomAction *A) {
         bool allowed = false;
         if (SingleFlagged() > 0)
@@ -440,7 +430,7 @@ void TKalmoraGroupCodeListModuleForm::BuildChargeActions()
         A->SetEnabled(RowReady() && allowed);
     };
     actProduceInvoice->OnExecute = [this](TCustomAction *) { actProduceInvoiceExecute(); };
-    actMakePayment = PublicAction("actMakePayment", "Payments", Qt::Key_F12);
+    actMakePayment = KalmoraGroupActions::Add(actPublics, "actMakePayment", "Payments", Qt::Key_F12);
     actMakePayment->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(RowReady() && SingleFlagged() > 0 && Granted(20030, Access, LocationOfGroup(SingleFlagged())));
     };
@@ -458,7 +448,7 @@ TCustomAction *TKalmoraGroupCodeListModuleForm::Launcher(const char *AName, cons
                                                         std::function<void(int AGroup)> ARun)
 {
     using namespace KalmoraGroupCodeListModuleLocal;
-    TCustomAction *a = PublicAction(AName, ACaption, AKey);
+    TCustomAction *a = KalmoraGroupActions::Add(actPublics, AName, ACaption, AKey);
     a->OnUpdate = [this, ARight](TCustomAction *A) {
         A->SetEnabled(RowReady() && Granted(ARight, Access, RowLocation()));
     };
@@ -492,7 +482,7 @@ void TKalmoraGroupCodeListModuleForm::BuildAccountActions()
     using namespace KalmoraGroupCodeListModuleLocal;
     actGroupAccountSummary = Launcher("actGroupAccountSummary", "Group account summary", 0, 10024,
                                       [this](int G) { OpenClientAccountSummary(G); });
-    actDischargeGroup = PublicAction("actDischargeGroup", "Discharge current group");
+    actDischargeGroup = KalmoraGroupActions::Add(actPublics, "actDischargeGroup", "Discharge current group");
     actDischargeGroup->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(SingleFlagged() > 0 && Granted(21140, Access, LocationOfGroup(SingleFlagged())));
     };

@@ -65,8 +65,6 @@ protected:
 private:
     void BuildActions();
     void BuildListActions();
-    TCustomAction *PublicAction(const char *AName, const char *ACaption, int AKey = 0);
-    void PublicSeparator();
     bool RowReady() const;
     void Suspended(const std::function<void()> &ARun);
     void BuildChargeActions();

@@ -472,11 +472,11 @@ void TKalmoraGroupDetailModuleForm::BuildActions()
 {
     BuildGridActions();
     BuildGroupActions();
-    PublicSeparator();
+    KalmoraGroupActions::Separator(actPublics);
     BuildActivityLaunchers();
-    PublicSeparator();
+    KalmoraGroupActions::Separator(actPublics);
     BuildScheduleActions();
-    PublicSeparator();
+    KalmoraGroupActions::Separator(actPublics);
     BuildAccountActions();
 }
 
@@ -512,17 +512,6 @@ void TKalmoraGroupDetailModuleForm::BuildGridActions()
                              actNewMember, actDeleteMembers);
 }
 
-
-TCustomAction *TKalmoraGroupDetailModuleForm::PublicAction(const char *AName, const char *ACaption, int AKey)
-{
-    return KalmoraGroupActions::Add(actPublics, AName, ACaption, AKey);
-}
-
-void TKalmoraGroupDetailModuleForm::PublicSeparator()
-{
-    KalmoraGroupActions::Separator(actPublics);
-}
-
 bool TKalmoraGroupDetailModuleForm::SavedOrPending() const
 {
     return GetGroupID() > 0 || IsModified();
@@ -536,14 +525,14 @@ bool TKalmoraGroupDetailModuleForm::ModuleGranted(int AModule)
 void TKalmoraGroupDetailModuleForm::BuildGroupActions()
 {
     using namespace KalmoraGroupDetailModuleGrids;
-    actNewGroup = PublicAction("actNewGroup", "Create new group");
+    actNewGroup = KalmoraGroupActions::Add(actPublics, "actNewGroup", "Create new group");
     actNewGroup->SetImageIndex(0);
     actNewGroup->OnExecute = [this](TCustomAction *) { actNewGroupExecute(); };
     actNewGroup->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(!IsUpdating() && Granted(GroupModule, KALMORA_PERMISSION_ADD, -1));
     };
-    PublicSeparator();
-    actNewTreatment = PublicAction("actNewTreatment", "New Treatment", Qt::Key_F10);
+    KalmoraGroupActions::Separator(actPublics);
+    actNewTreatment = KalmoraGroupActions::Add(actPublics, "actNewTreatment", "New Treatment", Qt::Key_F10);
     actNewTreatment->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(SavedOrPending() && !ChargesAndNotesExclusive() && ModuleGranted(20010));
     };
@@ -555,10 +544,10 @@ void TKalmoraGroupDetailModuleForm::BuildGroupActions()
         if (incident > 0)
             ShowGroupNotes(incident);
     };
-    actProduceInvoice = PublicAction("actProduceInvoice", "Invoicing", Qt::Key_F11);
+    actProduceInvoice = KalmoraGroupActions::Add(actPublics, "actProduceInvoice", "Invoicing", Qt::Key_F11);
     actProduceInvoice->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(20020)); };
     actProduceInvoice->OnExecute = [this](TCustomAction *) { actProduceInvoiceExecute(); };
-    actMakePayment = PublicAction("actMakePayment", "Payments", Qt::Key_F12);
+    actMakePayment = KalmoraGroupActions::Add(actPublics, "actMakePayment", "Payments", Qt::Key_F12);
     actMakePayment->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(20030)); };
     actMakePayment->OnExecute = [this](TCustomAction *) {
         ApplyChanges();
@@ -572,7 +561,7 @@ void TKalmoraGroupDetailModuleForm::BuildGroupActions()
 TCustomAction *TKalmoraGroupDetailModuleForm::Launcher(const char *AName, const char *ACaption, int AKey, int ARight,
                                                       std::function<void(int AGroup)> ARun)
 {
-    TCustomAction *a = PublicAction(AName, ACaption, AKey);
+    TCustomAction *a = KalmoraGroupActions::Add(actPublics, AName, ACaption, AKey);
     a->OnUpdate = [this, ARight](TCustomAction *A) { A->SetEnabled(SavedOrPending() && ModuleGranted(ARight)); };
     a->OnExecute = [this, ARun](TCustomAction *) {
         ApplyChanges();
@@ -597,7 +586,7 @@ void TKalmoraGroupDetailModuleForm::BuildScheduleActions()
     actGroupSchedule = Launcher("actGroupSchedule", "Schedule", 0, 10030, [this](int G) {
         OpenSchedule(G, 0, -1, -1, DateToDayNumber(QDate::currentDate()));
     });
-    actSearchAppointment = PublicAction("actSearchAppointment", "Search appointment(s)");
+    actSearchAppointment = KalmoraGroupActions::Add(actPublics, "actSearchAppointment", "Search appointment(s)");
     actSearchAppointment->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(GetGroupID() > 0 && ModuleGranted(21070));
     };
@@ -613,17 +602,17 @@ void TKalmoraGroupDetailModuleForm::BuildScheduleActions()
 void TKalmoraGroupDetailModuleForm::BuildAccountActions()
 {
     using namespace KalmoraGroupDetailModuleGrids;
-    actGroupAccountSummary = PublicAction("actGroupAccountSummary", "Group account summary");
+    actGroupAccountSummary = KalmoraGroupActions::Add(actPublics, "actGroupAccountSummary", "Group account summary");
     actGroupAccountSummary->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0); };
     actGroupAccountSummary->OnExecute = [this](TCustomAction *) {
         ApplyChanges();
         OpenClientAccountSummary(GetGroupID());
     };
-    actDischargeGroup = PublicAction("actDischargeGroup", "Discharge group");
+    actDischargeGroup = KalmoraGroupActions::Add(actPublics, "actDischargeGroup", "Discharge group");
     actDischargeGroup->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(21140)); };
     actDischargeGroup->OnExecute = [this](TCustomAction *) { DischargeIncident(GetGroupID(), -1); };
-    PublicSeparator();
-    actDeleteGroup = PublicAction("actDeleteGroup", "Delete current group");
+    KalmoraGroupActions::Separator(actPublics);
+    actDeleteGroup = KalmoraGroupActions::Add(actPublics, "actDeleteGroup", "Delete current group");
     actDeleteGroup->SetImageIndex(2);
     actDeleteGroup->OnExecute = [this](TCustomAction *) { actDeleteGroupExecute(); };
     actDeleteGroup->OnUpdate = [this](TCustomAction *A) {

@@ -13,6 +13,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.Colors.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
@@ -84,15 +85,10 @@ TKalmoraGroupDetailModuleForm::TKalmoraGroupDetailModuleForm(QObject *AOwner, QW
     dsIncident->OnChange = [this](QObject *) { dsIncidentChange(); };
     dsClient->OnRefresh = [this](QObject *) { dsClientRefresh(); };
     dsIncident->OnRefresh = [this](QObject *) { dsIncidentRefresh(); };
-    const auto plain = [this](const char *AName) {
-        auto *s = new TDataSource(this);
-        s->setObjectName(QString::fromLatin1(AName));
-        return s;
-    };
-    dsGroupProviders = plain("dsGroupProviders");
-    dsGroupSchedules = plain("dsGroupSchedules");
-    dsGroupClients = plain("dsGroupClients");
-    dsGroupMembers = plain("dsGroupMembers");
+    dsGroupProviders = Named(new TDataSource(this), "dsGroupProviders");
+    dsGroupSchedules = Named(new TDataSource(this), "dsGroupSchedules");
+    dsGroupClients = Named(new TDataSource(this), "dsGroupClients");
+    dsGroupMembers = Named(new TDataSource(this), "dsGroupMembers");
     FProviderSelections = std::make_unique<TStringList>();
     FScheduleSelections = std::make_unique<TStringList>();
     FGroupClientSelections = std::make_unique<TStringList>();

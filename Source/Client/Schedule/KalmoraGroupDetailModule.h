@@ -224,8 +224,6 @@ private:
     void BuildDischargePage();
     void BuildActions();
     void BuildGridActions();
-    TCustomAction *PublicAction(const char *AName, const char *ACaption, int AKey = 0);
-    void PublicSeparator();
     bool SavedOrPending() const;
     bool ModuleGranted(int AModule);
     void BuildGroupActions();

@@ -23,6 +23,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "Pages/OrbelPageControl.h"
@@ -121,9 +122,7 @@ void TKalmoraResourceDetailModuleForm::BuildGeneralFields(QVBoxLayout *general)
 
 QLabel *TKalmoraResourceDetailModuleForm::GeneralLabel(const char *AName, const char *ACaption)
 {
-    auto *l = new QLabel(QString::fromLatin1(ACaption), tshGeneral);
-    l->setObjectName(QString::fromLatin1(AName));
-    return l;
+    return Named(new QLabel(QString::fromLatin1(ACaption), tshGeneral), AName);
 }
 
 TKSpinEdit *TKalmoraResourceDetailModuleForm::GeneralSpin(const char *AName, const char *AField, int AMin)

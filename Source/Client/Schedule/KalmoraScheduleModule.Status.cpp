@@ -15,6 +15,7 @@
 #include "Grid/OrbelGrid.h"
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
+#include "KalmoraAppointmentNotification.h"
 #include "KalmoraAppointmentStatusDialogs.h"
 #include "KalmoraBillingRules.h"
 #include "KalmoraClasses.Charges.h"
@@ -30,7 +31,6 @@
 #include "FieldFormat.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QMenu>
 #include <QTime>
 #include <memory>
@@ -53,11 +53,6 @@ bool FlagOf(TDataSet *ds, const char *AName)
 {
     const QString t = FieldValue::Text(ds, AName).trimmed().toUpper();
     return t == QLatin1String("Y") || t == QLatin1String("T") || t == QLatin1String("TRUE") || t == QLatin1String("1");
-}
-
-QString LongDate(const QDate &ADate)
-{
-    return QLocale(QLocale::English).toString(ADate, QStringLiteral("dddd, MMMM dd, yyyy"));
 }
 
 // The note asked of a status change: its dialog's words and the warning of
@@ -638,23 +633,16 @@ void TKalmoraScheduleModuleForm::TellOfCancellation(const TKalmoraAppointment &A
 {
     using namespace KalmoraScheduleModuleStatusLocal;
     const TKalmoraGlobalSettings *gs = GlobalSettings();
-    if (ANote.TextProvider && ANote.StaffID > 0 && ANote.StaffWired > 0 && A.StartDate >= QDate::currentDate()) {
-        QString text = QStringLiteral("Patient %1 scheduled for %2 at %3 has cancelled.")
-                           .arg(A.Description, LongDate(A.StartDate), FieldFormat::DisplayMinuteOfDay(A.StartTime));
-        if (!ANote.Reason.isEmpty())
-            text += QStringLiteral(" The reason is as follows: ") + ANote.Reason;
-        TextStaff(ANote.StaffID, text);
-    }
+    if (ANote.TextProvider && ANote.StaffID > 0 && ANote.StaffWired > 0 && A.StartDate >= QDate::currentDate())
+        TextStaff(ANote.StaffID,
+                  KalmoraCancellationProviderText(A.Description, A.StartDate, A.StartTime, ANote.Reason));
     if (ACancel && gs && gs->TextClientUponApptCancelled() && A.WiredClientID > 0) {
-        const QString text =
-            ANote.StaffID > 0
-                ? QStringLiteral("Hello from %1. Your appointment with %2 at %3 on %4 has been cancelled. %5")
-                      .arg(A.LocationName, (A.ProviderFirstName + QLatin1Char(' ') + A.ProviderLastName).trimmed(),
-                           FieldFormat::DisplayMinuteOfDay(A.StartTime), LongDate(A.StartDate), gs->CancelFollowUpComment())
-                : QStringLiteral("Hello from %1. Your appointment at %2 on %3 has been cancelled. %4")
-                      .arg(A.LocationName, FieldFormat::DisplayMinuteOfDay(A.StartTime), LongDate(A.StartDate),
-                           gs->CancelFollowUpComment());
-        TextClient(A.ClientID, A.IncidentID, A.LocationID, text.trimmed());
+        std::optional<QString> provider;
+        if (ANote.StaffID > 0)
+            provider = (A.ProviderFirstName + QLatin1Char(' ') + A.ProviderLastName).trimmed();
+        TextClient(A.ClientID, A.IncidentID, A.LocationID,
+                   KalmoraCancellationClientText(A.LocationName, provider, A.StartDate, A.StartTime,
+                                                 gs->CancelFollowUpComment()));
     }
 }
 

@@ -1,9 +1,10 @@
 // The small text and combo helpers every form shares: the lines of a lookup
 // answer, combos filled from "caption=value" lines and the value chosen in
-// them. Put a helper here (or next to Currency and FieldFormat for money and
-// dates) instead of a file-local copy.
+// them, a control named where it is made. Put a helper here (or next to
+// Currency and FieldFormat for money and dates) instead of a file-local copy.
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <QVariant>
 
@@ -57,3 +58,11 @@ int KalmoraLineValue(const QString &ALine, int ANone = -1);
 // views), where a list shows "0 item(s)".
 QString KalmoraCountStatusText(int ACount, const QString &AUnit, int AFlagged);
 QString KalmoraRowsStatusText(int ATotal, const QString &AUnit, int AFlagged);
+
+// AControl with the object name AName, so a form names a control in the
+// expression that makes it.
+template <class T> T *Named(T *AControl, const char *AName)
+{
+    AControl->setObjectName(QLatin1String(AName));
+    return AControl;
+}

@@ -82,16 +82,11 @@ void TKalmoraCustomPreferenceDialogModuleForm::CreateDataSources()
     dsGlobalSettings = source("dsGlobalSettings");
     dsUserSettings = source("dsUserSettings");
     dsWebSettings = source("dsWebSettings");
-    auto plain = [this](const char *AName) {
-        auto *ds = new TDataSource(this);
-        ds->setObjectName(QString::fromLatin1(AName));
-        return ds;
-    };
-    dsPhysiotecSettings = plain("dsPhysiotecSettings");
-    dsFoto = plain("dsFoto");
-    dsFax = plain("dsFax");
-    dsWiredClient = plain("dsWiredClient");
-    dsPatient360 = plain("dsPatient360");
+    dsPhysiotecSettings = Named(new TDataSource(this), "dsPhysiotecSettings");
+    dsFoto = Named(new TDataSource(this), "dsFoto");
+    dsFax = Named(new TDataSource(this), "dsFax");
+    dsWiredClient = Named(new TDataSource(this), "dsWiredClient");
+    dsPatient360 = Named(new TDataSource(this), "dsPatient360");
 }
 
 void TKalmoraCustomPreferenceDialogModuleForm::AddPages()

@@ -81,13 +81,6 @@ TKComboBox *NewCombo(QWidget *AParent, const char *AName)
     return combo;
 }
 
-QRadioButton *NewRadio(QWidget *AParent, const char *AName, const QString &ACaption)
-{
-    auto *radio = new QRadioButton(ACaption, AParent);
-    radio->setObjectName(QLatin1String(AName));
-    return radio;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -193,7 +186,7 @@ QGroupBox *TKalmoraReminderDialogForm::BuildRemindToGroup()
 {
     auto *grpRemindTo = new QGroupBox(QStringLiteral("Remind To"), tshGeneral);
     auto *to = new QGridLayout(grpRemindTo);
-    rbxUser = NewRadio(grpRemindTo, "rbxUser", QStringLiteral(" Specific user(s)"));
+    rbxUser = Named(new QRadioButton(QStringLiteral(" Specific user(s)"), grpRemindTo), "rbxUser");
     cblUsers = new QListWidget(grpRemindTo);
     cblUsers->setObjectName(QStringLiteral("cblUsers"));
     // Two columns of users.
@@ -213,7 +206,7 @@ QGroupBox *TKalmoraReminderDialogForm::BuildRemindToGroup()
     connect(popDeselectAll, &QAction::triggered, this, [this] { popDeselectAllClick(); });
     cbxUsers = NewCombo(grpRemindTo, "cbxUsers");
     cbxUsers->setVisible(false);
-    rbxLocation = NewRadio(grpRemindTo, "rbxLocation", QStringLiteral(" All users at"));
+    rbxLocation = Named(new QRadioButton(QStringLiteral(" All users at"), grpRemindTo), "rbxLocation");
     cbxLocations = NewCombo(grpRemindTo, "cbxLocations");
     to->addWidget(rbxUser, 0, 0, Qt::AlignTop);
     to->addWidget(cblUsers, 0, 1);
@@ -233,13 +226,13 @@ void TKalmoraReminderDialogForm::BuildAdvancedPage()
     auto *advanced = new QVBoxLayout(tshAdvanced);
     auto *grpRecurrence = new QGroupBox(QStringLiteral("Recurrence"), tshAdvanced);
     auto *rec = new QVBoxLayout(grpRecurrence);
-    rbxOnceOnly = NewRadio(grpRecurrence, "rbxOnceOnly", QStringLiteral("Only remind once"));
+    rbxOnceOnly = Named(new QRadioButton(QStringLiteral("Only remind once"), grpRecurrence), "rbxOnceOnly");
     rec->addWidget(rbxOnceOnly);
-    rbxWeeks = NewRadio(grpRecurrence, "rbxWeeks", QStringLiteral("Remind on these days of the week:"));
+    rbxWeeks = Named(new QRadioButton(QStringLiteral("Remind on these days of the week:"), grpRecurrence), "rbxWeeks");
     rec->addWidget(rbxWeeks);
     rec->addLayout(BuildDayBoxes(grpRecurrence));
     auto *dayRow = new QHBoxLayout;
-    rbxDays = NewRadio(grpRecurrence, "rbxDays", QStringLiteral("Remind on day"));
+    rbxDays = Named(new QRadioButton(QStringLiteral("Remind on day"), grpRecurrence), "rbxDays");
     cbxDays = NewCombo(grpRecurrence, "cbxDays");
     cbxDays->SetItems(NumberItems(1, 31));
     cbxDays->setFixedWidth(60);
@@ -249,7 +242,7 @@ void TKalmoraReminderDialogForm::BuildAdvancedPage()
     dayRow->addStretch(1);
     rec->addLayout(dayRow);
     auto *monthRow = new QHBoxLayout;
-    rbxMonthDay = NewRadio(grpRecurrence, "rbxMonthDay", QStringLiteral("Remind every"));
+    rbxMonthDay = Named(new QRadioButton(QStringLiteral("Remind every"), grpRecurrence), "rbxMonthDay");
     cbxMonths = NewCombo(grpRecurrence, "cbxMonths");
     cbxDaysOfMonth = NewCombo(grpRecurrence, "cbxDaysOfMonth");
     cbxDaysOfMonth->SetItems(NumberItems(1, 31));

@@ -355,8 +355,14 @@ TEST(IncidentMeasureDialog, ImportOnlyIntoAnEmptyListDeleteTogglesAndRetiredMeas
     TScriptedDetail<TKalmoraIncidentMeasureDialogForm> empty;
     empty.Steps = [](auto &D) {
         EXPECT_EQ(D.colMeasure->Items, (QStringList{QStringLiteral("Mobility=1"), QStringLiteral("Self Care=4")}));
-        EXPECT_TRUE(D.Choosable(QStringLiteral("1")));
-        EXPECT_FALSE(D.Choosable(QStringLiteral("4"))) << "no longer used";
+        // The drop-down takes the measure in use and refuses the retired one.
+        const auto accepted = [&D](int ALine, bool AStart) {
+            bool accept = AStart;
+            D.colMeasure->OnAcceptListItem(nullptr, ALine, accept);
+            return accept;
+        };
+        EXPECT_TRUE(accepted(0, false));
+        EXPECT_FALSE(accepted(1, true)) << "no longer used";
         D.actMeasures->UpdateActions();
         EXPECT_TRUE(D.actImportMeasures->Enabled());
         D.actImportMeasures->Execute();

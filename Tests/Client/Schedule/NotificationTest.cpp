@@ -1,6 +1,6 @@
 // What every appointment notification shares: the reminder-call line and its
-// upload body, the reading of the service's answers, the e-mail's layout and
-// the practice's mail account.
+// upload body, the reading of the service's answers, the e-mail's layout,
+// the practice's mail account and the texts of a cancelled appointment.
 #include "DB.h"
 #include "MemTable.h"
 #include "Schedule/KalmoraAppointmentNotification.h"
@@ -182,4 +182,37 @@ TEST(NotificationTest, CallingWindowListsRunFromEightAMToHalfPastEleven)
     ASSERT_EQ(form.TimeSlots.size(), 32);
     EXPECT_EQ(form.TimeSlots.first().section(QLatin1Char('='), 1), QStringLiteral("480"));
     EXPECT_EQ(form.TimeSlots.last().section(QLatin1Char('='), 1), QStringLiteral("1410"));
+}
+
+// The texts of a cancelled visit, the same from the book and the finder: the
+// reason only when given, the provider only when the visit has one, no
+// trailing blank when the practice has no follow-up comment.
+TEST(NotificationTest, CancellationTextsForProviderAndClient)
+{
+    const QDate day(2025, 11, 11);
+    EXPECT_EQ(KalmoraCancellationProviderText(QStringLiteral("Ann Lee"), day, 600, QStringLiteral("Flu")),
+              QStringLiteral("Patient Ann Lee scheduled for Tuesday, November 11, 2025 at 10:00 AM has cancelled. "
+                             "The reason is as follows: Flu"));
+    EXPECT_EQ(KalmoraCancellationProviderText(QStringLiteral("Ann Lee"), QDate(2025, 3, 2), 780, QString()),
+              QStringLiteral("Patient Ann Lee scheduled for Sunday, March 02, 2025 at 1:00 PM has cancelled."));
+
+    struct Case
+    {
+        std::optional<QString> Provider;
+        const char *FollowUp, *Text;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Dr. Kim"), "Call us to rebook.",
+         "Hello from North. Your appointment with Dr. Kim at 10:00 AM on Tuesday, November 11, 2025 has been "
+         "cancelled. Call us to rebook."},
+        {std::nullopt, "Call us to rebook.",
+         "Hello from North. Your appointment at 10:00 AM on Tuesday, November 11, 2025 has been cancelled. Call us "
+         "to rebook."},
+        {std::nullopt, "", "Hello from North. Your appointment at 10:00 AM on Tuesday, November 11, 2025 has been "
+                           "cancelled."},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(KalmoraCancellationClientText(QStringLiteral("North"), k.Provider, day, 600,
+                                                QLatin1String(k.FollowUp)),
+                  QLatin1String(k.Text));
 }

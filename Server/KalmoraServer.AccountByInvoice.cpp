@@ -116,7 +116,7 @@ TRow InvoiceRow(QSqlDatabase &db, const TServerRow &q)
                 {QStringLiteral("INCIDENT_ID"), q[QStringLiteral("INCIDENT_ID")]},
                 {QStringLiteral("PARTY_ID"), q[QStringLiteral("PARTY_ID")]},
                 {QStringLiteral("INVOICESTYLE_ID"), q[QStringLiteral("INVOICESTYLE_ID")]},
-                {QStringLiteral("DELETED"), q.Flag(QStringLiteral("DELETED")) ? QStringLiteral("Y") : QStringLiteral("N")},
+                {QStringLiteral("DELETED"), BoolToYN(q.Flag(QStringLiteral("DELETED")))},
                 {QStringLiteral("CHARGED_TO"), q[QStringLiteral("CHARGED_TO")]},
                 {QStringLiteral("CONTACT_TYPE"), q[QStringLiteral("CONTACT_TYPE")]},
                 {QStringLiteral("DESCRIPTION"), QStringLiteral("Invoice #%1").arg(number)},

@@ -16,6 +16,7 @@
 #include "KalmoraServerRows.h"
 
 #include "Currency.h"
+#include "KalmoraGlobals.h"
 #include "SOADataStream.h"
 
 #include <QDate>
@@ -669,7 +670,7 @@ int ApplyLine(QSqlDatabase &db, int APaymentID, const QList<int> &AFeeLines, int
     }
     if (applied > 0)
         SQLExec(db, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ?, DELETED = ? WHERE ID = ?"),
-                {left.ToString(), left.IsZero() ? QStringLiteral("Y") : QStringLiteral("N"), APaymentID});
+                {left.ToString(), BoolToYN(left.IsZero()), APaymentID});
     return applied;
 }
 
@@ -741,7 +742,7 @@ TSOAReply SetServiceComments(TKalmoraServer &server, TCall &call)
     KalmoraServerAreaHelpers::RequireAccessRight(server, call, 10013, QStringLiteral("write comments on services"));
     return Value(ChangedRows(server, QStringLiteral("UPDATE SERVICE_TRANSACTION SET COMMENTS = ?, ATTACHMENT_INCLUDED = ? WHERE ID = ?"),
                 {VarToStr(call.Arg(0)).left(1024),
-                 VarToStr(call.Arg(1)) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"),
+                 BoolToYN(VarToStr(call.Arg(1)) == QLatin1String("Y")),
                  VarToInt(call.Arg(2))}));
 }
 

@@ -344,7 +344,7 @@ void LoadDemo(TKalmoraServer &server)
                     {id, d.Contact, QString::fromLatin1(d.Description), QDate::currentDate().addDays(-id),
                      d.Pdf ? QStringLiteral("PDF") : QStringLiteral("JPEG"), d.Type,
                      d.Pdf ? QStringLiteral("/home/frontdesk/Documents/letter.pdf") : QString(),
-                     d.Pdf ? QStringLiteral("Y") : QStringLiteral("N")});
+                     BoolToYN(d.Pdf)});
         }
     });
 }

@@ -8,6 +8,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 
+#include "KalmoraGlobals.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 
@@ -229,8 +230,7 @@ void ProviderValues(TRow &ARow)
     ARow[QStringLiteral("RENDERINGPROVIDER_PHONE")] = ARow.value(QStringLiteral("BILLINGOFFICE_PHONE"));
     ARow[QStringLiteral("RENDERINGPROVIDER_NPI")] = ARow.value(QStringLiteral("PROVIDER_NPI"));
     ARow[QStringLiteral("RENDERINGPROVIDER_TAXONOMYCODE")] = ARow.value(QStringLiteral("PROVIDER_TAXONOMYCODE"));
-    ARow[QStringLiteral("SHOW_LOOP2310B")] =
-        ARow.value(QStringLiteral("PROVIDER_NPI")).toString().isEmpty() ? QStringLiteral("N") : QStringLiteral("Y");
+    ARow[QStringLiteral("SHOW_LOOP2310B")] = BoolToYN(!ARow.value(QStringLiteral("PROVIDER_NPI")).toString().isEmpty());
     const int lineOffice = ARow.value(QStringLiteral("LINE_OFFICEID")).toInt();
     if (lineOffice > 0 && lineOffice != ARow.value(QStringLiteral("SERVICEOFFICE_ID")).toInt() &&
         ARow.value(QStringLiteral("EDI837_DISABLE_LOOP2420C")).toString() != QLatin1String("Y")) {

@@ -228,7 +228,7 @@ void LoadDemo(TKalmoraServer &server)
                     {f.ID, QString::fromLatin1(f.Description), day, day + QStringLiteral(" 09:00:00"),
                      f.Kind > 0 ? QVariant(f.Kind) : QVariant(),
                      *f.Type ? QVariant(QString::fromLatin1(f.Type)) : QVariant(), f.Kind > 0 ? QVariant() : QVariant(2),
-                     *f.Location ? QVariant(QString::fromUtf8(f.Location)) : QVariant(), f.Packed ? "Y" : "N",
+                     *f.Location ? QVariant(QString::fromUtf8(f.Location)) : QVariant(), BoolToYN(f.Packed),
                      QString::fromLatin1(f.Locked), f.Program > 0 ? QVariant(f.Program) : QVariant(),
                      QString::fromLatin1(f.Deleted)});
         server.Exec(QStringLiteral("INSERT OR REPLACE INTO DOC_STORAGE (ID, STORAGE_CONTENT) VALUES (?, ?)"),

@@ -10,6 +10,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 
+#include "KalmoraGlobals.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "KalmoraServerRows.h"
@@ -272,7 +273,7 @@ TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
                 continue;
             if (gone && full)
                 continue;
-            row << (gone || !listed ? QStringLiteral("Y") : QStringLiteral("N"));
+            row << BoolToYN(gone || !listed);
             w.AddRow(row);
         }
         r = Rows(w.Finish(), current);

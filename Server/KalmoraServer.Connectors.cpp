@@ -14,6 +14,7 @@
 #include "Encoding.h"
 #include "Exceptions.h"
 #include "Kalmora3rdPartyClients.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
@@ -277,7 +278,7 @@ TSOAReply WiredClientAccount(TKalmoraServer &server, TCall &call)
         });
         if (a.Found)
             w.AddRow(QVariantList{a.Business, a.Branch, a.WCID,
-                                  a.ConfirmRequired ? QStringLiteral("Y") : QStringLiteral("N")});
+                                  BoolToYN(a.ConfirmRequired)});
     }
     TSOAReply reply;
     reply.ResultStream = w.Finish();

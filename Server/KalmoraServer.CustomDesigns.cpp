@@ -6,6 +6,7 @@
 // designer's own lists of links.
 #include "KalmoraServer.h"
 
+#include "KalmoraGlobals.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
@@ -250,8 +251,7 @@ TSOAReply SetupTableField(TKalmoraServer &server, TCall &call)
 {
     server.CheckAnyWriteRight(call.Session, QStringLiteral("TABLE_FIELD"));
     const int table = VarToInt(call.Arg(0)), field = VarToInt(call.Arg(1));
-    const QString visible = VarToStr(call.Arg(3)).trimmed().toUpper().startsWith(QLatin1Char('Y')) ? QStringLiteral("Y")
-                                                                                                   : QStringLiteral("N");
+    const QString visible = BoolToYN(VarToStr(call.Arg(3)).trimmed().toUpper().startsWith(QLatin1Char('Y')));
     server.Run([&](QSqlDatabase &db) {
         CheckUserTable(db, table);
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM FIELDS WHERE ID = ?"), {field}).toInt() == 0)

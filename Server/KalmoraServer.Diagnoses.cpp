@@ -5,6 +5,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 
+#include "KalmoraGlobals.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
@@ -82,7 +83,7 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Lookup, QStringLiteral("DiagnosisDelisted"), [](TKalmoraServer &s, TCall &c) {
         const QString delisted =
             s.Scalar(QStringLiteral("SELECT DELISTED FROM DIAGNOSIS WHERE ID = ?"), {VarToInt(c.Arg(0))}).toString();
-        return Value(delisted == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"));
+        return Value(BoolToYN(delisted == QLatin1String("Y")));
     });
 }
 

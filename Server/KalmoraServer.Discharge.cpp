@@ -6,6 +6,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 
+#include "KalmoraGlobals.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "KalmoraServerRows.h"
@@ -51,7 +52,7 @@ TSOAReply DischargeIncident(TKalmoraServer &server, TCall &call)
                                    "NO_FURTHER_CONTACT = ? WHERE ID = ?"),
                     {IsoDateOrNull(call.Arg(2).toDate()), IsoDateOrNull(call.Arg(3).toDate()), call.Arg(4), call.Arg(5),
                      VarToStr(call.Arg(6)),
-                     VarToStr(call.Arg(8)) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"), id});
+                     BoolToYN(VarToStr(call.Arg(8)) == QLatin1String("Y")), id});
             if (VarToStr(call.Arg(7)) == QLatin1String("Y"))
                 SQLExec(db, QStringLiteral("DELETE FROM APPOINTMENT WHERE INCIDENT_ID = ? AND APPOINTMENT_DATE > ?"),
                         {id, QDate::currentDate().toString(Qt::ISODate)});

@@ -7,6 +7,7 @@
 // four providers a page (PAGE_ID from 1, ROW_ID the place on the report).
 // Every filter is applied; the report's right ("ActionID") is checked at the office.
 #include "Exceptions.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServer.h"
 #include "KalmoraServer.Payments.h"
 #include "KalmoraServerArea.h"
@@ -284,7 +285,7 @@ TSOAReply ProviderPerformanceSummary(TKalmoraServer &server, TCall &call)
             row.insert(QStringLiteral("ROW_ID"), int(i + 1));
             row.insert(QStringLiteral("PAGE_ID"), int(i / ProvidersPerPage + 1));
             const bool pageEnd = (i + 1) % ProvidersPerPage == 0 || i + 1 == providers.size();
-            row.insert(QStringLiteral("PAGE_END"), pageEnd ? QStringLiteral("Y") : QStringLiteral("N"));
+            row.insert(QStringLiteral("PAGE_END"), BoolToYN(pageEnd));
             row.insert(QStringLiteral("SHOW_FINANCIALDATA"), QStringLiteral("Y"));
             rows << row;
         }

@@ -411,7 +411,7 @@ TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
         add("CLIENT_ID", SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident}));
         add("STATUS_PRIMARY", QStringLiteral("X"));
         add("NOTE_STATUS", QStringLiteral("X"));
-        add("ANNOTATION", VarToInt(call.Arg(5)) == 1 ? QStringLiteral("Y") : QStringLiteral("N"));
+        add("ANNOTATION", BoolToYN(VarToInt(call.Arg(5)) == 1));
         add("APPOINTMENT_ID", positive(call.Arg(6)));
         add("CREATE_STAMP", Now());
         SQLExec(db,

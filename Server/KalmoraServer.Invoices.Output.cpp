@@ -9,6 +9,7 @@
 #include "KalmoraServerArea.h"
 
 #include "Currency.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "KalmoraServerRows.h"
@@ -184,7 +185,7 @@ TSOAReply InvoiceStyleSettings(TKalmoraServer &server, TCall &call)
             !invoice.isEmpty() && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_GROUP_ATTENDANCE WHERE INVOICE_ID = ?"),
                                             {invoice.first().value(QStringLiteral("ID"))})
                                           .toInt() > 0;
-        row.insert(QStringLiteral("SHOW_GROUP_ATTENDEES"), attendance ? QStringLiteral("Y") : QStringLiteral("N"));
+        row.insert(QStringLiteral("SHOW_GROUP_ATTENDEES"), BoolToYN(attendance));
         CopyColumns(db, row, QStringLiteral("INVOICE_FORMAT"), QStringLiteral("ID = ?"), {FormatOfStyle(style, clientPays)});
         CopyColumns(db, row, QStringLiteral("LOCATIONS"), QStringLiteral("ID = ?"),
                     {location > 0 ? location : call.Session.LocationID});

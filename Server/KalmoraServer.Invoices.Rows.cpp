@@ -8,6 +8,7 @@
 #include "KalmoraServerArea.h"
 
 #include "KalmoraClaimUpload.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "KalmoraServerRows.h"
@@ -97,8 +98,8 @@ TSOAReply GenericInvoiceReceipt(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) { rows = InvoiceLines(db, Numbers(db, call, QStringLiteral("INVOICE_NO"))); });
     for (TRow &row : rows) {
         Copy(row, {{"TOTAL_AMOUNT", "LINE_AMOUNT"}, {"TOTAL_NEWCHARGE", "INVOICE_AMOUNT"}, {"YOUR_PORTION", "INVOICE_AMOUNT"}});
-        row[QStringLiteral("PAYOR_IS_CLIENT")] = row.value(QStringLiteral("CLIENT_ID")) == row.value(QStringLiteral("PARTY_ID"))
-                                                     ? QStringLiteral("Y") : QStringLiteral("N");
+        row[QStringLiteral("PAYOR_IS_CLIENT")] =
+            BoolToYN(row.value(QStringLiteral("CLIENT_ID")) == row.value(QStringLiteral("PARTY_ID")));
     }
     return Answer(QStringLiteral("GenericInvoiceReceipt"), rows);
 }

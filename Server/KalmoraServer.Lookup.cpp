@@ -8,6 +8,7 @@
 #include "KalmoraServer.h"
 
 #include "Currency.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerDB.h"
 #include "KalmoraServerRows.h"
@@ -131,7 +132,7 @@ TSOAReply ClientGroupNames(TKalmoraServer &server, TKalmoraServer::TCall &call)
         ContactRows(db, selector, 0, rev > current ? -1 : rev, QStringLiteral("C.DISPLAY_NAME, C.BIRTH_DATE"),
                     [&](const QSqlQuery &q, bool gone) {
                         w.AddRow(QVariantList{q.value(0), q.value(1), KalmoraServerRows::StoredDate(q.value(2)), q.value(3),
-                                              gone ? QStringLiteral("Y") : QStringLiteral("N")});
+                                              BoolToYN(gone)});
                     });
         r = ValueAndRows(current, w.Finish());
     });
@@ -149,11 +150,11 @@ TSOAReply ScheduleClientGroupNames(TKalmoraServer &server, TKalmoraServer::TCall
         // A client ahead of the server (a database restored) must rebuild.
         const bool rebuild = rev < 0 || rev > current;
         TSOADataStreamWriter w(NameFields());
-        w.AddRow(QVariantList{0, QString(), QVariant(), current, rebuild ? QStringLiteral("Y") : QStringLiteral("N")});
+        w.AddRow(QVariantList{0, QString(), QVariant(), current, BoolToYN(rebuild)});
         ContactRows(db, selector, location, rebuild ? -1 : rev, QStringLiteral("C.DISPLAY_NAME, C.BIRTH_DATE"),
                     [&](const QSqlQuery &q, bool gone) {
                         w.AddRow(QVariantList{q.value(0), q.value(1), KalmoraServerRows::StoredDate(q.value(2)), q.value(3),
-                                              gone ? QStringLiteral("Y") : QStringLiteral("N")});
+                                              BoolToYN(gone)});
                     });
         r = ValueAndRows(QVariant(), w.Finish());
     });
@@ -204,7 +205,7 @@ TSOAReply FeesByRev(TKalmoraServer &server, TKalmoraServer::TCall &call)
             for (int i = 0; i < 12; ++i)
                 row << q.value(i);
             row[3] = QVariant::fromValue(Currency::FromDouble(q.value(3).toDouble()));
-            row << (q.value(12).toInt() ? QStringLiteral("Y") : QStringLiteral("N"));
+            row << BoolToYN(q.value(12).toInt() != 0);
             w.AddRow(row);
         }
         r = ValueAndRows(current, w.Finish());

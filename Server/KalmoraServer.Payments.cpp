@@ -3,6 +3,7 @@
 // reverse and check payments.
 #include "KalmoraServer.Payments.h"
 
+#include "KalmoraGlobals.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
@@ -286,8 +287,8 @@ int AddHeader(QSqlDatabase &db, const THeader &h, int AUserID)
                            "?, ?)"),
             {h.ClientID, h.IncidentID, h.PartyID, h.LocationID, h.Date, h.MethodID, h.Amount.ToString(), h.Description,
              h.Account, h.AccountName, h.Expiration, h.ReceiptID, h.XCAccount, h.XCResult,
-             IsWriteOffMethod(db, h.MethodID) ? QStringLiteral("Y") : QStringLiteral("N"), h.ReversalOf,
-             h.Committed ? QStringLiteral("Y") : QStringLiteral("N"), h.PendingApply, AUserID, Stamp()});
+             BoolToYN(IsWriteOffMethod(db, h.MethodID)), h.ReversalOf,
+             BoolToYN(h.Committed), h.PendingApply, AUserID, Stamp()});
     return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
 }
 
@@ -337,7 +338,7 @@ Currency MoveUnapplied(QSqlDatabase &db, const TUnappliedLine &ALine, int AFeeID
     AddLine(db, ALine.HeaderID, AFeeID, AAmount, AUserID, ALine.ID);
     const Currency rest = ALine.Amount - AAmount;
     SQLExec(db, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ?, DELETED = ? WHERE ID = ?"),
-            {rest.ToString(), rest == Currency() ? QStringLiteral("Y") : QStringLiteral("N"), ALine.ID});
+            {rest.ToString(), BoolToYN(rest == Currency()), ALine.ID});
     RefreshInvoiceBalances(db, {AFeeID});
     return rest;
 }
@@ -566,7 +567,7 @@ TSOAReply TransferBalance(TKalmoraServer &server, TCall &call)
 // applying overpayments after an entry.
 TSOAReply UpdateLastApplyOverpayment(TKalmoraServer &server, TCall &call)
 {
-    const QString flag = IsYes(call.Arg(0)) ? QStringLiteral("Y") : QStringLiteral("N");
+    const QString flag = BoolToYN(IsYes(call.Arg(0)));
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO USER_SETTINGS (USERID) VALUES (?)"), {call.Session.UserID});
         SQLExec(db, QStringLiteral("UPDATE USER_SETTINGS SET STATUS_APPLYOVERPAYMENT = ? WHERE USERID = ?"),
@@ -813,7 +814,7 @@ TSOAReply DeleteServiceInvoice(TKalmoraServer &server, TCall &call)
             const bool empty =
                 SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE INVOICE_ID = ?"), {invoice}).toInt() == 0;
             SQLExec(db, QStringLiteral("UPDATE INVOICE SET AMOUNT = ?, DELETED = ? WHERE ID = ?"),
-                    {left.ToString(), empty ? QStringLiteral("Y") : QStringLiteral("N"), invoice});
+                    {left.ToString(), BoolToYN(empty), invoice});
             ++removed;
         }
         if (removed == 0)

@@ -7,6 +7,7 @@
 // Its demo needs the clients, incidents and fees of the accounts areas, so
 // this unit registers after them (areas register in link order).
 #include "Exceptions.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServer.Invoices.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
@@ -458,9 +459,9 @@ TSOAReply ARBatches(TKalmoraServer &server, TCall &call)
         SQLExec(db,
                 QStringLiteral("UPDATE RECEIVABLES_QUEUE SET SHOW_NOTES = ?, LOG_CATEGORY = ?, LOG_OPEN_ONLY = ? WHERE "
                                "QUEUE_ID = ? AND SESSION_ID = ?"),
-                {ParamYes(call, QStringLiteral("ShowClientNotes")) ? QStringLiteral("Y") : QStringLiteral("N"),
+                {BoolToYN(ParamYes(call, QStringLiteral("ShowClientNotes"))),
                  ParamID(call, QStringLiteral("ContactLogCategoryID"), -2),
-                 ParamYes(call, QStringLiteral("ExcludeCompletedTasks")) ? QStringLiteral("Y") : QStringLiteral("N"), AQueue,
+                 BoolToYN(ParamYes(call, QStringLiteral("ExcludeCompletedTasks"))), AQueue,
                  call.Session.ID});
     };
     return QueueBatches(server, call, [&](QSqlDatabase &db) { return ARRows(db, call, select, binds); }, false, details);

@@ -6,6 +6,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 
+#include "KalmoraGlobals.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
@@ -182,7 +183,7 @@ TSOAReply SetBodyMark(TKalmoraServer &server, TCall &call, const TBodyMapTable &
     const int often = VarToInt(call.Arg(11));
     QVariantList values{x, y, pain >= 0 && pain <= 10 ? QVariant(pain) : QVariant()};
     for (int i = 5; i <= 10; ++i)
-        values << (VarToStr(call.Arg(i)) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"));
+        values << BoolToYN(VarToStr(call.Arg(i)) == QLatin1String("Y"));
     values << (often >= 1 && often <= 4 ? QVariant(often) : QVariant()) << VarToStr(call.Arg(12)).left(8192);
     int answer = 0;
     server.Run([&](QSqlDatabase &db) {

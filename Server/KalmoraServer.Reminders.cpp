@@ -122,7 +122,7 @@ QByteArray ReminderRows(TKalmoraServer &server, TCall &call, int AUser, bool ACo
         fields << TSOAFieldInfo{QStringLiteral("CREATE_STAMP"), ftDateTime, 0, QString(), false, false};
     const QString timeColumn = ACompleted ? QStringLiteral("COMPLETED_TIME") : QStringLiteral("TRIGGER_TIME");
     QString where = QStringLiteral("REMIND_TO = ? AND COMPLETED = ?");
-    QVariantList binds{AUser, ACompleted ? QStringLiteral("Y") : QStringLiteral("N")};
+    QVariantList binds{AUser, BoolToYN(ACompleted)};
     // Stored times are ISO texts of one length, so text order is time order.
     if (AFrom.isValid()) {
         where += QStringLiteral(" AND %1 >= ?").arg(timeColumn);
@@ -213,7 +213,7 @@ TSOAReply CreateUpdateReminder(TKalmoraServer &server, TCall &call)
     const int user = VarToInt(call.Arg(2));
     QVariantList values{StoredTime(call.Arg(3)), VarToStr(call.Arg(4)).left(1024), VarToStr(call.Arg(5))};
     for (int i = 0; i < 7; ++i)
-        values << (VarToStr(call.Arg(6 + i)) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"));
+        values << BoolToYN(VarToStr(call.Arg(6 + i)) == QLatin1String("Y"));
     values << VarToInt(call.Arg(13)) << VarToInt(call.Arg(14)) << StoredTime(call.Arg(15)) << StoredTime(call.Arg(16));
     // A reminder to oneself is one's own; one to other users, or a change of
     // another's, needs the right to write reminders.
@@ -508,7 +508,7 @@ void LoadRemindersDemo(TKalmoraServer &server)
                                           r.Day, 0, QDateTime(), later);
                 const QDateTime created = r.RemindTime < now ? r.RemindTime.addDays(-2) : now.addDays(-1);
                 binds << Stamp(trigger) << QString::fromLatin1(r.EnteredBy) << Stamp(created)
-                      << (r.Completed ? QStringLiteral("Y") : QStringLiteral("N"))
+                      << BoolToYN(r.Completed)
                       << (r.Completed ? QVariant(Stamp(r.RemindTime.addSecs(5 * 60))) : QVariant());
                 SQLExec(db,
                         QStringLiteral("INSERT INTO USER_REMINDERS (REMIND_TIME, NOTES, REMIND_TO, RECURRENCE, MONDAY, "

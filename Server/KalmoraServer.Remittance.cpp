@@ -5,6 +5,7 @@
 // patient's part for the next payer.
 #include "KalmoraServer.Payments.h"
 
+#include "KalmoraGlobals.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
@@ -229,7 +230,7 @@ QList<TPaidLine> MatchBatch(QSqlDatabase &db, int ABatch)
         const bool again = l.FeeID > 0 && postedAgain && PostedBefore(db, l.RemittanceID, l.FeeID);
         SQLExec(db, QStringLiteral("UPDATE REMITTANCE SET TRANSACTIONFEE_ID = ?, APPLIED = ? WHERE ID = ?"),
                 {l.FeeID > 0 ? QVariant(l.FeeID) : QVariant(),
-                 again ? QStringLiteral("D") : l.FeeID > 0 ? QStringLiteral("Y") : QStringLiteral("N"), l.RemittanceID});
+                 again ? QStringLiteral("D") : BoolToYN(l.FeeID > 0), l.RemittanceID});
         if (l.FeeID > 0 && !again)
             lines << l;
     }

@@ -5,6 +5,7 @@
 // title block of an office that heads every report.
 #include "KalmoraServer.h"
 
+#include "KalmoraGlobals.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
@@ -256,7 +257,7 @@ TSOAReply CreateFaxContactLog(TKalmoraServer &server, TCall &call)
                                "RESPONSIBLE_PARTY, FOLLOWUP_DATE, COMPLETED, USER_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                 {call.Arg(0).toInt(), call.Arg(1).toInt() > 0 ? call.Arg(1) : QVariant(), date(2),
                  call.Arg(3).toString().left(4096), responsible > 0 ? QVariant(responsible) : QVariant(), date(5),
-                 call.Arg(6).toString() == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"), user});
+                 BoolToYN(call.Arg(6).toString() == QLatin1String("Y")), user});
     });
     return TSOAReply();
 }

@@ -8,6 +8,7 @@
 #include "KalmoraServer.Schedule.h"
 
 #include "Exceptions.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
@@ -387,13 +388,13 @@ bool WriteShift(QSqlDatabase &db, const TShiftRequest &r, const QString &AType, 
         SQLExec(db,
                 QStringLiteral("UPDATE RESOURCE_SHIFT SET SHIFT_DATE = ?, SHIFT_STARTTIME = ?, SHIFT_ENDTIME "
                                "= ?, DAY_OFF = ? WHERE ID = ? AND RESOURCE_ID = ?"),
-                {ADay, r.Start, r.End, r.DayOff ? "Y" : "N", r.Shift, id});
+                {ADay, r.Start, r.End, BoolToYN(r.DayOff), r.Shift, id});
     else
         SQLExec(db,
                 QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, "
                                "SHIFT_DATE, SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF) VALUES (?, ?, ?, ?, ?, "
                                "?, ?)"),
-                {location, id, AType, ADay, r.Start, r.End, r.DayOff ? "Y" : "N"});
+                {location, id, AType, ADay, r.Start, r.End, BoolToYN(r.DayOff)});
     return true;
 }
 

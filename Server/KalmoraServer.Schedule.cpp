@@ -8,6 +8,7 @@
 #include "KalmoraServer.Schedule.h"
 
 #include "DateUtils.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServerArea.h"
 #include "Exceptions.h"
 #include "KalmoraServer.h"
@@ -514,8 +515,7 @@ QVariant BookValue(TBookValue AKind, int AField, const TBookEntry &e)
     case TBookValue::LocationName:
         return q.value(c.LocationName);
     case TBookValue::FutureAppointments:
-        return q.value(c.Client).toInt() > 0 && q.value(c.LastDate).toString() > e.Day ? QStringLiteral("Y")
-                                                                                           : QStringLiteral("N");
+        return BoolToYN(q.value(c.Client).toInt() > 0 && q.value(c.LastDate).toString() > e.Day);
     case TBookValue::AppointmentDate:
         return QDate::fromString(e.Day, Qt::ISODate);
     case TBookValue::Stored:
@@ -850,8 +850,7 @@ void LoadDemoBookSettings(TKalmoraServer &server, int AMain, int ANorth, int AAd
                                    "APPOINTMENT_LABEL_INTERVAL, EMAIL_SUBJECT, EMAIL_USECLIENTNAME, MONDAY, TUESDAY, "
                                    "WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY) VALUES (?, 480, 1020, 15, 'Your "
                                    "appointment', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', ?, ?)"),
-                    {location, location == AMain ? QStringLiteral("Y") : QStringLiteral("N"),
-                     location == AMain ? QStringLiteral("Y") : QStringLiteral("N")});
+                    {location, BoolToYN(location == AMain), BoolToYN(location == AMain)});
         if (TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA")).contains(QLatin1String("SCHEDULE_ALLOWALLLOCATIONS")))
             SQLExec(db, QStringLiteral("UPDATE KALMORA SET SCHEDULE_ALLOWALLLOCATIONS = 'Y' WHERE "
                                        "SCHEDULE_ALLOWALLLOCATIONS IS NULL"));
@@ -992,12 +991,12 @@ void AddDemoWeek(QSqlDatabase &db, int ALocation, const QList<int> &AResources, 
                  flags.contains(QLatin1Char('n')) ? QVariant(QDateTime(AMonday, QTime(8, 0)).toString(Qt::ISODate))
                                                   : QVariant(),
                  flags.contains(QLatin1Char('n')) ? QVariant(QStringLiteral("admin")) : QVariant(),
-                 flags.contains(QLatin1Char('c')) ? QStringLiteral("Y") : QStringLiteral("N"),
-                 flags.contains(QLatin1Char('p')) ? QStringLiteral("Y") : QStringLiteral("N"),
-                 flags.contains(QLatin1Char('e')) ? QStringLiteral("Y") : QStringLiteral("N"),
+                 BoolToYN(flags.contains(QLatin1Char('c'))),
+                 BoolToYN(flags.contains(QLatin1Char('p'))),
+                 BoolToYN(flags.contains(QLatin1Char('e'))),
                  flags.contains(QLatin1Char('i')) ? QVariant(a.Start) : QVariant(),
                  flags.contains(QLatin1Char('o')) ? QVariant(a.Start + a.Duration) : QVariant(),
-                 flags.contains(QLatin1Char('w')) ? QStringLiteral("Y") : QStringLiteral("N"),
+                 BoolToYN(flags.contains(QLatin1Char('w'))),
                  QDateTime::currentDateTime().toString(Qt::ISODate)});
     }
 }

@@ -9,6 +9,7 @@
 
 #include "DateUtils.h"
 #include "Exceptions.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerDB.h"
@@ -164,7 +165,7 @@ TSOAReply ConfirmAppointment(TKalmoraServer &server, TCall &call)
         return Reply(0);
     Require(server, call.Session, BookRight, a.Location);
     server.Exec(QStringLiteral("UPDATE APPOINTMENT SET CONFIRMED = ? WHERE ID = ?"),
-                {VarToStr(call.Arg(0)) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"), a.ID});
+                {BoolToYN(VarToStr(call.Arg(0)) == QLatin1String("Y")), a.ID});
     Changed(server, a.Location, call);
     return Reply(1);
 }

@@ -3,6 +3,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 
+#include "KalmoraGlobals.h"
 #include "KalmoraServerDB.h"
 #include "Encoding.h"
 #include "Seams.h"
@@ -213,7 +214,7 @@ void TKalmoraServer::CheckDummyPassword(const QString &APassword)
 
 void TKalmoraServer::SetPrivilege(int AUserID, int ALocationID, int AActionID, int AMask)
 {
-    auto flag = [&](int bit) { return (AMask & bit) ? QStringLiteral("Y") : QStringLiteral("N"); };
+    auto flag = [&](int bit) { return BoolToYN((AMask & bit) != 0); };
     Exec(QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, ACCESS_PRIVILEGE, "
                         "ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) VALUES (?, ?, ?, ?, ?, ?, ?, "
                         "'D')"),

@@ -6,6 +6,7 @@
 #include "KalmoraServerArea.h"
 
 #include "Exceptions.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServerDB.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "Variants.h"
@@ -537,7 +538,7 @@ const TDemoUser DemoUsers[] = {
 
 QString Flag(const char *ARights, char ALetter)
 {
-    return QString::fromLatin1(ARights).contains(QLatin1Char(ALetter)) ? QStringLiteral("Y") : QStringLiteral("N");
+    return BoolToYN(QString::fromLatin1(ARights).contains(QLatin1Char(ALetter)));
 }
 
 void LoadDemo(TKalmoraServer &server)

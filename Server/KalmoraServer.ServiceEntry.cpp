@@ -14,6 +14,7 @@
 
 #include "Currency.h"
 #include "Exceptions.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
@@ -93,7 +94,7 @@ QList<TRow> AllRecords(QSqlDatabase &db, const QString &ASql, const QVariantList
 
 QString Flag(const QVariant &AValue)
 {
-    return IsYes(AValue) ? QStringLiteral("Y") : QStringLiteral("N");
+    return BoolToYN(IsYes(AValue));
 }
 
 QString IsoDate(const QVariant &AValue)
@@ -160,7 +161,7 @@ QList<TRow> FeeCharges(QSqlDatabase &db, int AFeeID)
     const TRow fee = FeeFacts(db, AFeeID);
     if (fee.isEmpty())
         return charges;
-    if (Flag(fee.value(QStringLiteral("IS_PACKAGE"))) == QLatin1String("Y")) {
+    if (IsYes(fee.value(QStringLiteral("IS_PACKAGE")))) {
         const QList<TRow> items = AllRecords(
             db,
             QStringLiteral("SELECT FEE_ID, DURATION, VISITS, QUANTITY, UNITS, UNIT_DURATION, MODIFIER_CODE1, MODIFIER_CODE2, "
@@ -314,7 +315,7 @@ QList<TRow> SeedCharges(QSqlDatabase &db, const TRow &ASeed)
     const TRow fee = FeeFacts(db, feeID);
     if (fee.isEmpty())
         return {};
-    if (package <= 0 && Flag(fee.value(QStringLiteral("IS_PACKAGE"))) == QLatin1String("Y"))
+    if (package <= 0 && IsYes(fee.value(QStringLiteral("IS_PACKAGE"))))
         return FeeCharges(db, feeID);
     TRow c = FeeCharges(db, feeID).value(0);
     if (package > 0) {
@@ -631,8 +632,8 @@ TSOAReply ValidateTransaction(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("TransactionID"), QStringLiteral("ShowPayments"), QStringLiteral("ShowInvoices")});
     const int transaction = VarToInt(call.Param(QStringLiteral("TransactionID")));
-    const int payments = Flag(call.Param(QStringLiteral("ShowPayments"))) == QLatin1String("Y") ? 1 : 0;
-    const int invoices = Flag(call.Param(QStringLiteral("ShowInvoices"))) == QLatin1String("Y") ? 1 : 0;
+    const int payments = IsYes(call.Param(QStringLiteral("ShowPayments"))) ? 1 : 0;
+    const int invoices = IsYes(call.Param(QStringLiteral("ShowInvoices"))) ? 1 : 0;
     return CatalogueRows(server, call, Operation, QStringLiteral("VALIDATE_TRANSACTION"),
         QStringLiteral(
             "SELECT ? AS TRANSACTION_ID, 1 AS GROUPINDEX, I.INVOICE_NO AS TRANSACTION_NO, 'Invoice' AS DESCRIPTION, "
@@ -673,7 +674,7 @@ TSOAReply DeleteTransaction(TKalmoraServer &server, TCall &call)
 TSOAReply UpdateTransaction(TKalmoraServer &server, TCall &call)
 {
     const int transaction = VarToInt(call.Arg(0));
-    const bool details = Flag(call.Arg(11)) == QLatin1String("Y");
+    const bool details = IsYes(call.Arg(11));
     server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 2);
     const auto id = [&call](int AIndex) {
         const int v = VarToInt(call.Arg(AIndex));

@@ -8,6 +8,7 @@
 // NumberOfCopies times; StartFrom (the first free place of a partly used
 // sheet, 1 and up) is checked here and placed by the sheet's template.
 #include "Exceptions.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
@@ -102,7 +103,7 @@ TSOAReply FeeListing(TKalmoraServer &server, TCall &call)
                            QStringLiteral("FeeType"), QStringLiteral("CountryID")});
         CheckRight(server, call, FeeListingReport);
         payor = ParamID(call, QStringLiteral("PayorID"));
-        taxes = ParamYes(call, QStringLiteral("ShowTaxInfo")) ? QStringLiteral("Y") : QStringLiteral("N");
+        taxes = BoolToYN(ParamYes(call, QStringLiteral("ShowTaxInfo")));
         if (ParamYes(call, QStringLiteral("OnlyProducts")))
             where += QStringLiteral(" AND F.IS_PRODUCT = 'Y'");
         AddFilters(call, where, filterBinds, {{"FeeType", "F.FEE_TYPEID"}});

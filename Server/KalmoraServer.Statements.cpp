@@ -8,6 +8,7 @@
 // Its demo needs the clients and payments of the accounts areas, so this
 // unit registers after them (areas register in link order).
 #include "Exceptions.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServer.Payments.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
@@ -158,7 +159,7 @@ QString ProviderInfoSql(const TCall &call)
 {
     const QString mode = call.HasParam(QStringLiteral("ProviderInfo"))
                              ? VarToStr(call.Param(QStringLiteral("ProviderInfo"))).trimmed().toUpper()
-                             : (ParamYes(call, QStringLiteral("NoProviderLicense")) ? QStringLiteral("Y") : QStringLiteral("N"));
+                             : BoolToYN(ParamYes(call, QStringLiteral("NoProviderLicense")));
     if (mode == QLatin1String("X"))
         return QString();
     const QString id = ParamYes(call, QStringLiteral("UseBillingProvider")) ? QStringLiteral("COALESCE(S.BILLINGPROVIDER_ID, S.PROVIDER_ID)")

@@ -7,6 +7,7 @@
 
 #include "Currency.h"
 #include "Exceptions.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "SOADataStream.h"
@@ -82,7 +83,7 @@ public:
     double Float(const QString &AName) const { return Value(AName).toDouble(); }
     QString Str(const QString &AName) const { return Value(AName).toString(); }
     // A Y/N column: true only for "Y".
-    bool Flag(const QString &AName) const { return Str(AName) == QLatin1String("Y"); }
+    bool Flag(const QString &AName) const { return YNToBool(Str(AName)); }
     Currency Money(const QString &AName) const { return KalmoraServerRows::StoredMoney(Value(AName)); }
     QDate Date(const QString &AName) const { return KalmoraServerRows::StoredDate(Value(AName)); }
 

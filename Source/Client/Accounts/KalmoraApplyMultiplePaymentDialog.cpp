@@ -3,6 +3,7 @@
 
 #include "Accounts/KalmoraPaymentDialog.h"
 
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraFormText.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Colors.h"
@@ -268,8 +269,7 @@ void TKalmoraApplyMultiplePaymentDialogForm::ConnectGrid()
             if (Accept) {
                 t->Applied = Value;
                 grdTransactions->SetCells(colZero, ARow,
-                                          !Value.trimmed().isEmpty() && v.IsZero() ? QStringLiteral("Y")
-                                                                                   : QStringLiteral("N"));
+                                          BoolToYN(!Value.trimmed().isEmpty() && v.IsZero()));
             }
             break;
         }
@@ -421,7 +421,7 @@ void TKalmoraApplyMultiplePaymentDialogForm::FillRow(int ARow)
         return;
     grdTransactions->SetCells(colApplied, ARow, t->Applied);
     grdTransactions->SetCells(colZero, ARow,
-                              t->Applied.trimmed() == QLatin1String("0") ? QStringLiteral("Y") : QStringLiteral("N"));
+                              BoolToYN(t->Applied.trimmed() == QLatin1String("0")));
     grdTransactions->SetCells(colWriteOff, ARow, t->WriteOff.ToString());
     grdTransactions->SetCells(colBalance, ARow, Balance(*t).ToString());
     grdTransactions->SetCells(colTransferTo, ARow,

@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "FieldFormat.h"
+#include "KalmoraGlobals.h"
 #include "LocaleFormat.h"
 #include "FormControls/OrbelLabel.h"
 #include "Graphics/OrbelGradient.h"
@@ -428,8 +429,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::RefreshStatisticChecks()
 {
     const std::shared_ptr<TCodes> codes = FStatistics.value(CurrentFee());
     for (int r = 0; r < grdStatistics->RowCount(); ++r)
-        grdStatistics->SetCells(0, r, codes && codes->contains(FStatisticIDs.value(r)) ? QStringLiteral("Y")
-                                                                                       : QStringLiteral("N"));
+        grdStatistics->SetCells(0, r, BoolToYN(codes && codes->contains(FStatisticIDs.value(r))));
 }
 
 int TKalmoraNewQuickServiceDialogModuleForm::CodesOfRow(int ARow) const
@@ -451,7 +451,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::SetStatisticChecked(int ARow, bool
         codes->insert(FStatisticIDs.at(ARow), CodesOfRow(ARow));
     else
         codes->remove(FStatisticIDs.at(ARow));
-    grdStatistics->SetCells(0, ARow, AChecked ? QStringLiteral("Y") : QStringLiteral("N"));
+    grdStatistics->SetCells(0, ARow, BoolToYN(AChecked));
     FHint.Hide();
 }
 

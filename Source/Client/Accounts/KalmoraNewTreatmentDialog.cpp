@@ -6,6 +6,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include "Accounts/KalmoraBillingPartyGrid.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraFormText.h"
 #include "Accounts/KalmoraNewTreatmentSplittingDialog.h"
 #include "Accounts/KalmoraSplitInfoDialog.h"
@@ -752,9 +753,7 @@ void TKalmoraNewTreatmentDialogForm::CheckListedStatistics(TStrings *AStatistics
         return;
     for (int r = 0; r < grdStatistics->RowCount(); ++r)
         grdStatistics->SetCells(colCheck, r,
-                                AStatistics->IndexOf(QString::number(grdStatistics->GetRows(r)->Tag)) >= 0
-                                    ? QStringLiteral("Y")
-                                    : QStringLiteral("N"));
+                                BoolToYN(AStatistics->IndexOf(QString::number(grdStatistics->GetRows(r)->Tag)) >= 0));
 }
 
 TKalmoraNewTreatmentDialogForm::TEntryLists TKalmoraNewTreatmentDialogForm::FillEntryLists()
@@ -1480,7 +1479,7 @@ void TKalmoraNewTreatmentDialogForm::LoadStatistics(int IncidentID, int Transact
                                            {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"),
                                             QStringLiteral("IncludeDelisted")},
                                            {IncidentID, TransactionID,
-                                            IncludeDelisted ? QStringLiteral("Y") : QStringLiteral("N")}));
+                                            BoolToYN(IncludeDelisted)}));
     if (!ds)
         return;
     for (ds->First(); !ds->Eof(); ds->Next()) {

@@ -4,6 +4,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include "Accounts/KalmoraBillingPartyGrid.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraFormText.h"
 #include "DB.h"
 #include "Grid/OrbelColumns.h"
@@ -154,7 +155,7 @@ TKalmoraSplitInfoDialogForm::~TKalmoraSplitInfoDialogForm() = default;
 bool TKalmoraSplitInfoDialogForm::Deleted(int ARow) const
 {
     const TKRow *row = grdSplits->GetRows(ARow);
-    return row && row->TagStr == QLatin1String("Y");
+    return row && YNToBool(row->TagStr);
 }
 
 void TKalmoraSplitInfoDialogForm::SetRowAmount(int ARow, const QString &AText)
@@ -219,8 +220,7 @@ bool TKalmoraSplitInfoDialogForm::Execute(Currency MaxAmount, TDataSet *ds)
             grdSplits->AddCells({QString(), id->IsNull() || id->AsInteger() <= 0 ? QString() : QString::number(id->AsInteger()),
                                  ds->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency().ToString()});
             TKRow *row = grdSplits->GetRows(grdSplits->RowCount() - 1);
-            row->TagStr = ds->FieldByName(QStringLiteral("DELETED"))->AsString() == QLatin1String("Y") ? QStringLiteral("Y")
-                                                                                                        : QStringLiteral("N");
+            row->TagStr = BoolToYN(ds->FieldByName(QStringLiteral("DELETED"))->AsString() == QLatin1String("Y"));
             // Tag 1: the row keeps its own second amount.
             row->Tag = 1;
             row->Data = nullptr;
@@ -249,7 +249,7 @@ void TKalmoraSplitInfoDialogForm::SaveRows()
         FData->FieldByName(QStringLiteral("PROVIDER_ID"))->SetAsInteger(grdSplits->GetCells(colProvider, r).toInt());
         FData->FieldByName(QStringLiteral("AMOUNT"))->SetAsCurrency(amount);
         FData->FieldByName(QStringLiteral("AMOUNT_4"))->SetAsCurrency(keep ? seconds[r] : amount);
-        FData->FieldByName(QStringLiteral("DELETED"))->SetAsString(Deleted(r) ? QStringLiteral("Y") : QStringLiteral("N"));
+        FData->FieldByName(QStringLiteral("DELETED"))->SetAsString(BoolToYN(Deleted(r)));
         FData->Post();
     }
 }

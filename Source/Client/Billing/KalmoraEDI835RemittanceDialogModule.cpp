@@ -10,6 +10,7 @@
 #include "Graphics/OrbelGradient.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraUtils.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraDialogParts.h"
@@ -385,7 +386,7 @@ void TKalmoraEDI835RemittanceDialogModuleForm::AppendRows(const TKalmoraEDI835Re
 void TKalmoraEDI835RemittanceDialogModuleForm::Post(const QString &AInterchange)
 {
     CallFunc(KalmoraEDI835RemittanceDialogModuleLocal::Operation, QStringLiteral("EDI835_RemittanceByClient"),
-             QVariantList{FBatchID, AInterchange, chkApplyOverpayment->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"),
+             QVariantList{FBatchID, AInterchange, BoolToYN(chkApplyOverpayment->isChecked()),
                           LoginUser() ? LoginUser()->LoginLocationID() : -1});
 }
 

@@ -54,7 +54,7 @@ public:
     QString S(const char *AField) const { return W::Value(Raw(AField)); }
     QString T(const char *AField) const { return S(AField).trimmed(); }
     QString Cut(const char *AField, int ALength) const { return TKalmora837PInvoiceStyle::TrimCut(S(AField), ALength); }
-    bool Y(const char *AField) const { return Raw(AField) == QLatin1String("Y"); }
+    bool Y(const char *AField) const { return YNToBool(Raw(AField)); }
     QDateTime When(const char *AField) const { return Field(AField)->IsNull() ? QDateTime() : Field(AField)->AsDateTime(); }
     bool B(const char *AField) const { return !Field(AField)->IsNull() && Field(AField)->AsBoolean(); }
     int I(const char *AField) const { return Field(AField)->IsNull() ? 0 : Field(AField)->AsInteger(); }

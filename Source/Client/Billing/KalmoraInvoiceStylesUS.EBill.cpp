@@ -7,6 +7,7 @@
 #include "FieldFormat.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraUtils.h"
 #include "MemTable.h"
 #include "StringList.h"
@@ -502,7 +503,7 @@ QString TKalmoraEHCFAInvoiceBaseStyle::Process(TStrings *ADataSets, TStrings *AP
     const bool printing = OperationMode() == TKalmoraOperationMode::imPrinting;
     AParameters->AddStrings(QStringList{QStringLiteral("Preview_Type=") + preview, QStringLiteral("IsEBill=Y"),
                                         QStringLiteral("IsOnPaper=N"),
-                                        QStringLiteral("IsPrinting=") + (printing ? QStringLiteral("Y") : QStringLiteral("N"))});
+                                        QStringLiteral("IsPrinting=") + BoolToYN(printing)});
     AddSubmission(ADataSets, SubmissionRows(), printing ? suppress == QLatin1String("N") : preview == QLatin1String("D"));
 
     const QStringList rowParams{QStringLiteral("InvoiceQueueID"), QStringLiteral("UsingInvoiceStyleID")};

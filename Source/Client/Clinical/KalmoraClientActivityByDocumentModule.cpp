@@ -19,6 +19,7 @@
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraUtils.h"
 #include "Practice/KalmoraContactDocuments.h"
 #include "Records/KalmoraICD9ToICD10Dialog.h"
@@ -835,7 +836,7 @@ void TKalmoraClientActivityByDocumentModuleForm::LoadDocuments(int IncidentID, i
             {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("ProviderID"), QStringLiteral("Status"),
              QStringLiteral("DocTypeID"), QStringLiteral("SortByCreateDate"), QStringLiteral("UserID")},
             {m->FClientID, IncidentID, ProviderID, Status, DocTypeID,
-             m->FSortByCreateDate ? QStringLiteral("Y") : QStringLiteral("N"), LoginUser() ? LoginUser()->ID() : -1}));
+             BoolToYN(m->FSortByCreateDate), LoginUser() ? LoginUser()->ID() : -1}));
         for (docs && docs->Active() ? docs->First() : void(); docs && docs->Active() && !docs->Eof(); docs->Next()) {
             AddRow(*docs);
             if (DocumentID(grdDocuments->RowCount() - 1) == m->FContextID)
@@ -867,8 +868,8 @@ void TKalmoraClientActivityByDocumentModuleForm::AddRow(TDataSet &ARow)
     cells[Incident] = str("INCIDENT_ID");
     cells[Status] = kind != 0 ? StatusWord(str("STATUS")) : str("LOCATION");
     cells[User] = str("USER_NAME");
-    cells[ClientPortal] = str("CLIENT_PORTAL") == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
-    cells[ByClient] = str("BY_CLIENT") == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
+    cells[ClientPortal] = BoolToYN(str("CLIENT_PORTAL") == QLatin1String("Y"));
+    cells[ByClient] = BoolToYN(str("BY_CLIENT") == QLatin1String("Y"));
     cells[Web] = str("WEB");
     cells[DocNameID] = QString::number(kind);
     cells[ProgramID] = str("PHYSIOTEC_PROGRAMID");
@@ -1233,7 +1234,7 @@ void TKalmoraClientActivityByDocumentModuleForm::ToggleClientPortal(int ARow)
     if (!Seams::Call(KalmoraDocumentSeams::PortalToggle, [](int) { return false; }, id))
         return;
     const bool published = grdDocuments->Cells(ClientPortal, ARow) != QLatin1String("Y");
-    grdDocuments->SetCells(ClientPortal, ARow, published ? QStringLiteral("Y") : QStringLiteral("N"));
+    grdDocuments->SetCells(ClientPortal, ARow, BoolToYN(published));
     if (published)
         TextClientAboutDocument(id);
 }

@@ -12,6 +12,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraUtils.h"
 #include "Records/KalmoraICD9ToICD10Dialog.h"
 #include "Records/KalmoraIncidentGoalsDialog.h"
@@ -557,7 +558,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::ToggleClientPortal(int ARow
     // The server already holds the new state: the row only follows it.
     TField *portal = ds->FieldByName(QStringLiteral("CLIENT_PORTAL"));
     ds->Edit();
-    portal->SetAsString(portal->AsString() == QLatin1String("Y") ? QStringLiteral("N") : QStringLiteral("Y"));
+    portal->SetAsString(BoolToYN(portal->AsString() != QLatin1String("Y")));
     ds->Post();
 }
 

@@ -15,6 +15,7 @@
 #include "Grid/OrbelVirtualColumn.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
@@ -834,8 +835,7 @@ void TKalmoraCustomizedDocumentModuleForm::SendField(const TKalmoraCustomDocumen
                 TKCustomColumn *column = grid->Columns()->GetItem(col);
                 QString value = grid->GetCells(col, row).trimmed();
                 if (dynamic_cast<TKCheckBoxColumn *>(column)) {
-                    value = value.compare(grid->TrueString, Qt::CaseInsensitive) == 0 ? QStringLiteral("Y")
-                                                                                      : QStringLiteral("N");
+                    value = BoolToYN(value.compare(grid->TrueString, Qt::CaseInsensitive) == 0);
                 } else if (dynamic_cast<TKDateColumn *>(column)) {
                     QDateTime when;
                     value = !value.isEmpty() && TKDateColumn::ReadDateTime(value, when) && when.isValid()
@@ -851,7 +851,7 @@ void TKalmoraCustomizedDocumentModuleForm::SendField(const TKalmoraCustomDocumen
         const QDate day = date->AsDate();
         value = day.isValid() ? QString::number(qRound64(DateToDayNumber(day))) : QString();
     } else if (auto *box = qobject_cast<QCheckBox *>(control)) {
-        value = box->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
+        value = BoolToYN(box->isChecked());
     } else if (auto *edit = qobject_cast<TKCustomEdit *>(control)) {
         value = edit->AsValue().trimmed();
     } else {

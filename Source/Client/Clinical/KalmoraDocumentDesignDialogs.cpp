@@ -4,6 +4,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Records/KalmoraIncidentListGrid.h"
 #include "Shell/KalmoraWarningHint.h"
 #include "Grid/OrbelGrid.h"
@@ -718,7 +719,7 @@ void TKalmoraTableFieldDialgForm::Save(int ATableID, int &ALabelWidth, int &ARow
         const bool visible = column->Visible();
         AColumns += visible ? 1 : 0;
         CallFunc(documentation, QStringLiteral("SetupTableField"),
-                 {ATableID, field, position, visible ? QStringLiteral("Y") : QStringLiteral("N"),
+                 {ATableID, field, position, BoolToYN(visible),
                   Unscaled(column->Width())});
     }
 }

@@ -13,6 +13,7 @@
 #include "Grid/OrbelCustomGridControl.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "ListControls/OrbelComboBox.h"
 #include "MemTable.h"
 #include "KalmoraClasses.Schedule.h"
@@ -787,7 +788,7 @@ void TKalmoraDocumentModuleForm::TogglePortal()
     if (!Seams::Call(KalmoraDocumentSeams::PortalToggle, [](int) { return false; }, DocumentID()))
         return;
     const bool published = VarToStr(DocumentValue(QStringLiteral("CLIENT_PORTAL"))) == QLatin1String("Y");
-    WriteLocal(QStringLiteral("CLIENT_PORTAL"), published ? QStringLiteral("N") : QStringLiteral("Y"));
+    WriteLocal(QStringLiteral("CLIENT_PORTAL"), BoolToYN(!published));
     actPortal->SetImageIndex(published ? 108 : 109);
 }
 

@@ -17,6 +17,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.Schedule.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Records/KalmoraBodyMapDialog.h"
@@ -496,7 +497,7 @@ void TKalmoraProgressNoteModuleForm::ToggleClientPortal()
     {
         const TFlagScope updating(FUpdating);
         note->Edit();
-        portal->SetAsString(published ? QStringLiteral("Y") : QStringLiteral("N"));
+        portal->SetAsString(BoolToYN(published));
         note->Post();
     }
     actClientPortal->SetImageIndex(published ? 109 : 108);

@@ -7,6 +7,7 @@
 #include "Grid/OrbelVirtualColumn.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraContactDocuments.h"
@@ -267,7 +268,7 @@ void TKalmoraContactActivityByDocumentModuleForm::LoadDocuments(int ADocTypeID)
                                                  {QStringLiteral("ContactID"), QStringLiteral("DocTypeID"),
                                                   QStringLiteral("SortByCreateDate")},
                                                  {m->FContactID, ADocTypeID,
-                                                  m->FSortByCreateDate ? QStringLiteral("Y") : QStringLiteral("N")}));
+                                                  BoolToYN(m->FSortByCreateDate)}));
         if (docs) {
             // The server's order stands.
             for (docs->First(); !docs->Eof(); docs->Next()) {

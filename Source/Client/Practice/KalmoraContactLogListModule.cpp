@@ -10,6 +10,7 @@
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraCodeTableLists.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraFormText.h"
@@ -215,7 +216,7 @@ void TKalmoraContactLogDialogForm::Store()
     set("CONTACT_DATE", DateText(edtContactDate->date()));
     set("FOLLOWUP_DATE", DateText(FollowupDate()));
     set("COMMENT", memComment->toPlainText());
-    set("COMPLETED", chkCompleted->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
+    set("COMPLETED", BoolToYN(chkCompleted->isChecked()));
 }
 
 bool TKalmoraContactLogDialogForm::Execute(int, TKDataSource *AContactLog, bool &ACreateReminder)

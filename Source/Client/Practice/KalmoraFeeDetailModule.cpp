@@ -12,6 +12,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
@@ -73,7 +74,7 @@ int KalmoraAppendNewFee(TKalmoraModuleForm *AForm, TKDataSource *ASource, const 
     TDataSet *ds = ASource->DataSet();
     ds->Append();
     ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
-    ds->FieldByName(QStringLiteral("IS_PACKAGE"))->SetAsString(APackage ? QStringLiteral("Y") : QStringLiteral("N"));
+    ds->FieldByName(QStringLiteral("IS_PACKAGE"))->SetAsString(BoolToYN(APackage));
     if (TField *country = ds->FindField(QStringLiteral("COUNTRY_ID")); country && country->IsNull())
         country->SetAsInteger(KalmoraPracticeCountry());
     ds->Post();
@@ -1015,7 +1016,7 @@ void TKalmoraFeeDetailModuleForm::ToggleTaxCell(int ARow, int ACol)
     if (!item || ACol < 1 || !grdTaxes->isEnabled())
         return;
     const bool tick = TaxCell(ARow, ACol) != QLatin1String("Y");
-    item->setData(KalmoraFeeDetailModuleLocal::CellTextRole, tick ? QStringLiteral("Y") : QStringLiteral("N"));
+    item->setData(KalmoraFeeDetailModuleLocal::CellTextRole, BoolToYN(tick));
     item->setCheckState(tick ? Qt::Checked : Qt::Unchecked);
 }
 

@@ -22,6 +22,7 @@
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
 #include "Kalmora3rdPartyClients.h"
+#include "KalmoraGlobals.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraScannerFactory.h"
@@ -668,7 +669,7 @@ void TKalmoraProviderDetailModuleForm::BasisTicked(const QString &AField)
     rows->Edit();
     for (const char *field : BasisFields)
         rows->FieldByName(QString::fromLatin1(field))
-            ->SetAsString(AField == QLatin1String(field) ? QStringLiteral("Y") : QStringLiteral("N"));
+            ->SetAsString(BoolToYN(AField == QLatin1String(field)));
     rows->Post();
     grdCompensation->update();
 }

@@ -481,7 +481,7 @@ TKalmoraBodyMapDialogForm::TBodyMaps TKalmoraBodyMapDialogForm::ReadMarks(TDataS
     if (!ARows)
         return marks;
     const auto yes = [ARows](const char *AField) {
-        return ARows->FieldByName(QString::fromLatin1(AField))->AsString() == QLatin1String("Y");
+        return YNToBool(ARows->FieldByName(QString::fromLatin1(AField))->AsString());
     };
     for (ARows->First(); !ARows->Eof(); ARows->Next()) {
         auto m = std::make_unique<TKalmoraBodyMap>();

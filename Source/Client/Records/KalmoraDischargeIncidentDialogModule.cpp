@@ -12,6 +12,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Connectors.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSpellCheck.h"
@@ -433,8 +434,8 @@ bool TKalmoraDischargeIncidentDialogModuleForm::DischargeIncident()
         {incident, FClientID, edtDischargeStartDate->AsDate().isValid() ? QVariant(edtDischargeStartDate->AsDate()) : QVariant(),
          edtDischargeDate->AsDate(), cbxDischargeStatus->AsInteger() > 0 ? QVariant(cbxDischargeStatus->AsInteger()) : QVariant(),
          cbxDischargeProvider->AsInteger(), edtDischargeComment->AsValue(),
-         chkDeleteFutureAppointments->Checked() ? QStringLiteral("Y") : QStringLiteral("N"),
-         chkNoFurtherContact->Checked() ? QStringLiteral("Y") : QStringLiteral("N")}));
+         BoolToYN(chkDeleteFutureAppointments->Checked()),
+         BoolToYN(chkNoFurtherContact->Checked())}));
     if (answer > 0 && KalmoraGlobalResources)
         KalmoraGlobalResources->OutsideServices().UpdateWiredClient(answer, -1);
     if (!entered || !hasRows) {

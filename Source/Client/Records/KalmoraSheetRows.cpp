@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "FieldValue.h"
+#include "KalmoraGlobals.h"
 #include "MemTable.h"
 #include "StringList.h"
 
@@ -95,7 +96,7 @@ void KalmoraToggleDeleted(TDataSet *ARows, TStringList *AFlags, bool AWithUpdate
             FieldValue::Set(ARows, "DELETE_STAMP", QDateTime::currentDateTime());
             FieldValue::Set(ARows, "DELETED_BY", AUserID);
             if (AWithUpdated)
-                FieldValue::Set(ARows, "UPDATED", isNew ? QStringLiteral("N") : QStringLiteral("Y"));
+                FieldValue::Set(ARows, "UPDATED", BoolToYN(!isNew));
         } else {
             FieldValue::Set(ARows, "DELETED", QStringLiteral("N"));
             FieldValue::Set(ARows, "DELETE_STAMP", QVariant());

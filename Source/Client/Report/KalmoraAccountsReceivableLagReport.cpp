@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Report.ClassicOptions.h"
 
 #include <QCheckBox>
@@ -91,7 +92,7 @@ bool TKalmoraAccountsReceivableLagReportForm::PrepareData(int AMode)
                             QStringLiteral("DivisionID"), QStringLiteral("LocationID"), QStringLiteral("ZoneID"),
                             QStringLiteral("ActionID"), QStringLiteral("UserID")},
                            {DateOf(edtServiceFrom), DateOf(edtServiceTo), DateOf(edtPaymentFrom), DateOf(edtPaymentTo),
-                            chkExcludeAdjustment->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"),
+                            BoolToYN(chkExcludeAdjustment->isChecked()),
                             OptionValue(cbxPayor), OptionValue(cbxDivision), location, OptionValue(cbxZone), ReportID,
                             user ? user->ID() : 0}));
     return TKalmoraReportDialog::PrepareData(AMode);

@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Report.ClassicOptions.h"
 #include "Report.Export.h"
 
@@ -328,7 +329,7 @@ QVariantList TKalmoraTestResultAnalysisReportForm::QueryValues(const QDate &ASta
     const bool discharged = chkDischargedPatientsOnly->isChecked();
     return {AStart,
             KalmoraClassicOptions::DateOrToday(edtEndDate),
-            discharged ? QStringLiteral("Y") : QStringLiteral("N"),
+            BoolToYN(discharged),
             discharged ? KalmoraClassicOptions::DateOrToday(edtDischargedFrom) : QDate::currentDate(),
             discharged ? KalmoraClassicOptions::DateOrToday(edtDischargedTo) : QDate::currentDate(),
             OptionValue(cbxManagingProvider),
@@ -351,7 +352,7 @@ bool TKalmoraTestResultAnalysisReportForm::PrepareData(int AMode)
     AddParam(QStringLiteral("EndDate"), rptString, edtEndDate->text());
     AddParam(QStringLiteral("ReportType"), rptInteger, summaryOnly ? 2 : 1);
     AddParam(QStringLiteral("DischargedPatientsOnly"), rptString,
-             chkDischargedPatientsOnly->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
+             BoolToYN(chkDischargedPatientsOnly->isChecked()));
     AddParam(QStringLiteral("DischargedFrom"), rptString, edtDischargedFrom->text());
     AddParam(QStringLiteral("DischargedTo"), rptString, edtDischargedTo->text());
     AddParam(QStringLiteral("ManagingProviderDesc"), rptString,
@@ -462,7 +463,7 @@ QVariantList TKalmoraTaskStatusReportForm::QueryValues() const
             completed ? 1 : 2,
             completed ? KalmoraClassicOptions::DateOrToday(edtStartDate) : QDate::currentDate(),
             completed ? KalmoraClassicOptions::DateOrToday(edtEndDate) : QDate::currentDate(),
-            chkExcludeDischargedPatients->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"),
+            BoolToYN(chkExcludeDischargedPatients->isChecked()),
             OptionValue(cbxDivision),
             KalmoraClassicOptions::DateOrToday(edtContactFrom),
             KalmoraClassicOptions::DateOrToday(edtContactTo)};

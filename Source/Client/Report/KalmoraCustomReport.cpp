@@ -4,6 +4,7 @@
 #include "DateUtils.h"
 #include "FieldFormat.h"
 #include "Finally.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "KalmoraUtils.h"
 #include "Shell/KalmoraModule.h"
@@ -913,7 +914,7 @@ void TKalmoraCustomReport::WriteOption(QDomElement *Node, const QString &Name, c
 
 void TKalmoraCustomReport::WriteOption(QDomElement *Node, const QString &Name, bool Value)
 {
-    WriteOption(Node, Name, Value ? QStringLiteral("Y") : QStringLiteral("N"));
+    WriteOption(Node, Name, BoolToYN(Value));
 }
 
 // ---------------------------------------------------------------- data helpers

@@ -1,6 +1,7 @@
 #include "KalmoraEmailAppointmentNotificationReport.h"
 
 #include "DB.h"
+#include "KalmoraGlobals.h"
 
 #include <QLocale>
 
@@ -55,13 +56,13 @@ void TKalmoraNotificationReportForm::PrepareChoices(const QString &AFunc, const 
     AddParam(QStringLiteral("DivisionDesc"), rptString, describe(m->FDivisionID, m->FDivisionDesc));
     AddParam(QStringLiteral("LocationDesc"), rptString, describe(m->FLocationID, m->FLocationDesc));
     AddParam(QStringLiteral("ClientDesc"), rptString, describe(m->FClientID, m->FClientDesc));
-    AddParam(QStringLiteral("NewClientOnly"), rptString, m->FNewClientOnly ? QStringLiteral("Y") : QStringLiteral("N"));
+    AddParam(QStringLiteral("NewClientOnly"), rptString, BoolToYN(m->FNewClientOnly));
     TDataSet *query = CreateQuery(
         QStringLiteral("SERVICE_OPERATION"), AFunc,
         {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("LocationID"), QStringLiteral("ResourceID"),
          QStringLiteral("DivisionID"), QStringLiteral("ClientID"), QStringLiteral("NewClientOnly")},
         {QVariant(start.startOfDay()), end.isValid() ? QVariant(end.startOfDay()) : QVariant(), m->FLocationID,
-         m->FResourceID, m->FDivisionID, m->FClientID, m->FNewClientOnly ? QStringLiteral("Y") : QStringLiteral("N")});
+         m->FResourceID, m->FDivisionID, m->FClientID, BoolToYN(m->FNewClientOnly)});
     AddDataSet(ADataSet, query);
 }
 

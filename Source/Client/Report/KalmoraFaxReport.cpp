@@ -1,6 +1,7 @@
 #include "KalmoraFaxReport.h"
 
 #include "DateUtils.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 
 #include <QFileInfo>
@@ -95,8 +96,8 @@ void TKalmoraFaxReport::WriteLog(TKalmoraCustomReport *AReport, int)
     const QDateTime reminder = ReminderTime();
     CallFunc(QStringLiteral("SERVICE_REPORT"), QStringLiteral("CreateFaxLog"),
              {JobID(), now.date(), now, RecipientFax, Comment.left(4096), IncidentID, AReport->ReportID(),
-              AddToContactLog ? QStringLiteral("Y") : QStringLiteral("N"), ContactID, ContactLogCategoryID, now,
-              RecipientName, ResponsiblePartyID, FollowupDate, Completed ? QStringLiteral("Y") : QStringLiteral("N"),
+              BoolToYN(AddToContactLog), ContactID, ContactLogCategoryID, now,
+              RecipientName, ResponsiblePartyID, FollowupDate, BoolToYN(Completed),
               reminder.isValid() ? QVariant(reminder) : QVariant(0)});
 }
 

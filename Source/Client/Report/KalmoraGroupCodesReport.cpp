@@ -1,6 +1,7 @@
 #include "KalmoraGroupCodesReport.h"
 
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Variants.h"
 
 #include <QCheckBox>
@@ -153,7 +154,7 @@ void TKalmoraGroupCodesReportForm::UpdatePrintStyle()
 
 bool TKalmoraGroupCodesReportForm::PrepareData(int AMode)
 {
-    const QString members = chkShowGroupClients->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
+    const QString members = BoolToYN(chkShowGroupClients->isChecked());
     AddParam(QStringLiteral("ShowGroupClients"), rptString, members);
     const auto description = [this](QComboBox *ACombo, const QString &APrefix) {
         return OptionValue(ACombo) == -1 ? GetItemAllDescription(ACombo->currentText())

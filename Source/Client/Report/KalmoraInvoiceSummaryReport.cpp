@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Report.ClassicOptions.h"
 
 #include <QCheckBox>
@@ -83,7 +84,7 @@ bool TKalmoraInvoiceSummaryReportForm::PrepareData(int AMode)
                             QStringLiteral("ClientID"), QStringLiteral("DivisionID"), QStringLiteral("LocationID"),
                             QStringLiteral("ZoneID"), QStringLiteral("UserID"), QStringLiteral("ActionID")},
                            {DateOf(edtInvoiceFrom), DateOf(edtInvoiceTo), DateOf(edtServiceFrom), DateOf(edtServiceTo),
-                            chkShowUnpaidInvoicesOnly->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"),
+                            BoolToYN(chkShowUnpaidInvoicesOnly->isChecked()),
                             OptionValue(cbxPayor), OptionValue(cbxClient), OptionValue(cbxDivision), location,
                             OptionValue(cbxZone), user ? user->ID() : 0, ReportID}));
     return TKalmoraReportDialog::PrepareData(AMode);

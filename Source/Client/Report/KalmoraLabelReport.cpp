@@ -1,6 +1,7 @@
 #include "KalmoraLabelReport.h"
 
 #include "DB.h"
+#include "KalmoraGlobals.h"
 #include "Modules/OrbelCustomModule.h"
 
 #include <QFrame>
@@ -214,7 +215,7 @@ bool TKalmoraLabelReportForm::PrepareData(int AMode)
                                {QStringLiteral("QueueID"), QStringLiteral("StartFrom"), QStringLiteral("NumberOfCopies"),
                                 QStringLiteral("AttnQueueID"), QStringLiteral("IsClientContact")},
                                {FQueueID, start, copies, attnQueue,
-                                Context("IsClientContact").toString() == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N")}));
+                                BoolToYN(Context("IsClientContact").toString() == QLatin1String("Y"))}));
         AddDataSet(QStringLiteral("SchedulerData"), CreateTable(ServiceReport, QStringLiteral("SchedulerLabel")));
     } else {
         AddDataSet(QStringLiteral("LabelData"), CreateTable(ServiceReport, QStringLiteral("LabelListing")));

@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Report.ClassicOptions.h"
 
 #include <QCheckBox>
@@ -89,8 +90,7 @@ bool TKalmoraReferralTrendReportForm::PrepareData(int AMode)
                    CreateQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ReportTitleInfo"),
                                {QStringLiteral("LocationID")}, {location}));
     const int dateType = rbxShowByReferralDate->isChecked() ? 1 : rbxShowByContactDate->isChecked() ? 2 : 3;
-    const QString showAddress =
-        EnabledOnPage(chkShowAddress) && chkShowAddress->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
+    const QString showAddress = BoolToYN(EnabledOnPage(chkShowAddress) && chkShowAddress->isChecked());
     QString category;
     int physician = -1;
     CategoryFilter(category, physician);

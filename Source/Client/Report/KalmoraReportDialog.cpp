@@ -5,6 +5,7 @@
 #include "Graphics/OrbelGradient.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraReportOptionDialog.h"
@@ -1277,7 +1278,7 @@ void TKalmoraReportDialog::WriteOptionText(QDomElement ANode, const QString &ANa
 
 void TKalmoraReportDialog::WriteOptionFlag(QDomElement ANode, const QString &AName, bool AValue)
 {
-    WriteOptionText(ANode, AName, AValue ? QStringLiteral("Y") : QStringLiteral("N"));
+    WriteOptionText(ANode, AName, BoolToYN(AValue));
 }
 
 void TKalmoraReportDialog::SaveOptions()
@@ -1386,7 +1387,7 @@ void TKalmoraReportDialog::CreateContactLog(int AContactID, int ACategoryID, con
 {
     CallFunc(KalmoraReportDialogLocal::ServiceReport, QStringLiteral("CreateFaxContactLog"),
              {AContactID, ACategoryID, AContactDate, AComment.left(4096), AResponsiblePartyID, AFollowupDate,
-              ACompleted ? QStringLiteral("Y") : QStringLiteral("N"), AUserID});
+              BoolToYN(ACompleted), AUserID});
 }
 
 void TKalmoraReportDialog::SetEmailInfo(const QString &AHello, const QString &AToFullName, const QString &AToAddress,
@@ -1851,8 +1852,8 @@ void TKalmoraReportDialog::CreateFaxLog(const QString &AFaxID, const QString &AF
     const QDateTime now = QDateTime::currentDateTime();
     CallFunc(KalmoraReportDialogLocal::ServiceReport, QStringLiteral("CreateFaxLog"),
              {AFaxID, now.date(), now, AFaxNumber, AFaxComment.left(4096), AIncidentID, AModuleID,
-              AContactLogRequired ? QStringLiteral("Y") : QStringLiteral("N"), AContactID, ACategoryID, AContactDate,
-              ARecipientName, AResponsiblePartyID, AFollowupDate, ACompleted ? QStringLiteral("Y") : QStringLiteral("N"),
+              BoolToYN(AContactLogRequired), AContactID, ACategoryID, AContactDate,
+              ARecipientName, AResponsiblePartyID, AFollowupDate, BoolToYN(ACompleted),
               ARemindTime});
 }
 

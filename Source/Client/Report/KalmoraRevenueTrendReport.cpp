@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Report.ClassicOptions.h"
 #include "Shell/KalmoraFormText.h"
 
@@ -89,8 +90,7 @@ QString TKalmoraRevenueTrendReportForm::IncludeProducts() const
     // Written as the option has always behaved: one chosen service counts its products.
     if (OptionValue(cbxService) > 1)
         return QStringLiteral("Y");
-    return KalmoraClassicOptions::EnabledOnPage(chkIncludeProducts) && chkIncludeProducts->isChecked() ? QStringLiteral("Y")
-                                                                                                      : QStringLiteral("N");
+    return BoolToYN(KalmoraClassicOptions::EnabledOnPage(chkIncludeProducts) && chkIncludeProducts->isChecked());
 }
 
 bool TKalmoraRevenueTrendReportForm::PrepareData(int AMode)

@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Schedule/KalmoraWaitingListDetailModule.h"
 #include "Variants.h"
 
@@ -171,7 +172,7 @@ bool TKalmoraWaitingListReportForm::PrepareData(int AMode)
         {QStringLiteral("DayOfWeeks"), QStringLiteral("ExcludeDischargedPatients"), QStringLiteral("ClientRange"),
          QStringLiteral("WaitingListTypeID"), QStringLiteral("TimeOfDay"), QStringLiteral("ProviderID"),
          QStringLiteral("LocationID"), QStringLiteral("ActionID"), QStringLiteral("UserID")},
-        {FDayOfWeeks, chkExcludeDischargedPatients->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"), range,
+        {FDayOfWeeks, BoolToYN(chkExcludeDischargedPatients->isChecked()), range,
          OptionValue(cbxWaitingListType), OptionValue(cbxTimeOfDay), OptionValue(cbxProvider), OptionValue(cbxLocation),
          ReportID, LoginUser() ? LoginUser()->ID() : -1});
     AddDataSet(QStringLiteral("WaitingList"), query);

@@ -81,9 +81,8 @@ bool TKalmoraTimesheetReport::PrepareDatasets(int ABatchIndex)
     bool number = false;
     const int warn = WarnMileage.trimmed().toInt(&number);
     AddDateParams();
-    AddParam(QStringLiteral("ShowOptionInfo"), rptString, FromEditor ? QStringLiteral("N") : QStringLiteral("Y"));
-    AddParam(QStringLiteral("HasWarnMileage"), rptString,
-             WarnMileage.trimmed().isEmpty() ? QStringLiteral("N") : QStringLiteral("Y"));
+    AddParam(QStringLiteral("ShowOptionInfo"), rptString, BoolToYN(!FromEditor));
+    AddParam(QStringLiteral("HasWarnMileage"), rptString, BoolToYN(!WarnMileage.trimmed().isEmpty()));
     AddParam(QStringLiteral("WarnMileage"), rptInteger, number ? warn : 0);
     AddParam(QStringLiteral("ProviderDesc"), rptString, FromEditor ? QString() : ProviderDesc(ProviderID, ProviderName));
     AddDataSet(QStringLiteral("Timesheet"),

@@ -5,6 +5,7 @@
 #include "FieldFormat.h"
 #include "FieldValue.h"
 #include "Finally.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
@@ -385,7 +386,7 @@ void TKalmoraAvailableTimesPage::SetDayTimes(int ARow, int AStart, int AEnd)
 bool TKalmoraAvailableTimesPage::DayAvailable(int ARow) const
 {
     QTableWidgetItem *item = grdDayOfWeek->item(ARow, KalmoraAvailableTimesPageLocal::colDayOfWeek);
-    return item && item->data(Qt::UserRole).toString() == QLatin1String("Y");
+    return item && YNToBool(item->data(Qt::UserRole).toString());
 }
 
 // Only an open day's hours can be changed; closed days read grey.
@@ -393,7 +394,7 @@ void TKalmoraAvailableTimesPage::SetDayRow(int ARow, bool AAvailable)
 {
     using namespace KalmoraAvailableTimesPageLocal;
     QTableWidgetItem *item = grdDayOfWeek->item(ARow, colDayOfWeek);
-    item->setData(Qt::UserRole, AAvailable ? QStringLiteral("Y") : QStringLiteral("N"));
+    item->setData(Qt::UserRole, BoolToYN(AAvailable));
     item->setForeground(AAvailable ? palette().color(QPalette::Text) : palette().color(QPalette::Disabled, QPalette::Text));
     for (int c : {colStartTime, colEndTime})
         if (QComboBox *combo = DayCombo(grdDayOfWeek, ARow, c))
@@ -670,8 +671,7 @@ TDataSet *TKalmoraAvailableTimesPage::QueryAvailableTimes(const QString &Locatio
     }
     params << QStringLiteral("Duration") << QStringLiteral("FeeID") << QStringLiteral("ShowOnlyAllAvailable")
            << QStringLiteral("AllAvailable");
-    args << Duration << FeeID << (weekly ? QStringLiteral("Y") : QStringLiteral("N"))
-         << (cbxResourceAndOr->currentData().toInt() > 0 ? QStringLiteral("Y") : QStringLiteral("N"));
+    args << Duration << FeeID << BoolToYN(weekly) << BoolToYN(cbxResourceAndOr->currentData().toInt() > 0);
     return Form()->OpenQuery(Schedule, QStringLiteral("RESOURCE_ALLOCATION"), params, args);
 }
 

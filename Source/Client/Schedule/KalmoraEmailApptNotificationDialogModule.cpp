@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "Finally.h"
+#include "KalmoraGlobals.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppointmentNotification.h"
@@ -120,7 +121,7 @@ void TKalmoraEmailApptNotificationDialogModuleForm::btnEmailClick()
     QStringList params = FilterParams();
     QVariantList args = FilterArgs();
     params << QStringLiteral("IgnoreEmailed");
-    args << (chkIncludingEmailed->isChecked() ? QStringLiteral("N") : QStringLiteral("Y"));
+    args << BoolToYN(!chkIncludingEmailed->isChecked());
     std::unique_ptr<TDataSet> rows(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("EMAIL_APPOINTMENTS"),
                                              params, args));
     if (!rows || rows->IsEmpty()) {

@@ -9,6 +9,7 @@
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraNoteImage.h"
 #include "Shell/KalmoraResources.h"
@@ -160,7 +161,7 @@ int TKalmoraFindWaitingListDialogForm::Execute(int LocationID, const QString &Lo
                            QStringLiteral("StartTime"), QStringLiteral("EndTime"), QStringLiteral("ResourceID"),
                            QStringLiteral("ExactMatch"), QStringLiteral("UserID")},
                           {LocationID, ClientID, StartDate, StartTime, EndTime, ResourceID,
-                           ExactMatch ? QStringLiteral("Y") : QStringLiteral("N"), user}));
+                           BoolToYN(ExactMatch), user}));
     TFinally free{[this] { FRows.reset(); }};
     if (!FRows || FRows->IsEmpty())
         return -1;

@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "FieldFormat.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraScheduleActions.h"
 #include "KalmoraTimeSheetActivitiesAndGoalsDialog.h"
 #include "Shell/KalmoraDialogParts.h"
@@ -170,7 +171,7 @@ void TKalmoraGroupAttendanceDialogForm::actActivityAndGoalsExecute()
     std::unique_ptr<TDataSet> record(KalmoraCustomResources->OpenQuery(
         QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CreateTimeSheetActivities"),
                                                QVariantList{QVariant(FScheduleDate.startOfDay()), incident, FProviderID,
-                                                            FReadOnly ? QStringLiteral("N") : QStringLiteral("Y")}));
+                                                            BoolToYN(!FReadOnly)}));
     const int id =
         record && !record->IsEmpty() ? record->FieldByName(QStringLiteral("TIMESHEETACTIVITY_HEADERID"))->AsInteger() : 0;
     if (id <= 0)

@@ -1,6 +1,7 @@
 #include "KalmoraNotificationDialogBase.h"
 
 #include "Calendar/OrbelCalendars.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraFormText.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "KalmoraCaches.h"
@@ -211,7 +212,7 @@ QVariantList TKalmoraNotificationDialogForm::FilterArgs() const
             Value(cbxResources),
             Value(cbxDivision),
             Value(cbxClients),
-            chkNewClientOnly->isChecked() ? QStringLiteral("Y") : QStringLiteral("N")};
+            BoolToYN(chkNewClientOnly->isChecked())};
 }
 
 void TKalmoraNotificationDialogForm::OpenReport(const QString &AModuleName)

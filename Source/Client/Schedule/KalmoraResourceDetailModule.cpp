@@ -24,6 +24,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "Shell/KalmoraFormText.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "Pages/OrbelPageControl.h"
@@ -524,7 +525,7 @@ bool TKalmoraResourceDetailModuleForm::TimeChoosable(bool AStartColumn, int AMin
 
 bool TKalmoraResourceDetailModuleForm::AlwaysAvailable() const
 {
-    return VarToStr(dsResource->ValueByName(QStringLiteral("ALWAYS_AVAILABLE"))) == QLatin1String("Y");
+    return YNToBool(VarToStr(dsResource->ValueByName(QStringLiteral("ALWAYS_AVAILABLE"))));
 }
 
 int TKalmoraResourceDetailModuleForm::ResourceID() const
@@ -1071,13 +1072,13 @@ QStringList TKalmoraResourceDetailModuleForm::SetShift(int AShiftID, const QDate
                                                        int AStartTime, int AEndTime, bool ADayOff, bool AReplace,
                                                        bool AOthers, bool &AAnswered)
 {
-    const auto yn = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
     std::unique_ptr<TDataSet> refused(OpenQuery(
         KalmoraResourceDetailModuleLocal::Schedule, QStringLiteral("SetResourceShift"),
         {QStringLiteral("ShiftID"), QStringLiteral("ResourceID"), QStringLiteral("ShiftStartDate"),
          QStringLiteral("ShiftEndDate"), QStringLiteral("StartTime"), QStringLiteral("EndTime"),
          QStringLiteral("DayOff"), QStringLiteral("ReplaceExisting"), QStringLiteral("ApplyToOtherLocations")},
-        {AShiftID, ResourceID(), AStart, AEnd, AStartTime, AEndTime, yn(ADayOff), yn(AReplace), yn(AOthers)}));
+        {AShiftID, ResourceID(), AStart, AEnd, AStartTime, AEndTime, BoolToYN(ADayOff), BoolToYN(AReplace),
+         BoolToYN(AOthers)}));
     AAnswered = refused != nullptr;
     QStringList dates;
     if (refused)
@@ -1107,7 +1108,7 @@ void TKalmoraResourceDetailModuleForm::DeleteShifts()
                            "process?")))
         return;
     CallFunc(KalmoraResourceDetailModuleLocal::Schedule, QStringLiteral("DeleteShifts"),
-             {ResourceID(), ids, others ? QStringLiteral("Y") : QStringLiteral("N")});
+             {ResourceID(), ids, BoolToYN(others)});
     ShiftFlags->Clear();
     if (Module())
         Module()->Update();

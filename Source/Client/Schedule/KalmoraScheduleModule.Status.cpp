@@ -10,6 +10,7 @@
 #include "FieldValue.h"
 #include "Exceptions.h"
 #include "Finally.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraBillingDialogs.h"
 #include "Shell/KalmoraChargePosting.h"
 #include "Grid/OrbelGrid.h"
@@ -468,7 +469,7 @@ bool TKalmoraScheduleModuleForm::ChangeAppointmentStatus(int ApptID, const QStri
     try {
         const int r = VarToInt(CallFunc(Schedule, QStringLiteral("ChangeAppointmentStatus"),
                                         {ApptID, Status, CheckInTime, Note,
-                                         AddToContactLog ? QStringLiteral("Y") : QStringLiteral("N"),
+                                         BoolToYN(AddToContactLog),
                                          AddToContactLog ? ContactLogText : QString()}));
         if (r == -1)
             KalmoraScheduleWarn(title, failed, KalmoraTimesheetStartedText());
@@ -697,7 +698,7 @@ void TKalmoraScheduleModuleForm::ConfirmAppointment()
     const bool confirmed = !A->Confirmed;
     const int id = A->ID;
     CallFunc(Schedule, QStringLiteral("ConfirmAppointment"),
-             {confirmed ? QStringLiteral("Y") : QStringLiteral("N"), id, A->LocationID});
+             {BoolToYN(confirmed), id, A->LocationID});
     for (TKalmoraAppointment *a : {LocateAppointment(id), FCurrentAppointment.get()})
         if (a && a->ID == id)
             a->Confirmed = confirmed;
@@ -715,7 +716,7 @@ bool TKalmoraScheduleModuleForm::DeleteAppointment(int ApptID, const QString &De
             return false;
     }
     CallFunc(Schedule, QStringLiteral("DeleteAppointment"),
-             {ApptID, recurrence ? QStringLiteral("Y") : QStringLiteral("N"),
+             {ApptID, BoolToYN(recurrence),
               until.isValid() ? QVariant(until.startOfDay()) : QVariant(0)});
     return true;
 }
@@ -765,7 +766,7 @@ void TKalmoraScheduleModuleForm::ChangeAppointmentNotes(int ApptID, const QStrin
             return;
     }
     CallFunc(Schedule, QStringLiteral("ChangeAppointmentNotes"),
-             {ApptID, note, contactLog ? QStringLiteral("Y") : QStringLiteral("N")});
+             {ApptID, note, BoolToYN(contactLog)});
     for (TKalmoraAppointment *a : {LocateAppointment(ApptID), FCurrentAppointment.get()}) {
         if (!a || a->ID != ApptID)
             continue;
@@ -863,7 +864,7 @@ void TKalmoraScheduleModuleForm::MoveToWaitingList()
     }
     try {
         const int r = VarToInt(CallFunc(Schedule, QStringLiteral("MoveToWaitingList"),
-                                        {A.ID, note, contactLog ? QStringLiteral("Y") : QStringLiteral("N"),
+                                        {A.ID, note, BoolToYN(contactLog),
                                          contactLog ? CancellationLogText(A) : QString()}));
         if (r == -1) {
             KalmoraScheduleWarn(QStringLiteral("Moving appointment to waiting list"), QStringLiteral("Failed to change appointment status."),

@@ -11,6 +11,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "Calendar/OrbelCalendars.h"
+#include "KalmoraGlobals.h"
 #include "Schedule/KalmoraScheduleActions.h"
 #include "Schedule/KalmoraTimeSheetActivitiesAndGoalsDialog.h"
 #include "Shell/KalmoraResources.h"
@@ -459,7 +460,7 @@ void TKalmoraTimesheetModuleForm::actTimeSheetActivitiesGoalsExecute()
         std::unique_ptr<TDataSet> record(OpenQuery(
             QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CreateTimeSheetActivities"),
             QVariantList{QVariant(edtScheduleDate->AsDate().startOfDay()), incident, ProviderID(),
-             grdTimeSheet->ReadOnly ? QStringLiteral("N") : QStringLiteral("Y")}));
+             BoolToYN(!grdTimeSheet->ReadOnly)}));
         const int id = record && !record->IsEmpty() ? record->FieldByName(QStringLiteral("TIMESHEETACTIVITY_HEADERID"))->AsInteger() : 0;
         if (id <= 0)
             return;

@@ -7,6 +7,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
+#include "KalmoraGlobals.h"
 #include "Records/KalmoraOptionListModule.h"
 #include "Shell/KalmoraActionRows.h"
 #include "KalmoraClasses.User.h"
@@ -303,7 +304,7 @@ void TKalmoraWaitingListModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
     const int active = VarToInt(module->GetContexts(QStringLiteral("ActiveList")));
     TDataSet *rows = OpenQuery(Schedule, QStringLiteral("WAITING_LIST"),
                                {QStringLiteral("ActiveList"), QStringLiteral("LocationID"), QStringLiteral("UserID")},
-                               {active == 1 ? QStringLiteral("Y") : QStringLiteral("N"), location,
+                               {BoolToYN(active == 1), location,
                                 LoginUser() ? LoginUser()->ID() : 0});
     if (!rows)
         return;
@@ -370,7 +371,7 @@ bool TKalmoraWaitingListModuleForm::SearchName()
     const QStringList hits =
         VarToLines(CallFunc(KalmoraWaitingListModuleLocal::Schedule,
                                                       QStringLiteral("SearchWaitingListClient"),
-                                                      {active == 1 ? QStringLiteral("Y") : QStringLiteral("N"),
+                                                      {BoolToYN(active == 1),
                                                        LocationValue(), text.trimmed()}));
     for (const QString &id : hits)
         SearchResults()->Add(id.trimmed());

@@ -11,6 +11,7 @@
 #include "Currency.h"
 #include "Finally.h"
 #include "Kalmora.Resources.Core.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraBillingDialogs.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
@@ -259,7 +260,7 @@ bool TKalmoraEmbeddedModuleForm::ProduceIncidentPayment(int ClientID, bool Defau
                 Operation, QStringLiteral("ApplyIncidentPayment"),
                 {-1, location, ClientID, IncidentID, fees, payment.PartyID, CurrencyToVariant(payment.Amount),
                  payment.Date, payment.TypeID, payment.Description,
-                 payment.UnapplyPayment ? QStringLiteral("Y") : QStringLiteral("N"), payment.Account,
+                 BoolToYN(payment.UnapplyPayment), payment.Account,
                  payment.AccountName, payment.Expiration, payment.ReceiptID, payment.XCAccountID, payment.XCResult}));
             const QString first =
                 answer.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts).value(0);

@@ -5,6 +5,7 @@
 #include "FieldValue.h"
 #include "KalmoraClasses.User.h"
 #include "Kalmora.Resources.Core.h"
+#include "KalmoraGlobals.h"
 #include "Modules/OrbelCustomModule.h"
 #include "OrderedJson.h"
 #include "Variants.h"
@@ -144,7 +145,7 @@ Currency TKalmoraModuleForm::GetIncidentRate(int IncidentID, int FeePackageID, i
 QString TKalmoraModuleForm::ClientActiveIncidents(int LocationID, int ClientID, bool ShowDischarged)
 {
     return VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
-                             {ClientID, ShowDischarged ? QStringLiteral("Y") : QStringLiteral("N"), LocationID,
+                             {ClientID, BoolToYN(ShowDischarged), LocationID,
                               FormatSettings().ShortDateFormat}));
 }
 

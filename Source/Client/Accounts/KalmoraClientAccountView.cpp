@@ -57,7 +57,7 @@ const TJumpRow *JumpRowOf(TKalmoraClientJump AJump)
 } // namespace KalmoraClientAccountViewLocal
 
 TKalmoraActionRow TKalmoraClientJumps::Row(TKalmoraClientJump AJump, const char *ACaption, const char *AHint,
-                                           bool AApplyFirst) const
+                                           bool AApplyFirst, bool APositiveClient) const
 {
     namespace L = KalmoraClientAccountViewLocal;
     using J = TKalmoraClientJump;
@@ -105,6 +105,11 @@ TKalmoraActionRow TKalmoraClientJumps::Row(TKalmoraClientJump AJump, const char 
         AApplyFirst = true;
         break;
     }
+    if (APositiveClient)
+        run = [client, open = std::move(run)] {
+            if (client() > 0)
+                open();
+        };
     if (AApplyFirst)
         run = [form, open = std::move(run)] {
             if (!form->Module())
@@ -117,7 +122,8 @@ TKalmoraActionRow TKalmoraClientJumps::Row(TKalmoraClientJump AJump, const char 
     if (row.NeedsClient)
         enabled = [access, client, right = row.Right] { return client() > 0 && access(right); };
     const bool visible = row.Visible && (!row.EMROnly || (form->GlobalSettings() && form->GlobalSettings()->EMR()));
-    return {&(Actions.*row.Action), row.Name, ACaption, AHint, row.Image, std::move(enabled), std::move(run), row.Key, visible};
+    return {&(Actions.*row.Action), row.Name, ACaption, AHint, Pictures ? row.Image : -1, std::move(enabled),
+            std::move(run), row.Key, visible};
 }
 
 // ---------------------------------------------------------------------------

@@ -3,8 +3,8 @@
 // bar and chosen there, the incident chooser, the module's contexts, opening
 // on the client's incident behind a paused main window, the reload after a
 // background answer or a remittance import and the list's Enter and Delete
-// keys. Those views and the account summary jump to the client's other views
-// through TKalmoraClientJumps.
+// keys. Those views, the view by service and the account summary jump to the
+// client's other views through TKalmoraClientJumps.
 #pragma once
 
 #include "Accounts/KalmoraCustomActivitiesModule.h"
@@ -45,8 +45,9 @@ struct TKalmoraClientJumpActions
 
 // The jumps of one view. Each jump's action name, picture, key, right and
 // step are one row of a table; the view gives only its own caption and hint,
-// and whether the screen's changes are sent first (without a module the
-// jump then does nothing). The exercise platform always sends them first.
+// whether the screen's changes are sent first (without a module the jump
+// then does nothing) and whether the jump waits for a positive client. The
+// exercise platform always sends them first.
 struct TKalmoraClientJumps
 {
     TKalmoraEmbeddedModuleForm &Form;
@@ -56,10 +57,12 @@ struct TKalmoraClientJumps
     const QString &ContactType;
     // The status filter the progress notes open with.
     QString NoteStatus = QString();
+    // Whether the jumps' actions show their pictures.
+    bool Pictures = true;
 
     // The jump's row, making its action of Actions.
-    TKalmoraActionRow Row(TKalmoraClientJump AJump, const char *ACaption, const char *AHint,
-                          bool AApplyFirst = false) const;
+    TKalmoraActionRow Row(TKalmoraClientJump AJump, const char *ACaption, const char *AHint, bool AApplyFirst = false,
+                          bool APositiveClient = false) const;
 };
 
 class TKalmoraClientAccountViewForm : public TKalmoraCustomActivitiesModuleForm, public TKalmoraClientJumpActions

@@ -4,7 +4,6 @@
 #include "Accounts/KalmoraTransactionKindImages.h"
 
 #include "Accounts/KalmoraTransferPaymentDialog.h"
-#include "Billing/KalmoraInvoiceStyle.h"
 #include "Colors.h"
 #include "DB.h"
 #include "FieldFormat.h"
@@ -1123,58 +1122,15 @@ void TKalmoraClientActivityByInvoiceModuleForm::DeleteSelected()
             UpdateModule();
         }
     });
-    reload = DeleteFlaggedInvoices();
+    // Electronic claims are voided before their invoices go.
+    if (Flagged(FInvoiceSelections.get()) && Access(20013))
+        reload = DeleteAccountInvoices(*this, FInvoiceSelections.get(), Operations.ValidateInvoiceEdit);
     // Payment lines: the whole payment entry, or only the flagged lines;
     // unapplied payments are voided with their payment entry.
     if (Flagged(FPaymentHeaderSelections.get()) && Access(20015))
         reload = UnapplyAccountPayments(*this, FPaymentHeaderSelections.get()) || reload;
     if (Flagged(FOverpaymentSelections.get()) && Access(20014))
         reload = VoidAccountOverpayments(*this, FOverpaymentSelections.get()) || reload;
-}
-
-// Invoices: electronic claims (style 21) are voided first; an invoice whose
-// claim cannot be voided stays. True when the server took the deletion.
-bool TKalmoraClientActivityByInvoiceModuleForm::DeleteFlaggedInvoices()
-{
-    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
-    if (!Flagged(FInvoiceSelections.get()) || !Access(20013))
-        return false;
-    QStringList numbers, styles;
-    for (const QString &line : FlaggedInvoiceNumbers()) {
-        numbers << line.section(QLatin1Char('='), 0, 0);
-        styles << line.section(QLatin1Char('='), 1);
-    }
-    const QString list = numbers.join(QLatin1Char(','));
-    const bool valid = !numbers.isEmpty() && (Operations.ValidateInvoiceEdit ? Operations.ValidateInvoiceEdit(list)
-                                                                              : ValidateInvoiceEdit(list));
-    if (!valid)
-        return false;
-    bool deleted = false;
-    QStringList voided;
-    bool dropped = false;
-    for (qsizetype i = numbers.size() - 1; i >= 0; --i) {
-        if (styles.at(i).toInt() != 21)
-            continue;
-        std::unique_ptr<TKalmoraInvoiceStyle> style = CreateInvoiceStyle(21, -1, numbers.at(i));
-        if (!style)
-            continue;
-        if (!style->Invalidate(numbers.at(i))) {
-            numbers.removeAt(i);
-            styles.removeAt(i);
-            dropped = true;
-        } else if (style->Prepared()) {
-            voided.prepend(numbers.at(i));
-        }
-    }
-    if (dropped && KalmoraCustomResources)
-        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Deleting Invoice(s)..."),
-                                            QStringLiteral("One or more Telus eClaims can not be voided."), QString());
-    if (!numbers.isEmpty()
-        && VarToInt(CallFunc(L::Operation, QStringLiteral("DeleteInvoices"), {numbers.join(QLatin1Char(','))})) >= 0)
-        deleted = true;
-    if (!voided.isEmpty())
-        ProcessDeletedInvoices(voided.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1);
-    return deleted;
 }
 
 QMenu *TKalmoraClientActivityByInvoiceModuleForm::BuildChangeStyleMenu(QWidget *AParent)

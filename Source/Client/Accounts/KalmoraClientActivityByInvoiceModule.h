@@ -186,8 +186,6 @@ private:
     void ReprintFlaggedInvoices();
     void Payment();
     void DeleteSelected();
-    // Invoices, the first of the deletion's parts; true when the view reloads.
-    bool DeleteFlaggedInvoices();
     void Comments();
     void DoTransferPayment();
     bool Flagged(const TStringList *AList) const;

@@ -10,6 +10,7 @@
 #include "Accounts/KalmoraPayorAccountViews.h"
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Accounts/KalmoraTransferPaymentDialog.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraWarningHint.h"
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
@@ -18,7 +19,6 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
-#include "DateUtils.h"
 #include "Finally.h"
 #include "ListControls/OrbelComboBox.h"
 #include "LocaleFormat.h"
@@ -26,7 +26,7 @@
 #include "Variants.h"
 
 #include <QApplication>
-#include <QDate>
+#include <QDateTime>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -151,19 +151,13 @@ std::function<void(TCustomAction *)> TKalmoraClientActivityByServiceModuleForm::
     return [this, ARight](TCustomAction *A) { A->SetEnabled(Access(ARight)); };
 }
 
-// An action that opens another screen: enabled by its right (and a client
-// when ANeedsClient).
-TCustomAction *TKalmoraClientActivityByServiceModuleForm::AddLaunchAction(const char *AName, const char *ACaption,
-                                                                           const char *AHint, int ARight,
-                                                                           const QKeySequence &AKey, bool ANeedsClient,
-                                                                           std::function<void()> AOpen)
+TKalmoraClientJumps TKalmoraClientActivityByServiceModuleForm::Jumps()
 {
-    TCustomAction *a = AddPublicAction(AName, QString::fromLatin1(ACaption), QString::fromLatin1(AHint), AKey);
-    a->OnUpdate = [this, ARight, ANeedsClient](TCustomAction *A) {
-        A->SetEnabled((!ANeedsClient || ActionClientID() > 0) && Access(ARight));
-    };
-    a->OnExecute = [AOpen](TCustomAction *) { AOpen(); };
-    return a;
+    const auto incident = [this] { return ActionIncidentID(); };
+    TKalmoraClientJumps jumps{*this, *this, [this] { return ActionClientID(); }, incident, incident,
+                              [this](int ARight) { return Access(ARight); }, FContactType};
+    jumps.Pictures = false;
+    return jumps;
 }
 
 // New and edited treatments, printing.
@@ -240,61 +234,35 @@ void TKalmoraClientActivityByServiceModuleForm::BuildBillingActions()
     actApplyoverpayments->OnExecute = [this](TCustomAction *) { ShowApplyOverpayments(); };
 }
 
-// The client's other screens.
+// The client's other screens; payments, progress notes and the appointment
+// search open only for a positive client.
 void TKalmoraClientActivityByServiceModuleForm::BuildLaunchActions()
 {
-    actActivityByInvoice = AddLaunchAction("actActivityByInvoice", "Activity by invoice", "Activity by invoice", 10012,
-                                    QKeySequence(Qt::Key_F6), false,
-                                    [this] { OpenClientInvoices(ActionClientID(), ActionIncidentID()); });
-    actActivityByPayment = AddLaunchAction("actActivityByPayment", "Activity by payment", "Activity by payment", 10025,
-                                    QKeySequence(), false, [this] {
-                                        ApplyChanges();
-                                        if (ActionClientID() > 0)
-                                            OpenClientPayments(ActionClientID(), ActionIncidentID());
-                                    });
-    actActivityByProgressNote =
-        AddLaunchAction("actActivityByProgressNote", "Activity by progress note", "Show progress notes", 10015,
-                 QKeySequence(Qt::Key_F7), false, [this] {
-                     ApplyChanges();
-                     if (ActionClientID() > 0)
-                         OpenClientProgressNotes(ActionClientID(), ActionIncidentID(), QString());
-                 });
-    actActivityByDocument = AddLaunchAction("actActivityByDocument", "Activity by document", "Activity by document", 10014,
-                                     QKeySequence(Qt::Key_F8), false,
-                                     [this] { OpenClientDocuments(ActionClientID(), ActionIncidentID()); });
-    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
-    actActivityByProgressNote->SetVisible(emr);
-    actActivityByDocument->SetVisible(emr);
-    actClientContactLogs = AddLaunchAction("actClientContactLogs", "Contact logs", "Contact logs", 10018, QKeySequence(), true,
-                                    [this] { OpenContactLogs(ActionClientID()); });
-    actActivityByGoal = AddLaunchAction("actActivityByGoal", "Activity by goal", "Activity by goal", 10700, QKeySequence(),
-                                 false, [this] { OpenClientGoals(ActionClientID(), ActionIncidentID()); });
+    using J = TKalmoraClientJump;
+    const TKalmoraClientJumps jumps = Jumps();
+    AddActionRows(actPublics, {
+        jumps.Row(J::Invoices, "Activity by invoice", "Activity by invoice"),
+        jumps.Row(J::Payments, "Activity by payment", "Activity by payment", true, true),
+        jumps.Row(J::ProgressNotes, "Activity by progress note", "Show progress notes", true, true),
+        jumps.Row(J::Documents, "Activity by document", "Activity by document"),
+        jumps.Row(J::ContactLogs, "Contact logs", "Contact logs"),
+        jumps.Row(J::Goals, "Activity by goal", "Activity by goal"),
+    });
     actIncidentMeasure = AddPublicAction("actIncidentMeasure", QStringLiteral("Incident Measure"), QStringLiteral("Incident Measures"));
     actIncidentMeasure->OnUpdate = [](TCustomAction *A) { A->SetEnabled(true); };
     actIncidentMeasure->OnExecute = [this](TCustomAction *) { IncidentMeasure(); };
     actIncidentMeasure->SetVisible(true);
     AddPublicSeparator();
-    actClientSchedule = AddLaunchAction("actClientSchedule", "Schedule", "Schedule", 10030, QKeySequence(), false,
-                                 [this] {
-                                     if (ActionClientID() > 0)
-                                         OpenSchedule(ActionClientID(), 0, ActionIncidentID(), -1, DateToDayNumber(QDate::currentDate()));
-                                 });
-    actSearchAppointment = AddLaunchAction("actSearchAppointment", "Search appointment(s)", "Search current appointment", 21070,
-                                    QKeySequence(), false, [this] {
-                                        if (ActionClientID() > 0)
-                                            FindAppointment(ActionClientID(), -1, -1, -1, -1, false);
-                                    });
-    actClientDetail = AddLaunchAction("actClientDetail", "Client/Group detail", "Show client/group detail", 10011,
-                               QKeySequence(), false, [this] { ClientDetail(); });
-    actClientDetail->SetVisible(false);
+    AddActionRows(actPublics, {
+        jumps.Row(J::Schedule, "Schedule", "Schedule"),
+        jumps.Row(J::SearchAppointments, "Search appointment(s)", "Search current appointment", false, true),
+        jumps.Row(J::Detail, "Client/Group detail", "Show client/group detail"),
+    });
     AddPublicSeparator();
-    actClientAccountSummary = AddLaunchAction("actClientAccountSummary", "Account Summary", "Account Summary", 10024,
-                                       QKeySequence(), true, [this] { OpenClientAccountSummary(ActionClientID()); });
-    actDischargeClient = AddLaunchAction("actDischargeClient", "Discharge incident", "Discharge incident", 21140,
-                                  QKeySequence(), false, [this] {
-                                      if (ActionClientID() > 0)
-                                          DischargeIncident(ActionClientID(), ActionIncidentID());
-                                  });
+    AddActionRows(actPublics, {
+        jumps.Row(J::AccountSummary, "Account Summary", "Account Summary"),
+        jumps.Row(J::Discharge, "Discharge incident", "Discharge incident"),
+    });
     AddPublicSeparator();
 }
 
@@ -308,12 +276,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildServiceActions()
     };
     actComments->OnExecute = [this](TCustomAction *) { Comments(); };
     AddPublicSeparator();
-    actLaunchPhysiotec = AddLaunchAction("actLaunchPhysiotec", "Launch Physiotec", "Launch Physiotec", 20180, QKeySequence(),
-                                  true, [this] {
-                                      ApplyChanges();
-                                      if (ActionClientID() > 0)
-                                          LaunchWibbi(ActionClientID(), ActionIncidentID(), -1);
-                                  });
+    AddActionRows(actPublics, {Jumps().Row(TKalmoraClientJump::Physiotec, "Launch Physiotec", "Launch Physiotec")});
     AddPublicSeparator();
     actDeleteServices = AddPublicAction("actDeleteServices", QStringLiteral("Delete selected service(s)"),
                             QStringLiteral("Delete selected service(s)"));
@@ -1019,12 +982,6 @@ void TKalmoraClientActivityByServiceModuleForm::TransactionDetails()
     BalloonHint->MaxWidth = 280;
     const QRect rect = grdTransactions->GetCellRect(4, row);
     BalloonHint->ActivateHint(grdTransactions, &rect, lines, QStringLiteral("Transaction"), 30000);
-}
-
-void TKalmoraClientActivityByServiceModuleForm::ClientDetail()
-{
-    if (TKalmoraClientActivityByServiceModule *m = ServiceModule())
-        OpenClientOrGroupDetail(m->FClientID, FContactType);
 }
 
 void TKalmoraClientActivityByServiceModuleForm::IncidentMeasure()

@@ -6,6 +6,7 @@
 // row kind, so they survive a reload; the actions work on the flagged rows.
 #pragma once
 
+#include "Accounts/KalmoraClientAccountView.h"
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 
 #include <QHash>
@@ -57,7 +58,8 @@ public:
     QString FExpandLevel0;
 };
 
-class TKalmoraClientActivityByServiceModuleForm : public TKalmoraCustomActivitiesModuleForm
+class TKalmoraClientActivityByServiceModuleForm : public TKalmoraCustomActivitiesModuleForm,
+                                                  public TKalmoraClientJumpActions
 {
     Q_OBJECT
 public:
@@ -107,6 +109,7 @@ public:
     QMenu *popTransactions = nullptr;
 
     // ---- actions ------------------------------------------------------------------
+    // (The jumps to the client's other screens come with TKalmoraClientJumpActions.)
     TCustomAction *actNewTreatment = nullptr;
     TCustomAction *actEditTreatment = nullptr;
     TCustomAction *actPrint = nullptr;
@@ -120,20 +123,8 @@ public:
     TCustomAction *actProduceInvoice = nullptr;
     TCustomAction *actPayment = nullptr;
     TCustomAction *actApplyoverpayments = nullptr;
-    TCustomAction *actActivityByInvoice = nullptr;
-    TCustomAction *actActivityByPayment = nullptr;
-    TCustomAction *actActivityByProgressNote = nullptr;
-    TCustomAction *actActivityByDocument = nullptr;
-    TCustomAction *actClientContactLogs = nullptr;
-    TCustomAction *actActivityByGoal = nullptr;
     TCustomAction *actIncidentMeasure = nullptr;
-    TCustomAction *actClientSchedule = nullptr;
-    TCustomAction *actSearchAppointment = nullptr;
-    TCustomAction *actClientDetail = nullptr;
-    TCustomAction *actClientAccountSummary = nullptr;
-    TCustomAction *actDischargeClient = nullptr;
     TCustomAction *actComments = nullptr;
-    TCustomAction *actLaunchPhysiotec = nullptr;
     TCustomAction *actDeleteServices = nullptr;
     TCustomAction *actTransactionDetails = nullptr;
     // Context-menu and panel actions.
@@ -221,7 +212,6 @@ public:
     void SetSubmissionNote();
     void Comments();
     void TransactionDetails();
-    void ClientDetail();
     void IncidentMeasure();
     void FlagAll(bool AFlagged);
     // Rebuilds the context menu for the current row.
@@ -274,8 +264,8 @@ private:
     TCustomAction *AddPublicAction(const char *AName, const QString &ACaption, const QString &AHint,
                                    const QKeySequence &AKey = QKeySequence());
     void AddPublicSeparator();
-    TCustomAction *AddLaunchAction(const char *AName, const char *ACaption, const char *AHint, int ARight,
-                                   const QKeySequence &AKey, bool ANeedsClient, std::function<void()> AOpen);
+    // The jumps to the client's other screens, for the client and incident the actions work on.
+    TKalmoraClientJumps Jumps();
     std::function<void(TCustomAction *)> EnabledByRight(int ARight);
     // The client and incident the actions work on, -1 when none.
     int ActionClientID();

@@ -1054,6 +1054,45 @@ QStringList AccountInvoiceNumbers(const TStringList *AInvoices, bool AWithStyle)
     return lines;
 }
 
+bool DeleteAccountInvoices(TKalmoraCustomActivitiesModuleForm &AForm, const TStringList *AInvoices,
+                           const std::function<bool(const QString &)> &AValidate)
+{
+    constexpr int ElectronicClaimStyle = 21;
+    QStringList numbers, styles;
+    for (const QString &line : AccountInvoiceNumbers(AInvoices, true)) {
+        numbers << line.section(QLatin1Char('='), 0, 0);
+        styles << line.section(QLatin1Char('='), 1);
+    }
+    const QString all = numbers.join(QLatin1Char(','));
+    if (numbers.isEmpty() || !(AValidate ? AValidate(all) : AForm.ValidateInvoiceEdit(all)))
+        return false;
+    QStringList voided;
+    bool refused = false;
+    for (qsizetype i = numbers.size() - 1; i >= 0; --i) {
+        if (styles.at(i).toInt() != ElectronicClaimStyle)
+            continue;
+        const std::unique_ptr<TKalmoraInvoiceStyle> style = CreateInvoiceStyle(ElectronicClaimStyle, -1, numbers.at(i));
+        if (!style)
+            continue;
+        if (!style->Invalidate(numbers.at(i))) {
+            numbers.removeAt(i);
+            refused = true;
+        } else if (style->Prepared()) {
+            voided << numbers.at(i);
+        }
+    }
+    if (refused && KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Deleting Invoice(s)..."),
+                                            QStringLiteral("One or more Telus eClaims can not be voided."), QString());
+    const bool deleted = !numbers.isEmpty()
+                         && VarToInt(AForm.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("DeleteInvoices"),
+                                                    {numbers.join(QLatin1Char(','))}))
+                                >= 0;
+    if (!voided.isEmpty())
+        AForm.ProcessDeletedInvoices(voided.join(QLatin1Char(',')), AForm.LoginUser() ? AForm.LoginUser()->ID() : -1);
+    return deleted;
+}
+
 bool TreatmentEditable(const TKalmoraTransaction *AService, const std::function<bool(int ARight)> &ARight)
 {
     namespace L = KalmoraPayorAccountViewsLocal;

@@ -380,6 +380,14 @@ bool VoidAccountOverpayments(TKalmoraEmbeddedModuleForm &AForm, const TStringLis
 // The numbers of the flagged invoices (AInvoices' transactions), each once
 // and none without a number; as "number=style" lines with AWithStyle.
 QStringList AccountInvoiceNumbers(const TStringList *AInvoices, bool AWithStyle);
+// Deletes the flagged invoices of an account tree (AInvoices) once AValidate
+// (their numbers' comma text; null: the form's own check) allows it.
+// Electronic claims (style 21) are voided through their style first: one it
+// refuses to void stays, with a warning; without the style there is nothing
+// to void and the invoice goes like any other. True when the server took the
+// deletion.
+bool DeleteAccountInvoices(TKalmoraCustomActivitiesModuleForm &AForm, const TStringList *AInvoices,
+                           const std::function<bool(const QString &ANumbers)> &AValidate = {});
 
 // Whether a service's treatment may be edited: not while it has a payment
 // line (6) and ARight(20015) fails, nor an invoice (5) and ARight(20013)

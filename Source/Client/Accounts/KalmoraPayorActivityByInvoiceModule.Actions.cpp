@@ -2,7 +2,6 @@
 // published functions of the Actions menu, and the operations on flagged rows.
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
 
-#include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
 #include "FieldFormat.h"
 #include "Finally.h"
@@ -28,8 +27,6 @@ namespace KalmoraPayorActivityByInvoiceModuleActionsLocal {
 
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 enum TKind { kService = 2, kTransferFrom = 4, kInvoice = 5, kPayment = 6, kOverpayment = 8 };
-// The invoice style whose claims are voided with the clearing house first.
-constexpr int ElectronicClaimStyle = 21;
 
 bool Payable(const TKalmoraTransaction *t)
 {
@@ -384,49 +381,11 @@ void TKalmoraPayorActivityByInvoiceModuleForm::DeleteSelected()
             ClearFlagsAndUpdate();
     });
     if (InvoiceFlagged() && Access(20013))
-        reload = DeleteInvoices() || reload;
+        reload = DeleteAccountInvoices(*this, FInvoiceSelections) || reload;
     if (FPaymentHeaderSelections->Count() > 0 && Access(20015))
         reload = UnapplyAccountPayments(*this, FPaymentHeaderSelections) || reload;
     if (FOverpaymentSelections->Count() > 0 && Access(20014))
         reload = VoidAccountOverpayments(*this, FOverpaymentSelections) || reload;
-}
-
-bool TKalmoraPayorActivityByInvoiceModuleForm::DeleteInvoices()
-{
-    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
-    QStringList numbers = FlaggedInvoiceNumbers(true);
-    if (numbers.isEmpty())
-        return false;
-    QStringList plain;
-    for (const QString &line : numbers)
-        plain << line.section(QLatin1Char('='), 0, 0);
-    if (!ValidateInvoiceEdit(plain.join(QLatin1Char(','))))
-        return false;
-    QStringList invalidated;
-    const qsizetype before = numbers.size();
-    for (qsizetype i = numbers.size() - 1; i >= 0; --i) {
-        const QString number = numbers.at(i).section(QLatin1Char('='), 0, 0);
-        if (numbers.at(i).section(QLatin1Char('='), 1).toInt() != L::ElectronicClaimStyle)
-            continue;
-        std::unique_ptr<TKalmoraInvoiceStyle> style = CreateInvoiceStyle(L::ElectronicClaimStyle, -1, number);
-        if (!style || !style->Invalidate(number))
-            numbers.removeAt(i);
-        else if (style->Prepared())
-            invalidated << number;
-    }
-    if (numbers.size() < before && KalmoraCustomResources)
-        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Deleting Invoice(s)..."),
-                                            QStringLiteral("One or more Telus eClaims can not be voided."), QString());
-    bool reload = false;
-    if (!numbers.isEmpty()) {
-        plain.clear();
-        for (const QString &line : numbers)
-            plain << line.section(QLatin1Char('='), 0, 0);
-        reload = VarToInt(CallFunc(L::Operation, QStringLiteral("DeleteInvoices"), {plain.join(QLatin1Char(','))})) >= 0;
-    }
-    if (!invalidated.isEmpty())
-        ProcessDeletedInvoices(invalidated.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1);
-    return reload;
 }
 
 // ---- payment details, printing ---------------------------------------------------------------------------

@@ -123,7 +123,6 @@ private:
     void ApplyPayment();
     void AutoApplyOverpayment();
     void DeleteSelected();
-    bool DeleteInvoices();
     void EditPayment();
     void Comments();
     void Print();

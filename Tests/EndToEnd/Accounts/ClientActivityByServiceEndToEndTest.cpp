@@ -8,10 +8,12 @@
 #include "Accounts/KalmoraClientActivityByServiceModule.h"
 #include "Billing/KalmoraSubmissionRemittanceHistoryDialogModule.h"
 #include "DB.h"
+#include "Finally.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.Charges.h"
+#include "KalmoraClasses.User.h"
 #include "LocaleFormat.h"
 #include "ModalSteps.h"
 #include "Shell/KalmoraCommentDialog.h"
@@ -23,6 +25,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace ClientActivityByServiceEndToEndTestLocal {
 
@@ -273,6 +276,68 @@ TEST_F(ClientActivityByServiceEndToEnd, TheHistoryOfAChargeLineShowsItsClaimAndI
     EXPECT_EQ(never.Fee, 300001);
     EXPECT_TRUE(never.Submissions.isEmpty());
     EXPECT_TRUE(never.Remittances.isEmpty());
+}
+
+// The jumps to the client's other screens open them for the client and
+// incident shown: the schedule on today, the appointment search at the
+// signed-in user's location; Enter opens the client's record. The menu
+// shows them without pictures.
+TEST_F(ClientActivityByServiceEndToEnd, TheJumpsOpenTheClientsOtherScreensForTheIncidentShown)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(DemoClient, false);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->actActivityByService->Execute());
+    auto *f = qobject_cast<TKalmoraClientActivityByServiceModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(f && f->LoginUser());
+    f->show();
+    QCoreApplication::processEvents();
+    // The screen asked for is noted with the contexts a case names, and not opened.
+    QStringList names;
+    QString opened;
+    Manager->OnChanging = [&](TKModuleManager *, TKCustomModule *, TKCustomModule *ATarget, bool &AAllow) {
+        opened = ATarget->ClassType()->ModuleName();
+        for (const QString &name : names)
+            opened += QLatin1Char(' ') + name + QLatin1Char('=') + ATarget->GetContexts(name).toString();
+        AAllow = false;
+    };
+    const TFinally stop([this] { Manager->OnChanging = nullptr; });
+    const QString today = QVariant(QDateTime(QDate::currentDate(), QTime())).toString();
+    const QString location = QString::number(f->LoginUser()->LoginLocationID());
+    using A = TKalmoraClientJumpActions;
+    const struct TCase
+    {
+        TCustomAction *A::*Action;
+        QString Opened;
+    } cases[] = {
+        {&A::actActivityByInvoice, QStringLiteral("M_0_2 ClientID=112 IncidentID=310")},
+        {&A::actActivityByPayment, QStringLiteral("M_0_4 ClientID=112 IncidentID=310")},
+        {&A::actActivityByGoal, QStringLiteral("M_X_C ClientID=112 IncidentID=310")},
+        {&A::actClientContactLogs, QStringLiteral("M_0_X ContactID=112")},
+        {&A::actClientSchedule,
+         QStringLiteral("M_A_3 ClientID=112 LocationID=0 IncidentID=310 ResourceID=-1 CurrentDate=") + today},
+        {&A::actSearchAppointment, QStringLiteral("M_0_H LocationID=%1 ClientID=112 IncidentID=-1 "
+                                                  "TreatmentPlanScheduleID=-1 WaitingListID=-1 NoAvailableTimes=false")
+                                       .arg(location)},
+        {&A::actClientAccountSummary, QStringLiteral("M_X_1 ClientID=112 IncidentID=-1")},
+        {&A::actDischargeClient, QStringLiteral("M_X_2 ClientID=112 IncidentID=310")},
+    };
+    for (const TCase &c : cases) {
+        TCustomAction *action = f->*c.Action;
+        ASSERT_TRUE(action);
+        SCOPED_TRACE(action->objectName().toStdString());
+        EXPECT_EQ(action->ImageIndex(), -1);
+        names.clear();
+        for (const QString &context : c.Opened.split(QLatin1Char(' ')).mid(1))
+            names << context.section(QLatin1Char('='), 0, 0);
+        opened.clear();
+        EXPECT_TRUE(action->Execute());
+        EXPECT_EQ(opened, c.Opened);
+    }
+    names = QStringList{QStringLiteral("ClientID")};
+    opened.clear();
+    f->grdTransactions->setFocus();
+    QTest::keyClick(f->grdTransactions, Qt::Key_Return);
+    EXPECT_EQ(opened, QStringLiteral("M_0_1 ClientID=112"));
 }
 
 } // namespace ClientActivityByServiceEndToEndTestLocal

@@ -714,6 +714,26 @@ TEST_F(PayorAccountByInvoiceEndToEnd, DeletingSkipsAClaimThatCannotBeVoidedAndAn
     EXPECT_TRUE(CallsOf(QStringLiteral("PayorInvoices")).isEmpty());
 }
 
+// Without the electronic claims' style there is no claim to void: the invoice goes with the others.
+TEST_F(PayorAccountByInvoiceEndToEnd, DeletingAClaimWhoseStyleIsNotAvailableDeletesItWithTheOthers)
+{
+    ThirdInvoice();
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    ASSERT_EQ(CreateInvoiceStyle(21, -1, QStringLiteral("4903")), nullptr);
+    for (const int invoice : {FirstInvoice, SecondInvoice, 7903})
+        form->grdInvoices->SetSelected(RowOf(form, 5, invoice), true);
+    Asked.clear();
+    QTest::keyClick(form->grdInvoices, Qt::Key_Delete);
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_TRUE(Asked.filter(QStringLiteral("Telus")).isEmpty()) << Asked.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Stored(QStringLiteral("SELECT GROUP_CONCAT(INVOICE_NO || DELETED) FROM (SELECT INVOICE_NO, DELETED FROM "
+                                    "INVOICE WHERE INVOICE_NO IN (4901, 4902, 4903) ORDER BY INVOICE_NO)"))
+                  .toString(),
+              QStringLiteral("4901Y,4902Y,4903Y"));
+    EXPECT_EQ(RowOf(form, 5, 7903), -1) << "the claim's invoice is gone from the view";
+}
+
 TEST_F(PayorAccountByInvoiceEndToEnd, TransferTargetsAndTheClientOverpaymentQuestion)
 {
     TForm *form = OpenFromRecord();

@@ -211,6 +211,12 @@ QString GetPublicIPAddress()
 QString BoolToYN(bool Value) { return Value ? QStringLiteral("Y") : QStringLiteral("N"); }
 bool YNToBool(const QString &Value) { return Value == QLatin1String("Y"); }
 
+bool TextReadsTrue(const QString &AText)
+{
+    const QString t = AText.trimmed().toUpper();
+    return t == QLatin1String("Y") || t == QLatin1String("T") || t == QLatin1String("TRUE") || t == QLatin1String("1");
+}
+
 void StreamToVarArray(QIODevice &Stream, QVariant &Value)
 {
     Stream.seek(0);

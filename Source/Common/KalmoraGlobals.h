@@ -52,6 +52,9 @@ QString GetPublicIPAddress(const QStringList &Services, const TPublicIPFetch &Fe
 QString BoolToYN(bool Value);
 // True only for exactly "Y".
 bool YNToBool(const QString &Value);
+// True for a flag written loosely: "Y", "T", "TRUE" or "1", in any case and
+// with spaces around.
+bool TextReadsTrue(const QString &AText);
 inline int IfThen(bool Condition, int WhenTrue, int WhenFalse) { return Condition ? WhenTrue : WhenFalse; }
 inline QString IfThen(bool Condition, const QString &WhenTrue, const QString &WhenFalse)
 {

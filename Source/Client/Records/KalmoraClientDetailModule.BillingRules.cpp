@@ -58,12 +58,6 @@ TKNumericEdit *Amount(QWidget *AParent, TKDataSource *ASource, const char *AName
     return e;
 }
 
-bool ReadsTrue(const QString &AText)
-{
-    const QString t = AText.trimmed().toUpper();
-    return t == QLatin1String("Y") || t == QLatin1String("T") || t == QLatin1String("TRUE") || t == QLatin1String("1");
-}
-
 // The styles whose parties are asked for the Medicare secondary type code.
 bool MedicareStyle(int AStyle)
 {
@@ -675,7 +669,7 @@ void TKalmoraClientDetailModuleForm::ShowBillingRule()
                               || MedicareStyle(ds->FieldByName(QStringLiteral("SUBSEQUENT_INVOICESTYLEID"))->AsInteger()))
                           && ds->RecNo() > 1;
     cbxMedicareType->setVisible(medicare);
-    const bool box24 = has && ReadsTrue(ds->FieldByName(QStringLiteral("ENABLE_BOX_24H"))->AsString());
+    const bool box24 = has && TextReadsTrue(ds->FieldByName(QStringLiteral("ENABLE_BOX_24H"))->AsString());
     edtBox24H->setVisible(box24);
     chkEPSDT->setVisible(box24);
     grpCanada->hide();

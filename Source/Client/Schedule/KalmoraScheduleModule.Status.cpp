@@ -52,8 +52,7 @@ constexpr int Access = 0x8000;
 // A flag of the status answers: Y, T, TRUE or 1.
 bool FlagOf(TDataSet *ds, const char *AName)
 {
-    const QString t = FieldValue::Text(ds, AName).trimmed().toUpper();
-    return t == QLatin1String("Y") || t == QLatin1String("T") || t == QLatin1String("TRUE") || t == QLatin1String("1");
+    return TextReadsTrue(FieldValue::Text(ds, AName));
 }
 
 // The note asked of a status change: its dialog's words and the warning of

@@ -68,6 +68,10 @@ TEST(KalmoraGlobals, YNFlags)
     EXPECT_TRUE(YNToBool("Y"));
     for (const char *s : {"y", "Yes", "", "N"})
         EXPECT_FALSE(YNToBool(s)) << s;
+    for (const char *s : {"Y", " y ", "t", "True", "1"})
+        EXPECT_TRUE(TextReadsTrue(s)) << s;
+    for (const char *s : {"", "N", "Yes", "0", "F", "11"})
+        EXPECT_FALSE(TextReadsTrue(s)) << s;
     EXPECT_EQ(IfThen(true, 1, 2), 1);
     EXPECT_EQ(IfThen(false, QString("a"), QString("b")), "b");
 }

@@ -88,7 +88,6 @@ bool TKalmoraCustomDailyReconciliationReport::PrepareDatasets(int ABatchIndex)
     const QVariantList filters{provider, DivisionID, LocationID, ZoneID, own, user};
     const QStringList period{QStringLiteral("StartDate"), QStringLiteral("EndDate")};
     const QVariantList dates{StartDate, EndDate};
-    const auto yn = [](bool AValue) { return BoolToYN(AValue); };
 
     bool data = add("RevenueSummary", "RevenueSummary",
                     KalmoraSummaryQueries::RevenueSummary(scope, IncludeProducts, UsePredictiveValues, UseActualFeeCode));
@@ -107,7 +106,7 @@ bool TKalmoraCustomDailyReconciliationReport::PrepareDatasets(int ABatchIndex)
     AddParam(QStringLiteral("ClientWithBalanceExists"), rptBoolean, balances);
     data = query(QStringLiteral("BillingReconciliation"), QStringLiteral("BillingReconciliation"),
                     period + QStringList{"ShowNoMatched", "NoMissingVisitCounts"} + filterNames,
-                    dates + QVariantList{yn(ShowNotMatched), yn(NoMissingVisitCounts)} + filters) || balances || data;
+                    dates + QVariantList{BoolToYN(ShowNotMatched), BoolToYN(NoMissingVisitCounts)} + filters) || balances || data;
     if (EnableTmeChecking)
         data = query(QStringLiteral("TimeDiscrepancies"), QStringLiteral("TimeDiscrepancies"), period + filterNames,
                         dates + filters) || data;

@@ -338,6 +338,28 @@ TEST_F(ClientActivityByServiceEndToEnd, TheJumpsOpenTheClientsOtherScreensForThe
     f->grdTransactions->setFocus();
     QTest::keyClick(f->grdTransactions, Qt::Key_Return);
     EXPECT_EQ(opened, QStringLiteral("M_0_1 ClientID=112"));
+
+    // A jump that waits for a positive client opens nothing without one and
+    // its screen once there is one.
+    int client = 0;
+    const QString type = QStringLiteral("CL");
+    TKalmoraClientJumpActions actions;
+    const TKalmoraClientJumps waiting{*f, actions, [&] { return client; }, [] { return 310; }, [] { return 310; },
+                                      [](int) { return true; }, type};
+    names = QStringList{QStringLiteral("ClientID")};
+    for (const auto jump : {TKalmoraClientJump::Payments, TKalmoraClientJump::ProgressNotes,
+                            TKalmoraClientJump::SearchAppointments}) {
+        SCOPED_TRACE(static_cast<int>(jump));
+        for (const int none : {0, -1}) {
+            client = none;
+            opened.clear();
+            waiting.Row(jump, "", "", false, true).Run();
+            EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
+        }
+        client = DemoClient;
+        waiting.Row(jump, "", "", false, true).Run();
+        EXPECT_TRUE(opened.contains(QStringLiteral("ClientID=112"))) << opened.toStdString();
+    }
 }
 
 } // namespace ClientActivityByServiceEndToEndTestLocal

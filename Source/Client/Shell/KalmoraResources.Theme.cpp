@@ -52,7 +52,7 @@ int Scaled(int v, double scale)
     return scale > 1.0 ? int((qint64(v) * qRound(scale * 100) + 50) / 100) : v;
 }
 
-TKFont Named(TKFont f, const QString &fontName)
+TKFont WithFamily(TKFont f, const QString &fontName)
 {
     if (!fontName.isEmpty())
         f.setFamily(fontName);
@@ -85,16 +85,16 @@ bool ColumnCanEdit(const TKCustomColumn *AColumn)
 
 void ThemeGridColumn(TKCustomColumn *AColumn, bool AFlat, const QString &AFontName, double AScale)
 {
-    AColumn->SetFont(Named(AColumn->Font(), AFontName));
+    AColumn->SetFont(WithFamily(AColumn->Font(), AFontName));
     if (AFlat)
         AColumn->SetColor(!ColumnCanEdit(AColumn) && !IsImageColumn(AColumn) ? ThemeReadOnlyColumn : clDefault);
     if (TKColumnHeader *header = AColumn->Header()) {
         header->SetColor(clDefault);
-        header->SetFont(Named(header->Font(), AFontName));
-        header->SetGroupTitleFont(Named(header->GroupTitleFont(), AFontName));
+        header->SetFont(WithFamily(header->Font(), AFontName));
+        header->SetGroupTitleFont(WithFamily(header->GroupTitleFont(), AFontName));
     }
     if (TKColumnFooter *footer = AColumn->Footer())
-        footer->SetFont(Named(footer->Font(), AFontName));
+        footer->SetFont(WithFamily(footer->Font(), AFontName));
 
     if (auto *image = dynamic_cast<TKImageColumn *>(AColumn)) {
         // The toolbar list is rescaled with the display already.
@@ -268,9 +268,9 @@ void ThemePageControl(TKPageControl *APages, const QString &AFontName)
 {
     if (AFontName.isEmpty())
         return;
-    APages->SetTabHighlightFont(Named(APages->TabHighlightFont(), AFontName));
-    APages->SetTabDisabledFont(Named(APages->TabDisabledFont(), AFontName));
-    APages->SetTabEnabledFont(Named(APages->TabEnabledFont(), AFontName));
+    APages->SetTabHighlightFont(WithFamily(APages->TabHighlightFont(), AFontName));
+    APages->SetTabDisabledFont(WithFamily(APages->TabDisabledFont(), AFontName));
+    APages->SetTabEnabledFont(WithFamily(APages->TabEnabledFont(), AFontName));
     for (int i = 0; i < APages->PageCount(); ++i) {
         if (TKCustomPage *page = APages->Pages(i)) {
             QFont f = page->font();

@@ -147,22 +147,16 @@ bool KalmoraSingleCallQueued(const QString &AAnswer)
     return ok && AAnswer.mid(comma + 1).trimmed().compare(QLatin1String("Queued"), Qt::CaseInsensitive) == 0;
 }
 
-namespace KalmoraAppointmentNotificationLocal {
-
-// "Monday, March 02, 2026": the texts read the same whatever the desktop's language.
-QString CancelledDay(const QDate &ADate)
+QString KalmoraMessageDay(const QDate &ADate)
 {
     return QLocale(QLocale::English).toString(ADate, QStringLiteral("dddd, MMMM dd, yyyy"));
 }
 
-} // namespace KalmoraAppointmentNotificationLocal
-
 QString KalmoraCancellationProviderText(const QString &AClient, const QDate &ADate, int AStartMinute,
                                         const QString &AReason)
 {
-    using namespace KalmoraAppointmentNotificationLocal;
     QString text = QStringLiteral("Patient %1 scheduled for %2 at %3 has cancelled.")
-                       .arg(AClient, CancelledDay(ADate), FieldFormat::DisplayMinuteOfDay(AStartMinute));
+                       .arg(AClient, KalmoraMessageDay(ADate), FieldFormat::DisplayMinuteOfDay(AStartMinute));
     if (!AReason.isEmpty())
         text += QStringLiteral(" The reason is as follows: ") + AReason;
     return text;
@@ -171,8 +165,7 @@ QString KalmoraCancellationProviderText(const QString &AClient, const QDate &ADa
 QString KalmoraCancellationClientText(const QString &ALocation, const std::optional<QString> &AProvider,
                                       const QDate &ADate, int AStartMinute, const QString &AFollowUp)
 {
-    using namespace KalmoraAppointmentNotificationLocal;
-    const QString time = FieldFormat::DisplayMinuteOfDay(AStartMinute), day = CancelledDay(ADate);
+    const QString time = FieldFormat::DisplayMinuteOfDay(AStartMinute), day = KalmoraMessageDay(ADate);
     const QString text =
         AProvider ? QStringLiteral("Hello from %1. Your appointment with %2 at %3 on %4 has been cancelled. %5")
                         .arg(ALocation, *AProvider, time, day, AFollowUp)

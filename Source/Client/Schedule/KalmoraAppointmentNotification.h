@@ -81,6 +81,10 @@ QList<TKalmoraCallAnswerLine> KalmoraReadCallAnswer(const QString &AAnswer, QStr
 // (any case, blanks around each part ignored); "Queued" alone fails.
 bool KalmoraSingleCallQueued(const QString &AAnswer);
 
+// "Monday, March 02, 2026": the day as messages to people write it (the
+// booking and cancellation texts), the same whatever the desktop's language.
+QString KalmoraMessageDay(const QDate &ADate);
+
 // ---------------------------------------------------------------------------
 // Cancellation texts (the book's status change and the finder's cancelling)
 

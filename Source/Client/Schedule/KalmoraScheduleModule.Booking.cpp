@@ -15,6 +15,7 @@
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppointmentDialog.h"
+#include "KalmoraAppointmentNotification.h"
 #include "KalmoraAppointmentUpdate.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraFindWaitingListDialog.h"
@@ -30,7 +31,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLocale>
 #include <QPointer>
 #include <QTime>
 #include <memory>
@@ -101,10 +101,9 @@ private:
 
 QString KalmoraConflictLine(const QJsonObject &AConflict)
 {
-    const QLocale english(QLocale::English);
     const QDate date = DayNumberToDate(AConflict.value(QStringLiteral("date")).toDouble());
     QString line = QStringLiteral("%1 at %2")
-                       .arg(english.toString(date, QStringLiteral("dddd, MMMM dd, yyyy")),
+                       .arg(KalmoraMessageDay(date),
                             FieldFormat::DisplayMinuteOfDay(AConflict.value(QStringLiteral("time")).toInt())) +
                    QLatin1Char('=') + AConflict.value(QStringLiteral("resource")).toString();
     const QString location = AConflict.value(QStringLiteral("location")).toString();
@@ -306,11 +305,10 @@ void TKalmoraScheduleModuleForm::MessageClientAfterBooking(int AWiredClientID, i
 
 QString KalmoraApptBookedText(const QString &AMessage, TDataSet *ADetail)
 {
-    const QLocale english(QLocale::English);
     const QDate date = ADetail->FieldByName(QStringLiteral("APPOINTMENT_DATE"))->AsDateTime().date();
     const QString line = QStringLiteral("%1, %2, %3 with %4 for %5 minutes.")
                              .arg(ADetail->FieldByName(QStringLiteral("LOCATION_NAME"))->AsString(),
-                                  english.toString(date, QStringLiteral("dddd, MMMM dd, yyyy")),
+                                  KalmoraMessageDay(date),
                                   FieldFormat::DisplayMinuteOfDay(
                                       ADetail->FieldByName(QStringLiteral("START_TIME"))->AsInteger()),
                                   ADetail->FieldByName(QStringLiteral("PROVIDER"))->AsString().trimmed(),

@@ -18,6 +18,7 @@
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -247,16 +248,60 @@ bool TKalmoraServer::TCall::HasParam(const QString &name) const
 // ---------------------------------------------------------------- areas
 
 namespace {
-std::vector<TKalmoraServerArea> &Areas()
+std::vector<TKalmoraServerArea> &RegisteredAreas()
 {
     static std::vector<TKalmoraServerArea> areas;
     return areas;
+}
+
+// The order the areas build on each other in: each creates its tables,
+// registers its functions (a later handler of a name replaces an earlier one)
+// and loads its demo rows after the areas above it, so demo rows keep their
+// IDs whatever order the linker starts the units in. A new area takes its
+// place here; one missing stops every server from being made.
+constexpr const char *AreaOrder[] = {
+    "AccountByInvoice", "AccountByPayment", "AccountByService", "AccountSummary", "Accounts", "ApplyPayments",
+    "Billing", "BillingSheets", "CalendarReport", "Cards", "Claims", "ClientAttendance", "ClientBilling",
+    "ClientDocuments", "Clients", "ClinicalDocuments", "ClinicalReports", "Connectors", "CustomDesigns",
+    "CustomDocuments", "Diagnoses", "Discharge", "DocumentReports", "Eligibility", "EvaluationForms", "Fees",
+    "FinancialSummaries", "GroupReports", "Groups", "IncidentPages", "Incidents", "Interest", "Invoices",
+    "JournalReports", "LedgerReports", "ListingReports", "Login", "Lookup", "MarketingReports", "Measures",
+    "NoteReports", "Notes", "OfficeDayReport", "PaymentEntry", "Payments", "Payors", "PendingForms",
+    "PendingTasks", "Policies", "Practice", "Process", "ProfileTaskReports", "ProgressNotes", "Providers",
+    "Patient360", "QuickService", "Receipts", "ReceivablesLag", "ReceivablesReports", "RecordCharts",
+    "RecordSearch", "Reminders", "Remittance", "Reports", "Resources", "RevenueReport", "RevenueReports",
+    "Schedule", "ScheduleReports", "ScheduleSearch", "SchedulingReports", "SecurityAdmin", "ServiceEntry",
+    "Settings", "SetupReports", "Statements", "TimesheetReports", "Timesheets", "TreatmentPlans",
+    "TreatmentStatistics", "TrendReports", "WaitingList", "WebPortal", "WordTemplates",
+};
+
+// The registered areas in AreaOrder's order, sorted once.
+const std::vector<TKalmoraServerArea> &Areas()
+{
+    static const std::vector<TKalmoraServerArea> ordered = [] {
+        std::vector<std::pair<int, TKalmoraServerArea>> ranked;
+        for (const TKalmoraServerArea &a : RegisteredAreas()) {
+            const auto at = std::find_if(std::begin(AreaOrder), std::end(AreaOrder),
+                                         [&](const char *name) { return qstrcmp(name, a.Name) == 0; });
+            if (at == std::end(AreaOrder))
+                throw Exception(QStringLiteral("The server area \"%1\" has no place in the area order.")
+                                    .arg(QLatin1String(a.Name)));
+            ranked.emplace_back(int(at - std::begin(AreaOrder)), a);
+        }
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto &l, const auto &r) { return l.first < r.first; });
+        std::vector<TKalmoraServerArea> out;
+        for (const auto &[rank, area] : ranked)
+            out.push_back(area);
+        return out;
+    }();
+    return ordered;
 }
 } // namespace
 
 TKalmoraServerAreaRegistrar::TKalmoraServerAreaRegistrar(const TKalmoraServerArea &AArea)
 {
-    Areas().push_back(AArea);
+    RegisteredAreas().push_back(AArea);
 }
 
 // ---------------------------------------------------------------- server

@@ -7,16 +7,16 @@
 // Everything is read from the invoice rows (INVOICE, INVOICE_LINE), the
 // charge lines (TRANSACTION_FEE of SERVICE_TRANSACTION) and the payment
 // ledger (KalmoraServer.Payments.h); amounts are summed in Currency.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "Currency.h"
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServer.Payments.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerRows.h"
-#include "KalmoraServerDB.h"
+#include "Accounts/KalmoraServer.Payments.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerRows.h"
+#include "Core/KalmoraServerDB.h"
 #include "SOADataStream.h"
 #include "Variants.h"
 
@@ -992,26 +992,28 @@ void CreateSchema(TKalmoraServer &) {}
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Operation, QStringLiteral("IncidentInvoices"), IncidentInvoices);
-    server.RegisterFunction(Operation, QStringLiteral("INVOICE_DETAIL"), InvoiceDetail);
-    server.RegisterFunction(Operation, QStringLiteral("GetIncidentAppliedAmount"), GetIncidentAppliedAmount);
-    server.RegisterFunction(Operation, QStringLiteral("SetPaymentComments"), SetPaymentComments);
-    server.RegisterFunction(Operation, QStringLiteral("ValidatePayment"), ValidatePayments);
-    server.RegisterFunction(Operation, QStringLiteral("ValidatePayments"), ValidatePayments);
-    server.RegisterFunction(Operation, QStringLiteral("DeleteInvoices"), DeleteInvoices);
-    server.RegisterFunction(Operation, QStringLiteral("UnapplyPayments"), UnapplyPayments);
-    server.RegisterFunction(Operation, QStringLiteral("UnapplyPaymentHeaders"), UnapplyPaymentHeaders);
-    server.RegisterFunction(Operation, QStringLiteral("VoidPaymentHeader"), VoidPaymentHeader);
-    server.RegisterFunction(Operation, QStringLiteral("VoidPayments"), VoidPayments);
-    server.RegisterFunction(Operation, QStringLiteral("VoidPaymentHeaders"), VoidPaymentHeaders);
-    server.RegisterFunction(Operation, QStringLiteral("TransferPayment"), TransferPayment);
-    server.RegisterFunction(Operation, QStringLiteral("PayorInvoices"), PayorInvoices);
-    server.RegisterFunction(Operation, QStringLiteral("SearchInvoiceByClientName"), SearchInvoiceByClientName);
-    server.RegisterFunction(Operation, QStringLiteral("SearchInvoiceByClaimNumber"), SearchInvoiceByClaimNumber);
-    server.RegisterFunction(Operation, QStringLiteral("SearchInvoiceBySIN"), SearchInvoiceBySIN);
-    server.RegisterFunction(Operation, QStringLiteral("PartyUnpaidServices"), PartyUnpaidServices);
-    server.RegisterFunction(Operation, QStringLiteral("GetPayorAppliedAmount"), GetPayorAppliedAmount);
-    server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesClientList"), InvoicesClientList);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Operation, "IncidentInvoices", IncidentInvoices},
+        {Operation, "INVOICE_DETAIL", InvoiceDetail},
+        {Operation, "GetIncidentAppliedAmount", GetIncidentAppliedAmount},
+        {Operation, "SetPaymentComments", SetPaymentComments},
+        {Operation, "ValidatePayment", ValidatePayments},
+        {Operation, "ValidatePayments", ValidatePayments},
+        {Operation, "DeleteInvoices", DeleteInvoices},
+        {Operation, "UnapplyPayments", UnapplyPayments},
+        {Operation, "UnapplyPaymentHeaders", UnapplyPaymentHeaders},
+        {Operation, "VoidPaymentHeader", VoidPaymentHeader},
+        {Operation, "VoidPayments", VoidPayments},
+        {Operation, "VoidPaymentHeaders", VoidPaymentHeaders},
+        {Operation, "TransferPayment", TransferPayment},
+        {Operation, "PayorInvoices", PayorInvoices},
+        {Operation, "SearchInvoiceByClientName", SearchInvoiceByClientName},
+        {Operation, "SearchInvoiceByClaimNumber", SearchInvoiceByClaimNumber},
+        {Operation, "SearchInvoiceBySIN", SearchInvoiceBySIN},
+        {Operation, "PartyUnpaidServices", PartyUnpaidServices},
+        {Operation, "GetPayorAppliedAmount", GetPayorAppliedAmount},
+        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesClientList", InvoicesClientList},
+    });
 }
 
 // The demo's client account (Emily Dawson's ankle: an invoice, a payment and

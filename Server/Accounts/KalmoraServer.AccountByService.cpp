@@ -9,11 +9,11 @@
 // another payer shows under the service twice: as "Transfer from" (kind 4,
 // ID T, the money the new payer owes) and as "Transfer to" (kind 9, ID -T,
 // the money that left S). Deleting transfer T undoes the move.
-#include "KalmoraServer.Invoices.h"
-#include "KalmoraServer.Payments.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerRows.h"
+#include "Billing/KalmoraServer.Invoices.h"
+#include "Accounts/KalmoraServer.Payments.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerRows.h"
 
 #include "Currency.h"
 #include "KalmoraGlobals.h"
@@ -1127,24 +1127,29 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Operation, QStringLiteral("IncidentTransactions"), IncidentTransactions);
-    server.RegisterFunction(Operation, QStringLiteral("GetTransactionDetails"), TransactionDetails);
-    server.RegisterFunction(Lookup, QStringLiteral("IncidentDetails"), IncidentDetails);
-    server.RegisterFunction(Operation, QStringLiteral("ApplyIncidentOverpayment"), ApplyIncidentOverpayment);
-    server.RegisterFunction(Operation, QStringLiteral("ApplyDailyOverpayment"), ApplyDailyOverpayment);
-    server.RegisterFunction(Operation, QStringLiteral("SetServiceComments"), SetServiceComments);
-    server.RegisterFunction(Operation, QStringLiteral("SetSubmissionNote"), SetSubmissionNote);
-    server.RegisterFunction(Lookup, QStringLiteral("TransactionDetail"), TransactionDetail);
-    server.RegisterFunction(Operation, QStringLiteral("DeleteTransactions"), DeleteTransactions);
-    server.RegisterFunction(Operation, QStringLiteral("DeleteTransfers"), DeleteTransfers);
-    server.RegisterFunction(Operation, QStringLiteral("ChangeInvoiceStyle"), ChangeInvoiceStyle);
-    server.RegisterFunction(Operation, QStringLiteral("PayorTransactions"), PayorTransactions);
-    server.RegisterFunction(Operation, QStringLiteral("PAYOR_INCIDENTTRANSACTIONS"), PayorIncidentTransactions);
-    server.RegisterFunction(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchClientByActivity"),
-                            SearchClientByActivity);
-    server.RegisterFunction(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchClientBySIN"), SearchClientBySIN);
-    server.RegisterFunction(Operation, QStringLiteral("PartyUnbilledServices"), PartyUnbilledServices);
-    server.RegisterFunction(Operation, QStringLiteral("INCIDENT_TRANSACTIONFEES"), IncidentTransactionFees);
+    RegisterHandlers(server, {
+        {Operation, "IncidentTransactions", IncidentTransactions},
+        {Operation, "GetTransactionDetails", TransactionDetails},
+        {Lookup, "IncidentDetails", IncidentDetails},
+        {Operation, "ApplyIncidentOverpayment", ApplyIncidentOverpayment},
+        {Operation, "ApplyDailyOverpayment", ApplyDailyOverpayment},
+        {Operation, "SetServiceComments", SetServiceComments},
+        {Operation, "SetSubmissionNote", SetSubmissionNote},
+        {Lookup, "TransactionDetail", TransactionDetail},
+        {Operation, "DeleteTransactions", DeleteTransactions},
+        {Operation, "DeleteTransfers", DeleteTransfers},
+        {Operation, "ChangeInvoiceStyle", ChangeInvoiceStyle},
+        {Operation, "PayorTransactions", PayorTransactions},
+        {Operation, "PAYOR_INCIDENTTRANSACTIONS", PayorIncidentTransactions},
+    });
+    RegisterHandlers(server, {
+        {QStringLiteral("SERVICE_CONTACT"), "SearchClientByActivity", SearchClientByActivity},
+    });
+    RegisterHandlers(server, {
+        {QStringLiteral("SERVICE_CONTACT"), "SearchClientBySIN", SearchClientBySIN},
+        {Operation, "PartyUnbilledServices", PartyUnbilledServices},
+        {Operation, "INCIDENT_TRANSACTIONFEES", IncidentTransactionFees},
+    });
 }
 
 // Mia Larsen's hip (incident 310): the evaluation billed to her workers'

@@ -8,14 +8,14 @@
 // summed in Currency. A charge line is on the client's side when the client
 // is its payer, else on the insurers'. The client profile the printed
 // summary heads with is here too.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "Currency.h"
-#include "KalmoraServer.Payments.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Accounts/KalmoraServer.Payments.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "SOADataStream.h"
 #include "Variants.h"
 

@@ -3,13 +3,13 @@
 // the fee types, the contact record with its display name, the document
 // types, a contact's documents and their stored files, and deleting them.
 // Demo: a doctor and a payor with a packed PDF and a plain JPEG each.
-#include "KalmoraServerArea.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServer.Invoices.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Billing/KalmoraServer.Invoices.h"
 #include "Variants.h"
 
 #include <QBuffer>
@@ -264,21 +264,27 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Lookup, QStringLiteral("PARTY_INVOICESTYLE"), PartyInvoiceStyle);
-    server.RegisterFunction(Lookup, QStringLiteral("InvoicingPayors"), InvoicingPayors);
-    server.RegisterFunction(Lookup, QStringLiteral("IncidentBillingParty"), IncidentBillingParty);
-    server.RegisterFunction(Lookup, QStringLiteral("FeeType"), [](TKalmoraServer &s, TCall &) {
-        return LinesOf(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FEE_TYPE WHERE COALESCE(DELETED, 'N') <> 'Y' "
-                                         "ORDER BY DESCRIPTION COLLATE NOCASE"));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "PARTY_INVOICESTYLE", PartyInvoiceStyle},
+        {Lookup, "InvoicingPayors", InvoicingPayors},
+        {Lookup, "IncidentBillingParty", IncidentBillingParty},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("StorageTypes"), [](TKalmoraServer &s, TCall &) {
-        return LinesOf(s, QStringLiteral("SELECT DESCRIPTION, ID FROM DOCUMENT_TYPE WHERE COALESCE(DELETED, 'N') <> 'Y' "
-                                         "ORDER BY DESCRIPTION COLLATE NOCASE"));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "FeeType", [](TKalmoraServer &s, TCall &) {
+            return LinesOf(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FEE_TYPE WHERE COALESCE(DELETED, 'N') <> 'Y' "
+                                             "ORDER BY DESCRIPTION COLLATE NOCASE"));
+        }},
+        {Lookup, "StorageTypes", [](TKalmoraServer &s, TCall &) {
+            return LinesOf(s, QStringLiteral("SELECT DESCRIPTION, ID FROM DOCUMENT_TYPE WHERE COALESCE(DELETED, 'N') <> 'Y' "
+                                             "ORDER BY DESCRIPTION COLLATE NOCASE"));
+        }},
     });
-    server.RegisterFunction(Contact, QStringLiteral("CONTACT_DETAIL"), ContactDetail);
-    server.RegisterFunction(Documentation, QStringLiteral("CONTACT_DOCUMENTS"), ContactDocuments);
-    server.RegisterFunction(Documentation, QStringLiteral("DeleteDocuments"), DeleteDocuments);
-    server.RegisterFunction(Storage, QStringLiteral("STORAGE_DETAIL"), StorageDetail);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Contact, "CONTACT_DETAIL", ContactDetail},
+        {Documentation, "CONTACT_DOCUMENTS", ContactDocuments},
+        {Documentation, "DeleteDocuments", DeleteDocuments},
+        {Storage, "STORAGE_DETAIL", StorageDetail},
+    });
     server.AllowChanges(QStringLiteral("DOCUMENT"));
     server.AllowChanges(QStringLiteral("DOC_STORAGE"));
     server.AllowChanges(QStringLiteral("CONTACT"));

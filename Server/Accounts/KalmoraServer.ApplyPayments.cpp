@@ -1,9 +1,9 @@
 // What the apply-payments dialog asks of the server beyond the payment
 // dialog's lookups: where the balance of a service may be transferred.
-#include "KalmoraServerArea.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
 
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 
@@ -45,8 +45,9 @@ TSOAReply IncidentTransferParty(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentTransferParty"),
-                            IncidentTransferParty);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {QStringLiteral("SERVICE_LOOKUP"), "IncidentTransferParty", IncidentTransferParty},
+    });
 }
 
 const TKalmoraServerAreaRegistrar ApplyPaymentsArea({"ApplyPayments", nullptr, Register, nullptr});

@@ -6,9 +6,9 @@
 // The card program's path, account and result folder are deployment rows of
 // XCHARGE_SETTINGS: a row for the user wins over the practice-wide row
 // (USER_ID 0 or empty).
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 
 #include <QSqlQuery>
 
@@ -89,8 +89,10 @@ TSOAReply XChargeMappings(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("DetectXCharge"), DetectXCharge);
-    server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("XChargeMappings"), XChargeMappings);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {QStringLiteral("SERVICE_OPERATION"), "DetectXCharge", DetectXCharge},
+        {QStringLiteral("SERVICE_LOOKUP"), "XChargeMappings", XChargeMappings},
+    });
 }
 
 // Card methods of the demo practice; the card program is left to each

@@ -2,15 +2,15 @@
 // what each party has used so far, the coding-edit (CCI) check, and the
 // transaction, its fee lines, provider splits and statistics as the client
 // sends them.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
 #include "Exceptions.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 
 #include <QSqlQuery>
 
-namespace KalmoraServerBillingArea {
+namespace KalmoraServerChargePostingArea {
 
 using TCall = TKalmoraServer::TCall;
 
@@ -342,15 +342,17 @@ TSOAReply UpdateTransactionStatistic(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Operation, QStringLiteral("BILLING_RULES"), BillingRules);
-    server.RegisterFunction(Operation, QStringLiteral("BILLING_RULES_TIMESHEET"), BillingRules);
-    server.RegisterFunction(Operation, QStringLiteral("CCI_CHECKING"), CCIChecking);
-    server.RegisterFunction(Operation, QStringLiteral("CreateTransaction"), CreateTransaction);
-    server.RegisterFunction(Operation, QStringLiteral("CreateTransactionFee"), CreateTransactionFee);
-    server.RegisterFunction(Operation, QStringLiteral("CreateSplitInfo"), CreateSplitInfo);
-    server.RegisterFunction(Operation, QStringLiteral("UpdateTransactionStatistic"), UpdateTransactionStatistic);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Operation, "BILLING_RULES", BillingRules},
+        {Operation, "BILLING_RULES_TIMESHEET", BillingRules},
+        {Operation, "CCI_CHECKING", CCIChecking},
+        {Operation, "CreateTransaction", CreateTransaction},
+        {Operation, "CreateTransactionFee", CreateTransactionFee},
+        {Operation, "CreateSplitInfo", CreateSplitInfo},
+        {Operation, "UpdateTransactionStatistic", UpdateTransactionStatistic},
+    });
 }
 
-const TKalmoraServerAreaRegistrar Registrar({"Billing", CreateSchema, Register, nullptr});
+const TKalmoraServerAreaRegistrar Registrar({"ChargePosting", CreateSchema, Register, nullptr});
 
 } // namespace

@@ -4,13 +4,13 @@
 // office (rate in percent, days after the invoice, minimum charge, fee code
 // and provider of the interest charge), and stamps when payor and client
 // interest were last applied.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "Currency.h"
-#include "KalmoraServer.Payments.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Accounts/KalmoraServer.Payments.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -130,7 +130,9 @@ TSOAReply ApplyInterests(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyInterests"), ApplyInterests);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {QStringLiteral("SERVICE_OPERATION"), "ApplyInterests", ApplyInterests},
+    });
 }
 
 } // namespace KalmoraServerInterestArea

@@ -4,11 +4,11 @@
 // measures. The incident measure and attachment rows themselves are read
 // and written through the catalogue's functions over their tables; this
 // unit gives those tables their archive columns.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -129,13 +129,21 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Lookup, QStringLiteral("SUBMISSION_CODE"), SubmissionCodes);
+    RegisterHandlers(server, {
+        {Lookup, "SUBMISSION_CODE", SubmissionCodes},
+    });
     server.AllowChanges(QStringLiteral("SUBMISSION_REASON_CODE"));
-    server.RegisterFunction(Lookup, QStringLiteral("EDI837DeliveryMethod"), DeliveryMethods);
-    server.RegisterFunction(Housekeeping, QStringLiteral("DEFAULT_MEASURES"), DefaultMeasures);
-    server.RegisterFunction(Lookup, QStringLiteral("BUNDLE_3288F"), Bundle3288F);
-    server.RegisterFunction(Housekeeping, QStringLiteral("MEASURE"), Measures);
-    server.RegisterFunction(Lookup, QStringLiteral("MeasureFeeCodes"), MeasureFeeCodes);
+    RegisterHandlers(server, {
+        {Lookup, "EDI837DeliveryMethod", DeliveryMethods},
+        {Housekeeping, "DEFAULT_MEASURES", DefaultMeasures},
+    });
+    RegisterHandlers(server, {
+        {Lookup, "BUNDLE_3288F", Bundle3288F},
+    });
+    RegisterHandlers(server, {
+        {Housekeeping, "MEASURE", Measures},
+        {Lookup, "MeasureFeeCodes", MeasureFeeCodes},
+    });
     server.SetTableModules(QStringLiteral("MEASURE"), {MeasureListModule});
     // A service's attachments are written where its charges are: the client account.
     server.SetTableModules(QStringLiteral("EDI837_ATTACHMENTS"), {ClientAccountModule});

@@ -9,9 +9,9 @@
 //                  brand (matched against the card method's XC), the masked
 //                  number shown, the processor's alias and whether it is the
 //                  party's default card for that brand.
-#include "KalmoraServer.Payments.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
+#include "Accounts/KalmoraServer.Payments.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
 
 #include "Currency.h"
 #include "Exceptions.h"
@@ -285,13 +285,15 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Lookup, QStringLiteral("IncidentTransactionParty"), IncidentTransactionParty);
-    server.RegisterFunction(Lookup, QStringLiteral("DisplayName"), DisplayName);
-    server.RegisterFunction(Lookup, QStringLiteral("PartyIncidents"), PartyIncidents);
-    server.RegisterFunction(Operation, QStringLiteral("PartyIncidentAmountDue"), PartyIncidentAmountDue);
-    server.RegisterFunction(Operation, QStringLiteral("PARTY_XCACCOUNTS"), PartyXCAccounts);
-    server.RegisterFunction(Operation, QStringLiteral("PaymentAmount"), PaymentAmount);
-    server.RegisterFunction(Housekeeping, QStringLiteral("PAYMENT_METHOD"), PaymentMethod);
+    RegisterHandlers(server, {
+        {Lookup, "IncidentTransactionParty", IncidentTransactionParty},
+        {Lookup, "DisplayName", DisplayName},
+        {Lookup, "PartyIncidents", PartyIncidents},
+        {Operation, "PartyIncidentAmountDue", PartyIncidentAmountDue},
+        {Operation, "PARTY_XCACCOUNTS", PartyXCAccounts},
+        {Operation, "PaymentAmount", PaymentAmount},
+        {Housekeeping, "PAYMENT_METHOD", PaymentMethod},
+    });
 }
 
 // Cash and cheque go to the cash ledger account, and so do the demo's card

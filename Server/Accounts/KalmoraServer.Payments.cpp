@@ -1,14 +1,14 @@
 // Payments on the development server: the ledger's tables, the sums the
 // other areas read from them, and the requests that post, apply, transfer,
 // reverse and check payments.
-#include "KalmoraServer.Payments.h"
+#include "Accounts/KalmoraServer.Payments.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "DateUtils.h"
 #include "SOADataStream.h"
 #include "Variants.h"
@@ -1220,25 +1220,27 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Operation, QStringLiteral("ApplyPayments"), ApplyPayments);
-    server.RegisterFunction(Operation, QStringLiteral("TransferBalance"), TransferBalance);
-    server.RegisterFunction(Operation, QStringLiteral("UpdateLastApplyOverpayment"), UpdateLastApplyOverpayment);
-    server.RegisterFunction(Operation, QStringLiteral("ApplyServiceOverpayment"), ApplyServiceOverpayment);
-    server.RegisterFunction(Operation, QStringLiteral("PAYMENT_HEADER"), PaymentHeader);
-    server.RegisterFunction(Operation, QStringLiteral("PAYMENT"), Payment);
-    server.RegisterFunction(Operation, QStringLiteral("ChangePaymentMethod"), ChangePaymentMethod);
-    server.RegisterFunction(Operation, QStringLiteral("ReversePayment"), ReversePayments);
-    server.RegisterFunction(Operation, QStringLiteral("ReversePayments"), ReversePayments);
-    server.RegisterFunction(Operation, QStringLiteral("TRANSACTION_DETAIL"), TransactionDetail);
-    server.RegisterFunction(Operation, QStringLiteral("DeleteServiceInvoice"), DeleteServiceInvoice);
-    server.RegisterFunction(Operation, QStringLiteral("VALIDATE_TRANSACTIONS"), ValidateTransactions);
-    server.RegisterFunction(Operation, QStringLiteral("VALIDATE_INVOICE"), ValidateInvoice);
-    server.RegisterFunction(Lookup, QStringLiteral("PaymentTypesByLedgerAccount"), PaymentTypesByLedgerAccount);
-    server.RegisterFunction(Operation, QStringLiteral("ApplyIncidentPayment"), ApplyIncidentPayment);
-    server.RegisterFunction(Operation, QStringLiteral("CommitPayment"), CommitPayment);
-    server.RegisterFunction(Operation, QStringLiteral("GetIncidentClientOverpayment"), IncidentClientOverpayment);
-    server.RegisterFunction(Operation, QStringLiteral("ApplyEntryOverpayment"), ApplyEntryOverpayment);
-    server.RegisterFunction(Operation, QStringLiteral("ApplyPayorOverpayment"), ApplyPayorOverpayment);
+    RegisterHandlers(server, {
+        {Operation, "ApplyPayments", ApplyPayments},
+        {Operation, "TransferBalance", TransferBalance},
+        {Operation, "UpdateLastApplyOverpayment", UpdateLastApplyOverpayment},
+        {Operation, "ApplyServiceOverpayment", ApplyServiceOverpayment},
+        {Operation, "PAYMENT_HEADER", PaymentHeader},
+        {Operation, "PAYMENT", Payment},
+        {Operation, "ChangePaymentMethod", ChangePaymentMethod},
+        {Operation, "ReversePayment", ReversePayments},
+        {Operation, "ReversePayments", ReversePayments},
+        {Operation, "TRANSACTION_DETAIL", TransactionDetail},
+        {Operation, "DeleteServiceInvoice", DeleteServiceInvoice},
+        {Operation, "VALIDATE_TRANSACTIONS", ValidateTransactions},
+        {Operation, "VALIDATE_INVOICE", ValidateInvoice},
+        {Lookup, "PaymentTypesByLedgerAccount", PaymentTypesByLedgerAccount},
+        {Operation, "ApplyIncidentPayment", ApplyIncidentPayment},
+        {Operation, "CommitPayment", CommitPayment},
+        {Operation, "GetIncidentClientOverpayment", IncidentClientOverpayment},
+        {Operation, "ApplyEntryOverpayment", ApplyEntryOverpayment},
+        {Operation, "ApplyPayorOverpayment", ApplyPayorOverpayment},
+    });
     // Payments are entered from the payment action and the client's and payors' accounts.
     for (const char *table : {"PAYMENT_HEADER", "PAYMENT", "BALANCE_TRANSFER"})
         server.SetTableModules(QLatin1String(table), {PaymentModule, ClientAccountModule, PayorAccountModule});

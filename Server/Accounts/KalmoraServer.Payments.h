@@ -26,7 +26,7 @@
 #pragma once
 
 #include "Currency.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 
 #include <QDate>
 #include <QList>

@@ -4,12 +4,12 @@
 // requirements. A charge made from a row is linked to it by the database
 // itself (the row ID travels in the charge's reference), so every poster and
 // every removal of charges keeps the link right.
-#include "KalmoraServer.h"
-#include "KalmoraServer.Schedule.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Schedule/KalmoraServer.Schedule.h"
+#include "Core/KalmoraServerArea.h"
 
 #include "Exceptions.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QSqlQuery>

@@ -6,11 +6,11 @@
 // It reads the payments area's tables, so it registers after it (areas
 // register in link order).
 #include "Exceptions.h"
-#include "KalmoraServer.Payments.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Accounts/KalmoraServer.Payments.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QDate>

@@ -9,15 +9,15 @@
 // Postings of a batch are not part of the account until "CommitTransaction"
 // (or the batch's commit) marks them: the lists of charged services show
 // committed ones and services posted outside any batch.
-#include "KalmoraServer.h"
-#include "KalmoraServer.Payments.h"
+#include "Core/KalmoraServer.h"
+#include "Accounts/KalmoraServer.Payments.h"
 
 #include "Currency.h"
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -738,21 +738,23 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Lookup, QStringLiteral("LastTransaction"), LastTransaction);
-    server.RegisterFunction(Lookup, QStringLiteral("Fees"), Fees);
-    server.RegisterFunction(Lookup, QStringLiteral("FeeUsageRules"), FeeUsageRules);
-    server.RegisterFunction(Operation, QStringLiteral("SERVICE_CHARGE"), ServiceCharge);
-    server.RegisterFunction(Operation, QStringLiteral("CURRENT_TRANSACTIONS"), CurrentTransactions);
-    server.RegisterFunction(Operation, QStringLiteral("INCIDENT_TAXES"), IncidentTaxes);
-    server.RegisterFunction(Operation, QStringLiteral("BILLINGRULE_PARTY"), BillingRuleParty);
-    server.RegisterFunction(Operation, QStringLiteral("CheckTransaction"), CheckTransaction);
-    server.RegisterFunction(Operation, QStringLiteral("CommitTransaction"), CommitTransaction);
-    server.RegisterFunction(Operation, QStringLiteral("TRANSACTION"), TransactionRow);
-    server.RegisterFunction(Operation, QStringLiteral("SERVICE_SPLITINFO"), ServiceSplitInfo);
-    server.RegisterFunction(Operation, QStringLiteral("TRANSACTION_FEE"), TransactionFees);
-    server.RegisterFunction(Operation, QStringLiteral("VALIDATE_TRANSACTION"), ValidateTransaction);
-    server.RegisterFunction(Operation, QStringLiteral("DeleteTransaction"), DeleteTransaction);
-    server.RegisterFunction(Operation, QStringLiteral("UpdateTransaction"), UpdateTransaction);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "LastTransaction", LastTransaction},
+        {Lookup, "Fees", Fees},
+        {Lookup, "FeeUsageRules", FeeUsageRules},
+        {Operation, "SERVICE_CHARGE", ServiceCharge},
+        {Operation, "CURRENT_TRANSACTIONS", CurrentTransactions},
+        {Operation, "INCIDENT_TAXES", IncidentTaxes},
+        {Operation, "BILLINGRULE_PARTY", BillingRuleParty},
+        {Operation, "CheckTransaction", CheckTransaction},
+        {Operation, "CommitTransaction", CommitTransaction},
+        {Operation, "TRANSACTION", TransactionRow},
+        {Operation, "SERVICE_SPLITINFO", ServiceSplitInfo},
+        {Operation, "TRANSACTION_FEE", TransactionFees},
+        {Operation, "VALIDATE_TRANSACTION", ValidateTransaction},
+        {Operation, "DeleteTransaction", DeleteTransaction},
+        {Operation, "UpdateTransaction", UpdateTransaction},
+    });
 }
 
 // The office tax on the knee brace rental, ultrasound as a timed fee with a

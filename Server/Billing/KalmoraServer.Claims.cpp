@@ -4,13 +4,13 @@
 // the invoice, its client, the incident's policy and diagnoses, the line's
 // provider and fee, the billed payor with its clearing house, the offices
 // and the X-codes of setting 8.
-#include "KalmoraServer.Invoices.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Billing/KalmoraServer.Invoices.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

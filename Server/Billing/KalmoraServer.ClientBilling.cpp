@@ -3,11 +3,11 @@
 // taking back a batch of services. Invoices themselves are made by the
 // invoicing area (KalmoraServer.Invoices.cpp), payments kept by the payment
 // ledger (KalmoraServer.Payments.cpp).
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServer.Invoices.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Billing/KalmoraServer.Invoices.h"
 
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -83,10 +83,12 @@ TSOAReply RollbackTransactions(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Operation, QStringLiteral("CreateInvoiceBatch"), CreateInvoiceBatch);
-    server.RegisterFunction(Operation, QStringLiteral("GetUnbilledServiceCountByIncident"), UnbilledByIncident);
-    server.RegisterFunction(Operation, QStringLiteral("GetUnbilledServiceCountByParty"), UnbilledByParty);
-    server.RegisterFunction(Operation, QStringLiteral("RollbackTransactions"), RollbackTransactions);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Operation, "CreateInvoiceBatch", CreateInvoiceBatch},
+        {Operation, "GetUnbilledServiceCountByIncident", UnbilledByIncident},
+        {Operation, "GetUnbilledServiceCountByParty", UnbilledByParty},
+        {Operation, "RollbackTransactions", RollbackTransactions},
+    });
 }
 
 } // namespace KalmoraServerClientBillingArea

@@ -2,13 +2,13 @@
 // (payor, client, policy holder, provider, envelope and the clinic's
 // clearing-house account), and the invoices of a client or payor found by
 // date or number for reprinting.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
 #include "Exceptions.h"
 #include "Kalmora3rdPartyClients.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -201,12 +201,14 @@ void LoadDemo(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("InsuranceEligibility"), InsuranceEligibility);
-    server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PostEligibility"), PostEligibility);
-    server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByDate"),
-                            [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, false); });
-    server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByNumber"),
-                            [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, true); });
+    RegisterHandlers(server, {
+        {QStringLiteral("SERVICE_REPORT"), "InsuranceEligibility", InsuranceEligibility},
+        {QStringLiteral("SERVICE_REPORT"), "PostEligibility", PostEligibility},
+    });
+    RegisterHandlers(server, {
+        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesByDate", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, false); }},
+        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesByNumber", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, true); }},
+    });
 }
 
 } // namespace KalmoraServerEligibilityArea

@@ -3,16 +3,16 @@
 // and the rows the invoice, list and claim-form templates print. A posted
 // invoice gets a positive number of its own sequence; removing an unposted
 // invoice frees its fee lines for the next run.
-#include "KalmoraServer.Invoices.h"
-#include "KalmoraServer.Payments.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Billing/KalmoraServer.Invoices.h"
+#include "Accounts/KalmoraServer.Payments.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
 #include "Currency.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>

@@ -3,15 +3,15 @@
 // attendance, the e-mail of an invoice, and the claim-form rows with their
 // submission listing. Invoices are named by number (a comma list) or by an
 // ID queue the client opened.
-#include "KalmoraServer.Invoices.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Billing/KalmoraServer.Invoices.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
 #include "KalmoraClaimUpload.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QSqlQuery>

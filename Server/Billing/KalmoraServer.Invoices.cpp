@@ -4,14 +4,14 @@
 // lookup of an invoice. A new invoice carries a negative number until the
 // invoice screen posts it; the runs answer one line "<number>=<style>" per
 // invoice made, which is what the screens hand to the invoice output.
-#include "KalmoraServer.Invoices.h"
-#include "KalmoraServer.Payments.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Billing/KalmoraServer.Invoices.h"
+#include "Accounts/KalmoraServer.Payments.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
 #include "Currency.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -322,10 +322,12 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Invoice, QStringLiteral("ProcessClientInvoice"), ProcessClientInvoice);
-    server.RegisterFunction(Invoice, QStringLiteral("ProcessIncidentInvoice"), ProcessIncidentInvoice);
-    server.RegisterFunction(Invoice, QStringLiteral("ProcessPayorInvoice"), ProcessPayorInvoice);
-    server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoiceStyle"), InvoiceStyle);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Invoice, "ProcessClientInvoice", ProcessClientInvoice},
+        {Invoice, "ProcessIncidentInvoice", ProcessIncidentInvoice},
+        {Invoice, "ProcessPayorInvoice", ProcessPayorInvoice},
+        {QStringLiteral("SERVICE_LOOKUP"), "InvoiceStyle", InvoiceStyle},
+    });
     KalmoraInvoiceOutputRegister(server);
 }
 

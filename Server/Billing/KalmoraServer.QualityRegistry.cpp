@@ -6,12 +6,12 @@
 // submission's status are stored back on the service. (The unit loads its
 // demo after the offices' rows exist, which its name's place in link order
 // keeps.)
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
 #include "DateUtils.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -123,7 +123,9 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Lookup, QStringLiteral("Patient360"), Encounters);
+    RegisterHandlers(server, {
+        {Lookup, "Patient360", Encounters},
+    });
 }
 
 // The registry's measures of the demo's quality data codes, two reporting

@@ -3,14 +3,14 @@
 // folder a file came from, and the posting that finds each paid service line
 // among the charge lines and books the payment, the write-offs and the
 // patient's part for the next payer.
-#include "KalmoraServer.Payments.h"
+#include "Accounts/KalmoraServer.Payments.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDateTime>

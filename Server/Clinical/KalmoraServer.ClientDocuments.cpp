@@ -2,12 +2,12 @@
 // written documents and stored files with the screen's four filters, putting
 // deleted ones back, the client's text about a document on the portal, and
 // the stored files the storage export writes out.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QDate>

@@ -1,13 +1,13 @@
 // Clinical documents on the development server: one document record with the
 // names and flags its editor shows, completing and signing it per provider,
 // and locking a signed document once its PDF is stored under its own ID.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QDate>

@@ -4,12 +4,12 @@
 // columns of user-defined tables. Link rows are never removed: the designer
 // marks them deleted, and every reader leaves marked rows out except the
 // designer's own lists of links.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QSqlQuery>

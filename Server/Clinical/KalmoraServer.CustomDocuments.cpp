@@ -3,14 +3,14 @@
 // record, its system tables from the incident), the flat detail its editor
 // lays out, one stored value per field or table cell, and the note
 // assistant's transcript history of a document.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "DateUtils.h"
 #include "Exceptions.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "RichTextConvert.h"
 #include "Variants.h"
 

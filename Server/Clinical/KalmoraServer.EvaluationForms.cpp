@@ -4,11 +4,11 @@
 // document's scores of them. A document's grid always lists every item of
 // its kind; the stored row of an item is made the first time someone who may
 // edit the document opens it, so the grids' edits always find their row.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QSqlQuery>

@@ -2,12 +2,12 @@
 // arrive as document rows with their packed PDF under the same storage ID
 // and no client. They are listed, edited, purged, or attached to a client
 // through the ordinary document record.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QDate>

@@ -3,13 +3,13 @@
 // forms waiting in storage to be attached to a chart. A provider sees their
 // own work; a user who is no provider (front desk, supervisor) sees every
 // provider's. Forms are those assigned to the user or to nobody.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "KalmoraGlobals.h"
 
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QDate>

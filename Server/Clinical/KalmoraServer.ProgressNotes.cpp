@@ -2,12 +2,12 @@
 // names and flags worked out from its client, incident and goal sheets,
 // stepping through a client's notes, the checks made before a note is
 // completed, and completing or signing it.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "Exceptions.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QDate>

@@ -2,11 +2,11 @@
 // guardian, employer, doctors, provider, adjuster, offices, payors and their
 // policies, appointment counts and first and last progress notes; the
 // incident's diagnoses, body parts and current goals.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -258,10 +258,12 @@ TSOAReply WordIncidentGoals(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Documentation, QStringLiteral("WORD_INCIDENT"), WordIncident);
-    server.RegisterFunction(Documentation, QStringLiteral("WORD_INCIDENTDIAGNOSIS"), WordIncidentDiagnosis);
-    server.RegisterFunction(Documentation, QStringLiteral("WORD_INCIDENTBODYPART"), WordIncidentBodyPart);
-    server.RegisterFunction(Documentation, QStringLiteral("WORD_INCIDENTGOALS"), WordIncidentGoals);
+    RegisterHandlers(server, {
+        {Documentation, "WORD_INCIDENT", WordIncident},
+        {Documentation, "WORD_INCIDENTDIAGNOSIS", WordIncidentDiagnosis},
+        {Documentation, "WORD_INCIDENTBODYPART", WordIncidentBodyPart},
+        {Documentation, "WORD_INCIDENTGOALS", WordIncidentGoals},
+    });
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"WordTemplates", nullptr, Register, nullptr});

@@ -1,9 +1,9 @@
 // The catalogue-driven part of the development server: tables created from
 // the service declarations, and every declared function over one table with
 // key fields answered as a generic query of that table.
-#include "KalmoraServer.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 
 #include "Catalogue/SOAService.h"
 

@@ -7,15 +7,15 @@
 // Client and provider data come from the catalogue's CONTACT, CLIENT,
 // INCIDENT, LOCATION, PROVIDER and KALMORA tables; a column another area has
 // not created yet reads as Null instead of failing the call.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 #include "Catalogue/KalmoraSecretColumns.h"
 
 #include "Encoding.h"
 #include "Exceptions.h"
 #include "Kalmora3rdPartyClients.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QJsonObject>
@@ -492,16 +492,18 @@ void CreateConnectorsSchema(TKalmoraServer &server)
 
 void RegisterConnectors(TKalmoraServer &server)
 {
-    server.RegisterFunction(Lookup, QStringLiteral("ConnectorSettings"), ConnectorSettings);
-    server.RegisterFunction(Lookup, QStringLiteral("WiredClient"), WiredClient);
-    server.RegisterFunction(Lookup, QStringLiteral("WiredStaff"), WiredStaff);
-    server.RegisterFunction(Lookup, QStringLiteral("WiredClientAccount"), WiredClientAccount);
-    server.RegisterFunction(Lookup, QStringLiteral("PHYSIOTEC_CONFIG"), PhysiotecConfig);
-    server.RegisterFunction(Lookup, QStringLiteral("FotoClient"), FotoClient);
-    server.RegisterFunction(Contact, QStringLiteral("RegisterFotoPatient"), RegisterFotoPatient);
-    server.RegisterFunction(Contact, QStringLiteral("WiredMessaging"), WiredMessaging);
-    server.RegisterFunction(Schedule, QStringLiteral("GetInsigAppointment"), GetInsigAppointment);
-    server.RegisterFunction(Schedule, QStringLiteral("UpdateInsigUrl"), UpdateInsigUrl);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "ConnectorSettings", ConnectorSettings},
+        {Lookup, "WiredClient", WiredClient},
+        {Lookup, "WiredStaff", WiredStaff},
+        {Lookup, "WiredClientAccount", WiredClientAccount},
+        {Lookup, "PHYSIOTEC_CONFIG", PhysiotecConfig},
+        {Lookup, "FotoClient", FotoClient},
+        {Contact, "RegisterFotoPatient", RegisterFotoPatient},
+        {Contact, "WiredMessaging", WiredMessaging},
+        {Schedule, "GetInsigAppointment", GetInsigAppointment},
+        {Schedule, "UpdateInsigUrl", UpdateInsigUrl},
+    });
 }
 
 // The second office keeps home-exercise programs on the platform; the main

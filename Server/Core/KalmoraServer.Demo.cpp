@@ -1,10 +1,10 @@
 // The settings tables the client reads at sign-in, and the demo data set: one
 // office, an administrator with every right there, and the settings rows.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "Catalogue/KalmoraTableRights.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QHash>

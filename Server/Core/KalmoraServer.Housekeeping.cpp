@@ -3,10 +3,10 @@
 // the client sends are parsed strictly: keys are whole numbers, assignments
 // and conditions name columns of the table and plain literal values, and
 // nothing else reaches SQL.
-#include "KalmoraServer.h"
-#include "KalmoraServer.Schedule.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServer.h"
+#include "Schedule/KalmoraServer.Schedule.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 
 #include <QSqlQuery>
 

@@ -2,9 +2,9 @@
 // service: the office list, the office last signed in at from a workstation
 // and the change of one's own password. Screens that administer users and
 // roles read the office list through the lookup service.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -53,10 +53,14 @@ TSOAReply ChangePassword(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Lookup, QStringLiteral("Locations"), Locations);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "Locations", Locations},
+    });
     // Asked before anyone signs in, like its security twin.
     server.RegisterFunction(Lookup, QStringLiteral("LastLoginLocation"), LastLoginLocation, true);
-    server.RegisterFunction(Lookup, QStringLiteral("ChangePassword"), ChangePassword);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "ChangePassword", ChangePassword},
+    });
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"Login", nullptr, Register, nullptr});

@@ -5,13 +5,13 @@
 // Revisions: every insert, change or removal of a contact or a fee moves the
 // list's counter forward and stamps the row in LOOKUP_REVISIONS, so a client
 // that names the revision it holds gets only the rows changed since.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "Currency.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -286,12 +286,14 @@ void CreateLookupSchema(TKalmoraServer &server)
 
 void RegisterLookup(TKalmoraServer &server)
 {
-    server.RegisterFunction(Lookup, QStringLiteral("ClientGroupNames"), ClientGroupNames);
-    server.RegisterFunction(Lookup, QStringLiteral("ScheduleClientGroupNames"), ScheduleClientGroupNames);
-    server.RegisterFunction(Lookup, QStringLiteral("FeesByRev"), FeesByRev);
-    server.RegisterFunction(Lookup, QStringLiteral("CountryRegions"), CountryRegions);
-    server.RegisterFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"), BeginQueue);
-    server.RegisterFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("EndQueue"), EndQueue);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "ClientGroupNames", ClientGroupNames},
+        {Lookup, "ScheduleClientGroupNames", ScheduleClientGroupNames},
+        {Lookup, "FeesByRev", FeesByRev},
+        {Lookup, "CountryRegions", CountryRegions},
+        {QStringLiteral("SERVICE_OPERATION"), "BeginQueue", BeginQueue},
+        {QStringLiteral("SERVICE_OPERATION"), "EndQueue", EndQueue},
+    });
     server.AllowChanges(QStringLiteral("CONTACT"));
     server.AllowChanges(QStringLiteral("FEE"));
 }

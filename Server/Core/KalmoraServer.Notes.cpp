@@ -1,10 +1,10 @@
 // The main window's side panels on the development server: the key facts of
 // a contact, the short notes of a contact (the strip under the screen
 // caption), its allergy note, and writing and removing one note.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 #include "SOADataStream.h"
 
 #include <QDate>
@@ -208,14 +208,18 @@ void CreateNotesSchema(TKalmoraServer &server)
 
 void RegisterNotes(TKalmoraServer &server)
 {
-    server.RegisterFunction(Lookup, QStringLiteral("CONTACTKEYINFORMATION"), ContactKeyInformation);
-    server.RegisterFunction(Lookup, QStringLiteral("NOTES"),
-                            [](TKalmoraServer &s, TCall &c) { return Notes(s, c, false); });
-    server.RegisterFunction(Lookup, QStringLiteral("ALLEGIES_NOTE"),
-                            [](TKalmoraServer &s, TCall &c) { return Notes(s, c, true); });
-    server.RegisterFunction(Operation, QStringLiteral("CONTACT_NOTE"), ContactNote);
-    server.RegisterFunction(Operation, QStringLiteral("SetContactNote"), SetContactNote);
-    server.RegisterFunction(Operation, QStringLiteral("DeleteNote"), DeleteNote);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "CONTACTKEYINFORMATION", ContactKeyInformation},
+    });
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "NOTES", [](TKalmoraServer &s, TCall &c) { return Notes(s, c, false); }},
+        {Lookup, "ALLEGIES_NOTE", [](TKalmoraServer &s, TCall &c) { return Notes(s, c, true); }},
+    });
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Operation, "CONTACT_NOTE", ContactNote},
+        {Operation, "SetContactNote", SetContactNote},
+        {Operation, "DeleteNote", DeleteNote},
+    });
 }
 
 const TKalmoraServerAreaRegistrar NotesArea({"Notes", CreateNotesSchema, RegisterNotes, nullptr});

@@ -2,11 +2,11 @@
 // security area's process locks: a client's active incident, whether the
 // signed-in user may see a client, and the log of who viewed or changed a
 // client record.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "Exceptions.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QDateTime>
@@ -181,9 +181,11 @@ TSOAReply LogContact(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"), ClientActiveIncident);
-    server.RegisterFunction(Operation, QStringLiteral("CheckOwnerShip"), CheckOwnerShip);
-    server.RegisterFunction(Contact, QStringLiteral("LogContact"), LogContact);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Operation, "CLIENT_ACTIVEINCIDENT", ClientActiveIncident},
+        {Operation, "CheckOwnerShip", CheckOwnerShip},
+        {Contact, "LogContact", LogContact},
+    });
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"Process", CreateSchema, Register, nullptr});

@@ -2,14 +2,14 @@
 // saving and deleting, the signed-in user's pending reminders as JSON and
 // the answers of the reminder window. Every change publishes the update
 // topic with the user it concerns, so that user's window reschedules.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "DateUtils.h"
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QJsonArray>
@@ -424,15 +424,17 @@ void CreateRemindersSchema(TKalmoraServer &server)
 
 void RegisterReminders(TKalmoraServer &server)
 {
-    server.RegisterFunction(Lookup, QStringLiteral("REMINDER"), ReminderList);
-    server.RegisterFunction(Lookup, QStringLiteral("InstantReminders"), InstantReminders);
-    server.RegisterFunction(Operation, QStringLiteral("REMINDER_DETAIL"), ReminderDetail);
-    server.RegisterFunction(Operation, QStringLiteral("CreateUpdateReminder"), CreateUpdateReminder);
-    server.RegisterFunction(Operation, QStringLiteral("DeleteReminders"), DeleteReminders);
-    server.RegisterFunction(Operation, QStringLiteral("UpdateReminder"), UpdateReminder);
-    server.RegisterFunction(Lookup, QStringLiteral("Users"), Users);
-    server.RegisterFunction(Lookup, QStringLiteral("UserLocations"), UserLocations);
-    server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ReminderList"), ReminderReport);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "REMINDER", ReminderList},
+        {Lookup, "InstantReminders", InstantReminders},
+        {Operation, "REMINDER_DETAIL", ReminderDetail},
+        {Operation, "CreateUpdateReminder", CreateUpdateReminder},
+        {Operation, "DeleteReminders", DeleteReminders},
+        {Operation, "UpdateReminder", UpdateReminder},
+        {Lookup, "Users", Users},
+        {Lookup, "UserLocations", UserLocations},
+        {QStringLiteral("SERVICE_REPORT"), "ReminderList", ReminderReport},
+    });
 }
 
 // ---- demo data ---------------------------------------------------------

@@ -1,10 +1,10 @@
 // Security and sequence services of the development server, its tables and
 // its demo data.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 #include "Encoding.h"
 #include "Seams.h"
 #include "SOACrypt.h"

@@ -2,12 +2,12 @@
 // lists, role and user records, the privilege grids per location with their
 // copy functions, role copies, duplicate-name checks, unlocking and the user
 // searches. A user's sign-in rights are his own rows together with his role's.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "Variants.h"
 

@@ -5,10 +5,10 @@
 // per-location grids answer one row per office, and the fee cross codes of an
 // invoice setting one row per fee of the country: the rows exist before the
 // dialog edits them, because the dialogs save changes, never new records.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Exceptions.h"
 
 #include <QSqlQuery>
@@ -232,7 +232,9 @@ TSOAReply UserSetting(TKalmoraServer &server, TKalmoraServer::TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Lookup, QStringLiteral("USER_SETTING"), UserSetting);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "USER_SETTING", UserSetting},
+    });
     server.AllowChanges(Table);
     for (const char *grid : {"PHYSIOTEC", "FOTO", "FAX", "WIRED_CLIENT", "PATIENT_360"})
         RegisterLocationGrid(server, QString::fromLatin1(grid));

@@ -1,10 +1,10 @@
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "KalmoraAppTransportClient.h"
 #include "Catalogue/KalmoraSecretColumns.h"
 #include "Catalogue/KalmoraTableRights.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "SOACrypt.h"
 #include "SOARequestServer.h"
 #include "DateUtils.h"
@@ -261,7 +261,7 @@ std::vector<TKalmoraServerArea> &RegisteredAreas()
 // place here; one missing stops every server from being made.
 constexpr const char *AreaOrder[] = {
     "AccountByInvoice", "AccountByPayment", "AccountByService", "AccountSummary", "Accounts", "ApplyPayments",
-    "Billing", "BillingSheets", "CalendarReport", "Cards", "Claims", "ClientAttendance", "ClientBilling",
+    "ChargePosting", "BillingSheets", "CalendarReport", "Cards", "Claims", "ClientAttendance", "ClientBilling",
     "ClientDocuments", "Clients", "ClinicalDocuments", "ClinicalReports", "Connectors", "CustomDesigns",
     "CustomDocuments", "Diagnoses", "Discharge", "DocumentReports", "Eligibility", "EvaluationForms", "Fees",
     "FinancialSummaries", "GroupReports", "Groups", "IncidentPages", "Incidents", "Interest", "Invoices",
@@ -269,8 +269,8 @@ constexpr const char *AreaOrder[] = {
     "NoteReports", "Notes", "OfficeDayReport", "PaymentEntry", "Payments", "Payors", "PendingForms",
     "PendingTasks", "Policies", "Practice", "Process", "ProfileTaskReports", "ProgressNotes", "Providers",
     "Patient360", "QuickService", "Receipts", "ReceivablesLag", "ReceivablesReports", "RecordCharts",
-    "RecordSearch", "Reminders", "Remittance", "Reports", "Resources", "RevenueReport", "RevenueReports",
-    "Schedule", "ScheduleReports", "ScheduleSearch", "SchedulingReports", "SecurityAdmin", "ServiceEntry",
+    "RecordSearch", "Reminders", "Remittance", "Reports", "Resources", "RevenueReport", "ReconciliationReports",
+    "Schedule", "AppointmentFinderReports", "ScheduleSearch", "FallOffReport", "SecurityAdmin", "ServiceEntry",
     "Settings", "SetupReports", "Statements", "TimesheetReports", "Timesheets", "TreatmentPlans",
     "TreatmentStatistics", "TrendReports", "WaitingList", "WebPortal", "WordTemplates",
 };

@@ -3,7 +3,7 @@
 // messages on the next port, with its records in SQLite.
 #pragma once
 
-#include "KalmoraServerSignInGuard.h"
+#include "Core/KalmoraServerSignInGuard.h"
 #include "SOAConnectionHost.h"
 #include "SOADataStream.h"
 #include "SOAMessaging.h"

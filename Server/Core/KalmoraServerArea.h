@@ -8,11 +8,11 @@
 // expressions and a table's columns, and the office list.
 #pragma once
 
-#include "KalmoraServer.h"
-#include "KalmoraServerCatalogue.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerCatalogue.h"
 #include "Exceptions.h"
 #include "FieldFormat.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "Currency.h"
 #include "Exceptions.h"

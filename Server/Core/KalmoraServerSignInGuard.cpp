@@ -1,4 +1,4 @@
-#include "KalmoraServerSignInGuard.h"
+#include "Core/KalmoraServerSignInGuard.h"
 
 #include <algorithm>
 #include <chrono>

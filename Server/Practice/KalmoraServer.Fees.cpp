@@ -4,12 +4,12 @@
 // due, the commit of a batch of charges, inventory adjustments and the
 // lookups the fee screens fill their lists from. Demo rows are added by code,
 // so a demo database keeps what it holds.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "DateUtils.h"
 #include "LocaleFormat.h"
 #include "Variants.h"
@@ -516,53 +516,61 @@ void RegisterLookups(TKalmoraServer &server)
     lines("PayrollTypes", QStringLiteral("SELECT DESCRIPTION, ID FROM PAYROLL_TYPE WHERE %1 ORDER BY DESCRIPTION").arg(LiveOf()));
     lines("InventoryAdjustmentTypes",
           QStringLiteral("SELECT DESCRIPTION, ID FROM INVENTORY_ADJUSTMENTTYPE WHERE %1 ORDER BY DESCRIPTION").arg(LiveOf()));
-    server.RegisterFunction(Lookup, QStringLiteral("Taxes"), [](TKalmoraServer &s, TCall &c) {
-        const int country = CountryOf(c.Arg(0));
-        return Value(NameValueLines(s,
-                                    QStringLiteral("SELECT COALESCE(CODE, DESCRIPTION), ID FROM TAX WHERE %1 AND "
-                                                   "COALESCE(COUNTRY_ID, ?) = ? ORDER BY ID")
-                                        .arg(LiveOf()),
-                                    {country, country}));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "Taxes", [](TKalmoraServer &s, TCall &c) {
+            const int country = CountryOf(c.Arg(0));
+            return Value(NameValueLines(s,
+                                        QStringLiteral("SELECT COALESCE(CODE, DESCRIPTION), ID FROM TAX WHERE %1 AND "
+                                                       "COALESCE(COUNTRY_ID, ?) = ? ORDER BY ID")
+                                            .arg(LiveOf()),
+                                        {country, country}));
+        }},
     });
     // The offices a fee's taxes are kept for: the office the fee is used by,
     // or every office.
-    server.RegisterFunction(Lookup, QStringLiteral("TaxLocation"), [](TKalmoraServer &s, TCall &c) {
-        const int location = VarToInt(c.Arg(0));
-        return Value(NameValueLines(s,
-                                    QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS WHERE ? <= 0 OR ID = ? ORDER BY ID"),
-                                    {location, location}));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "TaxLocation", [](TKalmoraServer &s, TCall &c) {
+            const int location = VarToInt(c.Arg(0));
+            return Value(NameValueLines(s,
+                                        QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS WHERE ? <= 0 OR ID = ? ORDER BY ID"),
+                                        {location, location}));
+        }},
+        {Lookup, "FeePackages", [](TKalmoraServer &s, TCall &c) {
+            const int country = CountryOf(c.Arg(0));
+            return Value(NameValueLines(s,
+                                        QStringLiteral("SELECT CODE || COALESCE(', ' || DESCRIPTION, ''), ID FROM FEE WHERE "
+                                                       "IS_PACKAGE = 'Y' AND %1 AND COALESCE(COUNTRY_ID, ?) = ? ORDER BY CODE")
+                                            .arg(LiveOf()),
+                                        {country, country}));
+        }},
+        {Lookup, "Products", [](TKalmoraServer &s, TCall &c) {
+            const int country = CountryOf(c.Arg(0));
+            return Value(NameValueLines(s,
+                                        QStringLiteral("SELECT CODE || COALESCE(' - ' || DESCRIPTION, ''), ID FROM FEE WHERE "
+                                                       "IS_PRODUCT = 'Y' AND %1 AND COALESCE(COUNTRY_ID, ?) = ? ORDER BY CODE")
+                                            .arg(LiveOf()),
+                                        {country, country}));
+        }},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("FeePackages"), [](TKalmoraServer &s, TCall &c) {
-        const int country = CountryOf(c.Arg(0));
-        return Value(NameValueLines(s,
-                                    QStringLiteral("SELECT CODE || COALESCE(', ' || DESCRIPTION, ''), ID FROM FEE WHERE "
-                                                   "IS_PACKAGE = 'Y' AND %1 AND COALESCE(COUNTRY_ID, ?) = ? ORDER BY CODE")
-                                        .arg(LiveOf()),
-                                    {country, country}));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "SearchRecurringChargeByClient", SearchRecurringChargeByClient},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("Products"), [](TKalmoraServer &s, TCall &c) {
-        const int country = CountryOf(c.Arg(0));
-        return Value(NameValueLines(s,
-                                    QStringLiteral("SELECT CODE || COALESCE(' - ' || DESCRIPTION, ''), ID FROM FEE WHERE "
-                                                   "IS_PRODUCT = 'Y' AND %1 AND COALESCE(COUNTRY_ID, ?) = ? ORDER BY CODE")
-                                        .arg(LiveOf()),
-                                    {country, country}));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("SearchRecurringChargeByClient"), SearchRecurringChargeByClient);
     // Arguments: country, service location (0 or below: any), fee type (0 or
     // below: any). "code - description=ID" lines of the fees a booking may
     // take: those of every office and those of that office, no packages.
-    server.RegisterFunction(Lookup, QStringLiteral("FeesByType"), [](TKalmoraServer &s, TCall &c) {
-        const int country = CountryOf(c.Arg(0));
-        const int location = VarToInt(c.Arg(1));
-        const int type = VarToInt(c.Arg(2));
-        return Value(NameValueLines(s,
-                                    QStringLiteral("SELECT CODE || COALESCE(' - ' || DESCRIPTION, ''), ID FROM FEE WHERE "
-                                                   "%1 AND COALESCE(IS_PACKAGE, 'N') <> 'Y' AND COALESCE(COUNTRY_ID, ?) = "
-                                                   "? AND (? <= 0 OR COALESCE(LOCATION_ID, 0) <= 0 OR LOCATION_ID = ?) "
-                                                   "AND (? <= 0 OR FEE_TYPEID = ?) ORDER BY CODE, ID")
-                                        .arg(LiveOf()),
-                                    {country, country, location, location, type, type}));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "FeesByType", [](TKalmoraServer &s, TCall &c) {
+            const int country = CountryOf(c.Arg(0));
+            const int location = VarToInt(c.Arg(1));
+            const int type = VarToInt(c.Arg(2));
+            return Value(NameValueLines(s,
+                                        QStringLiteral("SELECT CODE || COALESCE(' - ' || DESCRIPTION, ''), ID FROM FEE WHERE "
+                                                       "%1 AND COALESCE(IS_PACKAGE, 'N') <> 'Y' AND COALESCE(COUNTRY_ID, ?) = "
+                                                       "? AND (? <= 0 OR COALESCE(LOCATION_ID, 0) <= 0 OR LOCATION_ID = ?) "
+                                                       "AND (? <= 0 OR FEE_TYPEID = ?) ORDER BY CODE, ID")
+                                            .arg(LiveOf()),
+                                        {country, country, location, location, type, type}));
+        }},
     });
 }
 
@@ -607,24 +615,30 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     server.SetTableModules(QStringLiteral("INVENTORY_ADJUSTMENT"), {InventoryAdjustmentModule});
-    server.RegisterFunction(Housekeeping, QStringLiteral("FEE_DETAIL"), FeeDetail);
-    server.RegisterFunction(Housekeeping, QStringLiteral("FEETYPE_DETAIL"), FeeTypeDetail);
-    server.RegisterFunction(Housekeeping, QStringLiteral("UpdateFeeTax"), UpdateFeeTax);
-    server.RegisterFunction(Housekeeping, QStringLiteral("FEE_INVENTORY"), FeeInventory);
-    server.RegisterFunction(Housekeeping, QStringLiteral("FEE"), FeeList);
-    server.RegisterFunction(Housekeeping, QStringLiteral("SearchFeeByCode"), [](TKalmoraServer &s, TCall &c) {
-        const int country = CountryOf(c.Arg(1)), location = VarToInt(c.Arg(2));
-        if (VarToStr(c.Arg(0)).trimmed().isEmpty())
-            return Value(QString());
-        return Value(IDLines(s,
-                             QStringLiteral("SELECT ID FROM FEE WHERE UPPER(CODE) LIKE ? ESCAPE '\\' AND %1 AND "
-                                            "COALESCE(IS_PACKAGE, 'N') <> 'Y' AND COALESCE(COUNTRY_ID, ?) = ? AND (? <= 0 "
-                                            "OR COALESCE(LOCATION_ID, 0) IN (0, ?)) ORDER BY CODE, ID")
-                                 .arg(LiveOf()),
-                             {Prefix(c.Arg(0)), country, country, location, location}));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Housekeeping, "FEE_DETAIL", FeeDetail},
+        {Housekeeping, "FEETYPE_DETAIL", FeeTypeDetail},
+        {Housekeeping, "UpdateFeeTax", UpdateFeeTax},
+        {Housekeeping, "FEE_INVENTORY", FeeInventory},
+        {Housekeeping, "FEE", FeeList},
     });
-    server.RegisterFunction(Housekeeping, QStringLiteral("FEE_PACKAGE"), PackageList);
-    server.RegisterFunction(Housekeeping, QStringLiteral("PACKATE_ITEMS"), PackageItems);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Housekeeping, "SearchFeeByCode", [](TKalmoraServer &s, TCall &c) {
+            const int country = CountryOf(c.Arg(1)), location = VarToInt(c.Arg(2));
+            if (VarToStr(c.Arg(0)).trimmed().isEmpty())
+                return Value(QString());
+            return Value(IDLines(s,
+                                 QStringLiteral("SELECT ID FROM FEE WHERE UPPER(CODE) LIKE ? ESCAPE '\\' AND %1 AND "
+                                                "COALESCE(IS_PACKAGE, 'N') <> 'Y' AND COALESCE(COUNTRY_ID, ?) = ? AND (? <= 0 "
+                                                "OR COALESCE(LOCATION_ID, 0) IN (0, ?)) ORDER BY CODE, ID")
+                                     .arg(LiveOf()),
+                                 {Prefix(c.Arg(0)), country, country, location, location}));
+        }},
+    });
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Housekeeping, "FEE_PACKAGE", PackageList},
+        {Housekeeping, "PACKATE_ITEMS", PackageItems},
+    });
     for (const char *func : {"SearchPackageByCode", "SearchPackageByDescription"}) {
         const QString column = QString::fromLatin1(func).endsWith(QLatin1String("Code")) ? QStringLiteral("CODE")
                                                                                          : QStringLiteral("DESCRIPTION");
@@ -639,13 +653,15 @@ void Register(TKalmoraServer &server)
                                  {Prefix(c.Arg(0), column == QLatin1String("DESCRIPTION")), country, country}));
         });
     }
-    server.RegisterFunction(Operation, QStringLiteral("RECURRINGCHARGES"), RecurringCharges);
-    server.RegisterFunction(Operation, QStringLiteral("RECURRINGCHARGE"), RecurringChargeDue);
-    server.RegisterFunction(Operation, QStringLiteral("CommitRecurringCharge"), CommitRecurringCharge);
-    server.RegisterFunction(Operation, QStringLiteral("TRANSACTION_STATISTICS"), TransactionStatistics);
-    server.RegisterFunction(Operation, QStringLiteral("INVENTORY_ADJUSTMENT"), InventoryAdjustments);
-    server.RegisterFunction(Operation, QStringLiteral("AdjustInventory"), AdjustInventory);
-    server.RegisterFunction(Lookup, QStringLiteral("RECURRINGCHARGE_INCIDENTS"), RecurringChargeIncidents);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Operation, "RECURRINGCHARGES", RecurringCharges},
+        {Operation, "RECURRINGCHARGE", RecurringChargeDue},
+        {Operation, "CommitRecurringCharge", CommitRecurringCharge},
+        {Operation, "TRANSACTION_STATISTICS", TransactionStatistics},
+        {Operation, "INVENTORY_ADJUSTMENT", InventoryAdjustments},
+        {Operation, "AdjustInventory", AdjustInventory},
+        {Lookup, "RECURRINGCHARGE_INCIDENTS", RecurringChargeIncidents},
+    });
     RegisterLookups(server);
 }
 

@@ -3,13 +3,13 @@
 // filter, the name and criteria searches, and the payor lookups (billing
 // kinds, networks, clearing houses). Demo payors are spread over two zones
 // and carry adjusters and numbers for every office.
-#include "KalmoraServer.Payors.h"
+#include "Practice/KalmoraServer.Payors.h"
 
-#include "KalmoraServer.Invoices.h"
-#include "KalmoraServer.Payments.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Billing/KalmoraServer.Invoices.h"
+#include "Accounts/KalmoraServer.Payments.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QHash>
@@ -215,25 +215,29 @@ void Register(TKalmoraServer &server)
     server.AllowChanges(QStringLiteral("PAYOR"));
     server.AllowChanges(QStringLiteral("PAYOR_GROUPNUMBER"));
     server.AllowChanges(QStringLiteral("PAYOR_ADJUSTER"));
-    server.RegisterFunction(Contact, QStringLiteral("PAYOR_DETAIL"), PayorDetail);
-    server.RegisterFunction(Contact, QStringLiteral("PAYOR_ADJUSTER"), PayorAdjusterRows);
-    server.RegisterFunction(Contact, QStringLiteral("PAYOR_GROUPNUMBER"), PayorGroupNumbers);
-    server.RegisterFunction(Contact, QStringLiteral("PAYOR"), PayorList);
-    server.RegisterFunction(Contact, QStringLiteral("SearchContactByName"), SearchContactByName);
-    server.RegisterFunction(Contact, QStringLiteral("SearchPayorByInvoiceStyleKind"), SearchPayorByInvoiceStyleKind);
-    server.RegisterFunction(Lookup, QStringLiteral("PayorBillingKind"), [](TKalmoraServer &s, TCall &call) {
-        return LookupLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM PAYOR_BILLINGKIND WHERE COUNTRY_ID = ? ORDER BY "
-                                             "DESCRIPTION COLLATE NOCASE"),
-                           {VarToInt(call.Arg(0))});
+    RegisterHandlers(server, {
+        {Contact, "PAYOR_DETAIL", PayorDetail},
+        {Contact, "PAYOR_ADJUSTER", PayorAdjusterRows},
+        {Contact, "PAYOR_GROUPNUMBER", PayorGroupNumbers},
+        {Contact, "PAYOR", PayorList},
+        {Contact, "SearchContactByName", SearchContactByName},
+        {Contact, "SearchPayorByInvoiceStyleKind", SearchPayorByInvoiceStyleKind},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("NetWorks"), [](TKalmoraServer &s, TCall &) {
-        return LookupLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM NETWORK WHERE COALESCE(DELETED, 'N') <> 'Y' "
-                                             "ORDER BY DESCRIPTION COLLATE NOCASE"));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("ClearingHouses"), [](TKalmoraServer &s, TCall &call) {
-        return LookupLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM CLEARING_HOUSE WHERE INVOICESETTING_ID = ? AND "
-                                             "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION COLLATE NOCASE"),
-                           {VarToInt(call.Arg(0))});
+    RegisterHandlers(server, {
+        {Lookup, "PayorBillingKind", [](TKalmoraServer &s, TCall &call) {
+            return LookupLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM PAYOR_BILLINGKIND WHERE COUNTRY_ID = ? ORDER BY "
+                                                 "DESCRIPTION COLLATE NOCASE"),
+                               {VarToInt(call.Arg(0))});
+        }},
+        {Lookup, "NetWorks", [](TKalmoraServer &s, TCall &) {
+            return LookupLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM NETWORK WHERE COALESCE(DELETED, 'N') <> 'Y' "
+                                                 "ORDER BY DESCRIPTION COLLATE NOCASE"));
+        }},
+        {Lookup, "ClearingHouses", [](TKalmoraServer &s, TCall &call) {
+            return LookupLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM CLEARING_HOUSE WHERE INVOICESETTING_ID = ? AND "
+                                                 "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION COLLATE NOCASE"),
+                               {VarToInt(call.Arg(0))});
+        }},
     });
 }
 

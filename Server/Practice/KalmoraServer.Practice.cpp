@@ -4,12 +4,12 @@
 // its reminders, and the listing and recap reports over them. Plain code
 // tables are served by the catalogue; this unit answers what needs SQL of
 // its own and fills every table with demo rows.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "LocaleFormat.h"
 #include "Variants.h"
 
@@ -620,7 +620,9 @@ void Register(TKalmoraServer &server)
     });
     lines("OfficeDistricts",
           QStringLiteral("SELECT DESCRIPTION, ID FROM DISTRICT WHERE %1 ORDER BY DESCRIPTION").arg(NotArchived));
-    server.RegisterFunction(Lookup, QStringLiteral("SearchContactLogByCategory"), SearchContactLogByCategory);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "SearchContactLogByCategory", SearchContactLogByCategory},
+    });
 
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Housekeeping, "SATISFACTION", Satisfaction},
@@ -629,17 +631,23 @@ void Register(TKalmoraServer &server)
         {Housekeeping, "ChangeTaskOrder", ChangeTaskOrder},
         {Housekeeping, "ICD9_ICD10", Icd9Icd10},
     });
-    server.RegisterFunction(Housekeeping, QStringLiteral("RecycleBin"), RecycleBin);
-    server.RegisterFunction(ContactService, QStringLiteral("RecoverRecord"), RecoverRecord);
-    server.RegisterFunction(Housekeeping, QStringLiteral("DAIGNOSIS_RECURRENCE"), DiagnosisRecurrence);
-    server.RegisterFunction(Housekeeping, QStringLiteral("DIVISION_REQUIREDFIELDS"), DivisionRequiredFields);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Housekeeping, "RecycleBin", RecycleBin},
+        {ContactService, "RecoverRecord", RecoverRecord},
+        {Housekeeping, "DAIGNOSIS_RECURRENCE", DiagnosisRecurrence},
+        {Housekeeping, "DIVISION_REQUIREDFIELDS", DivisionRequiredFields},
+    });
 
-    server.RegisterFunction(ContactService, QStringLiteral("ContactLogs"), ContactLogs);
-    server.RegisterFunction(ContactService, QStringLiteral("CONTACTLOG_DETAIL"), ContactLogDetail);
-    server.RegisterFunction(ContactService, QStringLiteral("CreateContactLogReminder"), CreateContactLogReminder);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {ContactService, "ContactLogs", ContactLogs},
+        {ContactService, "CONTACTLOG_DETAIL", ContactLogDetail},
+        {ContactService, "CreateContactLogReminder", CreateContactLogReminder},
+    });
 
-    server.RegisterFunction(Report, QStringLiteral("ContactLog"), ContactLogReport);
-    server.RegisterFunction(Report, QStringLiteral("Offices"), OfficesReport);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Report, "ContactLog", ContactLogReport},
+        {Report, "Offices", OfficesReport},
+    });
 }
 
 // ---------------------------------------------------------------- demo rows

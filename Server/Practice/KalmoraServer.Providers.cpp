@@ -5,11 +5,11 @@
 // read both, the searches answer IDs one per line, and the per-payor and
 // per-fee grids answer one row for every payor or fee, stored or not.
 // Demo: zoned providers, doctors and other contacts, a treatment location.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -562,11 +562,13 @@ void Register(TKalmoraServer &server)
         {Contact, "DOCTOR_DETAIL", DoctorDetail},
         {Contact, "OTHER_DETAIL", OtherDetail},
     });
-    server.RegisterFunction(Contact, QStringLiteral("PROVIDER_BILLINGNO"), ProviderBillingNo);
-    server.RegisterFunction(Contact, QStringLiteral("COMPENSATION"), Compensation);
-    server.RegisterFunction(Contact, QStringLiteral("PROVIDER_TIMESHEETSTATUS"), ProviderTimesheetStatus);
-    server.RegisterFunction(Contact, QStringLiteral("DOCTOR_BILLINGNO"), DoctorBillingNo);
-    server.RegisterFunction(Operation, QStringLiteral("CopyCompensation"), CopyCompensation);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Contact, "PROVIDER_BILLINGNO", ProviderBillingNo},
+        {Contact, "COMPENSATION", Compensation},
+        {Contact, "PROVIDER_TIMESHEETSTATUS", ProviderTimesheetStatus},
+        {Contact, "DOCTOR_BILLINGNO", DoctorBillingNo},
+        {Operation, "CopyCompensation", CopyCompensation},
+    });
 
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Contact, "SearchDoctorByCompanyName", SearchDoctorByCompanyName},
@@ -579,10 +581,12 @@ void Register(TKalmoraServer &server)
         {Lookup, "SearchContactByCategory", SearchContactByCategory},
         {Lookup, "DoctorCompanyNames", DoctorCompanyNames},
     });
-    server.RegisterFunction(Housekeeping, QStringLiteral("TREATMENT_LOCATION"), TreatmentLocations);
-    server.RegisterFunction(Contact, QStringLiteral("DeleteLocation"), DeleteLocation);
-    server.RegisterFunction(Contact, QStringLiteral("LOCATION"), Offices);
-    server.RegisterFunction(Contact, QStringLiteral("LOCATION_TAX"), OfficeTaxes);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Housekeeping, "TREATMENT_LOCATION", TreatmentLocations},
+        {Contact, "DeleteLocation", DeleteLocation},
+        {Contact, "LOCATION", Offices},
+        {Contact, "LOCATION_TAX", OfficeTaxes},
+    });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Contact, "SearchLocationByName", SearchLocationByName},
     });

@@ -1,6 +1,6 @@
 // kalmora-server --db FILE|:memory: --port N [--demo] [--cert FILE --key FILE [--require-encryption]]
 //                [--max-frame MIB] [--max-connections N] [--max-per-address N] [--idle-timeout SECONDS]
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "SOACrypt.h"
 

@@ -7,13 +7,13 @@
 // A change of any of them stamps the client's row of the CONTACT revision
 // list, so the client list fetches only what changed, and tells every
 // signed-in client program about it with the client's office.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDateTime>
@@ -580,29 +580,41 @@ TSOAReply ClientIncidentLines(TKalmoraServer &s, TCall &call)
 
 void RegisterLookups(TKalmoraServer &server)
 {
-    server.RegisterFunction(Lookup, QStringLiteral("Salutations"), [](TKalmoraServer &s, TCall &) {
-        return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, DESCRIPTION FROM SALUTATION WHERE "
-                                                      "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID")));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "Salutations", [](TKalmoraServer &s, TCall &) {
+            return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, DESCRIPTION FROM SALUTATION WHERE "
+                                                          "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID")));
+        }},
+        {Lookup, "EmploymentStatus", [](TKalmoraServer &s, TCall &) {
+            return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM CLIENTS_EMPLOYMENT_STATUS ORDER BY ID")));
+        }},
+        {Lookup, "Country", [](TKalmoraServer &s, TCall &) {
+            return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM CLIENTS_COUNTRY ORDER BY ID DESC")));
+        }},
+        {Lookup, "Gender", [](TKalmoraServer &, TCall &) {
+            return Lines(QStringLiteral("Male=M\r\nFemale=F\r\nUnknown=U"));
+        }},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("EmploymentStatus"), [](TKalmoraServer &s, TCall &) {
-        return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM CLIENTS_EMPLOYMENT_STATUS ORDER BY ID")));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "Description", DescriptionLines},
+        {Lookup, "PaymentTypes", PaymentTypeLines},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("Country"), [](TKalmoraServer &s, TCall &) {
-        return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM CLIENTS_COUNTRY ORDER BY ID DESC")));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "Doctors", [](TKalmoraServer &s, TCall &) {
+            return Lines(NameValueLines(s, ContactsOfTypes(QStringLiteral("'DR'"))));
+        }},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("Gender"), [](TKalmoraServer &, TCall &) {
-        return Lines(QStringLiteral("Male=M\r\nFemale=F\r\nUnknown=U"));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "Contact", ContactLines},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("Description"), DescriptionLines);
-    server.RegisterFunction(Lookup, QStringLiteral("PaymentTypes"), PaymentTypeLines);
-    server.RegisterFunction(Lookup, QStringLiteral("Doctors"), [](TKalmoraServer &s, TCall &) {
-        return Lines(NameValueLines(s, ContactsOfTypes(QStringLiteral("'DR'"))));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "OtherContacts", [](TKalmoraServer &s, TCall &) {
+            return Lines(NameValueLines(s, ContactsOfTypes(QStringLiteral("'XX'"))));
+        }},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("Contact"), ContactLines);
-    server.RegisterFunction(Lookup, QStringLiteral("OtherContacts"), [](TKalmoraServer &s, TCall &) {
-        return Lines(NameValueLines(s, ContactsOfTypes(QStringLiteral("'XX'"))));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "ClientIncidents", ClientIncidentLines},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("ClientIncidents"), ClientIncidentLines);
 }
 
 // ---------------------------------------------------------------- area
@@ -670,30 +682,36 @@ void CreateClientsSchema(TKalmoraServer &server)
 
 void RegisterClients(TKalmoraServer &server)
 {
-    server.RegisterFunction(Contact, QStringLiteral("ClientListingByRev"), ClientListingByRev);
-    server.RegisterFunction(Contact, QStringLiteral("CLIENT_DETAIL"), ClientDetail);
-    server.RegisterFunction(Contact, QStringLiteral("CLIENT_GUARDIAN"), ClientGuardian);
-    server.RegisterFunction(Contact, QStringLiteral("CLIENT_CONTACT"), ClientContacts);
-    server.RegisterFunction(Contact, QStringLiteral("CLEINTCONTACT_DETAIL"), [](TKalmoraServer &s, TCall &c) {
-        return ContactInfo(s, c, QStringLiteral("CLEINTCONTACT_DETAIL"), QStringLiteral("ContactID"),
-                           {{QStringLiteral("CATEGORY"), CategoryOf(QStringLiteral("T"))}});
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Contact, "ClientListingByRev", ClientListingByRev},
+        {Contact, "CLIENT_DETAIL", ClientDetail},
+        {Contact, "CLIENT_GUARDIAN", ClientGuardian},
+        {Contact, "CLIENT_CONTACT", ClientContacts},
     });
-    server.RegisterFunction(Contact, QStringLiteral("CONTACT_LABEL"), [](TKalmoraServer &s, TCall &c) {
-        return ContactInfo(s, c, QStringLiteral("CONTACT_LABEL"), QStringLiteral("ContactID"),
-                           {{QStringLiteral("CATEGORY"), CategoryOf(QStringLiteral("T"))}});
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Contact, "CLEINTCONTACT_DETAIL", [](TKalmoraServer &s, TCall &c) {
+            return ContactInfo(s, c, QStringLiteral("CLEINTCONTACT_DETAIL"), QStringLiteral("ContactID"),
+                               {{QStringLiteral("CATEGORY"), CategoryOf(QStringLiteral("T"))}});
+        }},
+        {Contact, "CONTACT_LABEL", [](TKalmoraServer &s, TCall &c) {
+            return ContactInfo(s, c, QStringLiteral("CONTACT_LABEL"), QStringLiteral("ContactID"),
+                               {{QStringLiteral("CATEGORY"), CategoryOf(QStringLiteral("T"))}});
+        }},
+        {Contact, "DOCTOR_LABEL", [](TKalmoraServer &s, TCall &c) {
+            return ContactInfo(s, c, QStringLiteral("DOCTOR_LABEL"), QStringLiteral("DoctorID"), {});
+        }},
     });
-    server.RegisterFunction(Contact, QStringLiteral("DOCTOR_LABEL"), [](TKalmoraServer &s, TCall &c) {
-        return ContactInfo(s, c, QStringLiteral("DOCTOR_LABEL"), QStringLiteral("DoctorID"), {});
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Contact, "DeleteClientGuardian", DeleteClientGuardian},
     });
-    server.RegisterFunction(Contact, QStringLiteral("DeleteClientGuardian"), DeleteClientGuardian);
-    server.RegisterFunction(Contact, QStringLiteral("AddDoctorContact"),
-                            [](TKalmoraServer &s, TCall &c) { return AddContactDetails(s, c, 10041, true); });
-    server.RegisterFunction(Contact, QStringLiteral("AddOtherContact"),
-                            [](TKalmoraServer &s, TCall &c) { return AddContactDetails(s, c, 10051, false); });
-    server.RegisterFunction(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("CheckDuplicatedClients"),
-                            CheckDuplicatedClients);
-    server.RegisterFunction(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UpdateLastScheduleClient"),
-                            UpdateLastScheduleClient);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Contact, "AddDoctorContact", [](TKalmoraServer &s, TCall &c) { return AddContactDetails(s, c, 10041, true); }},
+        {Contact, "AddOtherContact", [](TKalmoraServer &s, TCall &c) { return AddContactDetails(s, c, 10051, false); }},
+    });
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {QStringLiteral("SERVICE_HOUSEKEEPING"), "CheckDuplicatedClients", CheckDuplicatedClients},
+        {QStringLiteral("SERVICE_SCHEDULE"), "UpdateLastScheduleClient", UpdateLastScheduleClient},
+    });
     RegisterLookups(server);
     server.AllowChanges(QStringLiteral("CONTACT"));
     server.AllowChanges(QStringLiteral("CLIENT"));

@@ -2,12 +2,12 @@
 // letters, the code lists the diagnosis grid offers (by code and by
 // description, body parts, injuries), a code's 7th-letter entries and
 // whether it is delisted. Demo codes and the first incidents' diagnoses.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -60,30 +60,34 @@ TSOAReply CodeByID(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Contact, QStringLiteral("INCIDENT_DIAGNOSIS"), IncidentDiagnoses);
-    server.RegisterFunction(Lookup, QStringLiteral("DiagnosisRecurrence"), DiagnosisRecurrence);
-    server.RegisterFunction(Lookup, QStringLiteral("CodeByID"), CodeByID);
-    server.RegisterFunction(Lookup, QStringLiteral("DiagnosisByCode"), [](TKalmoraServer &s, TCall &c) {
-        return Value(NameValueLines(s,
-                           QStringLiteral("SELECT CODE, ID FROM DIAGNOSIS WHERE COALESCE(COUNTRY_ID, ?) = ? ORDER BY CODE"),
-                           {VarToInt(c.Arg(0)), VarToInt(c.Arg(0))}));
+    RegisterHandlers(server, {
+        {Contact, "INCIDENT_DIAGNOSIS", IncidentDiagnoses},
+        {Lookup, "DiagnosisRecurrence", DiagnosisRecurrence},
+        {Lookup, "CodeByID", CodeByID},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("DiagnosisByDescription"), [](TKalmoraServer &s, TCall &c) {
-        return Value(NameValueLines(s,
-                           QStringLiteral("SELECT DESCRIPTION, ID FROM DIAGNOSIS WHERE COALESCE(COUNTRY_ID, ?) = ? ORDER BY "
-                                          "DESCRIPTION"),
-                           {VarToInt(c.Arg(0)), VarToInt(c.Arg(0))}));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("BodyParts"), [](TKalmoraServer &s, TCall &) {
-        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM BODYPART ORDER BY DESCRIPTION")));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("Injuries"), [](TKalmoraServer &s, TCall &) {
-        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM INJURY ORDER BY DESCRIPTION")));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("DiagnosisDelisted"), [](TKalmoraServer &s, TCall &c) {
-        const QString delisted =
-            s.Scalar(QStringLiteral("SELECT DELISTED FROM DIAGNOSIS WHERE ID = ?"), {VarToInt(c.Arg(0))}).toString();
-        return Value(BoolToYN(delisted == QLatin1String("Y")));
+    RegisterHandlers(server, {
+        {Lookup, "DiagnosisByCode", [](TKalmoraServer &s, TCall &c) {
+            return Value(NameValueLines(s,
+                               QStringLiteral("SELECT CODE, ID FROM DIAGNOSIS WHERE COALESCE(COUNTRY_ID, ?) = ? ORDER BY CODE"),
+                               {VarToInt(c.Arg(0)), VarToInt(c.Arg(0))}));
+        }},
+        {Lookup, "DiagnosisByDescription", [](TKalmoraServer &s, TCall &c) {
+            return Value(NameValueLines(s,
+                               QStringLiteral("SELECT DESCRIPTION, ID FROM DIAGNOSIS WHERE COALESCE(COUNTRY_ID, ?) = ? ORDER BY "
+                                              "DESCRIPTION"),
+                               {VarToInt(c.Arg(0)), VarToInt(c.Arg(0))}));
+        }},
+        {Lookup, "BodyParts", [](TKalmoraServer &s, TCall &) {
+            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM BODYPART ORDER BY DESCRIPTION")));
+        }},
+        {Lookup, "Injuries", [](TKalmoraServer &s, TCall &) {
+            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM INJURY ORDER BY DESCRIPTION")));
+        }},
+        {Lookup, "DiagnosisDelisted", [](TKalmoraServer &s, TCall &c) {
+            const QString delisted =
+                s.Scalar(QStringLiteral("SELECT DELISTED FROM DIAGNOSIS WHERE ID = ?"), {VarToInt(c.Arg(0))}).toString();
+            return Value(BoolToYN(delisted == QLatin1String("Y")));
+        }},
     });
 }
 

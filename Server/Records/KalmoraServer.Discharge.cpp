@@ -3,13 +3,13 @@
 // status reporting an incident may take part in: whether it does, which
 // reporting fees its discharge posts and with which modifiers, and the
 // commit of the batch those charges were posted in.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -264,13 +264,15 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Contact, QStringLiteral("DischargeIncident"), DischargeIncident);
-    server.RegisterFunction(Operation, QStringLiteral("CheckIncidentPQRSFunc"), CheckIncidentPQRSFunc);
-    server.RegisterFunction(Operation, QStringLiteral("CommitPQRSFuncTransactions"), CommitPQRSFuncTransactions);
-    server.RegisterFunction(Lookup, QStringLiteral("DISCHARGE_PQRSFUNC_FEECODES"), DischargeFeeCodes);
-    server.RegisterFunction(Lookup, QStringLiteral("ModifierCodesByFunc"), ModifierCodesByFunc);
-    server.RegisterFunction(Lookup, QStringLiteral("PQRSFUNC_FEECODES"), FeeCodes);
-    server.RegisterFunction(Lookup, QStringLiteral("INCIDENT_PQRS_MEASURES"), IncidentMeasures);
+    RegisterHandlers(server, {
+        {Contact, "DischargeIncident", DischargeIncident},
+        {Operation, "CheckIncidentPQRSFunc", CheckIncidentPQRSFunc},
+        {Operation, "CommitPQRSFuncTransactions", CommitPQRSFuncTransactions},
+        {Lookup, "DISCHARGE_PQRSFUNC_FEECODES", DischargeFeeCodes},
+        {Lookup, "ModifierCodesByFunc", ModifierCodesByFunc},
+        {Lookup, "PQRSFUNC_FEECODES", FeeCodes},
+        {Lookup, "INCIDENT_PQRS_MEASURES", IncidentMeasures},
+    });
 }
 
 // Functional reporting for Diego Castillo's knee: the fees its discharge

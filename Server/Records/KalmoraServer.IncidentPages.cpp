@@ -4,11 +4,11 @@
 // questions. An incident's survey holds one row per question of the
 // practice's survey list; the rows are made when the survey is first read
 // by a user who may write them, so that answers are saved as edits.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -134,10 +134,12 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Lookup, QStringLiteral("Measures"), Measures);
-    server.RegisterFunction(Housekeeping, QStringLiteral("ImportMeasures"), ImportMeasures);
-    server.RegisterFunction(Contact, QStringLiteral("INCIDENT_SATISFACTION"), Surveys);
-    server.RegisterFunction(Contact, QStringLiteral("INCIDENT_TASK"), Tasks);
+    RegisterHandlers(server, {
+        {Lookup, "Measures", Measures},
+        {Housekeeping, "ImportMeasures", ImportMeasures},
+        {Contact, "INCIDENT_SATISFACTION", Surveys},
+        {Contact, "INCIDENT_TASK", Tasks},
+    });
 }
 
 // The practice's measures (group 1 is the one Diego Castillo's knee reports

@@ -5,13 +5,13 @@
 //
 // Deleting archives: an incident with appointments booked is kept, and a
 // client always keeps one incident.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServer.Invoices.h"
-#include "KalmoraServer.Payors.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Billing/KalmoraServer.Invoices.h"
+#include "Practice/KalmoraServer.Payors.h"
 
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Currency.h"
 #include "KalmoraGlobals.h"
 #include "DateUtils.h"
@@ -583,35 +583,39 @@ TSOAReply DisconnectWiredClient(TKalmoraServer &server, TCall &call)
 
 void RegisterPickLists(TKalmoraServer &server)
 {
-    server.RegisterFunction(Lookup, QStringLiteral("IncidentDescriptions"), [](TKalmoraServer &s, TCall &) {
-        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, DESCRIPTION FROM INCIDENT_DESCRIPTIONS WHERE "
-                                                      "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "IncidentDescriptions", [](TKalmoraServer &s, TCall &) {
+            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, DESCRIPTION FROM INCIDENT_DESCRIPTIONS WHERE "
+                                                          "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
+        }},
+        {Lookup, "ProviderTypes", [](TKalmoraServer &s, TCall &) {
+            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM PROVIDER_TYPE WHERE "
+                                                          "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
+        }},
+        {Lookup, "GetDivisions", [](TKalmoraServer &s, TCall &) {
+            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM DIVISION WHERE COALESCE(DELETED, "
+                                                          "'N') <> 'Y' ORDER BY DESCRIPTION")));
+        }},
+        {Lookup, "UserLocations_CodeName", [](TKalmoraServer &s, TCall &) {
+            return Value(NameValueLines(s, QStringLiteral("SELECT TRIM(COALESCE(CODE, '') || ' - ' || COALESCE(COMPANY_NAME, "
+                                                          "''), ' -'), ID FROM LOCATIONS ORDER BY CODE, ID")));
+        }},
+        {Lookup, "TreatmentLocations", [](TKalmoraServer &s, TCall &) {
+            // The treatment locations are contacts of type "TL" (the providers area keeps them).
+            return Value(NameValueLines(s, QStringLiteral("SELECT COMPANY_NAME, ID FROM CONTACT WHERE CONTACT_TYPE = 'TL' "
+                                                          "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY COMPANY_NAME")));
+        }},
+        {Lookup, "BillableProviders", [](TKalmoraServer &s, TCall &) {
+            return Value(NameValueLines(s, QStringLiteral("SELECT COALESCE(DISPLAY_NAME, LAST_NAME), ID FROM CONTACT WHERE "
+                                                          "CONTACT_TYPE = 'PR' AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY 1")));
+        }},
+        {Lookup, "LevelOfFunactionality", [](TKalmoraServer &s, TCall &) {
+            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FUNCTIONALITY_LEVEL ORDER BY ID")));
+        }},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("ProviderTypes"), [](TKalmoraServer &s, TCall &) {
-        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM PROVIDER_TYPE WHERE "
-                                                      "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "DivisionBillingLocation", DivisionBillingLocation},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("GetDivisions"), [](TKalmoraServer &s, TCall &) {
-        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM DIVISION WHERE COALESCE(DELETED, "
-                                                      "'N') <> 'Y' ORDER BY DESCRIPTION")));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("UserLocations_CodeName"), [](TKalmoraServer &s, TCall &) {
-        return Value(NameValueLines(s, QStringLiteral("SELECT TRIM(COALESCE(CODE, '') || ' - ' || COALESCE(COMPANY_NAME, "
-                                                      "''), ' -'), ID FROM LOCATIONS ORDER BY CODE, ID")));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("TreatmentLocations"), [](TKalmoraServer &s, TCall &) {
-        // The treatment locations are contacts of type "TL" (the providers area keeps them).
-        return Value(NameValueLines(s, QStringLiteral("SELECT COMPANY_NAME, ID FROM CONTACT WHERE CONTACT_TYPE = 'TL' "
-                                                      "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY COMPANY_NAME")));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("BillableProviders"), [](TKalmoraServer &s, TCall &) {
-        return Value(NameValueLines(s, QStringLiteral("SELECT COALESCE(DISPLAY_NAME, LAST_NAME), ID FROM CONTACT WHERE "
-                                                      "CONTACT_TYPE = 'PR' AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY 1")));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("LevelOfFunactionality"), [](TKalmoraServer &s, TCall &) {
-        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FUNCTIONALITY_LEVEL ORDER BY ID")));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("DivisionBillingLocation"), DivisionBillingLocation);
 }
 
 // ---------------------------------------------------------------- area
@@ -652,27 +656,33 @@ void CreateIncidentsSchema(TKalmoraServer &server)
 
 void RegisterIncidents(TKalmoraServer &server)
 {
-    server.RegisterFunction(Contact, QStringLiteral("INCIDENT"), Incidents);
-    server.RegisterFunction(Contact, QStringLiteral("INCIDENT_DETAIL"), IncidentDetail);
-    server.RegisterFunction(Contact, QStringLiteral("INCIDENT_CLIENT"), IncidentClient);
-    server.RegisterFunction(Contact, QStringLiteral("DeleteIncidents"), DeleteIncidents);
-    server.RegisterFunction(Contact, QStringLiteral("CopyCreateIncident"), CopyCreateIncident);
-    server.RegisterFunction(Contact, QStringLiteral("ActivateClientIncident"), ActivateClientIncident);
-    server.RegisterFunction(Contact, QStringLiteral("ArchivePartyRecord"), ArchivePartyRecord);
-    server.RegisterFunction(Contact, QStringLiteral("CONTACT"), [](TKalmoraServer &s, TCall &c) {
-        return ContactRows(s, c, QStringLiteral("CONTACT"), QString());
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Contact, "INCIDENT", Incidents},
+        {Contact, "INCIDENT_DETAIL", IncidentDetail},
+        {Contact, "INCIDENT_CLIENT", IncidentClient},
+        {Contact, "DeleteIncidents", DeleteIncidents},
+        {Contact, "CopyCreateIncident", CopyCreateIncident},
+        {Contact, "ActivateClientIncident", ActivateClientIncident},
+        {Contact, "ArchivePartyRecord", ArchivePartyRecord},
     });
-    server.RegisterFunction(Contact, QStringLiteral("CONTACTBYNAME"), [](TKalmoraServer &s, TCall &c) {
-        return ContactRows(s, c, QStringLiteral("CONTACTBYNAME"), QStringLiteral("Name"));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Contact, "CONTACT", [](TKalmoraServer &s, TCall &c) {
+            return ContactRows(s, c, QStringLiteral("CONTACT"), QString());
+        }},
+        {Contact, "CONTACTBYNAME", [](TKalmoraServer &s, TCall &c) {
+            return ContactRows(s, c, QStringLiteral("CONTACTBYNAME"), QStringLiteral("Name"));
+        }},
+        {Contact, "CONTACTBYPHONE", [](TKalmoraServer &s, TCall &c) {
+            return ContactRows(s, c, QStringLiteral("CONTACTBYPHONE"), QStringLiteral("Phone"));
+        }},
     });
-    server.RegisterFunction(Contact, QStringLiteral("CONTACTBYPHONE"), [](TKalmoraServer &s, TCall &c) {
-        return ContactRows(s, c, QStringLiteral("CONTACTBYPHONE"), QStringLiteral("Phone"));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Documentation, "CreateProgressNote", CreateProgressNote},
+        {Documentation, "LogDocument", LogDocument},
+        {Operation, "INCIDENT_RATE", IncidentRate},
+        {Lookup, "PhysiotecID", PhysiotecID},
+        {Contact, "DisconnectWiredClient", DisconnectWiredClient},
     });
-    server.RegisterFunction(Documentation, QStringLiteral("CreateProgressNote"), CreateProgressNote);
-    server.RegisterFunction(Documentation, QStringLiteral("LogDocument"), LogDocument);
-    server.RegisterFunction(Operation, QStringLiteral("INCIDENT_RATE"), IncidentRate);
-    server.RegisterFunction(Lookup, QStringLiteral("PhysiotecID"), PhysiotecID);
-    server.RegisterFunction(Contact, QStringLiteral("DisconnectWiredClient"), DisconnectWiredClient);
     RegisterPickLists(server);
 }
 

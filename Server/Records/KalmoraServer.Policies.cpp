@@ -4,11 +4,11 @@
 // claim rows with their adjusters, the adjusters of a payor, and the copy of
 // a claim's numbers into the payor's earlier invoices. Demo payors, rules,
 // claims and an adjuster.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -211,13 +211,15 @@ void Register(TKalmoraServer &server)
     // Adjusters (the table's ID is the adjuster's contact) are linked by the
     // claim page or the contact screens.
     server.SetTableModules(QStringLiteral("PAYOR_ADJUSTER"), {10011, 10051});
-    server.RegisterFunction(Contact, QStringLiteral("INCIDENT_BILLINGRULE"), BillingRules);
-    server.RegisterFunction(Contact, QStringLiteral("INCIDENT_PARTY"), Party);
-    server.RegisterFunction(Contact, QStringLiteral("INCIDENT_POLICYCLAIM"), PolicyClaim);
-    server.RegisterFunction(Contact, QStringLiteral("AddPayorAdjuster"), AddPayorAdjuster);
-    server.RegisterFunction(Lookup, QStringLiteral("ClientPayors"), ClientPayors);
-    server.RegisterFunction(Lookup, QStringLiteral("PayorAdjusters"), PayorAdjusters);
-    server.RegisterFunction(Operation, QStringLiteral("CopyPolicyClaimToInvoices"), CopyPolicyClaimToInvoices);
+    RegisterHandlers(server, {
+        {Contact, "INCIDENT_BILLINGRULE", BillingRules},
+        {Contact, "INCIDENT_PARTY", Party},
+        {Contact, "INCIDENT_POLICYCLAIM", PolicyClaim},
+        {Contact, "AddPayorAdjuster", AddPayorAdjuster},
+        {Lookup, "ClientPayors", ClientPayors},
+        {Lookup, "PayorAdjusters", PayorAdjusters},
+        {Operation, "CopyPolicyClaimToInvoices", CopyPolicyClaimToInvoices},
+    });
 }
 
 // Three payors with their default rules, an adjuster, and the rules and

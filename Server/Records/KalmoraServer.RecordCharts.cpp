@@ -3,12 +3,12 @@
 // or in its place), the marks of an incident's, a progress note's and a
 // document's body map, and joining a client to therapy groups with the groups' treatment
 // plans.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -316,18 +316,22 @@ void Register(TKalmoraServer &server)
     server.SetTableModules(QStringLiteral("INCIDENT_BODYMAP"), {BodyMapRight});
     server.SetTableModules(QStringLiteral("PROGRESSNOTE_BODYMAP"), {NoteBodyMapRight});
     server.SetTableModules(QStringLiteral("DOCUMENT_BODYMAP"), {DocumentBodyMapRight});
-    server.RegisterFunction(Lookup, QStringLiteral("INCIDENT_ICD9TOICD10"), IncidentICD9ToICD10);
-    server.RegisterFunction(Lookup, QStringLiteral("ICD10"), ICD10);
-    server.RegisterFunction(Lookup, QStringLiteral("ICD10ByICD9"), ICD10ByICD9);
-    server.RegisterFunction(Contact, QStringLiteral("ICD9TOICD10"), ICD9ToICD10);
-    server.RegisterFunction(Operation, QStringLiteral("INCIDENT_BODYMAP"), IncidentBodyMap);
-    server.RegisterFunction(Operation, QStringLiteral("SetIncidentBodyMap"), SetIncidentBodyMap);
-    server.RegisterFunction(Documentation, QStringLiteral("PROGRESSNOTE_BODYMAP"), ProgressNoteBodyMap);
-    server.RegisterFunction(Documentation, QStringLiteral("SetProgressNoteBodyMap"), SetProgressNoteBodyMap);
-    server.RegisterFunction(Documentation, QStringLiteral("DOCUMENT_BODYMAP"), DocumentBodyMap);
-    server.RegisterFunction(Documentation, QStringLiteral("SetDocumentBodyMap"), SetDocumentBodyMap);
-    server.RegisterFunction(Lookup, QStringLiteral("JoinGroupList"), JoinGroupList);
-    server.RegisterFunction(Contact, QStringLiteral("JoinGroups"), JoinGroups);
+    RegisterHandlers(server, {
+        {Lookup, "INCIDENT_ICD9TOICD10", IncidentICD9ToICD10},
+        {Lookup, "ICD10", ICD10},
+        {Lookup, "ICD10ByICD9", ICD10ByICD9},
+        {Contact, "ICD9TOICD10", ICD9ToICD10},
+    });
+    RegisterHandlers(server, {
+        {Operation, "INCIDENT_BODYMAP", IncidentBodyMap},
+        {Operation, "SetIncidentBodyMap", SetIncidentBodyMap},
+        {Documentation, "PROGRESSNOTE_BODYMAP", ProgressNoteBodyMap},
+        {Documentation, "SetProgressNoteBodyMap", SetProgressNoteBodyMap},
+        {Documentation, "DOCUMENT_BODYMAP", DocumentBodyMap},
+        {Documentation, "SetDocumentBodyMap", SetDocumentBodyMap},
+        {Lookup, "JoinGroupList", JoinGroupList},
+        {Contact, "JoinGroups", JoinGroups},
+    });
 }
 
 // ICD-9 codes still on Sean Gallagher's and Susan Baker's incidents with the

@@ -3,11 +3,11 @@
 // SSN, always within the listing option and office the list shows), the
 // criteria by which the list flags clients, the copy of a client, and the
 // first incident the quick new-client dialog opens.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -289,11 +289,13 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Contact, QStringLiteral("SearchClient"), SearchClient);
-    server.RegisterFunction(Contact, QStringLiteral("SearchClientByBirthDate"), SearchClientByBirthDate);
-    server.RegisterFunction(Contact, QStringLiteral("SearchClientByCriteria"), SearchClientByCriteria);
-    server.RegisterFunction(Contact, QStringLiteral("CloneContact"), CloneContact);
-    server.RegisterFunction(Contact, QStringLiteral("UpdateClientIncident"), UpdateClientIncident);
+    RegisterHandlers(server, {
+        {Contact, "SearchClient", SearchClient},
+        {Contact, "SearchClientByBirthDate", SearchClientByBirthDate},
+        {Contact, "SearchClientByCriteria", SearchClientByCriteria},
+        {Contact, "CloneContact", CloneContact},
+        {Contact, "UpdateClientIncident", UpdateClientIncident},
+    });
 }
 
 // Numbers the searches find: Susan Baker's health number and Paul

@@ -1,11 +1,11 @@
 // The treatment plans area: a payor's authorizations of an incident with the
 // visits and units its services have used, stored and removed by the client
 // record's "Tx Plan" page, and the demo plans.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -172,9 +172,11 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     server.SetTableModules(QStringLiteral("INCIDENT_TREATMENTPLAN"), {10011});
-    server.RegisterFunction(Contact, QStringLiteral("IncidentTreatmentPlans"), IncidentTreatmentPlans);
-    server.RegisterFunction(Contact, QStringLiteral("AuthorizeTreatmentPlan"), AuthorizeTreatmentPlan);
-    server.RegisterFunction(Contact, QStringLiteral("DeleteTreatmentPlans"), DeleteTreatmentPlans);
+    RegisterHandlers(server, {
+        {Contact, "IncidentTreatmentPlans", IncidentTreatmentPlans},
+        {Contact, "AuthorizeTreatmentPlan", AuthorizeTreatmentPlan},
+        {Contact, "DeleteTreatmentPlans", DeleteTreatmentPlans},
+    });
 }
 
 // Paul Anderson's insurer authorized his exercise visits; a group plan too.

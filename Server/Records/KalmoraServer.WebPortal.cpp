@@ -3,13 +3,13 @@
 // (listed, booked into the appointment book, deleted), card payments taken
 // online that wait to be applied, the portal's settings lists, and the
 // per-visit goal and functional-test sheets of an incident.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
 #include "DateUtils.h"
 #include "Exceptions.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QDateTime>
@@ -656,28 +656,34 @@ void Register(TKalmoraServer &server)
     server.SetTableModules(QStringLiteral("WEB_APPOINTMENT_REQUEST"), {WebAppointmentModule});
     server.SetTableModules(QStringLiteral("WEB_PENDING_PAYMENT"), {WebPaymentModule});
     server.SetTableModules(QStringLiteral("WEB_PAYMENT_GATEWAY"), {40190});
-    server.RegisterFunction(Schedule, QStringLiteral("WEB_APPOINTMENT"), WebAppointments);
-    server.RegisterFunction(Schedule, QStringLiteral("BOOK_WEB_APPOINTMENT"), BookWebAppointment);
-    server.RegisterFunction(Schedule, QStringLiteral("DeleteWebAppointment"), DeleteWebAppointment);
-    server.RegisterFunction(Schedule, QStringLiteral("CheckWebAppointment"), CheckWebAppointment);
-    server.RegisterFunction(Operation, QStringLiteral("WEB_PAYMENT"), WebPayments);
-    server.RegisterFunction(Operation, QStringLiteral("ApplyWebPendingPayment"), ApplyWebPendingPayment);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Schedule, "WEB_APPOINTMENT", WebAppointments},
+        {Schedule, "BOOK_WEB_APPOINTMENT", BookWebAppointment},
+        {Schedule, "DeleteWebAppointment", DeleteWebAppointment},
+        {Schedule, "CheckWebAppointment", CheckWebAppointment},
+        {Operation, "WEB_PAYMENT", WebPayments},
+        {Operation, "ApplyWebPendingPayment", ApplyWebPendingPayment},
+    });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Lookup, "WEBPORTAL_ZARIRUDARIREDS", WebportalZarirudarireds},
         {Lookup, "WEB_COLORS", WebColors},
         {Lookup, "WEBPORTAL_FEES", WebportalFees},
         {Lookup, "WEBPORTAL_LOCATIONS", WebportalLocations},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("PENDINGPAYMENT_EXISTS"), PendingPaymentExists);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "PENDINGPAYMENT_EXISTS", PendingPaymentExists},
+    });
 
-    server.RegisterFunction(Documentation, QStringLiteral("INCIDENT_GOAL_HEADER"), GoalHeader);
-    server.RegisterFunction(Documentation, QStringLiteral("INCIDENT_TEST_HEADER"), TestHeader);
-    server.RegisterFunction(Documentation, QStringLiteral("INCIDENT_GOALS"), Goals);
-    server.RegisterFunction(Documentation, QStringLiteral("INCIDENTGOALS_CREATENEW"), GoalsCreateNew);
-    server.RegisterFunction(Documentation, QStringLiteral("INCIDENT_TESTS"), Tests);
-    server.RegisterFunction(Documentation, QStringLiteral("INCIDENT_GOALTESTS"), GoalTests);
-    server.RegisterFunction(Documentation, QStringLiteral("ValidateIncidentGoalTests"), ValidateGoalTests);
-    server.RegisterFunction(Lookup, QStringLiteral("IncidentGoalStatus"), GoalStatus);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Documentation, "INCIDENT_GOAL_HEADER", GoalHeader},
+        {Documentation, "INCIDENT_TEST_HEADER", TestHeader},
+        {Documentation, "INCIDENT_GOALS", Goals},
+        {Documentation, "INCIDENTGOALS_CREATENEW", GoalsCreateNew},
+        {Documentation, "INCIDENT_TESTS", Tests},
+        {Documentation, "INCIDENT_GOALTESTS", GoalTests},
+        {Documentation, "ValidateIncidentGoalTests", ValidateGoalTests},
+        {Lookup, "IncidentGoalStatus", GoalStatus},
+    });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Lookup, "GoalList", GoalList},
         {Lookup, "FunctionalTests", FunctionalTests},

@@ -3,19 +3,19 @@
 // appointments handed to a client ("PendingAppointments"), one row per
 // appointment or blocking with its client, provider, office, colour, fee
 // and payors.
-#include "KalmoraServer.Schedule.h"
+#include "Schedule/KalmoraServer.Schedule.h"
 
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QHash>
 #include <QSqlQuery>
 
-namespace KalmoraServerScheduleReportsArea {
+namespace KalmoraServerAppointmentFinderReportsArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
@@ -212,10 +212,12 @@ TSOAReply Appointments(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(ServiceReport, QStringLiteral("ApptSearchResult"), Appointments);
-    server.RegisterFunction(ServiceReport, QStringLiteral("PendingAppointments"), Appointments);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {ServiceReport, "ApptSearchResult", Appointments},
+        {ServiceReport, "PendingAppointments", Appointments},
+    });
 }
 
-const TKalmoraServerAreaRegistrar Registrar({"ScheduleReports", nullptr, Register, nullptr});
+const TKalmoraServerAreaRegistrar Registrar({"AppointmentFinderReports", nullptr, Register, nullptr});
 
-} // namespace KalmoraServerScheduleReportsArea
+} // namespace KalmoraServerAppointmentFinderReportsArea

@@ -8,12 +8,12 @@
 // appointments ("BillingSheetsDiagnosis", "BillingSheetsFeeCode",
 // "BillingSheetsJPEG", "PendingAppt"). The report's right is checked at the office.
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServer.ReportMoney.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServer.h"
+#include "Reports/KalmoraServer.ReportMoney.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QSqlQuery>

@@ -4,10 +4,10 @@
 // day (time and provider for a client's calendar, time and client for a
 // provider's); days of a neighbouring month stay empty.
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServer.Schedule.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Schedule/KalmoraServer.Schedule.h"
 #include "Variants.h"
 
 #include <QDate>

@@ -8,12 +8,12 @@
 // they have used. The export adds the client's appointment counts per status
 // in the report period.
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServer.Invoices.h"
-#include "KalmoraServer.ReportMoney.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServer.h"
+#include "Billing/KalmoraServer.Invoices.h"
+#include "Reports/KalmoraServer.ReportMoney.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QSqlQuery>

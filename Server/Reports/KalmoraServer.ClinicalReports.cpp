@@ -11,11 +11,11 @@
 #include "Currency.h"
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QSqlQuery>

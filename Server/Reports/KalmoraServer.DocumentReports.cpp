@@ -3,11 +3,11 @@
 // dates), and the goals, diagnoses, body chart, body map and services every
 // printed document reads. A form's fields come from its own table or the
 // canned record, whichever holds them; a field neither keeps prints empty.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QHash>

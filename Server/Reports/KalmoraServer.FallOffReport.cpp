@@ -7,17 +7,17 @@
 // Its demo needs the appointment book's resources, so this unit registers
 // after the schedule units (areas register in link order).
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
 
 #include <functional>
 
-namespace KalmoraServerSchedulingReportsArea {
+namespace KalmoraServerFallOffReportArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
@@ -290,10 +290,10 @@ void LoadDemo(TKalmoraServer &server)
     });
 }
 
-} // namespace KalmoraServerSchedulingReportsArea
+} // namespace KalmoraServerFallOffReportArea
 
 namespace {
-const TKalmoraServerAreaRegistrar SchedulingReportsArea({"SchedulingReports", nullptr,
-                                                      KalmoraServerSchedulingReportsArea::Register,
-                                                      KalmoraServerSchedulingReportsArea::LoadDemo});
+const TKalmoraServerAreaRegistrar FallOffReportArea({"FallOffReport", nullptr,
+                                                      KalmoraServerFallOffReportArea::Register,
+                                                      KalmoraServerFallOffReportArea::LoadDemo});
 } // namespace

@@ -4,12 +4,12 @@
 // group scheduling worksheet. A group is a contact of type "GP" whose first
 // incident holds its weekly schedule days and plan.
 #include "Currency.h"
-#include "KalmoraServer.Payments.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Accounts/KalmoraServer.Payments.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>

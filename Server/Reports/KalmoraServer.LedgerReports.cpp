@@ -7,10 +7,10 @@
 // The period, office, zone and entering user filter both; the report's
 // access right ("ActionID") is checked for the asking user at the office.
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 
 #include <tuple>
 

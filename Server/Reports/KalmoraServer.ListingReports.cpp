@@ -17,10 +17,10 @@
 // and imported (any other stored file). Types are the storage types; -2
 // asks for documents without one. Statuses belong to written documents.
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QDate>

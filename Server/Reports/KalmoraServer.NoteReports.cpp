@@ -1,11 +1,11 @@
 // The daily note reports on the development server: which notes a job
 // prints and how they are batched, and per note its captions, sections and
 // services.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QHash>

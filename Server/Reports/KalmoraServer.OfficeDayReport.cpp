@@ -11,13 +11,13 @@
 // resource from "ReportResources". The resource week report prints a week of
 // one resource a day per column, and exports it a line per start time.
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServer.Invoices.h"
-#include "KalmoraServer.ReportMoney.h"
-#include "KalmoraServer.Schedule.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Billing/KalmoraServer.Invoices.h"
+#include "Reports/KalmoraServer.ReportMoney.h"
+#include "Schedule/KalmoraServer.Schedule.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QJsonArray>

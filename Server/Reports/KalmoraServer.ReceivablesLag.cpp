@@ -7,10 +7,10 @@
 // payor, division, office and zone filters are applied and the report's
 // right ("ActionID") is checked at the office.
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 
 namespace KalmoraServerReceivablesLagArea {
 

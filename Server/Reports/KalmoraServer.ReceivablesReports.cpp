@@ -8,13 +8,13 @@
 // this unit registers after them (areas register in link order).
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServer.Invoices.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
-#include "KalmoraServer.Payments.h"
+#include "Billing/KalmoraServer.Invoices.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
+#include "Accounts/KalmoraServer.Payments.h"
 #include "Variants.h"
 
 #include <QHash>

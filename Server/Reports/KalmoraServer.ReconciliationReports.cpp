@@ -8,18 +8,18 @@
 // Its demo needs clients, fees, payors and payment methods, so this unit
 // registers after their units (areas register in link order).
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
 #include "Currency.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
 
 #include <tuple>
 
-namespace KalmoraServerRevenueReportsArea {
+namespace KalmoraServerReconciliationReportsArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
@@ -414,10 +414,10 @@ void LoadDemo(TKalmoraServer &server)
     });
 }
 
-} // namespace KalmoraServerRevenueReportsArea
+} // namespace KalmoraServerReconciliationReportsArea
 
 namespace {
-const TKalmoraServerAreaRegistrar RevenueReportsArea({"RevenueReports", nullptr,
-                                                    KalmoraServerRevenueReportsArea::Register,
-                                                    KalmoraServerRevenueReportsArea::LoadDemo});
+const TKalmoraServerAreaRegistrar ReconciliationReportsArea({"ReconciliationReports", nullptr,
+                                                    KalmoraServerReconciliationReportsArea::Register,
+                                                    KalmoraServerReconciliationReportsArea::LoadDemo});
 } // namespace

@@ -1,8 +1,8 @@
-#include "KalmoraServer.ReportMoney.h"
+#include "Reports/KalmoraServer.ReportMoney.h"
 
-#include "KalmoraServer.Payments.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Accounts/KalmoraServer.Payments.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "LocaleFormat.h"
 
 #include <QSqlQuery>

@@ -3,12 +3,12 @@
 // stored report options, the report run log, the fax account and fax
 // recipients, mail sent through the practice's and the fax account, and the
 // title block of an office that heads every report.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "KalmoraServerMail.h"
 #include "KalmoraSMTPClient.h"
 #include "Variants.h"
@@ -506,21 +506,23 @@ TSOAReply PaymentReportTitleInfo(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(ServiceLookup, QStringLiteral("PaymentReportTitleInfo"), PaymentReportTitleInfo);
-    server.RegisterFunction(ServiceReport, QStringLiteral("LoadReport"), LoadReport);
-    server.RegisterFunction(ServiceReport, QStringLiteral("SaveReport"), SaveReport);
-    server.RegisterFunction(ServiceReport, QStringLiteral("UpdateReportOptions"), UpdateReportOptions);
-    server.RegisterFunction(ServiceReport, QStringLiteral("ReportOptions"), ReportOptions);
-    server.RegisterFunction(ServiceReport, QStringLiteral("LogReport"), LogReport);
-    server.RegisterFunction(ServiceReport, QStringLiteral("FaxSettings"), FaxSettings);
-    server.RegisterFunction(ServiceReport, QStringLiteral("SendMail"), SendMail);
-    server.RegisterFunction(ServiceReport, QStringLiteral("FaxRecipientList"), FaxRecipientList);
-    server.RegisterFunction(ServiceLookup, QStringLiteral("ReportTitleInfo"), ReportTitleInfo);
-    server.RegisterFunction(ServiceLookup, QStringLiteral("NoteReportTitleInfo"), NoteReportTitleInfo);
-    server.RegisterFunction(ServiceLookup, QStringLiteral("DocReportTitleInfo"), DocReportTitleInfo);
-    server.RegisterFunction(ServiceReport, QStringLiteral("CreateFaxLog"), CreateFaxLog);
-    server.RegisterFunction(ServiceReport, QStringLiteral("CreateFaxContactLog"), CreateFaxContactLog);
-    server.RegisterFunction(ServiceLookup, QStringLiteral("CommentCategory"), CommentCategory);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {ServiceLookup, "PaymentReportTitleInfo", PaymentReportTitleInfo},
+        {ServiceReport, "LoadReport", LoadReport},
+        {ServiceReport, "SaveReport", SaveReport},
+        {ServiceReport, "UpdateReportOptions", UpdateReportOptions},
+        {ServiceReport, "ReportOptions", ReportOptions},
+        {ServiceReport, "LogReport", LogReport},
+        {ServiceReport, "FaxSettings", FaxSettings},
+        {ServiceReport, "SendMail", SendMail},
+        {ServiceReport, "FaxRecipientList", FaxRecipientList},
+        {ServiceLookup, "ReportTitleInfo", ReportTitleInfo},
+        {ServiceLookup, "NoteReportTitleInfo", NoteReportTitleInfo},
+        {ServiceLookup, "DocReportTitleInfo", DocReportTitleInfo},
+        {ServiceReport, "CreateFaxLog", CreateFaxLog},
+        {ServiceReport, "CreateFaxContactLog", CreateFaxContactLog},
+        {ServiceLookup, "CommentCategory", CommentCategory},
+    });
 }
 
 // The demo office's logo: a plain mark, drawn here so the demo needs no file.

@@ -9,11 +9,11 @@
 // unit registers after them (areas register in link order).
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServer.Payments.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Accounts/KalmoraServer.Payments.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QHash>

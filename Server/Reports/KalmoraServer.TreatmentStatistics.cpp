@@ -3,12 +3,12 @@
 // and four summaries of the same incidents (by diagnosis, discharge code,
 // division and number of visits). Every filter of the report's options is
 // applied; "-1" (or 0) of an ID filter means all.
-#include "KalmoraServer.h"
-#include "KalmoraServer.Payments.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Accounts/KalmoraServer.Payments.h"
+#include "Core/KalmoraServerArea.h"
 
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -306,14 +306,18 @@ TSOAReply SumByVisit(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Report, QStringLiteral("TreatmentStatistics"), Detail);
-    server.RegisterFunction(Report, QStringLiteral("TreatmentStatisticsSumByDiagnosis"), SumByDiagnosis);
-    server.RegisterFunction(Report, QStringLiteral("TreatmentStatisticsSumByDischarge"), SumByDischarge);
-    server.RegisterFunction(Report, QStringLiteral("TreatmentStatisticsSumByDivision"), SumByDivision);
-    server.RegisterFunction(Report, QStringLiteral("TreatmentStatisticsSumByVisit"), SumByVisit);
-    server.RegisterFunction(Lookup, QStringLiteral("DischargeCategory"), [](TKalmoraServer &s, TCall &) {
-        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM DISCHARGE_CATEGORY WHERE "
-                                                      "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
+    RegisterHandlers(server, {
+        {Report, "TreatmentStatistics", Detail},
+        {Report, "TreatmentStatisticsSumByDiagnosis", SumByDiagnosis},
+        {Report, "TreatmentStatisticsSumByDischarge", SumByDischarge},
+        {Report, "TreatmentStatisticsSumByDivision", SumByDivision},
+        {Report, "TreatmentStatisticsSumByVisit", SumByVisit},
+    });
+    RegisterHandlers(server, {
+        {Lookup, "DischargeCategory", [](TKalmoraServer &s, TCall &) {
+            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM DISCHARGE_CATEGORY WHERE "
+                                                          "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
+        }},
     });
 }
 

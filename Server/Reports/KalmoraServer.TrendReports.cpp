@@ -6,10 +6,10 @@
 // of the marketing reports. Every filter of the options is applied; the
 // report's right ("ActionID") is checked at the office.
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 namespace KalmoraServerTrendReportsArea {

@@ -4,12 +4,12 @@
 // save, the providers, schedule days and members of the group record, the
 // group list with its code search, the pick lists of the group screens, the
 // group codes listing and the demo groups.
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -426,29 +426,39 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Contact, QStringLiteral("GROUP_INCIDENT"), GroupIncident);
-    server.RegisterFunction(Contact, QStringLiteral("SetGroupIncident"), SetGroupIncident);
-    server.RegisterFunction(Contact, QStringLiteral("GROUP_PROVIDER"), GroupProviders);
-    server.RegisterFunction(Contact, QStringLiteral("TREATMENTPLAN_SCHEDULE"), TreatmentPlanSchedule);
-    server.RegisterFunction(Contact, QStringLiteral("GROUP_CLIENT"), [](TKalmoraServer &s, TCall &c) {
-        return GroupMemberRows(s, c, true);
+    RegisterHandlers(server, {
+        {Contact, "GROUP_INCIDENT", GroupIncident},
+        {Contact, "SetGroupIncident", SetGroupIncident},
+        {Contact, "GROUP_PROVIDER", GroupProviders},
+        {Contact, "TREATMENTPLAN_SCHEDULE", TreatmentPlanSchedule},
     });
-    server.RegisterFunction(Contact, QStringLiteral("GROUP_MEMBER"), [](TKalmoraServer &s, TCall &c) {
-        return GroupMemberRows(s, c, false);
+    RegisterHandlers(server, {
+        {Contact, "GROUP_CLIENT", [](TKalmoraServer &s, TCall &c) {
+            return GroupMemberRows(s, c, true);
+        }},
+        {Contact, "GROUP_MEMBER", [](TKalmoraServer &s, TCall &c) {
+            return GroupMemberRows(s, c, false);
+        }},
     });
-    server.RegisterFunction(Contact, QStringLiteral("GROUP"), Groups);
-    server.RegisterFunction(Housekeeping, QStringLiteral("SearchGroupByCode"), SearchGroupByCode);
-    server.RegisterFunction(Lookup, QStringLiteral("GroupTypes"), [](TKalmoraServer &s, TCall &) {
-        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM GROUP_TYPE WHERE COALESCE(DELETED, "
-                                                      "'N') <> 'Y' ORDER BY UPPER(DESCRIPTION)")));
+    RegisterHandlers(server, {
+        {Contact, "GROUP", Groups},
+        {Housekeeping, "SearchGroupByCode", SearchGroupByCode},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("GroupNames"), [](TKalmoraServer &s, TCall &) {
-        return Value(NameValueLines(s, QStringLiteral("SELECT COMPANY_NAME, ID FROM CONTACT WHERE CONTACT_TYPE = 'GP' "
-                                                      "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY UPPER(COMPANY_NAME)")));
+    RegisterHandlers(server, {
+        {Lookup, "GroupTypes", [](TKalmoraServer &s, TCall &) {
+            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM GROUP_TYPE WHERE COALESCE(DELETED, "
+                                                          "'N') <> 'Y' ORDER BY UPPER(DESCRIPTION)")));
+        }},
+        {Lookup, "GroupNames", [](TKalmoraServer &s, TCall &) {
+            return Value(NameValueLines(s, QStringLiteral("SELECT COMPANY_NAME, ID FROM CONTACT WHERE CONTACT_TYPE = 'GP' "
+                                                          "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY UPPER(COMPANY_NAME)")));
+        }},
     });
-    server.RegisterFunction(Lookup, QStringLiteral("DetailPhrase"), DetailPhrase);
-    server.RegisterFunction(Lookup, QStringLiteral("GroupMembers"), GroupMembers);
-    server.RegisterFunction(Report, QStringLiteral("GroupCodesListing"), GroupCodesListing);
+    RegisterHandlers(server, {
+        {Lookup, "DetailPhrase", DetailPhrase},
+        {Lookup, "GroupMembers", GroupMembers},
+        {Report, "GroupCodesListing", GroupCodesListing},
+    });
 }
 
 struct TDemoGroup

@@ -5,15 +5,15 @@
 // have no future appointments, copying weekly hours, special shifts and
 // days off. The records themselves are saved by the
 // generic apply of their tables.
-#include "KalmoraServer.Schedule.h"
+#include "Schedule/KalmoraServer.Schedule.h"
 
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -556,20 +556,23 @@ void CreateResourcesSchema(TKalmoraServer &server)
 
 void RegisterResources(TKalmoraServer &server)
 {
-    server.RegisterFunction(Schedule, QStringLiteral("RESOURCE"), ResourceList);
-    server.RegisterFunction(Schedule, QStringLiteral("RESOURCE_SCHEDULE"), ResourceSchedule);
-    server.RegisterFunction(Schedule, QStringLiteral("CheckDuplicatedResourcesByDescription"), DuplicatesByDescription);
-    server.RegisterFunction(Schedule, QStringLiteral("CheckDuplicatedResourcesByProvider"), DuplicatesByProvider);
-    server.RegisterFunction(Schedule, QStringLiteral("ChangeResourceOrder"), ChangeResourceOrder);
-    server.RegisterFunction(Schedule, QStringLiteral("SortResource"), SortResource);
-    server.RegisterFunction(Schedule, QStringLiteral("COPY_RESOURCESCHEDULE"), CopyResourceSchedule);
-    server.RegisterFunction(Schedule, QStringLiteral("SetResourceShift"), SetResourceShift);
-    server.RegisterFunction(Schedule, QStringLiteral("CheckShifts"), CheckShifts);
-    server.RegisterFunction(Schedule, QStringLiteral("DeleteShifts"), DeleteShifts);
-    server.RegisterFunction(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CheckLocations"), CheckLocations);
-    server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ResourcesByType"), ResourcesByType);
-    server.RegisterFunction(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveResources"),
-                            ArchiveResources);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Schedule, "RESOURCE", ResourceList},
+        {Schedule, "RESOURCE_SCHEDULE", ResourceSchedule},
+        {Schedule, "CheckDuplicatedResourcesByDescription", DuplicatesByDescription},
+        {Schedule, "CheckDuplicatedResourcesByProvider", DuplicatesByProvider},
+        {Schedule, "ChangeResourceOrder", ChangeResourceOrder},
+        {Schedule, "SortResource", SortResource},
+        {Schedule, "COPY_RESOURCESCHEDULE", CopyResourceSchedule},
+        {Schedule, "SetResourceShift", SetResourceShift},
+        {Schedule, "CheckShifts", CheckShifts},
+        {Schedule, "DeleteShifts", DeleteShifts},
+        {QStringLiteral("SERVICE_CONTACT"), "CheckLocations", CheckLocations},
+        {QStringLiteral("SERVICE_LOOKUP"), "ResourcesByType", ResourcesByType},
+    });
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {QStringLiteral("SERVICE_HOUSEKEEPING"), "ArchiveResources", ArchiveResources},
+    });
 }
 
 // The book's demo resources, hours, shifts and colours come with the

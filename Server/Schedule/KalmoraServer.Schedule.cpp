@@ -5,16 +5,16 @@
 // the resource selector's list, the colour schemes and the incident lines of
 // a client. Demo data: two offices with providers, a room, equipment and a
 // group, and a busy current week.
-#include "KalmoraServer.Schedule.h"
+#include "Schedule/KalmoraServer.Schedule.h"
 
 #include "DateUtils.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServerArea.h"
+#include "Core/KalmoraServerArea.h"
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QHash>
@@ -775,13 +775,15 @@ void CreateScheduleSchema(TKalmoraServer &server)
 
 void RegisterSchedule(TKalmoraServer &server)
 {
-    server.RegisterFunction(Schedule, QStringLiteral("GetScheduledResources"), GetScheduledResources);
-    server.RegisterFunction(Schedule, QStringLiteral("GetAppointments"), GetAppointments);
-    server.RegisterFunction(Schedule, QStringLiteral("LOCATION_SCHEDULE"), LocationSchedule);
-    server.RegisterFunction(Schedule, QStringLiteral("NextDate"), NextDate);
-    server.RegisterFunction(Lookup, QStringLiteral("Resources"), Resources);
-    server.RegisterFunction(Lookup, QStringLiteral("APPOINTMENT_COLOR"), AppointmentColors);
-    server.RegisterFunction(Lookup, QStringLiteral("ClientActiveIncidents"), ClientActiveIncidents);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Schedule, "GetScheduledResources", GetScheduledResources},
+        {Schedule, "GetAppointments", GetAppointments},
+        {Schedule, "LOCATION_SCHEDULE", LocationSchedule},
+        {Schedule, "NextDate", NextDate},
+        {Lookup, "Resources", Resources},
+        {Lookup, "APPOINTMENT_COLOR", AppointmentColors},
+        {Lookup, "ClientActiveIncidents", ClientActiveIncidents},
+    });
     for (const TKalmoraServerArea *part : ScheduleParts)
         part->Register(server);
 }

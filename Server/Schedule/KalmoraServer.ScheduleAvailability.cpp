@@ -5,14 +5,14 @@
 // book, a provider's resource at an office). A provider column without a
 // provider record is known by its own id. Demo data: a treatment plan with
 // two weekly slots.
-#include "KalmoraServer.Schedule.h"
+#include "Schedule/KalmoraServer.Schedule.h"
 
 #include "DateUtils.h"
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "SOADataStream.h"
 #include "Variants.h"
 
@@ -480,12 +480,14 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Schedule, QStringLiteral("LOCATION_RESOURCES"), LocationResources);
-    server.RegisterFunction(Schedule, QStringLiteral("LocationSchedules"), LocationSchedules);
-    server.RegisterFunction(Schedule, QStringLiteral("RESOURCE_ALLOCATION"), ResourceAllocation);
-    server.RegisterFunction(Schedule, QStringLiteral("TREATMENTPLANSCHEDULE_DETAIL"), TreatmentPlanScheduleDetail);
-    server.RegisterFunction(Lookup, QStringLiteral("ScheduleClients"), ScheduleClients);
-    server.RegisterFunction(Lookup, QStringLiteral("ProviderResourceID"), ProviderResourceID);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Schedule, "LOCATION_RESOURCES", LocationResources},
+        {Schedule, "LocationSchedules", LocationSchedules},
+        {Schedule, "RESOURCE_ALLOCATION", ResourceAllocation},
+        {Schedule, "TREATMENTPLANSCHEDULE_DETAIL", TreatmentPlanScheduleDetail},
+        {Lookup, "ScheduleClients", ScheduleClients},
+        {Lookup, "ProviderResourceID", ProviderResourceID},
+    });
 }
 
 // The first demo client's incident gets a treatment plan seen by the first

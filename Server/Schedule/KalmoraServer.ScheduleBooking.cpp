@@ -5,16 +5,16 @@
 // editor and the book read (incident, appointment, payor authorisation),
 // and the waiting-list entries offered for freed time. Demo data: fees with
 // durations and waiting-list entries that fit a free demo slot.
-#include "KalmoraServer.Schedule.h"
+#include "Schedule/KalmoraServer.Schedule.h"
 
 #include "DateUtils.h"
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QJsonArray>
@@ -844,19 +844,21 @@ void CreateBookingSchema(TKalmoraServer &server)
 
 void RegisterBooking(TKalmoraServer &server)
 {
-    server.RegisterFunction(Schedule, QStringLiteral("AddAppointment"),
-                            [](TKalmoraServer &s, TCall &c) { return Book(s, c, false); });
-    server.RegisterFunction(Schedule, QStringLiteral("AddBlocking"),
-                            [](TKalmoraServer &s, TCall &c) { return Book(s, c, true); });
-    server.RegisterFunction(Schedule, QStringLiteral("UpdateAppointment"), UpdateAppointment);
-    server.RegisterFunction(Schedule, QStringLiteral("UpdateBlocking"), UpdateBlocking);
-    server.RegisterFunction(Schedule, QStringLiteral("CheckAppointment"), CheckAppointment);
-    server.RegisterFunction(Schedule, QStringLiteral("INCIDENT_DETAIL"), IncidentDetail);
-    server.RegisterFunction(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), AppointmentDetail);
-    server.RegisterFunction(Schedule, QStringLiteral("RESOURCE_AUTHORIZED"), ResourceAuthorized);
-    server.RegisterFunction(Schedule, QStringLiteral("SEARCH_WAITINGLIST"), SearchWaitingList);
-    server.RegisterFunction(Operation, QStringLiteral("WAITLISTING_DETAIL"), WaitlistingDetail);
-    server.RegisterFunction(Lookup, QStringLiteral("WAITINGLIST_EMAILSETTINGS"), WaitingListEmailSettings);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Schedule, "AddAppointment", [](TKalmoraServer &s, TCall &c) { return Book(s, c, false); }},
+        {Schedule, "AddBlocking", [](TKalmoraServer &s, TCall &c) { return Book(s, c, true); }},
+    });
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Schedule, "UpdateAppointment", UpdateAppointment},
+        {Schedule, "UpdateBlocking", UpdateBlocking},
+        {Schedule, "CheckAppointment", CheckAppointment},
+        {Schedule, "INCIDENT_DETAIL", IncidentDetail},
+        {Schedule, "APPOINTMENT_DETAIL", AppointmentDetail},
+        {Schedule, "RESOURCE_AUTHORIZED", ResourceAuthorized},
+        {Schedule, "SEARCH_WAITINGLIST", SearchWaitingList},
+        {Operation, "WAITLISTING_DETAIL", WaitlistingDetail},
+        {Lookup, "WAITINGLIST_EMAILSETTINGS", WaitingListEmailSettings},
+    });
 }
 
 void LoadBookingDemo(TKalmoraServer &server)

@@ -5,15 +5,15 @@
 // the appointment reasons, and the services an arrival posts with the batch
 // they go into. A day whose timesheet was started takes no change (-1);
 // every change tells the location's books.
-#include "KalmoraServer.Schedule.h"
+#include "Schedule/KalmoraServer.Schedule.h"
 
 #include "DateUtils.h"
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QJsonArray>
@@ -666,30 +666,36 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Schedule, QStringLiteral("ChangeAppointmentStatus"), ChangeAppointmentStatus);
-    server.RegisterFunction(Schedule, QStringLiteral("CheckIn"),
-                            [](TKalmoraServer &s, TCall &c) { return CheckInOut(s, c, false); });
-    server.RegisterFunction(Schedule, QStringLiteral("CheckOut"),
-                            [](TKalmoraServer &s, TCall &c) { return CheckInOut(s, c, true); });
-    server.RegisterFunction(Schedule, QStringLiteral("ConfirmAppointment"), ConfirmAppointment);
-    server.RegisterFunction(Schedule, QStringLiteral("DeleteAppointment"), DeleteAppointment);
-    server.RegisterFunction(Schedule, QStringLiteral("ChangeAppointmentNotes"), ChangeAppointmentNotes);
-    server.RegisterFunction(Schedule, QStringLiteral("ChangeSchedulingNotes"), ChangeSchedulingNotes);
-    server.RegisterFunction(Schedule, QStringLiteral("MoveToWaitingList"), MoveToWaitingList);
-    server.RegisterFunction(Schedule, QStringLiteral("MoveAppointment"),
-                            [](TKalmoraServer &s, TCall &c) { return MoveOrCopy(s, c, false); });
-    server.RegisterFunction(Schedule, QStringLiteral("CopyAppointment"),
-                            [](TKalmoraServer &s, TCall &c) { return MoveOrCopy(s, c, true); });
-    server.RegisterFunction(Schedule, QStringLiteral("ChangeAppointmentDuration"), ChangeAppointmentDuration);
-    server.RegisterFunction(Schedule, QStringLiteral("ChangeAppointmentDescription"), ChangeAppointmentDescription);
-    server.RegisterFunction(Schedule, QStringLiteral("RecurrAppointment"), RecurrAppointment);
-    server.RegisterFunction(Schedule, QStringLiteral("ApplyAppointmentColor"), ApplyAppointmentColor);
-    server.RegisterFunction(Schedule, QStringLiteral("AppointmentDetail"), AppointmentDetail);
-    server.RegisterFunction(Lookup, QStringLiteral("AppointmentReasons"), AppointmentReasons);
-    server.RegisterFunction(Lookup, QStringLiteral("AppointmentReason"), AppointmentReason);
-    server.RegisterFunction(Operation, QStringLiteral("APPOINTMENT_CHARGE"), AppointmentCharge);
-    server.RegisterFunction(Operation, QStringLiteral("CommitTransactions"), CommitTransactions);
-    server.RegisterFunction(Operation, QStringLiteral("DeleteBatchTransaction"), DeleteBatchTransaction);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Schedule, "ChangeAppointmentStatus", ChangeAppointmentStatus},
+    });
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Schedule, "CheckIn", [](TKalmoraServer &s, TCall &c) { return CheckInOut(s, c, false); }},
+        {Schedule, "CheckOut", [](TKalmoraServer &s, TCall &c) { return CheckInOut(s, c, true); }},
+    });
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Schedule, "ConfirmAppointment", ConfirmAppointment},
+        {Schedule, "DeleteAppointment", DeleteAppointment},
+        {Schedule, "ChangeAppointmentNotes", ChangeAppointmentNotes},
+        {Schedule, "ChangeSchedulingNotes", ChangeSchedulingNotes},
+        {Schedule, "MoveToWaitingList", MoveToWaitingList},
+    });
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Schedule, "MoveAppointment", [](TKalmoraServer &s, TCall &c) { return MoveOrCopy(s, c, false); }},
+        {Schedule, "CopyAppointment", [](TKalmoraServer &s, TCall &c) { return MoveOrCopy(s, c, true); }},
+    });
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Schedule, "ChangeAppointmentDuration", ChangeAppointmentDuration},
+        {Schedule, "ChangeAppointmentDescription", ChangeAppointmentDescription},
+        {Schedule, "RecurrAppointment", RecurrAppointment},
+        {Schedule, "ApplyAppointmentColor", ApplyAppointmentColor},
+        {Schedule, "AppointmentDetail", AppointmentDetail},
+        {Lookup, "AppointmentReasons", AppointmentReasons},
+        {Lookup, "AppointmentReason", AppointmentReason},
+        {Operation, "APPOINTMENT_CHARGE", AppointmentCharge},
+        {Operation, "CommitTransactions", CommitTransactions},
+        {Operation, "DeleteBatchTransaction", DeleteBatchTransaction},
+    });
 }
 
 void LoadDemo(TKalmoraServer &server)

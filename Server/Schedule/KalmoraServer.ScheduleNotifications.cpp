@@ -6,14 +6,14 @@
 // attendance, the timesheet check). The e-mail templates live in
 // LOCATION_SCHEDULE, where the book, the waiting-list offer and this area all
 // read them, so a template saved by the settings dialog is the one mailed.
-#include "KalmoraServer.Schedule.h"
+#include "Schedule/KalmoraServer.Schedule.h"
 
 #include "DateUtils.h"
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QHash>
@@ -535,24 +535,28 @@ void CreateSchema(TKalmoraServer &AServer)
 
 void Register(TKalmoraServer &AServer)
 {
-    AServer.RegisterFunction(Lookup, QStringLiteral("EMAIL_SETTING"), EmailSetting);
-    AServer.RegisterFunction(Lookup, QStringLiteral("PHONE_CALLING"), PhoneCalling);
+    KalmoraServerAreaHelpers::RegisterHandlers(AServer, {
+        {Lookup, "EMAIL_SETTING", EmailSetting},
+        {Lookup, "PHONE_CALLING", PhoneCalling},
+    });
     AServer.AllowChanges(QStringLiteral("LOCATION_SCHEDULE"));
     AServer.AllowChanges(QStringLiteral("PHONE_CALLING"));
     // the book's settings dialog keeps the office hours in the same rows
     AServer.SetTableModules(QStringLiteral("LOCATION_SCHEDULE"), {EmailSettingsModule, 40050});
     AServer.SetTableModules(QStringLiteral("PHONE_CALLING"), {PhoneSettingsModule});
-    AServer.RegisterFunction(Schedule, QStringLiteral("EMAIL_APPOINTMENTS"), EmailAppointments);
-    AServer.RegisterFunction(Schedule, QStringLiteral("PHONE_CALLS"), PhoneCalls);
-    AServer.RegisterFunction(Schedule, QStringLiteral("APPOINTMENT_PHONECALL"), AppointmentPhoneCall);
-    AServer.RegisterFunction(Schedule, QStringLiteral("EmailAppointment"), EmailAppointment);
-    AServer.RegisterFunction(Schedule, QStringLiteral("PhoneCall"), PhoneCall);
-    AServer.RegisterFunction(Schedule, QStringLiteral("SetAppointmentMessage"), SetAppointmentMessage);
-    AServer.RegisterFunction(Schedule, QStringLiteral("UpdateIncident"), UpdateIncident);
-    AServer.RegisterFunction(Schedule, QStringLiteral("UpdateGroupAttendance"), UpdateGroupAttendance);
-    AServer.RegisterFunction(Schedule, QStringLiteral("CheckTimeSheet"), CheckTimeSheet);
-    AServer.RegisterFunction(Operation, QStringLiteral("ApptNotification"), ApptNotificationReport);
-    AServer.RegisterFunction(Operation, QStringLiteral("PhoneCalls"), PhoneCallsReport);
+    KalmoraServerAreaHelpers::RegisterHandlers(AServer, {
+        {Schedule, "EMAIL_APPOINTMENTS", EmailAppointments},
+        {Schedule, "PHONE_CALLS", PhoneCalls},
+        {Schedule, "APPOINTMENT_PHONECALL", AppointmentPhoneCall},
+        {Schedule, "EmailAppointment", EmailAppointment},
+        {Schedule, "PhoneCall", PhoneCall},
+        {Schedule, "SetAppointmentMessage", SetAppointmentMessage},
+        {Schedule, "UpdateIncident", UpdateIncident},
+        {Schedule, "UpdateGroupAttendance", UpdateGroupAttendance},
+        {Schedule, "CheckTimeSheet", CheckTimeSheet},
+        {Operation, "ApptNotification", ApptNotificationReport},
+        {Operation, "PhoneCalls", PhoneCallsReport},
+    });
 }
 
 // Every office gets an appointment template and a reminder-call account.

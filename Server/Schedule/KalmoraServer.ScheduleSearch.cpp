@@ -4,14 +4,14 @@
 // and web bookings, in date order either way; and the undeleting of a
 // deleted appointment or blocking. Demo data: a deleted appointment and a
 // deleted blocking of the coming week, to undelete from the finder.
-#include "KalmoraServer.Schedule.h"
+#include "Schedule/KalmoraServer.Schedule.h"
 
 #include "DateUtils.h"
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "SOAGlobals.h"
 #include "Variants.h"
 
@@ -270,14 +270,12 @@ TSOAReply Undelete(TKalmoraServer &server, TCall &call, bool ABlocking)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Schedule, QStringLiteral("SEARCH_APPOINTMENT_ASC"),
-                            [](TKalmoraServer &s, TCall &c) { return SearchAppointments(s, c, false); });
-    server.RegisterFunction(Schedule, QStringLiteral("SEARCH_APPOINTMENT_DEC"),
-                            [](TKalmoraServer &s, TCall &c) { return SearchAppointments(s, c, true); });
-    server.RegisterFunction(Schedule, QStringLiteral("UndeleteAppointment"),
-                            [](TKalmoraServer &s, TCall &c) { return Undelete(s, c, false); });
-    server.RegisterFunction(Schedule, QStringLiteral("UndeleteBlocking"),
-                            [](TKalmoraServer &s, TCall &c) { return Undelete(s, c, true); });
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Schedule, "SEARCH_APPOINTMENT_ASC", [](TKalmoraServer &s, TCall &c) { return SearchAppointments(s, c, false); }},
+        {Schedule, "SEARCH_APPOINTMENT_DEC", [](TKalmoraServer &s, TCall &c) { return SearchAppointments(s, c, true); }},
+        {Schedule, "UndeleteAppointment", [](TKalmoraServer &s, TCall &c) { return Undelete(s, c, false); }},
+        {Schedule, "UndeleteBlocking", [](TKalmoraServer &s, TCall &c) { return Undelete(s, c, true); }},
+    });
 }
 
 // A deleted appointment and a deleted blocking of the coming week at the

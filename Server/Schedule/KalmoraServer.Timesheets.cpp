@@ -4,14 +4,14 @@
 // first time the day is opened. Finalized timesheets become charge rows for
 // the posting, which marks them posted once its batch is committed. Hours
 // move and blocks are inserted only where no entry is lost.
-#include "KalmoraServer.Schedule.h"
+#include "Schedule/KalmoraServer.Schedule.h"
 
 #include "DateUtils.h"
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QSqlQuery>

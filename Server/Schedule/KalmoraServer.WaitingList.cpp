@@ -7,11 +7,11 @@
 // booked from the waiting list is marked SCHEDULED by the booking itself.
 #include "DateUtils.h"
 #include "Exceptions.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerArea.h"
-#include "KalmoraServerCatalogue.h"
-#include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -349,14 +349,20 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Schedule, QStringLiteral("WAITING_LIST"), WaitingListRows);
-    server.RegisterFunction(Schedule, QStringLiteral("SearchWaitingListClient"), SearchWaitingListClient);
-    server.RegisterFunction(Schedule, QStringLiteral("ChangeWaitingListOrder"), ChangeWaitingListOrder);
-    server.RegisterFunction(Lookup, QStringLiteral("WaitingListTypes"), [](TKalmoraServer &s, TCall &) {
-        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM WAITINGLIST_TYPE WHERE "
-                                                      "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Schedule, "WAITING_LIST", WaitingListRows},
+        {Schedule, "SearchWaitingListClient", SearchWaitingListClient},
+        {Schedule, "ChangeWaitingListOrder", ChangeWaitingListOrder},
     });
-    server.RegisterFunction(Report, QStringLiteral("WaitingList"), WaitingListReport);
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "WaitingListTypes", [](TKalmoraServer &s, TCall &) {
+            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM WAITINGLIST_TYPE WHERE "
+                                                          "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
+        }},
+    });
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Report, "WaitingList", WaitingListReport},
+    });
 }
 
 // Entries at two offices: the booking demo's two at the first office get

@@ -3,8 +3,8 @@
 // datasets and options a test sets.
 #pragma once
 
-#include "KalmoraCustomReport.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraCustomReport.h"
+#include "Kit/KalmoraReportResources.h"
 #include "MemTable.h"
 #include "ReportPrint.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "../Client/Shell/ScreenBases/ScreenFixtures.h"
-#include "KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraReportOptionDialog.h"
 #include "ListControls/OrbelComboBox.h"
 #include "ReportJobSupport.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Messages.h"
 #include "SOAPool.h"
 

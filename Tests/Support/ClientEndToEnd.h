@@ -10,7 +10,7 @@
 #include "Shell/KalmoraModuleMenus.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Grid/OrbelCustomGridControl.h"
 #include "Grid/OrbelScrollControl.h"
 #include "ListControls/OrbelComboBox.h"

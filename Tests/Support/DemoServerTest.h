@@ -3,7 +3,7 @@
 // signed in at office 1.
 #pragma once
 
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "TransportSignIn.h"
 
 #include <QDate>

@@ -6,7 +6,7 @@
 // payment, moving one to another incident, changing an invoice's style and
 // the reload when a background answer comes in.
 #include "InvoiceStyleNames.h"
-#include "KalmoraGenericReceiptReport.h"
+#include "Classic/KalmoraGenericReceiptReport.h"
 #include "ReportPrint.h"
 #include "AccountTreeRows.h"
 #include "ClientEndToEnd.h"

@@ -10,7 +10,7 @@
 #include "Records/KalmoraClientDetailModule.h"
 #include "Variants.h"
 #include "../Report/ReportEndToEndSupport.h"
-#include "KalmoraClientAccountSummaryReport.h"
+#include "Classic/KalmoraClientAccountSummaryReport.h"
 #include "ReportPages.h"
 
 #include <QComboBox>

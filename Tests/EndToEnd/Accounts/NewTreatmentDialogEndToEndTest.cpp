@@ -18,7 +18,7 @@
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraGlobals.Errors.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Records/KalmoraClientDetailModule.h"
 #include "StringList.h"

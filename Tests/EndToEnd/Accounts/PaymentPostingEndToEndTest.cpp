@@ -5,7 +5,7 @@
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "KalmoraClasses.Charges.h"
 #include "Shell/KalmoraModule.h"
-#include "KalmoraServer.Payments.h"
+#include "Accounts/KalmoraServer.Payments.h"
 #include "StringList.h"
 #include "Variants.h"
 

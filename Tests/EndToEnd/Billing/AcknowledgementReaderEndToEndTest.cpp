@@ -2,8 +2,8 @@
 // 277CA files read into one log, printed through the report "999Reader".
 #include "Billing/Kalmora999ReaderDialogModule.h"
 #include "ClientEndToEnd.h"
-#include "Kalmora999ReaderReport.h"
-#include "KalmoraReportDialog.h"
+#include "Classic/Kalmora999ReaderReport.h"
+#include "Classic/KalmoraReportDialog.h"
 #include "KalmoraUtils.h"
 #include "ReportExport.h"
 #include "ReportPages.h"

@@ -9,7 +9,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraBillingRules.h"
 #include "KalmoraClasses.Charges.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "StringList.h"
 
 #include "TransportSignIn.h"

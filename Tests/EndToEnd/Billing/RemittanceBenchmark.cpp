@@ -6,8 +6,8 @@
 // them under 5 s (medians), each growing linearly from 1,000 lines.
 #include "Billing/KalmoraEDI835Reader.h"
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerDB.h"
 #include "KalmoraX12.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Messages.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
 #include "ModalSteps.h"
 #include "Shell/KalmoraLoginDialog.h"

@@ -18,7 +18,7 @@
 #include "Messages.h"
 #include "Variants.h"
 #include "Grid/OrbelGrid.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Records/KalmoraClientDetailModule.h"
 #include "Records/KalmoraClientListModule.h"
 #include "Grid/OrbelDBGrid.h"

@@ -6,10 +6,10 @@
 #include "../Report/ReportEndToEndSupport.h"
 
 #include "Clinical/KalmoraDocumentModule.h"
-#include "KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraReportOptionDialog.h"
 #include "Modules/OrbelCustomModule.h"
 #include "ReportPreview.h"
-#include "Report.UI.Document.h"
+#include "Modules/Clinical/Report.UI.Document.h"
 #include "Seams.h"
 
 #include <QAbstractButton>

@@ -8,7 +8,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraOutsideCall.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "TestHttpsServer.h"
 #include "Variants.h"
 

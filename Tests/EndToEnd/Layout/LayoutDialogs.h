@@ -52,7 +52,7 @@
 #include "Records/KalmoraNewIncidentStatisticsDialog.h"
 #include "Records/KalmoraNewTreatmentPlanAndScheduleDialog.h"
 #include "Records/KalmoraReferralSourceDialog.h"
-#include "Report/KalmoraExportDialogs.h"
+#include "Kit/KalmoraExportDialogs.h"
 #include "Schedule/KalmoraAppointmentDialog.h"
 #include "Schedule/KalmoraAppointmentStatusDialogs.h"
 #include "Schedule/KalmoraFindWaitingListDialog.h"

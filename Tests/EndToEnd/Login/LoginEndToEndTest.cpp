@@ -7,7 +7,7 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraLoginDialog.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Shell/KalmoraSignIn.h"
 #include "SignInResources.h"
 #include "ListControls/OrbelComboBox.h"

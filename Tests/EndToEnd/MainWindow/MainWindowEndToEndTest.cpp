@@ -4,7 +4,7 @@
 #include "Shell/KalmoraMain.h"
 #include "Shell/KalmoraNoteDialog.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 

@@ -9,7 +9,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraRequestAsyncDialog.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Messages.h"
 #include "Variants.h"
 

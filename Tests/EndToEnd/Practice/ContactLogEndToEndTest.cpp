@@ -4,7 +4,7 @@
 #include "Practice/KalmoraContactLogListModule.h"
 #include "Schedule/KalmoraScheduleModule.h"
 #include "Shell/KalmoraBillingDialogs.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "ClientEndToEnd.h"
 

@@ -6,7 +6,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelLabel.h"
 #include "FormControls/OrbelRadioGroup.h"

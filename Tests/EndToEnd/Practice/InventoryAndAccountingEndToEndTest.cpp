@@ -10,7 +10,7 @@
 #include "FormControls/OrbelRadioGroup.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraAccountingSetup.h"
 #include "Practice/KalmoraFeeDetailModule.h"

@@ -4,7 +4,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Practice/KalmoraCodeTableLists.h"
 #include "Practice/KalmoraDiagnosisListModule.h"
 #include "Practice/KalmoraDivisionListModule.h"

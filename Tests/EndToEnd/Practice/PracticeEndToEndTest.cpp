@@ -8,7 +8,7 @@
 #include "DateUtils.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Practice/KalmoraCodeTableLists.h"
 #include "Practice/KalmoraContactLogListModule.h"
 #include "Practice/KalmoraWastebasketListModule.h"

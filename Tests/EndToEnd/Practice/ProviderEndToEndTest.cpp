@@ -12,7 +12,7 @@
 #include "Kalmora.Resources.Connectors.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Pages/OrbelPageControl.h"
 #include "Practice/KalmoraProviderDetailModule.h"
 #include "Practice/KalmoraProviderListModule.h"

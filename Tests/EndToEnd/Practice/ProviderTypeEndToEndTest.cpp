@@ -5,7 +5,7 @@
 #include "DB.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Practice/KalmoraProviderTypeListModule.h"
 #include "StringList.h"
 

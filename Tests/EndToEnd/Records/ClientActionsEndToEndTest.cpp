@@ -5,7 +5,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
 #include "Shell/KalmoraBillingDialogs.h"
-#include "KalmoraInvoiceStyleReport.h"
+#include "Classic/KalmoraInvoiceStyleReport.h"
 #include "KalmoraClasses.Charges.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Pages/OrbelPageControl.h"

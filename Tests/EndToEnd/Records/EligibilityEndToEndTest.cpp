@@ -6,7 +6,7 @@
 // none is in range.
 #include "ClientRecordEndToEnd.h"
 #include "../Report/ReportEndToEndSupport.h"
-#include "Report.UI.InsuranceEligibility.h"
+#include "Modules/Finances/Report.UI.InsuranceEligibility.h"
 #include "../../Support/TestHttpsServer.h"
 #include "Shell/KalmoraBillingDialogs.h"
 #include "Shell/KalmoraDetailModule.h"

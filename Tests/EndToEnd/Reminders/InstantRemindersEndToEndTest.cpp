@@ -7,7 +7,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppTransportClient.h"
 #include "Shell/KalmoraInstantReminders.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Messages.h"
 
 #include "EventLoopWait.h"

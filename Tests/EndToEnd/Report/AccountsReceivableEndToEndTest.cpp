@@ -6,8 +6,8 @@
 
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.AccountsReceivable.h"
-#include "Report.UI.AccountsReceivable.h"
+#include "Modules/Finances/Report.AccountsReceivable.h"
+#include "Modules/Finances/Report.UI.AccountsReceivable.h"
 
 #include <QCheckBox>
 #include <QDir>

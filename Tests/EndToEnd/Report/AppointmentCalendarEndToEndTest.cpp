@@ -4,8 +4,8 @@
 // Dr. Alice Moreno's book show the demo Monday's appointments in its cell.
 #include "Editors/OrbelSpinEdit.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.UI.PatientCalendar.h"
-#include "Report.UI.ProviderCalendar.h"
+#include "Modules/Scheduling/Report.UI.PatientCalendar.h"
+#include "Modules/Scheduling/Report.UI.ProviderCalendar.h"
 #include "ReportEndToEndSupport.h"
 
 #include <QCheckBox>

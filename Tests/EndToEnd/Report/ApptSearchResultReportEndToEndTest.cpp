@@ -5,9 +5,9 @@
 // file and read back.
 #include "ClientEndToEnd.h"
 #include "DB.h"
-#include "KalmoraApptSearchResultReport.h"
-#include "KalmoraReportOptionDialog.h"
-#include "KalmoraReportOptions.h"
+#include "Classic/KalmoraApptSearchResultReport.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraReportOptions.h"
 #include "MemTable.h"
 #include "ReportPages.h"
 #include "ReportPreview.h"

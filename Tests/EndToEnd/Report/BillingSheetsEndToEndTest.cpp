@@ -3,7 +3,7 @@
 // day and office, and the preview (read back from its PDF) is the client's
 // sheet; the server's lists and sheet rows with their filters and switches.
 #include "DB.h"
-#include "KalmoraBillingSheetsReport.h"
+#include "Classic/KalmoraBillingSheetsReport.h"
 #include "ReportEndToEndSupport.h"
 #include "ScheduleBookSupport.h"
 

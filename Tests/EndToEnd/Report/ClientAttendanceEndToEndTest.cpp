@@ -7,10 +7,10 @@
 #include "ClientEndToEnd.h"
 #include "Calendar/OrbelCalendars.h"
 #include "FieldFormat.h"
-#include "KalmoraExportDialogs.h"
-#include "KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraExportDialogs.h"
+#include "Kit/KalmoraReportOptionDialog.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.UI.ClientAttendance.h"
+#include "Modules/Scheduling/Report.UI.ClientAttendance.h"
 #include "ReportEndToEndSupport.h"
 #include "ReportPreview.h"
 

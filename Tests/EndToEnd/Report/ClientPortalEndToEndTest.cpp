@@ -6,8 +6,8 @@
 #include "ClientEndToEnd.h"
 #include "ReportEndToEndSupport.h"
 
-#include "ClientPortal.ProgressNote.h"
-#include "ClientPortal.TreatmentNote.h"
+#include "Portal/ClientPortal.ProgressNote.h"
+#include "Portal/ClientPortal.TreatmentNote.h"
 #include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
 #include "DB.h"
 #include "KalmoraGlobals.h"

@@ -10,8 +10,8 @@
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.Compensation.h"
-#include "Report.UI.CompensationProviderVersion.h"
+#include "Modules/Operations/Report.Compensation.h"
+#include "Modules/Operations/Report.UI.CompensationProviderVersion.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -7,10 +7,10 @@
 #include "ClientEndToEnd.h"
 #include "ReportEndToEndSupport.h"
 #include "Calendar/OrbelCalendars.h"
-#include "KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraReportOptionDialog.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.DailyReconciliation.h"
-#include "Report.UI.DailyReconciliation.h"
+#include "Modules/Operations/Report.DailyReconciliation.h"
+#include "Modules/Operations/Report.UI.DailyReconciliation.h"
 #include "ReportPreview.h"
 #include "Variants.h"
 

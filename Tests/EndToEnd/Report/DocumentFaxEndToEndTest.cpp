@@ -6,14 +6,14 @@
 // left in the temporary folder. With KALMORA_REPORT_SCREENSHOTS set, the
 // screen in fax mode and the fax's cover page are saved there.
 #include "ClientEndToEnd.h"
-#include "KalmoraEmailReport.h"
-#include "KalmoraFaxRecipientPanel.h"
+#include "Kit/KalmoraEmailReport.h"
+#include "Kit/KalmoraFaxRecipientPanel.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraPdfPageCount.h"
-#include "KalmoraReportOptions.h"
+#include "Kit/KalmoraPdfPageCount.h"
+#include "Kit/KalmoraReportOptions.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.UI.Document.h"
+#include "Modules/Clinical/Report.UI.Document.h"
 #include "ReportEndToEndSupport.h"
 #include "TestSmtpServer.h"
 

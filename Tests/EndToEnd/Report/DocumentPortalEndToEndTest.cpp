@@ -5,10 +5,10 @@
 #include "ClientEndToEnd.h"
 #include "ReportEndToEndSupport.h"
 
-#include "ClientPortal.Document.h"
+#include "Portal/ClientPortal.Document.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
-#include "Report.Document.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Modules/Clinical/Report.Document.h"
 
 #include <QBuffer>
 #include <QDate>

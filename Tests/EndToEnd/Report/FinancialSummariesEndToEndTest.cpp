@@ -3,8 +3,8 @@
 // invoice and payment with every filter, and both reports opened from the
 // Reports menu, previewed and read back from the PDF.
 #include "DB.h"
-#include "KalmoraInvoiceSummaryReport.h"
-#include "KalmoraProviderPerformanceSummaryReport.h"
+#include "Classic/KalmoraInvoiceSummaryReport.h"
+#include "Classic/KalmoraProviderPerformanceSummaryReport.h"
 #include "ReportEndToEndSupport.h"
 
 #include <QComboBox>

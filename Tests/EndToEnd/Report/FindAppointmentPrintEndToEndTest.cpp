@@ -2,7 +2,7 @@
 // report with the finder's criteria as its contexts.
 #include "Calendar/OrbelCalendars.h"
 #include "ClientEndToEnd.h"
-#include "KalmoraApptSearchResultReport.h"
+#include "Classic/KalmoraApptSearchResultReport.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraFindAppointmentDialogModule.h"
 

@@ -3,9 +3,9 @@
 // development server: what each screen sends, the server's rows, the CSV
 // exports read back with Python's csv module and the previews' PDF text.
 #include "DB.h"
-#include "KalmoraClientProfileReport.h"
-#include "KalmoraClinicalTaskReports.h"
-#include "KalmoraGroupActivityReports.h"
+#include "Classic/KalmoraClientProfileReport.h"
+#include "Classic/KalmoraClinicalTaskReports.h"
+#include "Classic/KalmoraGroupActivityReports.h"
 #include "MemTable.h"
 #include "ReportEndToEndSupport.h"
 #include "ReportPages.h"

@@ -10,8 +10,8 @@
 #include "Calendar/OrbelCalendars.h"
 #include "Exceptions.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.InvoiceJournal.h"
-#include "Report.UI.InvoiceJournal.h"
+#include "Modules/Finances/Report.InvoiceJournal.h"
+#include "Modules/Finances/Report.UI.InvoiceJournal.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // its start label, the label printer's choices, copies, the two label kinds
 // with the other dataset empty, and the server's queues after a run.
 #include "DB.h"
-#include "KalmoraLabelReport.h"
+#include "Classic/KalmoraLabelReport.h"
 #include "ReportEndToEndSupport.h"
 
 #include <QFrame>

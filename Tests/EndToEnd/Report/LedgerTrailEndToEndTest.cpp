@@ -4,7 +4,7 @@
 // year, previewed and read back from its PDF.
 #include "DB.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraGeneralLedgerTrailReport.h"
+#include "Classic/KalmoraGeneralLedgerTrailReport.h"
 #include "ReportEndToEndSupport.h"
 #include "ReportPages.h"
 

@@ -7,14 +7,14 @@
 #include "Calendar/OrbelCalendars.h"
 #include "FieldFormat.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.DocumentsOnFile.h"
-#include "Report.UI.CodeListings.h"
-#include "Report.UI.ContactListings.h"
+#include "Modules/Clinical/Report.DocumentsOnFile.h"
+#include "Modules/Listings/Report.UI.CodeListings.h"
+#include "Modules/Listings/Report.UI.ContactListings.h"
 #include "Shell/KalmoraListModule.h"
-#include "Report.UI.Compliance.h"
-#include "Report.UI.ContactLogFollowUp.h"
-#include "Report.UI.DocumentsOnFile.h"
-#include "Report.UI.PhysicianEvaluationTracking.h"
+#include "Modules/Operations/Report.UI.Compliance.h"
+#include "Modules/Clinical/Report.UI.ContactLogFollowUp.h"
+#include "Modules/Clinical/Report.UI.DocumentsOnFile.h"
+#include "Modules/Clinical/Report.UI.PhysicianEvaluationTracking.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,9 +3,9 @@
 // demo Monday of the main office for its providers and for its rooms.
 #include "ClientEndToEnd.h"
 #include "Calendar/OrbelCalendars.h"
-#include "KalmoraReportOptionDialog.h"
-#include "Report.OfficeDayAtAGlance.h"
-#include "Report.UI.OfficeDayAtAGlance.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Modules/Scheduling/Report.OfficeDayAtAGlance.h"
+#include "Modules/Scheduling/Report.UI.OfficeDayAtAGlance.h"
 #include "ReportEndToEndSupport.h"
 #include "ReportPreview.h"
 

@@ -9,10 +9,10 @@
 #include "ReportEndToEndSupport.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Kalmora.Resources.Core.h"
-#include "KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraReportOptionDialog.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.OperationsSummary.h"
-#include "Report.UI.OperationsSummary.h"
+#include "Modules/Operations/Report.OperationsSummary.h"
+#include "Modules/Operations/Report.UI.OperationsSummary.h"
 #include "ReportPreview.h"
 #include "Variants.h"
 

@@ -8,11 +8,11 @@
 #include "ReportEndToEndSupport.h"
 #include "Calendar/OrbelCalendars.h"
 #include "FieldFormat.h"
-#include "KalmoraExportDialogs.h"
-#include "KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraExportDialogs.h"
+#include "Kit/KalmoraReportOptionDialog.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.PatientFallOff.h"
-#include "Report.UI.PatientFallOff.h"
+#include "Modules/Scheduling/Report.PatientFallOff.h"
+#include "Modules/Scheduling/Report.UI.PatientFallOff.h"
 #include "ReportPreview.h"
 
 #include <QAction>

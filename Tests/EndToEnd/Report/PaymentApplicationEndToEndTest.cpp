@@ -6,8 +6,8 @@
 
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.PaymentApplication.h"
-#include "Report.UI.PaymentApplication.h"
+#include "Modules/Finances/Report.PaymentApplication.h"
+#include "Modules/Finances/Report.UI.PaymentApplication.h"
 #include "StringList.h"
 
 #include <QCheckBox>

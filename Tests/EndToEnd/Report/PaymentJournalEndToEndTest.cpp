@@ -12,8 +12,8 @@
 #include "DB.h"
 #include "Exceptions.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.PaymentJournal.h"
-#include "Report.UI.PaymentJournal.h"
+#include "Modules/Finances/Report.PaymentJournal.h"
+#include "Modules/Finances/Report.UI.PaymentJournal.h"
 #include "ReportPreview.h"
 
 #include <QAction>

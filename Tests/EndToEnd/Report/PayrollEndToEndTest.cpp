@@ -6,11 +6,11 @@
 #include "ReportEndToEndSupport.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
-#include "KalmoraExportDialogs.h"
-#include "KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraExportDialogs.h"
+#include "Kit/KalmoraReportOptionDialog.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.Payroll.h"
-#include "Report.UI.Payroll.h"
+#include "Modules/Timesheet/Report.Payroll.h"
+#include "Modules/Timesheet/Report.UI.Payroll.h"
 #include "ReportPreview.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 #include "ClientEndToEnd.h"
 #include "ReportEndToEndSupport.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraReportResources.h"
-#include "Report.ProgressNote.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Modules/Clinical/Report.ProgressNote.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

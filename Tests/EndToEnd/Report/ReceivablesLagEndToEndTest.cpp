@@ -3,8 +3,8 @@
 // with every filter, and both reports opened from the Reports menu, previewed
 // and read back from the PDF.
 #include "DB.h"
-#include "KalmoraAccountsReceivableLagReport.h"
-#include "KalmoraAccountsReceivableWorkListReport.h"
+#include "Classic/KalmoraAccountsReceivableLagReport.h"
+#include "Classic/KalmoraAccountsReceivableWorkListReport.h"
 #include "ReportEndToEndSupport.h"
 #include "ReportPages.h"
 

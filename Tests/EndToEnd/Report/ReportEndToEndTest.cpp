@@ -1,10 +1,10 @@
 // Report jobs against the development server with its demo data: the title
 // block on every page, the run log, the designer's save round trip, and the
 // program's templates checked against the service catalogue.
-#include "KalmoraCustomReport.h"
-#include "KalmoraReportResources.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerCatalogue.h"
+#include "Kit/KalmoraCustomReport.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerCatalogue.h"
 #include "ReportDesigner.h"
 #include "ReportExpression.h"
 #include "ReportFunctions.h"

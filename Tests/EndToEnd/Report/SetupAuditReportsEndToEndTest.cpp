@@ -3,10 +3,10 @@
 // read back by Python's csv module, the sign-ins of the demo staff in the
 // previewed PDF, and the dialogs' rights at the chosen office.
 #include "DB.h"
-#include "KalmoraAuditInventoryReports.h"
-#include "KalmoraSetupListingReports.h"
+#include "Classic/KalmoraAuditInventoryReports.h"
+#include "Classic/KalmoraSetupListingReports.h"
 #include "Practice/KalmoraFeeListModule.h"
-#include "Report.ClassicOptions.h"
+#include "Classic/Report.ClassicOptions.h"
 #include "ReportEndToEndSupport.h"
 
 #include <QCheckBox>

@@ -6,11 +6,11 @@
 #include "ClientEndToEnd.h"
 #include "ReportEndToEndSupport.h"
 #include "Calendar/OrbelCalendars.h"
-#include "KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraReportOptionDialog.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.Timesheets.h"
-#include "Report.UI.Timesheets.h"
+#include "Modules/Timesheet/Report.Timesheets.h"
+#include "Modules/Timesheet/Report.UI.Timesheets.h"
 
 #include <QAction>
 #include <QCheckBox>

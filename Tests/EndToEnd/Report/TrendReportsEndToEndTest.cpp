@@ -2,9 +2,9 @@
 // month columns and filters of their handlers, and both reports opened from
 // the Reports menu over the demo year, previewed and read back from the PDF.
 #include "DB.h"
-#include "KalmoraPayorRevenueTrendReport.h"
-#include "KalmoraReferralTrendReport.h"
-#include "KalmoraRevenueTrendReport.h"
+#include "Classic/KalmoraPayorRevenueTrendReport.h"
+#include "Classic/KalmoraReferralTrendReport.h"
+#include "Classic/KalmoraRevenueTrendReport.h"
 #include "ReportEndToEndSupport.h"
 #include "ReportPages.h"
 

@@ -4,10 +4,10 @@
 // while only options outside the queue's key change.
 #include "ClientEndToEnd.h"
 #include "Calendar/OrbelCalendars.h"
-#include "KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraReportOptionDialog.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.UI.UnbilledServices.h"
-#include "Report.UnbilledServices.h"
+#include "Modules/Finances/Report.UI.UnbilledServices.h"
+#include "Modules/Finances/Report.UnbilledServices.h"
 #include "ReportPreview.h"
 
 #include <QAction>

@@ -6,8 +6,8 @@
 
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.UI.UnpaidServices.h"
-#include "Report.UnpaidServices.h"
+#include "Modules/Finances/Report.UI.UnpaidServices.h"
+#include "Modules/Finances/Report.UnpaidServices.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

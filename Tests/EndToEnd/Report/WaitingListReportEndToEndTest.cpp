@@ -2,7 +2,7 @@
 // list screen's print action, it runs the server's template over the demo
 // entries and the weekdays chosen, with no page when nothing fits.
 #include "ClientEndToEnd.h"
-#include "KalmoraWaitingListReport.h"
+#include "Classic/KalmoraWaitingListReport.h"
 #include "ReportPages.h"
 #include "Schedule/KalmoraWaitingListModule.h"
 

@@ -6,7 +6,7 @@
 #include "Grid/OrbelGrid.h"
 #include "KalmoraClasses.Schedule.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Schedule/KalmoraAvailableTimesPage.h"
 #include "Schedule/KalmoraNewScheduleDialog.h"
 #include "Schedule/KalmoraScheduleModule.h"

@@ -4,7 +4,7 @@
 // ones into the book; a deleted demo appointment comes back with undelete.
 #include "Calendar/OrbelCalendars.h"
 #include "KalmoraClasses.Schedule.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraAvailableTimesPage.h"
 #include "Schedule/KalmoraFindAppointmentDialogModule.h"

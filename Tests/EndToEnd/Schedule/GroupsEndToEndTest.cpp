@@ -11,7 +11,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraBillingDialogs.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Schedule/KalmoraGroupCodeListModule.h"

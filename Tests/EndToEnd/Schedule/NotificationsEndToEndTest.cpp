@@ -11,7 +11,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraHTTPS.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Pages/OrbelPageControl.h"
 #include "Schedule/KalmoraAppointmentNotification.h"
 #include "Schedule/KalmoraCustomEmailDialogModule.h"

@@ -5,7 +5,7 @@
 #include "Grid/OrbelGrid.h"
 #include "KalmoraClasses.Schedule.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraCustomScheduleDialogModule.h"
 #include "Schedule/KalmoraResourceDetailModule.h"

@@ -4,7 +4,7 @@
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Schedule/KalmoraResourceDetailModule.h"
 #include "Schedule/KalmoraResourceShiftDialog.h"
 #include "Calendar/OrbelCalendars.h"

@@ -6,7 +6,7 @@
 #include "DB.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Schedule/KalmoraResourceDetailModule.h"
 #include "Schedule/KalmoraResourceListModule.h"
 #include "Variants.h"

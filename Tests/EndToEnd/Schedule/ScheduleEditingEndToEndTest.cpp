@@ -8,7 +8,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Editors/OrbelEdits.h"
 #include "Schedule/KalmoraAppointmentStatusDialogs.h"
 #include "Schedule/KalmoraScheduleModule.h"

@@ -9,7 +9,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraScheduleModule.h"
 

@@ -7,7 +7,7 @@
 #include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Schedule/KalmoraCustomScheduleDialogModule.h"

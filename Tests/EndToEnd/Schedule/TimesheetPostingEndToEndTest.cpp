@@ -4,7 +4,7 @@
 // and marks the timesheet posted, so a second posting finds nothing.
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraTimeSheetPostDialogModule.h"
 #include "Shell/KalmoraResources.h"

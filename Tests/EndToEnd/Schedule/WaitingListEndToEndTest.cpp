@@ -9,7 +9,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraWaitingListDetailModule.h"

@@ -4,7 +4,7 @@
 #include "Catalogue/KalmoraServices.h"
 #include "KalmoraAppTransportClient.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "SampleScreens.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 

@@ -8,7 +8,7 @@
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSecurityRoleDetail.h"
 #include "Shell/KalmoraSecurityRolePrivileges.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "ListControls/OrbelComboBox.h"

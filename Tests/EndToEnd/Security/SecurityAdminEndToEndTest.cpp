@@ -8,7 +8,7 @@
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSecurityUserDetailModule.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"

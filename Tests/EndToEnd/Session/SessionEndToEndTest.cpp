@@ -9,7 +9,7 @@
 #include "Shell/KalmoraLoginDialog.h"
 #include "Shell/KalmoraMain.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Shell/KalmoraSessionEvents.h"
 #include "Shell/KalmoraSignIn.h"
 #include "SignInResources.h"

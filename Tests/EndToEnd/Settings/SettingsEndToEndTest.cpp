@@ -9,7 +9,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Editors/OrbelEdits.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraSettingsDialogs.h"

@@ -4,7 +4,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
 #include "StringList.h"
 #include "Variants.h"

@@ -3,7 +3,7 @@
 // and server error kinds through the real transport.
 #include "KalmoraAppTransportClient.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 

@@ -9,7 +9,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraAppTransportClient.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Shell/KalmoraUserReminders.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"

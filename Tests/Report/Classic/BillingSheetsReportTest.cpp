@@ -5,7 +5,7 @@
 #include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
-#include "KalmoraBillingSheetsReport.h"
+#include "Classic/KalmoraBillingSheetsReport.h"
 #include "Seams.h"
 
 #include <QCheckBox>

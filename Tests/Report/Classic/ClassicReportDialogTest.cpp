@@ -5,16 +5,16 @@
 #include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 #include "ReportDesigner.h"
 #include "MemTable.h"
 #include "ReportEngine.h"
 #include "ReportPages.h"
 #include "ReportTemplate.h"
 #include "TestSmtpServer.h"
-#include "KalmoraEmailReport.h"
-#include "KalmoraReportOptionDialog.h"
-#include "KalmoraReportOptions.h"
+#include "Kit/KalmoraEmailReport.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraReportOptions.h"
 #include "Practice/KalmoraContactDocuments.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 #include "ClassicDialogTest.h"
 
 #include "DB.h"
-#include "KalmoraInvoiceSummaryReport.h"
-#include "KalmoraProviderPerformanceSummaryReport.h"
+#include "Classic/KalmoraInvoiceSummaryReport.h"
+#include "Classic/KalmoraProviderPerformanceSummaryReport.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
-#include "KalmoraGenericReceiptReport.h"
+#include "Classic/KalmoraGenericReceiptReport.h"
 #include "Seams.h"
 
 #include <gtest/gtest.h>

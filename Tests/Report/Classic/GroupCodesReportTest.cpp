@@ -3,7 +3,7 @@
 // filter of a self-reporting provider.
 #include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
 
-#include "KalmoraGroupCodesReport.h"
+#include "Classic/KalmoraGroupCodesReport.h"
 #include "MemTable.h"
 
 #include <QCheckBox>

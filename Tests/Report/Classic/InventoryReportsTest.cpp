@@ -2,7 +2,7 @@
 // and a single product turns the fee description off.
 #include "ClassicDialogTest.h"
 
-#include "KalmoraAuditInventoryReports.h"
+#include "Classic/KalmoraAuditInventoryReports.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // an empty list gives the reasons instead.
 #include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
 
-#include "KalmoraInvoiceStyleReport.h"
+#include "Classic/KalmoraInvoiceStyleReport.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 
 #include <QAction>

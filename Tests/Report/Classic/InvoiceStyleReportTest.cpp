@@ -3,7 +3,7 @@
 // is cancelled, and removing what was left unposted.
 #include "../../Client/Shell/ScreenBases/FakeScreenResources.h"
 
-#include "KalmoraInvoiceStyleReport.h"
+#include "Classic/KalmoraInvoiceStyleReport.h"
 #include "MemTable.h"
 
 #include <QAction>

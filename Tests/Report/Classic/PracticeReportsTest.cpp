@@ -3,8 +3,8 @@
 #include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
-#include "KalmoraContactLogRecapReport.h"
-#include "KalmoraListingReports.h"
+#include "Classic/KalmoraContactLogRecapReport.h"
+#include "Classic/KalmoraListingReports.h"
 
 #include <QComboBox>
 #include <QLineEdit>

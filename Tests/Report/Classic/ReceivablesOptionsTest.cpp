@@ -4,8 +4,8 @@
 #include "ClassicDialogTest.h"
 
 #include "DB.h"
-#include "KalmoraAccountsReceivableLagReport.h"
-#include "KalmoraAccountsReceivableWorkListReport.h"
+#include "Classic/KalmoraAccountsReceivableLagReport.h"
+#include "Classic/KalmoraAccountsReceivableWorkListReport.h"
 
 #include <QComboBox>
 #include <QLineEdit>

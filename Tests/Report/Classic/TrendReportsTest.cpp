@@ -4,9 +4,9 @@
 #include "ClassicDialogTest.h"
 
 #include "DB.h"
-#include "KalmoraPayorRevenueTrendReport.h"
-#include "KalmoraReferralTrendReport.h"
-#include "KalmoraRevenueTrendReport.h"
+#include "Classic/KalmoraPayorRevenueTrendReport.h"
+#include "Classic/KalmoraReferralTrendReport.h"
+#include "Classic/KalmoraRevenueTrendReport.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
-#include "KalmoraWaitingListReport.h"
+#include "Classic/KalmoraWaitingListReport.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // The e-mail job against the loopback mail catcher: PDFs per batch, joined
 // or per report, the message fields, the mail server's refusals, archiving
 // and stream mode.
-#include "ReportJobSupport.h"
+#include "../ReportJobSupport.h"
 
-#include "KalmoraEmailReport.h"
-#include "KalmoraPdfPageCount.h"
+#include "Kit/KalmoraEmailReport.h"
+#include "Kit/KalmoraPdfPageCount.h"
 #include "TestSmtpServer.h"
 
 #include <QDir>

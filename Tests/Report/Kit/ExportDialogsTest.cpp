@@ -1,6 +1,6 @@
 // The PDF and Excel export dialogs: OK only for the required extension, the
 // browse result as a full path with it, and what Execute hands back.
-#include "KalmoraExportDialogs.h"
+#include "Kit/KalmoraExportDialogs.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // The fax job: the cover ahead of the report pages, the size and attachment
 // checks, the gateway address and the fax log with its reminder time.
-#include "ReportJobSupport.h"
+#include "../ReportJobSupport.h"
 
-#include "../Platform/Reporting/ReportTestSupport.h"
-#include "KalmoraFaxReport.h"
-#include "KalmoraPdfPageCount.h"
+#include "../../Platform/Reporting/ReportTestSupport.h"
+#include "Kit/KalmoraFaxReport.h"
+#include "Kit/KalmoraPdfPageCount.h"
 #include "TestSmtpServer.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Page counts of attached PDFs: the structure scan must agree with the PDF
 // library on every layout the scan reads, refuse what it cannot read, and
 // never fall over on damaged files.
-#include "KalmoraPdfPageCount.h"
+#include "Kit/KalmoraPdfPageCount.h"
 
 #include <QBuffer>
 #include <QFile>

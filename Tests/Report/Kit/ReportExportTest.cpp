@@ -1,7 +1,7 @@
 // Export cells stay one cell whatever they hold: quoted cells double their
 // quotes, bare cells that hold a separator are quoted, and a value that
 // brings its own quotes is written as given.
-#include "Report.Export.h"
+#include "Kit/Report.Export.h"
 
 #include <gtest/gtest.h>
 

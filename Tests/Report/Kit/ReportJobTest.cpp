@@ -1,11 +1,11 @@
 // The report job over scripted resources: parameters and datasets as the
 // templates see them, batches and sub-reports into one page set,
 // cancellation, the template cache, options, the run log and the PDF stream.
-#include "ReportJobSupport.h"
+#include "../ReportJobSupport.h"
 
-#include "../Platform/Reporting/ReportTestSupport.h"
+#include "../../Platform/Reporting/ReportTestSupport.h"
 #include "Finally.h"
-#include "KalmoraReportOptions.h"
+#include "Kit/KalmoraReportOptions.h"
 #include "KalmoraUtils.h"
 #include "ReportFunctions.h"
 #include "ReportPages.h"

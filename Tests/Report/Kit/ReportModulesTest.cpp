@@ -5,8 +5,8 @@
 #include "Containers/OrbelWinXPBar.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.h"
-#include "Report.Modules.h"
-#include "Report.UI.PatientFallOff.h"
+#include "Kit/Report.Modules.h"
+#include "Modules/Scheduling/Report.UI.PatientFallOff.h"
 #include "Shell/KalmoraModuleMenus.h"
 #include "StringList.h"
 

@@ -1,10 +1,10 @@
 // The report kit's shared lists: each kind made under its name beside its
 // caption, filled from its lookup with its All entry on top and chosen, and
 // an emptied list stopping the run with its own message at it.
-#include "KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraReportOptionDialog.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "ReportScreenSupport.h"
+#include "../ReportScreenSupport.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 

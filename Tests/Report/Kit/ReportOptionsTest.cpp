@@ -1,7 +1,7 @@
 // What the report option screens decide without the screen: job IDs, the
 // printer list with the built-in fax, the fax panel's checks and the export
 // file writer's questions.
-#include "KalmoraReportOptions.h"
+#include "Kit/KalmoraReportOptions.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The report resources: formatting helpers, fax and e-mail settings, fax
 // recipients and the export settings, over scripted request answers.
-#include "ReportJobSupport.h"
+#include "../ReportJobSupport.h"
 
 #include "StringList.h"
 

@@ -1,10 +1,10 @@
 // The accounts receivable report definition over its work queue: the
 // batches call's one row sets the passes; each pass asks for its batch, and
 // only the last one fills the division summary.
-#include "ReportJobSupport.h"
+#include "../ReportJobSupport.h"
 
 #include "DB.h"
-#include "Report.AccountsReceivable.h"
+#include "Modules/Finances/Report.AccountsReceivable.h"
 
 #include <gtest/gtest.h>
 

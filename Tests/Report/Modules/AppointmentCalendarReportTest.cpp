@@ -1,14 +1,14 @@
 // The patient and provider appointment calendars: the month range checks and
 // dates, the person checks and lists, the location rights, the single-site
 // location and the query's parameters in order.
-#include "ReportScreenSupport.h"
+#include "../ReportScreenSupport.h"
 
 #include "Editors/OrbelSpinEdit.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.PatientCalendar.h"
-#include "Report.ProviderCalendar.h"
-#include "Report.UI.PatientCalendar.h"
-#include "Report.UI.ProviderCalendar.h"
+#include "Modules/Scheduling/Report.PatientCalendar.h"
+#include "Modules/Scheduling/Report.ProviderCalendar.h"
+#include "Modules/Scheduling/Report.UI.PatientCalendar.h"
+#include "Modules/Scheduling/Report.UI.ProviderCalendar.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,15 +1,15 @@
 // The client attendance report and its options screen: the parameters of the
 // report and export queries, the header texts, the export file in both
 // editions, the defaults and lists of the screen, and the checks before a run.
-#include "../Client/Shell/ScreenBases/ScreenFixtures.h"
-#include "ReportJobSupport.h"
+#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
+#include "../ReportJobSupport.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelSpinEdit.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.ClientAttendance.h"
-#include "Report.UI.ClientAttendance.h"
+#include "Modules/Scheduling/Report.ClientAttendance.h"
+#include "Modules/Scheduling/Report.UI.ClientAttendance.h"
 #include "StringList.h"
 
 #include <QAction>

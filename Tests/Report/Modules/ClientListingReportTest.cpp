@@ -2,9 +2,9 @@
 // table of positions, the assessment-date flag, the header texts, the
 // division summary with its totals, an empty listing that prints nothing,
 // and the export in the standard and the Velmara layouts.
-#include "ReportJobSupport.h"
+#include "../ReportJobSupport.h"
 
-#include "Report.ClientListing.h"
+#include "Modules/Marketing/Report.ClientListing.h"
 #include "StringList.h"
 
 #include <QProcess>
@@ -185,8 +185,8 @@ TEST_F(ClientListingReport, TheExportHas70ColumnsOr40InTheVelmaraEdition)
 // ---------------------------------------------------------------- the options screen
 
 #include "ListControls/OrbelComboBox.h"
-#include "ReportScreenSupport.h"
-#include "Report.UI.ClientListing.h"
+#include "../ReportScreenSupport.h"
+#include "Modules/Marketing/Report.UI.ClientListing.h"
 
 #include <QCheckBox>
 

@@ -3,11 +3,11 @@
 // day), the parameters and texts the server and template receive, the goal
 // export's columns, and the single-site and document-type rules of the
 // status report.
-#include "ReportJobSupport.h"
+#include "../ReportJobSupport.h"
 
 #include "FieldFormat.h"
-#include "Report.DocumentProgressNoteStatus.h"
-#include "Report.Goal.h"
+#include "Modules/Clinical/Report.DocumentProgressNoteStatus.h"
+#include "Modules/Clinical/Report.Goal.h"
 #include "StringList.h"
 
 #include <gtest/gtest.h>

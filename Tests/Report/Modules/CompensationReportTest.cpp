@@ -2,11 +2,11 @@
 // period (services without one in a batch of their own), its 15 query
 // parameters, the provider's layout of the summaries, and the fixed-layout
 // export file.
-#include "ReportJobSupport.h"
+#include "../ReportJobSupport.h"
 
 #include "DB.h"
 #include "MemTable.h"
-#include "Report.Compensation.h"
+#include "Modules/Operations/Report.Compensation.h"
 #include "StringList.h"
 
 #include <QProcess>

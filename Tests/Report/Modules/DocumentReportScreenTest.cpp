@@ -2,17 +2,17 @@
 // printer fixed, the server's lock state disables or warns, the signature
 // date counts only with a customized document, and a fax of stored files
 // sends their content from a private folder that is gone afterwards.
-#include "ReportScreenSupport.h"
+#include "../ReportScreenSupport.h"
 
-#include "../Platform/Reporting/ReportTestSupport.h"
+#include "../../Platform/Reporting/ReportTestSupport.h"
 #include "DB.h"
-#include "KalmoraFaxReport.h"
+#include "Kit/KalmoraFaxReport.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.Document.h"
-#include "Report.UI.Document.h"
+#include "Modules/Clinical/Report.Document.h"
+#include "Modules/Clinical/Report.UI.Document.h"
 #include "TestSmtpServer.h"
 
 #include <QAction>

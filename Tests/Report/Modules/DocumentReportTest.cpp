@@ -1,11 +1,11 @@
 // The document report job: reading a list entry, the server's print order
 // with its locked documents, template names, and the customized document's
 // long texts wrapped into continuation rows.
-#include "ReportJobSupport.h"
+#include "../ReportJobSupport.h"
 
 #include "DB.h"
 #include "MemTable.h"
-#include "Report.Document.h"
+#include "Modules/Clinical/Report.Document.h"
 
 #include <QDomDocument>
 #include <gtest/gtest.h>

@@ -2,14 +2,14 @@
 // texts, the parameters of the main, credit-card and export queries with the
 // options switched off sent as zero, the export file with and without the
 // charges, the filter check boxes and the checks before a run.
-#include "ReportScreenSupport.h"
+#include "../ReportScreenSupport.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.Funding.h"
-#include "Report.UI.Funding.h"
+#include "Modules/Operations/Report.Funding.h"
+#include "Modules/Operations/Report.UI.Funding.h"
 #include "StringList.h"
 
 #include <QAction>

@@ -2,12 +2,12 @@
 // them with benefits, gives a row per benefit in order with its subscriber's
 // details; the answer is read the same when wrapped in blanks and line
 // breaks; without the report's right at the login location nothing runs.
-#include "../Client/Shell/ScreenBases/ScreenFixtures.h"
-#include "ReportJobSupport.h"
+#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
+#include "../ReportJobSupport.h"
 
 #include "DB.h"
-#include "Report.InsuranceEligibility.h"
-#include "Report.UI.InsuranceEligibility.h"
+#include "Modules/Finances/Report.InsuranceEligibility.h"
+#include "Modules/Finances/Report.UI.InsuranceEligibility.h"
 
 #include <QJsonObject>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The invoice journal's report definition: the invoices counted once each,
 // what the service and ledger summaries leave out, an empty batch, one batch
 // per provider with the chosen office's header in each, and the header texts.
-#include "ReportJobSupport.h"
+#include "../ReportJobSupport.h"
 
 #include "DB.h"
 #include "MemTable.h"
-#include "Report.InvoiceJournal.h"
+#include "Modules/Finances/Report.InvoiceJournal.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // given without checks or filters, period mode checks its dates, the compact
 // layout and the service choice switch boxes off (and what they send), and
 // the fax recipients come from the incident, the client or the one note.
-#include "../Client/Shell/ScreenBases/ScreenFixtures.h"
-#include "ReportJobSupport.h"
+#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
+#include "../ReportJobSupport.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.ProgressNote.h"
-#include "Report.UI.ProgressNote.h"
-#include "Report.UI.TreatmentNote.h"
+#include "Modules/Clinical/Report.ProgressNote.h"
+#include "Modules/Clinical/Report.UI.ProgressNote.h"
+#include "Modules/Clinical/Report.UI.TreatmentNote.h"
 #include "StringList.h"
 
 #include <QCheckBox>

@@ -1,13 +1,13 @@
 // The office day at-a-glance report and its options screen: the query's
 // parameters, the header texts, the day's text, the location the screen
 // starts on and the checks before a run.
-#include "../Client/Shell/ScreenBases/ScreenFixtures.h"
-#include "ReportJobSupport.h"
+#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
+#include "../ReportJobSupport.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.OfficeDayAtAGlance.h"
-#include "Report.UI.OfficeDayAtAGlance.h"
+#include "Modules/Scheduling/Report.OfficeDayAtAGlance.h"
+#include "Modules/Scheduling/Report.UI.OfficeDayAtAGlance.h"
 #include "StringList.h"
 
 #include <QAction>

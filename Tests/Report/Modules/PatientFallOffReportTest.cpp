@@ -1,14 +1,14 @@
 // The patient fall-off report and its options screen: the parameters of the
 // main and export queries, the header texts, the export file, the provider,
 // division and location lists, and the checks before a run.
-#include "../Client/Shell/ScreenBases/ScreenFixtures.h"
-#include "ReportJobSupport.h"
+#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
+#include "../ReportJobSupport.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.PatientFallOff.h"
-#include "Report.UI.PatientFallOff.h"
+#include "Modules/Scheduling/Report.PatientFallOff.h"
+#include "Modules/Scheduling/Report.UI.PatientFallOff.h"
 #include "StringList.h"
 
 #include <QCheckBox>

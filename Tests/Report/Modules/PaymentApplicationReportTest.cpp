@@ -1,11 +1,11 @@
 // The payment application's report definition run once per provider: the
 // providers' answer names the passes, and the payments on services nobody
 // provided get a pass of their own under provider 0.
-#include "ReportJobSupport.h"
+#include "../ReportJobSupport.h"
 
 #include "DB.h"
 #include "MemTable.h"
-#include "Report.PaymentApplication.h"
+#include "Modules/Finances/Report.PaymentApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The payment journal's report definition (the payment description pattern,
 // the datasets each report type asks for with their parameters, the header
 // texts) and its options screen (lists, switches, checks, what a run gets).
-#include "../Client/Shell/ScreenBases/ScreenFixtures.h"
-#include "ReportJobSupport.h"
+#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
+#include "../ReportJobSupport.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.PaymentJournal.h"
-#include "Report.UI.PaymentJournal.h"
+#include "Modules/Finances/Report.PaymentJournal.h"
+#include "Modules/Finances/Report.UI.PaymentJournal.h"
 
 #include <QAction>
 #include <QCheckBox>

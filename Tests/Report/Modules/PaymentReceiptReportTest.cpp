@@ -2,10 +2,10 @@
 // "-1" and the list and make a batch per header the server answers; an
 // e-mail run asks each receipt's address and each PDF goes to the payer of
 // the batch it came from; the job logs no access and saves no options.
-#include "ReportJobSupport.h"
+#include "../ReportJobSupport.h"
 
-#include "KalmoraEmailReport.h"
-#include "Report.PaymentReceipt.h"
+#include "Kit/KalmoraEmailReport.h"
+#include "Modules/Finances/Report.PaymentReceipt.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

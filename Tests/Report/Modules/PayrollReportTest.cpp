@@ -1,9 +1,9 @@
 // The payroll report: its query parameters and header texts, and the payroll
 // export in both edition layouts as a strict CSV reader reads it back.
-#include "ReportJobSupport.h"
+#include "../ReportJobSupport.h"
 
 #include "MemTable.h"
-#include "Report.Payroll.h"
+#include "Modules/Timesheet/Report.Payroll.h"
 #include "StringList.h"
 
 #include <QProcess>

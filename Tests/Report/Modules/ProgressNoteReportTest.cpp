@@ -1,10 +1,10 @@
 // The daily note reports against a scripted server: how given notes and
 // criteria become batches (and the work queue is always released), the
 // queries and flags of one batch, and the saved options.
-#include "ReportJobSupport.h"
+#include "../ReportJobSupport.h"
 
 #include "Exceptions.h"
-#include "Report.ProgressNote.h"
+#include "Modules/Clinical/Report.ProgressNote.h"
 
 #include <gtest/gtest.h>
 

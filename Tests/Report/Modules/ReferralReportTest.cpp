@@ -2,13 +2,13 @@
 // the detail, summary and export queries, the detail or summary tables, the
 // header texts, the export with and without the revenue, the source types
 // with their headings and lists, and the checks before a run.
-#include "ReportScreenSupport.h"
+#include "../ReportScreenSupport.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.Referral.h"
-#include "Report.UI.Referral.h"
+#include "Modules/Marketing/Report.Referral.h"
+#include "Modules/Marketing/Report.UI.Referral.h"
 #include "StringList.h"
 
 #include <QAction>

@@ -3,16 +3,16 @@
 // user is limited), the header texts, the query's eighteen parameters, the
 // saved switches and the checks before a run; the day sheets twin; the week
 // report's batches per resource and its export.
-#include "ReportScreenSupport.h"
+#include "../ReportScreenSupport.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.ResourceDayAtAGlance.h"
-#include "Report.UI.ResourceDayAtAGlance.h"
-#include "Report.ResourceDaySheets.h"
-#include "Report.UI.ResourceDaySheets.h"
-#include "Report.ResourceWeekAtAGlance.h"
-#include "Report.UI.ResourceWeekAtAGlance.h"
+#include "Modules/Scheduling/Report.ResourceDayAtAGlance.h"
+#include "Modules/Scheduling/Report.UI.ResourceDayAtAGlance.h"
+#include "Modules/Scheduling/Report.ResourceDaySheets.h"
+#include "Modules/Scheduling/Report.UI.ResourceDaySheets.h"
+#include "Modules/Scheduling/Report.ResourceWeekAtAGlance.h"
+#include "Modules/Scheduling/Report.UI.ResourceWeekAtAGlance.h"
 #include "StringList.h"
 
 #include <QAction>

@@ -3,10 +3,10 @@
 // their summary batch, the header texts, the totals and local summaries,
 // the export file in both layouts, and the Velmara edition's revenue queue.
 #include "MemTable.h"
-#include "Report.Revenue.h"
-#include "ReportJobSupport.h"
-#include "ReportScreenSupport.h"
-#include "Report.UI.Revenue.h"
+#include "Modules/Operations/Report.Revenue.h"
+#include "../ReportJobSupport.h"
+#include "../ReportScreenSupport.h"
+#include "Modules/Operations/Report.UI.Revenue.h"
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
 

@@ -3,11 +3,11 @@
 // e-mail runs of one batch per statement whose recipients follow the batch
 // each PDF came from, the greeting and body of a message, and the contact
 // logs a run records (printed statements, or only those the mail server took).
-#include "ReportJobSupport.h"
+#include "../ReportJobSupport.h"
 
-#include "KalmoraEmailReport.h"
-#include "Report.AccountStatements.h"
-#include "Report.ClientStatements.h"
+#include "Kit/KalmoraEmailReport.h"
+#include "Modules/Finances/Report.AccountStatements.h"
+#include "Modules/Finances/Report.ClientStatements.h"
 
 #include <QDomDocument>
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "KalmoraXCharge.h"
 
 #include "TransportSignIn.h"

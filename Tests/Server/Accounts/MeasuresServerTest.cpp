@@ -7,7 +7,7 @@
 // reporting option, the missing-measures warning, and the commit of a
 // reporting batch (with the right to post services only).
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "DemoServerTest.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Currency.h"

@@ -3,7 +3,7 @@
 // services, the incidents of a party's services, a contact's name, payment
 // methods with their ledger accounts, and the total of payments to reverse.
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "DemoServerTest.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Currency.h"

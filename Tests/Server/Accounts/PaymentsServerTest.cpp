@@ -3,8 +3,8 @@
 // payments reversed, a billed service tagged for resubmission, and the
 // lists of what a change would invalidate.
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
-#include "KalmoraServer.Payments.h"
+#include "Core/KalmoraServer.h"
+#include "Accounts/KalmoraServer.Payments.h"
 #include "DemoServerTest.h"
 #include "TransportSignIn.h"
 #include "Currency.h"

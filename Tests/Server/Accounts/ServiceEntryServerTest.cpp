@@ -2,7 +2,7 @@
 // the cent, the pre-posting check's answers, the incident's special price,
 // commits and the services lists that show committed postings only.
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "DemoServerTest.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Currency.h"
@@ -17,7 +17,7 @@
 namespace ServiceEntryServerTestLocal {
 
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int BackPain = 301;
+constexpr int BackPainIncident = 301;
 
 class ServiceEntryServer : public TDemoServerTest
 {
@@ -32,7 +32,7 @@ protected:
         std::unique_ptr<TDataSet> ds(Client->OpenQuery(
             Operation, QStringLiteral("INCIDENT_TAXES"),
             {QStringLiteral("IncidentID"), QStringLiteral("FeeID"), QStringLiteral("Amount")},
-            {BackPain, AFee, QString::fromLatin1(AAmount)}));
+            {BackPainIncident, AFee, QString::fromLatin1(AAmount)}));
         QStringList rows;
         for (ds->First(); !ds->Eof(); ds->Next())
             rows << ds->FieldByName(QStringLiteral("TAX_CODE"))->AsString() + QLatin1Char('=')
@@ -43,7 +43,7 @@ protected:
     int Check(int AFee, const QDate &ADate, int AProvider, int ATransaction = -1)
     {
         return VarToInt(Client->CallFunc(Operation, QStringLiteral("CheckTransaction"),
-                                         {ATransaction, QString::number(BackPain), ADate, AFee, AProvider}));
+                                         {ATransaction, QString::number(BackPainIncident), ADate, AFee, AProvider}));
     }
 
     int Post(int AFee, const QString &ADate, const char *ACommitted)
@@ -51,7 +51,7 @@ protected:
         Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (INCIDENT_ID, FEE_ID, SERVICE_DATE, AMOUNT, "
                                    "BATCH_COMMITTED, VISITS, EXTENSIONTYPE_ID, BATCH_ID) VALUES (?, ?, ?, 40, ?, 1, 6, "
                                    "77)"),
-                    {BackPain, AFee, ADate, QString::fromLatin1(ACommitted)});
+                    {BackPainIncident, AFee, ADate, QString::fromLatin1(ACommitted)});
         return Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM SERVICE_TRANSACTION")).toInt();
     }
 };
@@ -82,7 +82,7 @@ TEST_F(ServiceEntryServer, CheckTransactionAnswersTheReasonToStop)
     EXPECT_EQ(Check(brace, day, 221), -3);
     EXPECT_EQ(Check(brace, day, 221, committed), 0) << "the service being edited itself";
     EXPECT_EQ(Check(brace, day.addDays(1), 221), 0);
-    Server.Exec(QStringLiteral("UPDATE INCIDENT SET DISCHARGE_DATE = '2026-06-01' WHERE ID = ?"), {BackPain});
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET DISCHARGE_DATE = '2026-06-01' WHERE ID = ?"), {BackPainIncident});
     EXPECT_EQ(Check(brace, day.addDays(1), 221), -2);
 }
 
@@ -93,7 +93,7 @@ TEST_F(ServiceEntryServer, CommitsShowInTheCurrentServicesAndAnUnknownOneFails)
     const auto current = [this] {
         std::unique_ptr<TDataSet> ds(Client->OpenQuery(Operation, QStringLiteral("CURRENT_TRANSACTIONS"),
                                                        {QStringLiteral("IncidentID"), QStringLiteral("TransactionID")},
-                                                       {BackPain, -1}));
+                                                       {BackPainIncident, -1}));
         return ds ? ds->RecordCount() : -1;
     };
     const int before = current();
@@ -112,13 +112,13 @@ TEST_F(ServiceEntryServer, CommitsShowInTheCurrentServicesAndAnUnknownOneFails)
 TEST_F(ServiceEntryServer, TheIncidentsOwnPriceIsASpecialPrice)
 {
     const int brace = FeeID("BRACE-RENT");
-    Server.Exec(QStringLiteral("UPDATE INCIDENT SET FEE_ID = ?, FEE_PRICE = 80 WHERE ID = ?"), {brace, BackPain});
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET FEE_ID = ?, FEE_PRICE = 80 WHERE ID = ?"), {brace, BackPainIncident});
     std::unique_ptr<TDataSet> ds(Client->OpenQuery(
         Operation, QStringLiteral("INCIDENT_RATE"),
         {QStringLiteral("IncidentID"), QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Rate"),
          QStringLiteral("Duration"), QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units"),
          QStringLiteral("PayorID")},
-        {BackPain, -1, brace, QVariant(), 0, 1, 1, 1, 251}));
+        {BackPainIncident, -1, brace, QVariant(), 0, 1, 1, 1, 251}));
     ASSERT_TRUE(ds);
     EXPECT_EQ(ds->FieldByName(QStringLiteral("RATE"))->AsCurrency(), Currency(80));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("SPECIAL"))->AsString(), QStringLiteral("Y"));
@@ -135,7 +135,7 @@ TEST_F(ServiceEntryServer, WhatHangsOnAServiceIsNamedAndItsDeletionTakesItsLines
     Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, AMOUNT) VALUES (9201, ?, 20)"), {service});
     Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, INCIDENT_ID, AMOUNT, PAYMENT_DATE) VALUES (9301, ?, "
                                "'20', '2026-06-21')"),
-                {BackPain});
+                {BackPainIncident});
     Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT) VALUES (9301, 88001, '20')"));
     const auto hanging = [&](const char *APayments) {
         std::unique_ptr<TDataSet> ds(Client->OpenQuery(
@@ -191,19 +191,19 @@ TEST_F(ServiceEntryServer, TheMeasureCountIsTheIncidentsOwn)
                              .toInt();
     ASSERT_GT(measures, 0);
     EXPECT_EQ(count(knee), measures);
-    Server.Exec(QStringLiteral("DELETE FROM INCIDENT_MEASURE WHERE INCIDENT_ID = ?"), {BackPain});
-    EXPECT_EQ(count(BackPain), 0);
+    Server.Exec(QStringLiteral("DELETE FROM INCIDENT_MEASURE WHERE INCIDENT_ID = ?"), {BackPainIncident});
+    EXPECT_EQ(count(BackPainIncident), 0);
 }
 
 TEST_F(ServiceEntryServer, LastTransactionChargesTheProgressNotesIncidentDayAndProvider)
 {
     const int other = Server.Scalar(QStringLiteral("SELECT ID FROM INCIDENT WHERE ID <> ? ORDER BY ID LIMIT 1"),
-                                    {BackPain})
+                                    {BackPainIncident})
                           .toInt();
     ASSERT_GT(other, 0);
     Server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID) VALUES (9001, ?, "
                                "'2026-05-04', 221)"),
-                {BackPain});
+                {BackPainIncident});
     const auto open = [this](int ANote, int AClient, int AIncident) {
         return std::unique_ptr<TDataSet>(Client->OpenQuery(
             QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("LastTransaction"),
@@ -211,19 +211,19 @@ TEST_F(ServiceEntryServer, LastTransactionChargesTheProgressNotesIncidentDayAndP
              QStringLiteral("IncidentID"), QStringLiteral("CheckModifiers"), QStringLiteral("UserID")},
             {-1, ANote, AClient, AIncident, QStringLiteral("Y"), 1}));
     };
-    for (const int incident : {-1, BackPain}) {
+    for (const int incident : {-1, BackPainIncident}) {
         std::unique_ptr<TDataSet> ds = open(9001, -1, incident);
         ASSERT_TRUE(ds);
         ASSERT_GT(ds->RecordCount(), 0);
         for (ds->First(); !ds->Eof(); ds->Next()) {
-            EXPECT_EQ(ds->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger(), BackPain) << incident;
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger(), BackPainIncident) << incident;
             EXPECT_EQ(ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date(), QDate(2026, 5, 4));
             EXPECT_EQ(ds->FieldByName(QStringLiteral("PROVIDER_ID"))->AsInteger(), 221);
             EXPECT_GT(ds->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger(), 0);
         }
     }
     {
-        std::unique_ptr<TDataSet> ds = open(-1, -1, BackPain);
+        std::unique_ptr<TDataSet> ds = open(-1, -1, BackPainIncident);
         ASSERT_TRUE(ds);
         ds->First();
         EXPECT_EQ(ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date(), QDate::currentDate())

@@ -5,7 +5,7 @@
 #include "DemoServerTest.h"
 #include "DB.h"
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>

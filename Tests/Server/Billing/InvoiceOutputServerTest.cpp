@@ -4,7 +4,7 @@
 // the reprint lists read what the demo holds.
 #include "KalmoraAppTransportClient.h"
 #include "DemoServerTest.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Variants.h"
 

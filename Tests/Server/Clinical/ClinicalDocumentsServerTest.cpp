@@ -3,7 +3,7 @@
 // block of the document report.
 #include "DemoServerTest.h"
 #include "DB.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 #include "KalmoraAppTransportClient.h"
 #include "Variants.h"
 

@@ -3,7 +3,7 @@
 // operations of the housekeeping service, driven through the real transport.
 #include "../ServerFixture.h"
 
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Catalogue/KalmoraTableRights.h"
 

@@ -1,7 +1,7 @@
 // The demo clinic: its staff sign in with their roles' rights, and the
 // administrator's reminders wait until a while after the start.
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include "DateUtils.h"
 
@@ -15,11 +15,10 @@
 
 namespace {
 
-constexpr int View = 0x8000, Add = 1, Edit = 2, Delete = 4;
-
 class DemoData : public ::testing::Test
 {
 protected:
+    static constexpr int View = 0x8000, Add = 1, Edit = 2, Delete = 4;
     QTemporaryDir Dir;
     std::unique_ptr<TKalmoraServer> Server;
     QDateTime Started;

@@ -2,7 +2,7 @@
 // with every right there and finds the settings rows the client reads at
 // sign-in.
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 // Every function the server registers, called once by the demo administrator
 // against the demo database with the arguments of ServerFunctionArguments.h:
 // none may fail with an SQL error (a missing column, a misspelt table).
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 #include "ServerFunctionArguments.h"
 
 #include "SOAPool.h"

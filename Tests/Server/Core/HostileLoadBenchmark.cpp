@@ -10,7 +10,7 @@
 //   each answers or fails with a clear error within 1 s, and another user's
 //   calls made meanwhile each answer within 100 ms.
 // Password hashes take their real cost here (64 MiB each).
-#include "../Support/ProcessBenchmarkSupport.h"
+#include "../../Support/ProcessBenchmarkSupport.h"
 
 #include "KalmoraAppTransportClient.h"
 #include "SOALink.h"

@@ -5,8 +5,8 @@
 // in the same iterations (goal: within 1.1x at 100k and 1M rows); and the
 // start of an in-process server with its catalogue schema.
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerDB.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

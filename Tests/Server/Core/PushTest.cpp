@@ -1,6 +1,6 @@
 // Push messages between two signed-in clients through the server, the
 // cluster-identity check, subscriptions and process locks.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 #include "SOABinary.h"
 #include "SOALink.h"

@@ -2,7 +2,7 @@
 // loads every row once and in order on each way a dataset is opened, an error
 // after the first parts fails the open and leaves the connection usable, and
 // a caller that asks for no parts gets the whole stream as before.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 #include "SOAPool.h"
 #include "SOARequestServer.h"

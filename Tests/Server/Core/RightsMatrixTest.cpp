@@ -3,7 +3,7 @@
 // write a user's own rows (his session, his settings, his locks) are listed
 // with the reason; a function missing from the server fails nothing, a new
 // unguarded write does.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 #include "SOAPool.h"
 

@@ -1,6 +1,6 @@
 // Whose rows grant a right, and in which office: the check every write and
 // every screen's access goes through.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 namespace RightsServerTestLocal {
 

@@ -2,10 +2,10 @@
 // a session, no write without the rights of the screen that owns the table,
 // saves applied exactly once however often they arrive, a stop that lets a
 // running save finish, sessions that end when idle, and password hashes.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
-#include "KalmoraServerDB.h"
-#include "KalmoraServerSignInGuard.h"
+#include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerSignInGuard.h"
 #include "Seams.h"
 
 #include "Catalogue/KalmoraServices.h"

@@ -3,7 +3,7 @@
 // however the rows travel, and a mask sent back in a save keeps the stored
 // secret. The reads an operation of the client needs serve the secret to the
 // users of that operation only.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 #include "Catalogue/KalmoraSecretColumns.h"
 #include "Catalogue/KalmoraServices.h"
@@ -19,6 +19,7 @@
 #include "TestSmtpServer.h"
 #include "TestSshd.h"
 #include "TransportResources.h"
+#include "Variants.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The account functions of the development server check the caller's rights
 // themselves, whatever the screens offer.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 #include "Exceptions.h"
 

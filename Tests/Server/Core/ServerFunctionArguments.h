@@ -5,7 +5,7 @@
 // from the demo database.
 #pragma once
 
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "SOAProtocol.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 // memory can be read and its descriptors limited: huge frame headers, masses
 // of null arguments, idle connections and a descriptor limit leave it small
 // and answering.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 #include "ProcessBenchmarkSupport.h"
 

@@ -1,5 +1,5 @@
 // A handler's writes go in whole or not at all.
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 
 #include "Exceptions.h"
 

@@ -2,7 +2,7 @@
 // stream as the same values whichever way the server reads them: well-formed
 // texts straight from SQLite's bytes, anything else through the general
 // conversion; a day or time that does not exist is Null.
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "SOADataStream.h"
 
 #include <QSqlDatabase>

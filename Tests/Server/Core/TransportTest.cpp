@@ -1,9 +1,9 @@
 // The transport client against the development server in-process: connection
 // choice, sign-in, session checks, calls, queries, worker threads, parked
 // results, changes sent back, and a server that goes away mid-call.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <atomic>

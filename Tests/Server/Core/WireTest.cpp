@@ -2,9 +2,9 @@
 // plain frames without "Client.cer", TLS with it (verified against it), no
 // stored password or hash in any reply, and no session token or cluster
 // secret in any push message.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 #include "TestHttpsServer.h"
 #include "TestRelay.h"
 

@@ -3,7 +3,7 @@
 // recurring charge owes, stock moved by adjustments, the charge taxes and the
 // commit of a batch.
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "TransportSignIn.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Currency.h"

@@ -3,7 +3,7 @@
 // without numbers yet, the name and criteria searches, and archiving that
 // keeps payors with open billing and needs the payor screen's delete right.
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "TransportSignIn.h"
 #include "Catalogue/KalmoraServices.h"
 #include "DB.h"

@@ -4,7 +4,7 @@
 // compensation, the treatment locations and deleting locations.
 #include "KalmoraAppTransportClient.h"
 #include "DemoServerTest.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Variants.h"
 

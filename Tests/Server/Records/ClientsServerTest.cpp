@@ -4,7 +4,7 @@
 // lookup.
 #include "KalmoraAppTransportClient.h"
 #include "DemoServerTest.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Variants.h"
 

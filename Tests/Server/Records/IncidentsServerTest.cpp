@@ -3,8 +3,8 @@
 // last and booked incidents, copying, the referral search, the rate and the
 // first progress note of an incident.
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
-#include "KalmoraServer.Payments.h"
+#include "Core/KalmoraServer.h"
+#include "Accounts/KalmoraServer.Payments.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Currency.h"
 #include "Variants.h"

@@ -2,7 +2,7 @@
 // office, and the body-map marks: what a mark's ID and ratios mean, and the
 // rights the writes check.
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "TransportSignIn.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Variants.h"

@@ -1,7 +1,7 @@
 // The report area of the development server: templates, each user's report
 // options, the run log, the fax account and recipients and the office title
 // block.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 #include "Catalogue/KalmoraServices.h"
 #include "SOATransportClient.h"

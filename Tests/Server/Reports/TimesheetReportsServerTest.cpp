@@ -6,7 +6,7 @@
 #include "DemoServerTest.h"
 
 #include "DB.h"
-#include "KalmoraServerDB.h"
+#include "Core/KalmoraServerDB.h"
 
 #include <QDate>
 #include <QSqlDatabase>

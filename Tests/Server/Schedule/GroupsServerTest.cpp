@@ -3,7 +3,7 @@
 // search by option, the refused archive of a group with booked appointments,
 // and the group codes listing by weekday.
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
+#include "Core/KalmoraServer.h"
 #include "DemoServerTest.h"
 #include "Catalogue/KalmoraServices.h"
 #include "DB.h"

@@ -2,7 +2,7 @@
 // lists with their order and duplicate marks, the weekly rows offered to a
 // resource without any, the duplicate checks, the member lines and archiving
 // only what has no future appointments, special shifts and days off.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 #include <QDate>
 

@@ -2,7 +2,7 @@
 // shifts and bookings in the order the client's runs need, the weekly mode,
 // all resources together, the location's resources and hours, a provider's
 // column and a treatment plan's weekly slot.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 #include "Catalogue/KalmoraServices.h"
 #include "DateUtils.h"

@@ -2,7 +2,7 @@
 // the free/occupied check per resource against hours and bookings, the
 // booking options, the change requests with their result codes, the booking
 // warnings and the waiting-list entries offered for freed time.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 #include "Catalogue/KalmoraServices.h"
 #include "DateUtils.h"

@@ -3,7 +3,7 @@
 // kind, series made and deleted, day notes, the waiting list, colours, the
 // messaging IDs and web request of appointment rows and the services an
 // arrival posts.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 #include "Catalogue/KalmoraServices.h"
 #include "DateUtils.h"

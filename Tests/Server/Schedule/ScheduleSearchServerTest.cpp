@@ -1,7 +1,7 @@
 // The appointment finder's search and undelete on the development server:
 // every criterion narrows the rows, the two date orders, an unknown
 // parameter is refused, and undeleting needs its right and a free time.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 #include "Catalogue/KalmoraServices.h"
 

@@ -2,10 +2,10 @@
 // for a module, the book's columns (weekly hours, a special shift or a day
 // off in their place, the day's note), the appointments in column order, the
 // next working date, the resource list and a client's incident lines.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 #include "DateUtils.h"
-#include "KalmoraServer.Schedule.h"
+#include "Schedule/KalmoraServer.Schedule.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

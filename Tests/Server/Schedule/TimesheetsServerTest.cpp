@@ -3,7 +3,7 @@
 // the charge rows of a posting with the timesheets marked posted only after
 // their batch is committed, and hours adjusted or blocks inserted only where
 // no entry is lost.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 #include "Catalogue/KalmoraServices.h"
 

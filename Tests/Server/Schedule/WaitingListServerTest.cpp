@@ -2,7 +2,7 @@
 // all the user's offices, the order change and its right, the name search,
 // and the report's matching of preferred days and times to the weekday set
 // and the time of day.
-#include "ServerFixture.h"
+#include "../ServerFixture.h"
 
 #include "Catalogue/KalmoraServices.h"
 

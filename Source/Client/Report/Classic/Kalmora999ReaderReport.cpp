@@ -1,4 +1,4 @@
-#include "Kalmora999ReaderReport.h"
+#include "Classic/Kalmora999ReaderReport.h"
 
 #include "MemTable.h"
 

@@ -2,7 +2,7 @@
 // in a fixed-pitch font, under the names of the files they explain.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 class TKalmora999ReaderReportModule;
 

@@ -1,10 +1,10 @@
-#include "KalmoraAccountsReceivableLagReport.h"
+#include "Classic/KalmoraAccountsReceivableLagReport.h"
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
-#include "Report.ClassicOptions.h"
+#include "Classic/Report.ClassicOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

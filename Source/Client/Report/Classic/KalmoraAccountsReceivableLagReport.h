@@ -2,7 +2,7 @@
 // of the services they paid (at most twelve), by payor, division, office and zone.
 #pragma once
 
-#include "Report.ClassicPlaceDialog.h"
+#include "Classic/Report.ClassicPlaceDialog.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,9 +1,9 @@
-#include "KalmoraAccountsReceivableWorkListReport.h"
+#include "Classic/KalmoraAccountsReceivableWorkListReport.h"
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
-#include "Report.ClassicOptions.h"
+#include "Classic/Report.ClassicOptions.h"
 
 #include <QComboBox>
 #include <QGridLayout>

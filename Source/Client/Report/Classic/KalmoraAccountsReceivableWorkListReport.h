@@ -3,7 +3,7 @@
 // chosen categories.
 #pragma once
 
-#include "Report.ClassicPlaceDialog.h"
+#include "Classic/Report.ClassicPlaceDialog.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,13 +1,13 @@
-#include "KalmoraApptSearchResultReport.h"
+#include "Classic/KalmoraApptSearchResultReport.h"
 
 #include "FieldValue.h"
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "MemTable.h"
-#include "Report.ClassicOptions.h"
+#include "Classic/Report.ClassicOptions.h"
 
 #include <QCheckBox>
 #include <QDate>

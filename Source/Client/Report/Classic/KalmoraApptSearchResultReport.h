@@ -4,7 +4,7 @@
 // colours and of cancel, no-show and rebook reasons.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 #include <QDateTime>
 

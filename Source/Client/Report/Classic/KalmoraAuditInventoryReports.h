@@ -3,7 +3,7 @@
 // (the products' stock at an office, and its adjustments over a period).
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "KalmoraBillingSheetsReport.h"
+#include "Classic/KalmoraBillingSheetsReport.h"
 
 #include "DB.h"
 #include "DateUtils.h"
@@ -6,8 +6,8 @@
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
-#include "Report.ClassicOptions.h"
-#include "Report.UI.ResourceReportBase.h"
+#include "Classic/Report.ClassicOptions.h"
+#include "Modules/Scheduling/Report.UI.ResourceReportBase.h"
 #include "SOAGlobals.h"
 #include "Shell/KalmoraImageTable.h"
 #include "Shell/KalmoraResources.h"

@@ -4,7 +4,7 @@
 // appointment book for one appointment's client, day and office.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "KalmoraClientAccountSummaryReport.h"
+#include "Classic/KalmoraClientAccountSummaryReport.h"
 
 #include "DB.h"
 #include "Variants.h"

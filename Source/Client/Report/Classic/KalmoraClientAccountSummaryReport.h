@@ -3,7 +3,7 @@
 // charges) under the client's profile, for one incident or all of them.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 class TKalmoraClientAccountSummaryReportForm : public TKalmoraReportDialog
 {

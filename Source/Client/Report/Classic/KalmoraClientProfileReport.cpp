@@ -1,7 +1,7 @@
-#include "KalmoraClientProfileReport.h"
+#include "Classic/KalmoraClientProfileReport.h"
 
 #include "KalmoraGlobals.h"
-#include "Report.ClassicOptions.h"
+#include "Classic/Report.ClassicOptions.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 // per client, optionally limited to one incident.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 class QCheckBox;
 

@@ -1,11 +1,11 @@
-#include "KalmoraClinicalTaskReports.h"
+#include "Classic/KalmoraClinicalTaskReports.h"
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
-#include "Report.ClassicOptions.h"
-#include "Report.Export.h"
+#include "Classic/Report.ClassicOptions.h"
+#include "Kit/Report.Export.h"
 
 #include <QCheckBox>
 #include <QComboBox>

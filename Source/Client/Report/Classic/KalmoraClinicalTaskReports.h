@@ -3,7 +3,7 @@
 // status of follow-up tasks; the last two also write their rows to a CSV file.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 class QCheckBox;
 class QComboBox;

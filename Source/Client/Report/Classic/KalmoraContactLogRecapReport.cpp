@@ -1,4 +1,4 @@
-#include "KalmoraContactLogRecapReport.h"
+#include "Classic/KalmoraContactLogRecapReport.h"
 
 #include "DB.h"
 #include "KalmoraClasses.User.h"

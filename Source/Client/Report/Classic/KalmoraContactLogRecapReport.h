@@ -3,7 +3,7 @@
 // user.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 class QCheckBox;
 class QComboBox;

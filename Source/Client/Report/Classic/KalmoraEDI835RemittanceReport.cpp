@@ -1,4 +1,4 @@
-#include "KalmoraEDI835RemittanceReport.h"
+#include "Classic/KalmoraEDI835RemittanceReport.h"
 
 #include "Billing/KalmoraEDI835RemittanceDialogModule.h"
 #include "Editors/OrbelButtonEdit.h"

@@ -2,7 +2,7 @@
 // line by line, with the file's name and the group-code legend.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 #include "Seams.h"
 
 class QLabel;

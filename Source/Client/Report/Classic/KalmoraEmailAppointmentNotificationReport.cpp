@@ -1,4 +1,4 @@
-#include "KalmoraEmailAppointmentNotificationReport.h"
+#include "Classic/KalmoraEmailAppointmentNotificationReport.h"
 
 #include "DB.h"
 #include "KalmoraGlobals.h"

@@ -3,7 +3,7 @@
 // choices they were made with.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
-#include "KalmoraGeneralLedgerTrailReport.h"
+#include "Classic/KalmoraGeneralLedgerTrailReport.h"
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
-#include "Report.ClassicOptions.h"
+#include "Classic/Report.ClassicOptions.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -4,7 +4,7 @@
 // "KMGLSUM.TXT" for an accounting program.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 class QComboBox;
 class QLineEdit;

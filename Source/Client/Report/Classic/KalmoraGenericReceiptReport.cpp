@@ -1,4 +1,4 @@
-#include "KalmoraGenericReceiptReport.h"
+#include "Classic/KalmoraGenericReceiptReport.h"
 
 #include "FieldValue.h"
 #include "DB.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Currency.h"
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
-#include "KalmoraGroupActivityReports.h"
+#include "Classic/KalmoraGroupActivityReports.h"
 
 #include "DB.h"
 #include "KalmoraClasses.User.h"
-#include "Report.ClassicOptions.h"
+#include "Classic/Report.ClassicOptions.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -4,7 +4,7 @@
 // printed activities chosen on a client's account by service.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 class QComboBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "KalmoraGroupCodesReport.h"
+#include "Classic/KalmoraGroupCodesReport.h"
 
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"

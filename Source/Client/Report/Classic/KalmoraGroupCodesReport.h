@@ -3,7 +3,7 @@
 // provider, service location and group.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "KalmoraInvoiceStyleReport.h"
+#include "Classic/KalmoraInvoiceStyleReport.h"
 
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"

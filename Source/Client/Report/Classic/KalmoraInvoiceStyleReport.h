@@ -4,7 +4,7 @@
 // invoices the user leaves without posting are removed again.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 #include "StringList.h"
 
 class QComboBox;

@@ -2,7 +2,7 @@
 // period, billed and paid, by payor, client, division, office and zone.
 #pragma once
 
-#include "Report.ClassicPlaceDialog.h"
+#include "Classic/Report.ClassicPlaceDialog.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "KalmoraLabelReport.h"
+#include "Classic/KalmoraLabelReport.h"
 
 #include "DB.h"
 #include "KalmoraGlobals.h"

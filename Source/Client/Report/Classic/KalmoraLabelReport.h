@@ -3,7 +3,7 @@
 // shows its labels; a click picks the first free one of a partly used sheet.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 #include <QList>
 

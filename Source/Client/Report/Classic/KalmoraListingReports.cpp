@@ -1,4 +1,4 @@
-#include "KalmoraListingReports.h"
+#include "Classic/KalmoraListingReports.h"
 
 #include "DB.h"
 #include "Variants.h"

@@ -3,7 +3,7 @@
 // narrowed to one area.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 class QComboBox;
 

@@ -1,8 +1,8 @@
-#include "KalmoraPayorRevenueTrendReport.h"
+#include "Classic/KalmoraPayorRevenueTrendReport.h"
 
 #include "DB.h"
 #include "KalmoraClasses.User.h"
-#include "Report.ClassicOptions.h"
+#include "Classic/Report.ClassicOptions.h"
 #include "Shell/KalmoraFormText.h"
 
 #include <QButtonGroup>

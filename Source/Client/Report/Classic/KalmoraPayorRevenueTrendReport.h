@@ -2,7 +2,7 @@
 // months from a chosen month (or of a date range), by service, division and office.
 #pragma once
 
-#include "KalmoraTrendReportDialog.h"
+#include "Classic/KalmoraTrendReportDialog.h"
 
 class QCheckBox;
 class QLabel;

@@ -4,7 +4,7 @@
 // per batch.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
-#include "KalmoraReferralTrendReport.h"
+#include "Classic/KalmoraReferralTrendReport.h"
 
 #include "DB.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
-#include "Report.ClassicOptions.h"
+#include "Classic/Report.ClassicOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

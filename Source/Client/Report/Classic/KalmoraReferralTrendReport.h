@@ -2,7 +2,7 @@
 // referral source kind, division and office.
 #pragma once
 
-#include "KalmoraTrendReportDialog.h"
+#include "Classic/KalmoraTrendReportDialog.h"
 
 class QCheckBox;
 class QRadioButton;

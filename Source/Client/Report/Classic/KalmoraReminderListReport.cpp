@@ -1,4 +1,4 @@
-#include "KalmoraReminderListReport.h"
+#include "Classic/KalmoraReminderListReport.h"
 
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraUserReminders.h"

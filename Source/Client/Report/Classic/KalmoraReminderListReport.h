@@ -2,7 +2,7 @@
 // occurrence falls within a range of days.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 class QLineEdit;
 

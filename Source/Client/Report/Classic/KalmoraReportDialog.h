@@ -5,11 +5,11 @@
 // and its data; the base runs print, preview, export, e-mail and cancel.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 #include "Shell/KalmoraDialogModule.h"
-#include "KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraReportOptionDialog.h"
 #include "LocalSQL.h"
-#include "Report.ModuleRows.h"
+#include "Kit/Report.ModuleRows.h"
 #include "ReportPrint.h"
 
 #include <QDateTime>

@@ -1,9 +1,9 @@
-#include "KalmoraRevenueTrendReport.h"
+#include "Classic/KalmoraRevenueTrendReport.h"
 
 #include "DB.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
-#include "Report.ClassicOptions.h"
+#include "Classic/Report.ClassicOptions.h"
 #include "Shell/KalmoraFormText.h"
 
 #include <QCheckBox>

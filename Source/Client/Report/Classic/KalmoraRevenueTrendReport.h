@@ -2,7 +2,7 @@
 // number of treatments, by provider, fee type, service, division and office.
 #pragma once
 
-#include "KalmoraTrendReportDialog.h"
+#include "Classic/KalmoraTrendReportDialog.h"
 
 class QCheckBox;
 class QRadioButton;

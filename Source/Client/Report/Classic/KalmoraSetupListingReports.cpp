@@ -1,11 +1,11 @@
-#include "KalmoraSetupListingReports.h"
+#include "Classic/KalmoraSetupListingReports.h"
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
 #include "LocaleFormat.h"
-#include "Report.ClassicOptions.h"
-#include "Report.Export.h"
+#include "Classic/Report.ClassicOptions.h"
+#include "Kit/Report.Export.h"
 #include "Shell/KalmoraResources.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 // them is on a menu: each list screen's Print opens its report by name.
 #pragma once
 
-#include "KalmoraListingReports.h"
+#include "Classic/KalmoraListingReports.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,10 +1,10 @@
-#include "KalmoraTreatmentStatisticsReport.h"
+#include "Classic/KalmoraTreatmentStatisticsReport.h"
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
-#include "Report.ClassicOptions.h"
+#include "Classic/Report.ClassicOptions.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"

@@ -3,7 +3,7 @@
 // ranges and the practice's code lists, with four summaries.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 class QCheckBox;
 class QComboBox;

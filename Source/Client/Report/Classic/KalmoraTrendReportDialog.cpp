@@ -1,7 +1,7 @@
-#include "KalmoraTrendReportDialog.h"
+#include "Classic/KalmoraTrendReportDialog.h"
 
 #include "Kalmora.Resources.Core.h"
-#include "Report.ClassicOptions.h"
+#include "Classic/Report.ClassicOptions.h"
 #include "Shell/KalmoraResources.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 // the twelve column titles of the template ("ReportHeader").
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 class QComboBox;
 class QGridLayout;

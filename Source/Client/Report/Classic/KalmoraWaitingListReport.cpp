@@ -1,4 +1,4 @@
-#include "KalmoraWaitingListReport.h"
+#include "Classic/KalmoraWaitingListReport.h"
 
 #include "DB.h"
 #include "KalmoraClasses.User.h"

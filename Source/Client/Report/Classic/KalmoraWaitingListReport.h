@@ -3,7 +3,7 @@
 // with its preferred times and the client's first, next and last visits.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 class QCheckBox;
 class QComboBox;

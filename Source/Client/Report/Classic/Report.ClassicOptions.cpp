@@ -1,8 +1,8 @@
-#include "Report.ClassicOptions.h"
+#include "Classic/Report.ClassicOptions.h"
 
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

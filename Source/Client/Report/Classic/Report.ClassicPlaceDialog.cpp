@@ -1,6 +1,6 @@
-#include "Report.ClassicPlaceDialog.h"
+#include "Classic/Report.ClassicPlaceDialog.h"
 
-#include "Report.ClassicOptions.h"
+#include "Classic/Report.ClassicOptions.h"
 
 #include <QComboBox>
 

@@ -3,7 +3,7 @@
 // invoice summary): the lists made, filled, checked and described alike.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Classic/KalmoraReportDialog.h"
 
 #include <QStringList>
 

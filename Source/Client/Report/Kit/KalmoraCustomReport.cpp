@@ -1,11 +1,11 @@
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 
 #include "DB.h"
 #include "DateUtils.h"
 #include "FieldFormat.h"
 #include "Finally.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "KalmoraUtils.h"
 #include "Shell/KalmoraModule.h"
 #include "MemTable.h"

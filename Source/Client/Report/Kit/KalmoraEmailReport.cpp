@@ -1,9 +1,9 @@
-#include "KalmoraEmailReport.h"
+#include "Kit/KalmoraEmailReport.h"
 
 #include "Finally.h"
 
-#include "KalmoraPdfPageCount.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraPdfPageCount.h"
+#include "Kit/KalmoraReportResources.h"
 #include "KalmoraSMTPClient.h"
 #include "ReportExport.h"
 #include "ReportPages.h"

@@ -3,7 +3,7 @@
 // report, one per batch, or all joined), mails them and cleans up.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 #include "KalmoraServerMail.h"
 #include "ReportExport.h"
 #include "Seams.h"

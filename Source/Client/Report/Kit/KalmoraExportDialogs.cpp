@@ -1,4 +1,4 @@
-#include "KalmoraExportDialogs.h"
+#include "Kit/KalmoraExportDialogs.h"
 
 #include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"

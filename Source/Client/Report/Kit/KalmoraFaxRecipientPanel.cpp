@@ -1,6 +1,6 @@
-#include "KalmoraFaxRecipientPanel.h"
+#include "Kit/KalmoraFaxRecipientPanel.h"
 
-#include "KalmoraFaxReport.h"
+#include "Kit/KalmoraFaxReport.h"
 #include "ListControls/OrbelComboBox.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
-#include "KalmoraFaxReport.h"
+#include "Kit/KalmoraFaxReport.h"
 
 #include "DateUtils.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 
 #include <QFileInfo>
 

@@ -4,7 +4,7 @@
 // and a fax log entry on the server for every faxed report.
 #pragma once
 
-#include "KalmoraEmailReport.h"
+#include "Kit/KalmoraEmailReport.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,7 @@
-#include "KalmoraFaxSettingDialog.h"
+#include "Kit/KalmoraFaxSettingDialog.h"
 
 #include "KalmoraClasses.User.h"
-#include "KalmoraFaxRecipientPanel.h"
+#include "Kit/KalmoraFaxRecipientPanel.h"
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 

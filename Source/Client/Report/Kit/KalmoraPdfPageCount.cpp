@@ -1,4 +1,4 @@
-#include "KalmoraPdfPageCount.h"
+#include "Kit/KalmoraPdfPageCount.h"
 
 #include <QFile>
 #include <QFileInfo>

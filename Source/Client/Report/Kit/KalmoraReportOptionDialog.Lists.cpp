@@ -1,7 +1,7 @@
 // The lists many report option screens show (provider, division, location,
 // zone, payor, client, user and the like): one row each of how the list is
 // named, captioned, filled and checked, so a screen only says which it shows.
-#include "KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraReportOptionDialog.h"
 
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "KalmoraCaches.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Shell/KalmoraModule.h"
-#include "KalmoraReportOptions.h"
+#include "Kit/KalmoraReportOptions.h"
 #include "Seams.h"
 
 #include <QHash>

@@ -1,9 +1,9 @@
-#include "KalmoraReportOptions.h"
+#include "Kit/KalmoraReportOptions.h"
 
 #include "Shell/KalmoraResources.h"
 #include "KalmoraSMTPClient.h"
 #include "Encoding.h"
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 
 #include <QDesktopServices>
 #include <QDir>

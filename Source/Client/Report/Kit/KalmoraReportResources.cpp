@@ -1,4 +1,4 @@
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 
 #include "FieldValue.h"
 #include "ReportTemplate.h"

@@ -1,8 +1,8 @@
-#include "Report.Export.h"
+#include "Kit/Report.Export.h"
 
 #include "DB.h"
 #include "FieldValue.h"
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 #include "StringList.h"
 
 namespace ReportExportLocal {

@@ -1,4 +1,4 @@
-#include "Report.Modules.h"
+#include "Kit/Report.Modules.h"
 
 #include "Exceptions.h"
 

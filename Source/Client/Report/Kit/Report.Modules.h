@@ -5,8 +5,8 @@
 // IDs and captions are written once, here.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.ModuleRows.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/Report.ModuleRows.h"
 
 #include <QStringList>
 

@@ -2,8 +2,8 @@
 // (Report.Modules.cpp), as the options screen's module class answers from it.
 #pragma once
 
-#include "KalmoraCustomReport.h"
-#include "Report.ModuleRows.h"
+#include "Kit/KalmoraCustomReport.h"
+#include "Kit/Report.ModuleRows.h"
 
 template <TKalmoraReportModuleName AName>
 class TKalmoraTableReport : public TKalmoraCustomReport

@@ -4,7 +4,7 @@
 // call.
 #pragma once
 
-#include "Report.DocumentDetails.h"
+#include "Modules/Clinical/Report.DocumentDetails.h"
 #include "Shell/KalmoraDialog.h"
 
 #include <memory>

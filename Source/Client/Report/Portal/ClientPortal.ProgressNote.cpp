@@ -1,7 +1,7 @@
-#include "ClientPortal.ProgressNote.h"
+#include "Portal/ClientPortal.ProgressNote.h"
 
-#include "Report.ProgressNote.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Clinical/Report.ProgressNote.h"
+#include "Kit/Report.UI.Controls.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 // report's options.
 #pragma once
 
-#include "ClientPortal.Publishing.h"
+#include "Portal/ClientPortal.Publishing.h"
 
 class TKalmoraClientPortalProgressNoteDialogForm : public TKalmoraClientPortalNoteDialogForm
 {

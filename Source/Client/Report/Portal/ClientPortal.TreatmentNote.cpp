@@ -1,8 +1,8 @@
-#include "ClientPortal.TreatmentNote.h"
+#include "Portal/ClientPortal.TreatmentNote.h"
 
-#include "ClientPortal.ProgressNote.h"
+#include "Portal/ClientPortal.ProgressNote.h"
 #include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
-#include "Report.ProgressNote.h"
+#include "Modules/Clinical/Report.ProgressNote.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

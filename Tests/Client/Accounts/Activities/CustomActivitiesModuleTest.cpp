@@ -16,7 +16,7 @@
 #include "Finally.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraInvoiceStyleReport.h"
+#include "Classic/KalmoraInvoiceStyleReport.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Shell/KalmoraActionRows.h"
 #include "TaskDialog/OrbelTaskDialog.h"

@@ -1,9 +1,9 @@
-#include "Report.ContactLogFollowUp.h"
+#include "Modules/Clinical/Report.ContactLogFollowUp.h"
 
 #include "DateUtils.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
-#include "Report.LocationText.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.LocationText.h"
 
 bool TKalmoraCustomContactLogFollowUpReport::PrepareDatasets(int ABatchIndex)
 {

@@ -5,7 +5,7 @@
 // parties; printed from the "ContactLogFollowup" template.
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 
 #include <QDate>
 

@@ -1,4 +1,4 @@
-#include "Report.Document.h"
+#include "Modules/Clinical/Report.Document.h"
 
 #include "DB.h"
 #include "KalmoraGlobals.h"

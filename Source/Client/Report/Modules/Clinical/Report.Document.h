@@ -7,7 +7,7 @@
 // long texts are wrapped here into continuation rows.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "Report.DocumentDetails.h"
+#include "Modules/Clinical/Report.DocumentDetails.h"
 
-#include "Report.Document.h"
+#include "Modules/Clinical/Report.Document.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
-#include "Report.DocumentProgressNoteStatus.h"
+#include "Modules/Clinical/Report.DocumentProgressNoteStatus.h"
 
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 
 namespace ReportDocumentProgressNoteStatusLocal {
 

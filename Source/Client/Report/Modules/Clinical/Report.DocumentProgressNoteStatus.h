@@ -4,7 +4,7 @@
 // provider, division and location. Printed from the "ProgressNoteStatus" template.
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 
 #include <QDate>
 

@@ -1,9 +1,9 @@
-#include "Report.DocumentsOnFile.h"
+#include "Modules/Clinical/Report.DocumentsOnFile.h"
 
 #include "DB.h"
-#include "KalmoraReportResources.h"
-#include "Report.Export.h"
-#include "Report.LocationText.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.Export.h"
+#include "Kit/Report.LocationText.h"
 #include "StringList.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 // exported as comma-separated lines.
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 
 #include <QDate>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "Report.Goal.h"
+#include "Modules/Clinical/Report.Goal.h"
 
 #include "FieldValue.h"
 #include "DB.h"
 #include "FieldFormat.h"
-#include "KalmoraReportResources.h"
-#include "Report.Export.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.Export.h"
 #include "StringList.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 // Printed from the "GoalAnalysis" template.
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 
 #include <QDate>
 

@@ -1,8 +1,8 @@
-#include "Report.PhysicianEvaluationTracking.h"
+#include "Modules/Clinical/Report.PhysicianEvaluationTracking.h"
 
 #include "DateUtils.h"
-#include "KalmoraReportResources.h"
-#include "Report.LocationText.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.LocationText.h"
 #include "KalmoraGlobals.h"
 
 namespace ReportPhysicianEvaluationTrackingLocal {

@@ -5,7 +5,7 @@
 // "PhysicianAppointmentTracking" template.
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 
 #include <QDate>
 

@@ -1,10 +1,10 @@
-#include "Report.ProgressNote.h"
+#include "Modules/Clinical/Report.ProgressNote.h"
 
 #include "DB.h"
 #include "Exceptions.h"
 #include "Finally.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 
 #include <QDomElement>
 #include <memory>

@@ -4,7 +4,7 @@
 // or a group of notes in the compact progress note).
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,11 +1,11 @@
-#include "Report.UI.ContactLogFollowUp.h"
+#include "Modules/Clinical/Report.UI.ContactLogFollowUp.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.ContactLogFollowUp.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Clinical/Report.ContactLogFollowUp.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 

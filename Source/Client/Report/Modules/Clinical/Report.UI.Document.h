@@ -6,9 +6,9 @@
 // locked) or warns that they are ignored for the locked ones (some locked).
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.DocumentDetails.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Modules/Clinical/Report.DocumentDetails.h"
+#include "Kit/Report.Modules.h"
 
 #include <QStringList>
 

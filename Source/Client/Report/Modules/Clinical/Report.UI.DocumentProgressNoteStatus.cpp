@@ -1,11 +1,11 @@
-#include "Report.UI.DocumentProgressNoteStatus.h"
+#include "Modules/Clinical/Report.UI.DocumentProgressNoteStatus.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.DocumentProgressNoteStatus.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Clinical/Report.DocumentProgressNoteStatus.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 

@@ -1,11 +1,11 @@
-#include "Report.UI.DocumentsOnFile.h"
+#include "Modules/Clinical/Report.UI.DocumentsOnFile.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.DocumentsOnFile.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Clinical/Report.DocumentsOnFile.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 

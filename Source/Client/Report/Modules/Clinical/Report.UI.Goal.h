@@ -3,8 +3,8 @@
 // location and division lists; Preview, Print and Export.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/Report.Modules.h"
 
 class QRadioButton;
 class TKCalendarEdit;

@@ -1,12 +1,12 @@
-#include "Report.UI.PhysicianEvaluationTracking.h"
+#include "Modules/Clinical/Report.UI.PhysicianEvaluationTracking.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DateUtils.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.PhysicianEvaluationTracking.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Clinical/Report.PhysicianEvaluationTracking.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 

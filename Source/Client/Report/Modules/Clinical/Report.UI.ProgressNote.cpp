@@ -1,12 +1,12 @@
-#include "Report.UI.ProgressNote.h"
+#include "Modules/Clinical/Report.UI.ProgressNote.h"
 
 #include "Calendar/OrbelCalendars.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.ProgressNote.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Clinical/Report.ProgressNote.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 

@@ -5,8 +5,8 @@
 // mode) it prints the notes of a service-date period the filters choose.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/Report.Modules.h"
 
 class QCheckBox;
 class QGroupBox;

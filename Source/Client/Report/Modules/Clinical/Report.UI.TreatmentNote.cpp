@@ -1,8 +1,8 @@
-#include "Report.UI.TreatmentNote.h"
+#include "Modules/Clinical/Report.UI.TreatmentNote.h"
 
 #include "ListControls/OrbelComboBox.h"
-#include "Report.ProgressNote.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Clinical/Report.ProgressNote.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 
 #include <QCheckBox>

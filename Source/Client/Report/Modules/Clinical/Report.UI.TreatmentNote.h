@@ -3,7 +3,7 @@
 // compact layout choices of the progress note.
 #pragma once
 
-#include "Report.UI.ProgressNote.h"
+#include "Modules/Clinical/Report.UI.ProgressNote.h"
 
 class TKalmoraTreatmentNoteReportModuleForm : public TKalmoraNoteReportModuleForm
 {

@@ -1,8 +1,8 @@
-#include "Report.AccountStatements.h"
+#include "Modules/Finances/Report.AccountStatements.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.Modules.h"
 
 #include <QDomElement>
 

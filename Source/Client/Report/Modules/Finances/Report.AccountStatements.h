@@ -4,7 +4,7 @@
 // queue when both lists are the same.
 #pragma once
 
-#include "Report.Statements.h"
+#include "Modules/Finances/Report.Statements.h"
 
 class TKalmoraCustomAccountStatementsReport : public TKalmoraCustomStatementsReport
 {

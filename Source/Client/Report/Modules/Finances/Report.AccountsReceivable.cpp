@@ -1,10 +1,10 @@
-#include "Report.AccountsReceivable.h"
+#include "Modules/Finances/Report.AccountsReceivable.h"
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.Modules.h"
 
 #include <memory>
 

@@ -4,8 +4,8 @@
 // each template pass fetches one batch, the last one the division summary.
 #pragma once
 
-#include "Report.TableReport.h"
-#include "Report.UnbilledServices.h"
+#include "Kit/Report.TableReport.h"
+#include "Modules/Finances/Report.UnbilledServices.h"
 
 #include <QDate>
 

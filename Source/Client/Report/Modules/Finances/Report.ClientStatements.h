@@ -4,7 +4,7 @@
 // section; run as the account statements are, on the client queue alone.
 #pragma once
 
-#include "Report.Statements.h"
+#include "Modules/Finances/Report.Statements.h"
 
 class TKalmoraCustomClientStatementsReport : public TKalmoraCustomStatementsReport
 {

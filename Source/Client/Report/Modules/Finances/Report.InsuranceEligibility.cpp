@@ -1,8 +1,8 @@
-#include "Report.InsuranceEligibility.h"
+#include "Modules/Finances/Report.InsuranceEligibility.h"
 
 #include "Billing/EDI.EDI271Parser.h"
 #include "DB.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // "InsuranceEligibility" template.
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 
 class TKalmoraCustomInsuranceEligibilityReport : public TKalmoraTableReport<"InsuranceEligibility">
 {

@@ -1,7 +1,7 @@
-#include "Report.InvoiceJournal.h"
+#include "Modules/Finances/Report.InvoiceJournal.h"
 
 #include "DB.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "MemTable.h"
 #include "Variants.h"
 

@@ -5,7 +5,7 @@
 // on request one batch per provider. Printed from the "InvoiceJournal" template.
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 #include "LocalSQL.h"
 #include "StringList.h"
 

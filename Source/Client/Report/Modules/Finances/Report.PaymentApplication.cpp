@@ -1,14 +1,14 @@
-#include "Report.PaymentApplication.h"
+#include "Modules/Finances/Report.PaymentApplication.h"
 
 #include "FieldValue.h"
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "MemTable.h"
-#include "Report.Export.h"
-#include "Report.Modules.h"
-#include "Report.PaymentJournal.h"
+#include "Kit/Report.Export.h"
+#include "Kit/Report.Modules.h"
+#include "Modules/Finances/Report.PaymentJournal.h"
 
 #include <array>
 

@@ -5,9 +5,9 @@
 // and a comma-separated export of the application lines.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 #include "LocalSQL.h"
-#include "Report.AccountsReceivable.h"
+#include "Modules/Finances/Report.AccountsReceivable.h"
 #include "StringList.h"
 
 #include <QDate>

@@ -1,10 +1,10 @@
-#include "Report.PaymentJournal.h"
+#include "Modules/Finances/Report.PaymentJournal.h"
 
 #include "DB.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "MemTable.h"
-#include "Report.Modules.h"
+#include "Kit/Report.Modules.h"
 
 namespace ReportPaymentJournalLocal {
 

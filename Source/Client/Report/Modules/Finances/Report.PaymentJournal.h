@@ -5,7 +5,7 @@
 // printed from the "PaymentJournal" template.
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 
 
 #include <QDate>

@@ -1,10 +1,10 @@
-#include "Report.PaymentReceipt.h"
+#include "Modules/Finances/Report.PaymentReceipt.h"
 
 #include "FieldValue.h"
 #include "DB.h"
-#include "KalmoraEmailReport.h"
+#include "Kit/KalmoraEmailReport.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 
 #include <memory>
 

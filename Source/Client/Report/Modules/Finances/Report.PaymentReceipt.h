@@ -5,8 +5,8 @@
 #pragma once
 
 #include "Currency.h"
-#include "KalmoraCustomReport.h"
-#include "Report.Statements.h"
+#include "Kit/KalmoraCustomReport.h"
+#include "Modules/Finances/Report.Statements.h"
 
 #include <QMap>
 #include <QStringList>

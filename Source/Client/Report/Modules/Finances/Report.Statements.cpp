@@ -1,10 +1,10 @@
-#include "Report.Statements.h"
+#include "Modules/Finances/Report.Statements.h"
 
 #include "FieldValue.h"
 #include "DB.h"
-#include "KalmoraEmailReport.h"
+#include "Kit/KalmoraEmailReport.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "KalmoraSMTPClient.h"
 #include "LocaleFormat.h"
 #include "Variants.h"

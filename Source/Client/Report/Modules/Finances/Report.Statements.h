@@ -8,7 +8,7 @@
 #pragma once
 
 #include "Currency.h"
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 
 #include <QDate>
 #include <QMap>

@@ -1,10 +1,10 @@
-#include "Report.UI.AccountStatements.h"
+#include "Modules/Finances/Report.UI.AccountStatements.h"
 
 #include "Editors/OrbelSpinEdit.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.AccountStatements.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Finances/Report.AccountStatements.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 // only for several clients; Email only without payors.
 #pragma once
 
-#include "Report.Modules.h"
-#include "Report.UI.Statements.h"
+#include "Kit/Report.Modules.h"
+#include "Modules/Finances/Report.UI.Statements.h"
 
 class QRadioButton;
 

@@ -2,8 +2,8 @@
 // and attendance filters, the report type, the details and fourteen lists.
 #pragma once
 
-#include "Report.Modules.h"
-#include "Report.UI.ReceivableOptions.h"
+#include "Kit/Report.Modules.h"
+#include "Modules/Finances/Report.UI.ReceivableOptions.h"
 
 class QCheckBox;
 class QRadioButton;

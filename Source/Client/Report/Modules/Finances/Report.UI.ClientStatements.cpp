@@ -1,10 +1,10 @@
-#include "Report.UI.ClientStatements.h"
+#include "Modules/Finances/Report.UI.ClientStatements.h"
 
 #include "KalmoraClasses.User.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.ClientStatements.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Finances/Report.ClientStatements.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 // and the service location; the overdue row always shows.
 #pragma once
 
-#include "Report.Modules.h"
-#include "Report.UI.Statements.h"
+#include "Kit/Report.Modules.h"
+#include "Modules/Finances/Report.UI.Statements.h"
 
 class TKalmoraClientStatementsReportModuleForm : public TKalmoraStatementsReportModuleForm
 {

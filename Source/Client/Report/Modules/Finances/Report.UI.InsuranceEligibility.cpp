@@ -1,9 +1,9 @@
-#include "Report.UI.InsuranceEligibility.h"
+#include "Modules/Finances/Report.UI.InsuranceEligibility.h"
 
 #include "KalmoraClasses.User.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.InsuranceEligibility.h"
+#include "Modules/Finances/Report.InsuranceEligibility.h"
 #include "Shell/KalmoraModule.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 // payor's 271 answer and the request's details; only the "Printer" page.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/Report.Modules.h"
 
 class TKalmoraInsuranceEligibilityReportModuleForm : public TKalmoraReportOptionDialogModuleForm
 {

@@ -1,10 +1,10 @@
-#include "Report.UI.InvoiceJournal.h"
+#include "Modules/Finances/Report.UI.InvoiceJournal.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.InvoiceJournal.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Finances/Report.InvoiceJournal.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
 

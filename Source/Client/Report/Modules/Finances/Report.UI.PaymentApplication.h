@@ -3,8 +3,8 @@
 // the export is offered.
 #pragma once
 
-#include "Report.Modules.h"
-#include "Report.UI.ReceivableOptions.h"
+#include "Kit/Report.Modules.h"
+#include "Modules/Finances/Report.UI.ReceivableOptions.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -1,13 +1,13 @@
-#include "Report.UI.PaymentJournal.h"
+#include "Modules/Finances/Report.UI.PaymentJournal.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Finally.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.PaymentJournal.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Finances/Report.PaymentJournal.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 
 #include <QCheckBox>

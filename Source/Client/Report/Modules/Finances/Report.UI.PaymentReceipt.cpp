@@ -1,11 +1,11 @@
-#include "Report.UI.PaymentReceipt.h"
+#include "Modules/Finances/Report.UI.PaymentReceipt.h"
 
 #include "DB.h"
-#include "KalmoraEmailReport.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraEmailReport.h"
+#include "Kit/KalmoraReportResources.h"
 #include "KalmoraSMTPClient.h"
-#include "Report.PaymentReceipt.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Finances/Report.PaymentReceipt.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 
 #include <memory>

@@ -1,10 +1,10 @@
-#include "Report.UI.ReceivableOptions.h"
+#include "Modules/Finances/Report.UI.ReceivableOptions.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.UI.Controls.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"

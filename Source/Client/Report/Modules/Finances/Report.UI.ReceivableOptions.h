@@ -4,7 +4,7 @@
 // value.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraReportOptionDialog.h"
 
 #include <initializer_list>
 #include <utility>

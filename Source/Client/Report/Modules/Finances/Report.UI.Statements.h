@@ -4,7 +4,7 @@
 // checks and the copying of the shared options, the saved options.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraReportOptionDialog.h"
 
 #include <QStringList>
 

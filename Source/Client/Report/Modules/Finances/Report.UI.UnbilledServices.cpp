@@ -1,11 +1,11 @@
-#include "Report.UI.UnbilledServices.h"
+#include "Modules/Finances/Report.UI.UnbilledServices.h"
 
 #include "Calendar/OrbelCalendars.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.UI.Controls.h"
-#include "Report.UnbilledServices.h"
+#include "Kit/Report.UI.Controls.h"
+#include "Modules/Finances/Report.UnbilledServices.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 

@@ -3,8 +3,8 @@
 // category, provider, payor, network, location, division and zone lists.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/Report.Modules.h"
 
 class QCheckBox;
 class QRadioButton;

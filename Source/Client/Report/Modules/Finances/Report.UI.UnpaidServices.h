@@ -3,8 +3,8 @@
 // in Canada, the rejection or held history in place of predictive values.
 #pragma once
 
-#include "Report.Modules.h"
-#include "Report.UI.ReceivableOptions.h"
+#include "Kit/Report.Modules.h"
+#include "Modules/Finances/Report.UI.ReceivableOptions.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,10 +1,10 @@
-#include "Report.UnbilledServices.h"
+#include "Modules/Finances/Report.UnbilledServices.h"
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.Modules.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // how many batches the queue holds and fetches one batch per template pass.
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 
 #include <QDate>
 #include <QStringList>

@@ -1,11 +1,11 @@
-#include "Report.UnpaidServices.h"
+#include "Modules/Finances/Report.UnpaidServices.h"
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "MemTable.h"
-#include "Report.Modules.h"
+#include "Kit/Report.Modules.h"
 
 namespace ReportUnpaidServicesLocal {
 

@@ -4,9 +4,9 @@
 // here from the fetched rows with the local SQL engine.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 #include "LocalSQL.h"
-#include "Report.AccountsReceivable.h"
+#include "Modules/Finances/Report.AccountsReceivable.h"
 
 #include <QDate>
 

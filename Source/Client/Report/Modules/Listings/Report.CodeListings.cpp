@@ -1,12 +1,12 @@
-#include "Report.CodeListings.h"
+#include "Modules/Listings/Report.CodeListings.h"
 
 #include "DB.h"
 #include "FieldValue.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "KalmoraUtils.h"
-#include "Report.Export.h"
-#include "Report.Modules.h"
+#include "Kit/Report.Export.h"
+#include "Kit/Report.Modules.h"
 #include "StringList.h"
 
 #include <memory>

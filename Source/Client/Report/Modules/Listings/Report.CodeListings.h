@@ -4,7 +4,7 @@
 // the payors a zone and the adjuster switch, and the payors also export.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 
 // A listing of one module row: its ID, its template and one query, no options.
 class TKalmoraCodeListingReport : public TKalmoraCustomReport

@@ -1,8 +1,8 @@
-#include "Report.ContactListings.h"
+#include "Modules/Listings/Report.ContactListings.h"
 
 #include "DB.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "StringList.h"
 
 #include <memory>

@@ -3,8 +3,8 @@
 // their compensation. Each prints one dataset and exports its contacts.
 #pragma once
 
-#include "Report.CodeListings.h"
-#include "Report.Export.h"
+#include "Modules/Listings/Report.CodeListings.h"
+#include "Kit/Report.Export.h"
 
 #include <functional>
 

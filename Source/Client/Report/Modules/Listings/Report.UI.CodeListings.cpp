@@ -1,10 +1,10 @@
-#include "Report.UI.CodeListings.h"
+#include "Modules/Listings/Report.UI.CodeListings.h"
 
 #include "Kalmora.Resources.Core.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.CodeListings.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Listings/Report.CodeListings.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 

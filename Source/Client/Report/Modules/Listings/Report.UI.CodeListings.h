@@ -4,9 +4,9 @@
 // whether adjusters show, and the payors export.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.CodeListings.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Modules/Listings/Report.CodeListings.h"
+#include "Kit/Report.Modules.h"
 
 class QCheckBox;
 

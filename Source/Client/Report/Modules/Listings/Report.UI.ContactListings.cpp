@@ -1,9 +1,9 @@
-#include "Report.UI.ContactListings.h"
+#include "Modules/Listings/Report.UI.ContactListings.h"
 
 #include "Kalmora.Resources.Core.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.UI.Controls.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 

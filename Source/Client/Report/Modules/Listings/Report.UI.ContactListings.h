@@ -3,9 +3,9 @@
 // zone with or without compensation; each exports.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.ContactListings.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Modules/Listings/Report.ContactListings.h"
+#include "Kit/Report.Modules.h"
 
 class QCheckBox;
 

@@ -1,13 +1,13 @@
-#include "Report.ClientListing.h"
+#include "Modules/Marketing/Report.ClientListing.h"
 
 #include "FieldValue.h"
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
-#include "Report.Export.h"
-#include "Report.LocationText.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.Export.h"
+#include "Kit/Report.LocationText.h"
+#include "Kit/Report.Modules.h"
 #include "StringList.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // 40 in the Velmara edition).
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 
 #include <QDate>
 #include <QStringList>

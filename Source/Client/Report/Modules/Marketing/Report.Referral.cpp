@@ -1,12 +1,12 @@
-#include "Report.Referral.h"
+#include "Modules/Marketing/Report.Referral.h"
 
 #include "FieldValue.h"
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
-#include "Report.Export.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.Export.h"
+#include "Kit/Report.Modules.h"
 #include "StringList.h"
 
 #include <memory>

@@ -6,7 +6,7 @@
 // one line per referred incident (28 values, 29 with the revenue).
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 
 #include <QDate>
 #include <QStringList>

@@ -5,8 +5,8 @@
 // Export. The client list opens it with its current list and office.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/Report.Modules.h"
 
 class QCheckBox;
 class QGroupBox;

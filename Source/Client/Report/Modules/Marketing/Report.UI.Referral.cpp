@@ -1,11 +1,11 @@
-#include "Report.UI.Referral.h"
+#include "Modules/Marketing/Report.UI.Referral.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.Referral.h"
-#include "Report.UI.Controls.h"
-#include "Report.UI.SummaryOptions.h"
+#include "Modules/Marketing/Report.Referral.h"
+#include "Kit/Report.UI.Controls.h"
+#include "Modules/Operations/Report.UI.SummaryOptions.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 

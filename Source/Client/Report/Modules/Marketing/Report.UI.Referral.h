@@ -5,8 +5,8 @@
 // division, location and zone; Preview, Print and Export.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/Report.Modules.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -1,11 +1,11 @@
-#include "Report.Compensation.h"
+#include "Modules/Operations/Report.Compensation.h"
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "MemTable.h"
-#include "Report.Export.h"
+#include "Kit/Report.Export.h"
 #include "Variants.h"
 
 #include <array>

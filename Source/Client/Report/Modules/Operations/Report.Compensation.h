@@ -5,7 +5,7 @@
 // fixed-layout export file ("KMCHEXP.TXT") has one line per compensation row.
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 #include "LocalSQL.h"
 #include "StringList.h"
 

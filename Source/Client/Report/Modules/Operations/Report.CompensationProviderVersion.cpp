@@ -1,6 +1,6 @@
-#include "Report.CompensationProviderVersion.h"
+#include "Modules/Operations/Report.CompensationProviderVersion.h"
 
-#include "Report.Modules.h"
+#include "Kit/Report.Modules.h"
 
 int TKalmoraCustomCompensationProviderVersionReport::ReportID()
 {

@@ -2,7 +2,7 @@
 // the report ID of the provider-version module, which takes its ID from here.
 #pragma once
 
-#include "Report.Compensation.h"
+#include "Modules/Operations/Report.Compensation.h"
 
 class TKalmoraCustomCompensationProviderVersionReport : public TKalmoraCustomCompensationReport
 {

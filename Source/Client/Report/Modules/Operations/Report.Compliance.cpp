@@ -1,8 +1,8 @@
-#include "Report.Compliance.h"
+#include "Modules/Operations/Report.Compliance.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
-#include "Report.LocationText.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.LocationText.h"
 
 bool TKalmoraCustomComplianceReport::PrepareDatasets(int ABatchIndex)
 {

@@ -4,7 +4,7 @@
 // deficient ones; printed from the "Compliance" template.
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 
 #include <QDate>
 

@@ -1,10 +1,10 @@
-#include "Report.DailyReconciliation.h"
+#include "Modules/Operations/Report.DailyReconciliation.h"
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
-#include "Report.SummaryQueries.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Modules/Operations/Report.SummaryQueries.h"
 #include "Variants.h"
 
 #include <QDomElement>

@@ -5,8 +5,8 @@
 // discrepancies; for one provider, all, or each provider in a batch of its own.
 #pragma once
 
-#include "Report.TableReport.h"
-#include "Report.SummaryQueries.h"
+#include "Kit/Report.TableReport.h"
+#include "Modules/Operations/Report.SummaryQueries.h"
 #include "StringList.h"
 
 

@@ -1,14 +1,14 @@
-#include "Report.Funding.h"
+#include "Modules/Operations/Report.Funding.h"
 
 #include "FieldValue.h"
 #include "DB.h"
 #include "FieldFormat.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "LocaleFormat.h"
-#include "Report.Export.h"
-#include "Report.Modules.h"
+#include "Kit/Report.Export.h"
+#include "Kit/Report.Modules.h"
 #include "StringList.h"
 
 #include <memory>

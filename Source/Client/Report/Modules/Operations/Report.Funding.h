@@ -6,7 +6,7 @@
 // exported as a comma-separated file of 15 columns (16 with the charges).
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 #include "Currency.h"
 
 #include <QDate>

@@ -4,8 +4,8 @@
 // services and the aging of receivables, always over every provider.
 #pragma once
 
-#include "Report.TableReport.h"
-#include "Report.SummaryQueries.h"
+#include "Kit/Report.TableReport.h"
+#include "Modules/Operations/Report.SummaryQueries.h"
 
 
 class TKalmoraCustomOperationsSummaryReport : public TKalmoraTableReport<"M_410">, public KalmoraSummaryQueries::TSummaryOptions

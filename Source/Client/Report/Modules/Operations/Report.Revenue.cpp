@@ -1,13 +1,13 @@
-#include "Report.Revenue.h"
+#include "Modules/Operations/Report.Revenue.h"
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
+#include "Kit/KalmoraReportResources.h"
 #include "MemTable.h"
-#include "Report.Export.h"
-#include "Report.LocationText.h"
-#include "Report.Modules.h"
+#include "Kit/Report.Export.h"
+#include "Kit/Report.LocationText.h"
+#include "Kit/Report.Modules.h"
 #include "Variants.h"
 
 #include <QHash>

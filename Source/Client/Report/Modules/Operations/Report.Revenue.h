@@ -7,7 +7,7 @@
 // durations in hours.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 #include "StringList.h"
 
 #include <QDate>

@@ -1,11 +1,11 @@
-#include "Report.SummaryQueries.h"
+#include "Modules/Operations/Report.SummaryQueries.h"
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
-#include "Report.LocationText.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.LocationText.h"
 
 namespace KalmoraSummaryQueries {
 

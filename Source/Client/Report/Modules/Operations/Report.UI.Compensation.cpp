@@ -1,11 +1,11 @@
-#include "Report.UI.Compensation.h"
+#include "Modules/Operations/Report.UI.Compensation.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.Compensation.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Operations/Report.Compensation.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "Variants.h"
 

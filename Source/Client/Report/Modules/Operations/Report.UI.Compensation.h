@@ -5,8 +5,8 @@
 // request), provider zone, service, division and location lists.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/Report.Modules.h"
 
 class QCheckBox;
 class QRadioButton;

@@ -1,4 +1,4 @@
-#include "Report.UI.CompensationProviderVersion.h"
+#include "Modules/Operations/Report.UI.CompensationProviderVersion.h"
 
 #include "Shell/KalmoraModule.h"
 

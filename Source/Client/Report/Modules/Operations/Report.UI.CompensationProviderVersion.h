@@ -3,7 +3,7 @@
 // individual-provider boxes hidden; it always asks for the provider's layout.
 #pragma once
 
-#include "Report.UI.Compensation.h"
+#include "Modules/Operations/Report.UI.Compensation.h"
 
 class TKalmoraCompensationProviderVersionReportModuleForm : public TKalmoraCompensationReportModuleForm
 {

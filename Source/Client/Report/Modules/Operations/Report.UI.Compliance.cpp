@@ -1,11 +1,11 @@
-#include "Report.UI.Compliance.h"
+#include "Modules/Operations/Report.UI.Compliance.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.Compliance.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Operations/Report.Compliance.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 

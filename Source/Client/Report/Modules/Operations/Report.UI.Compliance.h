@@ -2,8 +2,8 @@
 // the provider, division, location and zone lists; Preview and Print.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/Report.Modules.h"
 
 class QCheckBox;
 class TKCalendarEdit;

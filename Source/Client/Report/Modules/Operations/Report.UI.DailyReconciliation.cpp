@@ -1,10 +1,10 @@
-#include "Report.UI.DailyReconciliation.h"
+#include "Modules/Operations/Report.UI.DailyReconciliation.h"
 
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.DailyReconciliation.h"
-#include "Report.UI.Controls.h"
-#include "Report.UI.SummaryOptions.h"
+#include "Modules/Operations/Report.DailyReconciliation.h"
+#include "Kit/Report.UI.Controls.h"
+#include "Modules/Operations/Report.UI.SummaryOptions.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 

@@ -4,8 +4,8 @@
 // zone lists; Preview and Print.
 #pragma once
 
-#include "Report.Modules.h"
-#include "Report.UI.SummaryOptions.h"
+#include "Kit/Report.Modules.h"
+#include "Modules/Operations/Report.UI.SummaryOptions.h"
 
 class QCheckBox;
 

@@ -1,11 +1,11 @@
-#include "Report.UI.Funding.h"
+#include "Modules/Operations/Report.UI.Funding.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.Funding.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Operations/Report.Funding.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 

@@ -1,10 +1,10 @@
-#include "Report.UI.OperationsSummary.h"
+#include "Modules/Operations/Report.UI.OperationsSummary.h"
 
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.OperationsSummary.h"
-#include "Report.UI.Controls.h"
-#include "Report.UI.SummaryOptions.h"
+#include "Modules/Operations/Report.OperationsSummary.h"
+#include "Kit/Report.UI.Controls.h"
+#include "Modules/Operations/Report.UI.SummaryOptions.h"
 #include "Shell/KalmoraModule.h"
 
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 // Preview, Print, Email, Fax and Export (not for a batch-by-batch run).
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/Report.Modules.h"
 
 #include <array>
 

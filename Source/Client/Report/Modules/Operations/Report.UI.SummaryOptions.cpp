@@ -1,4 +1,4 @@
-#include "Report.UI.SummaryOptions.h"
+#include "Modules/Operations/Report.UI.SummaryOptions.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Kalmora.Resources.Core.h"

@@ -4,9 +4,9 @@
 // report, and the steps both take when they open, load and check.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.SummaryQueries.h"
-#include "Report.UI.Controls.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Modules/Operations/Report.SummaryQueries.h"
+#include "Kit/Report.UI.Controls.h"
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -1,9 +1,9 @@
-#include "Report.AppointmentCalendar.h"
+#include "Modules/Scheduling/Report.AppointmentCalendar.h"
 
-#include "KalmoraReportResources.h"
-#include "Report.LocationText.h"
-#include "Report.Modules.h"
-#include "Report.OfficeDayAtAGlance.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.LocationText.h"
+#include "Kit/Report.Modules.h"
+#include "Modules/Scheduling/Report.OfficeDayAtAGlance.h"
 #include "KalmoraGlobals.h"
 
 TKalmoraCustomAppointmentCalendarReport::TKalmoraCustomAppointmentCalendarReport(QObject *AOwner)

@@ -4,7 +4,7 @@
 // per row.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 
 #include <QDateTime>
 

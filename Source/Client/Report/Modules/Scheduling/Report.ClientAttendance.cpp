@@ -1,11 +1,11 @@
-#include "Report.ClientAttendance.h"
+#include "Modules/Scheduling/Report.ClientAttendance.h"
 
 #include "FieldValue.h"
 #include "DB.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
-#include "Report.Export.h"
-#include "Report.LocationText.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.Export.h"
+#include "Kit/Report.LocationText.h"
 #include "StringList.h"
 
 #include <memory>

@@ -6,7 +6,7 @@
 // as attendance counts per client.
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 
 #include <QDate>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "Report.OfficeDayAtAGlance.h"
+#include "Modules/Scheduling/Report.OfficeDayAtAGlance.h"
 
 #include "FieldFormat.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
-#include "Report.LocationText.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.LocationText.h"
 
 #include <QDateTime>
 

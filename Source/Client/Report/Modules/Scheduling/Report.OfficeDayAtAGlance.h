@@ -3,7 +3,7 @@
 // "OfficeDayAtAGlance" template.
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 
 #include <QDate>
 

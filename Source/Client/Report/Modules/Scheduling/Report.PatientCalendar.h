@@ -2,7 +2,7 @@
 // months, a week per line, printed from the "PatientCalendar" template.
 #pragma once
 
-#include "Report.AppointmentCalendar.h"
+#include "Modules/Scheduling/Report.AppointmentCalendar.h"
 
 class TKalmoraCustomPatientCalendarReport : public TKalmoraCustomAppointmentCalendarReport
 {

@@ -5,7 +5,7 @@
 // as a comma-separated file of 21 columns.
 #pragma once
 
-#include "Report.TableReport.h"
+#include "Kit/Report.TableReport.h"
 
 #include <QDate>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // printed from the "ProviderCalendar" template.
 #pragma once
 
-#include "Report.AppointmentCalendar.h"
+#include "Modules/Scheduling/Report.AppointmentCalendar.h"
 
 #include "KalmoraGlobals.h"
 

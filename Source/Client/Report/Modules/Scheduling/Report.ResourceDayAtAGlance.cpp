@@ -1,10 +1,10 @@
-#include "Report.ResourceDayAtAGlance.h"
+#include "Modules/Scheduling/Report.ResourceDayAtAGlance.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
-#include "Report.LocationText.h"
-#include "Report.Modules.h"
-#include "Report.OfficeDayAtAGlance.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.LocationText.h"
+#include "Kit/Report.Modules.h"
+#include "Modules/Scheduling/Report.OfficeDayAtAGlance.h"
 
 namespace ReportResourceDayAtAGlanceLocal {
 

@@ -4,7 +4,7 @@
 // template.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 
 #include <QDate>
 

@@ -1,4 +1,4 @@
-#include "Report.ResourceDaySheets.h"
+#include "Modules/Scheduling/Report.ResourceDaySheets.h"
 
 namespace ReportResourceDaySheetsLocal {
 

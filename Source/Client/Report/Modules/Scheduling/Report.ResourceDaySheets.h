@@ -3,7 +3,7 @@
 // also reads the phone and e-mail switches.
 #pragma once
 
-#include "Report.ResourceDayAtAGlance.h"
+#include "Modules/Scheduling/Report.ResourceDayAtAGlance.h"
 
 class TKalmoraCustomResourceDaySheetsReport : public TKalmoraCustomResourceDayAtAGlanceReport
 {

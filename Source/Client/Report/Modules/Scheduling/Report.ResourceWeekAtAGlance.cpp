@@ -1,11 +1,11 @@
-#include "Report.ResourceWeekAtAGlance.h"
+#include "Modules/Scheduling/Report.ResourceWeekAtAGlance.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
-#include "Report.Export.h"
-#include "Report.LocationText.h"
-#include "Report.OfficeDayAtAGlance.h"
-#include "Report.ResourceDayAtAGlance.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.Export.h"
+#include "Kit/Report.LocationText.h"
+#include "Modules/Scheduling/Report.OfficeDayAtAGlance.h"
+#include "Modules/Scheduling/Report.ResourceDayAtAGlance.h"
 #include "SOAGlobals.h"
 
 #include <memory>

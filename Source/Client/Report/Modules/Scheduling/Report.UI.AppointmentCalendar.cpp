@@ -1,11 +1,11 @@
-#include "Report.UI.AppointmentCalendar.h"
+#include "Modules/Scheduling/Report.UI.AppointmentCalendar.h"
 
 #include "Editors/OrbelSpinEdit.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.AppointmentCalendar.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Scheduling/Report.AppointmentCalendar.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraResources.h"
 
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 // run. Each calendar's screen fills its person list and copies its person.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/Report.Modules.h"
 
 class QCheckBox;
 class TKSpinEdit;

@@ -1,12 +1,12 @@
-#include "Report.UI.ClientAttendance.h"
+#include "Modules/Scheduling/Report.UI.ClientAttendance.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelSpinEdit.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.UI.Controls.h"
-#include "Report.ClientAttendance.h"
+#include "Kit/Report.UI.Controls.h"
+#include "Modules/Scheduling/Report.ClientAttendance.h"
 #include "Shell/KalmoraModule.h"
 
 #include <QCheckBox>

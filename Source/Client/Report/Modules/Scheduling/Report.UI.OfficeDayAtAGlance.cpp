@@ -1,12 +1,12 @@
-#include "Report.UI.OfficeDayAtAGlance.h"
+#include "Modules/Scheduling/Report.UI.OfficeDayAtAGlance.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.UI.Controls.h"
-#include "Report.OfficeDayAtAGlance.h"
+#include "Kit/Report.UI.Controls.h"
+#include "Modules/Scheduling/Report.OfficeDayAtAGlance.h"
 #include "Shell/KalmoraModule.h"
 
 #include <QCheckBox>

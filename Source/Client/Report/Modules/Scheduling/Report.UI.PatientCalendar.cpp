@@ -1,7 +1,7 @@
-#include "Report.UI.PatientCalendar.h"
+#include "Modules/Scheduling/Report.UI.PatientCalendar.h"
 
 #include "ListControls/OrbelComboBox.h"
-#include "Report.PatientCalendar.h"
+#include "Modules/Scheduling/Report.PatientCalendar.h"
 #include "Shell/KalmoraModule.h"
 
 namespace ReportUIPatientCalendarLocal {

@@ -2,8 +2,8 @@
 // All entry), the location and the cancelled switch.
 #pragma once
 
-#include "Report.PatientCalendar.h"
-#include "Report.UI.AppointmentCalendar.h"
+#include "Modules/Scheduling/Report.PatientCalendar.h"
+#include "Modules/Scheduling/Report.UI.AppointmentCalendar.h"
 
 class TKalmoraPatientCalendarReportModuleForm : public TKalmoraCalendarReportModuleFormOf<TKalmoraPatientCalendarReport>
 {

@@ -1,10 +1,10 @@
-#include "Report.UI.PatientFallOff.h"
+#include "Modules/Scheduling/Report.UI.PatientFallOff.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.PatientFallOff.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Scheduling/Report.PatientFallOff.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 

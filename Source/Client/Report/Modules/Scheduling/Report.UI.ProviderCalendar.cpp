@@ -1,8 +1,8 @@
-#include "Report.UI.ProviderCalendar.h"
+#include "Modules/Scheduling/Report.UI.ProviderCalendar.h"
 
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.ProviderCalendar.h"
+#include "Modules/Scheduling/Report.ProviderCalendar.h"
 #include "Shell/KalmoraModule.h"
 
 #include <QCheckBox>

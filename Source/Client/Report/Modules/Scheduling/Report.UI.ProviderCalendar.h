@@ -3,8 +3,8 @@
 // location, and whether last names and cancelled appointments show.
 #pragma once
 
-#include "Report.ProviderCalendar.h"
-#include "Report.UI.AppointmentCalendar.h"
+#include "Modules/Scheduling/Report.ProviderCalendar.h"
+#include "Modules/Scheduling/Report.UI.AppointmentCalendar.h"
 
 class TKalmoraProviderCalendarReportModuleForm : public TKalmoraCalendarReportModuleFormOf<TKalmoraProviderCalendarReport>
 {

@@ -1,12 +1,12 @@
-#include "Report.UI.ResourceDayAtAGlance.h"
+#include "Modules/Scheduling/Report.UI.ResourceDayAtAGlance.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.ResourceDayAtAGlance.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Scheduling/Report.ResourceDayAtAGlance.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // under its heading, or all); Preview and Print.
 #pragma once
 
-#include "Report.UI.ResourceReportBase.h"
+#include "Modules/Scheduling/Report.UI.ResourceReportBase.h"
 
 class QCheckBox;
 class TKCalendarEdit;

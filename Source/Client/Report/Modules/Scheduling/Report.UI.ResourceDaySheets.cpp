@@ -1,6 +1,6 @@
-#include "Report.UI.ResourceDaySheets.h"
+#include "Modules/Scheduling/Report.UI.ResourceDaySheets.h"
 
-#include "Report.ResourceDaySheets.h"
+#include "Modules/Scheduling/Report.ResourceDaySheets.h"
 #include "Shell/KalmoraModule.h"
 
 namespace ReportUIResourceDaySheetsLocal {

@@ -2,7 +2,7 @@
 // under the day sheets' module, caption and report.
 #pragma once
 
-#include "Report.UI.ResourceDayAtAGlance.h"
+#include "Modules/Scheduling/Report.UI.ResourceDayAtAGlance.h"
 
 class TKalmoraResourceDaySheetsReportModuleForm : public TKalmoraResourceDayAtAGlanceReportModuleForm
 {

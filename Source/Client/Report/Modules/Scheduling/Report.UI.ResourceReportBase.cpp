@@ -1,8 +1,8 @@
-#include "Report.UI.ResourceReportBase.h"
+#include "Modules/Scheduling/Report.UI.ResourceReportBase.h"
 
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
-#include "Report.UI.Controls.h"
+#include "Kit/Report.UI.Controls.h"
 #include "SOAGlobals.h"
 #include "Variants.h"
 

@@ -4,8 +4,8 @@
 // server's "ReportResources", and the checks of both before a run.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/Report.Modules.h"
 
 class QPainter;
 class QRect;

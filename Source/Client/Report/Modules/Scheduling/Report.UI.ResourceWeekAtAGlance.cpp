@@ -1,10 +1,10 @@
-#include "Report.UI.ResourceWeekAtAGlance.h"
+#include "Modules/Scheduling/Report.UI.ResourceWeekAtAGlance.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.ResourceWeekAtAGlance.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Scheduling/Report.ResourceWeekAtAGlance.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 // its heading, or all); Preview, Print and, for one resource, Export.
 #pragma once
 
-#include "Report.UI.ResourceReportBase.h"
+#include "Modules/Scheduling/Report.UI.ResourceReportBase.h"
 
 class QCheckBox;
 class TKWeekCalendarEdit;

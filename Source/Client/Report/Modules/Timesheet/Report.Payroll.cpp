@@ -1,8 +1,8 @@
-#include "Report.Payroll.h"
+#include "Modules/Timesheet/Report.Payroll.h"
 
 #include "DB.h"
-#include "KalmoraReportResources.h"
-#include "Report.Export.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.Export.h"
 #include "StringList.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 // Velmara edition, twelve in the others).
 #pragma once
 
-#include "Report.Timesheets.h"
+#include "Modules/Timesheet/Report.Timesheets.h"
 
 #include <QDate>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "Report.Timesheets.h"
+#include "Modules/Timesheet/Report.Timesheets.h"
 
 #include "DB.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraReportResources.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.Modules.h"
 
 #include <memory>
 

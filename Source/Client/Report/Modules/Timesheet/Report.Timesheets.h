@@ -5,7 +5,7 @@
 // report per provider, with the time summed by status).
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Kit/KalmoraCustomReport.h"
 
 #include <QDate>
 #include <QList>

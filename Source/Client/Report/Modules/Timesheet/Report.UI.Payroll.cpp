@@ -1,11 +1,11 @@
-#include "Report.UI.Payroll.h"
+#include "Modules/Timesheet/Report.UI.Payroll.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "Report.Payroll.h"
-#include "Report.UI.Controls.h"
+#include "Modules/Timesheet/Report.Payroll.h"
+#include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // and Export (the payroll system's file).
 #pragma once
 
-#include "Report.UI.Timesheets.h"
+#include "Modules/Timesheet/Report.UI.Timesheets.h"
 
 class QCheckBox;
 class TKNumericEdit;

@@ -4,8 +4,8 @@
 // editor's day and provider and hides its options.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.Modules.h"
+#include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/Report.Modules.h"
 
 #include <QDateTime>
 

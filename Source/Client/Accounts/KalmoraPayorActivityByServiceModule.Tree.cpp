@@ -432,14 +432,24 @@ void TKalmoraPayorActivityByServiceModuleForm::RunClientSearch()
     RunSearch(QStringLiteral("SearchClientByActivity"), edtClientName->text());
 }
 
-void TKalmoraPayorActivityByServiceModuleForm::RunSearch(const QString &AFunc, const QString &AText)
+void TKalmoraPayorActivityByServiceModuleForm::RunSearch(const QString &AFunc, const QString &AText, bool AWaitBox)
 {
     const QString text = AText.trimmed();
     if (text.isEmpty())
         return;
-    ClearSearch();
-    FSearchResults = VarToLines(CallFunc(QStringLiteral("SERVICE_CONTACT"), AFunc,
-                                         {PayorID(), text.toUpper(), cbxOption->currentData().toString(), LocationContext()}));
+    QVariant answer;
+    {
+        if (AWaitBox && KalmoraCustomResources)
+            KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while searching..."));
+        const TFinally closeWait([AWaitBox] {
+            if (AWaitBox && KalmoraCustomResources)
+                KalmoraCustomResources->EndWait();
+        });
+        ClearSearch();
+        answer = CallFunc(QStringLiteral("SERVICE_CONTACT"), AFunc,
+                          {PayorID(), text.toUpper(), cbxOption->currentData().toString(), LocationContext()});
+    }
+    FSearchResults = VarToLines(answer);
     grdTransactions->update();
     if (!SearchFirst() && edtClientName->isVisible() && edtClientName->isEnabled())
         edtClientName->setFocus();

@@ -437,21 +437,11 @@ void TKalmoraPayorActivityByServiceModuleForm::RunSearch(const QString &AFunc, c
     const QString text = AText.trimmed();
     if (text.isEmpty())
         return;
-    QVariant answer;
-    {
-        if (AWaitBox && KalmoraCustomResources)
-            KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while searching..."));
-        const TFinally closeWait([AWaitBox] {
-            if (AWaitBox && KalmoraCustomResources)
-                KalmoraCustomResources->EndWait();
-        });
-        ClearSearch();
-        answer = CallFunc(QStringLiteral("SERVICE_CONTACT"), AFunc,
-                          {PayorID(), text.toUpper(), cbxOption->currentData().toString(), LocationContext()});
-    }
-    FSearchResults = VarToLines(answer);
-    grdTransactions->update();
-    if (!SearchFirst() && edtClientName->isVisible() && edtClientName->isEnabled())
-        edtClientName->setFocus();
+    RunSearchWith(
+        [&] {
+            return CallFunc(QStringLiteral("SERVICE_CONTACT"), AFunc,
+                            {PayorID(), text.toUpper(), cbxOption->currentData().toString(), LocationContext()});
+        },
+        AWaitBox);
 }
 

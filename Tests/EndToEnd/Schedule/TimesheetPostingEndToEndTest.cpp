@@ -57,6 +57,20 @@ protected:
             {Provider, QVariant(Day.startOfDay()), 0, 0, 1}));
         return rows && !rows->IsEmpty() ? rows->FieldByName(QStringLiteral("TIMESHEET_HEADERID"))->AsInteger() : 0;
     }
+    // What the provider records (every appointment occurred, the rest
+    // unscheduled), attested; call through ASSERT_NO_FATAL_FAILURE.
+    void FinalizeDay(int AHeader)
+    {
+        Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' END "
+                                   "WHERE TIMESHEET_HEADERID = ?"),
+                    {AHeader});
+        std::unique_ptr<TDataSet> done(Res->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"),
+                                                      QStringLiteral("FinalizeTimeSheet"),
+                                                      {QStringLiteral("TimeSheetHeaderID"), QStringLiteral("UserID")},
+                                                      {AHeader, 1}));
+        ASSERT_TRUE(done);
+        ASSERT_EQ(done->FieldByName(QStringLiteral("RESULT"))->AsInteger(), 1);
+    }
     int Post(TKalmoraTimeSheetPostDialogModuleForm &AForm)
     {
         AForm.cbxProviders->SetItems(QStringList{QStringLiteral("<All Providers>=-1")});
@@ -83,15 +97,7 @@ TEST_F(TimesheetPostingEndToEnd, AFinalizedDayIsChargedInOneCommittedBatchAndMar
                                     {header})
                                  .toInt();
     ASSERT_GT(appointments, 0);
-    // What the provider records: every appointment occurred, the rest unscheduled.
-    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' END "
-                               "WHERE TIMESHEET_HEADERID = ?"),
-                {header});
-    std::unique_ptr<TDataSet> done(Res->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("FinalizeTimeSheet"),
-                                                  {QStringLiteral("TimeSheetHeaderID"), QStringLiteral("UserID")},
-                                                  {header, 1}));
-    ASSERT_TRUE(done);
-    ASSERT_EQ(done->FieldByName(QStringLiteral("RESULT"))->AsInteger(), 1);
+    ASSERT_NO_FATAL_FAILURE(FinalizeDay(header));
 
     TKalmoraTimeSheetPostDialogModuleForm form;
     EXPECT_EQ(Post(form), mrOk);
@@ -143,14 +149,7 @@ TEST_F(TimesheetPostingEndToEnd, AVisitThePostingSkippedIsChargedByTheNextPostin
     ASSERT_TRUE(Day.isValid());
     const int header = OpenDay();
     ASSERT_GT(header, 0);
-    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' END "
-                               "WHERE TIMESHEET_HEADERID = ?"),
-                {header});
-    std::unique_ptr<TDataSet> done(Res->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("FinalizeTimeSheet"),
-                                                  {QStringLiteral("TimeSheetHeaderID"), QStringLiteral("UserID")},
-                                                  {header, 1}));
-    ASSERT_TRUE(done);
-    ASSERT_EQ(done->FieldByName(QStringLiteral("RESULT"))->AsInteger(), 1);
+    ASSERT_NO_FATAL_FAILURE(FinalizeDay(header));
     const auto visits = [&](const QString &AWhere, const QVariantList &ABinds) {
         return Scalar(QStringLiteral("SELECT COUNT(DISTINCT APPOINTMENT_ID) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ? AND "
                                      "FEE_ID > 0 AND ") + AWhere,

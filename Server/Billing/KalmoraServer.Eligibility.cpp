@@ -26,6 +26,15 @@ using namespace KalmoraServerAreaHelpers;
 
 using TCall = TKalmoraServer::TCall;
 
+// The eligibility request is the client record's: its screen right.
+constexpr int ClientRecordRight = 10011;
+
+void RequireEligibilityRight(TKalmoraServer &server, const TCall &call)
+{
+    if (!server.HasRight(call.Session, {ClientRecordRight}, 0x8000, 0))
+        throw Exception(QStringLiteral("You have no right to request insurance eligibility."));
+}
+
 // The expression of every field an eligibility request is built from.
 // A pure data table (field, expression): it stays whole, as the request's layout.
 const QHash<QString, QString> &EligibilityColumns()
@@ -81,10 +90,13 @@ const QHash<QString, QString> &EligibilityColumns()
 }
 
 // "InsuranceEligibility" (IncidentID, PayorID): one row for a payor of the
-// incident's rules, none otherwise.
+// incident's rules, none otherwise. The row is the client's and his policy's:
+// only a user of the client record reads it.
 TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("PayorID")});
+    if (!call.DefinitionsOnly())
+        RequireEligibilityRight(server, call);
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
     TSOAReply r;
@@ -129,9 +141,7 @@ TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
 // whatever its HTTP status; a post that fails is the error.
 TSOAReply PostEligibility(TKalmoraServer &server, TCall &call)
 {
-    // The eligibility request is the client record's.
-    if (!server.HasRight(call.Session, {10011}, 0x8000, 0))
-        throw Exception(QStringLiteral("You have no right to request insurance eligibility."));
+    RequireEligibilityRight(server, call);
     const QVariantList values{VarToInt(call.Arg(0)), VarToStr(call.Arg(1))};
     return server.ActOnce(call, VarToStr(call.Arg(2)), values, [&] {
         QString url, user, password;

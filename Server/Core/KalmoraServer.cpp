@@ -43,9 +43,9 @@ bool HiddenColumn(const QString &name)
 // the clear to a user who may carry out the operation: the right the server
 // asks for its writes (a table's, with the mask of 1 add, 2 edit), or the
 // access right of a screen at any office; neither: every signed-in user.
-// Mail, faxes, text messages, eligibility requests and claim files are no
-// such operation: the server sends them ("SendMail", "WiredMessaging",
-// "PostEligibility", "UploadClaimFile").
+// Mail, faxes, text messages, eligibility requests, registry encounters and
+// claim files are no such operation: the server sends them ("SendMail",
+// "WiredMessaging", "PostEligibility", "PostPatient360", "UploadClaimFile").
 struct TSecretOperation
 {
     const char *Key;   // "SERVICE.FUNC"

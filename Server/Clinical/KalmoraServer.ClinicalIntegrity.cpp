@@ -286,40 +286,43 @@ bool Held(const TClinicalRights &ARights, const TOpenColumn &AColumn)
 
 // ---------------------------------------------------------------- the own row of a note or document
 
-// A value of the row once the write is made: the one written, else the stored one.
-QVariant ValueAfter(QSqlDatabase &db, const TRowWrite &AWrite, const QString &AColumn)
-{
-    const qsizetype at = ColumnAt(AWrite.Columns, AColumn);
-    if (at >= 0)
-        return AWrite.Values.value(at);
-    if (AWrite.Kind == TKind::Insert || !TKalmoraServer::TableColumns(db, AWrite.Table).contains(AColumn))
-        return QVariant();
-    const std::optional<QHash<QString, QVariant>> stored = StoredRow(db, AWrite, {AColumn});
-    return stored ? stored->value(AColumn) : QVariant();
-}
-
 // A save never signs: no status takes its signed value through it, and a
 // stored file (whose statuses read signed) does not turn into a signed form.
 void CheckNotSigning(QSqlDatabase &db, TRecordKind AKind, const TRowWrite &AWrite, const QStringList &AChanged,
                      const QVariant &ARecord)
 {
     const bool document = AKind == TRecordKind::Document;
-    if (document && VarToInt(ValueAfter(db, AWrite, QStringLiteral("DOCUMENTNAME_ID"))) == 0)
+    // The row as the write leaves it: the values written over the stored ones.
+    QStringList columns;
+    if (document)
+        columns << QStringLiteral("DOCUMENTNAME_ID");
+    for (const TStatusColumn &c : StatusColumns)
+        if (c.Kind == AKind && c.Signed)
+            columns << QLatin1String(c.Column);
+    const QStringList have = TKalmoraServer::TableColumns(db, AWrite.Table);
+    QStringList present;
+    for (const QString &c : std::as_const(columns))
+        if (have.contains(c))
+            present << c;
+    const std::optional<QHash<QString, QVariant>> stored =
+        AWrite.Kind == TKind::Insert ? std::nullopt : StoredRow(db, AWrite, present);
+    const auto after = [&](const QString &AColumn) {
+        const qsizetype at = ColumnAt(AWrite.Columns, AColumn);
+        return at >= 0 ? AWrite.Values.value(at) : stored ? stored->value(AColumn) : QVariant();
+    };
+    if (document && VarToInt(after(QStringLiteral("DOCUMENTNAME_ID"))) == 0)
         return; // a stored file keeps statuses of its own
-    bool signs = false;
+    const bool becomesForm = AChanged.contains(QStringLiteral("DOCUMENTNAME_ID"));
     for (const TStatusColumn &c : StatusColumns) {
-        if (c.Kind != AKind || !c.Signed)
-            continue;
         const QString column = QLatin1String(c.Column);
-        const bool signedAfter = Letter(ValueAfter(db, AWrite, column)) == QLatin1String(c.Signed);
-        // A changed status that reads signed now, or any signing status of a
+        if (c.Kind != AKind || !c.Signed || !present.contains(column))
+            continue;
+        // A changed status that reads signed now, or a signing status of a
         // row that only now becomes a form.
-        if (signedAfter && (AChanged.contains(column) || (c.Signs && AChanged.contains(QStringLiteral("DOCUMENTNAME_ID")))))
-            signs = true;
+        if (Letter(after(column)) == QLatin1String(c.Signed) && (AChanged.contains(column) || (c.Signs && becomesForm)))
+            throw Exception(QStringLiteral("A save cannot sign %1 %2: it is signed through its status.")
+                                .arg(RecordName(AKind).toLower(), VarToStr(ARecord)));
     }
-    if (signs)
-        throw Exception(QStringLiteral("A save cannot sign %1 %2: it is signed through its status.")
-                            .arg(RecordName(AKind).toLower(), VarToStr(ARecord)));
 }
 
 void CheckOwnRow(QSqlDatabase &db, const TClinicalRights &ARights, TRecordKind AKind, const TRowWrite &AWrite,

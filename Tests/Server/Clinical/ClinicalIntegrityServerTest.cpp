@@ -276,7 +276,7 @@ TEST_F(ClinicalIntegrityServer, ASignedNoteTakesOnlyWhatStaysOpenEachUnderItsRig
               QStringLiteral("Signed after the visit."));
 }
 
-TEST_F(ClinicalIntegrityServer, ASaveCannotSignAndALockedCopyCannotGo)
+TEST_F(ClinicalIntegrityServer, ASaveCannotSignALockedCopyCannotGoAndAStoredFileStaysOpen)
 {
     TUser &author = User("author");
     SetDocumentSigned(Form, false);
@@ -290,6 +290,11 @@ TEST_F(ClinicalIntegrityServer, ASaveCannotSignAndALockedCopyCannotGo)
                                               QStringLiteral("ID=%1").arg(Note)}));
     EXPECT_EQ(Image(QStringLiteral("DOCUMENT"), QStringLiteral("ID = ?"), {Form}), document);
     EXPECT_EQ(Image(QStringLiteral("PROGRESS_NOTE"), QStringLiteral("ID = ?"), {Note}), note);
+    // A stored file's statuses read signed, yet it is no signed record: it stays open.
+    EXPECT_NO_THROW(Save(*author.Client, Documentation, QStringLiteral("DOCUMENT_DETAIL"), {QStringLiteral("DocumentID")},
+                         {60601}, QStringLiteral("DESCRIPTION"), QStringLiteral("Referral, both pages")));
+    EXPECT_NO_THROW(Save(*author.Client, QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"),
+                         {QStringLiteral("StorageID")}, {60601}, QStringLiteral("STORAGE_CONTENT"), QByteArray("%PDF-1.4")));
     // The re-evaluation is signed and locked: its copy stays.
     const QString copy = Image(QStringLiteral("DOC_STORAGE"), QStringLiteral("ID = 804"), {});
     EXPECT_ANY_THROW(author.Client->CallFunc(QStringLiteral("SERVICE_CLIENTSTORAGE"), QStringLiteral("DeleteStorage"), {804}));

@@ -37,6 +37,16 @@ struct TUser
     std::unique_ptr<TKalmoraAppTransportClient> Client;
 };
 
+// One way of changing a record's content.
+struct TWrite
+{
+    const char *What;
+    char Record; // 'N' the note, 'F' the form, 'C' the customized document
+    const char *Table, *Where;
+    int Row;
+    std::function<void(TKalmoraAppTransportClient &, const QString &)> Write;
+};
+
 class ClinicalIntegrityServer : public TDemoServerTest
 {
 protected:
@@ -121,80 +131,77 @@ protected:
         AClient.ApplyChange(AService + QLatin1Char('.') + AFunc, ds.get());
     }
 
-    std::vector<TUser> FUsers;
-};
+    // Every function that can change a record's content, on the note, the
+    // form and the customized document.
+    std::vector<TWrite> ContentWrites()
+    {
+        const QString doc = Documentation;
+        const QStringList byID{QStringLiteral("DocumentID")};
+        return {
+            {"the note's text by the generic apply", 'N', "PROGRESS_NOTE", "ID = ?", Note,
+             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+                 Save(c, doc, QStringLiteral("PROGRESSNOTE_DETAIL"), {QStringLiteral("ID")}, {Note},
+                      QStringLiteral("SUBJECTIVE_TEXT"), v);
+             }},
+            {"the note's text by UpdateRecord", 'N', "PROGRESS_NOTE", "ID = ?", Note,
+             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+                 c.CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("UpdateRecord"),
+                            {QStringLiteral("TBL_PROGRESSNOTE"), QStringLiteral("PLAN_TEXT='%1'").arg(v),
+                             QStringLiteral("ID=%1").arg(Note)});
+             }},
+            {"a form's document row", 'F', "DOCUMENT", "ID = ?", Form,
+             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+                 Save(c, doc, QStringLiteral("DOCUMENT_DETAIL"), byID, {Form}, QStringLiteral("DESCRIPTION"), v);
+             }},
+            {"a form's canned record", 'F', "CANNED_DOCUMENT", "ID = ?", Form,
+             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+                 Save(c, doc, QStringLiteral("CANNED_DOCUMENT"), byID, {Form}, QStringLiteral("CHIEF_COMPLAINT"), v);
+             }},
+            {"a form's own record", 'F', "LUMBAR_EVALUATION", "ID = ?", Form,
+             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+                 Save(c, doc, QStringLiteral("LUMBAR_EVALUATION"), byID, {Form}, QStringLiteral("ADDITIONAL_TESTS"), v);
+             }},
+            {"a form's item grid", 'F', "DOCUMENT_ROM", "DOCUMENT_ID = ?", Form,
+             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+                 Save(c, doc, QStringLiteral("DOCUMENT_ROM"), {QStringLiteral("DocumentID"), QStringLiteral("Kind")},
+                      {Form, 2}, QStringLiteral("AROM"), v.left(16));
+             }},
+            {"a form's goals", 'F', "DOCUMENT_GOALS", "DOCUMENT_ID = ?", Form,
+             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+                 Save(c, doc, QStringLiteral("DOCUMENT_GOAL_BYTERM"), {QStringLiteral("DocumentID"), QStringLiteral("Kind")},
+                      {Form, 0}, QStringLiteral("GOAL_TEXT"), v);
+             }},
+            {"a form's stored copy", 'F', "DOC_STORAGE", "ID = ?", Form,
+             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+                 Save(c, QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"), {QStringLiteral("StorageID")},
+                      {Form}, QStringLiteral("STORAGE_CONTENT"), v.toUtf8());
+             }},
+            {"a customized document's row", 'C', "DOCUMENT", "ID = ?", Custom,
+             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+                 Save(c, doc, QStringLiteral("DOCUMENT_DETAIL"), byID, {Custom}, QStringLiteral("DESCRIPTION"), v);
+             }},
+            {"a customized document's value by SetFieldValue", 'C', "CUSTOM_DOCUMENT_VALUE", "DOCUMENT_ID = ?", Custom,
+             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+                 const int section = Server
+                                         .Scalar(QStringLiteral("SELECT SECTION_ID FROM CUSTOM_DOCUMENT_VALUE WHERE "
+                                                                "DOCUMENT_ID = ? AND FIELD_ID = 60318 AND TABLE_ID = -1"),
+                                                 {Custom})
+                                         .toInt();
+                 std::unique_ptr<TDataSet> r(c.OpenQuery(
+                     doc, QStringLiteral("SetFieldValue"),
+                     {QStringLiteral("DocumentID"), QStringLiteral("SectionID"), QStringLiteral("FieldID"),
+                      QStringLiteral("TableID"), QStringLiteral("RowID"), QStringLiteral("Value")},
+                     {Custom, section, 60318, -1, -1, v}));
+             }},
+        };
+    }
 
-// One way of changing a record's content.
-struct TWrite
-{
-    const char *What;
-    char Record; // 'N' the note, 'F' the form, 'C' the customized document
-    const char *Table, *Where;
-    int Row;
-    std::function<void(TKalmoraAppTransportClient &, const QString &)> Write;
+    std::vector<TUser> FUsers;
 };
 
 TEST_F(ClinicalIntegrityServer, ASignedRecordRefusesEveryChangeAndStaysByteIdentical)
 {
-    const QString doc = Documentation;
-    const QStringList byID{QStringLiteral("DocumentID")};
-    const TWrite writes[] = {
-        {"the note's text by the generic apply", 'N', "PROGRESS_NOTE", "ID = ?", Note,
-         [&](TKalmoraAppTransportClient &c, const QString &v) {
-             Save(c, doc, QStringLiteral("PROGRESSNOTE_DETAIL"), {QStringLiteral("ID")}, {Note},
-                  QStringLiteral("SUBJECTIVE_TEXT"), v);
-         }},
-        {"the note's text by UpdateRecord", 'N', "PROGRESS_NOTE", "ID = ?", Note,
-         [&](TKalmoraAppTransportClient &c, const QString &v) {
-             c.CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("UpdateRecord"),
-                        {QStringLiteral("TBL_PROGRESSNOTE"), QStringLiteral("PLAN_TEXT='%1'").arg(v),
-                         QStringLiteral("ID=%1").arg(Note)});
-         }},
-        {"a form's document row", 'F', "DOCUMENT", "ID = ?", Form,
-         [&](TKalmoraAppTransportClient &c, const QString &v) {
-             Save(c, doc, QStringLiteral("DOCUMENT_DETAIL"), byID, {Form}, QStringLiteral("DESCRIPTION"), v);
-         }},
-        {"a form's canned record", 'F', "CANNED_DOCUMENT", "ID = ?", Form,
-         [&](TKalmoraAppTransportClient &c, const QString &v) {
-             Save(c, doc, QStringLiteral("CANNED_DOCUMENT"), byID, {Form}, QStringLiteral("CHIEF_COMPLAINT"), v);
-         }},
-        {"a form's own record", 'F', "LUMBAR_EVALUATION", "ID = ?", Form,
-         [&](TKalmoraAppTransportClient &c, const QString &v) {
-             Save(c, doc, QStringLiteral("LUMBAR_EVALUATION"), byID, {Form}, QStringLiteral("ADDITIONAL_TESTS"), v);
-         }},
-        {"a form's item grid", 'F', "DOCUMENT_ROM", "DOCUMENT_ID = ?", Form,
-         [&](TKalmoraAppTransportClient &c, const QString &v) {
-             Save(c, doc, QStringLiteral("DOCUMENT_ROM"), {QStringLiteral("DocumentID"), QStringLiteral("Kind")},
-                  {Form, 2}, QStringLiteral("AROM"), v.left(16));
-         }},
-        {"a form's goals", 'F', "DOCUMENT_GOALS", "DOCUMENT_ID = ?", Form,
-         [&](TKalmoraAppTransportClient &c, const QString &v) {
-             Save(c, doc, QStringLiteral("DOCUMENT_GOAL_BYTERM"), {QStringLiteral("DocumentID"), QStringLiteral("Kind")},
-                  {Form, 0}, QStringLiteral("GOAL_TEXT"), v);
-         }},
-        {"a form's stored copy", 'F', "DOC_STORAGE", "ID = ?", Form,
-         [&](TKalmoraAppTransportClient &c, const QString &v) {
-             Save(c, QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"), {QStringLiteral("StorageID")},
-                  {Form}, QStringLiteral("STORAGE_CONTENT"), v.toUtf8());
-         }},
-        {"a customized document's row", 'C', "DOCUMENT", "ID = ?", Custom,
-         [&](TKalmoraAppTransportClient &c, const QString &v) {
-             Save(c, doc, QStringLiteral("DOCUMENT_DETAIL"), byID, {Custom}, QStringLiteral("DESCRIPTION"), v);
-         }},
-        {"a customized document's value by SetFieldValue", 'C', "CUSTOM_DOCUMENT_VALUE", "DOCUMENT_ID = ?", Custom,
-         [&](TKalmoraAppTransportClient &c, const QString &v) {
-             const int section = Server
-                                     .Scalar(QStringLiteral("SELECT SECTION_ID FROM CUSTOM_DOCUMENT_VALUE WHERE "
-                                                            "DOCUMENT_ID = ? AND FIELD_ID = 60318 AND TABLE_ID = -1"),
-                                             {Custom})
-                                     .toInt();
-             std::unique_ptr<TDataSet> r(c.OpenQuery(
-                 doc, QStringLiteral("SetFieldValue"),
-                 {QStringLiteral("DocumentID"), QStringLiteral("SectionID"), QStringLiteral("FieldID"),
-                  QStringLiteral("TableID"), QStringLiteral("RowID"), QStringLiteral("Value")},
-                 {Custom, section, 60318, -1, -1, v}));
-         }},
-    };
+    const std::vector<TWrite> writes = ContentWrites();
     int n = 0;
     for (const TWrite &w : writes)
         for (const bool isSigned : {true, false})

@@ -394,8 +394,13 @@ TEST_F(ProgressNoteEndToEnd, SigningStopsAtTheFirstFailedCheckInOrder)
     EXPECT_FALSE(note->FAutoPrint);
     Res->GlobalSettings()->SetSubjectiveTimed(false);
 
-    // The co-provider signs too: "Yes && Print" is offered while the note can
+    // The co-provider signs too (one chosen before the provider signed: a
+    // signed note takes none): "Yes && Print" is offered while the note can
     // be printed, and asks for the print.
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET CO_PROVIDERID = 222, STATUS_SECONDARY = 'X' WHERE ID = ?"),
+                {UnsignedNote});
+    note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
     QStringList buttons;
     Res->TaskDialogRunner = [&](TKTaskDialog &d) {
         buttons.clear();
@@ -404,8 +409,6 @@ TEST_F(ProgressNoteEndToEnd, SigningStopsAtTheFirstFailedCheckInOrder)
         return 100;
     };
     note->actPrint->SetEnabled(true);
-    note->cbxCoProviders->SetAsValue(QStringLiteral("222"));
-    note->dsProgressNote->NotifyChange(note->cbxCoProviders, QStringLiteral("CO_PROVIDERID"), QStringLiteral("222"));
     EXPECT_TRUE(note->AcceptStatus(false, QStringLiteral("C")));
     EXPECT_EQ(buttons, QStringList{QStringLiteral("Yes && Print")});
     EXPECT_TRUE(note->FAutoPrint);

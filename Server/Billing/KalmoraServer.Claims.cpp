@@ -174,12 +174,11 @@ QVariant Or(const TRow &ARow, const char *AField, const QVariant &AFallback)
 }
 
 // The envelope from the payor's clearing house (the office's code where the
-// practice keeps none), the submitter and receiver from the payor's codes.
-void EnvelopeValues(TRow &ARow)
+// practice keeps none), the submitter and receiver from the payor's codes,
+// and the file's control numbers.
+void EnvelopeValues(TRow &ARow, qint64 AControl)
 {
     const QString office = ARow.value(QStringLiteral("OFFICE_CODE")).toString();
-    const int batch = ARow.value(QStringLiteral("BATCH_ID")).toInt();
-    const int control = batch > 0 ? batch : ARow.value(QStringLiteral("INVOICE_NUMBER")).toInt();
     const QVariant sender = Or(ARow, "HOUSE_SENDERCODE", office);
     const QVariant receiver = Or(ARow, "HOUSE_RECEIVERCODE", QStringLiteral("CLAIMS"));
     ARow[QStringLiteral("SECURITY_INFO_QUALIFIER")] = QStringLiteral("00");
@@ -192,8 +191,8 @@ void EnvelopeValues(TRow &ARow)
     ARow[QStringLiteral("RUNNING_MODE")] = Or(ARow, "HOUSE_RUNNINGMODE", QStringLiteral("T"));
     ARow[QStringLiteral("SUBMITTER_ID")] = Or(ARow, "PAYOR_SUBMITTERID", sender);
     ARow[QStringLiteral("RECEIVER_ID")] = Or(ARow, "PAYOR_RECEIVERID", receiver);
-    ARow[QStringLiteral("INTERCHANGE_CONTROLNUMBER")] = control;
-    ARow[QStringLiteral("GROUP_CONTROLNUMBER")] = control;
+    ARow[QStringLiteral("INTERCHANGE_CONTROLNUMBER")] = AControl;
+    ARow[QStringLiteral("GROUP_CONTROLNUMBER")] = AControl;
 }
 
 // The insured: the client, or the policy's holder.
@@ -243,7 +242,7 @@ void ProviderValues(TRow &ARow)
 
 // Every value the layout reads: the records' own, and the claim's fixed
 // codes where the practice keeps none.
-void ClaimValues(TRow &ARow, const QHash<int, QString> &ACodes)
+void ClaimValues(TRow &ARow, const QHash<int, QString> &ACodes, qint64 AControl)
 {
     const auto set = [&ARow](const char *AField, const QVariant &AValue) { ARow[QLatin1String(AField)] = AValue; };
     for (const auto &[field, value] : std::initializer_list<std::pair<const char *, const char *>>{
@@ -251,7 +250,7 @@ void ClaimValues(TRow &ARow, const QHash<int, QString> &ACodes)
              {"INSURED_INSTYPECODE", "CI"}, {"CLAIMFREQUENCY_TYPECODE", "1"}, {"ACCEPT_ASSIGNMENT", "A"},
              {"INSURED_SIGNATURE", "Y"}, {"MEASUREMENT_CODE", "UN"}, {"DIAGNOSIS_POINTER", "1"}, {"INCLUDE_TIMEINOUT", "N"}})
         set(field, QString::fromLatin1(value));
-    EnvelopeValues(ARow);
+    EnvelopeValues(ARow, AControl);
     InsuredValues(ARow);
     ProviderValues(ARow);
     set("SERVICE_PLACE", Or(ARow, "PLACE_CODE", QStringLiteral("11")));
@@ -266,19 +265,25 @@ void ClaimValues(TRow &ARow, const QHash<int, QString> &ACodes)
 }
 
 // "I837P5010", "I837P4010" (InvoiceQueueID, BatchID): a queue of invoice
-// numbers, or -1 and the batch.
+// numbers, or -1 and the batch. The client reads them once per file it
+// writes, so every answer carries interchange and group control numbers of
+// its own: a clearing house refuses an interchange number it has seen, and
+// one counter for all workstations never hands one out twice.
 template <bool A5010>
 TSOAReply ClaimRows(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"InvoiceQueueID", "BatchID"});
     QList<TRow> rows;
     QHash<int, QString> codes;
+    qint64 control = 0;
     server.Run([&](QSqlDatabase &db) {
         rows = ClaimLines(db, ClaimNumbers(db, call, A5010 ? 17 : 9));
         codes = HealthCareCodes(db, rows, A5010);
+        if (!rows.isEmpty())
+            control = KalmoraServerSecuritySequences::NextSequenceValue(db, QStringLiteral("SEQ_EDI837_INTERCHANGE"), 1);
     });
     for (TRow &row : rows)
-        ClaimValues(row, codes);
+        ClaimValues(row, codes, control);
     return KalmoraInvoiceRowsAnswer(Invoice, A5010 ? QStringLiteral("I837P5010") : QStringLiteral("I837P4010"), rows);
 }
 
@@ -374,7 +379,7 @@ void LoadDemoPayors(QSqlDatabase &db)
                  QString::fromLatin1(p.InsuranceType)});
     }
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PROVIDER_XCODE (INVOICESETTING_ID, PROVIDER_ID, EXTERNAL_CODE) VALUES "
-                               "(8, 221, '1234567893'), (8, 222, '1992753880')"));
+                               "(8, 221, '1234567893'), (8, 222, '1992753883')"));
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOCATION_XCODE (INVOICESETTING_ID, LOCATION_ID, EXTERNAL_CODE) VALUES "
                                "(8, 1, '11')"));
     SQLExec(db, QStringLiteral("UPDATE LOCATION SET PAYOR_NO = '1669420386' WHERE ID = 1 AND COALESCE(PAYOR_NO, '') = ''"));
@@ -399,6 +404,12 @@ void LoadDemoClaims(QSqlDatabase &db)
     if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 360")).toInt() > 0 ||
         SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 305")).toInt() == 0)
         return;
+    // A claim names the client's state and a whole ZIP code. The demo's
+    // clients all live in Springfield, Illinois, but their rows are made
+    // before the states are; Harold's ZIP lost its last digits.
+    SQLExec(db, QStringLiteral("UPDATE CONTACT SET REGION_ID = (SELECT MIN(ID) FROM REGIONS WHERE CODE = 'IL') WHERE "
+                               "CONTACT_TYPE = 'PT' AND REGION_ID IS NULL AND CITY = 'Springfield' AND COUNTRY_ID = 2"));
+    SQLExec(db, QStringLiteral("UPDATE CONTACT SET POSTAL_CODE = '62704' WHERE ID = 105 AND POSTAL_CODE = '627'"));
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, STREET, CITY, REGION_ID, "
                                "COUNTRY_ID, POSTAL_CODE, BIRTH_DATE, GENDER, DELETED) SELECT 292, 'OT', 'Evans', 'Margaret', "
                                "STREET, CITY, REGION_ID, COUNTRY_ID, POSTAL_CODE, '1948-02-20', 'F', 'N' FROM CONTACT WHERE "

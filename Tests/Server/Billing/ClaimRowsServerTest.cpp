@@ -1,0 +1,67 @@
+// The rows claims are made from on the demo server: each read of a claim
+// file's rows carries interchange and group control numbers no other read
+// had, from any session; the eligibility request names the treating
+// provider's NPI from the provider's own row.
+#include "DemoServerTest.h"
+#include "DB.h"
+#include "KalmoraAppTransportClient.h"
+#include "Variants.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ClaimRowsServerTestLocal {
+
+class ClaimRowsServer : public TDemoServerTest
+{
+protected:
+    // The claim rows of the demo's posted 5010 invoice 3000, read through a
+    // queue as the invoice screen reads them.
+    std::pair<QString, QString> ControlNumbers(TKalmoraAppTransportClient &AClient, const char *AFunc)
+    {
+        const int queue = VarToInt(AClient.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        std::unique_ptr<TDataSet> rows(AClient.OpenQuery(QStringLiteral("SERVICE_INVOICE"), QString::fromLatin1(AFunc),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")},
+                                                         {queue, -1}));
+        if (!rows || !rows->Active() || rows->RecordCount() == 0)
+            return {};
+        rows->First();
+        return {rows->FieldByName(QStringLiteral("INTERCHANGE_CONTROLNUMBER"))->AsString(),
+                rows->FieldByName(QStringLiteral("GROUP_CONTROLNUMBER"))->AsString()};
+    }
+};
+
+} // namespace ClaimRowsServerTestLocal
+
+using ClaimRowsServerTestLocal::ClaimRowsServer;
+
+TEST_F(ClaimRowsServer, EveryReadOfAClaimFilesRowsHasControlNumbersOfItsOwn)
+{
+    std::unique_ptr<TKalmoraAppTransportClient> other;
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(other, Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    QSet<QString> seen;
+    for (TKalmoraAppTransportClient *session : {Client.get(), other.get(), Client.get()})
+        for (const char *func : {"I837P5010", "I837P4010"}) {
+            if (QLatin1String(func) == QLatin1String("I837P4010"))
+                Server.Exec(QStringLiteral("UPDATE INVOICE SET INVOICESTYLE_ID = 9 WHERE INVOICE_NO = 3000"));
+            const auto [interchange, group] = ControlNumbers(*session, func);
+            Server.Exec(QStringLiteral("UPDATE INVOICE SET INVOICESTYLE_ID = 17 WHERE INVOICE_NO = 3000"));
+            ASSERT_FALSE(interchange.isEmpty()) << func;
+            EXPECT_EQ(group, interchange) << func;
+            EXPECT_FALSE(seen.contains(interchange)) << func << " " << interchange.toStdString();
+            seen << interchange;
+        }
+}
+
+TEST_F(ClaimRowsServer, TheEligibilityRequestNamesTheProvidersNpiFromTheProviderRow)
+{
+    std::unique_ptr<TDataSet> row(Client->OpenQuery(Report, QStringLiteral("InsuranceEligibility"),
+                                                    {QStringLiteral("IncidentID"), QStringLiteral("PayorID")}, {301, 251}));
+    ASSERT_TRUE(row && row->Active());
+    ASSERT_EQ(row->RecordCount(), 1);
+    EXPECT_EQ(row->FieldByName(QStringLiteral("PROVIDER_LASTNAME"))->AsString(), QStringLiteral("Adams"));
+    EXPECT_EQ(row->FieldByName(QStringLiteral("PROVIDER_NPI"))->AsString(), QStringLiteral("1234567893"));
+}

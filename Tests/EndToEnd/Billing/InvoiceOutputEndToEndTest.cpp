@@ -174,9 +174,12 @@ TEST_F(InvoiceOutputEndToEnd, ProducedInvoicesArePreviewedThenPostedAndPrinted)
 
 TEST_F(InvoiceOutputEndToEnd, PostingTheInsurersClaimsWritesTheClaimFile)
 {
-    // The insurer of the knee incident takes 837P 5010 claim files.
+    // The insurer of the knee incident takes 837P 5010 claim files, which
+    // name each service's procedure by its fee.
     Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET INVOICESTYLE_ID = 17 WHERE PARTY_ID <> 103 AND TRANSACTION_ID IN "
                                "(SELECT ID FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 303)"));
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET FEE_ID = (SELECT MIN(F.ID) FROM FEE F WHERE F.CODE = "
+                               "SERVICE_TRANSACTION.DESCRIPTION) WHERE INCIDENT_ID = 303"));
     const QString file = Folder.filePath(QStringLiteral("claims.TXT"));
     const TSeamOverride saveAs(KalmoraClaimFileSeams::SaveFileName,
                                std::function<QString(const QString &, const QString &, const QString &)>(

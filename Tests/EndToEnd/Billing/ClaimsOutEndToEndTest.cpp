@@ -211,3 +211,25 @@ TEST_F(ClaimsOutEndToEnd, AClientWithoutAStateIsHeldBackWithItsReason)
     EXPECT_TRUE(shown.contains(QStringLiteral("Subscriber's State is missing."))) << shown.toStdString();
     Res->Shown.clear();
 }
+
+// The demo claim printed on the red form of 2014: the insured (his wife, who
+// holds the policy) with her ID, the diagnosis, the provider's and the
+// office's NPIs and the form's total.
+TEST_F(ClaimsOutEndToEnd, TheRedFormPrintsTheClaimsInsuredDiagnosisNpisAndTotals)
+{
+    const TSeamOverride printer(KalmoraReportSeams::PrinterNames,
+                                std::function([] { return QStringList{QStringLiteral("Front Desk")}; }));
+    Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET INVOICESTYLE_ID = 19 WHERE PARTY_ID = 275 AND TRANSACTION_ID IN "
+                               "(91001, 91002)"));
+    TKalmoraInvoiceStyleReportDialog *form = Produce();
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->actPrint->text(), QStringLiteral("Post && Print"));
+    ASSERT_TRUE(form->Run(1));
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    for (const char *box : {"SRH5521907", "M545", "1992753883", "1669420386", "97161", "110.00", "SIGNATURE ON FILE"})
+        EXPECT_TRUE(PrintedText.contains(QLatin1String(box))) << box << "\n" << PrintedText.toStdString();
+    // Box 2 and 3, the patient, share a line with box 4, the insured; box 28
+    // totals the form's lines beside box 29, nothing paid.
+    for (const char *line : {"Evans, Harold +06 30 1945 +X +Evans, Margaret", "155\\.00 +0\\.00"})
+        EXPECT_TRUE(PrintedText.contains(QRegularExpression(QLatin1String(line)))) << line << "\n" << PrintedText.toStdString();
+}

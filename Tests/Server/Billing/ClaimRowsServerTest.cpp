@@ -1,7 +1,8 @@
 // The rows claims are made from on the demo server: each read of a claim
 // file's rows carries interchange and group control numbers no other read
-// had, from any session; the eligibility request names the treating
-// provider's NPI from the provider's own row.
+// had, from any session; the red form's rows carry the claim's boxes, six
+// lines to a form; the eligibility request names the treating provider's NPI
+// from the provider's own row.
 #include "DemoServerTest.h"
 #include "DB.h"
 #include "KalmoraAppTransportClient.h"
@@ -64,4 +65,39 @@ TEST_F(ClaimRowsServer, TheEligibilityRequestNamesTheProvidersNpiFromTheProvider
     ASSERT_EQ(row->RecordCount(), 1);
     EXPECT_EQ(row->FieldByName(QStringLiteral("PROVIDER_LASTNAME"))->AsString(), QStringLiteral("Adams"));
     EXPECT_EQ(row->FieldByName(QStringLiteral("PROVIDER_NPI"))->AsString(), QStringLiteral("1234567893"));
+}
+
+// The red form's rows carry the claim's boxes from the records the claim
+// file is made from, and six service lines go on a form: the seventh opens
+// the claim's second form.
+TEST_F(ClaimRowsServer, TheClaimFormsRowsCarryTheBoxesSixLinesToAForm)
+{
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                               "DESCRIPTION, AMOUNT) SELECT INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                               "DESCRIPTION, AMOUNT FROM INVOICE_LINE, (SELECT 1 UNION SELECT 2 UNION SELECT 3 UNION "
+                               "SELECT 4 UNION SELECT 5 UNION SELECT 6) WHERE INVOICE_ID = (SELECT ID FROM INVOICE WHERE "
+                               "INVOICE_NO = 3000)"));
+    const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                {QStringLiteral("3000")}));
+    std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("HCFARedForm2"),
+                                                     {QStringLiteral("InvoiceQueueID"), QStringLiteral("UsingInvoiceStyleID")},
+                                                     {queue, 19}));
+    ASSERT_TRUE(rows && rows->Active());
+    QStringList forms;
+    for (rows->First(); !rows->Eof(); rows->Next())
+        forms << rows->FieldByName(QStringLiteral("PAGE_NUMBER"))->AsString();
+    EXPECT_EQ(forms, QStringList({"1", "1", "1", "1", "1", "1", "2"}));
+    rows->First();
+    const auto box = [&rows](const char *AField) { return rows->FieldByName(QLatin1String(AField))->AsString(); };
+    EXPECT_EQ(box("CLIENT_NAME"), QStringLiteral("Sutton, Grace"));
+    EXPECT_EQ(box("POLICYHOLDER_NAME"), QStringLiteral("Sutton, Grace")) << "she holds her policy herself";
+    EXPECT_EQ(box("POLICYHOLDER_RELATION"), QStringLiteral("F"));
+    EXPECT_EQ(box("POLICY_ID"), QStringLiteral("SRH3000"));
+    EXPECT_EQ(box("PAYOR_CATEGORY"), QStringLiteral("GROUP HEALTH PLAN"));
+    EXPECT_EQ(box("PROVIDER_NPI"), QStringLiteral("1992753883"));
+    EXPECT_EQ(box("BILLINGOFFICE_PAYORNO"), QStringLiteral("1669420386"));
+    EXPECT_EQ(box("BILLINGLOCATION_TAXID"), QStringLiteral("987654321"));
+    EXPECT_EQ(box("EIN"), QStringLiteral("Y"));
+    EXPECT_EQ(box("HCFA_FEECODE"), QStringLiteral("97110"));
+    EXPECT_EQ(box("SERVICE_CHARGE").toDouble(), 45);
 }

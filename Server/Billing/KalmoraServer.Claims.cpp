@@ -283,13 +283,16 @@ template <bool A5010>
 TSOAReply ClaimRows(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"InvoiceQueueID", "BatchID"});
+    // A claim file goes out with the invoices it bills, as its upload does.
+    if (!call.DefinitionsOnly())
+        server.CheckWriteRight(call.Session, QStringLiteral("INVOICE"), 2);
     QList<TRow> rows;
     QHash<int, QString> codes;
     qint64 control = 0;
     server.Run([&](QSqlDatabase &db) {
         rows = ClaimLines(db, ClaimNumbers(db, call, A5010 ? 17 : 9));
         codes = HealthCareCodes(db, rows, A5010);
-        if (!rows.isEmpty())
+        if (!rows.isEmpty() && !call.DefinitionsOnly())
             control = KalmoraServerSecuritySequences::NextSequenceValue(db, QStringLiteral("SEQ_EDI837_INTERCHANGE"), 1);
     });
     for (TRow &row : rows)

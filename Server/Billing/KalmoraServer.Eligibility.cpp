@@ -50,8 +50,11 @@ const QHash<QString, QString> &EligibilityColumns()
         {QStringLiteral("PROVIDER_ENTITY"), QStringLiteral("'1'")},
         {QStringLiteral("PROVIDER_FIRSTNAME"), QStringLiteral("PR.FIRST_NAME")},
         {QStringLiteral("PROVIDER_LASTNAME"), QStringLiteral("PR.LAST_NAME")},
-        // The NPI is kept on the provider's own row, not on the contact.
-        {QStringLiteral("PROVIDER_NPI"), QStringLiteral("PV.LICENSE")},
+        // The NPI the provider's record keeps ("NPI #"), else the number the
+        // claim files name the provider by (setting 8); never the contact's.
+        {QStringLiteral("PROVIDER_NPI"), QStringLiteral("COALESCE(NULLIF(TRIM(PV.LICENSE), ''), (SELECT X.EXTERNAL_CODE FROM "
+                                                        "PROVIDER_XCODE X WHERE X.PROVIDER_ID = I.PRIMARY_PROVIDERID AND "
+                                                        "X.INVOICESETTING_ID = 8))")},
         {QStringLiteral("INTERCHANGE_CONTROLNUMBER"), QStringLiteral("?")},
         {QStringLiteral("GROUP_CONTROLNUMBER"), QStringLiteral("?")},
         {QStringLiteral("TRANSACTION_CONTROL_NUMBER"), QStringLiteral("?")},

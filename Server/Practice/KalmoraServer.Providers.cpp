@@ -649,10 +649,6 @@ void AddDemoContacts(QSqlDatabase &db)
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PROVIDER (ID, LICENSE, PROVIDERTYPE_ID, HOLIDAY_PAY) "
                                "VALUES (5101, '1467503291', 1, 'F'), (5102, '1295837462', 1, 'P'), (5103, "
                                "'1770588123', 2, 'X')"));
-    // The clinic's two treating providers keep their NPI on their provider
-    // rows too, as the provider screen shows it.
-    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PROVIDER (ID, LICENSE) SELECT ID, CASE ID WHEN 221 THEN '1234567893' "
-                               "ELSE '1992753883' END FROM CONTACT WHERE ID IN (221, 222) AND CONTACT_TYPE = 'PR'"));
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DOCTOR (ID, LICENSE, CONTACT_NAME, CATEGORY_ID) VALUES "
                                "(5111, '1538201946', 'Front desk', (SELECT MIN(ID) FROM CONTACT_CATEGORY WHERE DESCRIPTION IN ('Family Physician', 'Referral source'))), "
                                "(5112, '1902847365', NULL, NULL), (5113, NULL, 'Referrals desk', NULL)"));

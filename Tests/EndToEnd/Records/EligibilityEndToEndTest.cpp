@@ -123,7 +123,7 @@ TEST_F(EligibilityEndToEnd, AValid271OpensTheReportAndThePostKeepsItsFieldsWithE
         if (seg.Tag == QLatin1String("HL"))
             levels << seg.Element(3);
     EXPECT_EQ(levels, QStringList({"20", "21", "22"}));
-    // The demo's treating provider by the NPI her provider row keeps.
+    // The demo's treating provider by the NPI her records keep.
     QStringList receivers;
     for (const TX12ReadSegment &seg : read.Groups[0].Sets[0].Segments)
         if (seg.Tag == QLatin1String("NM1") && seg.Element(1) == QLatin1String("1P"))

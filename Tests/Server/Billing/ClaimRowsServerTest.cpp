@@ -2,7 +2,7 @@
 // file's rows carries interchange and group control numbers no other read
 // had, from any session; the red form's rows carry the claim's boxes, six
 // lines to a form; the eligibility request names the treating provider's NPI
-// from the provider's own row.
+// from her records, never from the contact.
 #include "DemoServerTest.h"
 #include "DB.h"
 #include "KalmoraAppTransportClient.h"
@@ -57,14 +57,20 @@ TEST_F(ClaimRowsServer, EveryReadOfAClaimFilesRowsHasControlNumbersOfItsOwn)
         }
 }
 
-TEST_F(ClaimRowsServer, TheEligibilityRequestNamesTheProvidersNpiFromTheProviderRow)
+// The demo's treating provider of the incident has her number of the claim
+// files only; the NPI her provider record keeps comes first.
+TEST_F(ClaimRowsServer, TheEligibilityRequestNamesTheProvidersNpiFromHerRecords)
 {
-    std::unique_ptr<TDataSet> row(Client->OpenQuery(Report, QStringLiteral("InsuranceEligibility"),
-                                                    {QStringLiteral("IncidentID"), QStringLiteral("PayorID")}, {301, 251}));
-    ASSERT_TRUE(row && row->Active());
-    ASSERT_EQ(row->RecordCount(), 1);
-    EXPECT_EQ(row->FieldByName(QStringLiteral("PROVIDER_LASTNAME"))->AsString(), QStringLiteral("Adams"));
-    EXPECT_EQ(row->FieldByName(QStringLiteral("PROVIDER_NPI"))->AsString(), QStringLiteral("1234567893"));
+    const auto npi = [this] {
+        std::unique_ptr<TDataSet> row(Client->OpenQuery(Report, QStringLiteral("InsuranceEligibility"),
+                                                        {QStringLiteral("IncidentID"), QStringLiteral("PayorID")}, {301, 251}));
+        EXPECT_TRUE(row && row->Active() && row->RecordCount() == 1);
+        EXPECT_EQ(row->FieldByName(QStringLiteral("PROVIDER_LASTNAME"))->AsString(), QStringLiteral("Adams"));
+        return row->FieldByName(QStringLiteral("PROVIDER_NPI"))->AsString();
+    };
+    EXPECT_EQ(npi(), QStringLiteral("1234567893"));
+    Server.Exec(QStringLiteral("INSERT INTO PROVIDER (ID, LICENSE) VALUES (221, '1669420386')"));
+    EXPECT_EQ(npi(), QStringLiteral("1669420386"));
 }
 
 // The red form's rows carry the claim's boxes from the records the claim

@@ -427,7 +427,8 @@ void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014)
     set("PAID_AMOUNT", QVariant::fromValue(Currency()));
     set("BALANCE_DUE", value("SERVICE_CHARGE"));
     set("HCFA_ENABLE_BOX30", BoolToYN(!A2014));
-    const QString provider = (value("PROVIDER_FIRSTNAME").toString() + QLatin1Char(' ') + value("PROVIDER_LASTNAME").toString()).trimmed();
+    const QString provider =
+        (value("PROVIDER_FIRSTNAME").toString() + QLatin1Char(' ') + value("PROVIDER_LASTNAME").toString()).trimmed();
     const QString credentials = value("PROVIDER_CREDENTIALS").toString().trimmed();
     set("PRIMARY_PROVIDER", credentials.isEmpty() ? provider : provider + QStringLiteral(", ") + credentials);
     set("INCLUDE_SIGNED_DATE", QStringLiteral("Y"));

@@ -119,8 +119,9 @@ TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
                            "AND COALESCE(R.DELETED, 'N') <> 'Y' JOIN CONTACT PA ON PA.ID = R.PARTY_ID LEFT JOIN PAYOR P "
                            "ON P.ID = PA.ID LEFT JOIN INCIDENT_POLICYCLAIM PC ON PC.INCIDENT_ID = I.ID AND PC.PAYOR_ID = "
                            "PA.ID LEFT JOIN CONTACT H ON H.ID = PC.POLICYHOLDER_CONTACTID LEFT JOIN CONTACT PR ON PR.ID "
-                           "= I.PRIMARY_PROVIDERID LEFT JOIN PROVIDER PV ON PV.ID = I.PRIMARY_PROVIDERID LEFT JOIN CLEARING_HOUSE E ON E.ID = P.CLEARINGHOUSE_ID AND "
-                           "COALESCE(E.DELETED, 'N') <> 'Y' WHERE I.ID = ? LIMIT 1")
+                           "= I.PRIMARY_PROVIDERID LEFT JOIN PROVIDER PV ON PV.ID = I.PRIMARY_PROVIDERID LEFT JOIN "
+                           "CLEARING_HOUSE E ON E.ID = P.CLEARINGHOUSE_ID AND COALESCE(E.DELETED, 'N') <> 'Y' WHERE "
+                           "I.ID = ? LIMIT 1")
                 .arg(columns.join(QStringLiteral(", "))),
             binds, fields, call.DefinitionsOnly());
     });

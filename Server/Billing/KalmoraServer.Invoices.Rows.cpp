@@ -188,8 +188,8 @@ TSOAReply EmailInfo(TKalmoraServer &server, TCall &call)
     return Answer(QStringLiteral("EmailInfo"), rows);
 }
 
-// The claim-form values of a service line.
-void ClaimFields(TRow &ARow, bool A2014)
+// The values of a service line in the submission listing of claim forms.
+void ClaimFields(TRow &ARow)
 {
     Copy(ARow, {{"PAYOR_NAME", "PARTY_NAME"}, {"PAYOR_STREET", "PARTY_STREET"}, {"PAYOR_CITY", "PARTY_CITY"},
                 {"PAYOR_REGIONCODE", "PARTY_REGIONCODE"}, {"PAYOR_POSTALCODE", "PARTY_POSTALCODE"},
@@ -207,18 +207,18 @@ void ClaimFields(TRow &ARow, bool A2014)
     ARow[QStringLiteral("INCLUDE_DESCRIPTION")] = true;
     ARow[QStringLiteral("ACCEPT_ASSIGNMENT")] = QStringLiteral("Y");
     ARow[QStringLiteral("HCFA_SERVICECODEPLACE")] = QStringLiteral("11");
-    ARow[QStringLiteral("DIAGNOSIS_POINTERS")] = A2014 ? QVariant(QStringLiteral("A")) : QVariant(1);
+    ARow[QStringLiteral("DIAGNOSIS_POINTERS")] = 1;
     ARow[QStringLiteral("HCFA_ENABLE_BOX30")] = QStringLiteral("Y");
 }
 
+// "HCFARedForm", "HCFARedForm2" (InvoiceQueueID, UsingInvoiceStyleID): the
+// claims' boxes, made from the records the claim files are made from.
 template <bool A2014>
 TSOAReply ClaimRows(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"InvoiceQueueID", "UsingInvoiceStyleID"});
     QList<TRow> rows;
-    server.Run([&](QSqlDatabase &db) { rows = InvoiceLines(db, Numbers(db, call, QString())); });
-    for (TRow &row : rows)
-        ClaimFields(row, A2014);
+    server.Run([&](QSqlDatabase &db) { rows = KalmoraClaimFormRows(db, Numbers(db, call, QString()), A2014); });
     return Answer(A2014 ? QStringLiteral("HCFARedForm2") : QStringLiteral("HCFARedForm"), rows);
 }
 
@@ -229,7 +229,7 @@ TSOAReply SubmissionRows(TKalmoraServer &server, TCall &call)
     QList<TRow> rows;
     server.Run([&](QSqlDatabase &db) { rows = InvoiceLines(db, Numbers(db, call, QString())); });
     for (TRow &row : rows)
-        ClaimFields(row, false);
+        ClaimFields(row);
     return Answer(QStringLiteral("HCFAeBill"), rows);
 }
 

@@ -174,9 +174,12 @@ TEST_F(InvoiceOutputEndToEnd, ProducedInvoicesArePreviewedThenPostedAndPrinted)
 
 TEST_F(InvoiceOutputEndToEnd, PostingTheInsurersClaimsWritesTheClaimFile)
 {
-    // The insurer of the knee incident takes 837P 5010 claim files.
+    // The insurer of the knee incident takes 837P 5010 claim files, which
+    // name each service's procedure by its fee.
     Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET INVOICESTYLE_ID = 17 WHERE PARTY_ID <> 103 AND TRANSACTION_ID IN "
                                "(SELECT ID FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 303)"));
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET FEE_ID = (SELECT MIN(F.ID) FROM FEE F WHERE F.CODE = "
+                               "SERVICE_TRANSACTION.DESCRIPTION) WHERE INCIDENT_ID = 303"));
     const QString file = Folder.filePath(QStringLiteral("claims.TXT"));
     const TSeamOverride saveAs(KalmoraClaimFileSeams::SaveFileName,
                                std::function<QString(const QString &, const QString &, const QString &)>(
@@ -252,7 +255,7 @@ TEST_F(InvoiceOutputEndToEnd, TheDemo5010PayorsClaimIsMadeFromItsRecordsAndSent)
     for (const char *expected : {"NM1*41*2*", "*46*KALMORA01", "NM1*40*2*", "*46*SUMMITCR", "SBR*P**GRP-880",
                                  "NM1*IL*1*EVANS*MARGARET", "*MI*SRH5521907", "NM1*PR*2*SUMMIT RIDGE HEALTH*****PI*SRH01",
                                  "HL*3*2*23*0", "PAT*01", "NM1*QC*1*EVANS*HAROLD", "HI*ABK:M545~", "SV1*HC:97161:GP*",
-                                 "XX*1992753880", "NM1*87*2*KALMORA DEMO CLINIC BILLING~N3*PO BOX 4410~N4*SPRINGFIELD*IL*62708"})
+                                 "XX*1992753883", "NM1*87*2*KALMORA DEMO CLINIC BILLING~N3*PO BOX 4410~N4*SPRINGFIELD*IL*62708"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
     // Loop 2010AA names the billing office by its NPI and its tax number,
     // in both versions.

@@ -868,3 +868,197 @@ TEST_F(LedgerFiguresServer, EveryFigureAgreesWithTheLedger)
     AccountViewFigures();
     ExpectFigures();
 }
+
+// Ada's $80.00 service: $60.00 the payor's, $20.00 of it moved to her by the 835.
+TEST_F(LedgerFiguresServer, ABalanceMovedToTheClientIsEarnedOnce)
+{
+    QStringList shares;
+    for (const QVariantMap &r : Rows(Report, "RevenueByClient", RevenueParams()))
+        if (r.value("SERVICETRANSACTION_ID").toInt() == S1)
+            shares << r.value("PAYOR_TYPE").toString() + u' ' + M(r, "AMOUNT").ToString();
+    EXPECT_EQ(shares, (QStringList{"PA 60", "PT 20"}));
+    const QList<QVariantMap> summary = Rows(Report, "RevenueSummary",
+                                            {{"StartDate", TheDay}, {"EndDate", TheDay}, {"ProviderID", 221},
+                                             {"DivisionID", Division}, {"IncludeProducts", "Y"}, {"UsePredictiveValues", "N"},
+                                             {"UseActualFeeCode", "Y"}, {"LocationID", -1}, {"ZoneID", -1},
+                                             {"ActionID", 30070}, {"UserID", 1}});
+    EXPECT_EQ(Total(summary, "AMOUNT"), Currency(125)) << "Ada's $80.00 and $45.00";
+    for (const QVariantMap &r : Rows(Report, "ProviderAttnSummary", AttendanceParams(false)))
+        if (r.value("PROVIDER_NAME").toString().startsWith(QStringLiteral("Adams"))) {
+            EXPECT_EQ(M(r, "REVENUE_AMOUNT"), Currency(125));
+        }
+}
+
+// Ben's cheque was voided and his $10.00 waits for its commit: he owes what
+// the write-off left ($10.00); Ada owes $35.00 less her $25.00 not applied.
+// Ben's $10.00 moved to the payor, he owes nothing.
+TEST_F(LedgerFiguresServer, ClientsWithABalanceOweWhatTheLedgerSays)
+{
+    const auto balances = [&] {
+        QMap<int, Currency> owed;
+        for (const QVariantMap &r : Rows(Report, "ClientsWithBalance", Common(30260)))
+            owed.insert(r.value("CLIENT_ID").toInt(), M(r, "BALANCE_DUE"));
+        return owed;
+    };
+    EXPECT_EQ(balances(), (QMap<int, Currency>{{ClientA, Currency(10)}, {ClientB, Currency(10)}}));
+    EXPECT_FALSE(VarToStr(Call(Op, "TransferBalance", {QString::number(S3Client), Payor, TheDay, QString(), "Y"})).isEmpty());
+    EXPECT_EQ(balances(), (QMap<int, Currency>{{ClientA, Currency(10)}}));
+}
+
+TEST_F(LedgerFiguresServer, TheJournalShowsNoWaitingPaymentAndStampsTheVoidedOne)
+{
+    QVariantMap params = JournalParams();
+    params.insert("ShowDeletedPayments", "Y");
+    params.insert("ShowUserAndStamp", "Y");
+    int voided = 0;
+    for (const QVariantMap &r : Rows(Report, "PaymentJournal", params)) {
+        EXPECT_NE(r.value("PAYMENT_DESCRIPTION").toString(), QStringLiteral("waiting")) << "waits for its commit";
+        if (r.value("FLAG").toInt() == 0) {
+            ++voided;
+            EXPECT_EQ(M(r, "AMOUNT"), Currency(15));
+            EXPECT_EQ(r.value("DELETEBY_USER").toString(), QStringLiteral("admin"));
+            EXPECT_EQ(r.value("DELETE_STAMP").toDateTime().date(), Today);
+        }
+    }
+    EXPECT_EQ(voided, 1);
+    Currency cash;
+    for (const QVariantMap &r : Rows(Report, "PaymentJournalSummaryByMethod", JournalParams()))
+        if (r.value("PAYMENT_METHOD").toString() == QLatin1String("Cash"))
+            cash += M(r, "AMOUNT");
+    EXPECT_EQ(cash, Currency(55)) << "Ada's $30.00 and $25.00, not Ben's waiting $10.00";
+}
+
+// Ben's own $15.00 was invoiced the day after: unbilled as of the day, billed today.
+TEST_F(LedgerFiguresServer, AnInvoiceOfALaterDayLeavesItsServiceUnbilledAsOfTheDay)
+{
+    const auto unbilled = [&](int AQueue, const QDate &AAsOf) {
+        const QList<QVariantMap> total =
+            Rows(Report, "UnbilledServicesBatches",
+                 {{"QueueID", AQueue}, {"AsOfDate", AAsOf}, {"DateType", 1}, {"UpUntilDate", AAsOf},
+                  {"PriorToDate", QDate(1900, 1, 1)}, {"PayorRange", 3}, {"ShowBy", "C"}, {"DivisionID", Division},
+                  {"ProviderIndividually", "N"}});
+        QStringList rows;
+        for (int b = 1; !total.isEmpty() && b <= total.first().value("TOTAL_BATCHES").toInt(); ++b)
+            for (const QVariantMap &r : Rows(Report, "UnbilledServices", {{"QueueID", AQueue}, {"BatchID", b}}))
+                rows << r.value("CLIENT_NAME").toString() + u' ' + M(r, "AMOUNT").ToString();
+        return rows;
+    };
+    EXPECT_EQ(unbilled(81801, TheDay), (QStringList{"Ledger, Ada 20", "Ledger, Ben 15"}));
+    EXPECT_EQ(unbilled(81802, Today), QStringList{"Ledger, Ada 20"});
+    const auto byDivision = [&](const QDate &AAsOf) {
+        return Total(Rows(Report, "UnbilledServicesByDivision",
+                          {{"AsOfDate", AAsOf}, {"UsePredictiveValues", "N"}, {"DivisionID", Division}, {"LocationID", -1},
+                           {"ZoneID", -1}, {"ActionID", 30090}, {"UserID", 1}}),
+                     "AMOUNT");
+    };
+    EXPECT_EQ(byDivision(TheDay), Currency(35));
+    EXPECT_EQ(byDivision(Today), Currency(20));
+}
+
+// Ben came late to Brooks: he was seen, and his visit has its charge.
+TEST_F(LedgerFiguresServer, ALateClientWasSeen)
+{
+    for (const bool opsSummary : {false, true})
+        for (const QVariantMap &r : Rows(Report, "ProviderAttnSummary", AttendanceParams(opsSummary)))
+            if (r.value("PROVIDER_NAME").toString().startsWith(QStringLiteral("Brooks"))) {
+                EXPECT_EQ(r.value("ATTEND_NUMBER").toInt(), 1) << (opsSummary ? "operations summary" : "daily reconciliation");
+            }
+    QVariantMap params = Common(30260);
+    params.insert("ShowNoMatched", "N");
+    params.insert("NoMissingVisitCounts", "N");
+    for (const QVariantMap &r : Rows(Report, "BillingReconciliation", params))
+        EXPECT_NE(r.value("CLIENT_NAME").toString(), QStringLiteral("Ledger, Ben")) << "charged, so no treatment is missing";
+}
+
+// The book's lines are created unposted; the commit posts them. The batch
+// never committed counts nowhere, and the account summary's unbilled is what
+// the unbilled services list.
+TEST_F(LedgerFiguresServer, ACommittedBatchPostsItsChargesAndAnOpenOneCountsNowhere)
+{
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(COALESCE(F.POSTED, 'N'), '') FROM TRANSACTION_FEE F JOIN "
+                                           "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID WHERE T.BATCH_ID = ? AND "
+                                           "F.ID IN (?, ?, ?, ?)"),
+                            {Batch, S1Payor, S2Client, S3Payor, S3Client})
+                  .toString(),
+              QStringLiteral("YYYY"));
+    for (const QVariantMap &r : Rows(Report, "RevenueByClient", RevenueParams()))
+        EXPECT_NE(r.value("SERVICETRANSACTION_ID").toInt(), S4);
+    Currency charged, unbilled;
+    for (const QVariantMap &r : Rows(Op, "INCIDENT_ACCOUNTSUMMARY", {{"ClientID", ClientB}, {"IncidentID", IncidentB}}))
+        charged += M(r, "TOTAL_CHARGED");
+    EXPECT_EQ(charged, Currency(75)) << "not the $30.00 of the open batch";
+    for (const QVariantMap &r : Rows(Op, "INCIDENT_ACCOUNTSUMMARY", {{"ClientID", ClientA}, {"IncidentID", IncidentA}}))
+        unbilled += M(r, "TOTAL_UNBILLED");
+    Currency listed;
+    const QList<QVariantMap> total = Rows(Report, "UnbilledServicesBatches",
+                                          {{"QueueID", 81803}, {"AsOfDate", Today}, {"UpUntilDate", Today},
+                                           {"PriorToDate", QDate(1900, 1, 1)}, {"ShowBy", "C"}, {"DivisionID", Division}});
+    for (const QVariantMap &r : Rows(Report, "UnbilledServices", {{"QueueID", 81803}, {"BatchID", 1}}))
+        if (r.value("CLIENT_ID").toInt() == ClientA)
+            listed += M(r, "AMOUNT");
+    EXPECT_EQ(listed, unbilled);
+    EXPECT_EQ(unbilled, Currency(20));
+}
+
+// A service of a book column linked to no provider: nobody could bill it.
+TEST_F(LedgerFiguresServer, AServiceNobodyGaveIsRefused)
+{
+    const int services = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION")).toInt();
+    const QVariant money = CurrencyToVariant(Currency(50));
+    const QVariantList values{-1, IncidentA, TheDay, Fee("97110"), "97110", 0, 1, 30, 1, 1, 1.0, money, money,
+                              QString(), QString(), QString(), QString(), "Y", "N", -1, 0, 0, money, money, 0, 1, "N",
+                              money, money, 0, -1, Batch, 0, -1, -1, QString()};
+    EXPECT_LT(VarToInt(Call(Op, "CreateTransaction", values)), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION")).toInt(), services);
+}
+
+TEST_F(LedgerFiguresServer, TheAccountViewsAgreeOnBilledAndOwed)
+{
+    for (const auto &[incident, client] : {std::pair{IncidentA, ClientA}, std::pair{IncidentB, ClientB}}) {
+        Currency billed, owed;
+        for (const QVariantMap &r : Rows(Op, "INCIDENT_ACCOUNTSUMMARY", {{"ClientID", client}, {"IncidentID", incident}})) {
+            billed += M(r, "TOTAL_BILLED");
+            owed += M(r, "BALANCE");
+        }
+        const QVariantMap params{{"IncidentID", incident}, {"Actived", "X"}, {"UserID", 1}};
+        const QVariantMap byService = Totals("IncidentTransactions", params);
+        const QVariantMap byInvoice = Totals("IncidentInvoices", params);
+        const QVariantMap byPayment = Totals("INCIDENT_PAYMENTS", {{"IncidentID", incident}, {"Options", 0}, {"UserID", 1}});
+        for (const auto &[view, row] : {std::pair{"by service", byService}, std::pair{"by invoice", byInvoice},
+                                        std::pair{"by payment", byPayment}})
+            EXPECT_EQ(M(row, "BILLED"), billed) << view << " of incident " << incident;
+        EXPECT_EQ(M(byService, "DUE"), owed) << incident;
+        EXPECT_EQ(M(byPayment, "DUE"), owed) << incident;
+    }
+}
+
+// Ada's invoices are settled but for $15.00 of her own, and $25.00 of hers is
+// not applied: the footer says what the rows say, not what her $20.00 not
+// invoiced yet adds.
+TEST_F(LedgerFiguresServer, TheByInvoiceFooterIsTheSumOfItsRows)
+{
+    Currency due, paid;
+    QVariantMap totals;
+    for (const QVariantMap &r : Rows(Op, "IncidentInvoices", {{"IncidentID", IncidentA}, {"Actived", "X"}, {"UserID", 1}})) {
+        const int kind = r.value("TRANSACTION_TYPE").toInt();
+        if (kind == 5 || kind == 7) {
+            due += M(r, "DUE");
+            paid += M(r, "PAID") + M(r, "ADJ");
+        } else if (kind == 10)
+            totals = r;
+    }
+    EXPECT_EQ(M(totals, "DUE"), due);
+    EXPECT_EQ(due, Currency(-10));
+    EXPECT_EQ(M(totals, "PAID"), paid);
+}
+
+// Ada's invoice of her own share tells what was received on it.
+TEST_F(LedgerFiguresServer, TheClientsInvoiceShowsWhatWasReceivedAndWhatIsOwed)
+{
+    const QList<QVariantMap> lines =
+        Rows(InvoiceService, "GenericInvoiceReceipt", {{"INVOICE_NO", Invoice.value("A client")}, {"UsingInvoiceStyleID", 1}});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(M(lines.first(), "TOTAL_AMOUNT"), Currency(45));
+    EXPECT_EQ(M(lines.first(), "TOTAL_RECEIVEDPAYMENT"), Currency(30));
+    EXPECT_EQ(M(lines.first(), "YOUR_PORTION"), Currency(15));
+}

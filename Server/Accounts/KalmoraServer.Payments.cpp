@@ -164,12 +164,9 @@ QString IncidentOwedSql(const QString &AIncident, bool AClientOnly)
 
 Currency IncidentOwed(QSqlDatabase &db, int AIncidentID)
 {
-    return VarToCurrency(SQLScalar(db, QStringLiteral("SELECT ") + IncidentOwedSql(QStringLiteral("?"), false), {AIncidentID, AIncidentID, AIncidentID}).toString());
-}
-
-Currency IncidentClientOwed(QSqlDatabase &db, int AIncidentID)
-{
-    return VarToCurrency(SQLScalar(db, QStringLiteral("SELECT ") + IncidentOwedSql(QStringLiteral("?"), true), {AIncidentID, AIncidentID, AIncidentID}).toString());
+    return VarToCurrency(SQLScalar(db, QStringLiteral("SELECT ") + IncidentOwedSql(QStringLiteral("?"), false),
+                                   {AIncidentID, AIncidentID, AIncidentID})
+                             .toString());
 }
 
 QString IncidentReceivedSql(const QString &AIncident, const QString &APartyTest)

@@ -23,7 +23,8 @@
 //                  (SOURCE_ID = the charge line) holding the amount moved.
 //
 // Every amount is stored as exact decimal text (`Currency::ToString`) and
-// summed in `Currency`, never by SQL over floating point.
+// summed in `Currency`, or in SQL as whole ten-thousandths
+// (KalmoraServer.Ledger.h), never over floating point.
 #pragma once
 
 #include "Accounts/KalmoraServer.Ledger.h"
@@ -81,9 +82,6 @@ QString IncidentUnappliedCondition(const QString &AIncident = QStringLiteral("?"
 // what the live charge lines of its posted services still owe, less the
 // unapplied money its account shows. Below 0 the client is in credit.
 Currency IncidentOwed(QSqlDatabase &db, int AIncidentID);
-// The client's own part of it: what the lines charged to the client owe,
-// less the unapplied money the client paid that the account shows.
-Currency IncidentClientOwed(QSqlDatabase &db, int AIncidentID);
 // The exact sum of the live unapplied money (no write-offs) of the headers H
 // AHeaderCondition picks, as an SQL subquery.
 QString UnappliedSql(const QString &AHeaderCondition);

@@ -228,7 +228,7 @@ TSOAReply ProviderAttnSummary(TKalmoraServer &server, TCall &call)
                  appointments.arg(QStringLiteral("'P'")), Collected(call, f));
     return ReportRows(server, call,
                       QStringLiteral("SELECT * FROM (SELECT %1 FROM CONTACT P WHERE P.CONTACT_TYPE = 'PR' AND (%2 <= 0 OR "
-                                     "P.ID = %2)) WHERE NEW_NUMBER + DISCHARED_NUMBER + ATTEND_NUMBER + REVENUE_AMOUNT + "
+                                     "P.ID = %2)) WHERE NEW_NUMBER + DISCHARED_NUMBER + ATTEND_NUMBER + REVENUE_AMOUNT + COLLECTED_AMOUNT + "
                                      "CLIENT_CANCELLED_NUMBER + THERAPIST_CANCELLED_NUMBER + NOSHOW_NUMBER + REBOOK_NUMBER + "
                                      "HOLD_NUMBER + PENDING_NUMBER <> 0 ORDER BY PROVIDER_NAME COLLATE NOCASE")
                           .arg(columns)

@@ -13,6 +13,7 @@
 // charges of the book posted, a service nobody gave refused, the views
 // agreeing on billed, the invoice footer, and the client's invoice.
 #include "DemoServerTest.h"
+#include "RevenueReportParams.h"
 
 #include "Core/KalmoraServerDB.h"
 #include "Currency.h"
@@ -448,20 +449,7 @@ protected:
     {
         return Book.LiveLines([&](const TBook::TLine &l) { return l.Division == Division && l.ServiceDate == TheDay; });
     }
-    QVariantMap RevenueParams() const
-    {
-        QVariantMap p{{"StartDate", TheDay},        {"EndDate", TheDay},     {"DateType", 1},
-                      {"StartFrom", TheDay},        {"EndTo", TheDay},       {"ProviderKind", "T"},
-                      {"LocationKind", "S"},        {"ShowDeletedItems", "N"}, {"IncludeProducts", "Y"},
-                      {"UsePredictiveValues", "N"}, {"DivisionID", Division}, {"ActionID", 30070},
-                      {"SecurityUserID", 1},        {"QueueID", -1}};
-        for (const char *id : {"ProviderTypeID", "ProviderID", "PayorID", "ClientID", "LedgerAccountID", "PackageID",
-                               "ServiceID", "FeeTypeID", "ReferralSourceID", "BodyPartID", "DiagnosticCodeID",
-                               "NetworkID", "LocationID", "ServiceLocationID", "ZoneID", "TreatmentLocationID",
-                               "BillingStatusID", "UserID"})
-            p.insert(QLatin1String(id), -1);
-        return p;
-    }
+    QVariantMap RevenueParams() const { return RevenueReportParams(TheDay, Division); }
     QVariantMap JournalParams() const
     {
         QVariantMap p{{"StartDate", TheDay}, {"EndDate", TheDay}, {"DateType", 1}, {"StartFrom", TheDay},

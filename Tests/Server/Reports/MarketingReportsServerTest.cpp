@@ -315,16 +315,22 @@ QVariantMap ListingValues(const TListing &F)
             {"ActionID", 30030}, {"UserID", 1}};
 }
 
+// The listing's values in the order of ListingNames.
+QVariantList ListingArgs(const TListing &F)
+{
+    const QVariantMap values = ListingValues(F);
+    QVariantList ordered;
+    for (const QString &name : ListingNames)
+        ordered << values.value(name);
+    return ordered;
+}
+
 } // namespace MarketingReportsServerTestLocal
 
 TEST_F(MarketingReportsServer, ClientListingRowsAndEachFilter)
 {
     const auto rows = [&](const TListing &F) {
-        const QVariantMap values = ListingValues(F);
-        QVariantList ordered;
-        for (const QString &name : ListingNames)
-            ordered << values.value(name);
-        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("ClientListing"), ListingNames, ordered));
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("ClientListing"), ListingNames, ListingArgs(F)));
         QStringList out;
         for (ds->First(); !ds->Eof(); ds->Next())
             out << QStringLiteral("%1/%2/%3 %4")
@@ -378,11 +384,8 @@ TEST_F(MarketingReportsServer, EachContactTypeOfTheListingFollowsItsOwnLink)
         TListing filter;
         filter.ContactType = QLatin1String(AType);
         filter.Contact = AContact;
-        const QVariantMap values = ListingValues(filter);
-        QVariantList ordered;
-        for (const QString &name : ListingNames)
-            ordered << values.value(name);
-        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("ClientListing"), ListingNames, ordered));
+        std::unique_ptr<TDataSet> ds(
+            Client->OpenQuery(Report, QStringLiteral("ClientListing"), ListingNames, ListingArgs(filter)));
         QStringList out;
         for (ds->First(); !ds->Eof(); ds->Next())
             if (!out.contains(ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString()))

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QTextEdit>
+#include <utility>
 
 namespace KalmoraProgressNoteModuleStatus {
 
@@ -167,6 +168,7 @@ bool TKalmoraProgressNoteModuleForm::AcceptStatus(bool AProvider, const QString 
 {
     using namespace KalmoraProgressNoteModuleStatus;
     FAutoPrint = false;
+    FCommittedStatus = {};
     if (ALetter == KalmoraNoteStatus::CompleteUnsigned && !CheckCompletion(AProvider))
         return false;
     if (ALetter == KalmoraNoteStatus::CompleteSigned) {
@@ -187,8 +189,12 @@ bool TKalmoraProgressNoteModuleForm::AcceptStatus(bool AProvider, const QString 
 bool TKalmoraProgressNoteModuleForm::CommitStatus(bool AProvider, const QString &ALetter)
 {
     using namespace KalmoraProgressNoteModuleStatus;
-    // Whatever was typed before the signature is saved before it, never after.
-    ApplyChanges();
+    // Whatever was typed before the signature is saved before it, never
+    // after: a save that fails signs nothing.
+    if (!SendChanges()) {
+        FAutoPrint = false;
+        return false;
+    }
     const QString answer = VarToStr(CallFunc(
         Documentation, QStringLiteral("SignProgressNote"),
         {ProgressNoteID(), AProvider ? KalmoraComboAsValue(cbxPrimaryProviders) : -1,
@@ -202,7 +208,19 @@ bool TKalmoraProgressNoteModuleForm::CommitStatus(bool AProvider, const QString 
         return false;
     }
     WriteStatusField(QStringLiteral("STATUS"), answer);
+    FCommittedStatus = {AProvider ? QStringLiteral("STATUS_PRIMARY") : QStringLiteral("STATUS_SECONDARY"), ALetter};
     return true;
+}
+
+// The letter the combo just took is the one the server stored: the record
+// holds it as the server's, so no later save sends it again.
+void TKalmoraProgressNoteModuleForm::TakeCommittedStatus()
+{
+    const auto [field, letter] = std::exchange(FCommittedStatus, {});
+    if (field.isEmpty())
+        return;
+    WriteStatusField(field, letter);
+    dsProgressNote->RemoveChange(field);
 }
 
 // The server already holds a status it answered: the local record takes it

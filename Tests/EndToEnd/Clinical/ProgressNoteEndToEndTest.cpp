@@ -309,6 +309,57 @@ TEST_F(ProgressNoteEndToEnd, ANoteLockedElsewhereIsReadOnlyUntilTakenOverAndATak
     other.Logout();
 }
 
+// Another user holds a note that never had its plain text; this user opens it
+// (read-only) and leaves: nothing of his reaches the note, so the holder's
+// own save of the same section goes through.
+TEST_F(ProgressNoteEndToEnd, LeavingANoteAnotherUserHoldsSendsNothingAndTheHoldersSaveGoesThrough)
+{
+    TOtherClinician bea(Server, QStringLiteral("bea"));
+    ASSERT_TRUE(bea.Holds(NoTextNote));
+    std::unique_ptr<TDataSet> held(bea.Client.OpenQuery(QStringLiteral("SERVICE_DOCUMENTATION"),
+                                                        QStringLiteral("PROGRESSNOTE_DETAIL"), {QStringLiteral("ID")},
+                                                        {NoTextNote}));
+    ASSERT_TRUE(held && !held->IsEmpty());
+    const QString before = RowImage(Server, QStringLiteral("PROGRESS_NOTE"), NoTextNote);
+
+    TKalmoraProgressNoteModuleForm *note = OpenNote(NoTextNote);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->LockedBy(), QStringLiteral("bea"));
+    EXPECT_FALSE(note->Sections[0].Soap->toPlainText().isEmpty()) << "text without its plain copy";
+    Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {101, 1});
+    EXPECT_EQ(RowImage(Server, QStringLiteral("PROGRESS_NOTE"), NoTextNote), before);
+
+    held->Edit();
+    held->FieldByName(QStringLiteral("SUBJECTIVE"))->SetAsString(QStringLiteral("{\\rtf1\\ansi Walks without a cane.}"));
+    held->FieldByName(QStringLiteral("SUBJECTIVE_TEXT"))->SetAsString(QStringLiteral("Walks without a cane."));
+    held->Post();
+    EXPECT_NO_THROW(bea.Client.ApplyChange(QStringLiteral("PROGRESSNOTE"), held.get()));
+    EXPECT_EQ(NoteColumn(NoTextNote, "SUBJECTIVE_TEXT").toString(), QStringLiteral("Walks without a cane."));
+}
+
+// The save on leaving fails (another user changed the section meanwhile):
+// the user is told, his text stays on screen and marked, and the note's lock
+// goes all the same.
+TEST_F(ProgressNoteEndToEnd, TheLockGoesWhenTheSaveOnLeavingFailsAndTheTextStays)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    const auto locks = [this] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKS WHERE PROCESS_ID = 10016 AND RECORD_ID = ?"),
+                             {UnsignedNote})
+            .toInt();
+    };
+    ASSERT_EQ(locks(), 1);
+    Type(note->Sections[1].Soap, QStringLiteral(" Typed before leaving."));
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET OBJECTIVE = '{\\rtf1\\ansi Changed elsewhere.}' WHERE ID = ?"),
+                {UnsignedNote});
+    EXPECT_ANY_THROW(Manager->ActiveModule()->Deactivate());
+    EXPECT_TRUE(Asked.join(u'\n').contains(QStringLiteral("changed by another user"))) << Asked.join(u'\n').toStdString();
+    EXPECT_EQ(locks(), 0);
+    EXPECT_TRUE(note->Sections[1].Soap->toPlainText().endsWith(QStringLiteral("Typed before leaving.")));
+    EXPECT_TRUE(note->IsModified());
+}
+
 TEST_F(ProgressNoteEndToEnd, SigningStopsAtTheFirstFailedCheckInOrder)
 {
     TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);

@@ -390,11 +390,20 @@ void TKalmoraProgressNoteModuleForm::KCustomModuleFormViewActivate(QObject *Send
     SuspendMainWindow();
     TFinally resume{[this] { ResumeMainWindow(); }};
     const int note = ProgressNoteID();
-    FLoadedNoteID = -1;
+    // Back on the note whose save failed when the screen was left: what the
+    // user typed stays on screen for the next save, unless another user
+    // holds the note by now.
+    const bool unsent = FLockedNoteID <= 0 && note > 0 && FLoadedNoteID == note && IsModified();
+    const QString holder = LockProcess(ModuleID, note);
     if (Module())
-        Module()->SetContexts(QStringLiteral("LockedBy"), LockProcess(ModuleID, note));
+        Module()->SetContexts(QStringLiteral("LockedBy"), holder);
     FLockedNoteID = note;
     SubscribeMessage(KalmoraProcessUpdateMessage);
+    if (unsent && holder.isEmpty()) {
+        UpdateStatusControls();
+        return;
+    }
+    FLoadedNoteID = -1;
     SetEditorFonts();
     BeginUpdate();
     LoadLists();

@@ -472,6 +472,7 @@ TEST_F(CustomizedDocumentEndToEnd, FindingsTypedBeforeCompleteSignedAreStoredAnd
               QStringLiteral("C"));
     EXPECT_EQ(Stored(60317), QStringLiteral("Knee pain when kneeling"));
     EXPECT_TRUE(form->Locked());
+    EXPECT_FALSE(form->IsModified()) << "the signed document holds nothing more to send, its status letter included";
     const QTemporaryDir dir;
     const QString printed = DocumentPrintToPdf::PrintToPdf(*Manager, form, dir);
     EXPECT_TRUE(printed.contains(QStringLiteral("Knee pain when kneeling"))) << printed.toStdString();

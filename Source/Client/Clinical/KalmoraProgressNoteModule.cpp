@@ -393,13 +393,15 @@ void TKalmoraProgressNoteModuleForm::KCustomModuleFormViewActivate(QObject *Send
     // Back on the note whose save failed when the screen was left: what the
     // user typed stays on screen for the next save, unless another user
     // holds the note by now.
-    const bool unsent = FLockedNoteID <= 0 && note > 0 && FLoadedNoteID == note && IsModified();
+    const bool unsent = FLockedNoteID <= 0 && note > 0 && FLoadedNoteID == note && NoteRecord() && IsModified();
     const QString holder = LockProcess(ModuleID, note);
     if (Module())
         Module()->SetContexts(QStringLiteral("LockedBy"), holder);
     FLockedNoteID = note;
     SubscribeMessage(KalmoraProcessUpdateMessage);
     if (unsent && holder.isEmpty()) {
+        ShowNoteCaption(NoteRecord());
+        ShowIncidentPanels(NoteRecord());
         UpdateStatusControls();
         return;
     }
@@ -522,12 +524,18 @@ bool TKalmoraProgressNoteModuleForm::OpenNote()
     }
     AddDataSource(NoteSet, dsProgressNote, note);
     cbxIncidents->setEnabled(false);
-    const int incident = note->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger();
+    ShowIncidentPanels(note);
+    return true;
+}
+
+// The main window's notes and key information follow the note's incident.
+void TKalmoraProgressNoteModuleForm::ShowIncidentPanels(TDataSet *ANote)
+{
+    const int incident = ANote->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger();
     if (incident > 0) {
         ShowNotes(ClientID(), QStringLiteral("PT"), incident);
         ShowKeyInformation(ClientID(), incident);
     }
-    return true;
 }
 
 void TKalmoraProgressNoteModuleForm::ShowNoteCaption(TDataSet *ANote)

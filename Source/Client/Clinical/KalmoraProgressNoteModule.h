@@ -263,6 +263,7 @@ private:
     void LoadLists();
     bool OpenNote();
     void ShowNoteCaption(TDataSet *ANote);
+    void ShowIncidentPanels(TDataSet *ANote);
     void LoadSections(TDataSet *ANote);
     void SetEditorFonts();
     void SectionEdited(TSection &ASection);

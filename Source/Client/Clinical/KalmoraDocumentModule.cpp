@@ -574,17 +574,6 @@ bool TKalmoraDocumentModuleForm::CommitStatus(bool AProvider, const QString &ACo
     return true;
 }
 
-// The letter the combo just took is the one the server stored: the record
-// holds it as the server's, so no later save sends it again.
-void TKalmoraDocumentModuleForm::TakeCommittedStatus()
-{
-    const auto [field, code] = std::exchange(FCommittedStatus, {});
-    if (field.isEmpty())
-        return;
-    WriteLocal(field, code);
-    dsDocument->RemoveChange(field);
-}
-
 // The server already holds what it answered: the record takes it without
 // marking anything for saving.
 void TKalmoraDocumentModuleForm::WriteLocal(const QString &AField, const QString &AValue)
@@ -594,7 +583,7 @@ void TKalmoraDocumentModuleForm::WriteLocal(const QString &AField, const QString
 
 void TKalmoraDocumentModuleForm::StatusChanged()
 {
-    TakeCommittedStatus();
+    KalmoraClinicalControls::TakeServerStatus(dsDocument, FCommittedStatus);
     UpdateStatusControls();
     const TKalmoraGlobalSettings *g = GlobalSettings();
     if (g && g->EnableDocumentLock())

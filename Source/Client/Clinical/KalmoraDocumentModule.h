@@ -186,7 +186,6 @@ private:
     bool ConfirmSignature(bool AProvider);
     // Saves the page, then signs; false when either did not reach the server.
     bool CommitStatus(bool AProvider, const QString &ACode, bool ALocked);
-    void TakeCommittedStatus();
     void LockDocument();
     // Writes a field the server already holds, without marking a change.
     void WriteLocal(const QString &AField, const QString &AValue);

@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QDate>
 #include <QTextEdit>
-#include <utility>
 
 namespace KalmoraProgressNoteModuleStatus {
 
@@ -210,17 +209,6 @@ bool TKalmoraProgressNoteModuleForm::CommitStatus(bool AProvider, const QString 
     WriteStatusField(QStringLiteral("STATUS"), answer);
     FCommittedStatus = {AProvider ? QStringLiteral("STATUS_PRIMARY") : QStringLiteral("STATUS_SECONDARY"), ALetter};
     return true;
-}
-
-// The letter the combo just took is the one the server stored: the record
-// holds it as the server's, so no later save sends it again.
-void TKalmoraProgressNoteModuleForm::TakeCommittedStatus()
-{
-    const auto [field, letter] = std::exchange(FCommittedStatus, {});
-    if (field.isEmpty())
-        return;
-    WriteStatusField(field, letter);
-    dsProgressNote->RemoveChange(field);
 }
 
 // The server already holds a status it answered: the local record takes it

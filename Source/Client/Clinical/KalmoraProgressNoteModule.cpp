@@ -186,7 +186,7 @@ void TKalmoraProgressNoteModuleForm::BindHeaderEvents()
         status->OnListItemChange = [this](QObject *, const QString &) {
             if (IsUpdating())
                 return;
-            TakeCommittedStatus();
+            KalmoraClinicalControls::TakeServerStatus(dsProgressNote, FCommittedStatus);
             UpdateStatusControls();
             if (FAutoPrint) {
                 FAutoPrint = false;

@@ -279,7 +279,6 @@ private:
     bool CheckTimes();
     int RunAttestation(bool AProvider);
     bool CommitStatus(bool AProvider, const QString &ALetter);
-    void TakeCommittedStatus();
     void WriteStatusField(const QString &AField, const QString &AValue);
     void Resumed();
     void ReloadOrClose();

@@ -82,6 +82,14 @@ protected:
     {
         return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(ATable))).toInt();
     }
+    // A letter stored through the dialog as a user imports it; its ID.
+    int StoreLetter(const QTemporaryDir &ADir)
+    {
+        TStorageDialog first;
+        first.Steps = [](TStorageDialog &D) { D.btnOK->click(); };
+        return first.Execute(DemoClient, DemoIncident, DemoProvider, -1,
+                             MakeFile(ADir, QStringLiteral("letter.txt"), 0, "Dear colleague"));
+    }
     QByteArray StoredContent(int AID)
     {
         QByteArray stored = Server.Scalar(QStringLiteral("SELECT STORAGE_CONTENT FROM DOC_STORAGE WHERE ID = ?"), {AID}).toByteArray();
@@ -231,10 +239,7 @@ TEST_F(StorageDialogEndToEnd, AScanViewedChangedAndImportedAgainIsStoredWithoutL
 TEST_F(StorageDialogEndToEnd, WithoutTheEditRightAStoredFileIsOnlyViewed)
 {
     QTemporaryDir dir;
-    TStorageDialog first;
-    first.Steps = [](TStorageDialog &D) { D.btnOK->click(); };
-    const int id = first.Execute(DemoClient, DemoIncident, DemoProvider, -1,
-                                 MakeFile(dir, QStringLiteral("letter.txt"), 0, "Dear colleague"));
+    const int id = StoreLetter(dir);
     ASSERT_GT(id, 0);
     Res->GlobalSettings()->SetRecordViewLog(true);
     Rights({});
@@ -262,10 +267,7 @@ TEST_F(StorageDialogEndToEnd, WithoutTheEditRightAStoredFileIsOnlyViewed)
 TEST_F(StorageDialogEndToEnd, AReImportThatCannotReadTheFileKeepsTheStoredFileAndSaysWhy)
 {
     QTemporaryDir dir;
-    TStorageDialog first;
-    first.Steps = [](TStorageDialog &D) { D.btnOK->click(); };
-    const int id = first.Execute(DemoClient, DemoIncident, DemoProvider, -1,
-                                 MakeFile(dir, QStringLiteral("letter.txt"), 0, "Dear colleague"));
+    const int id = StoreLetter(dir);
     ASSERT_GT(id, 0);
     const auto stored = [this, id] {
         return Server.Scalar(QStringLiteral("SELECT hex(S.STORAGE_CONTENT) || '|' || D.COMPRESSED || '|' || D.FILE_TYPE "

@@ -124,7 +124,7 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {Lookup, "Patient360", Encounters},
+        {Lookup, "Patient360", Encounters, ReadRight({SubmissionRight})},
     });
 }
 

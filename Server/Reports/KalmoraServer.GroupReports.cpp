@@ -311,11 +311,16 @@ TSOAReply ClientActivitiesByService(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Report, "GroupAttendancePage", GroupAttendancePage},
-                              {Report, "GroupAttendanceHeader", GroupAttendanceHeader},
-                              {Report, "GroupAttendance", GroupAttendance},
-                              {Report, "GroupSchedulingWorksheet", GroupSchedulingWorksheet},
-                              {Report, "ClientActivitiesByService", ClientActivitiesByService}});
+    RegisterHandlers(server, {{Report, "GroupAttendancePage", GroupAttendancePage,
+                               ReadRight({KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
+                              {Report, "GroupAttendanceHeader", GroupAttendanceHeader,
+                               ReadRight({KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
+                              {Report, "GroupAttendance", GroupAttendance,
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord}))},
+                              {Report, "GroupSchedulingWorksheet", GroupSchedulingWorksheet,
+                               ReadRight({KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
+                              {Report, "ClientActivitiesByService", ClientActivitiesByService,
+                               ReadRight(KalmoraScreens::AccountViews())}});
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"GroupReports", nullptr, Register, nullptr, false});

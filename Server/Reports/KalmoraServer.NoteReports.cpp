@@ -282,15 +282,24 @@ TSOAReply ProgressNoteBodyChart(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {ServiceReport, "ProgressNoteID", ProgressNoteID},
-                                 {ServiceReport, "ProgressNoteCaption", ProgressNoteCaption},
-                                 {ServiceReport, "ProgressNote", ProgressNote},
-                                 {ServiceReport, "ProgressNoteServices", ProgressNoteServices},
-                                 {ServiceReport, "CompactProgressNote", CompactProgressNote},
-                                 {ServiceReport, "ProgressNoteGoals", ProgressNoteGoals},
-                                 {ServiceReport, "TreatmentNoteGoals", TreatmentNoteGoals},
-                                 {ServiceReport, "ProgressNoteTestResults", ProgressNoteTestResults},
-                                 {ServiceReport, "ProgressNoteBodyChart", ProgressNoteBodyChart},
+                                 {ServiceReport, "ProgressNoteID", ProgressNoteID,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
+                                 {ServiceReport, "ProgressNoteCaption", ProgressNoteCaption,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
+                                 {ServiceReport, "ProgressNote", ProgressNote,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
+                                 {ServiceReport, "ProgressNoteServices", ProgressNoteServices,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
+                                 {ServiceReport, "CompactProgressNote", CompactProgressNote,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
+                                 {ServiceReport, "ProgressNoteGoals", ProgressNoteGoals,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
+                                 {ServiceReport, "TreatmentNoteGoals", TreatmentNoteGoals,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
+                                 {ServiceReport, "ProgressNoteTestResults", ProgressNoteTestResults,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
+                                 {ServiceReport, "ProgressNoteBodyChart", ProgressNoteBodyChart,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
                              });
 }
 

@@ -411,7 +411,6 @@ QHash<QString, QString> StatementColumns(const QString &ALocationType, bool AIns
 TSOAReply StatementRows(TKalmoraServer &server, TCall &call, const QStringList &AParams, int AReportID)
 {
     CheckParams(call, AParams);
-    CheckReportLocation(server, call, AReportID, ParamID(call, QStringLiteral("LocationID")));
     QVariantList all;
     const QString fees = ServiceSelection(call, all);
     const QString numbered = NumberedServices(call, fees, all);
@@ -462,12 +461,18 @@ TSOAReply StatementsPayorList(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Report, "StatementSettings", StatementSettings},
-                              {Lookup, "StatementsNote", StatementsNote},
-                              {Report, "StatementEmailInfo", StatementEmailInfo},
-                              {Report, "ClientStatements", ClientStatements},
-                              {Report, "AccountStatements", AccountStatements},
-                              {Lookup, "StatementsPayorList", StatementsPayorList}});
+    RegisterHandlers(server, {{Report, "StatementSettings", StatementSettings,
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {ClientStatementsID, AccountStatementsID}))},
+                              {Lookup, "StatementsNote", StatementsNote,
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {ClientStatementsID, AccountStatementsID}))},
+                              {Report, "StatementEmailInfo", StatementEmailInfo,
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {ClientStatementsID, AccountStatementsID}))},
+                              {Report, "ClientStatements", ClientStatements,
+                               ReportRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {ClientStatementsID}))},
+                              {Report, "AccountStatements", AccountStatements,
+                               ReportRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {AccountStatementsID}))},
+                              {Lookup, "StatementsPayorList", StatementsPayorList,
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {ClientStatementsID, AccountStatementsID}))}});
 }
 
 // The practice's statement settings and the mail addresses of two clients'

@@ -481,12 +481,17 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "LOCATION_RESOURCES", LocationResources},
-        {Schedule, "LocationSchedules", LocationSchedules},
-        {Schedule, "RESOURCE_ALLOCATION", ResourceAllocation},
-        {Schedule, "TREATMENTPLANSCHEDULE_DETAIL", TreatmentPlanScheduleDetail},
-        {Lookup, "ScheduleClients", ScheduleClients},
-        {Lookup, "ProviderResourceID", ProviderResourceID},
+        {Schedule, "LOCATION_RESOURCES", LocationResources,
+         ReadRight({KalmoraScreens::Schedule, 21070, KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry, KalmoraScreens::GroupRecord})},
+        {Schedule, "LocationSchedules", LocationSchedules,
+         ReadRight({KalmoraScreens::Schedule, 21070, KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry, KalmoraScreens::GroupRecord})},
+        {Schedule, "RESOURCE_ALLOCATION", ResourceAllocation,
+         ReadRight({KalmoraScreens::Schedule, 21070, KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry, KalmoraScreens::GroupRecord})},
+        {Schedule, "TREATMENTPLANSCHEDULE_DETAIL", TreatmentPlanScheduleDetail,
+         ReadRight({KalmoraScreens::Schedule, 21070, KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry, KalmoraScreens::GroupRecord, KalmoraScreens::ClientRecord})},
+        {Lookup, "ScheduleClients", ScheduleClients,
+         ReadRight({KalmoraScreens::Schedule, 21070, KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry, KalmoraScreens::GroupRecord, KalmoraScreens::ClientRecord})},
+        {Lookup, "ProviderResourceID", ProviderResourceID, SessionRead("the booking resource of a provider")},
     });
 }
 

@@ -337,7 +337,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ChangeInvoiceStyleListsTheOtherEnabledSty
                             [&sent](TKalmoraServer &, TKalmoraServer::TCall &call) {
                                 sent = {call.Arg(0), call.Arg(1)};
                                 return TSOAReply();
-                            });
+                            }, Server.FunctionAccess(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ChangeInvoiceStyle")));
     SecondInvoice(241, 19);
     TForm *form = Open();
     ASSERT_TRUE(form);
@@ -504,10 +504,10 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ABalanceMovedToTheClientOffersHisUnapplie
         };
     };
     const QString op = QStringLiteral("SERVICE_OPERATION");
-    Server.RegisterFunction(op, QStringLiteral("TransferBalance"), record("TransferBalance", QStringLiteral("T1")));
+    Server.RegisterFunction(op, QStringLiteral("TransferBalance"), record("TransferBalance", QStringLiteral("T1")), Server.FunctionAccess(op, QStringLiteral("TransferBalance")));
     Server.RegisterFunction(op, QStringLiteral("GetIncidentClientOverpayment"),
-                            record("GetIncidentClientOverpayment", QStringLiteral("8.75")));
-    Server.RegisterFunction(op, QStringLiteral("ApplyEntryOverpayment"), record("ApplyEntryOverpayment", 1));
+                            record("GetIncidentClientOverpayment", QStringLiteral("8.75")), Server.FunctionAccess(op, QStringLiteral("GetIncidentClientOverpayment")));
+    Server.RegisterFunction(op, QStringLiteral("ApplyEntryOverpayment"), record("ApplyEntryOverpayment", 1), Server.FunctionAccess(op, QStringLiteral("ApplyEntryOverpayment")));
     TForm *form = Open();
     ASSERT_TRUE(form);
     form->Operations.AskTransferComment = [](QDateTime &, QString &AComment) {
@@ -645,7 +645,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, AnotherIncidentStartsAfreshWithItsOwnTran
                                               ? QStringLiteral("Client=-1")
                                               : QStringLiteral("Client=-1\r\nPrairie Mutual Insurance=241\r\nNext payor=x");
                                 return r;
-                            });
+                            }, Server.FunctionAccess(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentTransferParty")));
     TForm *form = Open();
     ASSERT_TRUE(form);
     TCustomActionList *targets = form->ModuleActions(20080, nullptr);

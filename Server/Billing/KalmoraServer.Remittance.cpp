@@ -533,11 +533,13 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
+    // The remittance screen, its report, and the account views' submission history.
+    const TKalmoraAccess remittanceViews =
+        ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {RemittanceModule, 31080}));
     RegisterHandlers(server, {
                                  {Operation, "REMITTANCE_GROUP", EmptySet<GroupSet>,
                                   ReadRight({RemittanceModule, 31080})},
-                                 {Operation, "REMITTANCE", EmptySet<LineSet>,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {RemittanceModule, 31080}))},
+                                 {Operation, "REMITTANCE", EmptySet<LineSet>, remittanceViews},
                                  {Operation, "REMITTANCE_ADJUSTMENT", EmptySet<AdjustmentSet>,
                                   ReadRight({RemittanceModule, 31080})},
                                  {Lookup, "LastRemittanceDirectory", LastDirectory,
@@ -557,10 +559,8 @@ void Register(TKalmoraServer &server)
                                  {Operation, "EDI835RemittanceReport", RemittanceReport,
                                   ReadRight({RemittanceModule, 31080})},
                                  {Lookup, "RemittanceReasonCodes", ReasonCodes, ReadRight({RemittanceModule, 31080})},
-                                 {Operation, "SUBMISSION", Submissions,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {RemittanceModule, 31080}))},
-                                 {Operation, "REMITTANCE_HISTORY", RemittanceHistory,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {RemittanceModule, 31080}))},
+                                 {Operation, "SUBMISSION", Submissions, remittanceViews},
+                                 {Operation, "REMITTANCE_HISTORY", RemittanceHistory, remittanceViews},
                              });
     for (const char *table : {"REMITTANCE_GROUP", "REMITTANCE", "REMITTANCE_ADJUSTMENT", "REMITTANCE_DIRECTORY",
                               "REMITTANCE_BATCH"})

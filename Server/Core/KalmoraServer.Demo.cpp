@@ -167,9 +167,12 @@ void TKalmoraServer::RegisterSettings()
             TKalmoraFunctionKind::Read,
             [](TKalmoraServer &server, const TSOARequest &ARequest,
                const TKalmoraServerSession &ASession) -> std::optional<std::vector<TKalmoraRight>> {
-                const bool own = ARequest.Params.size() == 1
-                                 && ARequest.Params[0].Name.compare(QLatin1String("UserID"), Qt::CaseInsensitive) == 0
-                                 && VarToInt(ARequest.Params[0].Value) == ASession.UserID;
+                // A user ID of 0 or below names nobody's row: the answer is empty.
+                const int user = ARequest.Params.size() == 1
+                                         && ARequest.Params[0].Name.compare(QLatin1String("UserID"), Qt::CaseInsensitive) == 0
+                                     ? VarToInt(ARequest.Params[0].Value)
+                                     : ASession.UserID + 1;
+                const bool own = user == ASession.UserID || user <= 0;
                 if (own)
                     return std::nullopt;
                 std::vector<TKalmoraRight> rights;

@@ -439,7 +439,7 @@ void RegisterReminders(TKalmoraServer &server)
         {Lookup, "Users", Users, SessionRead("the users a reminder, log or list is assigned to")},
         {Lookup, "UserLocations", UserLocations, SessionRead("the offices the caller holds rights at")},
         {QStringLiteral("SERVICE_REPORT"), "ReminderList", ReminderReport,
-         ReportRight({32180, KalmoraScreens::Reminders})},
+         ReportRight({32180, KalmoraScreens::Reminders}, nullptr)},
     });
 }
 

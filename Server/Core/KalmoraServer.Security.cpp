@@ -611,8 +611,8 @@ const char *const KnownSequences[] = {
     "SEQ_SALUTATION", "SEQ_SATISFACTION", "SEQ_SECTION", "SEQ_SECTION_FIELD", "SEQ_SERVICELOCATIONCATEGORY",
     "SEQ_STORAGE", "SEQ_STORAGETYPE", "SEQ_TABLE", "SEQ_TABLEROW", "SEQ_TASK", "SEQ_TIMESHEET_EXCEPTION", "SEQ_USER",
     "SEQ_WAITINGLIST", "SEQ_WAITINGLIST_SCHEDULE", "SEQ_WAITINGLIST_TYPE", "SEQ_WEBPORTAL_POLICY", "SEQ_ZONE",
-    // the functional test list draws under the list's own name
-    "FUNCTIONALTEST",
+    // the functional test and functionality level lists draw under their own names
+    "FUNCTIONALTEST", "FUNCTIONALITYLEVEL",
 };
 
 bool KnownSequence(const QString &AName)

@@ -96,7 +96,7 @@ const std::vector<int> &ContactViews()
     static const std::vector<int> views =
         With(With(ClientViews(), AccountViews()), {PayorList, PayorRecord, DoctorList, DoctorRecord, OtherContactList,
                                                    OtherContactRecord, ContactLogs, 11150, 11151, 10300, 10400, 10500,
-                                                   10600});
+                                                   10600, 21160, 21190});
     return views;
 }
 

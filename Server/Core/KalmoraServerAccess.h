@@ -135,7 +135,8 @@ const std::vector<int> &ClinicalViews();
 // the appointment book's arrivals, quick services, timesheets, recurring charges.
 const std::vector<int> &PostingViews();
 // Every screen that shows a contact of any kind (client, payor, doctor,
-// other contact, provider) with its record or documents.
+// other contact, provider) with its record or documents, and the timesheets
+// that name their providers and clients.
 const std::vector<int> &ContactViews();
 // The screens that produce, reproduce or print invoices and claims, with the
 // account views they are produced from.

@@ -676,6 +676,8 @@ void CreateIncidentsSchema(TKalmoraServer &server)
 
 void RegisterIncidents(TKalmoraServer &server)
 {
+    const TKalmoraAccess contactsByKind = ResolvedRight(TKalmoraFunctionKind::Read, ClientContactTypes(),
+                                                        "the contacts of a kind other than clients, which the lists pick from");
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Contact, "INCIDENT", Incidents, ReadRight(KalmoraScreens::ClientWork())},
         {Contact, "INCIDENT_DETAIL", IncidentDetail, ReadRight(KalmoraScreens::ClientWork())},
@@ -692,16 +694,13 @@ void RegisterIncidents(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Contact, "CONTACT", [](TKalmoraServer &s, TCall &c) {
             return ContactRows(s, c, QStringLiteral("CONTACT"), QString());
-        },
-         ResolvedRight(TKalmoraFunctionKind::Read, ClientContactTypes(), "the contacts of a kind other than clients, which the lists pick from")},
+        }, contactsByKind},
         {Contact, "CONTACTBYNAME", [](TKalmoraServer &s, TCall &c) {
             return ContactRows(s, c, QStringLiteral("CONTACTBYNAME"), QStringLiteral("Name"));
-        },
-         ResolvedRight(TKalmoraFunctionKind::Read, ClientContactTypes(), "the contacts of a kind other than clients, which the lists pick from")},
+        }, contactsByKind},
         {Contact, "CONTACTBYPHONE", [](TKalmoraServer &s, TCall &c) {
             return ContactRows(s, c, QStringLiteral("CONTACTBYPHONE"), QStringLiteral("Phone"));
-        },
-         ResolvedRight(TKalmoraFunctionKind::Read, ClientContactTypes(), "the contacts of a kind other than clients, which the lists pick from")},
+        }, contactsByKind},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Documentation, "CreateProgressNote", CreateProgressNote,

@@ -231,13 +231,12 @@ TSOAReply Providers(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-                                                           {Report, "Providers", Providers, ReportRight({30190})},
-                                                           {Report, "PatientFallOffByClientName", ByClientName,
-                                                            ReportRight({30190})},
-                                                           {Report, "PatientFallOffByLastAttended", ByLastAttended,
-                                                            ReportRight({30190})},
-                                                           {Report, "PatientFallOffExp", Export, ReportRight({30190})},
-                                                       });
+        {Report, "Providers", Providers,
+         SessionRead("the providers a report's options pick from; one who reports on himself gets his own")},
+        {Report, "PatientFallOffByClientName", ByClientName, ReportRight({30190})},
+        {Report, "PatientFallOffByLastAttended", ByLastAttended, ReportRight({30190})},
+        {Report, "PatientFallOffExp", Export, ReportRight({30190})},
+    });
 }
 
 // Harold Evans, who stopped coming after his knee, gets what the report's

@@ -311,14 +311,14 @@ TSOAReply ClientActivitiesByService(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Report, "GroupAttendancePage", GroupAttendancePage,
-                               ReadRight({KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
-                              {Report, "GroupAttendanceHeader", GroupAttendanceHeader,
-                               ReadRight({KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
+    // Printed from the group screens and the appointment book's group attendance.
+    const TKalmoraAccess groupScreens =
+        ReadRight({KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord});
+    RegisterHandlers(server, {{Report, "GroupAttendancePage", GroupAttendancePage, groupScreens},
+                              {Report, "GroupAttendanceHeader", GroupAttendanceHeader, groupScreens},
                               {Report, "GroupAttendance", GroupAttendance,
                                ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord}))},
-                              {Report, "GroupSchedulingWorksheet", GroupSchedulingWorksheet,
-                               ReadRight({KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
+                              {Report, "GroupSchedulingWorksheet", GroupSchedulingWorksheet, groupScreens},
                               {Report, "ClientActivitiesByService", ClientActivitiesByService,
                                ReadRight(KalmoraScreens::AccountViews())}});
 }

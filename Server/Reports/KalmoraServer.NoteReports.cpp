@@ -281,25 +281,19 @@ TSOAReply ProgressNoteBodyChart(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
+    // A note printed from the screens that show it, its quick services or its report.
+    const TKalmoraAccess printing =
+        ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}));
     RegisterHandlers(server, {
-                                 {ServiceReport, "ProgressNoteID", ProgressNoteID,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
-                                 {ServiceReport, "ProgressNoteCaption", ProgressNoteCaption,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
-                                 {ServiceReport, "ProgressNote", ProgressNote,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
-                                 {ServiceReport, "ProgressNoteServices", ProgressNoteServices,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
-                                 {ServiceReport, "CompactProgressNote", CompactProgressNote,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
-                                 {ServiceReport, "ProgressNoteGoals", ProgressNoteGoals,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
-                                 {ServiceReport, "TreatmentNoteGoals", TreatmentNoteGoals,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
-                                 {ServiceReport, "ProgressNoteTestResults", ProgressNoteTestResults,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
-                                 {ServiceReport, "ProgressNoteBodyChart", ProgressNoteBodyChart,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}))},
+                                 {ServiceReport, "ProgressNoteID", ProgressNoteID, printing},
+                                 {ServiceReport, "ProgressNoteCaption", ProgressNoteCaption, printing},
+                                 {ServiceReport, "ProgressNote", ProgressNote, printing},
+                                 {ServiceReport, "ProgressNoteServices", ProgressNoteServices, printing},
+                                 {ServiceReport, "CompactProgressNote", CompactProgressNote, printing},
+                                 {ServiceReport, "ProgressNoteGoals", ProgressNoteGoals, printing},
+                                 {ServiceReport, "TreatmentNoteGoals", TreatmentNoteGoals, printing},
+                                 {ServiceReport, "ProgressNoteTestResults", ProgressNoteTestResults, printing},
+                                 {ServiceReport, "ProgressNoteBodyChart", ProgressNoteBodyChart, printing},
                              });
 }
 

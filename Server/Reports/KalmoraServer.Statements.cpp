@@ -461,18 +461,17 @@ TSOAReply StatementsPayorList(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Report, "StatementSettings", StatementSettings,
-                               ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {ClientStatementsID, AccountStatementsID}))},
-                              {Lookup, "StatementsNote", StatementsNote,
-                               ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {ClientStatementsID, AccountStatementsID}))},
-                              {Report, "StatementEmailInfo", StatementEmailInfo,
-                               ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {ClientStatementsID, AccountStatementsID}))},
+    // The statement screens and the account views that print one client's.
+    const TKalmoraAccess statementScreens =
+        ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {ClientStatementsID, AccountStatementsID}));
+    RegisterHandlers(server, {{Report, "StatementSettings", StatementSettings, statementScreens},
+                              {Lookup, "StatementsNote", StatementsNote, statementScreens},
+                              {Report, "StatementEmailInfo", StatementEmailInfo, statementScreens},
                               {Report, "ClientStatements", ClientStatements,
                                ReportRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {ClientStatementsID}))},
                               {Report, "AccountStatements", AccountStatements,
                                ReportRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {AccountStatementsID}))},
-                              {Lookup, "StatementsPayorList", StatementsPayorList,
-                               ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {ClientStatementsID, AccountStatementsID}))}});
+                              {Lookup, "StatementsPayorList", StatementsPayorList, statementScreens}});
 }
 
 // The practice's statement settings and the mail addresses of two clients'

@@ -392,7 +392,7 @@ void Register(TKalmoraServer &server)
                                                         {Report, "TimesheetStatus", TimesheetStatus,
                                                          ReportRight({30300})},
                                                         {Report, "Timesheet", TimesheetRows,
-                                                         ReportRight({30310, 21160, 21190})},
+                                                         ReportRight({30310})},
                                                         {Report, "TimesheetRecap", TimesheetRecap,
                                                          ReportRight({30320})},
                                                         {Report, "MileageProviders", MileageProviders,

@@ -480,17 +480,18 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
+    // The screens that find free times: the book, the finder, the waiting list, the group record.
+    const std::vector<int> finders = {KalmoraScreens::Schedule, 21070, KalmoraScreens::WaitingList,
+                                      KalmoraScreens::WaitingListEntry, KalmoraScreens::GroupRecord};
+    const TKalmoraAccess booking = ReadRight(finders);
+    // The client record books its own client's plan and visits as well.
+    const TKalmoraAccess clientBooking = ReadRight(KalmoraScreens::With(finders, {KalmoraScreens::ClientRecord}));
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "LOCATION_RESOURCES", LocationResources,
-         ReadRight({KalmoraScreens::Schedule, 21070, KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry, KalmoraScreens::GroupRecord})},
-        {Schedule, "LocationSchedules", LocationSchedules,
-         ReadRight({KalmoraScreens::Schedule, 21070, KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry, KalmoraScreens::GroupRecord})},
-        {Schedule, "RESOURCE_ALLOCATION", ResourceAllocation,
-         ReadRight({KalmoraScreens::Schedule, 21070, KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry, KalmoraScreens::GroupRecord})},
-        {Schedule, "TREATMENTPLANSCHEDULE_DETAIL", TreatmentPlanScheduleDetail,
-         ReadRight({KalmoraScreens::Schedule, 21070, KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry, KalmoraScreens::GroupRecord, KalmoraScreens::ClientRecord})},
-        {Lookup, "ScheduleClients", ScheduleClients,
-         ReadRight({KalmoraScreens::Schedule, 21070, KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry, KalmoraScreens::GroupRecord, KalmoraScreens::ClientRecord})},
+        {Schedule, "LOCATION_RESOURCES", LocationResources, booking},
+        {Schedule, "LocationSchedules", LocationSchedules, booking},
+        {Schedule, "RESOURCE_ALLOCATION", ResourceAllocation, booking},
+        {Schedule, "TREATMENTPLANSCHEDULE_DETAIL", TreatmentPlanScheduleDetail, clientBooking},
+        {Lookup, "ScheduleClients", ScheduleClients, clientBooking},
         {Lookup, "ProviderResourceID", ProviderResourceID, SessionRead("the booking resource of a provider")},
     });
 }

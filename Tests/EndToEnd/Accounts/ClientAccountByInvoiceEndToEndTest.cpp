@@ -504,10 +504,14 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ABalanceMovedToTheClientOffersHisUnapplie
         };
     };
     const QString op = QStringLiteral("SERVICE_OPERATION");
-    Server.RegisterFunction(op, QStringLiteral("TransferBalance"), record("TransferBalance", QStringLiteral("T1")), Server.FunctionAccess(op, QStringLiteral("TransferBalance")));
+    const auto entry = [this, &op](const char *AFunc) { return Server.FunctionAccess(op, QLatin1String(AFunc)); };
+    Server.RegisterFunction(op, QStringLiteral("TransferBalance"), record("TransferBalance", QStringLiteral("T1")),
+                            entry("TransferBalance"));
     Server.RegisterFunction(op, QStringLiteral("GetIncidentClientOverpayment"),
-                            record("GetIncidentClientOverpayment", QStringLiteral("8.75")), Server.FunctionAccess(op, QStringLiteral("GetIncidentClientOverpayment")));
-    Server.RegisterFunction(op, QStringLiteral("ApplyEntryOverpayment"), record("ApplyEntryOverpayment", 1), Server.FunctionAccess(op, QStringLiteral("ApplyEntryOverpayment")));
+                            record("GetIncidentClientOverpayment", QStringLiteral("8.75")),
+                            entry("GetIncidentClientOverpayment"));
+    Server.RegisterFunction(op, QStringLiteral("ApplyEntryOverpayment"), record("ApplyEntryOverpayment", 1),
+                            entry("ApplyEntryOverpayment"));
     TForm *form = Open();
     ASSERT_TRUE(form);
     form->Operations.AskTransferComment = [](QDateTime &, QString &AComment) {

@@ -1,0 +1,37 @@
+// What the remittance import and the server's posting of it agree on: the
+// largest amount a remittance may carry, the claim status of a reversal and
+// the answer that asks the user to accept a payment whose lines do not add
+// up to it.
+#pragma once
+
+#include "Currency.h"
+
+#include <QString>
+
+namespace KalmoraRemittance {
+
+// CLP02 of a claim that takes back an earlier payment of the same claim.
+inline constexpr const char *ReversalStatus = "22";
+
+// No amount of a remittance reaches this: larger ones are a fault of the file
+// and would overflow the ledger's totals once summed.
+inline Currency AmountLimit()
+{
+    return Currency(100000000);
+}
+
+// True for an amount the ledger can take: whole cents below the limit.
+inline bool IsPostableAmount(Currency AAmount)
+{
+    return AAmount.Raw() % 100 == 0 && AAmount < AmountLimit() && -AmountLimit() < AAmount;
+}
+
+// The posting's refusal when the service lines do not add up to the payment
+// (BPR02); the rest of the message names the claims. The import asks the user
+// and posts again with the difference accepted.
+inline QString TotalsDifferText()
+{
+    return QStringLiteral("The service lines do not add up to the payment of the remittance.");
+}
+
+} // namespace KalmoraRemittance

@@ -9,6 +9,7 @@
 #include "Seams.h"
 
 class QCheckBox;
+class QDateTime;
 class QPlainTextEdit;
 class QPushButton;
 class TDataSet;
@@ -49,8 +50,11 @@ private:
     void SetRunning(bool ARunning);
     void ReadFile(const QString &AText);
     int MatchPayor(const QString &AName, const QString &AStreet, const QString &ACityStateZip);
-    void AppendRows(const TKalmoraEDI835Reader &AReader, TDataSet *AGroups, TDataSet *ALines, TDataSet *AAdjustments);
-    void Post(const QString &AInterchange);
+    void ApplyRows(const TKalmoraEDI835Reader &AReader, TDataSet *AGroups, TDataSet *ALines, TDataSet *AAdjustments);
+    void AppendGroup(TDataSet *AGroups, const TKalmoraRemittanceGroup &AGroup, const QDateTime &AStamp);
+    void AppendLine(TDataSet *ALines, const TKalmoraRemittanceLine &ALine);
+    void AppendAdjustment(TDataSet *AAdjustments, const TKalmoraRemittanceAdjustment &AAdjustment);
+    void Post(const QString &AInterchange, int ALines);
 
     int FBatchID = -1;
     TKalmoraEDI835Settings FSettings;

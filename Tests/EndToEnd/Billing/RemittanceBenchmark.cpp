@@ -1,20 +1,27 @@
-// An 835 remittance of 1,000 and 10,000 service lines against the demo
+// An 835 remittance of 10,000 and 100,000 service lines against the demo
 // server: reading the file into the import's rows (segments, dates, CAS
 // classification and the ERA payor looked up by name), and the posting
-// ("EDI835_RemittanceByClient") that finds each line's charge line and books
-// payments and write-offs. Goals: reading 10,000 lines under 1 s, posting
-// them under 5 s (medians), each growing linearly from 1,000 lines.
+// ("EDI835_RemittanceByClient") that checks the batch, finds each line's
+// charge line and books payments and write-offs in slices. Goals: reading
+// 10,000 lines under 1 s; posting growing linearly (100,000 lines within 12
+// times the time of 10,000); while it posts, another session's calls answer
+// within 200 ms (counter other_session_max_ms, the slowest of them).
 #include "Billing/KalmoraEDI835Reader.h"
 #include "KalmoraAppTransportClient.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerDB.h"
 #include "KalmoraX12.h"
 
+#include <functional>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -111,14 +118,19 @@ struct TFixture
             db.transaction();
             for (const TKalmoraRemittanceGroup &g : AReader.Groups)
                 SQLExec(db, QStringLiteral("INSERT INTO REMITTANCE_GROUP (ID, BATCH_ID, PAYMENTMETHOD_ID, PAYMENT_DATE, CHECK_NO, "
-                                           "AMOUNT, ERA_ID, LINE_NO) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {g.ID, batch, g.PaymentMethodID, g.PaymentDate, g.CheckNo, g.Amount.ToString(), g.EraID, g.LineNo});
+                                           "DESCRIPTION, AMOUNT, ERA_ID, LINE_NO, PAYER_ID, PAYER_NAME, CHECK_DATE) VALUES (?, ?, "
+                                           "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {g.ID, batch, g.PaymentMethodID, g.PaymentDate, g.CheckNo, g.Description, g.Amount.ToString(), g.EraID,
+                         g.LineNo, g.PayerID, g.PayerName, g.CheckDate});
             for (const TKalmoraRemittanceLine &l : AReader.Lines)
                 SQLExec(db, QStringLiteral("INSERT INTO REMITTANCE (ID, BATCH_ID, GROUP_ID, REFERENCE_NO, AMOUNT, SERVICE_DATE, "
                                            "FEE_CODE, PAYOR_ID, SERVICETRANSACTION_ID, LAST_NAME, FIRST_NAME, CLAIM_NUMBER, "
-                                           "BILLED_AMOUNT, LINE_NO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                           "BILLED_AMOUNT, LINE_NO, WRITE_OFF, CLIENT_RESPONSIBILITY, FILE_NUMBER, CLAIM_STATUS, "
+                                           "CLAIM_PAID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                         {l.ID, batch, l.GroupID, l.ReferenceNo, l.Amount.ToString(), l.ServiceDate, l.FeeCode, l.PayorID,
-                         l.ServiceTransactionID, l.LastName, l.FirstName, l.ClaimNumber, l.BilledAmount.ToString(), l.LineNo});
+                         l.ServiceTransactionID, l.LastName, l.FirstName, l.ClaimNumber, l.BilledAmount.ToString(), l.LineNo,
+                         l.WriteOff.ToString(), l.ClientResponsibility.ToString(), l.FileNumber, l.ClaimStatus,
+                         l.ClaimPaid.ToString()});
             for (const TKalmoraRemittanceAdjustment &a : AReader.Adjustments)
                 SQLExec(db, QStringLiteral("INSERT INTO REMITTANCE_ADJUSTMENT (ID, REMITTANCE_ID, PAYMENTMETHOD_ID, DESCRIPTION, "
                                            "AMOUNT, REASON_CODE, LINE_NO) VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -148,10 +160,34 @@ void BM_RemittanceRead(benchmark::State &AState)
     AState.SetItemsProcessed(AState.iterations() * lines);
 }
 
+// Another session's small calls, one after the other, while AWork runs;
+// the slowest answer in milliseconds.
+double SlowestOtherCall(int APort, const std::function<void()> &AWork)
+{
+    std::atomic<bool> done{false};
+    double slowest = 0;
+    std::thread other([&] {
+        TKalmoraAppTransportClient client;
+        client.Start(QStringLiteral("127.0.0.1"), APort);
+        client.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2);
+        while (!done) {
+            QElapsedTimer t;
+            t.start();
+            client.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("LastRemittanceDirectory"), {8, 1});
+            slowest = std::max(slowest, double(t.nsecsElapsed()) / 1e6);
+        }
+    });
+    AWork();
+    done = true;
+    other.join();
+    return slowest;
+}
+
 void BM_RemittancePost(benchmark::State &AState)
 {
     const int lines = int(AState.range(0));
     TFixture &f = Fixture();
+    double slowest = 0;
     for (auto _ : AState) {
         AState.PauseTiming();
         const int first = f.AddServices(lines);
@@ -159,25 +195,23 @@ void BM_RemittancePost(benchmark::State &AState)
         reader.Read(Remittance(lines, first));
         const int batch = f.StoreRows(reader);
         AState.ResumeTiming();
-        f.Client.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("EDI835_RemittanceByClient"),
-                          {batch, reader.InterchangeNumber, QStringLiteral("N"), 1});
+        slowest = std::max(slowest, SlowestOtherCall(f.Server.Port(), [&] {
+                               f.Client.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("EDI835_RemittanceByClient"),
+                                                 {batch, reader.InterchangeNumber, QStringLiteral("N"), 1});
+                           }));
         AState.PauseTiming();
         if (f.Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID = ? AND APPLIED = 'Y'"), {batch}).toInt() !=
             lines)
             AState.SkipWithError("not every line was posted");
         AState.ResumeTiming();
     }
+    AState.counters["other_session_max_ms"] = slowest;
     AState.SetItemsProcessed(AState.iterations() * lines);
 }
 
-BENCHMARK(BM_RemittanceRead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RemittancePost)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RemittanceRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RemittancePost)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RemittancePost)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
 } // namespace
 

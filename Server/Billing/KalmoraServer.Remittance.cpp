@@ -149,8 +149,8 @@ TSOAReply EDI835Payors(TKalmoraServer &server, TCall &call)
 
 // Lines matched, checked or posted per database job: each job is short, so
 // other users' calls run between them.
-constexpr int ReadChunk = 4000;
-constexpr int SliceLines = 200;
+constexpr int ReadChunk = 2000;
+constexpr int SliceLines = 100;
 
 QString MoneyText(Currency AAmount)
 {
@@ -376,7 +376,7 @@ void MatchBatch(const TRunner &ARun, int ABatch)
         "I ON I.CLIENT_ID = C.ID JOIN SERVICE_TRANSACTION T ON T.INCIDENT_ID = I.ID AND substr(T.SERVICE_DATE, 1, 10) = "
         "substr(R.SERVICE_DATE, 1, 10) JOIN FEE FE ON FE.ID = T.FEE_ID AND UPPER(FE.CODE) = UPPER(TRIM(R.FEE_CODE)) JOIN "
         "TRANSACTION_FEE F ON F.TRANSACTION_ID = T.ID AND F.PARTY_ID <> I.CLIENT_ID AND COALESCE(F.DELETED, 'N') <> 'Y' "
-        "WHERE %1 AND R.ID NOT IN (%2) AND (TRIM(COALESCE(R.CLAIM_NUMBER, '')) = '' OR EXISTS (SELECT 1 FROM "
+        "WHERE R.BATCH_ID = ? AND R.ID IN (%1) AND (TRIM(COALESCE(R.CLAIM_NUMBER, '')) = '' OR EXISTS (SELECT 1 FROM "
         "INCIDENT_POLICYCLAIM IP WHERE IP.INCIDENT_ID = I.ID AND IP.PAYOR_ID = F.PARTY_ID AND UPPER(TRIM(R.CLAIM_NUMBER)) "
         "IN (UPPER(IP.ID_NUMBER), UPPER(IP.POLICY_NUMBER)))) AND (COALESCE(G.ERA_ID, 0) <= 0 OR F.PARTY_ID IN (SELECT "
         "E.ID FROM PAYOR_ERAGROUP E WHERE E.ERA_ID = G.ERA_ID)) ORDER BY R.ID, F.ID");
@@ -394,17 +394,17 @@ void MatchBatch(const TRunner &ARun, int ABatch)
         if (last == 0)
             return 0;
         QSqlQuery c = SQLExec(db, byControl, {ABatch, AAfter, last});
-        QList<int> found;
-        while (c.next()) {
+        while (c.next())
             candidates[c.value(0).toInt()] << c.value(1).toInt();
-            if (found.isEmpty() || found.last() != c.value(0).toInt())
-                found << c.value(0).toInt();
-        }
+        c.finish();
+        // The patient's names are asked only for the lines still without one.
         QStringList ids;
-        for (int id : found)
-            ids << QString::number(id);
-        QSqlQuery p = SQLExec(db, byPatient.arg(chunk, ids.isEmpty() ? QStringLiteral("0") : ids.join(QLatin1Char(','))),
-                              {ABatch, AAfter, last});
+        for (size_t i = lines.size(); i-- > 0 && lines[i].ID > AAfter;)
+            if (!candidates.contains(lines[i].ID))
+                ids << QString::number(lines[i].ID);
+        if (ids.isEmpty())
+            return last;
+        QSqlQuery p = SQLExec(db, byPatient.arg(ids.join(QLatin1Char(','))), {ABatch});
         while (p.next())
             candidates[p.value(0).toInt()] << p.value(1).toInt();
         return last;

@@ -198,17 +198,23 @@ void ForEachChunk(const TRunner &ARun, const std::function<int(QSqlDatabase &, i
 
 // ---------------------------------------------------------------- checking a batch
 
-// What a batch must be before any of it posts: saved whole (each line's
-// write-off and patient's part are the sum of its adjustments), amounts in
-// whole cents within the limit, and the lines of each payment adding up to
-// it (unless the user accepted the difference).
+// What a batch must be before any of it posts: saved whole (each payment
+// has the service lines the file gave it, each line belongs to a payment of
+// the batch, and its write-off and patient's part are the sum of its
+// adjustments), amounts in whole cents within the limit, and the lines of
+// each payment, less the payer's own adjustments (PLB), adding up to it
+// (unless the user accepted the difference).
 class TBatchCheck
 {
 public:
-    void AddGroup(int AID, Currency AAmount)
+    void AddGroup(const TServerRow &AGroup)
     {
-        FGroups[AID].Amount = AAmount;
-        Refuse(AAmount, QString());
+        TGroup &group = FGroups[AGroup.Int(QStringLiteral("ID"))];
+        group.Amount = StoredAmount(AGroup[QStringLiteral("AMOUNT")]);
+        group.Adjusted = StoredAmount(AGroup[QStringLiteral("PROVIDER_ADJUSTMENT")]);
+        group.LineCount = AGroup.Int(QStringLiteral("LINE_COUNT"));
+        Refuse(group.Amount, QString());
+        Refuse(group.Adjusted, QString());
     }
     void AddLine(const TServerRow &ALine, Currency AAdjustments)
     {
@@ -222,13 +228,18 @@ public:
         Refuse(clientPart, claim);
         if (KalmoraRemittance::IsPostableAmount(writeOff) && KalmoraRemittance::IsPostableAmount(clientPart) &&
             writeOff + clientPart != AAdjustments)
-            ++FHalfSaved;
+            ++FLacking;
+        const auto g = FGroups.find(ALine.Int(QStringLiteral("GROUP_ID")));
+        if (g == FGroups.end()) {
+            ++FStray;
+            return;
+        }
+        ++g->Lines;
         // Amounts refused are not summed: they could leave the range.
         if (!KalmoraRemittance::IsPostableAmount(paid))
             return;
-        TGroup &group = FGroups[ALine.Int(QStringLiteral("GROUP_ID"))];
-        group.Lines += paid;
-        TClaim &c = group.Claims[claim];
+        g->Paid += paid;
+        TClaim &c = g->Claims[claim];
         c.Lines += paid;
         if (!ALine.IsNull(QStringLiteral("CLAIM_PAID"))) {
             c.Paid = StoredAmount(ALine[QStringLiteral("CLAIM_PAID")]);
@@ -238,9 +249,11 @@ public:
     }
     void Refuse(Currency AAmount, const QString &AClaim)
     {
-        if (!KalmoraRemittance::IsPostableAmount(AAmount) && FRefused.size() < 20)
+        if (KalmoraRemittance::IsPostableAmount(AAmount))
+            return;
+        if (FRefused.size() < 20)
             FRefused << QStringLiteral("%1 (%2)").arg(AClaim.isEmpty() ? QStringLiteral("-") : AClaim, AAmount.ToString());
-        else if (!KalmoraRemittance::IsPostableAmount(AAmount))
+        else
             FMoreRefused = true;
     }
     void AddAdjustment(Currency AAmount, const QString &AClaim) { Refuse(AAmount, AClaim); }
@@ -249,10 +262,7 @@ public:
     // whose lines differ from it passes.
     void Verdict(bool AAcceptDifference) const
     {
-        if (FHalfSaved > 0)
-            throw Exception(QStringLiteral("The remittance was not saved whole: %1 of its service lines lack their "
-                                           "adjustments. Nothing was posted; import the file again.")
-                                .arg(FHalfSaved));
+        CheckWhole();
         if (!FRefused.isEmpty())
             throw Exception(QStringLiteral("Amounts must be whole cents below %1. Nothing was posted. Claims (amount): %2%3")
                                 .arg(MoneyText(KalmoraRemittance::AmountLimit()), FRefused.join(QStringLiteral(", ")),
@@ -261,23 +271,48 @@ public:
             return;
         QStringList differ;
         for (const TGroup &g : FGroups) {
-            if (g.Lines == g.Amount)
+            if (g.Paid - g.Adjusted == g.Amount)
                 continue;
             QStringList claims;
             for (auto c = g.Claims.cbegin(); c != g.Claims.cend(); ++c)
                 if (c->Known && c->Paid != c->Lines)
                     claims << QStringLiteral("%1 (lines %2, claim %3)").arg(c.key(), MoneyText(c->Lines), MoneyText(c->Paid));
-            differ << QStringLiteral("The lines pay %1, the payment is %2. %3")
-                          .arg(MoneyText(g.Lines), MoneyText(g.Amount),
+            const QString lines = g.Adjusted == Currency()
+                                      ? QStringLiteral("The lines pay %1").arg(MoneyText(g.Paid))
+                                      : QStringLiteral("The lines pay %1 less provider adjustments of %2")
+                                            .arg(MoneyText(g.Paid), MoneyText(g.Adjusted));
+            differ << QStringLiteral("%1, the payment is %2. %3")
+                          .arg(lines, MoneyText(g.Amount),
                                claims.isEmpty() ? QStringLiteral("No claim differs from its own payment.")
                                                 : QStringLiteral("Claims whose lines differ: ") + claims.mid(0, 20).join(QStringLiteral(", ")));
         }
         if (!differ.isEmpty())
-            throw Exception(KalmoraRemittance::TotalsDifferText() + QLatin1Char('\n') + differ.join(QLatin1Char('\n')) +
-                            QStringLiteral("\nNothing was posted."));
+            throw Exception(KalmoraRemittance::TotalsDifferError(differ.join(QLatin1Char('\n')) +
+                                                                 QStringLiteral("\nNothing was posted.")));
     }
 
 private:
+    // A save that failed half way leaves payments short of their lines, lines
+    // without their adjustments or lines without their payment.
+    void CheckWhole() const
+    {
+        int shortPayments = 0;
+        for (const TGroup &g : FGroups)
+            if (g.Lines != g.LineCount)
+                ++shortPayments;
+        QStringList missing;
+        if (shortPayments > 0)
+            missing << QStringLiteral("%1 of its payments do not have the number of service lines the file gives them")
+                           .arg(shortPayments);
+        if (FLacking > 0)
+            missing << QStringLiteral("%1 of its service lines lack their adjustments").arg(FLacking);
+        if (FStray > 0)
+            missing << QStringLiteral("%1 of its service lines belong to none of its payments").arg(FStray);
+        if (!missing.isEmpty())
+            throw Exception(QStringLiteral("The remittance was not saved whole: %1. Nothing was posted; import the file again.")
+                                .arg(missing.join(QStringLiteral(", "))));
+    }
+
     struct TClaim
     {
         Currency Lines, Paid;
@@ -285,23 +320,27 @@ private:
     };
     struct TGroup
     {
-        Currency Amount, Lines;
+        Currency Amount, Adjusted, Paid;
+        int LineCount = 0, Lines = 0;
         QMap<QString, TClaim> Claims;
     };
     QHash<int, TGroup> FGroups;
     QStringList FRefused;
     bool FMoreRefused = false;
-    int FHalfSaved = 0;
+    int FLacking = 0, FStray = 0;
 };
 
 void CheckBatch(const TRunner &ARun, int ABatch, bool AAcceptDifference)
 {
     TBatchCheck check;
     ARun([&](QSqlDatabase &db) {
-        QSqlQuery g = SQLExec(db, QStringLiteral("SELECT ID, AMOUNT FROM REMITTANCE_GROUP WHERE BATCH_ID = ?"), {ABatch});
+        QSqlQuery g = SQLExec(db,
+                              QStringLiteral("SELECT ID, AMOUNT, PROVIDER_ADJUSTMENT, LINE_COUNT FROM REMITTANCE_GROUP WHERE "
+                                             "BATCH_ID = ?"),
+                              {ABatch});
         const TServerRow group(g);
         while (g.next())
-            check.AddGroup(group.Int(QStringLiteral("ID")), StoredAmount(group[QStringLiteral("AMOUNT")]));
+            check.AddGroup(group);
     });
     ForEachChunk(ARun, [&](QSqlDatabase &db, int AAfter) {
         QSqlQuery lines = SQLExec(db,
@@ -569,7 +608,8 @@ public:
         Mark(ALine, QStringLiteral("Y"));
     }
     const QList<int> &Fees() const { return FFees; }
-    const QSet<int> &Incidents() const { return FIncidents; }
+    // Incidents whose client took over a patient's part in this slice.
+    const QSet<int> &HandedToClient() const { return FHandedToClient; }
 
 private:
     bool Taken(const TPaidLine &ALine)
@@ -594,10 +634,8 @@ private:
                     {ALine.RemittanceID, ALine.ControlKey, ALine.FeeKey != ALine.ControlKey ? QVariant(ALine.FeeKey) : QVariant(),
                      ALine.Payer, ALine.Claim});
         FApplied = FUnapplied = Currency();
-        if (posted) {
+        if (posted)
             FFees << ALine.FeeID;
-            FIncidents.insert(ALine.Incident);
-        }
     }
 
     void Booked(const TPaidLine &ALine, int APayment, int ATransfer = 0)
@@ -614,10 +652,13 @@ private:
         using namespace KalmoraServerPaymentsArea;
         if (ALine.Paid == Currency() || ALine.MethodID <= 0)
             return;
-        int header = SQLScalar(FDb, QStringLiteral("SELECT PAYMENTHEADER_ID FROM REMITTANCE_HEADER WHERE GROUP_ID = ? AND "
-                                                   "INCIDENT_ID = ?"),
-                               {ALine.GroupID, ALine.Incident})
-                         .toInt();
+        QSqlQuery kept = SQLExec(FDb,
+                                 QStringLiteral("SELECT PAYMENTHEADER_ID, UNAPPLIED_ID FROM REMITTANCE_HEADER WHERE GROUP_ID = ? "
+                                                "AND INCIDENT_ID = ?"),
+                                 {ALine.GroupID, ALine.Incident});
+        int header = kept.next() ? kept.value(0).toInt() : 0;
+        int unapplied = header > 0 ? kept.value(1).toInt() : 0;
+        kept.finish();
         if (header <= 0) {
             THeader h;
             h.ClientID = ALine.Client;
@@ -639,12 +680,24 @@ private:
             Booked(ALine, AddLine(FDb, header, ALine.FeeID, FApplied, FUser));
         if (FUnapplied == Currency())
             return;
-        if (const int unapplied = KalmoraPaymentLedger::HeaderUnappliedLine(FDb, header); unapplied > 0) {
+        // The header's unapplied line is kept with it: finding it among a large
+        // payment's lines each time would cost the posting a square.
+        if (unapplied <= 0 || SQLScalar(FDb,
+                                        QStringLiteral("SELECT COUNT(*) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                                       "P.PAYMENTHEADER_ID WHERE P.ID = ? AND H.ID = ? AND P.TRANSACTIONFEE_ID "
+                                                       "IS NULL AND %1")
+                                            .arg(KalmoraPaymentLedger::LiveLineCondition()),
+                                        {unapplied, header})
+                                      .toInt() == 0)
+            unapplied = KalmoraPaymentLedger::HeaderUnappliedLine(FDb, header);
+        if (unapplied > 0) {
             const Currency held = StoredAmount(SQLScalar(FDb, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = ?"), {unapplied}));
             SQLExec(FDb, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ? WHERE ID = ?"), {(held + FUnapplied).ToString(), unapplied});
         } else {
-            AddLine(FDb, header, 0, FUnapplied, FUser);
+            unapplied = AddLine(FDb, header, 0, FUnapplied, FUser);
         }
+        SQLExec(FDb, QStringLiteral("UPDATE REMITTANCE_HEADER SET UNAPPLIED_ID = ? WHERE GROUP_ID = ? AND INCIDENT_ID = ?"),
+                {unapplied, ALine.GroupID, ALine.Incident});
     }
 
     // A write-off per line and payment type.
@@ -680,9 +733,11 @@ private:
         if (next <= 0 && ALine.Party != ALine.Client)
             next = ALine.Client;
         const Currency part = next > 0 ? FDue.Take(ALine.FeeID, ALine.ClientResponsibility) : Currency();
-        if (part != Currency())
-            Booked(ALine, 0,
-                   TransferLine(FDb, ALine.FeeID, next, part, ALine.Date, QStringLiteral("EDI835 patient responsibility"), FUser));
+        if (part == Currency())
+            return;
+        Booked(ALine, 0, TransferLine(FDb, ALine.FeeID, next, part, ALine.Date, QStringLiteral("EDI835 patient responsibility"), FUser));
+        if (next == ALine.Client)
+            FHandedToClient.insert(ALine.Incident);
     }
 
     // A reversal takes back the payer's live posting of the same claim line
@@ -756,13 +811,14 @@ private:
     int FLocation = 0, FUser = 0;
     Currency FApplied, FUnapplied;
     QList<int> FFees;
-    QSet<int> FIncidents;
+    QSet<int> FHandedToClient;
 };
 
-// Posts the batch's next ALimit matched lines as one transaction; the lines
-// still waiting after it.
+// Posts the batch's next ALimit matched lines as one transaction; answers
+// how many it took (fewer than ALimit: none is left waiting).
 int PostSlice(QSqlDatabase &db, int ABatch, int ALimit, int ALocation, int AUser, bool AApplyOverpayment)
 {
+    int taken = 0;
     InTransaction(db, [&] {
         QList<TPaidLine> lines = ReadSlice(db, ABatch, ALimit);
         TSlicePosting posting(db, ALocation, AUser);
@@ -772,18 +828,50 @@ int PostSlice(QSqlDatabase &db, int ABatch, int ALimit, int ALocation, int AUser
         // The patient's part handed to the client takes the client's
         // overpayments when asked.
         if (AApplyOverpayment)
-            for (int incident : posting.Incidents())
+            for (int incident : posting.HandedToClient())
                 KalmoraServerPaymentsArea::SpendClientUnapplied(db, incident, {}, false, AUser);
+        taken = int(lines.size());
     });
-    return SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID = ? AND APPLIED = 'P'"), {ABatch}).toInt();
+    return taken;
 }
 
 // The demo's batch, whose rows are written in place: matched and posted at once.
 void PostBatch(QSqlDatabase &db, int ABatch, int ALocation, int AUser)
 {
     MatchBatch([&db](const std::function<void(QSqlDatabase &)> &AJob) { AJob(db); }, ABatch);
-    while (PostSlice(db, ABatch, SliceLines, ALocation, AUser, false) > 0) {
+    while (PostSlice(db, ABatch, SliceLines, ALocation, AUser, false) == SliceLines) {
     }
+}
+
+// Registers the batch before its first posting, which freezes its rows (the
+// triggers of CreateSchema), and checks it; a batch that fails the check is
+// let go again, so a corrected or accepted call may check it anew.
+void RegisterAndCheck(TKalmoraServer &server, const TRunner &ARun, int ABatch, const QString &AInterchange,
+                      bool AAcceptDifference)
+{
+    bool checked = false;
+    server.Run([&](QSqlDatabase &db) {
+        // The file's interchange number finds the batch again for a reprint;
+        // a resent call keeps the time of the first.
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO REMITTANCE_BATCH (BATCH_ID, REFERENCE_NO, BATCH_STAMP, CHECKED) VALUES "
+                                   "(?, ?, ?, 'N')"),
+                {ABatch, AInterchange, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
+        checked = SQLScalar(db, QStringLiteral("SELECT COALESCE(CHECKED, 'Y') FROM REMITTANCE_BATCH WHERE BATCH_ID = ?"), {ABatch})
+                      .toString() == QLatin1String("Y");
+    });
+    if (checked)
+        return;
+    try {
+        CheckBatch(ARun, ABatch, AAcceptDifference);
+    } catch (...) {
+        server.Run([&](QSqlDatabase &db) {
+            SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE_BATCH WHERE BATCH_ID = ? AND CHECKED = 'N'"), {ABatch});
+        });
+        throw;
+    }
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("UPDATE REMITTANCE_BATCH SET CHECKED = 'Y' WHERE BATCH_ID = ?"), {ABatch});
+    });
 }
 
 // "EDI835_RemittanceByClient" (batch, interchange number, apply overpayment
@@ -797,33 +885,33 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 1);
     const int batch = VarToInt(call.Arg(0));
-    const QString interchange = VarToStr(call.Arg(1)).trimmed();
     const bool applyOverpayment = IsYes(call.Arg(2));
-    const bool acceptDifference = IsYes(call.Arg(4));
     const int most = VarToInt(call.Arg(5));
-    const int location = call.Session.LocationID;
-    bool known = false;
-    server.Run([&](QSqlDatabase &db) {
-        known = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH WHERE BATCH_ID = ?"), {batch}).toInt() > 0;
-    });
     const TRunner run = [&server](const std::function<void(QSqlDatabase &)> &AJob) { server.Run(AJob); };
-    if (!known) {
-        CheckBatch(run, batch, acceptDifference);
-        // The file's interchange number finds the batch again for a
-        // reprint; a resent call keeps the time of the first.
-        server.Run([&](QSqlDatabase &db) {
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO REMITTANCE_BATCH (BATCH_ID, REFERENCE_NO, BATCH_STAMP) VALUES (?, ?, ?)"),
-                    {batch, interchange, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
-        });
-    }
-    MatchBatch(run, batch);
-    int left = 0, posted = 0;
-    do {
+    RegisterAndCheck(server, run, batch, VarToStr(call.Arg(1)).trimmed(), IsYes(call.Arg(4)));
+    // Each count reads the batch's index, not its rows: a batch posted over
+    // many calls costs no more than one posted at once.
+    bool unmatched = false;
+    server.Run([&](QSqlDatabase &db) {
+        unmatched = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM REMITTANCE WHERE BATCH_ID = ? AND APPLIED "
+                                                 "IS NULL LIMIT 1)"),
+                              {batch})
+                        .toInt() > 0;
+    });
+    if (unmatched)
+        MatchBatch(run, batch);
+    int waiting = 0;
+    server.Run([&](QSqlDatabase &db) {
+        waiting = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID = ? AND APPLIED = 'P'"), {batch}).toInt();
+    });
+    for (int posted = 0; waiting > 0 && (most <= 0 || posted < most);) {
         const int slice = most > 0 ? std::min(SliceLines, most - posted) : SliceLines;
-        server.Run([&](QSqlDatabase &db) { left = PostSlice(db, batch, slice, location, call.Session.UserID, applyOverpayment); });
-        posted += slice;
-    } while (left > 0 && (most <= 0 || posted < most));
-    return Value(left);
+        int taken = 0;
+        server.Run([&](QSqlDatabase &db) { taken = PostSlice(db, batch, slice, call.Session.LocationID, call.Session.UserID, applyOverpayment); });
+        posted += taken;
+        waiting = taken < slice ? 0 : waiting - taken;
+    }
+    return Value(std::max(0, waiting));
 }
 
 // ---------------------------------------------------------------- the remittance report
@@ -851,7 +939,7 @@ TSOAReply RemittanceReport(TKalmoraServer &server, TCall &call)
         "REMITTANCE_ADJUSTMENT A WHERE A.REMITTANCE_ID = R.ID AND COALESCE(A.REASON_CODE, '') <> ''), R.CLAIM_NUMBER, "
         "R.BILLED_AMOUNT, R.NOTES, CASE WHEN F.ID IS NULL THEN 0 ELSE 1 END, COALESCE(R.PAYMENT_DATE, G.PAYMENT_DATE), "
         "CASE WHEN R.APPLIED = 'D' THEN 'Not posted: posted before' WHEN R.APPLIED = 'X' THEN 'Not posted: takes back no "
-        "posting' WHEN R.APPLIED = 'P' THEN 'Not posted yet' WHEN F.ID IS NULL THEN 'Not posted: no matching service' WHEN "
+        "posting' WHEN R.APPLIED = 'P' THEN 'Not posted yet' WHEN R.APPLIED IS NULL THEN 'Not posted' WHEN F.ID IS NULL THEN 'Not posted: no matching service' WHEN "
         "R.APPLIED = 'R' THEN 'Reversal: the earlier posting taken back' ELSE 'Posted' END, F.AMOUNT, CASE WHEN F.ID IS "
         "NULL THEN 0 ELSE R.AMOUNT END, COALESCE(R.APPLIED_AMOUNT, 0), R.WRITE_OFF, R.CLIENT_RESPONSIBILITY, CASE WHEN "
         "F.ID IS NOT NULL AND COALESCE(R.WRITE_OFF, 0) <> 0 THEN 1 ELSE 0 END, CASE WHEN F.ID IS NOT NULL AND "
@@ -919,6 +1007,48 @@ TSOAReply RemittanceHistory(TKalmoraServer &server, TCall &call)
 
 // ---------------------------------------------------------------- schema, registration, demo
 
+// Once its posting began, a batch's rows are the ones it was checked with: a
+// save, archive or delete that would add, change or drop a group, a line or
+// an adjustment of it is refused, whoever sends it. Only the posting's own
+// columns of a line (its charge line, state and amounts applied) still change.
+void FreezePostedBatches(QSqlDatabase &db)
+{
+    const QString batchBegun = QStringLiteral("EXISTS (SELECT 1 FROM REMITTANCE_BATCH B WHERE B.BATCH_ID = %1.BATCH_ID)");
+    const QString lineBegun = QStringLiteral("EXISTS (SELECT 1 FROM REMITTANCE R JOIN REMITTANCE_BATCH B ON B.BATCH_ID = "
+                                             "R.BATCH_ID WHERE R.ID = %1.REMITTANCE_ID)");
+    const auto columns = [](const QString &AFunc, const QStringList &AExcept) {
+        QStringList names;
+        for (const TSOAFieldInfo &f : CatalogueFunctionFields(Operation, AFunc))
+            if (!AExcept.contains(f.Name.toUpper()))
+                names << f.Name.toUpper();
+        return names.join(QStringLiteral(", "));
+    };
+    const QString posting[] = {QStringLiteral("APPLIED_AMOUNT"), QStringLiteral("UNAPPLIED_AMOUNT")};
+    const struct
+    {
+        QString Table, Changed, Begun;
+    } tables[] = {
+        {QStringLiteral("REMITTANCE_GROUP"), columns(QStringLiteral("REMITTANCE_GROUP"), {}), batchBegun},
+        {QStringLiteral("REMITTANCE"), columns(QStringLiteral("REMITTANCE"), {posting[0], posting[1]}), batchBegun},
+        {QStringLiteral("REMITTANCE_ADJUSTMENT"), columns(QStringLiteral("REMITTANCE_ADJUSTMENT"), {}), lineBegun},
+    };
+    for (const auto &t : tables) {
+        const struct
+        {
+            QString Name, Event, When;
+        } events[] = {
+            {QStringLiteral("ADD"), QStringLiteral("INSERT"), t.Begun.arg(QStringLiteral("NEW"))},
+            {QStringLiteral("CHANGE"), QStringLiteral("UPDATE OF ") + t.Changed,
+             t.Begun.arg(QStringLiteral("OLD")) + QStringLiteral(" OR ") + t.Begun.arg(QStringLiteral("NEW"))},
+            {QStringLiteral("DROP"), QStringLiteral("DELETE"), t.Begun.arg(QStringLiteral("OLD"))},
+        };
+        for (const auto &e : events)
+            SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_FROZEN_%2 BEFORE %3 ON %1 WHEN %4 BEGIN SELECT "
+                                       "RAISE(ABORT, 'The remittance batch has been posted: its rows cannot change.'); END")
+                            .arg(t.Table, e.Name, e.Event, e.When));
+    }
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -928,8 +1058,10 @@ void CreateSchema(TKalmoraServer &server)
         EnsureTable(db, QStringLiteral("REMITTANCE_DIRECTORY"),
                     {{"INVOICESETTING_ID", "INTEGER"}, {"LOCATION_ID", "INTEGER"}, {"DIRECTORY", "VARCHAR(256)"}},
                     "ID INTEGER PRIMARY KEY");
+        // A batch whose posting began; CHECKED 'N' while its rows are checked.
         EnsureTable(db, QStringLiteral("REMITTANCE_BATCH"),
-                    {{"REFERENCE_NO", "VARCHAR(32)"}, {"BATCH_STAMP", "TIMESTAMP"}}, "BATCH_ID INTEGER PRIMARY KEY");
+                    {{"REFERENCE_NO", "VARCHAR(32)"}, {"BATCH_STAMP", "TIMESTAMP"}, {"CHECKED", "VARCHAR(1)"}},
+                    "BATCH_ID INTEGER PRIMARY KEY");
         SQLExec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS REMITTANCE_DIRECTORY_KEY ON REMITTANCE_DIRECTORY "
                                    "(INVOICESETTING_ID, LOCATION_ID)"));
         // The keys each posted line was booked under (unique, so no payment
@@ -945,9 +1077,9 @@ void CreateSchema(TKalmoraServer &server)
                     "ID INTEGER PRIMARY KEY AUTOINCREMENT");
         SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_POSTED_LINE ON REMITTANCE_POSTED (REMITTANCE_ID)"));
         // The payment header of each payment group and incident, which the
-        // slices of one posting share.
+        // slices of one posting share, and its unapplied line.
         EnsureTable(db, QStringLiteral("REMITTANCE_HEADER"),
-                    {{"GROUP_ID", "INTEGER"}, {"INCIDENT_ID", "INTEGER"}, {"PAYMENTHEADER_ID", "INTEGER"}},
+                    {{"GROUP_ID", "INTEGER"}, {"INCIDENT_ID", "INTEGER"}, {"PAYMENTHEADER_ID", "INTEGER"}, {"UNAPPLIED_ID", "INTEGER"}},
                     "ID INTEGER PRIMARY KEY AUTOINCREMENT");
         SQLExec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS REMITTANCE_HEADER_KEY ON REMITTANCE_HEADER (GROUP_ID, "
                                    "INCIDENT_ID)"));
@@ -959,6 +1091,9 @@ void CreateSchema(TKalmoraServer &server)
         // line and each line's adjustments: without these a large file's
         // posting grows with the square of its lines.
         SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_BATCH_LINES ON REMITTANCE (BATCH_ID)"));
+        // A slice takes the batch's next waiting lines in file order, and the
+        // lines left are counted, from this index alone.
+        SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_BATCH_STATE ON REMITTANCE (BATCH_ID, APPLIED, LINE_NO, ID)"));
         SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_FEE ON REMITTANCE (TRANSACTIONFEE_ID)"));
         SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_ADJUSTMENT_LINE ON REMITTANCE_ADJUSTMENT (REMITTANCE_ID)"));
         // A paid line finds its charge line by the service it names, and
@@ -969,6 +1104,7 @@ void CreateSchema(TKalmoraServer &server)
             if (TKalmoraServer::TableColumns(db, QLatin1String(table)).contains(QLatin1String(column)))
                 SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                 .arg(QLatin1String(index), QLatin1String(table), QLatin1String(column)));
+        FreezePostedBatches(db);
     });
 }
 

@@ -65,7 +65,7 @@ const TKalmoraEDI835Reader::TSegmentHandler TKalmoraEDI835Reader::SegmentHandler
     {"N3", &TKalmoraEDI835Reader::OnN3},   {"N4", &TKalmoraEDI835Reader::OnN4},
     {"CLP", &TKalmoraEDI835Reader::OnCLP}, {"NM1", &TKalmoraEDI835Reader::OnNM1},
     {"SVC", &TKalmoraEDI835Reader::OnSVC}, {"CAS", &TKalmoraEDI835Reader::OnCAS},
-    {"REF", &TKalmoraEDI835Reader::OnREF},
+    {"REF", &TKalmoraEDI835Reader::OnREF}, {"PLB", &TKalmoraEDI835Reader::OnPLB},
 };
 
 TKalmoraEDI835Reader::TKalmoraEDI835Reader(TKalmoraEDI835Settings ASettings) : FSettings(std::move(ASettings))
@@ -392,6 +392,7 @@ void TKalmoraEDI835Reader::OnSVC(TState &AState, const QStringList &AParts)
     line.ID = NextID(QLatin1String(LineSequence));
     line.ReferenceNo = QString::number(line.ID);
     line.GroupID = Groups[size_t(AState.Group)].ID;
+    ++Groups[size_t(AState.Group)].LineCount;
     line.PaymentDate = AState.PaymentDate;
     line.LastName = AState.LastName;
     line.FirstName = AState.FirstName;
@@ -443,6 +444,18 @@ void TKalmoraEDI835Reader::OnREF(TState &AState, const QStringList &AParts)
     if (control.InvoiceNumber > 0)
         line->InvoiceNumber = control.InvoiceNumber;
     SetGroupIndex(AState, *line, control.Reference);
+}
+
+// Provider-level adjustments (interest, withholdings, earlier overpayments
+// taken back): pairs of reason and amount from PLB03. They are not posted, but
+// the payment of the group is what its lines pay less them.
+void TKalmoraEDI835Reader::OnPLB(TState &AState, const QStringList &AParts)
+{
+    TKalmoraRemittanceGroup *group = CurrentGroup(AState);
+    if (!group)
+        return;
+    for (int i = 4; i < AParts.size(); i += 2)
+        group->ProviderAdjustment += AmountElement(AState, AParts.at(i));
 }
 
 void TKalmoraEDI835Reader::SetGroupIndex(TState &AState, TKalmoraRemittanceLine &ALine, const QString &AControl)

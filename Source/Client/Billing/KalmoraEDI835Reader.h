@@ -26,6 +26,11 @@ struct TKalmoraRemittanceGroup
     // name of N1*PR and the BPR16 date.
     QString PayerID, PayerName;
     QDate CheckDate;
+    // The payer's own adjustments of the payment (the PLB amounts: the
+    // payment is what the lines pay less these) and the service lines the
+    // file gives the payment, so the server knows the lines arrived whole.
+    Currency ProviderAdjustment;
+    int LineCount = 0;
 };
 
 struct TKalmoraRemittanceLine
@@ -138,6 +143,7 @@ private:
     void OnN1(TState &AState, const QStringList &AParts);
     void OnN3(TState &AState, const QStringList &AParts);
     void OnN4(TState &AState, const QStringList &AParts);
+    void OnPLB(TState &AState, const QStringList &AParts);
     void OnCLP(TState &AState, const QStringList &AParts);
     void OnNM1(TState &AState, const QStringList &AParts);
     void OnSVC(TState &AState, const QStringList &AParts);

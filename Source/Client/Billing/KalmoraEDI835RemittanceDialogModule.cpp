@@ -1,5 +1,6 @@
 #include "Billing/KalmoraEDI835RemittanceDialogModule.h"
 
+#include "Billing/KalmoraEDI835RemittanceRows.h"
 #include "Billing/KalmoraEDI835SelectPayorDialog.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -47,37 +48,6 @@ const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
 const QString Title = QStringLiteral("EDI835 Remittance");
 // The invoice setting of the 837P claim files, whose payment types the import books with.
 constexpr int ClaimSetting = 8;
-// The style number the paid lines carry (the 4010 claim style).
-constexpr int LineInvoiceStyle = 9;
-
-void SetDate(TDataSet *ARows, const char *AField, const QDate &ADate)
-{
-    if (ADate.isValid())
-        ARows->FieldByName(QLatin1String(AField))->SetAsDateTime(ADate.startOfDay());
-}
-
-void SetInt(TDataSet *ARows, const char *AField, int AValue)
-{
-    ARows->FieldByName(QLatin1String(AField))->SetAsInteger(AValue);
-}
-
-void SetText(TDataSet *ARows, const char *AField, const QString &AValue)
-{
-    ARows->FieldByName(QLatin1String(AField))->SetAsString(AValue);
-}
-
-void SetMoney(TDataSet *ARows, const char *AField, Currency AValue)
-{
-    ARows->FieldByName(QLatin1String(AField))->SetAsCurrency(AValue);
-}
-
-// Rows sent per apply: a large file goes in several modest saves instead of
-// one the server would have to hold whole. The server posts nothing of a
-// batch whose lines lack their adjustments, so a save that fails half way
-// leaves nothing half posted.
-constexpr int ApplyRowCount = 5000;
-// Lines the server posts per call: the wait box shows the progress between calls.
-constexpr int PostLines = 1000;
 // Sequence values drawn per call.
 constexpr int IDBlock = 1000;
 const QString PostingText = QStringLiteral("Please wait while processing payments...");
@@ -316,7 +286,11 @@ void TKalmoraEDI835RemittanceDialogModuleForm::ReadFile(const QString &AText)
             if (KalmoraCustomResources)
                 KalmoraCustomResources->EndWait();
         });
-        ApplyRows(reader, groups.get(), lines.get(), adjustments.get());
+        TKalmoraRemittanceRowSaver saver;
+        saver.Open = [this](const QString &AFunc) { return OpenQuery(Operation, AFunc, QStringList(), QVariantList()); };
+        saver.Apply = [this](const QString &, TDataSet *ARows) { ApplyChange(ARows); };
+        saver.PartSaved = [] { QApplication::processEvents(); };
+        saver.Save(reader, FBatchID, QDateTime::currentDateTime(), groups.get(), lines.get(), adjustments.get());
         Post(reader.InterchangeNumber, int(reader.Lines.size()));
     } catch (const EAbort &) {
         return;
@@ -344,113 +318,6 @@ int TKalmoraEDI835RemittanceDialogModuleForm::MatchPayor(const QString &AName, c
                              {-1, AName.toUpper(), AStreet, ACityStateZip, payors.join(QLatin1Char(','))}));
 }
 
-// Each set's rows in saves of ApplyRows rows, into the set opened for the
-// run and then into fresh ones; the groups first, then the lines, then their
-// adjustments.
-void TKalmoraEDI835RemittanceDialogModuleForm::ApplyRows(const TKalmoraEDI835Reader &AReader, TDataSet *AGroups,
-                                                         TDataSet *ALines, TDataSet *AAdjustments)
-{
-    using namespace KalmoraEDI835RemittanceDialogModuleLocal;
-    const auto inSaves = [this](TDataSet *AFirst, const QString &AFunc, size_t ACount,
-                                const std::function<void(TDataSet *, size_t)> &AAppend) {
-        std::unique_ptr<TDataSet> next;
-        TDataSet *rows = AFirst;
-        for (size_t from = 0; from < ACount; from += size_t(ApplyRowCount)) {
-            if (from > 0) {
-                next.reset(OpenQuery(Operation, AFunc, QStringList(), QVariantList()));
-                if (!next)
-                    throw EAbort();
-                rows = next.get();
-            }
-            for (size_t i = from; i < std::min(ACount, from + size_t(ApplyRowCount)); ++i)
-                AAppend(rows, i);
-            ApplyChange(rows);
-            QApplication::processEvents();
-        }
-    };
-    const QDateTime stamp = QDateTime::currentDateTime();
-    inSaves(AGroups, QStringLiteral("REMITTANCE_GROUP"), AReader.Groups.size(),
-            [&](TDataSet *ARows, size_t i) { AppendGroup(ARows, AReader.Groups[i], stamp); });
-    inSaves(ALines, QStringLiteral("REMITTANCE"), AReader.Lines.size(),
-            [&](TDataSet *ARows, size_t i) { AppendLine(ARows, AReader.Lines[i]); });
-    inSaves(AAdjustments, QStringLiteral("REMITTANCE_ADJUSTMENT"), AReader.Adjustments.size(),
-            [&](TDataSet *ARows, size_t i) { AppendAdjustment(ARows, AReader.Adjustments[i]); });
-}
-
-void TKalmoraEDI835RemittanceDialogModuleForm::AppendGroup(TDataSet *AGroups, const TKalmoraRemittanceGroup &g,
-                                                           const QDateTime &AStamp)
-{
-    using namespace KalmoraEDI835RemittanceDialogModuleLocal;
-    AGroups->Append();
-    SetInt(AGroups, "ID", g.ID);
-    SetInt(AGroups, "BATCH_ID", FBatchID);
-    SetInt(AGroups, "PAYMENTMETHOD_ID", g.PaymentMethodID);
-    SetDate(AGroups, "PAYMENT_DATE", g.PaymentDate);
-    SetText(AGroups, "CHECK_NO", g.CheckNo);
-    SetText(AGroups, "REFERENCE_NO", g.ReferenceNo);
-    SetText(AGroups, "DESCRIPTION", g.Description);
-    SetMoney(AGroups, "AMOUNT", g.Amount);
-    if (g.EraID > 0)
-        SetInt(AGroups, "ERA_ID", g.EraID);
-    AGroups->FieldByName(QStringLiteral("REMITTANCE_STAMP"))->SetAsDateTime(AStamp);
-    SetInt(AGroups, "LINE_NO", g.LineNo);
-    SetText(AGroups, "PAYER_ID", g.PayerID);
-    SetText(AGroups, "PAYER_NAME", g.PayerName);
-    SetDate(AGroups, "CHECK_DATE", g.CheckDate);
-    AGroups->Post();
-}
-
-void TKalmoraEDI835RemittanceDialogModuleForm::AppendLine(TDataSet *ALines, const TKalmoraRemittanceLine &l)
-{
-    using namespace KalmoraEDI835RemittanceDialogModuleLocal;
-    ALines->Append();
-    SetInt(ALines, "ID", l.ID);
-    SetInt(ALines, "BATCH_ID", FBatchID);
-    SetInt(ALines, "GROUP_ID", l.GroupID);
-    SetText(ALines, "REFERENCE_NO", l.ReferenceNo);
-    SetText(ALines, "GROUP_INDEX", l.GroupIndex);
-    SetText(ALines, "CODE", QStringLiteral("SC"));
-    SetMoney(ALines, "AMOUNT", l.Amount);
-    SetMoney(ALines, "APPLIED_AMOUNT", Currency());
-    SetDate(ALines, "PAYMENT_DATE", l.PaymentDate);
-    SetInt(ALines, "INVOICESTYLE_ID", LineInvoiceStyle);
-    SetDate(ALines, "SERVICE_DATE", l.ServiceDate);
-    SetText(ALines, "FEE_CODE", l.FeeCode);
-    for (const auto &[field, value] : {std::pair{"INVOICE_NUMBER", l.InvoiceNumber}, std::pair{"PAYOR_ID", l.PayorID},
-                                       std::pair{"SERVICETRANSACTION_ID", l.ServiceTransactionID}})
-        if (value > 0)
-            SetInt(ALines, field, value);
-    SetMoney(ALines, "CLIENT_RESPONSIBILITY", l.ClientResponsibility);
-    SetMoney(ALines, "WRITE_OFF", l.WriteOff);
-    SetText(ALines, "LAST_NAME", l.LastName);
-    SetText(ALines, "FIRST_NAME", l.FirstName);
-    SetText(ALines, "CLAIM_NUMBER", l.ClaimNumber);
-    for (int i = 0; i < 4; ++i)
-        ALines->FieldByName(QStringLiteral("MODIFIER%1").arg(i + 1))->SetAsString(l.Modifiers[i]);
-    SetText(ALines, "FILE_NUMBER", l.FileNumber);
-    SetMoney(ALines, "BILLED_AMOUNT", l.BilledAmount);
-    SetInt(ALines, "LINE_NO", l.LineNo);
-    SetText(ALines, "CLAIM_STATUS", l.ClaimStatus);
-    SetMoney(ALines, "CLAIM_PAID", l.ClaimPaid);
-    ALines->Post();
-}
-
-void TKalmoraEDI835RemittanceDialogModuleForm::AppendAdjustment(TDataSet *AAdjustments,
-                                                                const TKalmoraRemittanceAdjustment &a)
-{
-    using namespace KalmoraEDI835RemittanceDialogModuleLocal;
-    AAdjustments->Append();
-    SetInt(AAdjustments, "ID", a.ID);
-    SetInt(AAdjustments, "REMITTANCE_ID", a.RemittanceID);
-    SetInt(AAdjustments, "PAYMENTMETHOD_ID", a.PaymentMethodID);
-    SetText(AAdjustments, "DESCRIPTION", a.Description);
-    SetMoney(AAdjustments, "AMOUNT", a.Amount);
-    SetText(AAdjustments, "ERA_LINE", a.EraLine);
-    SetText(AAdjustments, "REASON_CODE", a.ReasonCode);
-    SetInt(AAdjustments, "LINE_NO", a.LineNo);
-    AAdjustments->Post();
-}
-
 // Has the server post the batch a part at a time, the wait box counting the
 // lines posted. When the lines do not add up to the payment the server
 // posts nothing and says why; the user may then post them as they are.
@@ -464,16 +331,20 @@ void TKalmoraEDI835RemittanceDialogModuleForm::Post(const QString &AInterchange,
             left = VarToInt(CallFunc(Operation, QStringLiteral("EDI835_RemittanceByClient"),
                                      QVariantList{FBatchID, AInterchange, BoolToYN(chkApplyOverpayment->isChecked()),
                                                   LoginUser() ? LoginUser()->LoginLocationID() : -1, BoolToYN(accepted),
-                                                  PostLines}));
+                                                  KalmoraRemittance::PostLinesPerCall}));
         } catch (const std::exception &e) {
             const QString why = QString::fromUtf8(e.what());
             const qsizetype at = why.indexOf(KalmoraRemittance::TotalsDifferText());
             if (accepted || at < 0)
                 throw;
+            // Declined, the saved rows stay as read and nothing of them posts
+            // (the batch's report says so); the file may be imported again.
             if (!KalmoraCustomResources ||
-                !KalmoraCustomResources->ShowConfirmation(why.mid(at) +
-                                                          QStringLiteral("\n\nPost the service lines as they are?")))
+                !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Confirmation"), why.mid(at),
+                                                          QStringLiteral("Post the service lines as they are?"), false))
                 throw EAbort();
+            // The question closed the wait box.
+            KalmoraCustomResources->BeginWait(PostingText, 0, ALines, true, true);
             accepted = true;
             continue;
         }

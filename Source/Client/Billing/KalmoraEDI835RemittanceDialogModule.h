@@ -9,7 +9,6 @@
 #include "Seams.h"
 
 class QCheckBox;
-class QDateTime;
 class QPlainTextEdit;
 class QPushButton;
 class TDataSet;
@@ -50,10 +49,6 @@ private:
     void SetRunning(bool ARunning);
     void ReadFile(const QString &AText);
     int MatchPayor(const QString &AName, const QString &AStreet, const QString &ACityStateZip);
-    void ApplyRows(const TKalmoraEDI835Reader &AReader, TDataSet *AGroups, TDataSet *ALines, TDataSet *AAdjustments);
-    void AppendGroup(TDataSet *AGroups, const TKalmoraRemittanceGroup &AGroup, const QDateTime &AStamp);
-    void AppendLine(TDataSet *ALines, const TKalmoraRemittanceLine &ALine);
-    void AppendAdjustment(TDataSet *AAdjustments, const TKalmoraRemittanceAdjustment &AAdjustment);
     void Post(const QString &AInterchange, int ALines);
 
     int FBatchID = -1;

@@ -317,6 +317,10 @@ const TSOAFieldDecl REMITTANCE_GROUP_Fields[] = {
     {"PAYER_ID", ftString, 32, "", "PAYER_ID"},
     {"PAYER_NAME", ftString, 128, "", "PAYER_NAME"},
     {"CHECK_DATE", ftDateTime, 0, "", "CHECK_DATE"},
+    // The PLB amounts (the payment is what the lines pay less these) and the
+    // number of service lines the file gives the payment.
+    {"PROVIDER_ADJUSTMENT", ftCurrency, 0, "", "PROVIDER_ADJUSTMENT"},
+    {"LINE_COUNT", ftInteger, 0, "", "LINE_COUNT"},
 };
 
 const TSOAFieldDecl REMITTANCE_Fields[] = {

@@ -295,6 +295,20 @@ TEST(EDI835Reader, PayorMatching)
     }
 }
 
+// The server weighs each payment against its lines: the file's provider
+// adjustments (PLB, every pair of reason and amount) and its lines' count go
+// with the payment.
+TEST(EDI835Reader, APaymentCarriesItsProviderAdjustmentsAndItsLineCount)
+{
+    const QString text = Interchange(PaidClaim({"SVC*HC:97112*40.00*0", "PLB*1234567893*20251231*WO:CHK99*5.00*L6:INT*-1.50"}));
+    ExpectSound(text);
+    TRun run(text);
+    ASSERT_TRUE(run.Ok) << run.Reader.Error.toStdString();
+    ASSERT_EQ(run.Reader.Groups.size(), 1u);
+    EXPECT_EQ(run.Reader.Groups[0].ProviderAdjustment, Currency::Parse(QStringLiteral("3.50")));
+    EXPECT_EQ(run.Reader.Groups[0].LineCount, 2);
+}
+
 TEST(EDI835Reader, FaultsEndTheRunNamingTheSegment)
 {
     struct TCase

@@ -566,6 +566,14 @@ QStringList ReversalAndNewPayment()
             "REF*6R*P275S91002"};
 }
 
+// The demo's own file, which makes the same payment as DemoPayment.
+QString DemoFileText()
+{
+    QFile demo(QStringLiteral(":/kalmora/demo/remittance/DemoERA835.txt"));
+    EXPECT_TRUE(demo.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(demo.readAll());
+}
+
 struct TFileCase
 {
     const char *Name;
@@ -578,13 +586,11 @@ struct TFileCase
 };
 
 const TFileCase FileCases[] = {
-    {"TheDemoFile", [] { return QStringList{Remittance(DemoPayment())}; }, false, "80|20|10|30|5|0", ""},
-    {"TheSameFileAgain", [] { return QStringList{Remittance(DemoPayment()), Remittance(DemoPayment())}; }, false,
-     "80|20|10|30|5|0", ""},
+    {"TheDemoFile", [] { return QStringList{DemoFileText()}; }, false, "80|20|10|30|5|0", ""},
+    {"TheSameFileAgain", [] { return QStringList{DemoFileText(), DemoFileText()}; }, false, "80|20|10|30|5|0", ""},
     {"TheSameWithAnotherInterchange",
      [] {
-         return QStringList{Remittance(DemoPayment()),
-                            Remittance(DemoPayment()).replace(QStringLiteral("000004711"), QStringLiteral("000004712"))};
+         return QStringList{DemoFileText(), DemoFileText().replace(QStringLiteral("000004711"), QStringLiteral("000004712"))};
      },
      false, "80|20|10|30|5|0", ""},
     {"LinesWithoutControlNumbersTwice",
@@ -601,6 +607,14 @@ const TFileCase FileCases[] = {
      false, "80|20|10|30|5|0", ""},
     {"AReversalOfTheEarlierPayment", [] { return QStringList{Remittance(DemoPayment()), Remittance(ReversalAndNewPayment())}; },
      false, "90|10|10|30|5|0", ""},
+    // The payer keeps back 5.00 of an earlier overpayment (PLB): the payment
+    // is what the lines pay less that, and nothing is asked.
+    {"APaymentLessTheProviderAdjustment",
+     [] {
+         return QStringList{Remittance(DemoPayment(QStringLiteral("105.00"), QStringLiteral("30.00"), true,
+                                                   {"PLB*1669420386*20261231*WO:CHK555*5.00"}))};
+     },
+     false, "80|20|10|30|5|0", ""},
     {"APaymentItsLinesDoNotAddUpTo", [] { return QStringList{Remittance(DemoPayment(QStringLiteral("120.00")))}; }, false,
      "0|0|0|0|0|0", "The service lines do not add up to the payment of the remittance."},
     {"APaymentItsLinesDoNotAddUpToAccepted", [] { return QStringList{Remittance(DemoPayment(QStringLiteral("120.00")))}; },
@@ -681,6 +695,7 @@ TEST_P(RemittanceImportFileTable, LeavesTheLedgerTheTableExpects)
     if (*c.Says) {
         ASSERT_EQ(Res->Shown.size(), 1) << Res->Shown.join('\n').toStdString();
         EXPECT_TRUE(Res->Shown.front().contains(QLatin1String(c.Says))) << Res->Shown.front().toStdString();
+        Res->Shown.clear();
     } else {
         EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
     }

@@ -26,6 +26,7 @@ struct TLine
     QString Paid, Billed, WriteOff = QStringLiteral("0");
     int Service = 0;
     bool AdjustmentSaved = true;
+    int Group = 0; // the payment it belongs to; 0: the batch's own
 };
 
 class RemittancePostingServer : public TDemoServerTest
@@ -33,9 +34,10 @@ class RemittancePostingServer : public TDemoServerTest
 protected:
     int NextID = 60000000;
 
-    // A batch of one payment group (trace, BPR amount) with its lines, saved
-    // through the field sets as a client saves them.
-    int Store(const QString &ATrace, const QString &AAmount, const QList<TLine> &ALines)
+    // A batch of one payment group (trace, BPR amount; the lines the file
+    // gives it, ALineCount, all of them when -1) with its lines, saved through
+    // the field sets as a client saves them.
+    int Store(const QString &ATrace, const QString &AAmount, const QList<TLine> &ALines, int ALineCount = -1)
     {
         const int batch = ++NextID, group = ++NextID;
         std::unique_ptr<TDataSet> g(Client->OpenQuery(Operation, QStringLiteral("REMITTANCE_GROUP"), QStringList(), QVariantList()));
@@ -60,6 +62,7 @@ protected:
         set(g.get(), "PAYER_ID", QStringLiteral("1999999999"));
         set(g.get(), "CHECK_DATE", QDate(2026, 7, 1).startOfDay());
         money(g.get(), "AMOUNT", AAmount);
+        set(g.get(), "LINE_COUNT", ALineCount < 0 ? int(ALines.size()) : ALineCount);
         g->Post();
         int lineNo = 0;
         for (const TLine &l : ALines) {
@@ -67,7 +70,7 @@ protected:
             r->Append();
             set(r.get(), "ID", id);
             set(r.get(), "BATCH_ID", batch);
-            set(r.get(), "GROUP_ID", group);
+            set(r.get(), "GROUP_ID", l.Group > 0 ? l.Group : group);
             set(r.get(), "REFERENCE_NO", l.Control.isEmpty() ? QString::number(id) : l.Control);
             if (!l.Control.isEmpty()) {
                 set(r.get(), "PAYOR_ID", 275);
@@ -99,8 +102,10 @@ protected:
         Client->ApplyChange(Operation + QStringLiteral(".REMITTANCE_GROUP"), g.get());
         Client->ApplyChange(Operation + QStringLiteral(".REMITTANCE"), r.get());
         Client->ApplyChange(Operation + QStringLiteral(".REMITTANCE_ADJUSTMENT"), a.get());
+        LastGroup = group;
         return batch;
     }
+    int LastGroup = 0;
 
     QVariant Post(int ABatch, const QString &AInterchange, const QString &AAccept = QStringLiteral("N"), int AMost = 0)
     {
@@ -192,14 +197,21 @@ TEST_F(RemittancePostingServer, ABatchSavedHalfOrWithAmountsTheLedgerCannotTakeP
 {
     TLine lacking = Paid(91002, "30.00", "45.00", "5.00");
     lacking.AdjustmentSaved = false;
+    // A line saved under the payment of a batch posted before.
+    Store(QStringLiteral("CHK719"), QStringLiteral("40.00"), {Paid(91001, "40.00", "110.00", "0")});
+    TLine stray = Paid(91002, "30.00", "45.00", "0");
+    stray.Group = LastGroup;
     const struct
     {
         const char *Name;
         QString Amount;
         QList<TLine> Lines;
         const char *Says;
+        int LineCount = -1;
     } cases[] = {
-        {"adjustments missing", QStringLiteral("30.00"), {lacking}, "not saved whole"},
+        {"adjustments missing", QStringLiteral("30.00"), {lacking}, "lack their adjustments"},
+        {"lines missing", QStringLiteral("70.00"), {Paid(91001, "40.00", "110.00", "0")}, "number of service lines", 2},
+        {"a line of another batch's payment", QStringLiteral("0"), {stray}, "belong to none of its payments"},
         {"four decimals", QStringLiteral("12.3457"), {Paid(91002, "12.3457", "45.00", "0")}, "whole cents"},
         {"900,000,000,000,000 twice", QStringLiteral("0"),
          {Paid(91001, "900000000000000", "900000000000000", "0"), Paid(91002, "900000000000000", "45.00", "0")},
@@ -208,7 +220,7 @@ TEST_F(RemittancePostingServer, ABatchSavedHalfOrWithAmountsTheLedgerCannotTakeP
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         const QString before = Ledger();
-        const int batch = Store(QStringLiteral("CHK720"), c.Amount, c.Lines);
+        const int batch = Store(QStringLiteral("CHK720"), c.Amount, c.Lines, c.LineCount);
         try {
             Post(batch, QStringLiteral("000000720"), QStringLiteral("Y"));
             ADD_FAILURE() << "posted";
@@ -276,12 +288,35 @@ TEST_F(RemittancePostingServer, AReversalTakesBackThePostingItNamesAndNothingEls
               2) << "the payment and the write-off";
 }
 
-TEST_F(RemittancePostingServer, ABatchPostsInPartsAndALaterCallGoesOnWhereItStands)
+TEST_F(RemittancePostingServer, ABatchPostsInPartsWithTheRowsItWasCheckedWith)
 {
     const int batch = Store(QStringLiteral("CHK760"), QStringLiteral("70.00"),
                             {Paid(91001, "40.00", "110.00", "0"), Paid(91002, "30.00", "45.00", "0")});
+    const int group = LastGroup;
     EXPECT_EQ(Post(batch, QStringLiteral("000000760"), QStringLiteral("N"), 1).toInt(), 1);
     EXPECT_EQ(States(batch), QStringLiteral("YP"));
+    // Once its posting began the batch's rows are the ones checked: a line or
+    // an adjustment saved into it now is refused.
+    const int later = Store(QStringLiteral("CHK761"), QStringLiteral("1.00"), {Paid(91002, "1.00", "45.00", "0.5")});
+    for (const char *set : {"REMITTANCE", "REMITTANCE_ADJUSTMENT"}) {
+        SCOPED_TRACE(set);
+        const QString operation = RemittancePostingServerTestLocal::Operation;
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(operation, QLatin1String(set), QStringList(), QVariantList()));
+        rows->Append();
+        rows->FieldByName(QStringLiteral("ID"))->SetValue(++NextID);
+        if (QLatin1String(set) == QLatin1String("REMITTANCE")) {
+            rows->FieldByName(QStringLiteral("BATCH_ID"))->SetValue(batch);
+            rows->FieldByName(QStringLiteral("GROUP_ID"))->SetValue(group);
+        } else {
+            rows->FieldByName(QStringLiteral("REMITTANCE_ID"))
+                ->SetValue(Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM REMITTANCE WHERE BATCH_ID = ?"), {batch}));
+        }
+        rows->FieldByName(QStringLiteral("AMOUNT"))->SetAsCurrency(Currency(5));
+        rows->Post();
+        EXPECT_THROW(Client->ApplyChange(operation + QLatin1Char('.') + QLatin1String(set), rows.get()), std::exception);
+    }
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID = ?"), {later}).toInt(), 1)
+        << "another batch saves as before";
     EXPECT_EQ(Post(batch, QStringLiteral("000000760"), QStringLiteral("N"), 1).toInt(), 0);
     EXPECT_EQ(States(batch), QStringLiteral("YY"));
     // Both parts book on the one header of the payment.

@@ -149,8 +149,8 @@ TSOAReply EDI835Payors(TKalmoraServer &server, TCall &call)
 
 // Lines matched, checked or posted per database job: each job is short, so
 // other users' calls run between them.
-constexpr int ReadChunk = 2000;
-constexpr int SliceLines = 100;
+constexpr int ReadChunk = 1000;
+constexpr int SliceLines = 50;
 
 QString MoneyText(Currency AAmount)
 {
@@ -586,6 +586,26 @@ class TSlicePosting
 public:
     TSlicePosting(QSqlDatabase &ADb, int ALocation, int AUser) : FDb(ADb), FDue(ADb), FLocation(ALocation), FUser(AUser) {}
 
+    // The keys of the slice's lines already booked, read in one statement.
+    void ReadTaken(const QList<TPaidLine> &ALines)
+    {
+        if (ALines.isEmpty())
+            return;
+        QVariantList keys;
+        for (const TPaidLine &l : ALines)
+            keys << l.ControlKey << l.FeeKey;
+        const QString marks = QStringList(keys.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        QSqlQuery q = SQLExec(FDb,
+                              QStringLiteral("SELECT POSTED_KEY, POSTED_FEE_KEY FROM REMITTANCE_KEY WHERE POSTED_KEY IN (%1) OR "
+                                             "POSTED_FEE_KEY IN (%1)")
+                                  .arg(marks),
+                              keys + keys);
+        while (q.next())
+            for (int i = 0; i < 2; ++i)
+                if (!q.value(i).isNull())
+                    FTaken.insert(q.value(i).toString());
+    }
+
     void Post(TPaidLine &ALine)
     {
         if (Taken(ALine)) {
@@ -612,13 +632,7 @@ public:
     const QSet<int> &HandedToClient() const { return FHandedToClient; }
 
 private:
-    bool Taken(const TPaidLine &ALine)
-    {
-        return SQLScalar(FDb, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_KEY WHERE POSTED_KEY IN (?, ?) OR POSTED_FEE_KEY "
-                                             "IN (?, ?)"),
-                         {ALine.ControlKey, ALine.FeeKey, ALine.ControlKey, ALine.FeeKey})
-                   .toInt() > 0;
-    }
+    bool Taken(const TPaidLine &ALine) const { return FTaken.contains(ALine.ControlKey) || FTaken.contains(ALine.FeeKey); }
 
     void Mark(const TPaidLine &ALine, const QString &AState)
     {
@@ -627,12 +641,14 @@ private:
                 {AState, (posted ? FApplied : Currency()).ToString(), (posted ? FUnapplied : Currency()).ToString(),
                  ALine.RemittanceID});
         // The keys are unique: a payment booked twice fails here at the latest.
-        if (posted)
+        if (posted) {
             SQLExec(FDb,
                     QStringLiteral("INSERT INTO REMITTANCE_KEY (REMITTANCE_ID, POSTED_KEY, POSTED_FEE_KEY, PAYER_KEY, CLAIM) "
                                    "VALUES (?, ?, ?, ?, ?)"),
                     {ALine.RemittanceID, ALine.ControlKey, ALine.FeeKey != ALine.ControlKey ? QVariant(ALine.FeeKey) : QVariant(),
                      ALine.Payer, ALine.Claim});
+            FTaken << ALine.ControlKey << ALine.FeeKey;
+        }
         FApplied = FUnapplied = Currency();
         if (posted)
             FFees << ALine.FeeID;
@@ -645,21 +661,33 @@ private:
                  ATransfer > 0 ? QVariant(ATransfer) : QVariant()});
     }
 
-    // One payment header per payment group and incident, kept across slices;
-    // money beyond what a line owes stays unapplied on it.
-    void Pay(const TPaidLine &ALine)
+    // The payment header of a payment group and incident, kept across slices
+    // (REMITTANCE_HEADER) and, within the slice, with what the slice adds to
+    // it and to its unapplied line, written once at the slice's end.
+    struct THeaderState
+    {
+        int Header = 0, Unapplied = 0, StoredUnapplied = 0;
+        bool UnappliedRead = false;
+        Currency Added, UnappliedAdded;
+    };
+
+    THeaderState &HeaderOf(const TPaidLine &ALine)
     {
         using namespace KalmoraServerPaymentsArea;
-        if (ALine.Paid == Currency() || ALine.MethodID <= 0)
-            return;
+        const std::pair<int, int> key{ALine.GroupID, ALine.Incident};
+        if (const auto it = FHeaders.find(key); it != FHeaders.end())
+            return it->second;
+        THeaderState state;
         QSqlQuery kept = SQLExec(FDb,
                                  QStringLiteral("SELECT PAYMENTHEADER_ID, UNAPPLIED_ID FROM REMITTANCE_HEADER WHERE GROUP_ID = ? "
                                                 "AND INCIDENT_ID = ?"),
                                  {ALine.GroupID, ALine.Incident});
-        int header = kept.next() ? kept.value(0).toInt() : 0;
-        int unapplied = header > 0 ? kept.value(1).toInt() : 0;
+        if (kept.next()) {
+            state.Header = kept.value(0).toInt();
+            state.Unapplied = state.StoredUnapplied = kept.value(1).toInt();
+        }
         kept.finish();
-        if (header <= 0) {
+        if (state.Header <= 0) {
             THeader h;
             h.ClientID = ALine.Client;
             h.IncidentID = ALine.Incident;
@@ -668,38 +696,78 @@ private:
             h.Date = ALine.Date;
             h.MethodID = ALine.MethodID;
             h.Description = ALine.Trace;
-            header = AddHeader(FDb, h, FUser);
+            state.Header = AddHeader(FDb, h, FUser);
             SQLExec(FDb, QStringLiteral("INSERT INTO REMITTANCE_HEADER (GROUP_ID, INCIDENT_ID, PAYMENTHEADER_ID) VALUES (?, ?, ?)"),
-                    {ALine.GroupID, ALine.Incident, header});
+                    {ALine.GroupID, ALine.Incident, state.Header});
         }
-        const Currency amount = StoredAmount(SQLScalar(FDb, QStringLiteral("SELECT AMOUNT FROM PAYMENT_HEADER WHERE ID = ?"), {header}));
-        SQLExec(FDb, QStringLiteral("UPDATE PAYMENT_HEADER SET AMOUNT = ? WHERE ID = ?"), {(amount + ALine.Paid).ToString(), header});
+        return FHeaders.emplace(key, state).first->second;
+    }
+
+    // The header's live unapplied line (0: none). Kept with the header:
+    // finding it among a large payment's lines each time would cost the
+    // posting a square.
+    void ReadUnapplied(THeaderState &AState)
+    {
+        AState.UnappliedRead = true;
+        if (AState.Unapplied > 0 &&
+            SQLScalar(FDb,
+                      QStringLiteral("SELECT COUNT(*) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE "
+                                     "P.ID = ? AND H.ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND %1")
+                          .arg(KalmoraPaymentLedger::LiveLineCondition()),
+                      {AState.Unapplied, AState.Header})
+                    .toInt() > 0)
+            return;
+        AState.Unapplied = KalmoraPaymentLedger::HeaderUnappliedLine(FDb, AState.Header);
+    }
+
+    // One payment header per payment group and incident; money beyond what a
+    // line owes stays unapplied on it.
+    void Pay(const TPaidLine &ALine)
+    {
+        using namespace KalmoraServerPaymentsArea;
+        if (ALine.Paid == Currency() || ALine.MethodID <= 0)
+            return;
+        THeaderState &header = HeaderOf(ALine);
+        header.Added += ALine.Paid;
         FApplied = FDue.Take(ALine.FeeID, ALine.Paid);
         FUnapplied = ALine.Paid - FApplied;
         if (FApplied != Currency())
-            Booked(ALine, AddLine(FDb, header, ALine.FeeID, FApplied, FUser));
+            Booked(ALine, AddLine(FDb, header.Header, ALine.FeeID, FApplied, FUser));
         if (FUnapplied == Currency())
             return;
-        // The header's unapplied line is kept with it: finding it among a large
-        // payment's lines each time would cost the posting a square.
-        if (unapplied <= 0 || SQLScalar(FDb,
-                                        QStringLiteral("SELECT COUNT(*) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
-                                                       "P.PAYMENTHEADER_ID WHERE P.ID = ? AND H.ID = ? AND P.TRANSACTIONFEE_ID "
-                                                       "IS NULL AND %1")
-                                            .arg(KalmoraPaymentLedger::LiveLineCondition()),
-                                        {unapplied, header})
-                                      .toInt() == 0)
-            unapplied = KalmoraPaymentLedger::HeaderUnappliedLine(FDb, header);
-        if (unapplied > 0) {
-            const Currency held = StoredAmount(SQLScalar(FDb, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = ?"), {unapplied}));
-            SQLExec(FDb, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ? WHERE ID = ?"), {(held + FUnapplied).ToString(), unapplied});
-        } else {
-            unapplied = AddLine(FDb, header, 0, FUnapplied, FUser);
-        }
-        SQLExec(FDb, QStringLiteral("UPDATE REMITTANCE_HEADER SET UNAPPLIED_ID = ? WHERE GROUP_ID = ? AND INCIDENT_ID = ?"),
-                {unapplied, ALine.GroupID, ALine.Incident});
+        if (!header.UnappliedRead)
+            ReadUnapplied(header);
+        if (header.Unapplied > 0)
+            header.UnappliedAdded += FUnapplied;
+        else
+            header.Unapplied = AddLine(FDb, header.Header, 0, FUnapplied, FUser);
     }
 
+public:
+    // Writes what the slice added to its headers and their unapplied lines.
+    void Finish()
+    {
+        for (auto &[key, h] : FHeaders) {
+            if (h.Added != Currency()) {
+                const Currency amount =
+                    StoredAmount(SQLScalar(FDb, QStringLiteral("SELECT AMOUNT FROM PAYMENT_HEADER WHERE ID = ?"), {h.Header}));
+                SQLExec(FDb, QStringLiteral("UPDATE PAYMENT_HEADER SET AMOUNT = ? WHERE ID = ?"), {(amount + h.Added).ToString(), h.Header});
+            }
+            if (h.UnappliedAdded != Currency()) {
+                const Currency held =
+                    StoredAmount(SQLScalar(FDb, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = ?"), {h.Unapplied}));
+                SQLExec(FDb, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ? WHERE ID = ?"),
+                        {(held + h.UnappliedAdded).ToString(), h.Unapplied});
+            }
+            if (h.Unapplied != h.StoredUnapplied)
+                SQLExec(FDb, QStringLiteral("UPDATE REMITTANCE_HEADER SET UNAPPLIED_ID = ? WHERE GROUP_ID = ? AND INCIDENT_ID = ?"),
+                        {h.Unapplied, key.first, key.second});
+            h.Added = h.UnappliedAdded = Currency();
+            h.StoredUnapplied = h.Unapplied;
+        }
+    }
+
+private:
     // A write-off per line and payment type.
     void WriteOff(const TPaidLine &ALine)
     {
@@ -748,17 +816,26 @@ private:
     {
         using namespace KalmoraServerPaymentsArea;
         QSqlQuery o = SQLExec(FDb,
-                              QStringLiteral("SELECT R.ID, R.AMOUNT FROM REMITTANCE R JOIN REMITTANCE_KEY K ON "
-                                             "K.REMITTANCE_ID = R.ID WHERE R.TRANSACTIONFEE_ID = ? AND R.APPLIED = 'Y' AND "
-                                             "K.REVERSED_BY IS NULL AND K.PAYER_KEY = ? AND K.CLAIM = ? ORDER BY R.ID DESC"),
-                              {ALine.FeeID, ALine.Payer, ALine.Claim});
-        int original = 0;
+                              QStringLiteral("SELECT R.ID, R.AMOUNT, R.UNAPPLIED_AMOUNT, H.PAYMENTHEADER_ID FROM REMITTANCE R "
+                                             "JOIN REMITTANCE_KEY K ON K.REMITTANCE_ID = R.ID LEFT JOIN REMITTANCE_HEADER H ON "
+                                             "H.GROUP_ID = R.GROUP_ID AND H.INCIDENT_ID = ? WHERE R.TRANSACTIONFEE_ID = ? AND "
+                                             "R.APPLIED = 'Y' AND K.REVERSED_BY IS NULL AND K.PAYER_KEY = ? AND K.CLAIM = ? "
+                                             "ORDER BY R.ID DESC"),
+                              {ALine.Incident, ALine.FeeID, ALine.Payer, ALine.Claim});
+        int original = 0, originalHeader = 0;
+        Currency unapplied;
         while (o.next() && original == 0)
-            if (StoredAmount(o.value(1)) == -ALine.Paid)
+            if (StoredAmount(o.value(1)) == -ALine.Paid) {
                 original = o.value(0).toInt();
+                unapplied = StoredAmount(o.value(2));
+                originalHeader = o.value(3).toInt();
+            }
         o.finish();
         if (original == 0)
             return false;
+        // What this slice added to the headers is written first: the money
+        // taken back is read from them.
+        Finish();
         QSqlQuery p = SQLExec(FDb,
                               QStringLiteral("SELECT RP.PAYMENT_ID, RP.TRANSFER_FEE_ID, P.PAYMENTHEADER_ID, P.AMOUNT, "
                                              "P.TRANSACTIONFEE_ID FROM REMITTANCE_POSTED RP LEFT JOIN PAYMENT P ON P.ID = "
@@ -773,6 +850,27 @@ private:
                 transfers << p.value(1).toInt();
         }
         p.finish();
+        // The part the original left unapplied is taken back from its header's
+        // unapplied line, as far as that still holds it: money already spent
+        // elsewhere is not undone, and no unapplied line goes below nothing.
+        int unappliedLine = 0;
+        Currency unappliedBack;
+        if (unapplied > Currency() && originalHeader > 0) {
+            unappliedLine = KalmoraPaymentLedger::HeaderUnappliedLine(FDb, originalHeader);
+            const Currency held = unappliedLine > 0 ? StoredAmount(SQLScalar(FDb, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = ?"),
+                                                                             {unappliedLine}))
+                                                    : Currency();
+            unappliedBack = std::min(unapplied, std::max(held, Currency()));
+            if (unappliedBack > Currency()) {
+                byHeader[originalHeader];
+                SQLExec(FDb, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ?, DELETED = ? WHERE ID = ?"),
+                        {(held - unappliedBack).ToString(), held == unappliedBack ? QStringLiteral("Y") : QStringLiteral("N"),
+                         unappliedLine});
+                // The header's unapplied line is read afresh by a later line of the slice.
+                for (auto it = FHeaders.begin(); it != FHeaders.end();)
+                    it = it->second.Header == originalHeader ? FHeaders.erase(it) : std::next(it);
+            }
+        }
         for (const auto &[header, lines] : byHeader) {
             QSqlQuery h = SQLExec(FDb, QStringLiteral("SELECT CLIENT_ID, INCIDENT_ID, PARTY_ID, PAYMENTMETHOD_ID, DESCRIPTION "
                                                       "FROM PAYMENT_HEADER WHERE ID = ?"),
@@ -790,6 +888,8 @@ private:
             r.ReversalOf = header;
             for (const auto &[line, fee, amount] : lines)
                 r.Amount -= amount;
+            if (header == originalHeader)
+                r.Amount -= unappliedBack;
             const int reversal = AddHeader(FDb, r, FUser);
             for (const auto &[line, fee, amount] : lines)
                 Booked(ALine, AddLine(FDb, reversal, fee, -amount, FUser, line));
@@ -812,6 +912,8 @@ private:
     Currency FApplied, FUnapplied;
     QList<int> FFees;
     QSet<int> FHandedToClient;
+    QSet<QString> FTaken;
+    std::map<std::pair<int, int>, THeaderState> FHeaders;
 };
 
 // Posts the batch's next ALimit matched lines as one transaction; answers
@@ -822,8 +924,10 @@ int PostSlice(QSqlDatabase &db, int ABatch, int ALimit, int ALocation, int AUser
     InTransaction(db, [&] {
         QList<TPaidLine> lines = ReadSlice(db, ABatch, ALimit);
         TSlicePosting posting(db, ALocation, AUser);
+        posting.ReadTaken(lines);
         for (TPaidLine &l : lines)
             posting.Post(l);
+        posting.Finish();
         KalmoraPaymentLedger::RefreshInvoiceBalances(db, posting.Fees());
         // The patient's part handed to the client takes the client's
         // overpayments when asked.

@@ -1,6 +1,6 @@
 // The rows an 835 reading makes, saved as the import saves them: the payment
 // groups, then the service lines, then their adjustments, each set in parts
-// of a few thousand rows, so that a large file never becomes one save the
+// of a few hundred rows, so that a large file never becomes one save the
 // server must hold whole. The server posts nothing of a batch that arrived
 // short (a part that failed), so a save failing half way posts nothing.
 #pragma once
@@ -16,7 +16,7 @@ class TDataSet;
 
 struct TKalmoraRemittanceRowSaver
 {
-    static constexpr int PartRows = 5000;
+    static constexpr int PartRows = 500;
 
     // An empty set of the function ("REMITTANCE_GROUP", "REMITTANCE",
     // "REMITTANCE_ADJUSTMENT") for the next part, owned by the saver; null

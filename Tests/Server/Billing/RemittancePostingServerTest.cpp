@@ -288,6 +288,31 @@ TEST_F(RemittancePostingServer, AReversalTakesBackThePostingItNamesAndNothingEls
               2) << "the payment and the write-off";
 }
 
+// A payment beyond what the line owed left money unapplied; its reversal
+// takes that back too, so the payer keeps no credit for a payment undone.
+TEST_F(RemittancePostingServer, AReversalTakesBackWhatItsPaymentLeftUnapplied)
+{
+    const QString unapplied = QStringLiteral("SELECT TOTAL(P.AMOUNT) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                             "WHERE P.TRANSACTIONFEE_ID IS NULL AND COALESCE(P.DELETED, 'N') <> 'Y' AND H.PARTY_ID = 275");
+    const double before = Server.Scalar(unapplied).toDouble();
+    const int paid = Store(QStringLiteral("CHK770"), QStringLiteral("500.00"), {Paid(91001, "500.00", "110.00", "0")});
+    Post(paid, QStringLiteral("000000770"));
+    ASSERT_EQ(States(paid), QStringLiteral("Y"));
+    ASSERT_GT(Server.Scalar(unapplied).toDouble(), before) << "the excess waits unapplied";
+    TLine reversal = Paid(91001, "-500.00", "-110.00", "0");
+    reversal.Status = QString::fromLatin1(KalmoraRemittance::ReversalStatus);
+    const int back = Store(QStringLiteral("CHK771"), QStringLiteral("-500.00"), {reversal});
+    Post(back, QStringLiteral("000000771"));
+    EXPECT_EQ(States(back), QStringLiteral("R"));
+    EXPECT_EQ(Server.Scalar(unapplied).toDouble(), before);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT WHERE AMOUNT < 0 AND TRANSACTIONFEE_ID IS NULL")).toInt(), 0);
+    // The two headers of the payer net to nothing.
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT TOTAL(AMOUNT) FROM PAYMENT_HEADER WHERE DESCRIPTION IN ('CHK770', 'CHK771') AND "
+                                           "WRITE_OFF = 'N'"))
+                  .toDouble(),
+              0.0);
+}
+
 TEST_F(RemittancePostingServer, ABatchPostsInPartsWithTheRowsItWasCheckedWith)
 {
     const int batch = Store(QStringLiteral("CHK760"), QStringLiteral("70.00"),

@@ -671,6 +671,20 @@ private:
         Currency Added, UnappliedAdded;
     };
 
+    // A header of the line's payer and incident, at the signed-in office.
+    KalmoraServerPaymentsArea::THeader HeaderFor(const TPaidLine &ALine, int AMethod, const QString &ADescription) const
+    {
+        KalmoraServerPaymentsArea::THeader h;
+        h.ClientID = ALine.Client;
+        h.IncidentID = ALine.Incident;
+        h.PartyID = ALine.Party;
+        h.LocationID = FLocation;
+        h.Date = ALine.Date;
+        h.MethodID = AMethod;
+        h.Description = ADescription;
+        return h;
+    }
+
     THeaderState &HeaderOf(const TPaidLine &ALine)
     {
         using namespace KalmoraServerPaymentsArea;
@@ -688,15 +702,7 @@ private:
         }
         kept.finish();
         if (state.Header <= 0) {
-            THeader h;
-            h.ClientID = ALine.Client;
-            h.IncidentID = ALine.Incident;
-            h.PartyID = ALine.Party;
-            h.LocationID = FLocation;
-            h.Date = ALine.Date;
-            h.MethodID = ALine.MethodID;
-            h.Description = ALine.Trace;
-            state.Header = AddHeader(FDb, h, FUser);
+            state.Header = AddHeader(FDb, HeaderFor(ALine, ALine.MethodID, ALine.Trace), FUser);
             SQLExec(FDb, QStringLiteral("INSERT INTO REMITTANCE_HEADER (GROUP_ID, INCIDENT_ID, PAYMENTHEADER_ID) VALUES (?, ?, ?)"),
                     {ALine.GroupID, ALine.Incident, state.Header});
         }
@@ -776,15 +782,8 @@ private:
             const Currency part = FDue.Take(ALine.FeeID, amount);
             if (part == Currency())
                 continue;
-            THeader h;
-            h.ClientID = ALine.Client;
-            h.IncidentID = ALine.Incident;
-            h.PartyID = ALine.Party;
-            h.LocationID = FLocation;
-            h.Date = ALine.Date;
-            h.MethodID = method;
+            THeader h = HeaderFor(ALine, method, description);
             h.Amount = part;
-            h.Description = description;
             Booked(ALine, AddLine(FDb, AddHeader(FDb, h, FUser), ALine.FeeID, part, FUser));
         }
     }

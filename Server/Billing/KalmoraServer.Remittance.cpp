@@ -1020,12 +1020,12 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
 // ---------------------------------------------------------------- the remittance report
 
 // "EDI835_REMITTANCE_BATCH" (ReferenceNo): the batches posted from the file
-// with that interchange number, oldest first.
+// with that interchange number, oldest first (not one still being checked).
 TSOAReply RemittanceBatches(TKalmoraServer &server, TCall &call)
 {
     return CatalogueRows(server, call, Lookup, QStringLiteral("EDI835_REMITTANCE_BATCH"),
         QStringLiteral("SELECT BATCH_ID, BATCH_STAMP FROM REMITTANCE_BATCH WHERE REFERENCE_NO = ? AND REFERENCE_NO <> '' "
-            "ORDER BY BATCH_STAMP, BATCH_ID"),
+            "AND COALESCE(CHECKED, 'Y') = 'Y' ORDER BY BATCH_STAMP, BATCH_ID"),
         {VarToStr(call.Param(QStringLiteral("ReferenceNo"))).trimmed()});
 }
 

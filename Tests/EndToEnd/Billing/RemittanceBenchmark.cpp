@@ -8,7 +8,9 @@
 // 1 s; posting growing linearly (100,000 lines within 12 times the time of
 // 10,000); while the rows are saved and posted, another session's calls
 // answer within 200 ms (counters other_save_max_ms and other_post_max_ms,
-// the slowest of them).
+// the slowest of them). The machine is shared, so the posting's CPU time
+// (post_cpu_s: client and server, both in this process) is counted beside
+// its wall time.
 #include "Billing/KalmoraEDI835Reader.h"
 #include "Billing/KalmoraEDI835RemittanceRows.h"
 #include "Catalogue/KalmoraServices.h"
@@ -27,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -165,6 +168,14 @@ void BM_RemittanceRead(benchmark::State &AState)
 
 // Another session's small calls, one after the other, while it runs: the
 // slowest answer in milliseconds, and how many took longer than 200 ms.
+// CPU seconds of the whole process so far.
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 class TOtherSession
 {
 public:
@@ -211,7 +222,7 @@ void BM_RemittancePost(benchmark::State &AState)
 {
     const int lines = int(AState.range(0));
     TFixture &f = Fixture();
-    double saveSeconds = 0, slowestSave = 0, slowestPost = 0, calls = 0, over = 0;
+    double saveSeconds = 0, postCpu = 0, slowestSave = 0, slowestPost = 0, calls = 0, over = 0;
     for (auto _ : AState) {
         AState.PauseTiming();
         const int first = f.AddServices(lines);
@@ -223,9 +234,11 @@ void BM_RemittancePost(benchmark::State &AState)
         const int batch = f.StoreRows(reader);
         saveSeconds += double(saving.nsecsElapsed()) / 1e9;
         slowestSave = std::max(slowestSave, other.TakeSlowest());
+        const double cpu = ProcessCpuSeconds();
         AState.ResumeTiming();
         f.Post(batch, reader.InterchangeNumber);
         AState.PauseTiming();
+        postCpu += ProcessCpuSeconds() - cpu;
         slowestPost = std::max(slowestPost, other.TakeSlowest());
         calls += other.Calls();
         over += other.Over();
@@ -235,6 +248,7 @@ void BM_RemittancePost(benchmark::State &AState)
         AState.ResumeTiming();
     }
     AState.counters["save_s"] = saveSeconds / double(AState.iterations());
+    AState.counters["post_cpu_s"] = postCpu / double(AState.iterations());
     AState.counters["other_save_max_ms"] = slowestSave;
     AState.counters["other_post_max_ms"] = slowestPost;
     AState.counters["other_calls"] = calls;
@@ -243,8 +257,9 @@ void BM_RemittancePost(benchmark::State &AState)
 }
 
 BENCHMARK(BM_RemittanceRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RemittancePost)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_RemittancePost)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+// The posting runs on the server's threads: rates by wall time.
+BENCHMARK(BM_RemittancePost)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_RemittancePost)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 } // namespace
 

@@ -176,7 +176,7 @@ private:
 
 QString KalmoraProductTitle()
 {
-    return QStringLiteral("Quorvane EMR & Vuvoziduze Software");
+    return QStringLiteral("Kalmora");
 }
 
 QVariant KalmoraArg(const QVariantList &Args, int Index)
@@ -1022,6 +1022,11 @@ bool TKalmoraMainForm::event(QEvent *Event)
     if (Event->type() == QEvent::KeyPress && FLocked)
         return TKalmoraApplicationForm::event(Event);
     switch (int(Event->type())) {
+    case QEvent::StatusTip:
+        // The status bar keeps its two panels: an action's hint shows as its
+        // tool tip, and a status message would hide panel 0 and push the
+        // screen's hot keys under the side bar.
+        return true;
     case WM_KALMORA_AUTOLOGOUT:
         HandleAutoLogoutMessage();
         return true;

@@ -323,7 +323,7 @@ TEST_F(ReportOptionScreen, JobIDsAndTheFaxEntryThatOnlyAPlausibleFaxKeyBrings)
         EXPECT_TRUE(form.pnlFax->isHidden());
         EXPECT_TRUE(form.btnFax->isHidden());
         ChooseFax(&form);
-        EXPECT_EQ(form.cbxPrinter->AsText(), QStringLiteral("Quorvane Fax"));
+        EXPECT_EQ(form.cbxPrinter->AsText(), QStringLiteral("Kalmora Fax"));
         EXPECT_TRUE(form.btnPrint->isHidden());
         EXPECT_TRUE(form.btnPreview->isHidden());
         EXPECT_FALSE(form.btnFax->isHidden());

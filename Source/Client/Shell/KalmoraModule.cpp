@@ -10,12 +10,14 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraUtils.h"
+#include "Shell/KalmoraDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "RichTextConvert.h"
 #include "Seams.h"
 #include "StringList.h"
 #include "Variants.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QLayout>
 #include <QLineEdit>
@@ -830,4 +832,16 @@ void TKalmoraCustomDialogModuleForm::KCustomModuleFormViewShowing(QObject *, TKC
 {
     raise();
     activateWindow();
+}
+
+void TKalmoraCustomDialogModuleForm::DoShow()
+{
+    TKalmoraModuleForm::DoShow();
+    if (FPlaced || !isWindow())
+        return;
+    FPlaced = true;
+    if (!testAttribute(Qt::WA_Moved)) {
+        QWidget *host = QApplication::activeWindow();
+        TKalmoraDialogForm::CenterOn(this, host && host != this ? host : nullptr);
+    }
 }

@@ -314,6 +314,12 @@ public:
 protected:
     // Brings the dialog to the front when its view is showing.
     virtual void KCustomModuleFormViewShowing(QObject *Sender, TKCustomModule *AModule);
+    // The first showing centres the dialog on the window it opens over,
+    // unless a screen placed it itself.
+    void DoShow() override;
+
+private:
+    bool FPlaced = false;
 };
 
 class TKalmoraCustomDialogModule : public TKalmoraModule

@@ -227,6 +227,8 @@ void TKalmoraClientDetailModuleForm::BuildBillingRulesGrid(QWidget *APage, QHBox
     colParty->SetFieldName(QStringLiteral("PARTY_ID"));
     colParty->SetWidth(210);
     colParty->Style = TKDBComboStyle::kbsDropdownList;
+    // The party is chosen in the cell itself, from its drop-down.
+    colParty->SetOptions(colParty->Options() + kcoCanEdit);
     colParty->OnAfterEdit = [this](TKCustomColumn *, int, const QString &AValue) {
         bool ok = false;
         const int id = AValue.trimmed().toInt(&ok);

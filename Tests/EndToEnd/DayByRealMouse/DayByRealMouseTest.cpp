@@ -333,17 +333,16 @@ void DayByRealMouse::NewClientWithIncidentAndBillingRule()
     ASSERT_TRUE(ToolButton(QStringLiteral("New billing rule")));
     const QJsonObject party{{QStringLiteral("name"), QStringLiteral("grdBillingRules")}, {QStringLiteral("row"), 0},
                             {QStringLiteral("column"), QStringLiteral("colParty")}};
-    ASSERT_TRUE(ClickItem(party, QStringLiteral("the new rule's Name cell")));
-    // The cell opens its drop-down editor.
+    // The arrow at the right end of the cell opens its editor with the
+    // parties dropped down.
+    const TPlace cell = Must(D->Item(party), QStringLiteral("the new rule's Name cell"));
+    ASSERT_TRUE(cell.Found && !cell.Hidden);
+    D->Click(QPoint(cell.Rect.right() - cell.Rect.height() / 2, cell.Rect.center().y()));
     const QJsonObject editor{{QStringLiteral("within"), QStringLiteral("grdBillingRules")},
                              {QStringLiteral("class"), QStringLiteral("TKCustomEdit")}};
-    const TPlace cell = D->Find(editor, 3000);
-    EXPECT_TRUE(cell.Found) << "a click on the new rule's Name cell opens no editor";
-    if (cell.Found) {
-        D->Click(cell.Button().isEmpty() ? QPoint(cell.Rect.right() - 8, cell.Rect.center().y()) : cell.Button().center());
-        PickFromList(ClientName, [&] { return D->Item(party, 0).Text() + D->Find(editor, 0).Text(); },
-                     QStringLiteral("the rule's Name cell"));
-    }
+    EXPECT_TRUE(D->Find(editor, 3000).Found) << "a click on the Name cell's arrow opens no editor";
+    PickFromList(ClientName, [&] { return D->Item(party, 0).Text() + D->Find(editor, 0).Text(); },
+                 QStringLiteral("the rule's Name cell"));
     Shot(QStringLiteral("billing-rule"));
     // Another page of the incident keeps the rule.
     ClickItem({{QStringLiteral("name"), QStringLiteral("pgcDetails")}, {QStringLiteral("text"), QStringLiteral("Client")}},
@@ -540,8 +539,10 @@ void DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape()
     if (D->Find({{QStringLiteral("class"), QStringLiteral("TKCustomDropdownCalendar")}}, 0).Found)
         D->Key({QStringLiteral("Escape")});
     ASSERT_TRUE(Click(Captioned(QStringLiteral("Preview"), options), QStringLiteral("Preview")));
-    ASSERT_TRUE(WaitWindow(QStringLiteral("^Payment Journal$")));
-    const QJsonObject zoomIn = Captioned(QStringLiteral("Zoom in"), QStringLiteral("Payment Journal"));
+    // The preview is titled with the report's template name.
+    const QString Preview = QStringLiteral("^Payment ?Journal$");
+    ASSERT_TRUE(WaitWindow(Preview));
+    const QJsonObject zoomIn = Captioned(QStringLiteral("Zoom in"), QStringLiteral("TKReportPreview"));
     const TPlace zoom = Must(D->Find(zoomIn), QStringLiteral("Zoom in"));
     if (zoom.Found) {
         D->Click(zoom.Center());
@@ -549,7 +550,7 @@ void DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape()
     }
     Shot(QStringLiteral("report-preview"));
     D->Key({QStringLiteral("Escape")});
-    EXPECT_TRUE(WindowGone(QStringLiteral("^Payment Journal$"))) << "Escape closes the preview";
+    EXPECT_TRUE(WindowGone(Preview)) << "Escape closes the preview";
     EXPECT_TRUE(D->WindowShown(QStringLiteral("^") + options)) << "the options screen stays";
     D->Key({QStringLiteral("Escape")});
     EXPECT_TRUE(WindowGone(QStringLiteral("^") + options)) << "Escape closes the options screen";

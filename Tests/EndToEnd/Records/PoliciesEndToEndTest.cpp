@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace PoliciesEndToEndTestLocal {
@@ -106,6 +107,13 @@ TEST_F(PoliciesEndToEnd, ANewRuleTakesItsDefaultsAndThePartysRuleAndAMoveKeepsID
     ASSERT_TRUE(rules && rules->RecordCount() == 2);
     record->NewBillingRule();
     ASSERT_EQ(rules->RecordCount(), 3);
+    // A click on the arrow of its Name cell opens it for choosing the party.
+    TKDBGrid *grid = record->grdBillingRules;
+    const QRect cell = grid->GetCellRect(record->colParty->Index(), grid->CurrentRow());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - cell.height() / 2, cell.center().y()));
+    ASSERT_TRUE(grid->InplaceEdit()) << "the new rule's Name cell opens no editor";
+    EXPECT_TRUE(grid->InplaceEdit()->isVisible());
+    grid->EndEditing();
     EXPECT_EQ(Field(record, "TAKE_ACTION"), QStringLiteral("R0"));
     EXPECT_EQ(Field(record, "TELUS_PROVPLAN_EXHAUSTED"), QStringLiteral("Y"));
     EXPECT_EQ(Field(record, "RENEW_TYPE"), QStringLiteral("N"));

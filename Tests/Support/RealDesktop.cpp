@@ -326,16 +326,18 @@ bool TRealDesktop::WindowShown(const QString &ATitle)
     return !out.trimmed().isEmpty();
 }
 
+// No --sync on the moves: it waits for the pointer to move and never returns
+// when it is there already; the X server handles the move before the click.
 void TRealDesktop::Click(const QPoint &AAt, int AButton, int ACount)
 {
-    Xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(AAt.x()), QString::number(AAt.y()),
+    Xdo({QStringLiteral("mousemove"), QString::number(AAt.x()), QString::number(AAt.y()),
          QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(ACount), QStringLiteral("--delay"),
          QStringLiteral("120"), QString::number(AButton)});
 }
 
 void TRealDesktop::Wheel(const QPoint &AAt, int ASteps)
 {
-    Xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(AAt.x()), QString::number(AAt.y()),
+    Xdo({QStringLiteral("mousemove"), QString::number(AAt.x()), QString::number(AAt.y()),
          QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(qAbs(ASteps)), QStringLiteral("--delay"),
          QStringLiteral("30"), ASteps > 0 ? QStringLiteral("5") : QStringLiteral("4")});
 }

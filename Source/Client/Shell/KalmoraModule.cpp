@@ -18,6 +18,7 @@
 #include "Variants.h"
 
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMutex>
@@ -853,4 +854,18 @@ void TKalmoraCustomDialogModuleForm::KCustomModuleFormViewShowing(QObject *, TKC
 {
     raise();
     activateWindow();
+}
+
+void TKalmoraCustomDialogModuleForm::keyPressEvent(QKeyEvent *event)
+{
+    // The main window shows these screens without a dialog's own loop, so
+    // Escape is given the meaning a dialog gives it here.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && isWindow())
+        for (QPushButton *b : findChildren<QPushButton *>())
+            if (b->window() == this && b->isVisible() && b->isEnabled()
+                && b->text().remove(u'&') == QLatin1String("Cancel")) {
+                b->click();
+                return;
+            }
+    TKalmoraModuleForm::keyPressEvent(event);
 }

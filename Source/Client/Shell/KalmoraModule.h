@@ -324,6 +324,8 @@ public:
 protected:
     // Brings the dialog to the front when its view is showing.
     virtual void KCustomModuleFormViewShowing(QObject *Sender, TKCustomModule *AModule);
+    // Escape that no field took presses the dialog's "Cancel" button.
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 class TKalmoraCustomDialogModule : public TKalmoraModule

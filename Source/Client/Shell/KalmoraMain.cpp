@@ -301,11 +301,13 @@ void TKalmoraMainForm::CreateMenus()
         QMenu **Menu;
         const char *Caption;
         const char *Name;
-    } items[] = {{&General, "File", "GENERAL"},           {&Operations, "Operations", "OPERATIONS"},
-                 {&Actions, "Actions", "ACTIONS"},        {&Reports, "Reports", "REPORTS"},
-                 {&PDFForms, "Forms", "PDFFORMS"},        {&WordDocuments, "Documents", "WORDDOCUMENTS"},
-                 {&Settings, "Settings", "SETTINGS"},     {&Housekeeping, "Housekeeping", "HOUSEKEEPING"},
-                 {&Help, "Help", "HELP"}};
+    } items[] = {{&General, "&File", "GENERAL"},           {&Operations, "&Operations", "OPERATIONS"},
+                 {&Actions, "&Actions", "ACTIONS"},        {&Reports, "&Reports", "REPORTS"},
+                 {&PDFForms, "For&ms", "PDFFORMS"},        {&WordDocuments, "&Documents", "WORDDOCUMENTS"},
+                 {&Settings, "&Settings", "SETTINGS"},     {&Housekeeping, "Hous&ekeeping", "HOUSEKEEPING"},
+                 {&Help, "&Help", "HELP"}};
+    // Each menu has a letter of its own, so Alt and that letter reach it
+    // without the mouse.
     for (const auto &item : items) {
         *item.Menu = MainMenu->addMenu(QString::fromLatin1(item.Caption));
         (*item.Menu)->setObjectName(QString::fromLatin1(item.Name));

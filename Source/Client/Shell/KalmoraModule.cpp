@@ -4,6 +4,7 @@
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelButtonEdit.h"
 #include "Editors/OrbelEdit.h"
+#include "Exceptions.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "FormControls/OrbelRadioGroup.h"
 #include "Grid/OrbelCustomGridControl.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMutex>
@@ -561,6 +563,28 @@ bool TKalmoraModuleForm::ApplyChanges()
     return true;
 }
 
+bool TKalmoraModuleForm::SendChanges()
+{
+    try {
+        if (!ApplyChanges())
+            return false;
+    } catch (const std::exception &e) {
+        TellFailure(e);
+        return false;
+    }
+    return !IsModified();
+}
+
+void TKalmoraModuleForm::TellFailure(const std::exception &E)
+{
+    if (dynamic_cast<const EAbort *>(&E))
+        return;
+    if (const auto *soa = dynamic_cast<const ESOAError *>(&E); soa && soa->SessionGone())
+        throw;
+    if (TKalmoraCustomResources *r = ModuleResources())
+        r->RaiseException(E);
+}
+
 bool TKalmoraModuleForm::ApplyDataSetChanges(const QString &ADataSetName)
 {
     bool allow = true;
@@ -844,4 +868,18 @@ void TKalmoraCustomDialogModuleForm::DoShow()
         QWidget *host = QApplication::activeWindow();
         TKalmoraDialogForm::CenterOn(this, host && host != this ? host : nullptr);
     }
+}
+
+void TKalmoraCustomDialogModuleForm::keyPressEvent(QKeyEvent *event)
+{
+    // The main window shows these screens without a dialog's own loop, so
+    // Escape is given the meaning a dialog gives it here.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && isWindow())
+        for (QPushButton *b : findChildren<QPushButton *>())
+            if (b->window() == this && b->isVisible() && b->isEnabled()
+                && b->text().remove(u'&') == QLatin1String("Cancel")) {
+                b->click();
+                return;
+            }
+    TKalmoraModuleForm::keyPressEvent(event);
 }

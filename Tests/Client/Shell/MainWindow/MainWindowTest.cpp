@@ -47,6 +47,7 @@ TEST(MainWindowText, BirthDate)
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "TitleBar/OrbelTitleBar.h"
 #include "Containers/OrbelCollection.h"
+#include "EventLoopWait.h"
 
 #include <QAction>
 #include <QDir>
@@ -59,6 +60,7 @@ TEST(MainWindowText, BirthDate)
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSet>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QSettings>
@@ -537,4 +539,30 @@ TEST_F(MainWindow, OpensMaximisedFirstThenWhereTheUserLeftIt)
     EXPECT_FALSE(W->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(W->size(), QSize(900, 600));
     placement.clear();
+}
+
+// Every menu of the bar has a letter of its own, and Alt with that letter
+// opens it from the keyboard alone.
+TEST_F(MainWindow, EveryMenuOpensWithAltAndItsOwnLetter)
+{
+    Res.SignInWith({});
+    W->show();
+    W->UpdateSettings({});
+    QApplication::setActiveWindow(W.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
+    QSet<int> letters;
+    int opened = 0;
+    for (QAction *a : W->MainMenu->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(a->text());
+        ASSERT_FALSE(key.isEmpty()) << a->text().toStdString() << " has no letter";
+        EXPECT_FALSE(letters.contains(key[0].key())) << a->text().toStdString() << " shares its letter";
+        letters.insert(key[0].key());
+        if (!a->isEnabled())
+            continue;
+        QTest::keyClick(W.get(), key[0].key(), Qt::AltModifier);
+        EXPECT_TRUE(WaitFor([a] { return a->menu()->isVisible(); })) << a->text().toStdString();
+        a->menu()->close();
+        ++opened;
+    }
+    EXPECT_GE(opened, 2);
 }

@@ -4,6 +4,7 @@
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSessionEvents.h"
 #include "Shell/KalmoraStartup.h"
+#include "Shell/KalmoraWidgetProbe.h"
 #include "KalmoraVersion.h"
 
 #include <QApplication>
@@ -47,6 +48,9 @@ int main(int argc, char *argv[])
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Kalmora"));
     QApplication::setApplicationVersion(QStringLiteral(KALMORA_VERSION));
+    // A test on a virtual display asks where the widgets are (read only).
+    if (const QString probe = qEnvironmentVariable("KALMORA_WIDGET_PROBE"); !probe.isEmpty())
+        KalmoraStartWidgetProbe(probe);
 
     try {
         TKalmoraShellHooks hooks = KalmoraDefaultShellHooks();

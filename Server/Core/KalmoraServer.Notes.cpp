@@ -10,6 +10,8 @@
 #include <QDate>
 #include <QSqlQuery>
 
+#include <iterator>
+
 namespace KalmoraServerNotesArea {
 
 using TCall = TKalmoraServer::TCall;
@@ -70,6 +72,73 @@ void AgeOn(const QDate &ABirth, const QDate &AToday, int &AYears, int &AMonths)
     AMonths = months % 12;
 }
 
+int KeyIndex(const char *AName)
+{
+    for (int i = 0; i < int(std::size(KeyColumns)); ++i)
+        if (qstrcmp(KeyColumns[i].Name, AName) == 0)
+            return i;
+    return -1;
+}
+
+// A client's care, which no contact column holds: her visits to come and the
+// next one, her last service, and of the incident asked for (else her latest
+// one) the provider, division, next evaluation and incident doctor.
+void AddClientCare(QSqlDatabase &db, int AClient, int AIncident, QVariantList &ARow)
+{
+    const auto has = [&](const char *ATable) { return !TKalmoraServer::TableColumns(db, QString::fromLatin1(ATable)).isEmpty(); };
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    if (has("APPOINTMENT")) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT COUNT(*), MIN(APPOINTMENT_DATE) FROM APPOINTMENT WHERE CLIENT_ID = ? "
+                                             "AND APPOINTMENT_DATE > ? AND COALESCE(DELETED, 'N') <> 'Y' AND "
+                                             "STATUS NOT IN ('X', 'R')"),
+                              {AClient, today});
+        if (q.next()) {
+            ARow[KeyIndex("FUTURE_VISITS")] = q.value(0).toInt();
+            if (q.value(0).toInt() > 0)
+                ARow[KeyIndex("NEXT_APPOINTMENT")] = QDate::fromString(q.value(1).toString().left(10), Qt::ISODate);
+        }
+    }
+    const QStringList incidentColumns = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
+    if (!incidentColumns.contains(QStringLiteral("PRIMARY_PROVIDERID")) || !has("DIVISION"))
+        return;
+    int incident = AIncident > 0 ? SQLScalar(db,
+                                             QStringLiteral("SELECT ID FROM INCIDENT WHERE ID = ? AND CLIENT_ID = ? "
+                                                            "AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                             {AIncident, AClient})
+                                       .toInt()
+                                 : 0;
+    if (incident <= 0)
+        incident = SQLScalar(db,
+                             QStringLiteral("SELECT MAX(ID) FROM INCIDENT WHERE CLIENT_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                             {AClient})
+                       .toInt();
+    if (incident <= 0)
+        return;
+    if (has("SERVICE_TRANSACTION")) {
+        const QVariant last = SQLScalar(db,
+                                        QStringLiteral("SELECT MAX(SERVICE_DATE) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID "
+                                                       "= ?"),
+                                        {incident});
+        if (!last.isNull())
+            ARow[KeyIndex("LAST_SERVICE_DATE")] = QDate::fromString(last.toString().left(10), Qt::ISODate);
+    }
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT P.DISPLAY_NAME, V.DESCRIPTION, I.NEXT_EVALUATION_DUEDATE, D.DISPLAY_NAME "
+                                         "FROM INCIDENT I LEFT JOIN CONTACT P ON P.ID = I.PRIMARY_PROVIDERID "
+                                         "LEFT JOIN DIVISION V ON V.ID = I.DIVISION_ID "
+                                         "LEFT JOIN CONTACT D ON D.ID = I.INCIDENT_DOCTORID WHERE I.ID = ?"),
+                          {incident});
+    if (!q.next())
+        return;
+    ARow[KeyIndex("PROVIDER")] = q.value(0);
+    ARow[KeyIndex("DIVISION")] = q.value(1);
+    const QDate due = QDate::fromString(q.value(2).toString().left(10), Qt::ISODate);
+    if (due.isValid())
+        ARow[KeyIndex("NEXT_EVALUATION_DUEDATE")] = due;
+    ARow[KeyIndex("INCIDENT_DOCTOR")] = q.value(3);
+}
+
 TSOAReply ContactKeyInformation(TKalmoraServer &server, TCall &call)
 {
     const int contactID = call.Param(QStringLiteral("ContactID")).toInt();
@@ -110,6 +179,8 @@ TSOAReply ContactKeyInformation(TKalmoraServer &server, TCall &call)
                 row[16] = years;
                 row[17] = months;
             }
+            if (q.value(KeyIndex("CONTACT_TYPE")).toString() == QLatin1String("PT"))
+                AddClientCare(db, contactID, call.Param(QStringLiteral("IncidentID")).toInt(), row);
             w.AddRow(row);
         }
         r = ValueAndRows(QVariant(), w.Finish());

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString CardTitle = QStringLiteral("Quorvane Debit/Credit Card Purchase");
+const QString CardTitle = QStringLiteral("Kalmora Debit/Credit Card Purchase");
 const QString NotCompleted = QStringLiteral("Transaction not completed");
 const QString DebitCard = QStringLiteral("XCDebitCard");
 
@@ -213,19 +213,19 @@ QStringList TKalmoraXChargeClient::PurchaseSwitches(bool DR, const QString &XCAc
                 QStringLiteral("/LOCKAMOUNT"), QStringLiteral("/LOCKCASHBACK"), QStringLiteral("/STAYONTOP"),
                 QStringLiteral("/SMARTAUTOPROCESS"), QStringLiteral("/AUTOCLOSE"), QStringLiteral("/HIDEMAINMENU"),
                 QStringLiteral("/HIDETOOLBAR"), QStringLiteral("/SMALLWINDOW"),
-                QStringLiteral("/TITLE:Quorvane Debit Card Purchase"), QStringLiteral("/NORESULTDIALOG")};
+                QStringLiteral("/TITLE:Kalmora Debit Card Purchase"), QStringLiteral("/NORESULTDIALOG")};
     if (!XCAccountID.isEmpty())
         return {QStringLiteral("/TRANSACTIONTYPE:Purchase"), QStringLiteral("/LOCKTRANTYPE"), amount,
                 QStringLiteral("/LOCKAMOUNT"), QStringLiteral("/XCACCOUNTID:") + XCAccountID,
                 QStringLiteral("/STAYONTOP"), QStringLiteral("/AUTOPROCESS"), QStringLiteral("/SMARTAUTOPROCESS"),
                 QStringLiteral("/AUTOCLOSE"), QStringLiteral("/HIDEMAINMENU"), QStringLiteral("/HIDETOOLBAR"),
                 QStringLiteral("/RECURRING"), QStringLiteral("/SMALLWINDOW"), QStringLiteral("/NORESULTDIALOG"),
-                QStringLiteral("/TITLE:Quorvane Credit Card Purchase")};
+                QStringLiteral("/TITLE:Kalmora Credit Card Purchase")};
     return {QStringLiteral("/TRANSACTIONTYPE:Purchase"), QStringLiteral("/LOCKTRANTYPE"), amount,
             QStringLiteral("/LOCKAMOUNT"), QStringLiteral("/GETXCACCOUNTID"), QStringLiteral("/STAYONTOP"),
             QStringLiteral("/SMARTAUTOPROCESS"), QStringLiteral("/AUTOCLOSE"), QStringLiteral("/HIDEMAINMENU"),
             QStringLiteral("/HIDETOOLBAR"), QStringLiteral("/SMALLWINDOW"),
-            QStringLiteral("/TITLE:Quorvane Credit Card Purchase"), QStringLiteral("/NORESULTDIALOG")};
+            QStringLiteral("/TITLE:Kalmora Credit Card Purchase"), QStringLiteral("/NORESULTDIALOG")};
 }
 
 QStringList TKalmoraXChargeClient::ReturnSwitches(bool DR, const QString &XCAccountID, Currency Amount)
@@ -236,7 +236,7 @@ QStringList TKalmoraXChargeClient::ReturnSwitches(bool DR, const QString &XCAcco
                 QStringLiteral("/LOCKAMOUNT"), QStringLiteral("/LOCKRECEIPT"), QStringLiteral("/LOCKCLERK"),
                 QStringLiteral("/STAYONTOP"), QStringLiteral("/SMARTAUTOPROCESS"), QStringLiteral("/AUTOCLOSE"),
                 QStringLiteral("/HIDEMAINMENU"), QStringLiteral("/HIDECLERKFIELD"), QStringLiteral("/HIDERECEIPTFIELD"),
-                QStringLiteral("/SMALLWINDOW"), QStringLiteral("/TITLE:Quorvane Debit Card Return"),
+                QStringLiteral("/SMALLWINDOW"), QStringLiteral("/TITLE:Kalmora Debit Card Return"),
                 QStringLiteral("/NORESULTDIALOG")};
     QStringList s{QStringLiteral("/TRANSACTIONTYPE:Return"), QStringLiteral("/LOCKTRANTYPE"), amount,
                   QStringLiteral("/LOCKAMOUNT")};
@@ -244,7 +244,7 @@ QStringList TKalmoraXChargeClient::ReturnSwitches(bool DR, const QString &XCAcco
         s << QStringLiteral("/XCACCOUNTID:") + XCAccountID;
     s << QStringLiteral("/STAYONTOP") << QStringLiteral("/AUTOPROCESS") << QStringLiteral("/AUTOCLOSE")
       << QStringLiteral("/HIDEMAINMENU") << QStringLiteral("/HIDETOOLBAR") << QStringLiteral("/SMALLWINDOW")
-      << QStringLiteral("/TITLE:Quorvane Credit Card Return") << QStringLiteral("/NORESULTDIALOG");
+      << QStringLiteral("/TITLE:Kalmora Credit Card Return") << QStringLiteral("/NORESULTDIALOG");
     return s;
 }
 

@@ -8,6 +8,9 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,6 +21,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
@@ -29,6 +33,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <cstdlib>
 
 namespace LayoutCheckUnit {
 
@@ -429,5 +434,42 @@ const TLayoutException *FindLayoutException(const TLayoutFinding &AFinding, cons
         if (any)
             return &e;
     }
+    return nullptr;
+}
+
+bool UseOffscreenScreens(const QList<QRect> &AScreens)
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen")
+        return false;
+    // The platform reads its screens from a file named when it starts.
+    static const QString path =
+        QDir::temp().filePath(QStringLiteral("kalmora-test-screens-%1.json").arg(QCoreApplication::applicationPid()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QStringList screens;
+    for (int i = 0; i < AScreens.size(); ++i) {
+        const QRect &r = AScreens[i];
+        screens << QStringLiteral(R"({"name": "screen%1", "x": %2, "y": %3, "width": %4, "height": %5,)"
+                                  R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1})")
+                       .arg(i)
+                       .arg(r.x())
+                       .arg(r.y())
+                       .arg(r.width())
+                       .arg(r.height());
+    }
+    file.write(QStringLiteral(R"({"screens": [%1]})").arg(screens.join(QStringLiteral(", "))).toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+    std::atexit([] { QFile::remove(path); });
+    return true;
+}
+
+QScreen *ScreenWithGeometry(const QRect &AGeometry)
+{
+    for (QScreen *s : QGuiApplication::screens())
+        if (s->geometry() == AGeometry)
+            return s;
     return nullptr;
 }

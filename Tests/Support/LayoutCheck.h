@@ -73,6 +73,21 @@ struct TLayoutCheckOptions
     std::function<QList<TDrawnCaption>(const QWidget *)> DrawnCaptions;
 };
 
+// The screens the program is used on, side by side on one desktop: a small
+// laptop's (the primary) and a common desktop monitor's.
+constexpr QRect LaptopScreen(0, 0, 1366, 768);
+constexpr QRect DesktopScreen(1366, 0, 1920, 1080);
+
+// Gives the offscreen platform these screens (the first is the primary).
+// Call before the application object exists, from a static initializer of
+// the test program; false when another platform was asked for, which then
+// keeps its own screens.
+bool UseOffscreenScreens(const QList<QRect> &AScreens);
+
+// The screen whose geometry is AGeometry, nullptr when there is none.
+class QScreen;
+QScreen *ScreenWithGeometry(const QRect &AGeometry);
+
 // Every finding on AForm (shown, laid out) under the name AFormName.
 QList<TLayoutFinding> CheckLayout(QWidget *AForm, const QString &AFormName, const TLayoutCheckOptions &AOptions = {});
 

@@ -103,15 +103,18 @@ inline std::unique_ptr<TSOASocket> ConnectFrom(const char *AFrom, int APort)
 //   KALMORA_SERVER_PROGRAM: the server (default: the build folder's
 //   Server/kalmora-server, beside the benchmark programs' Tests/).
 // Password hashes take their real cost even where the caller's environment
-// lowers it (KALMORA_SERVER_PASSWORD_COST, as the tests do).
+// lowers it (KALMORA_SERVER_PASSWORD_COST, as the tests do), unless
+// AEnvironmentCost keeps what the environment says (tests that only need a
+// signed-in user, not the sign-in's real time).
 class TDemoServer
 {
 public:
-    TDemoServer()
+    explicit TDemoServer(bool AEnvironmentCost = false)
     {
         FPort = FreePortPair();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("KALMORA_SERVER_PASSWORD_COST"));
+        if (!AEnvironmentCost)
+            environment.remove(QStringLiteral("KALMORA_SERVER_PASSWORD_COST"));
         FProcess.setProcessEnvironment(environment);
         const QString set = qEnvironmentVariable("KALMORA_SERVER_PROGRAM");
         FProcess.setProgram(set.isEmpty() ? QDir(QCoreApplication::applicationDirPath())
@@ -149,6 +152,8 @@ public:
     const QString &Error() const { return FError; }
     int Port() const { return FPort; }
     qint64 Pid() const { return FProcess.processId(); }
+    // The server's database file, which a test may read beside it.
+    QString DatabasePath() const { return FDir.filePath(QStringLiteral("demo.sqlite")); }
     // Starts the peak (VmHWM) afresh at what the server holds now.
     void ResetPeak() const
     {

@@ -1111,8 +1111,11 @@ void TKCustomCalendar::YearEdited(int Year)
 
 // ---- month list ------------------------------------------------------------------------
 
+// Windows of their own owned by the control they open from, so that the
+// window system counts them part of its window (a modal dialog lets the
+// clicks through) and stacks them with it.
 TKCalendarMonthDropdownList::TKCalendarMonthDropdownList(TKCustomCalendar *AOwner)
-    : TKCustomListBox(nullptr), FControl(AOwner)
+    : TKCustomListBox(AOwner), FControl(AOwner)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -1215,7 +1218,7 @@ void TKCalendarYearEdit::paintEvent(QPaintEvent *Event)
 // ---- drop-down calendar ----------------------------------------------------------------
 
 TKCustomDropdownCalendar::TKCustomDropdownCalendar(TKCalendarEdit *AOwner)
-    : TKCustomCalendar(nullptr), FControl(AOwner)
+    : TKCustomCalendar(AOwner), FControl(AOwner)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);

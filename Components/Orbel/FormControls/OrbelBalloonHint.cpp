@@ -1,6 +1,7 @@
 #include "FormControls/OrbelBalloonHint.h"
 
 #include "Graphics/OrbelGraphics.h"
+#include "Graphics/OrbelUtils.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -206,11 +207,18 @@ TKBalloonHint::TKBalloonHint(QObject *AOwner) : QObject(AOwner)
 TKBalloonHint::~TKBalloonHint()
 {
     CancelHint();
-    delete FWindow;
+    delete FWindow.data();
 }
 
 QWidget *TKBalloonHint::Window() const
 {
+    return FWindow;
+}
+
+TKBalloonWindowEx *TKBalloonHint::BalloonWindow()
+{
+    if (!FWindow)
+        FWindow = new TKBalloonWindowEx(this);
     return FWindow;
 }
 
@@ -338,29 +346,32 @@ void TKBalloonHint::Show(const QPoint &AnchorScreen, int VisibleTime)
 {
     FActive = true;
     FPosition = BalloonPosition;
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int maxWidth = MaxWidth > 0 ? MaxWidth : (screen ? screen->geometry().width() : 1024);
-    const QSize size = FWindow->Layout(maxWidth);
+    TKBalloonWindowEx *window = BalloonWindow();
+    AttachPopupWindow(window, FAnchorWindow);
+    // The screen the balloon points into holds it whole.
+    QRect work = OwnerWorkArea(FAnchorWindow);
+    if (!FAnchorWindow)
+        if (const QScreen *screen = QGuiApplication::screenAt(AnchorScreen))
+            work = screen->availableGeometry();
+    // Wrapped at the screen's width, the frame would still push it off:
+    // the text wraps narrower until the whole balloon fits.
+    int wrap = MaxWidth > 0 ? MaxWidth : work.width();
+    QSize size = window->Layout(wrap);
+    for (int tries = 0; size.width() > work.width() && wrap > 1 && tries < 4; ++tries) {
+        wrap = qMax(1, wrap - (size.width() - work.width()));
+        size = window->Layout(wrap);
+    }
     QRect r(QPoint(), size);
     r.translate(StemOffset(FPosition, size.width(), size.height(), StemDelta, FSwitchHeight));
     r.translate(AnchorScreen);
     PlaceBalloon(r, FPosition, work, StemDelta, FSwitchHeight);
-    const QRect virt = screen ? screen->virtualGeometry() : work;
-    if (r.left() < virt.left())
-        r.moveLeft(virt.left());
-    if (r.top() < virt.top())
-        r.moveTop(virt.top());
-    if (r.right() > virt.right())
-        r.moveRight(virt.right());
-    if (r.bottom() > virt.bottom())
-        r.moveBottom(virt.bottom());
+    r = KeptInArea(r, work);
     const QPoint tip = StemTip(FPosition, r, StemDelta);
     FAnchorPosition = FAnchorWindow ? FAnchorWindow->mapFromGlobal(r.topLeft()) : r.topLeft();
     FStemPoint = FAnchorWindow ? FAnchorWindow->mapFromGlobal(tip) : tip;
-    FWindow->Arrange(FPosition);
-    FWindow->setGeometry(r);
-    FWindow->show();
+    window->Arrange(FPosition);
+    window->setGeometry(r);
+    window->show();
     if (FAnchorWindow)
         FAnchorWindow->installEventFilter(this);
     FFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
@@ -381,7 +392,8 @@ void TKBalloonHint::CancelHint()
     if (FAnchorWindow)
         FAnchorWindow->removeEventFilter(this);
     FControl = nullptr;
-    FWindow->hide();
+    if (FWindow)
+        FWindow->hide();
     if (OnClose)
         OnClose(this);
 }
@@ -400,7 +412,8 @@ bool TKBalloonHint::eventFilter(QObject *Watched, QEvent *Event)
     if (FActive && Watched == FAnchorWindow) {
         switch (Event->type()) {
         case QEvent::Move:
-            FWindow->move(FAnchorWindow->mapToGlobal(FAnchorPosition));
+            if (FWindow)
+                FWindow->move(FAnchorWindow->mapToGlobal(FAnchorPosition));
             break;
         case QEvent::Resize:
             if (!FAnchorWindow->rect().contains(FStemPoint))

@@ -64,7 +64,8 @@ public:
     // The balloon is filled in this colour.
     TColor Color = clInfoBk;
     TColor BorderColor = clBlack;
-    // Wrap width of header and text; 0: the screen width.
+    // Wrap width of header and text; 0: the width of the anchor's screen
+    // (less the balloon's frame, so that it fits on it).
     int MaxWidth = 0;
 
     TNotifyEvent OnBalloonClick;
@@ -101,7 +102,10 @@ private:
     int FSwitchHeight = 0;
     QString FHeader, FHint;
     int FImageIndex = -1;
-    TKBalloonWindowEx *FWindow = nullptr;
+    // The balloon belongs to the window it points into and dies with it;
+    // the next activation makes a new one.
+    QPointer<TKBalloonWindowEx> FWindow;
+    TKBalloonWindowEx *BalloonWindow();
     QTimer *FTimer = nullptr;
     QMetaObject::Connection FFocusConnection;
 };

@@ -1,6 +1,7 @@
 #include "FormControls/OrbelFocusTools.h"
 
 #include "Graphics/OrbelGraphics.h"
+#include "Graphics/OrbelUtils.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -37,7 +38,7 @@ TKControlFocus::TKControlFocus(QObject *AOwner) : QObject(AOwner), FWindow(new T
         if (!FControl)
             return;
         // Shown while the focus stays in this program on the control itself.
-        SetVisible(Now && (Now == FControl || FControl->isAncestorOf(Now)) && FWindow->isVisible());
+        SetVisible(Now && (Now == FControl || FControl->isAncestorOf(Now)) && Visible());
     });
 }
 
@@ -45,11 +46,18 @@ TKControlFocus::~TKControlFocus()
 {
     disconnect(FFocusConnection);
     Watch(FControl, false);
-    delete FWindow;
+    delete FWindow.data();
 }
 
 QWidget *TKControlFocus::Handle() const
 {
+    return FWindow;
+}
+
+TKHaloWindow *TKControlFocus::Halo()
+{
+    if (!FWindow)
+        FWindow = new TKHaloWindow;
     return FWindow;
 }
 
@@ -60,6 +68,7 @@ void TKControlFocus::Watch(QWidget *Control, bool On)
     if (On) {
         Control->installEventFilter(this);
         FWatchedWindow = Control->window();
+        AttachPopupWindow(Halo(), Control);
         if (FWatchedWindow && FWatchedWindow != Control)
             FWatchedWindow->installEventFilter(this);
     } else {
@@ -76,7 +85,8 @@ void TKControlFocus::SetFocus(QWidget *AControl, const QRect *ARect)
         return;
     Watch(FControl, false);
     FControl = AControl;
-    FWindow->hide();
+    if (FWindow)
+        FWindow->hide();
     if (!AControl)
         return;
     Watch(AControl, true);
@@ -206,16 +216,17 @@ void TKControlFocus::Update(const QRect *NewRect)
     const QRect ctrl = ControlScreenRect();
     const QRect target = NewRect ? *NewRect : ctrl;
     const int w = target.width() + Border + Thickness, h = target.height() + Border + Thickness;
-    FWindow->Map = MaskToAlphaMap(BuildMask(w, h, Thickness, Radius, Blur), Color);
-    FWindow->resize(FWindow->Map.size());
-    FWindow->setWindowOpacity(Opacity / 255.0);
+    TKHaloWindow *halo = Halo();
+    halo->Map = MaskToAlphaMap(BuildMask(w, h, Thickness, Radius, Blur), Color);
+    halo->resize(halo->Map.size());
+    halo->setWindowOpacity(Opacity / 255.0);
     if (Clipped) {
-        const QSize m = FWindow->Map.size(), s = target.size();
+        const QSize m = halo->Map.size(), s = target.size();
         const int px = (m.width() - s.width()) % 2 != 0 ? 1 : 0, py = (m.height() - s.height()) % 2 != 0 ? 1 : 0;
         const QRect hole((m.width() - s.width() + px) / 2, (m.height() - s.height() + py) / 2, s.width(), s.height());
-        FWindow->setMask(QRegion(QRect(QPoint(), m)).subtracted(QRegion(hole)));
+        halo->setMask(QRegion(QRect(QPoint(), m)).subtracted(QRegion(hole)));
     } else {
-        FWindow->clearMask();
+        halo->clearMask();
     }
     if (NewRect) {
         FLeftOffset = (target.left() - ctrl.left()) / 2;
@@ -225,44 +236,46 @@ void TKControlFocus::Update(const QRect *NewRect)
     } else {
         FLeftOffset = FTopOffset = FRightOffset = FBottomOffset = 0;
     }
-    FWindow->update();
+    halo->update();
     Move();
 }
 
 void TKControlFocus::Move(const QPoint *NewPoint)
 {
+    TKHaloWindow *halo = Halo();
     if (NewPoint) {
-        FWindow->move(*NewPoint);
+        halo->move(*NewPoint);
     } else if (FControl) {
         const QRect c = ControlScreenRect();
-        const int x = c.left() + int(std::lround((c.width() - FWindow->width()) / 2.0)) + FLeftOffset + FRightOffset;
-        const int y = c.top() + int(std::lround((c.height() - FWindow->height()) / 2.0)) + FTopOffset + FBottomOffset;
-        FWindow->move(x, y);
+        const int x = c.left() + int(std::lround((c.width() - halo->width()) / 2.0)) + FLeftOffset + FRightOffset;
+        const int y = c.top() + int(std::lround((c.height() - halo->height()) / 2.0)) + FTopOffset + FBottomOffset;
+        halo->move(x, y);
     }
-    FWindow->show();
+    halo->show();
 }
 
 bool TKControlFocus::Visible() const
 {
-    return FWindow->isVisible();
+    return FWindow && FWindow->isVisible();
 }
 
 void TKControlFocus::SetVisible(bool Value)
 {
     if (!FControl)
         Value = false;
-    if (Value != FWindow->isVisible())
-        FWindow->setVisible(Value);
+    if (Value != Visible())
+        Halo()->setVisible(Value);
 }
 
 bool TKControlFocus::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == FControl && Event->type() == QEvent::Resize && FWindow->isVisible())
+    if (Watched == FControl && Event->type() == QEvent::Resize && Visible())
         Update();
     else if (Watched == FControl && Event->type() == QEvent::Destroy) {
         FControl = nullptr;
-        FWindow->hide();
-    } else if (Watched == FWatchedWindow && Event->type() == QEvent::Move && FWindow->isVisible())
+        if (FWindow)
+            FWindow->hide();
+    } else if (Watched == FWatchedWindow && Event->type() == QEvent::Move && Visible())
         Move();
     return QObject::eventFilter(Watched, Event);
 }

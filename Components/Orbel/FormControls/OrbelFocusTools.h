@@ -66,7 +66,10 @@ private:
 
     QPointer<QWidget> FControl;
     QPointer<QWidget> FWatchedWindow;
-    TKHaloWindow *FWindow = nullptr;
+    // The halo belongs to the watched control's window and dies with it;
+    // Halo makes a new one when needed.
+    QPointer<TKHaloWindow> FWindow;
+    TKHaloWindow *Halo();
     int FLeftOffset = 0, FTopOffset = 0, FRightOffset = 0, FBottomOffset = 0;
     QMetaObject::Connection FFocusConnection;
 };

@@ -733,7 +733,10 @@ int DrawCanvasText(QPainter &Canvas, QRect &Rect, const QString &Text, quint32 F
         const QRect Bounds = Metrics.boundingRect(QRect(Rect.x(), Rect.y(), std::max(Rect.width(), 1), 1 << 20),
                                                   QtFlags & ~(Qt::AlignBottom | Qt::AlignVCenter), S);
         Height = Bounds.height();
-        Rect = QRect(Rect.x(), Rect.y(), (Flags & DT::WordBreak) ? Rect.width() : Bounds.width(), Height);
+        // Wrapped text measures as wide as its widest line, not as the room
+        // it was given: a balloon wrapped at the screen's width is no wider
+        // than its text.
+        Rect = QRect(Rect.x(), Rect.y(), Bounds.width(), Height);
     } else {
         const QRect Bounds = Canvas.boundingRect(Rect, QtFlags, S);
         Height = Bounds.height();

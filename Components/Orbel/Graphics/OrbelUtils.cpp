@@ -11,6 +11,7 @@
 #include <QStyleOption>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -103,33 +104,70 @@ QPoint DropDownPosition(const QWidget *Control, int Width, int Height)
 {
     if (!Control)
         return QPoint();
-    QPoint P = Control->mapToGlobal(QPoint(0, Control->height()));
-    const QRect Popup(P, QSize(Width, Height));
-    QScreen *Best = nullptr;
-    qint64 BestDistance = -1;
-    for (QScreen *S : QGuiApplication::screens()) {
-        const QRect G = S->geometry();
-        if (G.intersects(Popup)) {
-            Best = S;
-            break;
-        }
-        const int Dx = std::max({G.x() - RectRight(Popup), Popup.x() - RectRight(G), 0});
-        const int Dy = std::max({G.y() - RectBottom(Popup), Popup.y() - RectBottom(G), 0});
-        const qint64 D = qint64(Dx) * Dx + qint64(Dy) * Dy;
-        if (BestDistance < 0 || D < BestDistance) {
-            BestDistance = D;
-            Best = S;
-        }
-    }
-    if (!Best)
-        return P;
-    const QRect Work = Best->availableGeometry();
+    const QPoint P = Control->mapToGlobal(QPoint(0, Control->height()));
+    const QRect Work = OwnerWorkArea(Control);
     QPoint Result = P;
     if (P.x() + Width > RectRight(Work))
         Result.setX(RectRight(Work) - Width);
     if (P.y() + Height > RectBottom(Work))
         Result.setY(P.y() - Control->height() - Height);
+    // A popup wider or taller than the room on either side still starts
+    // on the screen: its first rows and columns are the ones read.
+    Result.setX(std::max(Result.x(), Work.x()));
+    Result.setY(std::max(Result.y(), Work.y()));
     return Result;
+}
+
+QRect OwnerWorkArea(const QWidget *AOwner)
+{
+    QScreen *Screen = AOwner ? AOwner->screen() : nullptr;
+    if (AOwner && AOwner->isVisible()) {
+        // The screen under the owner's middle: a window dragged across keeps
+        // its first screen until the window system tells Qt otherwise.
+        const QPoint Middle = AOwner->mapToGlobal(AOwner->rect().center());
+        if (QScreen *Under = QGuiApplication::screenAt(Middle))
+            Screen = Under;
+    }
+    if (!Screen)
+        Screen = QGuiApplication::primaryScreen();
+    return Screen ? Screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QRect KeptInArea(const QRect &ARect, const QRect &AArea)
+{
+    QRect R = ARect;
+    if (RectRight(R) > RectRight(AArea))
+        R.moveLeft(RectRight(AArea) - R.width());
+    if (RectBottom(R) > RectBottom(AArea))
+        R.moveTop(RectBottom(AArea) - R.height());
+    if (R.left() < AArea.left())
+        R.moveLeft(AArea.left());
+    if (R.top() < AArea.top())
+        R.moveTop(AArea.top());
+    return R;
+}
+
+QPoint CenteredOnOwner(const QSize &ASize, const QWidget *AHost)
+{
+    const QRect Work = OwnerWorkArea(AHost);
+    const QRect Around = AHost && AHost->isVisible() ? AHost->frameGeometry() : Work;
+    const QRect R(Around.center() - QPoint(ASize.width() / 2, ASize.height() / 2), ASize);
+    return KeptInArea(R, Work).topLeft();
+}
+
+void AttachPopupWindow(QWidget *APopup, QWidget *AOwner)
+{
+    if (!APopup)
+        return;
+    QWidget *Window = AOwner ? AOwner->window() : nullptr;
+    if (Window == APopup || APopup->parentWidget() == Window)
+        return;
+    const bool Shown = APopup->isVisible();
+    const QRect Place = APopup->geometry();
+    APopup->setParent(Window, APopup->windowFlags());
+    APopup->setGeometry(Place);
+    if (Shown)
+        APopup->show();
 }
 
 bool RectsOverlap(const QRect &R1, const QRect &R2)

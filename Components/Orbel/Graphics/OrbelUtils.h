@@ -34,8 +34,23 @@ inline QRect RectFromEdges(int Left, int Top, int Right, int Bottom)
 void DeflateBorderRect(quint8 BorderWidth, bool Framed, quint8 Sides, QRect &Rect);
 void AlignPictureRect(const QRect &Rect, int Width, int Height, TAligns Align, QRect &Result);
 // Screen point for a popup below Control, moved left or above the control
-// where it would leave the work area of its monitor.
+// where it would leave the work area of the screen that holds the control,
+// and never past that area's left or top edge.
 QPoint DropDownPosition(const QWidget *Control, int Width, int Height);
+// The work area (available geometry) of the screen that holds AOwner's
+// window; the primary screen's without an owner.
+QRect OwnerWorkArea(const QWidget *AOwner);
+// ARect moved, without resizing, into AArea: right and bottom edges first,
+// so a rect larger than the area keeps its left and top edges on it.
+QRect KeptInArea(const QRect &ARect, const QRect &AArea);
+// Top-left of a window of ASize centred on AHost (a window), or on the work
+// area of its screen when AHost is not shown, kept on that work area.
+QPoint CenteredOnOwner(const QSize &ASize, const QWidget *AHost);
+// Makes APopup, a window of its own, belong to AOwner's window (nullptr:
+// to none), keeping its window flags: the window system then stacks it
+// with that window and lets its clicks through while that window is modal.
+// APopup dies with that window unless detached first.
+void AttachPopupWindow(QWidget *APopup, QWidget *AOwner);
 // Rects that share only an edge overlap.
 bool RectsOverlap(const QRect &R1, const QRect &R2);
 QPoint AlignBoxInRect(int Width, int Height, int Margin, const QRect &Rect, TAlignment Alignment,

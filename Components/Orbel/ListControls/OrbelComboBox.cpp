@@ -168,8 +168,11 @@ void TKDropdownButton::paintEvent(QPaintEvent *)
 
 // ---- drop-down list ------------------------------------------------------------------
 
+// A window of its own owned by the combo: the window system then counts it
+// as part of the combo's window, so a modal dialog holding the combo lets
+// clicks through to the list.
 TKComboBoxDropDownList::TKComboBoxDropDownList(TKCustomComboBox *AControl)
-    : TKCustomListBox(nullptr), FControl(AControl)
+    : TKCustomListBox(AControl), FControl(AControl)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);

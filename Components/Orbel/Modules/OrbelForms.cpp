@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 
 TCustomForm::TCustomForm(QObject *AOwner, QWidget *AParent)
@@ -119,8 +121,30 @@ void TCustomForm::DoHide()
         OnHide(this);
 }
 
+bool TCustomForm::PressDefaultButton()
+{
+    for (QPushButton *b : findChildren<QPushButton *>())
+        if (b->isDefault() && b->window() == window() && b->isVisible() && b->isEnabled()) {
+            b->click();
+            return true;
+        }
+    return false;
+}
+
 void TCustomForm::showEvent(QShowEvent *event)
 {
+    // Enter moves on to the next field in these forms, so the default button
+    // of a form that is a window of its own takes Ctrl+Enter.
+    if (isWindow() && !FDefaultKeys) {
+        FDefaultKeys = true;
+        const QKeyCombination keys[] = {QKeyCombination(Qt::ControlModifier, Qt::Key_Return),
+                                        QKeyCombination(Qt::ControlModifier, Qt::Key_Enter),
+                                        QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter)};
+        for (const QKeyCombination key : keys) {
+            auto *shortcut = new QShortcut(QKeySequence(key), this);
+            connect(shortcut, &QShortcut::activated, this, [this] { PressDefaultButton(); });
+        }
+    }
     QWidget::showEvent(event);
     if (!event->spontaneous())
         DoShow();

@@ -118,6 +118,9 @@ public:
     // starting from AAction; used by containers that apply the action.
     TCloseAction CloseAction(TCloseAction AAction);
     virtual void KeyDown(int &Key, Qt::KeyboardModifiers Shift);
+    // Presses the window's visible, enabled default button (Ctrl+Enter);
+    // false when there is none.
+    bool PressDefaultButton();
     // True while the destructor runs.
     bool Destroying() const { return FDestroying; }
 
@@ -158,6 +161,7 @@ private:
     bool FAutoMerge = false;
     bool FClosing = false;
     bool FDestroying = false;
+    bool FDefaultKeys = false;
 };
 
 // The nearest form at or above AControl (null when there is none).

@@ -259,7 +259,7 @@ void TKalmoraWordImportWizardDialogModuleForm::BuildSelectFilePage()
     tshSelectFile->setObjectName(QStringLiteral("tshSelectFile"));
     tshSelectFile->Header().Title().SetText(QStringLiteral("Select Word Document"));
     tshSelectFile->Header().Subtitle().SetText(
-        QStringLiteral("Please select a MS Word Document that you want to import into Quorvane Vuvoziduze System."));
+        QStringLiteral("Please select a MS Word Document that you want to import into Kalmora System."));
     tshSelectFile->SetVisibleButtons({TKWizardButtonKind::bkNext, TKWizardButtonKind::bkCancel});
     auto *grid = new QGridLayout(tshSelectFile);
     grid->setContentsMargins(24, tshSelectFile->Header().Height() + 16, 24, 16);
@@ -279,7 +279,7 @@ void TKalmoraWordImportWizardDialogModuleForm::BuildSelectFilePage()
         grid->addWidget(control, row++, 1);
     }
     auto *note = new QLabel(QStringLiteral("NOTE: The menu caption will be displayed under \"Documents\" main menu in "
-                                           "Quorvane System for launching this document."),
+                                           "Kalmora System for launching this document."),
                             tshSelectFile);
     note->setObjectName(QStringLiteral("lblNote"));
     note->setWordWrap(true);
@@ -296,9 +296,9 @@ void TKalmoraWordImportWizardDialogModuleForm::BuildFieldsPage()
     using namespace KalmoraWordImportWizardDialogModuleLocal;
     tshFields = new TKWizardCustomPage(Wizard);
     tshFields->setObjectName(QStringLiteral("tshFields"));
-    tshFields->Header().Title().SetText(QStringLiteral("Setup Quorvane Fields"));
+    tshFields->Header().Title().SetText(QStringLiteral("Setup Kalmora Fields"));
     tshFields->Header().Subtitle().SetText(
-        QStringLiteral("Please setup each word bookmark you would like to replace with Quorvane field, you may leave it "
+        QStringLiteral("Please setup each word bookmark you would like to replace with Kalmora field, you may leave it "
                        "blank if you don't want to"));
     tshFields->SetVisibleButtons({TKWizardButtonKind::bkBack, TKWizardButtonKind::bkFinish, TKWizardButtonKind::bkCancel});
     auto *layout = new QVBoxLayout(tshFields);
@@ -306,7 +306,7 @@ void TKalmoraWordImportWizardDialogModuleForm::BuildFieldsPage()
     grdBookmarks = new QTableWidget(0, 3, tshFields);
     grdBookmarks->setObjectName(QStringLiteral("grdBookmarks"));
     grdBookmarks->setHorizontalHeaderLabels(
-        {QStringLiteral("Bookmarks"), QStringLiteral("Quorvane Function"), QStringLiteral("Quorvane Field")});
+        {QStringLiteral("Bookmarks"), QStringLiteral("Kalmora Function"), QStringLiteral("Kalmora Field")});
     grdBookmarks->setAccessibleName(QStringLiteral("Bookmarks"));
     grdBookmarks->horizontalHeader()->setStretchLastSection(true);
     grdBookmarks->verticalHeader()->hide();

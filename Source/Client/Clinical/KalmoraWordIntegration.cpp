@@ -398,7 +398,7 @@ QString TKalmoraWord::GenerateWordDoc(QWidget *AOwner, int IncidentID, int Payor
     using namespace KalmoraWordIntegrationLocal;
     FOwner = AOwner;
     if (!QFileInfo::exists(itdFile)) {
-        Warn(QStringLiteral("Quorvane Import File Not Found"), FileNotExists.arg(itdFile));
+        Warn(QStringLiteral("Kalmora Import File Not Found"), FileNotExists.arg(itdFile));
         return QString();
     }
     QDomDocument descriptor;

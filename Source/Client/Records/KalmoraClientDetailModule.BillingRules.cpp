@@ -227,6 +227,12 @@ void TKalmoraClientDetailModuleForm::BuildBillingRulesGrid(QWidget *APage, QHBox
     colParty->SetFieldName(QStringLiteral("PARTY_ID"));
     colParty->SetWidth(210);
     colParty->Style = TKDBComboStyle::kbsDropdownList;
+    // The party is the one cell of the list typed or picked in place, and
+    // a new rule opens with it in edit.
+    colParty->SetOptions(colParty->Options() + kcoCanEdit);
+    colParty->SetDefault(true);
+    colParty->DropDownCount = 20;
+    colParty->DropDownWidth = 550;
     colParty->OnAfterEdit = [this](TKCustomColumn *, int, const QString &AValue) {
         bool ok = false;
         const int id = AValue.trimmed().toInt(&ok);

@@ -637,8 +637,9 @@ bool TKalmoraAppointmentDialogForm::OpenAppointment(int LocationID, TKalmoraAppo
         return AAdd ? ClientNotListed(QStringLiteral("Add Appointment"), QStringLiteral("Failed to add appointment!"))
                     : ClientNotListed(QStringLiteral("Edit Appointment"),
                                       QStringLiteral("Failed to change appointment!"));
+    // The name as the box shows it, without the birth date its list adds.
     lblTitle->setText(QStringLiteral("Appointment Details for %1")
-                          .arg(cbxClients->ValueExists() ? cbxClients->AsText() : QString()));
+                          .arg(cbxClients->ValueExists() ? cbxClients->Text() : QString()));
     LoadIncidents(A.ClientID);
     if (A.IncidentID > 0)
         cbxIncidents->SetAsInteger(A.IncidentID);
@@ -769,7 +770,7 @@ void TKalmoraAppointmentDialogForm::WriteAppointment(TKalmoraAppointment &A)
 {
     A.ClientID = ComboInt(cbxClients);
     A.WiredClientID = FWiredClientID;
-    A.Description = cbxClients->ValueExists() ? cbxClients->AsText() : QString();
+    A.Description = cbxClients->ValueExists() ? cbxClients->Text() : QString();
     A.IncidentID = ComboInt(cbxIncidents);
     A.FeeID = ComboInt(cbxFeeCodes);
     A.ProviderResourceID = ComboInt(cbxProviders);

@@ -20,6 +20,7 @@
 #include "Variants.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -142,6 +143,20 @@ void TKalmoraTimesheetModuleForm::BuildOptionBar(QVBoxLayout *ARoot)
     row->addWidget(btnFinalize);
 }
 
+// As wide as the widest status beside the cell's arrow: a cut status reads
+// as another word ("CURRED").
+void TKalmoraTimesheetModuleForm::FitStatusColumn()
+{
+    const QFontMetrics metrics(grdTimeSheet->Font());
+    int widest = metrics.horizontalAdvance(colStatus->Header()->Caption());
+    for (const QString &state : colStatus->Items)
+        widest = qMax(widest, metrics.horizontalAdvance(state.section(QLatin1Char('='), 0, 0)));
+    // The text's margins and the arrow, a row's height wide.
+    const int need = widest + 8 + grdTimeSheet->RowHeight();
+    if (colStatus->Width() < need)
+        colStatus->SetWidth(need);
+}
+
 void TKalmoraTimesheetModuleForm::BuildGrid(QVBoxLayout *ARoot)
 {
     using namespace KalmoraTimeSheetModuleLocal;
@@ -173,6 +188,7 @@ void TKalmoraTimesheetModuleForm::BuildGrid(QVBoxLayout *ARoot)
     for (const char *s : BuiltInStates)
         states << QString::fromLatin1(s);
     colStatus->Items = states;
+    FitStatusColumn();
     colActualFeeCode = combo("colActualFeeCode", "FEE_ID", QStringLiteral("Actual Fee"), 20, 420);
     colIncident = combo("colIncident", "INCIDENT_ID", QStringLiteral("Client/Incident"), 25, 0);
     colComment = Column<TKDBTextColumn>(grdTimeSheet, "colComment", "COMMENT", QStringLiteral("Comment"), true);
@@ -337,8 +353,10 @@ void TKalmoraTimesheetModuleForm::KCustomModuleFormViewInitialize(QObject *Sende
         Lookup, QStringLiteral("FeesByProvider"),
         {KalmoraPracticeCountry(), -1, provider, Granted(AllFeesRight, KALMORA_PERMISSION_ACCESS)}));
     const QStringList states = VarToLines(CallFunc(Lookup, QStringLiteral("TimeSheetStates"), {}));
-    if (!states.isEmpty())
+    if (!states.isEmpty()) {
         colStatus->Items = states;
+        FitStatusColumn();
+    }
     edtScheduleDate->SetAsDate(ScheduleDate());
     LoadTimeSheet(provider, Context("StartTime"), Context("StopTime"), ScheduleDate());
 }

@@ -172,6 +172,7 @@ private:
     }
     void BuildOptionBar(class QVBoxLayout *ARoot);
     void BuildGrid(class QVBoxLayout *ARoot);
+    void FitStatusColumn();
     void BuildActions();
     void BuildGridRules();
     void BuildSelectActions();

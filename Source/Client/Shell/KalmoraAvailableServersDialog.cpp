@@ -72,7 +72,7 @@ TKalmoraAvailableServersDialogForm::TKalmoraAvailableServersDialogForm(QObject *
     : TKalmoraDialogForm(AOwner, AParent)
 {
     setObjectName(QStringLiteral("KalmoraAvailableServersDialogForm"));
-    setWindowTitle(QStringLiteral("Quorvane Available Servers"));
+    setWindowTitle(QStringLiteral("Kalmora Available Servers"));
     if (KalmoraGlobalResources) {
         Config = KalmoraGlobalResources->Config();
         ConfigFile = KalmoraGlobalResources->ConfigFileName();
@@ -202,7 +202,7 @@ void TKalmoraAvailableServersDialogForm::UpdateButtons()
 bool TKalmoraAvailableServersDialogForm::LoadServerList()
 {
     if (!Config) {
-        ShowWarning(QStringLiteral("Quorvane"), QStringLiteral("Kalmora config file is not found."));
+        ShowWarning(QStringLiteral("Kalmora"), QStringLiteral("Kalmora config file is not found."));
         return false;
     }
     QDomElement top = Config->documentElement();

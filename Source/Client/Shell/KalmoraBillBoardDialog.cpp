@@ -10,7 +10,7 @@
 TKalmoraBillBoardDialogForm::TKalmoraBillBoardDialogForm(QWidget *AParent)
     : QDialog(AParent)
 {
-    setWindowTitle(QStringLiteral("Quorvane"));
+    setWindowTitle(QStringLiteral("Kalmora"));
     auto *root = new QVBoxLayout(this);
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -308,13 +308,27 @@ void TKalmoraDialogForm::CenterOnMainForm()
             host = owner->window();
     if (!host || host == this || !host->isVisible())
         host = QApplication::activeWindow();
-    QRect area;
-    if (host && host != this)
-        area = host->frameGeometry();
-    else if (QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid())
-        move(area.center() - QPoint(width() / 2, height() / 2));
+    CenterOn(this, host == this ? nullptr : host);
+}
+
+void TKalmoraDialogForm::CenterOn(QWidget *AWindow, QWidget *AHost)
+{
+    QScreen *screen = AHost && AHost->isVisible() ? AHost->screen() : QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect();
+    const QRect around = AHost && AHost->isVisible() ? AHost->frameGeometry() : work;
+    if (!around.isValid())
+        return;
+    QRect r(QPoint(0, 0), AWindow->frameGeometry().size());
+    r.moveCenter(around.center());
+    if (work.isValid()) {
+        // Right and bottom first: a window larger than the screen keeps its
+        // top left corner, with the title bar, on it.
+        r.moveRight(qMin(r.right(), work.right()));
+        r.moveBottom(qMin(r.bottom(), work.bottom()));
+        r.moveLeft(qMax(r.left(), work.left()));
+        r.moveTop(qMax(r.top(), work.top()));
+    }
+    AWindow->move(r.topLeft());
 }
 
 // ---- display scale ---------------------------------------------------------

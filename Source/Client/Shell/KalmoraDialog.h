@@ -79,6 +79,10 @@ public:
     static int GridsWidthLack(QWidget *AWindow, int AWidth);
     // Whether AWidget sits in ALayout or one of its nested layouts.
     static bool InLayout(QLayout *ALayout, QWidget *AWidget);
+    // Moves the window AWindow centred on AHost (a shown window; without
+    // one, the primary screen) and wholly into the work area of that
+    // screen where it fits.
+    static void CenterOn(QWidget *AWindow, QWidget *AHost);
 
     // The form's scale against 96 dots per inch.
     double ScaleFactor() const;

@@ -9,11 +9,14 @@
 #include "KalmoraCaches.h"
 #include "Shell/KalmoraResources.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,9 +47,63 @@ bool AnswerIsTrue(const QVariant &AValue)
 
 // ---- actions ------------------------------------------------------------------
 
+namespace KalmoraEmbeddedModuleActions {
+
+// Brings the actions on a pressed key up to date before Qt matches it.
+class TKeyUpdate : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        // The event travels up from the focus widget: once is enough.
+        if (AEvent->type() == QEvent::ShortcutOverride && AWatched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(AWatched);
+            QWidget *focus = QApplication::focusWidget();
+            if (focus ? w == focus : w->isWindow())
+                UpdateActionsOnKey(w->window(), ShortcutKeyOf(static_cast<QKeyEvent *>(AEvent)));
+        }
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+};
+
+void WatchKeys()
+{
+    static QPointer<TKeyUpdate> watcher;
+    if (watcher || !QCoreApplication::instance())
+        return;
+    watcher = new TKeyUpdate(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watcher);
+}
+
+} // namespace KalmoraEmbeddedModuleActions
+
+QKeySequence ShortcutKeyOf(const QKeyEvent *AEvent)
+{
+    const int key = AEvent->key();
+    if (key == 0 || key == Qt::Key_unknown || key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
+        || key == Qt::Key_Meta)
+        return QKeySequence();
+    const bool typed = key < Qt::Key_Escape
+                       && !(AEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    return typed ? QKeySequence() : QKeySequence(AEvent->keyCombination());
+}
+
+void UpdateActionsOnKey(QWidget *AWindow, const QKeySequence &AKey)
+{
+    if (!AWindow || AKey.isEmpty())
+        return;
+    for (TCustomAction *a : AWindow->findChildren<TCustomAction *>())
+        if (a->shortcuts().contains(AKey))
+            a->Update();
+}
+
 TCustomAction::TCustomAction(QObject *AOwner)
     : QAction(AOwner)
 {
+    KalmoraEmbeddedModuleActions::WatchKeys();
     connect(this, &QAction::triggered, this, [this] {
         if (OnExecute)
             OnExecute(this);

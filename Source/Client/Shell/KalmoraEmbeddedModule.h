@@ -21,6 +21,8 @@ class TKalmoraPayment;
 class TKalmoraWibbiClient;
 class TStrings;
 class TKColumns;
+class QKeyEvent;
+class QKeySequence;
 
 // ---------------------------------------------------------------------------
 // Actions: a QAction with an image index and the execute and update events
@@ -61,6 +63,15 @@ private:
     int FImageIndex = -1;
     bool FEnabled = true;
 };
+
+// Runs the update of every action of AWindow that carries AKey. A key about
+// to be matched against the shortcuts does this first (the actions' states
+// follow the screen only when asked), so a key runs the action that has
+// just become possible, and of two actions on one key the one that may run.
+void UpdateActionsOnKey(QWidget *AWindow, const QKeySequence &AKey);
+// The key combination of a key event that may be a shortcut (not a plain
+// character typed into a text); an empty sequence for any other.
+QKeySequence ShortcutKeyOf(const QKeyEvent *AEvent);
 
 class TCustomActionList : public QObject
 {

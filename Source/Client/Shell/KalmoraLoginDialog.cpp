@@ -137,7 +137,7 @@ QWidget *TKalmoraLoginDialogForm::BuildNewsPanel()
     url = new QLabel(pnlUrl);
     url->setObjectName(QStringLiteral("url"));
     url->setTextFormat(Qt::RichText);
-    url->setText(QStringLiteral("Click <a style=\"color:#0000ff\" href=\"%1\">here</a> for up-to-date Quorvane news!")
+    url->setText(QStringLiteral("Click <a style=\"color:#0000ff\" href=\"%1\">here</a> for up-to-date Kalmora news!")
                      .arg(NewsAddress));
     url->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     news->addWidget(url, 0, Qt::AlignHCenter);

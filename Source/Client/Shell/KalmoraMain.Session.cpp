@@ -150,7 +150,7 @@ void TKalmoraMainForm::HandleSessionLost(const QString &AMessage)
     text.remove(QStringLiteral("(SERVER)"));
     text = text.trimmed();
     if (KalmoraCustomResources)
-        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Quorvane V") + QStringLiteral(KALMORA_VERSION),
+        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Kalmora V") + QStringLiteral(KALMORA_VERSION),
                                             text, QString());
     // The session is gone on the server: nothing is saved, every step runs
     // even when one before it fails.

@@ -176,7 +176,7 @@ private:
 
 QString KalmoraProductTitle()
 {
-    return QStringLiteral("Quorvane EMR & Vuvoziduze Software");
+    return QStringLiteral("Kalmora");
 }
 
 QVariant KalmoraArg(const QVariantList &Args, int Index)
@@ -301,11 +301,13 @@ void TKalmoraMainForm::CreateMenus()
         QMenu **Menu;
         const char *Caption;
         const char *Name;
-    } items[] = {{&General, "File", "GENERAL"},           {&Operations, "Operations", "OPERATIONS"},
-                 {&Actions, "Actions", "ACTIONS"},        {&Reports, "Reports", "REPORTS"},
-                 {&PDFForms, "Forms", "PDFFORMS"},        {&WordDocuments, "Documents", "WORDDOCUMENTS"},
-                 {&Settings, "Settings", "SETTINGS"},     {&Housekeeping, "Housekeeping", "HOUSEKEEPING"},
-                 {&Help, "Help", "HELP"}};
+    } items[] = {{&General, "&File", "GENERAL"},           {&Operations, "&Operations", "OPERATIONS"},
+                 {&Actions, "&Actions", "ACTIONS"},        {&Reports, "&Reports", "REPORTS"},
+                 {&PDFForms, "For&ms", "PDFFORMS"},        {&WordDocuments, "&Documents", "WORDDOCUMENTS"},
+                 {&Settings, "&Settings", "SETTINGS"},     {&Housekeeping, "Hous&ekeeping", "HOUSEKEEPING"},
+                 {&Help, "&Help", "HELP"}};
+    // Each menu has a letter of its own, so Alt and that letter reach it
+    // without the mouse.
     for (const auto &item : items) {
         *item.Menu = MainMenu->addMenu(QString::fromLatin1(item.Caption));
         (*item.Menu)->setObjectName(QString::fromLatin1(item.Name));
@@ -1022,6 +1024,11 @@ bool TKalmoraMainForm::event(QEvent *Event)
     if (Event->type() == QEvent::KeyPress && FLocked)
         return TKalmoraApplicationForm::event(Event);
     switch (int(Event->type())) {
+    case QEvent::StatusTip:
+        // The status bar keeps its two panels: an action's hint shows as its
+        // tool tip, and a status message would hide panel 0 and push the
+        // screen's hot keys under the side bar.
+        return true;
     case WM_KALMORA_AUTOLOGOUT:
         HandleAutoLogoutMessage();
         return true;

@@ -11,13 +11,16 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraUtils.h"
+#include "Shell/KalmoraDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "RichTextConvert.h"
 #include "Seams.h"
 #include "StringList.h"
 #include "Variants.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMutex>
@@ -853,4 +856,30 @@ void TKalmoraCustomDialogModuleForm::KCustomModuleFormViewShowing(QObject *, TKC
 {
     raise();
     activateWindow();
+}
+
+void TKalmoraCustomDialogModuleForm::DoShow()
+{
+    TKalmoraModuleForm::DoShow();
+    if (FPlaced || !isWindow())
+        return;
+    FPlaced = true;
+    if (!testAttribute(Qt::WA_Moved)) {
+        QWidget *host = QApplication::activeWindow();
+        TKalmoraDialogForm::CenterOn(this, host && host != this ? host : nullptr);
+    }
+}
+
+void TKalmoraCustomDialogModuleForm::keyPressEvent(QKeyEvent *event)
+{
+    // The main window shows these screens without a dialog's own loop, so
+    // Escape is given the meaning a dialog gives it here.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && isWindow())
+        for (QPushButton *b : findChildren<QPushButton *>())
+            if (b->window() == this && b->isVisible() && b->isEnabled()
+                && b->text().remove(u'&') == QLatin1String("Cancel")) {
+                b->click();
+                return;
+            }
+    TKalmoraModuleForm::keyPressEvent(event);
 }

@@ -324,6 +324,14 @@ public:
 protected:
     // Brings the dialog to the front when its view is showing.
     virtual void KCustomModuleFormViewShowing(QObject *Sender, TKCustomModule *AModule);
+    // Escape that no field took presses the dialog's "Cancel" button.
+    void keyPressEvent(QKeyEvent *event) override;
+    // The first showing centres the dialog on the window it opens over,
+    // unless a screen placed it itself.
+    void DoShow() override;
+
+private:
+    bool FPlaced = false;
 };
 
 class TKalmoraCustomDialogModule : public TKalmoraModule

@@ -8,8 +8,10 @@
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
@@ -97,6 +99,33 @@ bool TKalmoraModuleMenus::IsAlwaysAllowedModule(int AModuleID)
 TKalmoraModuleMenus::TKalmoraModuleMenus(QObject *AOwner)
     : QObject(AOwner)
 {
+    // Menu items update when their menu opens; a hot key pressed before
+    // that must not find two owners (Qt would then run neither).
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+bool TKalmoraModuleMenus::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    // The event travels up from the focus widget: once is enough.
+    if (AEvent->type() != QEvent::ShortcutOverride || !AWatched->isWidgetType()
+        || (QApplication::focusWidget() ? AWatched != QApplication::focusWidget()
+                                        : !static_cast<QWidget *>(AWatched)->isWindow()))
+        return QObject::eventFilter(AWatched, AEvent);
+    const QKeySequence pressed = ShortcutKeyOf(static_cast<QKeyEvent *>(AEvent));
+    QList<TKalmoraMenuAction *> owners;
+    for (TKalmoraMenuAction *action : std::as_const(FModuleActions))
+        if (!action->HotKey.isEmpty() && action->HotKey == pressed)
+            owners << action;
+    if (owners.isEmpty())
+        return QObject::eventFilter(AWatched, AEvent);
+    // The screen's own actions on the key first: whether one of them may
+    // run decides whether the menu item keeps the key.
+    if (TKCustomModuleForm *form = ActiveEmbeddedForm())
+        UpdateActionsOnKey(form, pressed);
+    for (TKalmoraMenuAction *action : std::as_const(owners))
+        ModuleActionUpdate(action);
+    return QObject::eventFilter(AWatched, AEvent);
 }
 
 TKalmoraModuleMenus::~TKalmoraModuleMenus()
@@ -289,8 +318,10 @@ void TKalmoraModuleMenus::BuildCategoryMenu(QMenu *AItem)
         TKalmoraMenuAction *action = NewAction(TKalmoraMenuAction::TKind::Module, rest);
         action->setObjectName(module->ModuleName());
         action->Category = module->Category();
-        if (!module->HotKey().isEmpty())
-            action->setShortcut(QKeySequence::fromString(module->HotKey(), QKeySequence::PortableText));
+        if (!module->HotKey().isEmpty()) {
+            action->HotKey = QKeySequence::fromString(module->HotKey(), QKeySequence::PortableText);
+            action->setShortcut(action->HotKey);
+        }
         action->ImageIndex = SmallImageIndex(module);
         action->Tag = module->ID();
         action->GroupIndex = module->GroupIndex();

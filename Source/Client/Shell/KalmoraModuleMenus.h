@@ -43,6 +43,9 @@ public:
     bool UpdatesFromModule = false;
     // Integrations: the program line; Word documents: the template file.
     QString Hint;
+    // A module action's hot key, kept while its shortcut is given up to the
+    // active screen's own action on the same key.
+    QKeySequence HotKey;
 
 private:
     TKind FKind;
@@ -118,6 +121,10 @@ public:
     bool ModuleVisible(TKCustomModuleClass AModule) const;
 
 protected:
+    // A key about to be matched against the shortcuts: the module actions on
+    // that key settle first which of them and the active screen owns it.
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
     // ---- seams (defaults: the central data module and the desktop) --------
     virtual bool Locked() const { return LockState && LockState(); }
     virtual bool SignedIn() const;

@@ -250,7 +250,7 @@ void TKalmoraGlobalResources::RaiseException(const std::exception &E)
 {
     EndWait(true);
     TKTaskDialog dlg;
-    dlg.SetTitle(QStringLiteral("Quorvane V") + FVersion);
+    dlg.SetTitle(QStringLiteral("Kalmora V") + FVersion);
     dlg.SetInstruction(QStringLiteral("System Error"));
     dlg.SetContent(ExceptionMessage(E) + QStringLiteral("\r\n"));
     dlg.SetCommonButtons({tcbOk});
@@ -261,6 +261,6 @@ void TKalmoraGlobalResources::RaiseException(const std::exception &E)
 
 void TKalmoraGlobalResources::DataResolveQueryError(QObject *, const QString &AMessage, bool &ARetry)
 {
-    ShowMessage(mtError, QStringLiteral("Quorvane"), QStringLiteral("Data Resolve/Query Error"), AMessage);
+    ShowMessage(mtError, QStringLiteral("Kalmora"), QStringLiteral("Data Resolve/Query Error"), AMessage);
     ARetry = false;
 }

@@ -195,7 +195,7 @@ int TKalmoraGlobalResources::Start(int ACountryID, const QString &AServerName, c
             FClient->Start(AHost, APort);
         } catch (const std::exception &e) {
             FClient->Clear();
-            ShowMessage(mtError, QStringLiteral("Starting..."), QStringLiteral("Failed to connect to Quorvane Server"),
+            ShowMessage(mtError, QStringLiteral("Starting..."), QStringLiteral("Failed to connect to Kalmora Server"),
                         ExceptionMessage(e));
             return 0;
         }

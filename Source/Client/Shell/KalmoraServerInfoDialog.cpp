@@ -64,7 +64,7 @@ void TKalmoraServerInfoDialogForm::UpdateButtons()
 
 bool TKalmoraServerInfoDialogForm::Execute(const QString &ATitle, QString &Description, QString &Host, QString &Port)
 {
-    setWindowTitle(Description.isEmpty() ? QStringLiteral("Quorvane Connection") : Description);
+    setWindowTitle(Description.isEmpty() ? QStringLiteral("Kalmora Connection") : Description);
     lblTitle->setText(ATitle);
     edtDescription->SetAsValue(Description);
     edtHost->SetAsValue(Host);

@@ -94,7 +94,7 @@ QString TKalmoraSplashForm::VersionText(const QString &AFileVersion, const QStri
 
 QString TKalmoraSplashForm::CopyrightText(int AYear)
 {
-    return QStringLiteral("Copyright \u00A9 %1 Quorvane. All rights reserved.").arg(AYear) + QLatin1Char('\n') +
+    return QStringLiteral("Copyright \u00A9 %1 Kalmora. All rights reserved.").arg(AYear) + QLatin1Char('\n') +
            QStringLiteral("Records and practice management for therapy clinics.");
 }
 

@@ -388,7 +388,7 @@ TEST_F(WordGenerationTest, RefusesOtherFormatsAndMissingFiles)
     EXPECT_EQ(log, QStringList({QStringLiteral("start"), QStringLiteral("Quit")}));
     EXPECT_TRUE(Resources.Calls.isEmpty());
     ASSERT_EQ(Resources.Messages.size(), 1);
-    EXPECT_TRUE(Resources.Messages[0].startsWith(QStringLiteral("Quorvane Import File Not Found|The file \"")));
+    EXPECT_TRUE(Resources.Messages[0].startsWith(QStringLiteral("Kalmora Import File Not Found|The file \"")));
 }
 
 } // namespace

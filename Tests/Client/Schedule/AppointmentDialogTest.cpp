@@ -167,7 +167,9 @@ TEST_F(AppointmentDialog, OkStopsAtTheFirstFailingCheck)
     EXPECT_EQ(check->Args.value(4).toInt(), 0);
     EXPECT_EQ(a.RoomResourceID, 21);
     EXPECT_EQ(a.ProviderResourceID, -1);
-    EXPECT_EQ(a.Description, QStringLiteral("Stone, Ida"));
+    // Her name without the birth date the list shows beside it.
+    EXPECT_EQ(a.Description.toStdString(), "Stone, Ida");
+    EXPECT_EQ(dlg.lblTitle->text().toStdString(), "Appointment Details for Stone, Ida");
     EXPECT_EQ(a.TreatmentLocationID, 5);
     EXPECT_TRUE(a.AtHome);
     EXPECT_EQ(option, QStringLiteral("0"));

@@ -41,7 +41,7 @@ inline TMemTable *Rows(const QString &AService, const QString &AFunc, const QLis
     return t;
 }
 // The answers one opening of AddAppointment reads: office, colours,
-// clients (Ida, 100), her incident 200, providers 11 and 12, room 21.
+// clients (Ida, 100, born 3/4/1980), her incident 200, providers 11 and 12, room 21.
 // AColumnType: the type number of resource 11 (0 provider, 1 room, 2 equipment).
 inline void Opening(TFakeScreenResources &r, TMemTable *ALocation, bool AWithIncident = true, int AColumnType = 0)
 {
@@ -63,6 +63,8 @@ inline void Opening(TFakeScreenResources &r, TMemTable *ALocation, bool AWithInc
         names->FieldByName("DISPLAY_NAME")->SetAsString(QLatin1String(name));
         names->FieldByName("REVISION")->SetAsInteger(1);
         names->FieldByName("DELETED")->SetAsString(id == 0 ? QStringLiteral("Y") : QStringLiteral("N"));
+        if (id == 100) // the list shows her birth date beside her name
+            names->FieldByName("BIRTH_DATE")->SetAsDateTime(QDateTime(QDate(1980, 3, 4), QTime(0, 0)));
         names->Post();
     }
     names->First();

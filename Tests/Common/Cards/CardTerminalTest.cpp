@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString Title = QStringLiteral("Quorvane Debit/Credit Card Purchase");
+const QString Title = QStringLiteral("Kalmora Debit/Credit Card Purchase");
 
 class CardTerminal : public ::testing::Test
 {
@@ -133,7 +133,7 @@ TEST_F(CardTerminal, CreditPurchaseWithoutStoredCard)
 
     const QStringList expected{"/TRANSACTIONTYPE:Purchase", "/LOCKTRANTYPE", "/AMOUNT:12.5", "/LOCKAMOUNT",
                                "/GETXCACCOUNTID", "/STAYONTOP", "/SMARTAUTOPROCESS", "/AUTOCLOSE", "/HIDEMAINMENU",
-                               "/HIDETOOLBAR", "/SMALLWINDOW", "/TITLE:Quorvane Credit Card Purchase",
+                               "/HIDETOOLBAR", "/SMALLWINDOW", "/TITLE:Kalmora Credit Card Purchase",
                                "/NORESULTDIALOG", "/RECEIPT:77", "/CLERK:jane doe", "/USERID:xcuser",
                                "/PASSWORD:s3cret", "/RESULTFILE:" + ResultFile(77), "/HIDECLERKFIELD",
                                "/HIDERECEIPTFIELD", "/HIDEZIPFIELD", "/HIDEADDRESSFIELD"};
@@ -216,7 +216,7 @@ TEST_F(CardTerminal, DebitRefundKeepsTheNegativeAmount)
     ASSERT_GE(args.size(), 3);
     EXPECT_EQ(args[0], "/TRANSACTIONTYPE:DebitReturn");
     EXPECT_EQ(args[2], "/AMOUNT:25");
-    EXPECT_TRUE(args.contains("/TITLE:Quorvane Debit Card Return"));
+    EXPECT_TRUE(args.contains("/TITLE:Kalmora Debit Card Return"));
 }
 
 TEST_F(CardTerminal, SwitchesOfEachTransaction)
@@ -228,13 +228,13 @@ TEST_F(CardTerminal, SwitchesOfEachTransaction)
         QStringList Has, HasNot;
     } cases[] = {
         {TKalmoraXChargeClient::PurchaseSwitches(false, "XC9", amount),
-         {"/AMOUNT:100", "/XCACCOUNTID:XC9", "/AUTOPROCESS", "/RECURRING", "/TITLE:Quorvane Credit Card Purchase"},
+         {"/AMOUNT:100", "/XCACCOUNTID:XC9", "/AUTOPROCESS", "/RECURRING", "/TITLE:Kalmora Credit Card Purchase"},
          {"/GETXCACCOUNTID"}},
         {TKalmoraXChargeClient::PurchaseSwitches(true, "XC9", amount),
-         {"/TRANSACTIONTYPE:DebitPurchase", "/LOCKCASHBACK", "/TITLE:Quorvane Debit Card Purchase"},
+         {"/TRANSACTIONTYPE:DebitPurchase", "/LOCKCASHBACK", "/TITLE:Kalmora Debit Card Purchase"},
          {"/XCACCOUNTID:XC9", "/RECURRING"}},
         {TKalmoraXChargeClient::ReturnSwitches(false, "XC9", amount),
-         {"/TRANSACTIONTYPE:Return", "/XCACCOUNTID:XC9", "/AUTOPROCESS", "/TITLE:Quorvane Credit Card Return"},
+         {"/TRANSACTIONTYPE:Return", "/XCACCOUNTID:XC9", "/AUTOPROCESS", "/TITLE:Kalmora Credit Card Return"},
          {"/SMARTAUTOPROCESS"}},
         {TKalmoraXChargeClient::ReturnSwitches(false, "", amount), {"/TRANSACTIONTYPE:Return"}, {"/XCACCOUNTID:"}},
     };

@@ -183,7 +183,7 @@ TEST_F(CardWebService, RefusalsAndBrokenRepliesAreShown)
         p.Amount = Currency(40);
         EXPECT_FALSE(TKalmoraCardPayments(&Res, &Web).XChargePurchase(p)) << c.Content;
         ASSERT_EQ(Res.Messages.size(), 1u) << c.Content;
-        EXPECT_EQ(Res.Messages[0].Title, "Quorvane Debit/Credit Card Purchase");
+        EXPECT_EQ(Res.Messages[0].Title, "Kalmora Debit/Credit Card Purchase");
         EXPECT_EQ(Res.Messages[0].Instruction, "Transaction not completed");
         EXPECT_EQ(Res.Messages[0].Content, QLatin1String(c.Content));
         EXPECT_EQ(p.Amount, Currency(40));

@@ -129,10 +129,10 @@ protected:
 
     // Types into an edit of a window as a user does.
     static void Type(QWidget *AEdit, const QString &AText) { TypeAsUser(AEdit, AText); }
-    // A key pressed on a screen of the main window, where the focus is.
+    // A key pressed on a screen of the main window, where the focus is; no
+    // menu has been opened for it.
     void PressKey(QWidget *AScreen, Qt::Key AKey)
     {
-        W->ModuleMenus->UpdateActions();
         QApplication::setActiveWindow(W.get());
         AScreen->setFocus();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : AScreen, AKey);

@@ -534,6 +534,29 @@ TEST_F(ClinicDayRecords, NewDocumentFromTheToolBarMakesACustomizedDocument)
     EXPECT_TRUE(WaitFor([editor, created] { return editor->LoadedDocumentID() == created; }));
 }
 
+// F12 in the client list, with a client flagged after the list loaded and
+// no menu opened: the list's own "Payments" opens the payment dialog, not
+// an ambiguous key that the Actions menu's "Payments..." also claims.
+TEST_F(ClinicDayRecords, F12InTheLoadedClientListTakesAPayment)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    TKalmoraClientListModuleForm *list = OpenClientList();
+    ASSERT_TRUE(list);
+    Type(list->edtName, QStringLiteral("Anderson"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([list] { return Loaded(list); }));
+    bool shown = false;
+    WhenShown<TKalmoraPaymentDialogForm>([&](TKalmoraPaymentDialogForm *D) {
+        shown = true;
+        D->SetModalResult(mrCancel);
+    });
+    // Paul Anderson flagged with a click into his flag cell, then F12 at once.
+    QTest::mouseClick(list->grdList->viewport(), Qt::LeftButton, {}, list->grdList->GetCellRect(0, 0).center());
+    ASSERT_EQ(list->Selections()->Count(), 1);
+    PressKey(list->grdList, Qt::Key_F12);
+    EXPECT_TRUE(shown) << "F12 opens the payment dialog";
+}
+
 // While the client list loads in the background the main window blocks
 // "Sign out"; once the list is there, "Sign out" ends the session on the
 // server, and closing the window while the list still loads ends it too.

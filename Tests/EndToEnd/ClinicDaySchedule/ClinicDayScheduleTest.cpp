@@ -10,6 +10,7 @@
 #include "Accounts/KalmoraPaymentDialog.h"
 #include "Grid/OrbelColumns.h"
 #include "Calendar/OrbelCalendars.h"
+#include "FormControls/OrbelBalloonHint.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Catalogue/KalmoraServices.h"
 #include "DateUtils.h"
@@ -41,6 +42,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -245,14 +247,22 @@ TEST_F(ClinicDaySchedule, DetailKeyAndInvoicingKeyOnAnAppointment)
         << W->HotKeys->text().toStdString();
     EXPECT_FALSE(W->HotKeys->text().contains(QStringLiteral("<b>F5</b>"))) << "F5 belongs to Activity by service";
 
-    // F4: the appointment's detail balloon, read from the server.
+    // F4: the appointment's detail balloon, read from the server, as wide as
+    // its lines and whole on the screen.
     QTest::keyClick(Book->grdSchedules, Qt::Key_F4);
     QApplication::processEvents();
     EXPECT_TRUE(Book->LastDetailText.contains(QStringLiteral("Check-in time"))) << Book->LastDetailText.toStdString();
+    ASSERT_TRUE(Book->BalloonHint && Book->BalloonHint->Window());
+    const QRect balloon = Book->BalloonHint->Window()->geometry();
+    const QRect screen = Book->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(balloon)) << balloon.x() << ',' << balloon.y() << ' ' << balloon.width() << 'x'
+                                          << balloon.height();
+    EXPECT_LT(balloon.width(), screen.width() - 100) << "as wide as its lines, not as the screen";
+    Book->BalloonHint->CancelHint();
 
-    // F11: the book's own invoicing runs (the demo client has nothing to
-    // invoice), not an ambiguous key that does nothing.
-    W->ModuleMenus->UpdateActions();
+    // F11, before any menu was opened: the book's own invoicing runs (the
+    // demo client has nothing to invoice), not an ambiguous key that does
+    // nothing.
     QTest::keyClick(Book->grdSchedules, Qt::Key_F11);
     QApplication::processEvents();
     EXPECT_EQ(Res->Shown, QStringList({QStringLiteral("Validating...|Nothing to invoice!")}));

@@ -35,24 +35,9 @@
 namespace {
 
 // Forms are laid out on a 1366x768 screen, the smallest the program is used
-// on (the offscreen platform's own screen is 800x800); the platform reads the
-// screen from a file named when the application starts.
-const bool LaptopScreen = [] {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && platform != "offscreen")
-        return false;
-    static const QString path =
-        QDir::temp().filePath(QStringLiteral("kalmora-layout-screen-%1.json").arg(QCoreApplication::applicationPid()));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,)"
-               R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
-    std::atexit([] { QFile::remove(path); });
-    return true;
-}();
+// on (the offscreen platform's own screen is 800x800); a desktop monitor
+// stands right of it for the screens that must fit either.
+const bool LaptopScreens = UseOffscreenScreens({LaptopScreen, DesktopScreen});
 
 // The room a screen gets in the main window's work space on that screen,
 // beside the side bar and under the menu, tool bar and caption strip.
@@ -260,7 +245,7 @@ TEST_F(LayoutCheckEndToEnd, EveryScreenAndDialogLaysOutCleanly)
     const QSize screen = QGuiApplication::primaryScreen()->size();
     std::cout << "layout check: " << Forms << " forms checked (" << modules << " registered screens, "
               << LayoutDialogs().size() << " dialogs, each at two scales) on a " << screen.width() << 'x'
-              << screen.height() << " screen" << (LaptopScreen ? "" : " of the platform's own") << '\n';
+              << screen.height() << " screen" << (LaptopScreens ? "" : " of the platform's own") << '\n';
     EXPECT_TRUE(Failures.isEmpty()) << Failures.join(u'\n').toStdString();
 }
 

@@ -21,6 +21,7 @@
 #include "StringList.h"
 #include "Variants.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QGroupBox>
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace PoliciesEndToEndTestLocal {
@@ -106,6 +108,13 @@ TEST_F(PoliciesEndToEnd, ANewRuleTakesItsDefaultsAndThePartysRuleAndAMoveKeepsID
     ASSERT_TRUE(rules && rules->RecordCount() == 2);
     record->NewBillingRule();
     ASSERT_EQ(rules->RecordCount(), 3);
+    // A click on the arrow of its Name cell opens it for choosing the party.
+    TKDBGrid *grid = record->grdBillingRules;
+    const QRect cell = grid->GetCellRect(record->colParty->Index(), grid->CurrentRow());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - cell.height() / 2, cell.center().y()));
+    ASSERT_TRUE(grid->InplaceEdit()) << "the new rule's Name cell opens no editor";
+    EXPECT_TRUE(grid->InplaceEdit()->isVisible());
+    grid->EndEditing();
     EXPECT_EQ(Field(record, "TAKE_ACTION"), QStringLiteral("R0"));
     EXPECT_EQ(Field(record, "TELUS_PROVPLAN_EXHAUSTED"), QStringLiteral("Y"));
     EXPECT_EQ(Field(record, "RENEW_TYPE"), QStringLiteral("N"));
@@ -349,4 +358,62 @@ TEST_F(PoliciesEndToEnd, TheHoldersBadPhoneAndEmailAreMarked)
     record->edtHolderHomePhone->OnExit(record->edtHolderHomePhone);
     EXPECT_EQ(mark(record->edtHolderHomePhone), -1);
     EXPECT_EQ(mark(record->edtHolderHomeEmail), 1);
+}
+
+// "New billing rule" opens the new row with its party ("Name") cell in edit;
+// the party is picked from the cell's list with the mouse (a click as the
+// window system delivers it, the record's window modal) and Enter takes it:
+// its address fills in and the rule is saved with it. On a rule already
+// there, typing into the Name cell opens it, completing the party's name.
+TEST_F(PoliciesEndToEnd, ANewRulesPartyIsPickedFromTheNameCellsListWithTheMouse)
+{
+    TKalmoraClientDetailModuleForm *record = OpenPage(102, 4);
+    ASSERT_TRUE(record);
+    record->setWindowModality(Qt::ApplicationModal);
+    record->show();
+    QApplication::setActiveWindow(record);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(record));
+    TKDBGrid *grid = record->grdBillingRules;
+    const int name = record->colParty->Index();
+    const auto editingName = [&] {
+        return grid->GridState().Contains(kgtEditing) && grid->EditingCell() == QPoint(name, grid->CurrentRow());
+    };
+    const int rules = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_BILLINGRULE WHERE INCIDENT_ID = 302")).toInt();
+
+    record->actNewBillingRule->trigger();
+    ASSERT_TRUE(editingName()) << "the new rule's Name cell is open";
+    auto *combo = qobject_cast<TKComboBox *>(record->colParty->Editor());
+    ASSERT_TRUE(combo && combo->isVisible());
+    QTest::mousePress(combo->Button(), Qt::LeftButton);
+    QTest::mouseRelease(combo->Button(), Qt::LeftButton);
+    TKComboBoxDropDownList *list = combo->DropDownList();
+    ASSERT_TRUE(list && list->ItemCount() > 0);
+    ASSERT_TRUE(list->parentWidget() && list->parentWidget()->window() == record) << "the list belongs to the record";
+    const QString line = list->Items()->Strings(0);
+    const QString party = line.section(u'=', -1);
+    QTest::mouseClick(list->windowHandle(), Qt::LeftButton, {}, list->ItemRect(0).center());
+    EXPECT_FALSE(combo->DropDownList()) << "the click picked";
+    QTest::keyClick(combo->EditWindow(), Qt::Key_Return);
+    TDataSet *ds = record->dsBillingRules->DataSet();
+    EXPECT_EQ(Field(record, "PARTY_ID"), party);
+    EXPECT_FALSE(Field(record, "CITY").isEmpty() && Field(record, "PHONE").isEmpty()) << "the party's address follows";
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_BILLINGRULE WHERE INCIDENT_ID = 302")).toInt(),
+              rules + 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PARTY_ID FROM INCIDENT_BILLINGRULE WHERE ID = ?"),
+                            {ds->FieldByName(QStringLiteral("ID"))->AsInteger()})
+                  .toString(),
+              party);
+
+    // The first rule's Name cell: typing the first letters of a party opens
+    // the cell and completes the name.
+    grid->EndEditing();
+    ds->First();
+    grid->setFocus();
+    const QString first = record->colParty->Items.value(0).section(u'=', 0, 0);
+    ASSERT_FALSE(first.isEmpty());
+    grid->SetCurrentColumn(name);
+    QTest::keyClick(grid, first.at(0).toLatin1());
+    ASSERT_TRUE(editingName()) << "typing opens the Name cell";
+    EXPECT_TRUE(first.startsWith(combo->Text().left(1))) << combo->Text().toStdString();
 }

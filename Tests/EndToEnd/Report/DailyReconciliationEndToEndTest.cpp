@@ -140,7 +140,11 @@ TEST_F(DailyReconciliationEndToEnd, IndividuallyGivesABatchPerProviderAndPagesOn
     QTest::mouseClick(list, Qt::LeftButton, {}, list->ItemRect(1).center());
     ASSERT_NE(form->cbxProvider->AsInteger(), -1);
     EXPECT_FALSE(form->chkProviderIndividually->isEnabled());
-    Preview(form, QStringLiteral("one.pdf"));
+    // The first provider of the list has nothing in the period: no pages,
+    // and the screen says so.
+    form->actPreview->trigger();
+    EXPECT_EQ(Res->Shown, QStringList{QStringLiteral("There is nothing to print.|")});
+    Res->Shown.clear();
     EXPECT_EQ(form->MainReport()->BatchCount(), 1);
 }
 

@@ -106,7 +106,11 @@ TEST_F(InvoiceJournalEndToEnd, IndividuallyGivesABatchPerProviderOfThePeriod)
     QTest::mouseClick(list, Qt::LeftButton, {}, list->ItemRect(1).center());
     ASSERT_NE(form->cbxProvider->AsInteger(), -1);
     EXPECT_FALSE(form->chkProviderIndividually->isEnabled());
-    PreviewText(form, QStringLiteral("one.pdf"));
+    // The first provider of the list has nothing in the period: no pages,
+    // and the screen says so.
+    form->actPreview->trigger();
+    EXPECT_EQ(Res->Shown, QStringList{QStringLiteral("There is nothing to print.|")});
+    Res->Shown.clear();
     EXPECT_EQ(form->MainReport()->BatchCount(), 1);
 }
 
@@ -164,4 +168,19 @@ TEST_F(InvoiceJournalEndToEnd, TheServerFiltersAndRefusesAnOfficeWithoutTheRight
     EXPECT_ANY_THROW(count({{"LocationID", 99}}));
     EXPECT_ANY_THROW(count({{"NetworkID", 1}}));
     Res->Shown.clear();
+}
+
+// A period without invoices opens no preview and says there is nothing to
+// print; the screen stays open for another period.
+TEST_F(InvoiceJournalEndToEnd, APeriodWithoutInvoicesSaysThereIsNothingToPrint)
+{
+    auto *form = OpenForHarborClinic();
+    ASSERT_TRUE(form);
+    form->edtStartDate->SetAsDate(QDate(2001, 1, 1));
+    form->edtEndDate->SetAsDate(QDate(2001, 1, 31));
+    form->actPreview->trigger();
+    EXPECT_FALSE(form->MainReport()->PreviewForm());
+    EXPECT_EQ(Res->Shown, QStringList{QStringLiteral("There is nothing to print.|")});
+    Res->Shown.clear();
+    EXPECT_FALSE(form->property("ModalResult").isValid()) << "the screen stays open";
 }

@@ -22,6 +22,7 @@
 #include "TestSmtpServer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -36,6 +37,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -323,7 +325,7 @@ TEST_F(ReportOptionScreen, JobIDsAndTheFaxEntryThatOnlyAPlausibleFaxKeyBrings)
         EXPECT_TRUE(form.pnlFax->isHidden());
         EXPECT_TRUE(form.btnFax->isHidden());
         ChooseFax(&form);
-        EXPECT_EQ(form.cbxPrinter->AsText(), QStringLiteral("Quorvane Fax"));
+        EXPECT_EQ(form.cbxPrinter->AsText(), QStringLiteral("Kalmora Fax"));
         EXPECT_TRUE(form.btnPrint->isHidden());
         EXPECT_TRUE(form.btnPreview->isHidden());
         EXPECT_FALSE(form.btnFax->isHidden());
@@ -589,6 +591,35 @@ TEST_F(ReportOptionScreen, CancelStopsTheReportUnlocksAndClosesWithCancel)
     EXPECT_FALSE(form->Sample()->PreviewForm()) << "the preview goes with the screen";
     EXPECT_EQ(HostCalls, QStringList{QStringLiteral("Unlock")});
     EXPECT_TRUE(Closed(form, mrCancel));
+}
+
+// The screen is shown as a window of its own, without a dialog's loop:
+// Ctrl+Enter presses the default button (Print) from a field, Escape from a
+// field closes the screen as Cancel does.
+TEST_F(ReportOptionScreen, CtrlEnterPrintsAndEscapeCancelsFromAField)
+{
+    const auto showAndFocus = [](TSampleReportModuleForm *AForm) {
+        AForm->show();
+        QApplication::setActiveWindow(AForm);
+        AForm->pgcOptions->SetActivePageIndex(AForm->pgcOptions->PageCount() - 1);
+        AForm->speCopies->setFocus();
+        return QTest::qWaitForWindowActive(AForm) && AForm->speCopies->hasFocus();
+    };
+    TSampleReportModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(showAndFocus(form));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(form->Sample()->Printed.size(), 1u) << "Ctrl+Enter prints";
+    EXPECT_TRUE(Closed(form, mrOk));
+
+    form = Open();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(showAndFocus(form));
+    HostCalls.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(Closed(form, mrCancel)) << "Escape cancels";
+    EXPECT_TRUE(form->isHidden());
+    EXPECT_TRUE(form->Sample()->Printed.empty());
 }
 
 TEST(ReportOptionScreenBase, TheWideScreenStartsWithGeneralAndReportModulesShowTheReportPicture)

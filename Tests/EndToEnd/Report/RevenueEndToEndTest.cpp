@@ -13,6 +13,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "Kit/KalmoraExportDialogs.h"
 #include "Kit/KalmoraReportOptionDialog.h"
+#include "Kit/KalmoraReportResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Modules/Operations/Report.Revenue.h"
 #include "Modules/Operations/Report.UI.Revenue.h"

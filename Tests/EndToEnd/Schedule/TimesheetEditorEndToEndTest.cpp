@@ -3,6 +3,7 @@
 // another user's lock), what stops finalizing, and the process notices.
 #include "DB.h"
 #include "FormControls/OrbelBalloonHint.h"
+#include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
@@ -36,6 +37,7 @@
 #include "EventLoopWait.h"
 #include "ModalSteps.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -430,6 +432,25 @@ TEST_F(TimesheetEditorEndToEnd, AStatusGoesToTheWholeAppointmentAndOccurredPutsB
         EXPECT_EQ(row(3), QStringLiteral("- %1 0").arg(actual)) << "the entry ends with its time";
         SignOut();
     }
+}
+
+// Every status the server lists reads whole in its cell, beside the arrow:
+// "OCCURRED" never shows as "CURRED".
+TEST_F(TimesheetEditorEndToEnd, EveryStatusReadsWholeBesideItsCellsArrow)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    TKDBGrid *grid = form->grdTimeSheet;
+    ASSERT_GT(form->colStatus->Items.size(), 10);
+    const QRect cell = grid->GetCellRect(grid->Columns()->IndexOf(form->colStatus), 0);
+    const QRect text = form->colStatus->Render()->GetTextRect(cell);
+    const QFontMetrics metrics(grid->Font());
+    for (const QString &state : form->colStatus->Items) {
+        const QString caption = state.section(QLatin1Char('='), 0, 0);
+        EXPECT_LE(metrics.horizontalAdvance(caption), text.width()) << caption.toStdString();
+    }
+    SignOut();
 }
 
 TEST_F(TimesheetEditorEndToEnd, ANewFeeGoesToTheWholeEntryAndOnlyMileageKeepsTheReadings)

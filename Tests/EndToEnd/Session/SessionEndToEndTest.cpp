@@ -193,7 +193,7 @@ TEST_F(SessionEndToEnd, LostSessionSignsOutAndAsksAgain)
     W->HandleSessionLost(QStringLiteral("(SERVER) Session expired "));
     EXPECT_FALSE(W->FActived);
     EXPECT_EQ(Script.Statuses.size(), 1) << "the login dialog came back (and was cancelled)";
-    EXPECT_TRUE(Res->Shown.contains(QStringLiteral("Quorvane V%1|Session expired").arg(KALMORA_VERSION)));
+    EXPECT_TRUE(Res->Shown.contains(QStringLiteral("Kalmora V%1|Session expired").arg(KALMORA_VERSION)));
 }
 
 } // namespace

@@ -140,7 +140,7 @@ TEST_F(StartupEndToEnd, RefusedConnectionAnswersZero)
     EXPECT_EQ(r.Start(2, QStringLiteral("Gone"), QStringLiteral("127.0.0.1"), port), 0);
     ASSERT_EQ(r.Shown.size(), 1u);
     EXPECT_EQ(r.Shown[0].Title, QStringLiteral("Starting..."));
-    EXPECT_EQ(r.Shown[0].Instruction, QStringLiteral("Failed to connect to Quorvane Server"));
+    EXPECT_EQ(r.Shown[0].Instruction, QStringLiteral("Failed to connect to Kalmora Server"));
     // A later Start on a live server begins from a clean client.
     EXPECT_EQ(StartWith(r, TKalmoraServer::Version), 1);
 }

@@ -268,6 +268,43 @@ TEST(OrbelGraphics, AlignedTextPlacement)
     EXPECT_EQ(InkRows(Long), InkRows(Draw(kvaTop, "WW", After)));
 }
 
+// Measuring wrapped text gives its widest line, wider than the room only
+// for a word that does not fit: a balloon wrapped at the screen's width is
+// as wide as its text.
+TEST(OrbelGraphics, WrappedTextMeasuresAsWideAsItsWidestLine)
+{
+    QImage Img(1, 1, QImage::Format_ARGB32);
+    QPainter P(&Img);
+    QFont F(QStringLiteral("DejaVu Sans"));
+    F.setPixelSize(12);
+    P.setFont(F);
+    const QFontMetrics Fm(F);
+    const quint32 Measure = DT::WordBreak | DT::NoPrefix | DT::CalcRect;
+    const QString Short = QStringLiteral("Client name is missing.");
+    const auto Measured = [&](const QString &AText, int ARoom) {
+        QRect R(5, 7, ARoom, 0);
+        const int Height = DrawCanvasText(P, R, AText, Measure);
+        EXPECT_EQ(R.topLeft(), QPoint(5, 7));
+        EXPECT_EQ(R.height(), Height);
+        return R.size();
+    };
+    // Given the screen's width: one line, as wide as the text.
+    const QSize OneLine = Measured(Short, 1920);
+    EXPECT_NEAR(OneLine.width(), Fm.horizontalAdvance(Short), 2);
+    EXPECT_EQ(OneLine.height(), Fm.lineSpacing());
+    // Two lines: as wide as the longer.
+    const QSize TwoLines = Measured(Short + QStringLiteral("\nOK"), 1920);
+    EXPECT_NEAR(TwoLines.width(), Fm.horizontalAdvance(Short), 2);
+    EXPECT_EQ(TwoLines.height(), 2 * Fm.lineSpacing());
+    // A narrow room wraps the text within it.
+    const QSize Narrow = Measured(Short, 80);
+    EXPECT_LE(Narrow.width(), 80);
+    EXPECT_GT(Narrow.height(), Fm.lineSpacing());
+    // A word wider than the room keeps its width.
+    EXPECT_NEAR(Measured(QStringLiteral("Unbreakableword"), 20).width(),
+                Fm.horizontalAdvance(QStringLiteral("Unbreakableword")), 2);
+}
+
 TEST(OrbelGraphics, DottedFocusFrameInvertsAndUndoes)
 {
     Canvas Img(12, 8);

@@ -171,10 +171,15 @@ TEST(OrbelUtils, DropDownStaysOnTheWorkArea)
     EXPECT_EQ(DropDownPosition(&Control, 60, 40), Below);
 
     const QRect Work = QGuiApplication::primaryScreen()->availableGeometry();
-    const QPoint Wide = DropDownPosition(&Control, Work.width() + 10, 40);
-    EXPECT_EQ(Wide.x(), Work.x() + Work.width() - (Work.width() + 10));
-    const QPoint Tall = DropDownPosition(&Control, 60, Work.height());
-    EXPECT_EQ(Tall.y(), Below.y() - 20 - Work.height()); // opens above the control
+    const QPoint Wide = DropDownPosition(&Control, Work.width() - 20, 40);
+    EXPECT_EQ(Wide.x(), Work.x() + 20); // moved left to end at the right edge
+    QWidget Low;
+    Low.setGeometry(40, Work.bottom() - 100, 100, 20);
+    const int LowTop = Low.mapToGlobal(QPoint(0, 0)).y();
+    EXPECT_EQ(DropDownPosition(&Low, 60, 200).y(), LowTop - 200); // opens above the control
+    // Wider or taller than the screen allows: it still starts on the screen.
+    EXPECT_EQ(DropDownPosition(&Control, Work.width() + 10, 40).x(), Work.x());
+    EXPECT_EQ(DropDownPosition(&Control, 60, Work.height()).y(), Work.y());
     EXPECT_EQ(DropDownPosition(nullptr, 1, 1), QPoint());
 }
 

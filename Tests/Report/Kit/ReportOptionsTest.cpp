@@ -55,7 +55,7 @@ TEST(ReportOptions, JobIDsPrintersAndFaxPanelChecks)
     EXPECT_TRUE(id.endsWith(QStringLiteral("A20240305140709123")));
 
     EXPECT_TRUE(KalmoraReportOptions::PrinterItems({QStringLiteral("Front")}, QStringLiteral("a@b.c"))
-                    .contains(QStringLiteral("Quorvane Fax=@QVFAX")));
+                    .contains(QStringLiteral("Kalmora Fax=@QVFAX")));
     for (const char *key : {"@b.cd", "ab.cd@", "ab.c@d"})
         EXPECT_EQ(KalmoraReportOptions::PrinterItems({QStringLiteral("Front")}, QString::fromLatin1(key)),
                   QStringList{QStringLiteral("Front=Front")})

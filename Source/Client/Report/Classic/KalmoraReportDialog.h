@@ -156,7 +156,7 @@ public:
     explicit TKalmoraReportDialog(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
     ~TKalmoraReportDialog() override;
 
-    static inline const QString FaxEntry = QStringLiteral("Quorvane Fax=@QVFAX");
+    static inline const QString FaxEntry = QStringLiteral("Kalmora Fax=@QVFAX");
 
     QTabWidget *pgcOptions = nullptr;
     QWidget *tabGeneral = nullptr;

@@ -19,6 +19,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -676,6 +678,7 @@ bool TKalmoraCustomReport::Print()
 
 void ShowReportPreviewWindow(TKReportPreview *APreview)
 {
+    QWidget *opener = QApplication::activeWindow();
     if (QApplication::activeModalWidget())
         APreview->setWindowModality(Qt::ApplicationModal);
     auto *close = new QAction(APreview);
@@ -683,7 +686,12 @@ void ShowReportPreviewWindow(TKReportPreview *APreview)
     close->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(close, &QAction::triggered, APreview, &QWidget::close);
     APreview->addAction(close);
-    APreview->show();
+    // The preview opens maximised on the screen of the window it comes
+    // from; its own size is the one it returns to.
+    QScreen *screen = opener ? opener->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        APreview->setGeometry(screen->availableGeometry());
+    APreview->showMaximized();
     APreview->raise();
     APreview->activateWindow();
 }

@@ -25,7 +25,7 @@ TKalmoraFaxSettingDialogModuleForm::TKalmoraFaxSettingDialogModuleForm(QObject *
 {
     setObjectName(QStringLiteral("KalmoraFaxSettingDialogModuleForm"));
     setWindowTitle(QStringLiteral("Fax Settings"));
-    auto *title = new QLabel(QStringLiteral("Quorvane Fax Settings"), this);
+    auto *title = new QLabel(QStringLiteral("Kalmora Fax Settings"), this);
     title->setObjectName(QStringLiteral("lblTitle"));
     title->setStyleSheet(QStringLiteral("color: white; font-size: 14pt; font-weight: bold;"));
     title->setGeometry(16, 16, 400, 28);

@@ -5,6 +5,7 @@
 #include "Editors/OrbelEdit.h"
 #include "Editors/OrbelSpinEdit.h"
 #include "Exceptions.h"
+#include "FieldFormat.h"
 #include "Finally.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
@@ -14,6 +15,7 @@
 #include "Kit/KalmoraFaxRecipientPanel.h"
 #include "Kit/KalmoraFaxReport.h"
 #include "Kit/KalmoraReportResources.h"
+#include "Shell/KalmoraDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
@@ -27,6 +29,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -38,6 +41,9 @@
 #include <QLineEdit>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QPageSize>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -183,6 +189,27 @@ private:
     QPointer<QRadioButton> FPages;
 };
 
+// A scroll area that asks for the whole of its pages and can shrink to a
+// screen lower than they are.
+class TOptionsScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        const int f = 2 * frameWidth();
+        if (!widget())
+            return QScrollArea::sizeHint();
+        return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(f, f);
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize content = widget() ? widget()->minimumSizeHint() : QSize();
+        return QSize(qMin(content.width(), 400), qMin(content.height(), 160)) + QSize(2 * frameWidth(), 2 * frameWidth());
+    }
+};
+
 } // namespace KalmoraReportOptionDialogLocal
 
 // ---------------------------------------------------------------------------
@@ -287,7 +314,12 @@ void TKalmoraReportOptionDialogModuleForm::BuildButtonRow()
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(8, 8, 8, 8);
-    root->addWidget(pgcOptions, 1);
+    scbOptions = new KalmoraReportOptionDialogLocal::TOptionsScrollArea(this);
+    scbOptions->setObjectName(QStringLiteral("scbOptions"));
+    scbOptions->setFrameShape(QFrame::NoFrame);
+    scbOptions->setWidgetResizable(true);
+    scbOptions->setWidget(pgcOptions);
+    root->addWidget(scbOptions, 1);
     auto *buttons = new QHBoxLayout;
     // Without Export the designer's button takes its place: the row keeps its order.
     buttons->addWidget(btnDesigner);
@@ -1035,6 +1067,32 @@ void TKalmoraReportOptionDialogModuleForm::CloseWith(int AResult)
     hide();
 }
 
+void TKalmoraReportOptionDialogModuleForm::DoShow()
+{
+    // The sizes the screens ask for were measured with narrower fonts: fields
+    // squeezed below their own width show only their buttons.
+    if (!FFitted && isWindow()) {
+        FFitted = true;
+        // A date box keeps room for a whole date beside its button.
+        if (layout())
+            layout()->activate();
+        const QString widest = FieldFormat::DisplayDate(QDate(2026, 12, 28));
+        for (TKCalendarEdit *e : findChildren<TKCalendarEdit *>()) {
+            const QWidget *text = e->EditWindow();
+            if (!text)
+                continue;
+            const int button = qMax(0, e->width() - text->width());
+            e->setMinimumWidth(qMax(e->minimumWidth(), text->fontMetrics().horizontalAdvance(widest) + button + 8));
+        }
+        QSize size = TKalmoraDialogForm::FittedSize(this);
+        if (QScreen *screen = this->screen())
+            size = size.boundedTo(screen->availableGeometry().size()
+                                  - QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight)));
+        resize(size);
+    }
+    TKalmoraCustomDialogModuleForm::DoShow();
+}
+
 // ---------------------------------------------------------------- actions
 
 void TKalmoraReportOptionDialogModuleForm::Print()
@@ -1077,6 +1135,11 @@ void TKalmoraReportOptionDialogModuleForm::Preview()
         TFinally resume{[this] { ResumeAutoLogout(); }};
         MainReport()->Preview();
         EndWait();
+        // A run without pages opens no preview; the user is told instead of
+        // being left wondering whether the button worked.
+        if (MainReport() && !MainReport()->PreviewForm() && !MainReport()->Terminated()
+            && MainReport()->PreviewPages().Count() == 0)
+            ShowInformation(QStringLiteral("Preview"), QStringLiteral("There is nothing to print."));
     });
 }
 

@@ -30,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class TKCalendarEdit;
 class TKComboBox;
@@ -101,6 +102,8 @@ public:
 
     // ---- controls ---------------------------------------------------------
     TKPageControl *pgcOptions = nullptr;
+    // The pages scroll where the screen is lower (or narrower) than they are.
+    QScrollArea *scbOptions = nullptr;
     TKCustomPage *tshPrinter = nullptr;
     QWidget *pnlPrint = nullptr; // the printer's groups, in the fax panel's place
     TKComboBox *cbxPrinter = nullptr;
@@ -294,6 +297,9 @@ public:
     }
 
 protected:
+    // The first time the screen shows: as large as its pages ask, at least the
+    // size it asked for, no larger than its screen (the pages then scroll).
+    void DoShow() override;
     // ---- steps the report screens share -----------------------------------
     // The screen's module ID (rights and the location list ask for it); -1 without a module.
     int ReportModuleID() const;
@@ -450,6 +456,7 @@ private:
     void FillOptionList(TKComboBox *AList);
     bool CheckOptionList(TKComboBox *AList, const QString &ALocationMessage);
     bool FViewInitialized = false;
+    bool FFitted = false;
 };
 
 // The wide screen: a "General" page for the report's own options first.

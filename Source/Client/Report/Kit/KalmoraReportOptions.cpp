@@ -34,7 +34,7 @@ QStringList PrinterItems(const QStringList &ASystemPrinters, const QString &AFax
     for (const QString &p : ASystemPrinters)
         items << p + u'=' + p;
     if (IsPlausibleEmailAddress(AFaxKey))
-        items << QStringLiteral("Quorvane Fax=") + FaxPrinterValue;
+        items << QStringLiteral("Kalmora Fax=") + FaxPrinterValue;
     return items;
 }
 

@@ -17,7 +17,7 @@ inline const QString FaxPrinterValue = QStringLiteral("@QVFAX");
 // The caption without "Options" (any case), trimmed, then the time as
 // yyyyMMddhhmmsszzz; upper case, letters and digits only, the last 64 characters.
 QString JobID(const QString &ACaption, const QDateTime &ANow);
-// "name=name" per system printer and "Quorvane Fax=@QVFAX" when the fax key
+// "name=name" per system printer and "Kalmora Fax=@QVFAX" when the fax key
 // is a plausible e-mail address.
 QStringList PrinterItems(const QStringList &ASystemPrinters, const QString &AFaxKey);
 // The first fault of the fax panel as its hint text; empty when it is complete.

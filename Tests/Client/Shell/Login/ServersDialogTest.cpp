@@ -101,7 +101,7 @@ TEST_F(ServersDialog, NoConfigurationFile)
     Name = QStringLiteral("x");
     EXPECT_FALSE(d.Execute(true, true, Name, Host, Port));
     ASSERT_EQ(d.Warnings.size(), 1u);
-    EXPECT_EQ(d.Warnings[0][0], QStringLiteral("Quorvane"));
+    EXPECT_EQ(d.Warnings[0][0], QStringLiteral("Kalmora"));
     EXPECT_EQ(d.Warnings[0][1], QStringLiteral("Kalmora config file is not found."));
     EXPECT_EQ(Name, QStringLiteral("Default Server"));
     EXPECT_EQ(Host, QStringLiteral("127.0.0.1"));
@@ -324,7 +324,7 @@ TEST(ServerInfoDialog, ExecuteShowsAndReturnsTrimmedValues)
 {
     TInfoDialog d;
     d.OnShow = [](TInfoDialog &s) {
-        EXPECT_EQ(s.windowTitle(), QStringLiteral("Quorvane Connection"));
+        EXPECT_EQ(s.windowTitle(), QStringLiteral("Kalmora Connection"));
         EXPECT_EQ(s.lblTitle->text(), QStringLiteral("New Server Setting"));
         EXPECT_EQ(s.edtPort->AsValue(), QStringLiteral("8099"));
         s.edtHost->ChangeValue(QStringLiteral("  host.example  "));

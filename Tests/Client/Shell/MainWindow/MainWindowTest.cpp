@@ -37,6 +37,7 @@ TEST(MainWindowText, BirthDate)
 // ---------------------------------------------------------------------------
 // The window with fake resources.
 
+#include "Shell/KalmoraLoginDialog.h"
 #include "Shell/KalmoraModuleMenus.h"
 #include "KalmoraVersion.h"
 #include "Modules/OrbelFormContainer.h"
@@ -46,6 +47,7 @@ TEST(MainWindowText, BirthDate)
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "TitleBar/OrbelTitleBar.h"
 #include "Containers/OrbelCollection.h"
+#include "EventLoopWait.h"
 
 #include <QAction>
 #include <QDir>
@@ -58,6 +60,9 @@ TEST(MainWindowText, BirthDate)
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSet>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QSettings>
 #include <QToolTip>
 #include <QTableWidget>
@@ -69,7 +74,7 @@ namespace {
 
 QString Base()
 {
-    return QStringLiteral("Quorvane EMR & Vuvoziduze Software V") + QStringLiteral(KALMORA_VERSION) + " ("
+    return QStringLiteral("Kalmora V") + QStringLiteral(KALMORA_VERSION) + " ("
         + QStringLiteral(KALMORA_VERSION_COMMENT) + ")";
 }
 
@@ -112,8 +117,7 @@ TEST_F(MainWindow, SignedOutLook)
     EXPECT_TRUE(W->CaptionBar->isHidden());
     EXPECT_TRUE(W->MainDockBar->isHidden());
     EXPECT_TRUE(W->SideBar->isHidden());
-    // A plain-text label: the ampersand shows as it stands, no mnemonic.
-    EXPECT_EQ(W->lblModuleSpace->text(), "Quorvane EMR & Vuvoziduze Software");
+    EXPECT_EQ(W->lblModuleSpace->text(), "Kalmora");
     QStringList enabled;
     for (QAction *a : W->MainMenu->actions())
         if (a->isEnabled())
@@ -121,6 +125,42 @@ TEST_F(MainWindow, SignedOutLook)
     EXPECT_EQ(enabled, QStringList({"GENERAL", "HELP"}));
     EXPECT_TRUE(W->actSignIn->isEnabled());
     EXPECT_FALSE(W->actSignout->isEnabled());
+}
+
+// The first screen a user meets names one product: the main window's title
+// and work space, and the sign-in dialog over them with its news line.
+TEST_F(MainWindow, TheFirstScreenNamesOneProduct)
+{
+    TKalmoraLoginDialogForm login;
+    QStringList texts{W->windowTitle(), W->lblModuleSpace->text(), login.windowTitle(), login.lblTitle->text()};
+    for (QLabel *l : login.findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(W->windowTitle().startsWith(QStringLiteral("Kalmora V"))) << W->windowTitle().toStdString();
+    EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("for up-to-date Kalmora news!")));
+    for (const QString &t : texts)
+        for (const char *other : {"Quorvane", "Vuvoziduze", "EMR"})
+            EXPECT_FALSE(t.contains(QLatin1String(other))) << t.toStdString();
+}
+
+// Pointing at a tool bar button leaves the status bar as it is: panel 0 beside
+// the side bar, the screen's hot keys right of it.
+TEST_F(MainWindow, AButtonsHintLeavesTheHotKeysRightOfTheSideBar)
+{
+    W->show();
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    W->SideBar->show();
+    W->LayoutStatusBar();
+    Host(QStringLiteral("ShowHotKeys"), {QStringLiteral("<b>F2</b> [Edit Payment] <b>F5</b> [Client Activity by Service]")});
+    QApplication::processEvents();
+    QToolButton *button = W->MainToolBar->findChildren<QToolButton *>().value(0);
+    ASSERT_TRUE(button);
+    QStatusTipEvent tip(QStringLiteral("Client Activity by Service"));
+    QApplication::sendEvent(button, &tip);
+    QApplication::processEvents();
+    EXPECT_TRUE(W->StatusBar->currentMessage().isEmpty());
+    EXPECT_TRUE(W->StatusPanel0->isVisible());
+    EXPECT_TRUE(W->HotKeys->isVisible());
+    EXPECT_GE(W->HotKeys->geometry().left(), W->SideBar->width()) << "the hot keys start right of the side bar";
 }
 
 TEST_F(MainWindow, OpensAnEmbeddedScreenByNameAndByIDInTheWorkSpace)
@@ -499,4 +539,30 @@ TEST_F(MainWindow, OpensMaximisedFirstThenWhereTheUserLeftIt)
     EXPECT_FALSE(W->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(W->size(), QSize(900, 600));
     placement.clear();
+}
+
+// Every menu of the bar has a letter of its own, and Alt with that letter
+// opens it from the keyboard alone.
+TEST_F(MainWindow, EveryMenuOpensWithAltAndItsOwnLetter)
+{
+    Res.SignInWith({});
+    W->show();
+    W->UpdateSettings({});
+    QApplication::setActiveWindow(W.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
+    QSet<int> letters;
+    int opened = 0;
+    for (QAction *a : W->MainMenu->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(a->text());
+        ASSERT_FALSE(key.isEmpty()) << a->text().toStdString() << " has no letter";
+        EXPECT_FALSE(letters.contains(key[0].key())) << a->text().toStdString() << " shares its letter";
+        letters.insert(key[0].key());
+        if (!a->isEnabled())
+            continue;
+        QTest::keyClick(W.get(), key[0].key(), Qt::AltModifier);
+        EXPECT_TRUE(WaitFor([a] { return a->menu()->isVisible(); })) << a->text().toStdString();
+        a->menu()->close();
+        ++opened;
+    }
+    EXPECT_GE(opened, 2);
 }

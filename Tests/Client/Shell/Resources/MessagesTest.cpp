@@ -261,7 +261,7 @@ TEST(CommentDialog, CounterLimitAndResult)
 TEST(BillBoard, ShowsTheTextAndOkClosesIt)
 {
     TKalmoraBillBoardDialogForm dlg;
-    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Quorvane"));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Kalmora"));
     PressLater([&] {
         EXPECT_EQ(dlg.Label1->text(), QStringLiteral("Welcome back"));
         dlg.btnOK->click();

@@ -192,7 +192,7 @@ TEST_F(RetryTest, QuestionClosesOneWaitLevelAndReportClosesAll)
     EXPECT_EQ(R.WaitCount(), 0);
     EXPECT_EQ(R.ProgressDialog(), nullptr);
     const TShownDialog &d = R.Shown.back();
-    EXPECT_EQ(d.Title, QStringLiteral("Quorvane V3.0.0.1"));
+    EXPECT_EQ(d.Title, QStringLiteral("Kalmora V3.0.0.1"));
     EXPECT_EQ(d.Instruction, QStringLiteral("System Error"));
     EXPECT_EQ(d.Content, QStringLiteral("Boom\r\n"));
     EXPECT_TRUE(d.CommonButtons.Contains(tcbOk));
@@ -211,7 +211,7 @@ TEST_F(RetryTest, FailedResolveQuestionAnswersWithoutAborting)
     bool retry = true;
     R.DataResolveQueryError(nullptr, QStringLiteral("worker failed"), retry);
     EXPECT_FALSE(retry);
-    EXPECT_EQ(R.Shown.back().Title, QStringLiteral("Quorvane"));
+    EXPECT_EQ(R.Shown.back().Title, QStringLiteral("Kalmora"));
     EXPECT_EQ(R.Shown.back().Instruction, QStringLiteral("Data Resolve/Query Error"));
     EXPECT_EQ(R.Shown.back().Content, QStringLiteral("worker failed\r\n"));
 }

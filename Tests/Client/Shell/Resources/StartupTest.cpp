@@ -149,7 +149,7 @@ TEST(MainRoutine, RefusedConnectionAsksForAServerAgain)
     EXPECT_EQ(steps, QStringList{QStringLiteral("Connecting to server...")});
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Title, QStringLiteral("Starting..."));
-    EXPECT_EQ(shown[0].Instruction, QStringLiteral("Failed to connect to Quorvane Server"));
+    EXPECT_EQ(shown[0].Instruction, QStringLiteral("Failed to connect to Kalmora Server"));
     EXPECT_FALSE(shown[0].Content.trimmed().isEmpty());
     EXPECT_EQ(KalmoraGlobalResources, nullptr);
 }

@@ -11,6 +11,8 @@
 #include "Pages/OrbelPageControl.h"
 #include "ScreenFixtures.h"
 
+#include <QApplication>
+#include <cstdlib>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -206,6 +208,54 @@ TEST(DialogModuleTest, OpensAtItsSizeOrItsContentsAndWithinTheScreen)
         form.resize(c.Asked);
         form.show();
         EXPECT_EQ(form.size(), c.Opened) << c.Asked.width() << 'x' << c.Asked.height();
+    }
+}
+
+// A dialog screen opens centred on the window it opens over, wholly on the
+// screen even where that window is not; where it is placed already, it
+// stays there.
+TEST(DialogModuleTest, OpensCentredOnTheWindowItOpensOverAndOnTheScreen)
+{
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    enum TWhere { Centred, AtTheRightEdge, WhereMoved };
+    const struct
+    {
+        QRect Host;
+        TWhere Where;
+    } cases[] = {
+        {{work.left() + 100, work.top() + 80, 400, 300}, Centred},
+        // The window hangs over the right edge: the dialog stays on the screen.
+        {{work.right() - 150, work.top() + 20, 400, 300}, AtTheRightEdge},
+        {{work.left() + 50, work.top() + 50, 300, 200}, WhereMoved},
+    };
+    TScreenHost host;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Where);
+        QWidget over;
+        over.setGeometry(c.Host);
+        over.show();
+        QApplication::setActiveWindow(&over);
+        TKalmoraDialogModuleForm form;
+        form.resize(200, 100);
+        const QPoint moved = work.topLeft() + QPoint(7, 9);
+        if (c.Where == WhereMoved)
+            form.move(moved);
+        form.show();
+        const QRect frame = form.frameGeometry();
+        EXPECT_EQ(form.size(), QSize(200, 100));
+        switch (c.Where) {
+        case Centred:
+            EXPECT_LE((frame.center() - over.frameGeometry().center()).manhattanLength(), 1);
+            break;
+        case AtTheRightEdge:
+            EXPECT_TRUE(work.contains(frame)) << frame.x() << ',' << frame.y();
+            EXPECT_EQ(frame.right(), work.right());
+            EXPECT_LE(std::abs(frame.center().y() - over.frameGeometry().center().y()), 1);
+            break;
+        case WhereMoved:
+            EXPECT_EQ(form.pos(), moved);
+            break;
+        }
     }
 }
 

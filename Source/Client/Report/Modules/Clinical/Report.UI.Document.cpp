@@ -208,7 +208,7 @@ void TKalmoraDocumentReportModuleForm::KCustomModuleFormViewInitialize(QObject *
     SortEntries(customized, oneKind);
     const QString caption = windowTitle();
     QString kindTitle;
-    if (!FAttachedFiles.isEmpty() && cbxPrinter->Items()->IndexOf(QStringLiteral("Quorvane Fax=")
+    if (!FAttachedFiles.isEmpty() && cbxPrinter->Items()->IndexOf(QStringLiteral("Kalmora Fax=")
                                                                   + KalmoraReportOptions::FaxPrinterValue) >= 0)
         ShowFaxMode(oneKind, kindTitle);
     if (!FDocuments.isEmpty())

@@ -319,7 +319,11 @@ TKalmoraServer::TKalmoraServer()
 {
     if (qEnvironmentVariable("KALMORA_SERVER_PASSWORD_COST").compare(QLatin1String("low"), Qt::CaseInsensitive) == 0)
         FPasswordCost = TPasswordCost{1, 256, 1};
-    FRequests->PartsHandler = [this](const TSOARequest &r, TSOAReplyParts *parts) { return Dispatch(r, parts); };
+    FRequests->PartsHandler = [this](const TSOARequest &r, TSOAReplyParts *parts) {
+        // One statement time limit for all the request's work on the database.
+        const TKalmoraDatabaseCall databaseTime;
+        return Dispatch(r, parts);
+    };
     FRequests->SessionAlive = [this](const QString &token) {
         TKalmoraServerSession s;
         return FindSession(token, s);
@@ -1032,6 +1036,7 @@ public:
             throw Exception(SQLErrorText(QString::fromUtf8(sqlite3_errmsg(FDB))));
         for (int i = 0; i < ABinds.size(); ++i)
             Bind(i + 1, SQLValue(ABinds[i]));
+        CheckJobDeadline();
     }
     ~TStatement() { sqlite3_finalize(St); }
     TStatement(const TStatement &) = delete;

@@ -4,6 +4,7 @@
 // stored files are bounded in size and kind.
 #include "../ServerFixture.h"
 
+#include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerSignInGuard.h"
 #include "ProcessBenchmarkSupport.h"
 #include "SOALink.h"
@@ -11,6 +12,7 @@
 #include "Seams.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 
 #include <functional>
 #include <memory>
@@ -74,4 +76,114 @@ TEST_F(ServerTest, GuessesFromOneAddressNeverLockTheRightPasswordOutFromAnother)
         EXPECT_TRUE(signIn("127.0.0.3", "s3cret!"));
         EXPECT_LE(waited, guard.Settings.HeldNameWaitSeconds);
     }
+}
+
+// ---------------------------------------------------------------- work per call
+
+// A request's whole time on the database counts against the statement time
+// limit, however it spreads its work: over many short statements of one job,
+// or over many jobs. It is stopped with the clear error, and what it wrote
+// in its transaction is gone.
+TEST_F(ServerTest, TheStatementTimeLimitCoversTheWholeCall)
+{
+    using namespace ServerBoundsTestLocal;
+    Server.Exec(QStringLiteral("CREATE TABLE BOUNDS_PROBE (ID INTEGER PRIMARY KEY)"));
+    // Each statement counts to 20,000: a millisecond or two, far below the limit.
+    const QString shortStatement = QStringLiteral(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20000) SELECT COUNT(*) FROM c");
+    Server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("BoundsOneJob"),
+                            [&](TKalmoraServer &s, TKalmoraServer::TCall &) {
+                                RunInTransaction(s, [&](QSqlDatabase &db) {
+                                    for (int i = 0; i < 400; ++i) {
+                                        SQLExec(db, QStringLiteral("INSERT INTO BOUNDS_PROBE (ID) VALUES (?)"), {i});
+                                        SQLScalar(db, shortStatement);
+                                    }
+                                });
+                                return TSOAReply();
+                            });
+    Server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("BoundsManyJobs"),
+                            [&](TKalmoraServer &s, TKalmoraServer::TCall &) {
+                                for (int i = 0; i < 400; ++i)
+                                    s.Scalar(shortStatement);
+                                return TSOAReply();
+                            });
+    const QString token = CallFrom("127.0.0.1", Server.Port(), LoginRequest(QStringLiteral("admin"), QStringLiteral("s3cret!")))
+                              .NewToken;
+    ASSERT_FALSE(token.isEmpty());
+    Server.SetStatementTimeLimit(100);
+    for (const char *func : {"BoundsOneJob", "BoundsManyJobs"}) {
+        SCOPED_TRACE(func);
+        TSOARequest r;
+        r.Service = QStringLiteral("SERVICE_LOOKUP");
+        r.Func = QLatin1String(func);
+        r.Token = token;
+        const TSOAReply reply = CallFrom("127.0.0.1", Server.Port(), r);
+        EXPECT_FALSE(reply.Ok);
+        EXPECT_EQ(reply.ErrorText, StatementStoppedText());
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BOUNDS_PROBE")).toInt(), 0);
+    }
+    // The next call has the whole limit again.
+    Server.SetStatementTimeLimit(5000);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT 2")).toInt(), 2);
+}
+
+// An ID list of any length is one bound value wherever a call takes one:
+// 260,000 IDs (more than this system's SQLite takes bound values) answer
+// like the few that exist; a bind mark each failed after minutes of binding.
+TEST(ServerBoundsDemo, IDListsOfAnyLengthAnswerLikeShortOnes)
+{
+    using namespace ServerBoundsTestLocal;
+    TKalmoraServer server;
+    server.Start(QStringLiteral(":memory:"), 0, true);
+    const QString admin =
+        CallFrom("127.0.0.1", server.Port(), LoginRequest(QStringLiteral("admin"), QStringLiteral("admin"))).NewToken;
+    ASSERT_FALSE(admin.isEmpty());
+    const auto padded = [](const QStringList &AIDs) {
+        QStringList ids = AIDs;
+        for (int n = 900000; ids.size() < 260000; ++n)
+            ids << QString::number(n);
+        return ids.join(QLatin1Char(','));
+    };
+    const auto call = [&](const char *AService, const char *AFunc, const QVariantList &AArgs) {
+        TSOARequest r;
+        r.Service = QLatin1String(AService);
+        r.Func = QLatin1String(AFunc);
+        r.Args = AArgs;
+        r.Token = admin;
+        const TSOAReply reply = CallFrom("127.0.0.1", server.Port(), r);
+        EXPECT_TRUE(reply.Ok) << AFunc << ": " << reply.ErrorText.toStdString();
+        return reply.Value.toString();
+    };
+    QStringList parts;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM BODYPART WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID "
+                                                 "LIMIT 2"));
+        while (q.next())
+            parts << q.value(0).toString();
+    });
+    ASSERT_EQ(parts.size(), 2);
+    const QString tag = QStringLiteral("TBL_BODYPART");
+    EXPECT_EQ(call("SERVICE_HOUSEKEEPING", "ArchiveRecord", {tag, padded(parts)}), QStringLiteral("2"));
+    EXPECT_EQ(call("SERVICE_HOUSEKEEPING", "RestoreRecord", {tag, padded(parts)}), QStringLiteral("2"));
+    call("SERVICE_HOUSEKEEPING", "ArchiveRecord", {tag, parts.join(QLatin1Char(','))});
+    EXPECT_EQ(call("SERVICE_CONTACT", "RecoverRecord", {tag, padded(parts)}), QStringLiteral("2"));
+
+    // The unbilled services of an incident among named charge lines.
+    int incident = 0;
+    QStringList fees;
+    server.Run([&](QSqlDatabase &db) {
+        incident = SQLScalar(db, QStringLiteral("SELECT T.INCIDENT_ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T "
+                                                "ON T.ID = F.TRANSACTION_ID GROUP BY T.INCIDENT_ID ORDER BY COUNT(*) DESC "
+                                                "LIMIT 1"))
+                       .toInt();
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
+                                                 "F.TRANSACTION_ID WHERE T.INCIDENT_ID = ?"),
+                              {incident});
+        while (q.next())
+            fees << q.value(0).toString();
+    });
+    const QString few = call("SERVICE_OPERATION", "GetUnbilledServiceCountByIncident", {incident, fees.join(QLatin1Char(','))});
+    EXPECT_EQ(call("SERVICE_OPERATION", "GetUnbilledServiceCountByIncident", {incident, padded(fees)}), few);
+    // Payment lines that are none of the client's: nothing to take back.
+    EXPECT_EQ(call("SERVICE_OPERATION", "UnapplyPayments", {padded({})}), QStringLiteral("0"));
 }

@@ -43,6 +43,14 @@ struct TSOAServerSettings
             return MaxConnectionsPerAddress;
         return std::max(1, MaxConnections / AddressShare);
     }
+    // Of MaxConnections, the part kept for connections that have shown a
+    // signed-in session: connections that have not (guests) hold the rest at
+    // most, however many addresses they come from (0: no bound).
+    static constexpr int SessionShare = 4;
+    int GuestLimit() const
+    {
+        return MaxConnections > 0 ? std::max(1, MaxConnections - MaxConnections / SessionShare) : 0;
+    }
     // TLS offered with this certificate; null: plain frames only.
     std::shared_ptr<TSOATlsContext> Tls;
     // With Tls: a connection that does not open with a TLS hello is dropped.
@@ -59,6 +67,12 @@ public:
         QString Address; // the peer's
         std::thread Thread;
         std::atomic<bool> Done{false};
+        // Set by the owner: the peer has shown a live session (it is no
+        // guest), and a request of the peer is being read or answered.
+        std::atomic<bool> Known{false};
+        std::atomic<bool> Busy{false};
+        // Closed to make room for a newcomer; counts as gone at once.
+        std::atomic<bool> Evicted{false};
     };
     using TConnectionList = std::list<std::shared_ptr<TConnection>>;
     // Makes the owner's connection record; Serve runs on its thread until the peer goes.
@@ -83,6 +97,11 @@ public:
 
 private:
     void AcceptLoop();
+    // Whether a connection from AAddress may come in (under FLock): within
+    // the address's share, and, when the slots or the guests' part of them
+    // are taken, by closing an idle guest of an address that holds more
+    // guests than AAddress.
+    bool Admit(const QString &AAddress);
     void Run(const std::shared_ptr<TConnection> &c);
     // Joins the threads of connections that have ended.
     void Reap();

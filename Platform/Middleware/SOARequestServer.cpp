@@ -159,13 +159,17 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         });
     else
         c->Link->SetFrameLimits(s.FrameLimit);
-    // Until a request carries a live session the connection gets the short wait.
+    // Until a request carries a live session the connection gets the short
+    // wait, and it is a guest whom a newcomer may push out while it is idle.
     bool known = !SessionAlive || s.GuestIdleTimeout <= 0;
+    c->Known = !SessionAlive;
     for (;;) {
         const int idle = known ? s.IdleTimeout
                                : (s.IdleTimeout > 0 ? std::min(s.IdleTimeout, s.GuestIdleTimeout) : s.GuestIdleTimeout);
+        c->Busy = false;
         if (idle > 0 && !c->Link->Socket().WaitReadable(idle))
             return;
+        c->Busy = true;
         // Runs once the request and the reply are gone.
         qsizetype received = 0;
         TFinally trim{[&received] {
@@ -195,7 +199,8 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         try {
             // The request holds copies of what it needs: the frame goes before the handler runs.
             const TSOARequest request = TSOARequest::Decode(std::exchange(frame, QByteArray()));
-            known = known || (!request.Token.isEmpty() && SessionAlive(request.Token));
+            if (!c->Known && !request.Token.isEmpty() && SessionAlive(request.Token))
+                known = c->Known = true;
             SOARequestServerLocal::PeerAddress = c->Address;
             if (PartsHandler && (request.Options & TSOARequest::roParts))
                 parts = std::make_unique<TSOAReplyParts>(*c->Link);
@@ -211,6 +216,9 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         } catch (const std::exception &e) {
             reply = TSOAReply::Error(QString::fromUtf8(e.what()));
         }
+        // A sign-in's session counts for its connection from now on.
+        if (!reply.NewToken.isEmpty())
+            known = c->Known = true;
         // The reply follows its parts; a caller that stopped reading them
         // gets none, and the connection goes.
         if (parts && !parts->Finish())

@@ -187,3 +187,56 @@ TEST(ServerBoundsDemo, IDListsOfAnyLengthAnswerLikeShortOnes)
     // Payment lines that are none of the client's: nothing to take back.
     EXPECT_EQ(call("SERVICE_OPERATION", "UnapplyPayments", {padded({})}), QStringLiteral("0"));
 }
+
+// ---------------------------------------------------------------- connection slots
+
+// Idle sockets from a few addresses, each within its address's share, take
+// no more than the guests' part of the slots: a real client still connects
+// (in place of an idle socket of the address that holds the most), signs in
+// and works, and a signed-in connection keeps its slot however many more come.
+TEST(ServerBoundsSlots, IdleSocketsOfAFewAddressesLeaveARealClientItsSlot)
+{
+    using namespace ServerBoundsTestLocal;
+    TKalmoraServer server;
+    server.ConnectionSettings().MaxConnections = 16; // four an address
+    server.Start(QStringLiteral(":memory:"), 0);
+    const int office = server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
+    server.AddUser(QStringLiteral("admin"), QStringLiteral("s3cret!"), QStringLiteral("Ada Admin"), office);
+    std::vector<std::unique_ptr<TSOASocket>> idle;
+    const auto flood = [&](int AFirst, int ALast) {
+        for (int a = AFirst; a <= ALast; ++a)
+            for (int i = 0; i < 4; ++i)
+                if (auto s = KProcessBench::ConnectFrom(QStringLiteral("127.0.0.%1").arg(a).toLatin1().constData(),
+                                                        server.Port()))
+                    idle.push_back(std::move(s));
+    };
+    flood(2, 5);
+    ASSERT_EQ(idle.size(), 16u);
+    // A sign-in on a connection of its own, kept for the calls after it.
+    std::unique_ptr<TSOASocket> socket = KProcessBench::ConnectFrom("127.0.0.1", server.Port());
+    ASSERT_TRUE(socket);
+    TSOALink link(std::move(socket));
+    const auto call = [&](const TSOARequest &ARequest) {
+        try {
+            link.Send(ARequest.Encode());
+            return TSOAReply::Decode(link.Receive());
+        } catch (const std::exception &e) {
+            return TSOAReply::Error(QString::fromLocal8Bit(e.what()));
+        }
+    };
+    const TSOAReply signedIn = call(LoginRequest(QStringLiteral("admin"), QStringLiteral("s3cret!")));
+    ASSERT_FALSE(signedIn.NewToken.isEmpty()) << signedIn.ErrorText.toStdString();
+    // Eight more addresses open idle sockets: the signed-in connection stays.
+    flood(6, 13);
+    TSOARequest version;
+    version.Service = Security;
+    version.Func = QStringLiteral("ServerVersion");
+    version.Token = signedIn.NewToken;
+    EXPECT_EQ(call(version).Value.toString(), TKalmoraServer::Version);
+    // And a client starting now connects, signs in and works.
+    TKalmoraAppTransportClient client;
+    client.Start(QStringLiteral("127.0.0.1"), server.Port());
+    client.Login(QStringLiteral("admin"), QStringLiteral("s3cret!"), office, 2);
+    ASSERT_FALSE(client.Session().isEmpty());
+    EXPECT_EQ(client.CallFunc(Security, QStringLiteral("ServerVersion"), {}).toString(), TKalmoraServer::Version);
+}

@@ -55,7 +55,25 @@ struct TTimeoutScope
 };
 } // namespace SOALinkLocal
 
+ESOAFrameTooLarge::ESOAFrameTooLarge(uint32_t ASize, uint32_t ALimit)
+    : ESOAError(QStringLiteral("The request is too large (%1 MB): the server takes at most %2 MB in one request.")
+                    .arg(double(ASize) / (1 << 20), 0, 'f', 1)
+                    .arg(ALimit >> 20)),
+      Size(ASize), Limit(ALimit)
+{
+}
+
 TSOALink::TSOALink(std::unique_ptr<TSOASocket> socket) : FSocket(std::move(socket)) {}
+
+void TSOALink::PassOver(uint32_t ASize, qsizetype AGot)
+{
+    QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
+    for (qsizetype got = AGot; got < qsizetype(ASize);) {
+        const qsizetype next = std::min<qsizetype>(chunk.size(), qsizetype(ASize) - got);
+        FSocket->ReceiveExact(chunk.data(), size_t(next));
+        got += next;
+    }
+}
 
 TSOALink::~TSOALink() = default;
 
@@ -109,11 +127,18 @@ QByteArray TSOALink::ReceiveFrame()
         drop(QStringLiteral("Unsupported frame version %1").arg(header[4]));
     if (header[5] != 0)
         drop(QStringLiteral("Unsupported frame flags"));
-    if (size > FMaxSize)
-        drop(QStringLiteral("Frame too large"));
     if (size < 4)
         drop(QStringLiteral("Frame too short"));
     scope.SizeKnown(size);
+    if (size > FMaxSize) {
+        // A signed-in caller sending too much (a file beyond the limit) is
+        // told so; anyone else is dropped at the header, as a peer that
+        // breaks the protocol.
+        if (!PassOverTooLarge || size > SOAMaxFrameSize)
+            drop(QStringLiteral("Frame too large"));
+        PassOver(size, 0);
+        throw ESOAFrameTooLarge(size, FMaxSize);
+    }
     bool admitted = FGuestLimit == 0 || size <= FGuestLimit;
     QByteArray body;
     qsizetype got = 0;

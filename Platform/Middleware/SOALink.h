@@ -28,6 +28,16 @@ struct TSOAFrameBudget
     std::atomic<int64_t> Held{0};
 };
 
+// A frame above the link's limit from a peer that has shown a live session:
+// it was read to its end without being kept, so the connection can carry the
+// answer, and the next frame, as before.
+class ESOAFrameTooLarge : public ESOAError
+{
+public:
+    ESOAFrameTooLarge(uint32_t ASize, uint32_t ALimit);
+    const uint32_t Size, Limit;
+};
+
 class TSOALink
 {
 public:
@@ -39,7 +49,9 @@ public:
     // One frame whose payload is the two parts joined, without joining them.
     void Send(const QByteArray &head, const QByteArray &tail);
     // The next frame's payload. Its buffer grows as bytes arrive, so a header
-    // announcing more than comes costs no memory.
+    // announcing more than comes costs no memory. A frame above the limit
+    // drops the connection, or, with PassOverTooLarge, is passed over and
+    // raises ESOAFrameTooLarge.
     QByteArray Receive();
 
     // Limits of incoming frames: none above maxSize; one above guestLimit
@@ -52,6 +64,9 @@ public:
     // Time for the rest of a frame once its first bytes came (0: the
     // socket's own receive timeout): a half-sent frame ends the connection.
     int FrameTimeout = 0;
+    // Set once the peer has shown a live session: a frame above the limit
+    // is read to its end (keeping none of it) instead of ending the connection.
+    bool PassOverTooLarge = false;
 
     TSOASocket &Socket() { return *FSocket; }
     // Bookkeeping for the pool's garbage collection.
@@ -59,6 +74,8 @@ public:
 
 private:
     QByteArray ReceiveFrame();
+    // Reads the rest of a frame of ASize bytes of which AGot came, keeping none.
+    void PassOver(uint32_t ASize, qsizetype AGot);
 
     std::unique_ptr<TSOASocket> FSocket;
     uint32_t FMaxSize = SOAMaxFrameSize;

@@ -163,6 +163,7 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
     // wait, and it is a guest whom a newcomer may push out while it is idle.
     bool known = !SessionAlive || s.GuestIdleTimeout <= 0;
     c->Known = !SessionAlive;
+    c->Link->PassOverTooLarge = c->Known;
     for (;;) {
         const int idle = known ? s.IdleTimeout
                                : (s.IdleTimeout > 0 ? std::min(s.IdleTimeout, s.GuestIdleTimeout) : s.GuestIdleTimeout);
@@ -176,7 +177,14 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
             if (received >= SOARequestServerLocal::TrimAfterBytes)
                 SOARequestServerLocal::ReleaseFreeMemory();
         }};
-        QByteArray frame = c->Link->Receive();
+        QByteArray frame;
+        try {
+            frame = c->Link->Receive();
+        } catch (const ESOAFrameTooLarge &e) {
+            // Passed over to its end: the caller reads why, and may go on.
+            c->Link->Send(TSOAReply::Error(e.Message()).EncodeHead(), QByteArray());
+            continue;
+        }
         received = frame.size();
         {
             std::lock_guard g(D->BusyLock);
@@ -200,7 +208,7 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
             // The request holds copies of what it needs: the frame goes before the handler runs.
             const TSOARequest request = TSOARequest::Decode(std::exchange(frame, QByteArray()));
             if (!c->Known && !request.Token.isEmpty() && SessionAlive(request.Token))
-                known = c->Known = true;
+                known = c->Known = c->Link->PassOverTooLarge = true;
             SOARequestServerLocal::PeerAddress = c->Address;
             if (PartsHandler && (request.Options & TSOARequest::roParts))
                 parts = std::make_unique<TSOAReplyParts>(*c->Link);
@@ -218,7 +226,7 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         }
         // A sign-in's session counts for its connection from now on.
         if (!reply.NewToken.isEmpty())
-            known = c->Known = true;
+            known = c->Known = c->Link->PassOverTooLarge = true;
         // The reply follows its parts; a caller that stopped reading them
         // gets none, and the connection goes.
         if (parts && !parts->Finish())

@@ -476,6 +476,12 @@ void TKalmoraServer::AllowChanges(const QString &ATable)
     FWritableTables.insert(ATable.toUpper());
 }
 
+void TKalmoraServer::AddSaveCheck(const QString &ATable, TSaveCheck ACheck)
+{
+    std::lock_guard g(FLock);
+    FSaveChecks[ATable.toUpper()].append(std::move(ACheck));
+}
+
 void TKalmoraServer::FailFunction(const QString &AService, const QString &AFunc, const QString &AErrorText, int ACode)
 {
     std::lock_guard g(FLock);
@@ -1612,6 +1618,13 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         CheckAnyWriteRight(ACall.Session, table);
     const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes, ACall.Request.DecodeBudget);
     CheckSaveRights(ACall.Session, table, changes);
+    QList<TSaveCheck> checks;
+    {
+        std::lock_guard g(FLock);
+        checks = FSaveChecks.value(table);
+    }
+    for (const TSaveCheck &check : std::as_const(checks))
+        check(changes);
     TSOAReply reply;
     Run([&](QSqlDatabase &db) {
         const TChangeColumns cols = ChangeColumns(db, changes, table, changeKeys, served, computed);

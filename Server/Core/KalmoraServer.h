@@ -137,6 +137,11 @@ public:
                                const QString &AKeyFields);
     // Tables whose rows ApplyChange may write.
     void AllowChanges(const QString &ATable);
+    // A rule of an area's own for the rows a save writes to a table, beside
+    // the rights: checked before anything is written, it raises Exception
+    // with the text the user reads.
+    using TSaveCheck = std::function<void(const TSOAChangeSet &)>;
+    void AddSaveCheck(const QString &ATable, TSaveCheck ACheck);
     // Adds the column (SQLite type text, e.g. "VARCHAR(16)") unless the table
     // has it; raises Exception for a table that does not exist.
     void EnsureColumn(const QString &ATable, const QString &AColumn, const QString &AType);
@@ -314,6 +319,7 @@ private:
     QSet<TSOAReplyParts *> FMaskedParts;
     std::atomic<int> FDelayedCalls{0};
     QSet<QString> FWritableTables;
+    QHash<QString, QList<TSaveCheck>> FSaveChecks; // by table
     QHash<QString, TKalmoraServerSession> FSessions; // by token
     QHash<QString, QList<int>> FTableModules;
     int FClockOffset = 0;        // seconds

@@ -240,3 +240,135 @@ TEST(ServerBoundsSlots, IdleSocketsOfAFewAddressesLeaveARealClientItsSlot)
     ASSERT_FALSE(client.Session().isEmpty());
     EXPECT_EQ(client.CallFunc(Security, QStringLiteral("ServerVersion"), {}).toString(), TKalmoraServer::Version);
 }
+
+// ---------------------------------------------------------------- stored files
+
+namespace ServerBoundsTestLocal {
+
+// A save of one new row of ATable through the function, as the client sends it.
+TSOARequest SaveRow(const QString &AService, const QString &AFunc, const QString &AToken, const QString &ATable,
+                    const QList<std::pair<const char *, QVariant>> &AValues)
+{
+    TSOAChangeSet set;
+    set.TableName = ATable;
+    set.KeyFields = QStringLiteral("ID");
+    TSOAChange c;
+    c.Kind = usInserted;
+    for (const auto &[name, value] : AValues) {
+        const QString field = QLatin1String(name);
+        const TFieldType type = value.typeId() == QMetaType::QByteArray ? ftBlob
+                                : value.typeId() == QMetaType::Int     ? ftInteger
+                                                                       : ftString;
+        set.Fields.append({field, type, 0, ATable + QLatin1Char('.') + field, field == QLatin1String("ID"), false});
+        c.Values << value;
+    }
+    set.Changes.push_back(c);
+    TSOARequest r;
+    r.Kind = TSOARequest::rkResolve;
+    r.Service = AService;
+    r.Func = AFunc;
+    r.Token = AToken;
+    r.Changes = SOAEncodeChanges(set);
+    return r;
+}
+
+} // namespace ServerBoundsTestLocal
+
+// A stored file is refused with a clear reply, and nothing is written, when
+// it is empty or beyond 50 MB; one too large to send at all is passed over
+// and answered on the same connection, which goes on working. A record
+// without a file (its properties only) is kept, as the storage dialogs save it.
+TEST(ServerBoundsDemo, StoredFilesAreRefusedEmptyOrTooLarge)
+{
+    using namespace ServerBoundsTestLocal;
+    TKalmoraServer server;
+    server.Start(QStringLiteral(":memory:"), 0, true);
+    std::unique_ptr<TSOASocket> socket = KProcessBench::ConnectFrom("127.0.0.1", server.Port());
+    ASSERT_TRUE(socket);
+    TSOALink link(std::move(socket));
+    const auto call = [&](const TSOARequest &ARequest) {
+        try {
+            link.Send(ARequest.Encode());
+            return TSOAReply::Decode(link.Receive());
+        } catch (const std::exception &e) {
+            return TSOAReply::Error(QStringLiteral("cut: ") + QString::fromLocal8Bit(e.what()));
+        }
+    };
+    const QString admin = call(LoginRequest(QStringLiteral("admin"), QStringLiteral("admin"))).NewToken;
+    ASSERT_FALSE(admin.isEmpty());
+    const auto stored = [&] { return server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE")).toInt(); };
+    const int before = stored();
+    const struct
+    {
+        const char *Case;
+        qsizetype Bytes; // -1: no content at all
+        const char *Refusal; // the reply's start; null: stored
+    } cases[] = {
+        {"an empty file", 0, "The file is empty"},
+        {"a file just beyond the limit", (qsizetype(50) << 20) + 1, "The file is too large to store (50.0 MB)"},
+        {"a file too large to send", qsizetype(70) << 20, "The request is too large (70.0 MB)"},
+        {"a record without a file", -1, nullptr},
+        {"a file of a megabyte", qsizetype(1) << 20, nullptr},
+    };
+    int id = 990000, kept = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QVariant content = c.Bytes < 0 ? QVariant() : QVariant(QByteArray(c.Bytes, 'x'));
+        const TSOAReply r = call(SaveRow(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"), admin,
+                                         QStringLiteral("DOC_STORAGE"), {{"ID", ++id}, {"STORAGE_CONTENT", content}}));
+        if (c.Refusal) {
+            EXPECT_FALSE(r.Ok);
+            EXPECT_TRUE(r.ErrorText.startsWith(QLatin1String(c.Refusal))) << r.ErrorText.toStdString();
+        } else {
+            EXPECT_TRUE(r.Ok) << r.ErrorText.toStdString();
+            ++kept;
+        }
+        EXPECT_EQ(stored(), before + kept);
+    }
+    TSOARequest version;
+    version.Service = Security;
+    version.Func = QStringLiteral("ServerVersion");
+    version.Token = admin;
+    EXPECT_EQ(call(version).Value.toString(), TKalmoraServer::Version);
+}
+
+// A stored file's type is one the program opens (or none, a file without an
+// extension): launchers, programs and a type hiding one behind a NUL are
+// refused with nothing written.
+TEST(ServerBoundsDemo, StoredFilesAreOfTheKindsTheProgramOpens)
+{
+    using namespace ServerBoundsTestLocal;
+    TKalmoraServer server;
+    server.Start(QStringLiteral(":memory:"), 0, true);
+    const QString admin =
+        CallFrom("127.0.0.1", server.Port(), LoginRequest(QStringLiteral("admin"), QStringLiteral("admin"))).NewToken;
+    ASSERT_FALSE(admin.isEmpty());
+    const int client = server.Scalar(QStringLiteral("SELECT MIN(CONTACT_ID) FROM DOCUMENT")).toInt();
+    const auto documents = [&] { return server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENT")).toInt(); };
+    const struct
+    {
+        QString Type;
+        bool Kept;
+    } cases[] = {
+        {QStringLiteral("exe"), false},         {QStringLiteral("desktop"), false},
+        {QString::fromUtf8("PDF\0.exe", 8), false}, {QStringLiteral("SH"), false},
+        {QStringLiteral("PDF"), true},         {QStringLiteral("docx"), true},
+        {QStringLiteral("JPEG"), true},        {QString(), true},
+    };
+    int id = 990100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Type.toStdString());
+        const int before = documents();
+        const TSOAReply r = CallFrom(
+            "127.0.0.1", server.Port(),
+            SaveRow(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("DOCUMENT_DETAIL"), admin,
+                    QStringLiteral("DOCUMENT"),
+                    {{"ID", ++id}, {"CONTACT_ID", client}, {"FILE_TYPE", c.Type}, {"COMPRESSED", QStringLiteral("N")}}));
+        EXPECT_EQ(r.Ok, c.Kept) << r.ErrorText.toStdString();
+        if (!c.Kept) {
+            EXPECT_TRUE(r.ErrorText.startsWith(QLatin1String("Files of this kind are not stored")))
+                << r.ErrorText.toStdString();
+        }
+        EXPECT_EQ(documents(), before + (c.Kept ? 1 : 0));
+    }
+}

@@ -30,8 +30,10 @@ struct TSOAServerSettings
     int GuestIdleTimeout = 10000;
     int FrameTimeout = 30000; // ms for the rest of a started frame, and for the TLS handshake
     int SendTimeout = 60000;  // ms a reply may wait for a peer that reads nothing
-    // Bytes all frames still arriving may hold at once (0: no bound).
-    int64_t FrameBudget = int64_t(256) << 20;
+    // Bytes all frames still arriving, and trusted peers' requests until they
+    // are answered, may hold at once (0: no bound). A request takes about
+    // twice its bytes while it is handled (the frame decoded, its values).
+    int64_t FrameBudget = int64_t(128) << 20;
     int MaxConnections = 1000;
     // 0: a share of MaxConnections, so that one address never holds every
     // slot however the total is set.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace SOALinkLocal {
 struct THeader
@@ -55,6 +56,33 @@ struct TTimeoutScope
 };
 } // namespace SOALinkLocal
 
+bool TSOAFrameBudget::Take(int64_t ABytes, std::chrono::steady_clock::time_point ADeadline)
+{
+    std::unique_lock g(FLock);
+    return FFreed.wait_until(g, ADeadline, [&] {
+        const int64_t held = Held;
+        // A frame larger than the whole budget comes in alone.
+        if (held > 0 && held + ABytes > Limit)
+            return false;
+        Held += ABytes;
+        return true;
+    });
+}
+
+void TSOAFrameBudget::Give(int64_t ABytes)
+{
+    if (ABytes == 0)
+        return;
+    Held -= ABytes;
+    std::lock_guard g(FLock);
+    FFreed.notify_all();
+}
+
+ESOAServerBusy::ESOAServerBusy()
+    : ESOAError(QStringLiteral("The server is busy taking other large requests; try again in a moment."))
+{
+}
+
 ESOAFrameTooLarge::ESOAFrameTooLarge(uint32_t ASize, uint32_t ALimit)
     : ESOAError(QStringLiteral("The request is too large (%1 MB): the server takes at most %2 MB in one request.")
                     .arg(double(ASize) / (1 << 20), 0, 'f', 1)
@@ -75,7 +103,17 @@ void TSOALink::PassOver(uint32_t ASize, qsizetype AGot)
     }
 }
 
-TSOALink::~TSOALink() = default;
+TSOALink::~TSOALink()
+{
+    ReleaseFrame();
+}
+
+void TSOALink::ReleaseFrame()
+{
+    if (FBudget)
+        FBudget->Give(FKept);
+    FKept = 0;
+}
 
 void TSOALink::SetFrameLimits(uint32_t maxSize, uint32_t guestLimit, TAdmit admit)
 {
@@ -134,7 +172,7 @@ QByteArray TSOALink::ReceiveFrame()
         // A signed-in caller sending too much (a file beyond the limit) is
         // told so; anyone else is dropped at the header, as a peer that
         // breaks the protocol.
-        if (!PassOverTooLarge || size > SOAMaxFrameSize)
+        if (!Trusted || size > SOAMaxFrameSize)
             drop(QStringLiteral("Frame too large"));
         PassOver(size, 0);
         throw ESOAFrameTooLarge(size, FMaxSize);
@@ -151,14 +189,25 @@ QByteArray TSOALink::ReceiveFrame()
         ~TRelease()
         {
             if (Budget)
-                Budget->Held -= Charged;
+                Budget->Give(Charged);
         }
     } release{FBudget.get(), charged};
+    // A trusted peer's frame takes its whole share first, waiting for other
+    // large requests to be answered: it holds the share until its own is.
+    const bool whole = Trusted && FBudget;
+    if (whole) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FrameTimeout > 0 ? FrameTimeout : 30000);
+        if (!FBudget->Take(int64_t(size), deadline)) {
+            PassOver(size, 0);
+            throw ESOAServerBusy();
+        }
+        charged = int64_t(size);
+    }
     while (got < qsizetype(size)) {
         qsizetype next = std::min<qsizetype>(qsizetype(size), std::max(SOALinkLocal::FirstChunk, got * 2));
         if (!admitted)
             next = std::min<qsizetype>(next, qsizetype(FGuestLimit));
-        if (FBudget) {
+        if (FBudget && !whole) {
             const int64_t more = int64_t(next) - charged;
             if (FBudget->Held.fetch_add(more) + more > FBudget->Limit) {
                 FBudget->Held -= more;
@@ -180,10 +229,13 @@ QByteArray TSOALink::ReceiveFrame()
     if (check != SOAAdler32(body.constData(), size - 4))
         drop(QStringLiteral("Frame failed the transfer check"));
     body.truncate(qsizetype(size - 4));
+    if (whole)
+        FKept = std::exchange(charged, 0);
     return body;
 }
 
 QByteArray TSOALink::Receive()
 {
+    ReleaseFrame();
     return ReceiveFrame();
 }

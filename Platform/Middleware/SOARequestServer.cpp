@@ -162,8 +162,10 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
     // Until a request carries a live session the connection gets the short
     // wait, and it is a guest whom a newcomer may push out while it is idle.
     bool known = !SessionAlive || s.GuestIdleTimeout <= 0;
+    // Without sessions every peer is known, but none is trusted: only a
+    // live session earns a frame's wait for the budget and a reply to a
+    // frame too large.
     c->Known = !SessionAlive;
-    c->Link->PassOverTooLarge = c->Known;
     for (;;) {
         const int idle = known ? s.IdleTimeout
                                : (s.IdleTimeout > 0 ? std::min(s.IdleTimeout, s.GuestIdleTimeout) : s.GuestIdleTimeout);
@@ -177,11 +179,17 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
             if (received >= SOARequestServerLocal::TrimAfterBytes)
                 SOARequestServerLocal::ReleaseFreeMemory();
         }};
+        // A trusted caller's request holds its share of the frame budget
+        // until it is answered.
+        const TFinally released{[&c] { c->Link->ReleaseFrame(); }};
         QByteArray frame;
         try {
             frame = c->Link->Receive();
         } catch (const ESOAFrameTooLarge &e) {
             // Passed over to its end: the caller reads why, and may go on.
+            c->Link->Send(TSOAReply::Error(e.Message()).EncodeHead(), QByteArray());
+            continue;
+        } catch (const ESOAServerBusy &e) {
             c->Link->Send(TSOAReply::Error(e.Message()).EncodeHead(), QByteArray());
             continue;
         }
@@ -208,7 +216,7 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
             // The request holds copies of what it needs: the frame goes before the handler runs.
             const TSOARequest request = TSOARequest::Decode(std::exchange(frame, QByteArray()));
             if (!c->Known && !request.Token.isEmpty() && SessionAlive(request.Token))
-                known = c->Known = c->Link->PassOverTooLarge = true;
+                known = c->Known = c->Link->Trusted = true;
             SOARequestServerLocal::PeerAddress = c->Address;
             if (PartsHandler && (request.Options & TSOARequest::roParts))
                 parts = std::make_unique<TSOAReplyParts>(*c->Link);
@@ -226,7 +234,7 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         }
         // A sign-in's session counts for its connection from now on.
         if (!reply.NewToken.isEmpty())
-            known = c->Known = c->Link->PassOverTooLarge = true;
+            known = c->Known = c->Link->Trusted = true;
         // The reply follows its parts; a caller that stopped reading them
         // gets none, and the connection goes.
         if (parts && !parts->Finish())

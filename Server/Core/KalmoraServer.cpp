@@ -1023,6 +1023,8 @@ namespace KalmoraServerLocal {
 // field list cost nothing against its rows.
 constexpr qsizetype PartBytes = 256 * 1024;
 constexpr qsizetype PartReserve = PartBytes + PartBytes / 4;
+// A save this large (a stored file) waits for the one before it.
+constexpr qsizetype LargeSaveBytes = qsizetype(4) << 20;
 } // namespace KalmoraServerLocal
 
 namespace {
@@ -1625,6 +1627,11 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     }
     for (const TSaveCheck &check : std::as_const(checks))
         check(changes);
+    // Large saves (stored files) go to the database one at a time: the
+    // calls of other users queue behind one of them at most.
+    std::unique_lock largeTurn(FLargeSaves, std::defer_lock);
+    if (ACall.Request.Changes.size() > KalmoraServerLocal::LargeSaveBytes)
+        largeTurn.lock();
     TSOAReply reply;
     Run([&](QSqlDatabase &db) {
         const TChangeColumns cols = ChangeColumns(db, changes, table, changeKeys, served, computed);

@@ -320,6 +320,7 @@ private:
     std::atomic<int> FDelayedCalls{0};
     QSet<QString> FWritableTables;
     QHash<QString, QList<TSaveCheck>> FSaveChecks; // by table
+    std::mutex FLargeSaves; // held by the large save on its way to the database
     QHash<QString, TKalmoraServerSession> FSessions; // by token
     QHash<QString, QList<int>> FTableModules;
     int FClockOffset = 0;        // seconds

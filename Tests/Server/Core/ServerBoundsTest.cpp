@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace ServerBoundsTestLocal {
@@ -371,4 +372,47 @@ TEST(ServerBoundsDemo, StoredFilesAreOfTheKindsTheProgramOpens)
         }
         EXPECT_EQ(documents(), before + (c.Kept ? 1 : 0));
     }
+}
+
+// Large requests of signed-in callers that arrive together take turns within
+// the server's budget for requests in hand, each answered; none is cut.
+TEST(ServerBoundsDemo, LargeSavesArrivingTogetherTakeTurnsWithinTheBudget)
+{
+    using namespace ServerBoundsTestLocal;
+    TKalmoraServer server;
+    server.ConnectionSettings().FrameBudget = int64_t(3) << 20; // one of the saves at a time
+    server.Start(QStringLiteral(":memory:"), 0, true);
+    const QString admin =
+        CallFrom("127.0.0.1", server.Port(), LoginRequest(QStringLiteral("admin"), QStringLiteral("admin"))).NewToken;
+    ASSERT_FALSE(admin.isEmpty());
+    TSOARequest version;
+    version.Service = Security;
+    version.Func = QStringLiteral("ServerVersion");
+    version.Token = admin;
+    std::vector<std::unique_ptr<TSOALink>> links;
+    for (int i = 0; i < 4; ++i) {
+        std::unique_ptr<TSOASocket> socket = KProcessBench::ConnectFrom("127.0.0.1", server.Port());
+        ASSERT_TRUE(socket);
+        links.push_back(std::make_unique<TSOALink>(std::move(socket)));
+        links.back()->Send(version.Encode()); // a client's connection, signed in already
+        ASSERT_TRUE(TSOAReply::Decode(links.back()->Receive()).Ok);
+    }
+    std::vector<QString> answers(links.size());
+    std::vector<std::thread> senders;
+    for (size_t i = 0; i < links.size(); ++i)
+        senders.emplace_back([&, i] {
+            try {
+                links[i]->Send(SaveRow(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"), admin,
+                                       QStringLiteral("DOC_STORAGE"),
+                                       {{"ID", 990200 + int(i)}, {"STORAGE_CONTENT", QByteArray(2 << 20, 'x')}})
+                                   .Encode());
+                const TSOAReply r = TSOAReply::Decode(links[i]->Receive());
+                answers[i] = r.Ok ? QStringLiteral("stored") : r.ErrorText;
+            } catch (const std::exception &e) {
+                answers[i] = QStringLiteral("cut: ") + QString::fromLocal8Bit(e.what());
+            }
+        });
+    for (std::thread &t : senders)
+        t.join();
+    EXPECT_EQ(answers, std::vector<QString>(links.size(), QStringLiteral("stored")));
 }

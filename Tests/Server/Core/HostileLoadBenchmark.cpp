@@ -51,71 +51,12 @@ using Clock = std::chrono::steady_clock;
 using KProcessBench::Median;
 using KProcessBench::MsSince;
 
-// Figures against their goals, printed after the benchmarks' own table.
-std::vector<std::string> &GoalLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void ReportGoal(const std::string &AWhat, double AFigure, double AGoal, const char *AUnit, const std::string &ANote = {})
-{
-    char line[512];
-    std::snprintf(line, sizeof line, "%s: %.1f %s (goal: within %.0f %s) %s%s", AWhat.c_str(), AFigure, AUnit, AGoal,
-                  AUnit, AFigure <= AGoal ? "met" : "MISSED", ANote.empty() ? "" : ("; " + ANote).c_str());
-    GoalLines().push_back(line);
-}
-
-TSOARequest Request(const QString &AService, const QString &AFunc, const QVariantList &AArgs, const QString &AToken = {})
-{
-    TSOARequest r;
-    r.Service = AService;
-    r.Func = AFunc;
-    r.Args = AArgs;
-    r.Token = AToken;
-    return r;
-}
-
-TSOARequest LoginRequest(const QString &AName, const QString &APassword)
-{
-    return Request(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Login"),
-                   {AName, APassword, QStringLiteral("127.0.0.1"), 0, QDateTime::currentDateTime(), 2});
-}
-
-// A connection from one address, kept for many calls as a client keeps it.
-class TRawClient
-{
-public:
-    TRawClient(int APort, const char *AFrom) : FFrom(AFrom)
-    {
-        if (auto socket = KProcessBench::ConnectFrom(AFrom, APort))
-            FLink = std::make_unique<TSOALink>(std::move(socket));
-    }
-    // ASent, when given, is set once the request is on its way.
-    TSOAReply Call(const TSOARequest &ARequest, std::atomic<bool> *ASent = nullptr)
-    {
-        if (!FLink)
-            return TSOAReply::Error(QStringLiteral("no connection from ") + QString::fromLatin1(FFrom));
-        try {
-            FLink->Send(ARequest.Encode());
-            if (ASent)
-                *ASent = true;
-            return TSOAReply::Decode(FLink->Receive());
-        } catch (const std::exception &e) {
-            return TSOAReply::Error(QString::fromLocal8Bit(e.what()));
-        }
-    }
-
-private:
-    QByteArray FFrom;
-    std::unique_ptr<TSOALink> FLink;
-};
-
-// One call on a connection of its own from AFrom.
-TSOAReply CallFrom(int APort, const char *AFrom, const TSOARequest &ARequest)
-{
-    return TRawClient(APort, AFrom).Call(ARequest);
-}
+using KProcessBench::CallFrom;
+using KProcessBench::GoalLines;
+using KProcessBench::LoginRequest;
+using KProcessBench::ReportGoal;
+using KProcessBench::Request;
+using KProcessBench::TRawClient;
 
 bool Skip(benchmark::State &state, const KProcessBench::TDemoServer &AServer)
 {

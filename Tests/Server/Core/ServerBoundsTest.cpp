@@ -23,30 +23,8 @@ namespace ServerBoundsTestLocal {
 
 const QString Security = QStringLiteral("SERVICE_SECURITY");
 
-// One request on a connection of its own from a loopback address of its own
-// (the server counts 127.0.0.2 apart from 127.0.0.3).
-TSOAReply CallFrom(const char *AFrom, int APort, const TSOARequest &ARequest)
-{
-    std::unique_ptr<TSOASocket> socket = KProcessBench::ConnectFrom(AFrom, APort);
-    if (!socket)
-        return TSOAReply::Error(QStringLiteral("no connection from ") + QLatin1String(AFrom));
-    TSOALink link(std::move(socket));
-    try {
-        link.Send(ARequest.Encode());
-        return TSOAReply::Decode(link.Receive());
-    } catch (const std::exception &e) {
-        return TSOAReply::Error(QString::fromLocal8Bit(e.what()));
-    }
-}
-
-TSOARequest LoginRequest(const QString &AName, const QString &APassword)
-{
-    TSOARequest r;
-    r.Service = Security;
-    r.Func = QStringLiteral("Login");
-    r.Args = {AName, APassword, QStringLiteral("127.0.0.1"), 0, QDateTime::currentDateTime(), 2};
-    return r;
-}
+using KProcessBench::CallFrom;
+using KProcessBench::LoginRequest;
 
 } // namespace ServerBoundsTestLocal
 
@@ -63,7 +41,7 @@ TEST_F(ServerTest, GuessesFromOneAddressNeverLockTheRightPasswordOutFromAnother)
     int waited = 0;
     TSeamOverride noted(SignInWaitSeam, std::function<void(int)>([&](int ASeconds) { waited += ASeconds; }));
     const auto signIn = [&](const char *AFrom, const char *APassword) {
-        return !CallFrom(AFrom, Server.Port(), LoginRequest(QStringLiteral("admin"), QString::fromLatin1(APassword)))
+        return !CallFrom(Server.Port(), AFrom, LoginRequest(QStringLiteral("admin"), QString::fromLatin1(APassword)))
                     .NewToken.isEmpty();
     };
     for (int round = 0; round < 3; ++round) {
@@ -108,7 +86,7 @@ TEST_F(ServerTest, TheStatementTimeLimitCoversTheWholeCall)
                                     s.Scalar(shortStatement);
                                 return TSOAReply();
                             });
-    const QString token = CallFrom("127.0.0.1", Server.Port(), LoginRequest(QStringLiteral("admin"), QStringLiteral("s3cret!")))
+    const QString token = CallFrom(Server.Port(), "127.0.0.1", LoginRequest(QStringLiteral("admin"), QStringLiteral("s3cret!")))
                               .NewToken;
     ASSERT_FALSE(token.isEmpty());
     Server.SetStatementTimeLimit(100);
@@ -118,7 +96,7 @@ TEST_F(ServerTest, TheStatementTimeLimitCoversTheWholeCall)
         r.Service = QStringLiteral("SERVICE_LOOKUP");
         r.Func = QLatin1String(func);
         r.Token = token;
-        const TSOAReply reply = CallFrom("127.0.0.1", Server.Port(), r);
+        const TSOAReply reply = CallFrom(Server.Port(), "127.0.0.1", r);
         EXPECT_FALSE(reply.Ok);
         EXPECT_EQ(reply.ErrorText, StatementStoppedText());
         EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BOUNDS_PROBE")).toInt(), 0);
@@ -137,7 +115,7 @@ TEST(ServerBoundsDemo, IDListsOfAnyLengthAnswerLikeShortOnes)
     TKalmoraServer server;
     server.Start(QStringLiteral(":memory:"), 0, true);
     const QString admin =
-        CallFrom("127.0.0.1", server.Port(), LoginRequest(QStringLiteral("admin"), QStringLiteral("admin"))).NewToken;
+        CallFrom(server.Port(), "127.0.0.1", LoginRequest(QStringLiteral("admin"), QStringLiteral("admin"))).NewToken;
     ASSERT_FALSE(admin.isEmpty());
     const auto padded = [](const QStringList &AIDs) {
         QStringList ids = AIDs;
@@ -151,7 +129,7 @@ TEST(ServerBoundsDemo, IDListsOfAnyLengthAnswerLikeShortOnes)
         r.Func = QLatin1String(AFunc);
         r.Args = AArgs;
         r.Token = admin;
-        const TSOAReply reply = CallFrom("127.0.0.1", server.Port(), r);
+        const TSOAReply reply = CallFrom(server.Port(), "127.0.0.1", r);
         EXPECT_TRUE(reply.Ok) << AFunc << ": " << reply.ErrorText.toStdString();
         return reply.Value.toString();
     };
@@ -342,7 +320,7 @@ TEST(ServerBoundsDemo, StoredFilesAreOfTheKindsTheProgramOpens)
     TKalmoraServer server;
     server.Start(QStringLiteral(":memory:"), 0, true);
     const QString admin =
-        CallFrom("127.0.0.1", server.Port(), LoginRequest(QStringLiteral("admin"), QStringLiteral("admin"))).NewToken;
+        CallFrom(server.Port(), "127.0.0.1", LoginRequest(QStringLiteral("admin"), QStringLiteral("admin"))).NewToken;
     ASSERT_FALSE(admin.isEmpty());
     const int client = server.Scalar(QStringLiteral("SELECT MIN(CONTACT_ID) FROM DOCUMENT")).toInt();
     const auto documents = [&] { return server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENT")).toInt(); };
@@ -361,7 +339,7 @@ TEST(ServerBoundsDemo, StoredFilesAreOfTheKindsTheProgramOpens)
         SCOPED_TRACE(c.Type.toStdString());
         const int before = documents();
         const TSOAReply r = CallFrom(
-            "127.0.0.1", server.Port(),
+            server.Port(), "127.0.0.1",
             SaveRow(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("DOCUMENT_DETAIL"), admin,
                     QStringLiteral("DOCUMENT"),
                     {{"ID", ++id}, {"CONTACT_ID", client}, {"FILE_TYPE", c.Type}, {"COMPRESSED", QStringLiteral("N")}}));
@@ -383,7 +361,7 @@ TEST(ServerBoundsDemo, LargeSavesArrivingTogetherTakeTurnsWithinTheBudget)
     server.ConnectionSettings().FrameBudget = int64_t(3) << 20; // one of the saves at a time
     server.Start(QStringLiteral(":memory:"), 0, true);
     const QString admin =
-        CallFrom("127.0.0.1", server.Port(), LoginRequest(QStringLiteral("admin"), QStringLiteral("admin"))).NewToken;
+        CallFrom(server.Port(), "127.0.0.1", LoginRequest(QStringLiteral("admin"), QStringLiteral("admin"))).NewToken;
     ASSERT_FALSE(admin.isEmpty());
     TSOARequest version;
     version.Service = Security;

@@ -686,6 +686,8 @@ void TKReportRunner::RunPage(const TKReportPage &page)
     Page = &page;
     FirstPageOfTemplatePage = true;
     PageOpen = false;
+    PageLastDataSet = nullptr;
+    PageLastRecNo = 0;
     ContentWidth = page.PageSize().width() - page.Left - page.Right;
     CurBand = nullptr;
     CurObject = nullptr;
@@ -764,11 +766,21 @@ void TKReportRunner::EndPage()
 {
     if (!PageOpen)
         return;
+    // The footers belong to the page's rows: a page ended by the next row (a
+    // new group's page, a row that does not fit) shows the last row printed
+    // on it, as its page sums count.
+    int restore = 0;
+    if (PageLastDataSet && PageLastRecNo > 0 && PageLastDataSet->Active() && PageLastDataSet->RecNo() != PageLastRecNo) {
+        restore = PageLastDataSet->RecNo();
+        PageLastDataSet->SetRecNo(PageLastRecNo);
+    }
     if (Page->ColumnFooter && BandVisible(Page->ColumnFooter.get()))
         PlaceFixed(Page->ColumnFooter.get(), Y);
     if (Page->PageFooter && BandVisible(Page->PageFooter.get())
         && (Page->PageFooter->PrintOnFirstPage || Out.Count() - FirstPageIndex > 1))
         PlaceFixed(Page->PageFooter.get(), Page->PageSize().height() - Page->Bottom + OffsetY - Page->PageFooter->Height);
+    if (restore > 0)
+        PageLastDataSet->SetRecNo(restore);
     PageOpen = false;
 }
 
@@ -1488,6 +1500,10 @@ void TKReportRunner::RunData(const TKReportBand *band, const QVariantList &maste
             PlaceCell(band, cs);
         else
             Place(band);
+        if (ds) {
+            PageLastDataSet = ds;
+            PageLastRecNo = rec;
+        }
         CurBand = band;
         Accumulate(band);
         RunDetails(band, ds);

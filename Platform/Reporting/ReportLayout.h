@@ -91,6 +91,9 @@ private:
     bool ResetPending = false;
     qint64 DataRows = 0;
     bool InFixedBand = false;
+    // The last row printed on the open page, which its footers show.
+    TDataSet *PageLastDataSet = nullptr;
+    int PageLastRecNo = 0;
 
     const TKReportObject *CurObject = nullptr;
     const TKReportBand *CurBand = nullptr;

@@ -54,7 +54,7 @@ QString LineModifiers()
 // social security number when the office's "SSN" box is ticked), the fee,
 // office, payor and discharge X-codes of setting 8, the payor's clearing
 // house and the practice's pay-to address.
-QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers)
+QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QString &AMoreColumns = QString())
 {
     const QString region = QStringLiteral("(SELECT R.CODE FROM REGIONS R WHERE R.ID = %1)");
     const QString sql = QStringLiteral(
@@ -96,7 +96,7 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers)
         "COALESCE(NULLIF(FX.EXTERNAL_CODE, ''), F.CODE) AS FEE_CODE, TL.COMPANY_NAME AS TL_NAME, TL.STREET AS TL_STREET, "
         "TL.CITY AS TL_CITY, TL.REGION AS TL_REGIONCODE, TL.POSTAL_CODE AS TL_POSTALCODE, "
         "%5, PC.FIRST_NAME AS PROVIDER_FIRSTNAME, PC.LAST_NAME AS PROVIDER_LASTNAME, "
-        "PX.EXTERNAL_CODE AS PROVIDER_NPI, PR.TAXONOMY_CODE AS PROVIDER_TAXONOMYCODE "
+        "PX.EXTERNAL_CODE AS PROVIDER_NPI, PR.TAXONOMY_CODE AS PROVIDER_TAXONOMYCODE%7 "
         "FROM INVOICE V JOIN INVOICE_LINE L ON L.INVOICE_ID = V.ID LEFT JOIN CONTACT C ON C.ID = V.CLIENT_ID "
         "LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID LEFT JOIN PAYOR PY ON PY.ID = V.PARTY_ID "
         "LEFT JOIN LOCATIONS O ON O.ID = V.BILLINGLOCATION_ID LEFT JOIN LOCATION OD ON OD.ID = V.BILLINGLOCATION_ID "
@@ -114,16 +114,36 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers)
         "WHERE V.INVOICE_NO IN (%6) AND COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY V.INVOICE_NO, L.SERVICE_DATE, L.ID")
                             .arg(region.arg(QStringLiteral("C.REGION_ID")), region.arg(QStringLiteral("H.REGION_ID")),
                                  region.arg(QStringLiteral("P.REGION_ID")), region.arg(QStringLiteral("S.REGION_ID")),
-                                 LineModifiers(), KalmoraInvoiceNumberList(ANumbers));
+                                 LineModifiers(), KalmoraInvoiceNumberList(ANumbers),
+                                 AMoreColumns.isEmpty() ? QString() : QStringLiteral(", ") + AMoreColumns);
     QList<TRow> rows = KalmoraInvoiceRows(db, sql);
     KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE", "CLIENT_BIRTHDAY", "HOLDER_BIRTHDAY", "POLICYHOLDER_BIRTHDATE"},
                             {"INVOICE_AMOUNT", "TOTAL_CHARGE", "SERVICE_CHARGE"});
     return rows;
 }
 
+// The incident's diagnosis codes in their order (at most twelve, as a claim
+// takes them), each by its setting-8 code where one is kept.
+QStringList DiagnosisCodes(QSqlDatabase &db, int AIncident)
+{
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT COALESCE(NULLIF(X.EXTERNAL_CODE, ''), D.CODE) FROM INCIDENT_DIAGNOSIS R "
+                                         "JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID LEFT JOIN DIAGNOSIS_XCODE X ON "
+                                         "X.DIAGNOSIS_ID = D.ID AND X.INVOICESETTING_ID = 8 WHERE R.INCIDENT_ID = ? AND "
+                                         "COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID"),
+                          {AIncident});
+    QStringList codes;
+    while (q.next() && codes.size() < 12) {
+        // The delimiters are the file's own; a code never carries them.
+        const QString code = q.value(0).toString().remove(QRegularExpression(QStringLiteral("[*:^~.]"))).trimmed();
+        if (!code.isEmpty())
+            codes << code;
+    }
+    return codes;
+}
+
 // The incident's diagnoses as the ready-made composites of the HI segment,
-// in their order, each by its setting-8 code where one is kept: the first
-// as the principal diagnosis.
+// the first as the principal diagnosis.
 QHash<int, QString> HealthCareCodes(QSqlDatabase &db, const QList<TRow> &ARows, bool A5010)
 {
     QHash<int, QString> codes;
@@ -131,18 +151,8 @@ QHash<int, QString> HealthCareCodes(QSqlDatabase &db, const QList<TRow> &ARows, 
         const int incident = row.value(QStringLiteral("INCIDENT_ID")).toInt();
         if (incident <= 0 || codes.contains(incident))
             continue;
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT COALESCE(NULLIF(X.EXTERNAL_CODE, ''), D.CODE) FROM INCIDENT_DIAGNOSIS R "
-                                             "JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID LEFT JOIN DIAGNOSIS_XCODE X ON "
-                                             "X.DIAGNOSIS_ID = D.ID AND X.INVOICESETTING_ID = 8 WHERE R.INCIDENT_ID = ? AND "
-                                             "COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID"),
-                              {incident});
         QStringList composites;
-        while (q.next() && composites.size() < 12) {
-            // The delimiters are the file's own; a code never carries them.
-            const QString code = q.value(0).toString().remove(QRegularExpression(QStringLiteral("[*:^~.]"))).trimmed();
-            if (code.isEmpty())
-                continue;
+        for (const QString &code : DiagnosisCodes(db, incident)) {
             const bool principal = composites.isEmpty();
             composites << (A5010 ? (principal ? QStringLiteral("ABK:") : QStringLiteral("ABF:"))
                                  : (principal ? QStringLiteral("BK:") : QStringLiteral("BF:"))) +
@@ -174,12 +184,11 @@ QVariant Or(const TRow &ARow, const char *AField, const QVariant &AFallback)
 }
 
 // The envelope from the payor's clearing house (the office's code where the
-// practice keeps none), the submitter and receiver from the payor's codes.
-void EnvelopeValues(TRow &ARow)
+// practice keeps none), the submitter and receiver from the payor's codes,
+// and the file's control numbers.
+void EnvelopeValues(TRow &ARow, qint64 AControl)
 {
     const QString office = ARow.value(QStringLiteral("OFFICE_CODE")).toString();
-    const int batch = ARow.value(QStringLiteral("BATCH_ID")).toInt();
-    const int control = batch > 0 ? batch : ARow.value(QStringLiteral("INVOICE_NUMBER")).toInt();
     const QVariant sender = Or(ARow, "HOUSE_SENDERCODE", office);
     const QVariant receiver = Or(ARow, "HOUSE_RECEIVERCODE", QStringLiteral("CLAIMS"));
     ARow[QStringLiteral("SECURITY_INFO_QUALIFIER")] = QStringLiteral("00");
@@ -192,8 +201,8 @@ void EnvelopeValues(TRow &ARow)
     ARow[QStringLiteral("RUNNING_MODE")] = Or(ARow, "HOUSE_RUNNINGMODE", QStringLiteral("T"));
     ARow[QStringLiteral("SUBMITTER_ID")] = Or(ARow, "PAYOR_SUBMITTERID", sender);
     ARow[QStringLiteral("RECEIVER_ID")] = Or(ARow, "PAYOR_RECEIVERID", receiver);
-    ARow[QStringLiteral("INTERCHANGE_CONTROLNUMBER")] = control;
-    ARow[QStringLiteral("GROUP_CONTROLNUMBER")] = control;
+    ARow[QStringLiteral("INTERCHANGE_CONTROLNUMBER")] = AControl;
+    ARow[QStringLiteral("GROUP_CONTROLNUMBER")] = AControl;
 }
 
 // The insured: the client, or the policy's holder.
@@ -243,7 +252,7 @@ void ProviderValues(TRow &ARow)
 
 // Every value the layout reads: the records' own, and the claim's fixed
 // codes where the practice keeps none.
-void ClaimValues(TRow &ARow, const QHash<int, QString> &ACodes)
+void ClaimValues(TRow &ARow, const QHash<int, QString> &ACodes, qint64 AControl)
 {
     const auto set = [&ARow](const char *AField, const QVariant &AValue) { ARow[QLatin1String(AField)] = AValue; };
     for (const auto &[field, value] : std::initializer_list<std::pair<const char *, const char *>>{
@@ -251,7 +260,7 @@ void ClaimValues(TRow &ARow, const QHash<int, QString> &ACodes)
              {"INSURED_INSTYPECODE", "CI"}, {"CLAIMFREQUENCY_TYPECODE", "1"}, {"ACCEPT_ASSIGNMENT", "A"},
              {"INSURED_SIGNATURE", "Y"}, {"MEASUREMENT_CODE", "UN"}, {"DIAGNOSIS_POINTER", "1"}, {"INCLUDE_TIMEINOUT", "N"}})
         set(field, QString::fromLatin1(value));
-    EnvelopeValues(ARow);
+    EnvelopeValues(ARow, AControl);
     InsuredValues(ARow);
     ProviderValues(ARow);
     set("SERVICE_PLACE", Or(ARow, "PLACE_CODE", QStringLiteral("11")));
@@ -266,19 +275,28 @@ void ClaimValues(TRow &ARow, const QHash<int, QString> &ACodes)
 }
 
 // "I837P5010", "I837P4010" (InvoiceQueueID, BatchID): a queue of invoice
-// numbers, or -1 and the batch.
+// numbers, or -1 and the batch. The client reads them once per file it
+// writes, so every answer carries interchange and group control numbers of
+// its own: a clearing house refuses an interchange number it has seen, and
+// one counter for all workstations never hands one out twice.
 template <bool A5010>
 TSOAReply ClaimRows(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"InvoiceQueueID", "BatchID"});
+    // A claim file goes out with the invoices it bills, as its upload does.
+    if (!call.DefinitionsOnly())
+        server.CheckWriteRight(call.Session, QStringLiteral("INVOICE"), 2);
     QList<TRow> rows;
     QHash<int, QString> codes;
+    qint64 control = 0;
     server.Run([&](QSqlDatabase &db) {
         rows = ClaimLines(db, ClaimNumbers(db, call, A5010 ? 17 : 9));
         codes = HealthCareCodes(db, rows, A5010);
+        if (!rows.isEmpty() && !call.DefinitionsOnly())
+            control = KalmoraServerSecuritySequences::NextSequenceValue(db, QStringLiteral("SEQ_EDI837_INTERCHANGE"), 1);
     });
     for (TRow &row : rows)
-        ClaimValues(row, codes);
+        ClaimValues(row, codes, control);
     return KalmoraInvoiceRowsAnswer(Invoice, A5010 ? QStringLiteral("I837P5010") : QStringLiteral("I837P4010"), rows);
 }
 
@@ -300,6 +318,151 @@ TSOAReply SubmissionRows(TKalmoraServer &server, TCall &call)
     }
     return KalmoraInvoiceRowsAnswer(Invoice, QStringLiteral("EDI837P"), rows);
 }
+
+// ------------------------------------------------------------- claim forms
+
+// What the CMS-1500 form's boxes need beside the claim file's values: the
+// phones, the referring doctor (the incident's) by the NPI of the doctor's
+// row, the other policy of the incident, the service office with its NPI.
+QString FormColumns()
+{
+    const QString other = QStringLiteral("(SELECT %1 FROM INCIDENT_POLICYCLAIM OP LEFT JOIN CONTACT OH ON OH.ID = "
+                                         "OP.POLICYHOLDER_CONTACTID WHERE OP.INCIDENT_ID = V.INCIDENT_ID AND OP.PAYOR_ID <> "
+                                         "V.PARTY_ID ORDER BY OP.PAYOR_ID LIMIT 1)");
+    const QString doctor = QStringLiteral("(SELECT %1 FROM INCIDENT DI JOIN CONTACT D ON D.ID = DI.INCIDENT_DOCTORID "
+                                          "LEFT JOIN DOCTOR DR ON DR.ID = D.ID WHERE DI.ID = V.INCIDENT_ID)");
+    return QStringList{
+        QStringLiteral("V.ID AS INVOICEHEADER_ID"), QStringLiteral("C.HOME_PHONE AS CLIENT_PHONE"),
+        QStringLiteral("H.HOME_PHONE AS HOLDER_PHONE"), QStringLiteral("PC.CREDENTIALS AS PROVIDER_CREDENTIALS"),
+        doctor.arg(QStringLiteral("TRIM(COALESCE(D.FIRST_NAME, '') || ' ' || COALESCE(D.LAST_NAME, ''))")) +
+            QStringLiteral(" AS DOCTOR_NAME"),
+        doctor.arg(QStringLiteral("COALESCE(NULLIF(DR.LICENSE, ''), D.LICENSE)")) + QStringLiteral(" AS DOCTOR_NPI"),
+        other.arg(QStringLiteral("COALESCE(OH.LAST_NAME || ', ' || OH.FIRST_NAME, OH.DISPLAY_NAME)")) +
+            QStringLiteral(" AS OTHERPOLICYHOLDER_NAME"),
+        other.arg(QStringLiteral("COALESCE(NULLIF(OP.ID_NUMBER, ''), OP.POLICY_NUMBER)")) +
+            QStringLiteral(" AS OTHERPOLICYHOLDER_POLICYNUMBER"),
+        other.arg(QStringLiteral("OP.GROUP_NUMBER")) + QStringLiteral(" AS OTHERPOLICYHOLDER_GROUPNUMBER"),
+        QStringLiteral("(SELECT S.COMPANY_NAME FROM LOCATIONS S WHERE S.ID = COALESCE(V.SERVICELOCATION_ID, "
+                       "V.BILLINGLOCATION_ID)) AS SO_NAME"),
+        QStringLiteral("(SELECT S.STREET FROM LOCATIONS S WHERE S.ID = COALESCE(V.SERVICELOCATION_ID, "
+                       "V.BILLINGLOCATION_ID)) AS SO_STREET"),
+        QStringLiteral("(SELECT S.CITY FROM LOCATIONS S WHERE S.ID = COALESCE(V.SERVICELOCATION_ID, "
+                       "V.BILLINGLOCATION_ID)) AS SO_CITY"),
+        QStringLiteral("(SELECT S.REGION FROM LOCATIONS S WHERE S.ID = COALESCE(V.SERVICELOCATION_ID, "
+                       "V.BILLINGLOCATION_ID)) AS SO_REGIONCODE"),
+        QStringLiteral("(SELECT S.POSTAL_CODE FROM LOCATIONS S WHERE S.ID = COALESCE(V.SERVICELOCATION_ID, "
+                       "V.BILLINGLOCATION_ID)) AS SO_POSTALCODE"),
+        QStringLiteral("(SELECT S.PAYOR_NO FROM LOCATION S WHERE S.ID = COALESCE(V.SERVICELOCATION_ID, "
+                       "V.BILLINGLOCATION_ID)) AS SO_NPI"),
+    }
+        .join(QStringLiteral(", "));
+}
+
+// Box 1: the kind of plan, from the payor's insurance type code of setting 8.
+QString PlanCategory(const QString &ATypeCode)
+{
+    static const QHash<QString, QString> kinds = {
+        {QStringLiteral("MA"), QStringLiteral("MEDICARE")}, {QStringLiteral("MB"), QStringLiteral("MEDICARE")},
+        {QStringLiteral("MC"), QStringLiteral("MEDICAID")}, {QStringLiteral("CH"), QStringLiteral("CHAMPUS")},
+        {QStringLiteral("VA"), QStringLiteral("CHAMPVA")},  {QStringLiteral("FI"), QStringLiteral("FECA")},
+        {QStringLiteral("WC"), QStringLiteral("OTHER")}};
+    return kinds.value(ATypeCode.trimmed().toUpper(), QStringLiteral("GROUP HEALTH PLAN"));
+}
+
+QString LastFirst(const TRow &ARow, const char *APrefix)
+{
+    const QString last = ARow.value(QLatin1String(APrefix) + QStringLiteral("LASTNAME")).toString().trimmed();
+    const QString first = ARow.value(QLatin1String(APrefix) + QStringLiteral("FIRSTNAME")).toString().trimmed();
+    return first.isEmpty() ? last : last + QStringLiteral(", ") + first;
+}
+
+// The boxes of the form for one service line; ALine counts the invoice's
+// lines from 0, six to a form.
+void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014)
+{
+    const auto value = [&ARow](const char *AField) { return ARow.value(QLatin1String(AField)); };
+    const auto set = [&ARow](const char *AField, const QVariant &AValue) { ARow[QLatin1String(AField)] = AValue; };
+    InsuredValues(ARow);
+    const QString relation = value("INSURED_RELATIONCODE").toString();
+    const bool self = relation == QLatin1String("18");
+    set("PAYOR_CATEGORY", PlanCategory(value("OTHERINSURED_INSTYPECODE").toString()));
+    set("NO_PAYORINFO", QStringLiteral("N"));
+    set("POLICY_ID", value("INSURED_IDNUMBER"));
+    set("CLIENT_NAME", LastFirst(ARow, "CLIENT_"));
+    set("POLICYHOLDER_NAME", LastFirst(ARow, "INSURED_"));
+    for (const char *part : {"BIRTHDAY", "GENDER", "STREET", "CITY", "REGIONCODE", "POSTALCODE"})
+        ARow[QStringLiteral("POLICYHOLDER_") + QLatin1String(part)] = ARow.value(QStringLiteral("INSURED_") + QLatin1String(part));
+    set("POLICYHOLDER_PHONE", self ? value("CLIENT_PHONE") : value("HOLDER_PHONE"));
+    // Box 6 marks self "F", spouse "S", child "C" or other.
+    set("POLICYHOLDER_RELATION", self ? QStringLiteral("F")
+                                 : relation == QLatin1String("01") ? QStringLiteral("S")
+                                 : relation == QLatin1String("19") ? QStringLiteral("C")
+                                                                   : QStringLiteral("O"));
+    set("ANOTHERPAYOR_ONFILE", BoolToYN(!value("OTHERPOLICYHOLDER_NAME").toString().isEmpty()));
+    set("PHYSICIAN", value("DOCTOR_NAME"));
+    set("PHYSICIAN_DISPLAYNAME", value("DOCTOR_NAME"));
+    set("PHYSICIAN_PREFIX", value("DOCTOR_NAME").toString().isEmpty() ? QString() : QStringLiteral("DN"));
+    set("PHYSICIAN_NPI", value("DOCTOR_NPI"));
+    set("DIAG_ICD", QStringLiteral("0")); // ICD-10
+    for (int i = 0; i < (A2014 ? 12 : 4); ++i)
+        ARow[QStringLiteral("DIAG_CODE_%1").arg(i + 1)] = ACodes.value(i);
+    // The line points at the principal diagnosis, as its claim file line does.
+    set("DIAGNOSIS_POINTERS", ACodes.isEmpty() ? QVariant() : A2014 ? QVariant(QStringLiteral("A")) : QVariant(1));
+    set("HCFA_SERVICECODEPLACE", Or(ARow, "PLACE_CODE", QStringLiteral("11")));
+    set("HCFA_FEECODE", value("FEE_CODE"));
+    for (int i = 1; i <= 4; ++i)
+        ARow[QStringLiteral("HCFA_MODIFIER%1").arg(i)] = ARow.value(QStringLiteral("MODIFIER_%1").arg(i));
+    set("UNITS_OR_VISITS", value("UNITS").toDouble() > 0 ? value("UNITS") : QVariant(1));
+    set("INCLUDE_DESCRIPTION", true);
+    set("INCLUDE_TIMEINOUT", QStringLiteral("N"));
+    set("TAXONOMY_CODE", value("PROVIDER_TAXONOMYCODE"));
+    if (!value("PROVIDER_TAXONOMYCODE").toString().isEmpty()) {
+        set("ID_QUALIFIER_24I", QStringLiteral("ZZ"));
+        set("PROVIDER_ID_NO_24J", value("PROVIDER_TAXONOMYCODE"));
+    }
+    const bool ssn = value("SSN_EIN").toString() == QLatin1String("SY");
+    set("SSN", BoolToYN(ssn));
+    set("EIN", BoolToYN(!ssn));
+    set("ACCEPT_ASSIGNMENT", QStringLiteral("Y"));
+    set("PAID_AMOUNT", QVariant::fromValue(Currency()));
+    set("BALANCE_DUE", value("SERVICE_CHARGE"));
+    set("HCFA_ENABLE_BOX30", BoolToYN(!A2014));
+    const QString provider =
+        (value("PROVIDER_FIRSTNAME").toString() + QLatin1Char(' ') + value("PROVIDER_LASTNAME").toString()).trimmed();
+    const QString credentials = value("PROVIDER_CREDENTIALS").toString().trimmed();
+    set("PRIMARY_PROVIDER", credentials.isEmpty() ? provider : provider + QStringLiteral(", ") + credentials);
+    set("INCLUDE_SIGNED_DATE", QStringLiteral("Y"));
+    set("CLIENT_SIGNATURE_DATE", value("INVOICE_DATE"));
+    set("PAYMENT_TO_CLIENT", QStringLiteral("N"));
+    for (const char *part : {"NAME", "STREET", "CITY", "REGIONCODE", "POSTALCODE"})
+        ARow[QStringLiteral("SERVICEOFFICE_") + QLatin1String(part)] = ARow.value(QStringLiteral("SO_") + QLatin1String(part));
+    set("SERVICEOFFICE_PAYORNO", value("SO_NPI"));
+    set("BILLINGOFFICE_NAME", value("BILLINGPROVIDER_LASTNAME"));
+    set("BILLINGOFFICE_PAYORNO", value("BILLINGOFFICE_NPI"));
+    set("PAGE_NUMBER", ALine / 6 + 1);
+}
+
+} // namespace KalmoraServerClaimsArea
+
+QList<QHash<QString, QVariant>> KalmoraClaimFormRows(QSqlDatabase &db, const QList<int> &ANumbers, bool A2014)
+{
+    using namespace KalmoraServerClaimsArea;
+    QList<TRow> rows = ClaimLines(db, ANumbers, FormColumns());
+    QHash<int, QStringList> codes;
+    int line = 0;
+    QVariant invoice;
+    for (TRow &row : rows) {
+        const int incident = row.value(QStringLiteral("INCIDENT_ID")).toInt();
+        if (!codes.contains(incident))
+            codes.insert(incident, incident > 0 ? DiagnosisCodes(db, incident) : QStringList());
+        line = row.value(QStringLiteral("INVOICE_NUMBER")) == invoice ? line + 1 : 0;
+        invoice = row.value(QStringLiteral("INVOICE_NUMBER"));
+        FormValues(row, codes.value(incident), line, A2014);
+    }
+    return rows;
+}
+
+namespace KalmoraServerClaimsArea {
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
@@ -374,7 +537,7 @@ void LoadDemoPayors(QSqlDatabase &db)
                  QString::fromLatin1(p.InsuranceType)});
     }
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PROVIDER_XCODE (INVOICESETTING_ID, PROVIDER_ID, EXTERNAL_CODE) VALUES "
-                               "(8, 221, '1234567893'), (8, 222, '1992753880')"));
+                               "(8, 221, '1234567893'), (8, 222, '1992753883')"));
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOCATION_XCODE (INVOICESETTING_ID, LOCATION_ID, EXTERNAL_CODE) VALUES "
                                "(8, 1, '11')"));
     SQLExec(db, QStringLiteral("UPDATE LOCATION SET PAYOR_NO = '1669420386' WHERE ID = 1 AND COALESCE(PAYOR_NO, '') = ''"));
@@ -399,6 +562,12 @@ void LoadDemoClaims(QSqlDatabase &db)
     if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 360")).toInt() > 0 ||
         SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 305")).toInt() == 0)
         return;
+    // A claim names the client's state and a whole ZIP code. The demo's
+    // clients all live in Springfield, Illinois, but their rows are made
+    // before the states are; Harold's ZIP lost its last digits.
+    SQLExec(db, QStringLiteral("UPDATE CONTACT SET REGION_ID = (SELECT MIN(ID) FROM REGIONS WHERE CODE = 'IL') WHERE "
+                               "CONTACT_TYPE = 'PT' AND REGION_ID IS NULL AND CITY = 'Springfield' AND COUNTRY_ID = 2"));
+    SQLExec(db, QStringLiteral("UPDATE CONTACT SET POSTAL_CODE = '62704' WHERE ID = 105 AND POSTAL_CODE = '627'"));
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, STREET, CITY, REGION_ID, "
                                "COUNTRY_ID, POSTAL_CODE, BIRTH_DATE, GENDER, DELETED) SELECT 292, 'OT', 'Evans', 'Margaret', "
                                "STREET, CITY, REGION_ID, COUNTRY_ID, POSTAL_CODE, '1948-02-20', 'F', 'N' FROM CONTACT WHERE "

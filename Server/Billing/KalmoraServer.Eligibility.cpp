@@ -26,6 +26,15 @@ using namespace KalmoraServerAreaHelpers;
 
 using TCall = TKalmoraServer::TCall;
 
+// The eligibility request is the client record's: its screen right.
+constexpr int ClientRecordRight = 10011;
+
+void RequireEligibilityRight(TKalmoraServer &server, const TCall &call)
+{
+    if (!server.HasRight(call.Session, {ClientRecordRight}, 0x8000, 0))
+        throw Exception(QStringLiteral("You have no right to request insurance eligibility."));
+}
+
 // The expression of every field an eligibility request is built from.
 // A pure data table (field, expression): it stays whole, as the request's layout.
 const QHash<QString, QString> &EligibilityColumns()
@@ -50,7 +59,7 @@ const QHash<QString, QString> &EligibilityColumns()
         {QStringLiteral("PROVIDER_ENTITY"), QStringLiteral("'1'")},
         {QStringLiteral("PROVIDER_FIRSTNAME"), QStringLiteral("PR.FIRST_NAME")},
         {QStringLiteral("PROVIDER_LASTNAME"), QStringLiteral("PR.LAST_NAME")},
-        {QStringLiteral("PROVIDER_NPI"), QStringLiteral("PR.LICENSE")},
+        {QStringLiteral("PROVIDER_NPI"), ProviderNpiSql(QStringLiteral("I.PRIMARY_PROVIDERID"))},
         {QStringLiteral("INTERCHANGE_CONTROLNUMBER"), QStringLiteral("?")},
         {QStringLiteral("GROUP_CONTROLNUMBER"), QStringLiteral("?")},
         {QStringLiteral("TRANSACTION_CONTROL_NUMBER"), QStringLiteral("?")},
@@ -81,10 +90,13 @@ const QHash<QString, QString> &EligibilityColumns()
 }
 
 // "InsuranceEligibility" (IncidentID, PayorID): one row for a payor of the
-// incident's rules, none otherwise.
+// incident's rules, none otherwise. The row is the client's and his policy's:
+// only a user of the client record reads it.
 TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("PayorID")});
+    if (!call.DefinitionsOnly())
+        RequireEligibilityRight(server, call);
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
     TSOAReply r;
@@ -115,8 +127,9 @@ TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
                            "AND COALESCE(R.DELETED, 'N') <> 'Y' JOIN CONTACT PA ON PA.ID = R.PARTY_ID LEFT JOIN PAYOR P "
                            "ON P.ID = PA.ID LEFT JOIN INCIDENT_POLICYCLAIM PC ON PC.INCIDENT_ID = I.ID AND PC.PAYOR_ID = "
                            "PA.ID LEFT JOIN CONTACT H ON H.ID = PC.POLICYHOLDER_CONTACTID LEFT JOIN CONTACT PR ON PR.ID "
-                           "= I.PRIMARY_PROVIDERID LEFT JOIN CLEARING_HOUSE E ON E.ID = P.CLEARINGHOUSE_ID AND "
-                           "COALESCE(E.DELETED, 'N') <> 'Y' WHERE I.ID = ? LIMIT 1")
+                           "= I.PRIMARY_PROVIDERID LEFT JOIN "
+                           "CLEARING_HOUSE E ON E.ID = P.CLEARINGHOUSE_ID AND COALESCE(E.DELETED, 'N') <> 'Y' WHERE "
+                           "I.ID = ? LIMIT 1")
                 .arg(columns.join(QStringLiteral(", "))),
             binds, fields, call.DefinitionsOnly());
     });
@@ -129,9 +142,7 @@ TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
 // whatever its HTTP status; a post that fails is the error.
 TSOAReply PostEligibility(TKalmoraServer &server, TCall &call)
 {
-    // The eligibility request is the client record's.
-    if (!server.HasRight(call.Session, {10011}, 0x8000, 0))
-        throw Exception(QStringLiteral("You have no right to request insurance eligibility."));
+    RequireEligibilityRight(server, call);
     const QVariantList values{VarToInt(call.Arg(0)), VarToStr(call.Arg(1))};
     return server.ActOnce(call, VarToStr(call.Arg(2)), values, [&] {
         QString url, user, password;

@@ -2,18 +2,23 @@
 // data code (a fee marked IS_PQRS) in a date range and billing location, with
 // what the registry request needs (the visit's own fee code, the incident's
 // first diagnosis and payor, the provider's NPI, the billing office's tax
-// number and registry account). Only the registry's encounter ID and the
-// submission's status are stored back on the service. (The unit loads its
-// demo after the offices' rows exist, which its name's place in link order
-// keeps.)
+// number and registry account), and their post to the registry, which the
+// server makes with the office's account: the registry password never leaves
+// the server. Only the registry's encounter ID and the submission's status
+// are stored back on the service. (The unit loads its demo after the
+// offices' rows exist, which its name's place in link order keeps.)
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
 
+#include "Catalogue/KalmoraSecretColumns.h"
 #include "DateUtils.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "KalmoraHTTPS.h"
+#include "KalmoraPatient360.h"
 #include "Variants.h"
 
+#include <QJsonDocument>
 #include <QSqlQuery>
 
 namespace KalmoraServerQualityRegistryArea {
@@ -38,7 +43,7 @@ const TPatient360Column Columns[] = {
     {"PATIENT360_EMAIL", "A.PATIENT360_EMAIL", ""},
     {"PATIENT360_PASSWORD", "A.PATIENT360_PASSWORD", ""},
     {"MEASURE_NUMBER", "M.MEASURE_NUMBER", ""},
-    {"NPI", "PR.LICENSE", ""},
+    {"NPI", nullptr, ""}, // the provider's NPI (ProviderNpiSql)
     {"TIN", "A.BUSINESS_NUMBER", ""},
     {"CLIENT_NAME", "C.LAST_NAME || ', ' || C.FIRST_NAME", ""},
     {"CLIENT_ID", "I.CLIENT_ID", ""},
@@ -72,8 +77,9 @@ const TPatient360Column Columns[] = {
 
 // "Patient360" (StartDate, EndDate, BillingLocationID; -1 for every office):
 // the quality data codes posted in the range and not yet accepted by the
-// registry, by date. The rows carry the office's registry password, so only
-// a user who may submit sees them.
+// registry, by date, for a user who may submit. The office's registry
+// password reads as the mask for everybody (empty when the office has none):
+// the server posts with it ("PostPatient360").
 TSOAReply Encounters(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("BillingLocationID")});
@@ -91,7 +97,11 @@ TSOAReply Encounters(TKalmoraServer &server, TCall &call)
         TSOAFieldInfo f = *it;
         f.Origin = QString::fromLatin1(c.Origin);
         fields << f;
-        select << QString::fromLatin1(c.Select);
+        select << (f.Name.compare(QLatin1String("PATIENT360_PASSWORD"), Qt::CaseInsensitive) == 0
+                       ? QStringLiteral("CASE WHEN COALESCE(%1, '') = '' THEN '' ELSE '%2' END")
+                             .arg(QString::fromLatin1(c.Select), KalmoraSecretMask())
+                       : c.Select ? QString::fromLatin1(c.Select)
+                                  : ProviderNpiSql(QStringLiteral("T.PROVIDER_ID")));
     }
     const int location = call.HasParam(QStringLiteral("BillingLocationID"))
                              ? VarToInt(call.Param(QStringLiteral("BillingLocationID")))
@@ -111,6 +121,89 @@ TSOAReply Encounters(TKalmoraServer &server, TCall &call)
         binds);
 }
 
+// The registry account of a quality data code's service: its billing
+// office's, with the registry's address and the service's day.
+struct TRegistryAccount
+{
+    bool Found = false;
+    QString Email, Password, Url;
+    QDate ServiceDate;
+};
+
+TRegistryAccount RegistryAccount(QSqlDatabase &db, int AServiceID)
+{
+    TRegistryAccount account;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT A.PATIENT360_EMAIL, A.PATIENT360_PASSWORD, T.SERVICE_DATE FROM "
+                                         "SERVICE_TRANSACTION T JOIN FEE F ON F.ID = T.FEE_ID JOIN INCIDENT I ON I.ID = "
+                                         "T.INCIDENT_ID LEFT JOIN LOCATION A ON A.ID = I.BILLINGLOCATION_ID WHERE T.ID = ? "
+                                         "AND F.IS_PQRS = 'Y'"),
+                          {AServiceID});
+    if (!q.next())
+        return account;
+    account.Found = true;
+    account.Email = VarToStr(q.value(0)).trimmed();
+    account.Password = VarToStr(q.value(1)).trimmed();
+    account.ServiceDate = QDate::fromString(VarToStr(q.value(2)).left(10), Qt::ISODate);
+    account.Url = VarToStr(SQLScalar(db, QStringLiteral("SELECT VALUE FROM CONNECTOR_SETTINGS WHERE NAME = "
+                                                        "'PATIENT360_URL'")))
+                      .trimmed();
+    return account;
+}
+
+// AText with ASecret masked wherever it stands, as typed or as the request
+// body carried it (JSON-escaped): a registry that echoes the request must not
+// hand the password on.
+QString WithoutSecret(QString AText, const QString &ASecret)
+{
+    if (ASecret.isEmpty())
+        return AText;
+    const QString body = QString::fromLatin1(KalmoraPatient360::RequestText(QJsonObject{{QStringLiteral("p"), ASecret}}));
+    const qsizetype from = body.indexOf(QLatin1String(": \"")) + 3;
+    const QString escaped = body.mid(from, body.lastIndexOf(QLatin1Char('"')) - from);
+    for (const QString &form : {ASecret, escaped})
+        if (!form.isEmpty())
+            AText.replace(form, KalmoraSecretMask());
+    return AText;
+}
+
+// "PostPatient360" (ServiceID, Body, RequestID): posts the encounter of a
+// quality data code's service, as the client built it (a JSON object without
+// the account), to the registry's year of the service with the account of
+// its billing office. Answers the registry's reply; an error status or a
+// failed post is the error. Neither holds the password. A resend under its
+// request ID answers as the first post did without posting again.
+TSOAReply PostEncounter(TKalmoraServer &server, TCall &call)
+{
+    RequireAccessRight(server, call, SubmissionRight, QStringLiteral("submit quality measures"));
+    const QVariantList values{VarToInt(call.Arg(0)), VarToStr(call.Arg(1))};
+    return server.ActOnce(call, VarToStr(call.Arg(2)), values, [&] {
+        TRegistryAccount account;
+        server.Run([&](QSqlDatabase &db) { account = RegistryAccount(db, values[0].toInt()); });
+        if (!account.Found)
+            return TSOAReply::Error(QStringLiteral("The service reports no quality measure."));
+        if (account.Email.isEmpty() || account.Password.isEmpty())
+            return TSOAReply::Error(QStringLiteral("Invalid Patient 360 Email/Password"));
+        if (account.Url.isEmpty())
+            return TSOAReply::Error(QStringLiteral("The address of Patient 360 is not set."));
+        const QJsonDocument encounter = QJsonDocument::fromJson(values[1].toString().toUtf8());
+        if (!encounter.isObject() || encounter.object().isEmpty())
+            return TSOAReply::Error(QStringLiteral("The encounter is no JSON object."));
+        const QJsonObject body = KalmoraPatient360::WithAccount(encounter.object(), account.Email, account.Password);
+        try {
+            TKalmoraHTTPSClient client;
+            client.SetTimeout(60);
+            client.Post(account.Url + KalmoraPatient360::EncountersPath(account.ServiceDate),
+                        QStringLiteral("application/json"), QString::fromLatin1(KalmoraPatient360::RequestText(body)));
+            return Value(WithoutSecret(QString::fromUtf8(client.ResponseBytes()), account.Password));
+        } catch (const Exception &e) {
+            return TSOAReply::Error(WithoutSecret(e.Message().isEmpty() ? QStringLiteral("Patient 360 could not be reached.")
+                                                                        : e.Message(),
+                                                  account.Password));
+        }
+    });
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.EnsureColumn(QStringLiteral("SERVICE_TRANSACTION"), QStringLiteral("PATIENT360_ID"), QStringLiteral("INTEGER"));
@@ -125,6 +218,7 @@ void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
         {Lookup, "Patient360", Encounters},
+        {QStringLiteral("SERVICE_REPORT"), "PostPatient360", PostEncounter},
     });
 }
 

@@ -3,6 +3,7 @@
 // and locking a signed document once its PDF is stored under its own ID.
 #include "Core/KalmoraServer.h"
 
+#include "Clinical/KalmoraServer.ClinicalIntegrity.h"
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
 #include "Core/KalmoraServerArea.h"
@@ -97,9 +98,11 @@ TSOAReply DocumentStorage(TKalmoraServer &server, TCall &call)
 // "SignDocument" (document, provider or -1, co-provider or -1, doctor,
 // status, moment): stores the letter of the side that signs (the provider's
 // when the second value is not -1) and answers the overall status; empty when
-// the document is not there.
+// the document is not there. Who may set which status is the document
+// editor's rule; a signed document keeps its providers and doctor.
 TSOAReply SignDocument(TKalmoraServer &server, TCall &call)
 {
+    using namespace KalmoraServerClinicalIntegrity;
     server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 2);
     const int document = VarToInt(call.Arg(0));
     const int provider = VarToInt(call.Arg(1));
@@ -112,6 +115,8 @@ TSOAReply SignDocument(TKalmoraServer &server, TCall &call)
     const QVariant stamp = letter == QLatin1String("C")
                                ? QVariant(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
                                : QVariant();
+    const bool primary = provider != -1;
+    const TClinicalRights rights = RightsOf(server, call.Session);
     QString answer;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery d = SQLExec(db, QStringLiteral("SELECT D.STATUS_PRIMARY, D.STATUS_SECONDARY, D.CO_PROVIDERID FROM "
@@ -120,34 +125,58 @@ TSOAReply SignDocument(TKalmoraServer &server, TCall &call)
                               {document});
         if (!d.next())
             return;
+        CheckDocumentStatus(db, rights, {document, primary, primary ? provider : coProvider, letter});
+        TKalmoraServer::TRowWrite header;
+        header.Table = QStringLiteral("DOCUMENT");
+        header.KeyColumns = QStringList{QStringLiteral("ID")};
+        header.Key = QVariantList{document};
+        header.Columns = QStringList{QStringLiteral("DOCTOR_ID")};
+        header.Values = QVariantList{doctor};
+        if (primary && provider > 0) {
+            header.Columns << QStringLiteral("PROVIDER_ID");
+            header.Values << provider;
+        } else if (!primary) {
+            header.Columns << QStringLiteral("CO_PROVIDERID");
+            header.Values << (coProvider > 0 ? QVariant(coProvider) : QVariant());
+        }
+        CheckWrite(db, rights, header);
         QString first = d.value(0).toString(), second = d.value(1).toString();
         int co = d.value(2).toInt();
-        if (provider != -1) {
-            first = letter;
-            SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET STATUS_PRIMARY = ?, PROVIDER_ID = COALESCE(?, PROVIDER_ID), "
-                                       "DOCTOR_ID = ?, SIGN_STAMP = ? WHERE ID = ?"),
-                    {letter, provider > 0 ? QVariant(provider) : QVariant(), doctor, stamp, document});
-        } else {
-            second = letter;
-            co = coProvider;
-            SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET STATUS_SECONDARY = ?, CO_PROVIDERID = ?, DOCTOR_ID = ?, "
-                                       "CO_SIGN_STAMP = ? WHERE ID = ?"),
-                    {letter, coProvider > 0 ? QVariant(coProvider) : QVariant(), doctor, stamp, document});
-        }
-        answer = OverallStatus(first, second, co);
-        SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET STATUS = ? WHERE ID = ?"), {answer, document});
+        InTransaction(db, [&] {
+            if (primary) {
+                first = letter;
+                SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET STATUS_PRIMARY = ?, PROVIDER_ID = COALESCE(?, "
+                                           "PROVIDER_ID), DOCTOR_ID = ?, SIGN_STAMP = ? WHERE ID = ?"),
+                        {letter, provider > 0 ? QVariant(provider) : QVariant(), doctor, stamp, document});
+            } else {
+                second = letter;
+                co = coProvider;
+                SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET STATUS_SECONDARY = ?, CO_PROVIDERID = ?, DOCTOR_ID = ?, "
+                                           "CO_SIGN_STAMP = ? WHERE ID = ?"),
+                        {letter, coProvider > 0 ? QVariant(coProvider) : QVariant(), doctor, stamp, document});
+            }
+            answer = OverallStatus(first, second, co);
+            SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET STATUS = ? WHERE ID = ?"), {answer, document});
+        });
     });
     return Value(answer);
 }
 
 // "UnlockDocument" (document): the document prints from its data again; the
-// stored copy stays until the next lock replaces it.
+// stored copy stays until the next lock replaces it. Only a document that is
+// no longer signed as a whole is unlocked.
 TSOAReply UnlockDocument(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 2);
-    server.Exec(QStringLiteral("UPDATE DOCUMENT SET LOCKED = 'N', COMPRESSED = 'N' WHERE ID = ? AND "
-                               "COALESCE(DOCUMENTNAME_ID, 0) <> 0"),
-                {VarToInt(call.Arg(0))});
+    const KalmoraServerClinicalIntegrity::TClinicalRights rights =
+        KalmoraServerClinicalIntegrity::RightsOf(server, call.Session);
+    const int document = VarToInt(call.Arg(0));
+    server.Run([&](QSqlDatabase &db) {
+        KalmoraServerClinicalIntegrity::CheckDocumentUnlock(db, rights, document);
+        SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET LOCKED = 'N', COMPRESSED = 'N' WHERE ID = ? AND "
+                                   "COALESCE(DOCUMENTNAME_ID, 0) <> 0"),
+                {document});
+    });
     return Value(true);
 }
 
@@ -157,9 +186,12 @@ TSOAReply UnlockDocument(TKalmoraServer &server, TCall &call)
 TSOAReply LockDocument(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 2);
+    const KalmoraServerClinicalIntegrity::TClinicalRights rights =
+        KalmoraServerClinicalIntegrity::RightsOf(server, call.Session);
     const int document = VarToInt(call.Arg(0));
     bool locked = false;
     server.Run([&](QSqlDatabase &db) {
+        KalmoraServerClinicalIntegrity::CheckDocumentLock(db, rights, document);
         const bool signedForm = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM DOCUMENT D WHERE D.ID = ? AND "
                                                              "COALESCE(D.DOCUMENTNAME_ID, 0) <> 0 AND "
                                                              "COALESCE(D.STATUS, D.STATUS_PRIMARY) = 'C' AND %1")
@@ -245,34 +277,21 @@ TSOAReply DocumentsInOrder(TKalmoraServer &server, TCall &call)
 
 // A built-in form's own records ("CANNED_DOCUMENT", "DISCHARGE_SUMMARY", ...)
 // share the document's ID: ("DocumentID") answers the one row of that table.
-// A new document has none yet: it is made when someone who may edit the
-// document opens it, so the form's edits find their row.
+// A document that has none yet (made before its form kept one) answers an
+// empty row under its ID, which its first save stores: reading never writes.
 TSOAReply FormRecord(TKalmoraServer &server, TCall &call, const QString &ATable, const QString &AFunction)
 {
     CheckParams(call, {QStringLiteral("DocumentID")});
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Documentation, AFunction);
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
-        select << QStringLiteral("R.\"%1\"").arg(f.Name.toUpper());
-    const int document = VarToInt(call.Param(QStringLiteral("DocumentID")));
-    // Rights are read outside the database run, which they use themselves.
-    const bool mayAdd = document > 0 && !call.DefinitionsOnly()
-                        && server.HasRight(call.Session, server.TableModules(ATable), 1);
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        if (mayAdd)
-            SQLExec(db,
-                    QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM DOCUMENT D WHERE D.ID = ? AND %2 AND NOT EXISTS "
-                                   "(SELECT 1 FROM %1 R WHERE R.ID = D.ID)")
-                        .arg(ATable, QLatin1String(LiveDocument)),
-                    {document});
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM %2 R JOIN DOCUMENT D ON D.ID = R.ID WHERE R.ID = ? AND %3")
-                .arg(select.join(QStringLiteral(", ")), ATable, QLatin1String(LiveDocument)),
-            {document}, fields, call.DefinitionsOnly());
-    });
-    return r;
+        select << (f.Name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0
+                       ? QStringLiteral("D.ID")
+                       : QStringLiteral("R.\"%1\"").arg(f.Name.toUpper()));
+    return FieldRows(server, call, fields,
+                     QStringLiteral("SELECT %1 FROM DOCUMENT D LEFT JOIN %2 R ON R.ID = D.ID WHERE D.ID = ? AND %3")
+                         .arg(select.join(QStringLiteral(", ")), ATable, QLatin1String(LiveDocument)),
+                     {VarToInt(call.Param(QStringLiteral("DocumentID")))});
 }
 
 // "DischargeIncidentByDocument" (document): discharges the document's
@@ -366,7 +385,7 @@ int CreateBuiltIn(TKalmoraServer &server, TCall &call, int AIncident, int AProvi
         throw Exception(QStringLiteral("Invalid document kind <%1>.").arg(AKind));
     const bool forOthers = server.HasRight(call.Session, {21503}, 0x8000);
     int answer = 0;
-    server.Run([&](QSqlDatabase &db) {
+    RunInTransaction(server, [&](QSqlDatabase &db) {
         QSqlQuery incident = SQLExec(db, QStringLiteral("SELECT CLIENT_ID, PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = ?"),
                                      {AIncident});
         if (!incident.next())
@@ -408,17 +427,23 @@ int CreateBuiltIn(TKalmoraServer &server, TCall &call, int AIncident, int AProvi
     return answer;
 }
 
-// "CreateDocument" (incident, provider, kind -1 to -5).
+// "CreateDocument" (incident, provider, kind -1 to -5, request ID): a
+// resent request answers the document its first one made.
 TSOAReply CreateDocument(TKalmoraServer &server, TCall &call)
 {
-    return Value(CreateBuiltIn(server, call, VarToInt(call.Arg(0)), VarToInt(call.Arg(1)), VarToInt(call.Arg(2)), false));
+    const QVariantList values{VarToInt(call.Arg(0)), VarToInt(call.Arg(1)), VarToInt(call.Arg(2))};
+    return server.ActOnce(call, VarToStr(call.Arg(3)), values, [&] {
+        return Value(CreateBuiltIn(server, call, values[0].toInt(), values[1].toInt(), values[2].toInt(), false));
+    });
 }
 
-// "CreateDischargeSummary" (incident): another discharge summary of the
-// incident, under its primary provider.
+// "CreateDischargeSummary" (incident, request ID): another discharge summary
+// of the incident, under its primary provider; once per request.
 TSOAReply CreateDischargeSummary(TKalmoraServer &server, TCall &call)
 {
-    return Value(CreateBuiltIn(server, call, VarToInt(call.Arg(0)), -1, -5, true));
+    const QVariantList values{VarToInt(call.Arg(0))};
+    return server.ActOnce(call, VarToStr(call.Arg(1)), values,
+                          [&] { return Value(CreateBuiltIn(server, call, values[0].toInt(), -1, -5, true)); });
 }
 
 void CreateSchema(TKalmoraServer &server)
@@ -458,6 +483,7 @@ void Register(TKalmoraServer &server)
         const QString name = QString::fromLatin1(table);
         server.RegisterFunction(Documentation, name,
                                 [name](TKalmoraServer &s, TCall &call) { return FormRecord(s, call, name, name); });
+        server.StoreListedRows(name);
     }
     server.AllowChanges(QStringLiteral("DOCUMENT"));
 }

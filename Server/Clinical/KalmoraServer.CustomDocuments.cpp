@@ -5,6 +5,7 @@
 // assistant's transcript history of a document.
 #include "Core/KalmoraServer.h"
 
+#include "Clinical/KalmoraServer.ClinicalIntegrity.h"
 #include "DateUtils.h"
 #include "Exceptions.h"
 #include "Core/KalmoraServerArea.h"
@@ -378,17 +379,20 @@ int CreateCustom(QSqlDatabase &db, const TKalmoraServerSession &ASession, bool A
 }
 
 // "CreateCustomDocument" (document name, incident, provider or -1 for the
-// incident's).
+// incident's, request ID): a resent request answers the document its first
+// one made.
 TSOAReply CreateCustomDocument(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 1);
-    const bool forOthers = server.HasRight(call.Session, {21503}, 0x8000);
-    int answer = 0;
-    server.Run([&](QSqlDatabase &db) {
-        answer = CreateCustom(db, call.Session, forOthers, VarToInt(call.Arg(1)), VarToInt(call.Arg(2)),
-                              VarToInt(call.Arg(0)));
+    const QVariantList values{VarToInt(call.Arg(0)), VarToInt(call.Arg(1)), VarToInt(call.Arg(2))};
+    return server.ActOnce(call, VarToStr(call.Arg(3)), values, [&] {
+        server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 1);
+        const bool forOthers = server.HasRight(call.Session, {21503}, 0x8000);
+        int answer = 0;
+        RunInTransaction(server, [&](QSqlDatabase &db) {
+            answer = CreateCustom(db, call.Session, forOthers, values[1].toInt(), values[2].toInt(), values[0].toInt());
+        });
+        return Value(answer);
     });
-    return Value(answer);
 }
 
 // ------------------------------------------------------------------ the editor's detail and values
@@ -677,8 +681,8 @@ TSOAReply CustomizedDocumentRows(TKalmoraServer &server, TCall &call)
 
 // "SetFieldValue" ("DocumentID", "SectionID", "FieldID", "TableID",
 // "RowID", "Value"): stores one value of an open document. A value the
-// design marks read-only is kept as it is (RESULT 0); a signed document
-// takes none.
+// design marks read-only is kept as it is (RESULT 0); a signed document's
+// values stay as they were signed.
 TSOAReply SetFieldValue(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("DocumentID"), QStringLiteral("SectionID"), QStringLiteral("FieldID"),
@@ -688,18 +692,17 @@ TSOAReply SetFieldValue(TKalmoraServer &server, TCall &call)
     const int document = id("DocumentID"), section = id("SectionID"), field = id("FieldID");
     const int table = id("TableID") > 0 ? id("TableID") : -1;
     const int row = table > 0 ? id("RowID") : -1;
+    const QString value = VarToStr(call.Param(QStringLiteral("Value")));
+    const TKalmoraServer::TRowGuard guard = server.RowGuard(QStringLiteral("CUSTOM_DOCUMENT_VALUE"), call.Session);
     int result = 0;
     server.Run([&](QSqlDatabase &db) {
-        const QString status = SQLScalar(db, QStringLiteral("SELECT COALESCE(D.STATUS, D.STATUS_PRIMARY, 'X') FROM "
-                                                            "DOCUMENT D WHERE D.ID = ? AND COALESCE(D.DOCUMENTNAME_ID, 0) "
-                                                            "> 0 AND %1")
-                                                  .arg(QLatin1String(LiveDocument)),
-                                          {document})
-                                   .toString();
-        if (status.isEmpty())
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM DOCUMENT D WHERE D.ID = ? AND COALESCE(D.DOCUMENTNAME_ID, "
+                                         "0) > 0 AND %1")
+                              .arg(QLatin1String(LiveDocument)),
+                      {document})
+                .toInt()
+            == 0)
             throw Exception(QStringLiteral("The document is not there."));
-        if (status == QLatin1String("C"))
-            throw Exception(QStringLiteral("A signed document cannot be changed."));
         const bool readOnly =
             SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM FIELDS F LEFT JOIN TABLES T ON T.ID = ? WHERE F.ID = ? AND "
                                          "(COALESCE(F.READ_ONLY, 'N') = 'Y' OR COALESCE(T.READ_ONLY, 'N') = 'Y')"),
@@ -708,8 +711,20 @@ TSOAReply SetFieldValue(TKalmoraServer &server, TCall &call)
             > 0;
         if (readOnly || field <= 0)
             return;
-        StoreValue(db, document, section, field, table, row, VarToStr(call.Param(QStringLiteral("Value"))));
+        const QVariant stored = SQLScalar(db, QStringLiteral("SELECT FIELD_VALUE FROM CUSTOM_DOCUMENT_VALUE WHERE "
+                                                             "DOCUMENT_ID = ? AND SECTION_ID = ? AND FIELD_ID = ? AND "
+                                                             "TABLE_ID = ? AND ROW_ID = ?"),
+                                          {document, section, field, table, row});
         result = 1;
+        if (KalmoraServerClinicalIntegrity::SameValue(stored, value))
+            return; // nothing to change
+        if (guard)
+            guard(db, {TKalmoraServer::TRowWrite::TKind::Update, QStringLiteral("CUSTOM_DOCUMENT_VALUE"),
+                       QStringList{QStringLiteral("DOCUMENT_ID"), QStringLiteral("SECTION_ID"), QStringLiteral("FIELD_ID"),
+                                   QStringLiteral("TABLE_ID"), QStringLiteral("ROW_ID")},
+                       QVariantList{document, section, field, table, row}, QStringList{QStringLiteral("FIELD_VALUE")},
+                       QVariantList{value}});
+        StoreValue(db, document, section, field, table, row, value);
     });
     return CatalogueRows(server, call, Documentation, QStringLiteral("SetFieldValue"), QStringLiteral("SELECT ?"),
                          {result});

@@ -2,8 +2,8 @@
 // the strength and myotome levels, ranges of motion, dermatomes, posture
 // points, special tests and palpation points a therapist scores, and each
 // document's scores of them. A document's grid always lists every item of
-// its kind; the stored row of an item is made the first time someone who may
-// edit the document opens it, so the grids' edits always find their row.
+// its kind, with the scores stored so far; an item's row is stored by the
+// first save of its scores.
 #include "Core/KalmoraServer.h"
 
 #include "Core/KalmoraServerArea.h"
@@ -59,24 +59,16 @@ QVariantList ItemBinds(const TItemGrid &AGrid, int AKind)
     return AGrid.Kinds ? QVariantList{AKind} : QVariantList{};
 }
 
-// The rows of the document's items that are not stored yet; only for a
-// document still in the record unless ANoDocumentCheck (the demo loads its
-// rows whichever area's documents come first).
-void AddMissingRows(QSqlDatabase &db, const TItemGrid &AGrid, int ADocument, int AKind, bool ANoDocumentCheck = false)
+// The demo's rows of a document's items (the demo loads them whichever
+// area's documents come first).
+void AddMissingRows(QSqlDatabase &db, const TItemGrid &AGrid, int ADocument, int AKind)
 {
     const QString table = QString::fromLatin1(AGrid.Table), item = QString::fromLatin1(AGrid.ItemColumn);
-    QVariantList binds{ADocument, ADocument};
-    if (!ANoDocumentCheck)
-        binds << ADocument;
-    binds << ItemBinds(AGrid, AKind);
-    const QString live = ANoDocumentCheck ? QString()
-                                          : QStringLiteral("EXISTS (SELECT 1 FROM DOCUMENT D WHERE D.ID = ? AND "
-                                                           "COALESCE(D.DELETED, 'N') <> 'Y') AND ");
     SQLExec(db,
             QStringLiteral("INSERT INTO %1 (DOCUMENT_ID, %2) SELECT ?, M.ID FROM %3 M WHERE NOT EXISTS (SELECT 1 FROM "
-                           "%1 R WHERE R.DOCUMENT_ID = ? AND R.%2 = M.ID) AND %4%5")
-                .arg(table, item, QString::fromLatin1(AGrid.Items), live, ItemFilter(AGrid)),
-            binds);
+                           "%1 R WHERE R.DOCUMENT_ID = ? AND R.%2 = M.ID) AND %4")
+                .arg(table, item, QString::fromLatin1(AGrid.Items), ItemFilter(AGrid)),
+            QVariantList{ADocument, ADocument} + ItemBinds(AGrid, AKind));
 }
 
 // The column expression of one field of an item grid.
@@ -94,7 +86,8 @@ QString ItemGridColumn(const TItemGrid &AGrid, const QString &AName)
 }
 
 // An item grid ("DocumentID"[, "Kind"]): every item of the kind with the
-// document's scores, in the items' order.
+// document's scores, in the items' order; nothing for a document that is
+// not in the record.
 TSOAReply ItemGridRows(TKalmoraServer &server, TCall &call, const TItemGrid &AGrid)
 {
     CheckParams(call, AGrid.Kinds ? QStringList{QStringLiteral("DocumentID"), QStringLiteral("Kind")}
@@ -102,8 +95,6 @@ TSOAReply ItemGridRows(TKalmoraServer &server, TCall &call, const TItemGrid &AGr
     const int document = VarToInt(call.Param(QStringLiteral("DocumentID")));
     const int kind = AGrid.Kinds ? VarToInt(call.Param(QStringLiteral("Kind"))) : 0;
     const QString table = QString::fromLatin1(AGrid.Table);
-    // Rights are read outside the database run, which they use themselves.
-    const bool mayAdd = document > 0 && server.HasRight(call.Session, server.TableModules(table), 1);
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Documentation, QString::fromLatin1(AGrid.Function));
     QStringList select;
     QVariantList binds;
@@ -112,19 +103,14 @@ TSOAReply ItemGridRows(TKalmoraServer &server, TCall &call, const TItemGrid &AGr
         if (select.last() == QLatin1String("?"))
             binds << document;
     }
-    binds << document << ItemBinds(AGrid, kind);
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        if (mayAdd && !call.DefinitionsOnly())
-            AddMissingRows(db, AGrid, document, kind);
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM %2 M JOIN %3 R ON R.%4 = M.ID AND R.DOCUMENT_ID = ? WHERE %5 ORDER BY M.ID")
-                .arg(select.join(QStringLiteral(", ")), QString::fromLatin1(AGrid.Items), table,
-                     QString::fromLatin1(AGrid.ItemColumn), ItemFilter(AGrid)),
-            binds, fields, call.DefinitionsOnly());
-    });
-    return r;
+    binds << document << document << ItemBinds(AGrid, kind);
+    return FieldRows(server, call, fields,
+                     QStringLiteral("SELECT %1 FROM %2 M LEFT JOIN %3 R ON R.%4 = M.ID AND R.DOCUMENT_ID = ? WHERE "
+                                    "EXISTS (SELECT 1 FROM DOCUMENT D WHERE D.ID = ? AND COALESCE(D.DELETED, 'N') <> 'Y') "
+                                    "AND %5 ORDER BY M.ID")
+                         .arg(select.join(QStringLiteral(", ")), QString::fromLatin1(AGrid.Items), table,
+                              QString::fromLatin1(AGrid.ItemColumn), ItemFilter(AGrid)),
+                     binds);
 }
 
 void CreateSchema(TKalmoraServer &server)
@@ -141,9 +127,11 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    for (const TItemGrid &grid : ItemGrids)
+    for (const TItemGrid &grid : ItemGrids) {
         server.RegisterFunction(Documentation, QString::fromLatin1(grid.Function),
                                 [&grid](TKalmoraServer &s, TCall &call) { return ItemGridRows(s, call, grid); });
+        server.StoreListedRows(QString::fromLatin1(grid.Table));
+    }
 }
 
 const QString DemoFunctionalTest = QStringLiteral("Oswestry Disability Index");
@@ -252,7 +240,7 @@ void LoadItemRows(TKalmoraServer &server)
             for (const char *name : form.Grids)
                 for (const TItemGrid &grid : ItemGrids)
                     if (QLatin1String(grid.Function) == QLatin1String(name))
-                        AddMissingRows(db, grid, form.Document, form.Kind, true);
+                        AddMissingRows(db, grid, form.Document, form.Kind);
     });
 }
 

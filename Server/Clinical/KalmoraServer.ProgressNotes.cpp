@@ -4,6 +4,7 @@
 // completed, and completing or signing it.
 #include "Core/KalmoraServer.h"
 
+#include "Clinical/KalmoraServer.ClinicalIntegrity.h"
 #include "Exceptions.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
@@ -114,10 +115,18 @@ TSOAReply ClientStorage(TKalmoraServer &server, TCall &call)
 }
 
 // "DeleteStorage" (storage): the stored file goes; nothing when it is not there.
+// A locked document's own copy is no portal file: deleting it is refused.
 TSOAReply DeleteStorage(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("DOC_STORAGE"), 4);
-    server.Exec(QStringLiteral("DELETE FROM DOC_STORAGE WHERE ID = ?"), {VarToInt(call.Arg(0))});
+    const TKalmoraServer::TRowGuard guard = server.RowGuard(QStringLiteral("DOC_STORAGE"), call.Session);
+    const int storage = VarToInt(call.Arg(0));
+    server.Run([&](QSqlDatabase &db) {
+        if (guard)
+            guard(db, {TKalmoraServer::TRowWrite::TKind::Delete, QStringLiteral("DOC_STORAGE"),
+                       QStringList{QStringLiteral("ID")}, QVariantList{storage}, {}, {}});
+        SQLExec(db, QStringLiteral("DELETE FROM DOC_STORAGE WHERE ID = ?"), {storage});
+    });
     return Value(true);
 }
 
@@ -227,9 +236,12 @@ int Completeness(const QString &ALetter)
 // duration, now): stores the letter on the provider's side (provider given)
 // or the co-provider's (provider -1) and answers the note's overall status,
 // the less complete side of the two; "!" when the practice forces the note's
-// service minutes to match the treatment duration and they differ.
+// service minutes to match the treatment duration and they differ. Who may
+// set which status is the note editor's rule; a signed note keeps its
+// provider, doctor and minutes.
 TSOAReply SignProgressNote(TKalmoraServer &server, TCall &call)
 {
+    using namespace KalmoraServerClinicalIntegrity;
     server.CheckWriteRight(call.Session, QStringLiteral("PROGRESS_NOTE"), 2);
     const int note = VarToInt(call.Arg(0));
     const int provider = VarToInt(call.Arg(1));
@@ -238,6 +250,8 @@ TSOAReply SignProgressNote(TKalmoraServer &server, TCall &call)
     if (letter != QLatin1String("C") && letter != QLatin1String("U") && letter != QLatin1String("X"))
         throw Exception(QStringLiteral("Invalid note status <%1>.").arg(letter));
     const QVariant duration = call.Arg(5);
+    const bool primary = provider != -1;
+    const TClinicalRights rights = RightsOf(server, call.Session);
     QString answer;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery n = SQLExec(db, QStringLiteral("SELECT STATUS_PRIMARY, STATUS_SECONDARY, CO_PROVIDERID FROM "
@@ -246,6 +260,21 @@ TSOAReply SignProgressNote(TKalmoraServer &server, TCall &call)
                               {note});
         if (!n.next())
             return;
+        CheckNoteStatus(db, rights, {note, primary, primary ? provider : coProvider, letter});
+        const QVariant doctor = VarToInt(call.Arg(3)) > 0 ? call.Arg(3) : QVariant();
+        TKalmoraServer::TRowWrite header;
+        header.Table = QStringLiteral("PROGRESS_NOTE");
+        header.KeyColumns = QStringList{QStringLiteral("ID")};
+        header.Key = QVariantList{note};
+        if (primary) {
+            header.Columns = QStringList{QStringLiteral("PROVIDER_ID"), QStringLiteral("DOCTOR_ID"),
+                                         QStringLiteral("TREATMENT_DURATION")};
+            header.Values = QVariantList{provider > 0 ? QVariant(provider) : QVariant(), doctor, duration};
+        } else {
+            header.Columns = QStringList{QStringLiteral("CO_PROVIDERID")};
+            header.Values = QVariantList{coProvider > 0 ? QVariant(coProvider) : QVariant()};
+        }
+        CheckWrite(db, rights, header);
         const bool force = SQLScalar(db, QStringLiteral("SELECT FORCE_DURATION_MATCH FROM KALMORA WHERE ID = 1")).toString()
                            == QLatin1String("Y");
         if (force && letter == QLatin1String("C")) {
@@ -258,27 +287,28 @@ TSOAReply SignProgressNote(TKalmoraServer &server, TCall &call)
                 return;
             }
         }
-        const bool primary = provider != -1;
         QString first = n.value(0).toString(), second = n.value(1).toString();
         int co = n.value(2).toInt();
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (primary) {
-            first = letter;
-            SQLExec(db, QStringLiteral("UPDATE PROGRESS_NOTE SET STATUS_PRIMARY = ?, PROVIDER_ID = ?, DOCTOR_ID = ?, "
-                                       "TREATMENT_DURATION = ?, SIGN_TIMESTAMP = CASE WHEN ? = 'C' THEN ? END WHERE ID = ?"),
-                    {letter, provider > 0 ? QVariant(provider) : QVariant(), VarToInt(call.Arg(3)) > 0 ? call.Arg(3) : QVariant(),
-                     duration, letter, stamp, note});
-        } else {
-            second = letter;
-            co = coProvider;
-            SQLExec(db, QStringLiteral("UPDATE PROGRESS_NOTE SET STATUS_SECONDARY = ?, CO_PROVIDERID = ?, "
-                                       "SUPERVISOR_SIGN_TIMESTAMP = CASE WHEN ? = 'C' THEN ? END WHERE ID = ?"),
-                    {letter, coProvider > 0 ? QVariant(coProvider) : QVariant(), letter, stamp, note});
-        }
-        answer = first;
-        if (co > 0 && Completeness(second) < Completeness(first))
-            answer = second.isEmpty() ? QStringLiteral("X") : second;
-        SQLExec(db, QStringLiteral("UPDATE PROGRESS_NOTE SET NOTE_STATUS = ? WHERE ID = ?"), {answer, note});
+        InTransaction(db, [&] {
+            if (primary) {
+                first = letter;
+                SQLExec(db, QStringLiteral("UPDATE PROGRESS_NOTE SET STATUS_PRIMARY = ?, PROVIDER_ID = ?, DOCTOR_ID = ?, "
+                                           "TREATMENT_DURATION = ?, SIGN_TIMESTAMP = CASE WHEN ? = 'C' THEN ? END WHERE "
+                                           "ID = ?"),
+                        QVariantList{letter} + header.Values + QVariantList{letter, stamp, note});
+            } else {
+                second = letter;
+                co = coProvider;
+                SQLExec(db, QStringLiteral("UPDATE PROGRESS_NOTE SET STATUS_SECONDARY = ?, CO_PROVIDERID = ?, "
+                                           "SUPERVISOR_SIGN_TIMESTAMP = CASE WHEN ? = 'C' THEN ? END WHERE ID = ?"),
+                        {letter, header.Values.value(0), letter, stamp, note});
+            }
+            answer = first;
+            if (co > 0 && Completeness(second) < Completeness(first))
+                answer = second.isEmpty() ? QStringLiteral("X") : second;
+            SQLExec(db, QStringLiteral("UPDATE PROGRESS_NOTE SET NOTE_STATUS = ? WHERE ID = ?"), {answer, note});
+        });
     });
     return Value(answer);
 }

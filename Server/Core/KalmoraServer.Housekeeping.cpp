@@ -294,13 +294,17 @@ QVariant KeyArray(const QVariantList &AKeys)
     return KalmoraServerAreaHelpers::IDArray(AKeys);
 }
 
-// Runs one statement in a transaction and answers the rows it touched.
-int Write(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds)
+// Runs one statement in a transaction and answers the rows it touched;
+// ABefore runs first in the same transaction (the table's rules).
+int Write(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
+          const std::function<void()> &ABefore = nullptr)
 {
     if (!db.transaction())
         throw Exception(QStringLiteral("Cannot start a transaction"));
     int affected = 0;
     try {
+        if (ABefore)
+            ABefore();
         affected = SQLExec(db, ASql, ABinds).numRowsAffected();
     } catch (...) {
         db.rollback();
@@ -323,6 +327,45 @@ void EnsureArchiveMarks(QSqlDatabase &db, TTarget &t)
         TKalmoraServer::EnsureColumn(db, t.Table, QStringLiteral("DELETED_BY"), QStringLiteral("INTEGER"));
 }
 
+// The keys of the rows a statement's condition finds.
+QVariantList KeysWhere(QSqlDatabase &db, const TTarget &ATarget, const QString &AWhere, const QVariantList &ABinds)
+{
+    QVariantList keys;
+    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(Quoted(ATarget.Key), Quoted(ATarget.Table), AWhere),
+                          ABinds);
+    while (q.next())
+        keys << q.value(0);
+    return keys;
+}
+
+// Runs the rules of the table on every row a record operation is about to
+// write (nothing when the table keeps none).
+void GuardKeys(QSqlDatabase &db, const TKalmoraServer::TRowGuard &AGuard, const TTarget &ATarget,
+               TKalmoraServer::TRowWrite::TKind AKind, const QVariantList &AKeys,
+               const QList<TAssignment> &ASets = {})
+{
+    if (!AGuard)
+        return;
+    TKalmoraServer::TRowWrite w;
+    w.Kind = AKind;
+    w.Table = ATarget.Table;
+    w.KeyColumns = QStringList{ATarget.Key};
+    for (const TAssignment &a : ASets) {
+        w.Columns << a.Column;
+        w.Values << a.Value;
+    }
+    for (const QVariant &k : AKeys) {
+        w.Key = QVariantList{k};
+        AGuard(db, w);
+    }
+}
+
+TKalmoraServer::TRowGuard TagGuard(TKalmoraServer &server, TKalmoraServer::TCall &call)
+{
+    const TTag *tag = FindTag(call.Arg(0).toString());
+    return tag ? server.RowGuard(QString::fromLatin1(tag->Table), call.Session) : TKalmoraServer::TRowGuard();
+}
+
 // The caller's right on the screen that owns the tag's table, checked before
 // anything is written.
 void CheckTagRight(TKalmoraServer &server, TKalmoraServer::TCall &call, int AMask)
@@ -337,6 +380,7 @@ TSOAReply Archive(TKalmoraServer &server, TKalmoraServer::TCall &call, bool ARes
 {
     // Archiving deletes in the user's eyes; restoring edits the record back.
     CheckTagRight(server, call, ARestore ? 2 : 4);
+    const TKalmoraServer::TRowGuard guard = TagGuard(server, call);
     TSOAReply reply;
     QList<int> offices;
     server.Run([&](QSqlDatabase &db) {
@@ -352,7 +396,11 @@ TSOAReply Archive(TKalmoraServer &server, TKalmoraServer::TCall &call, bool ARes
             binds << QDateTime::currentDateTime() << call.Session.UserID;
         }
         binds << KeyArray(keys);
-        reply.Value = Write(db, sql.arg(Quoted(t.Table), KeyList(t.Key)), binds);
+        reply.Value = Write(db, sql.arg(Quoted(t.Table), KeyList(t.Key)), binds, [&] {
+            GuardKeys(db, guard, t,
+                      ARestore ? TKalmoraServer::TRowWrite::TKind::Restore : TKalmoraServer::TRowWrite::TKind::Archive,
+                      keys);
+        });
         // a day note belongs to the books of its office
         if (t.Table.compare(QLatin1String("SCHEDULING_NOTE"), Qt::CaseInsensitive) == 0)
             for (const QVariant &k : keys)
@@ -369,12 +417,14 @@ TSOAReply Archive(TKalmoraServer &server, TKalmoraServer::TCall &call, bool ARes
 TSOAReply DeleteRecord(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
     CheckTagRight(server, call, 4);
+    const TKalmoraServer::TRowGuard guard = TagGuard(server, call);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         const TTarget t = Target(db, call.Arg(0), false);
         const QVariantList keys = ParseKeys(call.Arg(1));
-        reply.Value =
-            Write(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(Quoted(t.Table), KeyList(t.Key)), {KeyArray(keys)});
+        reply.Value = Write(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(Quoted(t.Table), KeyList(t.Key)),
+                            {KeyArray(keys)},
+                            [&] { GuardKeys(db, guard, t, TKalmoraServer::TRowWrite::TKind::Delete, keys); });
     });
     return reply;
 }
@@ -382,6 +432,7 @@ TSOAReply DeleteRecord(TKalmoraServer &server, TKalmoraServer::TCall &call)
 TSOAReply UpdateRecord(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
     CheckTagRight(server, call, 2);
+    const TKalmoraServer::TRowGuard guard = TagGuard(server, call);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         const TTarget t = Target(db, call.Arg(0), false);
@@ -394,7 +445,7 @@ TSOAReply UpdateRecord(TKalmoraServer &server, TKalmoraServer::TCall &call)
                 throw Exception(QStringLiteral("Unknown column <%1> in <%2>.").arg(a.Column, t.Table));
         };
         QStringList assign, where;
-        QVariantList binds;
+        QVariantList binds, whereBinds;
         for (const TAssignment &a : sets) {
             check(a);
             assign << Quoted(a.Column) + QStringLiteral(" = ?");
@@ -406,14 +457,17 @@ TSOAReply UpdateRecord(TKalmoraServer &server, TKalmoraServer::TCall &call)
                 where << Quoted(c.Column) + QStringLiteral(" IS NULL");
             } else {
                 where << Quoted(c.Column) + QStringLiteral(" = ?");
-                binds << c.Value;
+                whereBinds << c.Value;
             }
         }
-        reply.Value = Write(db,
-                            QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                .arg(Quoted(t.Table), assign.join(QStringLiteral(", ")),
-                                     where.join(QStringLiteral(" AND "))),
-                            binds);
+        const QString condition = where.join(QStringLiteral(" AND "));
+        reply.Value = Write(
+            db, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(Quoted(t.Table), assign.join(QStringLiteral(", ")), condition),
+            binds + whereBinds, [&] {
+                if (guard)
+                    GuardKeys(db, guard, t, TKalmoraServer::TRowWrite::TKind::Update,
+                              KeysWhere(db, t, condition, whereBinds), sets);
+            });
     });
     return reply;
 }

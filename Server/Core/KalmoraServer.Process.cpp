@@ -5,6 +5,7 @@
 #include "Core/KalmoraServer.h"
 
 #include "Exceptions.h"
+#include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"

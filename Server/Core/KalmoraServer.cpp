@@ -43,9 +43,9 @@ bool HiddenColumn(const QString &name)
 // the clear to a user who may carry out the operation: the right the server
 // asks for its writes (a table's, with the mask of 1 add, 2 edit), or the
 // access right of a screen at any office; neither: every signed-in user.
-// Mail, faxes, text messages, eligibility requests and claim files are no
-// such operation: the server sends them ("SendMail", "WiredMessaging",
-// "PostEligibility", "UploadClaimFile").
+// Mail, faxes, text messages, eligibility requests, registry encounters and
+// claim files are no such operation: the server sends them ("SendMail",
+// "WiredMessaging", "PostEligibility", "PostPatient360", "UploadClaimFile").
 struct TSecretOperation
 {
     const char *Key;   // "SERVICE.FUNC"
@@ -269,7 +269,7 @@ std::vector<TKalmoraServerArea> &RegisteredAreas()
 constexpr const char *AreaOrder[] = {
     "AccountByInvoice", "AccountByPayment", "AccountByService", "AccountSummary", "Accounts", "ApplyPayments",
     "ChargePosting", "BillingSheets", "CalendarReport", "Cards", "Claims", "ClientAttendance", "ClientBilling",
-    "ClientDocuments", "Clients", "ClinicalDocuments", "ClinicalReports", "Connectors", "CustomDesigns",
+    "ClientDocuments", "Clients", "ClinicalDocuments", "ClinicalIntegrity", "ClinicalReports", "Connectors", "CustomDesigns",
     "CustomDocuments", "Diagnoses", "Discharge", "DocumentReports", "Eligibility", "EvaluationForms", "Fees",
     "FinancialSummaries", "GroupReports", "Groups", "IncidentPages", "Incidents", "Interest", "Invoices",
     "JournalReports", "LedgerReports", "ListingReports", "Login", "Lookup", "MarketingReports", "Measures",
@@ -480,6 +480,28 @@ void TKalmoraServer::AddSaveCheck(const QString &ATable, TSaveCheck ACheck)
 {
     std::lock_guard g(FLock);
     FSaveChecks[ATable.toUpper()].append(std::move(ACheck));
+}
+
+void TKalmoraServer::StoreListedRows(const QString &ATable)
+{
+    std::lock_guard g(FLock);
+    FListedTables.insert(ATable.toUpper());
+}
+
+void TKalmoraServer::GuardRows(const QString &ATable, TRowGuardMaker AMaker)
+{
+    std::lock_guard g(FLock);
+    FRowGuards.insert(ATable.toUpper(), std::move(AMaker));
+}
+
+TKalmoraServer::TRowGuard TKalmoraServer::RowGuard(const QString &ATable, const TKalmoraServerSession &ASession)
+{
+    TRowGuardMaker maker;
+    {
+        std::lock_guard g(FLock);
+        maker = FRowGuards.value(ATable.trimmed().toUpper());
+    }
+    return maker ? maker(*this, ASession) : TRowGuard();
 }
 
 void TKalmoraServer::FailFunction(const QString &AService, const QString &AFunc, const QString &AErrorText, int ACode)
@@ -1423,34 +1445,6 @@ void InsertRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
             binds);
 }
 
-// A stored value against one a client sent: the client's types differ from
-// SQLite's (a date-time against its text, an integer against a real), so
-// they compare as what they mean. Null and an empty text are the same.
-bool SameValue(const QVariant &AStored, const QVariant &ASent)
-{
-    const bool storedEmpty = AStored.isNull() || !AStored.isValid() || AStored.toString().isEmpty();
-    const bool sentEmpty = ASent.isNull() || !ASent.isValid() || ASent.toString().isEmpty();
-    if (storedEmpty || sentEmpty)
-        return storedEmpty == sentEmpty;
-    const auto isDate = [](const QVariant &v) {
-        return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
-    };
-    if (isDate(AStored) || isDate(ASent))
-        return VarToDateTime(AStored) == VarToDateTime(ASent);
-    const auto number = [](const QVariant &v, bool &ok) {
-        const double d = v.toDouble(&ok);
-        if (ok || v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
-            return d;
-        ok = true; // a money value
-        return VarToFloat(v);
-    };
-    bool a = false, b = false;
-    const double x = number(AStored, a), y = number(ASent, b);
-    if (a && b)
-        return std::fabs(x - y) < 1e-9;
-    return AStored.toString() == ASent.toString();
-}
-
 // The changed fields another user changed as well since the row was read:
 // their columns; the row's key must still find it.
 QStringList ConflictingColumns(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols,
@@ -1469,7 +1463,7 @@ QStringList ConflictingColumns(QSqlDatabase &db, const QString &ATable, const TC
     for (size_t i = 0; i < AChanged.size(); ++i) {
         const int at = ACols.FieldIdx[AChanged[i]];
         const QVariant stored = q.value(int(i));
-        if (!SameValue(stored, AChange.OriginalValues.value(at)) && !SameValue(stored, AChange.Values.value(at)))
+        if (!SameStoredValue(stored, AChange.OriginalValues.value(at)) && !SameStoredValue(stored, AChange.Values.value(at)))
             clashes << ACols.FieldCol[qsizetype(AChanged[i])];
     }
     return clashes;
@@ -1479,25 +1473,36 @@ QStringList ConflictingColumns(QSqlDatabase &db, const QString &ATable, const TC
 // fields of one record both keep theirs. A field another user changed since
 // the row was read is not overwritten: the save fails and the editor keeps
 // the user's change. A row someone else deleted fails the save.
-void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
+// The fields an update writes: those the client changed; a secret sent back
+// as its mask keeps the stored one.
+std::vector<size_t> WrittenFields(const TChangeColumns &ACols, const TSOAChange &AChange)
 {
-    QStringList sets;
-    QVariantList binds;
-    std::vector<size_t> changed;
+    std::vector<size_t> written;
     for (size_t j = 0; j < ACols.FieldIdx.size(); ++j) {
         const QVariant now = AChange.Values.value(ACols.FieldIdx[j]);
         const QVariant was = AChange.OriginalValues.value(ACols.FieldIdx[j]);
         if (now == was && now.isValid() == was.isValid())
             continue;
-        const bool secret = ACols.FieldSecret[j];
-        if (secret && now == KalmoraSecretMask())
+        if (ACols.FieldSecret[j] && now == KalmoraSecretMask())
             continue; // the stored secret stays
+        written.push_back(j);
+    }
+    return written;
+}
+
+void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
+{
+    QStringList sets;
+    QVariantList binds;
+    std::vector<size_t> changed;
+    for (size_t j : WrittenFields(ACols, AChange)) {
+        const QVariant now = AChange.Values.value(ACols.FieldIdx[j]);
         CheckTextSize(ACols, j, now, ATable);
         sets << Quoted(ACols.FieldCol[qsizetype(j)]) + QStringLiteral(" = ?");
         binds << now;
         // A secret read as the mask cannot be compared with the stored one:
         // the new value replaces whatever is stored.
-        if (!(secret && was == KalmoraSecretMask()))
+        if (!(ACols.FieldSecret[j] && AChange.OriginalValues.value(ACols.FieldIdx[j]) == KalmoraSecretMask()))
             changed.push_back(j);
     }
     if (sets.isEmpty())
@@ -1513,6 +1518,43 @@ void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
         db, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(Quoted(ATable), sets.join(QStringLiteral(", ")), where), binds);
     if (q.numRowsAffected() == 0)
         throw Exception(QStringLiteral("Cannot apply changes: the record to update in <%1> is gone.").arg(ATable));
+}
+
+bool RowStored(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
+{
+    QVariantList binds;
+    const QString where = KeyWhere(ACols, AChange.OriginalValues, binds);
+    return SQLExec(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(Quoted(ATable), where), binds).next();
+}
+
+// A row as the table's rules see it before it is written: an insert with
+// every column it writes, an update with the columns it changes, a delete
+// with its key alone.
+TKalmoraServer::TRowWrite RowWrite(const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange,
+                                   bool AInsert)
+{
+    using TKind = TKalmoraServer::TRowWrite::TKind;
+    TKalmoraServer::TRowWrite w;
+    w.Table = ATable;
+    w.Kind = AInsert ? TKind::Insert : AChange.Kind == usDeleted ? TKind::Delete : TKind::Update;
+    const QVariantList &keyValues = AInsert ? AChange.Values : AChange.OriginalValues;
+    for (size_t k = 0; k < ACols.KeyIdx.size(); ++k) {
+        w.KeyColumns << ACols.KeyCols[qsizetype(k)];
+        w.Key << keyValues.value(ACols.KeyIdx[k]);
+    }
+    if (w.Kind == TKind::Delete)
+        return w;
+    std::vector<size_t> fields;
+    if (AInsert)
+        for (size_t j = 0; j < ACols.FieldIdx.size(); ++j)
+            fields.push_back(j);
+    else
+        fields = WrittenFields(ACols, AChange);
+    for (size_t j : fields) {
+        w.Columns << ACols.FieldCol[qsizetype(j)];
+        w.Values << AChange.Values.value(ACols.FieldIdx[j]);
+    }
+    return w;
 }
 
 void DeleteRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
@@ -1610,10 +1652,12 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     }
     if (table.contains(QLatin1Char(';')) || !ValidIdentifier(table))
         return TSOAReply::Error(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(head.TableName));
+    bool listed = false;
     {
         std::lock_guard g(FLock);
         if (!FWritableTables.contains(table))
             return TSOAReply::Error(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(table));
+        listed = FListedTables.contains(table);
     }
     // A user's own settings row is his to write without a screen's right.
     if (table != QLatin1String("USER_SETTINGS"))
@@ -1632,6 +1676,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     std::unique_lock largeTurn(FLargeSaves, std::defer_lock);
     if (ACall.Request.Changes.size() > KalmoraServerLocal::LargeSaveBytes)
         largeTurn.lock();
+    const TRowGuard guard = RowGuard(table, ACall.Session);
     TSOAReply reply;
     Run([&](QSqlDatabase &db) {
         const TChangeColumns cols = ChangeColumns(db, changes, table, changeKeys, served, computed);
@@ -1645,7 +1690,12 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
                 return;
             }
             for (const TSOAChange &c : changes.Changes) {
-                if (c.Kind == usInserted)
+                // A listed row saved the first time is stored now.
+                const bool insert = c.Kind == usInserted
+                                    || (c.Kind == usModified && listed && !RowStored(db, table, cols, c));
+                if (guard && (insert || c.Kind == usModified || c.Kind == usDeleted))
+                    guard(db, RowWrite(table, cols, c, insert));
+                if (insert)
                     InsertRow(db, table, cols, c);
                 else if (c.Kind == usModified)
                     UpdateRow(db, table, cols, c);

@@ -142,6 +142,36 @@ public:
     // with the text the user reads.
     using TSaveCheck = std::function<void(const TSOAChangeSet &)>;
     void AddSaveCheck(const QString &ATable, TSaveCheck ACheck);
+    // Tables whose rows are listed before they are stored (every item of a
+    // grid, with the scores kept so far): a save of such a row that is not
+    // stored yet stores it, so that reading the list never has to write.
+    void StoreListedRows(const QString &ATable);
+
+    // One row a write is about to change, as the rules of its table see it.
+    struct TRowWrite
+    {
+        enum class TKind { Insert, Update, Delete, Archive, Restore };
+        TKind Kind = TKind::Update;
+        QString Table;
+        // The row's key as stored (an insert's as sent).
+        QStringList KeyColumns;
+        QVariantList Key;
+        // The columns the write sets, with their new values.
+        QStringList Columns;
+        QVariantList Values;
+    };
+    // The rules an area keeps on the rows of a table, whatever function
+    // writes them. Made for one call (the rights they need are read then,
+    // before the database run) and run on the database thread inside the
+    // write's transaction before each row is written; raising refuses the
+    // whole write. The generic apply, "UpdateRecord", "DeleteRecord",
+    // "ArchiveRecord" and "RestoreRecord" run them; a handler that writes
+    // such a table itself runs RowGuard too.
+    using TRowGuard = std::function<void(QSqlDatabase &, const TRowWrite &)>;
+    using TRowGuardMaker = std::function<TRowGuard(TKalmoraServer &, const TKalmoraServerSession &)>;
+    void GuardRows(const QString &ATable, TRowGuardMaker AMaker);
+    // The table's rules for this caller; empty when the table has none.
+    TRowGuard RowGuard(const QString &ATable, const TKalmoraServerSession &ASession);
     // Adds the column (SQLite type text, e.g. "VARCHAR(16)") unless the table
     // has it; raises Exception for a table that does not exist.
     void EnsureColumn(const QString &ATable, const QString &AColumn, const QString &AType);
@@ -245,8 +275,9 @@ public:
     // them for (the client's own card payments).
     bool MaySeeSecrets(const TCall &ACall);
 
-    // A call that acts outside the server (sends mail, a text message) acts
-    // once however often its request arrives: a request ID the session sent
+    // A call that acts outside the server (sends mail, a text message) or
+    // makes a record (a new document) acts once however often its request
+    // arrives: a request ID the session sent
     // before answers the reply kept then, without acting again (a resend that
     // comes while the first still acts waits for it); the same ID with other
     // arguments is refused. Without an ID the call just acts.
@@ -321,6 +352,8 @@ private:
     QSet<QString> FWritableTables;
     QHash<QString, QList<TSaveCheck>> FSaveChecks; // by table
     std::mutex FLargeSaves; // held by the large save on its way to the database
+    QSet<QString> FListedTables;
+    QHash<QString, TRowGuardMaker> FRowGuards;
     QHash<QString, TKalmoraServerSession> FSessions; // by token
     QHash<QString, QList<int>> FTableModules;
     int FClockOffset = 0;        // seconds

@@ -5,6 +5,7 @@
 #include "Currency.h"
 #include "Exceptions.h"
 #include "Finally.h"
+#include "Variants.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <future>
 
 namespace {
@@ -294,4 +296,38 @@ bool HiddenColumnName(const QString &AName)
 {
     return AName == QLatin1String("PW") || AName == QLatin1String("PW_HASH") || AName == QLatin1String("PW_SALT")
            || AName == QLatin1String("PASSWORD") || AName == QLatin1String("TOKEN");
+}
+
+// A stored value against one a client sent: the client's types differ from
+// SQLite's (a date-time against its text, an integer against a real), so
+// they compare as what they mean. Null and an empty text are the same; two
+// binary values are the same only byte for byte.
+bool SameStoredValue(const QVariant &AStored, const QVariant &ASent)
+{
+    const auto empty = [](const QVariant &v) {
+        return v.isNull() || !v.isValid()
+               || (v.typeId() == QMetaType::QByteArray ? v.toByteArray().isEmpty() : v.toString().isEmpty());
+    };
+    const bool storedEmpty = empty(AStored), sentEmpty = empty(ASent);
+    if (storedEmpty || sentEmpty)
+        return storedEmpty == sentEmpty;
+    if (AStored.typeId() == QMetaType::QByteArray && ASent.typeId() == QMetaType::QByteArray)
+        return AStored.toByteArray() == ASent.toByteArray();
+    const auto isDate = [](const QVariant &v) {
+        return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
+    };
+    if (isDate(AStored) || isDate(ASent))
+        return VarToDateTime(AStored) == VarToDateTime(ASent);
+    const auto number = [](const QVariant &v, bool &ok) {
+        const double d = v.toDouble(&ok);
+        if (ok || v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
+            return d;
+        ok = true; // a money value
+        return VarToFloat(v);
+    };
+    bool a = false, b = false;
+    const double x = number(AStored, a), y = number(ASent, b);
+    if (a && b)
+        return std::fabs(x - y) < 1e-9;
+    return AStored.toString() == ASent.toString();
 }

@@ -103,6 +103,9 @@ void RunInTransaction(TKalmoraServer &AServer, const std::function<void(QSqlData
 // A value as SQLite keeps it: dates and times as ISO text, Currency as a
 // number, Booleans as 0/1.
 QVariant SQLValue(const QVariant &v);
+// Whether a value a client sent is the one stored (SQLite's types are not the
+// client's: a date-time against its text, an integer against a real).
+bool SameStoredValue(const QVariant &AStored, const QVariant &ASent);
 // Column names such as ORDER or GROUP are SQL words: always quoted.
 QString Quoted(const QString &AName);
 // Columns whose values never leave the server (password hashes, tokens).

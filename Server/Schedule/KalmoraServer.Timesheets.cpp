@@ -2,8 +2,10 @@
 // (its hours, block length and state: open, "F" finalized, "P" posted) and
 // its time blocks, built from the provider's appointments of the day the
 // first time the day is opened. Finalized timesheets become charge rows for
-// the posting, which marks them posted once its batch is committed. Hours
-// move and blocks are inserted only where no entry is lost.
+// the posting; an entry is charged once a committed charge of its batch
+// took it, and a timesheet is posted once every entry is charged, so an
+// entry the posting skipped is offered again. Hours move and blocks are
+// inserted only where no entry is lost.
 #include "Schedule/KalmoraServer.Schedule.h"
 
 #include "DateUtils.h"
@@ -291,9 +293,9 @@ TSOAReply InsertTimeSheet(TKalmoraServer &server, TCall &call)
 }
 
 // "FinalizeTimeSheet" (TimeSheetHeaderID, UserID): finalizes an open
-// timesheet and opens a finalized one again. RESULT 1 done, 0 not found,
-// -1 posted already, -2 a block without status, -6 with FEE_ID a block's fee
-// that timesheets may not charge.
+// timesheet and opens a finalized one again. RESULT 1 done, -1 posted
+// already, -3 a block without status, -5 not found, -6 with FEE_ID a block's
+// fee that timesheets may not charge.
 TSOAReply FinalizeTimeSheet(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("TimeSheetHeaderID"), QStringLiteral("UserID")});
@@ -306,7 +308,9 @@ TSOAReply FinalizeTimeSheet(TKalmoraServer &server, TCall &call)
         QVariant fee;
         const QVariant state =
             SQLScalar(db, QStringLiteral("SELECT COALESCE(STATUS, '') FROM TIMESHEET_HEADER WHERE ID = ?"), {header});
-        if (!call.DefinitionsOnly() && state.isValid()) {
+        if (!call.DefinitionsOnly() && !state.isValid())
+            result = -5;
+        else if (!call.DefinitionsOnly()) {
             const QString status = state.toString();
             if (status == QLatin1String("P"))
                 result = -1;
@@ -328,7 +332,7 @@ TSOAReply FinalizeTimeSheet(TKalmoraServer &server, TCall &call)
                                                "T.TIMESHEET_HEADERID = ? AND F.NOT_ALLOWED_ON_TIMESHEET_ENTRY = 'Y' "
                                                "ORDER BY T.START_TIME, T.ID LIMIT 1"),
                                 {header});
-                result = open > 0 ? -2 : fee.isValid() && !fee.isNull() ? -6 : 1;
+                result = open > 0 ? -3 : fee.isValid() && !fee.isNull() ? -6 : 1;
                 if (result == 1)
                     SQLExec(db,
                             QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'F', FINALIZED_BY = ?, FINALIZED_AT "
@@ -365,21 +369,24 @@ struct TChargeEntry
     int End = 0;
     int Duration = 0;
     QString Description;
+    QList<int> Blocks;
 };
 
-// The entries of the finalized timesheets in reach, in day and time order.
-QList<TChargeEntry> ChargeEntries(QSqlDatabase &db, int AProviderID, const QDate &AUpTo)
+// The entries not charged yet of the finalized timesheets in reach (of one
+// timesheet when AHeaderID is above 0), in day and time order.
+QList<TChargeEntry> ChargeEntries(QSqlDatabase &db, int AProviderID, const QDate &AUpTo, int AHeaderID = 0)
 {
     QSqlQuery q = SQLExec(
         db,
-        QStringLiteral("SELECT H.ID AS HEADER_ID, H.TIMESHEET_DATE, H.PROVIDER_ID, H.LOCATION_ID, H.INTERVAL, "
+        QStringLiteral("SELECT H.ID AS HEADER_ID, H.TIMESHEET_DATE, H.PROVIDER_ID, H.LOCATION_ID, H.INTERVAL, T.ID, "
                        "T.START_TIME, T.END_TIME, T.FEE_ID, T.INCIDENT_ID, COALESCE(T.APPOINTMENT_ID, 0) AS "
                        "APPOINTMENT_ID, F.DESCRIPTION FROM TIMESHEET_HEADER H JOIN TIME_SHEET T ON "
                        "T.TIMESHEET_HEADERID = H.ID LEFT JOIN FEE F ON F.ID = T.FEE_ID WHERE H.STATUS = 'F' AND "
-                       "H.TIMESHEET_DATE <= ? AND (? < 1 OR H.PROVIDER_ID = ?) AND T.STATUS IN ('O', 'E') AND "
-                       "T.FEE_ID > 0 AND T.INCIDENT_ID > 0 ORDER BY H.TIMESHEET_DATE, H.PROVIDER_ID, H.ID, "
-                       "T.START_TIME, T.ID"),
-        {IsoDateText(AUpTo), AProviderID, AProviderID});
+                       "H.TIMESHEET_DATE <= ? AND (? < 1 OR H.PROVIDER_ID = ?) AND (? < 1 OR H.ID = ?) AND T.STATUS "
+                       "IN ('O', 'E') AND T.FEE_ID > 0 AND T.INCIDENT_ID > 0 AND NOT EXISTS (SELECT 1 FROM "
+                       "TIMESHEET_CHARGED X WHERE X.TIMESHEET_ID = T.ID) ORDER BY H.TIMESHEET_DATE, H.PROVIDER_ID, "
+                       "H.ID, T.START_TIME, T.ID"),
+        {IsoDateText(AUpTo), AProviderID, AProviderID, AHeaderID, AHeaderID});
     const TServerRow row(q);
     QList<TChargeEntry> entries;
     while (q.next()) {
@@ -390,9 +397,11 @@ QList<TChargeEntry> ChargeEntries(QSqlDatabase &db, int AProviderID, const QDate
         if (last && last->Header == row.Int(QStringLiteral("HEADER_ID")) && last->Fee == row.Int(QStringLiteral("FEE_ID"))
             && last->Incident == row.Int(QStringLiteral("INCIDENT_ID")) && start < last->End) {
             last->Duration += interval;
+            last->Blocks << row.Int(QStringLiteral("ID"));
             continue;
         }
         TChargeEntry e;
+        e.Blocks << row.Int(QStringLiteral("ID"));
         e.Header = row.Int(QStringLiteral("HEADER_ID"));
         e.Day = row.Date(QStringLiteral("TIMESHEET_DATE"));
         e.Provider = row.Int(QStringLiteral("PROVIDER_ID"));
@@ -408,9 +417,57 @@ QList<TChargeEntry> ChargeEntries(QSqlDatabase &db, int AProviderID, const QDate
     return entries;
 }
 
+// Marks the entries of a finalized timesheet that a committed charge of
+// ABatch took (same incident, fee, provider, day and length; each charge
+// takes one entry) and posts the timesheet when no entry is left uncharged.
+// True when it was posted.
+bool SettleTimesheet(QSqlDatabase &db, int AHeaderID, int ABatch)
+{
+    bool charged = true;
+    for (const TChargeEntry &e : ChargeEntries(db, -1, QDate(9999, 12, 31), AHeaderID)) {
+        const QVariant charge = SQLScalar(
+            db,
+            QStringLiteral("SELECT MIN(T.ID) FROM SERVICE_TRANSACTION T WHERE T.BATCH_ID = ? AND T.BATCH_COMMITTED = "
+                           "'Y' AND T.INCIDENT_ID = ? AND T.FEE_ID = ? AND T.PROVIDER_ID = ? AND "
+                           "substr(T.SERVICE_DATE, 1, 10) = ? AND T.DURATION = ? AND NOT EXISTS (SELECT 1 FROM "
+                           "TIMESHEET_CHARGED X WHERE X.TRANSACTION_ID = T.ID)"),
+            {ABatch, e.Incident, e.Fee, e.Provider, IsoDateText(e.Day), e.Duration});
+        if (charge.isNull() || charge.toInt() <= 0) {
+            charged = false;
+            continue;
+        }
+        for (const int block : e.Blocks)
+            SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_CHARGED (TIMESHEET_ID, TRANSACTION_ID) VALUES (?, ?)"),
+                    {block, charge});
+    }
+    if (charged)
+        SQLExec(db, QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'P' WHERE ID = ? AND STATUS = 'F'"),
+                {AHeaderID});
+    return charged;
+}
+
+// Settles the finalized timesheets that remember ABatch (every batch when
+// ABatch is 0); the number posted.
+int SettleBatch(QSqlDatabase &db, int ABatch)
+{
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT ID, BATCH_ID FROM TIMESHEET_HEADER WHERE STATUS = 'F' AND BATCH_ID > 0 "
+                                         "AND (? = 0 OR BATCH_ID = ?) ORDER BY ID"),
+                          {ABatch, ABatch});
+    QList<QPair<int, int>> headers;
+    while (q.next())
+        headers << qMakePair(q.value(0).toInt(), q.value(1).toInt());
+    int posted = 0;
+    for (const auto &[header, batch] : headers)
+        posted += SettleTimesheet(db, header, batch) ? 1 : 0;
+    return posted;
+}
+
 // "TIMESHEET_CHARGE" (ProviderID (-1 all), UpToDate, CheckModifiers): one
 // row per service to charge from the finalized timesheets up to the date,
 // all in one new batch that the timesheets remember for "PostTimeSheet".
+// What an earlier batch committed is settled first, so that a posting whose
+// timesheets were never marked charges nothing twice.
 TSOAReply TimeSheetCharge(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ProviderID"), QStringLiteral("UpToDate"), QStringLiteral("CheckModifiers")});
@@ -423,6 +480,7 @@ TSOAReply TimeSheetCharge(TKalmoraServer &server, TCall &call)
         TKalmoraCatalogueRowsWriter writer(Schedule, QStringLiteral("TIMESHEET_CHARGE"));
         if (!call.DefinitionsOnly() && upTo.isValid()) {
             db.transaction();
+            SettleBatch(db, 0);
             const QList<TChargeEntry> entries = ChargeEntries(db, provider, upTo);
             const int batch = entries.isEmpty() ? 0 : NextBatch(db);
             for (const TChargeEntry &e : entries) {
@@ -455,25 +513,18 @@ TSOAReply TimeSheetCharge(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
-// "PostTimeSheet" (batch): the finalized timesheets whose charges the batch
-// committed are posted; the answer counts them.
+// "PostTimeSheet" (batch): the entries the batch's committed charges took
+// are marked charged, and the timesheets of the batch with every entry
+// charged are posted; the answer counts them. A timesheet with an entry the
+// posting skipped stays finalized, to be posted again.
 TSOAReply PostTimeSheet(TKalmoraServer &server, TCall &call)
 {
     RequireAccessRight(server, call, PostRight, QStringLiteral("post timesheets"));
     const int batch = VarToInt(call.Arg(0));
     int posted = 0;
-    server.Run([&](QSqlDatabase &db) {
-        if (batch < 1 || SQLScalar(db,
-                                   QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND "
-                                                  "BATCH_COMMITTED = 'Y'"),
-                                   {batch})
-                                 .toInt()
-                             == 0)
-            return;
-        posted = SQLExec(db, QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'P' WHERE BATCH_ID = ? AND STATUS = 'F'"),
-                         {batch})
-                     .numRowsAffected();
-    });
+    if (batch < 1)
+        return Value(posted);
+    RunInTransaction(server, [&](QSqlDatabase &db) { posted = SettleBatch(db, batch); });
     return Value(posted);
 }
 
@@ -712,6 +763,8 @@ void CreateSchema(TKalmoraServer &server)
                      {"END_TIME", "INTEGER"}, {"APPOINTMENT_ID", "INTEGER"}, {"GROUP_INDEX", "INTEGER"},
                      {"ORIGINAL_FEEID", "INTEGER"}, {"ORIGINAL_INCIDENTID", "INTEGER"},
                      {"DESCRIPTION", "VARCHAR(128)"}, {"APPOINTMENT_CLIENTNAME", "VARCHAR(128)"}});
+        // The blocks a committed charge took: charged once, never offered again.
+        EnsureTable(db, QStringLiteral("TIMESHEET_CHARGED"), {{"TIMESHEET_ID", "INTEGER"}, {"TRANSACTION_ID", "INTEGER"}});
         EnsureTable(db, QStringLiteral("TIMESHEET_ACTIVITYHEADER"),
                     {{"CLIENT_ID", "INTEGER"}, {"INCIDENT_ID", "INTEGER"}, {"PROVIDER_ID", "INTEGER"},
                      {"TIMESHEET_DATE", "DATE"}, {"COMMENTS", "VARCHAR(8192)"}, {"DELETED", "VARCHAR(1)"},
@@ -723,6 +776,9 @@ void CreateSchema(TKalmoraServer &server)
         SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS TIMESHEET_HEADER_GONE AFTER DELETE ON "
                                    "TIMESHEET_HEADER BEGIN DELETE FROM TIME_SHEET WHERE TIMESHEET_HEADERID = OLD.ID; "
                                    "END"));
+        // A block's ID may come again once it is gone; its mark must not.
+        SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS TIME_SHEET_GONE AFTER DELETE ON TIME_SHEET BEGIN "
+                                   "DELETE FROM TIMESHEET_CHARGED WHERE TIMESHEET_ID = OLD.ID; END"));
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <exception>
 #include <thread>
+#include <utility>
 
 void KalmoraWaitOffThread(const std::function<void()> &AWork)
 {
@@ -27,10 +28,16 @@ void KalmoraWaitOffThread(const std::function<void()> &AWork)
         std::rethrow_exception(failure);
 }
 
+QVariantList KalmoraWithRequestID(QVariantList AArgs)
+{
+    AArgs << QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return AArgs;
+}
+
 QVariant KalmoraCallActingOnce(TKalmoraCustomResources &AResources, const QString &AService, const QString &AFunc,
                                QVariantList AArgs)
 {
-    AArgs << QUuid::createUuid().toString(QUuid::WithoutBraces);
+    AArgs = KalmoraWithRequestID(std::move(AArgs));
     TKalmoraAppTransportClient *transport = AResources.TransportClient();
     if (!transport)
         return AResources.CallFunc(AService, AFunc, AArgs);

@@ -13,6 +13,11 @@ class TKalmoraCustomResources;
 // window stays painted); an exception of AWork passes on from here.
 void KalmoraWaitOffThread(const std::function<void()> &AWork);
 
+// AArgs with a fresh request ID after them, for a function the server runs
+// once per ID (it makes a record, mails, texts): every resend of the same
+// list, the request API's own retry included, answers what the first did.
+QVariantList KalmoraWithRequestID(QVariantList AArgs);
+
 // Calls the function with a fresh request ID after AArgs, so the server acts
 // once however often the request arrives. Over the resources' transport the
 // call waits off this thread and goes once more when its reply was lost;

@@ -82,3 +82,8 @@ QString TKalmoraX12Writer::AsciiUpper(const QString &AText)
             c = QChar(c.unicode() - 'a' + 'A');
     return text;
 }
+
+QString TKalmoraX12Writer::Upper(const QString &AText)
+{
+    return AText.toUpper();
+}

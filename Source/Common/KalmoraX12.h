@@ -52,6 +52,10 @@ public:
     static QString TransactionNumber(qint64 ANumber);
     // Letters a-z become A-Z; nothing else changes, whatever the user's locale.
     static QString AsciiUpper(const QString &AText);
+    // Every letter in upper case, accented ones too ("Peña" gives "PEÑA"), by
+    // the Unicode rules rather than a locale's, so that a code's "i" never
+    // turns into a dotted capital.
+    static QString Upper(const QString &AText);
 
 private:
     QStringList FSegments;

@@ -1,7 +1,9 @@
 #include "Accounts/KalmoraPayorAccountView.h"
 
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
+#include "Finally.h"
 #include "Grid/OrbelGrid.h"
+#include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.Charges.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Records/KalmoraClientDialogs.h"
@@ -196,6 +198,25 @@ void TKalmoraPayorAccountViewForm::ClearSearch()
     FSearchResults.clear();
     FSearchIndex = -1;
     ViewGrid()->update();
+}
+
+void TKalmoraPayorAccountViewForm::RunSearchWith(const std::function<QVariant()> &ACall, bool AWaitBox)
+{
+    ClearSearch();
+    QVariant answer;
+    {
+        if (AWaitBox && KalmoraCustomResources)
+            KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while searching..."));
+        const TFinally closeWait([AWaitBox] {
+            if (AWaitBox && KalmoraCustomResources)
+                KalmoraCustomResources->EndWait();
+        });
+        answer = ACall();
+    }
+    FSearchResults = VarToLines(answer);
+    ViewGrid()->update();
+    if (!SearchFirst() && edtClientName->isVisible() && edtClientName->isEnabled())
+        edtClientName->setFocus();
 }
 
 bool TKalmoraPayorAccountViewForm::GoToSearchResult(int AIndex)

@@ -127,6 +127,10 @@ protected:
     void AddTransferTargets(int AIncident, const std::function<bool()> &AEnabled,
                             const std::function<void(int ATarget)> &ATransfer);
 
+    // A search: the hits are the ID lines ACall answers (in the wait box when
+    // AWaitBox asks for it); the first hit shows, or without one the client
+    // name box takes the focus.
+    void RunSearchWith(const std::function<QVariant()> &ACall, bool AWaitBox);
     // The text to search for, asked in the small search dialog; false when cancelled.
     bool AskSearchText(const QString &ACaption, const QString &ALabel, QString &AText);
 

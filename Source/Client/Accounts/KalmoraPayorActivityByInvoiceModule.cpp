@@ -517,22 +517,12 @@ void TKalmoraPayorActivityByInvoiceModuleForm::UpdateInvoiceStatus(bool AWithAmo
 
 void TKalmoraPayorActivityByInvoiceModuleForm::RunSearch(const QString &AFunc, const QString &AText, bool AWaitBox)
 {
-    ClearSearch();
-    QVariant answer;
-    {
-        if (AWaitBox && KalmoraCustomResources)
-            KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while searching..."));
-        const TFinally closeWait([AWaitBox] {
-            if (AWaitBox && KalmoraCustomResources)
-                KalmoraCustomResources->EndWait();
-        });
-        answer = CallFunc(KalmoraPayorActivityByInvoiceModuleLocal::Operation, AFunc,
-                          {PayorID(), AText.trimmed().toUpper(), cbxOption->currentData().toString()});
-    }
-    FSearchResults = VarToLines(answer);
-    grdInvoices->update();
-    if (!SearchFirst() && edtClientName->isVisible() && edtClientName->isEnabled())
-        edtClientName->setFocus();
+    RunSearchWith(
+        [&] {
+            return CallFunc(KalmoraPayorActivityByInvoiceModuleLocal::Operation, AFunc,
+                            {PayorID(), AText.trimmed().toUpper(), cbxOption->currentData().toString()});
+        },
+        AWaitBox);
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::SearchByDialog(const QString &ACaption, const QString &ALabel,

@@ -64,14 +64,13 @@ bool TKalmoraPayorActivityByServiceModuleForm::InvoiceCandidates(const TStringLi
         for (ds ? ds->First() : void(); ds && !ds->Eof(); ds->Next())
             take(ds->FieldByName(QStringLiteral("ID"))->AsInteger());
     }
-    bool linesFlagged = FTransactionFeeSelections->Count() > 0;
+    // Any flagged line asks for these lines only, a transfer-to line too,
+    // though only lines with an ID of their own can be invoiced.
+    const bool linesFlagged = FTransactionFeeSelections->Count() > 0 || FTransferSelections->Count() > 0;
     for (int i = 0; i < FTransactionFeeSelections->Count(); ++i)
         take(FTransactionFeeSelections->Strings(i).toInt());
     for (int i = 0; i < FTransferSelections->Count(); ++i)
-        if (const int id = FTransferSelections->Strings(i).toInt(); id > 0) {
-            linesFlagged = true;
-            take(id);
-        }
+        take(FTransferSelections->Strings(i).toInt());
     std::sort(found.begin(), found.end());
     ACandidates.clear();
     for (const int id : found)
@@ -204,10 +203,10 @@ void TKalmoraPayorActivityByServiceModuleForm::GatherPaymentLines(
             choose(&ATemporary.back()->Transaction, QStringLiteral("I%1").arg(incident->IncidentID));
         }
     }
+    // Flagged transfer lines of either direction count, as the fallback of Payments takes them.
     for (const TStringList *list : {FTransactionFeeSelections, FTransferSelections})
         for (int i = 0; i < list->Count(); ++i)
-            if (auto *t = static_cast<TKalmoraTransaction *>(list->Objects(i)); t && t->ID > 0
-                && (t->TransType == ttFee || t->TransType == ttTransferFrom))
+            if (auto *t = static_cast<TKalmoraTransaction *>(list->Objects(i)); t && t->ID > 0)
                 choose(t, QStringLiteral("S%1").arg(t->Parent() ? t->Parent()->ID : 0));
 }
 
@@ -449,22 +448,22 @@ void TKalmoraPayorActivityByServiceModuleForm::DeleteServices()
     if (!KalmoraCustomResources->ShowConfirmation(question))
         return;
     bool changed = false;
-    // What was deleted before a failure is reloaded all the same.
+    // What was deleted before a failure is reloaded all the same: each step
+    // notes its change as it is made.
     const TFinally reload([this, &changed] {
         if (changed)
             ClearFlagsAndUpdate();
     });
     QStringList claims;
-    changed = DeleteFlagged(header, claims);
+    DeleteFlagged(header, claims, changed);
     VoidClaims(claims);
 }
 
 // Long: the kinds are deleted in this order and share the claim list.
-bool TKalmoraPayorActivityByServiceModuleForm::DeleteFlagged(int AHeaderToVoid, QStringList &AClaims)
+void TKalmoraPayorActivityByServiceModuleForm::DeleteFlagged(int AHeaderToVoid, QStringList &AClaims, bool &AChanged)
 {
     namespace L = KalmoraPayorActivityByServiceModuleActionsLocal;
     constexpr int ClaimStyle = 21;
-    bool changed = false;
     const auto serviceFlagged = [this](const TKalmoraTransaction *t) {
         return t && t->Parent() && FTransactionSelections->IndexOf(QString::number(t->Parent()->ID)) >= 0;
     };
@@ -487,13 +486,13 @@ bool TKalmoraPayorActivityByServiceModuleForm::DeleteFlagged(int AHeaderToVoid, 
         if (!ids.isEmpty() && ValidateTransactionsDelete(ids.join(QLatin1Char(',')), true, true)) {
             AClaims << found;
             CallFunc(L::Operation, QStringLiteral("DeleteTransactions"), {TKalmoraAccountFlags::Keys(FTransactionSelections)});
-            changed = true;
+            AChanged = true;
         }
     }
     if (FPaymentSelections->Count() > 0 && Access(20015)) {
         if (const QStringList ids = lines(FPaymentSelections, false, false, nullptr); !ids.isEmpty()) {
             CallFunc(L::Operation, QStringLiteral("UnapplyPayments"), {ids.join(QLatin1Char(','))});
-            changed = true;
+            AChanged = true;
         }
     }
     if (FOverpaymentSelections->Count() > 0 && Access(20014)) {
@@ -502,7 +501,7 @@ bool TKalmoraPayorActivityByServiceModuleForm::DeleteFlagged(int AHeaderToVoid, 
         else
             CallFunc(L::Operation, QStringLiteral("VoidPayments"),
                      {TKalmoraAccountFlags::Keys(FOverpaymentSelections), QString(), -1, QString(), QString(), location});
-        changed = true;
+        AChanged = true;
     }
     if (FTransferSelections->Count() > 0 && Access(20011)) {
         AClaims.clear();
@@ -511,7 +510,7 @@ bool TKalmoraPayorActivityByServiceModuleForm::DeleteFlagged(int AHeaderToVoid, 
         if (!ids.isEmpty() && ValidateTransactionsDelete(ids.join(QLatin1Char(',')), true, true)) {
             AClaims << found;
             CallFunc(L::Operation, QStringLiteral("DeleteTransfers"), {ids.join(QLatin1Char(','))});
-            changed = true;
+            AChanged = true;
         }
     }
     if (FInvoiceSelections->Count() > 0 && Access(20013)) {
@@ -526,11 +525,10 @@ bool TKalmoraPayorActivityByServiceModuleForm::DeleteFlagged(int AHeaderToVoid, 
         }
         if (!numbers.isEmpty() && ValidateInvoiceEdit(numbers.join(QLatin1Char(',')))) {
             AClaims << found;
-            changed = VarToInt(CallFunc(L::Operation, QStringLiteral("DeleteInvoices"), {numbers.join(QLatin1Char(','))})) >= 0
-                      || changed;
+            AChanged = VarToInt(CallFunc(L::Operation, QStringLiteral("DeleteInvoices"), {numbers.join(QLatin1Char(','))})) >= 0
+                      || AChanged;
         }
     }
-    return changed;
 }
 
 void TKalmoraPayorActivityByServiceModuleForm::VoidClaims(QStringList AClaims)
@@ -642,7 +640,7 @@ QVariant TKalmoraPayorActivityByServiceModuleForm::FindClientBySIN(const QVarian
     return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, true, [this] {
         QString text;
         if (AskSearchText(QStringLiteral("Find client by SSN"), QStringLiteral("SSN"), text))
-            RunSearch(QStringLiteral("SearchClientBySIN"), text);
+            RunSearch(QStringLiteral("SearchClientBySIN"), text, true);
     });
 }
 

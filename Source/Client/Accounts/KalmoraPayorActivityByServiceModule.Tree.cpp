@@ -432,16 +432,16 @@ void TKalmoraPayorActivityByServiceModuleForm::RunClientSearch()
     RunSearch(QStringLiteral("SearchClientByActivity"), edtClientName->text());
 }
 
-void TKalmoraPayorActivityByServiceModuleForm::RunSearch(const QString &AFunc, const QString &AText)
+void TKalmoraPayorActivityByServiceModuleForm::RunSearch(const QString &AFunc, const QString &AText, bool AWaitBox)
 {
     const QString text = AText.trimmed();
     if (text.isEmpty())
         return;
-    ClearSearch();
-    FSearchResults = VarToLines(CallFunc(QStringLiteral("SERVICE_CONTACT"), AFunc,
-                                         {PayorID(), text.toUpper(), cbxOption->currentData().toString(), LocationContext()}));
-    grdTransactions->update();
-    if (!SearchFirst() && edtClientName->isVisible() && edtClientName->isEnabled())
-        edtClientName->setFocus();
+    RunSearchWith(
+        [&] {
+            return CallFunc(QStringLiteral("SERVICE_CONTACT"), AFunc,
+                            {PayorID(), text.toUpper(), cbxOption->currentData().toString(), LocationContext()});
+        },
+        AWaitBox);
 }
 

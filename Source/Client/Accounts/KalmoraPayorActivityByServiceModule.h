@@ -94,8 +94,8 @@ public:
     void UpdateStatus(bool AWithAmounts = true);
     void RunClientSearch();
     // A search function of "SERVICE_CONTACT" (payor, text, option, location)
-    // whose incident IDs become the hits.
-    void RunSearch(const QString &AFunc, const QString &AText);
+    // whose incident IDs become the hits; AWaitBox shows the wait box while it runs.
+    void RunSearch(const QString &AFunc, const QString &AText, bool AWaitBox = false);
 
     // ---- actions -----------------------------------------------------------------------
     // Invoices the payor's unbilled lines (those flagged, or all), one
@@ -193,8 +193,9 @@ private:
     // The flagged unapplied payments' keys, then the flagged payments'.
     QStringList FlaggedPaymentKeys() const;
     bool InvoiceCandidates(const TStringList &AUnbilled, QStringList &ACandidates);
-    // The deletion's steps after the question; true when any call was made.
-    bool DeleteFlagged(int AHeaderToVoid, QStringList &AClaims);
+    // The deletion's steps after the question; AChanged turns true as soon
+    // as a call is made, so a later step's failure still reloads.
+    void DeleteFlagged(int AHeaderToVoid, QStringList &AClaims, bool &AChanged);
     // Tries to void the claims (last first); warns about those that stay.
     void VoidClaims(QStringList AClaims);
 

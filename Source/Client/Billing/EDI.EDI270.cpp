@@ -145,12 +145,15 @@ void TEDI270Submitter::AddName(const QString &AEntityCode, const QString &AEntit
                                const QString &AFirst, const QString &AMiddle, const QString &AQualifier,
                                const QString &AIdentifier)
 {
+    using W = TKalmoraX12Writer;
+    // Names and IDs are as typed: a separator in them must not split the segment.
     // A dependent carries no identifier: its name ends the segment.
     if (AEntityCode == QLatin1String("03"))
-        FEDI270.AddTrimmed({QStringLiteral("NM1"), AEntityCode, AEntityType, ALast, AFirst, AMiddle});
+        FEDI270.AddTrimmed({QStringLiteral("NM1"), AEntityCode, AEntityType, W::Value(ALast), W::Value(AFirst),
+                            W::Value(AMiddle)});
     else
-        FEDI270.Add({QStringLiteral("NM1"), AEntityCode, AEntityType, ALast, AFirst, AMiddle, QString(), QString(),
-                     AQualifier, AIdentifier});
+        FEDI270.Add({QStringLiteral("NM1"), AEntityCode, AEntityType, W::Value(ALast), W::Value(AFirst),
+                     W::Value(AMiddle), QString(), QString(), AQualifier, W::Value(AIdentifier)});
 }
 
 void TEDI270Submitter::AddSubscriber()
@@ -214,8 +217,9 @@ QString TEDI270Submitter::Data()
                  W::TransactionNumber(FTransactionControlNumber)});
     FEDI270.Add({QStringLiteral("GE"), QStringLiteral("1"), QString::number(FGroupControlNumber)});
     FEDI270.Add({QStringLiteral("IEA"), QStringLiteral("1"), W::InterchangeNumber(FInterchangeControlNumber)});
-    // Names, IDs and the running mode reach the clearing house in upper case.
-    return W::AsciiUpper(FEDI270.Text());
+    // Names, IDs and the running mode reach the clearing house in upper case,
+    // accented letters too: a name must not go out half in lower case.
+    return W::Upper(FEDI270.Text());
 }
 
 QString TEDI270Submitter::DataLine()

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <optional>
 #include <unordered_map>
 
 namespace KalmoraInvoiceStylesUSClaimsLocal {
@@ -50,6 +51,8 @@ public:
     // The rows' fields are looked up once per name, not once per value.
     using TFields = std::unordered_map<const char *, TField *>;
     TClaimRow(TDataSet *ARow, TFields &AFields) : FRow(ARow), FFields(&AFields) {}
+    // Whether the rows have the field (the 4010 rows lack the 5010 ones).
+    bool Has(const char *AField) const { return FRow->FindField(QLatin1String(AField)) != nullptr; }
     QString Raw(const char *AField) const { return Field(AField)->AsString(); }
     QString S(const char *AField) const { return W::Value(Raw(AField)); }
     QString T(const char *AField) const { return S(AField).trimmed(); }
@@ -207,6 +210,210 @@ QStringList TKalmora837PInvoiceStyle::FormatCityStateZip(const QString &ACity, c
     return state.isEmpty() ? QStringList{city} : QStringList{city, state};
 }
 
+// ------------------------------------------------------------- claim check
+
+bool TKalmora837PInvoiceStyle::IsValidNPI(const QString &ANPI)
+{
+    if (ANPI.size() != 10)
+        return false;
+    for (QChar c : ANPI)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    // The check digit of the card issuer's prefix 80840 and the first nine.
+    const QString payload = QStringLiteral("80840") + ANPI.left(9);
+    int sum = 0;
+    for (qsizetype i = payload.size() - 1, doubled = 1; i >= 0; --i, doubled ^= 1) {
+        int digit = payload.at(i).digitValue() * (doubled ? 2 : 1);
+        sum += digit > 9 ? digit - 9 : digit;
+    }
+    return (10 - sum % 10) % 10 == ANPI.at(9).digitValue();
+}
+
+namespace KalmoraInvoiceStylesUSClaimsLocal {
+
+// What one claim lacks, each in a sentence the way the eligibility request
+// names what it misses.
+class TClaimCheck
+{
+public:
+    explicit TClaimCheck(bool A5010) : F5010(A5010) {}
+    QStringList Reasons;
+    void Claim(const TClaimRow &ARow);
+    void Line(const TClaimRow &ARow, int ANumber);
+
+private:
+    void Missing(const QString &AValue, const QString &AWhat)
+    {
+        if (AValue.trimmed().isEmpty())
+            Reasons << AWhat + QStringLiteral(" is missing.");
+    }
+    void Address(const TClaimRow &ARow, const QString &AWho, const char *AStreet, const char *ACity, const char *AState,
+                 const char *APostal);
+    void NPI(const QString &AWho, const QString &ANPI, bool ARequired);
+    void Parties(const TClaimRow &ARow);
+    bool F5010;
+    int FDiagnoses = 0;
+};
+
+void TClaimCheck::Address(const TClaimRow &ARow, const QString &AWho, const char *AStreet, const char *ACity,
+                          const char *AState, const char *APostal)
+{
+    const QString who = AWho + QStringLiteral("'s ");
+    Missing(ARow.T(AStreet), who + QStringLiteral("Street"));
+    Missing(ARow.T(ACity), who + QStringLiteral("City"));
+    const QString state = ARow.T(AState);
+    if (state.isEmpty())
+        Reasons << who + QStringLiteral("State is missing.");
+    else if (state.size() != 2 || !state.at(0).isLetter() || !state.at(1).isLetter())
+        Reasons << who + QStringLiteral("State \"%1\" is not a state's code.").arg(state);
+    const qsizetype digits = TKalmora837PInvoiceStyle::PostalDigits(ARow.S(APostal)).size();
+    if (digits == 0)
+        Reasons << who + QStringLiteral("Zip Code is missing.");
+    else if (digits != 5 && digits != 9)
+        Reasons << who + QStringLiteral("Zip Code \"%1\" must have 5 or 9 digits.").arg(ARow.T(APostal));
+}
+
+void TClaimCheck::NPI(const QString &AWho, const QString &ANPI, bool ARequired)
+{
+    if (ANPI.isEmpty()) {
+        if (ARequired)
+            Reasons << AWho + QStringLiteral(" NPI is missing.");
+    } else if (!TKalmora837PInvoiceStyle::IsValidNPI(ANPI)) {
+        Reasons << AWho + QStringLiteral(" NPI \"%1\" is not a valid NPI.").arg(ANPI);
+    }
+}
+
+// The subscriber, and the patient when that is someone else.
+void TClaimCheck::Parties(const TClaimRow &ARow)
+{
+    Missing(ARow.T("INSURED_LASTNAME"), QStringLiteral("Subscriber's Last Name"));
+    Missing(ARow.T("INSURED_FIRSTNAME"), QStringLiteral("Subscriber's First Name"));
+    Missing(ARow.T("INSURED_IDNUMBER"), QStringLiteral("Policy ID Number"));
+    const bool self = ARow.Raw("INSURED_RELATIONCODE") == QLatin1String("18");
+    const QString who = self ? QStringLiteral("Subscriber") : QStringLiteral("Patient");
+    if (!self) {
+        Missing(ARow.T("CLIENT_LASTNAME"), QStringLiteral("Patient's Last Name"));
+        Missing(ARow.T("CLIENT_FIRSTNAME"), QStringLiteral("Patient's First Name"));
+    }
+    if (self)
+        Address(ARow, who, "INSURED_STREET", "INSURED_CITY", "INSURED_REGIONCODE", "INSURED_POSTALCODE");
+    else
+        Address(ARow, who, "CLIENT_STREET", "CLIENT_CITY", "CLIENT_REGIONCODE", "CLIENT_POSTALCODE");
+    if (ARow.Date(self ? "INSURED_BIRTHDAY" : "CLIENT_BIRTHDAY").isEmpty())
+        Reasons << who + QStringLiteral("'s Birthdate is missing.");
+    Missing(ARow.T(self ? "INSURED_GENDER" : "CLIENT_GENDER"), who + QStringLiteral("'s Gender"));
+}
+
+void TClaimCheck::Claim(const TClaimRow &ARow)
+{
+    if (ARow.T("SUBMITTER_ID").isEmpty() || ARow.T("RECEIVER_ID").isEmpty())
+        Reasons << QStringLiteral("SenderID and ReceiverID must be set.");
+    Missing(ARow.T("PAYOR_NAME"), QStringLiteral("Payor's Name"));
+    if (ARow.T("PAYOR_IDENTIFIER").isEmpty())
+        Reasons << QStringLiteral("Payor \"%1\" requires a valid Identifier.").arg(ARow.T("PAYOR_NAME"));
+    Missing(ARow.T("BILLINGPROVIDER_LASTNAME"), QStringLiteral("Billing Provider's Name"));
+    NPI(QStringLiteral("Billing Provider"), ARow.T("BILLINGOFFICE_NPI"), true);
+    Address(ARow, QStringLiteral("Billing Provider"), "BILLINGOFFICE_STREET", "BILLINGOFFICE_CITY",
+            "BILLINGOFFICE_REGIONCODE", "BILLINGOFFICE_POSTALCODE");
+    const QString tax = TKalmora837PInvoiceStyle::DigitsOnly(ARow.S("BILLINGLOCATION_TAXID"), 0);
+    if (tax.isEmpty())
+        Reasons << QStringLiteral("Billing Provider's Tax ID is missing.");
+    else if (tax.size() != 9)
+        Reasons << QStringLiteral("Billing Provider's Tax ID \"%1\" must have 9 digits.").arg(ARow.T("BILLINGLOCATION_TAXID"));
+    if (F5010 && (!ARow.T("PAYTO_NAME").isEmpty() || !ARow.T("PAYTO_STREET").isEmpty()))
+        Address(ARow, QStringLiteral("Pay-to Provider"), "PAYTO_STREET", "PAYTO_CITY", "PAYTO_REGIONCODE", "PAYTO_POSTALCODE");
+    Parties(ARow);
+    Missing(ARow.T("CLIENT_FILENUMBER"), QStringLiteral("Patient Account Number"));
+    Missing(ARow.T("SERVICE_PLACE"), QStringLiteral("Place of Service"));
+    for (const QString &code : TKalmora837PInvoiceStyle::RemovePeriods(ARow.Raw("HEALTHCARE_CODES")).split(W::ElementSeparator))
+        FDiagnoses += code.section(W::ComponentSeparator, 1).trimmed().isEmpty() ? 0 : 1;
+    if (FDiagnoses == 0)
+        Reasons << QStringLiteral("Diagnosis Code is missing.");
+    if (ARow.I("PHYSICIAN_ID") > 0)
+        NPI(QStringLiteral("Referring Provider"), ARow.T("PHYSICIAN_NPI"), false);
+    if (ARow.Y("SHOW_LOOP2310B"))
+        NPI(QStringLiteral("Rendering Provider"), ARow.T("RENDERINGPROVIDER_NPI"), false);
+    // The facility is written where it is not the billing office (never for
+    // a home visit in the older file).
+    if (ARow.I("SERVICEOFFICE_ID") != ARow.I("BILLINGOFFICE_ID") && (F5010 || ARow.Raw("SERVICE_PLACE") != QLatin1String("12"))) {
+        Address(ARow, QStringLiteral("Service Facility"), "SERVICEOFFICE_STREET", "SERVICEOFFICE_CITY",
+                "SERVICEOFFICE_REGIONCODE", "SERVICEOFFICE_POSTALCODE");
+        NPI(QStringLiteral("Service Facility"), ARow.T("SERVICEOFFICE_NPI"), false);
+    }
+}
+
+void TClaimCheck::Line(const TClaimRow &ARow, int ANumber)
+{
+    const QString line = QStringLiteral("Line %1: ").arg(ANumber);
+    Missing(ARow.T("FEE_CODE"), line + QStringLiteral("Procedure Code"));
+    if (ARow.Date("SERVICE_DATE").isEmpty())
+        Reasons << line + QStringLiteral("Service Date is missing.");
+    if (ARow.I("UNITS_OR_VISITS") <= 0)
+        Reasons << line + QStringLiteral("Units must be more than 0.");
+    // Each pointer names one of the claim's diagnoses, counted from 1.
+    const QString pointers = ARow.Raw("DIAGNOSIS_POINTER").trimmed();
+    if (pointers.isEmpty())
+        Reasons << line + QStringLiteral("Diagnosis Pointer is missing.");
+    for (const QString &pointer : pointers.split(W::ComponentSeparator, Qt::SkipEmptyParts)) {
+        bool number = false;
+        const int at = pointer.trimmed().toInt(&number);
+        if (!number || at < 1 || at > FDiagnoses) {
+            Reasons << line + QStringLiteral("Diagnosis Pointer \"%1\" names no diagnosis of the claim.").arg(pointers);
+            break;
+        }
+    }
+    if (ARow.Y("SHOW_LOOP2420A"))
+        NPI(line + QStringLiteral("Rendering Provider"), ARow.T("PROVIDER_NPI"), false);
+    if (F5010 && ARow.I("TREATMENTLOCATION_ID") > 0)
+        Address(ARow, line + QStringLiteral("Service Facility"), "TREATMENTLOCATION_STREET", "TREATMENTLOCATION_CITY",
+                "TREATMENTLOCATION_REGIONCODE", "TREATMENTLOCATION_POSTALCODE");
+}
+
+} // namespace KalmoraInvoiceStylesUSClaimsLocal
+
+QList<TKalmoraHeldBackClaim> TKalmora837PInvoiceStyle::CheckClaims(TDataSet *ARows) const
+{
+    using namespace KalmoraInvoiceStylesUSClaimsLocal;
+    QList<TKalmoraHeldBackClaim> held;
+    TClaimRow::TFields fields;
+    std::optional<TClaimCheck> check;
+    TKalmoraHeldBackClaim claim;
+    int line = 0;
+    const auto close = [&] {
+        if (check && !check->Reasons.isEmpty()) {
+            claim.Reasons = check->Reasons;
+            held << claim;
+        }
+    };
+    for (ARows->First(); !ARows->Eof(); ARows->Next()) {
+        const TClaimRow row(ARows, fields);
+        const qint64 invoice = row.I("INVOICE_NUMBER");
+        if (!check || invoice != claim.Invoice) {
+            close();
+            check.emplace(StyleNumber() == TKalmora837P5010InvoiceStyle::InvoiceStyle());
+            claim = TKalmoraHeldBackClaim();
+            claim.Invoice = invoice;
+            claim.Client = row.T("CLIENT_LASTNAME") + QStringLiteral(", ") + row.T("CLIENT_FIRSTNAME");
+            line = 0;
+            check->Claim(row);
+        }
+        check->Line(row, ++line);
+    }
+    close();
+    return held;
+}
+
+QString TKalmora837PInvoiceStyle::HeldBackText(const QList<TKalmoraHeldBackClaim> &AClaims)
+{
+    if (AClaims.isEmpty())
+        return QString();
+    QStringList lines{AClaims.size() == 1 ? QStringLiteral("1 invoice was held back and is not in the file:")
+                                          : QStringLiteral("%1 invoices were held back and are not in the file:").arg(AClaims.size())};
+    for (const TKalmoraHeldBackClaim &claim : AClaims)
+        lines << QStringLiteral("Invoice %1 (%2): %3").arg(claim.Invoice).arg(claim.Client, claim.Reasons.join(QLatin1Char(' ')));
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 // ------------------------------------------------------------- row walk
 
 namespace KalmoraInvoiceStylesUSClaimsLocal {
@@ -222,7 +429,7 @@ public:
     {
     }
     virtual ~TClaimFile() = default;
-    QString Build(TDataSet *ARows, int &ASets);
+    QString Build(TDataSet *ARows, int &ASets, const QSet<qint64> &ALeftOut);
 
 protected:
     virtual void SetHeader(const TClaimRow &ARow) = 0;
@@ -232,6 +439,8 @@ protected:
     virtual void ServiceLine(const TClaimRow &ARow) = 0;
     void N3(const QStringList &AStreet);
     void N4(const QStringList &AElements) { FOut.Add(QStringList{QStringLiteral("N4")} + AElements); }
+    // LX: the claim's service lines count from 1, whatever their rows' IDs.
+    void LineNumber() { FOut.Add({QStringLiteral("LX"), Count(++FLine)}); }
     W FOut;
 
 private:
@@ -249,39 +458,46 @@ private:
     const char *FGuide;
     qsizetype FSetStart = 0;
     qint64 FOpenInvoice = 0;
+    int FLine = 0;
 };
 
-QString TClaimFile::Build(TDataSet *ARows, int &ASets)
+QString TClaimFile::Build(TDataSet *ARows, int &ASets, const QSet<qint64> &ALeftOut)
 {
     ASets = 0;
     FOut.Clear();
-    ARows->First();
-    if (ARows->Eof())
-        return QString();
     TClaimRow::TFields fields;
-    Isa(TClaimRow(ARows, fields));
-    Gs(TClaimRow(ARows, fields));
     bool open = false;
-    for (; !ARows->Eof(); ARows->Next()) {
+    QString group;
+    qint64 interchange = 0;
+    for (ARows->First(); !ARows->Eof(); ARows->Next()) {
         const TClaimRow row(ARows, fields);
         const qint64 invoice = row.I("INVOICE_NUMBER");
+        if (ALeftOut.contains(invoice))
+            continue;
+        if (!open) {
+            Isa(row);
+            Gs(row);
+        }
         if (!open || invoice != FOpenInvoice) {
             if (open)
                 CloseSet();
             ++ASets;
             FSetStart = FOut.Count();
             FOpenInvoice = invoice;
+            FLine = 0;
             open = true;
             SetHeader(row);
             Claim(row);
         }
         ServiceLine(row);
+        group = row.T("GROUP_CONTROLNUMBER");
+        interchange = row.I("INTERCHANGE_CONTROLNUMBER");
     }
+    if (!open)
+        return QString();
     CloseSet();
-    ARows->Last();
-    const TClaimRow last(ARows, fields);
-    FOut.Add({QStringLiteral("GE"), Count(ASets), last.T("GROUP_CONTROLNUMBER")});
-    FOut.Add({QStringLiteral("IEA"), QStringLiteral("1"), W::InterchangeNumber(last.I("INTERCHANGE_CONTROLNUMBER"))});
+    FOut.Add({QStringLiteral("GE"), Count(ASets), group});
+    FOut.Add({QStringLiteral("IEA"), QStringLiteral("1"), W::InterchangeNumber(interchange)});
     return FileText(FOut);
 }
 
@@ -346,11 +562,20 @@ QStringList ClaimTail(const TClaimRow &ARow, const QString &AProgram)
     return tail;
 }
 
+// SV107: the line's diagnosis pointers, a composite when there are several.
+QString DiagnosisPointers(const TClaimRow &ARow)
+{
+    QStringList pointers = ARow.Raw("DIAGNOSIS_POINTER").split(W::ComponentSeparator);
+    for (QString &pointer : pointers)
+        pointer = W::Value(pointer).trimmed();
+    return pointers.join(W::ComponentSeparator);
+}
+
 QStringList Sv1(const TClaimRow &ARow, const QString &AProcedure, bool ADropLeadingZero)
 {
     QStringList e{QStringLiteral("SV1"), AProcedure, ARow.Amount("SERVICE_CHARGE", ADropLeadingZero),
                   ARow.S("MEASUREMENT_CODE"), Count(ARow.I("UNITS_OR_VISITS")), QString(), QString(),
-                  ARow.S("DIAGNOSIS_POINTER")};
+                  DiagnosisPointers(ARow)};
     const QString epsdt = ARow.Raw("IS_EPSDT").trimmed().toUpper();
     if (epsdt == QLatin1String("Y") || epsdt == QLatin1String("T") || epsdt == QLatin1String("TRUE"))
         e << QString() << QStringLiteral("N") << QString() << QStringLiteral("Y");
@@ -630,7 +855,7 @@ namespace KalmoraInvoiceStylesUSClaimsLocal {
 
 void T5010File::ServiceLine(const TClaimRow &ARow)
 {
-    FOut.Add({QStringLiteral("LX"), Count(ARow.I("SERVICE_ID"))});
+    LineNumber();
     FOut.Add(Sv1(ARow, Procedure(ARow, true, true), true));
     if (ARow.I("LINE_PWK_COUNT") > 0)
         FOut.AddSegments(ARow.Raw("LINE_PWK"));
@@ -695,10 +920,10 @@ void T5010File::LineAdjudication(const TClaimRow &ARow)
 
 } // namespace KalmoraInvoiceStylesUSClaimsLocal
 
-QString TKalmora837P5010InvoiceStyle::BuildFile(TDataSet *ARows, int &ASets) const
+QString TKalmora837P5010InvoiceStyle::BuildFile(TDataSet *ARows, int &ASets, const QSet<qint64> &ALeftOut) const
 {
     KalmoraInvoiceStylesUSClaimsLocal::T5010File file;
-    return file.Build(ARows, ASets);
+    return file.Build(ARows, ASets, ALeftOut);
 }
 
 QStringList TKalmora837P5010InvoiceStyle::OtherSubscriberInsuranceTypeCodes()
@@ -823,10 +1048,15 @@ QString TKalmora837PInvoiceStyle::Process(TStrings *ADataSets, TStrings *AParame
                                              {InvoiceQueueID(), BatchID()}));
     if (!rows)
         return QString();
+    // A claim a payer would refuse is kept out of the file and named.
+    const QList<TKalmoraHeldBackClaim> held = CheckClaims(rows.get());
+    QSet<qint64> leftOut;
+    for (const TKalmoraHeldBackClaim &claim : held)
+        leftOut << claim.Invoice;
     int sets = 0;
-    const QString text = BuildFile(rows.get(), sets);
+    const QString text = BuildFile(rows.get(), sets, leftOut);
     if (sets == 0) {
-        Deliver(QString(), 0);
+        Deliver(QString(), 0, HeldBackText(held));
         return QString();
     }
     const QString path = FinalFileName(GetEDIFileName());
@@ -835,7 +1065,7 @@ QString TKalmora837PInvoiceStyle::Process(TStrings *ADataSets, TStrings *AParame
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush())
         throw Exception(QStringLiteral("Cannot create the file \"%1\".").arg(path));
     file.close();
-    Deliver(path, sets);
+    Deliver(path, sets, HeldBackText(held));
     return QString();
 }
 
@@ -960,8 +1190,14 @@ void TKalmora837P5010InvoiceStyle::UploadToClearingHouse(const QString &APath, i
     }
 }
 
-void TKalmora837P5010InvoiceStyle::Deliver(const QString &APath, int ASets)
+void TKalmora837P5010InvoiceStyle::Deliver(const QString &APath, int ASets, const QString &AHeldBack)
 {
+    if (APath.isEmpty() && !AHeldBack.isEmpty()) {
+        // Every claim held back: no file, nothing sent.
+        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("EDI837P5010A1"),
+                                            QStringLiteral("No EDI837P5010A1 invoice has been prepared!"), AHeldBack);
+        return;
+    }
     QString content;
     bool sent = false;
     if (APath.isEmpty()) {
@@ -977,6 +1213,8 @@ void TKalmora837P5010InvoiceStyle::Deliver(const QString &APath, int ASets)
                        : QStringLiteral("Failed to send file \"%1\" to %2.\r\n\r\nThe error (%3) is: %4.")
                              .arg(APath, FClearingHouseSetting.Name, QString::number(code), message);
     }
+    if (!AHeldBack.isEmpty())
+        content += QStringLiteral("\r\n\r\n") + AHeldBack;
     KalmoraCustomResources->ShowMessage(
         mtInformation, QStringLiteral("EDI837P5010A1"),
         QStringLiteral("EDI837P5010A1 invoice%1 been prepared%2 successfully!")
@@ -1167,7 +1405,7 @@ void T4010File::OtherPayer(const TClaimRow &ARow)
 
 void T4010File::ServiceLine(const TClaimRow &ARow)
 {
-    FOut.Add({QStringLiteral("LX"), Count(ARow.I("SERVICE_ID"))});
+    LineNumber();
     const QString procedure = Procedure(ARow, false, false);
     FOut.Add(Sv1(ARow, procedure, false));
     FOut.Add({QStringLiteral("DTP"), QStringLiteral("472"), QStringLiteral("D8"), ARow.Date("SERVICE_DATE")});
@@ -1198,20 +1436,28 @@ void T4010File::ServiceLine(const TClaimRow &ARow)
 
 } // namespace KalmoraInvoiceStylesUSClaimsLocal
 
-QString TKalmora837P4010InvoiceStyle::BuildFile(TDataSet *ARows, int &ASets) const
+QString TKalmora837P4010InvoiceStyle::BuildFile(TDataSet *ARows, int &ASets, const QSet<qint64> &ALeftOut) const
 {
     KalmoraInvoiceStylesUSClaimsLocal::T4010File file;
-    return file.Build(ARows, ASets);
+    return file.Build(ARows, ASets, ALeftOut);
 }
 
-void TKalmora837P4010InvoiceStyle::Deliver(const QString &APath, int ASets)
+void TKalmora837P4010InvoiceStyle::Deliver(const QString &APath, int ASets, const QString &AHeldBack)
 {
-    if (APath.isEmpty())
+    const QString title = QStringLiteral("EDI837P4010A1");
+    if (APath.isEmpty()) {
+        if (!AHeldBack.isEmpty())
+            KalmoraCustomResources->ShowMessage(mtWarning, title, QStringLiteral("No EDI837P4010A1 invoice has been prepared!"),
+                                                AHeldBack);
         return;
+    }
+    QString content = QStringLiteral("Please check the file \"%1\".").arg(APath);
+    if (!AHeldBack.isEmpty())
+        content += QStringLiteral("\r\n\r\n") + AHeldBack;
     KalmoraCustomResources->ShowMessage(
-        mtInformation, QStringLiteral("EDI837P4010A1"),
+        mtInformation, title,
         QStringLiteral("EDI837P4010A1 invoice%1 been prepared successfully!").arg(ASets >= 2 ? QStringLiteral("s have") : QStringLiteral(" has")),
-        QStringLiteral("Please check the file \"%1\".").arg(APath));
+        content);
 }
 
 QStringList TKalmora837P4010InvoiceStyle::OtherSubscriberInsuranceTypeCodes()

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 
 class TDataSet;
 
@@ -152,6 +153,15 @@ constexpr TSeam<QString(const QString &ATitle, const QString &AFolder, const QSt
 // The upload's client settings: SFTPClientSetup (KalmoraClaimUpload.h).
 } // namespace KalmoraClaimFileSeams
 
+// A claim kept out of its file: the invoice, its client ("Last, First") and
+// why, one reason a sentence.
+struct TKalmoraHeldBackClaim
+{
+    qint64 Invoice = 0;
+    QString Client;
+    QStringList Reasons;
+};
+
 // The clearing house a batch is sent to; ID 0 or less: save only.
 struct TClearingHouseSetting
 {
@@ -191,19 +201,33 @@ public:
     // The elements of a 5010 N4: city, state and zip; the empty tail left out.
     static QStringList FormatCityStateZip(const QString &ACity, const QString &AState, const QString &APostal);
 
+    // Whether a text is an NPI: ten digits whose last is the check digit of
+    // the other nine.
+    static bool IsValidNPI(const QString &ANPI);
+    // The claims of the rows (an invoice's rows together) that lack what a
+    // payer needs to take them: names, IDs, NPIs, addresses with a state and
+    // a 5- or 9-digit ZIP code, a diagnosis for every line to point at.
+    QList<TKalmoraHeldBackClaim> CheckClaims(TDataSet *ARows) const;
+    // What the user is told of the held-back claims; empty for none.
+    static QString HeldBackText(const QList<TKalmoraHeldBackClaim> &AClaims);
+
     // The file's full path: the user's folder and, unless names are assigned
     // automatically, the save dialog's choice (a cancel keeps the automatic name).
     QString GetEDIFileName() const;
-    // The claim file of the rows; ASets answers the transaction sets written.
-    virtual QString BuildFile(TDataSet *ARows, int &ASets) const = 0;
+    // The claim file of the rows but those of the invoices ALeftOut;
+    // ASets answers the transaction sets written.
+    QString BuildFile(TDataSet *ARows, int &ASets) const { return BuildFile(ARows, ASets, {}); }
+    virtual QString BuildFile(TDataSet *ARows, int &ASets, const QSet<qint64> &ALeftOut) const = 0;
 
 protected:
     virtual int StyleNumber() const = 0;
     virtual QString ClaimRows() const = 0;
     virtual void BeforeClaimRows() {}
     virtual QString FinalFileName(const QString &APath) const { return APath; }
-    // Sends the written file where the style sends it and tells the user.
-    virtual void Deliver(const QString &APath, int ASets) = 0;
+    // Sends the written file where the style sends it and tells the user,
+    // with the claims held back (AHeldBack, empty for none); no path: no
+    // file was written.
+    virtual void Deliver(const QString &APath, int ASets, const QString &AHeldBack) = 0;
 };
 
 class TKalmora837P4010InvoiceStyle : public TKalmora837PInvoiceStyle
@@ -212,12 +236,13 @@ public:
     using TKalmora837PInvoiceStyle::TKalmora837PInvoiceStyle;
     static int InvoiceStyle() { return 9; }
     static QStringList OtherSubscriberInsuranceTypeCodes();
-    QString BuildFile(TDataSet *ARows, int &ASets) const override;
+    using TKalmora837PInvoiceStyle::BuildFile;
+    QString BuildFile(TDataSet *ARows, int &ASets, const QSet<qint64> &ALeftOut) const override;
 
 protected:
     int StyleNumber() const override { return 9; }
     QString ClaimRows() const override { return QStringLiteral("I837P4010"); }
-    void Deliver(const QString &APath, int ASets) override;
+    void Deliver(const QString &APath, int ASets, const QString &AHeldBack) override;
 };
 
 class TKalmora837P5010InvoiceStyle : public TKalmora837PInvoiceStyle
@@ -226,7 +251,8 @@ public:
     using TKalmora837PInvoiceStyle::TKalmora837PInvoiceStyle;
     static int InvoiceStyle() { return 17; }
     static QStringList OtherSubscriberInsuranceTypeCodes();
-    QString BuildFile(TDataSet *ARows, int &ASets) const override;
+    using TKalmora837PInvoiceStyle::BuildFile;
+    QString BuildFile(TDataSet *ARows, int &ASets, const QSet<qint64> &ALeftOut) const override;
 
     // Element AIndex of a "*"-separated segment (0 the segment id).
     static QString GetElement(const QString &ASegment, int AIndex);
@@ -244,7 +270,7 @@ protected:
     QString ClaimRows() const override { return QStringLiteral("I837P5010"); }
     void BeforeClaimRows() override;
     QString FinalFileName(const QString &APath) const override;
-    void Deliver(const QString &APath, int ASets) override;
+    void Deliver(const QString &APath, int ASets, const QString &AHeldBack) override;
 
 private:
     TClearingHouseSetting FClearingHouseSetting;

@@ -9,8 +9,7 @@
 #include "FormControls/OrbelLabel.h"
 #include "Graphics/OrbelGradient.h"
 #include "Kalmora.Resources.Core.h"
-#include "Kalmora3rdPartyClients.h"
-#include "KalmoraHTTPS.h"
+#include "KalmoraOutsideCall.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Shell/KalmoraResources.h"
@@ -35,24 +34,6 @@ const TKalmoraModuleRegistrar<TKalmoraPatient360Module> Registrar;
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Title = QStringLiteral("Patient 360 submission");
 
-// The registry post over the program's HTTPS client, made for the one request.
-class THttpsTransport : public TKalmoraPatient360Transport
-{
-public:
-    QByteArray PostJson(const QString &AUrl, const QByteArray &ABody) override
-    {
-        TKalmoraHTTPSClient client;
-        client.SetTimeout(60);
-        client.Post(AUrl, QStringLiteral("application/json"), QString::fromUtf8(ABody));
-        return client.ResponseBytes();
-    }
-};
-
-std::unique_ptr<TKalmoraPatient360Transport> NewHttpsTransport()
-{
-    return std::make_unique<THttpsTransport>();
-}
-
 void Show(TMsgDlgType AType, const QString &AInstruction, const QString &AContent,
           const QString &ATitle = Title)
 {
@@ -69,6 +50,7 @@ TKalmoraPatient360Encounter Encounter(TDataSet *ARow)
 {
     TKalmoraPatient360Encounter e;
     e.Email = Text(ARow, "PATIENT360_EMAIL");
+    // Only whether the account has a password: the server never tells which.
     e.Password = Text(ARow, "PATIENT360_PASSWORD");
     e.MeasureNumber = Text(ARow, "MEASURE_NUMBER");
     e.NPI = Text(ARow, "NPI");
@@ -253,10 +235,6 @@ void TKalmoraPatient360DialogModuleForm::btnSubmitClick()
 
 bool TKalmoraPatient360DialogModuleForm::SubmitRows(TDataSet *ARows)
 {
-    const QString baseUrl = TKalmoraConnectorSettings::FromText(
-                                VarToStr(CallFunc(KalmoraPatient360DialogModuleLocal::Lookup,
-                                                  QStringLiteral("ConnectorSettings"))))
-                                .Patient360Url;
     const int count = ARows->RecordCount();
     lblProgress->setVisible(count > 1);
     bool sent = false;
@@ -265,7 +243,7 @@ bool TKalmoraPatient360DialogModuleForm::SubmitRows(TDataSet *ARows)
         for (ARows->First(); !ARows->Eof(); ARows->Next()) {
             lblProgress->setText(QStringLiteral("%1 of %2").arg(++number).arg(count));
             lblProgress->repaint();
-            sent = SubmitRow(ARows, baseUrl) || sent;
+            sent = SubmitRow(ARows) || sent;
         }
     } catch (...) {
         // What the registry already accepted is recorded before the error is told.
@@ -276,7 +254,7 @@ bool TKalmoraPatient360DialogModuleForm::SubmitRows(TDataSet *ARows)
     return sent;
 }
 
-bool TKalmoraPatient360DialogModuleForm::SubmitRow(TDataSet *ARow, const QString &ABaseUrl)
+bool TKalmoraPatient360DialogModuleForm::SubmitRow(TDataSet *ARow)
 {
     using namespace KalmoraPatient360DialogModuleLocal;
     const TKalmoraPatient360Encounter encounter = Encounter(ARow);
@@ -292,10 +270,15 @@ bool TKalmoraPatient360DialogModuleForm::SubmitRow(TDataSet *ARow, const QString
     const int year = encounter.ServiceDate.year();
     QByteArray reply;
     try {
-        std::unique_ptr<TKalmoraPatient360Transport> transport = Seams::Call(NewTransport, &NewHttpsTransport);
-        if (ABaseUrl.trimmed().isEmpty())
-            throw Exception(QStringLiteral("The address of Patient 360 is not set."));
-        reply = transport->PostJson(ABaseUrl.trimmed() + KalmoraPatient360::EncountersPath(encounter.ServiceDate), request);
+        if (!KalmoraCustomResources)
+            throw Exception(QStringLiteral("Patient 360 cannot be reached without the server."));
+        // The server adds the clinic's account and posts it; a resend after a
+        // lost reply answers as the first post did.
+        reply = VarToStr(KalmoraCallActingOnce(*KalmoraCustomResources, QStringLiteral("SERVICE_REPORT"),
+                                               QStringLiteral("PostPatient360"),
+                                               {ARow->FieldByName(QStringLiteral("ID"))->AsInteger(),
+                                                QString::fromLatin1(request)}))
+                    .toUtf8();
     } catch (const std::exception &e) {
         SetStatus(ARow, ExceptionMessage(e) + QStringLiteral(" (%1): \r\n").arg(year) + QString::fromUtf8(request), 0);
         WriteLog(ARow);

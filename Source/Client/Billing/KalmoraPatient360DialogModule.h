@@ -1,16 +1,12 @@
 // "Submit MIPS to Patient 360...": the clinic's quality-measure encounters
-// sent to the outside registry, one JSON request per encounter.
+// sent to the outside registry, one JSON request per encounter, each posted
+// by the server with the clinic's registry account.
 #pragma once
 
+#include "KalmoraPatient360.h"
 #include "Shell/KalmoraDialogModule.h"
-#include "Seams.h"
 
-#include <QDate>
-#include <QJsonObject>
-#include <QByteArray>
 #include <QString>
-
-#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -18,58 +14,10 @@ class TDataSet;
 class TKCalendarEdit;
 class TKComboBox;
 
-// One encounter row as the registry request needs it.
-struct TKalmoraPatient360Encounter
-{
-    QString Email, Password;
-    QString MeasureNumber;
-    QString NPI, TIN;
-    int ClientID = 0;
-    QDate BirthDate, ServiceDate;
-    QString Payor, Encounter, Numerator, DiagCode;
-    QString Modifiers[4];
-};
-
-namespace KalmoraPatient360 {
-// The request of AEncounter by its measure number; an empty object for a
-// measure the registry is not sent. The numerator is sent trimmed and in
-// upper case, whatever the row holds.
-QJsonObject RequestBody(const TKalmoraPatient360Encounter &AEncounter);
-// The registry's path below its base URL for a year: "<year>/encounters/".
-QString EncountersPath(const QDate &AServiceDate);
-// The body as posted: indented JSON, characters beyond ASCII escaped.
-QByteArray RequestText(const QJsonObject &ABody);
-
-// What the registry's reply means for the encounter's row.
-struct TReplyOutcome
-{
-    bool Sent = false;
-    int EncounterID = 0;   // the registry's ID; 0 when the reply gave none
-    bool HasStatus = false; // a reply that explains nothing leaves the status alone
-    QString Status;
-};
-// AReply is the reply's bytes (UTF-8); AYear and ARequest go into the
-// status of a refused request. A reply that is no JSON object is never "Sent".
-TReplyOutcome ReadReply(const QByteArray &AReply, int AYear, const QByteArray &ARequest);
-} // namespace KalmoraPatient360
-
-// The registry's HTTP side: one JSON post, its reply's bytes. An error status
-// or a failed connection raises, with the reason as the message.
-class TKalmoraPatient360Transport
-{
-public:
-    virtual ~TKalmoraPatient360Transport() = default;
-    virtual QByteArray PostJson(const QString &AUrl, const QByteArray &ABody) = 0;
-};
-
 class TKalmoraPatient360DialogModuleForm : public TKalmoraDialogModuleForm
 {
     Q_OBJECT
 public:
-    // Makes the transport for one post (the HTTPS client unless replaced).
-    static constexpr TSeam<std::unique_ptr<TKalmoraPatient360Transport>()> NewTransport{
-        "Billing.Patient360.NewTransport"};
-
     explicit TKalmoraPatient360DialogModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
     void btnSubmitClick();
@@ -94,7 +42,7 @@ private:
     // Sends every row; true when at least one was accepted.
     bool SubmitRows(TDataSet *ARows);
     // Sends the current row; true when the registry accepted it.
-    bool SubmitRow(TDataSet *ARow, const QString &ABaseUrl);
+    bool SubmitRow(TDataSet *ARow);
     void SetStatus(TDataSet *ARow, const QString &AStatus, int ARegistryID);
     void WriteLog(TDataSet *ARow);
 

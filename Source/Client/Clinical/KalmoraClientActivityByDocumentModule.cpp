@@ -20,6 +20,7 @@
 #include "KalmoraClasses.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
+#include "KalmoraOutsideCall.h"
 #include "KalmoraUtils.h"
 #include "Practice/KalmoraContactDocuments.h"
 #include "Records/KalmoraICD9ToICD10Dialog.h"
@@ -1091,7 +1092,8 @@ void TKalmoraClientActivityByDocumentModuleForm::CreateBuiltInDocument(int AKind
     const int incident = IncidentForNewDocument();
     if (incident <= 0)
         return;
-    int result = VarToInt(CallFunc(Documentation, QStringLiteral("CreateDocument"), {incident, ChosenProvider(), AKind}));
+    int result = VarToInt(CallFunc(Documentation, QStringLiteral("CreateDocument"),
+                                        KalmoraWithRequestID({incident, ChosenProvider(), AKind})));
     if (result == 0) {
         const QString title = QStringLiteral("Create Documentation");
         const QString instruction = QStringLiteral("Failed to Create Documentation!");
@@ -1105,7 +1107,7 @@ void TKalmoraClientActivityByDocumentModuleForm::CreateBuiltInDocument(int AKind
         }
         if (!KalmoraCustomResources->ShowConfirmation(title, content, instruction, true))
             return;
-        result = VarToInt(CallFunc(Documentation, QStringLiteral("CreateDischargeSummary"), {incident}));
+        result = VarToInt(CallFunc(Documentation, QStringLiteral("CreateDischargeSummary"), KalmoraWithRequestID({incident})));
     }
     if (CreationRefused(result))
         return;
@@ -1131,7 +1133,8 @@ void TKalmoraClientActivityByDocumentModuleForm::NewCustomDocumentExecute(TCusto
     if (!ok || design <= 0)
         return;
     const int result =
-        VarToInt(CallFunc(Documentation, QStringLiteral("CreateCustomDocument"), {design, incident, ChosenProvider()}));
+        VarToInt(CallFunc(Documentation, QStringLiteral("CreateCustomDocument"),
+                                   KalmoraWithRequestID({design, incident, ChosenProvider()})));
     if (CreationRefused(result))
         return;
     m->FContextID = result;

@@ -597,3 +597,106 @@ TEST(ClaimFile, UploadToTheClearingHousesServer)
     EXPECT_EQ(TestSshd::ReadAll(inbox + QStringLiteral("/837P20250109080500.x12")), Bytes(path));
     EXPECT_TRUE(sent.Questions.isEmpty()) << "the key is known since the first run";
 }
+
+TEST(ClaimFile, ServiceLinesCountFromOneInEveryClaimAndPointAtTheirDiagnoses)
+{
+    const QString text = File5010({Line(101, 18), Line(101, 19, {{"DIAGNOSIS_POINTER", "1:2"}}), Line(102, 20)});
+    const QStringList first = ReadSet(text, 0);
+    EXPECT_EQ(first.filter(QRegularExpression(QStringLiteral("^LX\\*"))), QStringList({"LX*1", "LX*2"}));
+    EXPECT_TRUE(Has(first, "SV1*HC:97110:GP*60*UN*1***1:2")) << first.join(u'~').toStdString();
+    EXPECT_EQ(ReadSet(text, 1).filter(QRegularExpression(QStringLiteral("^LX\\*"))), QStringList({"LX*1"}));
+}
+
+TEST(ClaimFile, AnNpiIsTenDigitsWithItsCheckDigit)
+{
+    for (const char *valid : {"1234567893", "1669420386", "1992753883"})
+        EXPECT_TRUE(S::IsValidNPI(QLatin1String(valid))) << valid;
+    for (const char *invalid : {"1234567890", "1992753880", "123456789", "12345678931", "12345678a3", ""})
+        EXPECT_FALSE(S::IsValidNPI(QLatin1String(invalid))) << invalid;
+}
+
+// What keeps a claim out of the file, one change to a good claim each; the
+// patient is the subscriber unless the change says otherwise.
+TEST(ClaimFile, AClaimAPayerWouldRefuseIsHeldBackWithItsReasons)
+{
+    const TRow dependent{{"INSURED_RELATIONCODE", "19"}};
+    const struct
+    {
+        TRow Changes;
+        QStringList Reasons;
+    } cases[] = {
+        {{}, {}},
+        {{{"INSURED_REGIONCODE", ""}}, {"Subscriber's State is missing."}},
+        {{{"INSURED_POSTALCODE", "627"}}, {"Subscriber's Zip Code \"627\" must have 5 or 9 digits."}},
+        {{{"INSURED_POSTALCODE", "12180-4455"}}, {}},
+        {dependent + TRow{{"CLIENT_REGIONCODE", ""}, {"CLIENT_POSTALCODE", ""}},
+         {"Patient's State is missing.", "Patient's Zip Code is missing."}},
+        {dependent + TRow{{"CLIENT_REGIONCODE", "New York"}}, {"Patient's State \"New York\" is not a state's code."}},
+        {dependent + TRow{{"INSURED_REGIONCODE", ""}}, {}},
+        {{{"BILLINGOFFICE_NPI", ""}}, {"Billing Provider NPI is missing."}},
+        {{{"BILLINGOFFICE_NPI", "1234567890"}}, {"Billing Provider NPI \"1234567890\" is not a valid NPI."}},
+        {{{"BILLINGLOCATION_TAXID", "12-34"}}, {"Billing Provider's Tax ID \"12-34\" must have 9 digits."}},
+        {{{"BILLINGOFFICE_REGIONCODE", ""}}, {"Billing Provider's State is missing."}},
+        {{{"PAYOR_IDENTIFIER", ""}}, {"Payor \"Empire Health\" requires a valid Identifier."}},
+        {{{"INSURED_IDNUMBER", ""}, {"INSURED_GENDER", ""}}, {"Policy ID Number is missing.", "Subscriber's Gender is missing."}},
+        {{{"DIAGNOSIS_POINTER", ""}}, {"Line 1: Diagnosis Pointer is missing."}},
+        {{{"DIAGNOSIS_POINTER", "1:2"}}, {"Line 1: Diagnosis Pointer \"1:2\" names no diagnosis of the claim."}},
+        {{{"DIAGNOSIS_POINTER", "1:2"}, {"HEALTHCARE_CODES", "ABK:M54.5*ABF:F41.1"}}, {}},
+        {{{"HEALTHCARE_CODES", ""}},
+         {"Diagnosis Code is missing.", "Line 1: Diagnosis Pointer \"1\" names no diagnosis of the claim."}},
+        {{{"FEE_CODE", ""}, {"UNITS_OR_VISITS", 0}}, {"Line 1: Procedure Code is missing.", "Line 1: Units must be more than 0."}},
+        {{{"SHOW_LOOP2310B", "Y"}, {"RENDERINGPROVIDER_NPI", "1992753880"}},
+         {"Rendering Provider NPI \"1992753880\" is not a valid NPI."}},
+    };
+    TKalmora837P5010InvoiceStyle style(1, QStringLiteral("101"));
+    for (const auto &c : cases) {
+        std::unique_ptr<TMemTable> rows(Rows(QStringLiteral("I837P5010"), {Line(101, 1, c.Changes)}));
+        const QList<TKalmoraHeldBackClaim> held = style.CheckClaims(rows.get());
+        QStringList changes;
+        for (const auto &change : c.Changes)
+            changes << change.first + QLatin1Char('=') + change.second.toString();
+        if (c.Reasons.isEmpty()) {
+            EXPECT_TRUE(held.isEmpty()) << changes.join(u',').toStdString() << ": " << held.value(0).Reasons.join(u' ').toStdString();
+            continue;
+        }
+        ASSERT_EQ(held.size(), 1) << changes.join(u',').toStdString();
+        EXPECT_EQ(held.first().Invoice, 101);
+        EXPECT_EQ(held.first().Reasons, c.Reasons) << changes.join(u',').toStdString();
+    }
+}
+
+// A run writes the claims that can go and names the others; with none left
+// no file is written.
+TEST(ClaimFile, ARunWritesTheGoodClaimsAndListsTheHeldBack)
+{
+    QTemporaryDir folder;
+    const TRow noState{{"INSURED_REGIONCODE", ""}};
+    TBatch mixed{17, folder.path(), QStringLiteral("Y"),
+                 {Line(101, 1), Line(102, 2, noState), Line(102, 3, noState), Line(103, 4, {{"DIAGNOSIS_POINTER", "3"}})}};
+    TRun run;
+    RunBatch(mixed, run);
+    const QString path = folder.path() + QStringLiteral("/837P20250109080500.TXT");
+    const TX12ReadInterchange read = ReadX12ThirdParty(QString::fromUtf8(Bytes(path)));
+    ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
+    ASSERT_EQ(read.Groups.size(), 1u);
+    ASSERT_EQ(read.Groups.front().Sets.size(), 1u);
+    EXPECT_EQ(read.Groups.front().Sets.front().ST.Element(2), "0101");
+    EXPECT_EQ(read.Groups.front().GE.Element(1), "1");
+    EXPECT_EQ(run.Messages,
+              QStringList{QStringLiteral("EDI837P5010A1|EDI837P5010A1 invoice has been prepared successfully!|Please check the "
+                                         "file: \"%1\".\r\n\r\n2 invoices were held back and are not in the file:\r\n"
+                                         "Invoice 102 (Adams, Zoe): Subscriber's State is missing.\r\n"
+                                         "Invoice 103 (Adams, Zoe): Line 1: Diagnosis Pointer \"3\" names no diagnosis of the "
+                                         "claim.")
+                              .arg(path)});
+    QFile::remove(path);
+
+    TBatch none{9, folder.path(), QStringLiteral("Y"), {Line(7, 1, noState)}};
+    TRun nothing;
+    RunBatch(none, nothing);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(nothing.FileName(), QString()) << "the one empty FileName line";
+    EXPECT_EQ(nothing.Messages, QStringList{QStringLiteral("EDI837P4010A1|No EDI837P4010A1 invoice has been prepared!|1 invoice "
+                                                           "was held back and is not in the file:\r\nInvoice 7 (Adams, Zoe): "
+                                                           "Subscriber's State is missing.")});
+}

@@ -77,6 +77,14 @@ TEST(EDI270, WritesTheInterchangeAnotherReaderAccepts)
          {"ST*270*0007~", "BHT*0022*13*7*20240305*1407~", "SE*12*0007~", "*00501*000000123*0*T*:~",
           "IEA*1*000000123~"},
          {}},
+        {"accented names",
+         [](TValues &V) {
+             V.InsuredLast = QStringLiteral("pe\u00f1a");
+             V.InsuredFirst = QStringLiteral("\u00e9lodie");
+         },
+         12, patientLoops, {QStringLiteral("NM1*IL*1*PE\u00d1A*\u00c9LODIE****MI*M123~")}, {}},
+        {"separators in a name", [](TValues &V) { V.InsuredLast = QStringLiteral("Smith*Jones~"); }, 12, patientLoops,
+         {"NM1*IL*1*SMITH JONES *KATE****MI*M123~"}, {}},
         {"long numbers", [](TValues &V) { V.Transaction = 123456; V.Interchange = 1234567890; }, 12, patientLoops,
          {"ST*270*123456~", "*00501*234567890*0*T*:~"}, {}},
         {"envelope widths",

@@ -59,7 +59,13 @@ TEST(Patient360Request, CommonMembers)
     const QJsonObject body = KalmoraPatient360::RequestBody(Encounter("128", " g8420 "));
     const QJsonObject encounter = body.value(QStringLiteral("encounter")).toObject();
     const QJsonObject denominator = encounter.value(QStringLiteral("denominator")).toObject();
-    EXPECT_EQ(body.value(QStringLiteral("user")).toObject().value(QStringLiteral("email")), "desk@clinic.test");
+    // The account is the server's to add: the client's body carries none.
+    EXPECT_FALSE(body.contains(QStringLiteral("user")));
+    const QJsonObject user = KalmoraPatient360::WithAccount(body, QStringLiteral(" desk@clinic.test "), QStringLiteral("pw"))
+                                 .value(QStringLiteral("user"))
+                                 .toObject();
+    EXPECT_EQ(user.value(QStringLiteral("email")), "desk@clinic.test");
+    EXPECT_EQ(user.value(QStringLiteral("password")), "pw");
     EXPECT_EQ(body.value(QStringLiteral("measure")), "128");
     EXPECT_EQ(body.value(QStringLiteral("measure_type")), "quality");
     EXPECT_EQ(encounter.value(QStringLiteral("patient_id")), "42");

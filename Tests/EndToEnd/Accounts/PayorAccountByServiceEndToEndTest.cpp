@@ -55,6 +55,18 @@ TDataSet *MadeAnswer(std::initializer_list<std::tuple<int, int, int>> ARows)
     return t;
 }
 
+// The wait boxes the user sees, by prompt.
+class TWaitRecordingResources : public TEndToEndResources
+{
+public:
+    void BeginWait(const QString &Prompt, int Min, int Max, bool ShowProgress, bool ShowProgressLabel) override
+    {
+        Waits << Prompt;
+        TEndToEndResources::BeginWait(Prompt, Min, Max, ShowProgress, ShowProgressLabel);
+    }
+    QStringList Waits;
+};
+
 class PayorAccountByServiceEndToEnd : public TClientEndToEnd
 {
 protected:
@@ -68,7 +80,8 @@ protected:
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
         // At the second office, where the fund's incidents bill.
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), BillingOffice));
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), BillingOffice, false,
+                                       std::make_unique<TWaitRecordingResources>()));
         const auto forward = Manager->OnModuleCallFunc;
         Manager->OnModuleCallFunc = [this, forward](TKModuleManager *M, TKCustomModule *Mo, const QString &AService,
                                                     const QString &AFunc, const QVariantList &Args, QVariant &Result) {
@@ -382,9 +395,12 @@ TEST_F(PayorAccountByServiceEndToEnd, AClientSearchFindsTheClientsIncidentAndNex
                                                            return true;
                                                        }));
     QVariant answer;
+    auto &waits = static_cast<PayorAccountByServiceEndToEndLocal::TWaitRecordingResources &>(*Res).Waits;
+    waits.clear();
     ASSERT_TRUE(QMetaObject::invokeMethod(form, "FindClientBySIN", Q_RETURN_ARG(QVariant, answer),
                                           Q_ARG(QVariantList, QVariantList{0})));
     EXPECT_EQ(form->FSearchResults, QStringList{QStringLiteral("309")});
+    EXPECT_EQ(waits, QStringList{QStringLiteral("Please wait while searching...")});
 }
 
 TEST_F(PayorAccountByServiceEndToEnd, TheOptionAndTheContextsComeBackWhenTheScreenReopens)
@@ -751,6 +767,75 @@ TEST_F(PayorAccountByServiceEndToEnd, ATransferToIsDeletedByItsLinesNumberAndUnv
     // The service's invoice came flagged with it.
     EXPECT_EQ(Asked, (QStringList{QStringLiteral("Confirmation|Are you sure you want to delete selected service(s), invoice(s)?"),
                                   QStringLiteral("There is one Telus claim that cannot be voided.|4902")}));
+}
+
+// A later step of a deletion fails after the visit went: the screen reloads
+// all the same, so the deleted visit neither stays on screen nor goes again.
+TEST_F(PayorAccountByServiceEndToEnd, ADeletionThatFailsPartWayReloadsWhatItDeleted)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    AnswerYes();
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 307), true);
+    form->grdTransactions->SetSelected(RowOf(form, 1, 5902), true);
+    form->grdTransactions->SetSelected(RowOf(form, 8, OpenLine), true);
+    for (const char *function : {"VoidPayments", "VoidPaymentHeader"})
+        Server.FailFunction(QStringLiteral("SERVICE_OPERATION"), QLatin1String(function),
+                            QStringLiteral("EXCEPTION\r\nPAYMENTBUSY\r\nThe payment is being posted."));
+    Calls.clear();
+    CallArgs.clear();
+    EXPECT_ANY_THROW(form->actDeleteServices->Execute());
+    EXPECT_EQ(CallsOf(QStringLiteral("DeleteTransactions")), (QList<QVariantList>{{QStringLiteral("5902")}}));
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_LT(RowOf(form, 1, 5902), 0) << "the deleted visit is gone";
+    EXPECT_EQ(form->FTransactionSelections->Count() + form->FOverpaymentSelections->Count(), 0);
+    Server.ClearFailures();
+}
+
+// A flagged transfer-to line asks for the flagged lines only: it cannot be
+// invoiced itself, so there is nothing to invoice rather than everything.
+TEST_F(PayorAccountByServiceEndToEnd, AFlaggedTransferToLineAloneLeavesNothingToInvoice)
+{
+    UnbilledVisits();
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (9, 5903, "
+                               "110, '20.00', 'Y')"));
+    Server.Exec(QStringLiteral("INSERT INTO BALANCE_TRANSFER (TRANSACTIONFEE_ID, TARGET_TRANSACTIONFEE_ID, PARTY_ID, AMOUNT, "
+                               "TRANSFER_DATE, DELETED) VALUES (6903, 9, 110, '20.00', '2026-08-01', 'N')"));
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    AnswerInvoiceDialog(true);
+    CatchLaunch(QStringLiteral("Invoice"));
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 309), true);
+    form->grdTransactions->SetExpanded(RowOf(form, 1, 5903), true);
+    ASSERT_GE(RowOf(form, 9, -9), 0);
+    form->grdTransactions->SetSelected(RowOf(form, 9, -9), true);
+    Calls.clear();
+    form->actProduceInvoice->Execute();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown[0].startsWith(QStringLiteral("Nothing to invoice!|"))) << Res->Shown[0].toStdString();
+    Res->Shown.clear();
+    EXPECT_TRUE(DialogFees.isEmpty());
+    EXPECT_TRUE(CallsOf(QStringLiteral("ProcessPayorInvoice")).isEmpty());
+}
+
+// A payor whose transfer-to line carries a line of its own (the tree made by
+// hand): flagged, it is the line paid, not every line the payor owes on.
+TEST_F(PayorAccountByServiceEndToEnd, AFlaggedTransferToLineIsTheLinePaid)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    std::unique_ptr<TDataSet> answer(Answer({{0, 309, 309}, {1, 5903, 309}, {9, 6903, 309}}));
+    form->FLoad->OnLoad(answer.get());
+    ASSERT_GE(RowOf(form, 9, 6903), 0);
+    form->grdTransactions->SetSelected(RowOf(form, 9, 6903), true);
+    AnswerPayment("10.00");
+    Calls.clear();
+    CallArgs.clear();
+    form->actPayments->Execute();
+    ASSERT_TRUE(Loaded(form));
+    const QList<QVariantList> batches = CallsOf(QStringLiteral("ApplyIncidentPayment"));
+    ASSERT_EQ(batches.size(), 1);
+    EXPECT_EQ(VarToStr(batches[0].value(4)), QStringLiteral("6903"));
 }
 
 // The statements name the fund and the flagged incidents; the Actions menu

@@ -16,6 +16,9 @@
 #include "TestSshd.h"
 #include "X12ThirdPartyReader.h"
 
+#include "LocaleFormat.h"
+#include "Variants.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -38,20 +41,20 @@ class InvoiceOutputEndToEnd : public TClientEndToEnd
 protected:
     QTemporaryDir Folder;
     QList<int> Outputs;
-    QString PrintedText;
+    QString PrintedText, PreviewedText;
     TSeamOverride Printers{KalmoraReportSeams::PrinterNames,
                            std::function([] { return QStringList{QStringLiteral("Front Desk")}; })};
-    // What is printed goes into a PDF whose text the test reads.
+    // What is printed or previewed goes into a PDF whose text the test reads.
     TSeamOverride Output{KalmoraReportSeams::Output, std::function([this](TKalmoraReportDialog *ADialog, int AMode) {
                              Outputs << AMode;
-                             if (AMode != 1)
+                             if (AMode != 1 && AMode != 2)
                                  return;
                              const QString file = Folder.filePath(QStringLiteral("printed.pdf"));
                              ExportReportPDF(ADialog->PreparedPages(), file, TKPdfExportOptions());
                              QProcess p;
                              p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
                              p.waitForFinished(60000);
-                             PrintedText = QString::fromUtf8(p.readAllStandardOutput());
+                             (AMode == 1 ? PrintedText : PreviewedText) = QString::fromUtf8(p.readAllStandardOutput());
                          })};
 
     void SetUp() override
@@ -172,11 +175,37 @@ TEST_F(InvoiceOutputEndToEnd, ProducedInvoicesArePreviewedThenPostedAndPrinted)
     EXPECT_TRUE(PrintedText.contains(client)) << PrintedText.toStdString();
 }
 
+// The client's share of the knee incident ($40.60) with $20.00 of it paid:
+// its invoice, previewed before it is posted, has no number yet and shows
+// what was received and what is still owed.
+TEST_F(InvoiceOutputEndToEnd, AnUnpostedClientInvoiceHasNoNumberYetAndShowsWhatWasReceived)
+{
+    const int cash = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt();
+    ASSERT_GT(VarToInt(Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyPayments"),
+                                     {QStringLiteral("{\"clientid\":103,\"incidentid\":303,\"partyid\":103,\"locationid\":1,"
+                                                     "\"type\":%1,\"amount\":20,\"payments\":[{\"transactionfee_id\":6002,"
+                                                     "\"applied\":20}]}")
+                                          .arg(cash)})),
+              0);
+    TKalmoraInvoiceStyleReportDialog *form = Produce(103, 303);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->Run(2));
+    const QString text = PreviewedText.simplified();
+    EXPECT_FALSE(text.contains(QStringLiteral("No. -"))) << text.toStdString();
+    const auto money = [](const char *AAmount) { return LocaleFormat::FormatMoney(Currency::Parse(QLatin1String(AAmount)), 2); };
+    EXPECT_TRUE(text.contains(QStringLiteral("Total ") + money("40.60"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Received ") + money("20.00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Balance due ") + money("20.60"))) << text.toStdString();
+}
+
 TEST_F(InvoiceOutputEndToEnd, PostingTheInsurersClaimsWritesTheClaimFile)
 {
-    // The insurer of the knee incident takes 837P 5010 claim files.
+    // The insurer of the knee incident takes 837P 5010 claim files, which
+    // name each service's procedure by its fee.
     Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET INVOICESTYLE_ID = 17 WHERE PARTY_ID <> 103 AND TRANSACTION_ID IN "
                                "(SELECT ID FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 303)"));
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET FEE_ID = (SELECT MIN(F.ID) FROM FEE F WHERE F.CODE = "
+                               "SERVICE_TRANSACTION.DESCRIPTION) WHERE INCIDENT_ID = 303"));
     const QString file = Folder.filePath(QStringLiteral("claims.TXT"));
     const TSeamOverride saveAs(KalmoraClaimFileSeams::SaveFileName,
                                std::function<QString(const QString &, const QString &, const QString &)>(
@@ -252,7 +281,7 @@ TEST_F(InvoiceOutputEndToEnd, TheDemo5010PayorsClaimIsMadeFromItsRecordsAndSent)
     for (const char *expected : {"NM1*41*2*", "*46*KALMORA01", "NM1*40*2*", "*46*SUMMITCR", "SBR*P**GRP-880",
                                  "NM1*IL*1*EVANS*MARGARET", "*MI*SRH5521907", "NM1*PR*2*SUMMIT RIDGE HEALTH*****PI*SRH01",
                                  "HL*3*2*23*0", "PAT*01", "NM1*QC*1*EVANS*HAROLD", "HI*ABK:M545~", "SV1*HC:97161:GP*",
-                                 "XX*1992753880", "NM1*87*2*KALMORA DEMO CLINIC BILLING~N3*PO BOX 4410~N4*SPRINGFIELD*IL*62708"})
+                                 "XX*1992753883", "NM1*87*2*KALMORA DEMO CLINIC BILLING~N3*PO BOX 4410~N4*SPRINGFIELD*IL*62708"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
     // Loop 2010AA names the billing office by its NPI and its tax number,
     // in both versions.

@@ -1,13 +1,17 @@
 // The quality-registry submission from the Actions menu against the demo
 // server and a loopback registry: the encounters of the range posted one by
 // one, the registry's IDs and statuses saved back, the UTF-16LE log; a
-// transport error keeps what was accepted before it.
+// transport error keeps what was accepted before it; a biller submits with
+// the clinic's password, which only the server holds.
 #include "Billing/KalmoraPatient360DialogModule.h"
 #include "ClientEndToEnd.h"
 #include "../../Support/TestHttpsServer.h"
 
 #include "Calendar/OrbelCalendars.h"
+#include "Core/KalmoraServerDB.h"
+#include "DB.h"
 #include "KalmoraHTTPS.h"
+#include "SOAProtocol.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 
@@ -18,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -59,7 +64,6 @@ protected:
         Server.Start(QStringLiteral(":memory:"), 0, true);
         Server.Exec(QStringLiteral("INSERT OR REPLACE INTO CONNECTOR_SETTINGS (NAME, VALUE) VALUES ('PATIENT360_URL', ?)"),
                     {Registry->Url(QStringLiteral("/api/v1/"))});
-        Server.Exec(QStringLiteral("UPDATE CONTACT SET LICENSE = '1234567893' WHERE ID IN (221, 222)"));
         // Visits of two demo clients, each a treatment and its quality data
         // code on one day (BMI, tobacco with 1P, falls), and a BMI code of 2023.
         const struct
@@ -155,6 +159,8 @@ TEST_F(Patient360EndToEnd, EveryEncounterIsPostedAndTheRegistrysIDsAreSaved)
     EXPECT_EQ(Denominator(3).value(QStringLiteral("cpt1100f")), true);
     EXPECT_EQ(Denominator(1).value(QStringLiteral("encounter")), QStringLiteral("97110"));
     EXPECT_EQ(QJsonDocument::fromJson(Bodies.first()).object().value(QStringLiteral("tin")), QStringLiteral("987654321"));
+    // The treating provider's NPI, from her provider records, not the contact row.
+    EXPECT_EQ(QJsonDocument::fromJson(Bodies.first()).object().value(QStringLiteral("npi")), QStringLiteral("1234567893"));
     for (const auto &[service, id] : {std::pair{5690, 7001}, std::pair{5602, 7002}, std::pair{5604, 7003},
                                       std::pair{5606, 7004}}) {
         EXPECT_EQ(Stored(service, "PATIENT360_ID").toInt(), id) << service;
@@ -204,5 +210,82 @@ TEST_F(Patient360EndToEnd, ATransportErrorKeepsTheEncountersSentBeforeIt)
     EXPECT_TRUE(log.at(2).contains(QLatin1String(" (2026): "))) << log.at(2).toStdString();
     ASSERT_EQ(Res->Shown.size(), 1) << "the error, and no completion";
     EXPECT_TRUE(Res->Shown.first().contains(QLatin1String("502"))) << Res->Shown.first().toStdString();
+    Res->Shown.clear();
+}
+
+// The registry takes the clinic's real password, though the biller never
+// reads it: the server adds it to each encounter. The registry refuses the
+// tobacco code and echoes what it got; the echo reaches the biller masked.
+TEST_F(Patient360EndToEnd, ABillerSubmitsTheRegistryWithoutSeeingItsPassword)
+{
+    const QString password = QStringLiteral("demo360");
+    const int biller = Server.AddUser(QStringLiteral("biller"), QStringLiteral("b1ller-pw"), QStringLiteral("Bea Biller"), 1);
+    Server.SetPrivilege(biller, 1, 20600, 0x8000);
+    Server.SetPrivilege(biller, 1, 10012, 0x8000 | 2); // the registry's IDs are saved on the services
+    ASSERT_GT(Res->SignIn(QStringLiteral("biller"), QStringLiteral("b1ller-pw"), 1), 0);
+    QStringList passwords;
+    Registry->Handler = [&](const QString &, const QString &ATarget, const QByteArray &ABody) {
+        Targets << ATarget;
+        Bodies << ABody;
+        passwords << QJsonDocument::fromJson(ABody)
+                         .object()
+                         .value(QStringLiteral("user"))
+                         .toObject()
+                         .value(QStringLiteral("password"))
+                         .toString();
+        TTestHttpsReply r;
+        r.ContentType = "application/json";
+        if (passwords.last() != password)
+            r.Body = R"({"success": false, "message": "Invalid login"})";
+        else if (ABody.contains("4004F"))
+            r.Body = QJsonDocument(QJsonObject{{QStringLiteral("success"), false},
+                                               {QStringLiteral("message"),
+                                                QStringLiteral("Not accepted: ") + QString::fromUtf8(ABody)}})
+                         .toJson();
+        else
+            r.Body = QByteArray(R"({"success": true, "encounter": {"id": )") + QByteArray::number(7000 + Bodies.size()) + "}}";
+        return r;
+    };
+    TKalmoraPatient360DialogModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    std::unique_ptr<TDataSet> seen(Res->OpenQuery(
+        QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Patient360"),
+        {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("BillingLocationID")},
+        {QDate(2023, 1, 1), QDate(2026, 12, 31), -1}));
+    ASSERT_TRUE(seen && !seen->IsEmpty());
+    EXPECT_EQ(seen->FieldByName(QStringLiteral("PATIENT360_PASSWORD"))->AsString(), QStringLiteral("******"));
+
+    form->btnSubmit->click();
+    ASSERT_EQ(passwords.size(), 4);
+    EXPECT_EQ(passwords, QStringList(4, password)) << "every encounter went with the real password";
+    for (const int service : {5690, 5602, 5606}) {
+        EXPECT_GT(Stored(service, "PATIENT360_ID").toInt(), 7000) << service;
+        EXPECT_EQ(Stored(service, "PATIENT360_STATUS").toString(), QStringLiteral("Sent")) << service;
+    }
+    const QString refused = Stored(5604, "PATIENT360_STATUS").toString();
+    EXPECT_TRUE(refused.startsWith(QLatin1String("Not accepted: "))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QLatin1String("\"password\": \"******\""))) << refused.toStdString();
+
+    // No row, no reply the biller got and no log line holds the password.
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE PATIENT360_STATUS LIKE ?"),
+                            {QLatin1Char('%') + password + QLatin1Char('%')})
+                  .toInt(),
+              0);
+    QStringList replies;
+    Server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT REPLY FROM KALMORA_REPLIES WHERE REQUEST_ID LIKE 'POSTPATIENT360:%'"));
+        while (q.next()) {
+            const TSOAReply r = TSOAReply::Decode(q.value(0).toByteArray());
+            replies << r.Value.toString() + r.ErrorText;
+        }
+    });
+    EXPECT_EQ(replies.size(), 4);
+    for (const QString &r : replies)
+        EXPECT_FALSE(r.contains(password)) << r.toStdString();
+    const QStringList log = LogLines();
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(password));
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("The submission to Patient 360 has been completed.")));
     Res->Shown.clear();
 }

@@ -1,9 +1,9 @@
 // The policy page's eligibility request against the development server and
 // a loopback clearing house: the post's fields in their order with each value
-// encoded and the 270 another X12 reader accepts, the warning for a payor
-// without a clearing house, a 999 answer refused, a valid 271 shown in the
-// eligibility report with its ten contexts and printed; and reproducing invoices when
-// none is in range.
+// encoded and the 270 another X12 reader accepts, naming the demo provider by
+// her NPI; the warning for a payor without a clearing house, a 999 answer
+// refused, a valid 271 shown in the eligibility report with its ten contexts
+// and printed; and reproducing invoices when none is in range.
 #include "ClientRecordEndToEnd.h"
 #include "../Report/ReportEndToEndSupport.h"
 #include "Modules/Finances/Report.UI.InsuranceEligibility.h"
@@ -58,8 +58,6 @@ protected:
                                    "(77, 8, 'Loopback House', 'snd', 'RCV', ?, 'clinic 7', 'a&b=c', 'N')"),
                     {Peer->Url(QStringLiteral("/realtime"))});
         Server.Exec(QStringLiteral("UPDATE PAYOR SET CLEARINGHOUSE_ID = 77, IDENTIFIER = 'BPH01' WHERE ID = 251"));
-        Server.Exec(QStringLiteral("UPDATE CONTACT SET LICENSE = '1234567893' WHERE ID IN (SELECT PRIMARY_PROVIDERID FROM "
-                                   "INCIDENT)"));
         // The real classes plug themselves in when their units are linked.
         ASSERT_TRUE(Seams::IsSet(TKalmoraEligibilityX12::New270) && &TEDI271Parser::IsValidResponse);
     }
@@ -125,6 +123,12 @@ TEST_F(EligibilityEndToEnd, AValid271OpensTheReportAndThePostKeepsItsFieldsWithE
         if (seg.Tag == QLatin1String("HL"))
             levels << seg.Element(3);
     EXPECT_EQ(levels, QStringList({"20", "21", "22"}));
+    // The demo's treating provider by the NPI her records keep.
+    QStringList receivers;
+    for (const TX12ReadSegment &seg : read.Groups[0].Sets[0].Segments)
+        if (seg.Tag == QLatin1String("NM1") && seg.Element(1) == QLatin1String("1P"))
+            receivers << seg.Element(3) + u'*' + seg.Element(8) + u'*' + seg.Element(9);
+    EXPECT_EQ(receivers, QStringList{QStringLiteral("ADAMS*XX*1234567893")});
     EXPECT_TRUE(Peer->LastHead.toLower().contains("content-type: application/x-www-form-urlencoded"));
     EXPECT_EQ(QUrlQuery(QString::fromLatin1(Peer->LastBody)).queryItemValue(QStringLiteral("Password"), QUrl::FullyDecoded),
               QStringLiteral("a&b=c"));

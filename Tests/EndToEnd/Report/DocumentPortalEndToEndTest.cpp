@@ -252,23 +252,24 @@ TEST_F(DocumentPortalEndToEnd, LockingStoresThePdfUnderTheDocumentsOwnID)
     TScriptedDocumentDialog cancelled;
     EXPECT_FALSE(cancelled.Lock(804));
     EXPECT_EQ(StoredPdf(804), before);
-    // Locked again: a new copy, printed from the old one, under its own ID,
-    // and "LockDocument" marks it locked and compressed.
-    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET COMPRESSED = 'N' WHERE ID = 804"));
+    // Locked already: the copy it prints as is refused a new one.
     TScriptedDocumentDialog locking;
     locking.OnShow = Confirm;
-    EXPECT_TRUE(locking.Lock(804));
+    EXPECT_ANY_THROW(locking.Lock(804));
+    EXPECT_EQ(StoredPdf(804), before);
+
+    // Unlocked, the re-evaluation prints from its own data; locked again, that
+    // copy is kept under its own ID and "LockDocument" marks it locked and
+    // compressed.
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET LOCKED = 'N', COMPRESSED = 'N' WHERE ID = 804"));
+    TScriptedDocumentDialog relock;
+    relock.OnShow = Confirm;
+    EXPECT_TRUE(relock.Lock(804));
     const QByteArray renewed = StoredPdf(804);
     EXPECT_TRUE(renewed.startsWith("%PDF"));
     EXPECT_NE(renewed, before);
     EXPECT_EQ(Stored(QStringLiteral("SELECT LOCKED || COMPRESSED FROM DOCUMENT WHERE ID = 804")).toString(),
               QStringLiteral("YY"));
-
-    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET LOCKED = 'N', COMPRESSED = 'N' WHERE ID = 804"));
-    TScriptedDocumentDialog relock;
-    relock.OnShow = Confirm;
-    // Unlocked, the re-evaluation prints from its own data, and that copy is kept.
-    EXPECT_TRUE(relock.Lock(804));
     EXPECT_EQ(Mark(804), QStringLiteral("//Y"));
     QFile copy(Dir.filePath(QStringLiteral("relocked.pdf")));
     ASSERT_TRUE(copy.open(QIODevice::WriteOnly));

@@ -494,3 +494,37 @@ TEST(ReportLayout, NullFieldJoinedToTextReadsAsEmptyInDataAndChildBands)
     EXPECT_TRUE(text.contains(QLatin1String(" counted Adams |"))) << qPrintable(text);
     EXPECT_TRUE(text.contains(QLatin1String("3 counted Baker called|"))) << qPrintable(text);
 }
+
+// A page footer belongs to the page it ends: with a page per group, each
+// footer shows the last row printed on its page and that page's sum, though
+// the next group's first row is already current when the page ends.
+TEST(ReportLayout, APageFooterShowsTheLastRowPrintedOnItsPage)
+{
+    const char *const xml = R"(<report version="1" name="Claims">
+  <page paper="Letter" left="15" top="12" right="15" bottom="12">
+    <data name="Lines" dataset="Detail" height="5">
+      <text left="0" top="0" width="60" height="5">[Detail.CLAIM] [Detail.AMOUNT]</text>
+      <group name="Claim" condition="Detail.CLAIM" newPageBefore="true"/>
+    </data>
+    <pageFooter height="8">
+      <text left="0" top="0" width="180" height="6" format="%.2f">Footer [Detail.CLAIM] [SUM(Detail.AMOUNT)]</text>
+    </pageFooter>
+  </page>
+</report>)";
+    TMemTable ds;
+    ds.FieldDefs().Add(QStringLiteral("CLAIM"), ftString, 10);
+    ds.FieldDefs().Add(QStringLiteral("AMOUNT"), ftCurrency);
+    ds.CreateDataSet();
+    for (const auto &[claim, amount] : {std::pair{"A", 10}, {"A", 20}, {"B", 5}, {"B", 6}, {"B", 7}})
+        ds.AppendRecord({QString::fromLatin1(claim), CurrencyToVariant(Currency(amount))});
+    TKReport r;
+    r.AddDataSet(QStringLiteral("Detail"), &ds);
+    r.LoadFromXml(xml);
+    ASSERT_TRUE(r.PrepareReport());
+    const QString file = QDir(ReportLayoutTestLocal::OutDir()).filePath(QStringLiteral("page-footer-rows.pdf"));
+    ASSERT_TRUE(ExportReportPDF(r.PreparedPages(), file, TKPdfExportOptions()));
+    const QStringList pages = ReportTestSupport::PdfPages(file);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Footer A 30.00"))) << pages[0].toStdString();
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Footer B 18.00"))) << pages[1].toStdString();
+}

@@ -191,6 +191,26 @@ TEST_F(ClassicReportDialogTest, FaxEntryNeedsAPlausibleSenderAndFewerThanAHundre
     EXPECT_EQ(dialog.btnPrint->text(), "Export");
 }
 
+// Where no printer is installed the fax entry is the only choice of the
+// list: a style that writes files never offers it, so a claim file is never
+// faxed, also with Preview on.
+TEST_F(ClassicReportDialogTest, FileStylesNeverOfferTheFaxEntryEvenWithoutAPrinter)
+{
+    const TSeamOverride none(KalmoraReportSeams::PrinterNames, std::function([] { return QStringList(); }));
+    TRowsDialog dialog;
+    dialog.SetFaxKey(QStringLiteral("fax@clinic.example"));
+    dialog.UpdateActions();
+    ASSERT_TRUE(dialog.IsFaxing()) << "a printing style offers the entry, the only one";
+    for (const TPrintStyle style : {psPrepareFile, psPrepareAndSend, psSend}) {
+        dialog.SetPrintStyle(style);
+        dialog.UpdateActions();
+        EXPECT_TRUE(dialog.actPreview->isEnabled()) << style;
+        EXPECT_EQ(dialog.cbxPrinters->findData(QStringLiteral("@QVFAX")), -1) << style;
+        EXPECT_FALSE(dialog.IsFaxing()) << style;
+        EXPECT_EQ(dialog.btnPrint->text(), PrintStyleCaption(style)) << style;
+    }
+}
+
 TEST_F(ClassicReportDialogTest, ExportBoxAndDisabledOptionsChooseTheStyle)
 {
     TRowsDialog dialog;

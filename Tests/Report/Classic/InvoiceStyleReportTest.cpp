@@ -163,3 +163,18 @@ TEST_F(InvoiceStyleReportTest, AStylesParametersReachTheReportWithNullAsEmpty)
     EXPECT_EQ(form.FindParam(QStringLiteral("Bottom_Message"))->Value.toString(), QString());
     EXPECT_EQ(form.FindParam(QStringLiteral("show_cpt"))->Value.toString(), QStringLiteral("Y"));
 }
+
+// A batch's claim file is written by its first print only: preparing the
+// batch again (a cover page, a second print) reads no claim rows again, so
+// neither the file nor its control numbers repeat.
+TEST_F(InvoiceStyleReportTest, ABatchsClaimFileIsWrittenOnce)
+{
+    TKalmoraInvoiceStyleReportDialog form;
+    form.Setup(QStringLiteral("1001=17"), 0, 0, true);
+    ASSERT_TRUE(form.ProcessInvoiceBatch());
+    form.PrepareData(1);
+    form.PrepareData(1);
+    EXPECT_EQ(Resources.CallCount(QStringLiteral("I837P5010")), 1);
+    form.PrepareData(2);
+    EXPECT_EQ(Resources.CallCount(QStringLiteral("I837P5010")), 1) << "a preview writes nothing";
+}

@@ -1,6 +1,6 @@
 // The evaluation forms on the development server: an item grid lists every
-// item of the document's kind with its scores, a new document's rows are
-// made when someone who may edit it opens it, and only then.
+// item of the document's kind with its scores; reading a new document writes
+// nothing, its first save stores the rows it fills in.
 #include "DemoServerTest.h"
 #include "DB.h"
 #include "KalmoraAppTransportClient.h"
@@ -85,39 +85,52 @@ TEST_F(EvaluationFormsServer, AGridListsTheItemsOfItsKindWithTheDocumentsScores)
                                        {QStringLiteral("DocumentID"), QStringLiteral("Kind")}, {802, 1}));
 }
 
-TEST_F(EvaluationFormsServer, ANewDocumentsRowsAreMadeForAnEditorOnly)
+TEST_F(EvaluationFormsServer, ReadingANewFormWritesNothingAndItsFirstSaveStoresTheRow)
 {
-    const int reader = Server.AddUser(QStringLiteral("reader"), QStringLiteral("reader"), QStringLiteral("Reader"), 1);
-    Server.SetPrivilege(reader, 1, 10017, 0x8000);
-    std::unique_ptr<TKalmoraAppTransportClient> readerClient;
-    ASSERT_NO_FATAL_FAILURE(
-        SignInTransport(readerClient, Server.Port(), QStringLiteral("reader"), QStringLiteral("reader"), 1));
-    std::unique_ptr<TDataSet> own(readerClient->OpenQuery(Documentation, QStringLiteral("CERVICAL_EVALUATION"),
-                                                         {QStringLiteral("DocumentID")}, {NewDocument}));
-    ASSERT_TRUE(own);
-    EXPECT_TRUE(own->IsEmpty());
-    std::unique_ptr<TDataSet> items(readerClient->OpenQuery(Documentation, QStringLiteral("DOCUMENT_DERMATOMES"),
-                                                           {QStringLiteral("DocumentID"), QStringLiteral("Kind")},
-                                                           {NewDocument, 1}));
-    ASSERT_TRUE(items);
-    EXPECT_TRUE(items->IsEmpty());
-    EXPECT_EQ(Stored("CERVICAL_EVALUATION"), 0);
-    EXPECT_EQ(Stored("DOCUMENT_DERMATOMES"), 0);
-
-    // The editor's opening makes them, once.
+    const auto open = [this](const char *AFunction, int AKind) {
+        QStringList names{QStringLiteral("DocumentID")};
+        QVariantList values{NewDocument};
+        if (AKind >= 0) {
+            names << QStringLiteral("Kind");
+            values << AKind;
+        }
+        return std::unique_ptr<TDataSet>(Client->OpenQuery(Documentation, QLatin1String(AFunction), names, values));
+    };
     for (int pass = 0; pass < 2; ++pass) {
-        std::unique_ptr<TDataSet> record(Client->OpenQuery(Documentation, QStringLiteral("CERVICAL_EVALUATION"),
-                                                          {QStringLiteral("DocumentID")}, {NewDocument}));
+        std::unique_ptr<TDataSet> record = open("CERVICAL_EVALUATION", -1);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->RecordCount(), 1);
         EXPECT_EQ(Rows("DOCUMENT_DERMATOMES", NewDocument, 1, "RIGHT_VALUE").size(), 6);
     }
-    EXPECT_EQ(Stored("CERVICAL_EVALUATION"), 1);
-    EXPECT_EQ(Stored("DOCUMENT_DERMATOMES"), 6);
-    // A deleted document gets nothing.
+    EXPECT_EQ(Stored("CERVICAL_EVALUATION"), 0);
+    EXPECT_EQ(Stored("DOCUMENT_DERMATOMES"), 0);
+
+    // A score saved the first time stores its item's row; saved again, it changes it.
+    for (const char *value : {"IT", "DD"}) {
+        std::unique_ptr<TDataSet> items = open("DOCUMENT_DERMATOMES", 1);
+        ASSERT_TRUE(items && !items->IsEmpty());
+        items->First();
+        items->Edit();
+        items->FieldByName(QStringLiteral("RIGHT_VALUE"))->SetAsString(QLatin1String(value));
+        items->Post();
+        Client->ApplyChange(Documentation + QStringLiteral(".DOCUMENT_DERMATOMES"), items.get());
+        EXPECT_EQ(Stored("DOCUMENT_DERMATOMES"), 1) << value;
+        EXPECT_EQ(Rows("DOCUMENT_DERMATOMES", NewDocument, 1, "RIGHT_VALUE").first(),
+                  QStringLiteral("C4 Top of Shoulder=%1").arg(QLatin1String(value)));
+    }
+    std::unique_ptr<TDataSet> record = open("CERVICAL_EVALUATION", -1);
+    record->Edit();
+    record->FieldByName(QStringLiteral("DISCIPLINE"))->SetAsString(QStringLiteral("PT"));
+    record->Post();
+    Client->ApplyChange(Documentation + QStringLiteral(".CERVICAL_EVALUATION"), record.get());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DISCIPLINE FROM CERVICAL_EVALUATION WHERE ID = ?"), {NewDocument})
+                  .toString(),
+              QStringLiteral("PT"));
+    // A deleted document lists nothing.
     Server.Exec(QStringLiteral("UPDATE DOCUMENT SET DELETED = 'Y' WHERE ID = ?"), {NewDocument});
     EXPECT_TRUE(Rows("DOCUMENT_POSTURE", NewDocument, -1, "STANDING").isEmpty());
-    EXPECT_EQ(Stored("DOCUMENT_POSTURE"), 0);
+    std::unique_ptr<TDataSet> gone = open("CERVICAL_EVALUATION", -1);
+    EXPECT_TRUE(!gone || gone->IsEmpty());
 }
 
 } // namespace EvaluationFormsServerTestLocal

@@ -35,7 +35,9 @@ TEST_F(ProgressNotesServer, TheOverallStatusIsTheLessCompleteSide)
         const char *Letter, *Expected;
     } steps[] = {
         {"provider signs alone", 221, -1, "C", "C"},
+        {"provider reopens", 221, -1, "U", "U"},
         {"co-provider added, incomplete", -1, 222, "X", "X"},
+        {"provider signs, the co-provider not yet", 221, -1, "C", "X"},
         {"co-provider completes unsigned", -1, 222, "U", "U"},
         {"co-provider signs", -1, 222, "C", "C"},
         {"provider reopens", 221, -1, "X", "X"},

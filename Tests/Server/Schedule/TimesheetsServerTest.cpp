@@ -140,7 +140,8 @@ TEST_F(TimesheetsServer, TheCheckNamesAnOpenDayAndAMissedDay)
 TEST_F(TimesheetsServer, AFinalizedDayIsChargedOnceAndPostedOnlyAfterItsBatchIsCommitted)
 {
     const int header = Day(Thursday);
-    EXPECT_EQ(Finalize(header), -2); // blocks without status
+    EXPECT_EQ(Finalize(header), -3); // blocks without status
+    EXPECT_EQ(Finalize(header + 100), -5); // no such timesheet
     Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' END "
                                "WHERE TIMESHEET_HEADERID = ?"),
                 {header});
@@ -175,6 +176,52 @@ TEST_F(TimesheetsServer, AFinalizedDayIsChargedOnceAndPostedOnlyAfterItsBatchIsC
                       {QStringLiteral("ProviderID"), QStringLiteral("UpToDate"), QStringLiteral("CheckModifiers")},
                       {Provider, Friday, QStringLiteral("Y")});
     EXPECT_TRUE(again->Eof());
+}
+
+// Two visits on one day; the posting charges only the first (the second's
+// split refused): the day stays finalized and offers the second alone.
+TEST_F(TimesheetsServer, AnEntryThePostingSkippedLeavesItsTimesheetOpenToPostAgain)
+{
+    Book(Thursday, 660, 30);
+    const int header = Day(Thursday);
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' END "
+                               "WHERE TIMESHEET_HEADERID = ?"),
+                {header});
+    ASSERT_EQ(Finalize(header), 1);
+    // What the posting screen does with the rows it charges.
+    const auto post = [&](int AExpectedRows, std::initializer_list<int> ACharged) {
+        auto rows = Open(QStringLiteral("TIMESHEET_CHARGE"),
+                         {QStringLiteral("ProviderID"), QStringLiteral("UpToDate"), QStringLiteral("CheckModifiers")},
+                         {Provider, Friday, QStringLiteral("Y")});
+        QList<int> durations;
+        int batch = 0;
+        for (; !rows->Eof(); rows->Next()) {
+            batch = rows->FieldByName(QStringLiteral("BATCH_ID"))->AsInteger();
+            durations << rows->FieldByName(QStringLiteral("DURATION"))->AsInteger();
+        }
+        EXPECT_EQ(durations.size(), AExpectedRows);
+        for (const int duration : ACharged) {
+            QVariantList t{-1, Incident, QDateTime(Thursday.startOfDay()), Fee, "Exercise", Provider, Office, duration,
+                           1, 1, 1, 40, 40};
+            for (int i = t.size(); i < 36; ++i)
+                t << (i == 31 ? QVariant(batch) : QVariant(-1));
+            EXPECT_GT(C->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateTransaction"), t).toInt(), 0);
+        }
+        C->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitTransactions"),
+                    {batch, QStringLiteral("N"), 0});
+        return std::pair{durations, C->CallFunc(Schedule, QStringLiteral("PostTimeSheet"), {batch}).toInt()};
+    };
+    const auto first = post(2, {45});
+    EXPECT_EQ(first.first, (QList<int>{45, 30}));
+    EXPECT_EQ(first.second, 0) << "no timesheet was posted whole";
+    EXPECT_EQ(HeaderStatus(header), QStringLiteral("F"));
+    const auto second = post(1, {30});
+    EXPECT_EQ(second.first, QList<int>{30}) << "only the visit not charged";
+    EXPECT_EQ(second.second, 1);
+    EXPECT_EQ(HeaderStatus(header), QStringLiteral("P"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ?"), {Incident})
+                  .toInt(),
+              2);
 }
 
 TEST_F(TimesheetsServer, HoursMoveOnlyWhereNoEntryIsLostAndInsertedBlocksStayWithinThem)

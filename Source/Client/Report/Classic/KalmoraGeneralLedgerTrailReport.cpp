@@ -162,9 +162,15 @@ QStringList *TKalmoraGeneralLedgerTrailReportForm::GetExportList()
     if (OptionValue(cbxLedgerAccount) != -1)
         return nullptr;
     std::unique_ptr<TDataSet> rows(OpenQuery(ServiceReport, Accounts, QueryParams(), QueryValues()));
+    // A summary that could not be read is no empty summary: no file is written.
+    if (!rows || !rows->Active()) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Export File"),
+                                                QStringLiteral("Failed to export the ledger summary."),
+                                                QStringLiteral("The ledger accounts could not be read; no file was written."));
+        return nullptr;
+    }
     auto lines = std::make_unique<QStringList>();
-    if (!rows)
-        return lines.release();
     const QString end = DateOf(edtEndDate).toString(QStringLiteral("MMddyyyy"));
     const QString start = DateOf(edtStartDate).toString(QStringLiteral("MMddyyyy"));
     for (rows->First(); !rows->Eof(); rows->Next())

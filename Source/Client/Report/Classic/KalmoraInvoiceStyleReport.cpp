@@ -364,11 +364,19 @@ void TKalmoraInvoiceStyleReportDialog::UpdatePrintStyle()
 bool TKalmoraInvoiceStyleReportDialog::PrepareData(int AMode)
 {
     using namespace KalmoraInvoiceStyleReportLocal;
+    // The fax cover is the base's own page: the batches' styles have run.
+    if (ProcessingFaxCover())
+        return TKalmoraReportDialog::PrepareData(AMode);
     const int index = std::max(CurrentBatchIndex(), 0);
     if (index >= FInvoices.Count())
         return false;
     const QString invoices = FInvoices.Names(index).trimmed();
     const int style = StyleOf(FInvoices, index);
+    // A batch's claim or print-image file is written by its first print
+    // only: again, it would repeat the file and its control numbers.
+    const bool written = FileStyles.contains(style) && FWrittenBatches.contains(FInvoices.Strings(index));
+    if (AMode == 1 && FileStyles.contains(style))
+        FWrittenBatches.insert(FInvoices.Strings(index));
     FReportName.clear();
     if (IsEmailing()) {
         std::unique_ptr<TDataSet> info(OpenQuery(Invoice, QStringLiteral("EmailInfo"), {QStringLiteral("InvoiceNo")}, {invoices}));
@@ -390,7 +398,8 @@ bool TKalmoraInvoiceStyleReportDialog::PrepareData(int AMode)
     FReportName = FindInvoiceStyleClass(style)->ReportName();
     static const TKalmoraOperationMode modes[] = {TKalmoraOperationMode::imExporting, TKalmoraOperationMode::imPrinting,
                                                   TKalmoraOperationMode::imPreviewing, TKalmoraOperationMode::imDesigning};
-    output->SetOperationMode(AMode >= 1 && AMode <= 3 ? modes[AMode] : TKalmoraOperationMode::imExporting);
+    output->SetOperationMode(AMode >= 1 && AMode <= 3 && !(AMode == 1 && written) ? modes[AMode]
+                                                                                  : TKalmoraOperationMode::imExporting);
     output->SetReprinting(FReproducing);
     output->SetUsingInvoiceStyleID(style);
     if (QList<int>{4, 7, 8, 11, 13, 19, 20, 21}.contains(style) || ((style == 9 || style == 17) && FBatchID <= 0))

@@ -7,6 +7,8 @@
 #include "Classic/KalmoraReportDialog.h"
 #include "StringList.h"
 
+#include <QSet>
+
 class QComboBox;
 class QHideEvent;
 class QPushButton;
@@ -66,6 +68,8 @@ private:
     TStringList FInvoices;
     TStringList FOriginalInvoices;
     TStringList FInvalidInvoices;
+    // The file batches whose file the screen has written.
+    QSet<QString> FWrittenBatches;
     QString FReportName;
     TPrintStyle FInvoicePrintStyle = psPostAndPrint;
     int FBatchID = 0;

@@ -592,7 +592,10 @@ void TKalmoraReportDialog::UpdateActions()
     const int faxAt = cbxPrinters->findData(KalmoraReportDialogLocal::FaxValue);
     const bool fileStyle = FPrintStyle == psPrepareFile || FPrintStyle == psPrepareAndSend ||
                            FPrintStyle == psExportFile || FPrintStyle == psSend;
-    if (preview || !fileStyle) {
+    // A file is saved (and sent), never faxed: only styles that print offer
+    // the fax entry, which would else be the first choice where there is no
+    // printer.
+    if (!fileStyle) {
         if (faxAt < 0 && IsPlausibleEmailAddress(FFaxKey))
             cbxPrinters->addItem(FaxEntry.section(QLatin1Char('='), 0, 0), KalmoraReportDialogLocal::FaxValue);
     } else if (faxAt >= 0) {

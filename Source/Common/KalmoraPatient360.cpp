@@ -1,5 +1,5 @@
-// The registry's request body per quality measure.
-#include "Billing/KalmoraPatient360DialogModule.h"
+// The registry's request body per quality measure, and its reply read.
+#include "KalmoraPatient360.h"
 
 #include "LocaleFormat.h"
 
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace KalmoraPatient360DialogModuleRequest {
+namespace KalmoraPatient360Request {
 
 using TDenominator = std::function<void(QJsonObject &ADenominator, const QString &ANumerator,
                                         const TKalmoraPatient360Encounter &AEncounter)>;
@@ -86,11 +86,11 @@ QString RegistryDate(const QDate &ADate)
     return ADate.isValid() ? ADate.toString(QStringLiteral("MM'%1'dd'%1'yyyy").arg(sep)) : QString();
 }
 
-} // namespace KalmoraPatient360DialogModuleRequest
+} // namespace KalmoraPatient360Request
 
 QJsonObject KalmoraPatient360::RequestBody(const TKalmoraPatient360Encounter &AEncounter)
 {
-    using namespace KalmoraPatient360DialogModuleRequest;
+    using namespace KalmoraPatient360Request;
     const QString measure = AEncounter.MeasureNumber.trimmed();
     const auto *row = std::find_if(std::begin(Measures), std::end(Measures),
                                    [&](const TMeasure &m) { return measure == QLatin1String(m.Number); });
@@ -103,8 +103,6 @@ QJsonObject KalmoraPatient360::RequestBody(const TKalmoraPatient360Encounter &AE
                             {QStringLiteral("encounter"), AEncounter.Encounter.trimmed()}};
     row->Members(denominator, numerator, AEncounter);
     return QJsonObject{
-        {QStringLiteral("user"), QJsonObject{{QStringLiteral("email"), AEncounter.Email.trimmed()},
-                                             {QStringLiteral("password"), AEncounter.Password.trimmed()}}},
         {QStringLiteral("measure"), measure},
         {QStringLiteral("npi"), AEncounter.NPI.trimmed()},
         {QStringLiteral("tin"), AEncounter.TIN.trimmed()},
@@ -112,6 +110,13 @@ QJsonObject KalmoraPatient360::RequestBody(const TKalmoraPatient360Encounter &AE
         {QStringLiteral("encounter"), QJsonObject{{QStringLiteral("patient_id"), QString::number(AEncounter.ClientID)},
                                                   {QStringLiteral("numerator"), numerator},
                                                   {QStringLiteral("denominator"), denominator}}}};
+}
+
+QJsonObject KalmoraPatient360::WithAccount(QJsonObject ABody, const QString &AEmail, const QString &APassword)
+{
+    ABody.insert(QStringLiteral("user"), QJsonObject{{QStringLiteral("email"), AEmail.trimmed()},
+                                                     {QStringLiteral("password"), APassword.trimmed()}});
+    return ABody;
 }
 
 QString KalmoraPatient360::EncountersPath(const QDate &AServiceDate)

@@ -1,0 +1,610 @@
+// The rules that keep signed clinical records as they were signed, one table
+// of them, run by every write of the tables that hold a note's or a
+// document's content (see the header).
+#include "Clinical/KalmoraServer.ClinicalIntegrity.h"
+
+#include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerDB.h"
+#include "Exceptions.h"
+#include "Variants.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+#include <optional>
+
+namespace KalmoraServerClinicalIntegrity {
+
+using TRowWrite = TKalmoraServer::TRowWrite;
+using TKind = TRowWrite::TKind;
+
+// Rights of the clinical screens.
+constexpr int NoteEditor = 10016, DocumentEditor = 10017;
+constexpr int NoteBodyMapRight = 10029, DocumentBodyMapRight = 10034, PortalRight = 22012;
+constexpr int SignNotesRight = 22600, SignNotesForAnyoneRight = 21500, OthersNotesRight = 21502;
+constexpr int SignDocumentsRight = 22601, SignDocumentsForOthersRight = 21501, OthersDocumentsRight = 21503;
+
+enum class TRecordKind { Note, Document, StoredCopy };
+
+// The tables that hold a record's content and the column naming the record
+// (the note or document; a stored copy's ID is its document's).
+struct TGuardedTable
+{
+    const char *Table;
+    TRecordKind Kind;
+    const char *RecordColumn;
+};
+
+const TGuardedTable GuardedTables[] = {
+    {"PROGRESS_NOTE", TRecordKind::Note, "ID"},
+    {"DOCUMENT", TRecordKind::Document, "ID"},
+    {"CANNED_DOCUMENT", TRecordKind::Document, "ID"},
+    {"INIT_EVALUATION", TRecordKind::Document, "ID"},
+    {"CERVICAL_EVALUATION", TRecordKind::Document, "ID"},
+    {"LUMBAR_EVALUATION", TRecordKind::Document, "ID"},
+    {"RE_EVALUATION", TRecordKind::Document, "ID"},
+    {"DISCHARGE_SUMMARY", TRecordKind::Document, "ID"},
+    {"DOCUMENT_STRENGTH", TRecordKind::Document, "DOCUMENT_ID"},
+    {"DOCUMENT_ROM", TRecordKind::Document, "DOCUMENT_ID"},
+    {"DOCUMENT_FUNCTIONALTEST", TRecordKind::Document, "DOCUMENT_ID"},
+    {"DOCUMENT_POSTURE", TRecordKind::Document, "DOCUMENT_ID"},
+    {"DOCUMENT_MYOTOMES", TRecordKind::Document, "DOCUMENT_ID"},
+    {"DOCUMENT_DERMATOMES", TRecordKind::Document, "DOCUMENT_ID"},
+    {"DOCUMENT_SPECIALTEST", TRecordKind::Document, "DOCUMENT_ID"},
+    {"DOCUMENT_PALPATION", TRecordKind::Document, "DOCUMENT_ID"},
+    {"DOCUMENT_GOALS", TRecordKind::Document, "DOCUMENT_ID"},
+    {"CUSTOM_DOCUMENT_VALUE", TRecordKind::Document, "DOCUMENT_ID"},
+    {"CUSTOM_DOCUMENT_ROW", TRecordKind::Document, "DOCUMENT_ID"},
+    {"DOC_STORAGE", TRecordKind::StoredCopy, "ID"},
+};
+
+// Columns of a note's or document's own row that only their own step
+// writes: the statuses (their signed value in Signed) and the moments of
+// signing. A record is signed while a column that Signs holds its signed
+// value: the provider's or the co-provider's status (the overall one only
+// follows them), or a document's lock.
+struct TStatusColumn
+{
+    TRecordKind Kind;
+    const char *Column;
+    const char *Signed; // null: a moment, never the mark of a signature itself
+    bool Signs;
+};
+
+const TStatusColumn StatusColumns[] = {
+    {TRecordKind::Note, "STATUS_PRIMARY", "C", true},
+    {TRecordKind::Note, "STATUS_SECONDARY", "C", true},
+    {TRecordKind::Note, "NOTE_STATUS", "C", false},
+    {TRecordKind::Note, "STATUS", "C", false},
+    {TRecordKind::Note, "SIGN_TIMESTAMP", nullptr, false},
+    {TRecordKind::Note, "SUPERVISOR_SIGN_TIMESTAMP", nullptr, false},
+    {TRecordKind::Document, "STATUS_PRIMARY", "C", true},
+    {TRecordKind::Document, "STATUS_SECONDARY", "C", true},
+    {TRecordKind::Document, "STATUS", "C", false},
+    {TRecordKind::Document, "LOCKED", "Y", true},
+    {TRecordKind::Document, "SIGN_STAMP", nullptr, false},
+    {TRecordKind::Document, "CO_SIGN_STAMP", nullptr, false},
+};
+
+// What stays open on a signed note or document, each under its right (any
+// of the two when a second is given; none: the client's signature, which
+// the editors offer whatever the rights).
+struct TOpenColumn
+{
+    TRecordKind Kind;
+    const char *Column;
+    bool TClinicalRights::*Right;
+    bool TClinicalRights::*OrRight;
+};
+
+const TOpenColumn OpenColumns[] = {
+    {TRecordKind::Note, "COMMENTS", &TClinicalRights::NoteAdd, &TClinicalRights::NoteEdit},
+    {TRecordKind::Note, "BODY_MAP", &TClinicalRights::NoteBodyMap, nullptr},
+    {TRecordKind::Note, "SIGNATURE", nullptr, nullptr},
+    {TRecordKind::Note, "SIGNATURE_STAMP", nullptr, nullptr},
+    {TRecordKind::Note, "CLIENTPORTAL_DATE", &TClinicalRights::Portal, nullptr},
+    {TRecordKind::Note, "STORAGE_ID", &TClinicalRights::Portal, nullptr},
+    {TRecordKind::Note, "CLIENT_PORTAL", &TClinicalRights::Portal, nullptr},
+    {TRecordKind::Document, "COMMENTS", &TClinicalRights::DocumentAdd, &TClinicalRights::DocumentEdit},
+    {TRecordKind::Document, "BODY_MAP", &TClinicalRights::DocumentBodyMap, nullptr},
+    {TRecordKind::Document, "SIGNATURE", nullptr, nullptr},
+    {TRecordKind::Document, "SIGNATURE_STAMP", nullptr, nullptr},
+    {TRecordKind::Document, "CLIENTPORTAL_DATE", &TClinicalRights::Portal, nullptr},
+    {TRecordKind::Document, "STORAGE_ID", &TClinicalRights::Portal, nullptr},
+    {TRecordKind::Document, "CLIENT_PORTAL", &TClinicalRights::Portal, nullptr},
+};
+
+const TGuardedTable *FindTable(const QString &ATable)
+{
+    for (const TGuardedTable &t : GuardedTables)
+        if (ATable.compare(QLatin1String(t.Table), Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+const TStatusColumn *FindStatusColumn(TRecordKind AKind, const QString &AColumn)
+{
+    for (const TStatusColumn &c : StatusColumns)
+        if (c.Kind == AKind && AColumn.compare(QLatin1String(c.Column), Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+const TOpenColumn *FindOpenColumn(TRecordKind AKind, const QString &AColumn)
+{
+    for (const TOpenColumn &c : OpenColumns)
+        if (c.Kind == AKind && AColumn.compare(QLatin1String(c.Column), Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+// Where a column is among the write's (column names are compared in upper case).
+qsizetype ColumnAt(const QStringList &AColumns, const QString &AColumn)
+{
+    for (qsizetype i = 0; i < AColumns.size(); ++i)
+        if (AColumns[i].compare(AColumn, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString Letter(const QVariant &AValue)
+{
+    return VarToStr(AValue).trimmed().toUpper();
+}
+
+// ---------------------------------------------------------------- the records
+
+// A note or document as the rules see it.
+struct TRecordState
+{
+    bool Found = false;
+    bool Clinical = true; // a document written in an editor (a stored file is not)
+    bool Signed = false;
+    bool Locked = false;
+    QString Primary, Secondary, Overall;
+    int Provider = 0, CoProvider = 0, User = 0;
+};
+
+TRecordState NoteState(QSqlDatabase &db, const QVariant &ANote)
+{
+    TRecordState s;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT STATUS_PRIMARY, STATUS_SECONDARY, NOTE_STATUS, PROVIDER_ID, CO_PROVIDERID "
+                                         "FROM PROGRESS_NOTE WHERE ID = ?"),
+                          {ANote});
+    if (!q.next())
+        return s;
+    s.Found = true;
+    s.Primary = Letter(q.value(0));
+    s.Secondary = Letter(q.value(1));
+    s.Overall = Letter(q.value(2));
+    s.Provider = q.value(3).toInt();
+    s.CoProvider = q.value(4).toInt();
+    const QLatin1String signedLetter("C");
+    s.Signed = s.Primary == signedLetter || s.Secondary == signedLetter;
+    return s;
+}
+
+TRecordState DocumentState(QSqlDatabase &db, const QVariant &ADocument)
+{
+    TRecordState s;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT COALESCE(DOCUMENTNAME_ID, 0), STATUS_PRIMARY, STATUS_SECONDARY, STATUS, "
+                                         "LOCKED, PROVIDER_ID, CO_PROVIDERID, USER_ID FROM DOCUMENT WHERE ID = ?"),
+                          {ADocument});
+    if (!q.next())
+        return s;
+    s.Found = true;
+    s.Clinical = q.value(0).toInt() != 0;
+    s.Primary = Letter(q.value(1));
+    s.Secondary = Letter(q.value(2));
+    s.Overall = Letter(q.value(3));
+    s.Locked = s.Clinical && Letter(q.value(4)) == QLatin1String("Y");
+    s.Provider = q.value(5).toInt();
+    s.CoProvider = q.value(6).toInt();
+    s.User = q.value(7).toInt();
+    const QLatin1String signedLetter("C");
+    s.Signed = s.Clinical && (s.Locked || s.Primary == signedLetter || s.Secondary == signedLetter);
+    return s;
+}
+
+TRecordState StateOf(QSqlDatabase &db, TRecordKind AKind, const QVariant &ARecord)
+{
+    return AKind == TRecordKind::Note ? NoteState(db, ARecord) : DocumentState(db, ARecord);
+}
+
+QString RecordName(TRecordKind AKind)
+{
+    return AKind == TRecordKind::Note ? QStringLiteral("Progress note") : QStringLiteral("Document");
+}
+
+// The stored values of a row's columns by its key; none when it is not there.
+std::optional<QHash<QString, QVariant>> StoredRow(QSqlDatabase &db, const TRowWrite &AWrite, const QStringList &AColumns)
+{
+    if (AWrite.KeyColumns.isEmpty() || AColumns.isEmpty())
+        return std::nullopt;
+    QStringList select, where;
+    for (const QString &c : AColumns)
+        select << Quoted(c);
+    for (const QString &k : AWrite.KeyColumns)
+        where << Quoted(k) + QStringLiteral(" = ?");
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                              .arg(select.join(QStringLiteral(", ")), Quoted(AWrite.Table),
+                                   where.join(QStringLiteral(" AND "))),
+                          AWrite.Key);
+    if (!q.next())
+        return std::nullopt;
+    QHash<QString, QVariant> row;
+    for (qsizetype i = 0; i < AColumns.size(); ++i)
+        row.insert(AColumns[i].toUpper(), q.value(int(i)));
+    return row;
+}
+
+// The columns an update really changes: those whose value differs from the
+// stored one (all of them when the row is not stored).
+QStringList ChangedColumns(QSqlDatabase &db, const TRowWrite &AWrite)
+{
+    const std::optional<QHash<QString, QVariant>> stored = StoredRow(db, AWrite, AWrite.Columns);
+    QStringList changed;
+    for (qsizetype i = 0; i < AWrite.Columns.size(); ++i)
+        if (!stored || !SameValue(stored->value(AWrite.Columns[i].toUpper()), AWrite.Values.value(i)))
+            changed << AWrite.Columns[i].toUpper();
+    return changed;
+}
+
+QVariant WrittenValue(const TRowWrite &AWrite, const QString &AColumn)
+{
+    const qsizetype at = ColumnAt(AWrite.Columns, AColumn);
+    return at >= 0 ? AWrite.Values.value(at) : QVariant();
+}
+
+// The record a row belongs to: an insert names it among its values; an
+// update or delete by its key, else by what is stored.
+QVariant RecordOf(QSqlDatabase &db, const TGuardedTable &ATable, const TRowWrite &AWrite)
+{
+    const QString column = QLatin1String(ATable.RecordColumn);
+    const qsizetype key = ColumnAt(AWrite.KeyColumns, column);
+    if (key >= 0)
+        return AWrite.Key.value(key);
+    if (AWrite.Kind == TKind::Insert)
+        return WrittenValue(AWrite, column);
+    const std::optional<QHash<QString, QVariant>> stored = StoredRow(db, AWrite, {column});
+    return stored ? stored->value(column) : QVariant();
+}
+
+bool Held(const TClinicalRights &ARights, const TOpenColumn &AColumn)
+{
+    return !AColumn.Right || ARights.*AColumn.Right || (AColumn.OrRight && ARights.*AColumn.OrRight);
+}
+
+[[noreturn]] void RefuseSigned(TRecordKind AKind, const QVariant &ARecord, const QString &AWhat, const QString &ATable)
+{
+    throw Exception(QStringLiteral("%1 %2 is signed and cannot change (%3 of <%4>).")
+                        .arg(RecordName(AKind), VarToStr(ARecord), AWhat, ATable));
+}
+
+// ---------------------------------------------------------------- the own row of a note or document
+
+// A save never signs: no status takes its signed value through it, and a
+// stored file (whose statuses read signed) does not turn into a signed form.
+void CheckNotSigning(QSqlDatabase &db, TRecordKind AKind, const TRowWrite &AWrite, const QStringList &AChanged,
+                     const QVariant &ARecord)
+{
+    const bool document = AKind == TRecordKind::Document;
+    // The row as the write leaves it: the values written over the stored ones.
+    QStringList columns;
+    if (document)
+        columns << QStringLiteral("DOCUMENTNAME_ID");
+    for (const TStatusColumn &c : StatusColumns)
+        if (c.Kind == AKind && c.Signed)
+            columns << QLatin1String(c.Column);
+    const QStringList have = TKalmoraServer::TableColumns(db, AWrite.Table);
+    QStringList present;
+    for (const QString &c : std::as_const(columns))
+        if (have.contains(c))
+            present << c;
+    const std::optional<QHash<QString, QVariant>> stored =
+        AWrite.Kind == TKind::Insert ? std::nullopt : StoredRow(db, AWrite, present);
+    const auto after = [&](const QString &AColumn) {
+        const qsizetype at = ColumnAt(AWrite.Columns, AColumn);
+        return at >= 0 ? AWrite.Values.value(at) : stored ? stored->value(AColumn) : QVariant();
+    };
+    if (document && VarToInt(after(QStringLiteral("DOCUMENTNAME_ID"))) == 0)
+        return; // a stored file keeps statuses of its own
+    const bool becomesForm = AChanged.contains(QStringLiteral("DOCUMENTNAME_ID"));
+    for (const TStatusColumn &c : StatusColumns) {
+        const QString column = QLatin1String(c.Column);
+        if (c.Kind != AKind || !c.Signed || !present.contains(column))
+            continue;
+        // A changed status that reads signed now, or a signing status of a
+        // row that only now becomes a form.
+        if (Letter(after(column)) == QLatin1String(c.Signed) && (AChanged.contains(column) || (c.Signs && becomesForm)))
+            throw Exception(QStringLiteral("A save cannot sign %1 %2: it is signed through its status.")
+                                .arg(RecordName(AKind).toLower(), VarToStr(ARecord)));
+    }
+}
+
+void CheckOwnRow(QSqlDatabase &db, const TClinicalRights &ARights, TRecordKind AKind, const TRowWrite &AWrite,
+                 const QVariant &ARecord)
+{
+    const TRecordState before = AWrite.Kind == TKind::Insert ? TRecordState() : StateOf(db, AKind, ARecord);
+    if (AWrite.Kind == TKind::Delete) {
+        if (before.Signed)
+            throw Exception(QStringLiteral("%1 %2 is signed and cannot be deleted.").arg(RecordName(AKind), VarToStr(ARecord)));
+        return;
+    }
+    const QStringList changed = ChangedColumns(db, AWrite);
+    if (!before.Signed) {
+        CheckNotSigning(db, AKind, AWrite, changed, ARecord);
+        return;
+    }
+    QStringList refused;
+    for (const QString &column : changed) {
+        const TOpenColumn *open = FindOpenColumn(AKind, column);
+        if (!open || FindStatusColumn(AKind, column)) {
+            refused << QLatin1Char('<') + column + QLatin1Char('>');
+            continue;
+        }
+        if (!Held(ARights, *open))
+            throw Exception(QStringLiteral("You have no right to change <%1> of signed %2 %3.")
+                                .arg(column, RecordName(AKind).toLower(), VarToStr(ARecord)));
+    }
+    if (!refused.isEmpty())
+        RefuseSigned(AKind, ARecord, refused.join(QStringLiteral(", ")), AWrite.Table);
+}
+
+// ---------------------------------------------------------------- parts and stored copies
+
+void CheckPart(QSqlDatabase &db, const TGuardedTable &ATable, const TRowWrite &AWrite, const QVariant &ARecord)
+{
+    const TRecordKind kind = ATable.Kind;
+    const auto refuseIfSigned = [&](const QVariant &ARecordID, const QString &AWhat) {
+        if (StateOf(db, kind, ARecordID).Signed)
+            RefuseSigned(kind, ARecordID, AWhat, AWrite.Table);
+    };
+    if (AWrite.Kind == TKind::Delete || AWrite.Kind == TKind::Insert) {
+        refuseIfSigned(ARecord, AWrite.Kind == TKind::Delete ? QStringLiteral("a deleted row")
+                                                            : QStringLiteral("a new row"));
+        return;
+    }
+    const QStringList changed = ChangedColumns(db, AWrite);
+    if (changed.isEmpty())
+        return;
+    QStringList named;
+    for (const QString &c : changed)
+        named << QLatin1Char('<') + c + QLatin1Char('>');
+    refuseIfSigned(ARecord, named.join(QStringLiteral(", ")));
+    // A row moved to another record must not land in a signed one either.
+    const QString recordColumn = QLatin1String(ATable.RecordColumn);
+    if (changed.contains(recordColumn))
+        refuseIfSigned(WrittenValue(AWrite, recordColumn), named.join(QStringLiteral(", ")));
+}
+
+// Whether the caller may work on the document in its editor: the edit right,
+// or the add right on a document of his own making (a new document is his to
+// fill in).
+bool MayEditDocument(const TClinicalRights &ARights, const TRecordState &ADocument)
+{
+    return ARights.DocumentEdit || (ARights.DocumentAdd && ADocument.User > 0 && ADocument.User == ARights.UserID);
+}
+
+// A signed document's copy is stored by its editor when it locks it; a
+// locked one's copy is what the document prints as and stays.
+void CheckStoredCopy(QSqlDatabase &db, const TClinicalRights &ARights, const TRowWrite &AWrite, const QVariant &ARecord)
+{
+    const TRecordState document = DocumentState(db, ARecord);
+    if (!document.Found || !document.Clinical || !document.Signed)
+        return;
+    if (AWrite.Kind == TKind::Update && ChangedColumns(db, AWrite).isEmpty())
+        return;
+    if (document.Locked)
+        throw Exception(QStringLiteral("Document %1 is locked: its stored copy cannot change.").arg(VarToStr(ARecord)));
+    if (!MayEditDocument(ARights, document))
+        throw Exception(QStringLiteral("You have no right to store the copy of signed document %1.").arg(VarToStr(ARecord)));
+}
+
+} // namespace KalmoraServerClinicalIntegrity
+
+bool KalmoraServerClinicalIntegrity::SameValue(const QVariant &AStored, const QVariant &ASent)
+{
+    const auto text = [](const QVariant &v) { return v.typeId() == QMetaType::QString; };
+    if ((text(AStored) || !AStored.isValid() || AStored.isNull()) && (text(ASent) || !ASent.isValid() || ASent.isNull()))
+        return AStored.toString() == ASent.toString();
+    return SameStoredValue(AStored, ASent);
+}
+
+KalmoraServerClinicalIntegrity::TClinicalRights KalmoraServerClinicalIntegrity::RightsOf(TKalmoraServer &server,
+                                                                                           const TKalmoraServerSession &ASession)
+{
+    TClinicalRights r;
+    r.UserID = ASession.UserID;
+    r.Provider = VarToInt(server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE ID = ?"), {ASession.UserID}));
+    const auto has = [&](int AModule, int AMask) { return server.HasRight(ASession, {AModule}, AMask); };
+    r.NoteAdd = has(NoteEditor, 1);
+    r.NoteEdit = has(NoteEditor, 2);
+    r.NoteDelete = has(NoteEditor, 4);
+    r.DocumentAdd = has(DocumentEditor, 1);
+    r.DocumentEdit = has(DocumentEditor, 2);
+    r.NoteBodyMap = has(NoteBodyMapRight, 0x8000);
+    r.DocumentBodyMap = has(DocumentBodyMapRight, 0x8000);
+    r.Portal = has(PortalRight, 0x8000);
+    r.SignNotes = has(SignNotesRight, 0x8000);
+    r.SignNotesForAnyone = has(SignNotesForAnyoneRight, 0x8000);
+    r.OthersNotes = has(OthersNotesRight, 0x8000);
+    r.SignDocuments = has(SignDocumentsRight, 0x8000);
+    r.SignDocumentsForOthers = has(SignDocumentsForOthersRight, 0x8000);
+    r.OthersDocuments = has(OthersDocumentsRight, 0x8000);
+    return r;
+}
+
+void KalmoraServerClinicalIntegrity::CheckWrite(QSqlDatabase &db, const TClinicalRights &ARights, const TRowWrite &AWrite)
+{
+    const TGuardedTable *table = FindTable(AWrite.Table);
+    if (!table)
+        return;
+    // Deleting a note is archiving it, which its list offers with the delete
+    // right of the notes, signed or not; restoring goes by the same right.
+    if (AWrite.Kind == TKind::Archive || AWrite.Kind == TKind::Restore) {
+        if (table->Kind == TRecordKind::Note && !ARights.NoteDelete)
+            throw Exception(AWrite.Kind == TKind::Archive ? QStringLiteral("You have no right to delete progress notes.")
+                                                          : QStringLiteral("You have no right to restore progress notes."));
+        return;
+    }
+    const QVariant record = RecordOf(db, *table, AWrite);
+    if (!record.isValid() || record.isNull())
+        return;
+    if (table->Kind == TRecordKind::StoredCopy)
+        CheckStoredCopy(db, ARights, AWrite, record);
+    else if (QLatin1String(table->RecordColumn) == QLatin1String("ID")
+             && (AWrite.Table.compare(QLatin1String("PROGRESS_NOTE"), Qt::CaseInsensitive) == 0
+                 || AWrite.Table.compare(QLatin1String("DOCUMENT"), Qt::CaseInsensitive) == 0))
+        CheckOwnRow(db, ARights, table->Kind, AWrite, record);
+    else
+        CheckPart(db, *table, AWrite, record);
+}
+
+// ---------------------------------------------------------------- statuses
+
+namespace KalmoraServerClinicalIntegrity {
+
+bool PracticeSetting(QSqlDatabase &db, const char *AColumn)
+{
+    if (!TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA")).contains(QLatin1String(AColumn)))
+        return false;
+    return KalmoraServerAreaHelpers::IsYes(
+        SQLScalar(db, QStringLiteral("SELECT %1 FROM KALMORA WHERE ID = 1").arg(QLatin1String(AColumn))));
+}
+
+// The provider a side of a signing call names: the one in the call, else
+// the record's.
+int SideProvider(const TStatusChange &AChange, const TRecordState &ARecord)
+{
+    if (AChange.Provider >= 1)
+        return AChange.Provider;
+    return AChange.Primary ? ARecord.Provider : ARecord.CoProvider;
+}
+
+} // namespace KalmoraServerClinicalIntegrity
+
+// The note editor's status lists: a status changes with the notes' edit
+// right, on the user's own note or with the right to others'; "Complete
+// Signed" needs the signing right and signs as the user's own provider
+// unless he may sign for any; a signature goes back only while the practice
+// keeps signed notes open, by whoever could have signed it.
+void KalmoraServerClinicalIntegrity::CheckNoteStatus(QSqlDatabase &db, const TClinicalRights &ARights,
+                                                     const TStatusChange &AChange)
+{
+    const TRecordState note = NoteState(db, AChange.Record);
+    if (!note.Found)
+        return;
+    if (!ARights.NoteEdit)
+        throw Exception(QStringLiteral("You have no right to change the status of progress notes."));
+    const int me = ARights.Provider;
+    const int side = SideProvider(AChange, note);
+    const auto mine = [me](int AProvider) { return AProvider < 1 || AProvider == me; };
+    const bool own = AChange.Primary ? mine(side) : mine(note.Provider) || mine(side);
+    if (!own && !ARights.OthersNotes)
+        throw Exception(QStringLiteral("You are not allow to create/modify daily notes for other providers."));
+    const bool maySign = ARights.SignNotes && (ARights.SignNotesForAnyone || (side >= 1 && side == me));
+    const QLatin1String signedLetter("C");
+    if (AChange.Letter == signedLetter) {
+        if (!ARights.SignNotes)
+            throw Exception(QStringLiteral("You have no right to sign progress notes."));
+        if (side < 1)
+            throw Exception(AChange.Primary
+                                ? QStringLiteral("Missing provider, must be entered in order to complete and sign the daily note.")
+                                : QStringLiteral("Missing co-provider, must be entered in order to complete and sign the daily note."));
+        if (!maySign)
+            throw Exception(QStringLiteral("You may sign a progress note only as its own %1.")
+                                .arg(AChange.Primary ? QStringLiteral("provider") : QStringLiteral("co-provider")));
+    }
+    const QString current = AChange.Primary ? note.Primary : note.Secondary;
+    if (current == signedLetter && AChange.Letter != signedLetter) {
+        if (PracticeSetting(db, "PROGRESSNOTE_READONLY_COMPLETED"))
+            throw Exception(QStringLiteral("Signed progress notes stay read-only in this practice: note %1 cannot be "
+                                           "unsigned.")
+                                .arg(AChange.Record));
+        if (!maySign)
+            throw Exception(QStringLiteral("You have no right to unsign progress note %1.").arg(AChange.Record));
+    }
+}
+
+// The document editor's status lists: a status changes for whoever may work
+// on the document (its edit right, or his own new document), on his own
+// provider's document or with the right to others'; "Complete Signed" needs
+// the signing right and signs for the user's own provider unless he may
+// sign for others; a signature goes back only while the practice keeps
+// signed documents open.
+void KalmoraServerClinicalIntegrity::CheckDocumentStatus(QSqlDatabase &db, const TClinicalRights &ARights,
+                                                         const TStatusChange &AChange)
+{
+    const TRecordState document = DocumentState(db, AChange.Record);
+    if (!document.Found)
+        return;
+    if (!document.Clinical)
+        throw Exception(QStringLiteral("Document %1 is a stored file: it has no status to sign.").arg(AChange.Record));
+    if (!MayEditDocument(ARights, document))
+        throw Exception(QStringLiteral("You have no right to change the status of documents."));
+    const int me = ARights.Provider;
+    const int side = SideProvider(AChange, document);
+    const int provider = AChange.Primary ? side : document.Provider;
+    const auto others = [me](int AProvider) { return AProvider > 0 && AProvider != me; };
+    const bool othersOnly = AChange.Primary ? others(provider) : others(provider) && others(side);
+    if (othersOnly && !ARights.OthersDocuments)
+        throw Exception(QStringLiteral("You are not allow to create/modify documents for other providers."));
+    const QLatin1String signedLetter("C");
+    if (AChange.Letter == signedLetter) {
+        if (!ARights.SignDocuments)
+            throw Exception(QStringLiteral("You have no right to sign documents."));
+        if (side < 1)
+            throw Exception(AChange.Primary
+                                ? QStringLiteral("Missing provider, must be entered in order to complete and sign the document.")
+                                : QStringLiteral("Missing Co-provider, must be entered in order to complete and sign the document."));
+        if (side != me && !ARights.SignDocumentsForOthers)
+            throw Exception(QStringLiteral("You may sign a document only for your own provider."));
+    }
+    const QString current = AChange.Primary ? document.Primary : document.Secondary;
+    if (current == signedLetter && AChange.Letter != signedLetter
+        && PracticeSetting(db, "DOCUMENT_READONLY_COMPLETED"))
+        throw Exception(QStringLiteral("Signed documents stay read-only in this practice: document %1 cannot be unsigned.")
+                            .arg(AChange.Record));
+}
+
+void KalmoraServerClinicalIntegrity::CheckDocumentLock(QSqlDatabase &db, const TClinicalRights &ARights, int ADocument)
+{
+    const TRecordState document = DocumentState(db, ADocument);
+    if (document.Found && !MayEditDocument(ARights, document))
+        throw Exception(QStringLiteral("You have no right to lock documents."));
+}
+
+// A locked document is unlocked by the editor that has just unsigned it.
+void KalmoraServerClinicalIntegrity::CheckDocumentUnlock(QSqlDatabase &db, const TClinicalRights &ARights, int ADocument)
+{
+    const TRecordState document = DocumentState(db, ADocument);
+    if (!document.Found || !document.Clinical)
+        return;
+    if (!MayEditDocument(ARights, document))
+        throw Exception(QStringLiteral("You have no right to unlock documents."));
+    const auto others = [&](int AProvider) { return AProvider > 0 && AProvider != ARights.Provider; };
+    if (others(document.Provider) && others(document.CoProvider) && !ARights.OthersDocuments)
+        throw Exception(QStringLiteral("You are not allow to create/modify documents for other providers."));
+    if (document.Overall == QLatin1String("C"))
+        throw Exception(QStringLiteral("Document %1 is signed: it stays locked until it is unsigned.").arg(ADocument));
+}
+
+namespace KalmoraServerClinicalIntegrity {
+
+void Register(TKalmoraServer &server)
+{
+    for (const TGuardedTable &t : GuardedTables)
+        server.GuardRows(QLatin1String(t.Table), [](TKalmoraServer &s, const TKalmoraServerSession &ASession) {
+            const TClinicalRights rights = RightsOf(s, ASession);
+            return TKalmoraServer::TRowGuard(
+                [rights](QSqlDatabase &db, const TRowWrite &AWrite) { CheckWrite(db, rights, AWrite); });
+        });
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"ClinicalIntegrity", nullptr, Register, nullptr});
+
+} // namespace KalmoraServerClinicalIntegrity

@@ -1,0 +1,235 @@
+// Claims leaving the clinic through the invoice screen against the demo
+// server, on a workstation without a printer: "Prepare & Send" of the demo's
+// 5010 claim writes one file per run that an independent reader takes, with
+// control numbers no other run had, and never goes near the fax or the mail;
+// a claim whose client has no state is held back with its reason; the red
+// form prints the claim's insured, diagnosis, NPIs and totals.
+#include "Billing/KalmoraInvoiceStylesUS.h"
+#include "ClientEndToEnd.h"
+#include "Classic/KalmoraInvoiceStyleReport.h"
+#include "Kit/KalmoraFaxSettingDialog.h"
+#include "Records/KalmoraClientDetailModule.h"
+#include "ReportExport.h"
+#include "ReportPages.h"
+#include "Shell/KalmoraBillingDialogs.h"
+#include "X12ThirdPartyReader.h"
+
+#include <QAction>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ClaimsOutEndToEndTestLocal {
+
+class ClaimsOutEndToEnd : public TClientEndToEnd
+{
+protected:
+    QTemporaryDir Folder;
+    QStringList Files;   // one entry each time a claim file was named
+    int FaxDialogs = 0;  // fax recipients asked for
+    int MailErrors = 0;  // report e-mails (and faxes, which go by mail) that failed
+    QString PrintedText; // the text of what was printed
+    TSeamOverride NoPrinter{KalmoraReportSeams::PrinterNames, std::function([] { return QStringList(); })};
+    TSeamOverride Output{KalmoraReportSeams::Output, std::function([this](TKalmoraReportDialog *ADialog, int AMode) {
+                             if (AMode != 1)
+                                 return;
+                             const QString file = Folder.filePath(QStringLiteral("printed.pdf"));
+                             ExportReportPDF(ADialog->PreparedPages(), file, TKPdfExportOptions());
+                             QProcess p;
+                             p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+                             p.waitForFinished(60000);
+                             PrintedText += QString::fromUtf8(p.readAllStandardOutput());
+                         })};
+    TSeamOverride SaveAs{KalmoraClaimFileSeams::SaveFileName,
+                         std::function<QString(const QString &, const QString &, const QString &)>(
+                             [this](const QString &, const QString &, const QString &) {
+                                 Files << Folder.filePath(QStringLiteral("run%1.TXT").arg(Files.size() + 1));
+                                 return Files.last();
+                             })};
+    // A fax recipients' dialog is counted and left with Cancel.
+    TSeamOverride FaxModal{KalmoraReportSeams::FaxSettingModal,
+                           std::function([this](TKalmoraFaxSettingDialogModuleForm *) { ++FaxDialogs; })};
+    TSeamOverride Mail{KalmoraReportSeams::EmailErrorShown,
+                       std::function([this](const QString &, const QString &, const QString &) { ++MailErrors; })};
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        // The demo 5010 payor's clearing house, where nobody answers: the
+        // upload fails at once and the file stays.
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const int closed = probe.serverPort();
+        probe.close();
+        Server.Exec(QStringLiteral("UPDATE CLEARING_HOUSE SET SFTP_PORT = ? WHERE DESCRIPTION = 'Summit Claims Relay'"), {closed});
+        // Harold Evans's claim to the 5010 payor alone: the 4010 payor's
+        // share waits for another run.
+        Server.Exec(QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE PARTY_ID = 276 AND TRANSACTION_ID = 91003"));
+    }
+    void TearDown() override
+    {
+        KalmoraBillingDialogs() = TKalmoraBillingDialogs();
+        TClientEndToEnd::TearDown();
+    }
+
+    TKalmoraInvoiceStyleReportDialog *Opened()
+    {
+        TKCustomModule *module = Manager->ActiveModule();
+        if (!module)
+            return nullptr;
+        module->Update();
+        return qobject_cast<TKalmoraInvoiceStyleReportDialog *>(module->Form());
+    }
+
+    // Produces Harold Evans's claims from his record, as the produce-invoice
+    // dialog's OK does, and answers the invoice screen that opens.
+    TKalmoraInvoiceStyleReportDialog *Produce()
+    {
+        KalmoraBillingDialogs().ProduceIncidentInvoice =
+            [](QObject *, const QString &, int &, int &, int &, int &, int &, int &, QDateTime &, QDateTime &,
+               QDateTime &AInvoiceDate, QString &, int &) {
+                AInvoiceDate = QDate::currentDate().startOfDay();
+                return true;
+            };
+        Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {105, 1});
+        auto *record = qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form());
+        if (!record)
+            return nullptr;
+        int incident = 360;
+        record->ProduceIncidentInvoice(incident, QString());
+        return Opened();
+    }
+
+    // The invoice screen reprinting posted invoices ("number=style" lines).
+    TKalmoraInvoiceStyleReportDialog *Reprint(const QString &AInvoices)
+    {
+        Manager->ShowModule(QStringLiteral("Invoice"),
+                            {QStringLiteral("Invoices"), QStringLiteral("BatchID"), QStringLiteral("LocationID"),
+                             QStringLiteral("IsReproducing")},
+                            {AInvoices, 0, 1, true});
+        return Opened();
+    }
+
+    QString HaroldsInvoice()
+    {
+        return Server
+            .Scalar(QStringLiteral("SELECT MAX(INVOICE_NO) FROM INVOICE WHERE INCIDENT_ID = 360 AND PARTY_ID = 275"))
+            .toString();
+    }
+
+    static QString Read(const QString &APath)
+    {
+        QFile f(APath);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+};
+
+} // namespace ClaimsOutEndToEndTestLocal
+
+using ClaimsOutEndToEndTestLocal::ClaimsOutEndToEnd;
+
+TEST_F(ClaimsOutEndToEnd, PrepareAndSendWritesOneFilePerRunWithNumbersOfItsOwnAndNeverFaxes)
+{
+    TKalmoraInvoiceStyleReportDialog *form = Produce();
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->actPrint->text(), QStringLiteral("Prepare && Send"));
+    ASSERT_TRUE(form->Run(1));
+    const QString invoice = HaroldsInvoice();
+    ASSERT_GT(invoice.toInt(), 0);
+    // The same claim sent again twice, as a biller resends it.
+    for (int run = 0; run < 2; ++run) {
+        form = Reprint(invoice + QStringLiteral("=17"));
+        ASSERT_TRUE(form);
+        ASSERT_EQ(form->actPrint->text(), QStringLiteral("Prepare && Send"));
+        ASSERT_TRUE(form->Run(1));
+    }
+    EXPECT_EQ(FaxDialogs, 0) << "no fax recipient is asked for";
+    EXPECT_EQ(MailErrors, 0) << "nothing goes by mail";
+    ASSERT_EQ(Files.size(), 3) << "one file a run, named once";
+    QStringList interchanges, groups;
+    for (const QString &file : Files) {
+        const TX12ReadInterchange read = ReadX12ThirdParty(Read(file));
+        ASSERT_TRUE(read.Error.isEmpty()) << file.toStdString() << ": " << read.Error.toStdString();
+        ASSERT_EQ(read.Groups.size(), 1u);
+        ASSERT_EQ(read.Groups.front().Sets.size(), 1u);
+        QStringList lines;
+        for (const TX12ReadSegment &s : read.Groups.front().Sets.front().Segments)
+            if (s.Tag == QLatin1String("LX"))
+                lines << s.Element(1);
+        EXPECT_EQ(lines, QStringList({"1", "2"})) << file.toStdString();
+        interchanges << read.ISA.Element(13);
+        groups << read.Groups.front().GS.Element(6);
+    }
+    EXPECT_EQ(QSet<QString>(interchanges.begin(), interchanges.end()).size(), 3) << interchanges.join(u',').toStdString();
+    EXPECT_EQ(QSet<QString>(groups.begin(), groups.end()).size(), 3) << groups.join(u',').toStdString();
+    // Each run says what became of its file: written, the send failed.
+    ASSERT_EQ(Res->Shown.size(), 3) << Res->Shown.join(u'\n').toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Res->Shown.at(i).startsWith(QStringLiteral("EDI837P5010A1 invoice has been prepared successfully!|"
+                                                               "Failed to send file \"%1\" to Summit Claims Relay.")
+                                                    .arg(Files.at(i))))
+            << Res->Shown.at(i).toStdString();
+    Res->Shown.clear();
+}
+
+TEST_F(ClaimsOutEndToEnd, AClientWithoutAStateIsHeldBackWithItsReason)
+{
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET REGION_ID = NULL WHERE ID = 105"));
+    TKalmoraInvoiceStyleReportDialog *form = Produce();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->Run(1));
+    EXPECT_TRUE(Files.isEmpty()) << "no file without a claim";
+    const QString invoice = HaroldsInvoice();
+    ASSERT_GT(invoice.toInt(), 0) << "the invoice is posted all the same";
+    // The message box shows the lines; how it breaks them is its own.
+    EXPECT_EQ(Res->Shown.join(u'\n').remove(u'\r').trimmed(), QStringLiteral("No EDI837P5010A1 invoice has been prepared!|1 invoice "
+                                                                   "was held back and is not in the file:\nInvoice %1 "
+                                                                   "(Evans, Harold): Patient's State is missing.")
+                                                        .arg(invoice));
+    Res->Shown.clear();
+
+    // With his state back his claim goes, and the run names the other it
+    // held back: the demo's remittance claim of a client without an address.
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET REGION_ID = (SELECT MIN(ID) FROM REGIONS WHERE CODE = 'IL') WHERE ID = 105"));
+    form = Reprint(invoice + QStringLiteral("=17\r\n3000=17"));
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->Run(1));
+    ASSERT_EQ(Files.size(), 1);
+    const TX12ReadInterchange read = ReadX12ThirdParty(Read(Files.first()));
+    ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
+    ASSERT_EQ(read.Groups.front().Sets.size(), 1u);
+    EXPECT_EQ(read.Groups.front().Sets.front().ST.Element(2).toInt(), invoice.toInt());
+    ASSERT_EQ(Res->Shown.size(), 1);
+    const QString shown = QString(Res->Shown.first()).remove(u'\r');
+    EXPECT_TRUE(shown.contains(QStringLiteral("\n\n1 invoice was held back and is not in the file:\n"
+                                              "Invoice 3000 (Sutton, Grace): ")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Subscriber's State is missing."))) << shown.toStdString();
+    Res->Shown.clear();
+}
+
+// The demo claim printed on the red form of 2014: the insured (his wife, who
+// holds the policy) with her ID, the diagnosis, the provider's and the
+// office's NPIs and the form's total.
+TEST_F(ClaimsOutEndToEnd, TheRedFormPrintsTheClaimsInsuredDiagnosisNpisAndTotals)
+{
+    const TSeamOverride printer(KalmoraReportSeams::PrinterNames,
+                                std::function([] { return QStringList{QStringLiteral("Front Desk")}; }));
+    Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET INVOICESTYLE_ID = 19 WHERE PARTY_ID = 275 AND TRANSACTION_ID IN "
+                               "(91001, 91002)"));
+    TKalmoraInvoiceStyleReportDialog *form = Produce();
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->actPrint->text(), QStringLiteral("Post && Print"));
+    ASSERT_TRUE(form->Run(1));
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    for (const char *box : {"SRH5521907", "M545", "1992753883", "1669420386", "97161", "110.00", "SIGNATURE ON FILE"})
+        EXPECT_TRUE(PrintedText.contains(QLatin1String(box))) << box << "\n" << PrintedText.toStdString();
+    // Box 2 and 3, the patient, share a line with box 4, the insured; box 28
+    // totals the form's lines beside box 29, nothing paid.
+    for (const char *line : {"Evans, Harold +06 30 1945 +X +Evans, Margaret", "155\\.00 +0\\.00"})
+        EXPECT_TRUE(PrintedText.contains(QRegularExpression(QLatin1String(line)))) << line << "\n" << PrintedText.toStdString();
+}

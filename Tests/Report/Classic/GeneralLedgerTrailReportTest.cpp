@@ -1,0 +1,26 @@
+// The ledger summary's export when the server answers no rows at all (no
+// connection for the report service): the user is told, and nothing is
+// written that would pass for a ledger with nothing posted.
+#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
+
+#include "Classic/KalmoraGeneralLedgerTrailReport.h"
+
+#include <QComboBox>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+TEST(GeneralLedgerTrailReportTest, ASummaryTheServerDidNotAnswerIsNoExport)
+{
+    TScreenHost host;
+    host.Resources.SignInWith({{30120, 0x8000}});
+    TKCustomModule *module = host.Open(QStringLiteral("M_402"));
+    ASSERT_TRUE(module);
+    auto *form = qobject_cast<TKalmoraGeneralLedgerTrailReportForm *>(module->Form());
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->cbxLedgerAccount->currentData().toInt(), -1) << "all ledger accounts";
+    EXPECT_EQ(std::unique_ptr<QStringList>(form->GetExportList()), nullptr);
+    ASSERT_EQ(host.Resources.Messages.size(), 1);
+    EXPECT_TRUE(host.Resources.Messages[0].startsWith(QLatin1String("Export File|Failed to export the ledger summary.|")))
+        << host.Resources.Messages[0].toStdString();
+}

@@ -1,0 +1,109 @@
+// The rows claims are made from on the demo server: each read of a claim
+// file's rows carries interchange and group control numbers no other read
+// had, from any session; the red form's rows carry the claim's boxes, six
+// lines to a form; the eligibility request names the treating provider's NPI
+// from her records, never from the contact.
+#include "DemoServerTest.h"
+#include "DB.h"
+#include "KalmoraAppTransportClient.h"
+#include "Variants.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ClaimRowsServerTestLocal {
+
+class ClaimRowsServer : public TDemoServerTest
+{
+protected:
+    // The claim rows of the demo's posted 5010 invoice 3000, read through a
+    // queue as the invoice screen reads them.
+    std::pair<QString, QString> ControlNumbers(TKalmoraAppTransportClient &AClient, const char *AFunc)
+    {
+        const int queue = VarToInt(AClient.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        std::unique_ptr<TDataSet> rows(AClient.OpenQuery(QStringLiteral("SERVICE_INVOICE"), QString::fromLatin1(AFunc),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")},
+                                                         {queue, -1}));
+        if (!rows || !rows->Active() || rows->RecordCount() == 0)
+            return {};
+        rows->First();
+        return {rows->FieldByName(QStringLiteral("INTERCHANGE_CONTROLNUMBER"))->AsString(),
+                rows->FieldByName(QStringLiteral("GROUP_CONTROLNUMBER"))->AsString()};
+    }
+};
+
+} // namespace ClaimRowsServerTestLocal
+
+using ClaimRowsServerTestLocal::ClaimRowsServer;
+
+TEST_F(ClaimRowsServer, EveryReadOfAClaimFilesRowsHasControlNumbersOfItsOwn)
+{
+    std::unique_ptr<TKalmoraAppTransportClient> other;
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(other, Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    QSet<QString> seen;
+    for (TKalmoraAppTransportClient *session : {Client.get(), other.get(), Client.get()})
+        for (const char *func : {"I837P5010", "I837P4010"}) {
+            if (QLatin1String(func) == QLatin1String("I837P4010"))
+                Server.Exec(QStringLiteral("UPDATE INVOICE SET INVOICESTYLE_ID = 9 WHERE INVOICE_NO = 3000"));
+            const auto [interchange, group] = ControlNumbers(*session, func);
+            Server.Exec(QStringLiteral("UPDATE INVOICE SET INVOICESTYLE_ID = 17 WHERE INVOICE_NO = 3000"));
+            ASSERT_FALSE(interchange.isEmpty()) << func;
+            EXPECT_EQ(group, interchange) << func;
+            EXPECT_FALSE(seen.contains(interchange)) << func << " " << interchange.toStdString();
+            seen << interchange;
+        }
+}
+
+// The demo's treating provider of the incident has her number of the claim
+// files only; the NPI her provider record keeps comes first.
+TEST_F(ClaimRowsServer, TheEligibilityRequestNamesTheProvidersNpiFromHerRecords)
+{
+    const auto npi = [this] {
+        std::unique_ptr<TDataSet> row(Client->OpenQuery(Report, QStringLiteral("InsuranceEligibility"),
+                                                        {QStringLiteral("IncidentID"), QStringLiteral("PayorID")}, {301, 251}));
+        EXPECT_TRUE(row && row->Active() && row->RecordCount() == 1);
+        EXPECT_EQ(row->FieldByName(QStringLiteral("PROVIDER_LASTNAME"))->AsString(), QStringLiteral("Adams"));
+        return row->FieldByName(QStringLiteral("PROVIDER_NPI"))->AsString();
+    };
+    EXPECT_EQ(npi(), QStringLiteral("1234567893"));
+    Server.Exec(QStringLiteral("INSERT INTO PROVIDER (ID, LICENSE) VALUES (221, '1669420386')"));
+    EXPECT_EQ(npi(), QStringLiteral("1669420386"));
+}
+
+// The red form's rows carry the claim's boxes from the records the claim
+// file is made from, and six service lines go on a form: the seventh opens
+// the claim's second form.
+TEST_F(ClaimRowsServer, TheClaimFormsRowsCarryTheBoxesSixLinesToAForm)
+{
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                               "DESCRIPTION, AMOUNT) SELECT INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                               "DESCRIPTION, AMOUNT FROM INVOICE_LINE, (SELECT 1 UNION SELECT 2 UNION SELECT 3 UNION "
+                               "SELECT 4 UNION SELECT 5 UNION SELECT 6) WHERE INVOICE_ID = (SELECT ID FROM INVOICE WHERE "
+                               "INVOICE_NO = 3000)"));
+    const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                {QStringLiteral("3000")}));
+    std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("HCFARedForm2"),
+                                                     {QStringLiteral("InvoiceQueueID"), QStringLiteral("UsingInvoiceStyleID")},
+                                                     {queue, 19}));
+    ASSERT_TRUE(rows && rows->Active());
+    QStringList forms;
+    for (rows->First(); !rows->Eof(); rows->Next())
+        forms << rows->FieldByName(QStringLiteral("PAGE_NUMBER"))->AsString();
+    EXPECT_EQ(forms, QStringList({"1", "1", "1", "1", "1", "1", "2"}));
+    rows->First();
+    const auto box = [&rows](const char *AField) { return rows->FieldByName(QLatin1String(AField))->AsString(); };
+    EXPECT_EQ(box("CLIENT_NAME"), QStringLiteral("Sutton, Grace"));
+    EXPECT_EQ(box("POLICYHOLDER_NAME"), QStringLiteral("Sutton, Grace")) << "she holds her policy herself";
+    EXPECT_EQ(box("POLICYHOLDER_RELATION"), QStringLiteral("F"));
+    EXPECT_EQ(box("POLICY_ID"), QStringLiteral("SRH3000"));
+    EXPECT_EQ(box("PAYOR_CATEGORY"), QStringLiteral("GROUP HEALTH PLAN"));
+    EXPECT_EQ(box("PROVIDER_NPI"), QStringLiteral("1992753883"));
+    EXPECT_EQ(box("BILLINGOFFICE_PAYORNO"), QStringLiteral("1669420386"));
+    EXPECT_EQ(box("BILLINGLOCATION_TAXID"), QStringLiteral("987654321"));
+    EXPECT_EQ(box("EIN"), QStringLiteral("Y"));
+    EXPECT_EQ(box("HCFA_FEECODE"), QStringLiteral("97110"));
+    EXPECT_EQ(box("SERVICE_CHARGE").toDouble(), 45);
+}

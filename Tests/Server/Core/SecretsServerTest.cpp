@@ -5,6 +5,7 @@
 // users of that operation only.
 #include "../ServerFixture.h"
 
+#include "Core/KalmoraServerAccess.h"
 #include "Core/KalmoraServerDB.h"
 #include "Catalogue/KalmoraSecretColumns.h"
 #include "Catalogue/KalmoraServices.h"
@@ -210,6 +211,7 @@ TEST_F(SecretsServerTest, OperationsGetTheirSecretOnlyWithTheirRight)
 // value; the home-exercise platform's password goes to a user of the platform.
 TEST(SecretsDemo, AccountSecretsOfTheSettingsScreensReadMaskedWithoutTheSecurityRight)
 {
+    InstallKalmoraServiceRegistry(); // the queries below are opened by their parameters' names
     TKalmoraServer server;
     server.Start(QStringLiteral(":memory:"), 0, true);
     const int office = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt();
@@ -220,6 +222,8 @@ TEST(SecretsDemo, AccountSecretsOfTheSettingsScreensReadMaskedWithoutTheSecurity
     server.Exec(QStringLiteral("UPDATE PAYOR_GROUPNUMBER SET PASS_CODE = 'portal-code'"));
     server.Exec(QStringLiteral("UPDATE PHYSIOTEC SET PW = 'platform-pw'"));
     const int platformOffice = server.Scalar(QStringLiteral("SELECT MIN(LOCATION_ID) FROM PHYSIOTEC")).toInt();
+    // The platform's settings are read on the client record.
+    server.SetPrivilege(reader, office, KalmoraScreens::ClientRecord, 0x8000);
     const struct
     {
         const char *Service, *Func, *Param;

@@ -79,13 +79,15 @@ TEST_F(ServerTest, TheStatementTimeLimitCoversTheWholeCall)
                                     }
                                 });
                                 return TSOAReply();
-                            });
+                            },
+                            SessionWrite("a test's own function"));
     Server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("BoundsManyJobs"),
                             [&](TKalmoraServer &s, TKalmoraServer::TCall &) {
                                 for (int i = 0; i < 400; ++i)
                                     s.Scalar(shortStatement);
                                 return TSOAReply();
-                            });
+                            },
+                            SessionRead("a test's own function"));
     const QString token = CallFrom(Server.Port(), "127.0.0.1", LoginRequest(QStringLiteral("admin"), QStringLiteral("s3cret!")))
                               .NewToken;
     ASSERT_FALSE(token.isEmpty());

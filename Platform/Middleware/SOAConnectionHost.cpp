@@ -2,6 +2,8 @@
 
 #include "SOACrypt.h"
 
+#include <QHash>
+
 #include <chrono>
 #include <system_error>
 
@@ -86,6 +88,50 @@ void TSOAConnectionHost::Run(const std::shared_ptr<TConnection> &c)
     c->Done = true;
 }
 
+bool TSOAConnectionHost::Admit(const QString &AAddress)
+{
+    int all = 0, same = 0, guests = 0;
+    QHash<QString, int> guestsBy;
+    for (const auto &c : FConnections) {
+        if (c->Done || c->Evicted)
+            continue;
+        ++all;
+        same += c->Address == AAddress ? 1 : 0;
+        if (!c->Known) {
+            ++guests;
+            ++guestsBy[c->Address];
+        }
+    }
+    const int perAddress = FSettings.PerAddressLimit();
+    if (perAddress > 0 && same >= perAddress)
+        return false;
+    const int guestLimit = FSettings.GuestLimit();
+    const bool full = (FSettings.MaxConnections > 0 && all >= FSettings.MaxConnections)
+                      || (guestLimit > 0 && guests >= guestLimit);
+    if (!full)
+        return true;
+    // Full: the newcomer (a guest until it shows a session) takes the place
+    // of the oldest idle guest of an address holding more guests than its
+    // own, the most first, so that addresses opening sockets and leaving them
+    // idle cannot keep a real client out. Connections of signed-in sessions
+    // are never closed.
+    const int own = guestsBy.value(AAddress);
+    int most = 0;
+    for (const int n : std::as_const(guestsBy))
+        most = std::max(most, n);
+    for (const int at : {most, own + 1}) {
+        if (at <= own)
+            break;
+        for (const auto &c : FConnections)
+            if (!c->Done && !c->Evicted && !c->Known && !c->Busy && guestsBy.value(c->Address) >= at) {
+                c->Evicted = true;
+                c->Link->Socket().Shutdown();
+                return true;
+            }
+    }
+    return false;
+}
+
 void TSOAConnectionHost::AcceptLoop()
 {
     using namespace std::chrono_literals;
@@ -112,16 +158,7 @@ void TSOAConnectionHost::AcceptLoop()
             std::lock_guard g(FLock);
             if (!FRunning)
                 break;
-            int all = 0, same = 0;
-            for (const auto &c : FConnections) {
-                if (c->Done)
-                    continue;
-                ++all;
-                same += c->Address == address ? 1 : 0;
-            }
-            const int perAddress = FSettings.PerAddressLimit();
-            if ((FSettings.MaxConnections > 0 && all >= FSettings.MaxConnections)
-                || (perAddress > 0 && same >= perAddress))
+            if (!Admit(address))
                 continue; // the socket closes here: over the limit
         }
         std::shared_ptr<TConnection> c = FMake();

@@ -30,8 +30,10 @@ struct TSOAServerSettings
     int GuestIdleTimeout = 10000;
     int FrameTimeout = 30000; // ms for the rest of a started frame, and for the TLS handshake
     int SendTimeout = 60000;  // ms a reply may wait for a peer that reads nothing
-    // Bytes all frames still arriving may hold at once (0: no bound).
-    int64_t FrameBudget = int64_t(256) << 20;
+    // Bytes all frames still arriving, and trusted peers' requests until they
+    // are answered, may hold at once (0: no bound). A request takes about
+    // twice its bytes while it is handled (the frame decoded, its values).
+    int64_t FrameBudget = int64_t(128) << 20;
     int MaxConnections = 1000;
     // 0: a share of MaxConnections, so that one address never holds every
     // slot however the total is set.
@@ -42,6 +44,14 @@ struct TSOAServerSettings
         if (MaxConnectionsPerAddress > 0 || MaxConnections <= 0)
             return MaxConnectionsPerAddress;
         return std::max(1, MaxConnections / AddressShare);
+    }
+    // Of MaxConnections, the part kept for connections that have shown a
+    // signed-in session: connections that have not (guests) hold the rest at
+    // most, however many addresses they come from (0: no bound).
+    static constexpr int SessionShare = 4;
+    int GuestLimit() const
+    {
+        return MaxConnections > 0 ? std::max(1, MaxConnections - MaxConnections / SessionShare) : 0;
     }
     // TLS offered with this certificate; null: plain frames only.
     std::shared_ptr<TSOATlsContext> Tls;
@@ -59,6 +69,12 @@ public:
         QString Address; // the peer's
         std::thread Thread;
         std::atomic<bool> Done{false};
+        // Set by the owner: the peer has shown a live session (it is no
+        // guest), and a request of the peer is being read or answered.
+        std::atomic<bool> Known{false};
+        std::atomic<bool> Busy{false};
+        // Closed to make room for a newcomer; counts as gone at once.
+        std::atomic<bool> Evicted{false};
     };
     using TConnectionList = std::list<std::shared_ptr<TConnection>>;
     // Makes the owner's connection record; Serve runs on its thread until the peer goes.
@@ -83,6 +99,11 @@ public:
 
 private:
     void AcceptLoop();
+    // Whether a connection from AAddress may come in (under FLock): within
+    // the address's share, and, when the slots or the guests' part of them
+    // are taken, by closing an idle guest of an address that holds more
+    // guests than AAddress.
+    bool Admit(const QString &AAddress);
     void Run(const std::shared_ptr<TConnection> &c);
     // Joins the threads of connections that have ended.
     void Reap();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace SOALinkLocal {
 struct THeader
@@ -55,9 +56,64 @@ struct TTimeoutScope
 };
 } // namespace SOALinkLocal
 
+bool TSOAFrameBudget::Take(int64_t ABytes, std::chrono::steady_clock::time_point ADeadline)
+{
+    std::unique_lock g(FLock);
+    return FFreed.wait_until(g, ADeadline, [&] {
+        const int64_t held = Held;
+        // A frame larger than the whole budget comes in alone.
+        if (held > 0 && held + ABytes > Limit)
+            return false;
+        Held += ABytes;
+        return true;
+    });
+}
+
+void TSOAFrameBudget::Give(int64_t ABytes)
+{
+    if (ABytes == 0)
+        return;
+    Held -= ABytes;
+    std::lock_guard g(FLock);
+    FFreed.notify_all();
+}
+
+ESOAServerBusy::ESOAServerBusy()
+    : ESOAError(QStringLiteral("The server is busy taking other large requests; try again in a moment."))
+{
+}
+
+ESOAFrameTooLarge::ESOAFrameTooLarge(uint32_t ASize, uint32_t ALimit)
+    : ESOAError(QStringLiteral("The request is too large (%1 MB): the server takes at most %2 MB in one request.")
+                    .arg(double(ASize) / (1 << 20), 0, 'f', 1)
+                    .arg(ALimit >> 20)),
+      Size(ASize), Limit(ALimit)
+{
+}
+
 TSOALink::TSOALink(std::unique_ptr<TSOASocket> socket) : FSocket(std::move(socket)) {}
 
-TSOALink::~TSOALink() = default;
+void TSOALink::PassOver(uint32_t ASize, qsizetype AGot)
+{
+    QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
+    for (qsizetype got = AGot; got < qsizetype(ASize);) {
+        const qsizetype next = std::min<qsizetype>(chunk.size(), qsizetype(ASize) - got);
+        FSocket->ReceiveExact(chunk.data(), size_t(next));
+        got += next;
+    }
+}
+
+TSOALink::~TSOALink()
+{
+    ReleaseFrame();
+}
+
+void TSOALink::ReleaseFrame()
+{
+    if (FBudget)
+        FBudget->Give(FKept);
+    FKept = 0;
+}
 
 void TSOALink::SetFrameLimits(uint32_t maxSize, uint32_t guestLimit, TAdmit admit)
 {
@@ -109,11 +165,18 @@ QByteArray TSOALink::ReceiveFrame()
         drop(QStringLiteral("Unsupported frame version %1").arg(header[4]));
     if (header[5] != 0)
         drop(QStringLiteral("Unsupported frame flags"));
-    if (size > FMaxSize)
-        drop(QStringLiteral("Frame too large"));
     if (size < 4)
         drop(QStringLiteral("Frame too short"));
     scope.SizeKnown(size);
+    if (size > FMaxSize) {
+        // A signed-in caller sending too much (a file beyond the limit) is
+        // told so; anyone else is dropped at the header, as a peer that
+        // breaks the protocol.
+        if (!Trusted || size > SOAMaxFrameSize)
+            drop(QStringLiteral("Frame too large"));
+        PassOver(size, 0);
+        throw ESOAFrameTooLarge(size, FMaxSize);
+    }
     bool admitted = FGuestLimit == 0 || size <= FGuestLimit;
     QByteArray body;
     qsizetype got = 0;
@@ -126,14 +189,25 @@ QByteArray TSOALink::ReceiveFrame()
         ~TRelease()
         {
             if (Budget)
-                Budget->Held -= Charged;
+                Budget->Give(Charged);
         }
     } release{FBudget.get(), charged};
+    // A trusted peer's frame takes its whole share first, waiting for other
+    // large requests to be answered: it holds the share until its own is.
+    const bool whole = Trusted && FBudget;
+    if (whole) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FrameTimeout > 0 ? FrameTimeout : 30000);
+        if (!FBudget->Take(int64_t(size), deadline)) {
+            PassOver(size, 0);
+            throw ESOAServerBusy();
+        }
+        charged = int64_t(size);
+    }
     while (got < qsizetype(size)) {
         qsizetype next = std::min<qsizetype>(qsizetype(size), std::max(SOALinkLocal::FirstChunk, got * 2));
         if (!admitted)
             next = std::min<qsizetype>(next, qsizetype(FGuestLimit));
-        if (FBudget) {
+        if (FBudget && !whole) {
             const int64_t more = int64_t(next) - charged;
             if (FBudget->Held.fetch_add(more) + more > FBudget->Limit) {
                 FBudget->Held -= more;
@@ -155,10 +229,13 @@ QByteArray TSOALink::ReceiveFrame()
     if (check != SOAAdler32(body.constData(), size - 4))
         drop(QStringLiteral("Frame failed the transfer check"));
     body.truncate(qsizetype(size - 4));
+    if (whole)
+        FKept = std::exchange(charged, 0);
     return body;
 }
 
 QByteArray TSOALink::Receive()
 {
+    ReleaseFrame();
     return ReceiveFrame();
 }

@@ -375,6 +375,7 @@ bool TSOAMessageBroker::AcceptHello(TConnection &c)
     c.Sender = sender;
     std::lock_guard g(D->Host.Lock());
     c.Authenticated = true;
+    c.Known = true;
     return true;
 }
 

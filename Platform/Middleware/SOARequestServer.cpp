@@ -159,20 +159,40 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         });
     else
         c->Link->SetFrameLimits(s.FrameLimit);
-    // Until a request carries a live session the connection gets the short wait.
+    // Until a request carries a live session the connection gets the short
+    // wait, and it is a guest whom a newcomer may push out while it is idle.
     bool known = !SessionAlive || s.GuestIdleTimeout <= 0;
+    // Without sessions every peer is known, but none is trusted: only a
+    // live session earns a frame's wait for the budget and a reply to a
+    // frame too large.
+    c->Known = !SessionAlive;
     for (;;) {
         const int idle = known ? s.IdleTimeout
                                : (s.IdleTimeout > 0 ? std::min(s.IdleTimeout, s.GuestIdleTimeout) : s.GuestIdleTimeout);
+        c->Busy = false;
         if (idle > 0 && !c->Link->Socket().WaitReadable(idle))
             return;
+        c->Busy = true;
         // Runs once the request and the reply are gone.
         qsizetype received = 0;
         TFinally trim{[&received] {
             if (received >= SOARequestServerLocal::TrimAfterBytes)
                 SOARequestServerLocal::ReleaseFreeMemory();
         }};
-        QByteArray frame = c->Link->Receive();
+        // A trusted caller's request holds its share of the frame budget
+        // until it is answered.
+        const TFinally released{[&c] { c->Link->ReleaseFrame(); }};
+        QByteArray frame;
+        try {
+            frame = c->Link->Receive();
+        } catch (const ESOAFrameTooLarge &e) {
+            // Passed over to its end: the caller reads why, and may go on.
+            c->Link->Send(TSOAReply::Error(e.Message()).EncodeHead(), QByteArray());
+            continue;
+        } catch (const ESOAServerBusy &e) {
+            c->Link->Send(TSOAReply::Error(e.Message()).EncodeHead(), QByteArray());
+            continue;
+        }
         received = frame.size();
         {
             std::lock_guard g(D->BusyLock);
@@ -195,7 +215,8 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         try {
             // The request holds copies of what it needs: the frame goes before the handler runs.
             const TSOARequest request = TSOARequest::Decode(std::exchange(frame, QByteArray()));
-            known = known || (!request.Token.isEmpty() && SessionAlive(request.Token));
+            if (!c->Known && !request.Token.isEmpty() && SessionAlive(request.Token))
+                known = c->Known = c->Link->Trusted = true;
             SOARequestServerLocal::PeerAddress = c->Address;
             if (PartsHandler && (request.Options & TSOARequest::roParts))
                 parts = std::make_unique<TSOAReplyParts>(*c->Link);
@@ -211,6 +232,9 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         } catch (const std::exception &e) {
             reply = TSOAReply::Error(QString::fromUtf8(e.what()));
         }
+        // A sign-in's session counts for its connection from now on.
+        if (!reply.NewToken.isEmpty())
+            known = c->Known = c->Link->Trusted = true;
         // The reply follows its parts; a caller that stopped reading them
         // gets none, and the connection goes.
         if (parts && !parts->Finish())

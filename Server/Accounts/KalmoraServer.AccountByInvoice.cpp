@@ -37,7 +37,6 @@ using KalmoraServerAreaHelpers::IDList;
 using KalmoraServerAreaHelpers::IDArray;
 using KalmoraServerAreaHelpers::IDsIn;
 using KalmoraServerAreaHelpers::PartyNameSql;
-using KalmoraServerAreaHelpers::Placeholders;
 using KalmoraServerAreaHelpers::Value;
 using TRow = QHash<QString, QVariant>;
 
@@ -655,9 +654,7 @@ int Unapply(TKalmoraServer &server, const TCall &call, const QString &AWhere, co
 {
     if (AIDs.isEmpty())
         return 0;
-    QVariantList binds;
-    for (const int id : AIDs)
-        binds << id;
+    const QVariantList binds{IDArray(AIDs)};
     int changed = 0;
     RunInTransaction(server, [&](QSqlDatabase &db) {
         struct TLine
@@ -672,7 +669,7 @@ int Unapply(TKalmoraServer &server, const TCall &call, const QString &AWhere, co
                                              "FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE "
                                              "P.TRANSACTIONFEE_ID IS NOT NULL AND %1 AND ")
                                       .arg(KalmoraPaymentLedger::LiveLineCondition()) +
-                                  AWhere.arg(Placeholders(AIDs.size())) + QStringLiteral(" ORDER BY P.ID"),
+                                  AWhere.arg(IDsIn()) + QStringLiteral(" ORDER BY P.ID"),
                               binds);
         const TServerRow row(q);
         while (q.next())

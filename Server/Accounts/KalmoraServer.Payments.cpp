@@ -793,12 +793,12 @@ TSOAReply DeleteServiceInvoice(TKalmoraServer &server, TCall &call)
         QSqlQuery rest = SQLExec(db,
                                  QStringLiteral("SELECT L.TRANSACTIONFEE_ID FROM INVOICE_LINE L WHERE L.INVOICE_ID IN "
                                                 "(%1) AND L.TRANSACTIONFEE_ID IS NOT NULL")
-                                     .arg(Placeholders(lines.size())),
+                                     .arg(IDsIn()),
                                  [&] {
-                                     QVariantList b;
+                                     QList<int> invoices;
                                      for (const auto &l : lines)
-                                         b << std::get<1>(l);
-                                     return b;
+                                         invoices << std::get<1>(l);
+                                     return QVariantList{IDArray(invoices)};
                                  }());
         while (rest.next())
             others << rest.value(0).toInt();

@@ -43,9 +43,8 @@ TSOAReply UnbilledByIncident(TKalmoraServer &server, TCall &call)
                       .arg(KalmoraInvoicedFeeCondition(), KalmoraPaymentLedger::LiveChargeLineCondition());
     QVariantList binds{VarToInt(call.Arg(0))};
     if (!ids.isEmpty()) {
-        sql += QStringLiteral(" AND F.ID IN (%1)").arg(KalmoraServerAreaHelpers::Placeholders(ids.size()));
-        for (int id : ids)
-            binds << id;
+        sql += QStringLiteral(" AND F.ID IN (%1)").arg(KalmoraServerAreaHelpers::IDsIn());
+        binds << KalmoraServerAreaHelpers::IDArray(ids);
     }
     return Value(server.Scalar(sql, binds).toInt());
 }

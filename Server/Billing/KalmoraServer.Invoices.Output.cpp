@@ -325,10 +325,9 @@ TSOAReply KalmoraInvoiceRowsAnswer(const QString &AService, const QString &AFunc
 
 QString KalmoraInvoiceNumberList(const QList<int> &ANumbers)
 {
-    QStringList parts;
-    for (int n : ANumbers)
-        parts << QString::number(n);
-    return parts.isEmpty() ? QStringLiteral("NULL") : parts.join(QLatin1Char(','));
+    // One array SQLite reads in one pass, however many numbers: a list of
+    // literals costs the parser an expression each. Only digits go in.
+    return QStringLiteral("SELECT value FROM json_each('%1')").arg(KalmoraServerAreaHelpers::IDArray(ANumbers));
 }
 
 void KalmoraInvoiceOutputRegister(TKalmoraServer &server)

@@ -123,12 +123,11 @@ TRunStatement RunStatement(const TRun &ARun, const QDate &AInvoiceDate)
     if (ARun.DateRange && ARun.EndDate.isValid())
         add("T.SERVICE_DATE <= ?", ARun.EndDate.toString(Qt::ISODate));
     if (!ARun.TransactionFees.trimmed().isEmpty()) {
-        QStringList marks;
-        for (const QString &part : ARun.TransactionFees.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            marks << QStringLiteral("?");
-            st.Binds << part.trimmed().toLongLong();
-        }
-        st.Sql += QStringLiteral(" AND F.ID IN (%1)").arg(marks.join(QStringLiteral(", ")));
+        QVariantList fees;
+        for (const QString &part : ARun.TransactionFees.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            fees << part.trimmed().toLongLong();
+        st.Sql += QStringLiteral(" AND F.ID IN (%1)").arg(KalmoraServerAreaHelpers::IDsIn());
+        st.Binds << KalmoraServerAreaHelpers::IDArray(fees);
     }
     st.Sql += QStringLiteral(" ORDER BY T.INCIDENT_ID, F.PARTY_ID, T.SERVICE_DATE, F.ID");
     return st;

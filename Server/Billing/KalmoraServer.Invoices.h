@@ -41,7 +41,7 @@ void KalmoraInvoiceRowsTyped(QList<QHash<QString, QVariant>> &ARows, std::initia
                              std::initializer_list<const char *> AMoney);
 TSOAReply KalmoraInvoiceRowsAnswer(const QString &AService, const QString &AFunc,
                                    const QList<QHash<QString, QVariant>> &ARows);
-// The invoice numbers of a list as SQL text ("NULL" for none).
+// The invoice numbers of a list as SQL text for "IN (...)" (none: no row).
 QString KalmoraInvoiceNumberList(const QList<int> &ANumbers);
 // The invoice output's handlers (posting, removing, settings) and the rows
 // its templates print; the invoicing area registers both.

@@ -1,10 +1,11 @@
 // A client's documents on the development server: the one list of its
 // written documents and stored files with the screen's four filters, putting
-// deleted ones back, the client's text about a document on the portal, and
-// the stored files the storage export writes out.
+// deleted ones back, the client's text about a document on the portal, the
+// stored files the storage export writes out, and what a stored file may be.
 #include "Core/KalmoraServer.h"
 
 #include "KalmoraGlobals.h"
+#include "KalmoraStoredFiles.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
@@ -167,6 +168,74 @@ TSOAReply StorageExport(TKalmoraServer &server, TCall &call)
                          {ParamID(call, QStringLiteral("ClientID"))});
 }
 
+// ---------------------------------------------------------------- stored files
+
+// The position of the field a save writes into AColumn (by its origin's column
+// or its name); -1 when the save writes none.
+qsizetype FieldOfColumn(const TSOAChangeSet &AChanges, const QString &AColumn)
+{
+    for (qsizetype i = 0; i < AChanges.Fields.size(); ++i) {
+        const TSOAFieldInfo &f = AChanges.Fields[i];
+        const QString origin = f.Origin.mid(f.Origin.indexOf(QLatin1Char('.')) + 1).trimmed();
+        if (f.Name.compare(AColumn, Qt::CaseInsensitive) == 0 || origin.compare(AColumn, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The values a save writes into AColumn: of added rows, and of changed rows
+// where the column changed.
+QVariantList WrittenValues(const TSOAChangeSet &AChanges, const QString &AColumn)
+{
+    QVariantList values;
+    const qsizetype at = FieldOfColumn(AChanges, AColumn);
+    if (at < 0)
+        return values;
+    for (const TSOAChange &c : AChanges.Changes) {
+        const QVariant now = c.Values.value(at);
+        if (c.Kind == usInserted
+            || (c.Kind == usModified && (now != c.OriginalValues.value(at) || now.isValid() != c.OriginalValues.value(at).isValid())))
+            values << now;
+    }
+    return values;
+}
+
+// A stored file's content: no content at all is a record without a file (the
+// storage dialogs save one), but an empty file is refused, and so is one
+// beyond the limit.
+void CheckStoredContent(const TSOAChangeSet &AChanges)
+{
+    for (const QVariant &content : WrittenValues(AChanges, QStringLiteral("STORAGE_CONTENT"))) {
+        if (!content.isValid() || content.isNull())
+            continue;
+        const qint64 size = content.typeId() == QMetaType::QString ? content.toString().toUtf8().size()
+                                                                   : content.toByteArray().size();
+        if (size == 0)
+            throw Exception(QStringLiteral("The file is empty: there is nothing to store. Choose the file again."));
+        if (size > KalmoraStoredFileLimit)
+            throw Exception(QStringLiteral("The file is too large to store (%1 MB): a stored file may have at most %2 MB.")
+                                .arg(double(size) / (1 << 20), 0, 'f', 1)
+                                .arg(KalmoraStoredFileLimit >> 20));
+    }
+}
+
+// A stored file's type: one the program opens, or none (a file without an
+// extension is kept, and never opened).
+void CheckStoredFileType(const TSOAChangeSet &AChanges)
+{
+    for (const QVariant &type : WrittenValues(AChanges, QStringLiteral("FILE_TYPE"))) {
+        const QString text = VarToStr(type);
+        if (text.isEmpty() || KalmoraOpenableFileType(text))
+            continue;
+        QString shown;
+        for (const QChar c : text.left(16))
+            shown += c.isPrint() ? c : QLatin1Char('?');
+        throw Exception(QStringLiteral("Files of this kind are not stored: <%1>. Store documents, pictures, sound or "
+                                       "films of a kind the program opens.")
+                            .arg(shown));
+    }
+}
+
 // WEB "Y": the document came in over the web, a form the client filled in
 // on the portal (it stays so once the form is attached to the record).
 void CreateSchema(TKalmoraServer &server)
@@ -185,6 +254,8 @@ void Register(TKalmoraServer &server)
                                   ReadRight(KalmoraScreens::ClinicalViews())},
                                  {Lookup, "STORAGE_EXPORT", StorageExport, ReadRight(KalmoraScreens::ClinicalViews())},
                              });
+    server.AddSaveCheck(QStringLiteral("DOC_STORAGE"), CheckStoredContent);
+    server.AddSaveCheck(QStringLiteral("DOCUMENT"), CheckStoredFileType);
 }
 
 // Paul Anderson's stored files (incident 301): a packed PDF, a plain JPEG, a

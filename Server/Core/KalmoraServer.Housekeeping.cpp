@@ -4,6 +4,7 @@
 // and conditions name columns of the table and plain literal values, and
 // nothing else reaches SQL.
 #include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 #include "Schedule/KalmoraServer.Schedule.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerArea.h"
@@ -283,12 +284,15 @@ TTarget Target(QSqlDatabase &db, const QVariant &ATag, bool AArchived)
     return t;
 }
 
-QString KeyList(const QString &AKey, const QVariantList &AKeys)
+// The key among the keys, bound as one array (KeyArray).
+QString KeyList(const QString &AKey)
 {
-    QStringList marks;
-    for (qsizetype i = 0; i < AKeys.size(); ++i)
-        marks << QStringLiteral("?");
-    return QStringLiteral("%1 IN (%2)").arg(Quoted(AKey), marks.join(QStringLiteral(", ")));
+    return QStringLiteral("%1 IN (%2)").arg(Quoted(AKey), KalmoraServerAreaHelpers::IDsIn());
+}
+
+QVariant KeyArray(const QVariantList &AKeys)
+{
+    return KalmoraServerAreaHelpers::IDArray(AKeys);
 }
 
 // Runs one statement in a transaction and answers the rows it touched;
@@ -399,8 +403,8 @@ TSOAReply Archive(TKalmoraServer &server, TKalmoraServer::TCall &call, bool ARes
             sql = QStringLiteral("UPDATE %1 SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE %2");
             binds << QDateTime::currentDateTime() << call.Session.UserID;
         }
-        binds << keys;
-        reply.Value = Write(db, sql.arg(Quoted(t.Table), KeyList(t.Key, keys)), binds, [&] {
+        binds << KeyArray(keys);
+        reply.Value = Write(db, sql.arg(Quoted(t.Table), KeyList(t.Key)), binds, [&] {
             GuardKeys(db, guard, t,
                       ARestore ? TKalmoraServer::TRowWrite::TKind::Restore : TKalmoraServer::TRowWrite::TKind::Archive,
                       keys);
@@ -425,7 +429,8 @@ TSOAReply DeleteRecord(TKalmoraServer &server, TKalmoraServer::TCall &call)
     server.Run([&](QSqlDatabase &db) {
         const TTarget t = Target(db, call.Arg(0), false);
         const QVariantList keys = ParseKeys(call.Arg(1));
-        reply.Value = Write(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(Quoted(t.Table), KeyList(t.Key, keys)), keys,
+        reply.Value = Write(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(Quoted(t.Table), KeyList(t.Key)),
+                            {KeyArray(keys)},
                             [&] { GuardKeys(db, guard, t, TKalmoraServer::TRowWrite::TKind::Delete, keys); });
     });
     return reply;

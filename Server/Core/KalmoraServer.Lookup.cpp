@@ -234,9 +234,9 @@ TSOAReply BeginQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
     RunInTransaction(server, [&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("UPDATE LOOKUP_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'QUEUE'"));
         queue = Counter(db, QStringLiteral("QUEUE"));
-        for (int id : ids)
-            SQLExec(db, QStringLiteral("INSERT INTO ID_QUEUES (QUEUE_ID, ITEM_ID, SESSION_ID) VALUES (?, ?, ?)"),
-                    {queue, id, call.Session.ID});
+        SQLExec(db, QStringLiteral("INSERT INTO ID_QUEUES (QUEUE_ID, ITEM_ID, SESSION_ID) SELECT ?, value, ? FROM "
+                                   "json_each(?)"),
+                {queue, call.Session.ID, KalmoraServerAreaHelpers::IDArray(ids)});
     });
     static const QList<TSOAFieldInfo> fields{{QStringLiteral("QUEUE_ID"), ftInteger, 0, QString(), false, false},
                                              {QStringLiteral("ID_COUNT"), ftInteger, 0, QString(), false, false}};

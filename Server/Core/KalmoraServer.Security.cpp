@@ -225,22 +225,27 @@ namespace KalmoraServerSecurityArea {
 
 // The password check of a sign-in under the guard: a few hashes at a time,
 // the same cost for an unknown or locked name, and failures that slow down
-// and then hold back further tries of the name.
+// and then hold back further tries of the name from the guessing address.
 bool PasswordAccepted(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &AName,
                       const QString &APassword, const QVariantList &AUser)
 {
     TKalmoraSignInGuard &guard = server.SignInGuard();
     const int waitCap = guard.Settings.MaxReplyWaitSeconds;
     const QString address = SOACurrentPeerAddress();
-    const auto waitBeforeRefusal = [waitCap](int ASeconds) {
+    const auto waitFor = [waitCap](int ASeconds) {
         Seams::Call(
             SignInWaitSeam, [](int AWait) { std::this_thread::sleep_for(std::chrono::seconds(AWait)); },
             std::min(ASeconds, waitCap));
     };
-    if (const int held = guard.HeldSeconds(AName, server.Now())) {
-        waitBeforeRefusal(held);
+    const TKalmoraSignInGuard::THold hold = guard.Held(AName, address, server.Now());
+    if (hold.RefuseSeconds > 0) {
+        waitFor(hold.RefuseSeconds);
         return false;
     }
+    // Guesses of the name from elsewhere slow this try down, nothing more:
+    // they must not lock the right password out.
+    if (hold.SlowSeconds > 0)
+        waitFor(hold.SlowSeconds);
     const bool known = !AUser.isEmpty() && !IsYes(AUser[13]);
     bool ok = false;
     {
@@ -253,7 +258,7 @@ bool PasswordAccepted(TKalmoraServer &server, const TKalmoraServer::TCall &call,
             server.CheckDummyPassword(APassword);
     }
     if (ok) {
-        guard.Succeeded(AName);
+        guard.Succeeded(AName, address);
         return true;
     }
     const TKalmoraSignInGuard::TFailure f = guard.Failed(AName, address, server.Now());
@@ -265,7 +270,7 @@ bool PasswordAccepted(TKalmoraServer &server, const TKalmoraServer::TCall &call,
         qWarning("kalmora-server: repeated failed sign-ins for %s from %s", qPrintable(AName), qPrintable(address));
     }
     if (f.DelaySeconds > 0)
-        waitBeforeRefusal(f.DelaySeconds);
+        waitFor(f.DelaySeconds);
     return false;
 }
 

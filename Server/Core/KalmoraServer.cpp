@@ -55,6 +55,13 @@ struct TSecretOperation
 };
 const TSecretOperation SecretOperations[] = {
     {"SERVICE_OPERATION.DETECTXCHARGE", "PAYMENT_HEADER", 1, {}},  // card payments: recording a payment
+    // reminder calls, which the client places with the service itself: the
+    // appointment book's and the phone calling screen's right
+    {"SERVICE_SCHEDULE.PHONE_CALLS", nullptr, 0x8000, {20190}},
+    {"SERVICE_SCHEDULE.APPOINTMENT_PHONECALL", nullptr, 0x8000, {20190}},
+    // the home-exercise platform, which the client signs in to: a provider's
+    // and a client's platform actions
+    {"SERVICE_LOOKUP.PHYSIOTEC_CONFIG", nullptr, 0x8000, {20170, 20180}},
 };
 
 // Tables no generic function reads or writes.
@@ -312,7 +319,11 @@ TKalmoraServer::TKalmoraServer()
 {
     if (qEnvironmentVariable("KALMORA_SERVER_PASSWORD_COST").compare(QLatin1String("low"), Qt::CaseInsensitive) == 0)
         FPasswordCost = TPasswordCost{1, 256, 1};
-    FRequests->PartsHandler = [this](const TSOARequest &r, TSOAReplyParts *parts) { return Dispatch(r, parts); };
+    FRequests->PartsHandler = [this](const TSOARequest &r, TSOAReplyParts *parts) {
+        // One statement time limit for all the request's work on the database.
+        const TKalmoraDatabaseCall databaseTime;
+        return Dispatch(r, parts);
+    };
     FRequests->SessionAlive = [this](const QString &token) {
         TKalmoraServerSession s;
         return FindSession(token, s);
@@ -480,6 +491,12 @@ void TKalmoraServer::AllowChanges(const QString &ATable)
         return;
     std::lock_guard g(FLock);
     FWritableTables.insert(ATable.toUpper());
+}
+
+void TKalmoraServer::AddSaveCheck(const QString &ATable, TSaveCheck ACheck)
+{
+    std::lock_guard g(FLock);
+    FSaveChecks[ATable.toUpper()].append(std::move(ACheck));
 }
 
 void TKalmoraServer::StoreListedRows(const QString &ATable)
@@ -1137,6 +1154,8 @@ namespace KalmoraServerLocal {
 // field list cost nothing against its rows.
 constexpr qsizetype PartBytes = 256 * 1024;
 constexpr qsizetype PartReserve = PartBytes + PartBytes / 4;
+// A save this large (a stored file) waits for the one before it.
+constexpr qsizetype LargeSaveBytes = qsizetype(4) << 20;
 } // namespace KalmoraServerLocal
 
 namespace {
@@ -1156,6 +1175,7 @@ public:
             throw Exception(SQLErrorText(QString::fromUtf8(sqlite3_errmsg(FDB))));
         for (int i = 0; i < ABinds.size(); ++i)
             Bind(i + 1, SQLValue(ABinds[i]));
+        CheckJobDeadline();
     }
     ~TStatement() { sqlite3_finalize(St); }
     TStatement(const TStatement &) = delete;
@@ -1753,6 +1773,18 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         CheckAnyWriteRight(ACall.Session, table);
     const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes, ACall.Request.DecodeBudget);
     CheckSaveRights(ACall.Session, table, changes);
+    QList<TSaveCheck> checks;
+    {
+        std::lock_guard g(FLock);
+        checks = FSaveChecks.value(table);
+    }
+    for (const TSaveCheck &check : std::as_const(checks))
+        check(changes);
+    // Large saves (stored files) go to the database one at a time: the
+    // calls of other users queue behind one of them at most.
+    std::unique_lock largeTurn(FLargeSaves, std::defer_lock);
+    if (ACall.Request.Changes.size() > KalmoraServerLocal::LargeSaveBytes)
+        largeTurn.lock();
     const TRowGuard guard = RowGuard(table, ACall.Session);
     TSOAReply reply;
     Run([&](QSqlDatabase &db) {

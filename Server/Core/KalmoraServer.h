@@ -161,6 +161,11 @@ public:
                                const QString &AKeyFields, const TKalmoraAccess &AAccess);
     // Tables whose rows ApplyChange may write.
     void AllowChanges(const QString &ATable);
+    // A rule of an area's own for the rows a save writes to a table, beside
+    // the rights: checked before anything is written, it raises Exception
+    // with the text the user reads.
+    using TSaveCheck = std::function<void(const TSOAChangeSet &)>;
+    void AddSaveCheck(const QString &ATable, TSaveCheck ACheck);
     // Tables whose rows are listed before they are stored (every item of a
     // grid, with the scores kept so far): a save of such a row that is not
     // stored yet stores it, so that reading the list never has to write.
@@ -374,6 +379,8 @@ private:
     QSet<TSOAReplyParts *> FMaskedParts;
     std::atomic<int> FDelayedCalls{0};
     QSet<QString> FWritableTables;
+    QHash<QString, QList<TSaveCheck>> FSaveChecks; // by table
+    std::mutex FLargeSaves; // held by the large save on its way to the database
     QSet<QString> FListedTables;
     QHash<QString, TRowGuardMaker> FRowGuards;
     QHash<QString, TKalmoraServerSession> FSessions; // by token

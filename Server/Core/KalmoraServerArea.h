@@ -1,7 +1,7 @@
 // Small helpers the server's area units share: a plain reply value, the check
 // that a query names only parameters it knows, a parameter read by name or
-// position, a report's date, ID and switch parameters, the bind marks of an IN
-// list, "caption=value" and ID lines from a statement, the IDs of a comma
+// position, a report's date, ID and switch parameters, an ID list bound as
+// one value, "caption=value" and ID lines from a statement, the IDs of a comma
 // list, a date in the format the client program sends, a date or key as
 // stored (Null for none), names of people and parties in SQL, the provider a
 // self-reporting user sees, a function's declared fields read from
@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 
 // An entry's resolver for a function over one user's rows: the caller's own
@@ -261,15 +262,6 @@ inline QVariant ParamOrArg(const TKalmoraServer::TCall &call, const QString &ANa
     return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
 }
 
-// "?, ?, ?": one bind mark per value of an IN list.
-inline QString Placeholders(qsizetype ACount)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < ACount; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
 // An ID list of any length bound as one value: "X IN (%1)" with IDsIn() and
 // the one bind IDArray(ids). SQLite reads the array in one pass; a bind mark
 // per ID costs the driver time that grows with the square of the count and
@@ -278,14 +270,19 @@ inline QString IDsIn()
 {
     return QStringLiteral("SELECT value FROM json_each(?)");
 }
-inline QString IDArray(const QList<int> &AIDs)
+template <typename TIDs> QString IDArray(const TIDs &AIDs)
 {
     QString text(QLatin1Char('['));
     text.reserve(AIDs.size() * 8 + 2);
-    for (qsizetype i = 0; i < AIDs.size(); ++i) {
-        if (i > 0)
+    bool first = true;
+    for (const auto &id : AIDs) {
+        if (!first)
             text += QLatin1Char(',');
-        text += QString::number(AIDs.at(i));
+        first = false;
+        if constexpr (std::is_same_v<std::decay_t<decltype(id)>, QVariant>)
+            text += QString::number(id.toLongLong());
+        else
+            text += QString::number(id);
     }
     return text + QLatin1Char(']');
 }

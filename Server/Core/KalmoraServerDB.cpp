@@ -4,6 +4,7 @@
 
 #include "Currency.h"
 #include "Exceptions.h"
+#include "Finally.h"
 #include "Variants.h"
 
 #include <QAtomicInt>
@@ -11,11 +12,46 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <sqlite3.h>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <future>
 
 namespace {
 QAtomicInt ConnectionCounter;
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// On a connection thread: the request it handles. On the database thread:
+// when the running job of a request must end (0: none).
+thread_local TKalmoraDatabaseCall *CurrentCall = nullptr;
+thread_local qint64 JobDeadline = 0;
+
+} // namespace
+
+void CheckJobDeadline()
+{
+    if (JobDeadline > 0 && SteadyMs() > JobDeadline)
+        throw Exception(StatementStoppedText());
+}
+
+TKalmoraDatabaseCall::TKalmoraDatabaseCall() : FOuter(CurrentCall)
+{
+    CurrentCall = this;
+}
+
+TKalmoraDatabaseCall::~TKalmoraDatabaseCall()
+{
+    CurrentCall = FOuter;
+}
+
+TKalmoraDatabaseCall *TKalmoraDatabaseCall::Current()
+{
+    return CurrentCall;
 }
 
 TKalmoraServerDB::TKalmoraServerDB() = default;
@@ -84,11 +120,24 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
             TJob *job = FJobs.front();
             FJobs.pop_front();
             lock.unlock();
+            const qint64 start = SteadyMs();
+            // A request with no time left still starts its job: its first
+            // statement stops at once with the clear error.
+            JobDeadline = job->BudgetMs >= 0 ? start + std::max<qint64>(1, job->BudgetMs) : 0;
+            FJobDeadline = JobDeadline;
             try {
                 job->Work(db);
             } catch (...) {
                 job->Error = std::current_exception();
+                // A job that failed half-way leaves nothing behind: a
+                // transaction it left open would take the next job's writes
+                // into it, or commit its own half with them.
+                if (sqlite3 *handle = SQLiteHandle(db); handle && !sqlite3_get_autocommit(handle))
+                    db.rollback();
             }
+            JobDeadline = 0;
+            FJobDeadline = 0;
+            job->RanMs = SteadyMs() - start;
             lock.lock();
             job->Done = true;
             FDone.notify_all();
@@ -109,6 +158,8 @@ int TKalmoraServerDB::Traced(unsigned AKind, void *ASelf, void *, void *)
 int TKalmoraServerDB::Progress(void *ASelf)
 {
     const auto *self = static_cast<TKalmoraServerDB *>(ASelf);
+    if (const qint64 deadline = self->FJobDeadline; deadline > 0)
+        return SteadyMs() > deadline ? 1 : 0;
     const int limit = self->StatementTimeLimitMs;
     return limit > 0 && QDateTime::currentMSecsSinceEpoch() - self->FStatementStart > limit ? 1 : 0;
 }
@@ -117,6 +168,13 @@ void TKalmoraServerDB::Run(const std::function<void(QSqlDatabase &)> &AJob)
 {
     TJob job;
     job.Work = AJob;
+    TKalmoraDatabaseCall *call = CurrentCall;
+    if (const int limit = StatementTimeLimitMs; call && limit > 0)
+        job.BudgetMs = std::max<qint64>(0, limit - call->UsedMs);
+    const TFinally counted{[&] {
+        if (call)
+            call->UsedMs += job.RanMs;
+    }};
     {
         std::unique_lock lock(FLock);
         if (!FThread.joinable() || FStop)
@@ -152,12 +210,14 @@ QVariant SQLValue(const QVariant &v)
 
 QSqlQuery SQLExec(QSqlDatabase &db, const QString &sql, const QVariantList &binds)
 {
+    CheckJobDeadline();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         throw Exception(SQLErrorText(q.lastError().text()));
     for (const QVariant &b : binds)
         q.addBindValue(SQLValue(b));
+    CheckJobDeadline();
     if (!q.exec()) {
         if (q.lastError().nativeErrorCode() == QString::number(SQLITE_INTERRUPT))
             throw Exception(StatementStoppedText());

@@ -34,6 +34,8 @@ public:
 
     // A statement that runs longer than this is stopped with a clear error
     // (0: never): one request must not hold the database from every other user.
+    // The jobs of a request (TKalmoraDatabaseCall) share it: all their time on
+    // the database thread counts, binding and the steps between statements too.
     std::atomic<int> StatementTimeLimitMs{5000};
 
 private:
@@ -41,11 +43,16 @@ private:
     static int Traced(unsigned AKind, void *ASelf, void *, void *);
     // When the statement running on the database thread started.
     std::atomic<qint64> FStatementStart{0};
+    // When the running job of a request must end (ms of the steady clock; 0:
+    // the job is no request's and each statement has the limit to itself).
+    std::atomic<qint64> FJobDeadline{0};
     struct TJob
     {
         std::function<void(QSqlDatabase &)> Work;
         std::exception_ptr Error;
         bool Done = false;
+        qint64 BudgetMs = -1; // what the request has left; -1: no request's
+        qint64 RanMs = 0;     // how long it held the database
     };
     void Loop(QString AFileName, std::promise<void> *AOpened);
 
@@ -57,8 +64,32 @@ private:
     bool FStop = false;
 };
 
+// Marks the calling thread as handling one request while it lives: the
+// database time of every job it runs counts against one statement time limit.
+class TKalmoraDatabaseCall
+{
+public:
+    TKalmoraDatabaseCall();
+    ~TKalmoraDatabaseCall();
+    TKalmoraDatabaseCall(const TKalmoraDatabaseCall &) = delete;
+    TKalmoraDatabaseCall &operator=(const TKalmoraDatabaseCall &) = delete;
+    // The request's time on the database thread so far.
+    qint64 UsedMs = 0;
+    // The request the calling thread is handling; null outside one.
+    static TKalmoraDatabaseCall *Current();
+
+private:
+    TKalmoraDatabaseCall *FOuter;
+};
+
+// On the database thread: raises StatementStoppedText() once the running
+// job's request has used up its time, so that a job stops before its next
+// statement, and a long binding before the statement it was made for.
+void CheckJobDeadline();
+
 // A prepared statement with its values bound in order; raises Exception with
-// the driver's text on failure.
+// the driver's text on failure, and StatementStoppedText() once the running
+// request's time on the database is up, before the statement or its binding.
 QSqlQuery SQLExec(QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});
 // The first column of the first row, Null when there is none.
 QVariant SQLScalar(QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});

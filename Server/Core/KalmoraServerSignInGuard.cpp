@@ -31,13 +31,29 @@ TKalmoraSignInGuard::THashSlot::~THashSlot()
     FGuard.FFreed.notify_all();
 }
 
-int TKalmoraSignInGuard::HeldSeconds(const QString &AName, const QDateTime &ANow)
+namespace KalmoraServerSignInGuardLocal {
+QString PairKey(const QString &AName, const QString &AAddress)
+{
+    return AName.toLower() + QLatin1Char('\n') + AAddress;
+}
+} // namespace KalmoraServerSignInGuardLocal
+
+TKalmoraSignInGuard::THold TKalmoraSignInGuard::Held(const QString &AName, const QString &AAddress,
+                                                     const QDateTime &ANow)
 {
     std::lock_guard g(FLock);
-    auto it = FNames.constFind(AName.toLower());
-    if (it == FNames.constEnd() || !it->Until.isValid() || it->Until <= ANow)
-        return 0;
-    return int(std::max<qint64>(1, ANow.secsTo(it->Until)));
+    const auto left = [&](const QHash<QString, TRecord> &AMap, const QString &AKey) {
+        auto it = AMap.constFind(AKey);
+        if (it == AMap.constEnd() || !it->Until.isValid() || it->Until <= ANow)
+            return 0;
+        return int(std::max<qint64>(1, ANow.secsTo(it->Until)));
+    };
+    THold hold;
+    hold.RefuseSeconds = left(FPairs, KalmoraServerSignInGuardLocal::PairKey(AName, AAddress));
+    if (hold.RefuseSeconds == 0)
+        if (const int name = left(FNames, AName.toLower()))
+            hold.SlowSeconds = std::min(name, std::max(0, Settings.HeldNameWaitSeconds));
+    return hold;
 }
 
 int TKalmoraSignInGuard::Count(QHash<QString, TRecord> &AMap, const QString &AKey, const QDateTime &ANow)
@@ -76,18 +92,20 @@ TKalmoraSignInGuard::TFailure TKalmoraSignInGuard::Failed(const QString &AName, 
                                                           const QDateTime &ANow)
 {
     std::lock_guard g(FLock);
+    const int byPair = Count(FPairs, KalmoraServerSignInGuardLocal::PairKey(AName, AAddress), ANow);
     const int byName = Count(FNames, AName.toLower(), ANow);
     const int byAddress = Count(FAddresses, AAddress, ANow);
     TFailure f;
-    const int over = std::max(byName, byAddress) - Settings.FreeFailures;
+    const int over = std::max({byPair, byName, byAddress}) - Settings.FreeFailures;
     if (over > 0)
         f.DelaySeconds = std::min(Settings.MaxDelaySeconds, 1 << std::min(over - 1, 20));
     f.LockUser = Settings.LockoutFailures > 0 && byName >= Settings.LockoutFailures;
     return f;
 }
 
-void TKalmoraSignInGuard::Succeeded(const QString &AName)
+void TKalmoraSignInGuard::Succeeded(const QString &AName, const QString &AAddress)
 {
     std::lock_guard g(FLock);
+    FPairs.remove(KalmoraServerSignInGuardLocal::PairKey(AName, AAddress));
     FNames.remove(AName.toLower());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Guards sign-in against being used to exhaust the server or to guess
 // passwords: password hashes (64 MiB each) run a few at a time, and failures
-// slow down, then lock out, further tries of one name or from one address.
+// slow down, then hold back, further tries of one name from one address.
 #include "Seams.h"
 
 #include <QDateTime>
@@ -11,7 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 
-// How a refused sign-in waits before it answers (seconds): tests note the
+// How a refused or slowed sign-in waits (seconds): tests note the
 // wait instead of sitting through it.
 constexpr TSeam<void(int)> SignInWaitSeam{"Server.SignInWait"};
 
@@ -28,6 +28,7 @@ public:
         int WindowSeconds = 60;      // failures older than this are forgotten
         int LockoutFailures = 0;     // failures of one name that lock the user; 0: never
         int MaxReplyWaitSeconds = 5; // a refusal waits at most this long (the name stays held)
+        int HeldNameWaitSeconds = 1; // a try of a name held for guesses from elsewhere waits this long
     };
     TSettings Settings;
 
@@ -49,17 +50,25 @@ public:
         bool FAcquired = false;
     };
 
-    // Seconds tries of this name are still held back (0: free). A held try
-    // is refused unchecked, so that guessing gets a handful of tries a
-    // minute; a person's own address is never held, only slowed.
-    int HeldSeconds(const QString &AName, const QDateTime &ANow);
+    // How a try of a name from an address is held back: refused unchecked
+    // while this address's own guesses of the name are held, so that guessing
+    // gets a handful of tries a minute; only slowed while the name is held
+    // for guesses from elsewhere, so that the right password from any other
+    // address still signs in. A person's own address is never held for the
+    // names guessed from it, only its refusals slowed.
+    struct THold
+    {
+        int RefuseSeconds = 0; // > 0: refused unchecked, its reply waiting this long
+        int SlowSeconds = 0;   // > 0: checked after waiting this long
+    };
+    THold Held(const QString &AName, const QString &AAddress, const QDateTime &ANow);
     struct TFailure
     {
         int DelaySeconds = 0;  // how long the refusal waits before it answers
         bool LockUser = false; // the name reached the lock-out count
     };
     TFailure Failed(const QString &AName, const QString &AAddress, const QDateTime &ANow);
-    void Succeeded(const QString &AName);
+    void Succeeded(const QString &AName, const QString &AAddress);
 
 private:
     struct TRecord
@@ -75,5 +84,7 @@ private:
     std::condition_variable FFreed;
     int FHashing = 0;
     QHash<QString, int> FHashingBy; // slots held per address
-    QHash<QString, TRecord> FNames, FAddresses;
+    // Failures per name and address (what holds a try back), per name (what
+    // slows tries from elsewhere) and per address (what slows its refusals).
+    QHash<QString, TRecord> FPairs, FNames, FAddresses;
 };

@@ -61,14 +61,6 @@ QVariantList Keys(const QVariant &AText)
     return keys;
 }
 
-QString Marks(qsizetype ACount)
-{
-    QStringList m;
-    for (qsizetype i = 0; i < ACount; ++i)
-        m << QStringLiteral("?");
-    return m.join(QStringLiteral(", "));
-}
-
 TSOAReply Rows(TKalmoraServer &server, const TCall &call, const QString &AService, const QString &AFunc,
                const QString &ASql, const QVariantList &ABinds)
 {
@@ -246,8 +238,8 @@ TSOAReply RecoverRecord(TKalmoraServer &server, TCall &call)
         restored = SQLExec(db,
                            QStringLiteral("UPDATE %1 SET DELETED = NULL, DELETE_STAMP = NULL, DELETED_BY = NULL WHERE "
                                           "ID IN (%2)")
-                               .arg(Quoted(table), Marks(keys.size())),
-                           keys)
+                               .arg(Quoted(table), KalmoraServerAreaHelpers::IDsIn()),
+                           {KalmoraServerAreaHelpers::IDArray(keys)})
                        .numRowsAffected();
     });
     return Answer(restored);

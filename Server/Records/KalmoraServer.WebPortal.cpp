@@ -193,17 +193,12 @@ TSOAReply DeleteWebAppointment(TKalmoraServer &server, TCall &call)
     const QList<int> ids = KalmoraServerAreaHelpers::IDList(call.Param(QStringLiteral("WebAppts")));
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
-        QStringList marks;
-        QVariantList binds;
-        for (int id : ids) {
-            marks << QStringLiteral("?");
-            binds << id;
-        }
-        if (marks.isEmpty()) {
+        if (ids.isEmpty()) {
             stream = TSOADataStreamWriter(fields).Finish();
             return;
         }
-        const QString in = marks.join(QStringLiteral(", "));
+        const QString in = KalmoraServerAreaHelpers::IDsIn();
+        const QVariantList binds{KalmoraServerAreaHelpers::IDArray(ids)};
         stream = server.QueryStream(
             db,
             QStringLiteral("SELECT W.LOCATION_ID, W.APPOINTMENT_DATE, W.START_TIME, C.WC_ID, C.FIRST_NAME, "

@@ -71,14 +71,17 @@ QSet<int> CheckAppointmentsRight(TKalmoraServer &server, const TCall &call, cons
 {
     QHash<int, int> offices;
     server.Run([&](QSqlDatabase &db) {
-        for (int id : AIDs) {
-            const QVariant location =
-                SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM APPOINTMENT WHERE ID = ?"), {id});
-            if (!location.isValid() || location.isNull())
-                throw Exception(QStringLiteral("Appointment %1 does not exist.").arg(id));
-            offices.insert(id, location.toInt());
-        }
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT ID, LOCATION_ID FROM APPOINTMENT WHERE ID IN (%1) AND LOCATION_ID IS "
+                                             "NOT NULL")
+                                  .arg(KalmoraServerAreaHelpers::IDsIn()),
+                              {KalmoraServerAreaHelpers::IDArray(AIDs)});
+        while (q.next())
+            offices.insert(q.value(0).toInt(), q.value(1).toInt());
     });
+    for (int id : AIDs)
+        if (!offices.contains(id))
+            throw Exception(QStringLiteral("Appointment %1 does not exist.").arg(id));
     QSet<int> locations;
     for (int location : std::as_const(offices)) {
         if (!server.HasRight(call.Session, {ARight}, 0x8000, location))
@@ -362,8 +365,10 @@ TSOAReply MarkAppointments(TKalmoraServer &server, TCall &call, int AModule, con
     const QList<int> ids = IDList(call.Arg(0));
     const QSet<int> locations = CheckAppointmentsRight(server, call, ids, AModule);
     server.Run([&](QSqlDatabase &db) {
-        for (int id : ids)
-            SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET %1 = 'Y' WHERE ID = ?").arg(QLatin1String(AColumn)), {id});
+        SQLExec(db,
+                QStringLiteral("UPDATE APPOINTMENT SET %1 = 'Y' WHERE ID IN (%2)")
+                    .arg(QLatin1String(AColumn), KalmoraServerAreaHelpers::IDsIn()),
+                {KalmoraServerAreaHelpers::IDArray(ids)});
     });
     for (int location : std::as_const(locations))
         PublishScheduleUpdate(server, location, call.Session);

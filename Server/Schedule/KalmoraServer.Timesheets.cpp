@@ -721,12 +721,14 @@ TSOAReply UpdateTimeSheetActivitiesAndGoals(TKalmoraServer &server, TCall &call)
         if (done > 0) {
             SQLExec(db, QStringLiteral("DELETE FROM TIMESHEET_ACTIVITYDETAIL WHERE HEADER_ID = ?"), {header});
             SQLExec(db, QStringLiteral("DELETE FROM TIMESHEET_ACTIVITYGOAL WHERE HEADER_ID = ?"), {header});
-            for (int id : KalmoraServerAreaHelpers::PositiveIDList(call.Arg(2)))
-                SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_ACTIVITYDETAIL (HEADER_ID, ACTIVITY_ID) VALUES (?, ?)"),
-                        {header, id});
-            for (int id : KalmoraServerAreaHelpers::PositiveIDList(call.Arg(3)))
-                SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_ACTIVITYGOAL (HEADER_ID, INCIDENTGOAL_ID) VALUES (?, ?)"),
-                        {header, id});
+            using KalmoraServerAreaHelpers::IDArray;
+            using KalmoraServerAreaHelpers::PositiveIDList;
+            SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_ACTIVITYDETAIL (HEADER_ID, ACTIVITY_ID) SELECT ?, value "
+                                       "FROM json_each(?)"),
+                    {header, IDArray(PositiveIDList(call.Arg(2)))});
+            SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_ACTIVITYGOAL (HEADER_ID, INCIDENTGOAL_ID) SELECT ?, value "
+                                       "FROM json_each(?)"),
+                    {header, IDArray(PositiveIDList(call.Arg(3)))});
         }
         db.commit();
     });

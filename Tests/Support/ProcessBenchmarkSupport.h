@@ -1,15 +1,19 @@
 // For benchmarks and tests that run the development server as a process of its
 // own, so that the client's time and memory are counted apart from the
 // server's: the server on demo data at a free port pair, fields of
-// /proc/PID/status, and connections from other loopback addresses.
+// /proc/PID/status, connections and raw calls from other loopback addresses,
+// and figures printed against their goals.
 // Benchmark programs are not given Tests/Support as an include folder:
 // include this by its path.
 #pragma once
 
+#include "SOALink.h"
+#include "SOAProtocol.h"
 #include "SOASocket.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -28,8 +32,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace KProcessBench {
@@ -97,6 +104,73 @@ inline std::unique_ptr<TSOASocket> ConnectFrom(const char *AFrom, int APort)
         return nullptr;
     }
     return std::make_unique<TSOASocket>(fd);
+}
+
+// Figures against their goals, printed after a benchmark program's own table.
+inline std::vector<std::string> &GoalLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+inline void ReportGoal(const std::string &AWhat, double AFigure, double AGoal, const char *AUnit, const std::string &ANote = {})
+{
+    char line[512];
+    std::snprintf(line, sizeof line, "%s: %.1f %s (goal: within %.0f %s) %s%s", AWhat.c_str(), AFigure, AUnit, AGoal,
+                  AUnit, AFigure <= AGoal ? "met" : "MISSED", ANote.empty() ? "" : ("; " + ANote).c_str());
+    GoalLines().push_back(line);
+}
+
+inline TSOARequest Request(const QString &AService, const QString &AFunc, const QVariantList &AArgs, const QString &AToken = {})
+{
+    TSOARequest r;
+    r.Service = AService;
+    r.Func = AFunc;
+    r.Args = AArgs;
+    r.Token = AToken;
+    return r;
+}
+
+inline TSOARequest LoginRequest(const QString &AName, const QString &APassword)
+{
+    return Request(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Login"),
+                   {AName, APassword, QStringLiteral("127.0.0.1"), 0, QDateTime::currentDateTime(), 2});
+}
+
+// A connection from one address, kept for many calls as a client keeps it;
+// a failure to connect or a cut answers as an error reply.
+class TRawClient
+{
+public:
+    TRawClient(int APort, const char *AFrom) : FFrom(AFrom)
+    {
+        if (auto socket = ConnectFrom(AFrom, APort))
+            FLink = std::make_unique<TSOALink>(std::move(socket));
+    }
+    // ASent, when given, is set once the request is on its way.
+    TSOAReply Call(const TSOARequest &ARequest, std::atomic<bool> *ASent = nullptr)
+    {
+        if (!FLink)
+            return TSOAReply::Error(QStringLiteral("no connection from ") + QString::fromLatin1(FFrom));
+        try {
+            FLink->Send(ARequest.Encode());
+            if (ASent)
+                *ASent = true;
+            return TSOAReply::Decode(FLink->Receive());
+        } catch (const std::exception &e) {
+            return TSOAReply::Error(QString::fromLocal8Bit(e.what()));
+        }
+    }
+
+private:
+    QByteArray FFrom;
+    std::unique_ptr<TSOALink> FLink;
+};
+
+// One call on a connection of its own from AFrom.
+inline TSOAReply CallFrom(int APort, const char *AFrom, const TSOARequest &ARequest)
+{
+    return TRawClient(APort, AFrom).Call(ARequest);
 }
 
 // The demo server on a fresh database, listening once constructed (Ready).

@@ -8,6 +8,7 @@
 #include "Shell/KalmoraBillBoardDialog.h"
 #include "Shell/KalmoraProgressWaitDialog.h"
 #include "Shell/KalmoraSpellCheck.h"
+#include "KalmoraStoredFiles.h"
 #include "KalmoraUtils.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
@@ -15,7 +16,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <QFontDatabase>
 #include <QUrl>
 
@@ -205,20 +205,11 @@ void TKalmoraGlobalResources::WaitForNext()
 
 namespace KalmoraResourcesMessages {
 
-// The kinds of stored and exported files the program hands to the desktop. A
-// stored file of any other kind (a launcher, a script) is never opened: the
-// desktop would run it.
+// The kinds of stored and exported files the program hands to the desktop
+// (KalmoraStoredFiles.h): the desktop would run any other.
 bool OpenableFileType(const QString &AFileName)
 {
-    static const QSet<QString> kinds = {
-        QStringLiteral("PDF"),  QStringLiteral("DOC"),  QStringLiteral("DOCX"), QStringLiteral("RTF"),
-        QStringLiteral("XLS"),  QStringLiteral("XLSX"), QStringLiteral("JPEG"), QStringLiteral("JPG"),
-        QStringLiteral("PNG"),  QStringLiteral("TIF"),  QStringLiteral("TIFF"), QStringLiteral("BMP"),
-        QStringLiteral("WPD"),  QStringLiteral("PUB"),  QStringLiteral("TXT"),  QStringLiteral("HTM"),
-        QStringLiteral("HTML"), QStringLiteral("MOV"),  QStringLiteral("MP4"),  QStringLiteral("WMV"),
-        QStringLiteral("MP3"),  QStringLiteral("WAV"),  QStringLiteral("CSV"),
-    };
-    return kinds.contains(QFileInfo(AFileName).suffix().toUpper());
+    return KalmoraOpenableFileType(QFileInfo(AFileName).suffix());
 }
 
 } // namespace KalmoraResourcesMessages

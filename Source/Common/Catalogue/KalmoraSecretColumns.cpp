@@ -5,17 +5,22 @@
 const QStringList &KalmoraSecretColumns()
 {
     static const QStringList columns = {
-        // mail, fax and phone accounts
+        // mail, fax and phone accounts; the reminder-call service's (and a
+        // facility's) PASS_WORD
         QStringLiteral("SMTP_PASSWORD"), QStringLiteral("FAX_PASSWORD"), QStringLiteral("FAX_KEY"),
-        // claim files, eligibility and provincial billing
+        QStringLiteral("PASS_WORD"),
+        // claim files, eligibility and provincial billing; the pass code of
+        // an office at a payor's portal
         QStringLiteral("SFTP_PASSWORD"), QStringLiteral("WEB_API_PASSWORD"), QStringLiteral("CLRHS_PASSWORD"),
         QStringLiteral("HCAI_PASSWORD"), QStringLiteral("TELEPLAN_PASSWORD"), QStringLiteral("PROVIDER_TELUS_PASSWORD"),
-        QStringLiteral("AUTHENTICATION_PASSWORD"),
-        // card payments
-        QStringLiteral("XC_PASSWORD"),
-        // connected services and the client portal
+        QStringLiteral("AUTHENTICATION_PASSWORD"), QStringLiteral("PASS_CODE"),
+        // card payments: the terminal's password, the web gateway's key
+        QStringLiteral("XC_PASSWORD"), QStringLiteral("XCHARGE_AUTHKEY"),
+        // connected services and the client portal; PW is the home-exercise
+        // platform's password
         QStringLiteral("INSIG_PASSWORD"), QStringLiteral("INSIG_APITOKEN"), QStringLiteral("FOTO_API_KEY"),
         QStringLiteral("PATIENT360_PASSWORD"), QStringLiteral("APIKEY"), QStringLiteral("WEB_PASSWORD"),
+        QStringLiteral("PW"),
     };
     return columns;
 }

@@ -230,6 +230,9 @@ TEST_F(ConnectorsEndToEnd, AResentTextIsSentOnce)
 
 TEST_F(ConnectorsEndToEnd, HomeExerciseSettingsAreReadForTheLocation)
 {
+    // The platform's password goes in the clear only to a user of its actions.
+    Server.SetPrivilege(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'front'")).toInt(),
+                        Office, 20180, 0x8000);
     std::unique_ptr<TDataSet> ds(Res->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PHYSIOTEC_CONFIG"),
                                                 {QStringLiteral("LocationID")}, {Office}));
     ASSERT_TRUE(ds);

@@ -8,18 +8,31 @@
 //   ratios within 10 %;
 // - a call with 100,000 IDs and a search with a 49 KB pattern of wildcards:
 //   each answers or fails with a clear error within 1 s, and another user's
-//   calls made meanwhile each answer within 100 ms.
+//   calls made meanwhile each answer within 100 ms;
+// - wrong passwords for the administrator from one address twice a second:
+//   his own sign-ins from another address all go through (each within 2 s),
+//   and another user's calls meanwhile answer within 200 ms;
+// - 1,000 idle connections from four addresses: a fresh client still
+//   connects, signs in and calls (within 2 s), another user's calls
+//   meanwhile within 200 ms;
+// - stored files: eight large ones sent at once keep the server within
+//   400 MB of its start, each answered (stored, or refused with a reply), a
+//   70 MB and an empty one refused with a reply, and another user's calls
+//   meanwhile within 200 ms.
 // Password hashes take their real cost here (64 MiB each).
 #include "../../Support/ProcessBenchmarkSupport.h"
 
 #include "KalmoraAppTransportClient.h"
+#include "SOADataStream.h"
 #include "SOALink.h"
 #include "SOAProtocol.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,71 +51,12 @@ using Clock = std::chrono::steady_clock;
 using KProcessBench::Median;
 using KProcessBench::MsSince;
 
-// Figures against their goals, printed after the benchmarks' own table.
-std::vector<std::string> &GoalLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void ReportGoal(const std::string &AWhat, double AFigure, double AGoal, const char *AUnit, const std::string &ANote = {})
-{
-    char line[512];
-    std::snprintf(line, sizeof line, "%s: %.1f %s (goal: within %.0f %s) %s%s", AWhat.c_str(), AFigure, AUnit, AGoal,
-                  AUnit, AFigure <= AGoal ? "met" : "MISSED", ANote.empty() ? "" : ("; " + ANote).c_str());
-    GoalLines().push_back(line);
-}
-
-TSOARequest Request(const QString &AService, const QString &AFunc, const QVariantList &AArgs, const QString &AToken = {})
-{
-    TSOARequest r;
-    r.Service = AService;
-    r.Func = AFunc;
-    r.Args = AArgs;
-    r.Token = AToken;
-    return r;
-}
-
-TSOARequest LoginRequest(const QString &AName, const QString &APassword)
-{
-    return Request(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Login"),
-                   {AName, APassword, QStringLiteral("127.0.0.1"), 0, QDateTime::currentDateTime(), 2});
-}
-
-// A connection from one address, kept for many calls as a client keeps it.
-class TRawClient
-{
-public:
-    TRawClient(int APort, const char *AFrom) : FFrom(AFrom)
-    {
-        if (auto socket = KProcessBench::ConnectFrom(AFrom, APort))
-            FLink = std::make_unique<TSOALink>(std::move(socket));
-    }
-    // ASent, when given, is set once the request is on its way.
-    TSOAReply Call(const TSOARequest &ARequest, std::atomic<bool> *ASent = nullptr)
-    {
-        if (!FLink)
-            return TSOAReply::Error(QStringLiteral("no connection from ") + QLatin1String(FFrom));
-        try {
-            FLink->Send(ARequest.Encode());
-            if (ASent)
-                *ASent = true;
-            return TSOAReply::Decode(FLink->Receive());
-        } catch (const std::exception &e) {
-            return TSOAReply::Error(QString::fromLocal8Bit(e.what()));
-        }
-    }
-
-private:
-    const char *FFrom;
-    std::unique_ptr<TSOALink> FLink;
-};
-
-// One call on a connection of its own from AFrom.
-TSOAReply CallFrom(int APort, const char *AFrom, const TSOARequest &ARequest)
-{
-    return TRawClient(APort, AFrom).Call(ARequest);
-}
+using KProcessBench::CallFrom;
+using KProcessBench::GoalLines;
+using KProcessBench::LoginRequest;
+using KProcessBench::ReportGoal;
+using KProcessBench::Request;
+using KProcessBench::TRawClient;
 
 bool Skip(benchmark::State &state, const KProcessBench::TDemoServer &AServer)
 {
@@ -295,6 +249,293 @@ void BM_LongSearchPattern(benchmark::State &state)
                                   {QStringLiteral("LO"), pattern}));
 }
 BENCHMARK(BM_LongSearchPattern)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- other sessions meanwhile
+
+// Another user on a connection of his own, from an address of his own,
+// searching the locations again and again on a thread of its own while a
+// benchmark's load runs; his slowest call is the figure (a call that fails
+// counts as never answered).
+class TBystander
+{
+public:
+    TBystander(int APort, const QString &AToken) : FClient(APort, "127.0.0.3")
+    {
+        FCall = Request(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchLocationByName"),
+                        {QStringLiteral("Kalmora"), 0}, AToken);
+        FThread = std::thread([this] {
+            while (!FStop) {
+                const auto begin = Clock::now();
+                const TSOAReply r = FClient.Call(FCall);
+                const double ms = r.Ok ? MsSince(begin) : 1e9;
+                FSlowest = std::max(FSlowest.load(), ms);
+                ++FCalls;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~TBystander() { Stop(); }
+    void Stop()
+    {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+    }
+    double Slowest() const { return FSlowest; }
+    int Calls() const { return FCalls; }
+
+private:
+    TRawClient FClient;
+    TSOARequest FCall;
+    std::atomic<bool> FStop{false};
+    std::atomic<double> FSlowest{0};
+    std::atomic<int> FCalls{0};
+    std::thread FThread;
+};
+
+void ReportBystander(const std::string &AWhile, const std::vector<double> &ASlowest, int ACalls)
+{
+    const double slowest = ASlowest.empty() ? 0 : *std::max_element(ASlowest.begin(), ASlowest.end());
+    ReportGoal("another user's calls while " + AWhile + ", slowest of " + std::to_string(ACalls), slowest, 200, "ms");
+}
+
+// ---------------------------------------------------------------- sign-in from a second address
+
+// A peer sends wrong passwords for "admin" from one address twice a second
+// for the whole iteration; the administrator signs in with his password from
+// another address every two seconds, each timed. Every one of his sign-ins
+// must go through: the guesses hold the name back only at their own address.
+void BM_SignInWhileAnotherAddressGuesses(benchmark::State &state)
+{
+    std::vector<double> signIns, bystanders;
+    int refused = 0, guesses = 0, calls = 0;
+    for (auto _ : state) {
+        KProcessBench::TDemoServer server;
+        if (Skip(state, server))
+            return;
+        const QString other = SignIn(server.Port(), "127.0.0.3", QStringLiteral("maria"), QStringLiteral("Maria#2026"));
+        TBystander bystander(server.Port(), other);
+        std::atomic<bool> stop{false};
+        std::thread guesser([&] {
+            for (int i = 0; !stop; ++i) {
+                CallFrom(server.Port(), "127.0.0.2", LoginRequest(QStringLiteral("admin"), QStringLiteral("guess%1").arg(i)));
+                ++guesses;
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::seconds(5)); // the name is held by now
+        double total = 0;
+        for (int i = 0; i < 8; ++i) {
+            const auto begin = Clock::now();
+            const bool in = !SignIn(server.Port(), "127.0.0.4", QStringLiteral("admin"), QStringLiteral("admin")).isEmpty();
+            const double ms = MsSince(begin);
+            refused += in ? 0 : 1;
+            signIns.push_back(in ? ms : 1e9);
+            total += ms;
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        }
+        stop = true;
+        guesser.join();
+        bystander.Stop();
+        bystanders.push_back(bystander.Slowest());
+        calls += bystander.Calls();
+        state.SetIterationTime(total / 1000);
+    }
+    const double slowest = *std::max_element(signIns.begin(), signIns.end());
+    state.counters["signin_median_ms"] = Median(signIns);
+    state.counters["signin_max_ms"] = slowest;
+    state.counters["refused"] = refused;
+    ReportGoal("the administrator's sign-ins from another address while one address guesses his password, slowest of "
+                   + std::to_string(signIns.size()),
+               slowest, 2000, "ms",
+               "median " + std::to_string(int(Median(signIns))) + " ms, " + std::to_string(refused) + " refused, "
+                   + std::to_string(guesses) + " guesses");
+    ReportBystander("the guesses ran", bystanders, calls);
+}
+BENCHMARK(BM_SignInWhileAnotherAddressGuesses)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- idle connections
+
+// 250 idle connections from each of four addresses (the thousand slots the
+// server has), then a client from a fifth address connects, signs in and
+// calls, timed from its connection to the answer of the call.
+void BM_IdleConnectionsFromFourAddresses(benchmark::State &state)
+{
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+    setrlimit(RLIMIT_NOFILE, &files); // the server started below inherits it
+    if (files.rlim_cur < 1200) {
+        state.SkipWithError("this process may not open 1,200 files");
+        return;
+    }
+    std::vector<double> clients, bystanders;
+    int failed = 0, calls = 0;
+    size_t opened = 0;
+    for (auto _ : state) {
+        KProcessBench::TDemoServer server;
+        if (Skip(state, server))
+            return;
+        const QString other = SignIn(server.Port(), "127.0.0.3", QStringLiteral("maria"), QStringLiteral("Maria#2026"));
+        TBystander bystander(server.Port(), other);
+        std::vector<std::unique_ptr<TSOASocket>> idle;
+        for (const char *from : {"127.0.1.1", "127.0.1.2", "127.0.1.3", "127.0.1.4"})
+            for (int i = 0; i < 250; ++i)
+                if (auto socket = KProcessBench::ConnectFrom(from, server.Port()))
+                    idle.push_back(std::move(socket));
+        opened = idle.size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto begin = Clock::now();
+        TRawClient client(server.Port(), "127.0.0.5");
+        const TSOAReply in = client.Call(LoginRequest(QStringLiteral("admin"), QStringLiteral("admin")));
+        const TSOAReply version = client.Call(Request(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ServerVersion"),
+                                                      {}, in.NewToken));
+        const double ms = MsSince(begin);
+        const bool ok = !in.NewToken.isEmpty() && version.Ok;
+        failed += ok ? 0 : 1;
+        clients.push_back(ok ? ms : 1e9);
+        bystander.Stop();
+        bystanders.push_back(bystander.Slowest());
+        calls += bystander.Calls();
+        state.SetIterationTime(ms / 1000);
+    }
+    const double slowest = *std::max_element(clients.begin(), clients.end());
+    state.counters["client_max_ms"] = slowest;
+    state.counters["failed"] = failed;
+    ReportGoal("a fresh client's sign-in and call beside " + std::to_string(opened)
+                   + " idle connections from four addresses, slowest of " + std::to_string(clients.size()),
+               slowest, 2000, "ms", std::to_string(failed) + " failed");
+    ReportBystander("the idle connections stood", bystanders, calls);
+}
+BENCHMARK(BM_IdleConnectionsFromFourAddresses)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- stored files
+
+// A save of one stored file (ABytes of content that packs no further) as the
+// storage dialog sends it.
+TSOARequest StoredFileSave(const QString &AToken, int AID, const QByteArray &AContent)
+{
+    TSOAChangeSet set;
+    set.TableName = QStringLiteral("DOC_STORAGE");
+    set.KeyFields = QStringLiteral("ID");
+    set.Fields = {{QStringLiteral("ID"), ftInteger, 0, QStringLiteral("DOC_STORAGE.ID"), true, false},
+                  {QStringLiteral("STORAGE_CONTENT"), ftBlob, 0, QStringLiteral("DOC_STORAGE.STORAGE_CONTENT"), false, false}};
+    TSOAChange c;
+    c.Kind = usInserted;
+    c.Values = {AID, AContent};
+    set.Changes.push_back(c);
+    TSOARequest r = Request(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"), {}, AToken);
+    r.Kind = TSOARequest::rkResolve;
+    r.Changes = SOAEncodeChanges(set);
+    return r;
+}
+
+QByteArray Incompressible(qsizetype ABytes)
+{
+    QByteArray bytes(ABytes, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), ABytes / 4);
+    return bytes;
+}
+
+// ACount stored files of AMegabytes each sent at once by a signed-in user,
+// each on a connection of its own (signed in already, as a client's pooled
+// connection is) from an address of its own: the server's peak above its
+// start, how each was answered, and another user's slowest call meanwhile.
+void Uploads(benchmark::State &state, int ACount, int AMegabytes, const std::string &AWhat)
+{
+    const QByteArray content = Incompressible(qsizetype(AMegabytes) << 20);
+    std::vector<double> growth, bystanders, answers;
+    int stored = 0, refused = 0, cut = 0, calls = 0;
+    QString refusal;
+    for (auto _ : state) {
+        KProcessBench::TDemoServer server;
+        if (Skip(state, server))
+            return;
+        const QString admin = SignIn(server.Port(), "127.0.0.1", QStringLiteral("admin"), QStringLiteral("admin"));
+        const QString other = SignIn(server.Port(), "127.0.0.3", QStringLiteral("maria"), QStringLiteral("Maria#2026"));
+        std::vector<std::unique_ptr<TRawClient>> senders;
+        std::vector<TSOARequest> saves;
+        for (int i = 0; i < ACount; ++i) {
+            const QByteArray from = QStringLiteral("127.0.2.%1").arg(i + 1).toLatin1();
+            senders.push_back(std::make_unique<TRawClient>(server.Port(), from.constData()));
+            senders.back()->Call(Request(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ServerVersion"), {}, admin));
+            saves.push_back(StoredFileSave(admin, 990000 + i, content));
+        }
+        TBystander bystander(server.Port(), other);
+        const double start = KProcessBench::StatusMb(QString::number(server.Pid()), "VmRSS");
+        server.ResetPeak();
+        std::vector<TSOAReply> replies(static_cast<size_t>(ACount));
+        std::vector<double> ms(static_cast<size_t>(ACount));
+        std::vector<std::thread> threads;
+        const auto begin = Clock::now();
+        for (int i = 0; i < ACount; ++i)
+            threads.emplace_back([&, i] {
+                const auto sent = Clock::now();
+                replies[size_t(i)] = senders[size_t(i)]->Call(saves[size_t(i)]);
+                ms[size_t(i)] = MsSince(sent);
+            });
+        for (std::thread &t : threads)
+            t.join();
+        const double all = MsSince(begin);
+        bystander.Stop();
+        growth.push_back(KProcessBench::StatusMb(QString::number(server.Pid()), "VmHWM") - start);
+        bystanders.push_back(bystander.Slowest());
+        calls += bystander.Calls();
+        for (size_t i = 0; i < replies.size(); ++i) {
+            const TSOAReply &r = replies[i];
+            answers.push_back(ms[i]);
+            if (r.Ok) {
+                ++stored;
+            } else if (r.ErrorText.startsWith(QLatin1String("no connection")) || r.ErrorText.contains(QLatin1String("failed"))
+                       || r.ErrorText.contains(QLatin1String("reset")) || r.ErrorText.contains(QLatin1String("closed"))) {
+                ++cut;
+                refusal = r.ErrorText;
+            } else {
+                ++refused;
+                refusal = r.ErrorText;
+            }
+        }
+        state.SetIterationTime(all / 1000);
+    }
+    const double peak = *std::max_element(growth.begin(), growth.end());
+    state.counters["peak_growth_MB"] = peak;
+    state.counters["stored"] = stored;
+    state.counters["refused"] = refused;
+    state.counters["cut"] = cut;
+    std::string note = std::to_string(stored) + " stored, " + std::to_string(refused) + " refused with a reply, "
+                       + std::to_string(cut) + " cut; slowest answer " + std::to_string(int(*std::max_element(answers.begin(), answers.end())))
+                       + " ms";
+    if (!refusal.isEmpty())
+        note += "; \"" + refusal.toStdString() + "\"";
+    ReportGoal(AWhat + ": the server's peak above its start, most of " + std::to_string(growth.size()) + " runs", peak, 400,
+               "MB", note);
+    ReportBystander(AWhat + " went in", bystanders, calls);
+}
+
+void BM_EightStoredFilesAtOnce(benchmark::State &state)
+{
+    Uploads(state, 8, 45, "eight 45 MB stored files at once");
+}
+BENCHMARK(BM_EightStoredFilesAtOnce)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_EightOversizeStoredFilesAtOnce(benchmark::State &state)
+{
+    Uploads(state, 8, 60, "eight 60 MB stored files at once");
+}
+BENCHMARK(BM_EightOversizeStoredFilesAtOnce)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StoredFileTooLargeToSend(benchmark::State &state)
+{
+    Uploads(state, 1, 70, "a 70 MB stored file");
+}
+BENCHMARK(BM_StoredFileTooLargeToSend)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_EmptyStoredFile(benchmark::State &state)
+{
+    Uploads(state, 1, 0, "an empty stored file");
+}
+BENCHMARK(BM_EmptyStoredFile)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

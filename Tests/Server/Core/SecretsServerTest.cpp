@@ -5,6 +5,8 @@
 // users of that operation only.
 #include "../ServerFixture.h"
 
+#include "Core/KalmoraServerAccess.h"
+#include "Core/KalmoraServerDB.h"
 #include "Catalogue/KalmoraSecretColumns.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Catalogue/KalmoraTableRights.h"
@@ -166,47 +168,153 @@ TEST_F(SecretsServerTest, OperationsGetTheirSecretOnlyWithTheirRight)
     auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
     // Mail goes out through the server: no function hands out the mail password.
     EXPECT_THROW(clerk->CallFunc(SecretsServerTestLocal::Lookup, QStringLiteral("MailPassword"), {}), std::exception);
-    // Card payments: the terminal's password goes to a user who may record payments only.
-    TSOARequest detect;
-    detect.Kind = TSOARequest::rkQuery;
-    detect.Service = QStringLiteral("SERVICE_OPERATION");
-    detect.Func = QStringLiteral("DetectXCharge");
-    detect.Statement = QStringLiteral("@DetectXCharge");
-    TKalmoraServer::TCall call{detect, {}};
-    ASSERT_TRUE(Server.FindSession(clerk->Session(), call.Session));
-    EXPECT_FALSE(Server.MaySeeSecrets(call));
-    Server.SetPrivilege(Clerk, Office, Server.TableModules(QStringLiteral("PAYMENT_HEADER")).value(0), 0x8000 | 1);
-    EXPECT_TRUE(Server.MaySeeSecrets(call));
-    // Another function's read stays masked for the same user.
-    detect.Func = QStringLiteral("GlobalSettings");
-    EXPECT_FALSE(Server.MaySeeSecrets(call));
+    // The operations the client carries out itself with a secret: card
+    // payments (recording a payment), reminder calls (the phone calling
+    // screen's right) and the home-exercise platform (a provider's or a
+    // client's platform actions). Each read gives the secret to a user
+    // holding the operation's right only, and no other read does.
+    const int payments = Server.TableModules(QStringLiteral("PAYMENT_HEADER")).value(0);
+    const struct
+    {
+        const char *Service, *Func;
+        int Module, Mask;
+    } operations[] = {
+        {"SERVICE_OPERATION", "DetectXCharge", payments, 0x8000 | 1},
+        {"SERVICE_SCHEDULE", "PHONE_CALLS", 20190, 0x8000},
+        {"SERVICE_SCHEDULE", "APPOINTMENT_PHONECALL", 20190, 0x8000},
+        {"SERVICE_LOOKUP", "PHYSIOTEC_CONFIG", 20180, 0x8000},
+        {"SERVICE_LOOKUP", "PHYSIOTEC_CONFIG", 20170, 0x8000},
+    };
+    for (const auto &op : operations) {
+        SCOPED_TRACE(std::string(op.Func) + " " + std::to_string(op.Module));
+        Server.Exec(QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE USER_ID = ? AND ACTION_ID IN (?, 20190, 20180, "
+                                   "20170)"),
+                    {Clerk, payments});
+        TSOARequest read;
+        read.Kind = TSOARequest::rkQuery;
+        read.Service = QLatin1String(op.Service);
+        read.Func = QLatin1String(op.Func);
+        read.Statement = QLatin1Char('@') + read.Func;
+        TKalmoraServer::TCall call{read, {}};
+        ASSERT_TRUE(Server.FindSession(clerk->Session(), call.Session));
+        EXPECT_FALSE(Server.MaySeeSecrets(call));
+        Server.SetPrivilege(Clerk, Office, op.Module, op.Mask);
+        EXPECT_TRUE(Server.MaySeeSecrets(call));
+        // Another function's read stays masked for the same user.
+        read.Func = QStringLiteral("GlobalSettings");
+        EXPECT_FALSE(Server.MaySeeSecrets(TKalmoraServer::TCall{read, call.Session}));
+    }
 }
 
-// Every column whose name says it holds a password, key or token is marked,
-// or named here as what it is instead.
-TEST(SecretColumns, EverySecretLookingCatalogueFieldIsMarked)
+// The accounts' secrets the settings screens show: a user who may open those
+// screens but lacks the security right reads the mask, the administrator the
+// value; the home-exercise platform's password goes to a user of the platform.
+TEST(SecretsDemo, AccountSecretsOfTheSettingsScreensReadMaskedWithoutTheSecurityRight)
 {
-    const QRegularExpression secretLike(QStringLiteral("PASSWORD|PASSWD|SECRET|TOKEN|API_?KEY|_KEY$"));
+    InstallKalmoraServiceRegistry(); // the queries below are opened by their parameters' names
+    TKalmoraServer server;
+    server.Start(QStringLiteral(":memory:"), 0, true);
+    const int office = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt();
+    const int payor = server.Scalar(QStringLiteral("SELECT MIN(PAYOR_ID) FROM PAYOR_GROUPNUMBER")).toInt();
+    const int reader = server.AddUser(QStringLiteral("reader"), QStringLiteral("Reader#2026"), QString(), office);
+    for (const int module : {40160, 40190, 10021})
+        server.SetPrivilege(reader, office, module, 0x8000 | 2);
+    server.Exec(QStringLiteral("UPDATE PAYOR_GROUPNUMBER SET PASS_CODE = 'portal-code'"));
+    server.Exec(QStringLiteral("UPDATE PHYSIOTEC SET PW = 'platform-pw'"));
+    const int platformOffice = server.Scalar(QStringLiteral("SELECT MIN(LOCATION_ID) FROM PHYSIOTEC")).toInt();
+    // The platform's settings are read on the client record.
+    server.SetPrivilege(reader, office, KalmoraScreens::ClientRecord, 0x8000);
+    const struct
+    {
+        const char *Service, *Func, *Param;
+        int Value;
+        const char *Field, *Secret;
+    } reads[] = {
+        {"SERVICE_LOOKUP", "PHONE_CALLING", nullptr, 0, "PASS_WORD", "calls-pw"},
+        {"SERVICE_LOOKUP", "WEBPORTAL_ZARIRUDARIREDS", nullptr, 0, "XCHARGE_AUTHKEY", "gateway-key"},
+        {"SERVICE_CONTACT", "PAYOR_GROUPNUMBER", "PayorID", payor, "PASS_CODE", "portal-code"},
+        {"SERVICE_LOOKUP", "PHYSIOTEC_CONFIG", "LocationID", platformOffice, "PW", "platform-pw"},
+    };
+    for (const auto &[user, password] : {std::pair{"admin", "admin"}, std::pair{"reader", "Reader#2026"}}) {
+        TKalmoraAppTransportClient c;
+        c.Start(QStringLiteral("127.0.0.1"), server.Port());
+        c.Login(QString::fromLatin1(user), QString::fromLatin1(password), office, 2);
+        ASSERT_FALSE(c.Session().isEmpty()) << user;
+        for (const auto &r : reads) {
+            SCOPED_TRACE(std::string(user) + " " + r.Func);
+            server.Exec(QStringLiteral("UPDATE PHONE_CALLING SET PASS_WORD = 'calls-pw'"));
+            server.Exec(QStringLiteral("UPDATE WEB_PAYMENT_GATEWAY SET XCHARGE_AUTHKEY = 'gateway-key'"));
+            const QStringList params = r.Param ? QStringList{QLatin1String(r.Param)} : QStringList();
+            const QVariantList values = r.Param ? QVariantList{r.Value} : QVariantList();
+            std::unique_ptr<TSOAClientQuery> rows(
+                c.OpenQuery(QLatin1String(r.Service), QLatin1String(r.Func), params, values));
+            ASSERT_TRUE(rows);
+            QStringList read;
+            // (an office without an account reads empty)
+            for (rows->First(); !rows->Eof(); rows->Next())
+                if (const QString value = rows->FieldByName(QLatin1String(r.Field))->AsString(); !value.isEmpty())
+                    read << value;
+            read.removeDuplicates();
+            const QString shown = QLatin1String(user) == QLatin1String("admin") ? QLatin1String(r.Secret)
+                                                                                : KalmoraSecretMask();
+            EXPECT_EQ(read, QStringList{shown});
+        }
+    }
+    // A user of the platform reads its password as the client signs in with it.
+    server.SetPrivilege(reader, office, 20180, 0x8000);
+    TKalmoraAppTransportClient c;
+    c.Start(QStringLiteral("127.0.0.1"), server.Port());
+    c.Login(QStringLiteral("reader"), QStringLiteral("Reader#2026"), office, 2);
+    std::unique_ptr<TSOAClientQuery> config(c.OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PHYSIOTEC_CONFIG"),
+                                                        {QStringLiteral("LocationID")}, {platformOffice}));
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->FieldByName(QStringLiteral("PW"))->AsString(), QStringLiteral("platform-pw"));
+}
+
+// Every column whose name says it holds a password, key, token or secret is
+// marked, or named here as what it is instead: the fields of every service of
+// the catalogue and the columns of every table of the demo database.
+TEST(SecretColumns, EverySecretLookingColumnIsMarked)
+{
+    const QRegularExpression secretLike(QStringLiteral("PASS|PWD|(^|_)PW($|_)|SECRET|TOKEN|KEY"));
     const QStringList notSecrets = {
         QStringLiteral("FORCE_PASSWORD_CHANGE"), // a switch
-        QStringLiteral("WEB_FORGOTPASSWORD"),    // the portal's link text
+        QStringLiteral("WEB_FORGOTPASSWORD"),    // the portal's link texts
         QStringLiteral("WEB_RESETPASSWORD"),
-        QStringLiteral("TOKEN"), // sessions' tokens never leave the server at all (hidden)
+        // the practice's password rules and a user's password dates
+        QStringLiteral("PW_DURATION"), QStringLiteral("PW_EXPIRED"), QStringLiteral("PW_EXPIRES"),
+        QStringLiteral("PW_MIN_LENGTH"), QStringLiteral("PW_NUM_REQUIRED"), QStringLiteral("PW_SPECIAL_CHAR_REQUIRED"),
+        QStringLiteral("PW_UPPER_CHAR_REQUIRED"),
+        // the fee guide's key of a service on the auto-insurance forms: a code
+        QStringLiteral("PMSGSKEY"), QStringLiteral("ESTIMATED_PMSGSKEY"), QStringLiteral("SUPPLEMENTARY_GS_PMSGSKEY"),
+        QStringLiteral("PASSIVE_SCAPULAR_ADDUCTION"), // a measurement of an evaluation
     };
     QStringList unmarked;
+    const auto check = [&](const QString &AName, const QString &AWhere) {
+        const QString name = AName.toUpper();
+        // Password hashes and session tokens never leave the server at all.
+        if (name.contains(secretLike) && !KalmoraSecretColumn(name) && !notSecrets.contains(name)
+            && !HiddenColumnName(name))
+            unmarked << AWhere + QLatin1Char('.') + name;
+    };
     for (const char *service : {"SERVICE_SECURITY", "SERVICE_SEQUENCE", "SERVICE_STORAGE", "SERVICE_CLIENTSTORAGE",
                                 "SERVICE_HOUSEKEEPING", "SERVICE_LOOKUP", "SERVICE_CONTACT", "SERVICE_INVOICE",
                                 "SERVICE_SCHEDULE", "SERVICE_OPERATION", "SERVICE_DOCUMENTATION", "SERVICE_REPORT"}) {
         const TSOACustomService *s = TSOACustomService::GetService(QLatin1String(service));
         ASSERT_NE(s, nullptr) << service;
         for (const TSOAFields *set : s->FieldSets())
-            for (const auto &f : set->Fields()) {
-                const QString name = f->Name.toUpper();
-                if (name.contains(secretLike) && !KalmoraSecretColumn(name) && !notSecrets.contains(name)
-                    && !unmarked.contains(name))
-                    unmarked << name;
-            }
+            for (const auto &f : set->Fields())
+                check(f->Name, QLatin1String(service));
     }
+    TKalmoraServer server;
+    server.Start(QStringLiteral(":memory:"), 0, true);
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery tables = SQLExec(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (tables.next())
+            for (const QString &column : TKalmoraServer::TableColumns(db, tables.value(0).toString()))
+                check(column, tables.value(0).toString());
+    });
+    unmarked.removeDuplicates();
     EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join(QStringLiteral(", ")).toStdString();
 }
 

@@ -4,6 +4,7 @@
 #include "Core/KalmoraServerArea.h"
 
 #include "KalmoraGlobals.h"
+#include "KalmoraRemittance.h"
 #include "Core/KalmoraServerDB.h"
 #include "Encoding.h"
 #include "Seams.h"
@@ -637,12 +638,14 @@ void TKalmoraServer::RegisterSequence()
             const QString name = VarToStr(call.Arg(0)).trimmed().toUpper();
             if (!KnownSequence(name))
                 return TSOAReply::Error(QStringLiteral("Invalid sequence name <%1>.").arg(VarToStr(call.Arg(0))));
-            // The screens draw one number a call; a missing count is one too.
-            if (!call.Arg(1).isNull() && VarToInt64(call.Arg(1)) != 1)
+            // The screens draw one number a call (a missing count is one too); the
+            // remittance import draws its own sequences a block at a time.
+            const qint64 count = call.Arg(1).isNull() ? 1 : VarToInt64(call.Arg(1));
+            if (count != 1 && !(count == KalmoraRemittance::IDBlock && KalmoraRemittance::DrawsBlocks(name)))
                 return TSOAReply::Error(QStringLiteral("A sequence gives one number a call."));
             qint64 value = 0;
             RunInTransaction(server, [&](QSqlDatabase &db) {
-                value = NextSequenceValue(db, name, 1);
+                value = NextSequenceValue(db, name, count);
                 // Past the IDs a row can hold: refused, and the counter stays.
                 if (value > INT_MAX)
                     throw Exception(QStringLiteral("The sequence <%1> has no numbers left.").arg(name));

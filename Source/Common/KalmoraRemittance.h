@@ -30,6 +30,17 @@ inline bool IsPostableAmount(Currency AAmount)
 // lines posted between calls.
 inline constexpr int PostLinesPerCall = 1000;
 
+// Row IDs the import draws a call from each of its own sequences: a large file
+// reads without a round trip per row, and the server allows no larger step.
+inline constexpr int IDBlock = 1000;
+
+// The sequences the import draws its rows' IDs from, a block at a time.
+inline bool DrawsBlocks(const QString &ASequence)
+{
+    return ASequence == QLatin1String("SEQ_REITTANCEGROUP") || ASequence == QLatin1String("SEQ_REMITTANCE") ||
+           ASequence == QLatin1String("SEQ_REMITTANCEADJUSTMENT");
+}
+
 // The posting's refusal when the service lines do not add up to the payment
 // (BPR02); the rest of the message names the claims. The import asks the user
 // and posts again with the difference accepted.

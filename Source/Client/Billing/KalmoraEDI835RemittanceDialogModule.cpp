@@ -49,7 +49,6 @@ const QString Title = QStringLiteral("EDI835 Remittance");
 // The invoice setting of the 837P claim files, whose payment types the import books with.
 constexpr int ClaimSetting = 8;
 // Sequence values drawn per call.
-constexpr int IDBlock = 1000;
 const QString PostingText = QStringLiteral("Please wait while processing payments...");
 
 } // namespace KalmoraEDI835RemittanceDialogModuleLocal
@@ -257,8 +256,8 @@ void TKalmoraEDI835RemittanceDialogModuleForm::ReadFile(const QString &AText)
     reader.NextID = [this, &drawn](const QString &ASequence) {
         auto &[next, last] = drawn[ASequence];
         if (next == 0 || next > last) {
-            last = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {ASequence, IDBlock}));
-            next = last - IDBlock + 1;
+            last = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {ASequence, KalmoraRemittance::IDBlock}));
+            next = last - KalmoraRemittance::IDBlock + 1;
         }
         return next++;
     };

@@ -160,7 +160,7 @@ TEST_F(RightsAttacks, AReportForEveryOfficeNeedsItsRightAtEachOfThem)
     EXPECT_TRUE(RefusedForRights(attendance(other)));
 }
 
-TEST_F(RightsAttacks, SequencesDrawOneNumberOfTheirKnownNamesWithinTheIDsARowHolds)
+TEST_F(RightsAttacks, SequencesDrawOnlyTheirOwnStepOfTheirKnownNamesWithinTheIDsARowHolds)
 {
     const auto draw = [&](const QVariantList &AArgs) {
         return Send(QStringLiteral("nobody"), QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), AArgs);
@@ -169,12 +169,20 @@ TEST_F(RightsAttacks, SequencesDrawOneNumberOfTheirKnownNamesWithinTheIDsARowHol
     ASSERT_TRUE(one.Ok) << one.ErrorText.toStdString();
     const QByteArray before = DatabaseHash(Server);
     const QVariantList refused[] = {{QStringLiteral("SEQ_BATCH"), 2147483000}, {QStringLiteral("SEQ_BATCH"), 2},
-                                    {QStringLiteral("SEQ_ANYTHING"), 1}, {QStringLiteral("'; DROP"), 1}};
+                                    {QStringLiteral("SEQ_BATCH"), 1000},          {QStringLiteral("SEQ_REMITTANCE"), 2147483000},
+                                    {QStringLiteral("SEQ_REMITTANCE"), 1001},     {QStringLiteral("SEQ_ANYTHING"), 1},
+                                    {QStringLiteral("'; DROP"), 1}};
     for (const QVariantList &args : refused) {
         SCOPED_TRACE(args.value(1).toString().toStdString() + ' ' + args.value(0).toString().toStdString());
         EXPECT_FALSE(draw(args).Ok);
     }
     EXPECT_EQ(DatabaseHash(Server), before);
+    // The remittance import draws its own rows' IDs a block at a time.
+    const TSOAReply block = draw({QStringLiteral("SEQ_REMITTANCE"), 1000});
+    ASSERT_TRUE(block.Ok) << block.ErrorText.toStdString();
+    const TSOAReply next = draw({QStringLiteral("SEQ_REMITTANCE"), 1});
+    ASSERT_TRUE(next.Ok) << next.ErrorText.toStdString();
+    EXPECT_EQ(VarToInt(next.Value), VarToInt(block.Value) + 1);
     // A counter at the last ID a row holds gives no more numbers, and stays.
     Server.Exec(QStringLiteral("UPDATE SEQUENCES SET VALUE = 2147483647 WHERE NAME = 'SEQ_BATCH'"));
     const TSOAReply past = draw({QStringLiteral("SEQ_BATCH"), 1});

@@ -9,6 +9,7 @@
 
 #include "Seams.h"
 #include "SOAPool.h"
+#include "Variants.h"
 
 #include <QDateTime>
 

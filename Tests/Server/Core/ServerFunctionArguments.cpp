@@ -1,5 +1,7 @@
 #include "ServerFunctionArguments.h"
 
+#include "SOAPool.h"
+
 #include <QStringList>
 
 namespace ServerFunctionArgumentsLocal {
@@ -411,4 +413,47 @@ const QSet<QString> &SkippedFunctions()
         QStringLiteral("SERVICE_SECURITY.CHANGEPASSWORD"),
     };
     return skipped;
+}
+
+TSOAReply SendFunction(TSOAConnectionPool &APool, const QString &AKey, const QString &AToken,
+                       const TServerFunctionArguments &AArgs, TSOARequest::TKind AKind)
+{
+    const qsizetype dot = AKey.indexOf(QLatin1Char('.'));
+    TSOARequest r;
+    r.Kind = AKind;
+    r.Service = AKey.left(dot);
+    r.Func = AKey.mid(dot + 1);
+    r.Token = AToken;
+    if (AKind == TSOARequest::rkQuery) {
+        r.Statement = QLatin1Char('@') + r.Func;
+        r.Params = AArgs.Params;
+    } else {
+        r.Args = AArgs.Args;
+    }
+    return APool.Call(r);
+}
+
+QStringList ParameterFaults(TKalmoraServer &AServer, TSOAConnectionPool &APool, const QString &AKey,
+                            const QString &AToken, const TServerFunctionArguments &AArgs)
+{
+    QStringList faults;
+    TServerFunctionArguments args = AArgs;
+    args.Params << TSOAParam{QStringLiteral("NoSuchParameter"), 0, 1};
+    const TSOAReply stranger = SendFunction(APool, AKey, AToken, args, TSOARequest::rkQuery);
+    if (!stranger.ErrorText.contains(QLatin1String("Unknown parameter <NoSuchParameter>")))
+        faults << AKey + QStringLiteral(" takes a parameter it does not declare: ") +
+                      (stranger.Ok ? QStringLiteral("answered") : stranger.ErrorText);
+    const qsizetype dot = AKey.indexOf(QLatin1Char('.'));
+    args = AArgs;
+    for (const QString &name : AServer.DeclaredParameters(AKey.left(dot), AKey.mid(dot + 1))) {
+        bool sent = false;
+        for (const TSOAParam &p : std::as_const(args.Params))
+            sent = sent || p.Name.compare(name, Qt::CaseInsensitive) == 0;
+        if (!sent)
+            args.Params << TSOAParam{name, 0, ServerFunctionArgumentsLocal::ValueByName(AServer, name)};
+    }
+    const TSOAReply all = SendFunction(APool, AKey, AToken, args, TSOARequest::rkQuery);
+    if (all.ErrorText.contains(QLatin1String("never read")))
+        faults << AKey + QStringLiteral(": ") + all.ErrorText;
+    return faults;
 }

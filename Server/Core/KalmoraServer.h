@@ -101,7 +101,7 @@ public:
         // The named parameters the function declared it reads
         // (KalmoraServerAreaHelpers::DeclareParams) and the names Param and
         // HasParam were asked for, upper case.
-        QStringList Declared = {};
+        mutable QStringList Declared = {};
         mutable QSet<QString> ParamsRead = {};
     };
     using THandler = std::function<TSOAReply(TKalmoraServer &, TCall &)>;

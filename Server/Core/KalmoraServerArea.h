@@ -151,7 +151,7 @@ inline void CheckParams(const TKalmoraServer::TCall &call, const QStringList &AK
 // (SetParameterReadCheck, on in the test that runs every function) refuses a
 // call that ends without reading one of them. Every report function declares
 // its own, none for a function that reads no named parameter.
-inline void DeclareParams(TKalmoraServer::TCall &call, const QStringList &ANames)
+inline void DeclareParams(const TKalmoraServer::TCall &call, const QStringList &ANames)
 {
     CheckParams(call, ANames);
     call.Declared.clear();

@@ -51,7 +51,7 @@ QString LineSum(const QString &AExpr)
 
 TSOAReply InvoiceSummary(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"InvoiceFrom", "InvoiceTo", "ServiceFrom", "ServiceTo", "UnpaidOnly", "PayorID", "ClientID",
+    DeclareParams(call, {"InvoiceFrom", "InvoiceTo", "ServiceFrom", "ServiceTo", "UnpaidOnly", "PayorID", "ClientID",
                        "DivisionID", "LocationID", "ZoneID", "UserID", "ActionID"});
     CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), ParamID(call, QStringLiteral("LocationID")));
     QVariantList binds{ParamDay(call, QStringLiteral("InvoiceFrom")), ParamDay(call, QStringLiteral("InvoiceTo")),
@@ -267,7 +267,7 @@ QList<std::pair<int, QString>> Providers(QSqlDatabase &db, const TCall &call)
 
 TSOAReply ProviderPerformanceSummary(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"StartDate", "EndDate", "DateType", "UsePredictiveRevenue", "IncludeProducts", "RebookNotCancel",
+    DeclareParams(call, {"StartDate", "EndDate", "DateType", "UsePredictiveRevenue", "IncludeProducts", "RebookNotCancel",
                        "IncludeCancelRebook", "ProviderTypeID", "ProviderID", "LocationID", "ZoneID", "ActionID", "UserID"});
     CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), ParamID(call, QStringLiteral("LocationID")));
     TPerformanceOptions o;

@@ -51,7 +51,7 @@ struct TPostings
 
 TPostings Conditions(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
 {
-    CheckParams(call, LedgerParams);
+    DeclareParams(call, LedgerParams);
     const int location = ParamID(call, QStringLiteral("LocationID"));
     CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), location);
     QStringList where{QStringLiteral("%1 BETWEEN ? AND ?")

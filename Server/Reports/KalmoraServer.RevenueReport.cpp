@@ -20,7 +20,7 @@
 namespace KalmoraServerRevenueReportArea {
 
 using TCall = TKalmoraServer::TCall;
-using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::FieldRows;
@@ -149,9 +149,7 @@ QString Amount(const TCall &call)
     using KalmoraPaymentLedger::LineChargedSql;
     QString amount = LineChargedSql(Yes(call, "UsePredictiveValues"), QStringLiteral("TF"), QStringLiteral("I.CLIENT_ID"));
     if (Yes(call, "IncludeSalesTaxes"))
-        amount = QStringLiteral("(%1 + CASE WHEN COALESCE(TF.TAX_EXEMPT, 'N') <> 'Y' AND COALESCE(T.AMOUNT, 0) <> 0 "
-                                "THEN ROUND(COALESCE(T.TAX, 0) * %2 / T.AMOUNT, 2) ELSE 0 END)")
-                     .arg(amount, LineChargedSql(QStringLiteral("TF")));
+        amount = QStringLiteral("(%1 + %2)").arg(amount, KalmoraPaymentLedger::LineTaxSql(QStringLiteral("TF")));
     if (!SplitFee(call))
         return amount;
     // Each split provider's part of the share in proportion to the split;
@@ -328,7 +326,7 @@ QString Rows(const TCall &call)
 // Checks the names and the caller's right at the chosen location.
 void CheckCall(TKalmoraServer &server, const TCall &call)
 {
-    CheckParams(call, Known);
+    DeclareParams(call, Known);
     const int location = Id(call, "LocationID");
     if (!server.HasRight(call.Session, {Id(call, "ActionID")}, 0x8000, location > 0 ? location : 0))
         throw Exception(QStringLiteral("You are not allowed to access Revenue report at this location."));
@@ -440,7 +438,7 @@ TSOAReply DiagnosisSummary(TKalmoraServer &server, TCall &call)
 // A queue of the revenue report's own: its ID, given back by RemoveRevenueQueue.
 TSOAReply QueueID(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {});
+    DeclareParams(call, {});
     KalmoraServerAreaHelpers::RequireAccessRight(server, call, RevenueReportID, QStringLiteral("run the Revenue report"));
     QVariant id;
     server.Run([&](QSqlDatabase &db) {
@@ -452,7 +450,7 @@ TSOAReply QueueID(TKalmoraServer &server, TCall &call)
 
 TSOAReply RemoveQueue(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {});
+    DeclareParams(call, {});
     KalmoraServerAreaHelpers::RequireAccessRight(server, call, RevenueReportID, QStringLiteral("run the Revenue report"));
     server.Exec(QStringLiteral("DELETE FROM REVENUE_QUEUE WHERE ID = ?"), {VarToStr(call.Arg(0)).toInt()});
     return TSOAReply();
@@ -462,7 +460,7 @@ TSOAReply RemoveQueue(TKalmoraServer &server, TCall &call)
 // physicians (-2) and the other sources incidents name (-3).
 TSOAReply ReferralCategories(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {});
+    DeclareParams(call, {});
     QStringList physicians{QStringLiteral("<Physicians>=-2")}, others{QStringLiteral("<Other Referral Sources>=-3")};
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, QStringLiteral("SELECT %1, R.ID, R.CONTACT_TYPE FROM CONTACT R WHERE "

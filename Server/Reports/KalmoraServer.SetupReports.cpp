@@ -99,7 +99,7 @@ TSOAReply FeeListing(TKalmoraServer &server, TCall &call)
     QString taxes = QStringLiteral("N");
     QVariantList filterBinds;
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("ShowTaxInfo"), QStringLiteral("OnlyProducts"), QStringLiteral("PayorID"),
+        DeclareParams(call, {QStringLiteral("ShowTaxInfo"), QStringLiteral("OnlyProducts"), QStringLiteral("PayorID"),
                            QStringLiteral("FeeType"), QStringLiteral("CountryID")});
         CheckRight(server, call, FeeListingReport);
         payor = ParamID(call, QStringLiteral("PayorID"));
@@ -141,7 +141,7 @@ TSOAReply FeeListing(TKalmoraServer &server, TCall &call)
 TSOAReply LedgerAccounts(TKalmoraServer &server, TCall &call)
 {
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {});
+        DeclareParams(call, {});
         CheckRight(server, call, LedgerAccountsReport);
     }
     return ReportRows(server, call,
@@ -157,7 +157,7 @@ TSOAReply PaymentMethods(TKalmoraServer &server, TCall &call)
 {
     int country = 0;
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("CountryID")});
+        DeclareParams(call, {QStringLiteral("CountryID")});
         CheckRight(server, call, PaymentMethodsReport);
         country = CountryOf(call);
     }
@@ -184,7 +184,7 @@ TUserRange ReadUserRange(TKalmoraServer &server, const TCall &call, int AReport)
     TUserRange r;
     if (call.DefinitionsOnly())
         return r;
-    CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("UserID")});
+    DeclareParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("UserID")});
     CheckRight(server, call, AReport);
     r.Start = ParamDay(call, QStringLiteral("StartDate"));
     r.End = ParamDay(call, QStringLiteral("EndDate"));
@@ -236,7 +236,7 @@ TSOAReply InventoryListing(TKalmoraServer &server, TCall &call)
     QVariantList binds;
     int location = -1;
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("OnlyItemsBelowLevel"), QStringLiteral("FeeTypeID"),
+        DeclareParams(call, {QStringLiteral("OnlyItemsBelowLevel"), QStringLiteral("FeeTypeID"),
                            QStringLiteral("SupplierID"), QStringLiteral("LocationID"), QStringLiteral("CountryID")});
         location = ParamID(call, QStringLiteral("LocationID"));
         CheckRight(server, call, InventoryListingReport, location);
@@ -264,7 +264,7 @@ TSOAReply InventoryAdjustment(TKalmoraServer &server, TCall &call)
     QVariantList binds;
     QString description = QStringLiteral("NULL");
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("IncludeFeeDescription"),
+        DeclareParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("IncludeFeeDescription"),
                            QStringLiteral("FeeID"), QStringLiteral("AdjustmentTypeID"), QStringLiteral("SupplierID"),
                            QStringLiteral("LocationID"), QStringLiteral("CountryID")});
         const int location = ParamID(call, QStringLiteral("LocationID"));
@@ -325,7 +325,7 @@ TSOAReply LabelListing(TKalmoraServer &server, TCall &call)
     int queue = 0, copies = 0, attns = -1;
     bool clientContact = false;
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("QueueID"), QStringLiteral("StartFrom"), QStringLiteral("NumberOfCopies"),
+        DeclareParams(call, {QStringLiteral("QueueID"), QStringLiteral("StartFrom"), QStringLiteral("NumberOfCopies"),
                            QStringLiteral("AttnQueueID"), QStringLiteral("IsClientContact")});
         queue = ParamID(call, QStringLiteral("QueueID"));
         CheckStart(call);
@@ -357,7 +357,7 @@ TSOAReply SchedulerLabel(TKalmoraServer &server, TCall &call)
 {
     int client = 0, copies = 0;
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("ClientID"), QStringLiteral("StartFrom"), QStringLiteral("NumberOfCopies")});
+        DeclareParams(call, {QStringLiteral("ClientID"), QStringLiteral("StartFrom"), QStringLiteral("NumberOfCopies")});
         client = ParamID(call, QStringLiteral("ClientID"));
         CheckStart(call);
         copies = qMax(0, ParamID(call, QStringLiteral("NumberOfCopies")));

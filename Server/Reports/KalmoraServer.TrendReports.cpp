@@ -59,7 +59,7 @@ QString ChargeDay(const TCall &call)
 
 TSOAReply RevenueTrend(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"StartDate", "EndDate", "DateType", "ShowDataType", "ProviderID", "FeeTypeID", "ServiceID",
+    DeclareParams(call, {"StartDate", "EndDate", "DateType", "ShowDataType", "ProviderID", "FeeTypeID", "ServiceID",
                        "IncludeProducts", "DivisionID", "LocationID", "ActionID", "UserID"});
     CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), ParamID(call, QStringLiteral("LocationID")));
     const QString start = ParamDay(call, QStringLiteral("StartDate"));
@@ -88,7 +88,7 @@ TSOAReply RevenueTrend(TKalmoraServer &server, TCall &call)
 // kind; PhysicianTypeID 1 physicians only, 2 every source but physicians.
 TSOAReply ReferralTrend(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"StartDate", "EndDate", "DateType", "ShowAddress", "CategoryType", "PhysicianTypeID", "DivisionID",
+    DeclareParams(call, {"StartDate", "EndDate", "DateType", "ShowAddress", "CategoryType", "PhysicianTypeID", "DivisionID",
                        "LocationID", "ActionID", "UserID"});
     CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), ParamID(call, QStringLiteral("LocationID")));
     const QString start = ParamDay(call, QStringLiteral("StartDate"));
@@ -141,7 +141,7 @@ TSOAReply ReferralTrend(TKalmoraServer &server, TCall &call)
 // amount per fee of each month.
 TSOAReply PayorRevenueTrend(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"StartDate", "EndDate", "DateType", "ReportType", "DetailBy", "ServiceID", "DivisionID", "LocationID",
+    DeclareParams(call, {"StartDate", "EndDate", "DateType", "ReportType", "DetailBy", "ServiceID", "DivisionID", "LocationID",
                        "ActionID", "UserID"});
     CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), ParamID(call, QStringLiteral("LocationID")));
     const QString start = ParamDay(call, QStringLiteral("StartDate"));

@@ -31,6 +31,7 @@ TEST(EveryFunctionServerTest, EveryRegisteredFunctionRunsWithoutAnSQLError)
 
     const TServerFunctionValues values = DemoFunctionValues(server);
     QStringList failed;
+    TParameterFindings parameters;
     const QStringList keys = server.FunctionKeys();
     ASSERT_GT(keys.size(), 100);
     for (const QString &key : keys) {
@@ -46,11 +47,15 @@ TEST(EveryFunctionServerTest, EveryRegisteredFunctionRunsWithoutAnSQLError)
                     failed << key + (kind == TSOARequest::rkQuery ? QStringLiteral(" (query): ") : QStringLiteral(": ")) +
                                   row.value(0).toString() + u' ' + reply.ErrorText;
                 if (reply.ErrorText.contains(QLatin1String("never read")))
-                    failed << key + QStringLiteral(": ") + reply.ErrorText;
+                    parameters.Add(key + QStringLiteral(": ") + reply.ErrorText);
                 if (reply.ErrorCode == ESOAError::SessionGoneCode)
                     token = signIn();
             }
+        if (key.startsWith(QLatin1String("SERVICE_REPORT.")))
+            for (const QString &fault : ParameterFaults(server, pool, key, token, args))
+                parameters.Add(fault);
     }
+    failed << parameters.Faults();
     EXPECT_TRUE(failed.isEmpty()) << failed.size() << " failures:\n" << failed.join(QStringLiteral("\n")).toStdString();
 }
 

@@ -44,3 +44,17 @@ TSOAReply SendFunction(TSOAConnectionPool &APool, const QString &AKey, const QSt
 // other it declares (valued by name). Empty when sound.
 QStringList ParameterFaults(TKalmoraServer &AServer, TSOAConnectionPool &APool, const QString &AKey,
                             const QString &AToken, const TServerFunctionArguments &AArgs);
+
+// The parameter faults of a run over every function, gathered so that the
+// options still to be applied (OptionsNotYetApplied, FunctionsNotYetDeclaring
+// in ServerFunctionArguments.cpp) are allowed and every other is a fault.
+struct TParameterFindings
+{
+    void Add(const QString &AFault);
+    QStringList Faults() const;
+
+private:
+    QHash<QString, QSet<QString>> Unread;
+    QSet<QString> Undeclared;
+    QStringList UndeclaredFaults, Other;
+};

@@ -385,6 +385,17 @@ inline QString PersonNameSql(const QString &AAlias)
         .arg(AAlias);
 }
 
+// SQL of the NPI a provider (the ID expression AProviderID) is named by in
+// requests and claims: the provider record's "NPI #", else the number the claim
+// files name the provider by (setting 8); never the contact row's licence.
+inline QString ProviderNpiSql(const QString &AProviderID)
+{
+    return QStringLiteral("COALESCE((SELECT NULLIF(TRIM(PV.LICENSE), '') FROM PROVIDER PV WHERE PV.ID = %1), "
+                          "(SELECT X.EXTERNAL_CODE FROM PROVIDER_XCODE X WHERE X.PROVIDER_ID = %1 AND "
+                          "X.INVOICESETTING_ID = 8))")
+        .arg(AProviderID);
+}
+
 // SQL of the code a charge's share (TRANSACTION_FEE AShare) is billed under:
 // the code its payor's rate for the fee AFeeID shows, else ACode; a client's
 // share (party AClientID) always shows ACode.

@@ -765,6 +765,10 @@ void LoadDemoOtherContacts(QSqlDatabase &db)
         {214, "XX", "Hart", "Daniel", "Hart & Cole LLP", "2175550231", "2175550232", "", "", 4},
         {221, "PR", "Adams", "Claire", "", "2175550301", "", "PT, DPT", "", 0},
         {222, "PR", "Brooks", "Martin", "", "2175550302", "", "OT", "", 0},
+        // The providers behind the book's other provider columns.
+        {223, "PR", "Carter", "Ben", "", "2175550303", "", "PT", "", 0},
+        {224, "PR", "Ng", "Chloe", "", "2175550304", "", "OT", "", 0},
+        {225, "PR", "Price", "Dana", "", "2175550305", "", "PT", "", 0},
     };
     for (const auto &o : others) {
         const QString last = QString::fromLatin1(o.Last), first = QString::fromLatin1(o.First);

@@ -927,7 +927,7 @@ QList<int> AddDemoResources(QSqlDatabase &db, int ALocation, const TDemoResource
     return ids;
 }
 
-// Dr. Moreno's book kept for provider 221, a changed shift, a day off and a
+// Each provider column kept for its provider (Dr. Moreno's for provider 221), a changed shift, a day off and a
 // scheduling note.
 void AddDemoShiftsAndNote(QSqlDatabase &db, int AMain, int ANorth, const QList<int> &AMainIDs,
                           const QList<int> &ANorthIDs, const QDate &AMonday, const QDate &AToday)
@@ -938,6 +938,14 @@ void AddDemoShiftsAndNote(QSqlDatabase &db, int AMain, int ANorth, const QList<i
             QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = (SELECT ID FROM CONTACT WHERE ID = 221 AND "
                            "CONTACT_TYPE = 'PR') WHERE ID = ?"),
             {AMainIDs[0]});
+    // Every other provider column is a provider's own book too: a visit completed on it is
+    // charged to that provider.
+    const QList<QPair<int, int>> books = {{AMainIDs[1], 223}, {AMainIDs[2], 224}, {ANorthIDs[0], 225}};
+    for (const auto &[resource, provider] : books)
+        SQLExec(db,
+                QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = (SELECT ID FROM CONTACT WHERE ID = ? AND "
+                               "CONTACT_TYPE = 'PR') WHERE ID = ?"),
+                {provider, resource});
     // Ben covers Wednesday afternoon this week instead of his mornings.
     SQLExec(db,
             QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, "

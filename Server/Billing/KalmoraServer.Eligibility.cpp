@@ -213,12 +213,16 @@ void LoadDemo(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_REPORT"), "InsuranceEligibility", InsuranceEligibility},
-        {QStringLiteral("SERVICE_REPORT"), "PostEligibility", PostEligibility},
+        {QStringLiteral("SERVICE_REPORT"), "InsuranceEligibility", InsuranceEligibility,
+         ReadRight({KalmoraScreens::ClientRecord, 32500})},
+        {QStringLiteral("SERVICE_REPORT"), "PostEligibility", PostEligibility,
+         WriteRight({KalmoraScreens::ClientRecord}, KalmoraRightBits::Access)},
     });
     RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesByDate", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, false); }},
-        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesByNumber", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, true); }},
+        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesByDate", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, false); },
+         ReadRight(KalmoraScreens::InvoiceViews())},
+        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesByNumber", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, true); },
+         ReadRight(KalmoraScreens::InvoiceViews())},
     });
 }
 

@@ -217,8 +217,9 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {Lookup, "Patient360", Encounters},
-        {QStringLiteral("SERVICE_REPORT"), "PostPatient360", PostEncounter},
+        {Lookup, "Patient360", Encounters, ReadRight({SubmissionRight})},
+        {QStringLiteral("SERVICE_REPORT"), "PostPatient360", PostEncounter,
+         WriteRight({SubmissionRight}, KalmoraRightBits::Access)},
     });
 }
 

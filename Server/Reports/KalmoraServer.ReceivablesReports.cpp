@@ -63,14 +63,6 @@ const QStringList UnbilledRowParams{
     QStringLiteral("ExcludeCompletedTasks"), QStringLiteral("ShowClientNotes"), QStringLiteral("ShowBillingRuleNotes"),
     QStringLiteral("ProviderIndividually"), QStringLiteral("UserID")};
 
-// The report's access right at the chosen office (any office for all of them).
-void CheckAccess(TKalmoraServer &server, const TCall &call, int AReportID, const QString &AReportName)
-{
-    const int location = ParamID(call, QStringLiteral("LocationID"));
-    if (!server.HasRight(call.Session, {AReportID}, 0x8000, location > 0 ? location : 0))
-        throw Exception(QStringLiteral("You are not allowed to access %1 report at this location.").arg(AReportName));
-}
-
 void CreateSchema(TKalmoraServer &server)
 {
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS RECEIVABLES_QUEUE (QUEUE_ID INTEGER NOT NULL, SESSION_ID "
@@ -254,7 +246,6 @@ TSOAReply QueueBatches(TKalmoraServer &server, TCall &call, const std::function<
 TSOAReply UnbilledServicesBatches(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, UnbilledBatchParams);
-    CheckAccess(server, call, UnbilledServicesID, QStringLiteral("Unbilled Services"));
     const TUnbilledOptions o = ReadUnbilledOptions(call);
     QVariantList binds;
     const QString select = UnbilledSelection(o, binds);
@@ -481,7 +472,6 @@ QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, const QString &ASelec
 TSOAReply ARBatches(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, ARBatchParams);
-    CheckAccess(server, call, AccountsReceivableID, QStringLiteral("Accounts Receivable"));
     QVariantList binds;
     const QString select = ARSelection(call, binds);
     // What the rows show besides the money goes with the queue.
@@ -714,7 +704,6 @@ TSOAReply UnbilledServicesByDivision(TKalmoraServer &server, TCall &call)
     DeclareParams(call, {QStringLiteral("AsOfDate"), QStringLiteral("UsePredictiveValues"), QStringLiteral("DivisionID"),
                        QStringLiteral("LocationID"), QStringLiteral("ZoneID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID")});
-    CheckAccess(server, call, ParamID(call, QStringLiteral("ActionID")), QStringLiteral("Unbilled Services"));
     const QDate asOf = QDate::fromString(ParamDay(call, QStringLiteral("AsOfDate")), Qt::ISODate);
     QStringList where = UnbilledConditions(asOf, false);
     QVariantList binds;
@@ -727,7 +716,9 @@ TSOAReply UnbilledServicesByDivision(TKalmoraServer &server, TCall &call)
                                              "F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = S.INCIDENT_ID JOIN CONTACT C ON "
                                              "C.ID = I.CLIENT_ID LEFT JOIN DIVISION D ON D.ID = I.DIVISION_ID WHERE %1")
                                   .arg(where.join(QStringLiteral(" AND ")),
-                                       KalmoraPaymentLedger::LineChargedSql(QStringLiteral("F"), asOf)),
+                                       KalmoraPaymentLedger::LineChargedSql(
+                                           ParamYes(call, QStringLiteral("UsePredictiveValues")), QStringLiteral("F"),
+                                           QStringLiteral("I.CLIENT_ID"), asOf)),
                               binds);
         const TServerRow row(q);
         while (q.next())
@@ -749,7 +740,6 @@ TSOAReply AgingSummary(TKalmoraServer &server, TCall &call)
     DeclareParams(call, {QStringLiteral("EndDate"), QStringLiteral("DateType"), QStringLiteral("DivisionID"),
                        QStringLiteral("LocationID"), QStringLiteral("ZoneID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID"), QStringLiteral("UsePredictiveValues")});
-    CheckAccess(server, call, ParamID(call, QStringLiteral("ActionID")), QStringLiteral("Accounts Receivable"));
     // The receivables selection reads its day as "AsOfDate".
     TSOARequest request = call.Request;
     request.Params.append({QStringLiteral("AsOfDate"), 0, call.Param(QStringLiteral("EndDate"))});
@@ -771,6 +761,8 @@ TSOAReply AgingSummary(TKalmoraServer &server, TCall &call)
         while (q.next())
             sums[5] += KalmoraPaymentLedger::HeaderUnapplied(db, q.value(0).toInt());
     });
+    // The receivables selection read this call's options through its copy.
+    call.ParamsRead.unite(asOf.ParamsRead);
     // Nothing owed and nothing unapplied is no row, as an empty period is.
     if (std::all_of(sums.cbegin(), sums.cend(), [](const Currency &AAmount) { return AAmount == Currency(); }))
         return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, {});
@@ -943,7 +935,6 @@ bool UnpaidMoney(QSqlDatabase &db, const TUnpaidOptions &o, QHash<QString, QVari
 TSOAReply UnpaidServices(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, UnpaidParams);
-    CheckAccess(server, call, UnpaidServicesID, QStringLiteral("Unpaid Services"));
     QVariantList binds;
     const QString select = UnpaidSelection(call, binds);
     const TUnpaidOptions options = ReadUnpaidOptions(call);
@@ -1074,7 +1065,6 @@ QString ApplicationSelection(const TCall &call, QVariantList &ABinds)
 QList<QHash<QString, QVariant>> ApplicationRows(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, PaymentApplicationParams);
-    CheckAccess(server, call, PaymentApplicationID, QStringLiteral("Payment Application"));
     const bool predictive = ParamYes(call, QStringLiteral("UsePredictiveValues"));
     QVariantList binds;
     const QString select = ApplicationSelection(call, binds);
@@ -1158,22 +1148,36 @@ TSOAReply PaymentApplicationSummaryByFeeTypes(TKalmoraServer &server, TCall &cal
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-                                                           {Report, "UnbilledServicesBatches", UnbilledServicesBatches},
-                                                           {Report, "UnbilledServices", UnbilledServices},
-                                                           {Report, "UnbilledServicesByDivision", UnbilledServicesByDivision},
-                                                           {Report, "AgingSummary", AgingSummary},
-                                                           {Report, "UnbilledServicesUnload", QueueUnload},
-                                                           {Report, "ARBatches", ARBatches},
-                                                           {Report, "AccountsReceivableByInvoice", AccountsReceivableByInvoice},
-                                                           {Report, "ARDivisionSummary", ARDivisionSummary},
-                                                           {Report, "ARUnload", QueueUnload},
-                                                           {Report, "UnpaidServices", UnpaidServices},
-                                                           {Report, "PaymentApplication", PaymentApplication},
-                                                           {Report, "PaymentApplicationProviders", PaymentApplicationProviders},
+                                                           {Report, "UnbilledServicesBatches", UnbilledServicesBatches,
+                                                            ReportRight({UnbilledServicesID})},
+                                                           {Report, "UnbilledServices", UnbilledServices,
+                                                            ReportRight({UnbilledServicesID, 30170})},
+                                                           {Report, "UnbilledServicesByDivision", UnbilledServicesByDivision,
+                                                            ReportRight({UnbilledServicesID, 30170})},
+                                                           {Report, "AgingSummary", AgingSummary,
+                                                            ReportRight({AccountsReceivableID, 30050, 30170})},
+                                                           {Report, "UnbilledServicesUnload", QueueUnload,
+                                                            ReportRight({UnbilledServicesID})},
+                                                           {Report, "ARBatches", ARBatches,
+                                                            ReportRight({AccountsReceivableID})},
+                                                           {Report, "AccountsReceivableByInvoice", AccountsReceivableByInvoice,
+                                                            ReportRight({AccountsReceivableID})},
+                                                           {Report, "ARDivisionSummary", ARDivisionSummary,
+                                                            ReportRight({AccountsReceivableID})},
+                                                           {Report, "ARUnload", QueueUnload,
+                                                            ReportRight({AccountsReceivableID})},
+                                                           {Report, "UnpaidServices", UnpaidServices,
+                                                            ReportRight({UnpaidServicesID})},
+                                                           {Report, "PaymentApplication", PaymentApplication,
+                                                            ReportRight({PaymentApplicationID})},
+                                                           {Report, "PaymentApplicationProviders", PaymentApplicationProviders,
+                                                            ReportRight({PaymentApplicationID})},
                                                            {Report, "PaymentApplicationSummaryByServices",
-                                                            PaymentApplicationSummaryByServices},
+                                                            PaymentApplicationSummaryByServices,
+                                                            ReportRight({PaymentApplicationID})},
                                                            {Report, "PaymentApplicationSummaryByFeeTypes",
-                                                            PaymentApplicationSummaryByFeeTypes},
+                                                            PaymentApplicationSummaryByFeeTypes,
+                                                            ReportRight({PaymentApplicationID})},
                                                        });
 }
 

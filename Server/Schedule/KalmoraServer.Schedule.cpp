@@ -776,13 +776,14 @@ void CreateScheduleSchema(TKalmoraServer &server)
 void RegisterSchedule(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "GetScheduledResources", GetScheduledResources},
-        {Schedule, "GetAppointments", GetAppointments},
-        {Schedule, "LOCATION_SCHEDULE", LocationSchedule},
-        {Schedule, "NextDate", NextDate},
-        {Lookup, "Resources", Resources},
-        {Lookup, "APPOINTMENT_COLOR", AppointmentColors},
-        {Lookup, "ClientActiveIncidents", ClientActiveIncidents},
+        {Schedule, "GetScheduledResources", GetScheduledResources, ReadRight({KalmoraScreens::Schedule})},
+        {Schedule, "GetAppointments", GetAppointments, ReadRight({KalmoraScreens::Schedule})},
+        {Schedule, "LOCATION_SCHEDULE", LocationSchedule,
+         SessionRead("an office's opening hours, which the booking screens show")},
+        {Schedule, "NextDate", NextDate, ReadRight({KalmoraScreens::Schedule})},
+        {Lookup, "Resources", Resources, SessionRead("the resources every booking screen shows")},
+        {Lookup, "APPOINTMENT_COLOR", AppointmentColors, SessionRead("the appointment colours the screens pick from")},
+        {Lookup, "ClientActiveIncidents", ClientActiveIncidents, ReadRight(KalmoraScreens::ClientWork())},
     });
     for (const TKalmoraServerArea *part : ScheduleParts)
         part->Register(server);
@@ -1062,6 +1063,13 @@ QList<TSOAFieldInfo> ScheduleDeclaredFieldsOf(const QString &AService, const QSt
 const TKalmoraServerAreaRegistrar Registrar({"Schedule", CreateScheduleSchema, RegisterSchedule, LoadScheduleDemo});
 
 } // namespace KalmoraServerScheduleLocal
+
+TKalmoraAccess ScheduleChange(std::initializer_list<int> AActionRights)
+{
+    TKalmoraAccess access = WriteRight(AActionRights, KalmoraRightBits::Access);
+    access.Rights.push_back({KalmoraScreens::Schedule, KalmoraRightBits::Add});
+    return access;
+}
 
 void PublishScheduleUpdate(TKalmoraServer &AServer, int ALocationID, const TKalmoraServerSession &ASession)
 {

@@ -75,10 +75,10 @@ TEST_F(ServerTest, AParameterTheServerNeverReadsIsRefused)
         };
     };
     Server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ReadsWhatItDeclares"),
-                            reads({QStringLiteral("Zone")}));
+                            reads({QStringLiteral("Zone")}), SessionRead("a test's own function"));
     Server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("IgnoresTheNetwork"),
-                            reads({QStringLiteral("Zone"), QStringLiteral("Network")}));
-    Server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("DeclaresNothing"), reads({}));
+                            reads({QStringLiteral("Zone"), QStringLiteral("Network")}), SessionRead("a test's own function"));
+    Server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("DeclaresNothing"), reads({}), SessionRead("a test's own function"));
     Server.SetParameterReadCheck(true);
     TSOAConnectionPool pool;
     ActivateLocalPool(pool, Server.Port());

@@ -125,6 +125,11 @@ Currency Currency::FromDouble(double value)
     return FromRaw(raw);
 }
 
+void Currency::ThrowOverflow()
+{
+    throw EOverflow(QStringLiteral("Currency overflow"));
+}
+
 Currency Currency::RoundToCents() const
 {
     qint64 q = FValue / 100;

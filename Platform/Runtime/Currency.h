@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <compare>
 #include <concepts>
+#include <limits>
+#include <type_traits>
 
 class Currency
 {
@@ -15,9 +17,18 @@ public:
 
     constexpr Currency() noexcept = default;
     // Whole units; any integer type, but never bool or floating point.
+    // EOverflow beyond the range, as for every sum below.
     template <std::integral T>
         requires(!std::same_as<T, bool>)
-    constexpr Currency(T units) noexcept : FValue(static_cast<qint64>(units) * Scale) {}
+    constexpr Currency(T units)
+    {
+        if constexpr (std::is_unsigned_v<T>) {
+            if (units > static_cast<std::make_unsigned_t<qint64>>(std::numeric_limits<qint64>::max() / Scale))
+                ThrowOverflow();
+        }
+        if (__builtin_mul_overflow(static_cast<qint64>(units), Scale, &FValue))
+            ThrowOverflow();
+    }
 
     static constexpr Currency FromRaw(qint64 raw) noexcept
     {
@@ -54,18 +65,37 @@ public:
     // the mask shows.
     QString FormatFloat(const QString &format) const;
 
-    constexpr Currency operator-() const noexcept { return FromRaw(-FValue); }
+    // Sums, differences and negations that leave the range raise EOverflow:
+    // a wrapped amount would be posted as money nobody paid.
+    constexpr Currency operator-() const
+    {
+        if (FValue == std::numeric_limits<qint64>::min())
+            ThrowOverflow();
+        return FromRaw(-FValue);
+    }
     constexpr Currency operator+() const noexcept { return *this; }
-    friend constexpr Currency operator+(Currency a, Currency b) noexcept { return FromRaw(a.FValue + b.FValue); }
-    friend constexpr Currency operator-(Currency a, Currency b) noexcept { return FromRaw(a.FValue - b.FValue); }
+    friend constexpr Currency operator+(Currency a, Currency b)
+    {
+        qint64 sum = 0;
+        if (__builtin_add_overflow(a.FValue, b.FValue, &sum))
+            ThrowOverflow();
+        return FromRaw(sum);
+    }
+    friend constexpr Currency operator-(Currency a, Currency b)
+    {
+        qint64 difference = 0;
+        if (__builtin_sub_overflow(a.FValue, b.FValue, &difference))
+            ThrowOverflow();
+        return FromRaw(difference);
+    }
     // The eight-place product is rounded back to four places half away from
     // zero, as the classic currency multiply did.
     friend Currency operator*(Currency a, Currency b);
     // Quotient rounded half away from zero to four places; EZeroDivide on 0.
     friend Currency operator/(Currency a, Currency b);
 
-    Currency &operator+=(Currency o) noexcept { FValue += o.FValue; return *this; }
-    Currency &operator-=(Currency o) noexcept { FValue -= o.FValue; return *this; }
+    constexpr Currency &operator+=(Currency o) { return *this = *this + o; }
+    constexpr Currency &operator-=(Currency o) { return *this = *this - o; }
     Currency &operator*=(Currency o) { return *this = *this * o; }
     Currency &operator/=(Currency o) { return *this = *this / o; }
 
@@ -73,6 +103,9 @@ public:
     friend constexpr std::strong_ordering operator<=>(Currency a, Currency b) noexcept = default;
 
 private:
+    // Raises EOverflow (out of line, so this header needs no exception types).
+    [[noreturn]] static void ThrowOverflow();
+
     qint64 FValue = 0;
 };
 

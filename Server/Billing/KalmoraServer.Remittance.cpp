@@ -6,6 +6,7 @@
 #include "Accounts/KalmoraServer.Payments.h"
 
 #include "KalmoraGlobals.h"
+#include "KalmoraRemittance.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
@@ -18,8 +19,10 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <map>
 #include <tuple>
+#include <vector>
 
 namespace KalmoraServerRemittanceArea {
 
@@ -130,146 +133,428 @@ TSOAReply EDI835Payors(TKalmoraServer &server, TCall &call)
 }
 
 // ---------------------------------------------------------------- posting
+//
+// A line's state (REMITTANCE.APPLIED): NULL until matched; "P" matched and
+// waiting to post; "N" no charge line found; "Y" posted; "R" a reversal
+// that took back the posting it names; "D" posted before (the same payment
+// of the same remittance was booked already); "X" not posted: a negative
+// payment that takes back no earlier posting.
+//
+// A payment is known by the remittance that makes it (payer, trace number
+// and check or EFT date) and, within it, by the claim and the line control
+// number (CLP01, REF*6R) or, for a line without one, by the charge line it
+// pays and its amounts. The keys of every posted line are unique in the
+// table, so the same payment books once whatever the interchange number, in
+// one file or in another.
 
-// One paid service line of the batch and the charge line it pays.
+// Lines matched, checked or posted per database job: each job is short, so
+// other users' calls run between them.
+constexpr int ReadChunk = 1000;
+constexpr int SliceLines = 50;
+
+QString MoneyText(Currency AAmount)
+{
+    return AAmount.FormatFloat(QStringLiteral("#,0.00;-#,0.00"));
+}
+
+// An amount as the saved rows hold it (exact text, an integer or a REAL).
+Currency StoredAmount(const QVariant &AValue)
+{
+    if (AValue.typeId() == QMetaType::Double)
+        return Currency::FromDouble(AValue.toDouble());
+    return KalmoraServerRows::StoredMoney(AValue);
+}
+
+// The payer of a payment group: the TRN03 company number, else the payer's
+// name in the file, else the ERA payor.
+QString PayerKey(const TServerRow &AGroup)
+{
+    const QString id = AGroup.Str(QStringLiteral("PAYER_ID")).trimmed().toUpper();
+    if (!id.isEmpty())
+        return id;
+    const QString name = AGroup.Str(QStringLiteral("PAYER_NAME")).trimmed().toUpper();
+    if (!name.isEmpty())
+        return name;
+    const int era = AGroup.Int(QStringLiteral("ERA_ID"));
+    return era > 0 ? QStringLiteral("ERA%1").arg(era) : QString();
+}
+
+// Where the steps of a posting run: each as a job of its own on the server's
+// database thread, or in place (the demo's loader, already on it).
+using TRunner = std::function<void(const std::function<void(QSqlDatabase &)> &)>;
+
+// Runs AJob over a batch's lines in ID order, ReadChunk at a time; AJob
+// answers the last ID it read (0 when there was none).
+void ForEachChunk(const TRunner &ARun, const std::function<int(QSqlDatabase &, int AAfter)> &AJob)
+{
+    for (int after = 0;;) {
+        int last = 0;
+        ARun([&](QSqlDatabase &db) { last = AJob(db, after); });
+        if (last <= after)
+            return;
+        after = last;
+    }
+}
+
+// ---------------------------------------------------------------- checking a batch
+
+// What a batch must be before any of it posts: saved whole (each payment
+// has the service lines the file gave it, each line belongs to a payment of
+// the batch, and its write-off and patient's part are the sum of its
+// adjustments), amounts in whole cents within the limit, and the lines of
+// each payment, less the payer's own adjustments (PLB), adding up to it
+// (unless the user accepted the difference).
+class TBatchCheck
+{
+public:
+    void AddGroup(const TServerRow &AGroup)
+    {
+        TGroup &group = FGroups[AGroup.Int(QStringLiteral("ID"))];
+        group.Amount = StoredAmount(AGroup[QStringLiteral("AMOUNT")]);
+        group.Adjusted = StoredAmount(AGroup[QStringLiteral("PROVIDER_ADJUSTMENT")]);
+        group.LineCount = AGroup.Int(QStringLiteral("LINE_COUNT"));
+        Refuse(group.Amount, QString());
+        Refuse(group.Adjusted, QString());
+    }
+    void AddLine(const TServerRow &ALine, Currency AAdjustments)
+    {
+        const QString claim = ALine.Str(QStringLiteral("FILE_NUMBER"));
+        const Currency paid = StoredAmount(ALine[QStringLiteral("AMOUNT")]);
+        for (const Currency amount : {paid, StoredAmount(ALine[QStringLiteral("BILLED_AMOUNT")])})
+            Refuse(amount, claim);
+        const Currency writeOff = StoredAmount(ALine[QStringLiteral("WRITE_OFF")]),
+                       clientPart = StoredAmount(ALine[QStringLiteral("CLIENT_RESPONSIBILITY")]);
+        Refuse(writeOff, claim);
+        Refuse(clientPart, claim);
+        if (KalmoraRemittance::IsPostableAmount(writeOff) && KalmoraRemittance::IsPostableAmount(clientPart) &&
+            writeOff + clientPart != AAdjustments)
+            ++FLacking;
+        const auto g = FGroups.find(ALine.Int(QStringLiteral("GROUP_ID")));
+        if (g == FGroups.end()) {
+            ++FStray;
+            return;
+        }
+        ++g->Lines;
+        // Amounts refused are not summed: they could leave the range.
+        if (!KalmoraRemittance::IsPostableAmount(paid))
+            return;
+        g->Paid += paid;
+        TClaim &c = g->Claims[claim];
+        c.Lines += paid;
+        if (!ALine.IsNull(QStringLiteral("CLAIM_PAID"))) {
+            c.Paid = StoredAmount(ALine[QStringLiteral("CLAIM_PAID")]);
+            Refuse(c.Paid, claim);
+            c.Known = KalmoraRemittance::IsPostableAmount(c.Paid);
+        }
+    }
+    void Refuse(Currency AAmount, const QString &AClaim)
+    {
+        if (KalmoraRemittance::IsPostableAmount(AAmount))
+            return;
+        if (FRefused.size() < 20)
+            FRefused << QStringLiteral("%1 (%2)").arg(AClaim.isEmpty() ? QStringLiteral("-") : AClaim, AAmount.ToString());
+        else
+            FMoreRefused = true;
+    }
+    void AddAdjustment(Currency AAmount, const QString &AClaim) { Refuse(AAmount, AClaim); }
+
+    // Raises the reason nothing may post; with AAcceptDifference a payment
+    // whose lines differ from it passes.
+    void Verdict(bool AAcceptDifference) const
+    {
+        CheckWhole();
+        if (!FRefused.isEmpty())
+            throw Exception(QStringLiteral("Amounts must be whole cents below %1. Nothing was posted. Claims (amount): %2%3")
+                                .arg(MoneyText(KalmoraRemittance::AmountLimit()), FRefused.join(QStringLiteral(", ")),
+                                     FMoreRefused ? QStringLiteral(", ...") : QString()));
+        if (AAcceptDifference)
+            return;
+        QStringList differ;
+        for (const TGroup &g : FGroups) {
+            if (g.Paid - g.Adjusted == g.Amount)
+                continue;
+            QStringList claims;
+            for (auto c = g.Claims.cbegin(); c != g.Claims.cend(); ++c)
+                if (c->Known && c->Paid != c->Lines)
+                    claims << QStringLiteral("%1 (lines %2, claim %3)").arg(c.key(), MoneyText(c->Lines), MoneyText(c->Paid));
+            const QString lines = g.Adjusted == Currency()
+                                      ? QStringLiteral("The lines pay %1").arg(MoneyText(g.Paid))
+                                      : QStringLiteral("The lines pay %1 less provider adjustments of %2")
+                                            .arg(MoneyText(g.Paid), MoneyText(g.Adjusted));
+            differ << QStringLiteral("%1, the payment is %2. %3")
+                          .arg(lines, MoneyText(g.Amount),
+                               claims.isEmpty() ? QStringLiteral("No claim differs from its own payment.")
+                                                : QStringLiteral("Claims whose lines differ: ") + claims.mid(0, 20).join(QStringLiteral(", ")));
+        }
+        if (!differ.isEmpty())
+            throw Exception(KalmoraRemittance::TotalsDifferError(differ.join(QLatin1Char('\n')) +
+                                                                 QStringLiteral("\nNothing was posted.")));
+    }
+
+private:
+    // A save that failed half way leaves payments short of their lines, lines
+    // without their adjustments or lines without their payment.
+    void CheckWhole() const
+    {
+        int shortPayments = 0;
+        for (const TGroup &g : FGroups)
+            if (g.Lines != g.LineCount)
+                ++shortPayments;
+        QStringList missing;
+        if (shortPayments > 0)
+            missing << QStringLiteral("%1 of its payments do not have the number of service lines the file gives them")
+                           .arg(shortPayments);
+        if (FLacking > 0)
+            missing << QStringLiteral("%1 of its service lines lack their adjustments").arg(FLacking);
+        if (FStray > 0)
+            missing << QStringLiteral("%1 of its service lines belong to none of its payments").arg(FStray);
+        if (!missing.isEmpty())
+            throw Exception(QStringLiteral("The remittance was not saved whole: %1. Nothing was posted; import the file again.")
+                                .arg(missing.join(QStringLiteral(", "))));
+    }
+
+    struct TClaim
+    {
+        Currency Lines, Paid;
+        bool Known = false;
+    };
+    struct TGroup
+    {
+        Currency Amount, Adjusted, Paid;
+        int LineCount = 0, Lines = 0;
+        QMap<QString, TClaim> Claims;
+    };
+    QHash<int, TGroup> FGroups;
+    QStringList FRefused;
+    bool FMoreRefused = false;
+    int FLacking = 0, FStray = 0;
+};
+
+void CheckBatch(const TRunner &ARun, int ABatch, bool AAcceptDifference)
+{
+    TBatchCheck check;
+    ARun([&](QSqlDatabase &db) {
+        QSqlQuery g = SQLExec(db,
+                              QStringLiteral("SELECT ID, AMOUNT, PROVIDER_ADJUSTMENT, LINE_COUNT FROM REMITTANCE_GROUP WHERE "
+                                             "BATCH_ID = ?"),
+                              {ABatch});
+        const TServerRow group(g);
+        while (g.next())
+            check.AddGroup(group);
+    });
+    ForEachChunk(ARun, [&](QSqlDatabase &db, int AAfter) {
+        QSqlQuery lines = SQLExec(db,
+                                  QStringLiteral("SELECT ID, GROUP_ID, FILE_NUMBER, AMOUNT, BILLED_AMOUNT, WRITE_OFF, "
+                                                 "CLIENT_RESPONSIBILITY, CLAIM_PAID FROM REMITTANCE WHERE BATCH_ID = ? AND ID "
+                                                 "> ? ORDER BY ID LIMIT %1")
+                                      .arg(ReadChunk),
+                                  {ABatch, AAfter});
+        const TServerRow line(lines);
+        int last = 0;
+        // The adjustments of the chunk, summed per line, before the lines are weighed.
+        QSqlQuery a = SQLExec(db,
+                              QStringLiteral("SELECT A.REMITTANCE_ID, A.AMOUNT, R.FILE_NUMBER FROM REMITTANCE_ADJUSTMENT A "
+                                             "JOIN REMITTANCE R ON R.ID = A.REMITTANCE_ID WHERE R.ID IN (SELECT ID FROM "
+                                             "REMITTANCE WHERE BATCH_ID = ? AND ID > ? ORDER BY ID LIMIT %1)")
+                                  .arg(ReadChunk),
+                              {ABatch, AAfter});
+        QHash<int, Currency> adjusted;
+        while (a.next()) {
+            const Currency amount = StoredAmount(a.value(1));
+            check.AddAdjustment(amount, a.value(2).toString());
+            if (KalmoraRemittance::IsPostableAmount(amount))
+                adjusted[a.value(0).toInt()] += amount;
+        }
+        while (lines.next()) {
+            last = line.Int(QStringLiteral("ID"));
+            check.AddLine(line, adjusted.value(last));
+        }
+        return last;
+    });
+    check.Verdict(AAcceptDifference);
+}
+
+// ---------------------------------------------------------------- matching
+
+// One line of the batch as matching reads it.
+struct TMatchLine
+{
+    int ID = 0, LineNo = 0, Fee = 0;
+};
+
+// The charge line each waiting line of a batch pays: by the line control
+// number's service transaction, payor and invoice; else by the patient's
+// names, member ID, service date and fee code among the ERA payor's
+// contacts. Candidates are read per chunk of lines in one statement each;
+// of several, a line takes the one this batch used least (so repeated
+// services each find one), then the oldest.
+void MatchBatch(const TRunner &ARun, int ABatch)
+{
+    std::vector<TMatchLine> lines;
+    QHash<int, QList<int>> candidates; // line -> charge lines, oldest first
+    QHash<int, int> used;              // charge line -> lines of this batch on it
+    ARun([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT TRANSACTIONFEE_ID, COUNT(*) FROM REMITTANCE WHERE BATCH_ID = ? AND "
+                                             "TRANSACTIONFEE_ID IS NOT NULL GROUP BY TRANSACTIONFEE_ID"),
+                              {ABatch});
+        while (q.next())
+            used[q.value(0).toInt()] = q.value(1).toInt();
+    });
+    const QString chunk = QStringLiteral("R.BATCH_ID = ? AND R.APPLIED IS NULL AND R.ID > ? AND R.ID <= ?");
+    const QString byControl = QStringLiteral(
+        "SELECT R.ID, F.ID FROM REMITTANCE R JOIN TRANSACTION_FEE F ON F.TRANSACTION_ID = R.SERVICETRANSACTION_ID AND "
+        "F.PARTY_ID = R.PAYOR_ID WHERE %1 AND R.SERVICETRANSACTION_ID > 0 AND R.PAYOR_ID > 0 AND COALESCE(F.DELETED, "
+        "'N') <> 'Y' AND (COALESCE(R.INVOICE_NUMBER, 0) <= 0 OR EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN INVOICE V ON "
+        "V.ID = L.INVOICE_ID WHERE L.TRANSACTION_ID = F.TRANSACTION_ID AND V.INVOICE_NO = R.INVOICE_NUMBER AND "
+        "V.PARTY_ID = F.PARTY_ID)) ORDER BY R.ID, F.ID").arg(chunk);
+    // Only for lines the control number found nothing for.
+    const QString byPatient = QStringLiteral(
+        "SELECT R.ID, F.ID FROM REMITTANCE R LEFT JOIN REMITTANCE_GROUP G ON G.ID = R.GROUP_ID JOIN CONTACT C ON "
+        "UPPER(C.LAST_NAME) = UPPER(TRIM(R.LAST_NAME)) AND UPPER(C.FIRST_NAME) = UPPER(TRIM(R.FIRST_NAME)) JOIN INCIDENT "
+        "I ON I.CLIENT_ID = C.ID JOIN SERVICE_TRANSACTION T ON T.INCIDENT_ID = I.ID AND substr(T.SERVICE_DATE, 1, 10) = "
+        "substr(R.SERVICE_DATE, 1, 10) JOIN FEE FE ON FE.ID = T.FEE_ID AND UPPER(FE.CODE) = UPPER(TRIM(R.FEE_CODE)) JOIN "
+        "TRANSACTION_FEE F ON F.TRANSACTION_ID = T.ID AND F.PARTY_ID <> I.CLIENT_ID AND COALESCE(F.DELETED, 'N') <> 'Y' "
+        "WHERE R.BATCH_ID = ? AND R.ID IN (%1) AND (TRIM(COALESCE(R.CLAIM_NUMBER, '')) = '' OR EXISTS (SELECT 1 FROM "
+        "INCIDENT_POLICYCLAIM IP WHERE IP.INCIDENT_ID = I.ID AND IP.PAYOR_ID = F.PARTY_ID AND UPPER(TRIM(R.CLAIM_NUMBER)) "
+        "IN (UPPER(IP.ID_NUMBER), UPPER(IP.POLICY_NUMBER)))) AND (COALESCE(G.ERA_ID, 0) <= 0 OR F.PARTY_ID IN (SELECT "
+        "E.ID FROM PAYOR_ERAGROUP E WHERE E.ERA_ID = G.ERA_ID)) ORDER BY R.ID, F.ID");
+    ForEachChunk(ARun, [&](QSqlDatabase &db, int AAfter) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT ID, LINE_NO FROM REMITTANCE R WHERE R.BATCH_ID = ? AND R.APPLIED IS "
+                                             "NULL AND R.ID > ? ORDER BY R.ID LIMIT %1")
+                                  .arg(ReadChunk),
+                              {ABatch, AAfter});
+        int last = 0;
+        while (q.next()) {
+            lines.push_back({q.value(0).toInt(), q.value(1).toInt(), 0});
+            last = lines.back().ID;
+        }
+        if (last == 0)
+            return 0;
+        QSqlQuery c = SQLExec(db, byControl, {ABatch, AAfter, last});
+        while (c.next())
+            candidates[c.value(0).toInt()] << c.value(1).toInt();
+        c.finish();
+        // The patient's names are asked only for the lines still without one.
+        QStringList ids;
+        for (size_t i = lines.size(); i-- > 0 && lines[i].ID > AAfter;)
+            if (!candidates.contains(lines[i].ID))
+                ids << QString::number(lines[i].ID);
+        if (ids.isEmpty())
+            return last;
+        QSqlQuery p = SQLExec(db, byPatient.arg(ids.join(QLatin1Char(','))), {ABatch});
+        while (p.next())
+            candidates[p.value(0).toInt()] << p.value(1).toInt();
+        return last;
+    });
+    std::sort(lines.begin(), lines.end(),
+              [](const TMatchLine &a, const TMatchLine &b) { return std::tie(a.LineNo, a.ID) < std::tie(b.LineNo, b.ID); });
+    for (TMatchLine &l : lines) {
+        for (int fee : candidates.value(l.ID))
+            if (l.Fee == 0 || used.value(fee) < used.value(l.Fee))
+                l.Fee = fee;
+        if (l.Fee > 0)
+            ++used[l.Fee];
+    }
+    for (size_t from = 0; from < lines.size(); from += ReadChunk)
+        ARun([&](QSqlDatabase &db) {
+            InTransaction(db, [&] {
+                for (size_t i = from; i < std::min(lines.size(), from + ReadChunk); ++i)
+                    SQLExec(db,
+                            QStringLiteral("UPDATE REMITTANCE SET TRANSACTIONFEE_ID = ?, APPLIED = ? WHERE ID = ? AND "
+                                           "APPLIED IS NULL"),
+                            {lines[i].Fee > 0 ? QVariant(lines[i].Fee) : QVariant(),
+                             lines[i].Fee > 0 ? QStringLiteral("P") : QStringLiteral("N"), lines[i].ID});
+            });
+        });
+}
+
+// ---------------------------------------------------------------- posting a slice
+
+// One matched line of the batch with the charge line it pays.
 struct TPaidLine
 {
     int RemittanceID = 0, GroupID = 0, FeeID = 0, Party = 0, Incident = 0, Client = 0, MethodID = 0;
-    QString Date, Trace;
+    QString Date, Trace, ControlKey, FeeKey, Payer, Claim;
+    bool Reversal = false;
     Currency Paid, ClientResponsibility;
     QList<std::tuple<int, Currency, QString>> WriteOffs; // method, amount, description
 };
 
-// The charge line a remittance line pays: by the line control number's
-// service transaction, payor and invoice; else by the patient's names,
-// member ID, service date and fee code among the ERA payor's contacts. Lines
-// already paid by this batch come last, so repeated services each find one.
-int MatchFeeLine(QSqlDatabase &db, const TServerRow &ARow, int ABatch)
-{
-    const QString unused = QStringLiteral("(SELECT COUNT(*) FROM REMITTANCE R WHERE R.BATCH_ID = %1 AND R.TRANSACTIONFEE_ID "
-                                          "= F.ID), F.ID")
-                               .arg(ABatch);
-    const int service = ARow.Int(QStringLiteral("SERVICETRANSACTION_ID"));
-    const int payor = ARow.Int(QStringLiteral("PAYOR_ID"));
-    const int invoice = ARow.Int(QStringLiteral("INVOICE_NUMBER"));
-    if (service > 0 && payor > 0) {
-        const int fee = SQLScalar(db,
-                                  QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F WHERE F.TRANSACTION_ID = ? AND F.PARTY_ID = ? "
-                                                 "AND (? <= 0 OR EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
-                                                 "L.INVOICE_ID WHERE L.TRANSACTION_ID = F.TRANSACTION_ID AND V.INVOICE_NO = ? "
-                                                 "AND V.PARTY_ID = F.PARTY_ID)) ORDER BY %1 LIMIT 1")
-                                      .arg(unused),
-                                  {service, payor, invoice, invoice})
-                            .toInt();
-        if (fee > 0)
-            return fee;
-    }
-    const QDate day = ARow.Date(QStringLiteral("SERVICE_DATE"));
-    const QString member = ARow.Str(QStringLiteral("CLAIM_NUMBER")).trimmed().toUpper();
-    const int era = ARow.Int(QStringLiteral("ERA_ID"));
-    return SQLScalar(db,
-                     QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
-                                    "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID JOIN CONTACT C ON C.ID = I.CLIENT_ID JOIN FEE "
-                                    "FE ON FE.ID = T.FEE_ID WHERE UPPER(C.LAST_NAME) = ? AND UPPER(C.FIRST_NAME) = ? AND "
-                                    "substr(T.SERVICE_DATE, 1, 10) = ? AND UPPER(FE.CODE) = ? AND (? = '' OR EXISTS (SELECT "
-                                    "1 FROM INCIDENT_POLICYCLAIM IP WHERE IP.INCIDENT_ID = I.ID AND IP.PAYOR_ID = F.PARTY_ID "
-                                    "AND ? IN (UPPER(IP.ID_NUMBER), UPPER(IP.POLICY_NUMBER)))) AND (? <= 0 OR F.PARTY_ID IN "
-                                    "(SELECT E.ID FROM PAYOR_ERAGROUP E WHERE E.ERA_ID = ?)) AND F.PARTY_ID <> I.CLIENT_ID "
-                                    "ORDER BY %1 LIMIT 1")
-                         .arg(unused),
-                     {ARow.Str(QStringLiteral("LAST_NAME")).trimmed().toUpper(),
-                      ARow.Str(QStringLiteral("FIRST_NAME")).trimmed().toUpper(), day.toString(Qt::ISODate),
-                      ARow.Str(QStringLiteral("FEE_CODE")).trimmed().toUpper(), member, member, era, era})
-        .toInt();
-}
-
-// True when a batch of the same file (its interchange number) already
-// posted this line (its control number) to the charge line: a file imported
-// again lists its lines but pays nothing twice.
-bool PostedBefore(QSqlDatabase &db, int ARemittanceID, int AFeeID)
-{
-    return SQLScalar(db,
-                     QStringLiteral("SELECT COUNT(*) FROM REMITTANCE R JOIN REMITTANCE_BATCH RB ON RB.BATCH_ID = R.BATCH_ID "
-                                    "JOIN REMITTANCE O ON O.TRANSACTIONFEE_ID = ? AND O.APPLIED = 'Y' AND O.BATCH_ID <> "
-                                    "R.BATCH_ID AND COALESCE(O.REFERENCE_NO, '') = COALESCE(R.REFERENCE_NO, '') JOIN "
-                                    "REMITTANCE_BATCH OB ON OB.BATCH_ID = O.BATCH_ID AND OB.REFERENCE_NO = RB.REFERENCE_NO "
-                                    "WHERE R.ID = ? AND COALESCE(RB.REFERENCE_NO, '') <> ''"),
-                     {AFeeID, ARemittanceID})
-               .toInt() > 0;
-}
-
-// The batch's lines with the charge lines they pay; unmatched lines and
-// lines the same file posted before ("D") are marked and left out. Lines a
-// call posted already are not read again, so a resent call posts nothing twice.
-QList<TPaidLine> MatchBatch(QSqlDatabase &db, int ABatch)
+// The batch's next ALimit matched lines in file order with their group,
+// charge line and adjustments, and the keys they post under.
+QList<TPaidLine> ReadSlice(QSqlDatabase &db, int ABatch, int ALimit)
 {
     QList<TPaidLine> lines;
-    const bool postedAgain =
-        SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH B JOIN REMITTANCE_BATCH O ON O.REFERENCE_NO = "
-                                     "B.REFERENCE_NO AND O.BATCH_ID <> B.BATCH_ID WHERE B.BATCH_ID = ? AND B.REFERENCE_NO <> ''"),
-                  {ABatch})
-            .toInt() > 0;
     QSqlQuery q = SQLExec(db,
-                          QStringLiteral("SELECT R.ID, R.GROUP_ID, R.SERVICETRANSACTION_ID, R.PAYOR_ID, R.INVOICE_NUMBER, "
-                                         "R.SERVICE_DATE, R.CLAIM_NUMBER, R.LAST_NAME, R.FIRST_NAME, R.FEE_CODE, R.AMOUNT, "
-                                         "COALESCE(R.PAYMENT_DATE, G.PAYMENT_DATE) AS PAYMENT_DATE, G.ERA_ID, "
-                                         "G.PAYMENTMETHOD_ID, COALESCE(NULLIF(G.CHECK_NO, ''), G.DESCRIPTION) AS TRACE "
-                                         "FROM REMITTANCE R LEFT JOIN REMITTANCE_GROUP G ON G.ID = R.GROUP_ID WHERE "
-                                         "R.BATCH_ID = ? AND COALESCE(R.APPLIED, 'N') NOT IN ('Y', 'D') ORDER BY R.LINE_NO, R.ID"),
+                          QStringLiteral("SELECT R.ID, R.GROUP_ID, R.TRANSACTIONFEE_ID, R.REFERENCE_NO, R.FILE_NUMBER, "
+                                         "R.AMOUNT, R.BILLED_AMOUNT, R.CLAIM_STATUS, COALESCE(R.PAYMENT_DATE, "
+                                         "G.PAYMENT_DATE) AS PAYMENT_DATE, G.ERA_ID, G.PAYER_ID, G.PAYER_NAME, "
+                                         "G.CHECK_DATE, G.PAYMENTMETHOD_ID, COALESCE(NULLIF(G.DESCRIPTION, ''), G.CHECK_NO, "
+                                         "'') AS TRACE, COALESCE(NULLIF(G.CHECK_NO, ''), G.DESCRIPTION) AS SHOWN_TRACE, "
+                                         "F.PARTY_ID, T.INCIDENT_ID, I.CLIENT_ID FROM REMITTANCE R LEFT JOIN "
+                                         "REMITTANCE_GROUP G ON G.ID = R.GROUP_ID JOIN TRANSACTION_FEE F ON F.ID = "
+                                         "R.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID JOIN "
+                                         "INCIDENT I ON I.ID = T.INCIDENT_ID WHERE R.BATCH_ID = ? AND R.APPLIED = 'P' ORDER "
+                                         "BY R.LINE_NO, R.ID LIMIT %1")
+                              .arg(ALimit),
                           {ABatch});
     const TServerRow row(q);
+    QStringList ids;
     while (q.next()) {
         TPaidLine l;
         l.RemittanceID = row.Int(QStringLiteral("ID"));
         l.GroupID = row.Int(QStringLiteral("GROUP_ID"));
+        l.FeeID = row.Int(QStringLiteral("TRANSACTIONFEE_ID"));
         l.MethodID = row.Int(QStringLiteral("PAYMENTMETHOD_ID"));
+        l.Party = row.Int(QStringLiteral("PARTY_ID"));
+        l.Incident = row.Int(QStringLiteral("INCIDENT_ID"));
+        l.Client = row.Int(QStringLiteral("CLIENT_ID"));
         l.Date = KalmoraServerPaymentsArea::LedgerDate(row[QStringLiteral("PAYMENT_DATE")]);
-        l.Trace = row.Str(QStringLiteral("TRACE"));
-        l.Paid = row.Money(QStringLiteral("AMOUNT"));
-        l.FeeID = MatchFeeLine(db, row, ABatch);
-        const bool again = l.FeeID > 0 && postedAgain && PostedBefore(db, l.RemittanceID, l.FeeID);
-        SQLExec(db, QStringLiteral("UPDATE REMITTANCE SET TRANSACTIONFEE_ID = ?, APPLIED = ? WHERE ID = ?"),
-                {l.FeeID > 0 ? QVariant(l.FeeID) : QVariant(),
-                 again ? QStringLiteral("D") : BoolToYN(l.FeeID > 0), l.RemittanceID});
-        if (l.FeeID > 0 && !again)
-            lines << l;
+        l.Trace = row.Str(QStringLiteral("SHOWN_TRACE"));
+        l.Paid = StoredAmount(row[QStringLiteral("AMOUNT")]);
+        l.Reversal = row.Str(QStringLiteral("CLAIM_STATUS")).trimmed() == QLatin1String(KalmoraRemittance::ReversalStatus);
+        l.Payer = PayerKey(row);
+        l.Claim = row.Str(QStringLiteral("FILE_NUMBER")).trimmed().toUpper();
+        const QDate checkDate = row.Date(QStringLiteral("CHECK_DATE"));
+        const QString remittance = QStringList{l.Payer, row.Str(QStringLiteral("TRACE")).trimmed().toUpper(),
+                                               checkDate.isValid() ? checkDate.toString(Qt::ISODate) : QString(),
+                                               l.Reversal ? QStringLiteral("R") : QStringLiteral("P")}
+                                       .join(QLatin1Char('|'));
+        // A line without REF*6R keeps its own row ID as its reference.
+        const QString control = row.Str(QStringLiteral("REFERENCE_NO")).trimmed().toUpper();
+        const QString amounts = QStringList{l.Paid.ToString(), StoredAmount(row[QStringLiteral("BILLED_AMOUNT")]).ToString()}
+                                    .join(QLatin1Char('|'));
+        l.FeeKey = QStringList{remittance, QStringLiteral("F%1").arg(l.FeeID), amounts}.join(QLatin1Char('|'));
+        l.ControlKey = control.isEmpty() || control == QString::number(l.RemittanceID)
+                           ? l.FeeKey
+                           : QStringList{remittance, l.Claim, control}.join(QLatin1Char('|'));
+        lines << l;
+        ids << QString::number(l.RemittanceID);
+    }
+    if (lines.isEmpty())
+        return lines;
+    QHash<int, TPaidLine *> byID;
+    for (TPaidLine &l : lines)
+        byID.insert(l.RemittanceID, &l);
+    QSqlQuery a = SQLExec(db,
+                          QStringLiteral("SELECT REMITTANCE_ID, PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION FROM "
+                                         "REMITTANCE_ADJUSTMENT WHERE REMITTANCE_ID IN (%1) ORDER BY LINE_NO, ID")
+                              .arg(ids.join(QLatin1Char(','))));
+    while (a.next()) {
+        TPaidLine *l = byID.value(a.value(0).toInt());
+        const int method = a.value(1).toInt();
+        const Currency amount = StoredAmount(a.value(2));
+        if (method == 0)
+            l->ClientResponsibility += amount;
+        else if (method > 0)
+            l->WriteOffs.append({method, amount, a.value(3).toString()});
     }
     return lines;
 }
 
-// The adjustments of each matched line: write-offs by their payment type,
-// the patient's part (type 0) summed; "do not pay" (-1) books nothing.
-void ReadAdjustments(QSqlDatabase &db, QList<TPaidLine> &ALines)
-{
-    for (TPaidLine &l : ALines) {
-        QSqlQuery f = SQLExec(db,
-                              QStringLiteral("SELECT F.PARTY_ID, T.INCIDENT_ID, I.CLIENT_ID FROM TRANSACTION_FEE F JOIN "
-                                             "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = "
-                                             "T.INCIDENT_ID WHERE F.ID = ?"),
-                              {l.FeeID});
-        if (f.next()) {
-            const TServerRow fee(f);
-            l.Party = fee.Int(QStringLiteral("PARTY_ID"));
-            l.Incident = fee.Int(QStringLiteral("INCIDENT_ID"));
-            l.Client = fee.Int(QStringLiteral("CLIENT_ID"));
-        }
-        QSqlQuery a = SQLExec(db,
-                              QStringLiteral("SELECT PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION FROM REMITTANCE_ADJUSTMENT WHERE "
-                                             "REMITTANCE_ID = ? ORDER BY LINE_NO, ID"),
-                              {l.RemittanceID});
-        const TServerRow adjustment(a);
-        while (a.next()) {
-            const int method = adjustment.Int(QStringLiteral("PAYMENTMETHOD_ID"));
-            const Currency amount = adjustment.Money(QStringLiteral("AMOUNT"));
-            if (method == 0)
-                l.ClientResponsibility += amount;
-            else if (method > 0)
-                l.WriteOffs.append({method, amount, adjustment.Str(QStringLiteral("DESCRIPTION"))});
-        }
-    }
-}
-
-// What each charge line of a batch still owes, read once and lowered by
+// What each charge line of a slice still owes, read once and lowered by
 // every amount the posting books on it: a part is at most what the line
 // still owes (nothing of a negative amount).
 class TDueBook
@@ -287,134 +572,460 @@ public:
         it.value() -= part;
         return part;
     }
+    // A line whose postings were taken back owes anew: read it again.
+    void Forget(int AFeeID) { FDue.remove(AFeeID); }
 
 private:
     QSqlDatabase &FDb;
     QHash<int, Currency> FDue;
 };
 
-// One payment header per payment group and incident with a line per paid
-// charge line; money beyond what a line owes stays unapplied on the header.
-void PostPayments(QSqlDatabase &db, TDueBook &ADue, const QList<TPaidLine> &ALines, int ALocation, int AUser)
+// Books one slice; the session's user and office write the ledger.
+class TSlicePosting
 {
-    using namespace KalmoraServerPaymentsArea;
-    std::map<std::pair<int, int>, QList<const TPaidLine *>> byPayment;
-    for (const TPaidLine &l : ALines)
-        if (l.Paid != Currency() && l.MethodID > 0)
-            byPayment[{l.GroupID, l.Incident}] << &l;
-    for (const auto &[key, lines] : byPayment) {
-        THeader h;
-        h.ClientID = lines.front()->Client;
-        h.IncidentID = key.second;
-        h.PartyID = lines.front()->Party;
-        h.LocationID = ALocation;
-        h.Date = lines.front()->Date;
-        h.MethodID = lines.front()->MethodID;
-        h.Description = lines.front()->Trace;
-        for (const TPaidLine *l : lines)
-            h.Amount += l->Paid;
-        const int header = AddHeader(db, h, AUser);
-        Currency applied;
-        QList<int> fees;
-        for (const TPaidLine *l : lines) {
-            const Currency part = ADue.Take(l->FeeID, l->Paid);
-            if (part != Currency())
-                AddLine(db, header, l->FeeID, part, AUser);
-            applied += part;
-            fees << l->FeeID;
-            SQLExec(db, QStringLiteral("UPDATE REMITTANCE SET APPLIED_AMOUNT = ?, UNAPPLIED_AMOUNT = ? WHERE ID = ?"),
-                    {part.ToString(), (l->Paid - part).ToString(), l->RemittanceID});
-        }
-        if (h.Amount != applied)
-            AddLine(db, header, 0, h.Amount - applied, AUser);
-        KalmoraPaymentLedger::RefreshInvoiceBalances(db, fees);
-    }
-}
+public:
+    TSlicePosting(QSqlDatabase &ADb, int ALocation, int AUser) : FDb(ADb), FDue(ADb), FLocation(ALocation), FUser(AUser) {}
 
-// A write-off per line and payment type, then the patient's part moved to
-// the next payer of the incident (at most what the line still owes).
-void PostAdjustments(QSqlDatabase &db, TDueBook &ADue, const QList<TPaidLine> &ALines, int ALocation, int AUser)
-{
-    using namespace KalmoraServerPaymentsArea;
-    for (const TPaidLine &l : ALines) {
-        for (const auto &[method, amount, description] : l.WriteOffs) {
-            const Currency part = ADue.Take(l.FeeID, amount);
+    // The keys of the slice's lines already booked, read in one statement.
+    void ReadTaken(const QList<TPaidLine> &ALines)
+    {
+        if (ALines.isEmpty())
+            return;
+        QVariantList keys;
+        for (const TPaidLine &l : ALines)
+            keys << l.ControlKey << l.FeeKey;
+        const QString marks = QStringList(keys.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        QSqlQuery q = SQLExec(FDb,
+                              QStringLiteral("SELECT POSTED_KEY, POSTED_FEE_KEY FROM REMITTANCE_KEY WHERE POSTED_KEY IN (%1) OR "
+                                             "POSTED_FEE_KEY IN (%1)")
+                                  .arg(marks),
+                              keys + keys);
+        while (q.next())
+            for (int i = 0; i < 2; ++i)
+                if (!q.value(i).isNull())
+                    FTaken.insert(q.value(i).toString());
+    }
+
+    void Post(TPaidLine &ALine)
+    {
+        if (Taken(ALine)) {
+            Mark(ALine, QStringLiteral("D"));
+            return;
+        }
+        if (ALine.Reversal) {
+            Mark(ALine, TakeBack(ALine) ? QStringLiteral("R") : QStringLiteral("X"));
+            return;
+        }
+        // Money taken back without the posting it names would leave a
+        // negative credit on the payer's account.
+        if (ALine.Paid < Currency()) {
+            Mark(ALine, QStringLiteral("X"));
+            return;
+        }
+        Pay(ALine);
+        WriteOff(ALine);
+        HandOn(ALine);
+        Mark(ALine, QStringLiteral("Y"));
+    }
+    const QList<int> &Fees() const { return FFees; }
+    // Incidents whose client took over a patient's part in this slice.
+    const QSet<int> &HandedToClient() const { return FHandedToClient; }
+
+private:
+    bool Taken(const TPaidLine &ALine) const { return FTaken.contains(ALine.ControlKey) || FTaken.contains(ALine.FeeKey); }
+
+    void Mark(const TPaidLine &ALine, const QString &AState)
+    {
+        const bool posted = AState == QLatin1String("Y") || AState == QLatin1String("R");
+        SQLExec(FDb, QStringLiteral("UPDATE REMITTANCE SET APPLIED = ?, APPLIED_AMOUNT = ?, UNAPPLIED_AMOUNT = ? WHERE ID = ?"),
+                {AState, (posted ? FApplied : Currency()).ToString(), (posted ? FUnapplied : Currency()).ToString(),
+                 ALine.RemittanceID});
+        // The keys are unique: a payment booked twice fails here at the latest.
+        if (posted) {
+            SQLExec(FDb,
+                    QStringLiteral("INSERT INTO REMITTANCE_KEY (REMITTANCE_ID, POSTED_KEY, POSTED_FEE_KEY, PAYER_KEY, CLAIM) "
+                                   "VALUES (?, ?, ?, ?, ?)"),
+                    {ALine.RemittanceID, ALine.ControlKey, ALine.FeeKey != ALine.ControlKey ? QVariant(ALine.FeeKey) : QVariant(),
+                     ALine.Payer, ALine.Claim});
+            FTaken << ALine.ControlKey << ALine.FeeKey;
+        }
+        FApplied = FUnapplied = Currency();
+        if (posted)
+            FFees << ALine.FeeID;
+    }
+
+    void Booked(const TPaidLine &ALine, int APayment, int ATransfer = 0)
+    {
+        SQLExec(FDb, QStringLiteral("INSERT INTO REMITTANCE_POSTED (REMITTANCE_ID, PAYMENT_ID, TRANSFER_FEE_ID) VALUES (?, ?, ?)"),
+                {ALine.RemittanceID, APayment > 0 ? QVariant(APayment) : QVariant(),
+                 ATransfer > 0 ? QVariant(ATransfer) : QVariant()});
+    }
+
+    // The payment header of a payment group and incident, kept across slices
+    // (REMITTANCE_HEADER) and, within the slice, with what the slice adds to
+    // it and to its unapplied line, written once at the slice's end.
+    struct THeaderState
+    {
+        int Header = 0, Unapplied = 0, StoredUnapplied = 0;
+        bool UnappliedRead = false;
+        Currency Added, UnappliedAdded;
+    };
+
+    // A header of the line's payer and incident, at the signed-in office.
+    KalmoraServerPaymentsArea::THeader HeaderFor(const TPaidLine &ALine, int AMethod, const QString &ADescription) const
+    {
+        KalmoraServerPaymentsArea::THeader h;
+        h.ClientID = ALine.Client;
+        h.IncidentID = ALine.Incident;
+        h.PartyID = ALine.Party;
+        h.LocationID = FLocation;
+        h.Date = ALine.Date;
+        h.MethodID = AMethod;
+        h.Description = ADescription;
+        return h;
+    }
+
+    THeaderState &HeaderOf(const TPaidLine &ALine)
+    {
+        using namespace KalmoraServerPaymentsArea;
+        const std::pair<int, int> key{ALine.GroupID, ALine.Incident};
+        if (const auto it = FHeaders.find(key); it != FHeaders.end())
+            return it->second;
+        THeaderState state;
+        QSqlQuery kept = SQLExec(FDb,
+                                 QStringLiteral("SELECT PAYMENTHEADER_ID, UNAPPLIED_ID FROM REMITTANCE_HEADER WHERE GROUP_ID = ? "
+                                                "AND INCIDENT_ID = ?"),
+                                 {ALine.GroupID, ALine.Incident});
+        if (kept.next()) {
+            state.Header = kept.value(0).toInt();
+            state.Unapplied = state.StoredUnapplied = kept.value(1).toInt();
+        }
+        kept.finish();
+        if (state.Header <= 0) {
+            state.Header = AddHeader(FDb, HeaderFor(ALine, ALine.MethodID, ALine.Trace), FUser);
+            SQLExec(FDb, QStringLiteral("INSERT INTO REMITTANCE_HEADER (GROUP_ID, INCIDENT_ID, PAYMENTHEADER_ID) VALUES (?, ?, ?)"),
+                    {ALine.GroupID, ALine.Incident, state.Header});
+        }
+        return FHeaders.emplace(key, state).first->second;
+    }
+
+    // The header's live unapplied line (0: none). Kept with the header:
+    // finding it among a large payment's lines each time would cost the
+    // posting a square.
+    void ReadUnapplied(THeaderState &AState)
+    {
+        AState.UnappliedRead = true;
+        if (AState.Unapplied > 0 &&
+            SQLScalar(FDb,
+                      QStringLiteral("SELECT COUNT(*) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE "
+                                     "P.ID = ? AND H.ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND %1")
+                          .arg(KalmoraPaymentLedger::LiveLineCondition()),
+                      {AState.Unapplied, AState.Header})
+                    .toInt() > 0)
+            return;
+        AState.Unapplied = KalmoraPaymentLedger::HeaderUnappliedLine(FDb, AState.Header);
+    }
+
+    // One payment header per payment group and incident; money beyond what a
+    // line owes stays unapplied on it.
+    void Pay(const TPaidLine &ALine)
+    {
+        using namespace KalmoraServerPaymentsArea;
+        if (ALine.Paid == Currency() || ALine.MethodID <= 0)
+            return;
+        THeaderState &header = HeaderOf(ALine);
+        header.Added += ALine.Paid;
+        FApplied = FDue.Take(ALine.FeeID, ALine.Paid);
+        FUnapplied = ALine.Paid - FApplied;
+        if (FApplied != Currency())
+            Booked(ALine, AddLine(FDb, header.Header, ALine.FeeID, FApplied, FUser));
+        if (FUnapplied == Currency())
+            return;
+        if (!header.UnappliedRead)
+            ReadUnapplied(header);
+        if (header.Unapplied > 0)
+            header.UnappliedAdded += FUnapplied;
+        else
+            header.Unapplied = AddLine(FDb, header.Header, 0, FUnapplied, FUser);
+    }
+
+public:
+    // Writes what the slice added to its headers and their unapplied lines.
+    void Finish()
+    {
+        for (auto &[key, h] : FHeaders) {
+            if (h.Added != Currency()) {
+                const Currency amount =
+                    StoredAmount(SQLScalar(FDb, QStringLiteral("SELECT AMOUNT FROM PAYMENT_HEADER WHERE ID = ?"), {h.Header}));
+                SQLExec(FDb, QStringLiteral("UPDATE PAYMENT_HEADER SET AMOUNT = ? WHERE ID = ?"), {(amount + h.Added).ToString(), h.Header});
+            }
+            if (h.UnappliedAdded != Currency()) {
+                const Currency held =
+                    StoredAmount(SQLScalar(FDb, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = ?"), {h.Unapplied}));
+                SQLExec(FDb, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ? WHERE ID = ?"),
+                        {(held + h.UnappliedAdded).ToString(), h.Unapplied});
+            }
+            if (h.Unapplied != h.StoredUnapplied)
+                SQLExec(FDb, QStringLiteral("UPDATE REMITTANCE_HEADER SET UNAPPLIED_ID = ? WHERE GROUP_ID = ? AND INCIDENT_ID = ?"),
+                        {h.Unapplied, key.first, key.second});
+            h.Added = h.UnappliedAdded = Currency();
+            h.StoredUnapplied = h.Unapplied;
+        }
+    }
+
+private:
+    // A write-off per line and payment type.
+    void WriteOff(const TPaidLine &ALine)
+    {
+        using namespace KalmoraServerPaymentsArea;
+        for (const auto &[method, amount, description] : ALine.WriteOffs) {
+            const Currency part = FDue.Take(ALine.FeeID, amount);
             if (part == Currency())
                 continue;
-            THeader h;
-            h.ClientID = l.Client;
-            h.IncidentID = l.Incident;
-            h.PartyID = l.Party;
-            h.LocationID = ALocation;
-            h.Date = l.Date;
-            h.MethodID = method;
+            THeader h = HeaderFor(ALine, method, description);
             h.Amount = part;
-            h.Description = description;
-            AddLine(db, AddHeader(db, h, AUser), l.FeeID, part, AUser);
-            KalmoraPaymentLedger::RefreshInvoiceBalances(db, {l.FeeID});
+            Booked(ALine, AddLine(FDb, AddHeader(FDb, h, FUser), ALine.FeeID, part, FUser));
         }
-        if (l.ClientResponsibility <= Currency())
-            continue;
-        // A payor outside the incident's billing rules hands over to the client.
-        int next = NextPayor(db, l.Incident, l.Party);
-        if (next <= 0 && l.Party != l.Client)
-            next = l.Client;
-        const Currency part = next > 0 ? ADue.Take(l.FeeID, l.ClientResponsibility) : Currency();
-        if (part != Currency())
-            TransferLine(db, l.FeeID, next, part, l.Date, QStringLiteral("EDI835 patient responsibility"), AUser);
+    }
+
+    // The patient's part moved to the next payer of the incident (at most
+    // what the line still owes); a payor outside the incident's billing
+    // rules hands over to the client.
+    void HandOn(const TPaidLine &ALine)
+    {
+        using namespace KalmoraServerPaymentsArea;
+        if (ALine.ClientResponsibility <= Currency())
+            return;
+        int next = NextPayor(FDb, ALine.Incident, ALine.Party);
+        if (next <= 0 && ALine.Party != ALine.Client)
+            next = ALine.Client;
+        const Currency part = next > 0 ? FDue.Take(ALine.FeeID, ALine.ClientResponsibility) : Currency();
+        if (part == Currency())
+            return;
+        Booked(ALine, 0, TransferLine(FDb, ALine.FeeID, next, part, ALine.Date, QStringLiteral("EDI835 patient responsibility"), FUser));
+        if (next == ALine.Client)
+            FHandedToClient.insert(ALine.Incident);
+    }
+
+    // A reversal takes back the payer's live posting of the same claim line
+    // (the same charge line and the negated amount): its payments and
+    // write-offs by reversal lines, and the patient's part it handed on while
+    // nothing was paid on it. False when there is no such posting.
+    bool TakeBack(TPaidLine &ALine)
+    {
+        using namespace KalmoraServerPaymentsArea;
+        QSqlQuery o = SQLExec(FDb,
+                              QStringLiteral("SELECT R.ID, R.AMOUNT, R.UNAPPLIED_AMOUNT, H.PAYMENTHEADER_ID FROM REMITTANCE R "
+                                             "JOIN REMITTANCE_KEY K ON K.REMITTANCE_ID = R.ID LEFT JOIN REMITTANCE_HEADER H ON "
+                                             "H.GROUP_ID = R.GROUP_ID AND H.INCIDENT_ID = ? WHERE R.TRANSACTIONFEE_ID = ? AND "
+                                             "R.APPLIED = 'Y' AND K.REVERSED_BY IS NULL AND K.PAYER_KEY = ? AND K.CLAIM = ? "
+                                             "ORDER BY R.ID DESC"),
+                              {ALine.Incident, ALine.FeeID, ALine.Payer, ALine.Claim});
+        int original = 0, originalHeader = 0;
+        Currency unapplied;
+        while (o.next() && original == 0)
+            if (StoredAmount(o.value(1)) == -ALine.Paid) {
+                original = o.value(0).toInt();
+                unapplied = StoredAmount(o.value(2));
+                originalHeader = o.value(3).toInt();
+            }
+        o.finish();
+        if (original == 0)
+            return false;
+        // What this slice added to the headers is written first: the money
+        // taken back is read from them.
+        Finish();
+        QSqlQuery p = SQLExec(FDb,
+                              QStringLiteral("SELECT RP.PAYMENT_ID, RP.TRANSFER_FEE_ID, P.PAYMENTHEADER_ID, P.AMOUNT, "
+                                             "P.TRANSACTIONFEE_ID FROM REMITTANCE_POSTED RP LEFT JOIN PAYMENT P ON P.ID = "
+                                             "RP.PAYMENT_ID WHERE RP.REMITTANCE_ID = ? ORDER BY RP.ID"),
+                              {original});
+        std::map<int, QList<std::tuple<int, int, Currency>>> byHeader; // header -> (line, charge line, amount)
+        QList<int> transfers;
+        while (p.next()) {
+            if (!p.value(0).isNull())
+                byHeader[p.value(2).toInt()] << std::tuple{p.value(0).toInt(), p.value(4).toInt(), StoredAmount(p.value(3))};
+            if (!p.value(1).isNull())
+                transfers << p.value(1).toInt();
+        }
+        p.finish();
+        // The part the original left unapplied is taken back from its header's
+        // unapplied line, as far as that still holds it: money already spent
+        // elsewhere is not undone, and no unapplied line goes below nothing.
+        int unappliedLine = 0;
+        Currency unappliedBack;
+        if (unapplied > Currency() && originalHeader > 0) {
+            unappliedLine = KalmoraPaymentLedger::HeaderUnappliedLine(FDb, originalHeader);
+            const Currency held = unappliedLine > 0 ? StoredAmount(SQLScalar(FDb, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = ?"),
+                                                                             {unappliedLine}))
+                                                    : Currency();
+            unappliedBack = std::min(unapplied, std::max(held, Currency()));
+            if (unappliedBack > Currency()) {
+                byHeader[originalHeader];
+                SQLExec(FDb, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ?, DELETED = ? WHERE ID = ?"),
+                        {(held - unappliedBack).ToString(), held == unappliedBack ? QStringLiteral("Y") : QStringLiteral("N"),
+                         unappliedLine});
+                // The header's unapplied line is read afresh by a later line of the slice.
+                for (auto it = FHeaders.begin(); it != FHeaders.end();)
+                    it = it->second.Header == originalHeader ? FHeaders.erase(it) : std::next(it);
+            }
+        }
+        for (const auto &[header, lines] : byHeader) {
+            QSqlQuery h = SQLExec(FDb, QStringLiteral("SELECT CLIENT_ID, INCIDENT_ID, PARTY_ID, PAYMENTMETHOD_ID, DESCRIPTION "
+                                                      "FROM PAYMENT_HEADER WHERE ID = ?"),
+                                  {header});
+            h.next();
+            THeader r;
+            r.ClientID = h.value(0);
+            r.IncidentID = h.value(1);
+            r.PartyID = h.value(2);
+            r.MethodID = h.value(3).toInt();
+            r.Description = ALine.Trace.isEmpty() ? h.value(4).toString() : ALine.Trace;
+            h.finish();
+            r.LocationID = FLocation;
+            r.Date = ALine.Date;
+            r.ReversalOf = header;
+            for (const auto &[line, fee, amount] : lines)
+                r.Amount -= amount;
+            if (header == originalHeader)
+                r.Amount -= unappliedBack;
+            const int reversal = AddHeader(FDb, r, FUser);
+            for (const auto &[line, fee, amount] : lines)
+                Booked(ALine, AddLine(FDb, reversal, fee, -amount, FUser, line));
+        }
+        for (int target : transfers)
+            if (KalmoraPaymentLedger::FeeLinePaid(FDb, target) == Currency()) {
+                SQLExec(FDb, QStringLiteral("UPDATE BALANCE_TRANSFER SET DELETED = 'Y' WHERE TARGET_TRANSACTIONFEE_ID = ?"), {target});
+                SQLExec(FDb, QStringLiteral("UPDATE TRANSACTION_FEE SET DELETED = 'Y' WHERE ID = ?"), {target});
+            }
+        SQLExec(FDb, QStringLiteral("UPDATE REMITTANCE_KEY SET REVERSED_BY = ? WHERE REMITTANCE_ID = ?"),
+                {ALine.RemittanceID, original});
+        FDue.Forget(ALine.FeeID);
+        FApplied = ALine.Paid;
+        return true;
+    }
+
+    QSqlDatabase &FDb;
+    TDueBook FDue;
+    int FLocation = 0, FUser = 0;
+    Currency FApplied, FUnapplied;
+    QList<int> FFees;
+    QSet<int> FHandedToClient;
+    QSet<QString> FTaken;
+    std::map<std::pair<int, int>, THeaderState> FHeaders;
+};
+
+// Posts the batch's next ALimit matched lines as one transaction; answers
+// how many it took (fewer than ALimit: none is left waiting).
+int PostSlice(QSqlDatabase &db, int ABatch, int ALimit, int ALocation, int AUser, bool AApplyOverpayment)
+{
+    int taken = 0;
+    InTransaction(db, [&] {
+        QList<TPaidLine> lines = ReadSlice(db, ABatch, ALimit);
+        TSlicePosting posting(db, ALocation, AUser);
+        posting.ReadTaken(lines);
+        for (TPaidLine &l : lines)
+            posting.Post(l);
+        posting.Finish();
+        KalmoraPaymentLedger::RefreshInvoiceBalances(db, posting.Fees());
+        // The patient's part handed to the client takes the client's
+        // overpayments when asked.
+        if (AApplyOverpayment)
+            for (int incident : posting.HandedToClient())
+                KalmoraServerPaymentsArea::SpendClientUnapplied(db, incident, {}, false, AUser);
+        taken = int(lines.size());
+    });
+    return taken;
+}
+
+// The demo's batch, whose rows are written in place: matched and posted at once.
+void PostBatch(QSqlDatabase &db, int ABatch, int ALocation, int AUser)
+{
+    MatchBatch([&db](const std::function<void(QSqlDatabase &)> &AJob) { AJob(db); }, ABatch);
+    while (PostSlice(db, ABatch, SliceLines, ALocation, AUser, false) == SliceLines) {
     }
 }
 
-// Matches the batch's lines and books what they pay; the lines posted.
-QList<TPaidLine> PostBatch(QSqlDatabase &db, int ABatch, int ALocation, int AUser)
+// Registers the batch before its first posting, which freezes its rows (the
+// triggers of CreateSchema), and checks it; a batch that fails the check is
+// let go again, so a corrected or accepted call may check it anew.
+void RegisterAndCheck(TKalmoraServer &server, const TRunner &ARun, int ABatch, const QString &AInterchange,
+                      bool AAcceptDifference)
 {
-    QList<TPaidLine> lines = MatchBatch(db, ABatch);
-    ReadAdjustments(db, lines);
-    TDueBook due(db);
-    PostPayments(db, due, lines, ALocation, AUser);
-    PostAdjustments(db, due, lines, ALocation, AUser);
-    return lines;
+    bool checked = false;
+    server.Run([&](QSqlDatabase &db) {
+        // The file's interchange number finds the batch again for a reprint;
+        // a resent call keeps the time of the first.
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO REMITTANCE_BATCH (BATCH_ID, REFERENCE_NO, BATCH_STAMP, CHECKED) VALUES "
+                                   "(?, ?, ?, 'N')"),
+                {ABatch, AInterchange, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
+        checked = SQLScalar(db, QStringLiteral("SELECT COALESCE(CHECKED, 'Y') FROM REMITTANCE_BATCH WHERE BATCH_ID = ?"), {ABatch})
+                      .toString() == QLatin1String("Y");
+    });
+    if (checked)
+        return;
+    try {
+        CheckBatch(ARun, ABatch, AAcceptDifference);
+    } catch (...) {
+        server.Run([&](QSqlDatabase &db) {
+            SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE_BATCH WHERE BATCH_ID = ? AND CHECKED = 'N'"), {ABatch});
+        });
+        throw;
+    }
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("UPDATE REMITTANCE_BATCH SET CHECKED = 'Y' WHERE BATCH_ID = ?"), {ABatch});
+    });
 }
 
 // "EDI835_RemittanceByClient" (batch, interchange number, apply overpayment
-// "Y"/"N", login location): posts the batch's lines in one transaction.
+// "Y"/"N", login location[, "Y" to post although the lines differ from the
+// payment[, most lines to post in this call]]): checks the batch, matches
+// its lines and posts them in slices of their own transaction; answers the
+// lines still waiting (0 once the batch is posted). A call sent again, or
+// after a failed slice, goes on where the batch stands. The ledger's office
+// is the caller's signed-in location, whatever the call names.
 TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 1);
     const int batch = VarToInt(call.Arg(0));
-    const QString interchange = VarToStr(call.Arg(1)).trimmed();
     const bool applyOverpayment = IsYes(call.Arg(2));
-    const int location = VarToInt(call.Arg(3));
+    const int most = VarToInt(call.Arg(5));
+    const TRunner run = [&server](const std::function<void(QSqlDatabase &)> &AJob) { server.Run(AJob); };
+    RegisterAndCheck(server, run, batch, VarToStr(call.Arg(1)).trimmed(), IsYes(call.Arg(4)));
+    // Each count reads the batch's index, not its rows: a batch posted over
+    // many calls costs no more than one posted at once.
+    bool unmatched = false;
     server.Run([&](QSqlDatabase &db) {
-        KalmoraServerPaymentsArea::InTransaction(db, [&] {
-            // The file's interchange number finds the batch again for a
-            // reprint; a resent call keeps the time of the first.
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO REMITTANCE_BATCH (BATCH_ID, REFERENCE_NO, BATCH_STAMP) VALUES (?, ?, ?)"),
-                    {batch, interchange, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
-            const QList<TPaidLine> lines = PostBatch(db, batch, location, call.Session.UserID);
-            // The patient's part handed to the client takes the client's
-            // overpayments when asked.
-            if (applyOverpayment) {
-                QSet<int> incidents;
-                for (const TPaidLine &l : lines)
-                    incidents.insert(l.Incident);
-                for (int incident : incidents)
-                    KalmoraServerPaymentsArea::SpendClientUnapplied(db, incident, {}, false, call.Session.UserID);
-            }
-        });
+        unmatched = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM REMITTANCE WHERE BATCH_ID = ? AND APPLIED "
+                                                 "IS NULL LIMIT 1)"),
+                              {batch})
+                        .toInt() > 0;
     });
-    return Value(QVariant());
+    if (unmatched)
+        MatchBatch(run, batch);
+    int waiting = 0;
+    server.Run([&](QSqlDatabase &db) {
+        waiting = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID = ? AND APPLIED = 'P'"), {batch}).toInt();
+    });
+    for (int posted = 0; waiting > 0 && (most <= 0 || posted < most);) {
+        const int slice = most > 0 ? std::min(SliceLines, most - posted) : SliceLines;
+        int taken = 0;
+        server.Run([&](QSqlDatabase &db) { taken = PostSlice(db, batch, slice, call.Session.LocationID, call.Session.UserID, applyOverpayment); });
+        posted += taken;
+        waiting = taken < slice ? 0 : waiting - taken;
+    }
+    return Value(std::max(0, waiting));
 }
 
 // ---------------------------------------------------------------- the remittance report
 
 // "EDI835_REMITTANCE_BATCH" (ReferenceNo): the batches posted from the file
-// with that interchange number, oldest first.
+// with that interchange number, oldest first (not one still being checked).
 TSOAReply RemittanceBatches(TKalmoraServer &server, TCall &call)
 {
     return CatalogueRows(server, call, Lookup, QStringLiteral("EDI835_REMITTANCE_BATCH"),
         QStringLiteral("SELECT BATCH_ID, BATCH_STAMP FROM REMITTANCE_BATCH WHERE REFERENCE_NO = ? AND REFERENCE_NO <> '' "
-            "ORDER BY BATCH_STAMP, BATCH_ID"),
+            "AND COALESCE(CHECKED, 'Y') = 'Y' ORDER BY BATCH_STAMP, BATCH_ID"),
         {VarToStr(call.Param(QStringLiteral("ReferenceNo"))).trimmed()});
 }
 
@@ -430,13 +1041,14 @@ TSOAReply RemittanceReport(TKalmoraServer &server, TCall &call)
         "R.FEE_CODE, R.AMOUNT, R.APPLIED_AMOUNT, R.CODE, (SELECT GROUP_CONCAT(A.REASON_CODE, ' ') FROM "
         "REMITTANCE_ADJUSTMENT A WHERE A.REMITTANCE_ID = R.ID AND COALESCE(A.REASON_CODE, '') <> ''), R.CLAIM_NUMBER, "
         "R.BILLED_AMOUNT, R.NOTES, CASE WHEN F.ID IS NULL THEN 0 ELSE 1 END, COALESCE(R.PAYMENT_DATE, G.PAYMENT_DATE), "
-        "CASE WHEN R.APPLIED = 'D' THEN 'Not posted: posted before from this file' WHEN F.ID IS NULL THEN 'Not posted: "
-        "no matching service' ELSE 'Posted' END, F.AMOUNT, CASE WHEN F.ID IS "
+        "CASE WHEN R.APPLIED = 'D' THEN 'Not posted: posted before' WHEN R.APPLIED = 'X' THEN 'Not posted: takes back no "
+        "posting' WHEN R.APPLIED = 'P' THEN 'Not posted yet' WHEN R.APPLIED IS NULL THEN 'Not posted' WHEN F.ID IS NULL THEN 'Not posted: no matching service' WHEN "
+        "R.APPLIED = 'R' THEN 'Reversal: the earlier posting taken back' ELSE 'Posted' END, F.AMOUNT, CASE WHEN F.ID IS "
         "NULL THEN 0 ELSE R.AMOUNT END, COALESCE(R.APPLIED_AMOUNT, 0), R.WRITE_OFF, R.CLIENT_RESPONSIBILITY, CASE WHEN "
         "F.ID IS NOT NULL AND COALESCE(R.WRITE_OFF, 0) <> 0 THEN 1 ELSE 0 END, CASE WHEN F.ID IS NOT NULL AND "
         "COALESCE(R.CLIENT_RESPONSIBILITY, 0) <> 0 THEN 1 ELSE 0 END FROM REMITTANCE R LEFT JOIN REMITTANCE_GROUP G ON "
         "G.ID = R.GROUP_ID LEFT JOIN EDI835_PAYOR E ON E.ID = G.ERA_ID LEFT JOIN TRANSACTION_FEE F ON F.ID = "
-        "R.TRANSACTIONFEE_ID AND R.APPLIED = 'Y' LEFT JOIN CONTACT P ON P.ID = F.PARTY_ID LEFT JOIN SERVICE_TRANSACTION "
+        "R.TRANSACTIONFEE_ID AND R.APPLIED IN ('Y', 'R') LEFT JOIN CONTACT P ON P.ID = F.PARTY_ID LEFT JOIN SERVICE_TRANSACTION "
         "T ON T.ID = F.TRANSACTION_ID LEFT JOIN INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = "
         "I.CLIENT_ID WHERE R.BATCH_ID = ? ORDER BY R.LINE_NO, R.ID");
     TSOAReply reply;
@@ -484,11 +1096,12 @@ TSOAReply Submissions(TKalmoraServer &server, TCall &call)
 }
 
 // "REMITTANCE_HISTORY" (TransactionFeeID): the remittance lines matched to
-// the charge line, oldest batch first; APPLIED "Y" only for a line posted.
+// the charge line, oldest batch first; APPLIED "Y" only for a line posted
+// (a reversal that took back a posting included).
 TSOAReply RemittanceHistory(TKalmoraServer &server, TCall &call)
 {
     const QString sql = QStringLiteral(
-        "SELECT R.REFERENCE_NO, R.CODE, B.BATCH_STAMP, R.EXPLANATORY_CODE, R.AMOUNT, CASE WHEN R.APPLIED = 'Y' THEN 'Y' "
+        "SELECT R.REFERENCE_NO, R.CODE, B.BATCH_STAMP, R.EXPLANATORY_CODE, R.AMOUNT, CASE WHEN R.APPLIED IN ('Y', 'R') THEN 'Y' "
         "ELSE 'N' END, COALESCE(R.PAYMENT_DATE, G.PAYMENT_DATE) FROM REMITTANCE R LEFT JOIN REMITTANCE_GROUP G ON G.ID = "
         "R.GROUP_ID LEFT JOIN REMITTANCE_BATCH B ON B.BATCH_ID = R.BATCH_ID WHERE R.TRANSACTIONFEE_ID = ? ORDER BY "
         "B.BATCH_STAMP, R.BATCH_ID, R.LINE_NO, R.ID");
@@ -496,6 +1109,48 @@ TSOAReply RemittanceHistory(TKalmoraServer &server, TCall &call)
 }
 
 // ---------------------------------------------------------------- schema, registration, demo
+
+// Once its posting began, a batch's rows are the ones it was checked with: a
+// save, archive or delete that would add, change or drop a group, a line or
+// an adjustment of it is refused, whoever sends it. Only the posting's own
+// columns of a line (its charge line, state and amounts applied) still change.
+void FreezePostedBatches(QSqlDatabase &db)
+{
+    const QString batchBegun = QStringLiteral("EXISTS (SELECT 1 FROM REMITTANCE_BATCH B WHERE B.BATCH_ID = %1.BATCH_ID)");
+    const QString lineBegun = QStringLiteral("EXISTS (SELECT 1 FROM REMITTANCE R JOIN REMITTANCE_BATCH B ON B.BATCH_ID = "
+                                             "R.BATCH_ID WHERE R.ID = %1.REMITTANCE_ID)");
+    const auto columns = [](const QString &AFunc, const QStringList &AExcept) {
+        QStringList names;
+        for (const TSOAFieldInfo &f : CatalogueFunctionFields(Operation, AFunc))
+            if (!AExcept.contains(f.Name.toUpper()))
+                names << f.Name.toUpper();
+        return names.join(QStringLiteral(", "));
+    };
+    const QString posting[] = {QStringLiteral("APPLIED_AMOUNT"), QStringLiteral("UNAPPLIED_AMOUNT")};
+    const struct
+    {
+        QString Table, Changed, Begun;
+    } tables[] = {
+        {QStringLiteral("REMITTANCE_GROUP"), columns(QStringLiteral("REMITTANCE_GROUP"), {}), batchBegun},
+        {QStringLiteral("REMITTANCE"), columns(QStringLiteral("REMITTANCE"), {posting[0], posting[1]}), batchBegun},
+        {QStringLiteral("REMITTANCE_ADJUSTMENT"), columns(QStringLiteral("REMITTANCE_ADJUSTMENT"), {}), lineBegun},
+    };
+    for (const auto &t : tables) {
+        const struct
+        {
+            QString Name, Event, When;
+        } events[] = {
+            {QStringLiteral("ADD"), QStringLiteral("INSERT"), t.Begun.arg(QStringLiteral("NEW"))},
+            {QStringLiteral("CHANGE"), QStringLiteral("UPDATE OF ") + t.Changed,
+             t.Begun.arg(QStringLiteral("OLD")) + QStringLiteral(" OR ") + t.Begun.arg(QStringLiteral("NEW"))},
+            {QStringLiteral("DROP"), QStringLiteral("DELETE"), t.Begun.arg(QStringLiteral("OLD"))},
+        };
+        for (const auto &e : events)
+            SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_FROZEN_%2 BEFORE %3 ON %1 WHEN %4 BEGIN SELECT "
+                                       "RAISE(ABORT, 'The remittance batch has been posted: its rows cannot change.'); END")
+                            .arg(t.Table, e.Name, e.Event, e.When));
+    }
+}
 
 void CreateSchema(TKalmoraServer &server)
 {
@@ -506,10 +1161,31 @@ void CreateSchema(TKalmoraServer &server)
         EnsureTable(db, QStringLiteral("REMITTANCE_DIRECTORY"),
                     {{"INVOICESETTING_ID", "INTEGER"}, {"LOCATION_ID", "INTEGER"}, {"DIRECTORY", "VARCHAR(256)"}},
                     "ID INTEGER PRIMARY KEY");
+        // A batch whose posting began; CHECKED 'N' while its rows are checked.
         EnsureTable(db, QStringLiteral("REMITTANCE_BATCH"),
-                    {{"REFERENCE_NO", "VARCHAR(32)"}, {"BATCH_STAMP", "TIMESTAMP"}}, "BATCH_ID INTEGER PRIMARY KEY");
+                    {{"REFERENCE_NO", "VARCHAR(32)"}, {"BATCH_STAMP", "TIMESTAMP"}, {"CHECKED", "VARCHAR(1)"}},
+                    "BATCH_ID INTEGER PRIMARY KEY");
         SQLExec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS REMITTANCE_DIRECTORY_KEY ON REMITTANCE_DIRECTORY "
                                    "(INVOICESETTING_ID, LOCATION_ID)"));
+        // The keys each posted line was booked under (unique, so no payment
+        // books twice) and the reversal that took it back.
+        EnsureTable(db, QStringLiteral("REMITTANCE_KEY"),
+                    {{"POSTED_KEY", "VARCHAR(256) UNIQUE"}, {"POSTED_FEE_KEY", "VARCHAR(256) UNIQUE"},
+                     {"PAYER_KEY", "VARCHAR(128)"}, {"CLAIM", "VARCHAR(32)"}, {"REVERSED_BY", "INTEGER"}},
+                    "REMITTANCE_ID INTEGER PRIMARY KEY");
+        // What each posted line booked: payment and write-off lines, the
+        // patient's part handed on; a reversal takes these back.
+        EnsureTable(db, QStringLiteral("REMITTANCE_POSTED"),
+                    {{"REMITTANCE_ID", "INTEGER"}, {"PAYMENT_ID", "INTEGER"}, {"TRANSFER_FEE_ID", "INTEGER"}},
+                    "ID INTEGER PRIMARY KEY AUTOINCREMENT");
+        SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_POSTED_LINE ON REMITTANCE_POSTED (REMITTANCE_ID)"));
+        // The payment header of each payment group and incident, which the
+        // slices of one posting share, and its unapplied line.
+        EnsureTable(db, QStringLiteral("REMITTANCE_HEADER"),
+                    {{"GROUP_ID", "INTEGER"}, {"INCIDENT_ID", "INTEGER"}, {"PAYMENTHEADER_ID", "INTEGER"}, {"UNAPPLIED_ID", "INTEGER"}},
+                    "ID INTEGER PRIMARY KEY AUTOINCREMENT");
+        SQLExec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS REMITTANCE_HEADER_KEY ON REMITTANCE_HEADER (GROUP_ID, "
+                                   "INCIDENT_ID)"));
         // Which charge line each paid line was posted to.
         TKalmoraServer::EnsureColumn(db, QStringLiteral("REMITTANCE"), QStringLiteral("TRANSACTIONFEE_ID"),
                                      QStringLiteral("INTEGER"));
@@ -518,6 +1194,9 @@ void CreateSchema(TKalmoraServer &server)
         // line and each line's adjustments: without these a large file's
         // posting grows with the square of its lines.
         SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_BATCH_LINES ON REMITTANCE (BATCH_ID)"));
+        // A slice takes the batch's next waiting lines in file order, and the
+        // lines left are counted, from this index alone.
+        SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_BATCH_STATE ON REMITTANCE (BATCH_ID, APPLIED, LINE_NO, ID)"));
         SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_FEE ON REMITTANCE (TRANSACTIONFEE_ID)"));
         SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_ADJUSTMENT_LINE ON REMITTANCE_ADJUSTMENT (REMITTANCE_ID)"));
         // A paid line finds its charge line by the service it names, and
@@ -528,6 +1207,7 @@ void CreateSchema(TKalmoraServer &server)
             if (TKalmoraServer::TableColumns(db, QLatin1String(table)).contains(QLatin1String(column)))
                 SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                 .arg(QLatin1String(index), QLatin1String(table), QLatin1String(column)));
+        FreezePostedBatches(db);
     });
 }
 
@@ -613,7 +1293,6 @@ void LoadHistoryDemo(QSqlDatabase &db)
          "VALUES (3000, 3000, (SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'WO'), 'CO 45', '9.00', '45', 1)");
     exec("INSERT OR IGNORE INTO REMITTANCE_BATCH (BATCH_ID, REFERENCE_NO, BATCH_STAMP) VALUES (3000, '000003000', "
          "'2026-12-11T08:05:00')");
-    PostBatch(db, 3000, 1, 0);
 }
 
 // The payment types the import books with (setting 8), the claim codes a
@@ -640,6 +1319,9 @@ void LoadDemo(TKalmoraServer &server)
             }
             LoadHistoryDemo(db);
         });
+        // Posted as the import posts, in transactions of its own (a batch
+        // posted already has nothing left to post).
+        PostBatch(db, 3000, 1, 0);
     });
 }
 

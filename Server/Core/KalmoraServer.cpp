@@ -268,13 +268,13 @@ constexpr const char *AreaOrder[] = {
     "CustomDocuments", "Diagnoses", "Discharge", "DocumentReports", "Eligibility", "EvaluationForms", "Fees",
     "FinancialSummaries", "GroupReports", "Groups", "IncidentPages", "Incidents", "Interest", "Invoices",
     "JournalReports", "LedgerReports", "ListingReports", "Login", "Lookup", "MarketingReports", "Measures",
-    "NoteReports", "Notes", "OfficeDayReport", "PaymentEntry", "Payments", "Payors", "PendingForms",
+    "NoteReports", "Notes", "PaymentEntry", "Payments", "Payors", "PendingForms",
     "PendingTasks", "Policies", "Practice", "Process", "ProfileTaskReports", "ProgressNotes", "Providers",
     "Patient360", "QuickService", "Receipts", "ReceivablesLag", "ReceivablesReports", "RecordCharts",
     "RecordSearch", "Reminders", "Remittance", "Reports", "Resources", "RevenueReport", "ReconciliationReports",
     "Schedule", "AppointmentFinderReports", "ScheduleSearch", "FallOffReport", "SecurityAdmin", "ServiceEntry",
     "Settings", "SetupReports", "Statements", "TimesheetReports", "Timesheets", "TreatmentPlans",
-    "TreatmentStatistics", "TrendReports", "WaitingList", "WebPortal", "WordTemplates",
+    "TreatmentStatistics", "TrendReports", "WaitingList", "WebPortal", "WordTemplates", "OfficeDayReport",
 };
 
 // The registered areas in AreaOrder's order, sorted once.

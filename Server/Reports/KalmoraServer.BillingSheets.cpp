@@ -10,6 +10,7 @@
 #include "Exceptions.h"
 #include "Core/KalmoraServer.h"
 #include "Reports/KalmoraServer.ReportMoney.h"
+#include "Reports/KalmoraServer.ReportColumns.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
@@ -103,15 +104,6 @@ TSOAReply GridSheets(TKalmoraServer &server, TCall &call)
                       binds);
 }
 
-// The notes of contacts (AContacts: an SQL list of IDs), newest first, joined.
-QString NotesOf(const QString &AContacts)
-{
-    return QStringLiteral("(SELECT GROUP_CONCAT(NOTE, '; ') FROM (SELECT N.NOTE FROM CONTACT_NOTES N WHERE N.CONTACT_ID IN "
-                          "(%1) AND COALESCE(N.DELETED, 'N') <> 'Y' AND TRIM(COALESCE(N.NOTE, '')) <> '' ORDER BY "
-                          "N.NOTE_DATE DESC, N.ID DESC))")
-        .arg(AContacts);
-}
-
 // One appointment's sheet; the notes, physician and e-mail addresses only where asked.
 TSOAReply Sheet(TKalmoraServer &server, TCall &call)
 {
@@ -142,13 +134,15 @@ TSOAReply Sheet(TKalmoraServer &server, TCall &call)
             "'N') <> 'Y'")
             .arg(PartyNameSql(QStringLiteral("PC")), PartyNameSql(QStringLiteral("C")),
                  when("IncludeEmails", QStringLiteral("C.HOME_EMAIL")), when("IncludeEmails", QStringLiteral("C.WORK_EMAIL")),
-                 when("ShowClientNotes", NotesOf(QStringLiteral("A.CLIENT_ID"))),
+                 when("ShowClientNotes", KalmoraReportColumns::ContactNotesSql(QStringLiteral("A.CLIENT_ID"))),
                  when("ShowAppointmentNotes", QStringLiteral("A.NOTES")),
                  when("ShowScheduleNotes", QStringLiteral("(SELECT GROUP_CONCAT(N.NOTES, '; ') FROM SCHEDULING_NOTE N WHERE "
                                                           "N.RESOURCE_ID = A.RESOURCE_ID AND N.NOTE_DATE = "
                                                           "A.APPOINTMENT_DATE AND COALESCE(N.DELETED, 'N') <> 'Y')")),
-                 when("ShowPayorNotes", NotesOf(QStringLiteral("SELECT B.PARTY_ID FROM BILLING_RULE B WHERE B.INCIDENT_ID = "
-                                                               "A.INCIDENT_ID AND B.PARTY_ID <> A.CLIENT_ID"))))
+                 when("ShowPayorNotes",
+                      KalmoraReportColumns::ContactNotesSql(QStringLiteral("SELECT B.PARTY_ID FROM BILLING_RULE B WHERE "
+                                                                           "B.INCIDENT_ID = A.INCIDENT_ID AND B.PARTY_ID "
+                                                                           "<> A.CLIENT_ID"))))
             .arg(when("ShowIncidentPhysician", PartyNameSql(QStringLiteral("DR"))));
     QList<TRow> rows;
     server.Run([&](QSqlDatabase &db) {

@@ -3,14 +3,15 @@
 // services or from attended appointments, with the appointments booked in a
 // future period (optionally only clients with a given number of them), by
 // managing provider and division of the client's newest incident and by the
-// client's office. Each row tells what is owed on the incident and by the
-// client, and the funding limits of the incident's billing rules with what
-// they have used. The export adds the client's appointment counts per status
-// in the report period.
+// client's office. With the billing rules' notes, each row tells what is
+// owed on the incident and by the client, and the funding limits of the
+// incident's billing rules with what they have used. The export adds the
+// client's appointment counts per status in the report period.
 #include "Accounts/KalmoraServer.Ledger.h"
 #include "Exceptions.h"
 #include "Core/KalmoraServer.h"
 #include "Billing/KalmoraServer.Invoices.h"
+#include "Reports/KalmoraServer.ReportColumns.h"
 #include "Reports/KalmoraServer.ReportMoney.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
@@ -47,7 +48,7 @@ struct TOptions
 {
     QString Start, End, FutureStart, FutureEnd;
     int DateType = 1;
-    bool Scheduler = false, Discharged = false, Notes = false;
+    bool Scheduler = false, Discharged = false, Address = false, Notes = false, RuleNotes = false, Emails = false;
     int From = -1, To = -1, Provider = -1, Division = -1, Location = -1;
 };
 
@@ -61,7 +62,13 @@ TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
     o.DateType = ParamID(call, QStringLiteral("DateType"));
     o.Scheduler = ParamID(call, QStringLiteral("ReportType")) == 2;
     o.Discharged = ParamYes(call, QStringLiteral("IncludeDischargeClients"));
-    o.Notes = ParamYes(call, QStringLiteral("ShowClientNotes"));
+    // The export takes none of the detail switches.
+    if (call.HasParam(QStringLiteral("ShowClientNotes"))) {
+        o.Address = ParamYes(call, QStringLiteral("IncludeClientAddress"));
+        o.Notes = ParamYes(call, QStringLiteral("ShowClientNotes"));
+        o.RuleNotes = ParamYes(call, QStringLiteral("ShowBillingRuleNotes"));
+        o.Emails = ParamYes(call, QStringLiteral("ShowEmails"));
+    }
     o.From = ParamID(call, QStringLiteral("FutureApptFrom"));
     o.To = ParamID(call, QStringLiteral("FutureApptTo"));
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
@@ -129,26 +136,27 @@ QString Select(const TOptions &o, const QString &AColumns)
         .arg(VisitDays(o), AColumns, ClientsWithVisits(o), Where(o));
 }
 
-// The declared fields of the report, in order; the client's notes, newest
-// first, only with the option.
+// The declared fields of the report, in order; the client's address, notes
+// (newest first) and e-mail addresses only with their options. The billing
+// rules' notes (what is owed, the funding limits) follow the rows with theirs.
 QString MainColumns(const TOptions &o)
 {
-    const QString notes = o.Notes ? QStringLiteral("COALESCE((SELECT GROUP_CONCAT(Z.NOTE, '; ') FROM (SELECT N.NOTE FROM "
-                                                   "CONTACT_NOTES N WHERE N.CONTACT_ID = V.CID AND COALESCE(N.DELETED, "
-                                                   "'N') <> 'Y' AND TRIM(COALESCE(N.NOTE, '')) <> '' ORDER BY "
-                                                   "N.NOTE_DATE DESC, N.ID DESC) Z), '')")
-                                  : QStringLiteral("''");
+    const auto when = [](bool AOn, const char *AExpr) { return AOn ? QString::fromLatin1(AExpr) : QStringLiteral("NULL"); };
+    const QString notes = o.Notes ? KalmoraReportColumns::ContactNotesSql(QStringLiteral("V.CID")) : QStringLiteral("NULL");
     return QStringLiteral(
-               "V.CID AS CLIENT_ID, %1 AS CLIENT_NAME, C.STREET AS CLIENT_STREET, C.CITY AS CLIENT_CITY, (SELECT "
-               "RG.CODE FROM REGIONS RG WHERE RG.ID = C.REGION_ID) AS CLIENT_REGION, '' AS CLIENT_COUNTRY, "
-               "C.POSTAL_CODE AS CLIENT_POSTALCODE, C.COUNTRY_ID AS CLIENT_COUNTRYID, C.HOME_PHONE, C.HOME_PHONE2, "
-               "C.WORK_PHONE, C.WORK_PHONE2, C.OTHER_PHONE, C.OTHER_PHONE2, C.HOME_EMAIL, C.WORK_EMAIL, "
-               "I.DESCRIPTION AS INCIDENT_DESC, DV.DESCRIPTION AS DIVISION_NAME, %2 AS PROVIDER_NAME, V.FIRST_DAY AS "
-               "INITIAL_VISIT_DATE, %3 AS REFERRAL_PHYSICIAN, V.VISITS AS VISITS_TO_DATE, V.LAST_DAY AS "
+               "V.CID AS CLIENT_ID, %1 AS CLIENT_NAME, %5 AS CLIENT_STREET, %6 AS CLIENT_CITY, %7 AS CLIENT_REGION, '' "
+               "AS CLIENT_COUNTRY, %8 AS CLIENT_POSTALCODE, C.COUNTRY_ID AS CLIENT_COUNTRYID, C.HOME_PHONE, "
+               "C.HOME_PHONE2, C.WORK_PHONE, C.WORK_PHONE2, C.OTHER_PHONE, C.OTHER_PHONE2, %9 AS HOME_EMAIL, %10 AS "
+               "WORK_EMAIL, I.DESCRIPTION AS INCIDENT_DESC, DV.DESCRIPTION AS DIVISION_NAME, %2 AS PROVIDER_NAME, "
+               "V.FIRST_DAY AS INITIAL_VISIT_DATE, %3 AS REFERRAL_PHYSICIAN, V.VISITS AS VISITS_TO_DATE, V.LAST_DAY AS "
                "LAST_VISIT_DATE, V.FUTURE AS FUTURE_APPOINTMENTS, I.DISCHARGE_DATE, V.LATEST AS LATEST_APPT_DATE, "
-               "I.ID AS INCIDENT_ID, '' AS BALANCE_DESCRIPTION, %4 AS CONTACT_NOTES, '' AS PATIENT_RESPONSIBILITY, '' "
-               "AS FUNDING_DESCRIPTION")
-        .arg(PersonNameSql(QStringLiteral("C")), PersonNameSql(QStringLiteral("MP")), PersonNameSql(QStringLiteral("DR")), notes);
+               "I.ID AS INCIDENT_ID, '' AS BALANCE_DESCRIPTION, COALESCE(%4, '') AS CONTACT_NOTES, '' AS "
+               "PATIENT_RESPONSIBILITY, '' AS FUNDING_DESCRIPTION")
+        .arg(PersonNameSql(QStringLiteral("C")), PersonNameSql(QStringLiteral("MP")), PersonNameSql(QStringLiteral("DR")), notes,
+             when(o.Address, "C.STREET"), when(o.Address, "C.CITY"),
+             when(o.Address, "(SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = C.REGION_ID)"), when(o.Address, "C.POSTAL_CODE"),
+             when(o.Emails, "C.HOME_EMAIL"))
+        .arg(when(o.Emails, "C.WORK_EMAIL"));
 }
 
 // The export's fields, in order: the appointment counts per status of the
@@ -187,7 +195,8 @@ TSOAReply ClientAttendance(TKalmoraServer &server, TCall &call)
         rows = KalmoraInvoiceRows(db, Select(options, MainColumns(options)));
         for (QHash<QString, QVariant> &row : rows)
             KalmoraReportMoney::AddTexts(db, row, row.value(QStringLiteral("CLIENT_ID")).toInt(),
-                                         row.value(QStringLiteral("INCIDENT_ID")).toInt(), true, true);
+                                         row.value(QStringLiteral("INCIDENT_ID")).toInt(), options.RuleNotes,
+                                         options.RuleNotes);
     });
     return CatalogueRowsReply(Report, call.Request.Func, rows, call.DefinitionsOnly());
 }

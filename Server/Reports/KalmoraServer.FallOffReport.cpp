@@ -11,6 +11,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Reports/KalmoraServer.ReportColumns.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -149,18 +150,14 @@ QStringList NoteColumns(const TOptions &o)
 // in the incident's order; empty without the option.
 QStringList DiagnosisColumns(const TOptions &o)
 {
-    const QString list = QStringLiteral(
-        "COALESCE((SELECT GROUP_CONCAT(Z.ITEM, ', ') FROM (SELECT X.INCIDENT_ID AS INC, %1 AS ITEM FROM "
-        "INCIDENT_DIAGNOSIS X JOIN %2 T ON T.ID = X.%3 WHERE COALESCE(X.DELETED, 'N') <> 'Y' ORDER BY X.ORDINAL, X.ID) Z "
-        "WHERE Z.INC = V.INC), '')");
-    const auto column = [&](const char *AItem, const char *ATable, const char *AKey, const char *AName) {
-        return (o.Diagnoses ? list.arg(QLatin1String(AItem), QLatin1String(ATable), QLatin1String(AKey))
+    using KalmoraReportColumns::TDiagnosisItem;
+    const auto column = [&](TDiagnosisItem AItem, const char *AName) {
+        return (o.Diagnoses ? KalmoraReportColumns::IncidentDiagnosisSql(QStringLiteral("V.INC"), AItem)
                             : QStringLiteral("''"))
                + QStringLiteral(" AS ") + QLatin1String(AName);
     };
-    return {column("T.CODE", "DIAGNOSIS", "DIAGNOSIS_ID", "DIAGNOSTIC_CODES"),
-            column("T.DESCRIPTION", "BODYPART", "BODYPART_ID", "BODY_PARTS"),
-            column("T.CODE", "INJURY", "INJURY_ID", "INJURY_CODES")};
+    return {column(TDiagnosisItem::DiagnosisCode, "DIAGNOSTIC_CODES"), column(TDiagnosisItem::BodyPart, "BODY_PARTS"),
+            column(TDiagnosisItem::InjuryCode, "INJURY_CODES")};
 }
 
 // The declared fields of the main query, in order; the incident physician's

@@ -379,7 +379,9 @@ void ListingIncidentFilters(const TCall &call, QStringList &AWhere, QVariantList
 // first row and INCIDENT_FLAG on rows with an incident.
 QString ListingRows(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
 {
-    QStringList where{QStringLiteral("COALESCE(C.DELETED, 'N') <> 'Y'"), ListingRange(call, ABinds)};
+    // A therapy group keeps a client record of its own; it is no client of the listing.
+    QStringList where{QStringLiteral("C.CONTACT_TYPE = 'PT' AND COALESCE(C.DELETED, 'N') <> 'Y'"),
+                      ListingRange(call, ABinds)};
     ListingBirthAndAge(call, where);
     ListingIncidentFilters(call, where, ABinds);
     if (const QString contact = ListingContact(call); !contact.isEmpty())

@@ -14,7 +14,9 @@
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerDB.h"
 #include "Billing/KalmoraServer.Invoices.h"
+#include "Reports/KalmoraServer.ReportColumns.h"
 #include "Reports/KalmoraServer.ReportMoney.h"
 #include "Schedule/KalmoraServer.Schedule.h"
 #include "Core/KalmoraServerRows.h"
@@ -31,6 +33,7 @@ namespace KalmoraServerOfficeDayReportArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::IsYes;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
 
@@ -137,40 +140,101 @@ TSOAReply ReportResources(TKalmoraServer &server, TCall &call)
     return KalmoraServerAreaHelpers::Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
 }
 
-// What each field of a resource day line is; a field not named here comes empty.
-QHash<QString, QString> ResourceDayExpressions(const TCall &call)
+// The switches of a resource day report, each read once.
+struct TDayOptions
 {
-    const auto unless = [&](const char *AFlag, const char *AExpr, bool AWhen = false) {
-        return ParamYes(call, QLatin1String(AFlag)) == AWhen ? QString::fromLatin1(AExpr) : QStringLiteral("NULL");
-    };
+    bool SuppressIncident = false, Balances = false, Funding = false, SuppressPhones = false, Emails = false,
+         Division = false, Notes = false, Address = false, Diagnosis = false, Physician = false, FutureAppts = false,
+         Colors = false, FeeCode = false, OverdueOnly = false;
+    // The asking user shows the next physician's visit and evaluation dates
+    // on reports (his scheduling setting).
+    bool Dates = false;
+};
+
+TDayOptions DayOptions(TKalmoraServer &server, const TCall &call)
+{
+    const auto on = [&call](const char *AFlag) { return ParamYes(call, QLatin1String(AFlag)); };
+    TDayOptions o;
+    o.SuppressIncident = on("SuppressIncidentInformation");
+    o.Balances = on("IncludeBalances");
+    o.Funding = on("IncludeFundingLimits");
+    o.SuppressPhones = on("SuppressPhoneNO");
+    o.Emails = on("IncludeEmails");
+    o.Division = on("ShowDivisionInfo");
+    o.Notes = on("ShowClientNotes");
+    o.Address = on("ShowClientAddress");
+    o.Diagnosis = on("ShowDiagnosisInfo");
+    o.Physician = on("IncludeRefPhysician");
+    o.FutureAppts = on("IncludeFutureAppts");
+    o.Colors = on("ShowColorScheme");
+    o.FeeCode = on("ShowFeeCode");
+    o.OverdueOnly = on("ShowOverdueEval");
+    const int user = KalmoraServerAreaHelpers::ParamID(call, QStringLiteral("UserID"), call.Session.UserID);
+    o.Dates = IsYes(server.Scalar(QStringLiteral("SELECT SCHEDULE_SHOW_DATES_ON_REPORT FROM USER_SETTINGS WHERE USERID = ?"),
+                                  {user > 0 ? user : call.Session.UserID}));
+    return o;
+}
+
+// What each field of a resource day line is; a field not named here comes
+// empty, and so does one whose switch is off. The evaluation due date comes,
+// with the user's dates, only when it has passed by the day if only overdue
+// evaluations are asked for.
+QHash<QString, QString> ResourceDayExpressions(const TDayOptions &o)
+{
+    using KalmoraReportColumns::IncidentDiagnosisSql;
+    using KalmoraReportColumns::TDiagnosisItem;
+    const auto when = [](bool AOn, const QString &AExpr) { return AOn ? AExpr : QStringLiteral("NULL"); };
+    const QString evaluation = o.OverdueOnly ? QStringLiteral("CASE WHEN I.NEXT_EVALUATION_DUEDATE <= :day THEN "
+                                                              "I.NEXT_EVALUATION_DUEDATE END")
+                                             : QStringLiteral("I.NEXT_EVALUATION_DUEDATE");
     return {{QStringLiteral("START_TIME"), QStringLiteral("A.START_TIME")},
             {QStringLiteral("CLIENT_NAME"), AppointmentInfo(false, false)},
             {QStringLiteral("BIRTH_DATE"), QStringLiteral("C.BIRTH_DATE")},
-            {QStringLiteral("STREET"), QStringLiteral("C.STREET")},
-            {QStringLiteral("CITY"), QStringLiteral("C.CITY")},
-            {QStringLiteral("REGION"), QStringLiteral("(SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = C.REGION_ID)")},
-            {QStringLiteral("POSTAL_CODE"), QStringLiteral("C.POSTAL_CODE")},
+            {QStringLiteral("STREET"), when(o.Address, QStringLiteral("C.STREET"))},
+            {QStringLiteral("CITY"), when(o.Address, QStringLiteral("C.CITY"))},
+            {QStringLiteral("REGION"), when(o.Address, QStringLiteral("(SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = "
+                                                                      "C.REGION_ID)"))},
+            {QStringLiteral("POSTAL_CODE"), when(o.Address, QStringLiteral("C.POSTAL_CODE"))},
             {QStringLiteral("FILE_NUMBER"), QStringLiteral("C.FILE_NUMBER")},
             {QStringLiteral("CONFIRMED"), QStringLiteral("A.CONFIRMED")},
             {QStringLiteral("EMAILED"), QStringLiteral("A.EMAILED")},
             {QStringLiteral("PHONE_CALLED"), QStringLiteral("A.PHONE_CALLED")},
-            {QStringLiteral("HOME_PHONE"), unless("SuppressPhoneNO", "C.HOME_PHONE")},
-            {QStringLiteral("WORK_PHONE"), unless("SuppressPhoneNO", "C.WORK_PHONE")},
-            {QStringLiteral("OTHER_PHONE"), unless("SuppressPhoneNO", "C.OTHER_PHONE")},
-            {QStringLiteral("HOME_EMAIL"), unless("IncludeEmails", "C.HOME_EMAIL", true)},
-            {QStringLiteral("WORK_EMAIL"), unless("IncludeEmails", "C.WORK_EMAIL", true)},
+            {QStringLiteral("HOME_PHONE"), when(!o.SuppressPhones, QStringLiteral("C.HOME_PHONE"))},
+            {QStringLiteral("WORK_PHONE"), when(!o.SuppressPhones, QStringLiteral("C.WORK_PHONE"))},
+            {QStringLiteral("OTHER_PHONE"), when(!o.SuppressPhones, QStringLiteral("C.OTHER_PHONE"))},
+            {QStringLiteral("HOME_EMAIL"), when(o.Emails, QStringLiteral("C.HOME_EMAIL"))},
+            {QStringLiteral("WORK_EMAIL"), when(o.Emails, QStringLiteral("C.WORK_EMAIL"))},
             {QStringLiteral("RESOURCE_DESCRIPTION"), QStringLiteral("R.DESCRIPTION")},
-            {QStringLiteral("INCIDENT_DESCRIPTION"), unless("SuppressIncidentInformation", "I.DESCRIPTION")},
+            {QStringLiteral("INCIDENT_DESCRIPTION"), when(!o.SuppressIncident, QStringLiteral("I.DESCRIPTION"))},
+            {QStringLiteral("DIVISION_NAME"),
+             when(o.Division, QStringLiteral("(SELECT DV.DESCRIPTION FROM DIVISION DV WHERE DV.ID = I.DIVISION_ID)"))},
+            {QStringLiteral("REFERRING_PHYSICIAN"),
+             when(o.Physician, QStringLiteral("(SELECT %1 FROM CONTACT DR WHERE DR.ID = I.INCIDENT_DOCTORID)")
+                                   .arg(KalmoraServerAreaHelpers::PersonNameSql(QStringLiteral("DR"))))},
+            {QStringLiteral("CONTACT_NOTES"), when(o.Notes, KalmoraReportColumns::ContactNotesSql(QStringLiteral("A.CLIENT_ID")))},
             {QStringLiteral("APPOINTMENT_NOTES"), QStringLiteral("A.NOTES")},
             {QStringLiteral("DAILY_NOTES"), DailyNotes},
+            {QStringLiteral("EVAL_DUE_DATE"), when(o.Dates, evaluation)},
+            {QStringLiteral("NEXT_DOCTOR_VISIT"), when(o.Dates, QStringLiteral("I.NEXT_DOCTOR_VISIT"))},
             {QStringLiteral("DURATION"), QStringLiteral("A.DURATION")},
             {QStringLiteral("DELETED"), QStringLiteral("COALESCE(A.DELETED, 'N')")},
+            // The appointment's own fee and colour, else its incident's.
+            {QStringLiteral("FEE_CODE"),
+             when(o.FeeCode, QStringLiteral("(SELECT FE.CODE FROM FEE FE WHERE FE.ID = COALESCE(NULLIF(A.FEE_ID, 0), "
+                                            "I.FEE_ID))"))},
+            {QStringLiteral("DIAGNOSTIC_CODES"),
+             when(o.Diagnosis, IncidentDiagnosisSql(QStringLiteral("I.ID"), TDiagnosisItem::DiagnosisCode))},
+            {QStringLiteral("BODY_PARTS"), when(o.Diagnosis, IncidentDiagnosisSql(QStringLiteral("I.ID"), TDiagnosisItem::BodyPart))},
+            {QStringLiteral("INJURY_CODES"),
+             when(o.Diagnosis, IncidentDiagnosisSql(QStringLiteral("I.ID"), TDiagnosisItem::InjuryCode))},
+            {QStringLiteral("COLOR_SCHEME"),
+             when(o.Colors, QStringLiteral("(SELECT AC.DESCRIPTION FROM APPOINTMENT_COLOR AC WHERE AC.ID = "
+                                           "COALESCE(NULLIF(A.COLOR_ID, 0), I.APPOINTMENTCOLOR_ID))"))},
             {QStringLiteral("TREATMENT_LOCATION"), QStringLiteral("A.TREATMENT_LOCATION")},
+            {QStringLiteral("AT_HOME"), QStringLiteral("A.AT_HOME")},
             {QStringLiteral("FUTUREAPPT_COUNT"),
-             unless("IncludeFutureAppts",
-                    "(SELECT COUNT(*) FROM APPOINTMENT F WHERE F.CLIENT_ID = A.CLIENT_ID AND F.APPOINTMENT_DATE > :day AND "
-                    "COALESCE(F.DELETED, 'N') <> 'Y')",
-                    true)},
+             when(o.FutureAppts, QStringLiteral("(SELECT COUNT(*) FROM APPOINTMENT F WHERE F.CLIENT_ID = A.CLIENT_ID AND "
+                                                "F.APPOINTMENT_DATE > :day AND COALESCE(F.DELETED, 'N') <> 'Y')"))},
             {QStringLiteral("APPOINTMENT_ID"), QStringLiteral("A.ID")}};
 }
 
@@ -185,10 +249,11 @@ TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
     const QDate day = ProduceDate(call);
     const int resource = VarToInt(call.Param(QStringLiteral("ResourceID")));
     const int location = call.HasParam(QStringLiteral("LocationID")) ? VarToInt(call.Param(QStringLiteral("LocationID"))) : -1;
+    const TDayOptions options = DayOptions(server, call);
     if (resource < -3)
         throw Exception(QStringLiteral("Unknown resource <%1>.").arg(resource));
     const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Report, call.Request.Func);
-    const QHash<QString, QString> expressions = ResourceDayExpressions(call);
+    const QHash<QString, QString> expressions = ResourceDayExpressions(options);
     QStringList columns;
     for (const TSOAFieldInfo &f : fields)
         columns << expressions.value(f.Name.toUpper(), QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name.toUpper();
@@ -204,14 +269,13 @@ TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
                                              "R.ID, A.START_TIME, A.ID")
                                   .arg(columns.join(QStringLiteral(", ")), Booked, which),
                               day, QLatin1String(types[qBound(0, resource + 3, 2)]), location);
-    const bool balances = ParamYes(call, QStringLiteral("IncludeBalances"));
-    const bool funding = ParamYes(call, QStringLiteral("IncludeFundingLimits"));
     QList<QHash<QString, QVariant>> rows;
     server.Run([&](QSqlDatabase &db) {
         rows = KalmoraInvoiceRows(db, sql);
         for (QHash<QString, QVariant> &row : rows)
             KalmoraReportMoney::AddTexts(db, row, row.value(QStringLiteral("DAY_CLIENT_ID")).toInt(),
-                                         row.value(QStringLiteral("DAY_INCIDENT_ID")).toInt(), balances, funding);
+                                         row.value(QStringLiteral("DAY_INCIDENT_ID")).toInt(), options.Balances,
+                                         options.Funding);
     });
     return CatalogueRowsReply(Report, call.Request.Func, rows, call.DefinitionsOnly());
 }
@@ -391,9 +455,40 @@ void Register(TKalmoraServer &server)
                                                          ReportRight({30240})}});
 }
 
+// What the day reports print beside the demo book, loaded once the book and
+// the clients' incidents exist (this area comes last): on the demo Monday
+// Harold Evans comes to Chloe Ng for an evaluation (the appointment's
+// colour) that fell due three days before, Susan Baker's is due in two
+// weeks, and the administrator shows those dates on reports.
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        const QDate today = QDate::currentDate();
+        const QDate monday = today.addDays(1 - today.dayOfWeek());
+        const auto count = [&db](const char *ASql) { return SQLScalar(db, QLatin1String(ASql)).toInt(); };
+        if (count("SELECT COUNT(*) FROM APPOINTMENT WHERE CLIENT_ID = 105 AND INCIDENT_ID = 305") == 0 ||
+            count("SELECT COUNT(*) FROM INCIDENT WHERE ID = 305 AND NEXT_EVALUATION_DUEDATE IS NOT NULL") > 0)
+            return;
+        InTransaction(db, [&] {
+            const auto day = [&monday](int ADays) { return monday.addDays(ADays).toString(Qt::ISODate); };
+            SQLExec(db, QStringLiteral("UPDATE INCIDENT SET NEXT_EVALUATION_DUEDATE = ?, NEXT_DOCTOR_VISIT = ? WHERE ID = "
+                                       "305"),
+                    {day(-3), day(10)});
+            SQLExec(db, QStringLiteral("UPDATE INCIDENT SET NEXT_EVALUATION_DUEDATE = ? WHERE ID = 302"), {day(14)});
+            SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET COLOR_ID = (SELECT ID FROM APPOINTMENT_COLOR WHERE "
+                                       "DESCRIPTION = 'Evaluation') WHERE CLIENT_ID = 105 AND INCIDENT_ID = 305 AND "
+                                       "APPOINTMENT_DATE = ?"),
+                    {day(0)});
+            SQLExec(db, QStringLiteral("UPDATE USER_SETTINGS SET SCHEDULE_SHOW_DATES_ON_REPORT = 'Y' WHERE USERID = "
+                                       "(SELECT MIN(ID) FROM KALMORA_USERS WHERE NAME = 'admin')"));
+        });
+    });
+}
+
 } // namespace KalmoraServerOfficeDayReportArea
 
 namespace {
 const TKalmoraServerAreaRegistrar OfficeDayReportArea({"OfficeDayReport", nullptr,
-                                                    KalmoraServerOfficeDayReportArea::Register, nullptr});
+                                                    KalmoraServerOfficeDayReportArea::Register,
+                                                    KalmoraServerOfficeDayReportArea::LoadDemo});
 } // namespace

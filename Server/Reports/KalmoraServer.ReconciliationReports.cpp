@@ -1,5 +1,6 @@
 // The revenue and reconciliation reports of the development server: the
-// revenue summary by fee, provider attendance, new and
+// revenue summary by fee, provider (and, when asked, room and equipment)
+// attendance with what each earned and collected, new and
 // discharged incidents, clients with a balance, the billing reconciliation
 // (attended appointments without a charge or without a visit count) and
 // time discrepancies between the book and the charges. Every query takes
@@ -107,7 +108,8 @@ QString Charges(const TFilter &f, bool AProducts, bool APredictive = false)
     const QString share = QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE TF WHERE TF.TRANSACTION_ID = T.ID AND "
                                          "TF.PARTY_ID %2 I.CLIENT_ID AND COALESCE(TF.DELETED, 'N') <> 'Y')");
     return QStringLiteral(
-               "SELECT T.ID, T.SERVICE_DATE, T.PROVIDER_ID, T.INCIDENT_ID, I.CLIENT_ID, T.FEE_ID, F.CODE AS FEE_CODE, "
+               "SELECT T.ID, T.SERVICE_DATE, T.PROVIDER_ID, T.APPOINTMENT_ID, T.INCIDENT_ID, I.CLIENT_ID, T.FEE_ID, F.CODE AS "
+               "FEE_CODE, "
                "COALESCE(F.DESCRIPTION, T.DESCRIPTION) AS FEE_DESCRIPTION, COALESCE(T.UNITS, 0) AS UNITS, "
                "COALESCE(T.VISITS, 0) AS VISITS, COALESCE(T.DURATION, 0) AS DURATION, %2 AS CLIENT_AMOUNT, "
                "%3 AS PAYOR_AMOUNT FROM SERVICE_TRANSACTION T JOIN INCIDENT I ON I.ID = T.INCIDENT_ID JOIN CONTACT C ON "
@@ -171,14 +173,41 @@ QString ReferralDate(int ADateType)
                           : ADateType == 3 ? QStringLiteral("I.ASSESSMENT_DATE") : QStringLiteral("I.CONTACT_DATE");
 }
 
-// What a provider P collected in the period: the live payments (and, unless
-// left out, write-offs) dated in it that were applied to the charge lines of
-// the provider's posted services passing the filters.
-QString Collected(const TCall &call, const TFilter &f)
+// Whom a row of the attendance summary counts for: a provider (a contact P)
+// or, when rooms and equipment are asked for, a room or a piece of
+// equipment (a resource P). Each condition ties the row to an appointment A,
+// to a service T or to a row X of the charges.
+struct TAttendee
+{
+    QString Name, Booked, Charged, Charges;
+    bool Provider = true;
+};
+
+TAttendee ProviderAttendee()
+{
+    return {PersonNameSql(QStringLiteral("P")), QStringLiteral("R.PROVIDER_ID = P.ID"), QStringLiteral("T.PROVIDER_ID = P.ID"),
+            QStringLiteral("X.PROVIDER_ID = P.ID"), true};
+}
+
+// A room or equipment counts the appointments booked on it or using it, and
+// the services charged for those appointments.
+TAttendee ResourceAttendee()
+{
+    const QString uses = QStringLiteral("(SELECT U.ID FROM APPOINTMENT U WHERE U.RESOURCE_ID = P.ID OR U.ROOM_RESOURCEID = "
+                                        "P.ID OR U.EQUIPMENT_RESOURCEID = P.ID)");
+    return {QStringLiteral("P.DESCRIPTION"),
+            QStringLiteral("(A.RESOURCE_ID = P.ID OR A.ROOM_RESOURCEID = P.ID OR A.EQUIPMENT_RESOURCEID = P.ID)"),
+            QStringLiteral("T.APPOINTMENT_ID IN ") + uses, QStringLiteral("X.APPOINTMENT_ID IN ") + uses, false};
+}
+
+// What the row's attendee collected in the period: the live payments (and,
+// unless left out, write-offs) dated in it that were applied to the charge
+// lines of its posted services passing the filters.
+QString Collected(const TCall &call, const TFilter &f, const TAttendee &AWho)
 {
     using namespace KalmoraPaymentLedger;
     QStringList where = Where(f, QStringLiteral("COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID)"));
-    where << QStringLiteral("T.PROVIDER_ID = P.ID") << LiveChargeLineCondition(QStringLiteral("TF"), QStringLiteral("T"))
+    where << AWho.Charged << LiveChargeLineCondition(QStringLiteral("TF"), QStringLiteral("T"))
           << QStringLiteral("COALESCE(P2.DELETED, 'N') <> 'Y'") << LiveHeaderCondition(QStringLiteral("H"))
           << QStringLiteral("H.PAYMENT_DATE BETWEEN '%1' AND '%2'").arg(f.Start, f.End);
     if (Flag(call, QStringLiteral("ExcludeAdjustments")))
@@ -192,44 +221,65 @@ QString Collected(const TCall &call, const TFilter &f)
         .arg(ExactSumSql(QStringLiteral("P2.AMOUNT")), Conditions(where));
 }
 
+// The attendance summary's columns for one kind of attendee P.
+QString AttendanceColumns(const TCall &call, const TFilter &f, const TAttendee &AWho)
+{
+    const QString appointments =
+        QStringLiteral("(SELECT COUNT(*) FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID LEFT JOIN INCIDENT "
+                       "I ON I.ID = A.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID WHERE %1 "
+                       "AND COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE BETWEEN '%2' AND '%3' AND %4 AND "
+                       "A.STATUS IN (%5))")
+            .arg(AWho.Booked, f.Start, f.End, Conditions(Where(f, QStringLiteral("A.LOCATION_ID"))));
+    // Rooms and equipment open and close no incidents.
+    const QString incidents = AWho.Provider ? QStringLiteral("(SELECT COUNT(*) FROM INCIDENT I JOIN CONTACT C ON C.ID = "
+                                                             "I.CLIENT_ID WHERE I.PRIMARY_PROVIDERID = P.ID AND %1 BETWEEN "
+                                                             "'%2' AND '%3' AND %4)")
+                                            : QStringLiteral("0");
+    const QString incidentWhere = Conditions(Where(f, QStringLiteral("I.SERVICELOCATION_ID")));
+    const QString revenue = QStringLiteral("(SELECT SUM(X.CLIENT_AMOUNT + X.PAYOR_AMOUNT) FROM (%1) X WHERE %2)")
+                                .arg(Charges(f, Flag(call, QStringLiteral("IncludeProducts")),
+                                             Flag(call, QStringLiteral("UsePredictiveValues"))),
+                                     AWho.Charges);
+    const bool rebookNotCancel = Flag(call, QStringLiteral("RebookNotCancel"));
+    return QStringLiteral("%1 AS PROVIDER_NAME, %2 AS NEW_NUMBER, %3 AS DISCHARED_NUMBER, %4 AS ATTEND_NUMBER, "
+                          "COALESCE(%5, 0) AS REVENUE_AMOUNT, %12 AS COLLECTED_AMOUNT, %6 AS CLIENT_CANCELLED_NUMBER, %7 AS "
+                          "THERAPIST_CANCELLED_NUMBER, %8 AS NOSHOW_NUMBER, %9 AS REBOOK_NUMBER, %10 AS HOLD_NUMBER, %11 "
+                          "AS PENDING_NUMBER")
+        .arg(AWho.Name, incidents.arg(ReferralDate(f.DateType), f.Start, f.End, incidentWhere),
+             incidents.arg(QStringLiteral("I.DISCHARGE_DATE"), f.Start, f.End, incidentWhere),
+             appointments.arg(KalmoraPaymentLedger::AttendedStatusList()), revenue,
+             appointments.arg(rebookNotCancel ? QStringLiteral("'X'") : QStringLiteral("'X', 'R'")),
+             appointments.arg(QStringLiteral("'T'")), appointments.arg(QStringLiteral("'N'")))
+        .arg(appointments.arg(QStringLiteral("'R'")), appointments.arg(QStringLiteral("'H'")),
+             appointments.arg(QStringLiteral("'P'")), Collected(call, f, AWho));
+}
+
+// The period's attendance, revenue and collections per provider; with
+// "IncludeRoomEquip" the rooms and equipment follow the providers (unless one
+// provider is chosen: his figures alone), each with its appointments and the
+// services charged for them. A row with nothing to tell is left out.
 TSOAReply ProviderAttnSummary(TKalmoraServer &server, TCall &call)
 {
     const TFilter f = ReadFilter(server, call,
                                  Common + Names({"DateType", "ExcludeAdjustments", "IncludeRoomEquip", "IncludeProducts",
                                                  "UsePredictiveValues", "RebookNotCancel"}));
-    const bool rebookNotCancel = Flag(call, QStringLiteral("RebookNotCancel"));
-    const QString appointments =
-        QStringLiteral("(SELECT COUNT(*) FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID LEFT JOIN INCIDENT "
-                       "I ON I.ID = A.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID WHERE R.PROVIDER_ID = P.ID "
-                       "AND COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE BETWEEN '%1' AND '%2' AND %3 AND "
-                       "A.STATUS IN (%4))")
-            .arg(f.Start, f.End, Conditions(Where(f, QStringLiteral("A.LOCATION_ID"))));
-    const QString incidents = QStringLiteral("(SELECT COUNT(*) FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID "
-                                             "WHERE I.PRIMARY_PROVIDERID = P.ID AND %1 BETWEEN '%2' AND '%3' AND %4)");
-    const QString incidentWhere = Conditions(Where(f, QStringLiteral("I.SERVICELOCATION_ID")));
-    const QString revenue = QStringLiteral("(SELECT SUM(X.CLIENT_AMOUNT + X.PAYOR_AMOUNT) FROM (%1) X WHERE "
-                                           "X.PROVIDER_ID = P.ID)")
-                                .arg(Charges(f, Flag(call, QStringLiteral("IncludeProducts")),
-                                             Flag(call, QStringLiteral("UsePredictiveValues"))));
-    const QString columns =
-        QStringLiteral("%1 AS PROVIDER_NAME, %2 AS NEW_NUMBER, %3 AS DISCHARED_NUMBER, %4 AS ATTEND_NUMBER, "
-                       "COALESCE(%5, 0) AS REVENUE_AMOUNT, %12 AS COLLECTED_AMOUNT, %6 AS CLIENT_CANCELLED_NUMBER, %7 AS "
-                       "THERAPIST_CANCELLED_NUMBER, %8 AS NOSHOW_NUMBER, %9 AS REBOOK_NUMBER, %10 AS HOLD_NUMBER, %11 "
-                       "AS PENDING_NUMBER")
-            .arg(PersonNameSql(QStringLiteral("P")), incidents.arg(ReferralDate(f.DateType), f.Start, f.End, incidentWhere),
-                 incidents.arg(QStringLiteral("I.DISCHARGE_DATE"), f.Start, f.End, incidentWhere),
-                 appointments.arg(KalmoraPaymentLedger::AttendedStatusList()), revenue,
-                 appointments.arg(rebookNotCancel ? QStringLiteral("'X'") : QStringLiteral("'X', 'R'")),
-                 appointments.arg(QStringLiteral("'T'")), appointments.arg(QStringLiteral("'N'")))
-            .arg(appointments.arg(QStringLiteral("'R'")), appointments.arg(QStringLiteral("'H'")),
-                 appointments.arg(QStringLiteral("'P'")), Collected(call, f));
+    QString rows = QStringLiteral("SELECT 0 AS KIND, 0 AS ORDINAL, %1 FROM CONTACT P WHERE P.CONTACT_TYPE = 'PR' AND (%2 <= "
+                                  "0 OR P.ID = %2)")
+                       .arg(AttendanceColumns(call, f, ProviderAttendee()))
+                       .arg(f.Provider);
+    if (Flag(call, QStringLiteral("IncludeRoomEquip")) && f.Provider <= 0)
+        rows += QStringLiteral(" UNION ALL SELECT CASE P.RESOURCE_TYPE WHEN 'R' THEN 1 ELSE 2 END, P.ORDINAL, %1 FROM "
+                               "RESOURCE P WHERE P.RESOURCE_TYPE IN ('R', 'E') AND COALESCE(P.DELETED, 'N') <> 'Y'")
+                    .arg(AttendanceColumns(call, f, ResourceAttendee()));
     return ReportRows(server, call,
-                      QStringLiteral("SELECT * FROM (SELECT %1 FROM CONTACT P WHERE P.CONTACT_TYPE = 'PR' AND (%2 <= 0 OR "
-                                     "P.ID = %2)) WHERE NEW_NUMBER + DISCHARED_NUMBER + ATTEND_NUMBER + REVENUE_AMOUNT + COLLECTED_AMOUNT + "
-                                     "CLIENT_CANCELLED_NUMBER + THERAPIST_CANCELLED_NUMBER + NOSHOW_NUMBER + REBOOK_NUMBER + "
-                                     "HOLD_NUMBER + PENDING_NUMBER <> 0 ORDER BY PROVIDER_NAME COLLATE NOCASE")
-                          .arg(columns)
-                          .arg(f.Provider));
+                      QStringLiteral("SELECT PROVIDER_NAME, NEW_NUMBER, DISCHARED_NUMBER, ATTEND_NUMBER, REVENUE_AMOUNT, "
+                                     "COLLECTED_AMOUNT, CLIENT_CANCELLED_NUMBER, THERAPIST_CANCELLED_NUMBER, NOSHOW_NUMBER, "
+                                     "REBOOK_NUMBER, HOLD_NUMBER, PENDING_NUMBER FROM (%1) WHERE NEW_NUMBER + DISCHARED_NUMBER "
+                                     "+ ATTEND_NUMBER + REVENUE_AMOUNT + COLLECTED_AMOUNT + CLIENT_CANCELLED_NUMBER + "
+                                     "THERAPIST_CANCELLED_NUMBER + NOSHOW_NUMBER + REBOOK_NUMBER + HOLD_NUMBER + "
+                                     "PENDING_NUMBER <> 0 ORDER BY KIND, CASE WHEN KIND = 0 THEN PROVIDER_NAME END COLLATE "
+                                     "NOCASE, ORDINAL, PROVIDER_NAME COLLATE NOCASE")
+                          .arg(rows));
 }
 
 // The incidents opened (GROUP_ID 1, by the referral date type) and

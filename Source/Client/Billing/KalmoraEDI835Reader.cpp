@@ -1,5 +1,7 @@
 #include "Billing/KalmoraEDI835Reader.h"
 
+#include "KalmoraRemittance.h"
+
 namespace KalmoraEDI835ReaderLocal {
 
 // Ends the run; Read turns it into Error.
@@ -9,11 +11,6 @@ struct TStop
 
 const QString InvalidFile = QStringLiteral("Invalid EDI835 File.");
 
-Currency Amount(const QString &AText)
-{
-    Currency value;
-    return Currency::TryParse(AText, value) ? value : Currency();
-}
 
 QString Part(const QStringList &AParts, int AIndex)
 {
@@ -57,7 +54,8 @@ struct TKalmoraEDI835Reader::TState
     QDate Bpr16, PaymentDate, PeriodStart, PeriodEnd, ServiceDate, StatementStart, StatementEnd;
     QString Trace, CheckNo, PayorName, PayorStreet, PayorCityStateZip;
     int EraID = -1;
-    QString FileNumber, LastName, FirstName, MemberID, FeeCode;
+    QString FileNumber, LastName, FirstName, MemberID, FeeCode, ClaimStatus;
+    Currency ClaimPaid;
 };
 
 const TKalmoraEDI835Reader::TSegmentHandler TKalmoraEDI835Reader::SegmentHandlers[] = {
@@ -67,7 +65,7 @@ const TKalmoraEDI835Reader::TSegmentHandler TKalmoraEDI835Reader::SegmentHandler
     {"N3", &TKalmoraEDI835Reader::OnN3},   {"N4", &TKalmoraEDI835Reader::OnN4},
     {"CLP", &TKalmoraEDI835Reader::OnCLP}, {"NM1", &TKalmoraEDI835Reader::OnNM1},
     {"SVC", &TKalmoraEDI835Reader::OnSVC}, {"CAS", &TKalmoraEDI835Reader::OnCAS},
-    {"REF", &TKalmoraEDI835Reader::OnREF},
+    {"REF", &TKalmoraEDI835Reader::OnREF}, {"PLB", &TKalmoraEDI835Reader::OnPLB},
 };
 
 TKalmoraEDI835Reader::TKalmoraEDI835Reader(TKalmoraEDI835Settings ASettings) : FSettings(std::move(ASettings))
@@ -163,6 +161,16 @@ QDate TKalmoraEDI835Reader::DateElement(TState &AState, const QString &AText)
     return date;
 }
 
+Currency TKalmoraEDI835Reader::AmountElement(TState &AState, const QString &AText)
+{
+    Currency value;
+    if (!Currency::TryParse(AText, value))
+        return Currency();
+    if (!KalmoraRemittance::IsPostableAmount(value))
+        Fail(AState, KalmoraEDI835ReaderLocal::InvalidFile);
+    return value;
+}
+
 void TKalmoraEDI835Reader::ClearLine(TState &AState)
 {
     AState.Line = -1;
@@ -197,6 +205,8 @@ void TKalmoraEDI835Reader::OnBPR(TState &AState, const QStringList &AParts)
     AState.FirstName.clear();
     AState.MemberID.clear();
     AState.FileNumber.clear();
+    AState.ClaimStatus.clear();
+    AState.ClaimPaid = Currency();
     AState.Group = -1;
     AState.N1Count = 0;
     AState.EraID = -1;
@@ -221,7 +231,8 @@ void TKalmoraEDI835Reader::OnBPR(TState &AState, const QStringList &AParts)
     group.PaymentMethodID = AState.PaymentType;
     group.PaymentDate = AState.PaymentDate;
     group.ReferenceNo = InterchangeNumber;
-    group.Amount = KalmoraEDI835ReaderLocal::Amount(Part(AParts, 2));
+    group.Amount = AmountElement(AState, Part(AParts, 2));
+    group.CheckDate = AState.Bpr16;
     group.LineNo = AState.Segment;
     Groups.push_back(group);
     AState.Group = int(Groups.size()) - 1;
@@ -237,6 +248,7 @@ void TKalmoraEDI835Reader::OnTRN(TState &AState, const QStringList &AParts)
     if (TKalmoraRemittanceGroup *group = CurrentGroup(AState)) {
         group->Description = AState.Trace;
         group->CheckNo = AState.CheckNo;
+        group->PayerID = KalmoraEDI835ReaderLocal::Part(AParts, 3);
     }
 }
 
@@ -280,6 +292,8 @@ void TKalmoraEDI835Reader::OnN1(TState &AState, const QStringList &AParts)
     if (++AState.N1Count != 1 || AParts.at(1) != QLatin1String("PR"))
         return;
     AState.PayorName = KalmoraEDI835ReaderLocal::Part(AParts, 2);
+    if (TKalmoraRemittanceGroup *group = CurrentGroup(AState))
+        group->PayerName = AState.PayorName;
     AState.EraID = -1;
     ClearLine(AState);
 }
@@ -330,6 +344,8 @@ void TKalmoraEDI835Reader::OnCLP(TState &AState, const QStringList &AParts)
     ++AState.Claims;
     AState.StatementStart = AState.StatementEnd = QDate();
     AState.FileNumber = KalmoraEDI835ReaderLocal::Part(AParts, 1);
+    AState.ClaimStatus = KalmoraEDI835ReaderLocal::Part(AParts, 2);
+    AState.ClaimPaid = AmountElement(AState, KalmoraEDI835ReaderLocal::Part(AParts, 4));
 }
 
 void TKalmoraEDI835Reader::OnNM1(TState &AState, const QStringList &AParts)
@@ -365,8 +381,10 @@ void TKalmoraEDI835Reader::OnSVC(TState &AState, const QStringList &AParts)
     AState.FeeCode = line.FeeCode = codes.first();
     for (int i = 0; i < 4 && i + 1 < codes.size(); ++i)
         line.Modifiers[i] = i < 3 ? codes.at(i + 1) : codes.mid(4).join(AState.Component);
-    line.BilledAmount = KalmoraEDI835ReaderLocal::Amount(AParts.at(2));
-    line.Amount = KalmoraEDI835ReaderLocal::Amount(AParts.at(3));
+    line.BilledAmount = AmountElement(AState, AParts.at(2));
+    line.Amount = AmountElement(AState, AParts.at(3));
+    line.ClaimStatus = AState.ClaimStatus;
+    line.ClaimPaid = AState.ClaimPaid;
     if (FSettings.EnteredPaymentDate.isValid())
         AState.PaymentDate = FSettings.EnteredPaymentDate;
     else if (!AState.PaymentDate.isValid())
@@ -374,6 +392,7 @@ void TKalmoraEDI835Reader::OnSVC(TState &AState, const QStringList &AParts)
     line.ID = NextID(QLatin1String(LineSequence));
     line.ReferenceNo = QString::number(line.ID);
     line.GroupID = Groups[size_t(AState.Group)].ID;
+    ++Groups[size_t(AState.Group)].LineCount;
     line.PaymentDate = AState.PaymentDate;
     line.LastName = AState.LastName;
     line.FirstName = AState.FirstName;
@@ -427,6 +446,18 @@ void TKalmoraEDI835Reader::OnREF(TState &AState, const QStringList &AParts)
     SetGroupIndex(AState, *line, control.Reference);
 }
 
+// Provider-level adjustments (interest, withholdings, earlier overpayments
+// taken back): pairs of reason and amount from PLB03. They are not posted, but
+// the payment of the group is what its lines pay less them.
+void TKalmoraEDI835Reader::OnPLB(TState &AState, const QStringList &AParts)
+{
+    TKalmoraRemittanceGroup *group = CurrentGroup(AState);
+    if (!group)
+        return;
+    for (int i = 4; i < AParts.size(); i += 2)
+        group->ProviderAdjustment += AmountElement(AState, AParts.at(i));
+}
+
 void TKalmoraEDI835Reader::SetGroupIndex(TState &AState, TKalmoraRemittanceLine &ALine, const QString &AControl)
 {
     const QString tail = ALine.ServiceDate.isValid() && !ALine.FeeCode.isEmpty()
@@ -461,7 +492,7 @@ void TKalmoraEDI835Reader::OnCAS(TState &AState, const QStringList &AParts)
     for (int i = 2; i + 1 < AParts.size(); i += 3) {
         TKalmoraRemittanceAdjustment adjustment;
         adjustment.ReasonCode = AParts.at(i);
-        adjustment.Amount = KalmoraEDI835ReaderLocal::Amount(AParts.at(i + 1));
+        adjustment.Amount = AmountElement(AState, AParts.at(i + 1));
         adjustment.EraLine = QStringLiteral("CAS*%1*%2*%3~").arg(groupCode, adjustment.ReasonCode, AParts.at(i + 1));
         adjustment.PaymentMethodID = AdjustmentPaymentType(AState.PaymentType, groupCode, adjustment.ReasonCode);
         if (adjustment.PaymentMethodID == 0) {

@@ -22,6 +22,15 @@ struct TKalmoraRemittanceGroup
     QDate PaymentDate;
     QString CheckNo, ReferenceNo, Description;
     Currency Amount;
+    // How the payer names the payment, whatever the interchange: TRN03, the
+    // name of N1*PR and the BPR16 date.
+    QString PayerID, PayerName;
+    QDate CheckDate;
+    // The payer's own adjustments of the payment (the PLB amounts: the
+    // payment is what the lines pay less these) and the service lines the
+    // file gives the payment, so the server knows the lines arrived whole.
+    Currency ProviderAdjustment;
+    int LineCount = 0;
 };
 
 struct TKalmoraRemittanceLine
@@ -31,6 +40,9 @@ struct TKalmoraRemittanceLine
     QString Modifiers[4];
     QDate PaymentDate, ServiceDate;
     Currency Amount, BilledAmount, ClientResponsibility, WriteOff;
+    // The claim's status (CLP02, "22" a reversal) and what it pays (CLP04).
+    QString ClaimStatus;
+    Currency ClaimPaid;
 };
 
 struct TKalmoraRemittanceAdjustment
@@ -119,6 +131,9 @@ private:
     TKalmoraRemittanceGroup *CurrentGroup(TState &AState);
     QDate DateElement(TState &AState, const QString &AText);
     void ClearLine(TState &AState);
+    // An amount element; 0 when it is no number. Sub-cent amounts and amounts
+    // beyond what the ledger takes end the run as an invalid file.
+    Currency AmountElement(TState &AState, const QString &AText);
 
     void OnISA(TState &AState, const QStringList &AParts);
     void OnST(TState &AState, const QStringList &AParts);
@@ -128,6 +143,7 @@ private:
     void OnN1(TState &AState, const QStringList &AParts);
     void OnN3(TState &AState, const QStringList &AParts);
     void OnN4(TState &AState, const QStringList &AParts);
+    void OnPLB(TState &AState, const QStringList &AParts);
     void OnCLP(TState &AState, const QStringList &AParts);
     void OnNM1(TState &AState, const QStringList &AParts);
     void OnSVC(TState &AState, const QStringList &AParts);

@@ -1,5 +1,6 @@
 #include "Billing/KalmoraEDI835RemittanceDialogModule.h"
 
+#include "Billing/KalmoraEDI835RemittanceRows.h"
 #include "Billing/KalmoraEDI835SelectPayorDialog.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -11,7 +12,9 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
+#include "KalmoraRemittance.h"
 #include "KalmoraUtils.h"
+#include "Shell/KalmoraProgressWaitDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -24,12 +27,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace KalmoraEDI835RemittanceDialogModuleLocal {
@@ -42,29 +48,9 @@ const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
 const QString Title = QStringLiteral("EDI835 Remittance");
 // The invoice setting of the 837P claim files, whose payment types the import books with.
 constexpr int ClaimSetting = 8;
-// The style number the paid lines carry (the 4010 claim style).
-constexpr int LineInvoiceStyle = 9;
-
-void SetDate(TDataSet *ARows, const char *AField, const QDate &ADate)
-{
-    if (ADate.isValid())
-        ARows->FieldByName(QLatin1String(AField))->SetAsDateTime(ADate.startOfDay());
-}
-
-void SetInt(TDataSet *ARows, const char *AField, int AValue)
-{
-    ARows->FieldByName(QLatin1String(AField))->SetAsInteger(AValue);
-}
-
-void SetText(TDataSet *ARows, const char *AField, const QString &AValue)
-{
-    ARows->FieldByName(QLatin1String(AField))->SetAsString(AValue);
-}
-
-void SetMoney(TDataSet *ARows, const char *AField, Currency AValue)
-{
-    ARows->FieldByName(QLatin1String(AField))->SetAsCurrency(AValue);
-}
+// Sequence values drawn per call.
+constexpr int IDBlock = 1000;
+const QString PostingText = QStringLiteral("Please wait while processing payments...");
 
 } // namespace KalmoraEDI835RemittanceDialogModuleLocal
 
@@ -266,8 +252,15 @@ void TKalmoraEDI835RemittanceDialogModuleForm::ReadFile(const QString &AText)
     settings.Today = QDate::currentDate();
     TKalmoraEDI835Reader reader(settings);
     reader.EDI835Payors = FEDI835Payors;
-    reader.NextID = [this](const QString &ASequence) {
-        return VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {ASequence, 1}));
+    // Row IDs come from the server's sequences a block at a time.
+    QHash<QString, std::pair<int, int>> drawn; // sequence -> next, last
+    reader.NextID = [this, &drawn](const QString &ASequence) {
+        auto &[next, last] = drawn[ASequence];
+        if (next == 0 || next > last) {
+            last = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {ASequence, IDBlock}));
+            next = last - IDBlock + 1;
+        }
+        return next++;
     };
     reader.MatchPayor = [this](const QString &AName, const QString &AStreet, const QString &ACityStateZip) {
         return MatchPayor(AName, AStreet, ACityStateZip);
@@ -286,14 +279,21 @@ void TKalmoraEDI835RemittanceDialogModuleForm::ReadFile(const QString &AText)
                      !interchange);
         return;
     }
-    AppendRows(reader, groups.get(), lines.get(), adjustments.get());
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const TFinally idle([] { QApplication::restoreOverrideCursor(); });
-        ApplyChange(groups.get());
-        ApplyChange(lines.get());
-        ApplyChange(adjustments.get());
-        Post(reader.InterchangeNumber);
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->BeginWait(PostingText, 0, int(reader.Lines.size()), true, true);
+        const TFinally idle([] {
+            if (KalmoraCustomResources)
+                KalmoraCustomResources->EndWait();
+        });
+        TKalmoraRemittanceRowSaver saver;
+        saver.Open = [this](const QString &AFunc) { return OpenQuery(Operation, AFunc, QStringList(), QVariantList()); };
+        saver.Apply = [this](const QString &, TDataSet *ARows) { ApplyChange(ARows); };
+        saver.PartSaved = [] { QApplication::processEvents(); };
+        saver.Save(reader, FBatchID, QDateTime::currentDateTime(), groups.get(), lines.get(), adjustments.get());
+        Post(reader.InterchangeNumber, int(reader.Lines.size()));
+    } catch (const EAbort &) {
+        return;
     } catch (const std::exception &e) {
         if (KalmoraCustomResources)
             KalmoraCustomResources->ShowMessage(mtError, Title, QStringLiteral("Failed to process."),
@@ -318,76 +318,42 @@ int TKalmoraEDI835RemittanceDialogModuleForm::MatchPayor(const QString &AName, c
                              {-1, AName.toUpper(), AStreet, ACityStateZip, payors.join(QLatin1Char(','))}));
 }
 
-void TKalmoraEDI835RemittanceDialogModuleForm::AppendRows(const TKalmoraEDI835Reader &AReader, TDataSet *AGroups,
-                                                          TDataSet *ALines, TDataSet *AAdjustments)
+// Has the server post the batch a part at a time, the wait box counting the
+// lines posted. When the lines do not add up to the payment the server
+// posts nothing and says why; the user may then post them as they are.
+void TKalmoraEDI835RemittanceDialogModuleForm::Post(const QString &AInterchange, int ALines)
 {
     using namespace KalmoraEDI835RemittanceDialogModuleLocal;
-    const QDateTime stamp = QDateTime::currentDateTime();
-    for (const TKalmoraRemittanceGroup &g : AReader.Groups) {
-        AGroups->Append();
-        SetInt(AGroups, "ID", g.ID);
-        SetInt(AGroups, "BATCH_ID", FBatchID);
-        SetInt(AGroups, "PAYMENTMETHOD_ID", g.PaymentMethodID);
-        SetDate(AGroups, "PAYMENT_DATE", g.PaymentDate);
-        SetText(AGroups, "CHECK_NO", g.CheckNo);
-        SetText(AGroups, "REFERENCE_NO", g.ReferenceNo);
-        SetText(AGroups, "DESCRIPTION", g.Description);
-        SetMoney(AGroups, "AMOUNT", g.Amount);
-        if (g.EraID > 0)
-            SetInt(AGroups, "ERA_ID", g.EraID);
-        AGroups->FieldByName(QStringLiteral("REMITTANCE_STAMP"))->SetAsDateTime(stamp);
-        SetInt(AGroups, "LINE_NO", g.LineNo);
-        AGroups->Post();
+    bool accepted = false;
+    for (;;) {
+        int left = 0;
+        try {
+            left = VarToInt(CallFunc(Operation, QStringLiteral("EDI835_RemittanceByClient"),
+                                     QVariantList{FBatchID, AInterchange, BoolToYN(chkApplyOverpayment->isChecked()),
+                                                  LoginUser() ? LoginUser()->LoginLocationID() : -1, BoolToYN(accepted),
+                                                  KalmoraRemittance::PostLinesPerCall}));
+        } catch (const std::exception &e) {
+            const QString why = QString::fromUtf8(e.what());
+            const qsizetype at = why.indexOf(KalmoraRemittance::TotalsDifferText());
+            if (accepted || at < 0)
+                throw;
+            // Declined, the saved rows stay as read and nothing of them posts
+            // (the batch's report says so); the file may be imported again.
+            if (!KalmoraCustomResources ||
+                !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Confirmation"), why.mid(at),
+                                                          QStringLiteral("Post the service lines as they are?"), false))
+                throw EAbort();
+            // The question closed the wait box.
+            KalmoraCustomResources->BeginWait(PostingText, 0, ALines, true, true);
+            accepted = true;
+            continue;
+        }
+        if (TKalmoraProgressWaitDialogForm *wait = GlobalResources() ? GlobalResources()->ProgressDialog() : nullptr)
+            wait->SetPosition(std::max(0, ALines - left));
+        QApplication::processEvents();
+        if (left <= 0)
+            return;
     }
-    for (const TKalmoraRemittanceLine &l : AReader.Lines) {
-        ALines->Append();
-        SetInt(ALines, "ID", l.ID);
-        SetInt(ALines, "BATCH_ID", FBatchID);
-        SetInt(ALines, "GROUP_ID", l.GroupID);
-        SetText(ALines, "REFERENCE_NO", l.ReferenceNo);
-        SetText(ALines, "GROUP_INDEX", l.GroupIndex);
-        SetText(ALines, "CODE", QStringLiteral("SC"));
-        SetMoney(ALines, "AMOUNT", l.Amount);
-        SetMoney(ALines, "APPLIED_AMOUNT", Currency());
-        SetDate(ALines, "PAYMENT_DATE", l.PaymentDate);
-        SetInt(ALines, "INVOICESTYLE_ID", LineInvoiceStyle);
-        SetDate(ALines, "SERVICE_DATE", l.ServiceDate);
-        SetText(ALines, "FEE_CODE", l.FeeCode);
-        for (const auto &[field, value] : {std::pair{"INVOICE_NUMBER", l.InvoiceNumber}, std::pair{"PAYOR_ID", l.PayorID},
-                                           std::pair{"SERVICETRANSACTION_ID", l.ServiceTransactionID}})
-            if (value > 0)
-                SetInt(ALines, field, value);
-        SetMoney(ALines, "CLIENT_RESPONSIBILITY", l.ClientResponsibility);
-        SetMoney(ALines, "WRITE_OFF", l.WriteOff);
-        SetText(ALines, "LAST_NAME", l.LastName);
-        SetText(ALines, "FIRST_NAME", l.FirstName);
-        SetText(ALines, "CLAIM_NUMBER", l.ClaimNumber);
-        for (int i = 0; i < 4; ++i)
-            ALines->FieldByName(QStringLiteral("MODIFIER%1").arg(i + 1))->SetAsString(l.Modifiers[i]);
-        SetText(ALines, "FILE_NUMBER", l.FileNumber);
-        SetMoney(ALines, "BILLED_AMOUNT", l.BilledAmount);
-        SetInt(ALines, "LINE_NO", l.LineNo);
-        ALines->Post();
-    }
-    for (const TKalmoraRemittanceAdjustment &a : AReader.Adjustments) {
-        AAdjustments->Append();
-        SetInt(AAdjustments, "ID", a.ID);
-        SetInt(AAdjustments, "REMITTANCE_ID", a.RemittanceID);
-        SetInt(AAdjustments, "PAYMENTMETHOD_ID", a.PaymentMethodID);
-        SetText(AAdjustments, "DESCRIPTION", a.Description);
-        SetMoney(AAdjustments, "AMOUNT", a.Amount);
-        SetText(AAdjustments, "ERA_LINE", a.EraLine);
-        SetText(AAdjustments, "REASON_CODE", a.ReasonCode);
-        SetInt(AAdjustments, "LINE_NO", a.LineNo);
-        AAdjustments->Post();
-    }
-}
-
-void TKalmoraEDI835RemittanceDialogModuleForm::Post(const QString &AInterchange)
-{
-    CallFunc(KalmoraEDI835RemittanceDialogModuleLocal::Operation, QStringLiteral("EDI835_RemittanceByClient"),
-             QVariantList{FBatchID, AInterchange, BoolToYN(chkApplyOverpayment->isChecked()),
-                          LoginUser() ? LoginUser()->LoginLocationID() : -1});
 }
 
 void TKalmoraEDI835RemittanceDialogModuleForm::btnPrintClick()

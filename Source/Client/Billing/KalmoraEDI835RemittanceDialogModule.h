@@ -49,8 +49,7 @@ private:
     void SetRunning(bool ARunning);
     void ReadFile(const QString &AText);
     int MatchPayor(const QString &AName, const QString &AStreet, const QString &ACityStateZip);
-    void AppendRows(const TKalmoraEDI835Reader &AReader, TDataSet *AGroups, TDataSet *ALines, TDataSet *AAdjustments);
-    void Post(const QString &AInterchange);
+    void Post(const QString &AInterchange, int ALines);
 
     int FBatchID = -1;
     TKalmoraEDI835Settings FSettings;

@@ -52,7 +52,8 @@ TKalmoraHCFAInvoiceSettingModuleForm::TKalmoraHCFAInvoiceSettingModuleForm(QObje
     : TKalmoraSettingsDialogModuleForm(AOwner, AParent)
 {
     setObjectName(QStringLiteral("KalmoraHCFAInvoiceSettingModuleForm"));
-    setWindowTitle(QStringLiteral("HCFA-1500 Invoice Settings"));
+    setWindowTitle(QStringLiteral("HCFA-1500 Settings"));
+    lblTitle->setText(QStringLiteral("HCFA-1500 Invoice Settings"));
     FReloadSettings = false;
     dsInvoice = new TKDataSource(this);
     dsInvoice->setObjectName(QStringLiteral("dsInvoice"));

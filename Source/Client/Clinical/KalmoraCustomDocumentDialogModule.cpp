@@ -197,9 +197,13 @@ void TKalmoraCustomDocumentDialogModuleForm::UpdateSample()
     const QString name = cbxFontName->AsValue();
     if (!name.isEmpty())
         font.setFamily(name);
-    bool number = false;
-    const int size = edtFontSize->AsValue().toInt(&number);
-    font.setPointSize(number && size > 0 ? size : 10);
+    // An empty size leaves the sample's size as it is; one that is no number shows 10.
+    const QString text = edtFontSize->AsValue().trimmed();
+    if (!text.isEmpty()) {
+        bool number = false;
+        const int size = text.toInt(&number);
+        font.setPointSize(number && size > 0 ? size : 10);
+    }
     lblSampleText->setFont(font);
 }
 

@@ -119,6 +119,7 @@ TKalmoraCustomInvoiceFormatDialogModuleForm::TKalmoraCustomInvoiceFormatDialogMo
     using namespace KalmoraCustomInvoiceFormatLocal;
     setObjectName(QStringLiteral("KalmoraCustomInvoiceFormatDialogModuleForm"));
     setWindowTitle(QStringLiteral("Customize Invoice format settings"));
+    lblTitle->setText(QStringLiteral("Customize Invoice Format Settings"));
     dsFormats = new TKDataSource(this);
     dsFormats->setObjectName(QStringLiteral("dsFormats"));
     for (const char *caption : Tabs) {

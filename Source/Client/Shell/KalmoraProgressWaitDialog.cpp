@@ -86,6 +86,13 @@ void TKalmoraProgressWaitDialogForm::NextStep()
     repaint();
 }
 
+void TKalmoraProgressWaitDialogForm::SetPosition(int APosition)
+{
+    FProgressBar->setValue(qBound(FProgressBar->minimum(), APosition, FProgressBar->maximum()));
+    FProgress->setText(QStringLiteral("%1 of %2").arg(FProgressBar->value()).arg(FProgressBar->maximum()));
+    repaint();
+}
+
 void TKalmoraProgressWaitDialogForm::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

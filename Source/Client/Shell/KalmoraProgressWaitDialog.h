@@ -17,6 +17,8 @@ public:
 
     void Start(const QString &Prompt, int Min, int Max, bool ShowProgressBar, bool ShowProgress);
     void NextStep();
+    // Moves the bar to APosition at once (a long run that counts in parts).
+    void SetPosition(int APosition);
     // Kept for callers; closing is the data module's EndWait.
     void Stop() {}
 

@@ -313,6 +313,14 @@ const TSOAFieldDecl REMITTANCE_GROUP_Fields[] = {
     {"ERA_ID", ftInteger, 0, "", "ERA_ID"},
     {"REMITTANCE_STAMP", ftDateTime, 0, "", "REMITTANCE_STAMP"},
     {"LINE_NO", ftInteger, 0, "", "LINE_NO"},
+    // How the payer names the payment: TRN03, N1*PR and the BPR16 date.
+    {"PAYER_ID", ftString, 32, "", "PAYER_ID"},
+    {"PAYER_NAME", ftString, 128, "", "PAYER_NAME"},
+    {"CHECK_DATE", ftDateTime, 0, "", "CHECK_DATE"},
+    // The PLB amounts (the payment is what the lines pay less these) and the
+    // number of service lines the file gives the payment.
+    {"PROVIDER_ADJUSTMENT", ftCurrency, 0, "", "PROVIDER_ADJUSTMENT"},
+    {"LINE_COUNT", ftInteger, 0, "", "LINE_COUNT"},
 };
 
 const TSOAFieldDecl REMITTANCE_Fields[] = {
@@ -346,6 +354,9 @@ const TSOAFieldDecl REMITTANCE_Fields[] = {
     {"FILE_NUMBER", ftString, 32, "", "FILE_NUMBER"},
     {"BILLED_AMOUNT", ftCurrency, 0, "", "BILLED_AMOUNT"},
     {"LINE_NO", ftInteger, 0, "", "LINE_NO"},
+    // The claim's status (CLP02; "22" a reversal) and what it pays (CLP04).
+    {"CLAIM_STATUS", ftString, 16, "", "CLAIM_STATUS"},
+    {"CLAIM_PAID", ftCurrency, 0, "", "CLAIM_PAID"},
 };
 
 const TSOAFieldDecl REMITTANCE_ADJUSTMENT_Fields[] = {

@@ -118,6 +118,12 @@ TEST(EDI835Reader, ReadsGroupLineAndAdjustmentsOfAPaidClaim)
     EXPECT_EQ(l.Modifiers[0], QLatin1String("GP"));
     EXPECT_EQ(l.BilledAmount, Currency(60));
     EXPECT_EQ(l.Amount, Currency(35));
+    // How the payer names the payment and the claim, whatever the interchange.
+    EXPECT_EQ(g.PayerID, QLatin1String("1999999999"));
+    EXPECT_EQ(g.PayerName, QLatin1String("HARBOR HEALTH"));
+    EXPECT_EQ(g.CheckDate, QDate(2025, 1, 7));
+    EXPECT_EQ(l.ClaimStatus, QLatin1String("1"));
+    EXPECT_EQ(l.ClaimPaid, Currency(35));
     EXPECT_EQ(l.ServiceDate, QDate(2024, 3, 4));
     EXPECT_EQ(l.ClaimNumber, QLatin1String("M123"));
     EXPECT_EQ(l.FileNumber, QLatin1String("1000"));
@@ -289,6 +295,20 @@ TEST(EDI835Reader, PayorMatching)
     }
 }
 
+// The server weighs each payment against its lines: the file's provider
+// adjustments (PLB, every pair of reason and amount) and its lines' count go
+// with the payment.
+TEST(EDI835Reader, APaymentCarriesItsProviderAdjustmentsAndItsLineCount)
+{
+    const QString text = Interchange(PaidClaim({"SVC*HC:97112*40.00*0", "PLB*1234567893*20251231*WO:CHK99*5.00*L6:INT*-1.50"}));
+    ExpectSound(text);
+    TRun run(text);
+    ASSERT_TRUE(run.Ok) << run.Reader.Error.toStdString();
+    ASSERT_EQ(run.Reader.Groups.size(), 1u);
+    EXPECT_EQ(run.Reader.Groups[0].ProviderAdjustment, Currency::Parse(QStringLiteral("3.50")));
+    EXPECT_EQ(run.Reader.Groups[0].LineCount, 2);
+}
+
 TEST(EDI835Reader, FaultsEndTheRunNamingTheSegment)
 {
     struct TCase
@@ -306,6 +326,9 @@ TEST(EDI835Reader, FaultsEndTheRunNamingTheSegment)
         {"no interchange number", Interchange(PaidClaim({})).replace("*000000777*0*P", "*         *0*P"),
          "Interchange Control Number is missing in the file.", 1},
         {"empty", "\r\n", "The file is empty.", 0},
+        // Amounts the ledger cannot take: below a cent, or beyond its range once summed.
+        {"four decimals", Interchange(PaidClaim({}, "SVC*HC:97110:GP*60.00*35.0001")), "Invalid EDI835 File.", 13},
+        {"900,000,000,000,000", Interchange(PaidClaim({"CAS*CO*45*900000000000000"})), "Invalid EDI835 File.", 14},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -14,6 +14,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -67,6 +68,8 @@ TEST_F(HCFAInvoiceSettingsEndToEnd, SettingsAndCodesOfEveryTabAreSavedForSetting
 {
     auto *form = Open();
     ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("HCFA-1500 Settings"));
+    EXPECT_EQ(form->lblTitle->text(), QStringLiteral("HCFA-1500 Invoice Settings"));
     SaveShot(form, "hcfa-invoice-settings");
     // An empty save location becomes the invoice folder, and that is a change to save.
     EXPECT_EQ(form->edtSaveLocation->AsValue(), GetInvoiceFolder());

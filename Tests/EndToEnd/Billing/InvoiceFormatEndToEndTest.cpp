@@ -10,6 +10,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "Practice/KalmoraCustomInvoiceFormat.h"
 
+#include <QLabel>
 #include <QGroupBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -40,6 +41,8 @@ TEST_F(InvoiceFormatEndToEnd, EachTabShowsItsFormatAndItsOwnControls)
 {
     auto *form = Open();
     ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Customize Invoice format settings"));
+    EXPECT_EQ(form->lblTitle->text(), QStringLiteral("Customize Invoice Format Settings"));
     ASSERT_EQ(form->pgcPages->PageCount(), 7);
     EXPECT_EQ(form->dsFormats->DataSet()->FieldByName(QStringLiteral("ID"))->AsInteger(), 0);
     const struct

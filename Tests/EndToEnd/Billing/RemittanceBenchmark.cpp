@@ -1,20 +1,37 @@
-// An 835 remittance of 1,000 and 10,000 service lines against the demo
+// An 835 remittance of 10,000 and 100,000 service lines against the demo
 // server: reading the file into the import's rows (segments, dates, CAS
-// classification and the ERA payor looked up by name), and the posting
-// ("EDI835_RemittanceByClient") that finds each line's charge line and books
-// payments and write-offs. Goals: reading 10,000 lines under 1 s, posting
-// them under 5 s (medians), each growing linearly from 1,000 lines.
+// classification and the ERA payor looked up by name); saving them as the
+// import does, in parts over the transport; and the posting
+// ("EDI835_RemittanceByClient", called as the import calls it, a thousand
+// lines a call) that checks the batch, finds each line's charge line and
+// books payments and write-offs in slices. Goals: reading 10,000 lines under
+// 1 s; posting growing linearly (100,000 lines within 12 times the time of
+// 10,000); while the rows are saved and posted, another session's calls
+// answer within 200 ms (counters other_save_max_ms and other_post_max_ms,
+// the slowest of them). The machine is shared, so the posting's CPU time
+// (post_cpu_s: client and server, both in this process) is counted beside
+// its wall time.
 #include "Billing/KalmoraEDI835Reader.h"
+#include "Billing/KalmoraEDI835RemittanceRows.h"
+#include "Catalogue/KalmoraServices.h"
+#include "DB.h"
+#include "KalmoraRemittance.h"
 #include "KalmoraAppTransportClient.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerDB.h"
 #include "KalmoraX12.h"
+#include "Variants.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <ctime>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -61,6 +78,8 @@ struct TFixture
 
     TFixture()
     {
+        // The import's field sets, which the saves open as a client does.
+        InstallKalmoraServiceRegistry();
         Server.Start(QStringLiteral(":memory:"), 0, true);
         Client.Start(QStringLiteral("127.0.0.1"), Server.Port());
         Client.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2);
@@ -103,29 +122,28 @@ struct TFixture
         return first;
     }
 
-    // The reader's rows under a new batch, as the import applies them.
+    // The reader's rows under a new batch, saved as the import saves them.
     int StoreRows(const TKalmoraEDI835Reader &AReader)
     {
         const int batch = NextBatch++;
-        Server.Run([&](QSqlDatabase &db) {
-            db.transaction();
-            for (const TKalmoraRemittanceGroup &g : AReader.Groups)
-                SQLExec(db, QStringLiteral("INSERT INTO REMITTANCE_GROUP (ID, BATCH_ID, PAYMENTMETHOD_ID, PAYMENT_DATE, CHECK_NO, "
-                                           "AMOUNT, ERA_ID, LINE_NO) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {g.ID, batch, g.PaymentMethodID, g.PaymentDate, g.CheckNo, g.Amount.ToString(), g.EraID, g.LineNo});
-            for (const TKalmoraRemittanceLine &l : AReader.Lines)
-                SQLExec(db, QStringLiteral("INSERT INTO REMITTANCE (ID, BATCH_ID, GROUP_ID, REFERENCE_NO, AMOUNT, SERVICE_DATE, "
-                                           "FEE_CODE, PAYOR_ID, SERVICETRANSACTION_ID, LAST_NAME, FIRST_NAME, CLAIM_NUMBER, "
-                                           "BILLED_AMOUNT, LINE_NO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {l.ID, batch, l.GroupID, l.ReferenceNo, l.Amount.ToString(), l.ServiceDate, l.FeeCode, l.PayorID,
-                         l.ServiceTransactionID, l.LastName, l.FirstName, l.ClaimNumber, l.BilledAmount.ToString(), l.LineNo});
-            for (const TKalmoraRemittanceAdjustment &a : AReader.Adjustments)
-                SQLExec(db, QStringLiteral("INSERT INTO REMITTANCE_ADJUSTMENT (ID, REMITTANCE_ID, PAYMENTMETHOD_ID, DESCRIPTION, "
-                                           "AMOUNT, REASON_CODE, LINE_NO) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                        {a.ID, a.RemittanceID, a.PaymentMethodID, a.Description, a.Amount.ToString(), a.ReasonCode, a.LineNo});
-            db.commit();
-        });
+        TKalmoraRemittanceRowSaver saver;
+        saver.Open = [this](const QString &AFunc) -> TDataSet * {
+            return Client.OpenQuery(QStringLiteral("SERVICE_OPERATION"), AFunc, QStringList(), QVariantList());
+        };
+        saver.Apply = [this](const QString &AFunc, TDataSet *ARows) {
+            Client.ApplyChange(QStringLiteral("SERVICE_OPERATION.") + AFunc, ARows);
+        };
+        saver.Save(AReader, batch, QDateTime::currentDateTime());
         return batch;
+    }
+
+    // Posts the batch as the import does, a call at a time until none is left.
+    void Post(int ABatch, const QString &AInterchange)
+    {
+        while (VarToInt(Client.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("EDI835_RemittanceByClient"),
+                                        {ABatch, AInterchange, QStringLiteral("N"), 1, QStringLiteral("N"),
+                                         KalmoraRemittance::PostLinesPerCall})) > 0) {
+        }
     }
 };
 
@@ -148,36 +166,100 @@ void BM_RemittanceRead(benchmark::State &AState)
     AState.SetItemsProcessed(AState.iterations() * lines);
 }
 
+// Another session's small calls, one after the other, while it runs: the
+// slowest answer in milliseconds, and how many took longer than 200 ms.
+// CPU seconds of the whole process so far.
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+class TOtherSession
+{
+public:
+    explicit TOtherSession(int APort)
+        : FThread([this, APort] {
+              TKalmoraAppTransportClient client;
+              client.Start(QStringLiteral("127.0.0.1"), APort);
+              client.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2);
+              FReady = true;
+              while (!FDone) {
+                  QElapsedTimer t;
+                  t.start();
+                  client.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("LastRemittanceDirectory"), {8, 1});
+                  const double ms = double(t.nsecsElapsed()) / 1e6;
+                  for (double slowest = FSlowest; ms > slowest && !FSlowest.compare_exchange_weak(slowest, ms);) {
+                  }
+                  ++FCalls;
+                  if (ms > 200)
+                      ++FOver;
+              }
+          })
+    {
+        while (!FReady)
+            std::this_thread::yield();
+    }
+    ~TOtherSession()
+    {
+        FDone = true;
+        FThread.join();
+    }
+    // The slowest answer since the last call.
+    double TakeSlowest() { return FSlowest.exchange(0); }
+    int Calls() const { return FCalls; }
+    int Over() const { return FOver; }
+
+private:
+    std::atomic<bool> FReady{false}, FDone{false};
+    std::atomic<double> FSlowest{0};
+    std::atomic<int> FCalls{0}, FOver{0};
+    std::thread FThread;
+};
+
 void BM_RemittancePost(benchmark::State &AState)
 {
     const int lines = int(AState.range(0));
     TFixture &f = Fixture();
+    double saveSeconds = 0, postCpu = 0, slowestSave = 0, slowestPost = 0, calls = 0, over = 0;
     for (auto _ : AState) {
         AState.PauseTiming();
         const int first = f.AddServices(lines);
         TKalmoraEDI835Reader reader = f.NewReader();
         reader.Read(Remittance(lines, first));
+        TOtherSession other(f.Server.Port());
+        QElapsedTimer saving;
+        saving.start();
         const int batch = f.StoreRows(reader);
+        saveSeconds += double(saving.nsecsElapsed()) / 1e9;
+        slowestSave = std::max(slowestSave, other.TakeSlowest());
+        const double cpu = ProcessCpuSeconds();
         AState.ResumeTiming();
-        f.Client.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("EDI835_RemittanceByClient"),
-                          {batch, reader.InterchangeNumber, QStringLiteral("N"), 1});
+        f.Post(batch, reader.InterchangeNumber);
         AState.PauseTiming();
+        postCpu += ProcessCpuSeconds() - cpu;
+        slowestPost = std::max(slowestPost, other.TakeSlowest());
+        calls += other.Calls();
+        over += other.Over();
         if (f.Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID = ? AND APPLIED = 'Y'"), {batch}).toInt() !=
             lines)
             AState.SkipWithError("not every line was posted");
         AState.ResumeTiming();
     }
+    AState.counters["save_s"] = saveSeconds / double(AState.iterations());
+    AState.counters["post_cpu_s"] = postCpu / double(AState.iterations());
+    AState.counters["other_save_max_ms"] = slowestSave;
+    AState.counters["other_post_max_ms"] = slowestPost;
+    AState.counters["other_calls"] = calls;
+    AState.counters["other_over_200ms"] = over;
     AState.SetItemsProcessed(AState.iterations() * lines);
 }
 
-BENCHMARK(BM_RemittanceRead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RemittancePost)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RemittanceRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+// The posting runs on the server's threads: rates by wall time.
+BENCHMARK(BM_RemittancePost)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_RemittancePost)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 } // namespace
 
@@ -185,6 +267,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The demo server starts before any timing.
+    Fixture();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

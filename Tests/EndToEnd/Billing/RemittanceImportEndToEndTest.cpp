@@ -16,17 +16,22 @@
 #include "X12ThirdPartyReader.h"
 
 #include "Calendar/OrbelCalendars.h"
+#include "Shell/KalmoraProgressWaitDialog.h"
 #include "Editors/OrbelButtonEdit.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace RemittanceImportEndToEndLocal {
 
@@ -491,4 +496,237 @@ TEST_F(RemittanceImportEndToEnd, AMissingPaymentTypeOfTheSettingStopsTheImportNa
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH WHERE BATCH_ID <> 3000")).toInt(), 0)
         << "only the demo's batch";
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID <> 3000")).toInt(), 0);
+}
+
+// ---------------------------------------------------------------- the table of files
+
+namespace RemittanceImportEndToEndLocal {
+
+// The demo's payment (check CHK555 of Summit Ridge Health): claim 360 of
+// Harold Evans, the evaluation paid 80.00 with 20.00 written off and 10.00
+// his part, the exercise paid 30.00 with 5.00 written off. AControl false
+// leaves out the line control numbers; AExtra is put at the claim's end.
+QStringList DemoPayment(const QString &AAmount = QStringLiteral("110.00"), const QString &AExercisePaid = QStringLiteral("30.00"),
+                        bool AControl = true, const QStringList &AExtra = {})
+{
+    QStringList body{QStringLiteral("BPR*I*%1*C*CHK************20260701").arg(AAmount),
+                     "TRN*1*CHK555*1999999999",
+                     "N1*PR*SUMMIT RIDGE HEALTH",
+                     "N3*800 HARBOR DRIVE",
+                     "N4*SPRINGFIELD*IL*62702",
+                     "N1*PE*KALMORA DEMO CLINIC*XX*1669420386",
+                     "LX*1",
+                     "CLP*360*2*155.00*110.00*10.00*12*SRH4711",
+                     "NM1*QC*1*EVANS*HAROLD****MI*SRH5521907",
+                     "SVC*HC:97161:GP*110.00*80.00",
+                     "DTM*472*20260603",
+                     "CAS*CO*45*20.00",
+                     "CAS*PR*2*10.00",
+                     "REF*6R*P275S91001",
+                     QStringLiteral("SVC*HC:97110:GP*45.00*%1").arg(AExercisePaid),
+                     "DTM*472*20260617",
+                     "CAS*CO*45*5.00",
+                     "REF*6R*P275S91002"};
+    if (!AControl)
+        body.removeIf([](const QString &ASegment) { return ASegment.startsWith(QLatin1String("REF*6R")); });
+    return body + AExtra;
+}
+
+// A later check (CHK556) that reverses the demo's payment of claim 360 and
+// pays it again: the evaluation 90.00 with 10.00 written off and 10.00 his part.
+QStringList ReversalAndNewPayment()
+{
+    return {"BPR*I*10.00*C*CHK************20260715",
+            "TRN*1*CHK556*1999999999",
+            "N1*PR*SUMMIT RIDGE HEALTH",
+            "N3*800 HARBOR DRIVE",
+            "N4*SPRINGFIELD*IL*62702",
+            "LX*1",
+            "CLP*360*22*-155.00*-110.00*-10.00*12*SRH4711",
+            "NM1*QC*1*EVANS*HAROLD****MI*SRH5521907",
+            "SVC*HC:97161:GP*-110.00*-80.00",
+            "DTM*472*20260603",
+            "CAS*CO*45*-20.00",
+            "CAS*PR*2*-10.00",
+            "REF*6R*P275S91001",
+            "SVC*HC:97110:GP*-45.00*-30.00",
+            "DTM*472*20260617",
+            "CAS*CO*45*-5.00",
+            "REF*6R*P275S91002",
+            "CLP*360*1*155.00*120.00*10.00*12*SRH4711",
+            "NM1*QC*1*EVANS*HAROLD****MI*SRH5521907",
+            "SVC*HC:97161:GP*110.00*90.00",
+            "DTM*472*20260603",
+            "CAS*CO*45*10.00",
+            "CAS*PR*2*10.00",
+            "REF*6R*P275S91001",
+            "SVC*HC:97110:GP*45.00*30.00",
+            "DTM*472*20260617",
+            "CAS*CO*45*5.00",
+            "REF*6R*P275S91002"};
+}
+
+// The demo's own file, which makes the same payment as DemoPayment.
+QString DemoFileText()
+{
+    QFile demo(QStringLiteral(":/kalmora/demo/remittance/DemoERA835.txt"));
+    EXPECT_TRUE(demo.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(demo.readAll());
+}
+
+struct TFileCase
+{
+    const char *Name;
+    std::function<QStringList()> Files; // imported in order
+    bool Accept;                        // questions answered yes
+    // Expected: evaluation paid / written off / handed to Harold, exercise
+    // paid / written off, money of Summit Ridge Health left unapplied.
+    const char *Ledger;
+    const char *Says; // part of the one message shown, or empty
+};
+
+const TFileCase FileCases[] = {
+    {"TheDemoFile", [] { return QStringList{DemoFileText()}; }, false, "80|20|10|30|5|0", ""},
+    {"TheSameFileAgain", [] { return QStringList{DemoFileText(), DemoFileText()}; }, false, "80|20|10|30|5|0", ""},
+    {"TheSameWithAnotherInterchange",
+     [] {
+         return QStringList{DemoFileText(), DemoFileText().replace(QStringLiteral("000004711"), QStringLiteral("000004712"))};
+     },
+     false, "80|20|10|30|5|0", ""},
+    {"LinesWithoutControlNumbersTwice",
+     [] {
+         const QString file = Remittance(DemoPayment(QStringLiteral("110.00"), QStringLiteral("30.00"), false));
+         return QStringList{file, file};
+     },
+     false, "80|20|10|30|5|0", ""},
+    {"OneLinePaidTwice",
+     [] {
+         return QStringList{Remittance(DemoPayment(QStringLiteral("140.00"), QStringLiteral("30.00"), true,
+                                                   {"SVC*HC:97110:GP*45.00*30.00", "DTM*472*20260617", "REF*6R*P275S91002"}))};
+     },
+     false, "80|20|10|30|5|0", ""},
+    {"AReversalOfTheEarlierPayment", [] { return QStringList{Remittance(DemoPayment()), Remittance(ReversalAndNewPayment())}; },
+     false, "90|10|10|30|5|0", ""},
+    // The payer keeps back 5.00 of an earlier overpayment (PLB): the payment
+    // is what the lines pay less that, and nothing is asked.
+    {"APaymentLessTheProviderAdjustment",
+     [] {
+         return QStringList{Remittance(DemoPayment(QStringLiteral("105.00"), QStringLiteral("30.00"), true,
+                                                   {"PLB*1669420386*20261231*WO:CHK555*5.00"}))};
+     },
+     false, "80|20|10|30|5|0", ""},
+    {"APaymentItsLinesDoNotAddUpTo", [] { return QStringList{Remittance(DemoPayment(QStringLiteral("120.00")))}; }, false,
+     "0|0|0|0|0|0", "The service lines do not add up to the payment of the remittance."},
+    {"APaymentItsLinesDoNotAddUpToAccepted", [] { return QStringList{Remittance(DemoPayment(QStringLiteral("120.00")))}; },
+     true, "80|20|10|30|5|0", ""},
+    {"AnAmountOf900000000000000",
+     [] { return QStringList{Remittance(DemoPayment(QStringLiteral("900000000000080.00"), QStringLiteral("900000000000000.00")))}; },
+     false, "0|0|0|0|0|0", "Invalid EDI835 File."},
+    {"AnAmountWithFourDecimals",
+     [] { return QStringList{Remittance(DemoPayment(QStringLiteral("110.0001"), QStringLiteral("30.0001")))}; }, false,
+     "0|0|0|0|0|0", "Invalid EDI835 File."},
+};
+
+class RemittanceFileTable : public RemittanceImport, public ::testing::WithParamInterface<TFileCase>
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, GetParam().Accept));
+    }
+
+    QString Money(const QString &ASql, const QVariantList &ABinds)
+    {
+        return Currency::Parse(Server.Scalar(ASql, ABinds).toString().isEmpty() ? QStringLiteral("0")
+                                                                                 : Server.Scalar(ASql, ABinds).toString())
+            .ToString();
+    }
+
+    // The table's columns as the database holds them.
+    QString Ledger()
+    {
+        const QString handed = QStringLiteral("SELECT TOTAL(AMOUNT) FROM BALANCE_TRANSFER WHERE TRANSACTIONFEE_ID = ? AND "
+                                              "PARTY_ID = 105 AND COALESCE(DELETED, 'N') <> 'Y'");
+        const QString unapplied = QStringLiteral("SELECT TOTAL(P.AMOUNT) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                                 "P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND H.PARTY_ID = 275 AND "
+                                                 "COALESCE(P.DELETED, 'N') <> 'Y'");
+        return QStringList{Applied(Evaluation, false).ToString(), Applied(Evaluation, true).ToString(),
+                           Money(handed, {Evaluation}),           Applied(Exercise, false).ToString(),
+                           Applied(Exercise, true).ToString(),    Money(unapplied, {})}
+            .join(QLatin1Char('|'));
+    }
+    // Headers and their sum: what the ledger's totals read.
+    QString Totals()
+    {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) || '/' || TOTAL(AMOUNT) FROM PAYMENT_HEADER")).toString();
+    }
+};
+
+} // namespace RemittanceImportEndToEndLocal
+
+using RemittanceImportFileTable = RemittanceImportEndToEndLocal::RemittanceFileTable;
+
+// Each file of the table is read by the third-party reader, imported through
+// the screen in order, and leaves the ledger as the table says; a file
+// imported again moves no total.
+TEST_P(RemittanceImportFileTable, LeavesTheLedgerTheTableExpects)
+{
+    const TFileCase &c = GetParam();
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    Manager->OnShowModule = [](TKModuleManager *, TKCustomModule *AModule, TModalResult &) { AModule->Close(); };
+    const QStringList files = c.Files();
+    QString totals;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const TX12ReadInterchange read = ReadX12ThirdParty(files.at(i));
+        EXPECT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
+        form->edtRemittanceFile->ChangeValue(QString());
+        form->edtRemittanceFile->ChangeValue(WriteFile(files.at(i)));
+        QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+        if (i == 1 && !QString::fromLatin1(c.Name).contains(QLatin1String("Reversal"))) {
+            EXPECT_EQ(Totals(), totals) << "imported again";
+        }
+        totals = Totals();
+    }
+    Manager->OnShowModule = nullptr;
+    EXPECT_EQ(Ledger(), QString::fromLatin1(c.Ledger));
+    if (*c.Says) {
+        ASSERT_EQ(Res->Shown.size(), 1) << Res->Shown.join('\n').toStdString();
+        EXPECT_TRUE(Res->Shown.front().contains(QLatin1String(c.Says))) << Res->Shown.front().toStdString();
+        Res->Shown.clear();
+    } else {
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RemittanceImportFileTable, ::testing::ValuesIn(RemittanceImportEndToEndLocal::FileCases),
+                         [](const ::testing::TestParamInfo<RemittanceImportEndToEndLocal::TFileCase> &AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
+
+// The posting shows the wait box with its text and counts the lines posted.
+TEST_F(RemittanceImportEndToEnd, ThePostingShowsTheWaitBoxCountingTheLinesPosted)
+{
+    Res->ApplicationActive = [] { return true; };
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    Manager->OnShowModule = [](TKModuleManager *, TKCustomModule *AModule, TModalResult &) { AModule->Close(); };
+    form->edtRemittanceFile->ChangeValue(WriteFile(Remittance(DemoPayment())));
+    QStringList seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (TKalmoraProgressWaitDialogForm *wait = Res->ProgressDialog())
+            seen << wait->ProgressLabel()->text() + QLatin1Char('|') + wait->Progress()->text();
+    });
+    watch.start(0);
+    QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+    watch.stop();
+    Manager->OnShowModule = nullptr;
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last(), QStringLiteral("Please wait while processing payments...|2 of 2"));
+    EXPECT_FALSE(Res->ProgressDialog()) << "closed once posted";
 }

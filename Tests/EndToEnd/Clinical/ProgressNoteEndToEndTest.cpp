@@ -581,8 +581,14 @@ TEST_F(ProgressNoteEndToEnd, TheDocumentationSettingsSaveBothRecordsAndKeepEmpty
         ASSERT_TRUE(check) << name;
         check->Click();
     }
-    // A size that is no number shows the sample at 10.
-    dialog.edtFontSize->SetAsValue(QStringLiteral("x"));
+    // A size that is no font size (0) shows the sample at 10; an empty one leaves it as it is.
+    dialog.edtFontSize->SetAsValue(QStringLiteral("14"));
+    dialog.UpdateSample();
+    EXPECT_EQ(dialog.lblSampleText->font().pointSize(), 14);
+    dialog.edtFontSize->SetAsValue(QString());
+    dialog.UpdateSample();
+    EXPECT_EQ(dialog.lblSampleText->font().pointSize(), 14) << "an empty size";
+    dialog.edtFontSize->SetAsValue(QStringLiteral("0"));
     dialog.UpdateSample();
     EXPECT_EQ(dialog.lblSampleText->font().pointSize(), 10);
     dialog.edtFontSize->SetAsValue(QStringLiteral("10"));

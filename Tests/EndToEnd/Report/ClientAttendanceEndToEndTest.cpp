@@ -108,3 +108,28 @@ TEST_F(ClientAttendanceEndToEnd, PreviewsTheDemoClientsWithTheirVisitsAndBooking
                             .arg(FieldFormat::DisplayDate(QDate(2026, 11, 5)),
                                  FieldFormat::DisplayDate(QDate(2026, 11, 19))));
 }
+
+// " Show billing rule notes" prints what each client owes and the funding
+// limits; not ticked, no row tells them.
+TEST_F(ClientAttendanceEndToEnd, TheBillingRuleNotesPrintOnlyWhenAsked)
+{
+    auto *form = OpenFromMenu<TKalmoraClientAttendanceReportModuleForm>("M_420", "REPORTS", "Scheduling",
+                                                                        "Client Attendance Report...");
+    ASSERT_TRUE(form);
+    form->cbxLocation->SetAsInteger(-1);
+    const auto preview = [&](const char *AName) {
+        form->actPreview->trigger();
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+        const QString pdf = Dir.filePath(QLatin1String(AName));
+        const QString text = form->MainReport()->ExportPDFFile(pdf, false) ? ReportPdfText(pdf) : QString();
+        form->MainReport()->ClosePreview();
+        return text;
+    };
+    EXPECT_FALSE(form->chkShowBillingRuleNotes->isChecked());
+    const QString plain = preview("plain.pdf");
+    EXPECT_TRUE(plain.contains(QStringLiteral("Okafor, Ines"))) << plain.toStdString();
+    EXPECT_FALSE(plain.contains(QStringLiteral("Balance: $"))) << plain.toStdString();
+    form->chkShowBillingRuleNotes->setChecked(true);
+    const QString notes = preview("notes.pdf");
+    EXPECT_TRUE(notes.contains(QStringLiteral("Balance: $"))) << notes.toStdString();
+}

@@ -254,3 +254,31 @@ TEST_F(DailyReconciliationEndToEnd, AnOfficeTheUserMayNotReportOnIsRefusedBefore
         EXPECT_TRUE(!revenue || !revenue->Active());
     }
 }
+
+// Vance's visit of the day was in the gym: ticked, " Include Rooms/Equipment
+// in attendance" prints the gym under the providers with what was charged
+// for the visit; not ticked, the attendance names providers only.
+TEST_F(DailyReconciliationEndToEnd, TheRoomOfTheDaysVisitPrintsOnlyWhenAsked)
+{
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, CLIENT_ID, INCIDENT_ID, "
+                               "APPOINTMENT_DATE, START_TIME, DURATION, STATUS) SELECT 99891, G.LOCATION_ID, G.ID, G.ID, 111, "
+                               "70811, date('now', '-2 days'), 600, 60, 'C' FROM RESOURCE G WHERE G.DESCRIPTION = 'Gym'"));
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET APPOINTMENT_ID = 99891 WHERE ID = 70821"));
+    auto *form = OpenForEastClinic();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->chkIncludeRoomEquip->isChecked());
+    const auto gymLine = [](const QString &AText) {
+        for (const QString &l : AText.split(u'\n'))
+            if (l.simplified().startsWith(QStringLiteral("Gym ")))
+                return l.simplified();
+        return QString();
+    };
+    const QString providers = Preview(form, QStringLiteral("providers.pdf"));
+    EXPECT_TRUE(providers.contains(QStringLiteral("Provider Attendance Summary"))) << providers.toStdString();
+    EXPECT_TRUE(gymLine(providers).isEmpty()) << providers.toStdString();
+    form->MainReport()->ClosePreview();
+    form->chkIncludeRoomEquip->setChecked(true);
+    const QString rooms = Preview(form, QStringLiteral("rooms.pdf"));
+    EXPECT_TRUE(rooms.contains(QStringLiteral("Provider, Room and Equipment Attendance Summary"))) << rooms.toStdString();
+    EXPECT_TRUE(gymLine(rooms).endsWith(QStringLiteral("200.00"))) << rooms.toStdString();
+}

@@ -135,6 +135,33 @@ TEST_F(ResourceDayAtAGlanceEndToEnd, DaySheetsPrintASheetPerProviderWithTheAsked
     Shot(QStringLiteral("sheets.pdf"), QStringLiteral("resource-day-sheets-preview"));
 }
 
+// Harold Evans comes to Chloe Ng for his evaluation on the demo Monday: the
+// sheets print his diagnosis and the appointment's colour scheme only with
+// their boxes ticked, and his division unless its box is cleared.
+TEST_F(ResourceDayAtAGlanceEndToEnd, DaySheetsPrintTheInjuryAndColourDetailsOnlyWhenAsked)
+{
+    auto *form = OpenFromMenu<TKalmoraResourceDaySheetsReportModuleForm>("M_424", "REPORTS", "Scheduling",
+                                                                         "Resource Day Sheets...");
+    ASSERT_TRUE(form);
+    form->edtProduceDate->SetAsDate(DemoWeekMonday());
+    form->cbxResource->SetItemIndex(ItemOf(form->cbxResource, QStringLiteral("Chloe Ng, OT")));
+    EXPECT_TRUE(form->chkShowDivisionInfo->isChecked());
+    QString text = Preview(form, QStringLiteral("plain.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Evans, Harold"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Division: Orthopaedics"))) << text.toStdString();
+    for (const char *detail : {"Diagnosis: M54.5", "Color scheme: Evaluation"})
+        EXPECT_FALSE(text.contains(QLatin1String(detail))) << detail << '\n' << text.toStdString();
+    form->MainReport()->ClosePreview();
+    form->chkShowDivisionInfo->setChecked(false);
+    form->chkShowDiagnosisInfo->setChecked(true);
+    form->chkShowColorScheme->setChecked(true);
+    text = Preview(form, QStringLiteral("details.pdf"));
+    EXPECT_FALSE(text.contains(QStringLiteral("Division: Orthopaedics"))) << text.toStdString();
+    for (const char *detail : {"Diagnosis: M54.5", "Color scheme: Evaluation"})
+        EXPECT_TRUE(text.contains(QLatin1String(detail))) << detail << '\n' << text.toStdString();
+    Shot(QStringLiteral("details.pdf"), QStringLiteral("resource-day-sheets-details-preview"));
+}
+
 // The week: Dr. Alice Moreno's demo week a day per column, every resource's
 // week a run each, and her week exported as a CSV file.
 TEST_F(ResourceDayAtAGlanceEndToEnd, WeekPreviewsTheDemoWeekAndExportsOneProvidersWeek)

@@ -67,6 +67,29 @@ TEST(Currency, ArithmeticRoundsHalfAwayFromZero)
     EXPECT_EQ(C("900000000000") * C("0.01"), C("9000000000"));
 }
 
+// Two amounts of 900,000,000,000,000 once wrapped into a negative total; every
+// way out of the range now raises instead.
+TEST(Currency, SumsDifferencesAndNegationsRefuseToLeaveTheRange)
+{
+    const Currency huge = C("900000000000000"), top = Currency::FromRaw(std::numeric_limits<qint64>::max()),
+                   bottom = Currency::FromRaw(std::numeric_limits<qint64>::min());
+    EXPECT_THROW(huge + huge, EOverflow);
+    EXPECT_THROW(-huge - huge, EOverflow);
+    EXPECT_THROW(top + Currency::FromRaw(1), EOverflow);
+    EXPECT_THROW(bottom - Currency::FromRaw(1), EOverflow);
+    EXPECT_THROW(-bottom, EOverflow);
+    Currency sum = huge;
+    EXPECT_THROW(sum += huge, EOverflow);
+    EXPECT_EQ(sum, huge) << "a refused sum leaves the total as it was";
+    EXPECT_THROW(sum -= -huge, EOverflow);
+    EXPECT_THROW(Currency(std::numeric_limits<qint64>::max()), EOverflow);
+    EXPECT_THROW(Currency(std::numeric_limits<quint64>::max()), EOverflow);
+    // The edges themselves are still reached.
+    EXPECT_EQ(top - top + bottom, bottom);
+    EXPECT_EQ(-top + top, Currency());
+    EXPECT_EQ(huge + C("9000000000000") - huge, C("9000000000000"));
+}
+
 TEST(Currency, ComparesAndConvertsFromDouble)
 {
     EXPECT_LT(C("-0.0001"), C("0"));

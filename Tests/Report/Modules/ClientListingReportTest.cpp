@@ -188,6 +188,7 @@ TEST_F(ClientListingReport, TheExportHas70ColumnsOr40InTheVelmaraEdition)
 #include "../ReportScreenSupport.h"
 #include "Modules/Marketing/Report.UI.ClientListing.h"
 
+#include <QApplication>
 #include <QCheckBox>
 
 namespace ClientListingReportTestLocal {
@@ -237,6 +238,19 @@ TEST_F(ClientListingScreen, TheClientListsContextsChooseTheRangeAndTheOffice)
         EXPECT_EQ(form->cbxLocation->AsInteger(), c.Location) << c.Case;
         form->close();
     }
+}
+
+TEST_F(ClientListingScreen, ShowingTheScreenPutsTheFocusOnTheClientRange)
+{
+    TKalmoraClientListingReportModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    form->show();
+    QApplication::processEvents();
+    QWidget *focus = form->focusWidget();
+    EXPECT_TRUE(focus == form->cbxClientsRange || form->cbxClientsRange->isAncestorOf(focus))
+        << (focus ? focus->objectName().toStdString() : std::string("none"));
+    EXPECT_FALSE(form->chkApptCountRange->isEnabled()) << "no appointment info asked for";
+    form->close();
 }
 
 TEST_F(ClientListingScreen, BirthDaysFollowTheMonthAndTheWindowIsChecked)

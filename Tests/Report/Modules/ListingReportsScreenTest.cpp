@@ -327,7 +327,7 @@ TEST_F(ContactLogFollowUpScreen, TheWidePeriodTheCompletedItemsAndTheFourteenPar
     EXPECT_EQ(ParamOf(form->MainReport(), "ContactTypeDesc").toString(), QStringLiteral("All Contacts"));
     EXPECT_EQ(ParamOf(form->MainReport(), "AssignedbyDesc").toString(), QStringLiteral("All Users"));
 
-    // The noted-date period: the kept tick of the disabled box does not count.
+    // The noted-date period: the disabled box keeps its tick and sends it.
     form->rbxByNoteDate->click();
     EXPECT_FALSE(form->chkIncludeNoFollowUpDate->isEnabled());
     EXPECT_TRUE(form->chkIncludeNoFollowUpDate->isChecked());
@@ -337,7 +337,7 @@ TEST_F(ContactLogFollowUpScreen, TheWidePeriodTheCompletedItemsAndTheFourteenPar
     EXPECT_EQ(pairs.value(0), QStringLiteral("ContactID=-1"));
     EXPECT_EQ(pairs.value(2), QStringLiteral("DateType=-1"));
     EXPECT_EQ(pairs.value(5), QStringLiteral("DisplayOrder=-1"));
-    EXPECT_EQ(pairs.value(7), QStringLiteral("IncludeNoFollowUpDate=N"));
+    EXPECT_EQ(pairs.value(7), QStringLiteral("IncludeNoFollowUpDate=Y"));
 
     form->cbxLocation->SetAsValue(QStringLiteral("1"));
     EXPECT_FALSE(form->ApplyOptions(form->MainReport(), rsPreview));
@@ -418,6 +418,22 @@ TEST(PayorListingExport, NineColumnsNoAdjustersAndOnlyKnownInvoiceStyles)
     EXPECT_TRUE(lines.Strings(2).endsWith(QStringLiteral(",\"\""))) << lines.Strings(2).toStdString();
     EXPECT_EQ(TScriptedResources::Pairs(*r.Last(QStringLiteral("PayorListing"))),
               (QStringList{"ShowAdjuster=N", "ZoneID=-1"}));
+}
+
+// The contact listings write the postal code bare, a leading zero and all.
+TEST(ProviderListingExport, ThePostalCodeStandsBare)
+{
+    TScriptedResources r;
+    r.DataSets.insert(QStringLiteral("ProviderListing"), [] {
+        return TScriptedResources::Table({"FIRST_NAME", "LAST_NAME", "STREET", "CITY", "REGION", "POSTAL_CODE", "COUNTRY_ID"},
+                                         {{"Emily", "Hart", "9 Elm Street", "Hartford", "CT", "06101", "2"}});
+    });
+    TKalmoraProviderListingReport report;
+    report.SetResources(&r);
+    TStringList lines;
+    report.ExportData(lines);
+    ASSERT_EQ(lines.Count(), 2);
+    EXPECT_TRUE(lines.Strings(1).contains(QStringLiteral(",\"CT\",06101,"))) << lines.Strings(1).toStdString();
 }
 
 TEST(ProviderListingExport, SeventeenColumnsNoCompensationAndCannotBillOnlyForY)

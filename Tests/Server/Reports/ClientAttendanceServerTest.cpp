@@ -119,11 +119,16 @@ TEST_F(ClientAttendanceServer, AnOfficeWithoutTheRightAndAnUnknownParameterAreRe
 }
 
 // A client of this test's own: one November service of $100.00, $40.00 the
-// client's and $60.00 a fund's whose rule allows 10 visits and $500.00.
-TEST_F(ClientAttendanceServer, EachRowTellsTheBalanceTheClientsPartAndTheFundingLimits)
+// client's and $60.00 a fund's whose rule allows 10 visits and $500.00; her
+// address, e-mail and a note. Each detail switch fills its own columns and
+// leaves them empty when off.
+TEST_F(ClientAttendanceServer, EachDetailSwitchFillsItsColumnsOnly)
 {
-    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES (99871, 'PT', 'Vera', "
-                               "'Zorn'), (99873, 'IN', NULL, 'Zorn Fund')"));
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, FIRST_NAME, LAST_NAME, STREET, CITY, HOME_EMAIL) VALUES "
+                               "(99871, 'PT', 'Vera', 'Zorn', '4 Elm Row', 'Salem', 'vera@example.org'), (99873, 'IN', NULL, "
+                               "'Zorn Fund', NULL, NULL, NULL)"));
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT_NOTES (CONTACT_ID, NOTE_DATE, NOTE) VALUES (99871, '2026-11-02', "
+                               "'Prefers mornings')"));
     Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (99871, 1)"));
     Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION) VALUES (99871, 99871, 'Hip')"));
     Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, AMOUNT, "
@@ -133,13 +138,21 @@ TEST_F(ClientAttendanceServer, EachRowTellsTheBalanceTheClientsPartAndTheFunding
     Server.Exec(QStringLiteral("INSERT INTO BILLING_RULE (ID, INCIDENT_ID, ORDINAL, PARTY_ID, PARTY_NAME, RULE_VISITS, "
                                "RULE_TOTALAMOUNT) VALUES (99871, 99871, 1, 99873, 'Zorn Fund', 10, '500.00')"));
     const QStringList details{"IncludeClientAddress", "ShowClientNotes", "ShowBillingRuleNotes", "ShowEmails"};
-    const std::unique_ptr<TDataSet> ds = Open(QStringLiteral("ClientAttendance"), {.Start = {2026, 11, 1}},
-                                              AttendanceExportNames + details, {"N", "N", "N", "N"});
-    ASSERT_TRUE(ds);
-    QStringList zorn;
-    for (ds->First(); !ds->Eof(); ds->Next())
-        if (ds->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger() == 99871)
-            for (const char *field : {"BALANCE_DESCRIPTION", "PATIENT_RESPONSIBILITY", "FUNDING_DESCRIPTION"})
-                zorn << ds->FieldByName(QLatin1String(field))->AsString();
-    EXPECT_EQ(zorn, (QStringList{"Balance: $100.00", "Client owes: $40.00", "Zorn Fund: 1 of 10 visits, $60.00 of $500.00"}));
+    const auto zorn = [&](const QVariantList &ASwitches) {
+        const std::unique_ptr<TDataSet> ds =
+            Open(QStringLiteral("ClientAttendance"), {.Start = {2026, 11, 1}}, AttendanceExportNames + details, ASwitches);
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (ds->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger() == 99871)
+                for (const char *field : {"CLIENT_STREET", "CLIENT_CITY", "CONTACT_NOTES", "BALANCE_DESCRIPTION",
+                                          "PATIENT_RESPONSIBILITY", "FUNDING_DESCRIPTION", "HOME_EMAIL"})
+                    out << ds->FieldByName(QLatin1String(field))->AsString();
+        return out.join(u'|').toStdString();
+    };
+    EXPECT_EQ(zorn({"N", "N", "N", "N"}), "||||||");
+    EXPECT_EQ(zorn({"Y", "N", "N", "N"}), "4 Elm Row|Salem|||||");
+    EXPECT_EQ(zorn({"N", "Y", "N", "N"}), "||Prefers mornings||||");
+    EXPECT_EQ(zorn({"N", "N", "Y", "N"}),
+              "|||Balance: $100.00|Client owes: $40.00|Zorn Fund: 1 of 10 visits, $60.00 of $500.00|");
+    EXPECT_EQ(zorn({"N", "N", "N", "Y"}), "||||||vera@example.org");
 }

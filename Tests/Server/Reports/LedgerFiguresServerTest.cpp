@@ -366,22 +366,25 @@ protected:
 
         // The payor's 835: A's service paid $50.00, $10.00 written off and
         // $20.00 the patient's part; B's paid in full.
+        // Saved whole, as the import saves it: the payment with its number
+        // of lines, each line with the sums of its adjustments.
         Server.Exec(QStringLiteral("INSERT INTO REMITTANCE_GROUP (ID, BATCH_ID, PAYMENTMETHOD_ID, PAYMENT_DATE, CHECK_NO, "
-                                   "DESCRIPTION, AMOUNT) VALUES (81401, 81401, ?, ?, 'EFT81401', 'LEDGER MUTUAL', '110.00')"),
+                                   "DESCRIPTION, AMOUNT, LINE_COUNT) VALUES (81401, 81401, ?, ?, 'EFT81401', 'LEDGER MUTUAL', "
+                                   "'110.00', 2)"),
                     {Method("CHEQUE"), TheDay.toString(Qt::ISODate)});
         const struct
         {
             int ID, Service, Invoice;
-            const char *Paid, *Billed;
-        } remitted[] = {{81411, S1, Invoice.value("A payor"), "50.00", "80.00"},
-                        {81412, S3, Invoice.value("B payor"), "60.00", "60.00"}};
+            const char *Paid, *Billed, *WrittenOff, *PatientPart;
+        } remitted[] = {{81411, S1, Invoice.value("A payor"), "50.00", "80.00", "10.00", "20.00"},
+                        {81412, S3, Invoice.value("B payor"), "60.00", "60.00", "0", "0"}};
         for (const auto &r : remitted)
             Server.Exec(QStringLiteral("INSERT INTO REMITTANCE (ID, BATCH_ID, GROUP_ID, CODE, AMOUNT, BILLED_AMOUNT, "
                                        "SERVICE_DATE, FEE_CODE, INVOICE_NUMBER, PAYOR_ID, SERVICETRANSACTION_ID, LAST_NAME, "
-                                       "FIRST_NAME, LINE_NO) VALUES (?, 81401, 81401, '1', ?, ?, ?, '97110', ?, ?, ?, "
-                                       "'LEDGER', 'X', ?)"),
+                                       "FIRST_NAME, LINE_NO, WRITE_OFF, CLIENT_RESPONSIBILITY) VALUES (?, 81401, 81401, '1', "
+                                       "?, ?, ?, '97110', ?, ?, ?, 'LEDGER', 'X', ?, ?, ?)"),
                         {r.ID, QLatin1String(r.Paid), QLatin1String(r.Billed), TheDay.toString(Qt::ISODate), r.Invoice,
-                         Payor, r.Service, r.ID});
+                         Payor, r.Service, r.ID, QLatin1String(r.WrittenOff), QLatin1String(r.PatientPart)});
         Server.Exec(QStringLiteral("INSERT INTO REMITTANCE_ADJUSTMENT (REMITTANCE_ID, PAYMENTMETHOD_ID, DESCRIPTION, AMOUNT, "
                                    "REASON_CODE, LINE_NO) VALUES (81411, ?, 'CO 45', '10.00', '45', 1), (81411, 0, 'PR 2', "
                                    "'20.00', '2', 2)"),

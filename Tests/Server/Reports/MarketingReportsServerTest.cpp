@@ -376,6 +376,23 @@ TEST_F(MarketingReportsServer, ClientListingRowsAndEachFilter)
         EXPECT_EQ(rows(c.Filter), c.Expected) << c.Case;
 }
 
+// A therapy group keeps a client record and an incident of its own in the
+// West Clinic; the listing counts people, so the group is none of its rows.
+TEST_F(MarketingReportsServer, ATherapyGroupIsNoClientOfTheListing)
+{
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, DISPLAY_NAME, COUNTRY_ID, LOCATION_ID, DELETED) "
+                               "VALUES (3590, 'GP', 'Back Care Group', 'Back Care Group', 2, 1, 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (3590, 1)"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, DIVISION_ID, "
+                               "SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES (3591, 3590, 'Group sessions', date('now', "
+                               "'-4 days'), 3500, 1, 1)"));
+    std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("ClientListing"), ListingNames, ListingArgs({})));
+    QStringList incidents;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        incidents << ds->FieldByName(QStringLiteral("INCIDENT_DESCRIPTION"))->AsString();
+    EXPECT_EQ(incidents, (QStringList{"Neck strain", "Ankle sprain", "Tennis elbow"}));
+}
+
 // "Only show contact": the type's code and its place in the options list
 // say how the contact is linked; family and incident physician share "DR",
 // employer and other contact "XX". Dr. Patel is Moreau's family physician

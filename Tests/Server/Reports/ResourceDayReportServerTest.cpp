@@ -155,6 +155,72 @@ TEST_F(ResourceDayReportServer, TheBalanceAndFundingOfTheAppointmentsIncidentWhe
     EXPECT_EQ(texts("N", "N"), QStringLiteral("Vance, Uma|||"));
 }
 
+// Each detail switch of the day reports fills its own column of a demo
+// Monday line and leaves it empty when off. Harold Evans's evaluation fell
+// due three days before; Susan Baker's is due in two weeks, so with only the
+// overdue ones asked for hers goes.
+TEST_F(ResourceDayReportServer, EachDetailSwitchFillsItsColumnOnlyWhenOn)
+{
+    const QStringList switches{"ShowDivisionInfo", "ShowClientNotes", "ShowClientAddress", "ShowDiagnosisInfo",
+                               "IncludeRefPhysician", "ShowColorScheme", "ShowFeeCode", "ShowOverdueEval"};
+    // The client's line's fields, each "FIELD=value", with the one switch on.
+    const auto line = [&](const char *AFunc, const QString &AClient, const QString &AOn, const QStringList &AFields) {
+        const QDate today = QDate::currentDate();
+        QVariantList values{today.addDays(1 - today.dayOfWeek()), 0, "N", "N", "N", "N", "N"};
+        for (const QString &name : switches.mid(0, 5))
+            values << (name == AOn ? "Y" : "N");
+        values << "N";
+        for (const QString &name : switches.mid(5))
+            values << (name == AOn ? "Y" : "N");
+        values << 1 << 1;
+        const std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            QStringLiteral("SERVICE_REPORT"), QLatin1String(AFunc),
+            {"ProduceDate", "ResourceID", "SuppressIncidentInformation", "IncludeBalances", "IncludeFundingLimits",
+             "SuppressPhoneNO", "IncludeEmails", "ShowDivisionInfo", "ShowClientNotes", "ShowClientAddress",
+             "ShowDiagnosisInfo", "IncludeRefPhysician", "IncludeFutureAppts", "ShowColorScheme", "ShowFeeCode",
+             "ShowOverdueEval", "LocationID", "UserID"},
+            values));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString().startsWith(AClient))
+                for (const QString &f : AFields)
+                    out << f + u'=' + ds->FieldByName(f)->AsString();
+        return out.join(u' ');
+    };
+    struct
+    {
+        const char *Switch, *Client;
+        QStringList Fields;
+        const char *On;
+    } cases[] = {
+        {"ShowDivisionInfo", "Evans", {"DIVISION_NAME"}, "DIVISION_NAME=Orthopaedics"},
+        {"ShowClientNotes", "Evans", {"CONTACT_NOTES"}, "CONTACT_NOTES=Left a message about booking his next visit; Asked to be called once his surgeon "
+                                                   "clears him to drive"},
+        {"ShowClientAddress", "Evans", {"STREET", "CITY"}, "STREET=301 River Road CITY=Springfield"},
+        {"ShowDiagnosisInfo", "Evans", {"DIAGNOSTIC_CODES", "BODY_PARTS"}, "DIAGNOSTIC_CODES=M54.5 BODY_PARTS=Knee"},
+        {"IncludeRefPhysician", "Evans", {"REFERRING_PHYSICIAN"}, "REFERRING_PHYSICIAN=Okafor, Grace"},
+        {"ShowColorScheme", "Evans", {"COLOR_SCHEME"}, "COLOR_SCHEME=Evaluation"},
+        {"ShowFeeCode", "Evans", {"FEE_CODE"}, "FEE_CODE=BRACE-RENT"},
+    };
+    for (const char *func : {"ResourceDayAtAGlance", "ResourceDaySheets"})
+        for (const auto &c : cases) {
+            EXPECT_EQ(line(func, QLatin1String(c.Client), QLatin1String(c.Switch), c.Fields).toStdString(), c.On)
+                << func << " " << c.Switch;
+            QStringList off;
+            for (const QString &f : c.Fields)
+                off << f + u'=';
+            EXPECT_EQ(line(func, QLatin1String(c.Client), QString(), c.Fields), off.join(u' ')) << func << " " << c.Switch;
+        }
+    // The evaluation date, with the administrator's dates on reports.
+    const auto due = [&](const char *AClient, const QString &AOn) {
+        return !line("ResourceDaySheets", QLatin1String(AClient), AOn, {"EVAL_DUE_DATE"}).endsWith(u'=');
+    };
+    EXPECT_TRUE(due("Evans", QString()));
+    EXPECT_TRUE(due("Evans", QStringLiteral("ShowOverdueEval")));
+    EXPECT_TRUE(due("Baker", QString()));
+    EXPECT_FALSE(due("Baker", QStringLiteral("ShowOverdueEval")));
+}
+
 // The week report: the resources with a booked week, one resource's week as
 // cells a day per column (a heading line first), and the export's line per
 // start time with the week's dates.

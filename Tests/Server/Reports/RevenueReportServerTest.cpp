@@ -275,3 +275,33 @@ TEST_F(RevenueReportServer, ExportCarriesInvoiceAdminTimeAndWhatWasPaid)
     for (const auto &[field, day] : dates)
         EXPECT_EQ(exp->FieldByName(QLatin1String(field))->AsDateTime().date(), day) << field;
 }
+
+// Vance's visit of the day was in the North Clinic's gym with the ultrasound
+// unit, and the client's cash paid her part: asked for, the room and the equipment follow the providers, each
+// with the visit and what was charged and paid for it; not asked for, or
+// with one provider chosen, only providers count.
+TEST_F(RevenueReportServer, RoomsAndEquipmentCountTheirVisitsWhenAsked)
+{
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
+                               "CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, START_TIME, DURATION, STATUS) SELECT 99891, "
+                               "G.LOCATION_ID, G.ID, G.ID, U.ID, 111, 70811, ?, 600, 60, 'C' FROM RESOURCE G, RESOURCE U "
+                               "WHERE G.DESCRIPTION = 'Gym' AND U.DESCRIPTION = 'Ultrasound Unit'"),
+                {Day.toString(Qt::ISODate)});
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET APPOINTMENT_ID = 99891 WHERE ID = 70821"));
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) "
+                               "VALUES (70831, 708210, '100.00', ?, 'N')"),
+                {Day.toString(Qt::ISODate)});
+    QMap<QString, QVariant> params{{"StartDate", Day},      {"EndDate", Day},          {"DateType", 2},
+                                   {"ExcludeAdjustments", "N"}, {"IncludeProducts", "Y"}, {"UsePredictiveValues", "N"},
+                                   {"RebookNotCancel", "N"}, {"ProviderID", -1},       {"DivisionID", Division},
+                                   {"LocationID", -1},      {"ZoneID", -1},            {"ActionID", 30260},
+                                   {"UserID", 1}};
+    const QStringList fields{"PROVIDER_NAME", "ATTEND_NUMBER", "REVENUE_AMOUNT", "COLLECTED_AMOUNT"};
+    params.insert("IncludeRoomEquip", "N");
+    EXPECT_EQ(Lines("ProviderAttnSummary", params, fields), (QStringList{"Lund, Tomas 0 45.5 0", "Vance, Rosa 0 200 100"}));
+    params.insert("IncludeRoomEquip", "Y");
+    EXPECT_EQ(Lines("ProviderAttnSummary", params, fields),
+              (QStringList{"Lund, Tomas 0 45.5 0", "Vance, Rosa 0 200 100", "Gym 1 200 100", "Ultrasound Unit 1 200 100"}));
+    params.insert("ProviderID", 70802);
+    EXPECT_EQ(Lines("ProviderAttnSummary", params, fields), (QStringList{"Lund, Tomas 0 45.5 0"}));
+}

@@ -125,8 +125,9 @@ bool TKalmoraContactLogFollowUpReportModuleForm::ApplyOptions(TKalmoraCustomRepo
         r->EndDate = edtEndDate->AsDate();
         r->DisplayOrder = rbxShowByNoteDate->isChecked() ? 1 : -1;
         r->ContactID = chkIncludeCompletedItems->isChecked() ? -2 : -1;
-        // A disabled box does not count, whatever tick it keeps.
-        r->IncludeNoFollowUpDate = Ticked(chkIncludeNoFollowUpDate);
+        // The box keeps its tick while the noted-date period disables it; the
+        // server reads it only for the follow-up period.
+        r->IncludeNoFollowUpDate = chkIncludeNoFollowUpDate->isChecked();
         r->IncludePhoneNumber = chkIncludePhoneNumber->isChecked();
         r->IncludeResponsibleParty = chkIncludeResponsibleParty->isChecked();
         r->ContactType = cbxContactTypes->AsValue().isEmpty() ? QStringLiteral("**") : cbxContactTypes->AsValue();

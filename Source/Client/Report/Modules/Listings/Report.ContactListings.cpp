@@ -86,7 +86,7 @@ QString TKalmoraContactListingReport::WriteExport(TStrings &Dta, const QString &
     Dta.Add(KalmoraExportHeader(AColumns));
     for (ds->First(); !ds->Eof(); ds->Next()) {
         QStringList values = ARowValues(*ds);
-        values[APostalColumn] = Resources()->FormatExportPostalCode(Text(*ds, "POSTAL_CODE"), Text(*ds, "COUNTRY_ID").toInt());
+        values[APostalColumn] = Resources()->FormatPostalCode(Text(*ds, "POSTAL_CODE"), Text(*ds, "COUNTRY_ID").toInt());
         Dta.Add(KalmoraExportLine(AColumns, values));
     }
     return name;

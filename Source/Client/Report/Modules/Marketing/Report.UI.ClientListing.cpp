@@ -60,6 +60,15 @@ TKalmoraClientListingReportModuleForm::TKalmoraClientListingReportModuleForm(QOb
     ApplySiteSwitch(cbxLocation);
     BindHandlers();
     UpdateControlStates();
+    OnShow = [this](QObject *) { KCustomModuleFormShow(); };
+}
+
+// Each showing starts from the appointment switches' states, at the client range.
+void TKalmoraClientListingReportModuleForm::KCustomModuleFormShow()
+{
+    UpdateControlStates();
+    chkApptCountRangeClick();
+    ReportUIClientListingLocal::FocusIfEnabled(cbxClientsRange);
 }
 
 TKalmoraReportClass TKalmoraClientListingReportModuleForm::KalmoraReportClass() const

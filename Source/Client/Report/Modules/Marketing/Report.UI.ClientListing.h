@@ -71,6 +71,7 @@ public:
     static void FillBirthDays(TKComboBox *ADays, int AMonth);
     void LoadContacts();
     void chkApptCountRangeClick();
+    void KCustomModuleFormShow();
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;

@@ -1,0 +1,38 @@
+// The rows an 835 reading makes, saved as the import saves them: the payment
+// groups, then the service lines, then their adjustments, each set in parts
+// of a few hundred rows, so that a large file never becomes one save the
+// server must hold whole. The server posts nothing of a batch that arrived
+// short (a part that failed), so a save failing half way posts nothing.
+#pragma once
+
+#include "Billing/KalmoraEDI835Reader.h"
+
+#include <QString>
+
+#include <functional>
+
+class QDateTime;
+class TDataSet;
+
+struct TKalmoraRemittanceRowSaver
+{
+    static constexpr int PartRows = 500;
+
+    // An empty set of the function ("REMITTANCE_GROUP", "REMITTANCE",
+    // "REMITTANCE_ADJUSTMENT") for the next part, owned by the saver; null
+    // ends the save with EAbort.
+    std::function<TDataSet *(const QString &AFunc)> Open;
+    // Sends the part's appended rows.
+    std::function<void(const QString &AFunc, TDataSet *ARows)> Apply;
+    // After each part saved (a screen keeps painting).
+    std::function<void()> PartSaved;
+
+    // The reader's rows under the batch; the first part of each set goes
+    // into the set given (opened for the run), when there is one.
+    void Save(const TKalmoraEDI835Reader &AReader, int ABatchID, const QDateTime &AStamp, TDataSet *AGroups = nullptr,
+              TDataSet *ALines = nullptr, TDataSet *AAdjustments = nullptr) const;
+
+    static void AppendGroup(TDataSet *AGroups, const TKalmoraRemittanceGroup &AGroup, int ABatchID, const QDateTime &AStamp);
+    static void AppendLine(TDataSet *ALines, const TKalmoraRemittanceLine &ALine, int ABatchID);
+    static void AppendAdjustment(TDataSet *AAdjustments, const TKalmoraRemittanceAdjustment &AAdjustment);
+};

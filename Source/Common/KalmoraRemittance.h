@@ -1,0 +1,49 @@
+// What the remittance import and the server's posting of it agree on: the
+// largest amount a remittance may carry, the claim status of a reversal and
+// the answer that asks the user to accept a payment whose lines do not add
+// up to it.
+#pragma once
+
+#include "Currency.h"
+
+#include <QString>
+
+namespace KalmoraRemittance {
+
+// CLP02 of a claim that takes back an earlier payment of the same claim.
+inline constexpr const char *ReversalStatus = "22";
+
+// No amount of a remittance reaches this: larger ones are a fault of the file
+// and would overflow the ledger's totals once summed.
+inline Currency AmountLimit()
+{
+    return Currency(100000000);
+}
+
+// True for an amount the ledger can take: whole cents below the limit.
+inline bool IsPostableAmount(Currency AAmount)
+{
+    return AAmount.Raw() % 100 == 0 && AAmount < AmountLimit() && -AmountLimit() < AAmount;
+}
+
+// Lines the import asks the server to post per call: the wait box counts the
+// lines posted between calls.
+inline constexpr int PostLinesPerCall = 1000;
+
+// The posting's refusal when the service lines do not add up to the payment
+// (BPR02); the rest of the message names the claims. The import asks the user
+// and posts again with the difference accepted.
+inline QString TotalsDifferText()
+{
+    return QStringLiteral("The service lines do not add up to the payment of the remittance.");
+}
+
+// The refusal as the server raises it: an error of its own kind, which the
+// client hands to the import instead of offering to send the call again.
+inline constexpr const char *TotalsDifferKind = "EXCEPTION_REMITTANCE_TOTALS";
+inline QString TotalsDifferError(const QString &ADetail)
+{
+    return QStringLiteral("exception\r\n%1\r\n%2\n%3").arg(QLatin1String(TotalsDifferKind), TotalsDifferText(), ADetail);
+}
+
+} // namespace KalmoraRemittance

@@ -1,0 +1,352 @@
+// The posting of an 835 remittance batch ("EDI835_RemittanceByClient") as
+// the server decides it, whatever rows a client saved: a payment books once
+// whatever the interchange, a batch saved half or with amounts the ledger
+// cannot take posts nothing, the lines must add up to the payment unless the
+// user accepts the difference, a negative payment books only as the reversal
+// of the posting it names, the ledger's office is the signed-in one, and a
+// batch posts in parts that a later call goes on with.
+#include "DemoServerTest.h"
+#include "DB.h"
+#include "KalmoraRemittance.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace RemittancePostingServerTestLocal {
+
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+// Harold Evans's claimed evaluation and exercise (Summit Ridge Health, 275).
+constexpr int Evaluation = 910010, Exercise = 910020;
+
+struct TLine
+{
+    QString Control; // REF*6R; empty: none (the row keeps its own ID)
+    QString Claim = QStringLiteral("360"), Status = QStringLiteral("1");
+    QString Paid, Billed, WriteOff = QStringLiteral("0");
+    int Service = 0;
+    bool AdjustmentSaved = true;
+    int Group = 0; // the payment it belongs to; 0: the batch's own
+};
+
+class RemittancePostingServer : public TDemoServerTest
+{
+protected:
+    int NextID = 60000000;
+
+    // A batch of one payment group (trace, BPR amount; the lines the file
+    // gives it, ALineCount, all of them when -1) with its lines, saved through
+    // the field sets as a client saves them.
+    int Store(const QString &ATrace, const QString &AAmount, const QList<TLine> &ALines, int ALineCount = -1)
+    {
+        const int batch = ++NextID, group = ++NextID;
+        std::unique_ptr<TDataSet> g(Client->OpenQuery(Operation, QStringLiteral("REMITTANCE_GROUP"), QStringList(), QVariantList()));
+        std::unique_ptr<TDataSet> r(Client->OpenQuery(Operation, QStringLiteral("REMITTANCE"), QStringList(), QVariantList()));
+        std::unique_ptr<TDataSet> a(
+            Client->OpenQuery(Operation, QStringLiteral("REMITTANCE_ADJUSTMENT"), QStringList(), QVariantList()));
+        const auto set = [](TDataSet *ARows, const char *AField, const QVariant &AValue) {
+            ARows->FieldByName(QLatin1String(AField))->SetValue(AValue);
+        };
+        const auto money = [](TDataSet *ARows, const char *AField, const QString &AValue) {
+            ARows->FieldByName(QLatin1String(AField))->SetAsCurrency(Currency::Parse(AValue));
+        };
+        const int cheque = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CHEQUE'")).toInt();
+        const int wo = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'WO'")).toInt();
+        g->Append();
+        set(g.get(), "ID", group);
+        set(g.get(), "BATCH_ID", batch);
+        set(g.get(), "PAYMENTMETHOD_ID", cheque);
+        set(g.get(), "PAYMENT_DATE", QDate(2026, 7, 1).startOfDay());
+        set(g.get(), "DESCRIPTION", ATrace);
+        set(g.get(), "CHECK_NO", ATrace);
+        set(g.get(), "PAYER_ID", QStringLiteral("1999999999"));
+        set(g.get(), "CHECK_DATE", QDate(2026, 7, 1).startOfDay());
+        money(g.get(), "AMOUNT", AAmount);
+        set(g.get(), "LINE_COUNT", ALineCount < 0 ? int(ALines.size()) : ALineCount);
+        g->Post();
+        int lineNo = 0;
+        for (const TLine &l : ALines) {
+            const int id = ++NextID;
+            r->Append();
+            set(r.get(), "ID", id);
+            set(r.get(), "BATCH_ID", batch);
+            set(r.get(), "GROUP_ID", l.Group > 0 ? l.Group : group);
+            set(r.get(), "REFERENCE_NO", l.Control.isEmpty() ? QString::number(id) : l.Control);
+            if (!l.Control.isEmpty()) {
+                set(r.get(), "PAYOR_ID", 275);
+                set(r.get(), "SERVICETRANSACTION_ID", l.Service);
+            }
+            set(r.get(), "FILE_NUMBER", l.Claim);
+            set(r.get(), "CLAIM_STATUS", l.Status);
+            set(r.get(), "LAST_NAME", QStringLiteral("EVANS"));
+            set(r.get(), "FIRST_NAME", QStringLiteral("HAROLD"));
+            set(r.get(), "FEE_CODE", l.Service == 91001 ? QStringLiteral("97161") : QStringLiteral("97110"));
+            set(r.get(), "SERVICE_DATE", QDate(2026, 6, l.Service == 91001 ? 3 : 17).startOfDay());
+            money(r.get(), "AMOUNT", l.Paid);
+            money(r.get(), "BILLED_AMOUNT", l.Billed);
+            money(r.get(), "WRITE_OFF", l.WriteOff);
+            money(r.get(), "CLIENT_RESPONSIBILITY", QStringLiteral("0"));
+            set(r.get(), "LINE_NO", ++lineNo);
+            r->Post();
+            if (l.WriteOff != QLatin1String("0") && l.AdjustmentSaved) {
+                a->Append();
+                set(a.get(), "ID", ++NextID);
+                set(a.get(), "REMITTANCE_ID", id);
+                set(a.get(), "PAYMENTMETHOD_ID", wo);
+                money(a.get(), "AMOUNT", l.WriteOff);
+                set(a.get(), "REASON_CODE", QStringLiteral("45"));
+                set(a.get(), "LINE_NO", lineNo);
+                a->Post();
+            }
+        }
+        Client->ApplyChange(Operation + QStringLiteral(".REMITTANCE_GROUP"), g.get());
+        Client->ApplyChange(Operation + QStringLiteral(".REMITTANCE"), r.get());
+        Client->ApplyChange(Operation + QStringLiteral(".REMITTANCE_ADJUSTMENT"), a.get());
+        LastGroup = group;
+        return batch;
+    }
+    int LastGroup = 0;
+
+    QVariant Post(int ABatch, const QString &AInterchange, const QString &AAccept = QStringLiteral("N"), int AMost = 0)
+    {
+        return Client->CallFunc(Operation, QStringLiteral("EDI835_RemittanceByClient"),
+                                {ABatch, AInterchange, QStringLiteral("N"), 999, AAccept, AMost});
+    }
+
+    // The ledger as the account views total it: live payment and write-off
+    // lines on the two charge lines, unapplied money, headers and their sum.
+    QString Ledger()
+    {
+        return Server
+            .Scalar(QStringLiteral(
+                "SELECT (SELECT TOTAL(P.AMOUNT) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE "
+                "P.TRANSACTIONFEE_ID = %1 AND H.WRITE_OFF = 'N') || '/' || (SELECT TOTAL(P.AMOUNT) FROM PAYMENT P JOIN "
+                "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID = %1 AND H.WRITE_OFF = 'Y') || '/' || "
+                "(SELECT TOTAL(P.AMOUNT) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE "
+                "P.TRANSACTIONFEE_ID = %2 AND H.WRITE_OFF = 'N') || '/' || (SELECT TOTAL(P.AMOUNT) FROM PAYMENT P WHERE "
+                "P.TRANSACTIONFEE_ID IS NULL AND COALESCE(P.DELETED, 'N') <> 'Y') || '/' || (SELECT COUNT(*) || ':' || "
+                "TOTAL(AMOUNT) FROM PAYMENT_HEADER)")
+                        .arg(Evaluation)
+                        .arg(Exercise))
+            .toString();
+    }
+
+    QString States(int ABatch)
+    {
+        return Server
+            .Scalar(QStringLiteral("SELECT GROUP_CONCAT(COALESCE(APPLIED, '-'), '') FROM (SELECT APPLIED FROM REMITTANCE WHERE "
+                                   "BATCH_ID = ? ORDER BY LINE_NO)"),
+                    {ABatch})
+            .toString();
+    }
+
+    static TLine Paid(int AService, const char *APaid, const char *ABilled, const char *AWriteOff, bool AControl = true)
+    {
+        TLine l;
+        l.Service = AService;
+        l.Control = AControl ? QStringLiteral("P275S%1").arg(AService) : QString();
+        l.Paid = QLatin1String(APaid);
+        l.Billed = QLatin1String(ABilled);
+        l.WriteOff = QLatin1String(AWriteOff);
+        return l;
+    }
+};
+
+} // namespace RemittancePostingServerTestLocal
+
+using RemittancePostingServerTestLocal::RemittancePostingServer;
+using RemittancePostingServerTestLocal::TLine;
+
+TEST_F(RemittancePostingServer, APaymentBooksOnceWhateverTheInterchangeAndWhetherTheLinesCarryAControlNumber)
+{
+    for (const bool control : {true, false}) {
+        SCOPED_TRACE(control ? "with REF*6R" : "without REF*6R");
+        const QString trace = control ? QStringLiteral("CHK700") : QStringLiteral("CHK701");
+        const QList<TLine> lines{Paid(91001, "40.00", "110.00", "0", control), Paid(91002, "30.00", "45.00", "5.00", control)};
+        const QString before = Ledger();
+        const int first = Store(trace, QStringLiteral("70.00"), lines);
+        EXPECT_EQ(Post(first, QStringLiteral("000000701")).toInt(), 0);
+        EXPECT_EQ(States(first), QStringLiteral("YY"));
+        const QString posted = Ledger();
+        EXPECT_NE(posted, before);
+        // The same payment again: another interchange, the same one, none.
+        for (const char *interchange : {"000000702", "000000701", ""}) {
+            const int again = Store(trace, QStringLiteral("70.00"), lines);
+            Post(again, QLatin1String(interchange));
+            EXPECT_EQ(States(again), QStringLiteral("DD")) << interchange;
+            EXPECT_EQ(Ledger(), posted) << interchange;
+        }
+        Server.Exec(QStringLiteral("UPDATE PAYMENT SET DELETED = 'Y' WHERE TRANSACTIONFEE_ID IN (%1, %2)").arg(RemittancePostingServerTestLocal::Evaluation).arg(RemittancePostingServerTestLocal::Exercise));
+    }
+}
+
+TEST_F(RemittancePostingServer, ALinePaidTwiceInOneFilePaysOnce)
+{
+    const QString before = Ledger();
+    const int batch = Store(QStringLiteral("CHK710"), QStringLiteral("80.00"),
+                            {Paid(91001, "40.00", "110.00", "0"), Paid(91001, "40.00", "110.00", "0")});
+    Post(batch, QStringLiteral("000000710"));
+    EXPECT_EQ(States(batch), QStringLiteral("YD"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT AMOUNT FROM PAYMENT_HEADER WHERE DESCRIPTION = 'CHK710'")).toString(),
+              QStringLiteral("40"));
+    EXPECT_NE(Ledger(), before);
+}
+
+// Each row set as a client might send it; nothing of it may reach the ledger.
+TEST_F(RemittancePostingServer, ABatchSavedHalfOrWithAmountsTheLedgerCannotTakePostsNothing)
+{
+    TLine lacking = Paid(91002, "30.00", "45.00", "5.00");
+    lacking.AdjustmentSaved = false;
+    // A line saved under the payment of a batch posted before.
+    Store(QStringLiteral("CHK719"), QStringLiteral("40.00"), {Paid(91001, "40.00", "110.00", "0")});
+    TLine stray = Paid(91002, "30.00", "45.00", "0");
+    stray.Group = LastGroup;
+    const struct
+    {
+        const char *Name;
+        QString Amount;
+        QList<TLine> Lines;
+        const char *Says;
+        int LineCount = -1;
+    } cases[] = {
+        {"adjustments missing", QStringLiteral("30.00"), {lacking}, "lack their adjustments"},
+        {"lines missing", QStringLiteral("70.00"), {Paid(91001, "40.00", "110.00", "0")}, "number of service lines", 2},
+        {"a line of another batch's payment", QStringLiteral("0"), {stray}, "belong to none of its payments"},
+        {"four decimals", QStringLiteral("12.3457"), {Paid(91002, "12.3457", "45.00", "0")}, "whole cents"},
+        {"900,000,000,000,000 twice", QStringLiteral("0"),
+         {Paid(91001, "900000000000000", "900000000000000", "0"), Paid(91002, "900000000000000", "45.00", "0")},
+         "whole cents"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString before = Ledger();
+        const int batch = Store(QStringLiteral("CHK720"), c.Amount, c.Lines, c.LineCount);
+        try {
+            Post(batch, QStringLiteral("000000720"), QStringLiteral("Y"));
+            ADD_FAILURE() << "posted";
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.Says))) << e.what();
+        }
+        EXPECT_EQ(Ledger(), before);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH WHERE BATCH_ID = ?"), {batch}).toInt(), 0);
+        EXPECT_EQ(States(batch), QString(c.Lines.size(), QLatin1Char('-')));
+    }
+}
+
+TEST_F(RemittancePostingServer, LinesThatDoNotAddUpToThePaymentPostOnlyOnceAccepted)
+{
+    TLine short1 = Paid(91001, "40.00", "110.00", "0");
+    const QString before = Ledger();
+    const int batch = Store(QStringLiteral("CHK730"), QStringLiteral("50.00"), {short1});
+    try {
+        Post(batch, QStringLiteral("000000730"));
+        ADD_FAILURE() << "posted";
+    } catch (const std::exception &e) {
+        const QString why = QString::fromUtf8(e.what());
+        EXPECT_TRUE(why.contains(KalmoraRemittance::TotalsDifferText())) << e.what();
+        EXPECT_TRUE(why.contains(QLatin1String("The lines pay 40.00, the payment is 50.00."))) << e.what();
+    }
+    EXPECT_EQ(Ledger(), before);
+    EXPECT_EQ(Post(batch, QStringLiteral("000000730"), QStringLiteral("Y")).toInt(), 0);
+    EXPECT_EQ(States(batch), QStringLiteral("Y"));
+}
+
+TEST_F(RemittancePostingServer, TheLedgerIsWrittenAtTheSignedInOfficeWhateverTheCallNames)
+{
+    const int batch = Store(QStringLiteral("CHK740"), QStringLiteral("40.00"), {Paid(91001, "40.00", "110.00", "0")});
+    Post(batch, QStringLiteral("000000740")); // names office 999
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT LOCATION_ID) FROM PAYMENT_HEADER WHERE DESCRIPTION = "
+                                           "'CHK740'"))
+                  .toString(),
+              QStringLiteral("1"));
+}
+
+// A reversal (CLP02 22) takes back the payment and write-off it names; a
+// negative payment naming none, or a reversal sent again, books nothing and
+// never leaves a negative credit.
+TEST_F(RemittancePostingServer, AReversalTakesBackThePostingItNamesAndNothingElse)
+{
+    const QString before = Ledger();
+    const int paid = Store(QStringLiteral("CHK750"), QStringLiteral("30.00"), {Paid(91002, "30.00", "45.00", "5.00")});
+    Post(paid, QStringLiteral("000000750"));
+    ASSERT_EQ(States(paid), QStringLiteral("Y"));
+    TLine reversal = Paid(91002, "-30.00", "-45.00", "0");
+    reversal.Status = QString::fromLatin1(KalmoraRemittance::ReversalStatus);
+    TLine stray = Paid(91001, "-20.00", "-110.00", "0");
+    for (int i = 0; i < 2; ++i) {
+        const int back = Store(QStringLiteral("CHK751"), QStringLiteral("-50.00"), {reversal, stray});
+        Post(back, QStringLiteral("000000751"));
+        EXPECT_EQ(States(back), i == 0 ? QStringLiteral("RX") : QStringLiteral("DX"));
+    }
+    // Paid and written off lines net to nothing; no unapplied money below 0.
+    const QStringList ledger = Ledger().split(QLatin1Char('/'));
+    EXPECT_EQ(ledger.mid(0, 4), before.split(QLatin1Char('/')).mid(0, 4));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT WHERE TRANSACTIONFEE_ID IS NULL AND AMOUNT < 0")).toInt(), 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE REVERSAL_OF IS NOT NULL AND DESCRIPTION = "
+                                           "'CHK751'"))
+                  .toInt(),
+              2) << "the payment and the write-off";
+}
+
+// A payment beyond what the line owed left money unapplied; its reversal
+// takes that back too, so the payer keeps no credit for a payment undone.
+TEST_F(RemittancePostingServer, AReversalTakesBackWhatItsPaymentLeftUnapplied)
+{
+    const QString unapplied = QStringLiteral("SELECT TOTAL(P.AMOUNT) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                             "WHERE P.TRANSACTIONFEE_ID IS NULL AND COALESCE(P.DELETED, 'N') <> 'Y' AND H.PARTY_ID = 275");
+    const double before = Server.Scalar(unapplied).toDouble();
+    const int paid = Store(QStringLiteral("CHK770"), QStringLiteral("500.00"), {Paid(91001, "500.00", "110.00", "0")});
+    Post(paid, QStringLiteral("000000770"));
+    ASSERT_EQ(States(paid), QStringLiteral("Y"));
+    ASSERT_GT(Server.Scalar(unapplied).toDouble(), before) << "the excess waits unapplied";
+    TLine reversal = Paid(91001, "-500.00", "-110.00", "0");
+    reversal.Status = QString::fromLatin1(KalmoraRemittance::ReversalStatus);
+    const int back = Store(QStringLiteral("CHK771"), QStringLiteral("-500.00"), {reversal});
+    Post(back, QStringLiteral("000000771"));
+    EXPECT_EQ(States(back), QStringLiteral("R"));
+    EXPECT_EQ(Server.Scalar(unapplied).toDouble(), before);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT WHERE AMOUNT < 0 AND TRANSACTIONFEE_ID IS NULL")).toInt(), 0);
+    // The two headers of the payer net to nothing.
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT TOTAL(AMOUNT) FROM PAYMENT_HEADER WHERE DESCRIPTION IN ('CHK770', 'CHK771') AND "
+                                           "WRITE_OFF = 'N'"))
+                  .toDouble(),
+              0.0);
+}
+
+TEST_F(RemittancePostingServer, ABatchPostsInPartsWithTheRowsItWasCheckedWith)
+{
+    const int batch = Store(QStringLiteral("CHK760"), QStringLiteral("70.00"),
+                            {Paid(91001, "40.00", "110.00", "0"), Paid(91002, "30.00", "45.00", "0")});
+    const int group = LastGroup;
+    EXPECT_EQ(Post(batch, QStringLiteral("000000760"), QStringLiteral("N"), 1).toInt(), 1);
+    EXPECT_EQ(States(batch), QStringLiteral("YP"));
+    // Once its posting began the batch's rows are the ones checked: a line or
+    // an adjustment saved into it now is refused.
+    const int later = Store(QStringLiteral("CHK761"), QStringLiteral("1.00"), {Paid(91002, "1.00", "45.00", "0.5")});
+    for (const char *set : {"REMITTANCE", "REMITTANCE_ADJUSTMENT"}) {
+        SCOPED_TRACE(set);
+        const QString operation = RemittancePostingServerTestLocal::Operation;
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(operation, QLatin1String(set), QStringList(), QVariantList()));
+        rows->Append();
+        rows->FieldByName(QStringLiteral("ID"))->SetValue(++NextID);
+        if (QLatin1String(set) == QLatin1String("REMITTANCE")) {
+            rows->FieldByName(QStringLiteral("BATCH_ID"))->SetValue(batch);
+            rows->FieldByName(QStringLiteral("GROUP_ID"))->SetValue(group);
+        } else {
+            rows->FieldByName(QStringLiteral("REMITTANCE_ID"))
+                ->SetValue(Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM REMITTANCE WHERE BATCH_ID = ?"), {batch}));
+        }
+        rows->FieldByName(QStringLiteral("AMOUNT"))->SetAsCurrency(Currency(5));
+        rows->Post();
+        EXPECT_THROW(Client->ApplyChange(operation + QLatin1Char('.') + QLatin1String(set), rows.get()), std::exception);
+    }
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID = ?"), {later}).toInt(), 1)
+        << "another batch saves as before";
+    EXPECT_EQ(Post(batch, QStringLiteral("000000760"), QStringLiteral("N"), 1).toInt(), 0);
+    EXPECT_EQ(States(batch), QStringLiteral("YY"));
+    // Both parts book on the one header of the payment.
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) || ':' || TOTAL(AMOUNT) FROM PAYMENT_HEADER WHERE DESCRIPTION = "
+                                           "'CHK760'"))
+                  .toString(),
+              QStringLiteral("1:70.0"));
+}

@@ -25,6 +25,13 @@ QString UpTo(const QString &AColumn, const QDate &ADay)
     return ADay.isValid() ? QStringLiteral(" AND date(%1) <= %2").arg(AColumn, DayLiteral(ADay)) : QString();
 }
 
+// The day a row of AAlias counts from: its own date, or when it was entered.
+QString TransferDay(const QString &AAlias, TCutOff ACutOff)
+{
+    return ACutOff == TCutOff::Entered ? QStringLiteral("COALESCE(%1.CREATED_AT, %1.TRANSFER_DATE)").arg(AAlias)
+                                       : QStringLiteral("COALESCE(%1.TRANSFER_DATE, %1.CREATED_AT)").arg(AAlias);
+}
+
 // An amount column in whole ten-thousandths.
 QString Units(const QString &AAmount)
 {
@@ -43,47 +50,64 @@ QString LivePaymentLine(const QString &ALine, const QString &AHeader)
     return QStringLiteral("COALESCE(%1.DELETED, 'N') <> 'Y' AND %2").arg(ALine, LiveHeaderCondition(AHeader));
 }
 
-QString TransferredUnits(const QString &AFee, const QDate &ADay)
+QString TransferredUnits(const QString &AFee, const QDate &ADay, TCutOff ACutOff = TCutOff::Dated)
 {
     return QStringLiteral("(SELECT COALESCE(SUM(%1), 0) FROM BALANCE_TRANSFER LDG_B WHERE LDG_B.TRANSACTIONFEE_ID = %2.ID "
                           "AND COALESCE(LDG_B.DELETED, 'N') <> 'Y'%3)")
-        .arg(Units(QStringLiteral("LDG_B.AMOUNT")), AFee,
-             UpTo(QStringLiteral("COALESCE(LDG_B.TRANSFER_DATE, LDG_B.CREATED_AT)"), ADay));
+        .arg(Units(QStringLiteral("LDG_B.AMOUNT")), AFee, UpTo(TransferDay(QStringLiteral("LDG_B"), ACutOff), ADay));
 }
 
 // Whether the line was made by a transfer dated after the day: it did not
 // exist yet then.
-QString MadeAfter(const QString &AFee, const QDate &ADay)
+QString MadeAfter(const QString &AFee, const QDate &ADay, TCutOff ACutOff)
 {
     return QStringLiteral("EXISTS (SELECT 1 FROM BALANCE_TRANSFER LDG_BI WHERE LDG_BI.TARGET_TRANSACTIONFEE_ID = %1.ID "
-                          "AND COALESCE(LDG_BI.DELETED, 'N') <> 'Y' AND date(COALESCE(LDG_BI.TRANSFER_DATE, "
-                          "LDG_BI.CREATED_AT)) > %2)")
-        .arg(AFee, DayLiteral(ADay));
+                          "AND COALESCE(LDG_BI.DELETED, 'N') <> 'Y' AND date(%3) > %2)")
+        .arg(AFee, DayLiteral(ADay), TransferDay(QStringLiteral("LDG_BI"), ACutOff));
 }
 
-QString ChargedUnits(const QString &AFee, const QString &AAmount, const QDate &ADay)
+QString ChargedUnits(const QString &AFee, const QString &AAmount, const QDate &ADay, TCutOff ACutOff = TCutOff::Dated)
 {
-    const QString charged = QStringLiteral("(%1 - %2)").arg(Units(AAmount), TransferredUnits(AFee, ADay));
+    const QString charged = QStringLiteral("(%1 - %2)").arg(Units(AAmount), TransferredUnits(AFee, ADay, ACutOff));
     if (!ADay.isValid())
         return charged;
-    return QStringLiteral("(CASE WHEN %1 THEN 0 ELSE %2 END)").arg(MadeAfter(AFee, ADay), charged);
+    return QStringLiteral("(CASE WHEN %1 THEN 0 ELSE %2 END)").arg(MadeAfter(AFee, ADay, ACutOff), charged);
 }
 
-QString AppliedUnits(TApplied AKind, const QString &AFee, const QDate &ADay)
+QString AppliedUnits(TApplied AKind, const QString &AFee, const QDate &ADay, TCutOff ACutOff = TCutOff::Dated)
 {
     const QString kind = AKind == TApplied::Payments    ? QStringLiteral(" AND COALESCE(LDG_H.WRITE_OFF, 'N') <> 'Y'")
                          : AKind == TApplied::WriteOffs ? QStringLiteral(" AND COALESCE(LDG_H.WRITE_OFF, 'N') = 'Y'")
                                                         : QString();
+    const QString day = ACutOff == TCutOff::Entered ? QStringLiteral("COALESCE(LDG_H.CREATED_AT, LDG_H.PAYMENT_DATE)")
+                                                    : QStringLiteral("LDG_H.PAYMENT_DATE");
     return QStringLiteral("(SELECT COALESCE(SUM(%1), 0) FROM PAYMENT LDG_P JOIN PAYMENT_HEADER LDG_H ON LDG_H.ID = "
                           "LDG_P.PAYMENTHEADER_ID WHERE LDG_P.TRANSACTIONFEE_ID = %2.ID AND %3%4%5)")
         .arg(Units(QStringLiteral("LDG_P.AMOUNT")), AFee, LivePaymentLine(QStringLiteral("LDG_P"), QStringLiteral("LDG_H")),
-             kind, UpTo(QStringLiteral("LDG_H.PAYMENT_DATE"), ADay));
+             kind, UpTo(day, ADay));
 }
 
-QString BilledUnits(const QString &AFee, const QDate &ADay)
+// A live invoice held the line by the day: dated up to it, or entered by its end.
+QString BilledCondition(const QString &AFee, const QDate &ADay, TCutOff ACutOff)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE LDG_L JOIN INVOICE LDG_V ON LDG_V.ID = LDG_L.INVOICE_ID "
+                          "WHERE LDG_L.TRANSACTIONFEE_ID = %1.ID AND COALESCE(LDG_V.DELETED, 'N') <> 'Y'%2)")
+        .arg(AFee, UpTo(ACutOff == TCutOff::Entered ? QStringLiteral("COALESCE(LDG_V.CREATE_STAMP, LDG_V.INVOICE_DATE)")
+                                                     : QStringLiteral("LDG_V.INVOICE_DATE"),
+                        ADay));
+}
+
+QString BilledUnits(const QString &AFee, const QDate &ADay, TCutOff ACutOff = TCutOff::Dated)
 {
     return QStringLiteral("(CASE WHEN %1 THEN %2 ELSE 0 END)")
-        .arg(BilledLineCondition(AFee, ADay), ChargedUnits(AFee, AFee + QStringLiteral(".AMOUNT"), ADay));
+        .arg(BilledCondition(AFee, ADay, ACutOff), ChargedUnits(AFee, AFee + QStringLiteral(".AMOUNT"), ADay, ACutOff));
+}
+
+// A payor's line at its predictive amount (when it has one), the client's as charged.
+QString PredictiveAmount(const QString &AFee, const QString &AClient)
+{
+    return QStringLiteral("CASE WHEN %1.PARTY_ID <> %2 THEN COALESCE(%1.PREDICTIVE_AMOUNT, %1.AMOUNT) ELSE %1.AMOUNT END")
+        .arg(AFee, AClient);
 }
 
 QString DueUnits(const QString &AFee, const QDate &ADay)
@@ -113,9 +137,7 @@ QString LiveHeaderCondition(const QString &AHeader)
 
 QString BilledLineCondition(const QString &AFee, const QDate &ADay)
 {
-    return QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE LDG_L JOIN INVOICE LDG_V ON LDG_V.ID = LDG_L.INVOICE_ID "
-                          "WHERE LDG_L.TRANSACTIONFEE_ID = %1.ID AND COALESCE(LDG_V.DELETED, 'N') <> 'Y'%2)")
-        .arg(AFee, UpTo(QStringLiteral("LDG_V.INVOICE_DATE"), ADay));
+    return BilledCondition(AFee, ADay, TCutOff::Dated);
 }
 
 QString AttendedStatusList()
@@ -133,15 +155,18 @@ QString LineChargedSql(const QString &AFee, const QDate &ADay)
     return Money(ChargedUnits(AFee, AFee + QStringLiteral(".AMOUNT"), ADay));
 }
 
-QString LineChargedSql(bool APredictive, const QString &AFee, const QString &AClient)
+QString LineChargedSql(bool APredictive, const QString &AFee, const QString &AClient, const QDate &ADay)
 {
     if (!APredictive)
-        return LineChargedSql(AFee);
-    return Money(ChargedUnits(AFee,
-                              QStringLiteral("CASE WHEN %1.PARTY_ID <> %2 THEN COALESCE(%1.PREDICTIVE_AMOUNT, "
-                                             "%1.AMOUNT) ELSE %1.AMOUNT END")
-                                  .arg(AFee, AClient),
-                              {}));
+        return LineChargedSql(AFee, ADay);
+    return Money(ChargedUnits(AFee, PredictiveAmount(AFee, AClient), ADay));
+}
+
+QString LineTaxSql(const QString &AFee, const QString &AService, const QDate &ADay)
+{
+    return QStringLiteral("(CASE WHEN COALESCE(%1.TAX_EXEMPT, 'N') <> 'Y' AND COALESCE(CAST(%2.AMOUNT AS REAL), 0) <> 0 "
+                          "THEN ROUND(COALESCE(CAST(%2.TAX AS REAL), 0) * %3 / CAST(%2.AMOUNT AS REAL), 2) ELSE 0 END)")
+        .arg(AFee, AService, LineChargedSql(AFee, ADay));
 }
 
 QString LineBilledSql(const QString &AFee, const QDate &ADay)
@@ -184,14 +209,18 @@ QString LedgerLinesSql(const QDate &ADay)
         .arg(LiveChargeLineCondition(), serviceDay);
 }
 
-TLineFigures LineFigures(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADay)
+TLineFigures LineFigures(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADay, TCutOff ACutOff)
 {
     const QString f = QStringLiteral("F");
+    const QString client = QStringLiteral("(SELECT LDG_I.CLIENT_ID FROM SERVICE_TRANSACTION LDG_T JOIN INCIDENT LDG_I ON "
+                                          "LDG_I.ID = LDG_T.INCIDENT_ID WHERE LDG_T.ID = F.TRANSACTION_ID)");
     QSqlQuery q = SQLExec(db,
-                          QStringLiteral("SELECT %1, %2, %3, %4, %5, %6 FROM TRANSACTION_FEE F WHERE F.ID = ?")
-                              .arg(Units(QStringLiteral("F.AMOUNT")), TransferredUnits(f, ADay),
-                                   ChargedUnits(f, QStringLiteral("F.AMOUNT"), ADay), BilledUnits(f, ADay),
-                                   AppliedUnits(TApplied::Payments, f, ADay), AppliedUnits(TApplied::WriteOffs, f, ADay)),
+                          QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7 FROM TRANSACTION_FEE F WHERE F.ID = ?")
+                              .arg(Units(QStringLiteral("F.AMOUNT")), TransferredUnits(f, ADay, ACutOff),
+                                   ChargedUnits(f, QStringLiteral("F.AMOUNT"), ADay, ACutOff),
+                                   BilledUnits(f, ADay, ACutOff), AppliedUnits(TApplied::Payments, f, ADay, ACutOff),
+                                   AppliedUnits(TApplied::WriteOffs, f, ADay, ACutOff),
+                                   ChargedUnits(f, PredictiveAmount(f, client), ADay, ACutOff)),
                           {ATransactionFeeID});
     TLineFigures figures;
     if (!q.next())
@@ -204,6 +233,8 @@ TLineFigures LineFigures(QSqlDatabase &db, int ATransactionFeeID, const QDate &A
     figures.Paid = raw(4);
     figures.WrittenOff = raw(5);
     figures.Due = figures.Charged - figures.Paid - figures.WrittenOff;
+    figures.Predictive = raw(6);
+    figures.PredictiveDue = figures.Predictive - figures.Paid - figures.WrittenOff;
     return figures;
 }
 

@@ -59,6 +59,11 @@ QString AttendedStatusList();
 // What applied payment lines count for a figure.
 enum class TApplied { Payments, WriteOffs, Both };
 
+// What "as of a day" reads: what was dated up to the day (payments by their
+// payment date, transfers by their transfer date, invoices by their date),
+// or what had been entered by the end of it (each by when it was made).
+enum class TCutOff { Dated, Entered };
+
 // Amount expressions of the charge line AFee (an alias of TRANSACTION_FEE),
 // as of ADay when it is valid.
 QString LineTransferredSql(const QString &AFee = QStringLiteral("F"), const QDate &ADay = {});
@@ -69,7 +74,13 @@ QString LineDueSql(const QString &AFee = QStringLiteral("F"), const QDate &ADay 
 // The same, with the charge the payor is expected to pay (its predictive
 // amount) in place of its amount on a payor's line when APredictive; the
 // client's lines as charged.
-QString LineChargedSql(bool APredictive, const QString &AFee, const QString &AClient);
+QString LineChargedSql(bool APredictive, const QString &AFee, const QString &AClient, const QDate &ADay = {});
+// The line's share of the sales tax of its service AService (an alias of
+// SERVICE_TRANSACTION): the service's tax in proportion to what the line is
+// charged of the service's amount, rounded to the cent; none on a line whose
+// payer is tax exempt. The tax is kept beside the charges, not in them.
+QString LineTaxSql(const QString &AFee = QStringLiteral("F"), const QString &AService = QStringLiteral("T"),
+                   const QDate &ADay = {});
 
 // The live charge lines with every figure, as a table to select from or
 // join (as of ADay when valid: the services dated up to it): FEE_ID,
@@ -81,11 +92,15 @@ QString LedgerLinesSql(const QDate &ADay = {});
 // The exact sum of an amount expression over the rows of a query.
 QString ExactSumSql(const QString &AAmount);
 
-// The same figures read for one line, as money.
+// The same figures read for one line, as money. Predictive is charged at
+// the predictive amount on a payor's line (as charged on the client's) and
+// PredictiveDue what is owed of that.
 struct TLineFigures
 {
     Currency Amount, Transferred, Charged, Billed, Paid, WrittenOff, Due;
+    Currency Predictive, PredictiveDue;
 };
-TLineFigures LineFigures(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADay = {});
+TLineFigures LineFigures(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADay = {},
+                         TCutOff ACutOff = TCutOff::Dated);
 
 } // namespace KalmoraPaymentLedger

@@ -238,6 +238,7 @@ QVariant TKalmoraServer::TCall::Arg(int i) const
 
 QVariant TKalmoraServer::TCall::Param(const QString &name) const
 {
+    ParamsRead.insert(name.toUpper());
     for (const TSOAParam &p : Request.Params)
         if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
             return p.Value;
@@ -246,6 +247,7 @@ QVariant TKalmoraServer::TCall::Param(const QString &name) const
 
 bool TKalmoraServer::TCall::HasParam(const QString &name) const
 {
+    ParamsRead.insert(name.toUpper());
     for (const TSOAParam &p : Request.Params)
         if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
             return true;
@@ -546,6 +548,17 @@ QStringList TKalmoraServer::FunctionKeys() const
     QStringList keys = FFunctions.keys();
     keys.sort();
     return keys;
+}
+
+QStringList TKalmoraServer::DeclaredParameters(const QString &AService, const QString &AFunc) const
+{
+    std::lock_guard g(FLock);
+    return FDeclaredParameters.value(FunctionKey(AService, AFunc));
+}
+
+void TKalmoraServer::SetParameterReadCheck(bool ACheck)
+{
+    FParameterReadCheck = ACheck;
 }
 
 void TKalmoraServer::SetStatementTimeLimit(int AMilliseconds)
@@ -888,6 +901,9 @@ void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACa
         return;
     const bool report = AAccess.Kind == TKalmoraFunctionKind::Report;
     const QList<int> locations = CallLocations(AAccess, ACall.Request, ACall.Session);
+    // The office a report runs for is a parameter read here, not by its handler.
+    if (report && AAccess.LocationParam)
+        ACall.ParamsRead.insert(QString::fromLatin1(AAccess.LocationParam).toUpper());
     for (int location : locations)
         for (const std::vector<TKalmoraRight> &rights : *groups)
             if (rights.empty() || !HoldsRight(ACall.Session, rights, location)) {
@@ -1068,7 +1084,10 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
             FMaskedParts.remove(call.Parts);
         }
     }};
+    TFinally keepDeclared{[&] { KeepDeclaredParameters(key, call); }};
     TSOAReply reply = fn.Handler(*this, call);
+    if (const QString unread = UnreadParameters(call); !unread.isEmpty())
+        return TSOAReply::Error(unread);
     if (!reply.ResultStream.isEmpty())
         MaskSecrets(call, reply.ResultStream);
     if (call.DefinitionsOnly() && !reply.ResultStream.isEmpty()) {
@@ -1077,6 +1096,29 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
         reply.ResultStream = TSOADataStreamWriter(full.Fields()).Finish();
     }
     return reply;
+}
+
+void TKalmoraServer::KeepDeclaredParameters(const QString &AKey, const TCall &ACall)
+{
+    if (ACall.Declared.isEmpty())
+        return;
+    std::lock_guard g(FLock);
+    FDeclaredParameters.insert(AKey, ACall.Declared);
+}
+
+// With the read check on, the error of a completed call that never read a
+// parameter its function declared.
+QString TKalmoraServer::UnreadParameters(const TCall &ACall)
+{
+    if (!FParameterReadCheck || ACall.DefinitionsOnly())
+        return QString();
+    QStringList unread;
+    for (const QString &name : ACall.Declared)
+        if (!ACall.ParamsRead.contains(name))
+            unread << name;
+    return unread.isEmpty() ? QString()
+                            : QStringLiteral("%1 declares parameters it never read: %2.")
+                                  .arg(ACall.Request.Func, unread.join(QStringLiteral(", ")));
 }
 
 bool TKalmoraServer::MaySeeSecrets(const TCall &ACall)

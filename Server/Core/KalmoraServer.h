@@ -103,6 +103,11 @@ public:
         // Where the reply's result set may go in parts while its rows are
         // read (QueryStream); null unless the caller takes parts.
         TSOAReplyParts *Parts = nullptr;
+        // The named parameters the function declared it reads
+        // (KalmoraServerAreaHelpers::DeclareParams) and the names Param and
+        // HasParam were asked for, upper case.
+        mutable QStringList Declared = {};
+        mutable QSet<QString> ParamsRead = {};
     };
     using THandler = std::function<TSOAReply(TKalmoraServer &, TCall &)>;
 
@@ -138,6 +143,12 @@ public:
                           const TKalmoraAccess &AAccess);
     // Every registered function as "SERVICE.FUNC" (upper case).
     QStringList FunctionKeys() const;
+    // The named parameters a function declared on its last call (upper
+    // case; empty before it declared any). With ACheck, a call that ends
+    // without reading one its function declared answers an error: tests run
+    // every function so, and an option the server accepts is one it reads.
+    QStringList DeclaredParameters(const QString &AService, const QString &AFunc) const;
+    void SetParameterReadCheck(bool ACheck);
     // The entry of a registered function (Kind Unset for an unknown one).
     TKalmoraAccess FunctionAccess(const QString &AService, const QString &AFunc) const;
     // The rights a call of the function needs, from the entry and, for
@@ -317,6 +328,8 @@ private:
     TSOAReply Dispatch(const TSOARequest &ARequest, TSOAReplyParts *AParts = nullptr);
     // Masks the secret columns of a reply's result set for a caller who may not see them.
     void MaskSecrets(TCall &ACall, QByteArray &AStream);
+    void KeepDeclaredParameters(const QString &AKey, const TCall &ACall);
+    QString UnreadParameters(const TCall &ACall);
     bool PartsMasked(TSOAReplyParts *AParts);
     // Which of the fields a result set going out in parts masks (empty: none).
     std::vector<bool> SecretMask(const QList<TSOAFieldInfo> &AFields, TSOAReplyParts *AParts);
@@ -373,6 +386,8 @@ private:
     std::condition_variable FActingDone;
     QSet<QString> FActing;
     QHash<QString, TFunction> FFunctions;
+    QHash<QString, QStringList> FDeclaredParameters;
+    std::atomic<bool> FParameterReadCheck{false};
     QHash<QString, QPair<QString, int>> FFailures;
     QHash<QString, int> FDelays;
     // Result sets going out in parts to callers who may not see secrets.

@@ -1,5 +1,6 @@
 // Small helpers the server's area units share: a plain reply value, the check
-// that a query names only parameters it knows, a parameter read by name or
+// that a query names only parameters it knows (and a report function's
+// declaration of those it reads), a parameter read by name or
 // position, a report's date, ID and switch parameters, an ID list bound as
 // one value, "caption=value" and ID lines from a statement, the IDs of a comma
 // list, a date in the format the client program sends, a date or key as
@@ -185,6 +186,19 @@ inline void CheckParams(const TKalmoraServer::TCall &call, const QStringList &AK
         if (!known)
             throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
     }
+}
+
+// The named parameters a function reads, declared once at its top: a call
+// that sends another is refused, and the server's read check
+// (SetParameterReadCheck, on in the test that runs every function) refuses a
+// call that ends without reading one of them. Every report function declares
+// its own, none for a function that reads no named parameter.
+inline void DeclareParams(const TKalmoraServer::TCall &call, const QStringList &ANames)
+{
+    CheckParams(call, ANames);
+    call.Declared.clear();
+    for (const QString &name : ANames)
+        call.Declared << name.toUpper();
 }
 
 // The rows of a function that takes one ID parameter and no other, under the

@@ -18,7 +18,7 @@
 namespace KalmoraServerAppointmentFinderReportsArea {
 
 using TCall = TKalmoraServer::TCall;
-using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::FieldRows;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
@@ -188,7 +188,7 @@ TReportFilter ReportFilter(const TCall &call)
 // The finder's criteria; an ID of 0 or below is "any".
 TSOAReply Appointments(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("LocationID"), QStringLiteral("ResourceID"), QStringLiteral("ClientID"),
+    DeclareParams(call, {QStringLiteral("LocationID"), QStringLiteral("ResourceID"), QStringLiteral("ClientID"),
                        QStringLiteral("IncidentID"), QStringLiteral("DivisionID"), QStringLiteral("StatusOption"),
                        QStringLiteral("Status"), QStringLiteral("ColorID"), QStringLiteral("StartDate"),
                        QStringLiteral("EndDate"), QStringLiteral("NewAppointments"),

@@ -67,7 +67,7 @@ QString Ordered(const TCall &call, const QString &AColumns, const QString &AInne
 
 TSOAReply Appts(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"ProduceFrom", "ProduceTo", "ClientID", "ResourceID", "ShowOrder", "LocationID", "ActionID", "UserID"});
+    DeclareParams(call, {"ProduceFrom", "ProduceTo", "ClientID", "ResourceID", "ShowOrder", "LocationID", "ActionID", "UserID"});
     QVariantList binds;
     const QString from = Appointments(server, call, binds);
     return ReportRows(server, call,
@@ -78,7 +78,7 @@ TSOAReply Appts(TKalmoraServer &server, TCall &call)
 
 TSOAReply GridResources(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"ProduceFrom", "ProduceTo", "ClientID", "ResourceID", "CountryID", "LocationID", "ActionID", "UserID"});
+    DeclareParams(call, {"ProduceFrom", "ProduceTo", "ClientID", "ResourceID", "CountryID", "LocationID", "ActionID", "UserID"});
     QVariantList binds;
     const QString from = Appointments(server, call, binds);
     return ReportRows(server, call,
@@ -91,7 +91,7 @@ TSOAReply GridResources(TKalmoraServer &server, TCall &call)
 
 TSOAReply GridSheets(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"ProduceFrom", "ProduceTo", "ShowOrder", "ClientID", "ResourceID", "CountryID", "LocationID",
+    DeclareParams(call, {"ProduceFrom", "ProduceTo", "ShowOrder", "ClientID", "ResourceID", "CountryID", "LocationID",
                        "ActionID", "UserID"});
     QVariantList binds;
     const QString from = Appointments(server, call, binds);
@@ -107,7 +107,7 @@ TSOAReply GridSheets(TKalmoraServer &server, TCall &call)
 // One appointment's sheet; the notes, physician and e-mail addresses only where asked.
 TSOAReply Sheet(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"AppointmentID", "ResourceID", "ShowIncidentPhysician", "IncludeEmails", "ShowClientNotes",
+    DeclareParams(call, {"AppointmentID", "ResourceID", "ShowIncidentPhysician", "IncludeEmails", "ShowClientNotes",
                        "ShowBillingRuleNotes", "ShowPayorNotes", "ShowScheduleNotes", "ShowAppointmentNotes", "LocationID",
                        "ActionID", "UserID"});
     const auto when = [&call](const char *AFlag, const QString &AExpr) {
@@ -165,7 +165,7 @@ TSOAReply Sheet(TKalmoraServer &server, TCall &call)
 
 TSOAReply Diagnosis(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"AppointmentID"});
+    DeclareParams(call, {"AppointmentID"});
     return ReportRows(server, call,
                       QStringLiteral("SELECT G.CODE, G.DESCRIPTION FROM INCIDENT_DIAGNOSIS D JOIN APPOINTMENT A ON "
                                      "A.INCIDENT_ID = D.INCIDENT_ID JOIN DIAGNOSIS G ON G.ID = D.DIAGNOSIS_ID WHERE A.ID = ? "
@@ -177,7 +177,7 @@ TSOAReply Diagnosis(TKalmoraServer &server, TCall &call)
 // a sheet (his compensation's sheet fees, else every service of the practice).
 TSOAReply FeeCodes(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"AppointmentID", "CountryID", "ShowWith"});
+    DeclareParams(call, {"AppointmentID", "CountryID", "ShowWith"});
     const QString provider = QStringLiteral("(SELECT R.PROVIDER_ID FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID "
                                             "WHERE A.ID = :appt)");
     QString sql = QStringLiteral(
@@ -199,7 +199,7 @@ TSOAReply FeeCodes(TKalmoraServer &server, TCall &call)
 // With the picture (ShowWith 3): the office's billing sheet picture.
 TSOAReply SheetPicture(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"AppointmentID", "ShowWith"});
+    DeclareParams(call, {"AppointmentID", "ShowWith"});
     bool kept = false;
     server.Run([&](QSqlDatabase &db) {
         kept = TKalmoraServer::TableColumns(db, QStringLiteral("LOCATIONS")).contains(QStringLiteral("BILLING_SHEET"));
@@ -214,7 +214,7 @@ TSOAReply SheetPicture(TKalmoraServer &server, TCall &call)
 // With the future appointments (ShowWith 2): the client's next ones after this one, at most FutureAppts.
 TSOAReply Pending(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"AppointmentID", "ResourceID", "ShowWith", "FutureAppts", "LocationID", "ActionID", "UserID"});
+    DeclareParams(call, {"AppointmentID", "ResourceID", "ShowWith", "FutureAppts", "LocationID", "ActionID", "UserID"});
     const int count = ParamID(call, QStringLiteral("ShowWith")) == 2 ? std::max(0, ParamID(call, QStringLiteral("FutureAppts"))) : 0;
     return ReportRows(server, call,
                       QStringLiteral("SELECT A.APPOINTMENT_DATE AS SCHEDULE_DATE, A.START_TIME, A.DURATION, L.COMPANY_NAME AS "

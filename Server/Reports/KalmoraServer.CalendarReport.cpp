@@ -15,7 +15,7 @@
 namespace KalmoraServerCalendarReportArea {
 
 using TCall = TKalmoraServer::TCall;
-using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
 
@@ -74,7 +74,7 @@ TSOAReply Calendar(TKalmoraServer &server, TCall &call, int AReportID, const QSt
 // A client's appointments, each with its provider.
 TSOAReply PatientCalendar(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"StartDate", "EndDate", "ExcludeCancelled", "ClientID", "LocationID", "ActionID", "UserID"});
+    DeclareParams(call, {"StartDate", "EndDate", "ExcludeCancelled", "ClientID", "LocationID", "ActionID", "UserID"});
     const int client = VarToInt(call.Param(QStringLiteral("ClientID")));
     return Calendar(server, call, 30600, QStringLiteral("A.CLIENT_ID = %1").arg(client),
                     QStringLiteral("COALESCE(R.DESCRIPTION, '')"));
@@ -84,7 +84,7 @@ TSOAReply PatientCalendar(TKalmoraServer &server, TCall &call)
 // its client (or the blocking's text).
 TSOAReply ProviderCalendar(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call,
+    DeclareParams(call,
                 {"StartDate", "EndDate", "ExcludeCancelled", "NoLastName", "ProviderID", "LocationID", "ActionID", "UserID"});
     const int provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
     const QString client = ParamYes(call, QStringLiteral("NoLastName"))

@@ -50,7 +50,7 @@ struct TStatusOptions
 
 TStatusOptions ReadStatusOptions(TKalmoraServer &server, const TCall &call)
 {
-    CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DateType"),
+    DeclareParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DateType"),
                        QStringLiteral("DocKind"), QStringLiteral("StatusCode"), QStringLiteral("DocTypeID"),
                        QStringLiteral("ProviderID"), QStringLiteral("DivisionID"), QStringLiteral("LocationID"),
                        QStringLiteral("ActionID"), QStringLiteral("UserID")});
@@ -192,7 +192,7 @@ TGoalOptions ReadGoalOptions(TKalmoraServer &server, const TCall &call)
                       QStringLiteral("LocationID"), QStringLiteral("ActionID"),   QStringLiteral("UserID")};
     for (int i = 1; i <= 7; ++i)
         known << QStringLiteral("StartDate%1").arg(i);
-    CheckParams(call, known);
+    DeclareParams(call, known);
     TGoalOptions o;
     for (int i = 0; i < 7; ++i)
         o.Starts[std::size_t(i)] = ParamDay(call, QStringLiteral("StartDate%1").arg(i + 1));

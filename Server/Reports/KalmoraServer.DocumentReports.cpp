@@ -60,7 +60,7 @@ QHash<QString, QString> HeaderColumns()
 // record; the client's signature only when asked for.
 TSOAReply FormReport(TKalmoraServer &server, TCall &call, const QString &AFunction, const QString &ATable)
 {
-    CheckParams(call, {QStringLiteral("DocumentID"), QStringLiteral("IncludePayorID"),
+    DeclareParams(call, {QStringLiteral("DocumentID"), QStringLiteral("IncludePayorID"),
                        QStringLiteral("IncludeClientSignature"), QStringLiteral("IsUSEdition")});
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(ServiceReport, AFunction);
     QHash<QString, QString> header = HeaderColumns();
@@ -109,7 +109,7 @@ int DocumentParam(const TCall &call)
 // "DocumentGoals" (DocumentID, Kind): the goals of a term, -1 both.
 TSOAReply DocumentGoals(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("DocumentID"), QStringLiteral("Kind")});
+    DeclareParams(call, {QStringLiteral("DocumentID"), QStringLiteral("Kind")});
     const int kind = VarToInt(call.Param(QStringLiteral("Kind")));
     return Rows(server, call, "DocumentGoals",
                 QStringLiteral("SELECT GOAL_TEXT, COALESCE(MET, 'N') FROM DOCUMENT_GOALS WHERE DOCUMENT_ID = ? AND "
@@ -121,7 +121,7 @@ TSOAReply DocumentGoals(TKalmoraServer &server, TCall &call)
 // its incident and day; all of them are the day's.
 TSOAReply StatisticsGoals(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("DocumentID"), QStringLiteral("TodayGoalsOnly")});
+    DeclareParams(call, {QStringLiteral("DocumentID"), QStringLiteral("TodayGoalsOnly")});
     return Rows(server, call, "StatisticsGoals",
                 QStringLiteral("SELECT D.INCIDENT_ID, D.DOC_DATE, G.GOAL_TEXT, COALESCE(G.MET, 'N'), NULL, NULL, NULL, "
                                "CAST(G.KIND AS TEXT), NULL, 'Y', NULL FROM DOCUMENT_GOALS G JOIN DOCUMENT D ON D.ID = "
@@ -184,7 +184,7 @@ const TItemList ItemLists[] = {
 // items' names, in the items' order; a score column the table lacks is empty.
 TSOAReply ItemListRows(TKalmoraServer &server, TCall &call, const TItemList &AList)
 {
-    CheckParams(call, {QStringLiteral("DocumentID")});
+    DeclareParams(call, {QStringLiteral("DocumentID")});
     const QString table = QLatin1String(AList.Table), items = QLatin1String(AList.Items);
     QStringList columns, itemColumns;
     server.Run([&](QSqlDatabase &db) {
@@ -234,7 +234,7 @@ void Register(TKalmoraServer &server)
             [&list](TKalmoraServer &s, TCall &call) { return ItemListRows(s, call, list); }, printing);
     for (const auto &[function, sql] : DocumentLists)
         server.RegisterFunction(ServiceReport, QLatin1String(function), [function, sql](TKalmoraServer &s, TCall &call) {
-            CheckParams(call, {QStringLiteral("DocumentID")});
+            DeclareParams(call, {QStringLiteral("DocumentID")});
             return Rows(s, call, function, QLatin1String(sql), {DocumentParam(call)});
         }, printing);
     RegisterHandlers(server, {

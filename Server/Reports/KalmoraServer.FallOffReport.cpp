@@ -21,7 +21,7 @@
 namespace KalmoraServerFallOffReportArea {
 
 using TCall = TKalmoraServer::TCall;
-using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::ParamDay;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
@@ -123,7 +123,7 @@ QString Select(const TOptions &o, const QString &AColumns, const QString &AOrder
 TSOAReply Run(TKalmoraServer &server, TCall &call, const QStringList &AParams,
               const std::function<QString(const TOptions &)> &AColumns, const QString &AOrder)
 {
-    CheckParams(call, AParams);
+    DeclareParams(call, AParams);
     const TOptions options = ReadOptions(server, call);
     return ReportRows(server, call, Select(options, AColumns(options), AOrder), {});
 }
@@ -215,7 +215,7 @@ TSOAReply Export(TKalmoraServer &server, TCall &call)
 // who reports on himself only gets his own provider.
 TSOAReply Providers(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {});
+    DeclareParams(call, {});
     const int own = KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID);
     return Value(KalmoraServerAreaHelpers::NameValueLines(
         server,

@@ -51,7 +51,7 @@ QString LineSum(const QString &AExpr)
 
 TSOAReply InvoiceSummary(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"InvoiceFrom", "InvoiceTo", "ServiceFrom", "ServiceTo", "UnpaidOnly", "PayorID", "ClientID",
+    DeclareParams(call, {"InvoiceFrom", "InvoiceTo", "ServiceFrom", "ServiceTo", "UnpaidOnly", "PayorID", "ClientID",
                        "DivisionID", "LocationID", "ZoneID", "UserID", "ActionID"});
     QVariantList binds{ParamDay(call, QStringLiteral("InvoiceFrom")), ParamDay(call, QStringLiteral("InvoiceTo")),
                        ParamDay(call, QStringLiteral("ServiceFrom")), ParamDay(call, QStringLiteral("ServiceTo"))};
@@ -266,7 +266,7 @@ QList<std::pair<int, QString>> Providers(QSqlDatabase &db, const TCall &call)
 
 TSOAReply ProviderPerformanceSummary(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"StartDate", "EndDate", "DateType", "UsePredictiveRevenue", "IncludeProducts", "RebookNotCancel",
+    DeclareParams(call, {"StartDate", "EndDate", "DateType", "UsePredictiveRevenue", "IncludeProducts", "RebookNotCancel",
                        "IncludeCancelRebook", "ProviderTypeID", "ProviderID", "LocationID", "ZoneID", "ActionID", "UserID"});
     TPerformanceOptions o;
     o.Start = ParamDay(call, QStringLiteral("StartDate"));

@@ -71,7 +71,7 @@ const QStringList PageParams{QStringLiteral("StartDate"), QStringLiteral("EndDat
 // "GroupAttendancePage": per group with session days, its number of pages.
 TSOAReply GroupAttendancePage(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("GroupID"),
+    DeclareParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("GroupID"),
                        QStringLiteral("PayorID"), QStringLiteral("IsVelmara")});
     QList<QHash<QString, QVariant>> rows;
     for (const TGroup &g : Groups(server, call))
@@ -91,7 +91,7 @@ QList<QDate> PageDays(const TGroup &AGroup, int APage)
 // "GroupAttendanceHeader": the group's name, payor, office and district and the page's days.
 TSOAReply GroupAttendanceHeader(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, PageParams);
+    DeclareParams(call, PageParams);
     QList<QHash<QString, QVariant>> rows;
     const int page = qMax(1, ParamID(call, QStringLiteral("PageID")));
     for (const TGroup &g : Groups(server, call)) {
@@ -127,7 +127,7 @@ TSOAReply GroupAttendanceHeader(TKalmoraServer &server, TCall &call)
 // completed, "X" or "N" when cancelled or absent, empty otherwise.
 TSOAReply GroupAttendance(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, PageParams);
+    DeclareParams(call, PageParams);
     QList<QHash<QString, QVariant>> rows;
     const int page = qMax(1, ParamID(call, QStringLiteral("PageID")));
     for (const TGroup &g : Groups(server, call)) {
@@ -169,7 +169,7 @@ TSOAReply GroupAttendance(TKalmoraServer &server, TCall &call)
 // members and weekly times (minute of the day per weekday).
 TSOAReply GroupSchedulingWorksheet(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("ProviderID"), QStringLiteral("GroupID"), QStringLiteral("FeeTypeID"),
+    DeclareParams(call, {QStringLiteral("ProviderID"), QStringLiteral("GroupID"), QStringLiteral("FeeTypeID"),
                        QStringLiteral("PayorID"), QStringLiteral("SchoolID"), QStringLiteral("AreaID")});
     QStringList where{QStringLiteral("G.CONTACT_TYPE = 'GP'"), QStringLiteral("COALESCE(G.DELETED, 'N') <> 'Y'")};
     QVariantList binds;
@@ -248,7 +248,7 @@ QHash<QString, QVariant> ActivityClient(QSqlDatabase &db, int AIncident)
 TSOAReply ClientActivitiesByService(TKalmoraServer &server, TCall &call)
 {
     namespace L = KalmoraPaymentLedger;
-    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("Actived"), QStringLiteral("UserID"),
+    DeclareParams(call, {QStringLiteral("IncidentID"), QStringLiteral("Actived"), QStringLiteral("UserID"),
                        QStringLiteral("IDs")});
     const int incident = ParamID(call, QStringLiteral("IncidentID"));
     const QList<int> ids = IDList(call.Param(QStringLiteral("IDs")));

@@ -19,7 +19,7 @@
 namespace KalmoraServerJournalReportsArea {
 
 using TCall = TKalmoraServer::TCall;
-using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::ParamDay;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
@@ -164,7 +164,7 @@ TSOAReply AnswerOver(TKalmoraServer &server, TCall &call,
 // asks for deleted payments): ASelect reads the rows as X.
 TSOAReply Summary(TKalmoraServer &server, TCall &call, const QStringList &AParams, const QString &ASelect)
 {
-    CheckParams(call, AParams);
+    DeclareParams(call, AParams);
     return AnswerOver(
         server, call,
         [](TKalmoraServer &AServer, const TCall &ACall, QVariantList &ABinds) {
@@ -252,7 +252,7 @@ const QStringList InvoiceParams{QStringLiteral("StartDate"),  QStringLiteral("En
 // ledger account has REVENUE_FLAG 0; provider 0 asks for services without one.
 QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
 {
-    CheckParams(call, InvoiceParams);
+    DeclareParams(call, InvoiceParams);
     const bool byEntry = ParamID(call, QStringLiteral("DateType")) == 2;
     QStringList where{QStringLiteral("COALESCE(INV.DELETED, 'N') <> 'Y'"),
                       QStringLiteral("%1 BETWEEN ? AND ?")
@@ -372,7 +372,7 @@ QString CompensationPeriod(const TCall &call, QVariantList &ABinds)
 // (adjustments too when asked); sales taxes are added when asked.
 QString CompensationRows(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
 {
-    CheckParams(call, CompensationParams);
+    DeclareParams(call, CompensationParams);
     QStringList where{QStringLiteral("COALESCE(T.ALLOW_COMPENSATION, 'Y') <> 'N'"), CompensationPeriod(call, ABinds)};
     AddIdFilters(call,
                  {{"ProviderID", "T.PROVIDER_ID", true},
@@ -466,7 +466,7 @@ TSOAReply CompensationReportFeeType(TKalmoraServer &server, TCall &call)
 // "Description=ID" lines of the ledger accounts not archived, by code.
 TSOAReply LedgerAccountList(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {});
+    DeclareParams(call, {});
     TSOAReply reply;
     reply.Value = KalmoraServerAreaHelpers::NameValueLines(
         server, QStringLiteral("SELECT TRIM(COALESCE(CODE || ' ', '') || COALESCE(DESCRIPTION, '')), ID FROM "

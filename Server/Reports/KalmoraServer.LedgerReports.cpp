@@ -51,7 +51,7 @@ struct TPostings
 
 TPostings Conditions(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
 {
-    CheckParams(call, LedgerParams);
+    DeclareParams(call, LedgerParams);
     QStringList where{QStringLiteral("%1 BETWEEN ? AND ?")
                           .arg(ParamID(call, QStringLiteral("DateType")) == 2 ? QStringLiteral("P.ENTRY_DATE")
                                                                                : QStringLiteral("P.ACTIVITY_DATE"))};

@@ -47,7 +47,7 @@ struct TDocumentOptions
 
 TDocumentOptions ReadDocumentOptions(TKalmoraServer &server, const TCall &call)
 {
-    CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DateType"),
+    DeclareParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DateType"),
                        QStringLiteral("DocumentKind"), QStringLiteral("DocTypeID"), QStringLiteral("StatusCode"),
                        QStringLiteral("ProviderID"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID")});
@@ -145,7 +145,7 @@ TSOAReply PhysicianAppointmentTracking(TKalmoraServer &server, TCall &call)
     int order = 1;
     QStringList kinds{QStringLiteral("1"), QStringLiteral("2")};
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("DateFlag"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
+        DeclareParams(call, {QStringLiteral("DateFlag"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
                            QStringLiteral("IncludeDischargedClients"), QStringLiteral("OrderBy"),
                            QStringLiteral("ActionTypeID"), QStringLiteral("ProviderID"), QStringLiteral("DivisionID"),
                            QStringLiteral("LocationID"), QStringLiteral("ActionID"), QStringLiteral("UserID")});
@@ -212,7 +212,7 @@ TSOAReply Compliance(TKalmoraServer &server, TCall &call)
     QStringList where{QStringLiteral("1 = 1")};
     QString day = QDate::currentDate().toString(Qt::ISODate);
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("EffectiveDate"), QStringLiteral("OnlyShowDeficientClients"),
+        DeclareParams(call, {QStringLiteral("EffectiveDate"), QStringLiteral("OnlyShowDeficientClients"),
                            QStringLiteral("ProviderID"), QStringLiteral("DivisionID"), QStringLiteral("ZoneID"),
                            QStringLiteral("LocationID"), QStringLiteral("ActionID"), QStringLiteral("UserID")});
         day = ParamDay(call, QStringLiteral("EffectiveDate"));
@@ -270,7 +270,7 @@ TSOAReply DiagnosticCodes(TKalmoraServer &server, TCall &call)
     QString where = QStringLiteral("COALESCE(D.DELETED, 'N') <> 'Y'");
     QVariantList binds;
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("CountryID"), QStringLiteral("CodeType")});
+        DeclareParams(call, {QStringLiteral("CountryID"), QStringLiteral("CodeType")});
         const int country = ParamID(call, QStringLiteral("CountryID"));
         const QString type = VarToStr(call.Param(QStringLiteral("CodeType")));
         if (country > 0) {
@@ -295,7 +295,7 @@ TSOAReply GoalListing(TKalmoraServer &server, TCall &call)
 {
     TSOAReply reply;
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {});
+        DeclareParams(call, {});
     }
     server.Run([&](QSqlDatabase &db) {
         reply.ResultStream = server.QueryStream(
@@ -315,7 +315,7 @@ TSOAReply PayorListing(TKalmoraServer &server, TCall &call)
     QVariantList binds;
     bool adjusters = false;
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("ShowAdjuster"), QStringLiteral("ZoneID")});
+        DeclareParams(call, {QStringLiteral("ShowAdjuster"), QStringLiteral("ZoneID")});
         adjusters = ParamYes(call, QStringLiteral("ShowAdjuster"));
         const int zone = ParamID(call, QStringLiteral("ZoneID"));
         if (zone > 0) {
@@ -361,7 +361,7 @@ TSOAReply CategoryListing(TKalmoraServer &server, TCall &call, const TCategoryLi
                         .arg(QLatin1String(AListing.ContactType));
     QVariantList binds;
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("CategoryID"), QStringLiteral("ZoneID")});
+        DeclareParams(call, {QStringLiteral("CategoryID"), QStringLiteral("ZoneID")});
         const int category = ParamID(call, QStringLiteral("CategoryID"));
         const int zone = ParamID(call, QStringLiteral("ZoneID"));
         if (category > 0) {
@@ -411,7 +411,7 @@ TSOAReply ProviderListing(TKalmoraServer &server, TCall &call)
     QVariantList binds;
     bool compensation = false;
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("ShowCompensationInfo"), QStringLiteral("ZoneID")});
+        DeclareParams(call, {QStringLiteral("ShowCompensationInfo"), QStringLiteral("ZoneID")});
         compensation = ParamYes(call, QStringLiteral("ShowCompensationInfo"));
         const int zone = ParamID(call, QStringLiteral("ZoneID"));
         if (zone > 0) {

@@ -22,7 +22,7 @@
 namespace KalmoraServerMarketingReportsArea {
 
 using TCall = TKalmoraServer::TCall;
-using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::OptionalParamDay;
 using KalmoraServerAreaHelpers::ParamDay;
 using KalmoraServerAreaHelpers::ParamID;
@@ -43,7 +43,7 @@ QString Money(const TCall &call, const QString &AName)
 TSOAReply OpenReport(TKalmoraServer &server, TCall &call, const QStringList &AParams,
                      const std::function<QString(QVariantList &)> &AStatement)
 {
-    CheckParams(call, AParams);
+    DeclareParams(call, AParams);
     QVariantList binds;
     const QString sql = AStatement(binds);
     return ReportRows(server, call, sql, binds);
@@ -220,7 +220,7 @@ TSOAReply FundingExp(TKalmoraServer &server, TCall &call)
 // as year x 100 + month, lies between "ExpireFrom" and "ExpireTo".
 TSOAReply FeeListingCreditCard(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("ExpireFrom"), QStringLiteral("ExpireTo")});
+    DeclareParams(call, {QStringLiteral("ExpireFrom"), QStringLiteral("ExpireTo")});
     const int from = ParamID(call, QStringLiteral("ExpireFrom")), to = ParamID(call, QStringLiteral("ExpireTo"));
     const QString card = QStringLiteral(
         "SELECT CL.ID AS CLIENT_ID, %2 AS CLIENT_NAME, PM.DESCRIPTION AS PAYMENT_METHOD, CL.CARD%1_ACCOUNTNO AS "
@@ -734,7 +734,7 @@ TSOAReply ReferralExp(TKalmoraServer &server, TCall &call)
 // contacts and each contact category ("C" and its ID).
 TSOAReply ReferralCategories(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {});
+    DeclareParams(call, {});
     const QString categories = KalmoraServerAreaHelpers::NameValueLines(
         server, QStringLiteral("SELECT DESCRIPTION, 'C' || ID FROM CONTACT_CATEGORY WHERE COALESCE(DELETED, 'N') <> 'Y' "
                                "ORDER BY DESCRIPTION COLLATE NOCASE"));

@@ -60,7 +60,7 @@ void NoteCriteria(const TCall &call, QStringList &AWhere, QVariantList &ABinds)
 // newest first), grouped by provider when asked.
 TSOAReply ProgressNoteID(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("NotesQueueID"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
+    DeclareParams(call, {QStringLiteral("NotesQueueID"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
                        QStringLiteral("StatusCode"), QStringLiteral("DisplayOrder"), QStringLiteral("ProviderID"),
                        QStringLiteral("PayorID"), QStringLiteral("DivisionID"), QStringLiteral("BillingLocationID"),
                        QStringLiteral("IsVelmara"), QStringLiteral("GroupNotesByProvider"), QStringLiteral("IsCompact"),
@@ -88,7 +88,7 @@ TSOAReply ProgressNoteID(TKalmoraServer &server, TCall &call)
 // section captions the practice set, else the usual ones.
 TSOAReply ProgressNoteCaption(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("NoteID"), QStringLiteral("IsCompactVersion")});
+    DeclareParams(call, {QStringLiteral("NoteID"), QStringLiteral("IsCompactVersion")});
     QStringList columns;
     const std::pair<const char *, const char *> captions[] = {{"PROGRESSNOTE_REPORT_TITLE", "Progress Note"},
                                                                {"SUBJECTIVE_CAPTION", "Subjective"},
@@ -148,7 +148,7 @@ QHash<QString, QString> NoteColumns(TKalmoraServer &server)
 // section (1 Subjective .. 4 Plan), each with its rich and plain text.
 TSOAReply ProgressNote(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("NoteID"), QStringLiteral("ShowBodyChart"), QStringLiteral("IncludePayorID"),
+    DeclareParams(call, {QStringLiteral("NoteID"), QStringLiteral("ShowBodyChart"), QStringLiteral("IncludePayorID"),
                        QStringLiteral("IncludePhysicianSign"), QStringLiteral("IncludeClientSignature"),
                        QStringLiteral("IsUSEdition")});
     QStringList sections;
@@ -177,7 +177,7 @@ TSOAReply ProgressNote(TKalmoraServer &server, TCall &call)
 // note's services with their fee; none for "N".
 TSOAReply ProgressNoteServices(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("NoteID"), QStringLiteral("ServiceType"), QStringLiteral("IncludeLocationCode")});
+    DeclareParams(call, {QStringLiteral("NoteID"), QStringLiteral("ServiceType"), QStringLiteral("IncludeLocationCode")});
     const bool none = VarToStr(call.Param(QStringLiteral("ServiceType"))).trimmed().toUpper() == QLatin1String("N");
     return Stream(server, call, "ProgressNoteServices",
                   QStringLiteral("SELECT S.PROGRESSNOTE_ID, F.CODE, F.DESCRIPTION, NULL, S.UNITS, 1, S.DURATION, "
@@ -192,7 +192,7 @@ TSOAReply ProgressNoteServices(TKalmoraServer &server, TCall &call)
 // its incident and sections.
 TSOAReply CompactProgressNote(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("NoteIDs"), QStringLiteral("ServiceType"), QStringLiteral("PrintGoals"),
+    DeclareParams(call, {QStringLiteral("NoteIDs"), QStringLiteral("ServiceType"), QStringLiteral("PrintGoals"),
                        QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly"), QStringLiteral("PrintTestResults"),
                        QStringLiteral("IncludePayorID"), QStringLiteral("DisplayOrder"), QStringLiteral("IncludePhysicianSign"),
                        QStringLiteral("IncludeLocationCode"), QStringLiteral("IsUSEdition")});
@@ -230,7 +230,7 @@ QString GoalFilter(const TCall &call, const QString &ANotes)
 // the notes' goal sheets ("0": none).
 TSOAReply ProgressNoteGoals(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("NoteIDs"), QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly")});
+    DeclareParams(call, {QStringLiteral("NoteIDs"), QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly")});
     const QString where = GoalFilter(call, QStringLiteral("N.ID IN (%1)").arg(IDsIn()));
     return Stream(server, call, "ProgressNoteGoals",
                   QStringLiteral("SELECT H.INCIDENT_ID, H.SERVICE_DATE, G.DESCRIPTION, G.MET, G.MET_DATE, G.MET_PERCENTAGE, "
@@ -245,7 +245,7 @@ TSOAReply ProgressNoteGoals(TKalmoraServer &server, TCall &call)
 // the note's goal sheet with the minutes spent on them.
 TSOAReply TreatmentNoteGoals(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("NoteID"), QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly")});
+    DeclareParams(call, {QStringLiteral("NoteID"), QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly")});
     const QString where = GoalFilter(call, QStringLiteral("N.ID = ?"));
     return Stream(server, call, "TreatmentNoteGoals",
                   QStringLiteral("SELECT H.ID, G.DESCRIPTION, G.COMMENTS, G.GOAL_TERM, NULL, G.DURATION, SUM(G.DURATION) "
@@ -258,7 +258,7 @@ TSOAReply TreatmentNoteGoals(TKalmoraServer &server, TCall &call)
 // "ProgressNoteTestResults" (NoteIDs): the scores of the notes' test sheets.
 TSOAReply ProgressNoteTestResults(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("NoteIDs")});
+    DeclareParams(call, {QStringLiteral("NoteIDs")});
     return Stream(server, call, "ProgressNoteTestResults",
                   QStringLiteral("SELECT H.INCIDENT_ID, H.SERVICE_DATE, F.DESCRIPTION, T.SCORE FROM PROGRESS_NOTE N JOIN "
                                  "INCIDENT_TEST_HEADER H ON %1 JOIN INCIDENT_TEST T ON T.INCIDENTTESTHEADER_ID = H.ID LEFT "
@@ -271,7 +271,7 @@ TSOAReply ProgressNoteTestResults(TKalmoraServer &server, TCall &call)
 // "ProgressNoteBodyChart" (NoteID): the marks of the note's body chart.
 TSOAReply ProgressNoteBodyChart(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("NoteID")});
+    DeclareParams(call, {QStringLiteral("NoteID")});
     return Stream(server, call, "ProgressNoteBodyChart",
                   QStringLiteral("SELECT ID, PAIN_LEVEL, SYMPTOM_SHARP, SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, "
                                  "SYMPTOM_BURNING, SYMPTOM_TINGLING, HOW_OFTEN, SYMPTOM_DESCRIPTION FROM "

@@ -32,7 +32,7 @@ QString ProfileIncidents(const TCall &call, QVariantList &ABinds)
 
 TSOAReply ProfileRows(TKalmoraServer &server, TCall &call, const QStringList &AKnown, const QString &ASql)
 {
-    CheckParams(call, AKnown);
+    DeclareParams(call, AKnown);
     QVariantList binds;
     const QString incidents = ProfileIncidents(call, binds);
     return ReportRows(server, call, ASql.arg(incidents), binds);
@@ -108,7 +108,7 @@ TSOAReply ClientProfileTrPlan(TKalmoraServer &server, TCall &call)
 // The client's comments; client -1 (comments left out) gives none.
 TSOAReply ClientProfileNotes(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("ClientID")});
+    DeclareParams(call, {QStringLiteral("ClientID")});
     return ReportRows(server, call,
                       QStringLiteral("SELECT N.NOTE_DATE AS NOTE_DATE, N.NOTE AS NOTE, N.USER_NAME AS USER_NAME FROM "
                                      "CONTACT_NOTES N WHERE N.CONTACT_ID = ? AND COALESCE(N.DELETED, 'N') <> 'Y' ORDER BY "
@@ -139,7 +139,7 @@ const QString MissingFlags = QStringLiteral(
 
 TSOAReply ClientMissingFields(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DateType"),
+    DeclareParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DateType"),
                        QStringLiteral("DateFields"), QStringLiteral("ProviderID"), QStringLiteral("DivisionID"),
                        QStringLiteral("LocationID"), QStringLiteral("UserID"), QStringLiteral("ActionID"),
                        QStringLiteral("SecurityUserID")});
@@ -194,7 +194,7 @@ const QStringList TestResultParams{
 // R the result, T the test, I the incident, C the client, P the managing provider).
 QString TestResultSource(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
 {
-    CheckParams(call, TestResultParams);
+    DeclareParams(call, TestResultParams);
     QStringList where{QStringLiteral("DATE(D.DOC_DATE) BETWEEN ? AND ?"), QStringLiteral("COALESCE(D.DELETED, 'N') <> 'Y'")};
     ABinds << ParamDay(call, QStringLiteral("StartDate")) << ParamDay(call, QStringLiteral("EndDate"));
     if (ParamYes(call, QStringLiteral("DischargedPatientsOnly"))) {
@@ -267,7 +267,7 @@ TSOAReply TestResultAnalysisExp(TKalmoraServer &server, TCall &call)
 
 QString TaskSource(const TCall &call, QVariantList &ABinds)
 {
-    CheckParams(call, {QStringLiteral("TaskID"), QStringLiteral("TaskTypeID"), QStringLiteral("StartDate"),
+    DeclareParams(call, {QStringLiteral("TaskID"), QStringLiteral("TaskTypeID"), QStringLiteral("StartDate"),
                        QStringLiteral("EndDate"), QStringLiteral("ExcludeDischargedPatients"), QStringLiteral("DivisionID"),
                        QStringLiteral("ContactFrom"), QStringLiteral("ContactTo")});
     QStringList where{QStringLiteral("COALESCE(I.DELETED, 'N') <> 'Y'"),

@@ -43,7 +43,7 @@ QString PaymentConditions(const TCall &call, QVariantList &ABinds)
 
 TSOAReply ReceivablesLag(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"ServiceFrom", "ServiceTo", "PaymentFrom", "PaymentTo", "ExcludeAdjustment", "PayorID", "DivisionID",
+    DeclareParams(call, {"ServiceFrom", "ServiceTo", "PaymentFrom", "PaymentTo", "ExcludeAdjustment", "PayorID", "DivisionID",
                        "LocationID", "ZoneID", "ActionID", "UserID"});
     const QString from = ParamDay(call, QStringLiteral("ServiceFrom")), to = ParamDay(call, QStringLiteral("ServiceTo"));
     const QString payments = QStringLiteral("FROM PAYMENT_HEADER H LEFT JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID "
@@ -87,7 +87,7 @@ QString LastLog(int ACategory)
 
 TSOAReply ReceivablesWorklist(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"AsOfDate", "OverdueDays", "PayorID", "DivisionID", "LocationID", "ZoneID", "ContactLogCategoryID1",
+    DeclareParams(call, {"AsOfDate", "OverdueDays", "PayorID", "DivisionID", "LocationID", "ZoneID", "ContactLogCategoryID1",
                        "ContactLogDate1", "ContactLogCategoryID2", "ContactLogDate2", "ActionID", "UserID"});
     const QString asOf = ParamDay(call, QStringLiteral("AsOfDate"));
     const int overdue = std::max(0, ParamID(call, QStringLiteral("OverdueDays")));

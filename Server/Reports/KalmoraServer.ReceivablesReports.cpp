@@ -17,6 +17,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Accounts/KalmoraServer.Payments.h"
+#include "Reports/KalmoraServer.ReportMoney.h"
 #include "Variants.h"
 
 #include <QHash>
@@ -30,7 +31,7 @@
 namespace KalmoraServerReceivablesReportsArea {
 
 using TCall = TKalmoraServer::TCall;
-using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::FieldRows;
 using KalmoraServerAreaHelpers::OptionalParamDay;
 using KalmoraServerAreaHelpers::ParamDay;
@@ -80,6 +81,8 @@ void CreateSchema(TKalmoraServer &server)
     server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("SHOW_NOTES"), QStringLiteral("VARCHAR(1)"));
     server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("LOG_CATEGORY"), QStringLiteral("INTEGER"));
     server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("LOG_OPEN_ONLY"), QStringLiteral("VARCHAR(1)"));
+    // An unbilled queue's fee codes: the fee's own ('Y') or the payor's.
+    server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("ACTUAL_CODE"), QStringLiteral("VARCHAR(1)"));
 }
 
 // The conditions of a posted charge line F of the service S that no invoice
@@ -96,44 +99,90 @@ QStringList UnbilledConditions(const QDate &AAsOf, bool AZeroCharges)
                          : QStringLiteral("%1 <> 0").arg(charged)};
 }
 
-// The unbilled fees the options select, in report order, with their
-// provider and what each was charged as of the report's day.
-QString UnbilledSelection(const TCall &call, QVariantList &ABinds)
+// Whether the service S was entered from a clinical note not yet signed:
+// its note (linked, else the incident's note of the service's day) is live and
+// not completed.
+QString UnsignedServiceSql()
 {
-    const bool entered = ParamID(call, QStringLiteral("DateType"), 1) == 2;
-    const QString date = entered ? QStringLiteral("COALESCE(date(S.CREATED_AT), S.SERVICE_DATE)")
-                                 : QStringLiteral("S.SERVICE_DATE");
-    const QDate asOf = QDate::fromString(ParamDay(call, QStringLiteral("AsOfDate")), Qt::ISODate);
-    QStringList where = UnbilledConditions(asOf, ParamYes(call, QStringLiteral("IncludeZeroCharges")));
+    return QStringLiteral("EXISTS (SELECT 1 FROM PROGRESS_NOTE UN WHERE COALESCE(UN.DELETED, 'N') <> 'Y' AND "
+                          "COALESCE(UN.NOTE_STATUS, UN.STATUS_PRIMARY, 'X') <> 'C' AND (UN.ID IN (SELECT "
+                          "UL.PROGRESSNOTE_ID FROM PROGRESSNOTE_SERVICE UL WHERE UL.SERVICETRANSACTION_ID = S.ID) OR "
+                          "(UN.INCIDENT_ID = S.INCIDENT_ID AND UN.SERVICE_DATE = S.SERVICE_DATE AND NOT EXISTS (SELECT 1 "
+                          "FROM PROGRESSNOTE_SERVICE UL WHERE UL.SERVICETRANSACTION_ID = S.ID))))");
+}
+
+// The options of an unbilled services run, all read at once so that every
+// option the screen sends counts on every path.
+struct TUnbilledOptions
+{
+    QDate AsOf;
+    QString AsOfDay, UpUntil, PriorTo;
+    bool Entered = false, ZeroCharges = false, Predictive = false, DoNotInvoiceOnly = false, UnsignedOnly = false;
+    bool ActualFeeCode = false, ByProvider = false, ByPayor = false;
+    int PayorRange = 3;
+    QList<std::pair<QString, int>> IDs; // column condition with one "?", the chosen ID (-1 all)
+};
+
+TUnbilledOptions ReadUnbilledOptions(const TCall &call)
+{
+    TUnbilledOptions o;
+    o.AsOfDay = ParamDay(call, QStringLiteral("AsOfDate"));
+    o.AsOf = QDate::fromString(o.AsOfDay, Qt::ISODate);
+    o.UpUntil = ParamDay(call, QStringLiteral("UpUntilDate"));
+    o.PriorTo = ParamDay(call, QStringLiteral("PriorToDate"));
+    o.Entered = ParamID(call, QStringLiteral("DateType"), 1) == 2;
+    o.ZeroCharges = ParamYes(call, QStringLiteral("IncludeZeroCharges"));
+    o.Predictive = ParamYes(call, QStringLiteral("UsePredictiveValues"));
+    o.DoNotInvoiceOnly = ParamYes(call, QStringLiteral("ShowDoNotInvoiceClients"));
+    o.UnsignedOnly = ParamYes(call, QStringLiteral("OnlyUnsignedCharges"));
+    o.ActualFeeCode = ParamYes(call, QStringLiteral("UseActualFeeCode"));
+    o.ByProvider = ParamYes(call, QStringLiteral("ProviderIndividually"));
+    o.ByPayor = VarToStr(call.Param(QStringLiteral("ShowBy"))) == QLatin1String("P");
+    o.PayorRange = ParamID(call, QStringLiteral("PayorRange"), 3);
+    const std::pair<const char *, const char *> filters[] = {
+        {"ProviderID", "S.PROVIDER_ID = ?"},
+        {"PayorID", "F.PARTY_ID = ?"},
+        {"NetworkID", "F.PARTY_ID <> I.CLIENT_ID AND (SELECT PY.NETWORK_ID FROM PAYOR PY WHERE PY.ID = F.PARTY_ID) = ?"},
+        {"DivisionID", "I.DIVISION_ID = ?"},
+        {"LocationID", "S.SERVICELOCATION_ID = ?"},
+        {"ZoneID", "C.ZONE_ID = ?"}};
+    for (const auto &[param, condition] : filters)
+        o.IDs.append({QLatin1String(condition), ParamID(call, QLatin1String(param))});
+    return o;
+}
+
+// The unbilled fees the options select, in report order, with their
+// provider and what each was charged as of the report's day (at the payor's
+// predictive amount when asked).
+QString UnbilledSelection(const TUnbilledOptions &o, QVariantList &ABinds)
+{
+    const QString date = o.Entered ? QStringLiteral("COALESCE(date(S.CREATED_AT), S.SERVICE_DATE)")
+                                   : QStringLiteral("S.SERVICE_DATE");
+    QStringList where = UnbilledConditions(o.AsOf, o.ZeroCharges);
     where << date + QStringLiteral(" <= ?") << QStringLiteral("S.SERVICE_DATE <= ?") << QStringLiteral("S.SERVICE_DATE >= ?");
-    ABinds << ParamDay(call, QStringLiteral("AsOfDate")) << ParamDay(call, QStringLiteral("UpUntilDate"))
-           << ParamDay(call, QStringLiteral("PriorToDate"));
-    const int range = ParamID(call, QStringLiteral("PayorRange"), 3);
-    if (range == 1)
+    ABinds << o.AsOfDay << o.UpUntil << o.PriorTo;
+    if (o.PayorRange == 1)
         where << QStringLiteral("F.PARTY_ID = I.CLIENT_ID");
-    else if (range == 2)
+    else if (o.PayorRange == 2)
         where << QStringLiteral("F.PARTY_ID <> I.CLIENT_ID");
-    const struct
-    {
-        const char *Param, *Column;
-    } filters[] = {{"ProviderID", "S.PROVIDER_ID"},   {"PayorID", "F.PARTY_ID"},
-                   {"DivisionID", "I.DIVISION_ID"},   {"LocationID", "S.SERVICELOCATION_ID"}};
-    for (const auto &f : filters) {
-        const int id = ParamID(call, QLatin1String(f.Param));
+    if (o.DoNotInvoiceOnly)
+        where << QStringLiteral("COALESCE(I.DO_NOT_INVOICE, 'N') = 'Y'");
+    if (o.UnsignedOnly)
+        where << UnsignedServiceSql();
+    for (const auto &[condition, id] : o.IDs)
         if (id >= 0) {
-            where << QLatin1String(f.Column) + QStringLiteral(" = ?");
+            where << condition;
             ABinds << id;
         }
-    }
-    const QString order = VarToStr(call.Param(QStringLiteral("ShowBy"))) == QLatin1String("P")
-                              ? QStringLiteral("(F.PARTY_ID = I.CLIENT_ID), PN COLLATE NOCASE, CN COLLATE NOCASE")
-                              : QStringLiteral("CN COLLATE NOCASE, (F.PARTY_ID <> I.CLIENT_ID), PN COLLATE NOCASE");
+    const QString order = o.ByPayor ? QStringLiteral("(F.PARTY_ID = I.CLIENT_ID), PN COLLATE NOCASE, CN COLLATE NOCASE")
+                                    : QStringLiteral("CN COLLATE NOCASE, (F.PARTY_ID <> I.CLIENT_ID), PN COLLATE NOCASE");
     return QStringLiteral("SELECT F.ID, COALESCE(S.PROVIDER_ID, 0), COALESCE(P.DISPLAY_NAME, TRIM(P.LAST_NAME || ', ' || "
                           "P.FIRST_NAME)) AS PN, TRIM(C.LAST_NAME || ', ' || C.FIRST_NAME) AS CN, %3 AS UNBILLED FROM "
                           "TRANSACTION_FEE F JOIN SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = "
                           "S.INCIDENT_ID JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = F.PARTY_ID "
                           "WHERE %1 ORDER BY %2, S.SERVICE_DATE, S.ID, F.ID")
-        .arg(where.join(QStringLiteral(" AND ")), order, KalmoraPaymentLedger::LineChargedSql(QStringLiteral("F"), asOf));
+        .arg(where.join(QStringLiteral(" AND ")), order,
+             KalmoraPaymentLedger::LineChargedSql(o.Predictive, QStringLiteral("F"), QStringLiteral("I.CLIENT_ID"), o.AsOf));
 }
 
 // One row of a queue: an unbilled fee, or an invoice with its amounts.
@@ -196,9 +245,10 @@ TSOAReply QueueBatches(TKalmoraServer &server, TCall &call, const std::function<
 
 TSOAReply UnbilledServicesBatches(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, UnbilledBatchParams);
+    DeclareParams(call, UnbilledBatchParams);
+    const TUnbilledOptions o = ReadUnbilledOptions(call);
     QVariantList binds;
-    const QString select = UnbilledSelection(call, binds);
+    const QString select = UnbilledSelection(o, binds);
     const auto fees = [&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, select, binds);
         QList<TQueued> rows;
@@ -211,64 +261,12 @@ TSOAReply UnbilledServicesBatches(TKalmoraServer &server, TCall &call)
         }
         return rows;
     };
-    return QueueBatches(server, call, fees, ParamYes(call, QStringLiteral("ProviderIndividually")));
-}
-
-// The expressions of the declared fields of "UnbilledServices"; a field not
-// named here is empty.
-QHash<QString, QString> UnbilledColumns(bool ADiagnoses)
-{
-    const QString payor = QStringLiteral("CASE WHEN F.PARTY_ID = I.CLIENT_ID THEN NULL ELSE F.PARTY_ID END");
-    QHash<QString, QString> c{
-        {QStringLiteral("PAYOR_ID"), payor},
-        {QStringLiteral("PAYOR_NAME"),
-         QStringLiteral("CASE WHEN F.PARTY_ID = I.CLIENT_ID THEN 'Client' ELSE COALESCE(P.DISPLAY_NAME, P.COMPANY_NAME) END")},
-        {QStringLiteral("CLIENT_ID"), QStringLiteral("I.CLIENT_ID")},
-        {QStringLiteral("CLIENT_NAME"), PersonNameSql(QStringLiteral("C"))},
-        {QStringLiteral("BIRTH_DATE"), QStringLiteral("CL.BIRTH_DATE")},
-        {QStringLiteral("FILE_NUMBER"), QStringLiteral("CL.FILE_NUMBER")},
-        {QStringLiteral("INCIDENT_ID"), QStringLiteral("I.ID")},
-        {QStringLiteral("INCIDENT_DESC"), QStringLiteral("I.DESCRIPTION")},
-        {QStringLiteral("SERVICE_DATE"), QStringLiteral("S.SERVICE_DATE")},
-        {QStringLiteral("ENTRY_DATE"), QStringLiteral("COALESCE(date(S.CREATED_AT), S.SERVICE_DATE)")},
-        {QStringLiteral("DURATION"), QStringLiteral("S.DURATION")},
-        {QStringLiteral("UNITS"), QStringLiteral("S.UNITS")},
-        {QStringLiteral("VISITS"), QStringLiteral("S.VISITS")},
-        {QStringLiteral("QUANTITY"), QStringLiteral("S.QUANTITY")},
-        {QStringLiteral("UNSIGNED"), QStringLiteral("'N'")},
-        {QStringLiteral("PROVIDER_NAME"), PersonNameSql(QStringLiteral("PR"))},
-        {QStringLiteral("FEE_CODE"), QStringLiteral("FE.CODE")},
-        {QStringLiteral("FEE_DESCRIPTION"), QStringLiteral("COALESCE(S.DESCRIPTION, FE.DESCRIPTION)")},
-        {QStringLiteral("AMOUNT"), QStringLiteral("Q.DUE")},
-        {QStringLiteral("SERVICETRANSACTION_ID"), QStringLiteral("S.ID")},
-        {QStringLiteral("IS_FIRSTBATCH"), QStringLiteral("CASE WHEN Q.BATCH_ID = 1 THEN 'Y' ELSE 'N' END")},
-        {QStringLiteral("RECORD_ID"), QStringLiteral("Q.RECORD_ID")},
+    // Which code the rows show goes with the queue: it is no key option.
+    const auto details = [&](QSqlDatabase &db, int AQueue) {
+        SQLExec(db, QStringLiteral("UPDATE RECEIVABLES_QUEUE SET ACTUAL_CODE = ? WHERE QUEUE_ID = ? AND SESSION_ID = ?"),
+                {BoolToYN(o.ActualFeeCode), AQueue, call.Session.ID});
     };
-    if (ADiagnoses)
-        c.insert(QStringLiteral("DIAGNOSTIC_CODES"),
-                 QStringLiteral("(SELECT GROUP_CONCAT(T.CODE, ', ') FROM INCIDENT_DIAGNOSIS X JOIN DIAGNOSIS T ON T.ID "
-                                "= X.DIAGNOSIS_ID WHERE X.INCIDENT_ID = I.ID AND COALESCE(X.DELETED, 'N') <> 'Y')"));
-    return c;
-}
-
-TSOAReply UnbilledServices(TKalmoraServer &server, TCall &call)
-{
-    CheckParams(call, UnbilledRowParams);
-    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
-    const QHash<QString, QString> known = UnbilledColumns(ParamYes(call, QStringLiteral("ShowDiagnosisInfo")));
-    QStringList columns;
-    for (const TSOAFieldInfo &f : fields)
-        columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM RECEIVABLES_QUEUE Q JOIN TRANSACTION_FEE F ON F.ID = Q.FEE_ID JOIN "
-                       "SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = S.INCIDENT_ID JOIN "
-                       "CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = I.CLIENT_ID LEFT JOIN CONTACT P "
-                       "ON P.ID = F.PARTY_ID LEFT JOIN CONTACT PR ON PR.ID = S.PROVIDER_ID LEFT JOIN FEE FE ON FE.ID = "
-                       "S.FEE_ID WHERE Q.QUEUE_ID = ? AND Q.SESSION_ID = ? AND Q.BATCH_ID = ? ORDER BY Q.RECORD_ID")
-            .arg(columns.join(QStringLiteral(", ")));
-    return FieldRows(server, call, fields,
-        sql,
-        {ParamID(call, QStringLiteral("QueueID"), 0), call.Session.ID, ParamID(call, QStringLiteral("BatchID"), 1)});
+    return QueueBatches(server, call, fees, o.ByProvider, details);
 }
 
 const QStringList ARBatchParams{
@@ -385,7 +383,8 @@ QString ARSelection(const TCall &call, QVariantList &ABinds)
     ARSwitchConditions(call, asOf, where, ABinds);
     const QString byClient = QStringLiteral("CN COLLATE NOCASE, (V.PARTY_ID <> V.CLIENT_ID), PN COLLATE NOCASE");
     const QString byPayor = QStringLiteral("(V.PARTY_ID = V.CLIENT_ID), PN COLLATE NOCASE, CN COLLATE NOCASE");
-    return QStringLiteral("SELECT V.ID, V.INVOICE_DATE, %1 AS CN, COALESCE(P.DISPLAY_NAME, P.COMPANY_NAME) AS PN FROM "
+    return QStringLiteral("SELECT V.ID, V.INVOICE_DATE, %1 AS CN, COALESCE(P.DISPLAY_NAME, P.COMPANY_NAME) AS PN, "
+                          "COALESCE(date(V.CREATE_STAMP), V.INVOICE_DATE) FROM "
                           "INVOICE V JOIN CONTACT C ON C.ID = V.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = V.INCIDENT_ID "
                           "LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID LEFT JOIN PAYOR PY ON PY.ID = V.PARTY_ID WHERE %2 "
                           "ORDER BY %3, V.INVOICE_DATE, V.INVOICE_NO")
@@ -399,15 +398,34 @@ int AgeBucket(qint64 AAge)
     return static_cast<int>(std::clamp<qint64>(AAge / 30, 0, 4));
 }
 
+// The options that pick and age the invoices' amounts, read at once.
+struct TAROptions
+{
+    QDate AsOf;
+    bool Entered = false;    // "By entry date": invoices, payments and transfers as entered by the day
+    bool Predictive = false; // payors' lines at their predictive amounts
+    int OverDays = 0, BalanceType = 0;
+};
+
+TAROptions ReadAROptions(const TCall &call)
+{
+    TAROptions o;
+    o.AsOf = QDate::fromString(KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("AsOfDate")), Qt::ISODate);
+    o.Entered = ParamID(call, QStringLiteral("DateType"), 1) == 2;
+    o.Predictive = ParamYes(call, QStringLiteral("UsePredictiveValues"));
+    o.OverDays = ParamID(call, QStringLiteral("OverDueDays"), 0);
+    o.BalanceType = ParamID(call, QStringLiteral("BalanceTypeID"));
+    return o;
+}
+
 // Whether an invoice's balance passes the balance type and over-days options.
-bool ARKeeps(const TCall &call, const TQueued &ARow, qint64 AAge)
+bool ARKeeps(const TAROptions &o, const TQueued &ARow, qint64 AAge)
 {
     if (ARow.Due == Currency())
         return false;
-    const int overDays = ParamID(call, QStringLiteral("OverDueDays"), 0);
-    if (overDays > 0 && AAge <= overDays)
+    if (o.OverDays > 0 && AAge <= o.OverDays)
         return false;
-    switch (ParamID(call, QStringLiteral("BalanceTypeID"))) {
+    switch (o.BalanceType) {
     case 2:
         return ARow.Due > Currency();
     case 3:
@@ -418,14 +436,16 @@ bool ARKeeps(const TCall &call, const TQueued &ARow, qint64 AAge)
 }
 
 // Each selected invoice with what its charge lines were invoiced, received
-// and still owe, summed as money.
+// and still owe, summed as money; by entry date, what had been entered by
+// the day counts and the invoice ages from its entry.
 QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, const QString &ASelect, const QVariantList &ABinds)
 {
-    const QDate asOf = QDate::fromString(KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("AsOfDate")), Qt::ISODate);
+    using KalmoraPaymentLedger::TCutOff;
+    const TAROptions o = ReadAROptions(call);
     QSqlQuery q = SQLExec(db, ASelect, ABinds);
     QList<std::pair<int, QDate>> invoices;
     while (q.next())
-        invoices.append({q.value(0).toInt(), KalmoraServerRows::StoredDate(q.value(1))});
+        invoices.append({q.value(0).toInt(), KalmoraServerRows::StoredDate(q.value(o.Entered ? 4 : 1))});
     QList<TQueued> rows;
     for (const auto &[invoice, dated] : std::as_const(invoices)) {
         TQueued row;
@@ -434,17 +454,16 @@ QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, const QString &ASelec
                                   {invoice});
         const TServerRow line(lines);
         while (lines.next()) {
-            row.Invoiced += line.Money(QStringLiteral("AMOUNT"));
-            // A payment or transfer dated after the report's day had not
-            // happened yet then.
-            const KalmoraPaymentLedger::TLineFigures f =
-                KalmoraPaymentLedger::LineFigures(db, line.Int(QStringLiteral("TRANSACTIONFEE_ID")), asOf);
+            // A payment or transfer after the report's day had not happened yet then.
+            const KalmoraPaymentLedger::TLineFigures f = KalmoraPaymentLedger::LineFigures(
+                db, line.Int(QStringLiteral("TRANSACTIONFEE_ID")), o.AsOf, o.Entered ? TCutOff::Entered : TCutOff::Dated);
+            row.Invoiced += o.Predictive ? f.Predictive : line.Money(QStringLiteral("AMOUNT"));
             row.Paid += f.Paid + f.WrittenOff;
-            row.Due += f.Due;
+            row.Due += o.Predictive ? f.PredictiveDue : f.Due;
         }
-        const qint64 age = dated.isValid() ? dated.daysTo(asOf) : 0;
+        const qint64 age = dated.isValid() ? dated.daysTo(o.AsOf) : 0;
         row.AgeBucket = AgeBucket(age);
-        if (ARKeeps(call, row, age))
+        if (ARKeeps(o, row, age))
             rows.append(row);
     }
     return rows;
@@ -452,7 +471,7 @@ QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, const QString &ASelec
 
 TSOAReply ARBatches(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, ARBatchParams);
+    DeclareParams(call, ARBatchParams);
     QVariantList binds;
     const QString select = ARSelection(call, binds);
     // What the rows show besides the money goes with the queue.
@@ -511,6 +530,96 @@ void AddClientNoteColumns(QHash<QString, QString> &AColumns, const TNoteSource &
                                 .arg(i - 1));
 }
 
+// The expressions of the declared fields of "UnbilledServices"; a field not
+// named here is empty.
+QHash<QString, QString> UnbilledColumns(bool ADiagnoses, bool AByProvider)
+{
+    using KalmoraServerAreaHelpers::PayorFeeCodeSql;
+    const QString payor = QStringLiteral("CASE WHEN F.PARTY_ID = I.CLIENT_ID THEN NULL ELSE F.PARTY_ID END");
+    QHash<QString, QString> c{
+        {QStringLiteral("PAYOR_ID"), payor},
+        {QStringLiteral("PAYOR_NAME"),
+         QStringLiteral("CASE WHEN F.PARTY_ID = I.CLIENT_ID THEN 'Client' ELSE COALESCE(P.DISPLAY_NAME, P.COMPANY_NAME) END")},
+        {QStringLiteral("CLIENT_ID"), QStringLiteral("I.CLIENT_ID")},
+        {QStringLiteral("CLIENT_NAME"), PersonNameSql(QStringLiteral("C"))},
+        {QStringLiteral("BIRTH_DATE"), QStringLiteral("CL.BIRTH_DATE")},
+        {QStringLiteral("FILE_NUMBER"), QStringLiteral("CL.FILE_NUMBER")},
+        {QStringLiteral("INCIDENT_ID"), QStringLiteral("I.ID")},
+        {QStringLiteral("INCIDENT_DESC"), QStringLiteral("I.DESCRIPTION")},
+        {QStringLiteral("SERVICE_DATE"), QStringLiteral("S.SERVICE_DATE")},
+        {QStringLiteral("ENTRY_DATE"), QStringLiteral("COALESCE(date(S.CREATED_AT), S.SERVICE_DATE)")},
+        {QStringLiteral("DURATION"), QStringLiteral("S.DURATION")},
+        {QStringLiteral("UNITS"), QStringLiteral("S.UNITS")},
+        {QStringLiteral("VISITS"), QStringLiteral("S.VISITS")},
+        {QStringLiteral("QUANTITY"), QStringLiteral("S.QUANTITY")},
+        {QStringLiteral("UNSIGNED"), QStringLiteral("CASE WHEN %1 THEN 'Y' ELSE 'N' END").arg(UnsignedServiceSql())},
+        {QStringLiteral("PROVIDER_NAME"), PersonNameSql(QStringLiteral("PR"))},
+        {QStringLiteral("FEE_CODE"),
+         QStringLiteral("CASE WHEN Q.ACTUAL_CODE = 'Y' THEN FE.CODE ELSE %1 END")
+             .arg(PayorFeeCodeSql(QStringLiteral("F"), QStringLiteral("S.FEE_ID"), QStringLiteral("I.CLIENT_ID"),
+                                  QStringLiteral("FE.CODE")))},
+        {QStringLiteral("FEE_DESCRIPTION"), QStringLiteral("COALESCE(S.DESCRIPTION, FE.DESCRIPTION)")},
+        {QStringLiteral("AMOUNT"), QStringLiteral("Q.DUE")},
+        {QStringLiteral("SERVICETRANSACTION_ID"), QStringLiteral("S.ID")},
+        // Each provider's batch opens its own report when providers go apart.
+        {QStringLiteral("IS_FIRSTBATCH"),
+         AByProvider ? QStringLiteral("'Y'") : QStringLiteral("CASE WHEN Q.BATCH_ID = 1 THEN 'Y' ELSE 'N' END")},
+        {QStringLiteral("RECORD_ID"), QStringLiteral("Q.RECORD_ID")},
+    };
+    if (ADiagnoses)
+        c.insert(QStringLiteral("DIAGNOSTIC_CODES"),
+                 QStringLiteral("(SELECT GROUP_CONCAT(T.CODE, ', ') FROM INCIDENT_DIAGNOSIS X JOIN DIAGNOSIS T ON T.ID "
+                                "= X.DIAGNOSIS_ID WHERE X.INCIDENT_ID = I.ID AND COALESCE(X.DELETED, 'N') <> 'Y')"));
+    return c;
+}
+
+// "UnbilledServices": one batch of the queue, with the client's notes and
+// contact log as asked, and with the billing rules' notes (what is owed and
+// the funding limits) when asked.
+TSOAReply UnbilledServices(TKalmoraServer &server, TCall &call)
+{
+    DeclareParams(call, UnbilledRowParams);
+    TNoteSource notes;
+    notes.Client = QStringLiteral("I.CLIENT_ID");
+    notes.ShowNotes = ParamYes(call, QStringLiteral("ShowClientNotes")) ? QStringLiteral("'Y'") : QStringLiteral("'N'");
+    notes.Category = QString::number(ParamID(call, QStringLiteral("ContactLogCategoryID"), -2));
+    notes.OpenOnly = ParamYes(call, QStringLiteral("ExcludeCompletedTasks")) ? QStringLiteral("'Y'") : QStringLiteral("'N'");
+    const bool ruleNotes = ParamYes(call, QStringLiteral("ShowBillingRuleNotes"));
+    QHash<QString, QString> known = UnbilledColumns(ParamYes(call, QStringLiteral("ShowDiagnosisInfo")),
+                                                    ParamYes(call, QStringLiteral("ProviderIndividually")));
+    AddClientNoteColumns(known, notes);
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
+    QStringList columns;
+    for (const TSOAFieldInfo &f : fields)
+        columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
+    const QString sql =
+        QStringLiteral("SELECT %1, I.CLIENT_ID AS KEY_CLIENT, I.ID AS KEY_INCIDENT FROM RECEIVABLES_QUEUE Q JOIN "
+                       "TRANSACTION_FEE F ON F.ID = Q.FEE_ID JOIN SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID JOIN "
+                       "INCIDENT I ON I.ID = S.INCIDENT_ID JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CLIENT CL ON "
+                       "CL.ID = I.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = F.PARTY_ID LEFT JOIN CONTACT PR ON PR.ID = "
+                       "S.PROVIDER_ID LEFT JOIN FEE FE ON FE.ID = S.FEE_ID WHERE Q.QUEUE_ID = ? AND Q.SESSION_ID = ? AND "
+                       "Q.BATCH_ID = ? ORDER BY Q.RECORD_ID")
+            .arg(columns.join(QStringLiteral(", ")));
+    QList<QHash<QString, QVariant>> rows;
+    if (!call.DefinitionsOnly())
+        server.Run([&](QSqlDatabase &db) {
+            QSqlQuery q = SQLExec(db, sql,
+                                  {ParamID(call, QStringLiteral("QueueID"), 0), call.Session.ID,
+                                   ParamID(call, QStringLiteral("BatchID"), 1)});
+            const TServerRow read(q);
+            while (q.next()) {
+                QHash<QString, QVariant> row;
+                for (const TSOAFieldInfo &f : fields)
+                    row.insert(f.Name.toUpper(), read[f.Name.toUpper()]);
+                if (ruleNotes)
+                    KalmoraReportMoney::AddTexts(db, row, read.Int(QStringLiteral("KEY_CLIENT")),
+                                                 read.Int(QStringLiteral("KEY_INCIDENT")), true, true);
+                rows << row;
+            }
+        });
+    return CatalogueRowsReply(Report, call.Request.Func, rows, call.DefinitionsOnly());
+}
+
 // The expressions of the declared fields of "AccountsReceivableByInvoice"; a
 // field not named here is empty.
 QHash<QString, QString> ARColumns()
@@ -539,7 +648,7 @@ QHash<QString, QString> ARColumns()
 
 TSOAReply AccountsReceivableByInvoice(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("QueueID"), QStringLiteral("BatchID"), QStringLiteral("TotalBatches")});
+    DeclareParams(call, {QStringLiteral("QueueID"), QStringLiteral("BatchID"), QStringLiteral("TotalBatches")});
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
     const QHash<QString, QString> known = ARColumns();
     QStringList columns;
@@ -558,7 +667,7 @@ TSOAReply AccountsReceivableByInvoice(TKalmoraServer &server, TCall &call)
 // The whole queue's amounts due by division, summed as money.
 TSOAReply ARDivisionSummary(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("QueueID")});
+    DeclareParams(call, {QStringLiteral("QueueID")});
     QMap<QString, QList<Currency>> byDivision; // total, then the five aging columns
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db,
@@ -592,7 +701,7 @@ TSOAReply ARDivisionSummary(TKalmoraServer &server, TCall &call)
 // no invoice held by the as-of date were charged then, by division, as money.
 TSOAReply UnbilledServicesByDivision(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("AsOfDate"), QStringLiteral("UsePredictiveValues"), QStringLiteral("DivisionID"),
+    DeclareParams(call, {QStringLiteral("AsOfDate"), QStringLiteral("UsePredictiveValues"), QStringLiteral("DivisionID"),
                        QStringLiteral("LocationID"), QStringLiteral("ZoneID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID")});
     const QDate asOf = QDate::fromString(ParamDay(call, QStringLiteral("AsOfDate")), Qt::ISODate);
@@ -607,7 +716,9 @@ TSOAReply UnbilledServicesByDivision(TKalmoraServer &server, TCall &call)
                                              "F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = S.INCIDENT_ID JOIN CONTACT C ON "
                                              "C.ID = I.CLIENT_ID LEFT JOIN DIVISION D ON D.ID = I.DIVISION_ID WHERE %1")
                                   .arg(where.join(QStringLiteral(" AND ")),
-                                       KalmoraPaymentLedger::LineChargedSql(QStringLiteral("F"), asOf)),
+                                       KalmoraPaymentLedger::LineChargedSql(
+                                           ParamYes(call, QStringLiteral("UsePredictiveValues")), QStringLiteral("F"),
+                                           QStringLiteral("I.CLIENT_ID"), asOf)),
                               binds);
         const TServerRow row(q);
         while (q.next())
@@ -626,7 +737,7 @@ TSOAReply UnbilledServicesByDivision(TKalmoraServer &server, TCall &call)
 // live payments up to that day not applied yet.
 TSOAReply AgingSummary(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("EndDate"), QStringLiteral("DateType"), QStringLiteral("DivisionID"),
+    DeclareParams(call, {QStringLiteral("EndDate"), QStringLiteral("DateType"), QStringLiteral("DivisionID"),
                        QStringLiteral("LocationID"), QStringLiteral("ZoneID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID"), QStringLiteral("UsePredictiveValues")});
     // The receivables selection reads its day as "AsOfDate".
@@ -650,6 +761,8 @@ TSOAReply AgingSummary(TKalmoraServer &server, TCall &call)
         while (q.next())
             sums[5] += KalmoraPaymentLedger::HeaderUnapplied(db, q.value(0).toInt());
     });
+    // The receivables selection read this call's options through its copy.
+    call.ParamsRead.unite(asOf.ParamsRead);
     // Nothing owed and nothing unapplied is no row, as an empty period is.
     if (std::all_of(sums.cbegin(), sums.cend(), [](const Currency &AAmount) { return AAmount == Currency(); }))
         return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, {});
@@ -663,7 +776,7 @@ TSOAReply AgingSummary(TKalmoraServer &server, TCall &call)
 // also go when the session ends.
 TSOAReply QueueUnload(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("QueueID")});
+    DeclareParams(call, {QStringLiteral("QueueID")});
     const int queue = ParamID(call, QStringLiteral("QueueID"), 0);
     int rows = 0;
     server.Run([&](QSqlDatabase &db) {
@@ -765,22 +878,41 @@ QString UnpaidSelection(const TCall &call, QVariantList &ABinds)
              type >= 3 ? byPayor : byClient);
 }
 
+// The options that decide a selected line's money, read at once.
+struct TUnpaidOptions
+{
+    QDate End;
+    bool ByInvoice = false, ZeroCharges = false;
+    bool Predictive = false; // payors' lines at their predictive amounts
+    int OverDays = 0;
+};
+
+TUnpaidOptions ReadUnpaidOptions(const TCall &call)
+{
+    TUnpaidOptions o;
+    o.End = QDate::fromString(KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("EndDate")), Qt::ISODate);
+    o.ByInvoice = ParamID(call, QStringLiteral("DateType"), 1) == 2;
+    o.ZeroCharges = ParamYes(call, QStringLiteral("IncludeZeroCharges"));
+    o.Predictive = ParamYes(call, QStringLiteral("UsePredictiveValues"));
+    o.OverDays = ParamID(call, QStringLiteral("OverDueDays"), 0);
+    return o;
+}
+
 // Fills a selected line's money as of now (charged, paid, adjusted, still
 // owed) and its days overdue at the end of the range; false when it leaves
 // the report.
-bool UnpaidMoney(QSqlDatabase &db, const TCall &call, const QDate &AEnd, QHash<QString, QVariant> &ARow)
+bool UnpaidMoney(QSqlDatabase &db, const TUnpaidOptions &o, QHash<QString, QVariant> &ARow)
 {
     const KalmoraPaymentLedger::TLineFigures f =
         KalmoraPaymentLedger::LineFigures(db, ARow.value(QStringLiteral("FEE_ID")).toInt());
-    const Currency amount = f.Charged;
-    const Currency due = f.Due;
-    if (due == Currency() && !(f.Amount == Currency() && ParamYes(call, QStringLiteral("IncludeZeroCharges"))))
+    const Currency amount = o.Predictive ? f.Predictive : f.Charged;
+    const Currency due = o.Predictive ? f.PredictiveDue : f.Due;
+    if (due == Currency() && !(f.Amount == Currency() && o.ZeroCharges))
         return false;
     const QDate since = KalmoraServerRows::StoredDate(
-        ARow.value(ParamID(call, QStringLiteral("DateType"), 1) == 2 ? QStringLiteral("INVOICE_DATE") : QStringLiteral("SERVICE_DATE")));
-    const qint64 overdue = since.isValid() ? std::max<qint64>(0, since.daysTo(AEnd)) : 0;
-    const int overDays = ParamID(call, QStringLiteral("OverDueDays"), 0);
-    if (overDays > 0 && overdue <= overDays)
+        ARow.value(o.ByInvoice ? QStringLiteral("INVOICE_DATE") : QStringLiteral("SERVICE_DATE")));
+    const qint64 overdue = since.isValid() ? std::max<qint64>(0, since.daysTo(o.End)) : 0;
+    if (o.OverDays > 0 && overdue <= o.OverDays)
         return false;
     const Currency paid = f.Paid + f.WrittenOff;
     const Currency writtenOff = f.WrittenOff;
@@ -802,14 +934,14 @@ bool UnpaidMoney(QSqlDatabase &db, const TCall &call, const QDate &AEnd, QHash<Q
 // charge when asked), in report order, numbered by RECORD_ID.
 TSOAReply UnpaidServices(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, UnpaidParams);
+    DeclareParams(call, UnpaidParams);
     QVariantList binds;
     const QString select = UnpaidSelection(call, binds);
-    const QDate end = QDate::fromString(KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("EndDate")), Qt::ISODate);
+    const TUnpaidOptions options = ReadUnpaidOptions(call);
     QList<QHash<QString, QVariant>> rows;
     server.Run([&](QSqlDatabase &db) {
         for (QHash<QString, QVariant> &row : KalmoraInvoiceRows(db, select, binds))
-            if (UnpaidMoney(db, call, end, row)) {
+            if (UnpaidMoney(db, options, row)) {
                 row.insert(QStringLiteral("RECORD_ID"), rows.size() + 1);
                 rows.append(row);
             }
@@ -924,14 +1056,16 @@ QString ApplicationSelection(const TCall &call, QVariantList &ABinds)
                "NOCASE, CLIENT_NAME COLLATE NOCASE, H.PAYMENT_DATE, H.ID, P.ID")
         .arg(KalmoraServerAreaHelpers::PartyNameSql(QStringLiteral("PC")), PersonNameSql(QStringLiteral("C")),
              PersonNameSql(QStringLiteral("PR")), adjustment, where.join(QStringLiteral(" AND ")),
-             KalmoraPaymentLedger::LineChargedSql(QStringLiteral("F")));
+             KalmoraPaymentLedger::LineChargedSql(ParamYes(call, QStringLiteral("UsePredictiveValues")),
+                                                  QStringLiteral("F"), QStringLiteral("I.CLIENT_ID")));
 }
 
 // The selected lines with their money typed, each with what its charge line
-// still owes as the discrepancy.
+// still owes as the discrepancy (of the predictive amount when asked).
 QList<QHash<QString, QVariant>> ApplicationRows(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, PaymentApplicationParams);
+    DeclareParams(call, PaymentApplicationParams);
+    const bool predictive = ParamYes(call, QStringLiteral("UsePredictiveValues"));
     QVariantList binds;
     const QString select = ApplicationSelection(call, binds);
     QList<QHash<QString, QVariant>> rows;
@@ -939,8 +1073,12 @@ QList<QHash<QString, QVariant>> ApplicationRows(TKalmoraServer &server, TCall &c
         rows = KalmoraInvoiceRows(db, select, binds);
         for (QHash<QString, QVariant> &row : rows) {
             const int fee = row.value(QStringLiteral("TRANSACTIONFEE_ID")).toInt();
-            row.insert(QStringLiteral("DISCREP_AMOUNT"),
-                       fee > 0 ? QVariant(KalmoraPaymentLedger::FeeLineDue(db, fee).ToString()) : QVariant());
+            if (fee <= 0) {
+                row.insert(QStringLiteral("DISCREP_AMOUNT"), QVariant());
+                continue;
+            }
+            const KalmoraPaymentLedger::TLineFigures f = KalmoraPaymentLedger::LineFigures(db, fee);
+            row.insert(QStringLiteral("DISCREP_AMOUNT"), (predictive ? f.PredictiveDue : f.Due).ToString());
         }
     });
     KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE", "PAYMENT_DATE", "APPLICATION_DATE"},
@@ -954,17 +1092,18 @@ TSOAReply PaymentApplication(TKalmoraServer &server, TCall &call)
 }
 
 // The providers of the selected lines, by name; services nobody provided
-// as one provider without an ID.
+// and money not applied to any service (when asked for) as one provider
+// without an ID, so that a run per provider prints every selected line.
 TSOAReply PaymentApplicationProviders(TKalmoraServer &server, TCall &call)
 {
     QMap<QString, QHash<QString, QVariant>> providers;
-    for (const QHash<QString, QVariant> &row : ApplicationRows(server, call))
-        if (row.value(QStringLiteral("SERVICE_FLAG")).toInt() == 1) {
-            const QVariant id = row.value(QStringLiteral("PROVIDER_ID"));
-            const QVariant name = id.isNull() ? QVariant() : row.value(QStringLiteral("PROVIDER_NAME"));
-            providers.insert(name.toString().toUpper() + u'\x1f' + id.toString(),
-                             {{QStringLiteral("PROVIDER_ID"), id}, {QStringLiteral("PROVIDER_NAME"), name}});
-        }
+    for (const QHash<QString, QVariant> &row : ApplicationRows(server, call)) {
+        const QVariant id =
+            row.value(QStringLiteral("SERVICE_FLAG")).toInt() == 1 ? row.value(QStringLiteral("PROVIDER_ID")) : QVariant();
+        const QVariant name = id.isNull() ? QVariant() : row.value(QStringLiteral("PROVIDER_NAME"));
+        providers.insert(name.toString().toUpper() + u'\x1f' + id.toString(),
+                         {{QStringLiteral("PROVIDER_ID"), id}, {QStringLiteral("PROVIDER_NAME"), name}});
+    }
     return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, providers.values());
 }
 

@@ -24,7 +24,7 @@
 
 namespace KalmoraServerReportsArea {
 
-using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::FieldRows;
 using TCall = TKalmoraServer::TCall;
 
@@ -270,7 +270,7 @@ TSOAReply CreateFaxContactLog(TKalmoraServer &server, TCall &call)
 // as rows to a query, as "description=ID" lines to a plain call (the fax panels).
 TSOAReply CommentCategory(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {});
+    DeclareParams(call, {});
     TSOAReply reply;
     if (call.Request.Kind != TSOARequest::rkQuery) {
         QStringList lines;
@@ -307,7 +307,7 @@ const QString FaxAccountRow = QStringLiteral(
 
 TSOAReply FaxSettings(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"UserID", "LoginLocationID"});
+    DeclareParams(call, {"UserID", "LoginLocationID"});
     const int user = call.Param(QStringLiteral("UserID")).toInt();
     int location = call.Param(QStringLiteral("LoginLocationID")).toInt();
     if (location <= 0)
@@ -364,7 +364,7 @@ TMailAccountRow MailAccount(TKalmoraServer &server, const TCall &call, TKalmoraM
 // sends nothing again.
 TSOAReply SendMail(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"Account", "From", "Recipients", "Message", "RequestID"});
+    DeclareParams(call, {"Account", "From", "Recipients", "Message", "RequestID"});
     using KalmoraServerAreaHelpers::ParamOrArg;
     const QVariantList values{ParamOrArg(call, QStringLiteral("Account"), 0), ParamOrArg(call, QStringLiteral("From"), 1),
                               ParamOrArg(call, QStringLiteral("Recipients"), 2),
@@ -402,7 +402,7 @@ TSOAReply SendMail(TKalmoraServer &server, TCall &call)
 // any kept, the contact's own fax number.
 TSOAReply FaxRecipientList(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"ID", "IDType"});
+    DeclareParams(call, {"ID", "IDType"});
     const int id = call.Param(QStringLiteral("ID")).toInt();
     const int type = call.Param(QStringLiteral("IDType")).toInt();
     return FieldRows(server, call, DeclaredFields(ServiceReport, QStringLiteral("FaxRecipientList")),
@@ -427,7 +427,7 @@ TSOAReply ReportTitleInfo(TKalmoraServer &server, TCall &call)
 {
     // The billing office is the one asked for: a forced billing location
     // needs no other row.
-    CheckParams(call, {"LocationID", "UseForcedBillingLocation"});
+    DeclareParams(call, {"LocationID", "UseForcedBillingLocation"});
     return TitleInfo(server, call, call.Param(QStringLiteral("LocationID")).toInt());
 }
 
@@ -435,7 +435,7 @@ TSOAReply ReportTitleInfo(TKalmoraServer &server, TCall &call)
 // row named by the parameter AParam) is served; the caller's when it names none.
 TSOAReply IncidentOfficeTitleInfo(TKalmoraServer &server, TCall &call, const char *AParam, const QString &ATable)
 {
-    CheckParams(call, {AParam, "UserID"});
+    DeclareParams(call, {AParam, "UserID"});
     const int location = VarToInt(server.Scalar(QStringLiteral("SELECT I.SERVICELOCATION_ID FROM %1 N JOIN "
                                                                "INCIDENT I ON I.ID = N.INCIDENT_ID WHERE N.ID = ?")
                                                     .arg(ATable),
@@ -497,7 +497,7 @@ TSOAReply TitleInfo(TKalmoraServer &server, TCall &call, int ALocation)
 // office where the payment was taken, the caller's when it names none.
 TSOAReply PaymentReportTitleInfo(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"PaymentHeaderID", "UserID"});
+    DeclareParams(call, {"PaymentHeaderID", "UserID"});
     const int location = server.Scalar(QStringLiteral("SELECT COALESCE(LOCATION_ID, 0) FROM PAYMENT_HEADER WHERE ID = ?"),
                                        {call.Param(QStringLiteral("PaymentHeaderID")).toInt()})
                              .toInt();

@@ -20,7 +20,7 @@
 namespace KalmoraServerRevenueReportArea {
 
 using TCall = TKalmoraServer::TCall;
-using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::FieldRows;
@@ -149,9 +149,7 @@ QString Amount(const TCall &call)
     using KalmoraPaymentLedger::LineChargedSql;
     QString amount = LineChargedSql(Yes(call, "UsePredictiveValues"), QStringLiteral("TF"), QStringLiteral("I.CLIENT_ID"));
     if (Yes(call, "IncludeSalesTaxes"))
-        amount = QStringLiteral("(%1 + CASE WHEN COALESCE(TF.TAX_EXEMPT, 'N') <> 'Y' AND COALESCE(T.AMOUNT, 0) <> 0 "
-                                "THEN ROUND(COALESCE(T.TAX, 0) * %2 / T.AMOUNT, 2) ELSE 0 END)")
-                     .arg(amount, LineChargedSql(QStringLiteral("TF")));
+        amount = QStringLiteral("(%1 + %2)").arg(amount, KalmoraPaymentLedger::LineTaxSql(QStringLiteral("TF")));
     if (!SplitFee(call))
         return amount;
     // Each split provider's part of the share in proportion to the split;
@@ -328,7 +326,7 @@ QString Rows(const TCall &call)
 // Checks the names the call sends.
 void CheckCall(TKalmoraServer &, const TCall &call)
 {
-    CheckParams(call, Known);
+    DeclareParams(call, Known);
 }
 
 // Answers the function's catalogue fields, each taken by name from the rows
@@ -437,7 +435,7 @@ TSOAReply DiagnosisSummary(TKalmoraServer &server, TCall &call)
 // A queue of the revenue report's own: its ID, given back by RemoveRevenueQueue.
 TSOAReply QueueID(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {});
+    DeclareParams(call, {});
     QVariant id;
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("INSERT INTO REVENUE_QUEUE (SESSION_ID) VALUES (?)"), {call.Session.ID});
@@ -448,7 +446,7 @@ TSOAReply QueueID(TKalmoraServer &server, TCall &call)
 
 TSOAReply RemoveQueue(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {});
+    DeclareParams(call, {});
     server.Exec(QStringLiteral("DELETE FROM REVENUE_QUEUE WHERE ID = ?"), {VarToStr(call.Arg(0)).toInt()});
     return TSOAReply();
 }
@@ -457,7 +455,7 @@ TSOAReply RemoveQueue(TKalmoraServer &server, TCall &call)
 // physicians (-2) and the other sources incidents name (-3).
 TSOAReply ReferralCategories(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {});
+    DeclareParams(call, {});
     QStringList physicians{QStringLiteral("<Physicians>=-2")}, others{QStringLiteral("<Other Referral Sources>=-3")};
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, QStringLiteral("SELECT %1, R.ID, R.CONTACT_TYPE FROM CONTACT R WHERE "

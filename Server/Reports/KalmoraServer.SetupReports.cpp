@@ -92,7 +92,7 @@ TSOAReply FeeListing(TKalmoraServer &server, TCall &call)
     QString taxes = QStringLiteral("N");
     QVariantList filterBinds;
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("ShowTaxInfo"), QStringLiteral("OnlyProducts"), QStringLiteral("PayorID"),
+        DeclareParams(call, {QStringLiteral("ShowTaxInfo"), QStringLiteral("OnlyProducts"), QStringLiteral("PayorID"),
                            QStringLiteral("FeeType"), QStringLiteral("CountryID")});
         payor = ParamID(call, QStringLiteral("PayorID"));
         taxes = BoolToYN(ParamYes(call, QStringLiteral("ShowTaxInfo")));
@@ -133,7 +133,7 @@ TSOAReply FeeListing(TKalmoraServer &server, TCall &call)
 TSOAReply LedgerAccounts(TKalmoraServer &server, TCall &call)
 {
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {});
+        DeclareParams(call, {});
     }
     return ReportRows(server, call,
                       QStringLiteral("SELECT L.CODE, L.DESCRIPTION, L.REVENUE_ACCOUNT FROM LEDGERACCOUNT L WHERE %1 "
@@ -148,7 +148,7 @@ TSOAReply PaymentMethods(TKalmoraServer &server, TCall &call)
 {
     int country = 0;
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("CountryID")});
+        DeclareParams(call, {QStringLiteral("CountryID")});
         country = CountryOf(call);
     }
     return ReportRows(server, call,
@@ -174,7 +174,7 @@ TUserRange ReadUserRange(TKalmoraServer &server, const TCall &call, int AReport)
     TUserRange r;
     if (call.DefinitionsOnly())
         return r;
-    CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("UserID")});
+    DeclareParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("UserID")});
     r.Start = ParamDay(call, QStringLiteral("StartDate"));
     r.End = ParamDay(call, QStringLiteral("EndDate"));
     r.User = ParamID(call, QStringLiteral("UserID"));
@@ -225,7 +225,7 @@ TSOAReply InventoryListing(TKalmoraServer &server, TCall &call)
     QVariantList binds;
     int location = -1;
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("OnlyItemsBelowLevel"), QStringLiteral("FeeTypeID"),
+        DeclareParams(call, {QStringLiteral("OnlyItemsBelowLevel"), QStringLiteral("FeeTypeID"),
                            QStringLiteral("SupplierID"), QStringLiteral("LocationID"), QStringLiteral("CountryID")});
         location = ParamID(call, QStringLiteral("LocationID"));
         AddFilters(call, where, binds, {{"FeeTypeID", "F.FEE_TYPEID"}, {"SupplierID", "F.SUPPLIER_ID"}});
@@ -252,7 +252,7 @@ TSOAReply InventoryAdjustment(TKalmoraServer &server, TCall &call)
     QVariantList binds;
     QString description = QStringLiteral("NULL");
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("IncludeFeeDescription"),
+        DeclareParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("IncludeFeeDescription"),
                            QStringLiteral("FeeID"), QStringLiteral("AdjustmentTypeID"), QStringLiteral("SupplierID"),
                            QStringLiteral("LocationID"), QStringLiteral("CountryID")});
         where = QStringLiteral("A.ADJUSTMENT_DATE BETWEEN ? AND ?");
@@ -311,7 +311,7 @@ TSOAReply LabelListing(TKalmoraServer &server, TCall &call)
     int queue = 0, copies = 0, attns = -1;
     bool clientContact = false;
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("QueueID"), QStringLiteral("StartFrom"), QStringLiteral("NumberOfCopies"),
+        DeclareParams(call, {QStringLiteral("QueueID"), QStringLiteral("StartFrom"), QStringLiteral("NumberOfCopies"),
                            QStringLiteral("AttnQueueID"), QStringLiteral("IsClientContact")});
         queue = ParamID(call, QStringLiteral("QueueID"));
         CheckStart(call);
@@ -343,7 +343,7 @@ TSOAReply SchedulerLabel(TKalmoraServer &server, TCall &call)
 {
     int client = 0, copies = 0;
     if (!call.DefinitionsOnly()) {
-        CheckParams(call, {QStringLiteral("ClientID"), QStringLiteral("StartFrom"), QStringLiteral("NumberOfCopies")});
+        DeclareParams(call, {QStringLiteral("ClientID"), QStringLiteral("StartFrom"), QStringLiteral("NumberOfCopies")});
         client = ParamID(call, QStringLiteral("ClientID"));
         CheckStart(call);
         copies = qMax(0, ParamID(call, QStringLiteral("NumberOfCopies")));

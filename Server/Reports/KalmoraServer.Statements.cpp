@@ -67,7 +67,7 @@ void CreateSchema(TKalmoraServer &server)
 
 TSOAReply StatementSettings(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, QStringList{});
+    DeclareParams(call, QStringList{});
     return ReportRows(server, call, QStringLiteral("SELECT PRINT_OPTION, TOP_MARGIN, BOTTOM_MARGIN, DATE_FORMAT, HEADER, FOOTER FROM "
             "STATEMENT_SETTINGS ORDER BY ID LIMIT 1"),
         {});
@@ -118,7 +118,7 @@ QString PartyJoin()
 // statement of one client goes; PartyID 0 or the client: its paying party.
 TSOAReply StatementEmailInfo(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("PartyID"), QStringLiteral("ClientID"), QStringLiteral("IncidentID"),
+    DeclareParams(call, {QStringLiteral("PartyID"), QStringLiteral("ClientID"), QStringLiteral("IncidentID"),
                        QStringLiteral("LocationType")});
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
     QHash<QString, QString> known = EmailColumns();
@@ -286,8 +286,9 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
     // Binds in statement order: the services' (already in ABinds), the day
     // phrase, two end dates, the overdue range.
     const bool dayTotals = ParamYes(call, QStringLiteral("OnlyDayTotals")) && !ParamYes(call, QStringLiteral("OnlyVisitHistory"));
+    const QString phrase = VarToStr(call.Param(QStringLiteral("DayVisitPhrase"))).trimmed();
     if (dayTotals)
-        ABinds << VarToStr(call.Param(QStringLiteral("DayVisitPhrase"))).trimmed();
+        ABinds << phrase;
     const QString end = ParamDay(call, QStringLiteral("EndDate"));
     ABinds << end << end;
     const QString key = ParamYes(call, QStringLiteral("CrossIncident"))
@@ -410,7 +411,7 @@ QHash<QString, QString> StatementColumns(const QString &ALocationType, bool AIns
 // from 1 by party name, client and incident, each with its rows in date order.
 TSOAReply StatementRows(TKalmoraServer &server, TCall &call, const QStringList &AParams, int AReportID)
 {
-    CheckParams(call, AParams);
+    DeclareParams(call, AParams);
     QVariantList all;
     const QString fees = ServiceSelection(call, all);
     const QString numbered = NumberedServices(call, fees, all);

@@ -22,7 +22,7 @@
 namespace KalmoraServerTimesheetReportsArea {
 
 using TCall = TKalmoraServer::TCall;
-using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclareParams;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
@@ -38,7 +38,7 @@ struct TPayrollOptions
 
 TPayrollOptions ReadOptions(const TCall &call)
 {
-    CheckParams(call, PayrollParams);
+    DeclareParams(call, PayrollParams);
     TPayrollOptions o;
     const QDate start = ScheduleArgDate(call.Param(QStringLiteral("StartDate")));
     const QDate end = ScheduleArgDate(call.Param(QStringLiteral("EndDate")));
@@ -174,7 +174,7 @@ const QString ProviderNameSQL =
 TSOAReply TimesheetStatus(TKalmoraServer &server, TCall &call)
 {
     using namespace KalmoraServerAreaHelpers;
-    CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ProviderID"),
+    DeclareParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ProviderID"),
                        QStringLiteral("StatusFlag"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID")});
     TSOAReply reply;
@@ -311,7 +311,7 @@ const QStringList RecapParams{QStringLiteral("StartDate"),      QStringLiteral("
 // status codes ("*" all, none: no rows) and the mileage version (drive blocks only).
 TBlockFilter RecapFilter(const TCall &call)
 {
-    CheckParams(call, RecapParams);
+    DeclareParams(call, RecapParams);
     TBlockFilter f = DateProviderFilter(call);
     const std::pair<const char *, const char *> ids[] = {
         {"PayorID", "PAYOR_ID"}, {"ClientID", "CLIENT_ID"}, {"LocationID", "LOCATION_ID"}, {"AreaID", "DISTRICT_ID"}};
@@ -347,7 +347,7 @@ const QString BlockOrder = QStringLiteral("PROVIDER_ID IS NULL, PROVIDER_NAME CO
 // "Timesheet" (StartDate, EndDate, ProviderID): the blocks of the timesheets.
 TSOAReply TimesheetRows(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ProviderID")});
+    DeclareParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ProviderID")});
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         reply.ResultStream = BlockRows(server, db, call, call.DefinitionsOnly() ? TBlockFilter() : DateProviderFilter(call),

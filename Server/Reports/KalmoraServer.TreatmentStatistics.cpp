@@ -225,7 +225,7 @@ QString DetailSelect(QSqlDatabase &db, const TOptions &o)
 TSOAReply Stream(TKalmoraServer &server, TCall &call, const QStringList &AParams,
                  const std::function<QString(QSqlDatabase &, const TOptions &)> &ASql)
 {
-    CheckParams(call, AParams);
+    DeclareParams(call, AParams);
     const TOptions options = ReadOptions(call);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {

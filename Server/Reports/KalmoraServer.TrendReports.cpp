@@ -59,7 +59,7 @@ QString ChargeDay(const TCall &call)
 
 TSOAReply RevenueTrend(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"StartDate", "EndDate", "DateType", "ShowDataType", "ProviderID", "FeeTypeID", "ServiceID",
+    DeclareParams(call, {"StartDate", "EndDate", "DateType", "ShowDataType", "ProviderID", "FeeTypeID", "ServiceID",
                        "IncludeProducts", "DivisionID", "LocationID", "ActionID", "UserID"});
     const QString start = ParamDay(call, QStringLiteral("StartDate"));
     const QString day = ChargeDay(call);
@@ -87,7 +87,7 @@ TSOAReply RevenueTrend(TKalmoraServer &server, TCall &call)
 // kind; PhysicianTypeID 1 physicians only, 2 every source but physicians.
 TSOAReply ReferralTrend(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"StartDate", "EndDate", "DateType", "ShowAddress", "CategoryType", "PhysicianTypeID", "DivisionID",
+    DeclareParams(call, {"StartDate", "EndDate", "DateType", "ShowAddress", "CategoryType", "PhysicianTypeID", "DivisionID",
                        "LocationID", "ActionID", "UserID"});
     const QString start = ParamDay(call, QStringLiteral("StartDate"));
     const int dateType = ParamID(call, QStringLiteral("DateType"));
@@ -139,7 +139,7 @@ TSOAReply ReferralTrend(TKalmoraServer &server, TCall &call)
 // amount per fee of each month.
 TSOAReply PayorRevenueTrend(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"StartDate", "EndDate", "DateType", "ReportType", "DetailBy", "ServiceID", "DivisionID", "LocationID",
+    DeclareParams(call, {"StartDate", "EndDate", "DateType", "ReportType", "DetailBy", "ServiceID", "DivisionID", "LocationID",
                        "ActionID", "UserID"});
     const QString start = ParamDay(call, QStringLiteral("StartDate"));
     const int detail = call.HasParam(QStringLiteral("DetailBy")) ? VarToInt(call.Param(QStringLiteral("DetailBy"))) : 1;

@@ -163,3 +163,38 @@ TEST_F(UnbilledServicesEndToEnd, TheServerRefusesAnOfficeWithoutTheAccessRight)
     Res->Shown.clear();
     EXPECT_EQ(QueueRows(7), 0);
 }
+
+// "Only show do not invoice clients" on the options screen: the preview holds
+// the client whose incident is not to be invoiced and leaves out another
+// client's unbilled fee.
+TEST_F(UnbilledServicesEndToEnd, OnlyDoNotInvoiceClientsLeavesTheOthersOut)
+{
+    const int incident = Server.Scalar(QStringLiteral("SELECT MIN(I.ID) FROM INCIDENT I JOIN CONTACT C ON C.ID = "
+                                                      "I.CLIENT_ID WHERE I.CLIENT_ID <> 141 AND C.LAST_NAME IS NOT NULL"))
+                             .toInt();
+    ASSERT_GT(incident, 0);
+    const QString other = Server.Scalar(QStringLiteral("SELECT C.LAST_NAME FROM INCIDENT I JOIN CONTACT C ON C.ID = "
+                                                       "I.CLIENT_ID WHERE I.ID = ?"),
+                                        {incident})
+                              .toString();
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, "
+                               "SERVICELOCATION_ID, AMOUNT, CHARGED) VALUES (99951, ?, date('now', '-3 days'), 221, 1, "
+                               "'11.00', '11.00')"),
+                {incident});
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (99951, "
+                               "(SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?), '11.00', 'Y')"),
+                {incident});
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET DO_NOT_INVOICE = 'Y' WHERE ID = 329"));
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    form->rbxShowByClient->setChecked(true);
+    const QString all = Preview(form, QStringLiteral("all.pdf"));
+    EXPECT_TRUE(all.contains(QStringLiteral("Brooks, Harlan"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(other)) << other.toStdString() << "\n" << all.toStdString();
+
+    ASSERT_TRUE(form->chkOnlyNoneInvoiceClients->isEnabled());
+    form->chkOnlyNoneInvoiceClients->setChecked(true);
+    const QString only = Preview(form, QStringLiteral("only.pdf"));
+    EXPECT_TRUE(only.contains(QStringLiteral("Brooks, Harlan"))) << only.toStdString();
+    EXPECT_FALSE(only.contains(other)) << other.toStdString() << "\n" << only.toStdString();
+}

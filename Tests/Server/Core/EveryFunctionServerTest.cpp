@@ -1,44 +1,25 @@
 // Every function the server registers, called once by the demo administrator
 // against the demo database with the arguments of ServerFunctionArguments.h:
-// none may fail with an SQL error (a missing column, a misspelt table).
+// none may fail with an SQL error (a missing column, a misspelt table), and
+// every report function reads each named parameter it takes and refuses
+// any other.
 #include "../ServerFixture.h"
 #include "ServerFunctionArguments.h"
 
+#include "Core/KalmoraServerArea.h"
 #include "SOAPool.h"
 
 #include <QDateTime>
 
-namespace EveryFunctionServerTestLocal {
-
-TSOAReply Send(TSOAConnectionPool &APool, const QString &AKey, const QString &AToken,
-               const TServerFunctionArguments &AArgs, TSOARequest::TKind AKind)
-{
-    const qsizetype dot = AKey.indexOf(QLatin1Char('.'));
-    TSOARequest r;
-    r.Kind = AKind;
-    r.Service = AKey.left(dot);
-    r.Func = AKey.mid(dot + 1);
-    r.Token = AToken;
-    if (AKind == TSOARequest::rkQuery) {
-        r.Statement = QLatin1Char('@') + r.Func;
-        r.Params = AArgs.Params;
-    } else {
-        r.Args = AArgs.Args;
-    }
-    return APool.Call(r);
-}
-
-} // namespace EveryFunctionServerTestLocal
-
 TEST(EveryFunctionServerTest, EveryRegisteredFunctionRunsWithoutAnSQLError)
 {
-    using namespace EveryFunctionServerTestLocal;
     TKalmoraServer server;
     server.Start(QStringLiteral(":memory:"), 0, true);
+    server.SetParameterReadCheck(true);
     TSOAConnectionPool pool;
     ActivateLocalPool(pool, server.Port());
     auto signIn = [&] {
-        return Send(pool, QStringLiteral("SERVICE_SECURITY.Login"), QString(),
+        return SendFunction(pool, QStringLiteral("SERVICE_SECURITY.Login"), QString(),
                     {{QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("127.0.0.1"), 1,
                       QDateTime::currentDateTime(), 2},
                      {}},
@@ -50,6 +31,7 @@ TEST(EveryFunctionServerTest, EveryRegisteredFunctionRunsWithoutAnSQLError)
 
     const TServerFunctionValues values = DemoFunctionValues(server);
     QStringList failed;
+    TParameterFindings parameters;
     const QStringList keys = server.FunctionKeys();
     ASSERT_GT(keys.size(), 100);
     for (const QString &key : keys) {
@@ -60,13 +42,72 @@ TEST(EveryFunctionServerTest, EveryRegisteredFunctionRunsWithoutAnSQLError)
         for (TSOARequest::TKind kind : {TSOARequest::rkCall, TSOARequest::rkQuery})
             for (const QVariantList &row : rows) {
                 args.Args = row;
-                const TSOAReply reply = Send(pool, key, token, args, kind);
+                const TSOAReply reply = SendFunction(pool, key, token, args, kind);
                 if (reply.ErrorText.contains(QLatin1String("SQL error")))
                     failed << key + (kind == TSOARequest::rkQuery ? QStringLiteral(" (query): ") : QStringLiteral(": ")) +
                                   row.value(0).toString() + u' ' + reply.ErrorText;
+                if (reply.ErrorText.contains(QLatin1String("never read")))
+                    parameters.Add(key + QStringLiteral(": ") + reply.ErrorText);
                 if (reply.ErrorCode == ESOAError::SessionGoneCode)
                     token = signIn();
             }
+        if (key.startsWith(QLatin1String("SERVICE_REPORT.")))
+            for (const QString &fault : ParameterFaults(server, pool, key, token, args))
+                parameters.Add(fault);
     }
+    failed << parameters.Faults();
     EXPECT_TRUE(failed.isEmpty()) << failed.size() << " failures:\n" << failed.join(QStringLiteral("\n")).toStdString();
+}
+
+// The check itself, on functions of its own: one that declares a parameter it
+// never reads and one that declares none while reading one are both caught,
+// and a call naming a parameter its function does not declare is refused.
+TEST_F(ServerTest, AParameterTheServerNeverReadsIsRefused)
+{
+    using TCall = TKalmoraServer::TCall;
+    const auto reads = [](const QStringList &ADeclared) {
+        return [ADeclared](TKalmoraServer &, TCall &call) {
+            if (!ADeclared.isEmpty())
+                KalmoraServerAreaHelpers::DeclareParams(call, ADeclared);
+            TSOAReply r;
+            r.Value = call.Param(QStringLiteral("Zone"));
+            return r;
+        };
+    };
+    Server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ReadsWhatItDeclares"),
+                            reads({QStringLiteral("Zone")}), SessionRead("a test's own function"));
+    Server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("IgnoresTheNetwork"),
+                            reads({QStringLiteral("Zone"), QStringLiteral("Network")}), SessionRead("a test's own function"));
+    Server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("DeclaresNothing"), reads({}), SessionRead("a test's own function"));
+    Server.SetParameterReadCheck(true);
+    TSOAConnectionPool pool;
+    ActivateLocalPool(pool, Server.Port());
+    const QString token = SendFunction(pool, QStringLiteral("SERVICE_SECURITY.Login"), QString(),
+                                       {{QStringLiteral("admin"), QStringLiteral("s3cret!"), QStringLiteral("127.0.0.1"),
+                                         Office, QDateTime::currentDateTime(), 2},
+                                        {}},
+                                       TSOARequest::rkCall)
+                              .NewToken;
+    ASSERT_FALSE(token.isEmpty());
+    const TServerFunctionArguments zone{{}, {TSOAParam{QStringLiteral("Zone"), 0, 2}}};
+    for (const char *function : {"ReadsWhatItDeclares", "IgnoresTheNetwork", "DeclaresNothing"})
+        SendFunction(pool, QStringLiteral("SERVICE_REPORT.") + QLatin1String(function), token, {}, TSOARequest::rkCall);
+
+    EXPECT_TRUE(ParameterFaults(Server, pool, QStringLiteral("SERVICE_REPORT.ReadsWhatItDeclares"), token, zone).isEmpty());
+    const QStringList ignored = ParameterFaults(Server, pool, QStringLiteral("SERVICE_REPORT.IgnoresTheNetwork"), token, zone);
+    ASSERT_EQ(ignored.size(), 1);
+    EXPECT_TRUE(ignored[0].contains(QLatin1String("never read: NETWORK"))) << ignored[0].toStdString();
+    const QStringList undeclared = ParameterFaults(Server, pool, QStringLiteral("SERVICE_REPORT.DeclaresNothing"), token, zone);
+    ASSERT_EQ(undeclared.size(), 1);
+    EXPECT_TRUE(undeclared[0].contains(QLatin1String("does not declare"))) << undeclared[0].toStdString();
+
+    TServerFunctionArguments stranger = zone;
+    stranger.Params << TSOAParam{QStringLiteral("Division"), 0, 7};
+    const TSOAReply refused =
+        SendFunction(pool, QStringLiteral("SERVICE_REPORT.ReadsWhatItDeclares"), token, stranger, TSOARequest::rkQuery);
+    EXPECT_EQ(refused.ErrorText, QStringLiteral("Unknown parameter <Division> of ReadsWhatItDeclares."));
+    const TSOAReply answered =
+        SendFunction(pool, QStringLiteral("SERVICE_REPORT.ReadsWhatItDeclares"), token, zone, TSOARequest::rkQuery);
+    EXPECT_TRUE(answered.Ok) << answered.ErrorText.toStdString();
+    EXPECT_EQ(answered.Value.toInt(), 2);
 }

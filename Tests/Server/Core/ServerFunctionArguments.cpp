@@ -1,5 +1,8 @@
 #include "ServerFunctionArguments.h"
 
+#include "SOAPool.h"
+
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace ServerFunctionArgumentsLocal {
@@ -411,4 +414,252 @@ const QSet<QString> &SkippedFunctions()
         QStringLiteral("SERVICE_SECURITY.CHANGEPASSWORD"),
     };
     return skipped;
+}
+
+TSOAReply SendFunction(TSOAConnectionPool &APool, const QString &AKey, const QString &AToken,
+                       const TServerFunctionArguments &AArgs, TSOARequest::TKind AKind)
+{
+    const qsizetype dot = AKey.indexOf(QLatin1Char('.'));
+    TSOARequest r;
+    r.Kind = AKind;
+    r.Service = AKey.left(dot);
+    r.Func = AKey.mid(dot + 1);
+    r.Token = AToken;
+    if (AKind == TSOARequest::rkQuery) {
+        r.Statement = QLatin1Char('@') + r.Func;
+        r.Params = AArgs.Params;
+    } else {
+        r.Args = AArgs.Args;
+    }
+    return APool.Call(r);
+}
+
+QStringList ParameterFaults(TKalmoraServer &AServer, TSOAConnectionPool &APool, const QString &AKey,
+                            const QString &AToken, const TServerFunctionArguments &AArgs)
+{
+    QStringList faults;
+    TServerFunctionArguments args = AArgs;
+    args.Params << TSOAParam{QStringLiteral("NoSuchParameter"), 0, 1};
+    const TSOAReply stranger = SendFunction(APool, AKey, AToken, args, TSOARequest::rkQuery);
+    if (!stranger.ErrorText.contains(QLatin1String("Unknown parameter <NoSuchParameter>")))
+        faults << AKey + QStringLiteral(" takes a parameter it does not declare: ") +
+                      (stranger.Ok ? QStringLiteral("answered") : stranger.ErrorText);
+    const qsizetype dot = AKey.indexOf(QLatin1Char('.'));
+    args = AArgs;
+    for (const QString &name : AServer.DeclaredParameters(AKey.left(dot), AKey.mid(dot + 1))) {
+        bool sent = false;
+        for (const TSOAParam &p : std::as_const(args.Params))
+            sent = sent || p.Name.compare(name, Qt::CaseInsensitive) == 0;
+        if (!sent)
+            args.Params << TSOAParam{name, 0, ServerFunctionArgumentsLocal::ValueByName(AServer, name)};
+    }
+    const TSOAReply all = SendFunction(APool, AKey, AToken, args, TSOARequest::rkQuery);
+    if (all.ErrorText.contains(QLatin1String("never read")))
+        faults << AKey + QStringLiteral(": ") + all.ErrorText;
+    return faults;
+}
+
+// Still to be applied: each entry is an option the server accepts and does
+// not read yet. ("ActionID" stands in many: the dispatcher checks a report's
+// rights from its registry entry and reads no right a call names.) Take an entry off when its function reads it; the test fails
+// on an entry no run finds unread, so the list only shrinks.
+const QHash<QString, QStringList> &OptionsNotYetApplied()
+{
+    static const QHash<QString, QStringList> pending = {
+        {QStringLiteral("SERVICE_LOOKUP.DOCREPORTTITLEINFO"), {QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_LOOKUP.NOTEREPORTTITLEINFO"), {QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_LOOKUP.PAYMENTREPORTTITLEINFO"), {QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_LOOKUP.REPORTTITLEINFO"), {QStringLiteral("USEFORCEDBILLINGLOCATION")}},
+        {QStringLiteral("SERVICE_REPORT.ACCOUNTSRECEIVABLEBYINVOICE"), {QStringLiteral("TOTALBATCHES")}},
+        {QStringLiteral("SERVICE_REPORT.ACCOUNTSRECEIVABLELAG"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.ACCOUNTSRECEIVABLEWORKLIST"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.ACCOUNTSTATEMENTS"), {QStringLiteral("STATEMENTTYPE"), QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.AGINGSUMMARY"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.APPTSEARCHRESULT"), {QStringLiteral("STATUSOPTION")}},
+        {QStringLiteral("SERVICE_REPORT.ARBATCHES"), {QStringLiteral("SHOWSUMMARYONLY"), QStringLiteral("SHOWPAYMENTHISTORY"), QStringLiteral("SHOWINVOICEHISTORY"), QStringLiteral("GROUPCLIENTS"), QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.BILLINGSHEETS"), {QStringLiteral("RESOURCEID"), QStringLiteral("ACTIONID"), QStringLiteral("USERID"), QStringLiteral("SHOWBILLINGRULENOTES")}},
+        {QStringLiteral("SERVICE_REPORT.BILLINGSHEETSFEECODE"), {QStringLiteral("COUNTRYID")}},
+        {QStringLiteral("SERVICE_REPORT.CERVICALEVALUATION"), {QStringLiteral("INCLUDEPAYORID"), QStringLiteral("ISUSEDITION")}},
+        {QStringLiteral("SERVICE_REPORT.CLIENTACTIVITIESBYSERVICE"), {QStringLiteral("ACTIVED"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.CLIENTMISSINGFIELDS"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID"), QStringLiteral("STARTDATE"), QStringLiteral("ENDDATE")}},
+        {QStringLiteral("SERVICE_REPORT.CLIENTPROFILEPAYORLIST"), {QStringLiteral("ISVELMARA")}},
+        {QStringLiteral("SERVICE_REPORT.CLIENTPROFILETRPLAN"), {QStringLiteral("ISVELMARA")}},
+        {QStringLiteral("SERVICE_REPORT.CLIENTSTATEMENTS"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.COMPACTPROGRESSNOTE"), {QStringLiteral("SERVICETYPE"), QStringLiteral("PRINTGOALS"), QStringLiteral("NOMETGOALS"), QStringLiteral("TODAYGOALSONLY"), QStringLiteral("PRINTTESTRESULTS"), QStringLiteral("INCLUDEPAYORID"), QStringLiteral("INCLUDEPHYSICIANSIGN"), QStringLiteral("INCLUDELOCATIONCODE"), QStringLiteral("ISUSEDITION")}},
+        {QStringLiteral("SERVICE_REPORT.COMPENSATIONEXPREPORT"), {QStringLiteral("ACTIONID"), QStringLiteral("INCLUDEADJUSTMENTS"), QStringLiteral("ISUSEDITION"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.COMPENSATIONPROVIDERS"), {QStringLiteral("ACTIONID"), QStringLiteral("INCLUDEADJUSTMENTS"), QStringLiteral("ISUSEDITION"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.COMPENSATIONREPORT"), {QStringLiteral("ACTIONID"), QStringLiteral("INCLUDEADJUSTMENTS"), QStringLiteral("ISUSEDITION"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.COMPENSATIONREPORTFEETYPE"), {QStringLiteral("ACTIONID"), QStringLiteral("INCLUDEADJUSTMENTS"), QStringLiteral("ISUSEDITION"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.COMPLIANCE"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.CUSTOMIZEDDOCUMENTHEADER"), {QStringLiteral("INCLUDEPAYORID"), QStringLiteral("ISUSEDITION")}},
+        {QStringLiteral("SERVICE_REPORT.DISCHARGESUMMARY"), {QStringLiteral("INCLUDEPAYORID"), QStringLiteral("ISUSEDITION")}},
+        {QStringLiteral("SERVICE_REPORT.DOCUMENTSONFILE"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.FUNDING"), {QStringLiteral("APPTDATEFROM"), QStringLiteral("APPTDATETO"), QStringLiteral("USERID"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.FUNDINGEXP"), {QStringLiteral("APPTDATEFROM"), QStringLiteral("APPTDATETO"), QStringLiteral("USERID"), QStringLiteral("REMAININGVISITS"), QStringLiteral("REMAININGUNITS"), QStringLiteral("DEDUCTIBLEAMOUNT"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.GENERALLEDGERPOSTINGAUDITTRAIL"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
+        {QStringLiteral("SERVICE_REPORT.GENERALLEDGERPOSTINGAUDITTRAILACCOUNTS"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
+        {QStringLiteral("SERVICE_REPORT.GOALANALYSIS"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.GOALANALYSISSUMMARY"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.GRIDRESOURCES"), {QStringLiteral("COUNTRYID"), QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.GROUPATTENDANCEPAGE"), {QStringLiteral("ISVELMARA")}},
+        {QStringLiteral("SERVICE_REPORT.INITIALEVALUATION"), {QStringLiteral("INCLUDEPAYORID"), QStringLiteral("ISUSEDITION")}},
+        {QStringLiteral("SERVICE_REPORT.INVOICEJOURNAL"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
+        {QStringLiteral("SERVICE_REPORT.INVOICEJOURNALFEETYPE"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
+        {QStringLiteral("SERVICE_REPORT.INVOICEJOURNALPROVIDERS"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
+        {QStringLiteral("SERVICE_REPORT.INVOICESUMMARY"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.LUMBAREVALUATION"), {QStringLiteral("INCLUDEPAYORID"), QStringLiteral("ISUSEDITION")}},
+        {QStringLiteral("SERVICE_REPORT.MILEAGEPROVIDERS"), {QStringLiteral("SHOWSERVICELOCATION"), QStringLiteral("INCLUDEPAYORINFO")}},
+        {QStringLiteral("SERVICE_REPORT.PATIENTCALENDAR"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.PATIENTFALLOFFBYCLIENTNAME"), {QStringLiteral("SHOWFINANCIALS"), QStringLiteral("USERID"), QStringLiteral("SHOWEMAILS"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.PATIENTFALLOFFBYLASTATTENDED"), {QStringLiteral("SHOWFINANCIALS"), QStringLiteral("USERID"), QStringLiteral("SHOWEMAILS"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.PATIENTFALLOFFEXP"), {QStringLiteral("SHOWFINANCIALS"), QStringLiteral("USERID"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.PAYMENTAPPLICATION"), {QStringLiteral("SPLITTAXES"), QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
+        {QStringLiteral("SERVICE_REPORT.PAYMENTAPPLICATIONPROVIDERS"), {QStringLiteral("SPLITTAXES"), QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
+        {QStringLiteral("SERVICE_REPORT.PAYMENTAPPLICATIONSUMMARYBYFEETYPES"), {QStringLiteral("SPLITTAXES"), QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
+        {QStringLiteral("SERVICE_REPORT.PAYMENTAPPLICATIONSUMMARYBYSERVICES"), {QStringLiteral("SPLITTAXES"), QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
+        {QStringLiteral("SERVICE_REPORT.PAYMENTJOURNAL"), {QStringLiteral("ACTIONID"), QStringLiteral("ENDTO"), QStringLiteral("SECURITYUSERID"), QStringLiteral("SHOWUSERANDSTAMP"), QStringLiteral("STARTFROM")}},
+        {QStringLiteral("SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYAGE"), {QStringLiteral("ACTIONID"), QStringLiteral("ENDTO"), QStringLiteral("SECURITYUSERID"), QStringLiteral("STARTFROM")}},
+        {QStringLiteral("SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYLEDGERACCOUNT"), {QStringLiteral("ACTIONID"), QStringLiteral("ENDTO"), QStringLiteral("SECURITYUSERID"), QStringLiteral("SHOWUSERANDSTAMP"), QStringLiteral("STARTFROM")}},
+        {QStringLiteral("SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYMETHOD"), {QStringLiteral("STARTFROM"), QStringLiteral("ENDTO"), QStringLiteral("SECURITYUSERID"), QStringLiteral("SHOWUSERANDSTAMP"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYPAYMENTDESCRIPTION"), {QStringLiteral("ACTIONID"), QStringLiteral("ENDTO"), QStringLiteral("SECURITYUSERID"), QStringLiteral("SHOWUSERANDSTAMP"), QStringLiteral("STARTFROM")}},
+        {QStringLiteral("SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYPROVIDER"), {QStringLiteral("ACTIONID"), QStringLiteral("ENDTO"), QStringLiteral("SECURITYUSERID"), QStringLiteral("SHOWUSERANDSTAMP"), QStringLiteral("STARTFROM")}},
+        {QStringLiteral("SERVICE_REPORT.PAYORREVENUETREND"), {QStringLiteral("ACTIONID"), QStringLiteral("REPORTTYPE"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.PENDINGAPPOINTMENTS"), {QStringLiteral("STATUSOPTION")}},
+        {QStringLiteral("SERVICE_REPORT.PENDINGAPPT"), {QStringLiteral("RESOURCEID"), QStringLiteral("FUTUREAPPTS"), QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.PHYSICIANAPPOINTMENTTRACKING"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.PROGRESSNOTE"), {QStringLiteral("INCLUDEPAYORID"), QStringLiteral("INCLUDEPHYSICIANSIGN"), QStringLiteral("INCLUDECLIENTSIGNATURE"), QStringLiteral("ISUSEDITION")}},
+        {QStringLiteral("SERVICE_REPORT.PROGRESSNOTECAPTION"), {QStringLiteral("NOTEID"), QStringLiteral("ISCOMPACTVERSION")}},
+        {QStringLiteral("SERVICE_REPORT.PROGRESSNOTEID"), {QStringLiteral("STARTDATE"), QStringLiteral("ENDDATE"), QStringLiteral("STATUSCODE"), QStringLiteral("ISVELMARA"), QStringLiteral("LOCATIONID"), QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.PROGRESSNOTESERVICES"), {QStringLiteral("INCLUDELOCATIONCODE")}},
+        {QStringLiteral("SERVICE_REPORT.PROGRESSNOTESTATUS"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.PROVIDERCALENDAR"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.PROVIDERPERFORMANCESUMMARY"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.REEVALUATION"), {QStringLiteral("INCLUDEPAYORID"), QStringLiteral("ISUSEDITION")}},
+        {QStringLiteral("SERVICE_REPORT.REFERRAL"), {QStringLiteral("USERID"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.REFERRALEXP"), {QStringLiteral("USERID"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.REFERRALSUMMARY"), {QStringLiteral("USERID"), QStringLiteral("SHOWADDRESS"), QStringLiteral("ADDITIONALINFO"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.REFERRALTREND"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.REVENUEBYCLIENT"), {QStringLiteral("DIAGINDEX"), QStringLiteral("STARTFROM"), QStringLiteral("ENDTO"), QStringLiteral("SHOWDIAGNOSISINFO"), QStringLiteral("SHOWFINANCIALS"), QStringLiteral("SHOWBILLINGPROVIDER"), QStringLiteral("INCLUDECOMMENTS"), QStringLiteral("SHOWUSER"), QStringLiteral("HIDEENTRYDATE"), QStringLiteral("PAYORINDIVIDUALLY"), QStringLiteral("SECURITYUSERID"), QStringLiteral("ISUSEDITION"), QStringLiteral("QUEUEID"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.REVENUEBYENTRYDATE"), {QStringLiteral("DIAGINDEX"), QStringLiteral("SHOWDIAGNOSISINFO"), QStringLiteral("SHOWFINANCIALS"), QStringLiteral("SHOWBILLINGPROVIDER"), QStringLiteral("INCLUDECOMMENTS"), QStringLiteral("SHOWUSER"), QStringLiteral("HIDEENTRYDATE"), QStringLiteral("PAYORINDIVIDUALLY"), QStringLiteral("SECURITYUSERID"), QStringLiteral("ISUSEDITION"), QStringLiteral("QUEUEID"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.REVENUEEXP"), {QStringLiteral("DIAGINDEX"), QStringLiteral("STARTFROM"), QStringLiteral("ENDTO"), QStringLiteral("SHOWDIAGNOSISINFO"), QStringLiteral("SHOWFINANCIALS"), QStringLiteral("SHOWBILLINGPROVIDER"), QStringLiteral("INCLUDECOMMENTS"), QStringLiteral("SHOWUSER"), QStringLiteral("HIDEENTRYDATE"), QStringLiteral("PAYORINDIVIDUALLY"), QStringLiteral("SECURITYUSERID"), QStringLiteral("ISUSEDITION"), QStringLiteral("QUEUEID"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.REVENUEFEESUMMARY"), {QStringLiteral("DIAGINDEX"), QStringLiteral("STARTFROM"), QStringLiteral("ENDTO"), QStringLiteral("SHOWDIAGNOSISINFO"), QStringLiteral("SHOWFINANCIALS"), QStringLiteral("SHOWBILLINGPROVIDER"), QStringLiteral("INCLUDECOMMENTS"), QStringLiteral("SHOWUSER"), QStringLiteral("HIDEENTRYDATE"), QStringLiteral("PAYORINDIVIDUALLY"), QStringLiteral("SECURITYUSERID"), QStringLiteral("ISUSEDITION"), QStringLiteral("QUEUEID"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.REVENUEPAYORS"), {QStringLiteral("DIAGINDEX"), QStringLiteral("STARTFROM"), QStringLiteral("ENDTO"), QStringLiteral("SHOWDIAGNOSISINFO"), QStringLiteral("SHOWFINANCIALS"), QStringLiteral("SHOWBILLINGPROVIDER"), QStringLiteral("INCLUDECOMMENTS"), QStringLiteral("SHOWUSER"), QStringLiteral("HIDEENTRYDATE"), QStringLiteral("PAYORINDIVIDUALLY"), QStringLiteral("SECURITYUSERID"), QStringLiteral("ISUSEDITION"), QStringLiteral("QUEUEID"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.REVENUEPROVIDERS"), {QStringLiteral("DIAGINDEX"), QStringLiteral("STARTFROM"), QStringLiteral("ENDTO"), QStringLiteral("SHOWDIAGNOSISINFO"), QStringLiteral("SHOWFINANCIALS"), QStringLiteral("SHOWBILLINGPROVIDER"), QStringLiteral("INCLUDECOMMENTS"), QStringLiteral("SHOWUSER"), QStringLiteral("HIDEENTRYDATE"), QStringLiteral("PAYORINDIVIDUALLY"), QStringLiteral("SECURITYUSERID"), QStringLiteral("ISUSEDITION"), QStringLiteral("QUEUEID"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.REVENUEPROVIDERSBYCLIENT"), {QStringLiteral("DIAGINDEX"), QStringLiteral("STARTFROM"), QStringLiteral("ENDTO"), QStringLiteral("SHOWDIAGNOSISINFO"), QStringLiteral("SHOWFINANCIALS"), QStringLiteral("SHOWBILLINGPROVIDER"), QStringLiteral("INCLUDECOMMENTS"), QStringLiteral("SHOWUSER"), QStringLiteral("HIDEENTRYDATE"), QStringLiteral("PAYORINDIVIDUALLY"), QStringLiteral("SECURITYUSERID"), QStringLiteral("ISUSEDITION"), QStringLiteral("QUEUEID"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.REVENUEPROVIDERSBYENTRYDATE"), {QStringLiteral("DIAGINDEX"), QStringLiteral("STARTFROM"), QStringLiteral("ENDTO"), QStringLiteral("SHOWDIAGNOSISINFO"), QStringLiteral("SHOWFINANCIALS"), QStringLiteral("SHOWBILLINGPROVIDER"), QStringLiteral("INCLUDECOMMENTS"), QStringLiteral("SHOWUSER"), QStringLiteral("HIDEENTRYDATE"), QStringLiteral("PAYORINDIVIDUALLY"), QStringLiteral("SECURITYUSERID"), QStringLiteral("ISUSEDITION"), QStringLiteral("QUEUEID"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.REVENUESUMMARYBYDIAGNOSIS"), {QStringLiteral("STARTFROM"), QStringLiteral("ENDTO"), QStringLiteral("SHOWDIAGNOSISINFO"), QStringLiteral("SHOWFINANCIALS"), QStringLiteral("SHOWBILLINGPROVIDER"), QStringLiteral("INCLUDECOMMENTS"), QStringLiteral("SHOWUSER"), QStringLiteral("HIDEENTRYDATE"), QStringLiteral("PAYORINDIVIDUALLY"), QStringLiteral("SECURITYUSERID"), QStringLiteral("ISUSEDITION"), QStringLiteral("QUEUEID"), QStringLiteral("ACTIONID")}},
+        {QStringLiteral("SERVICE_REPORT.STATEMENTEMAILINFO"), {QStringLiteral("INCIDENTID"), QStringLiteral("LOCATIONTYPE")}},
+        {QStringLiteral("SERVICE_REPORT.STATISTICSGOALS"), {QStringLiteral("TODAYGOALSONLY")}},
+        {QStringLiteral("SERVICE_REPORT.TESTRESULTANALYSIS"), {QStringLiteral("DISCHARGEDFROM"), QStringLiteral("DISCHARGEDTO"), QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.TESTRESULTANALYSISEXP"), {QStringLiteral("DISCHARGEDFROM"), QStringLiteral("DISCHARGEDTO"), QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.TESTRESULTSUMMARY"), {QStringLiteral("DISCHARGEDFROM"), QStringLiteral("DISCHARGEDTO"), QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.TIMESHEETRECAP"), {QStringLiteral("SHOWSERVICELOCATION"), QStringLiteral("INCLUDEPAYORINFO")}},
+        {QStringLiteral("SERVICE_REPORT.TIMESHEETSTATUS"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.TREATMENTSTATISTICS"), {QStringLiteral("SHOWCOSTDETAILS"), QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.TREATMENTSTATISTICSSUMBYDIAGNOSIS"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.TREATMENTSTATISTICSSUMBYDISCHARGE"), {QStringLiteral("SHOWCOSTDETAILS"), QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.TREATMENTSTATISTICSSUMBYDIVISION"), {QStringLiteral("SHOWCOSTDETAILS"), QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.TREATMENTSTATISTICSSUMBYVISIT"), {QStringLiteral("SHOWCOSTDETAILS"), QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.UNBILLEDSERVICES"), {QStringLiteral("TOTALBATCHES"), QStringLiteral("SHOWBY"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.UNBILLEDSERVICESBATCHES"), {QStringLiteral("SPLITTAXES"), QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.UNBILLEDSERVICESBYDIVISION"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+        {QStringLiteral("SERVICE_REPORT.UNPAIDSERVICES"), {QStringLiteral("REJECTIONTYPEID"), QStringLiteral("REJECTIONCODE"), QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
+    };
+    return pending;
+}
+
+// Still to declare their parameters: report functions that answer a call
+// naming any parameter. The same rule: off the list once they declare.
+const QSet<QString> &FunctionsNotYetDeclaring()
+{
+    static const QSet<QString> pending = {
+        QStringLiteral("SERVICE_REPORT.BCTELEPLANEFORM"),
+        QStringLiteral("SERVICE_REPORT.CLIENTLISTDATA"),
+        QStringLiteral("SERVICE_REPORT.CLIENTSCHEDULINGWORKSHEET"),
+        QStringLiteral("SERVICE_REPORT.COMMUNICATORFORM"),
+        QStringLiteral("SERVICE_REPORT.COMMUNICATORFORMEXP"),
+        QStringLiteral("SERVICE_REPORT.CONFLICTAPPTS"),
+        QStringLiteral("SERVICE_REPORT.CREATEFAXCONTACTLOG"),
+        QStringLiteral("SERVICE_REPORT.CREATEFAXLOG"),
+        QStringLiteral("SERVICE_REPORT.DOCUMENTLIST"),
+        QStringLiteral("SERVICE_REPORT.EDI271RESPONSE"),
+        QStringLiteral("SERVICE_REPORT.GETDISTINCTPAYMENTHEADERIDS"),
+        QStringLiteral("SERVICE_REPORT.IEPCONFIRMATIONFORM"),
+        QStringLiteral("SERVICE_REPORT.IEPCONFIRMATIONFORMEXP"),
+        QStringLiteral("SERVICE_REPORT.LOADREPORT"),
+        QStringLiteral("SERVICE_REPORT.LOGREPORT"),
+        QStringLiteral("SERVICE_REPORT.OCFDOCUMENT"),
+        QStringLiteral("SERVICE_REPORT.PAYORIDEV"),
+        QStringLiteral("SERVICE_REPORT.PAYORSUMMARYOTEV"),
+        QStringLiteral("SERVICE_REPORT.PAYORSUMMARYPTEV"),
+        QStringLiteral("SERVICE_REPORT.PAYROLLEXPORT"),
+        QStringLiteral("SERVICE_REPORT.POSTELIGIBILITY"),
+        QStringLiteral("SERVICE_REPORT.POSTPATIENT360"),
+        QStringLiteral("SERVICE_REPORT.PRODUCTIVITY"),
+        QStringLiteral("SERVICE_REPORT.PRODUCTIVITYPROVIDERS"),
+        QStringLiteral("SERVICE_REPORT.PRODUCTIVITYSUMMARY"),
+        QStringLiteral("SERVICE_REPORT.REMINDERLIST"),
+        QStringLiteral("SERVICE_REPORT.REPORTOPTIONS"),
+        QStringLiteral("SERVICE_REPORT.REPORTPROVIDERS"),
+        QStringLiteral("SERVICE_REPORT.REPORTRESOURCES"),
+        QStringLiteral("SERVICE_REPORT.RESOURCEWEEKLYSCHEDULE"),
+        QStringLiteral("SERVICE_REPORT.SAVEREPORT"),
+        QStringLiteral("SERVICE_REPORT.SCHEDULERPRODUCTIVITY"),
+        QStringLiteral("SERVICE_REPORT.TASKMANAGERBASE"),
+        QStringLiteral("SERVICE_REPORT.TASKMANAGEROT"),
+        QStringLiteral("SERVICE_REPORT.TASKMANAGEROTEVALUATIONS"),
+        QStringLiteral("SERVICE_REPORT.TASKMANAGERPT"),
+        QStringLiteral("SERVICE_REPORT.TASKMANAGERPTEVALUATIONS"),
+        QStringLiteral("SERVICE_REPORT.TMAREASUMMARYOT"),
+        QStringLiteral("SERVICE_REPORT.TMAREASUMMARYPT"),
+        QStringLiteral("SERVICE_REPORT.TREATMENTLOG"),
+        QStringLiteral("SERVICE_REPORT.TREATMENTLOGGOALS"),
+        QStringLiteral("SERVICE_REPORT.TREATMENTLOGHEADER"),
+        QStringLiteral("SERVICE_REPORT.TREATMENTLOGINCIDENT"),
+        QStringLiteral("SERVICE_REPORT.TREATMENTLOGPROVIDERS"),
+        QStringLiteral("SERVICE_REPORT.UPDATEREPORTOPTIONS"),
+        QStringLiteral("SERVICE_REPORT.WEEKDAYSCHEDULE"),
+    };
+    return pending;
+}
+
+void TParameterFindings::Add(const QString &AFault)
+{
+    static const QRegularExpression unread(QStringLiteral("^(\\S+?): \\S+ declares parameters it never read: (.*)\\.$"));
+    static const QRegularExpression undeclared(QStringLiteral("^(\\S+) takes a parameter it does not declare"));
+    if (const QRegularExpressionMatch m = unread.match(AFault); m.hasMatch()) {
+        for (const QString &name : m.captured(2).split(QStringLiteral(", ")))
+            Unread[m.captured(1).toUpper()].insert(name);
+    } else if (const QRegularExpressionMatch u = undeclared.match(AFault); u.hasMatch()) {
+        Undeclared.insert(u.captured(1).toUpper());
+        UndeclaredFaults << AFault;
+    } else {
+        Other << AFault;
+    }
+}
+
+QStringList TParameterFindings::Faults() const
+{
+    QStringList faults = Other;
+    for (auto it = Unread.cbegin(); it != Unread.cend(); ++it) {
+        QStringList names;
+        for (const QString &name : it.value())
+            if (!OptionsNotYetApplied().value(it.key()).contains(name))
+                names << name;
+        names.sort();
+        if (!names.isEmpty())
+            faults << it.key() + QStringLiteral(" declares parameters it never read: ") + names.join(QStringLiteral(", "));
+    }
+    for (auto it = OptionsNotYetApplied().cbegin(); it != OptionsNotYetApplied().cend(); ++it)
+        for (const QString &name : it.value())
+            if (!Unread.value(it.key()).contains(name))
+                faults << it.key() + QStringLiteral(" reads ") + name + QStringLiteral(" now: take it off OptionsNotYetApplied");
+    for (const QString &fault : UndeclaredFaults)
+        if (!FunctionsNotYetDeclaring().contains(fault.section(u' ', 0, 0).toUpper()))
+            faults << fault;
+    for (const QString &key : FunctionsNotYetDeclaring())
+        if (!Undeclared.contains(key))
+            faults << key + QStringLiteral(" declares its parameters now: take it off FunctionsNotYetDeclaring");
+    faults.removeDuplicates();
+    return faults;
 }

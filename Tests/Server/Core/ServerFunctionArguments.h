@@ -29,3 +29,32 @@ TServerFunctionValues DemoFunctionValues(TKalmoraServer &AServer);
 TServerFunctionArguments FunctionArguments(const QString &AKey, const TServerFunctionValues &AValues);
 // Functions not run: they end the session or stop the server.
 const QSet<QString> &SkippedFunctions();
+
+class TSOAConnectionPool;
+
+// One request to the function AKey ("SERVICE.FUNC"): a query sends the named
+// parameters, a call the positional arguments.
+TSOAReply SendFunction(TSOAConnectionPool &APool, const QString &AKey, const QString &AToken,
+                       const TServerFunctionArguments &AArgs, TSOARequest::TKind AKind);
+
+// What is wrong with a report function's named parameters, asked as queries
+// of a server whose read check is on, after the function ran once (so that
+// it declared them): it takes a parameter it does not declare, or ends
+// without reading one it declares when sent AArgs' parameters and every
+// other it declares (valued by name). Empty when sound.
+QStringList ParameterFaults(TKalmoraServer &AServer, TSOAConnectionPool &APool, const QString &AKey,
+                            const QString &AToken, const TServerFunctionArguments &AArgs);
+
+// The parameter faults of a run over every function, gathered so that the
+// options still to be applied (OptionsNotYetApplied, FunctionsNotYetDeclaring
+// in ServerFunctionArguments.cpp) are allowed and every other is a fault.
+struct TParameterFindings
+{
+    void Add(const QString &AFault);
+    QStringList Faults() const;
+
+private:
+    QHash<QString, QSet<QString>> Unread;
+    QSet<QString> Undeclared;
+    QStringList UndeclaredFaults, Other;
+};

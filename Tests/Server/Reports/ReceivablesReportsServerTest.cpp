@@ -567,3 +567,203 @@ TEST_F(ReceivablesReportsServer, PaymentApplicationGivesServicesNobodyProvidedTo
     EXPECT_EQ(lines->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency().ToString(), QStringLiteral("15"));
     EXPECT_EQ(lines->FieldByName(QStringLiteral("DISCREP_AMOUNT"))->AsCurrency().ToString(), QStringLiteral("25"));
 }
+
+namespace ReceivablesReportsServerTestLocal {
+
+// Unbilled fees of the filter division: Ada's own 12.00 of three days ago,
+// entered from a note not yet signed; Quill Mutual's 40.00 for Ada four days
+// ago (predictive 32.00, billed under the payor's code QM110); Ben's own 9.00
+// of an incident not to be invoiced. Ada's note and a completed contact-log
+// entry stand beside them.
+class UnbilledOptions : public ReceivablesFilters
+{
+protected:
+    void SetUp() override
+    {
+        ReceivablesFilters::SetUp();
+        for (const QString &sql : {
+                 QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, AMOUNT, CHARGED) "
+                                "VALUES (99811, 99801, date('now', '-3 days'), 7, '12.00', '12.00'), (99812, 99801, "
+                                "date('now', '-4 days'), 7, '40.00', '40.00'), (99813, 99802, date('now', '-3 days'), 7, "
+                                "'9.00', '9.00')"),
+                 QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, PREDICTIVE_AMOUNT, "
+                                "POSTED) VALUES (99811, 99811, 990001, '12.00', NULL, 'Y'), (99812, 99812, 990011, "
+                                "'40.00', '32.00', 'Y'), (99813, 99813, 990002, '9.00', NULL, 'Y')"),
+                 QStringLiteral("UPDATE INCIDENT SET DO_NOT_INVOICE = 'Y' WHERE ID = 99802"),
+                 QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, SHOW_FEECODE) VALUES (7, 990011, 'QM110')"),
+                 QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, NOTE_STATUS) VALUES (99811, "
+                                "99801, date('now', '-3 days'), 'D')"),
+                 QStringLiteral("INSERT INTO CONTACT_NOTES (CONTACT_ID, NOTE, NOTE_DATE) VALUES (990001, 'Prefers "
+                                "mornings', date('now', '-1 days'))"),
+                 QStringLiteral("INSERT INTO CONTACT_LOG (CONTACT_ID, COMMENTCATEGORY_ID, COMMENT, COMPLETED, CONTACT_DATE) "
+                                "VALUES (990001, 5, 'Called the payor', 'Y', date('now', '-2 days'))"),
+             })
+            Server.Exec(sql);
+    }
+
+    // The first batch of the division's unbilled fees under the options.
+    std::unique_ptr<TDataSet> Unbilled(int AQueue, QStringList ANames, QVariantList AValues, QStringList ARowNames = {},
+                                       QVariantList ARowValues = {})
+    {
+        const QDate today = QDate::currentDate();
+        ANames << QStringLiteral("QueueID") << QStringLiteral("AsOfDate") << QStringLiteral("UpUntilDate")
+               << QStringLiteral("PriorToDate") << QStringLiteral("DivisionID");
+        AValues << AQueue << today << today << QDate(1900, 1, 1) << Division;
+        std::unique_ptr<TDataSet> batches(Client->OpenQuery(Report, QStringLiteral("UnbilledServicesBatches"), ANames, AValues));
+        EXPECT_EQ(batches->RecordCount(), 1);
+        ARowNames << QStringLiteral("QueueID") << QStringLiteral("BatchID");
+        ARowValues << AQueue << 1;
+        return std::unique_ptr<TDataSet>(Client->OpenQuery(Report, QStringLiteral("UnbilledServices"), ARowNames, ARowValues));
+    }
+
+    // Each row as "client payor amount code unsigned".
+    QString Lines(TDataSet &ARows)
+    {
+        QStringList out;
+        for (ARows.First(); !ARows.Eof(); ARows.Next())
+            out << QStringList{ARows.FieldByName(QStringLiteral("CLIENT_NAME"))->AsString(),
+                               ARows.FieldByName(QStringLiteral("PAYOR_NAME"))->AsString(),
+                               ARows.FieldByName(QStringLiteral("AMOUNT"))->AsCurrency().ToString(),
+                               ARows.FieldByName(QStringLiteral("FEE_CODE"))->AsString(),
+                               ARows.FieldByName(QStringLiteral("UNSIGNED"))->AsBoolean() ? QStringLiteral("unsigned")
+                                                                                          : QStringLiteral("signed")}
+                       .join(u' ');
+        return out.join(u'\n');
+    }
+};
+
+} // namespace ReceivablesReportsServerTestLocal
+
+// Each option the unbilled services screen sends changes the rows: the zone,
+// the payor's network, incidents not to be invoiced, charges of unsigned
+// notes, the payors' predictive amounts and the fee's own code.
+TEST_F(UnbilledOptions, EachUnbilledOptionChangesTheRows)
+{
+    const QString ada = QStringLiteral("Quill, Ada Client 12 97110 unsigned");
+    const QString payor = QStringLiteral("Quill, Ada Quill Mutual 40 QM110 signed");
+    const QString ben = QStringLiteral("Quill, Ben Client 9 97110 signed");
+    const struct
+    {
+        const char *Name;
+        QVariant Value;
+        QStringList Lines;
+    } cases[] = {
+        {"ZoneID", -1, {ada, payor, ben}},
+        {"ZoneID", 2, {ben}},
+        {"NetworkID", 1, {payor}},
+        {"ShowDoNotInvoiceClients", "N", {ada, payor, ben}},
+        {"ShowDoNotInvoiceClients", "Y", {ben}},
+        {"OnlyUnsignedCharges", "Y", {ada}},
+        {"UsePredictiveValues", "Y", {ada, QStringLiteral("Quill, Ada Quill Mutual 32 QM110 signed"), ben}},
+        {"UseActualFeeCode", "Y", {ada, QStringLiteral("Quill, Ada Quill Mutual 40 97110 signed"), ben}},
+    };
+    int queue = 901;
+    for (const auto &c : cases) {
+        std::unique_ptr<TDataSet> rows = Unbilled(queue, {QLatin1String(c.Name)}, {c.Value});
+        EXPECT_EQ(Lines(*rows), c.Lines.join(u'\n')) << c.Name << " " << c.Value.toString().toStdString();
+        ++queue;
+    }
+}
+
+// The rows show the client's notes, the contact log of the chosen category
+// (completed entries left out when asked) and the billing rules' notes only
+// when asked for.
+TEST_F(UnbilledOptions, UnbilledRowsShowNotesOnlyWhenAsked)
+{
+    const struct
+    {
+        const char *Name;
+        QVariant Value;
+        const char *Field;
+        bool Filled;
+    } cases[] = {
+        {"ShowClientNotes", "N", "CLIENT_NOTES1", false},
+        {"ShowClientNotes", "Y", "CLIENT_NOTES1", true},
+        {"ContactLogCategoryID", -2, "CONTACTLOG_COMMENT1", false},
+        {"ContactLogCategoryID", 5, "CONTACTLOG_COMMENT1", true},
+        {"ShowBillingRuleNotes", "N", "BALANCE_DESCRIPTION", false},
+        {"ShowBillingRuleNotes", "Y", "BALANCE_DESCRIPTION", true},
+    };
+    int queue = 921;
+    for (const auto &c : cases) {
+        std::unique_ptr<TDataSet> rows =
+            Unbilled(queue++, {QStringLiteral("ZoneID")}, {1}, {QLatin1String(c.Name)}, {c.Value});
+        ASSERT_GT(rows->RecordCount(), 0);
+        rows->First();
+        EXPECT_EQ(!rows->FieldByName(QLatin1String(c.Field))->AsString().isEmpty(), c.Filled)
+            << c.Name << " " << c.Value.toString().toStdString();
+    }
+    std::unique_ptr<TDataSet> open = Unbilled(queue, {QStringLiteral("ZoneID")}, {1},
+                                              {QStringLiteral("ContactLogCategoryID"), QStringLiteral("ExcludeCompletedTasks")},
+                                              {5, "Y"});
+    open->First();
+    EXPECT_TRUE(open->FieldByName(QStringLiteral("CONTACTLOG_COMMENT1"))->AsString().isEmpty())
+        << "a completed entry stays out when completed tasks are excluded";
+}
+
+// A/R by invoice by entry date counts what had been entered by the day: a
+// payment dated before the day but entered after it has not been received
+// then. With predictive values a payor's invoice owes its predictive amount.
+TEST_F(ReceivablesFilters, AccountsReceivableByEntryDateAndAtPredictiveValues)
+{
+    const QDate day = QDate::currentDate().addDays(-2);
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, PAYMENT_DATE, AMOUNT, "
+                               "WRITE_OFF, VOIDED, COMMITTED, CREATED_AT) VALUES (99811, 990001, 99801, 990001, date('now', "
+                               "'-4 days'), '10.00', 'N', 'N', 'Y', datetime('now'))"));
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) VALUES (99811, "
+                               "99801, '10.00', 'N')"));
+    Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET PREDICTIVE_AMOUNT = '15.00' WHERE ID = 99802"));
+    const auto due = [&](int AQueue, QStringList ANames, QVariantList AValues) {
+        std::unique_ptr<TDataSet> rows = Run(AQueue, day, ANames, AValues);
+        QStringList out;
+        for (rows->First(); !rows->Eof(); rows->Next())
+            out << rows->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsString() + u' ' +
+                       rows->FieldByName(QStringLiteral("TOTAL_DUE"))->AsCurrency().ToString();
+        out.sort();
+        return out.join(u' ');
+    };
+    EXPECT_EQ(due(931, {QStringLiteral("DateType")}, {1}), QStringLiteral("99802 20 99803 30"));
+    EXPECT_EQ(due(932, {QStringLiteral("DateType")}, {2}), QStringLiteral("99801 10 99802 20 99803 30"));
+    EXPECT_EQ(due(933, {QStringLiteral("UsePredictiveValues")}, {"Y"}), QStringLiteral("99802 15 99803 30"));
+}
+
+// Unpaid services at predictive values: the payor's line owes its predictive
+// amount; and with unapplied money included, the payment application's
+// providers name the provider without an ID, so a run per provider prints it.
+TEST_F(ReceivablesFilters, UnpaidAtPredictiveValuesAndUnappliedMoneyInARunPerProvider)
+{
+    const QDate today = QDate::currentDate();
+    Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET PREDICTIVE_AMOUNT = '15.00' WHERE ID = 99802"));
+    const auto payorLine = [&](const char *APredictive) {
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+            Report, QStringLiteral("UnpaidServices"),
+            {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DivisionID"),
+             QStringLiteral("ReportType"), QStringLiteral("UsePredictiveValues")},
+            {QDateTime(QDate(1900, 1, 1), QTime()), QDateTime(today, QTime()), Division, 4, APredictive}));
+        EXPECT_EQ(rows->RecordCount(), 1);
+        rows->First();
+        return rows->FieldByName(QStringLiteral("PAYOR_AMOUNT"))->AsCurrency().ToString() + u' ' +
+               rows->FieldByName(QStringLiteral("CURRENT_BALANCE"))->AsCurrency().ToString();
+    };
+    EXPECT_EQ(payorLine("N"), QStringLiteral("20 20"));
+    EXPECT_EQ(payorLine("Y"), QStringLiteral("15 15"));
+
+    const auto providers = [&](const char *AUnapplied) {
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+            Report, QStringLiteral("PaymentApplicationProviders"),
+            {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ClientID"),
+             QStringLiteral("IncludeUnappliedPayments")},
+            {today.addDays(-30), today, 990002, AUnapplied}));
+        return rows->RecordCount();
+    };
+    EXPECT_EQ(providers("N"), 0);
+    EXPECT_EQ(providers("Y"), 1);
+    std::unique_ptr<TDataSet> lines(Client->OpenQuery(
+        Report, QStringLiteral("PaymentApplication"),
+        {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ClientID"),
+         QStringLiteral("IncludeUnappliedPayments"), QStringLiteral("ProviderID")},
+        {today.addDays(-30), today, 990002, "Y", 0}));
+    ASSERT_EQ(lines->RecordCount(), 1);
+    lines->First();
+    EXPECT_EQ(lines->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency().ToString(), QStringLiteral("5"));
+}

@@ -23,6 +23,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -73,12 +74,8 @@ struct TFeeLineFigures
 
 TFeeLineFigures FeeLineFigures(QSqlDatabase &db, int AFeeID)
 {
-    TFeeLineFigures f;
-    f.WriteOff = KalmoraPaymentLedger::FeeLineWrittenOff(db, AFeeID);
-    f.Paid = KalmoraPaymentLedger::FeeLinePaid(db, AFeeID) - f.WriteOff;
-    f.Transferred = KalmoraPaymentLedger::FeeLineTransferred(db, AFeeID);
-    f.Due = KalmoraPaymentLedger::FeeLineDue(db, AFeeID);
-    return f;
+    const KalmoraPaymentLedger::TLineFigures l = KalmoraPaymentLedger::LineFigures(db, AFeeID);
+    return {l.Paid, l.WrittenOff, l.Transferred, l.Due};
 }
 
 // The charge lines of an invoice, in the order they were invoiced.
@@ -189,16 +186,26 @@ void AddOverpaymentGroup(QList<TRow> &ARows, const QList<TRow> &AOverpayments, c
         *APaid += total;
 }
 
-// The invoices' totals: invoiced services, billed, paid and due (kind 10).
+// The totals of the rows shown (kind 10): the invoiced services, what the
+// ledger says their charge lines were billed (each line once, transfers
+// away taken off, as the invoices' transfer rows show), what was paid or
+// written off on them and what they still owe; the unapplied payments group
+// adds to paid and takes from due.
 struct TInvoiceTotals
 {
     int Services = 0;
     Currency Billed, Paid, Due;
+    QSet<int> Lines;
     // Adds a live invoice row.
     void Add(QSqlDatabase &db, const TRow &AInvoice)
     {
-        Services += int(InvoiceFeeLines(db, AInvoice.value(QStringLiteral("ID")).toInt()).size());
-        Billed += Money(AInvoice.value(QStringLiteral("BILLED")));
+        const QList<int> fees = InvoiceFeeLines(db, AInvoice.value(QStringLiteral("ID")).toInt());
+        Services += int(fees.size());
+        for (const int fee : fees)
+            if (!Lines.contains(fee)) {
+                Lines.insert(fee);
+                Billed += KalmoraPaymentLedger::LineFigures(db, fee).Billed;
+            }
         Paid += Money(AInvoice.value(QStringLiteral("PAID"))) + Money(AInvoice.value(QStringLiteral("ADJ")));
         Due += Money(AInvoice.value(QStringLiteral("DUE")));
     }
@@ -259,9 +266,6 @@ TSOAReply IncidentInvoices(TKalmoraServer &server, TCall &call)
                                  {QStringLiteral("INCIDENT_ID"), incident},
                                  {QStringLiteral("PARTY_ID"), client}},
                                 totals.Due, &totals.Paid);
-            // What is owed counts the services not invoiced yet too, as the
-            // account by service does.
-            totals.Due = KalmoraPaymentLedger::IncidentOwed(db, incident);
         }
         rows << totals.Row();
     });
@@ -600,9 +604,11 @@ void VoidHeaders(TKalmoraServer &server, const TCall &call, const QList<int> &AH
         GiveBackTransfers(db, AHeaders);
         for (const int header : headers)
             SQLExec(db,
-                    QStringLiteral("UPDATE PAYMENT_HEADER SET VOIDED = 'Y', COMMENTS = TRIM(COALESCE(COMMENTS, '') || ' "
-                                   "Voided by ' || ? || ' on ' || ?) WHERE ID = ? AND COALESCE(VOIDED, 'N') <> 'Y'"),
-                    {call.Session.UserName, QDate::currentDate().toString(Qt::ISODate), header});
+                    QStringLiteral("UPDATE PAYMENT_HEADER SET VOIDED = 'Y', VOIDED_BY = ?, VOIDED_AT = ?, COMMENTS = "
+                                   "TRIM(COALESCE(COMMENTS, '') || ' Voided by ' || ? || ' on ' || ?) WHERE ID = ? AND "
+                                   "COALESCE(VOIDED, 'N') <> 'Y'"),
+                    {call.Session.UserID, QDateTime::currentDateTime().toString(Qt::ISODate), call.Session.UserName,
+                     QDate::currentDate().toString(Qt::ISODate), header});
         KalmoraPaymentLedger::RefreshInvoiceBalances(db, fees);
     });
 }

@@ -19,7 +19,9 @@
 #include "Variants.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace KalmoraServerAccountByPaymentArea {
@@ -39,11 +41,14 @@ const QString Operation = QStringLiteral("SERVICE_OPERATION");
 // Row kinds of the tree by payment.
 enum TKind { kFee = 2, kPayment = 6, kWriteOff = 7, kOverpayment = 8, kTotals = 10, kReversal = 11, kTransfer = 12 };
 
-// What the payment entries of one incident add up to (kind 10).
+// What the payment entries shown add up to (kind 10): how many, what they
+// hold, and what the ledger says the charge lines they paid were charged and
+// billed (each line once).
 struct TPaymentTotals
 {
     int Payments = 0;
     Currency Charged, Billed, Paid;
+    QSet<int> Lines;
 };
 
 // The charge lines one entry paid, one row each (ID the payment line).
@@ -53,8 +58,8 @@ void AddAppliedRows(QSqlDatabase &db, int AHeader, bool AWriteOff, const TRow &A
     QSqlQuery q = SQLExec(
         db,
         QStringLiteral("SELECT P.ID, P.TRANSACTIONFEE_ID, P.AMOUNT, T.SERVICE_DATE, T.QUANTITY, COALESCE(FE.CODE, "
-                       "T.DESCRIPTION) AS CODE, COALESCE(FE.DESCRIPTION, T.DESCRIPTION) AS DESCRIPTION, %1 AS PROVIDER, "
-                       "F.AMOUNT AS FEE_AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID JOIN "
+                       "T.DESCRIPTION) AS CODE, COALESCE(FE.DESCRIPTION, T.DESCRIPTION) AS DESCRIPTION, %1 AS PROVIDER "
+                       "FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID JOIN "
                        "TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID LEFT JOIN SERVICE_TRANSACTION T ON T.ID = "
                        "F.TRANSACTION_ID LEFT JOIN FEE FE ON FE.ID = T.FEE_ID LEFT JOIN CONTACT PR ON PR.ID = "
                        "T.PROVIDER_ID WHERE H.ID = ? AND %2 ORDER BY T.SERVICE_DATE, P.ID")
@@ -64,7 +69,7 @@ void AddAppliedRows(QSqlDatabase &db, int AHeader, bool AWriteOff, const TRow &A
     while (q.next()) {
         const int fee = line.Int(QStringLiteral("TRANSACTIONFEE_ID"));
         const Currency amount = line.Money(QStringLiteral("AMOUNT"));
-        const Currency charged = line.Money(QStringLiteral("FEE_AMOUNT"));
+        const KalmoraPaymentLedger::TLineFigures f = KalmoraPaymentLedger::LineFigures(db, fee);
         TRow row = ACommon;
         row.insert(TRow{{QStringLiteral("ID"), line[QStringLiteral("ID")]},
                         {QStringLiteral("TRANSACTION_TYPE"), int(kFee)},
@@ -73,15 +78,17 @@ void AddAppliedRows(QSqlDatabase &db, int AHeader, bool AWriteOff, const TRow &A
                         {QStringLiteral("CODE"), line[QStringLiteral("CODE")]},
                         {QStringLiteral("DESCRIPTION"), line[QStringLiteral("DESCRIPTION")]},
                         {QStringLiteral("PROVIDER"), line[QStringLiteral("PROVIDER")]},
-                        {QStringLiteral("CHARGED"), CurrencyToVariant(charged)},
-                        {QStringLiteral("BILLED"), CurrencyToVariant(charged)},
+                        {QStringLiteral("CHARGED"), CurrencyToVariant(f.Charged)},
+                        {QStringLiteral("BILLED"), CurrencyToVariant(f.Billed)},
                         {QStringLiteral("PAID"), CurrencyToVariant(AWriteOff ? Currency() : amount)},
                         {QStringLiteral("ADJ"), CurrencyToVariant(AWriteOff ? amount : Currency())},
-                        {QStringLiteral("OTHER_PAID"),
-                         CurrencyToVariant(KalmoraPaymentLedger::FeeLinePaid(db, fee) - amount)},
-                        {QStringLiteral("DUE"), CurrencyToVariant(KalmoraPaymentLedger::FeeLineDue(db, fee))}});
-        ATotals.Charged += charged;
-        ATotals.Billed += charged;
+                        {QStringLiteral("OTHER_PAID"), CurrencyToVariant(f.Paid + f.WrittenOff - amount)},
+                        {QStringLiteral("DUE"), CurrencyToVariant(f.Due)}});
+        if (!ATotals.Lines.contains(fee)) {
+            ATotals.Lines.insert(fee);
+            ATotals.Charged += f.Charged;
+            ATotals.Billed += f.Billed;
+        }
         ARows << row;
     }
 }
@@ -236,6 +243,22 @@ TSOAReply IncidentPayments(TKalmoraServer &server, TCall &call)
                                              : QStringLiteral("? > 0");
         TPaymentTotals totals;
         AddPaymentEntries(db, QStringLiteral("H.INCIDENT_ID = ? AND ") + party, {incident, client}, true, rows, totals);
+        // Charged and billed are the incident's, as the other views of the
+        // account show them (of the client's lines or the other payers',
+        // as the option picks the payments).
+        const QString side = options == 1 ? QStringLiteral(" AND X.CLIENT_SIDE = 1")
+                             : options == 2 ? QStringLiteral(" AND X.CLIENT_SIDE = 0")
+                                            : QString();
+        QSqlQuery sums = SQLExec(db,
+                                 QStringLiteral("SELECT %1, %2 FROM (%3) X WHERE X.INCIDENT_ID = ?%4")
+                                     .arg(KalmoraPaymentLedger::ExactSumSql(QStringLiteral("X.CHARGED")),
+                                          KalmoraPaymentLedger::ExactSumSql(QStringLiteral("X.BILLED")),
+                                          KalmoraPaymentLedger::LedgerLinesSql(), side),
+                                 {incident});
+        if (sums.next()) {
+            totals.Charged = VarToCurrency(sums.value(0).toString());
+            totals.Billed = VarToCurrency(sums.value(1).toString());
+        }
         rows << TotalsRow(totals, KalmoraPaymentLedger::IncidentOwed(db, incident));
     });
     return CatalogueRowsReply(Operation, QStringLiteral("INCIDENT_PAYMENTS"), rows, call.DefinitionsOnly());
@@ -310,9 +333,10 @@ TSOAReply VoidReversePayments(TKalmoraServer &server, TCall &call)
                                        "TRANSACTIONFEE_ID IS NOT NULL"),
                     {reversal});
                 SQLExec(db,
-                        QStringLiteral("UPDATE PAYMENT_HEADER SET VOIDED = 'Y', COMMENTS = TRIM(COALESCE(COMMENTS, '') || ' "
-                                       "Voided by ' || ? || ' on ' || ?) WHERE ID = ?"),
-                        {call.Session.UserName, QDate::currentDate().toString(Qt::ISODate), reversal});
+                        QStringLiteral("UPDATE PAYMENT_HEADER SET VOIDED = 'Y', VOIDED_BY = ?, VOIDED_AT = ?, COMMENTS = "
+                                       "TRIM(COALESCE(COMMENTS, '') || ' Voided by ' || ? || ' on ' || ?) WHERE ID = ?"),
+                        {call.Session.UserID, QDateTime::currentDateTime().toString(Qt::ISODate), call.Session.UserName,
+                         QDate::currentDate().toString(Qt::ISODate), reversal});
                 SQLExec(db, QStringLiteral("UPDATE PAYMENT SET DELETED = 'N', COMMENTS = NULL WHERE DELETED = 'Y' AND "
                                            "TRANSACTIONFEE_ID IS NULL AND COMMENTS = ?"),
                         {QStringLiteral("Reversed by payment %1").arg(reversal)});

@@ -48,7 +48,9 @@ struct TFeeLine
     int PartyID = 0;
     int StyleID = 0;
     int TransferSource = 0; // the charge line this one took its balance from (0: an original share)
-    Currency Amount, Paid, WriteOff, Transferred, Invoiced, Due;
+    Currency Amount;        // as stored: the share, or the balance a transfer brought
+    Currency Invoiced;       // what live invoices billed of it
+    Currency Charged, Billed, Paid, WriteOff, Transferred, Due; // the ledger's figures
     QString PartyName, ContactType;
     QString InvoiceNumber; // the newest live invoice holding the line
     int InvoiceCount = 0, PaymentCount = 0;
@@ -127,17 +129,19 @@ std::vector<TFeeLine> FeeLines(QSqlDatabase &db, int AServiceID)
     }
     for (TFeeLine &l : lines) {
         l.PartyName = ContactName(db, l.PartyID);
-        QSqlQuery p = SQLExec(db,
-                              QStringLiteral("SELECT P.AMOUNT, COALESCE(H.WRITE_OFF, 'N') AS WRITE_OFF FROM PAYMENT P JOIN "
-                                             "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID = ? "
-                                             "AND COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y'"),
-                              {l.ID});
-        const TServerRow payment(p);
-        while (p.next()) {
-            (payment.Flag(QStringLiteral("WRITE_OFF")) ? l.WriteOff : l.Paid) += payment.Money(QStringLiteral("AMOUNT"));
-            ++l.PaymentCount;
-        }
-        l.Transferred = KalmoraPaymentLedger::FeeLineTransferred(db, l.ID);
+        l.PaymentCount = SQLScalar(db,
+                                   QStringLiteral("SELECT COUNT(*) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                                  "P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID = ? AND %1")
+                                       .arg(KalmoraPaymentLedger::LiveLineCondition()),
+                                   {l.ID})
+                             .toInt();
+        const KalmoraPaymentLedger::TLineFigures f = KalmoraPaymentLedger::LineFigures(db, l.ID);
+        l.Charged = f.Charged;
+        l.Billed = f.Billed;
+        l.Paid = f.Paid;
+        l.WriteOff = f.WrittenOff;
+        l.Transferred = f.Transferred;
+        l.Due = f.Due;
         QSqlQuery i = SQLExec(db,
                               QStringLiteral("SELECT L.AMOUNT, V.INVOICE_NO FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
                                              "L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = ? AND COALESCE(V.DELETED, 'N') <> 'Y' "
@@ -149,7 +153,6 @@ std::vector<TFeeLine> FeeLines(QSqlDatabase &db, int AServiceID)
             l.InvoiceNumber = invoice.Str(QStringLiteral("INVOICE_NO"));
             ++l.InvoiceCount;
         }
-        l.Due = KalmoraPaymentLedger::FeeLineDue(db, l.ID);
     }
     return lines;
 }
@@ -158,10 +161,10 @@ TServiceSums SumsOf(const std::vector<TFeeLine> &ALines, const Currency &ATax)
 {
     TServiceSums s;
     for (const TFeeLine &l : ALines) {
-        // A transfer target repeats money the service was charged already.
-        if (l.TransferSource == 0)
-            s.Charged += l.Amount;
-        s.Billed += l.Invoiced;
+        // Each line at what it is charged now: a transfer's money counts
+        // once, with the payer it went to.
+        s.Charged += l.Charged;
+        s.Billed += l.Billed;
         s.Paid += l.Paid;
         s.Adjustments += l.WriteOff;
         s.Due += l.Due;
@@ -469,7 +472,9 @@ TRowValues ChargeLineRow(QSqlDatabase &db, const TService &s, const TFeeLine &l,
     return row;
 }
 
-// Balances the charge line handed to another payer.
+// Balances the charge line handed to another payer: they leave what the line
+// was charged, and, moved after it was invoiced, what it was billed (the rows
+// under a service add up to what the ledger says it was charged and billed).
 void AddLineTransfers(QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out, const TService &s, const TFeeLine &l,
                       int style)
 {
@@ -479,9 +484,12 @@ void AddLineTransfers(QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out, const 
                                          "B.TRANSACTIONFEE_ID = ? AND COALESCE(B.DELETED, 'N') <> 'Y' ORDER BY B.ID"),
                           {l.ID});
     const TServerRow transfer(t);
+    Currency billedAway = l.Invoiced > l.Billed ? l.Invoiced - l.Billed : Currency();
     while (t.next()) {
         TRowValues to = Common(s, 9, -transfer.Int(QStringLiteral("TARGET_TRANSACTIONFEE_ID")));
         const Currency moved = transfer.Money(QStringLiteral("AMOUNT"));
+        const Currency billed = moved < billedAway ? moved : billedAway;
+        billedAway -= billed;
         const QString comments = transfer.Str(QStringLiteral("COMMENTS"));
         to.insert({{QStringLiteral("TRANSACTION_DATE"), transfer[QStringLiteral("TRANSFER_DATE")]},
                    {QStringLiteral("CHARGED_TO"), l.PartyName},
@@ -489,6 +497,7 @@ void AddLineTransfers(QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out, const 
                     QStringLiteral("Transfer to ") + ContactName(db, transfer.Int(QStringLiteral("PARTY_ID")))
                         + (comments.isEmpty() ? QString() : QStringLiteral(" - ") + comments)},
                    {QStringLiteral("CHARGED"), Amount(Currency() - moved)},
+                   {QStringLiteral("BILLED"), Amount(Currency() - billed)},
                    {QStringLiteral("PARTY_ID"), l.PartyID},
                    {QStringLiteral("INVOICESTYLE_ID"), style}});
         out.Add(to);
@@ -505,9 +514,9 @@ void AddLinePayments(QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out, const T
                                          "AS DESCRIPTION, P.AMOUNT, COALESCE(H.WRITE_OFF, 'N') AS WRITE_OFF, "
                                          "H.PARTY_ID FROM PAYMENT P JOIN "
                                          "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M "
-                                         "ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID = ? AND "
-                                         "COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y' "
-                                         "ORDER BY P.ID"),
+                                         "ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID = ? AND %1 "
+                                         "ORDER BY P.ID")
+                              .arg(KalmoraPaymentLedger::LiveLineCondition()),
                           {l.ID});
     const TServerRow payment(p);
     while (p.next()) {
@@ -781,7 +790,7 @@ TSOAReply TransactionDetail(TKalmoraServer &server, TCall &call)
         lines << QStringLiteral("Charged: %1").arg(sums.Charged.FormatFloat(money));
         for (const TFeeLine &l : fees)
             lines << QStringLiteral("%1: %2, due %3")
-                         .arg(l.PartyName, l.Amount.FormatFloat(money), l.Due.FormatFloat(money));
+                         .arg(l.PartyName, l.Charged.FormatFloat(money), l.Due.FormatFloat(money));
     });
     return Value(lines.join(QStringLiteral("\r\n")));
 }

@@ -3,10 +3,11 @@
 // client's, what is owed and how old it is, the appointment statistics and
 // what was charged in visits, units, hours and items.
 //
-// Amounts come from the charge lines (TRANSACTION_FEE of posted
-// SERVICE_TRANSACTION rows) and the payment ledger (KalmoraServer.Payments.h),
-// summed in Currency. A charge line is on the client's side when the client
-// is its payer, else on the insurers'. The client profile the printed
+// Every amount is the ledger's figure of the live charge lines and payments
+// (KalmoraServer.Ledger.h), summed in Currency: charged, billed (unbilled the
+// rest of charged), paid, written off, owed less the unapplied money. A
+// charge line is on the client's side when the client is its payer, else on
+// the insurers'. The client profile the printed
 // summary heads with is here too.
 #include "Core/KalmoraServer.h"
 
@@ -71,40 +72,33 @@ struct TSide
     }
 };
 
-// Adds the posted charge lines of the incidents to their sides; what is owed
+// Adds the live charge lines of the incidents to their sides; what is owed
 // on a billed line ages from the date of its newest live invoice.
 void AddChargeLines(QSqlDatabase &db, int AClientID, const QList<int> &AIncidents, TSide &AClient, TSide &AInsurers)
 {
     QSqlQuery q = SQLExec(db,
-                          QStringLiteral("SELECT F.ID, F.PARTY_ID, F.AMOUNT, (SELECT MAX(V.INVOICE_DATE) FROM INVOICE_LINE L "
+                          QStringLiteral("SELECT F.ID, F.PARTY_ID, (SELECT MAX(V.INVOICE_DATE) FROM INVOICE_LINE L "
                                          "JOIN INVOICE V ON V.ID = L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = F.ID AND "
                                          "COALESCE(V.DELETED, 'N') <> 'Y') AS INVOICE_DATE FROM TRANSACTION_FEE F JOIN "
                                          "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID IN (%1) AND "
-                                         "COALESCE(F.DELETED, 'N') <> 'Y' AND (T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS "
-                                         "NULL) ORDER BY F.ID")
-                              .arg(IDsIn()),
+                                         "%2 ORDER BY F.ID")
+                              .arg(IDsIn(), KalmoraPaymentLedger::LiveChargeLineCondition()),
                           {IDArray(AIncidents)});
     const TServerRow line(q);
     const QDate today = QDate::currentDate();
     while (q.next()) {
-        const int fee = line.Int(QStringLiteral("ID"));
+        const KalmoraPaymentLedger::TLineFigures f = KalmoraPaymentLedger::LineFigures(db, line.Int(QStringLiteral("ID")));
         TSide &side = line.Int(QStringLiteral("PARTY_ID")) == AClientID ? AClient : AInsurers;
-        const Currency amount = line.Money(QStringLiteral("AMOUNT"));
-        const Currency writeOff = KalmoraPaymentLedger::FeeLineWrittenOff(db, fee);
-        const Currency due = KalmoraPaymentLedger::FeeLineDue(db, fee);
         side.Seen = true;
-        side.Charged += amount;
-        side.Paid += KalmoraPaymentLedger::FeeLinePaid(db, fee) - writeOff;
-        side.Adjustments += writeOff;
-        side.Owed += due;
+        side.Charged += f.Charged;
+        side.Billed += f.Billed;
+        side.Unbilled += f.Charged - f.Billed;
+        side.Paid += f.Paid;
+        side.Adjustments += f.WrittenOff;
+        side.Owed += f.Due;
         const QDate invoiced = line.Date(QStringLiteral("INVOICE_DATE"));
-        if (!invoiced.isValid()) {
-            side.Unbilled += amount;
-            continue;
-        }
-        side.Billed += amount;
-        const qint64 days = invoiced.daysTo(today);
-        side.Aging[std::clamp<qint64>(days / 30, 0, 4)] += due;
+        if (invoiced.isValid())
+            side.Aging[std::clamp<qint64>(invoiced.daysTo(today) / 30, 0, 4)] += f.Due;
     }
 }
 
@@ -133,12 +127,15 @@ TSOAReply IncidentAccountSummary(TKalmoraServer &server, TCall &call)
             return;
         TSide own, insurers;
         AddChargeLines(db, client, incidents, own, insurers);
+        // The unapplied money the incidents' accounts show: theirs, and the
+        // client's money tied to no incident.
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("SELECT H.PARTY_ID, P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
-                                             "P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND %1 AND H.INCIDENT_ID "
-                                             "IN (%2)")
+                                             "P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND COALESCE(H.WRITE_OFF, "
+                                             "'N') <> 'Y' AND %1 AND (H.INCIDENT_ID IN (%2) OR (COALESCE(H.INCIDENT_ID, 0) <= "
+                                             "0 AND H.CLIENT_ID = ?))")
                                   .arg(KalmoraPaymentLedger::LiveLineCondition(), IDsIn()),
-                              {IDArray(incidents)});
+                              {IDArray(incidents), client});
         while (q.next()) {
             TSide &side = q.value(0).toInt() == client ? own : insurers; // payer, amount
             side.Seen = true;
@@ -159,14 +156,15 @@ TSOAReply IncidentAppointmentSummary(TKalmoraServer &server, TCall &call)
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         QSqlQuery q = SQLExec(
             db,
-            QStringLiteral("SELECT MIN(CASE WHEN STATUS IN ('A', 'C', 'L') THEN APPOINTMENT_DATE END) AS FIRST_VISIT_DATE, "
-                           "MAX(CASE WHEN STATUS IN ('A', 'C', 'L') THEN APPOINTMENT_DATE END) AS LAST_VISIT_DATE, "
+            QStringLiteral("SELECT MIN(CASE WHEN STATUS IN (%1) THEN APPOINTMENT_DATE END) AS FIRST_VISIT_DATE, "
+                           "MAX(CASE WHEN STATUS IN (%1) THEN APPOINTMENT_DATE END) AS LAST_VISIT_DATE, "
                            "MIN(CASE WHEN STATUS = 'P' AND APPOINTMENT_DATE >= ? THEN APPOINTMENT_DATE END) AS "
                            "NEXT_VISIT_DATE, SUM(STATUS = 'P' AND APPOINTMENT_DATE >= ?) AS FUTURE_APPOINTMENTS, "
-                           "SUM(STATUS IN ('A', 'C', 'L')) AS ATTEND_APPOINTMENTS, SUM(STATUS = 'X') AS "
+                           "SUM(STATUS IN (%1)) AS ATTEND_APPOINTMENTS, SUM(STATUS = 'X') AS "
                            "CLIENT_CANCEL_APPOINTMENTS, SUM(STATUS = 'T') AS THERAPIST_CANCEL_APPOINTMENTS, "
                            "SUM(STATUS = 'N') AS NOSHOW_APPOINTMENTS FROM APPOINTMENT WHERE CLIENT_ID = ? AND (? <= 0 OR "
-                           "INCIDENT_ID = ?) AND COALESCE(DELETED, 'N') <> 'Y'"),
+                           "INCIDENT_ID = ?) AND COALESCE(DELETED, 'N') <> 'Y'")
+                .arg(KalmoraPaymentLedger::AttendedStatusList()),
             {today, today, client, incident, incident});
         if (!q.next())
             return;

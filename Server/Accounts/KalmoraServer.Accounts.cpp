@@ -10,6 +10,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Billing/KalmoraServer.Invoices.h"
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Variants.h"
 
 #include <QBuffer>
@@ -74,13 +75,13 @@ TSOAReply PartyInvoiceStyle(TKalmoraServer &server, TCall &call)
         {party});
 }
 
-// The fee lines of an incident's services not on an invoice yet, of the
-// fee lines named when named.
+// The live fee lines of an incident's posted services not on an invoice yet,
+// of the fee lines named when named.
 QString OpenFeeLines(const QList<int> &AFeeLines, QVariantList &ABinds)
 {
     QString sql = QStringLiteral("FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID WHERE "
-                                 "T.INCIDENT_ID = ? AND NOT (%1)")
-                      .arg(KalmoraInvoicedFeeCondition());
+                                 "T.INCIDENT_ID = ? AND NOT (%1) AND %2")
+                      .arg(KalmoraInvoicedFeeCondition(), KalmoraPaymentLedger::LiveChargeLineCondition());
     if (!AFeeLines.isEmpty()) {
         sql += QStringLiteral(" AND F.ID IN (%1)").arg(IDsIn());
         ABinds << IDArray(AFeeLines);

@@ -260,7 +260,9 @@ void RequireTransaction(QSqlDatabase &db, const QVariant &AID)
 }
 
 // "CreateTransaction" (36 values): the new service's ID; 0 when the service
-// cannot be posted (no incident), which callers report per service and go on.
+// cannot be posted (no incident), -1 when it is refused: no provider gave it
+// (a room's column of the book names none), so nobody could bill it. Callers
+// report either per service and go on.
 TSOAReply CreateTransaction(TKalmoraServer &server, TCall &call)
 {
     server.CheckMayPostServices(call.Session);
@@ -270,6 +272,10 @@ TSOAReply CreateTransaction(TKalmoraServer &server, TCall &call)
         const QVariantList values = Args(call, 36);
         if (values[1].toInt() <= 0)
             return;
+        if (values[5].toInt() <= 0) {
+            reply.Value = -1;
+            return;
+        }
         const qlonglong id = InsertRow(db, QStringLiteral("SERVICE_TRANSACTION"), TransactionColumns, 36, values)
                                  .toLongLong();
         SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET CREATED_BY = ?, CREATED_AT = ? WHERE ID = ?"),

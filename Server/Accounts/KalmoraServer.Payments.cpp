@@ -38,79 +38,52 @@ Currency SumAmounts(QSqlDatabase &db, const QString &ASql, const QVariantList &A
     return sum;
 }
 
-// Lines of live headers on one charge line; AWriteOff: "" all, "Y" write-offs only.
-Currency FeeLineSum(QSqlDatabase &db, int ATransactionFeeID, bool AWriteOffsOnly)
+// A figure of the ledger's SQL summed over the rows of a query, exactly.
+Currency SumOf(QSqlDatabase &db, const QString &AAmount, const QString &AFrom, const QVariantList &ABinds)
 {
-    return SumAmounts(db,
-                      QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
-                                     "WHERE P.TRANSACTIONFEE_ID = ? AND %1%2")
-                          .arg(LiveLineCondition(),
-                               AWriteOffsOnly ? QStringLiteral(" AND COALESCE(H.WRITE_OFF, 'N') = 'Y'") : QString()),
-                      {ATransactionFeeID});
-}
-
-Currency IncidentSum(QSqlDatabase &db, int AIncidentID, bool AWriteOffs)
-{
-    return SumAmounts(db,
-                      QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
-                                     "JOIN TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION T ON "
-                                     "T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID = ? AND %1 AND COALESCE(H.WRITE_OFF, "
-                                     "'N') %2 'Y'")
-                          .arg(LiveLineCondition(), AWriteOffs ? QStringLiteral("=") : QStringLiteral("<>")),
-                      {AIncidentID});
+    return VarToCurrency(
+        SQLScalar(db, QStringLiteral("SELECT %1 FROM %2").arg(ExactSumSql(AAmount), AFrom), ABinds).toString());
 }
 } // namespace KalmoraServerPaymentsLocal
 
 using KalmoraServerPaymentsLocal::SumAmounts;
+using KalmoraServerPaymentsLocal::SumOf;
 
 QString LiveLineCondition()
 {
-    return QStringLiteral("COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y' AND "
-                          "COALESCE(H.COMMITTED, 'Y') <> 'N'");
+    return QStringLiteral("COALESCE(P.DELETED, 'N') <> 'Y' AND ") + LiveHeaderCondition(QStringLiteral("H"));
 }
 
 Currency FeeLinePaid(QSqlDatabase &db, int ATransactionFeeID)
 {
-    return KalmoraServerPaymentsLocal::FeeLineSum(db, ATransactionFeeID, false);
+    const TLineFigures f = LineFigures(db, ATransactionFeeID);
+    return f.Paid + f.WrittenOff;
 }
 
 Currency FeeLinePaidBy(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADay)
 {
-    return SumAmounts(db,
-                      QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
-                                     "WHERE P.TRANSACTIONFEE_ID = ? AND %1 AND date(H.PAYMENT_DATE) <= ?")
-                          .arg(LiveLineCondition()),
-                      {ATransactionFeeID, ADay.toString(Qt::ISODate)});
+    const TLineFigures f = LineFigures(db, ATransactionFeeID, ADay);
+    return f.Paid + f.WrittenOff;
 }
 
 Currency FeeLineWrittenOff(QSqlDatabase &db, int ATransactionFeeID)
 {
-    return KalmoraServerPaymentsLocal::FeeLineSum(db, ATransactionFeeID, true);
+    return LineFigures(db, ATransactionFeeID).WrittenOff;
 }
 
 Currency FeeLineTransferred(QSqlDatabase &db, int ATransactionFeeID)
 {
-    return SumAmounts(db,
-                      QStringLiteral("SELECT AMOUNT FROM BALANCE_TRANSFER WHERE TRANSACTIONFEE_ID = ? AND "
-                                     "COALESCE(DELETED, 'N') <> 'Y'"),
-                      {ATransactionFeeID});
+    return LineFigures(db, ATransactionFeeID).Transferred;
 }
 
 Currency FeeLineTransferredBy(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADay)
 {
-    return SumAmounts(db,
-                      QStringLiteral("SELECT AMOUNT FROM BALANCE_TRANSFER WHERE TRANSACTIONFEE_ID = ? AND "
-                                     "COALESCE(DELETED, 'N') <> 'Y' AND date(COALESCE(TRANSFER_DATE, CREATED_AT)) <= ?"),
-                      {ATransactionFeeID, ADay.toString(Qt::ISODate)});
+    return LineFigures(db, ATransactionFeeID, ADay).Transferred;
 }
 
 Currency FeeLineDue(QSqlDatabase &db, int ATransactionFeeID)
 {
-    const Currency amount =
-        VarToCurrency(SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM TRANSACTION_FEE WHERE ID = ?"),
-                                {ATransactionFeeID})
-                          .toString());
-    return amount - FeeLinePaid(db, ATransactionFeeID) - FeeLineTransferred(db, ATransactionFeeID);
+    return LineFigures(db, ATransactionFeeID).Due;
 }
 
 Currency HeaderUnapplied(QSqlDatabase &db, int APaymentHeaderID)
@@ -143,12 +116,14 @@ int HeaderUnappliedLine(QSqlDatabase &db, int APaymentHeaderID)
 
 Currency IncidentPaid(QSqlDatabase &db, int AIncidentID)
 {
-    return KalmoraServerPaymentsLocal::IncidentSum(db, AIncidentID, false);
+    return SumOf(db, QStringLiteral("PAID"), QStringLiteral("(%1) X WHERE X.INCIDENT_ID = ?").arg(LedgerLinesSql()),
+                 {AIncidentID});
 }
 
 Currency IncidentAdjustments(QSqlDatabase &db, int AIncidentID)
 {
-    return KalmoraServerPaymentsLocal::IncidentSum(db, AIncidentID, true);
+    return SumOf(db, QStringLiteral("WRITTEN_OFF"),
+                 QStringLiteral("(%1) X WHERE X.INCIDENT_ID = ?").arg(LedgerLinesSql()), {AIncidentID});
 }
 
 Currency Unapplied(QSqlDatabase &db, const QString &AColumn, int AID)
@@ -163,52 +138,42 @@ Currency Unapplied(QSqlDatabase &db, const QString &AColumn, int AID)
                       {AID});
 }
 
-QString IncidentUnappliedCondition()
+QString IncidentUnappliedCondition(const QString &AIncident)
 {
-    return QStringLiteral("(H.INCIDENT_ID = ? OR (COALESCE(H.INCIDENT_ID, 0) <= 0 AND H.CLIENT_ID = (SELECT CLIENT_ID "
-                          "FROM INCIDENT WHERE ID = ?)))");
+    return QStringLiteral("(H.INCIDENT_ID = %1 OR (COALESCE(H.INCIDENT_ID, 0) <= 0 AND H.CLIENT_ID = (SELECT CLIENT_ID "
+                          "FROM INCIDENT WHERE ID = %1)))")
+        .arg(AIncident);
+}
+
+QString UnappliedSql(const QString &AHeaderCondition)
+{
+    return QStringLiteral("(SELECT %1 FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE "
+                          "P.TRANSACTIONFEE_ID IS NULL AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND %2 AND %3)")
+        .arg(ExactSumSql(QStringLiteral("P.AMOUNT")), LiveLineCondition(), AHeaderCondition);
+}
+
+QString IncidentOwedSql(const QString &AIncident, bool AClientOnly)
+{
+    QString unapplied = IncidentUnappliedCondition(AIncident);
+    if (AClientOnly)
+        unapplied += QStringLiteral(" AND COALESCE(H.PARTY_ID, H.CLIENT_ID) = H.CLIENT_ID");
+    return QStringLiteral("((SELECT %1 FROM (%2) X WHERE X.INCIDENT_ID = %3%4) - %5)")
+        .arg(ExactSumSql(QStringLiteral("X.DUE")), LedgerLinesSql(), AIncident,
+             AClientOnly ? QStringLiteral(" AND X.CLIENT_SIDE = 1") : QString(), UnappliedSql(unapplied));
 }
 
 Currency IncidentOwed(QSqlDatabase &db, int AIncidentID)
 {
-    Currency owed;
-    QSqlQuery q = SQLExec(db,
-                          QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
-                                         "F.TRANSACTION_ID WHERE T.INCIDENT_ID = ? AND COALESCE(F.DELETED, 'N') <> 'Y' AND "
-                                         "(T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL)"),
-                          {AIncidentID});
-    while (q.next())
-        owed += FeeLineDue(db, q.value(0).toInt());
-    return owed
-           - SumAmounts(db,
-                        QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
-                                       "WHERE P.TRANSACTIONFEE_ID IS NULL AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND %1 AND %2")
-                            .arg(LiveLineCondition(), IncidentUnappliedCondition()),
-                        {AIncidentID, AIncidentID});
+    return VarToCurrency(SQLScalar(db, QStringLiteral("SELECT ") + IncidentOwedSql(QStringLiteral("?"), false),
+                                   {AIncidentID, AIncidentID, AIncidentID})
+                             .toString());
 }
 
 QString IncidentReceivedSql(const QString &AIncident, const QString &APartyTest)
 {
-    // Whole ten-thousandths summed as integers: exact, unlike a sum of reals.
-    return QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(CAST(P.AMOUNT AS REAL) * 10000) AS INTEGER)), 0) / 10000.0 FROM "
-                          "PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE H.INCIDENT_ID = %1 AND "
-                          "H.PARTY_ID %2 AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND %3")
-        .arg(AIncident, APartyTest, LiveLineCondition());
-}
-
-QString FeeLineAppliedSql(const QString &AFee, bool AWriteOffs)
-{
-    return QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(CAST(P.AMOUNT AS REAL) * 10000) AS INTEGER)), 0) / 10000.0 FROM "
-                          "PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID = %1 AND "
-                          "COALESCE(H.WRITE_OFF, 'N') %2 'Y' AND %3")
-        .arg(AFee, AWriteOffs ? QStringLiteral("=") : QStringLiteral("<>"), LiveLineCondition());
-}
-
-QString FeeLineTransferredSql(const QString &AFee)
-{
-    return QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(CAST(B.AMOUNT AS REAL) * 10000) AS INTEGER)), 0) / 10000.0 FROM "
-                          "BALANCE_TRANSFER B WHERE B.TRANSACTIONFEE_ID = %1 AND COALESCE(B.DELETED, 'N') <> 'Y'")
-        .arg(AFee);
+    return QStringLiteral("SELECT %1 FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE H.INCIDENT_ID "
+                          "= %2 AND H.PARTY_ID %3 AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND %4")
+        .arg(ExactSumSql(QStringLiteral("P.AMOUNT")), AIncident, APartyTest, LiveLineCondition());
 }
 
 void RefreshInvoiceBalances(QSqlDatabase &db, const QList<int> &ATransactionFeeIDs)
@@ -1194,7 +1159,7 @@ void CreateSchema(TKalmoraServer &server)
                      {"XC_ACCOUNT", "VARCHAR(64)"}, {"XC_RESULT", "VARCHAR(1024)"}, {"WRITE_OFF", "VARCHAR(1)"},
                      {"REVERSAL_OF", "INTEGER"}, {"VOIDED", "VARCHAR(1)"}, {"COMMITTED", "VARCHAR(1)"},
                      {"PENDING_APPLY", "TEXT"}, {"COMMENTS", "VARCHAR(1024)"}, {"CREATED_BY", "INTEGER"},
-                     {"CREATED_AT", "DATETIME"}},
+                     {"CREATED_AT", "DATETIME"}, {"VOIDED_BY", "INTEGER"}, {"VOIDED_AT", "DATETIME"}},
                     Key);
         EnsureTable(db, QStringLiteral("PAYMENT"),
                     {{"PAYMENTHEADER_ID", "INTEGER"}, {"TRANSACTIONFEE_ID", "INTEGER"}, {"AMOUNT", "CURRENCY"},

@@ -3,7 +3,8 @@
 //
 // PAYMENT_HEADER   one payment entry of a payer: method, date, amount, card
 //                  results; WRITE_OFF 'Y' for a write-off (its method's STYLE
-//                  is 'A', an adjustment); VOIDED 'Y' once voided;
+//                  is 'A', an adjustment); VOIDED 'Y' once voided, by
+//                  the user VOIDED_BY at VOIDED_AT;
 //                  REVERSAL_OF the header a reversal answers; COMMITTED 'N'
 //                  while a payment waits for "CommitPayment" (NULL or 'Y'
 //                  counts); PENDING_APPLY what a waiting payment pays once
@@ -22,9 +23,11 @@
 //                  (SOURCE_ID = the charge line) holding the amount moved.
 //
 // Every amount is stored as exact decimal text (`Currency::ToString`) and
-// summed in `Currency`, never by SQL over floating point.
+// summed in `Currency`, or in SQL as whole ten-thousandths
+// (KalmoraServer.Ledger.h), never over floating point.
 #pragma once
 
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Currency.h"
 #include "Core/KalmoraServerDB.h"
 
@@ -71,25 +74,25 @@ Currency IncidentAdjustments(QSqlDatabase &db, int AIncidentID);
 Currency Unapplied(QSqlDatabase &db, const QString &AColumn, int AID);
 
 // The unapplied money an incident's account shows, as a condition on the
-// header H with two binds (the incident, twice): money received for the
-// incident, and the client's money not tied to any incident.
-QString IncidentUnappliedCondition();
+// header H (AIncident an SQL expression of the incident, used twice; two
+// binds by default): money received for the incident, and the client's
+// money not tied to any incident.
+QString IncidentUnappliedCondition(const QString &AIncident = QStringLiteral("?"));
 // What is owed on an incident, the one figure both account views total to:
 // what the live charge lines of its posted services still owe, less the
 // unapplied money its account shows. Below 0 the client is in credit.
 Currency IncidentOwed(QSqlDatabase &db, int AIncidentID);
+// The exact sum of the live unapplied money (no write-offs) of the headers H
+// AHeaderCondition picks, as an SQL subquery.
+QString UnappliedSql(const QString &AHeaderCondition);
+// What is owed on an incident (AIncident an SQL expression; with
+// AClientOnly the client's own part) as an SQL expression.
+QString IncidentOwedSql(const QString &AIncident, bool AClientOnly);
 
 // SQL of the money received for one incident by live headers (write-offs
-// left out), exact to the ten-thousandth: AIncident is an SQL expression of
+// left out), exact: AIncident is an SQL expression of
 // the incident, APartyTest a condition on H.PARTY_ID (such as "= I.CLIENT_ID").
 QString IncidentReceivedSql(const QString &AIncident, const QString &APartyTest);
-
-// Subqueries for the account views' row queries, one value per charge line
-// (AFee an SQL expression of its ID), exact to the ten-thousandth: what live
-// payments (AWriteOffs false) or write-offs (true) applied to it, and what
-// live transfers moved away from it.
-QString FeeLineAppliedSql(const QString &AFee, bool AWriteOffs);
-QString FeeLineTransferredSql(const QString &AFee);
 
 // Sets the balance of every live invoice holding one of the charge lines:
 // its amount less what was paid and transferred on its lines.

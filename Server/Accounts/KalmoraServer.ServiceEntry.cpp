@@ -537,7 +537,7 @@ TSOAReply CheckTransaction(TKalmoraServer &server, TCall &call)
 }
 
 // "CommitTransaction" (transaction, "Y"/"N", forced measure entry): the
-// posting becomes part of the account. The flag says whether the measure
+// posting and its charge lines become part of the account. The flag says whether the measure
 // entry may follow (the edit of a posted service sends "N"); it never leaves
 // a commit undone.
 TSOAReply CommitTransaction(TKalmoraServer &server, TCall &call)
@@ -548,6 +548,8 @@ TSOAReply CommitTransaction(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = 'Y' WHERE ID = ?"), {transaction});
         changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+        // Its charge lines are posted with it (the posters create them unposted).
+        SQLExec(db, QStringLiteral("UPDATE TRANSACTION_FEE SET POSTED = 'Y' WHERE TRANSACTION_ID = ?"), {transaction});
     });
     if (changed == 0)
         throw Exception(QStringLiteral("Transaction %1 not found.").arg(transaction));

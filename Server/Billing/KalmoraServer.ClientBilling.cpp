@@ -6,6 +6,7 @@
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
 #include "Billing/KalmoraServer.Invoices.h"
+#include "Accounts/KalmoraServer.Ledger.h"
 
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
@@ -32,14 +33,14 @@ TSOAReply CreateInvoiceBatch(TKalmoraServer &server, TCall &)
 }
 
 // "GetUnbilledServiceCountByIncident" (incident, fee lines or ""): the
-// incident's services with a fee line not on an invoice yet, of the named
-// fee lines when named.
+// incident's posted services with a live fee line not on an invoice yet (what
+// an invoice run bills), of the named fee lines when named.
 TSOAReply UnbilledByIncident(TKalmoraServer &server, TCall &call)
 {
     const QList<int> ids = KalmoraServerAreaHelpers::PositiveIDList(call.Arg(1));
     QString sql = QStringLiteral("SELECT COUNT(DISTINCT F.TRANSACTION_ID) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION "
-                                 "T ON T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID = ? AND NOT (%1)")
-                      .arg(KalmoraInvoicedFeeCondition());
+                                 "T ON T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID = ? AND NOT (%1) AND %2")
+                      .arg(KalmoraInvoicedFeeCondition(), KalmoraPaymentLedger::LiveChargeLineCondition());
     QVariantList binds{VarToInt(call.Arg(0))};
     if (!ids.isEmpty()) {
         sql += QStringLiteral(" AND F.ID IN (%1)").arg(KalmoraServerAreaHelpers::Placeholders(ids.size()));
@@ -49,16 +50,17 @@ TSOAReply UnbilledByIncident(TKalmoraServer &server, TCall &call)
     return Value(server.Scalar(sql, binds).toInt());
 }
 
-// "GetUnbilledServiceCountByParty" (party): the services with a fee line
-// billed to the party (a client's own share, or a payor's) not invoiced yet.
+// "GetUnbilledServiceCountByParty" (party): the posted services with a live
+// fee line billed to the party (a client's own share, or a payor's) not
+// invoiced yet.
 TSOAReply UnbilledByParty(TKalmoraServer &server, TCall &call)
 {
     return Value(server
                      .Scalar(QStringLiteral("SELECT COUNT(DISTINCT F.TRANSACTION_ID) FROM TRANSACTION_FEE F JOIN "
                                             "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = "
                                             "T.INCIDENT_ID WHERE F.PARTY_ID = ? AND COALESCE(I.DELETED, 'N') <> 'Y' AND "
-                                            "NOT (%1)")
-                                 .arg(KalmoraInvoicedFeeCondition()),
+                                            "NOT (%1) AND %2")
+                                 .arg(KalmoraInvoicedFeeCondition(), KalmoraPaymentLedger::LiveChargeLineCondition()),
                              {VarToInt(call.Arg(0))})
                      .toInt());
 }

@@ -4,6 +4,7 @@
 // submission listing. Invoices are named by number (a comma list) or by an
 // ID queue the client opened.
 #include "Billing/KalmoraServer.Invoices.h"
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
 
@@ -14,6 +15,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -72,7 +74,7 @@ QList<TRow> InvoiceLines(QSqlDatabase &db, const QList<int> &ANumbers)
         "PARTY_CITY, (SELECT R.CODE FROM REGIONS R WHERE R.ID = P.REGION_ID) AS PARTY_REGIONCODE, P.POSTAL_CODE AS PARTY_POSTALCODE, P.COUNTRY_ID AS PARTY_COUNTRYID, "
         "P.WORK_PHONE AS PARTY_PHONE, P.FAX AS PARTY_FAX, COALESCE(NULLIF(P.WORK_EMAIL, ''), P.HOME_EMAIL) AS "
         "PARTY_EMAIL, O.COMPANY_NAME AS OFFICE_NAME, O.STREET AS OFFICE_STREET, O.CITY AS OFFICE_CITY, O.REGION AS "
-        "OFFICE_REGIONCODE, O.POSTAL_CODE AS OFFICE_POSTALCODE, L.ID AS LINE_ID, L.SERVICE_DATE, L.DESCRIPTION AS "
+        "OFFICE_REGIONCODE, O.POSTAL_CODE AS OFFICE_POSTALCODE, L.ID AS LINE_ID, L.TRANSACTIONFEE_ID, L.SERVICE_DATE, L.DESCRIPTION AS "
         "FEE_DESCRIPTION, L.AMOUNT AS LINE_AMOUNT, (SELECT F.CODE FROM SERVICE_TRANSACTION T JOIN FEE F ON F.ID = "
         "T.FEE_ID WHERE T.ID = L.TRANSACTION_ID) AS FEE_CODE FROM INVOICE V JOIN INVOICE_LINE L ON L.INVOICE_ID = V.ID "
         "LEFT JOIN CONTACT C ON C.ID = V.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID LEFT JOIN LOCATIONS O ON "
@@ -90,14 +92,47 @@ void Copy(TRow &ARow, std::initializer_list<std::pair<const char *, const char *
         ARow[QLatin1String(to)] = ARow.value(QLatin1String(from));
 }
 
-// "GenericInvoiceReceipt" (INVOICE_NO, UsingInvoiceStyleID): a line per service.
+// What the ledger says of an invoice's charge lines: received on them
+// (payments and write-offs) and still owed.
+struct TInvoiceMoney
+{
+    Currency Received, Owed;
+};
+
+QHash<int, TInvoiceMoney> InvoiceMoney(QSqlDatabase &db, const QList<TRow> &ARows)
+{
+    QHash<int, TInvoiceMoney> money;
+    QHash<int, QSet<int>> counted;
+    for (const TRow &row : ARows) {
+        const int invoice = row.value(QStringLiteral("INVOICEHEADER_ID")).toInt();
+        const int fee = row.value(QStringLiteral("TRANSACTIONFEE_ID")).toInt();
+        if (fee <= 0 || counted[invoice].contains(fee))
+            continue;
+        counted[invoice].insert(fee);
+        const KalmoraPaymentLedger::TLineFigures f = KalmoraPaymentLedger::LineFigures(db, fee);
+        money[invoice].Received += f.Paid + f.WrittenOff;
+        money[invoice].Owed += f.Due;
+    }
+    return money;
+}
+
+// "GenericInvoiceReceipt" (INVOICE_NO, UsingInvoiceStyleID): a line per
+// service, with what was received on the invoice's services and what they
+// still owe.
 TSOAReply GenericInvoiceReceipt(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"INVOICE_NO", "UsingInvoiceStyleID"});
     QList<TRow> rows;
-    server.Run([&](QSqlDatabase &db) { rows = InvoiceLines(db, Numbers(db, call, QStringLiteral("INVOICE_NO"))); });
+    QHash<int, TInvoiceMoney> money;
+    server.Run([&](QSqlDatabase &db) {
+        rows = InvoiceLines(db, Numbers(db, call, QStringLiteral("INVOICE_NO")));
+        money = InvoiceMoney(db, rows);
+    });
     for (TRow &row : rows) {
-        Copy(row, {{"TOTAL_AMOUNT", "LINE_AMOUNT"}, {"TOTAL_NEWCHARGE", "INVOICE_AMOUNT"}, {"YOUR_PORTION", "INVOICE_AMOUNT"}});
+        const TInvoiceMoney m = money.value(row.value(QStringLiteral("INVOICEHEADER_ID")).toInt());
+        Copy(row, {{"TOTAL_AMOUNT", "LINE_AMOUNT"}, {"TOTAL_NEWCHARGE", "INVOICE_AMOUNT"}});
+        row[QStringLiteral("TOTAL_RECEIVEDPAYMENT")] = QVariant::fromValue(m.Received);
+        row[QStringLiteral("YOUR_PORTION")] = QVariant::fromValue(m.Owed);
         row[QStringLiteral("PAYOR_IS_CLIENT")] =
             BoolToYN(row.value(QStringLiteral("CLIENT_ID")) == row.value(QStringLiteral("PARTY_ID")));
     }

@@ -79,7 +79,9 @@ int StyleOf(QSqlDatabase &db, const TLine &ALine)
     return GenericInvoiceStyle;
 }
 
-// The statement of a run's fee lines not invoiced yet, with its binds.
+// The statement of a run's posted charge lines not invoiced yet, each at what
+// the ledger says it is charged (a line whose balance moved on entirely is
+// nothing to bill), with its binds.
 struct TRunStatement
 {
     QString Sql;
@@ -92,10 +94,11 @@ TRunStatement RunStatement(const TRun &ARun, const QDate &AInvoiceDate)
     st.Sql = QStringLiteral(
         "SELECT F.ID, F.TRANSACTION_ID, T.INCIDENT_ID, I.CLIENT_ID, F.PARTY_ID, F.INVOICESTYLE_ID, I.DIVISION_ID, "
         "I.BILLINGLOCATION_ID, COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID), T.SERVICE_DATE, "
-        "T.DESCRIPTION, F.AMOUNT FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
+        "T.DESCRIPTION, %2 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
         "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE COALESCE(I.DELETED, 'N') <> 'Y' AND F.PARTY_ID > 0 AND "
-        "NOT (%1) AND T.SERVICE_DATE <= ?")
-                      .arg(KalmoraInvoicedFeeCondition());
+        "NOT (%1) AND T.SERVICE_DATE <= ? AND %3 AND (%2 <> 0 OR COALESCE(CAST(F.AMOUNT AS REAL), 0) = 0)")
+                      .arg(KalmoraInvoicedFeeCondition(), KalmoraPaymentLedger::LineChargedSql(QStringLiteral("F")),
+                           KalmoraPaymentLedger::LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("T")));
     st.Binds = {AInvoiceDate.toString(Qt::ISODate)};
     const auto add = [&](const char *ACondition, const QVariant &AValue) {
         st.Sql += QStringLiteral(" AND ") + QLatin1String(ACondition);
@@ -436,8 +439,7 @@ void LoadDemo(TKalmoraServer &server)
 
 QString KalmoraInvoicedFeeCondition()
 {
-    return QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID WHERE "
-                          "L.TRANSACTIONFEE_ID = F.ID AND COALESCE(V.DELETED, 'N') <> 'Y')");
+    return KalmoraPaymentLedger::BilledLineCondition(QStringLiteral("F"));
 }
 
 bool KalmoraAnyOwingInvoice(QSqlDatabase &db, const QString &AColumn, int AID)

@@ -7,6 +7,7 @@
 // client, and the funding limits of the incident's billing rules with what
 // they have used. The export adds the client's appointment counts per status
 // in the report period.
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Exceptions.h"
 #include "Core/KalmoraServer.h"
 #include "Billing/KalmoraServer.Invoices.h"
@@ -75,7 +76,8 @@ TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
 QString VisitDays(const TOptions &o)
 {
     return o.Scheduler ? QStringLiteral("SELECT A.CLIENT_ID AS CID, date(A.APPOINTMENT_DATE) AS DAY FROM APPOINTMENT A "
-                                        "WHERE A.STATUS IN ('A', 'C', 'L') AND COALESCE(A.DELETED, 'N') <> 'Y'")
+                                        "WHERE A.STATUS IN (%1) AND COALESCE(A.DELETED, 'N') <> 'Y'")
+                             .arg(KalmoraPaymentLedger::AttendedStatusList())
                        : QStringLiteral("SELECT SI.CLIENT_ID AS CID, date(S.SERVICE_DATE) AS DAY FROM "
                                         "SERVICE_TRANSACTION S JOIN INCIDENT SI ON SI.ID = S.INCIDENT_ID");
 }
@@ -157,14 +159,15 @@ QString ExportColumns(const TOptions &o)
     const QString count = QStringLiteral("(SELECT COUNT(*) FROM APPOINTMENT A WHERE A.CLIENT_ID = V.CID AND "
                                          "COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE BETWEEN '%1' AND '%2' "
                                          "AND A.STATUS IN (%3))");
-    const auto counted = [&](const char *AStatuses) { return count.arg(o.Start, o.End, QLatin1String(AStatuses)); };
+    const auto counted = [&](const QString &AStatuses) { return count.arg(o.Start, o.End, AStatuses); };
     return QStringLiteral("C.LAST_NAME AS CLIENT_LASTNAME, C.FIRST_NAME AS CLIENT_FIRSTNAME, %1 AS MANAGING_PROVIDER, "
                           "V.FIRST_DAY AS INITIAL_VISIT_DATE, V.VISITS AS VISITS_TO_DATE, V.LAST_DAY AS "
                           "LAST_VISIT_DATE, V.FUTURE AS FUTURE_APPOINTMENTS, V.LATEST AS LATEST_APPT_DATE, %2 AS "
                           "ATTENDED_COUNT, %3 AS CLIENT_CANCELLED_COUNT, %4 AS THERAPIST_CANCELLED_COUNT, %5 AS "
                           "REBOOK_COUNT, %6 AS HOLD_COUNT, %7 AS NOSHOW_COUNT")
-        .arg(PersonNameSql(QStringLiteral("MP")), counted("'A', 'C', 'L'"), counted("'X'"), counted("'T'"), counted("'R'"),
-             counted("'H'"), counted("'N'"));
+        .arg(PersonNameSql(QStringLiteral("MP")), counted(KalmoraPaymentLedger::AttendedStatusList()),
+             counted(QStringLiteral("'X'")), counted(QStringLiteral("'T'")), counted(QStringLiteral("'R'")),
+             counted(QStringLiteral("'H'")), counted(QStringLiteral("'N'")));
 }
 
 TSOAReply Run(TKalmoraServer &server, TCall &call, const QStringList &AParams,

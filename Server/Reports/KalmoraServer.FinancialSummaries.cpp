@@ -63,10 +63,14 @@ TSOAReply InvoiceSummary(TKalmoraServer &server, TCall &call)
                {{"PayorID", "V.PARTY_ID"}, {"ClientID", "V.CLIENT_ID"}, {"DivisionID", "COALESCE(V.DIVISION_ID, I.DIVISION_ID)"},
                 {"LocationID", "COALESCE(V.BILLINGLOCATION_ID, V.SERVICELOCATION_ID)"}, {"ZoneID", "C.ZONE_ID"}},
                where, binds);
-    const QString paid = KalmoraPaymentLedger::FeeLineAppliedSql(QStringLiteral("L.TRANSACTIONFEE_ID"), false);
-    const QString settled = QStringLiteral("(%1) + (%2) + (%3)")
-                                .arg(paid, KalmoraPaymentLedger::FeeLineAppliedSql(QStringLiteral("L.TRANSACTIONFEE_ID"), true),
-                                     KalmoraPaymentLedger::FeeLineTransferredSql(QStringLiteral("L.TRANSACTIONFEE_ID")));
+    using namespace KalmoraPaymentLedger;
+    // A figure of the ledger for the invoice line L's charge line.
+    const auto onLine = [](const QString &AFigure) {
+        return QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE LF WHERE LF.ID = L.TRANSACTIONFEE_ID)").arg(AFigure);
+    };
+    const QString paid = onLine(LineAppliedSql(TApplied::Payments, QStringLiteral("LF")));
+    const QString settled = onLine(QStringLiteral("%1 + %2").arg(LineAppliedSql(TApplied::Both, QStringLiteral("LF")),
+                                                                LineTransferredSql(QStringLiteral("LF"))));
     const QString rows =
         QStringLiteral("SELECT V.PARTY_ID AS PAYOR_ID, %1 AS PAYOR_NAME, V.INVOICE_NO AS INVOICE_NUMBER, V.INVOICE_DATE, "
                        "(SELECT MIN(L.SERVICE_DATE) FROM INVOICE_LINE L WHERE L.INVOICE_ID = V.ID) AS SERVICE_STARTDATE, "
@@ -160,9 +164,11 @@ QHash<QString, QHash<int, QVariant>> ClientFigures(QSqlDatabase &db, const TPerf
 // clients' shares, and what live payments and write-offs applied to them.
 QHash<QString, QHash<int, QVariant>> MoneyFigures(QSqlDatabase &db, const TPerformanceOptions &o)
 {
+    using namespace KalmoraPaymentLedger;
     QString from = QStringLiteral("FROM SERVICE_TRANSACTION T JOIN TRANSACTION_FEE TF ON TF.TRANSACTION_ID = T.ID LEFT JOIN "
-                                  "INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN FEE F ON F.ID = T.FEE_ID WHERE "
-                                  "COALESCE(TF.DELETED, 'N') <> 'Y' AND T.SERVICE_DATE BETWEEN ? AND ?") +
+                                  "INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN FEE F ON F.ID = T.FEE_ID WHERE %1 AND "
+                                  "T.SERVICE_DATE BETWEEN ? AND ?")
+                       .arg(LiveChargeLineCondition(QStringLiteral("TF"), QStringLiteral("T"))) +
                    PlaceConditions(o, QStringLiteral("T.SERVICELOCATION_ID"), QStringLiteral("I.CLIENT_ID"));
     if (!o.IncludeProducts)
         from += QStringLiteral(" AND COALESCE(F.IS_PRODUCT, 'N') <> 'Y'");
@@ -177,16 +183,16 @@ QHash<QString, QHash<int, QVariant>> MoneyFigures(QSqlDatabase &db, const TPerfo
                                .arg(exact(AValue), from, AInsurer ? QStringLiteral("0") : QStringLiteral("1")),
                            range);
     };
-    const QString paid = KalmoraPaymentLedger::FeeLineAppliedSql(QStringLiteral("TF.ID"), false);
-    const QString adjusted = KalmoraPaymentLedger::FeeLineAppliedSql(QStringLiteral("TF.ID"), true);
-    const QString predicted = o.Predictive ? QStringLiteral("COALESCE(TF.PREDICTIVE_AMOUNT, TF.AMOUNT)") : QStringLiteral("TF.AMOUNT");
-    return {{QStringLiteral("INSURANCE"), share(QStringLiteral("TF.AMOUNT"), true)},
-            {QStringLiteral("PREDICTED"), share(predicted, true)},
-            {QStringLiteral("INSURANCE_PAID"), share(QStringLiteral("(%1)").arg(paid), true)},
-            {QStringLiteral("INSURANCE_ADJ"), share(QStringLiteral("(%1)").arg(adjusted), true)},
-            {QStringLiteral("CLIENT"), share(QStringLiteral("TF.AMOUNT"), false)},
-            {QStringLiteral("CLIENT_PAID"), share(QStringLiteral("(%1)").arg(paid), false)},
-            {QStringLiteral("CLIENT_ADJ"), share(QStringLiteral("(%1)").arg(adjusted), false)},
+    const QString paid = LineAppliedSql(TApplied::Payments, QStringLiteral("TF"));
+    const QString adjusted = LineAppliedSql(TApplied::WriteOffs, QStringLiteral("TF"));
+    const QString charged = LineChargedSql(QStringLiteral("TF"));
+    return {{QStringLiteral("INSURANCE"), share(charged, true)},
+            {QStringLiteral("PREDICTED"), share(LineChargedSql(o.Predictive, QStringLiteral("TF"), QStringLiteral("I.CLIENT_ID")), true)},
+            {QStringLiteral("INSURANCE_PAID"), share(paid, true)},
+            {QStringLiteral("INSURANCE_ADJ"), share(adjusted, true)},
+            {QStringLiteral("CLIENT"), share(charged, false)},
+            {QStringLiteral("CLIENT_PAID"), share(paid, false)},
+            {QStringLiteral("CLIENT_ADJ"), share(adjusted, false)},
             {QStringLiteral("UNITS"),
              PerProvider(db, QStringLiteral("SELECT T.PROVIDER_ID, SUM(DISTINCT_UNITS) FROM (SELECT DISTINCT T.ID, "
                                             "T.PROVIDER_ID, COALESCE(T.UNITS, 0) AS DISTINCT_UNITS %1) T GROUP BY "

@@ -4,6 +4,7 @@
 // ledger account list the payment journal's options screen offers.
 // Every query names its filters as parameters and is refused without the
 // access right of the asking report ("ActionID") at the chosen office.
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Exceptions.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
@@ -87,7 +88,8 @@ void CheckAccess(TKalmoraServer &server, const TCall &call)
 // period by the date type, the payor range (bit 1 the clients' own payments,
 // bit 2 the payors'), the method style (bit 1 payments, bit 2 adjustments;
 // 0 when one method is chosen, which decides), the description pattern and
-// the ID filters. Voided payments only with ADeleted.
+// the ID filters. Voided payments only with ADeleted; a payment waiting to be
+// committed is no payment yet and never shows.
 QString Conditions(TKalmoraServer &server, const TCall &call, bool ADeleted, QVariantList &ABinds)
 {
     CheckAccess(server, call);
@@ -107,8 +109,8 @@ QString Conditions(TKalmoraServer &server, const TCall &call, bool ADeleted, QVa
     if (style != 0)
         where << QStringLiteral("((NOT %1 AND %2) OR (%1 AND %3))")
                      .arg(Adjustment, QLatin1String(style & 1 ? "1" : "0"), QLatin1String(style & 2 ? "1" : "0"));
-    if (!ADeleted)
-        where << QStringLiteral("COALESCE(H.VOIDED, 'N') <> 'Y'");
+    where << (ADeleted ? QStringLiteral("COALESCE(H.COMMITTED, 'Y') <> 'N'")
+                       : KalmoraPaymentLedger::LiveHeaderCondition(QStringLiteral("H")));
     if (ParamYes(call, QStringLiteral("ShowReversalsOnly")))
         where << QStringLiteral("H.REVERSAL_OF IS NOT NULL");
     // A description of separators only filters nothing, as an empty one.
@@ -146,12 +148,15 @@ QString Payments(const QString &AConditions)
                "END AS FLAG, COALESCE(CAST(H.LOCATION_ID AS TEXT), '') AS LOCATION_CODE, I.DIVISION_ID, "
                "COALESCE(DV.DESCRIPTION, '') AS DIVISION_NAME, COALESCE(U.NAME, '') AS USER_NAME, "
                "CASE WHEN %4 THEN 1 ELSE 0 END AS CLIENT_PAID, CASE WHEN %5 THEN 1 ELSE 0 END AS ADJUSTED, "
-               "COALESCE(%3, '<UNASSIGNED PROVIDER>') AS PRIMARY_PROVIDER, H.ID AS HEADER_ID "
+               "COALESCE(%3, '<UNASSIGNED PROVIDER>') AS PRIMARY_PROVIDER, H.ID AS HEADER_ID, CASE WHEN "
+               "COALESCE(H.VOIDED, 'N') = 'Y' THEN H.VOIDED_AT END AS DELETE_STAMP, CASE WHEN COALESCE(H.VOIDED, 'N') = "
+               "'Y' THEN COALESCE(VU.NAME, '') ELSE '' END AS DELETEBY_USER "
                "FROM PAYMENT_HEADER H LEFT JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID LEFT JOIN LEDGERACCOUNT L "
                "ON L.ID = M.LEDGERACCOUNT_ID LEFT JOIN INCIDENT I ON I.ID = H.INCIDENT_ID LEFT JOIN DIVISION DV ON "
                "DV.ID = I.DIVISION_ID LEFT JOIN CONTACT C ON C.ID = H.CLIENT_ID LEFT JOIN CONTACT PC ON PC.ID = "
                "COALESCE(H.PARTY_ID, H.CLIENT_ID) LEFT JOIN PAYOR PY ON PY.ID = H.PARTY_ID LEFT JOIN CONTACT PR ON "
-               "PR.ID = I.PRIMARY_PROVIDERID LEFT JOIN KALMORA_USERS U ON U.ID = H.CREATED_BY WHERE %6")
+               "PR.ID = I.PRIMARY_PROVIDERID LEFT JOIN KALMORA_USERS U ON U.ID = H.CREATED_BY LEFT JOIN KALMORA_USERS VU ON "
+               "VU.ID = H.VOIDED_BY WHERE %6")
         .arg(Name(QStringLiteral("PC")), Name(QStringLiteral("C")), Name(QStringLiteral("PR")), ClientPaid, Adjustment,
              AConditions);
 }
@@ -178,15 +183,15 @@ TSOAReply Summary(TKalmoraServer &server, TCall &call, const QStringList &AParam
         ASelect);
 }
 
-// Deleted payments show with FLAG 0, outside every total; the time of the
-// deletion is not kept, so its stamp stays empty.
+// Deleted (voided) payments show with FLAG 0, outside every total, with who
+// voided them and when.
 TSOAReply PaymentJournal(TKalmoraServer &server, TCall &call)
 {
     return Summary(server, call, JournalParams,
                    QStringLiteral("SELECT ROW_ID, PAYOR_ID, PAYOR_NAME, CLIENT_ID, CLIENT_NAME, ACTIVITY_DATE, ENTRY_DATE, "
                                   "PAYMENTMETHOD_ID, PAYMENT_METHOD, PAYMENT_DESCRIPTION, LEDGER_ACCOUNT, LEDGER_CODE, "
-                                  "AMOUNT, FLAG, LOCATION_CODE, DIVISION_ID, DIVISION_NAME, USER_NAME, NULL AS "
-                                  "DELETE_STAMP, '' AS DELETEBY_USER FROM %1 ORDER BY ACTIVITY_DATE, PAYMENT_METHOD, "
+                                  "AMOUNT, FLAG, LOCATION_CODE, DIVISION_ID, DIVISION_NAME, USER_NAME, "
+                                  "DELETE_STAMP, DELETEBY_USER FROM %1 ORDER BY ACTIVITY_DATE, PAYMENT_METHOD, "
                                   "PAYOR_NAME COLLATE NOCASE, ROW_ID"));
 }
 

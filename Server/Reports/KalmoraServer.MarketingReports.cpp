@@ -312,22 +312,27 @@ QString ListingRange(const TCall &call, QVariantList &ABinds)
     throw Exception(QStringLiteral("ClientsRange %1 is not a client range.").arg(range));
 }
 
-// The contact filter: the type's two-letter code decides how the contact is linked.
+// The contact filter: the type's code and its place in the options screen's
+// list ("DR0" family physician, "DR1" incident physician, "XX2" employer,
+// "AJ3" adjuster, "XX4" other contact) decide how the contact is linked; two
+// types share each code, so the code alone never does.
 QString ListingContact(const TCall &call)
 {
     const int contact = ParamID(call, QStringLiteral("ContactID"));
-    const QString type = VarToStr(call.Param(QStringLiteral("ContactType"))).left(2).toUpper();
+    const QString type = VarToStr(call.Param(QStringLiteral("ContactType"))).trimmed().toUpper();
     if (type.isEmpty() || contact <= 0)
         return QString();
-    if (type == QLatin1String("DR"))
-        return QStringLiteral("(CL.FAMILY_DOCTORID = %1 OR I.INCIDENT_DOCTORID = %1)").arg(contact);
-    if (type == QLatin1String("AJ"))
-        return QStringLiteral("EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM PC WHERE PC.INCIDENT_ID = I.ID AND "
-                              "PC.ADJUSTER_ID = %1)")
-            .arg(contact);
-    if (type == QLatin1String("EM"))
-        return QStringLiteral("CL.EMPLOYERSCHOOL_CONTACTID = %1").arg(contact);
-    return QStringLiteral("(I.REFERRALSOURCE_ID = %1 OR CL.REFERRINGFACILITY_ID = %1)").arg(contact);
+    const std::pair<const char *, const char *> links[] = {
+        {"DR0", "CL.FAMILY_DOCTORID = %1"},
+        {"DR1", "I.INCIDENT_DOCTORID = %1"},
+        {"XX2", "CL.EMPLOYERSCHOOL_CONTACTID = %1"},
+        {"AJ3", "EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM PC WHERE PC.INCIDENT_ID = I.ID AND PC.ADJUSTER_ID = %1)"},
+        {"XX4", "(I.REFERRALSOURCE_ID = %1 OR CL.REFERRINGFACILITY_ID = %1)"},
+    };
+    for (const auto &[code, link] : links)
+        if (type == QLatin1String(code))
+            return QString::fromLatin1(link).arg(contact);
+    throw Exception(QStringLiteral("ContactType <%1> is no contact type of the client listing.").arg(type));
 }
 
 void ListingBirthAndAge(const TCall &call, QStringList &AWhere)

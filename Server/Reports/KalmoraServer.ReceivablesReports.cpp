@@ -3,7 +3,9 @@
 // (at most 20 rows a batch, or a batch run per provider when providers go
 // individually), answers how many batches that makes, and the report then
 // fetches one batch per template pass. The unbilled services report lists
-// the posted fees of services that no invoice holds yet.
+// the posted charge lines that no invoice held as of its day, at what they
+// were charged then; every money figure is the ledger's
+// (KalmoraServer.Ledger.h).
 // Its demo needs the clients, incidents and fees of the accounts areas, so
 // this unit registers after them (areas register in link order).
 #include "Exceptions.h"
@@ -88,16 +90,30 @@ void CreateSchema(TKalmoraServer &server)
     server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("LOG_OPEN_ONLY"), QStringLiteral("VARCHAR(1)"));
 }
 
-// The unbilled fees the options select, in report order, with their provider.
+// The conditions of a posted charge line F of the service S that no invoice
+// held as of the day AAsOf, with what it was charged then as UNBILLED (zero
+// charges only when asked; a line whose balance all moved on is none).
+QStringList UnbilledConditions(const QDate &AAsOf, bool AZeroCharges)
+{
+    using namespace KalmoraPaymentLedger;
+    const QString charged = LineChargedSql(QStringLiteral("F"), AAsOf);
+    return {LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("S")),
+            QStringLiteral("NOT ") + BilledLineCondition(QStringLiteral("F"), AAsOf),
+            QStringLiteral("S.SERVICE_DATE <= '%1'").arg(AAsOf.toString(Qt::ISODate)),
+            AZeroCharges ? QStringLiteral("(%1 <> 0 OR COALESCE(CAST(F.AMOUNT AS REAL), 0) = 0)").arg(charged)
+                         : QStringLiteral("%1 <> 0").arg(charged)};
+}
+
+// The unbilled fees the options select, in report order, with their
+// provider and what each was charged as of the report's day.
 QString UnbilledSelection(const TCall &call, QVariantList &ABinds)
 {
     const bool entered = ParamID(call, QStringLiteral("DateType"), 1) == 2;
     const QString date = entered ? QStringLiteral("COALESCE(date(S.CREATED_AT), S.SERVICE_DATE)")
                                  : QStringLiteral("S.SERVICE_DATE");
-    QStringList where{QStringLiteral("COALESCE(F.DELETED, 'N') <> 'Y'"), QStringLiteral("F.POSTED = 'Y'"),
-                      QStringLiteral("NOT ") + KalmoraInvoicedFeeCondition(),
-                      date + QStringLiteral(" <= ?"), QStringLiteral("S.SERVICE_DATE <= ?"),
-                      QStringLiteral("S.SERVICE_DATE >= ?")};
+    const QDate asOf = QDate::fromString(ParamDay(call, QStringLiteral("AsOfDate")), Qt::ISODate);
+    QStringList where = UnbilledConditions(asOf, ParamYes(call, QStringLiteral("IncludeZeroCharges")));
+    where << date + QStringLiteral(" <= ?") << QStringLiteral("S.SERVICE_DATE <= ?") << QStringLiteral("S.SERVICE_DATE >= ?");
     ABinds << ParamDay(call, QStringLiteral("AsOfDate")) << ParamDay(call, QStringLiteral("UpUntilDate"))
            << ParamDay(call, QStringLiteral("PriorToDate"));
     const int range = ParamID(call, QStringLiteral("PayorRange"), 3);
@@ -105,8 +121,6 @@ QString UnbilledSelection(const TCall &call, QVariantList &ABinds)
         where << QStringLiteral("F.PARTY_ID = I.CLIENT_ID");
     else if (range == 2)
         where << QStringLiteral("F.PARTY_ID <> I.CLIENT_ID");
-    if (!ParamYes(call, QStringLiteral("IncludeZeroCharges")))
-        where << QStringLiteral("COALESCE(F.AMOUNT, 0) <> 0");
     const struct
     {
         const char *Param, *Column;
@@ -123,11 +137,11 @@ QString UnbilledSelection(const TCall &call, QVariantList &ABinds)
                               ? QStringLiteral("(F.PARTY_ID = I.CLIENT_ID), PN COLLATE NOCASE, CN COLLATE NOCASE")
                               : QStringLiteral("CN COLLATE NOCASE, (F.PARTY_ID <> I.CLIENT_ID), PN COLLATE NOCASE");
     return QStringLiteral("SELECT F.ID, COALESCE(S.PROVIDER_ID, 0), COALESCE(P.DISPLAY_NAME, TRIM(P.LAST_NAME || ', ' || "
-                          "P.FIRST_NAME)) AS PN, TRIM(C.LAST_NAME || ', ' || C.FIRST_NAME) AS CN FROM TRANSACTION_FEE F "
-                          "JOIN SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = "
+                          "P.FIRST_NAME)) AS PN, TRIM(C.LAST_NAME || ', ' || C.FIRST_NAME) AS CN, %3 AS UNBILLED FROM "
+                          "TRANSACTION_FEE F JOIN SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = "
                           "S.INCIDENT_ID JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = F.PARTY_ID "
                           "WHERE %1 ORDER BY %2, S.SERVICE_DATE, S.ID, F.ID")
-        .arg(where.join(QStringLiteral(" AND ")), order);
+        .arg(where.join(QStringLiteral(" AND ")), order, KalmoraPaymentLedger::LineChargedSql(QStringLiteral("F"), asOf));
 }
 
 // One row of a queue: an unbilled fee, or an invoice with its amounts.
@@ -155,7 +169,7 @@ int FillQueue(QSqlDatabase &db, int AQueue, qint64 ASession, QList<TQueued> ARow
         }
         ++inBatch;
         const QVariant invoice = row.InvoiceID > 0 ? QVariant(row.InvoiceID) : QVariant();
-        const auto money = [&](const Currency &AAmount) { return invoice.isNull() ? QVariant() : QVariant(AAmount.ToString()); };
+        const auto money = [](const Currency &AAmount) { return QVariant(AAmount.ToString()); };
         SQLExec(db,
                 QStringLiteral("INSERT INTO RECEIVABLES_QUEUE (QUEUE_ID, SESSION_ID, BATCH_ID, RECORD_ID, FEE_ID, "
                                "INVOICE_ID, INVOICED, PAID, DUE, AGE_BUCKET) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -201,6 +215,7 @@ TSOAReply UnbilledServicesBatches(TKalmoraServer &server, TCall &call)
             TQueued row;
             row.FeeID = q.value(0).toInt();
             row.Provider = q.value(1).toInt();
+            row.Due = VarToCurrency(q.value(4).toString());
             rows.append(row);
         }
         return rows;
@@ -233,7 +248,7 @@ QHash<QString, QString> UnbilledColumns(bool ADiagnoses)
         {QStringLiteral("PROVIDER_NAME"), PersonNameSql(QStringLiteral("PR"))},
         {QStringLiteral("FEE_CODE"), QStringLiteral("FE.CODE")},
         {QStringLiteral("FEE_DESCRIPTION"), QStringLiteral("COALESCE(S.DESCRIPTION, FE.DESCRIPTION)")},
-        {QStringLiteral("AMOUNT"), QStringLiteral("F.AMOUNT")},
+        {QStringLiteral("AMOUNT"), QStringLiteral("Q.DUE")},
         {QStringLiteral("SERVICETRANSACTION_ID"), QStringLiteral("S.ID")},
         {QStringLiteral("IS_FIRSTBATCH"), QStringLiteral("CASE WHEN Q.BATCH_ID = 1 THEN 'Y' ELSE 'N' END")},
         {QStringLiteral("RECORD_ID"), QStringLiteral("Q.RECORD_ID")},
@@ -428,17 +443,13 @@ QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, const QString &ASelec
                                   {invoice});
         const TServerRow line(lines);
         while (lines.next()) {
-            const int fee = line.Int(QStringLiteral("TRANSACTIONFEE_ID"));
             row.Invoiced += line.Money(QStringLiteral("AMOUNT"));
             // A payment or transfer dated after the report's day had not
             // happened yet then.
-            const Currency paid = asOf.isValid() ? KalmoraPaymentLedger::FeeLinePaidBy(db, fee, asOf)
-                                                 : KalmoraPaymentLedger::FeeLinePaid(db, fee);
-            const Currency moved = asOf.isValid() ? KalmoraPaymentLedger::FeeLineTransferredBy(db, fee, asOf)
-                                                  : KalmoraPaymentLedger::FeeLineTransferred(db, fee);
-            row.Paid += paid;
-            row.Due += KalmoraPaymentLedger::FeeLineDue(db, fee) + KalmoraPaymentLedger::FeeLinePaid(db, fee) +
-                       KalmoraPaymentLedger::FeeLineTransferred(db, fee) - paid - moved;
+            const KalmoraPaymentLedger::TLineFigures f =
+                KalmoraPaymentLedger::LineFigures(db, line.Int(QStringLiteral("TRANSACTIONFEE_ID")), asOf);
+            row.Paid += f.Paid + f.WrittenOff;
+            row.Due += f.Due;
         }
         const qint64 age = dated.isValid() ? dated.daysTo(asOf) : 0;
         row.AgeBucket = AgeBucket(age);
@@ -587,26 +598,27 @@ TSOAReply ARDivisionSummary(TKalmoraServer &server, TCall &call)
     return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, rows);
 }
 
-// The operations summary's unbilled services: what posted, live fees not on
-// an invoice yet came to up to the as-of date, by division, as money.
+// The operations summary's unbilled services: what the posted charge lines
+// no invoice held by the as-of date were charged then, by division, as money.
 TSOAReply UnbilledServicesByDivision(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("AsOfDate"), QStringLiteral("UsePredictiveValues"), QStringLiteral("DivisionID"),
                        QStringLiteral("LocationID"), QStringLiteral("ZoneID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID")});
     CheckAccess(server, call, ParamID(call, QStringLiteral("ActionID")), QStringLiteral("Unbilled Services"));
-    QStringList where{QStringLiteral("COALESCE(F.DELETED, 'N') <> 'Y'"), QStringLiteral("F.POSTED = 'Y'"),
-                      QStringLiteral("NOT ") + KalmoraInvoicedFeeCondition(), QStringLiteral("S.SERVICE_DATE <= ?")};
-    QVariantList binds{ParamDay(call, QStringLiteral("AsOfDate"))};
+    const QDate asOf = QDate::fromString(ParamDay(call, QStringLiteral("AsOfDate")), Qt::ISODate);
+    QStringList where = UnbilledConditions(asOf, false);
+    QVariantList binds;
     AddFilters(call, UnbilledDivisionFilters, where, binds);
     QMap<QString, Currency> byDivision;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT COALESCE(D.DESCRIPTION, '<No Division>') AS DIVISION_NAME, F.AMOUNT "
-                                             "FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION S ON S.ID = "
+                              QStringLiteral("SELECT COALESCE(D.DESCRIPTION, '<No Division>') AS DIVISION_NAME, %2 AS "
+                                             "AMOUNT FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION S ON S.ID = "
                                              "F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = S.INCIDENT_ID JOIN CONTACT C ON "
                                              "C.ID = I.CLIENT_ID LEFT JOIN DIVISION D ON D.ID = I.DIVISION_ID WHERE %1")
-                                  .arg(where.join(QStringLiteral(" AND "))),
+                                  .arg(where.join(QStringLiteral(" AND ")),
+                                       KalmoraPaymentLedger::LineChargedSql(QStringLiteral("F"), asOf)),
                               binds);
         const TServerRow row(q);
         while (q.next())
@@ -719,7 +731,7 @@ QString UnpaidSelection(const TCall &call, QVariantList &ABinds)
     const QString invoice = QStringLiteral("(SELECT MAX(L.INVOICE_ID) FROM INVOICE_LINE L JOIN INVOICE X ON X.ID = "
                                            "L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = F.ID AND COALESCE(X.DELETED, 'N') "
                                            "<> 'Y')");
-    QStringList where{QStringLiteral("F.POSTED = 'Y'"), QStringLiteral("COALESCE(F.DELETED, 'N') <> 'Y'"),
+    QStringList where{KalmoraPaymentLedger::LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("S")),
                       QStringLiteral("%1 BETWEEN ? AND ?").arg(byInvoice ? QStringLiteral("V.INVOICE_DATE")
                                                                          : QStringLiteral("S.SERVICE_DATE"))};
     const QString end = KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("EndDate"));
@@ -765,14 +777,16 @@ QString UnpaidSelection(const TCall &call, QVariantList &ABinds)
              type >= 3 ? byPayor : byClient);
 }
 
-// Fills a selected line's money as of now (paid, adjusted, still owed) and
-// its days overdue at the end of the range; false when it leaves the report.
+// Fills a selected line's money as of now (charged, paid, adjusted, still
+// owed) and its days overdue at the end of the range; false when it leaves
+// the report.
 bool UnpaidMoney(QSqlDatabase &db, const TCall &call, const QDate &AEnd, QHash<QString, QVariant> &ARow)
 {
-    const int fee = ARow.value(QStringLiteral("FEE_ID")).toInt();
-    const Currency amount = VarToCurrency(ARow.value(QStringLiteral("FEE_AMOUNT")).toString());
-    const Currency due = KalmoraPaymentLedger::FeeLineDue(db, fee);
-    if (due == Currency() && !(amount == Currency() && ParamYes(call, QStringLiteral("IncludeZeroCharges"))))
+    const KalmoraPaymentLedger::TLineFigures f =
+        KalmoraPaymentLedger::LineFigures(db, ARow.value(QStringLiteral("FEE_ID")).toInt());
+    const Currency amount = f.Charged;
+    const Currency due = f.Due;
+    if (due == Currency() && !(f.Amount == Currency() && ParamYes(call, QStringLiteral("IncludeZeroCharges"))))
         return false;
     const QDate since = KalmoraServerRows::StoredDate(
         ARow.value(ParamID(call, QStringLiteral("DateType"), 1) == 2 ? QStringLiteral("INVOICE_DATE") : QStringLiteral("SERVICE_DATE")));
@@ -780,8 +794,8 @@ bool UnpaidMoney(QSqlDatabase &db, const TCall &call, const QDate &AEnd, QHash<Q
     const int overDays = ParamID(call, QStringLiteral("OverDueDays"), 0);
     if (overDays > 0 && overdue <= overDays)
         return false;
-    const Currency paid = KalmoraPaymentLedger::FeeLinePaid(db, fee);
-    const Currency writtenOff = KalmoraPaymentLedger::FeeLineWrittenOff(db, fee);
+    const Currency paid = f.Paid + f.WrittenOff;
+    const Currency writtenOff = f.WrittenOff;
     const bool client = ARow.value(QStringLiteral("CLIENT_LINE")).toInt() == 1;
     const Currency zero;
     ARow.insert({{QStringLiteral("OVERDUE_DAYS"), static_cast<int>(overdue)},
@@ -904,7 +918,8 @@ QString ApplicationSelection(const TCall &call, QVariantList &ABinds)
                "COALESCE(S.DESCRIPTION, FE.DESCRIPTION) AS FEE_DESCRIPTION, FE.FEE_TYPEID AS FEETYPE_ID, "
                "FT.DESCRIPTION AS FEETYPE_DESCRIPTION, S.PROVIDER_ID, CASE WHEN S.ID IS NULL THEN NULL ELSE "
                "COALESCE(NULLIF(%3, ''), '<Unassigned>') END AS PROVIDER_NAME, H.PAYMENT_DATE, COALESCE(P.APPLIED_DATE, "
-               "H.PAYMENT_DATE) AS APPLICATION_DATE, F.ID AS TRANSACTIONFEE_ID, F.AMOUNT AS FEE_AMOUNT, P.AMOUNT, "
+               "H.PAYMENT_DATE) AS APPLICATION_DATE, F.ID AS TRANSACTIONFEE_ID, CASE WHEN F.ID IS NULL THEN NULL ELSE %6 END AS "
+               "FEE_AMOUNT, P.AMOUNT, "
                "CASE WHEN %4 THEN 'A' ELSE 'P' END AS PAYMENT_STYLE, H.DESCRIPTION AS PAYMENT_DESCRIPTION, U.NAME AS "
                "USER_NAME, H.PAYMENTMETHOD_ID, M.CODE AS PAYMENTMETHOD_CODE, M.DESCRIPTION AS "
                "PAYMENTMETHOD_DESCRIPTION, CASE WHEN S.ID IS NULL THEN 0 ELSE 1 END AS SERVICE_FLAG, I.DIVISION_ID, "
@@ -921,7 +936,8 @@ QString ApplicationSelection(const TCall &call, QVariantList &ABinds)
                "L.TRANSACTIONFEE_ID = F.ID AND COALESCE(X.DELETED, 'N') <> 'Y') WHERE %5 ORDER BY PAYOR_NAME COLLATE "
                "NOCASE, CLIENT_NAME COLLATE NOCASE, H.PAYMENT_DATE, H.ID, P.ID")
         .arg(KalmoraServerAreaHelpers::PartyNameSql(QStringLiteral("PC")), PersonNameSql(QStringLiteral("C")),
-             PersonNameSql(QStringLiteral("PR")), adjustment, where.join(QStringLiteral(" AND ")));
+             PersonNameSql(QStringLiteral("PR")), adjustment, where.join(QStringLiteral(" AND ")),
+             KalmoraPaymentLedger::LineChargedSql(QStringLiteral("F")));
 }
 
 // The selected lines with their money typed, each with what its charge line

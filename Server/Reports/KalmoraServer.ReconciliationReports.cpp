@@ -7,6 +7,7 @@
 // refused without the access right of the asking report ("ActionID").
 // Its demo needs clients, fees, payors and payment methods, so this unit
 // registers after their units (areas register in link order).
+#include "Accounts/KalmoraServer.Payments.h"
 #include "Exceptions.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
@@ -89,14 +90,16 @@ QString Conditions(QStringList AWhere)
     return AWhere.isEmpty() ? QStringLiteral("1 = 1") : AWhere.join(QStringLiteral(" AND "));
 }
 
-// One row per charge of the period that passes the filters: the charge, its
-// client and payor shares (payors' at what they are expected to pay, with
-// APredictive), its fee and provider. Deleted shares count for nothing, and
-// a charge whose shares are all deleted is no charge.
+// One row per posted charge of the period that passes the filters: the
+// charge, its client and payor shares as the ledger charges them (payors' at
+// what they are expected to pay, with APredictive), its fee and provider.
+// Deleted shares count for nothing, and a charge whose shares are all
+// deleted is no charge.
 QString Charges(const TFilter &f, bool AProducts, bool APredictive = false)
 {
+    using namespace KalmoraPaymentLedger;
     QStringList where = Where(f, QStringLiteral("COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID)"));
-    where << QStringLiteral("T.SERVICE_DATE BETWEEN '%1' AND '%2'").arg(f.Start, f.End);
+    where << QStringLiteral("T.SERVICE_DATE BETWEEN '%1' AND '%2'").arg(f.Start, f.End) << PostedServiceCondition();
     if (f.Provider > 0)
         where << QStringLiteral("T.PROVIDER_ID = %1").arg(f.Provider);
     if (!AProducts)
@@ -104,19 +107,18 @@ QString Charges(const TFilter &f, bool AProducts, bool APredictive = false)
     where << QStringLiteral("(EXISTS (SELECT 1 FROM TRANSACTION_FEE L WHERE L.TRANSACTION_ID = T.ID AND "
                             "COALESCE(L.DELETED, 'N') <> 'Y') OR NOT EXISTS (SELECT 1 FROM TRANSACTION_FEE D WHERE "
                             "D.TRANSACTION_ID = T.ID))");
-    const QString payorAmount = APredictive ? QStringLiteral("COALESCE(TF.PREDICTIVE_AMOUNT, TF.AMOUNT)")
-                                            : QStringLiteral("TF.AMOUNT");
+    const QString share = QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE TF WHERE TF.TRANSACTION_ID = T.ID AND "
+                                         "TF.PARTY_ID %2 I.CLIENT_ID AND COALESCE(TF.DELETED, 'N') <> 'Y')");
     return QStringLiteral(
                "SELECT T.ID, T.SERVICE_DATE, T.PROVIDER_ID, T.INCIDENT_ID, I.CLIENT_ID, T.FEE_ID, F.CODE AS FEE_CODE, "
                "COALESCE(F.DESCRIPTION, T.DESCRIPTION) AS FEE_DESCRIPTION, COALESCE(T.UNITS, 0) AS UNITS, "
-               "COALESCE(T.VISITS, 0) AS VISITS, COALESCE(T.DURATION, 0) AS DURATION, "
-               "COALESCE((SELECT SUM(TF.AMOUNT) FROM TRANSACTION_FEE TF WHERE TF.TRANSACTION_ID = T.ID AND "
-               "TF.PARTY_ID = I.CLIENT_ID AND COALESCE(TF.DELETED, 'N') <> 'Y'), 0) AS CLIENT_AMOUNT, "
-               "COALESCE((SELECT SUM(%2) FROM TRANSACTION_FEE TF WHERE TF.TRANSACTION_ID = T.ID AND "
-               "TF.PARTY_ID <> I.CLIENT_ID AND COALESCE(TF.DELETED, 'N') <> 'Y'), 0) AS PAYOR_AMOUNT "
-               "FROM SERVICE_TRANSACTION T JOIN INCIDENT I ON I.ID = T.INCIDENT_ID JOIN CONTACT C ON C.ID = "
-               "I.CLIENT_ID LEFT JOIN FEE F ON F.ID = T.FEE_ID WHERE %1")
-        .arg(Conditions(where), payorAmount);
+               "COALESCE(T.VISITS, 0) AS VISITS, COALESCE(T.DURATION, 0) AS DURATION, %2 AS CLIENT_AMOUNT, "
+               "%3 AS PAYOR_AMOUNT FROM SERVICE_TRANSACTION T JOIN INCIDENT I ON I.ID = T.INCIDENT_ID JOIN CONTACT C ON "
+               "C.ID = I.CLIENT_ID LEFT JOIN FEE F ON F.ID = T.FEE_ID WHERE %1")
+        .arg(Conditions(where),
+             share.arg(ExactSumSql(LineChargedSql(QStringLiteral("TF"))), QStringLiteral("=")),
+             share.arg(ExactSumSql(LineChargedSql(APredictive, QStringLiteral("TF"), QStringLiteral("I.CLIENT_ID"))),
+                       QStringLiteral("<>")));
 }
 
 // The summary's rows: each charge's shares by the code they are billed
@@ -125,6 +127,7 @@ QString Charges(const TFilter &f, bool AProducts, bool APredictive = false)
 // with the code of its first share, so they add up once.
 QString SummaryShares(const TCall &call, const TFilter &f)
 {
+    using KalmoraPaymentLedger::LineChargedSql;
     const bool predictive = Flag(call, QStringLiteral("UsePredictiveValues"));
     const QString code = Flag(call, QStringLiteral("UseActualFeeCode"))
                              ? QStringLiteral("X.FEE_CODE")
@@ -137,12 +140,13 @@ QString SummaryShares(const TCall &call, const TFilter &f)
                "CLIENT_AMOUNT, SUM(PAYOR_PART) AS PAYOR_AMOUNT FROM (SELECT X.ID, X.INCIDENT_ID, X.CLIENT_ID, %2 AS "
                "FEE_CODE, X.FEE_DESCRIPTION, X.UNITS, X.VISITS, X.DURATION, CASE WHEN TF.ID IS NULL OR TF.ID = (SELECT "
                "MIN(Y.ID) FROM TRANSACTION_FEE Y WHERE Y.TRANSACTION_ID = X.ID AND COALESCE(Y.DELETED, 'N') <> 'Y') "
-               "THEN 1 ELSE 0 END AS FIRST, CASE WHEN TF.PARTY_ID = X.CLIENT_ID THEN TF.AMOUNT ELSE 0 END AS "
+               "THEN 1 ELSE 0 END AS FIRST, CASE WHEN TF.PARTY_ID = X.CLIENT_ID THEN %4 ELSE 0 END AS "
                "CLIENT_PART, CASE WHEN TF.PARTY_ID <> X.CLIENT_ID THEN %3 ELSE 0 END AS PAYOR_PART FROM (%1) X LEFT "
                "JOIN TRANSACTION_FEE TF ON TF.TRANSACTION_ID = X.ID AND COALESCE(TF.DELETED, 'N') <> 'Y') GROUP BY ID, "
                "FEE_CODE, FEE_DESCRIPTION")
         .arg(Charges(f, Flag(call, QStringLiteral("IncludeProducts"))), code,
-             predictive ? QStringLiteral("COALESCE(TF.PREDICTIVE_AMOUNT, TF.AMOUNT)") : QStringLiteral("TF.AMOUNT"));
+             LineChargedSql(predictive, QStringLiteral("TF"), QStringLiteral("X.CLIENT_ID")),
+             LineChargedSql(QStringLiteral("TF")));
 }
 
 TSOAReply RevenueSummary(TKalmoraServer &server, TCall &call)
@@ -170,6 +174,27 @@ QString ReferralDate(int ADateType)
                           : ADateType == 3 ? QStringLiteral("I.ASSESSMENT_DATE") : QStringLiteral("I.CONTACT_DATE");
 }
 
+// What a provider P collected in the period: the live payments (and, unless
+// left out, write-offs) dated in it that were applied to the charge lines of
+// the provider's posted services passing the filters.
+QString Collected(const TCall &call, const TFilter &f)
+{
+    using namespace KalmoraPaymentLedger;
+    QStringList where = Where(f, QStringLiteral("COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID)"));
+    where << QStringLiteral("T.PROVIDER_ID = P.ID") << LiveChargeLineCondition(QStringLiteral("TF"), QStringLiteral("T"))
+          << QStringLiteral("COALESCE(P2.DELETED, 'N') <> 'Y'") << LiveHeaderCondition(QStringLiteral("H"))
+          << QStringLiteral("H.PAYMENT_DATE BETWEEN '%1' AND '%2'").arg(f.Start, f.End);
+    if (Flag(call, QStringLiteral("ExcludeAdjustments")))
+        where << QStringLiteral("COALESCE(H.WRITE_OFF, 'N') <> 'Y'");
+    if (!Flag(call, QStringLiteral("IncludeProducts")))
+        where << QStringLiteral("COALESCE(FE.IS_PRODUCT, 'N') <> 'Y'");
+    return QStringLiteral("(SELECT %1 FROM PAYMENT P2 JOIN PAYMENT_HEADER H ON H.ID = P2.PAYMENTHEADER_ID JOIN "
+                          "TRANSACTION_FEE TF ON TF.ID = P2.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION T ON T.ID = "
+                          "TF.TRANSACTION_ID JOIN INCIDENT I ON I.ID = T.INCIDENT_ID JOIN CONTACT C ON C.ID = I.CLIENT_ID "
+                          "LEFT JOIN FEE FE ON FE.ID = T.FEE_ID WHERE %2)")
+        .arg(ExactSumSql(QStringLiteral("P2.AMOUNT")), Conditions(where));
+}
+
 TSOAReply ProviderAttnSummary(TKalmoraServer &server, TCall &call)
 {
     const TFilter f = ReadFilter(server, call,
@@ -191,19 +216,19 @@ TSOAReply ProviderAttnSummary(TKalmoraServer &server, TCall &call)
                                              Flag(call, QStringLiteral("UsePredictiveValues"))));
     const QString columns =
         QStringLiteral("%1 AS PROVIDER_NAME, %2 AS NEW_NUMBER, %3 AS DISCHARED_NUMBER, %4 AS ATTEND_NUMBER, "
-                       "COALESCE(%5, 0) AS REVENUE_AMOUNT, 0 AS COLLECTED_AMOUNT, %6 AS CLIENT_CANCELLED_NUMBER, %7 AS "
+                       "COALESCE(%5, 0) AS REVENUE_AMOUNT, %12 AS COLLECTED_AMOUNT, %6 AS CLIENT_CANCELLED_NUMBER, %7 AS "
                        "THERAPIST_CANCELLED_NUMBER, %8 AS NOSHOW_NUMBER, %9 AS REBOOK_NUMBER, %10 AS HOLD_NUMBER, %11 "
                        "AS PENDING_NUMBER")
             .arg(PersonNameSql(QStringLiteral("P")), incidents.arg(ReferralDate(f.DateType), f.Start, f.End, incidentWhere),
                  incidents.arg(QStringLiteral("I.DISCHARGE_DATE"), f.Start, f.End, incidentWhere),
-                 appointments.arg(QStringLiteral("'A', 'C'")), revenue,
+                 appointments.arg(KalmoraPaymentLedger::AttendedStatusList()), revenue,
                  appointments.arg(rebookNotCancel ? QStringLiteral("'X'") : QStringLiteral("'X', 'R'")),
                  appointments.arg(QStringLiteral("'T'")), appointments.arg(QStringLiteral("'N'")))
             .arg(appointments.arg(QStringLiteral("'R'")), appointments.arg(QStringLiteral("'H'")),
-                 appointments.arg(QStringLiteral("'P'")));
+                 appointments.arg(QStringLiteral("'P'")), Collected(call, f));
     return ReportRows(server, call,
                       QStringLiteral("SELECT * FROM (SELECT %1 FROM CONTACT P WHERE P.CONTACT_TYPE = 'PR' AND (%2 <= 0 OR "
-                                     "P.ID = %2)) WHERE NEW_NUMBER + DISCHARED_NUMBER + ATTEND_NUMBER + REVENUE_AMOUNT + "
+                                     "P.ID = %2)) WHERE NEW_NUMBER + DISCHARED_NUMBER + ATTEND_NUMBER + REVENUE_AMOUNT + COLLECTED_AMOUNT + "
                                      "CLIENT_CANCELLED_NUMBER + THERAPIST_CANCELLED_NUMBER + NOSHOW_NUMBER + REBOOK_NUMBER + "
                                      "HOLD_NUMBER + PENDING_NUMBER <> 0 ORDER BY PROVIDER_NAME COLLATE NOCASE")
                           .arg(columns)
@@ -252,22 +277,20 @@ TSOAReply ActivitySummary(TKalmoraServer &server, TCall &call)
                           .arg(ActivityRows(f)));
 }
 
+// The clients of the period's charges whose own part of an incident is
+// owed: what the ledger says the client's lines owe, less the client's
+// unapplied money on the account.
 TSOAReply ClientsWithBalance(TKalmoraServer &server, TCall &call)
 {
     const TFilter f = ReadFilter(server, call, Common);
     return ReportRows(server, call,
                       QStringLiteral(
                           "SELECT CLIENT_ID, CLIENT_NAME, INCIDENT_DESCRIPTION, BALANCE_DUE FROM (SELECT I.CLIENT_ID, %1 "
-                          "AS CLIENT_NAME, I.DESCRIPTION AS INCIDENT_DESCRIPTION, (SELECT COALESCE(SUM(TF.AMOUNT), 0) - "
-                          "COALESCE((SELECT SUM(P.AMOUNT) FROM PAYMENT P JOIN TRANSACTION_FEE TF2 ON TF2.ID = "
-                          "P.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION T2 ON T2.ID = TF2.TRANSACTION_ID WHERE "
-                          "T2.INCIDENT_ID = I.ID AND TF2.PARTY_ID = I.CLIENT_ID AND COALESCE(P.DELETED, 'N') <> 'Y'), 0) "
-                          "FROM TRANSACTION_FEE TF JOIN SERVICE_TRANSACTION T ON T.ID = TF.TRANSACTION_ID WHERE "
-                          "T.INCIDENT_ID = I.ID AND TF.PARTY_ID = I.CLIENT_ID AND COALESCE(TF.DELETED, 'N') <> 'Y') AS "
-                          "BALANCE_DUE FROM INCIDENT I JOIN "
+                          "AS CLIENT_NAME, I.DESCRIPTION AS INCIDENT_DESCRIPTION, %3 AS BALANCE_DUE FROM INCIDENT I JOIN "
                           "CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID IN (SELECT X.INCIDENT_ID FROM (%2) X)) WHERE "
                           "BALANCE_DUE > 0 ORDER BY CLIENT_NAME COLLATE NOCASE")
-                          .arg(PersonNameSql(QStringLiteral("C")), Charges(f, true)));
+                          .arg(PersonNameSql(QStringLiteral("C")), Charges(f, true),
+                               KalmoraPaymentLedger::IncidentOwedSql(QStringLiteral("I.ID"), true)));
 }
 
 // Attended appointments of the period that pass the filters, with the
@@ -276,7 +299,8 @@ QString AttendedVisits(const TFilter &f)
 {
     QStringList where = Where(f, QStringLiteral("A.LOCATION_ID"));
     where << QStringLiteral("A.APPOINTMENT_DATE BETWEEN '%1' AND '%2'").arg(f.Start, f.End)
-          << QStringLiteral("A.STATUS IN ('A', 'C') AND COALESCE(A.DELETED, 'N') <> 'Y' AND A.CLIENT_ID > 0");
+          << QStringLiteral("A.STATUS IN (%1) AND COALESCE(A.DELETED, 'N') <> 'Y' AND A.CLIENT_ID > 0")
+                 .arg(KalmoraPaymentLedger::AttendedStatusList());
     if (f.Provider > 0)
         where << QStringLiteral("R.PROVIDER_ID = %1").arg(f.Provider);
     return QStringLiteral(

@@ -1,11 +1,13 @@
 // The revenue report of the development server: one row per share of a
-// charge (the client's or a payor's) of the period that passes the report's
+// posted charge (the client's or a payor's, at what the ledger says it is
+// charged, so a balance moved between them counts once) of the period that passes the report's
 // filters, with split fee information one per share and provider split; the
 // provider and payor lists of a batch-by-batch run, the fee and diagnosis
 // summaries, the export rows, the revenue queue and the referral source list
 // with its category headings. Every query takes the same named parameters
 // and is refused without the revenue report's access right at the chosen
 // location.
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Exceptions.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
@@ -86,6 +88,7 @@ QStringList Conditions(const TCall &call)
               << serviceDay.arg(Day(call, "StartFrom"), Day(call, "EndTo"));
     else
         where << serviceDay.arg(Day(call, "StartDate"), Day(call, "EndDate"));
+    where << KalmoraPaymentLedger::PostedServiceCondition(QStringLiteral("T"));
     if (!Yes(call, "ShowDeletedItems"))
         where << QStringLiteral("COALESCE(TF.DELETED, 'N') <> 'Y'");
     if (Yes(call, "ExcludeDischargedIncidents"))
@@ -132,26 +135,23 @@ QStringList Conditions(const TCall &call)
         where << QStringLiteral("RS.CONTACT_TYPE = 'DR'");
     else if (referral == -3)
         where << QStringLiteral("RS.ID IS NOT NULL AND RS.CONTACT_TYPE <> 'DR'");
-    const QString billed = QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID "
-                                          "WHERE L.TRANSACTIONFEE_ID = TF.ID AND COALESCE(V.DELETED, 'N') <> 'Y')");
+    const QString billed = KalmoraPaymentLedger::BilledLineCondition(QStringLiteral("TF"));
     if (const int status = Id(call, "BillingStatusID"); status == 1 || status == 2)
         where << (status == 1 ? billed : QStringLiteral("NOT ") + billed);
     return where;
 }
 
-// A share's amount: payor shares at what the payor is expected to pay where
-// asked and known; with taxes, plus the share's part of the charge's tax
-// unless the share is tax exempt.
+// A share's amount: what the ledger says the share is charged (payor shares
+// at what the payor is expected to pay where asked and known); with taxes,
+// plus the share's part of the charge's tax unless the share is tax exempt.
 QString Amount(const TCall &call)
 {
-    QString amount = Yes(call, "UsePredictiveValues")
-                         ? QStringLiteral("CASE WHEN TF.PARTY_ID <> I.CLIENT_ID THEN COALESCE(TF.PREDICTIVE_AMOUNT, "
-                                          "TF.AMOUNT) ELSE TF.AMOUNT END")
-                         : QStringLiteral("TF.AMOUNT");
+    using KalmoraPaymentLedger::LineChargedSql;
+    QString amount = LineChargedSql(Yes(call, "UsePredictiveValues"), QStringLiteral("TF"), QStringLiteral("I.CLIENT_ID"));
     if (Yes(call, "IncludeSalesTaxes"))
         amount = QStringLiteral("(%1 + CASE WHEN COALESCE(TF.TAX_EXEMPT, 'N') <> 'Y' AND COALESCE(T.AMOUNT, 0) <> 0 "
-                                "THEN ROUND(COALESCE(T.TAX, 0) * TF.AMOUNT / T.AMOUNT, 2) ELSE 0 END)")
-                     .arg(amount);
+                                "THEN ROUND(COALESCE(T.TAX, 0) * %2 / T.AMOUNT, 2) ELSE 0 END)")
+                     .arg(amount, LineChargedSql(QStringLiteral("TF")));
     if (!SplitFee(call))
         return amount;
     // Each split provider's part of the share in proportion to the split;
@@ -208,8 +208,9 @@ QList<std::pair<const char *, QString>> PaymentColumns()
     const QString applied = QStringLiteral(
         "(SELECT %1 FROM PAYMENT PM JOIN PAYMENT_HEADER PH ON PH.ID = PM.PAYMENTHEADER_ID JOIN TRANSACTION_FEE PF ON "
         "PF.ID = PM.TRANSACTIONFEE_ID WHERE PF.TRANSACTION_ID = T.ID AND PF.PARTY_ID %2 I.CLIENT_ID AND "
-        "COALESCE(PM.DELETED, 'N') <> 'Y' AND COALESCE(PH.VOIDED, 'N') <> 'Y' AND COALESCE(PH.WRITE_OFF, 'N') %3 'Y')");
-    const QString sum = QStringLiteral("COALESCE(SUM(PM.AMOUNT), 0)"), last = QStringLiteral("MAX(PH.PAYMENT_DATE)");
+        "COALESCE(PM.DELETED, 'N') <> 'Y' AND ") + KalmoraPaymentLedger::LiveHeaderCondition(QStringLiteral("PH")) +
+        QStringLiteral(" AND COALESCE(PH.WRITE_OFF, 'N') %3 'Y')");
+    const QString sum = KalmoraPaymentLedger::ExactSumSql(QStringLiteral("PM.AMOUNT")), last = QStringLiteral("MAX(PH.PAYMENT_DATE)");
     const QString invoice = QStringLiteral("(SELECT V.%1 FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID WHERE "
                                            "L.TRANSACTION_ID = T.ID AND COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY "
                                            "V.INVOICE_DATE DESC, V.ID DESC LIMIT 1)");

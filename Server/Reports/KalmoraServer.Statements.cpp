@@ -196,10 +196,10 @@ QString ServiceDescriptionSql(const TCall &call, const QString &AParty, const QS
         text += QStringLiteral(
                     " || COALESCE((SELECT GROUP_CONCAT(LINE, '') FROM (SELECT CHAR(10) || 'Split: ' || COALESCE(OC.DISPLAY_NAME, "
                     "TRIM(COALESCE(OC.LAST_NAME, '') || COALESCE(', ' || NULLIF(OC.FIRST_NAME, ''), ''))) || ' ' || "
-                    "printf('%.2f', CAST(O.AMOUNT AS REAL)) AS LINE FROM TRANSACTION_FEE O JOIN CONTACT OC ON OC.ID = "
+                    "printf('%.2f', %2) AS LINE FROM TRANSACTION_FEE O JOIN CONTACT OC ON OC.ID = "
                     "O.PARTY_ID WHERE O.TRANSACTION_ID = S.ID AND O.PARTY_ID <> %1 AND COALESCE(O.DELETED, 'N') <> 'Y' "
                     "ORDER BY O.ID)), '')")
-                    .arg(AParty);
+                    .arg(AParty, KalmoraPaymentLedger::LineChargedSql(QStringLiteral("O")));
     return text;
 }
 
@@ -210,7 +210,7 @@ QString ServiceSelection(const TCall &call, QVariantList &ABinds)
     const int payors = PayorQueue(call);
     const int clients = ParamID(call, QStringLiteral("ClientQueueID"));
     const QString queue = QStringLiteral("(SELECT ITEM_ID FROM ID_QUEUES WHERE QUEUE_ID = ?)");
-    QStringList where{QStringLiteral("COALESCE(F.DELETED, 'N') <> 'Y'"), QStringLiteral("F.POSTED = 'Y'"),
+    QStringList where{LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("S")),
                       QStringLiteral("S.SERVICE_DATE >= ?"), QStringLiteral("S.SERVICE_DATE <= ?")};
     ABinds << ParamDay(call, QStringLiteral("StartDate")) << ParamDay(call, QStringLiteral("EndDate"));
     if (payors > 0) {
@@ -225,7 +225,7 @@ QString ServiceSelection(const TCall &call, QVariantList &ABinds)
         ABinds << clients;
     }
     if (ParamYes(call, QStringLiteral("OnlyInvoicedServices")))
-        where << QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE IL WHERE IL.TRANSACTIONFEE_ID = F.ID)");
+        where << BilledLineCondition(QStringLiteral("F"));
     for (const auto &[param, column] : {std::pair{"DivisionID", "I.DIVISION_ID"}, {"LocationID", "S.SERVICELOCATION_ID"}}) {
         const int id = ParamID(call, QLatin1String(param));
         if (id > 0) {
@@ -233,16 +233,16 @@ QString ServiceSelection(const TCall &call, QVariantList &ABinds)
             ABinds << id;
         }
     }
-    const QString fee = QStringLiteral("F.ID");
     const QString party = payors > 0 ? QStringLiteral("F.PARTY_ID") : QStringLiteral("I.CLIENT_ID");
     const QString provider = ProviderInfoSql(call);
     return QStringLiteral(
                "SELECT S.ID AS SID, F.ID AS FID, I.CLIENT_ID AS CID, %5 AS PID, I.ID AS IID, I.DESCRIPTION AS IDESC, "
                "S.SERVICE_DATE AS SDATE, %6 AS SDESC, %7 AS PINFO, S.SERVICELOCATION_ID AS "
-               "SLOC, F.PARTY_ID = %5 AS OWN, CAST(F.AMOUNT AS REAL) AS AMT, (%1) AS PAID, (%2) AS ADJ, (%3) AS MOVED FROM "
+               "SLOC, F.PARTY_ID = %5 AS OWN, %3 AS AMT, %1 AS PAID, %2 AS ADJ FROM "
                "SERVICE_TRANSACTION S JOIN INCIDENT I ON I.ID = S.INCIDENT_ID JOIN TRANSACTION_FEE F ON "
                "F.TRANSACTION_ID = S.ID LEFT JOIN FEE FE ON FE.ID = S.FEE_ID WHERE %4")
-        .arg(FeeLineAppliedSql(fee, false), FeeLineAppliedSql(fee, true), FeeLineTransferredSql(fee),
+        .arg(LineAppliedSql(TApplied::Payments, QStringLiteral("F")), LineAppliedSql(TApplied::WriteOffs, QStringLiteral("F")),
+             LineChargedSql(QStringLiteral("F")),
              where.join(QStringLiteral(" AND ")), party, ServiceDescriptionSql(call, party, provider),
              provider.isEmpty() ? QStringLiteral("NULL") : provider);
 }
@@ -322,7 +322,7 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
                "WHEN OWN THEN 0 ELSE AMT END) AS INS_PORTION, SUM(CASE WHEN OWN THEN 0 ELSE PAID END) AS INS_PAID, "
                "SUM(CASE WHEN OWN THEN 0 ELSE ADJ END) AS INS_ADJ, SUM(CASE WHEN OWN THEN AMT ELSE 0 END) AS "
                "PAT_PORTION, SUM(CASE WHEN OWN THEN PAID ELSE 0 END) AS PAT_PAID, SUM(CASE WHEN OWN THEN AMT - PAID - "
-               "ADJ - MOVED ELSE 0 END) AS PAT_BALANCE, 1 AS GROUP_ID FROM FL GROUP BY %11), K AS (SELECT SV.*, %2 AS SKEY, "
+               "ADJ ELSE 0 END) AS PAT_BALANCE, 1 AS GROUP_ID FROM FL GROUP BY %11), K AS (SELECT SV.*, %2 AS SKEY, "
                "%3 AS AGE FROM SV WHERE %4), T AS (SELECT K.*, SUM(PAT_BALANCE) OVER W AS STMT_BALANCE, SUM(CHARGE) "
                "OVER W AS STMT_CHARGE, SUM(PAT_PAID + INS_PAID) OVER W AS STMT_PAID, MAX(CASE WHEN PAT_BALANCE > 0 THEN "
                "CAST(%3 AS INTEGER) END) OVER W AS OVERDUE, %5 AS AMOUNT0, %6 AS AMOUNT1, %7 AS AMOUNT2, %8 AS AMOUNT3, "

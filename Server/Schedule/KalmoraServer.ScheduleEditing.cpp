@@ -613,13 +613,19 @@ void CheckMayPostServices(TKalmoraServer &server, const TCall &call)
     server.CheckMayPostServices(call.Session);
 }
 
-// Batch, "Y", 0: the batch's services are posted for good. Every poster
-// (book, recurring charges) commits through here.
+// Batch, "Y", 0: the batch's services are posted for good, their charge
+// lines with them (the posters create the lines unposted). Every poster
+// (book, recurring charges, service entry, timesheets) commits through here.
 TSOAReply CommitTransactions(TKalmoraServer &server, TCall &call)
 {
     const int batch = VarToInt(call.Arg(0));
     CheckMayPostServices(server, call);
-    server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = 'Y' WHERE BATCH_ID = ?"), {batch});
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = 'Y' WHERE BATCH_ID = ?"), {batch});
+        SQLExec(db, QStringLiteral("UPDATE TRANSACTION_FEE SET POSTED = 'Y' WHERE TRANSACTION_ID IN (SELECT ID FROM "
+                                   "SERVICE_TRANSACTION WHERE BATCH_ID = ?)"),
+                {batch});
+    });
     return Reply(1);
 }
 

@@ -1,6 +1,7 @@
 #include "Clinical/KalmoraClinicalControls.h"
 
 #include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
 #include "KalmoraUtils.h"
 #include "MemTable.h"
 #include "Shell/KalmoraEmbeddedModule.h"
@@ -11,6 +12,7 @@
 #include <QGridLayout>
 #include <QVariant>
 #include <QWidget>
+#include <utility>
 
 namespace KalmoraClinicalControls {
 
@@ -40,6 +42,15 @@ void WriteServerValue(TDataSet *ARecord, const QString &AField, const QString &A
     ARecord->Post();
     if (table)
         table->SetLogChanges(logging);
+}
+
+void TakeServerStatus(TKDataSource *ASource, TServerStatus &AStatus)
+{
+    const auto [field, letter] = std::exchange(AStatus, {});
+    if (field.isEmpty() || !ASource)
+        return;
+    WriteServerValue(ASource->DataSet(), field, letter);
+    ASource->RemoveChange(field);
 }
 
 TCustomActionList *RebuildTransferActions(QObject *AOwner, TCustomActionList *&AList, const QVariant &AIncidents,

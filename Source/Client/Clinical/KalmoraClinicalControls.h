@@ -19,6 +19,7 @@ class QVariant;
 class QWidget;
 class TCustomActionList;
 class TDataSet;
+class TKDataSource;
 
 namespace KalmoraClinicalControls {
 
@@ -46,6 +47,15 @@ void WarnAt(QWidget *AControl, const QString &AText);
 // A value the server already holds, written to the current record of
 // ARecord (a document or note) without marking anything for saving.
 void WriteServerValue(TDataSet *ARecord, const QString &AField, const QString &AValue);
+
+// A status field and the letter the server stored for it, kept between the
+// signing call and the status combo taking the letter.
+using TServerStatus = std::pair<QString, QString>;
+
+// Once the combo took it, the letter in AStatus is written into ASource's
+// record as the server's and dropped from its pending edits, so no later
+// save sends it again; AStatus is emptied. Nothing for an empty AStatus.
+void TakeServerStatus(TKDataSource *ASource, TServerStatus &AStatus);
 
 // The actions of the "transfer to incident" menu: one per line of the
 // "ClientActiveIncidents" answer AIncidents ("caption=ID", closed incidents

@@ -25,7 +25,6 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
-#include <QMetaObject>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -192,10 +191,7 @@ void TKalmoraCustomizedDocumentModuleForm::BuildActions()
         return a;
     };
     actScrivoMic = add("actScrivoMic", "Scrivo AI Mic", MicImage);
-    actScrivoMic->OnUpdate = [this, aiEnabled](TCustomAction *A) {
-        A->SetEnabled(aiEnabled() && DocumentID() > 0
-                      && VarToStr(DocumentValue(QStringLiteral("STATUS"))) != QLatin1String("C"));
-    };
+    actScrivoMic->OnUpdate = [this, aiEnabled](TCustomAction *A) { A->SetEnabled(aiEnabled() && AssistantAllowed()); };
     actScrivoMic->OnExecute = [this](TCustomAction *) { DictateDocument(); };
     actTranscripts = add("actTranscripts", "Transcripts", TranscriptsImage);
     actTranscripts->OnUpdate = [this, aiEnabled](TCustomAction *A) { A->SetEnabled(aiEnabled() && DocumentID() > 0); };
@@ -785,18 +781,27 @@ void TKalmoraCustomizedDocumentModuleForm::ApplyDataSet(const QString &ADataSetN
     TKalmoraDocumentModuleForm::ApplyDataSet(ADataSetName, ADataSet, AHandled);
 }
 
+// The values go once the document record reached the server: the end of a
+// failed save is reported as allowed too, and the marks the failed dataset
+// keeps tell it apart. Values not sent keep the screen marked as changed.
 void TKalmoraCustomizedDocumentModuleForm::AfterApply(const QString &ADataSetName, bool AAllowed)
 {
+    using namespace KalmoraCustomizedDocumentModuleLocal;
     TKalmoraDocumentModuleForm::AfterApply(ADataSetName, AAllowed);
-    if (ADataSetName.isEmpty() && AAllowed)
+    if (!ADataSetName.isEmpty())
+        return;
+    if (AAllowed && !IsModified())
         SendFieldValues();
+    if (!FModified.isEmpty())
+        MarkChanged(FieldsSet);
 }
 
 // Each changed value goes on its own. A failed call stops the walk: what
 // was sent stays saved and the rest waits for the next save.
 void TKalmoraCustomizedDocumentModuleForm::SendFieldValues()
 {
-    // A locked document takes no values, whatever reached its controls.
+    // A locked document takes no values, whatever reached its controls
+    // (signing sends them first).
     if (FLocked || ComputeLock()) {
         FModified.clear();
         return;
@@ -806,11 +811,8 @@ void TKalmoraCustomizedDocumentModuleForm::SendFieldValues()
         if (field->Control && !field->ReadOnly) {
             try {
                 SendField(*field);
-            } catch (const Exception &) {
-                // The request API told the user; the screen stays changed.
-                QMetaObject::invokeMethod(
-                    this, [this] { MarkChanged(KalmoraCustomizedDocumentModuleLocal::FieldsSet); },
-                    Qt::QueuedConnection);
+            } catch (const std::exception &e) {
+                TellFailure(e);
                 return;
             }
         }
@@ -871,9 +873,18 @@ void TKalmoraCustomizedDocumentModuleForm::PrintCustomDocument()
                        KalmoraComboAsValue(cbxIncidents), ClientID());
 }
 
+// The assistant writes on the server and the screen reloads what it wrote:
+// it runs only on a document this user may change, once what the screen
+// holds has been saved.
+bool TKalmoraCustomizedDocumentModuleForm::AssistantAllowed() const
+{
+    return DocumentID() > 0 && !FLocked && VarToStr(DocumentValue(QStringLiteral("STATUS"))) != QLatin1String("C");
+}
+
 void TKalmoraCustomizedDocumentModuleForm::DictateDocument()
 {
-    ApplyChanges();
+    if (!AssistantAllowed() || !SendChanges())
+        return;
     const int id = DocumentID();
     if (id <= 0 || !KalmoraCustomResources)
         return;

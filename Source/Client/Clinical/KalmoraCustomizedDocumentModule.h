@@ -67,6 +67,8 @@ public:
     void FitDocumentArea(int AScreenWidth, int AParentWidth);
     // Whether the document refuses every change of its values.
     bool Locked() const { return FLocked; }
+    // Whether the note assistant may write into the document.
+    bool AssistantAllowed() const;
 
     // Lays out the body from the detail records; the screen builds it from
     // "CUSTOM_DOCUMENTDETAIL" whenever its view is initialised.

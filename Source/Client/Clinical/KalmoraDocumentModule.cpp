@@ -517,6 +517,7 @@ bool TKalmoraDocumentModuleForm::AcceptStatus(bool AProvider, const QString &ACo
 {
     using namespace KalmoraDocumentModuleLocal;
     FAutoPrint = false;
+    FCommittedStatus = {};
     const bool locked = VarToStr(DocumentValue(QStringLiteral("LOCKED"))) == QLatin1String("Y");
     if (locked && ACode != Signed
         && !(KalmoraCustomResources
@@ -526,8 +527,10 @@ bool TKalmoraDocumentModuleForm::AcceptStatus(bool AProvider, const QString &ACo
         return false;
     if (ACode == Signed && !ConfirmSignature(AProvider))
         return false;
-    if (!ACode.isEmpty())
-        CommitStatus(AProvider, ACode, locked);
+    if (!ACode.isEmpty() && !CommitStatus(AProvider, ACode, locked)) {
+        FAutoPrint = false;
+        return false;
+    }
     return true;
 }
 
@@ -547,22 +550,28 @@ bool TKalmoraDocumentModuleForm::TodaysGoalsMissing(const QString &ACode)
     return true;
 }
 
-void TKalmoraDocumentModuleForm::CommitStatus(bool AProvider, const QString &ACode, bool ALocked)
+// What the page shows is saved before the status, never after it: a signed
+// document takes no more changes, so a save that fails signs nothing.
+bool TKalmoraDocumentModuleForm::CommitStatus(bool AProvider, const QString &ACode, bool ALocked)
 {
     using namespace KalmoraDocumentModuleLocal;
+    if (!SendChanges())
+        return false;
     const QString answer = VarToStr(CallFunc(
         Documentation, QStringLiteral("SignDocument"),
         {DocumentID(), AProvider ? KalmoraComboAsValue(cbxPrimaryProviders) : -1,
          AProvider ? -1 : KalmoraComboAsValue(cbxCoProviders), KalmoraComboAsValue(cbxDoctors), ACode,
          QDateTime::currentDateTime()}));
     if (answer.isEmpty())
-        return;
+        return true;
     if (ALocked && answer != Signed) {
         CallFunc(Documentation, QStringLiteral("UnlockDocument"), {DocumentID()});
         WriteLocal(QStringLiteral("LOCKED"), QStringLiteral("N"));
         WriteLocal(QStringLiteral("COMPRESSED"), QStringLiteral("N"));
     }
     WriteLocal(QStringLiteral("STATUS"), answer);
+    FCommittedStatus = {AProvider ? QStringLiteral("STATUS_PRIMARY") : QStringLiteral("STATUS_SECONDARY"), ACode};
+    return true;
 }
 
 // The server already holds what it answered: the record takes it without
@@ -574,6 +583,7 @@ void TKalmoraDocumentModuleForm::WriteLocal(const QString &AField, const QString
 
 void TKalmoraDocumentModuleForm::StatusChanged()
 {
+    KalmoraClinicalControls::TakeServerStatus(dsDocument, FCommittedStatus);
     UpdateStatusControls();
     const TKalmoraGlobalSettings *g = GlobalSettings();
     if (g && g->EnableDocumentLock())

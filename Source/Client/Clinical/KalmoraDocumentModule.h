@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QFrame;
@@ -183,7 +184,8 @@ private:
     void LoadIncidents();
     void FillStatusLists();
     bool ConfirmSignature(bool AProvider);
-    void CommitStatus(bool AProvider, const QString &ACode, bool ALocked);
+    // Saves the page, then signs; false when either did not reach the server.
+    bool CommitStatus(bool AProvider, const QString &ACode, bool ALocked);
     void LockDocument();
     // Writes a field the server already holds, without marking a change.
     void WriteLocal(const QString &AField, const QString &AValue);
@@ -192,6 +194,9 @@ private:
 
     QVBoxLayout *FPageLayout = nullptr;
     int FLoadedDocumentID = -1;
+    // The status field and letter the server stored for the change the
+    // combo is about to take.
+    std::pair<QString, QString> FCommittedStatus;
     // The selection of FCurrentEditor's line as it was while it had the
     // focus (leaving an edit redisplays its text and loses it).
     int FSelStart = -1;

@@ -548,7 +548,7 @@ void TKalmoraProgressNoteModuleForm::FillRecentNotes()
 
 void TKalmoraProgressNoteModuleForm::PasteRecentNote(const QString &ARtf)
 {
-    if (!FCurrentEditor || FCurrentEditor->isReadOnly())
+    if (!FCurrentEditor || !Editable())
         return;
     QTextDocument hidden;
     RichText::ReadRTF(ARtf.toUtf8(), hidden);

@@ -56,15 +56,20 @@ void TKalmoraProgressNoteModuleForm::BuildDictationActions()
     }
 }
 
+// Dictation writes into the note (here or through the assistant on the
+// server): only where the user may edit it.
 bool TKalmoraProgressNoteModuleForm::DictationAllowed() const
 {
-    return KalmoraProgressNoteModuleDictation::AIEnabled(UserSettings()) && ProgressNoteID() > 0
+    return KalmoraProgressNoteModuleDictation::AIEnabled(UserSettings()) && ProgressNoteID() > 0 && Editable()
         && VarToStr(NoteValue(QStringLiteral("STATUS"))) != KalmoraNoteStatus::CompleteSigned;
 }
 
+// The assistant writes on the server and the note reloads what it wrote, so
+// what the screen holds must have reached the server first.
 void TKalmoraProgressNoteModuleForm::DictateNote()
 {
-    ApplyChanges();
+    if (!DictationAllowed() || !SendChanges())
+        return;
     const int id = ProgressNoteID();
     if (id <= 0 || !KalmoraCustomResources)
         return;
@@ -76,6 +81,8 @@ void TKalmoraProgressNoteModuleForm::DictateNote()
 
 void TKalmoraProgressNoteModuleForm::DictateSection(TSection &ASection)
 {
+    if (!DictationAllowed())
+        return;
     ApplyChanges();
     if (ASection.Soap->isVisible() && ASection.Soap->isEnabled())
         ASection.Soap->setFocus();
@@ -90,6 +97,9 @@ void TKalmoraProgressNoteModuleForm::DictateSection(TSection &ASection)
 
 void TKalmoraProgressNoteModuleForm::PutDictation(TSection &ASection, const QString &AText, bool AAppend)
 {
+    // The note may have changed hands while the user spoke.
+    if (!Editable())
+        return;
     {
         BeginUpdate();
         const TFinally done{[this] { EndUpdate(); }};

@@ -127,10 +127,11 @@ void TKalmoraProgressNoteModuleForm::BuildFontBoxes(QWidget *AParent, QHBoxLayou
     });
 }
 
-// The editor the bar acts on: none while changes are not tracked, none read-only.
+// The editor the bar acts on: none while changes are not tracked, none on a
+// note the user may not edit.
 bool TKalmoraProgressNoteModuleForm::FormatTarget() const
 {
-    return !IsUpdating() && FCurrentEditor && !FCurrentEditor->isReadOnly();
+    return !IsUpdating() && FCurrentEditor && Editable();
 }
 
 void TKalmoraProgressNoteModuleForm::SetStyleBit(int ABit, bool AOn)

@@ -79,7 +79,7 @@ void TKalmoraProgressNoteModuleForm::BuildParagraphActions()
         this->*row.Field = a;
     }
     actInsertParagraph->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FCurrentEditor && !FCurrentEditor->isReadOnly() && FParagraphs->Active()
+        A->SetEnabled(FCurrentEditor && Editable() && FParagraphs->Active()
                       && FParagraphs->CurrentTag() == TKalmoraParagraphTree::ParagraphTag
                       && Granted(ModuleID, KALMORA_PERMISSION_EDIT));
     };
@@ -115,7 +115,7 @@ void TKalmoraProgressNoteModuleForm::InsertParagraph()
 {
     using namespace KalmoraProgressNoteParagraphs;
     QTextEdit *editor = FCurrentEditor;
-    if (!editor || editor->isReadOnly() || FParagraphs->CurrentTag() != TKalmoraParagraphTree::ParagraphTag)
+    if (!editor || !Editable() || FParagraphs->CurrentTag() != TKalmoraParagraphTree::ParagraphTag)
         return;
     const int paragraph = FParagraphs->CurrentID();
     Suspended(Module(), [&] {

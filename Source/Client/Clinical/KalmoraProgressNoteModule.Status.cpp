@@ -167,6 +167,7 @@ bool TKalmoraProgressNoteModuleForm::AcceptStatus(bool AProvider, const QString 
 {
     using namespace KalmoraProgressNoteModuleStatus;
     FAutoPrint = false;
+    FCommittedStatus = {};
     if (ALetter == KalmoraNoteStatus::CompleteUnsigned && !CheckCompletion(AProvider))
         return false;
     if (ALetter == KalmoraNoteStatus::CompleteSigned) {
@@ -187,8 +188,12 @@ bool TKalmoraProgressNoteModuleForm::AcceptStatus(bool AProvider, const QString 
 bool TKalmoraProgressNoteModuleForm::CommitStatus(bool AProvider, const QString &ALetter)
 {
     using namespace KalmoraProgressNoteModuleStatus;
-    // Whatever was typed before the signature is saved before it, never after.
-    ApplyChanges();
+    // Whatever was typed before the signature is saved before it, never
+    // after: a save that fails signs nothing.
+    if (!SendChanges()) {
+        FAutoPrint = false;
+        return false;
+    }
     const QString answer = VarToStr(CallFunc(
         Documentation, QStringLiteral("SignProgressNote"),
         {ProgressNoteID(), AProvider ? KalmoraComboAsValue(cbxPrimaryProviders) : -1,
@@ -202,6 +207,7 @@ bool TKalmoraProgressNoteModuleForm::CommitStatus(bool AProvider, const QString 
         return false;
     }
     WriteStatusField(QStringLiteral("STATUS"), answer);
+    FCommittedStatus = {AProvider ? QStringLiteral("STATUS_PRIMARY") : QStringLiteral("STATUS_SECONDARY"), ALetter};
     return true;
 }
 

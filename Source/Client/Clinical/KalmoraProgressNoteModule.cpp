@@ -7,6 +7,7 @@
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
 #include "FieldFormat.h"
+#include "FieldValue.h"
 #include "Finally.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppTransportClient.h"
@@ -29,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
+#include <utility>
 
 namespace KalmoraProgressNoteModuleLocal {
 
@@ -184,6 +186,7 @@ void TKalmoraProgressNoteModuleForm::BindHeaderEvents()
         status->OnListItemChange = [this](QObject *, const QString &) {
             if (IsUpdating())
                 return;
+            KalmoraClinicalControls::TakeServerStatus(dsProgressNote, FCommittedStatus);
             UpdateStatusControls();
             if (FAutoPrint) {
                 FAutoPrint = false;
@@ -387,17 +390,29 @@ void TKalmoraProgressNoteModuleForm::KCustomModuleFormViewActivate(QObject *Send
     SuspendMainWindow();
     TFinally resume{[this] { ResumeMainWindow(); }};
     const int note = ProgressNoteID();
-    FLoadedNoteID = -1;
+    // Back on the note whose save failed when the screen was left: what the
+    // user typed stays on screen for the next save, unless another user
+    // holds the note by now.
+    const bool unsent = FLockedNoteID <= 0 && note > 0 && FLoadedNoteID == note && NoteRecord() && IsModified();
+    const QString holder = LockProcess(ModuleID, note);
     if (Module())
-        Module()->SetContexts(QStringLiteral("LockedBy"), LockProcess(ModuleID, note));
+        Module()->SetContexts(QStringLiteral("LockedBy"), holder);
     FLockedNoteID = note;
     SubscribeMessage(KalmoraProcessUpdateMessage);
+    if (unsent && holder.isEmpty()) {
+        ShowNoteCaption(NoteRecord());
+        ShowIncidentPanels(NoteRecord());
+        UpdateStatusControls();
+        return;
+    }
+    FLoadedNoteID = -1;
     SetEditorFonts();
     BeginUpdate();
     LoadLists();
     const bool opened = OpenNote();
     EndUpdate();
     ForgetChange(NoteSet);
+    FUnsent = false;
     for (TSection &s : Sections)
         s.Changed = false;
     if (!opened)
@@ -414,11 +429,37 @@ void TKalmoraProgressNoteModuleForm::KCustomModuleFormViewDeactivate(QObject *Se
 {
     using namespace KalmoraProgressNoteModuleLocal;
     TKalmoraEmbeddedModuleForm::KCustomModuleFormViewDeactivate(Sender, AModule);
-    ApplyChanges();
-    UnsubscribeMessage(KalmoraProcessUpdateMessage);
-    if (FLockedNoteID > 0)
-        UnlockProcess(ModuleID, FLockedNoteID);
-    FLockedNoteID = -1;
+    // The lock goes whatever the save does: a failed save must not leave
+    // colleagues reading "Locked by" until this session ends. The text stays
+    // on screen, marked, for the next save.
+    const TFinally release{[this, locked = std::exchange(FLockedNoteID, -1)] {
+        UnsubscribeMessage(KalmoraProcessUpdateMessage);
+        if (locked <= 0)
+            return;
+        try {
+            UnlockProcess(ModuleID, locked);
+        } catch (const std::exception &) {
+            // The server drops the lock with the session; the save's error is the one to show.
+        }
+    }};
+    SaveOnLeave();
+}
+
+// Leaving sends what the user typed; a note he cannot edit sends nothing, not
+// even a write of his that failed before (it would fail again on every
+// leave, or land over the holder's text once the lock is gone).
+void TKalmoraProgressNoteModuleForm::SaveOnLeave()
+{
+    if (Editable())
+        ApplyChanges();
+    else
+        ClearChanges();
+}
+
+bool TKalmoraProgressNoteModuleForm::Changing(TKCustomModule *, TKCustomModule *)
+{
+    SaveOnLeave();
+    return CheckDataIntegrity();
 }
 
 void TKalmoraProgressNoteModuleForm::SetEditorFonts()
@@ -483,12 +524,18 @@ bool TKalmoraProgressNoteModuleForm::OpenNote()
     }
     AddDataSource(NoteSet, dsProgressNote, note);
     cbxIncidents->setEnabled(false);
-    const int incident = note->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger();
+    ShowIncidentPanels(note);
+    return true;
+}
+
+// The main window's notes and key information follow the note's incident.
+void TKalmoraProgressNoteModuleForm::ShowIncidentPanels(TDataSet *ANote)
+{
+    const int incident = ANote->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger();
     if (incident > 0) {
         ShowNotes(ClientID(), QStringLiteral("PT"), incident);
         ShowKeyInformation(ClientID(), incident);
     }
-    return true;
 }
 
 void TKalmoraProgressNoteModuleForm::ShowNoteCaption(TDataSet *ANote)
@@ -520,14 +567,15 @@ void TKalmoraProgressNoteModuleForm::SectionEdited(TSection &ASection)
 {
     using namespace KalmoraProgressNoteModuleLocal;
     QTextEdit *editor = pgcSOAP->currentWidget() == ASection.Page ? ASection.Single : ASection.Soap;
-    ASection.Changed = EditorRtf(editor) != ASection.Saved;
+    ASection.Changed = Editable() && EditorRtf(editor) != ASection.Saved;
     UpdateChangeMark();
 }
 
 void TKalmoraProgressNoteModuleForm::UpdateChangeMark()
 {
     using namespace KalmoraProgressNoteModuleLocal;
-    bool changed = dsProgressNote->Modified() || FBodyChartChanged;
+    // What a failed save left in the record counts until a save sends it.
+    bool changed = dsProgressNote->Modified() || FBodyChartChanged || FUnsent;
     for (const TSection &s : Sections)
         changed = changed || s.Changed;
     if (changed)
@@ -606,11 +654,14 @@ bool TKalmoraProgressNoteModuleForm::CheckDataIntegrity()
     return false;
 }
 
+// The sections go into the record only where the user may edit the note: a
+// viewer's save (of a comment, say) never rewrites the text of a note that is
+// signed or that another user holds.
 void TKalmoraProgressNoteModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
 {
     using namespace KalmoraProgressNoteModuleLocal;
     TKalmoraEmbeddedModuleForm::BeforeApply(ADataSetName, AAllow);
-    if (!ADataSetName.isEmpty() || !AAllow)
+    if (!ADataSetName.isEmpty() || !AAllow || !Editable())
         return;
     TDataSet *note = DataSetByName(NoteSet);
     if (!note || note->IsEmpty())
@@ -629,12 +680,27 @@ void TKalmoraProgressNoteModuleForm::BeforeApply(const QString &ADataSetName, bo
         const TFlagScope updating(FUpdating);
         WriteSections(note);
     }
+    MarkChanged(NoteSet);
+}
+
+// A section counts as saved once the record reached the server: after a
+// failed save it stays changed, so no later edit can forget the mark while
+// the text is still unsent. (The end of a failed save is reported as allowed
+// too; the mark the failed record keeps tells it apart.)
+void TKalmoraProgressNoteModuleForm::AfterApply(const QString &ADataSetName, bool AAllowed)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    TKalmoraEmbeddedModuleForm::AfterApply(ADataSetName, AAllowed);
+    if (!ADataSetName.isEmpty())
+        return;
+    FUnsent = IsModified(NoteSet);
+    if (!AAllowed || FUnsent)
+        return;
     for (TSection &s : Sections) {
         if (s.Changed)
             s.Saved = EditorRtf(s.Soap);
         s.Changed = false;
     }
-    MarkChanged(NoteSet);
 }
 
 void TKalmoraProgressNoteModuleForm::WriteSections(TDataSet *ANote)
@@ -674,16 +740,26 @@ void TKalmoraProgressNoteModuleForm::SaveNote()
 // ---------------------------------------------------------------------------
 // Read-only rules
 
+// The one rule of every write into the note: typing, dictation, the note
+// assistant, paragraphs, formatting and the save of the sections. It reads
+// the note as the server holds it (the statuses it answered, the providers
+// it stored), so a provider chosen on screen does not take the text being
+// typed away from its author.
 bool TKalmoraProgressNoteModuleForm::Editable() const
 {
     using namespace KalmoraProgressNoteModuleLocal;
-    if (!LockedBy().isEmpty() || !Granted(ModuleID, KALMORA_PERMISSION_EDIT))
+    const TDataSet *note = NoteRecord();
+    if (!note || !LockedBy().isEmpty() || !Granted(ModuleID, KALMORA_PERMISSION_EDIT))
         return false;
-    if (VarToStr(NoteValue(QStringLiteral("STATUS_PRIMARY"))) == KalmoraNoteStatus::CompleteSigned
-        || VarToStr(NoteValue(QStringLiteral("STATUS_SECONDARY"))) == KalmoraNoteStatus::CompleteSigned)
+    if (FieldValue::Text(note, "STATUS_PRIMARY") == KalmoraNoteStatus::CompleteSigned
+        || FieldValue::Text(note, "STATUS_SECONDARY") == KalmoraNoteStatus::CompleteSigned)
         return false;
-    const int provider = IntValue(QStringLiteral("PROVIDER_ID"));
-    const int coProvider = IntValue(QStringLiteral("CO_PROVIDERID"));
+    const auto stored = [note](const char *AField) {
+        const TField *field = FieldValue::Find(note, AField);
+        return field ? VarToInt(field->OldValue()) : 0;
+    };
+    const int provider = stored("PROVIDER_ID");
+    const int coProvider = stored("CO_PROVIDERID");
     const int own = UserProviderID();
     return !(provider >= 1 && provider != own && coProvider >= 1 && coProvider != own
              && !Granted(OtherProvidersRight, KALMORA_PERMISSION_ACCESS));
@@ -765,7 +841,7 @@ void TKalmoraProgressNoteModuleForm::Navigate(int ADirection)
     using namespace KalmoraProgressNoteModuleLocal;
     if (ADirection != 0 && !CheckDataIntegrity())
         return;
-    ApplyChanges();
+    SaveOnLeave();
     const int note = VarToInt(CallFunc(Lookup, QStringLiteral("NextProgressNote"), {ProgressNoteID(), ADirection}));
     if (note <= 0 || note == ProgressNoteID() || !Module())
         return;
@@ -799,7 +875,7 @@ void TKalmoraProgressNoteModuleForm::UnlockNote()
 {
     if (!CheckDataIntegrity())
         return;
-    ApplyChanges();
+    SaveOnLeave();
     if (!KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(
             QStringLiteral("Unlock progress note"), QStringLiteral("Are you sure you want to unlock the progress note?"),

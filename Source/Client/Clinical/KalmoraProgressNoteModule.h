@@ -10,6 +10,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 class QLabel;
 class QPlainTextEdit;
@@ -151,6 +152,8 @@ public:
 
     bool CheckDataIntegrity() override;
     void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
+    void AfterApply(const QString &ADataSetName, bool AAllowed) override;
+    bool Changing(TKCustomModule *AModule, TKCustomModule *DestModule) override;
     void EventOccurred(int AEventID, int AEventResult) override;
     void Change(TKCustomModule *AModule) override;
     // Asked by the main window: -1 answers whether the transfer entry applies.
@@ -167,6 +170,8 @@ public:
     // Navigation: -1 previous, 0 today's note, 1 next.
     void Navigate(int ADirection);
     void SaveNote();
+    // What leaving the note saves: everything, or nothing on a note the user cannot edit.
+    void SaveOnLeave();
     void DeleteNote();
     void UnlockNote();
     // The paragraph library (tree rows: categories, tag 0, with paragraph
@@ -258,6 +263,7 @@ private:
     void LoadLists();
     bool OpenNote();
     void ShowNoteCaption(TDataSet *ANote);
+    void ShowIncidentPanels(TDataSet *ANote);
     void LoadSections(TDataSet *ANote);
     void SetEditorFonts();
     void SectionEdited(TSection &ASection);
@@ -281,6 +287,11 @@ private:
     int IntValue(const QString &AField) const;
 
     int FLockedNoteID = -1;
+    // The last save failed: the record holds what it did not send.
+    bool FUnsent = false;
+    // The status field and letter the server stored for the change the
+    // combo is about to take.
+    std::pair<QString, QString> FCommittedStatus;
     int FLoadedNoteID = -1;
     TCustomActionList *FTransferActions = nullptr;
 };

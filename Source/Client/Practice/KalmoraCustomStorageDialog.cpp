@@ -150,7 +150,14 @@ void TKalmoraCustomStorageDialogForm::UpdateFileTypeImage()
 
 void TKalmoraCustomStorageDialogForm::UpdateOK()
 {
-    btnOK->setEnabled(dsDocument->Modified() || FStorageChanged);
+    btnOK->setEnabled(MayChange() && (dsDocument->Modified() || FStorageChanged));
+}
+
+// A stored file is changed only with the edit right; one being created here
+// is the user's to fill.
+bool TKalmoraCustomStorageDialogForm::MayChange() const
+{
+    return !FExisting || Granted(DocumentEditing, 2, -1);
 }
 
 bool TKalmoraCustomStorageDialogForm::HasContent() const
@@ -219,6 +226,10 @@ bool TKalmoraCustomStorageDialogForm::CreateDocument()
 
 void TKalmoraCustomStorageDialogForm::SetDocumentFields(const QString &AFileType, const QByteArray *AContent)
 {
+    // Stored content keeps the type and packing it came with unless new
+    // content replaces it: "N" over packed bytes would pack them twice.
+    if (!AContent && HasContent())
+        return;
     FDocRec->Edit();
     FDocRec->FieldByName(QStringLiteral("FILE_TYPE"))->SetAsString(AFileType);
     FDocRec->FieldByName(QStringLiteral("COMPRESSED"))->SetAsString(QStringLiteral("N"));
@@ -230,19 +241,28 @@ void TKalmoraCustomStorageDialogForm::SetDocumentFields(const QString &AFileType
     }
 }
 
+// A file that cannot be read changes nothing, and the user is told why.
+bool TKalmoraCustomStorageDialogForm::ReadImported(const QString &AFileName, QByteArray &ABytes)
+{
+    if (KalmoraCustomStorageDialogLocal::ReadFile(AFileName, ABytes))
+        return true;
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Import"), QStringLiteral("Cannot read the file."),
+                                            AFileName);
+    return false;
+}
+
 bool TKalmoraCustomStorageDialogForm::ImportFile(const QString &AFileName)
 {
+    if (!MayChange())
+        return false;
     bool refused = false;
     const QString type = GetFileType(AFileName, &refused);
     if (refused)
         return false;
     QByteArray bytes;
-    if (!KalmoraCustomStorageDialogLocal::ReadFile(AFileName, bytes)) {
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Import"), QStringLiteral("Cannot read the file."),
-                                                AFileName);
+    if (!ReadImported(AFileName, bytes))
         return false;
-    }
     FFileName = AFileName;
     CreateDocument();
     SetDocumentFields(type, &bytes);
@@ -250,7 +270,7 @@ bool TKalmoraCustomStorageDialogForm::ImportFile(const QString &AFileName)
     FStorageChanged = true;
     UpdateFileTypeImage();
     btnView->setEnabled(QFileInfo::exists(AFileName));
-    btnOK->setEnabled(true);
+    UpdateOK();
     return true;
 }
 
@@ -275,13 +295,16 @@ void TKalmoraCustomStorageDialogForm::ViewDocument()
     }
     if (FFileName.isEmpty() || !QFileInfo::exists(FFileName))
         return;
-    btnReImport->setEnabled(Granted(DocumentEditing, 2, -1));
+    btnReImport->setEnabled(MayChange());
     OpenDocumentFile(this, FFileName);
 }
 
+// The edited file comes back and the dialog saves. A file that cannot be
+// read leaves the content and its packing as they were and the dialog open:
+// marking packed content unpacked would pack it twice on saving.
 void TKalmoraCustomStorageDialogForm::ReImport()
 {
-    if (FFileName.isEmpty() || !FStorageRec || FStorageRec->IsEmpty())
+    if (!MayChange() || FFileName.isEmpty() || !FStorageRec || FStorageRec->IsEmpty())
         return;
     {
         KalmoraCustomStorageDialogLocal::THourglass wait;
@@ -290,10 +313,11 @@ void TKalmoraCustomStorageDialogForm::ReImport()
         if (refused)
             return;
         QByteArray bytes;
-        const bool read = KalmoraCustomStorageDialogLocal::ReadFile(FFileName, bytes);
-        SetDocumentFields(type, read ? &bytes : nullptr);
+        if (!ReadImported(FFileName, bytes))
+            return;
+        SetDocumentFields(type, &bytes);
         FStorageChanged = true;
-        btnOK->setEnabled(true);
+        UpdateOK();
         btnReImport->setEnabled(false);
         btnView->setEnabled(HasContent());
     }
@@ -308,12 +332,14 @@ void TKalmoraCustomStorageDialogForm::TakeScannedImage(const QByteArray &AImage,
     FFileName.clear();
     edtLocation->ChangeValue(QString());
     UpdateFileTypeImage();
-    btnOK->setEnabled(true);
+    UpdateOK();
     btnView->setEnabled(HasContent());
 }
 
 void TKalmoraCustomStorageDialogForm::ScanDocument()
 {
+    if (!MayChange())
+        return;
     QByteArray stream;
     QString format;
     if (!ExecuteScannerDialog(stream, format))
@@ -328,6 +354,7 @@ bool TKalmoraCustomStorageDialogForm::OpenRecords(int AContactID, int ADocumentI
 {
     using namespace KalmoraCustomStorageDialogLocal;
     FContactID = AContactID;
+    FExisting = ADocumentID > 0;
     FStorageChanged = false;
     FCreated = false;
     FLogAction = -1;
@@ -353,11 +380,10 @@ bool TKalmoraCustomStorageDialogForm::OpenRecords(int AContactID, int ADocumentI
     dsDocument->SetDataSet(FDocRec.get());
     if (FDocRec->IsEmpty())
         edtDocDate->SetAsDate(QDate::currentDate());
-    if (ADocumentID > 0) {
-        const bool editing = Granted(DocumentEditing, 2, -1);
+    if (FExisting)
         for (QWidget *w : PropertyControls())
-            w->setEnabled(editing);
-    }
+            w->setEnabled(MayChange());
+    btnScan->setEnabled(MayChange());
     btnReImport->setEnabled(false);
     btnOK->setEnabled(false);
     return true;

@@ -63,6 +63,10 @@ public:
     static const QString FileFilter;
     // The right that lets a user change stored files.
     static constexpr int DocumentEditing = 10017;
+    // Whether this call may change the record: one being created here, or
+    // an existing one with the edit right. Scanning, importing, Re-Import
+    // and OK follow it.
+    bool MayChange() const;
 
     // The records while the dialog runs, and the file imported or viewed.
     TDataSet *DocumentRecord() const { return FDocRec.get(); }
@@ -79,6 +83,8 @@ protected:
     int FContactID = -1;
     bool FStorageChanged = false;
     bool FCreated = false;
+    // The record existed before this call.
+    bool FExisting = false;
     // LogDocument's action for a record opened (not created) in this call; -1 none.
     int FLogAction = -1;
     QString FFileName;
@@ -93,6 +99,8 @@ protected:
     // when it did.
     bool CreateDocument();
     void SetDocumentFields(const QString &AFileType, const QByteArray *AContent);
+    // Reads a file to import; false after telling the user when it cannot be read.
+    bool ReadImported(const QString &AFileName, QByteArray &ABytes);
     bool HasContent() const;
     void UpdateFileTypeImage();
     void UpdateOK();

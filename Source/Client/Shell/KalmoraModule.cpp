@@ -4,6 +4,7 @@
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelButtonEdit.h"
 #include "Editors/OrbelEdit.h"
+#include "Exceptions.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "FormControls/OrbelRadioGroup.h"
 #include "Grid/OrbelCustomGridControl.h"
@@ -557,6 +558,28 @@ bool TKalmoraModuleForm::ApplyChanges()
     AfterApply(QString(), allow);
     FApplying = false;
     return true;
+}
+
+bool TKalmoraModuleForm::SendChanges()
+{
+    try {
+        if (!ApplyChanges())
+            return false;
+    } catch (const std::exception &e) {
+        TellFailure(e);
+        return false;
+    }
+    return !IsModified();
+}
+
+void TKalmoraModuleForm::TellFailure(const std::exception &E)
+{
+    if (dynamic_cast<const EAbort *>(&E))
+        return;
+    if (const auto *soa = dynamic_cast<const ESOAError *>(&E); soa && soa->SessionGone())
+        throw;
+    if (TKalmoraCustomResources *r = ModuleResources())
+        r->RaiseException(E);
 }
 
 bool TKalmoraModuleForm::ApplyDataSetChanges(const QString &ADataSetName)

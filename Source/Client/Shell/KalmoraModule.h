@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <exception>
 #include <memory>
 
 class TDataSet;
@@ -169,6 +170,15 @@ public:
     // caller; the marks of the failed dataset and of those not yet sent stay,
     // so the next save sends them.
     bool ApplyChanges();
+    // Sends what the screen holds before a step that must not run without
+    // it (signing, the note assistant): true when every marked dataset
+    // reached the server. A failure is told to the user (the request API
+    // tells most itself) and answers false; the edits and their marks stay.
+    bool SendChanges();
+    // Tells the user of a failure caught around a save (call it inside the
+    // catch block): the request API told him of most already (EAbort), and
+    // a lost session goes on to sign out.
+    void TellFailure(const std::exception &E);
     // Sends one marked dataset with the same hooks; true when it was pending
     // and has been sent.
     bool ApplyDataSetChanges(const QString &ADataSetName);

@@ -148,11 +148,12 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheDemoClientsInvoicesOpenFromHerRecordAn
     EXPECT_EQ(form->grdInvoices->Cells(form->colDescription->Index(), invoice),
               QStringLiteral("Invoice #4401 (Generic Invoice)"));
     EXPECT_EQ(form->grdInvoices->Cells(form->colChargedTo->Index(), invoice), QStringLiteral("Dawson, Emily"));
-    // $155.00 billed, $110.00 paid on it and $35.50 not applied; owed: $45.00
-    // on the invoice and $48.00 on a service not invoiced yet, less the $35.50.
+    // $155.00 billed, $110.00 paid on it and $35.50 not applied; the rows
+    // owe $45.00 on the invoice less the $35.50 (the $48.00 of a service not
+    // invoiced yet is on no row here).
     EXPECT_EQ(form->colBilled->Footer()->Caption(), QStringLiteral("$155.00"));
     EXPECT_EQ(form->colPaid->Footer()->Caption(), QStringLiteral("$145.50"));
-    EXPECT_EQ(form->colDue->Footer()->Caption(), QStringLiteral("$57.50"));
+    EXPECT_EQ(form->colDue->Footer()->Caption(), QStringLiteral("$9.50"));
     EXPECT_TRUE(form->FHasOverpayments);
 
     // The lines of an invoice come when it opens.

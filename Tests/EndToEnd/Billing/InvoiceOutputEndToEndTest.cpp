@@ -16,6 +16,9 @@
 #include "TestSshd.h"
 #include "X12ThirdPartyReader.h"
 
+#include "LocaleFormat.h"
+#include "Variants.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -38,20 +41,20 @@ class InvoiceOutputEndToEnd : public TClientEndToEnd
 protected:
     QTemporaryDir Folder;
     QList<int> Outputs;
-    QString PrintedText;
+    QString PrintedText, PreviewedText;
     TSeamOverride Printers{KalmoraReportSeams::PrinterNames,
                            std::function([] { return QStringList{QStringLiteral("Front Desk")}; })};
-    // What is printed goes into a PDF whose text the test reads.
+    // What is printed or previewed goes into a PDF whose text the test reads.
     TSeamOverride Output{KalmoraReportSeams::Output, std::function([this](TKalmoraReportDialog *ADialog, int AMode) {
                              Outputs << AMode;
-                             if (AMode != 1)
+                             if (AMode != 1 && AMode != 2)
                                  return;
                              const QString file = Folder.filePath(QStringLiteral("printed.pdf"));
                              ExportReportPDF(ADialog->PreparedPages(), file, TKPdfExportOptions());
                              QProcess p;
                              p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
                              p.waitForFinished(60000);
-                             PrintedText = QString::fromUtf8(p.readAllStandardOutput());
+                             (AMode == 1 ? PrintedText : PreviewedText) = QString::fromUtf8(p.readAllStandardOutput());
                          })};
 
     void SetUp() override
@@ -170,6 +173,29 @@ TEST_F(InvoiceOutputEndToEnd, ProducedInvoicesArePreviewedThenPostedAndPrinted)
             .toString();
     ASSERT_FALSE(client.isEmpty());
     EXPECT_TRUE(PrintedText.contains(client)) << PrintedText.toStdString();
+}
+
+// The client's share of the knee incident ($40.60) with $20.00 of it paid:
+// its invoice, previewed before it is posted, has no number yet and shows
+// what was received and what is still owed.
+TEST_F(InvoiceOutputEndToEnd, AnUnpostedClientInvoiceHasNoNumberYetAndShowsWhatWasReceived)
+{
+    const int cash = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt();
+    ASSERT_GT(VarToInt(Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyPayments"),
+                                     {QStringLiteral("{\"clientid\":103,\"incidentid\":303,\"partyid\":103,\"locationid\":1,"
+                                                     "\"type\":%1,\"amount\":20,\"payments\":[{\"transactionfee_id\":6002,"
+                                                     "\"applied\":20}]}")
+                                          .arg(cash)})),
+              0);
+    TKalmoraInvoiceStyleReportDialog *form = Produce(103, 303);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->Run(2));
+    const QString text = PreviewedText.simplified();
+    EXPECT_FALSE(text.contains(QStringLiteral("No. -"))) << text.toStdString();
+    const auto money = [](const char *AAmount) { return LocaleFormat::FormatMoney(Currency::Parse(QLatin1String(AAmount)), 2); };
+    EXPECT_TRUE(text.contains(QStringLiteral("Total ") + money("40.60"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Received ") + money("20.00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Balance due ") + money("20.60"))) << text.toStdString();
 }
 
 TEST_F(InvoiceOutputEndToEnd, PostingTheInsurersClaimsWritesTheClaimFile)

@@ -423,21 +423,28 @@ TEST_F(ClinicDaySchedule, AServiceAndAPaymentFromTheMainWindowAgreeInBothAccount
     PressKey(record, Qt::Key_F12);
     EXPECT_EQ(total(received) - paidBefore, Currency(50)) << Res->Shown.join(u'\n').toStdString();
 
-    // Both account views, opened from the record's tool bar, owe the same.
-    QString owed[2];
+    // Both account views, opened from the record's tool bar, agree on what
+    // was billed (nothing yet); each says what its rows owe: by service the
+    // insurer's $36.00 of the new service less the client's $41.00 not
+    // applied, by invoice (no invoice yet) only that $41.00.
+    QString owed[2], billed[2];
     const QPointer<TKalmoraClientDetailModuleForm> opened(record);
     for (int view = 0; view < 2; ++view) {
         ASSERT_TRUE(opened) << "the record stays open beside its views";
         (view == 0 ? opened->actActivityByService : opened->actActivityByInvoice)->trigger();
         QApplication::processEvents();
         QWidget *form = W->ModuleMgr->ActiveModule()->Form();
-        if (auto *byService = qobject_cast<TKalmoraClientActivityByServiceModuleForm *>(form))
+        if (auto *byService = qobject_cast<TKalmoraClientActivityByServiceModuleForm *>(form)) {
             owed[view] = byService->colDue->Footer()->Caption();
-        else if (auto *byInvoice = qobject_cast<TKalmoraClientActivityByInvoiceModuleForm *>(form))
+            billed[view] = byService->colBilled->Footer()->Caption();
+        } else if (auto *byInvoice = qobject_cast<TKalmoraClientActivityByInvoiceModuleForm *>(form)) {
             owed[view] = byInvoice->colDue->Footer()->Caption();
+            billed[view] = byInvoice->colBilled->Footer()->Caption();
+        }
     }
-    EXPECT_FALSE(owed[0].isEmpty());
-    EXPECT_EQ(owed[0].toStdString(), owed[1].toStdString());
+    EXPECT_EQ(owed[0].toStdString(), "($5.00)");
+    EXPECT_EQ(owed[1].toStdString(), "($41.00)");
+    EXPECT_EQ(billed[0].toStdString(), billed[1].toStdString());
     Res->Shown.clear();
 }
 

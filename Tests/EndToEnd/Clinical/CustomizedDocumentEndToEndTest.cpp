@@ -450,6 +450,35 @@ TEST_F(CustomizedDocumentEndToEnd, ThePrintedDocumentLeavesOutWhatItsDesignHides
         EXPECT_FALSE(printed.contains(QLatin1String(left))) << left;
 }
 
+// Findings typed and then signed at once, as a clinician finishes a
+// document: what was on screen goes with the signature, so the signed
+// document holds it and prints it.
+TEST_F(CustomizedDocumentEndToEnd, FindingsTypedBeforeCompleteSignedAreStoredAndPrinted)
+{
+    UserIs(DemoProvider, {22601, 32170});
+    Res->AnswerQuestions = true; // the attestation
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    auto *complaint = Control<TKTextEdit>(form, 60317);
+    ASSERT_TRUE(complaint);
+    QWidget *window = complaint->EditWindow() ? complaint->EditWindow() : complaint;
+    complaint->setFocus();
+    window->setFocus();
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClicks(window, QStringLiteral(" when kneeling"));
+    PickFromList(form->cbxPrimaryStatus, QStringLiteral("C"));
+
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT STATUS_PRIMARY FROM DOCUMENT WHERE ID = ?"), {DemoDocument}).toString(),
+              QStringLiteral("C"));
+    EXPECT_EQ(Stored(60317), QStringLiteral("Knee pain when kneeling"));
+    EXPECT_TRUE(form->Locked());
+    EXPECT_FALSE(form->IsModified()) << "the signed document holds nothing more to send, its status letter included";
+    const QTemporaryDir dir;
+    const QString printed = DocumentPrintToPdf::PrintToPdf(*Manager, form, dir);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Knee pain when kneeling"))) << printed.toStdString();
+    EXPECT_EQ(Stored(60317), QStringLiteral("Knee pain when kneeling")) << "printing sends nothing more";
+}
+
 // As a user does it: open the demo document, type into a field, save, and
 // find the value again when the document is opened anew.
 TEST_F(CustomizedDocumentEndToEnd, AnEditedValueOfTheDemoDocumentSavesAndReloads)

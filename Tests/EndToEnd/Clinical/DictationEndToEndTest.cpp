@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <QTextEdit>
 #include <QtEndian>
 
@@ -64,6 +65,35 @@ public:
 private:
     bool FActive = false;
     bool FPaused = false;
+};
+
+// While it lives, answers the recording and review dialogs as a speaking
+// user would (record, done; amend), and tells whether any showed.
+class TSpeaker
+{
+public:
+    TSpeaker()
+    {
+        FTimer.setInterval(10);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                if (auto *recording = qobject_cast<TKalmoraSoundRecordingDialogForm *>(w)) {
+                    Spoke = true;
+                    recording->btnRecord->click();
+                    recording->btnDone->click();
+                } else if (auto *review = qobject_cast<TKalmoraAudioTranscriptsDialogForm *>(w)) {
+                    review->findChild<QPushButton *>(QStringLiteral("btnAmend"))->click();
+                }
+            }
+        });
+        FTimer.start();
+    }
+    bool Spoke = false;
+
+private:
+    QTimer FTimer;
 };
 
 class DictationEndToEnd : public TClientEndToEnd
@@ -282,6 +312,28 @@ TEST_F(DictationEndToEnd, ASignedNoteOffersOnlyTheTranscriptHistory)
     EXPECT_TRUE(readOnly);
     EXPECT_FALSE(findVisible);
     EXPECT_EQ(closeCaption, QStringLiteral("Close"));
+}
+
+// A note another user holds is only read here: neither a section's dictation
+// nor the assistant starts, and leaving it sends nothing.
+TEST_F(DictationEndToEnd, DictationIntoANoteAnotherUserHoldsChangesNothing)
+{
+    TOtherClinician bea(Server, QStringLiteral("bea"));
+    ASSERT_TRUE(bea.Holds(UnsignedNote));
+    const QString before = RowImage(Server, QStringLiteral("PROGRESS_NOTE"), UnsignedNote);
+    auto *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    ASSERT_EQ(note->LockedBy(), QStringLiteral("bea"));
+    const QString text = note->Sections[0].Soap->toPlainText();
+    TSpeaker speaker;
+    EXPECT_FALSE(note->Sections[0].Dictate->Execute());
+    EXPECT_FALSE(note->actScrivoMic->Execute());
+    EXPECT_FALSE(speaker.Spoke);
+    EXPECT_TRUE(Requests.isEmpty());
+    EXPECT_EQ(note->Sections[0].Soap->toPlainText(), text);
+    EXPECT_FALSE(note->IsModified());
+    Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {101, 1});
+    EXPECT_EQ(RowImage(Server, QStringLiteral("PROGRESS_NOTE"), UnsignedNote), before);
 }
 
 TEST(DictationParts, ReplaceAllIgnoresCaseAndEmptiesBothEdits)

@@ -236,6 +236,32 @@ TEST_F(DocumentEditorEndToEnd, SigningAttestsByNameAndYesAndPrintPrintsOnce)
     EXPECT_EQ(Column(LockedDocument - 1, "STATUS_PRIMARY").toString(), QStringLiteral("X"));
 }
 
+// The title typed on the page must go before the signature: when the
+// server refuses that save (another user changed the title meanwhile), the
+// document stays unsigned, the user reads why, and his text stays on screen.
+TEST_F(DocumentEditorEndToEnd, ADocumentWhoseSaveTheServerRefusesStaysUnsignedWithItsTextOnScreen)
+{
+    UserIs(DemoProvider, {22601});
+    TTestDocumentForm *form = Open(UnsignedDocument);
+    ASSERT_TRUE(form);
+    QWidget *title = form->edtDescription->EditWindow() ? form->edtDescription->EditWindow() : form->edtDescription;
+    form->edtDescription->setFocus();
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, QStringLiteral(" - lumbar"));
+    form->sbxPage->setFocus();
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET DESCRIPTION = 'Renamed elsewhere' WHERE ID = ?"), {UnsignedDocument});
+
+    PickFromList(form->cbxPrimaryStatus, QStringLiteral("C"));
+    EXPECT_TRUE(Asked.join(u'\n').contains(QStringLiteral("changed by another user"))) << Asked.join(u'\n').toStdString();
+    EXPECT_EQ(Column(UnsignedDocument, "STATUS_PRIMARY").toString(), QStringLiteral("U"));
+    EXPECT_TRUE(Column(UnsignedDocument, "SIGN_STAMP").isNull());
+    EXPECT_EQ(form->cbxPrimaryStatus->AsValue(), QStringLiteral("U"));
+    EXPECT_EQ(form->edtDescription->AsValue(), QStringLiteral("Initial Evaluation - lumbar"));
+    EXPECT_FALSE(form->edtDescription->ReadOnly());
+    EXPECT_TRUE(form->IsModified()) << "the text waits for the next save";
+}
+
 TEST_F(DocumentEditorEndToEnd, UnsigningALockedDocumentAsksFirstAndUnlocksIt)
 {
     UserIs(DemoProvider, {22601});

@@ -6,8 +6,11 @@
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/EventLoopWait.h"
 
+#include "KalmoraAppTransportClient.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Variants.h"
+
+#include <QDateTime>
 
 #include <QApplication>
 #include <QList>
@@ -34,6 +37,41 @@ T *OpenLoadedEditor(TManager &AManager, const QString &AName, const QStringList 
         << AName.toStdString() << ' ' << AArgs.value(0).toString().toStdString();
     return form;
 }
+
+// Every column of a row as the server stores it, to tell that nothing of it changed.
+inline QString RowImage(TKalmoraServer &AServer, const QString &ATable, int AID)
+{
+    const QString columns =
+        AServer.Scalar(QStringLiteral("SELECT group_concat('quote(' || name || ')', ' || ''|'' || ') FROM "
+                                      "pragma_table_info(?)"),
+                       {ATable})
+            .toString();
+    return AServer.Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(columns, ATable), {AID}).toString();
+}
+
+// Another clinician at work on the same server through a connection of his
+// own, with the note editor's rights: he holds notes and saves them.
+class TOtherClinician
+{
+public:
+    TOtherClinician(TKalmoraServer &AServer, const QString &AName)
+    {
+        const int user = AServer.AddUser(AName, AName + QStringLiteral("-pw1!"), AName, 1);
+        AServer.SetPrivilege(user, 1, 10016, 0x8000 | 2);
+        Client.Start(QStringLiteral("localhost"), AServer.Port());
+        EXPECT_FALSE(Client.Login(AName, AName + QStringLiteral("-pw1!"), 1, 2).isEmpty());
+    }
+    ~TOtherClinician() { Client.Logout(); }
+    // Takes the note's lock; true when he got it.
+    bool Holds(int ANote)
+    {
+        return VarToStr(Client.CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("LockProcess"),
+                                        {10016, ANote, QDateTime::currentDateTime()}))
+            .isEmpty();
+    }
+
+    TKalmoraAppTransportClient Client;
+};
 
 // The screen AAction opened is AModule, on the demo client 101 and its
 // incident 301.

@@ -309,6 +309,104 @@ TEST_F(ProgressNoteEndToEnd, ANoteLockedElsewhereIsReadOnlyUntilTakenOverAndATak
     other.Logout();
 }
 
+// Another user holds a note that never had its plain text; this user opens it
+// (read-only) and leaves: nothing of his reaches the note, so the holder's
+// own save of the same section goes through.
+TEST_F(ProgressNoteEndToEnd, LeavingANoteAnotherUserHoldsSendsNothingAndTheHoldersSaveGoesThrough)
+{
+    TOtherClinician bea(Server, QStringLiteral("bea"));
+    ASSERT_TRUE(bea.Holds(NoTextNote));
+    std::unique_ptr<TDataSet> held(bea.Client.OpenQuery(QStringLiteral("SERVICE_DOCUMENTATION"),
+                                                        QStringLiteral("PROGRESSNOTE_DETAIL"), {QStringLiteral("ID")},
+                                                        {NoTextNote}));
+    ASSERT_TRUE(held && !held->IsEmpty());
+    const QString before = RowImage(Server, QStringLiteral("PROGRESS_NOTE"), NoTextNote);
+
+    TKalmoraProgressNoteModuleForm *note = OpenNote(NoTextNote);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->LockedBy(), QStringLiteral("bea"));
+    EXPECT_FALSE(note->Sections[0].Soap->toPlainText().isEmpty()) << "text without its plain copy";
+    Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {101, 1});
+    EXPECT_EQ(RowImage(Server, QStringLiteral("PROGRESS_NOTE"), NoTextNote), before);
+
+    held->Edit();
+    held->FieldByName(QStringLiteral("SUBJECTIVE"))->SetAsString(QStringLiteral("{\\rtf1\\ansi Walks without a cane.}"));
+    held->FieldByName(QStringLiteral("SUBJECTIVE_TEXT"))->SetAsString(QStringLiteral("Walks without a cane."));
+    held->Post();
+    EXPECT_NO_THROW(bea.Client.ApplyChange(QStringLiteral("PROGRESSNOTE"), held.get()));
+    EXPECT_EQ(NoteColumn(NoTextNote, "SUBJECTIVE_TEXT").toString(), QStringLiteral("Walks without a cane."));
+}
+
+// A note the user may only read: leaving it writes nothing, not even the
+// plain-text copies a note without them otherwise gets on leaving.
+TEST_F(ProgressNoteEndToEnd, LeavingANoteTheUserMayNotEditWritesNothing)
+{
+    const int own = Res->User()->ProviderID();
+    ASSERT_TRUE(own != 222 && own != 223);
+    const QList<int> editing{10011, 10016, 22600, 21500};
+    const struct
+    {
+        const char *What;
+        const char *Primary, *Secondary;
+        int Provider, CoProvider;
+        QList<int> Rights;
+    } cases[] = {
+        {"signed by its provider", "C", nullptr, 221, 0, editing},
+        {"signed by its co-provider", "U", "C", 221, 222, editing},
+        {"another provider's and co-provider's", "U", nullptr, 222, 223, editing},
+        {"opened without the edit right", "U", nullptr, 221, 0, {10011, 22600}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const auto orNull = [](const QVariant &AValue, bool ASet) { return ASet ? AValue : QVariant(); };
+        // Without its plain-text copies, as the demo note came.
+        Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET STATUS_PRIMARY = ?, STATUS_SECONDARY = ?, PROVIDER_ID = ?, "
+                                   "CO_PROVIDERID = ?, SUBJECTIVE_TEXT = NULL, OBJECTIVE_TEXT = NULL, "
+                                   "ASSESSMENT_TEXT = NULL, PLAN_TEXT = NULL WHERE ID = ?"),
+                    {QLatin1String(c.Primary), orNull(QLatin1String(c.Secondary), c.Secondary != nullptr), c.Provider,
+                     orNull(c.CoProvider, c.CoProvider > 0), NoTextNote});
+        Rights(c.Rights);
+        const QString before = RowImage(Server, QStringLiteral("PROGRESS_NOTE"), NoTextNote);
+        TKalmoraProgressNoteModuleForm *note = OpenNote(NoTextNote);
+        ASSERT_TRUE(note);
+        EXPECT_FALSE(note->Editable());
+        EXPECT_TRUE(note->Sections[0].Soap->isReadOnly());
+        Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {101, 1});
+        EXPECT_EQ(RowImage(Server, QStringLiteral("PROGRESS_NOTE"), NoTextNote), before);
+    }
+}
+
+// The save on leaving fails (another user changed the section meanwhile):
+// the user is told, his text stays on screen and marked, and the note's lock
+// goes all the same.
+TEST_F(ProgressNoteEndToEnd, TheLockGoesWhenTheSaveOnLeavingFailsAndTheTextStays)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    const auto locks = [this] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKS WHERE PROCESS_ID = 10016 AND RECORD_ID = ?"),
+                             {UnsignedNote})
+            .toInt();
+    };
+    ASSERT_EQ(locks(), 1);
+    Type(note->Sections[1].Soap, QStringLiteral(" Typed before leaving."));
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET OBJECTIVE = '{\\rtf1\\ansi Changed elsewhere.}' WHERE ID = ?"),
+                {UnsignedNote});
+    EXPECT_ANY_THROW(Manager->ActiveModule()->Deactivate());
+    EXPECT_TRUE(Asked.join(u'\n').contains(QStringLiteral("changed by another user"))) << Asked.join(u'\n').toStdString();
+    EXPECT_EQ(locks(), 0);
+    EXPECT_TRUE(note->Sections[1].Soap->toPlainText().endsWith(QStringLiteral("Typed before leaving.")));
+    EXPECT_TRUE(note->IsModified());
+
+    // Back on the screen: the lock again, and the text still there to be saved.
+    Manager->ActiveModule()->Activate();
+    EXPECT_EQ(locks(), 1);
+    EXPECT_TRUE(note->LockedBy().isEmpty());
+    EXPECT_TRUE(note->Sections[1].Soap->toPlainText().endsWith(QStringLiteral("Typed before leaving.")));
+    EXPECT_FALSE(note->Sections[1].Soap->isReadOnly());
+    EXPECT_TRUE(note->IsModified());
+}
+
 TEST_F(ProgressNoteEndToEnd, SigningStopsAtTheFirstFailedCheckInOrder)
 {
     TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);

@@ -15,6 +15,7 @@
 #include "Records/KalmoraScannerFactory.h"
 #include "Shell/KalmoraSpellCheck.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -80,6 +81,14 @@ protected:
     int Rows(const char *ATable)
     {
         return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(ATable))).toInt();
+    }
+    // A letter stored through the dialog as a user imports it; its ID.
+    int StoreLetter(const QTemporaryDir &ADir)
+    {
+        TStorageDialog first;
+        first.Steps = [](TStorageDialog &D) { D.btnOK->click(); };
+        return first.Execute(DemoClient, DemoIncident, DemoProvider, -1,
+                             MakeFile(ADir, QStringLiteral("letter.txt"), 0, "Dear colleague"));
     }
     QByteArray StoredContent(int AID)
     {
@@ -230,27 +239,64 @@ TEST_F(StorageDialogEndToEnd, AScanViewedChangedAndImportedAgainIsStoredWithoutL
 TEST_F(StorageDialogEndToEnd, WithoutTheEditRightAStoredFileIsOnlyViewed)
 {
     QTemporaryDir dir;
-    TStorageDialog first;
-    first.Steps = [](TStorageDialog &D) { D.btnOK->click(); };
-    const int id = first.Execute(DemoClient, DemoIncident, DemoProvider, -1,
-                                 MakeFile(dir, QStringLiteral("letter.txt"), 0, "Dear colleague"));
+    const int id = StoreLetter(dir);
     ASSERT_GT(id, 0);
     Res->GlobalSettings()->SetRecordViewLog(true);
     Rights({});
     TStorageDialog dialog;
     dialog.Steps = [this](TStorageDialog &D) {
         for (QWidget *w : std::initializer_list<QWidget *>{D.edtDocDate, D.cbxDocType, D.cbxProviders, D.edtLocation,
-                                                            D.edtDescription, D.edtComment})
+                                                            D.edtDescription, D.edtComment, D.btnScan})
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
         D.btnView->click();
         ASSERT_EQ(Opened.size(), 1);
         EXPECT_EQ(ReadAll(Opened.first()), QByteArray("Dear colleague")) << "inflated";
         EXPECT_FALSE(D.btnReImport->isEnabled());
+        D.ReImport();
+        EXPECT_FALSE(D.btnOK->isEnabled()) << "the viewed file does not come back";
         D.btnCancel->click();
     };
     EXPECT_EQ(dialog.Execute(DemoClient, -1, -1, id), -1);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENT_VIEW_LOG WHERE DOCUMENT_ID = ?"), {id}).toInt(), 0)
         << "nothing sent on Cancel";
+}
+
+// The edited copy can no longer be read when it is imported again: the
+// stored file keeps its bytes and packing, the user reads why, and the dialog
+// stays open instead of closing as saved.
+TEST_F(StorageDialogEndToEnd, AReImportThatCannotReadTheFileKeepsTheStoredFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const int id = StoreLetter(dir);
+    ASSERT_GT(id, 0);
+    const auto stored = [this, id] {
+        return Server.Scalar(QStringLiteral("SELECT hex(S.STORAGE_CONTENT) || '|' || D.COMPRESSED || '|' || D.FILE_TYPE "
+                                            "FROM DOC_STORAGE S JOIN DOCUMENT D ON D.ID = S.ID WHERE S.ID = ?"),
+                             {id})
+            .toString();
+    };
+    const QString before = stored();
+    ASSERT_TRUE(before.endsWith(QStringLiteral("|Y|TXT"))) << before.toStdString();
+
+    TStorageDialog dialog;
+    dialog.Steps = [this](TStorageDialog &D) {
+        D.btnView->click();
+        ASSERT_EQ(Opened.size(), 1);
+        // The program it opened in left something that cannot be read in its place.
+        const QString copy = Opened.first();
+        ASSERT_TRUE(QFile::remove(copy));
+        ASSERT_TRUE(QDir().mkdir(copy));
+        ASSERT_TRUE(D.btnReImport->isEnabled());
+        D.btnReImport->click();
+        EXPECT_EQ(Res->Shown, QStringList{QStringLiteral("Cannot read the file.|%1\r\n").arg(copy)});
+        Res->Shown.clear();
+        EXPECT_NE(D.ModalResult(), mrOk) << "not closed as saved";
+        EXPECT_EQ(D.DocumentRecord()->FieldByName(QStringLiteral("COMPRESSED"))->AsString(), QStringLiteral("Y"));
+        D.btnCancel->click();
+        QDir().rmdir(copy);
+    };
+    EXPECT_EQ(dialog.Execute(DemoClient, -1, -1, id), -1);
+    EXPECT_EQ(stored(), before);
 }
 
 TEST_F(StorageDialogEndToEnd, TheDescriptionAndCommentAreSpellCheckedOnlyWhileTheDialogShows)

@@ -139,17 +139,35 @@ TEST_F(ScheduleEditingEndToEnd, DragResizeArriveAndCancelADemoAppointment)
     EXPECT_EQ(Column(id, "DURATION").toInt(), length + Book->AppointmentLabelInterval());
     EXPECT_EQ(Book->LoadCount(), loads + 1);
 
-    // arrived: with "AO" its service is posted in a committed batch
+    // arrived in a column linked to no provider: nobody could bill the
+    // service, so nothing is posted and the book says why
     Res->User()->Settings()->SetAutoChargeUpon(QStringLiteral("AO"));
     Res->GlobalSettings()->SetTimeSheetEnabled(false);
+    Server.Exec(QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = NULL WHERE ID = ?"), {targetResource});
     Select(CellOf(id));
     Book->SetAppointmentStatus(QStringLiteral("A"));
     EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("A"));
-    EXPECT_GE(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE APPOINTMENT_ID = ? AND "
-                                           "BATCH_COMMITTED = 'Y'"),
+    const QString services = QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE APPOINTMENT_ID = ? AND "
+                                            "BATCH_COMMITTED = 'Y'");
+    EXPECT_EQ(Server.Scalar(services, {id}).toInt(), 0);
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().contains(QStringLiteral("Billing provider is missing"))) << Res->Shown.first().toStdString();
+    Res->Shown.clear();
+
+    // arrived in a provider's column: its service is posted in a committed
+    // batch, its charge lines with it, under that provider
+    Select(CellOf(id));
+    Book->SetAppointmentStatus(QStringLiteral("P"));
+    Server.Exec(QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = 222 WHERE ID = ?"), {targetResource});
+    Select(CellOf(id));
+    Book->SetAppointmentStatus(QStringLiteral("A"));
+    EXPECT_GE(Server.Scalar(services, {id}).toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION T JOIN TRANSACTION_FEE F ON "
+                                           "F.TRANSACTION_ID = T.ID WHERE T.APPOINTMENT_ID = ? AND (T.PROVIDER_ID <> 222 OR "
+                                           "COALESCE(F.POSTED, 'N') <> 'Y')"),
                             {id})
                   .toInt(),
-              1);
+              0);
 
     // cancelled with a note
     Res->GlobalSettings()->SetNeedCommentForAppointmentCancellation(true);

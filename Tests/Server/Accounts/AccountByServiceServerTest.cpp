@@ -124,10 +124,11 @@ TEST_F(AccountByServiceServer, UnappliedMoneyIsAppliedOnceAndComesBackWhenItsSer
                                "AMOUNT, TRANSFER_DATE) VALUES (?, ?, ?, '10.00', '2026-10-03')"),
                 QVariantList{PayorLine, TransferLine, TestClient});
     const QStringList moved = Details();
-    EXPECT_TRUE(moved.contains(QStringLiteral("9:-990113 -10.00/0.00/0.00/0.00"))) << qPrintable(moved.join(QLatin1Char('|')));
+    EXPECT_TRUE(moved.contains(QStringLiteral("9:-990113 -10.00/-10.00/0.00/0.00"))) << qPrintable(moved.join(QLatin1Char('|')));
     EXPECT_TRUE(moved.contains(QStringLiteral("4:990113 10.00/0.00/0.00/10.00")));
     EXPECT_TRUE(moved.contains(QStringLiteral("2:990112 77.88/77.88/0.00/67.88")));
-    EXPECT_EQ(Services().first(), QStringLiteral("1:99011 97.35/77.88/10.00/87.35")) << "the charge is counted once";
+    EXPECT_EQ(Services().first(), QStringLiteral("1:99011 97.35/67.88/10.00/87.35"))
+        << "the charge is counted once; the $10.00 moved off the invoiced line is billed no more";
     EXPECT_EQ(Call("DeleteTransfers", {QString::number(TransferLine)}), 1);
     EXPECT_EQ(Call("DeleteTransfers", {QString::number(TransferLine)}), 0) << "gone already";
     EXPECT_TRUE(Details().contains(QStringLiteral("2:990112 77.88/77.88/0.00/77.88")));

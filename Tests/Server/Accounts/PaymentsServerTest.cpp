@@ -115,9 +115,11 @@ TEST_F(PaymentsServer, PaymentAndWriteOffMoveTheIncidentsTotalsToTheCent)
     const auto sql = [&](const QString &ASubquery) {
         return VarToCurrency(Server.Scalar(QStringLiteral("SELECT (%1) FROM TRANSACTION_FEE F WHERE F.ID = 9904").arg(ASubquery)));
     };
-    EXPECT_EQ(sql(KalmoraPaymentLedger::FeeLineAppliedSql(QStringLiteral("F.ID"), true)), Money("12.5"));
-    EXPECT_EQ(sql(KalmoraPaymentLedger::FeeLineAppliedSql(QStringLiteral("F.ID"), false)), Currency());
-    EXPECT_EQ(sql(KalmoraPaymentLedger::FeeLineTransferredSql(QStringLiteral("F.ID"))), Currency());
+    using KalmoraPaymentLedger::TApplied;
+    EXPECT_EQ(sql(KalmoraPaymentLedger::LineAppliedSql(TApplied::WriteOffs, QStringLiteral("F"))), Money("12.5"));
+    EXPECT_EQ(sql(KalmoraPaymentLedger::LineAppliedSql(TApplied::Payments, QStringLiteral("F"))), Currency());
+    EXPECT_EQ(sql(KalmoraPaymentLedger::LineTransferredSql(QStringLiteral("F"))), Currency());
+    EXPECT_EQ(sql(KalmoraPaymentLedger::LineDueSql(QStringLiteral("F"))), Money("17.50"));
 
     // Money beyond the lines stays unapplied on the header; more applied than paid is refused whole.
     const int over = Post(Record(Method("CASH"), "20", {{9904, "7.45"}}));

@@ -167,9 +167,10 @@ TEST_F(IncidentsServer, RateAndProgressNote)
 TEST_F(IncidentsServer, PaymentsCountOnceCommittedAndABatchOfServicesCanBeTakenBack)
 {
     const QString op = QStringLiteral("SERVICE_OPERATION");
-    // Services of a batch with the client's fee lines.
-    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, BATCH_ID, SERVICE_DATE) VALUES (7001, "
-                               "301, 55, '2026-11-01'), (7002, 301, 55, '2026-11-02'), (7003, 301, 56, '2026-11-03')"));
+    // Services of committed batches with the client's fee lines.
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, BATCH_ID, BATCH_COMMITTED, SERVICE_DATE) "
+                               "VALUES (7001, 301, 55, 'Y', '2026-11-01'), (7002, 301, 55, 'Y', '2026-11-02'), (7003, 301, "
+                               "56, 'Y', '2026-11-03')"));
     Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT) VALUES (8001, 7001, "
                                "101, 10), (8002, 7002, 101, 10), (8003, 7003, 101, 10)"));
     const QVariantList payment{-1, 1, 101, 301, QString(), 101, QStringLiteral("12.5"), QDate(2026, 12, 1), 1,

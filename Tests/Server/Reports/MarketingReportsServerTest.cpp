@@ -315,16 +315,22 @@ QVariantMap ListingValues(const TListing &F)
             {"ActionID", 30030}, {"UserID", 1}};
 }
 
+// The listing's values in the order of ListingNames.
+QVariantList ListingArgs(const TListing &F)
+{
+    const QVariantMap values = ListingValues(F);
+    QVariantList ordered;
+    for (const QString &name : ListingNames)
+        ordered << values.value(name);
+    return ordered;
+}
+
 } // namespace MarketingReportsServerTestLocal
 
 TEST_F(MarketingReportsServer, ClientListingRowsAndEachFilter)
 {
     const auto rows = [&](const TListing &F) {
-        const QVariantMap values = ListingValues(F);
-        QVariantList ordered;
-        for (const QString &name : ListingNames)
-            ordered << values.value(name);
-        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("ClientListing"), ListingNames, ordered));
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("ClientListing"), ListingNames, ListingArgs(F)));
         QStringList out;
         for (ds->First(); !ds->Eof(); ds->Next())
             out << QStringLiteral("%1/%2/%3 %4")
@@ -363,6 +369,40 @@ TEST_F(MarketingReportsServer, ClientListingRowsAndEachFilter)
     };
     for (const auto &c : cases)
         EXPECT_EQ(rows(c.Filter), c.Expected) << c.Case;
+}
+
+// "Only show contact": the type's code and its place in the options list
+// say how the contact is linked; family and incident physician share "DR",
+// employer and other contact "XX". Dr. Patel is Moreau's family physician
+// and Tran's incident physician; Prairie Logistics employs Moreau and
+// referred Tran.
+TEST_F(MarketingReportsServer, EachContactTypeOfTheListingFollowsItsOwnLink)
+{
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET FAMILY_DOCTORID = 201, EMPLOYERSCHOOL_CONTACTID = 211 WHERE ID = 3501"));
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET INCIDENT_DOCTORID = 201, REFERRALSOURCE_ID = 211 WHERE ID = 3513"));
+    const auto clients = [&](const char *AType, int AContact) {
+        TListing filter;
+        filter.ContactType = QLatin1String(AType);
+        filter.Contact = AContact;
+        std::unique_ptr<TDataSet> ds(
+            Client->OpenQuery(Report, QStringLiteral("ClientListing"), ListingNames, ListingArgs(filter)));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (!out.contains(ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString()))
+                out << ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString();
+        return out;
+    };
+    const QString moreau = QStringLiteral("Moreau, Lucie"), tran = QStringLiteral("Tran, Bao");
+    const struct
+    {
+        const char *Type;
+        int Contact;
+        QStringList Expected;
+    } cases[] = {{"DR0", 201, {moreau}}, {"DR1", 201, {tran}}, {"XX2", 211, {moreau}},
+                 {"XX4", 211, {tran}},   {"AJ3", 211, {}},     {"dr1", 201, {tran}}};
+    for (const auto &c : cases)
+        EXPECT_EQ(clients(c.Type, c.Contact), c.Expected) << c.Type;
+    EXPECT_ANY_THROW(clients("DR", 201)) << "a code without its place names no link";
 }
 
 TEST_F(MarketingReportsServer, ClientListingSummariesAndExport)

@@ -69,13 +69,15 @@ using namespace ReceivablesReportsServerTestLocal;
 
 TEST_F(ReceivablesReportsServer, TheQueueHandsOutTheUnbilledFeesInBatches)
 {
-    const int fees = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_FEE F WHERE F.POSTED = 'Y' AND "
-                                                  "NOT EXISTS (SELECT 1 FROM INVOICE_LINE L WHERE L.TRANSACTIONFEE_ID = "
-                                                  "F.ID) AND F.AMOUNT <> 0"))
+    // The live charge lines of posted services no invoice holds.
+    const int fees = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON "
+                                                  "T.ID = F.TRANSACTION_ID WHERE COALESCE(F.DELETED, 'N') <> 'Y' AND "
+                                                  "(T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL) AND NOT EXISTS (SELECT 1 "
+                                                  "FROM INVOICE_LINE L WHERE L.TRANSACTIONFEE_ID = F.ID) AND F.AMOUNT <> 0 "
+                                                  "AND T.SERVICE_DATE <= date('now')"))
                          .toInt();
     ASSERT_GT(fees, 0);
-    ASSERT_LE(fees, 20) << "the demo fits one batch";
-    EXPECT_EQ(Batches(501), 1);
+    EXPECT_EQ(Batches(501), (fees + 19) / 20);
     const QStringList rows = Rows(501, 1);
     EXPECT_TRUE(rows.contains(QStringLiteral("Brooks, Harlan 64.25"))) << rows.join('\n').toStdString();
 

@@ -5,6 +5,7 @@
 // export's extra fields, the revenue queue, the referral list with its
 // headings; an unknown parameter and a caller without the right are refused.
 #include "DemoServerTest.h"
+#include "RevenueReportParams.h"
 
 #include "DB.h"
 #include "Variants.h"
@@ -30,16 +31,7 @@ protected:
     // The parameters of a run over the day in the East Clinic, with AChanges over them.
     QMap<QString, QVariant> Params(const QMap<QString, QVariant> &AChanges = {}) const
     {
-        QMap<QString, QVariant> p{{"StartDate", Day},       {"EndDate", Day},          {"DateType", 1},
-                                  {"StartFrom", Day},       {"EndTo", Day},            {"ProviderKind", "T"},
-                                  {"LocationKind", "S"},    {"ShowDeletedItems", "N"}, {"IncludeProducts", "Y"},
-                                  {"UsePredictiveValues", "N"}, {"DivisionID", Division}, {"ActionID", 30070},
-                                  {"SecurityUserID", 1},    {"QueueID", -1}};
-        for (const char *id : {"ProviderTypeID", "ProviderID", "PayorID", "ClientID", "LedgerAccountID", "PackageID",
-                               "ServiceID", "FeeTypeID", "ReferralSourceID", "BodyPartID", "DiagnosticCodeID",
-                               "NetworkID", "LocationID", "ServiceLocationID", "ZoneID", "TreatmentLocationID",
-                               "BillingStatusID", "UserID"})
-            p.insert(QLatin1String(id), -1);
+        QMap<QString, QVariant> p = RevenueReportParams(Day, Division);
         for (auto it = AChanges.begin(); it != AChanges.end(); ++it)
             p.insert(it.key(), it.value());
         return p;

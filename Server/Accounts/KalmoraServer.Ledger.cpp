@@ -1,0 +1,210 @@
+// The ledger's money figures as SQL the views and reports compose, and the
+// same figures of one charge line read as money (KalmoraServer.Ledger.h).
+#include "Accounts/KalmoraServer.Ledger.h"
+
+#include "Core/KalmoraServerDB.h"
+#include "Exceptions.h"
+
+#include <QSqlQuery>
+
+namespace KalmoraPaymentLedger {
+
+namespace KalmoraServerLedgerLocal {
+
+// A day as an SQL literal; only a valid date is ever pasted.
+QString DayLiteral(const QDate &ADay)
+{
+    if (!ADay.isValid())
+        throw Exception(QStringLiteral("The ledger was asked for an invalid day."));
+    return QStringLiteral("'%1'").arg(ADay.toString(Qt::ISODate));
+}
+
+// " AND date(AColumn) <= day" when a day is given, else nothing.
+QString UpTo(const QString &AColumn, const QDate &ADay)
+{
+    return ADay.isValid() ? QStringLiteral(" AND date(%1) <= %2").arg(AColumn, DayLiteral(ADay)) : QString();
+}
+
+// An amount column in whole ten-thousandths.
+QString Units(const QString &AAmount)
+{
+    return QStringLiteral("CAST(ROUND(CAST(%1 AS REAL) * 10000) AS INTEGER)").arg(AAmount);
+}
+
+QString Money(const QString &AUnits)
+{
+    return QStringLiteral("((%1) / 10000.0)").arg(AUnits);
+}
+
+// The live payment lines of live headers, with aliases of their own so that
+// the fragments can sit inside any statement.
+QString LivePaymentLine(const QString &ALine, const QString &AHeader)
+{
+    return QStringLiteral("COALESCE(%1.DELETED, 'N') <> 'Y' AND %2").arg(ALine, LiveHeaderCondition(AHeader));
+}
+
+QString TransferredUnits(const QString &AFee, const QDate &ADay)
+{
+    return QStringLiteral("(SELECT COALESCE(SUM(%1), 0) FROM BALANCE_TRANSFER LDG_B WHERE LDG_B.TRANSACTIONFEE_ID = %2.ID "
+                          "AND COALESCE(LDG_B.DELETED, 'N') <> 'Y'%3)")
+        .arg(Units(QStringLiteral("LDG_B.AMOUNT")), AFee,
+             UpTo(QStringLiteral("COALESCE(LDG_B.TRANSFER_DATE, LDG_B.CREATED_AT)"), ADay));
+}
+
+// Whether the line was made by a transfer dated after the day: it did not
+// exist yet then.
+QString MadeAfter(const QString &AFee, const QDate &ADay)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM BALANCE_TRANSFER LDG_BI WHERE LDG_BI.TARGET_TRANSACTIONFEE_ID = %1.ID "
+                          "AND COALESCE(LDG_BI.DELETED, 'N') <> 'Y' AND date(COALESCE(LDG_BI.TRANSFER_DATE, "
+                          "LDG_BI.CREATED_AT)) > %2)")
+        .arg(AFee, DayLiteral(ADay));
+}
+
+QString ChargedUnits(const QString &AFee, const QString &AAmount, const QDate &ADay)
+{
+    const QString charged = QStringLiteral("(%1 - %2)").arg(Units(AAmount), TransferredUnits(AFee, ADay));
+    if (!ADay.isValid())
+        return charged;
+    return QStringLiteral("(CASE WHEN %1 THEN 0 ELSE %2 END)").arg(MadeAfter(AFee, ADay), charged);
+}
+
+QString AppliedUnits(TApplied AKind, const QString &AFee, const QDate &ADay)
+{
+    const QString kind = AKind == TApplied::Payments    ? QStringLiteral(" AND COALESCE(LDG_H.WRITE_OFF, 'N') <> 'Y'")
+                         : AKind == TApplied::WriteOffs ? QStringLiteral(" AND COALESCE(LDG_H.WRITE_OFF, 'N') = 'Y'")
+                                                        : QString();
+    return QStringLiteral("(SELECT COALESCE(SUM(%1), 0) FROM PAYMENT LDG_P JOIN PAYMENT_HEADER LDG_H ON LDG_H.ID = "
+                          "LDG_P.PAYMENTHEADER_ID WHERE LDG_P.TRANSACTIONFEE_ID = %2.ID AND %3%4%5)")
+        .arg(Units(QStringLiteral("LDG_P.AMOUNT")), AFee, LivePaymentLine(QStringLiteral("LDG_P"), QStringLiteral("LDG_H")),
+             kind, UpTo(QStringLiteral("LDG_H.PAYMENT_DATE"), ADay));
+}
+
+QString BilledUnits(const QString &AFee, const QDate &ADay)
+{
+    return QStringLiteral("(CASE WHEN %1 THEN %2 ELSE 0 END)")
+        .arg(BilledLineCondition(AFee, ADay), ChargedUnits(AFee, AFee + QStringLiteral(".AMOUNT"), ADay));
+}
+
+QString DueUnits(const QString &AFee, const QDate &ADay)
+{
+    return QStringLiteral("(%1 - %2)")
+        .arg(ChargedUnits(AFee, AFee + QStringLiteral(".AMOUNT"), ADay), AppliedUnits(TApplied::Both, AFee, ADay));
+}
+
+} // namespace KalmoraServerLedgerLocal
+
+using namespace KalmoraServerLedgerLocal;
+
+QString PostedServiceCondition(const QString &AService)
+{
+    return QStringLiteral("(%1.BATCH_COMMITTED = 'Y' OR %1.BATCH_ID IS NULL)").arg(AService);
+}
+
+QString LiveChargeLineCondition(const QString &AFee, const QString &AService)
+{
+    return QStringLiteral("COALESCE(%1.DELETED, 'N') <> 'Y' AND %2").arg(AFee, PostedServiceCondition(AService));
+}
+
+QString LiveHeaderCondition(const QString &AHeader)
+{
+    return QStringLiteral("COALESCE(%1.VOIDED, 'N') <> 'Y' AND COALESCE(%1.COMMITTED, 'Y') <> 'N'").arg(AHeader);
+}
+
+QString BilledLineCondition(const QString &AFee, const QDate &ADay)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE LDG_L JOIN INVOICE LDG_V ON LDG_V.ID = LDG_L.INVOICE_ID "
+                          "WHERE LDG_L.TRANSACTIONFEE_ID = %1.ID AND COALESCE(LDG_V.DELETED, 'N') <> 'Y'%2)")
+        .arg(AFee, UpTo(QStringLiteral("LDG_V.INVOICE_DATE"), ADay));
+}
+
+QString AttendedStatusList()
+{
+    return QStringLiteral("'A', 'C', 'L'");
+}
+
+QString LineTransferredSql(const QString &AFee, const QDate &ADay)
+{
+    return Money(TransferredUnits(AFee, ADay));
+}
+
+QString LineChargedSql(const QString &AFee, const QDate &ADay)
+{
+    return Money(ChargedUnits(AFee, AFee + QStringLiteral(".AMOUNT"), ADay));
+}
+
+QString LineChargedSql(bool APredictive, const QString &AFee, const QString &AClient)
+{
+    if (!APredictive)
+        return LineChargedSql(AFee);
+    return Money(ChargedUnits(AFee,
+                              QStringLiteral("CASE WHEN %1.PARTY_ID <> %2 THEN COALESCE(%1.PREDICTIVE_AMOUNT, "
+                                             "%1.AMOUNT) ELSE %1.AMOUNT END")
+                                  .arg(AFee, AClient),
+                              {}));
+}
+
+QString LineBilledSql(const QString &AFee, const QDate &ADay)
+{
+    return Money(BilledUnits(AFee, ADay));
+}
+
+QString LineAppliedSql(TApplied AKind, const QString &AFee, const QDate &ADay)
+{
+    return Money(AppliedUnits(AKind, AFee, ADay));
+}
+
+QString LineDueSql(const QString &AFee, const QDate &ADay)
+{
+    return Money(DueUnits(AFee, ADay));
+}
+
+QString ExactSumSql(const QString &AAmount)
+{
+    return Money(QStringLiteral("COALESCE(SUM(%1), 0)").arg(Units(AAmount)));
+}
+
+// Each figure is worked out once per line in an inner query and combined outside.
+QString LedgerLinesSql(const QDate &ADay)
+{
+    const QString serviceDay = ADay.isValid() ? QStringLiteral(" AND T.SERVICE_DATE <= %1").arg(DayLiteral(ADay)) : QString();
+    return QStringLiteral(
+               "SELECT FEE_ID, TRANSACTION_ID, INCIDENT_ID, CLIENT_ID, PARTY_ID, CLIENT_SIDE, SERVICE_DATE, %1 AS CHARGED, "
+               "%2 AS TRANSFERRED, CASE WHEN IS_BILLED THEN %1 ELSE 0 END AS BILLED, %3 AS PAID, %4 AS WRITTEN_OFF, "
+               "%5 AS DUE FROM (SELECT F.ID AS FEE_ID, F.TRANSACTION_ID, T.INCIDENT_ID, I.CLIENT_ID, F.PARTY_ID, CASE WHEN "
+               "F.PARTY_ID = I.CLIENT_ID THEN 1 ELSE 0 END AS CLIENT_SIDE, T.SERVICE_DATE, %6 AS CHARGED_UNITS, %7 AS "
+               "TRANSFERRED_UNITS, %8 AS IS_BILLED, %9 AS PAID_UNITS, %10 AS WRITTEN_OFF_UNITS FROM TRANSACTION_FEE F "
+               "JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE %11%12)")
+        .arg(Money(QStringLiteral("CHARGED_UNITS")), Money(QStringLiteral("TRANSFERRED_UNITS")),
+             Money(QStringLiteral("PAID_UNITS")), Money(QStringLiteral("WRITTEN_OFF_UNITS")),
+             Money(QStringLiteral("CHARGED_UNITS - PAID_UNITS - WRITTEN_OFF_UNITS")),
+             ChargedUnits(QStringLiteral("F"), QStringLiteral("F.AMOUNT"), ADay), TransferredUnits(QStringLiteral("F"), ADay),
+             BilledLineCondition(QStringLiteral("F"), ADay), AppliedUnits(TApplied::Payments, QStringLiteral("F"), ADay),
+             AppliedUnits(TApplied::WriteOffs, QStringLiteral("F"), ADay))
+        .arg(LiveChargeLineCondition(), serviceDay);
+}
+
+TLineFigures LineFigures(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADay)
+{
+    const QString f = QStringLiteral("F");
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT %1, %2, %3, %4, %5, %6 FROM TRANSACTION_FEE F WHERE F.ID = ?")
+                              .arg(Units(QStringLiteral("F.AMOUNT")), TransferredUnits(f, ADay),
+                                   ChargedUnits(f, QStringLiteral("F.AMOUNT"), ADay), BilledUnits(f, ADay),
+                                   AppliedUnits(TApplied::Payments, f, ADay), AppliedUnits(TApplied::WriteOffs, f, ADay)),
+                          {ATransactionFeeID});
+    TLineFigures figures;
+    if (!q.next())
+        return figures;
+    const auto raw = [&q](int AColumn) { return Currency::FromRaw(q.value(AColumn).toLongLong()); };
+    figures.Amount = raw(0);
+    figures.Transferred = raw(1);
+    figures.Charged = raw(2);
+    figures.Billed = raw(3);
+    figures.Paid = raw(4);
+    figures.WrittenOff = raw(5);
+    figures.Due = figures.Charged - figures.Paid - figures.WrittenOff;
+    return figures;
+}
+
+} // namespace KalmoraPaymentLedger

@@ -1,0 +1,91 @@
+// The ledger's money figures, defined once: every account view, report and
+// invoice of the development server composes these instead of deriving a
+// rule of its own.
+//
+// A charge line is a TRANSACTION_FEE row F of a service T. It counts (is
+// live) when it is not deleted and its service is posted: committed with its
+// batch, or never in one. A balance transfer moves part of a line's balance
+// to a new line of another payer (SOURCE_ID the line it came from), so the
+// original line keeps its stored amount and the transfer's amount is what
+// left it. Per line, optionally as of a day (only what had happened by the
+// end of that day):
+//
+//   transferred  what live transfers moved away from the line;
+//   charged      what the line's payer is charged: its amount less what was
+//                transferred away (0 for a line a transfer made after the
+//                day). The charged of a service's lines adds up to what the
+//                service was charged, however often its balance moved;
+//   earned       charged, counted by the service's date (revenue);
+//   billed       charged, once a live invoice (dated up to the day) holds
+//                the line; unbilled is the rest of charged;
+//   paid         payments (no write-offs) of live payment lines: line not
+//                deleted, header neither voided nor waiting to be committed,
+//                dated up to the day;
+//   written off  write-offs of live payment lines, the same way;
+//   owed (due)   charged less paid and written off.
+//
+// Owed on an incident is what its live lines owe less the unapplied money its
+// account shows (KalmoraServer.Payments.h). SQL money is summed in whole
+// ten-thousandths, exact; an amount expression answers a REAL of that exact
+// decimal, a "Units" one the integer of ten-thousandths.
+#pragma once
+
+#include "Currency.h"
+
+#include <QDate>
+#include <QString>
+
+class QSqlDatabase;
+
+namespace KalmoraPaymentLedger {
+
+// ------------------------------------------------------------ conditions
+
+// The service AService (an alias of SERVICE_TRANSACTION) is posted: its batch
+// committed, or it was never in a batch.
+QString PostedServiceCondition(const QString &AService = QStringLiteral("T"));
+// The charge line AFee of the service AService counts.
+QString LiveChargeLineCondition(const QString &AFee = QStringLiteral("F"), const QString &AService = QStringLiteral("T"));
+// The payment header AHeader counts: neither voided nor waiting to be committed.
+QString LiveHeaderCondition(const QString &AHeader = QStringLiteral("H"));
+// A live invoice (dated up to ADay when given) holds the charge line AFee.
+QString BilledLineCondition(const QString &AFee = QStringLiteral("F"), const QDate &ADay = {});
+// The appointment statuses that count as attended: arrived, complete and
+// late (a late client was seen).
+QString AttendedStatusList();
+
+// ------------------------------------------------------------ one charge line
+
+// What applied payment lines count for a figure.
+enum class TApplied { Payments, WriteOffs, Both };
+
+// Amount expressions of the charge line AFee (an alias of TRANSACTION_FEE),
+// as of ADay when it is valid.
+QString LineTransferredSql(const QString &AFee = QStringLiteral("F"), const QDate &ADay = {});
+QString LineChargedSql(const QString &AFee = QStringLiteral("F"), const QDate &ADay = {});
+QString LineBilledSql(const QString &AFee = QStringLiteral("F"), const QDate &ADay = {});
+QString LineAppliedSql(TApplied AKind, const QString &AFee = QStringLiteral("F"), const QDate &ADay = {});
+QString LineDueSql(const QString &AFee = QStringLiteral("F"), const QDate &ADay = {});
+// The same, with the charge the payor is expected to pay (its predictive
+// amount) in place of its amount on a payor's line when APredictive; the
+// client's lines as charged.
+QString LineChargedSql(bool APredictive, const QString &AFee, const QString &AClient);
+
+// The live charge lines with every figure, as a table to select from or
+// join (as of ADay when valid: the services dated up to it): FEE_ID,
+// TRANSACTION_ID, INCIDENT_ID, CLIENT_ID, PARTY_ID, CLIENT_SIDE (1 when the
+// client is the payer), SERVICE_DATE, CHARGED, TRANSFERRED, BILLED, PAID,
+// WRITTEN_OFF, DUE.
+QString LedgerLinesSql(const QDate &ADay = {});
+
+// The exact sum of an amount expression over the rows of a query.
+QString ExactSumSql(const QString &AAmount);
+
+// The same figures read for one line, as money.
+struct TLineFigures
+{
+    Currency Amount, Transferred, Charged, Billed, Paid, WrittenOff, Due;
+};
+TLineFigures LineFigures(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADay = {});
+
+} // namespace KalmoraPaymentLedger

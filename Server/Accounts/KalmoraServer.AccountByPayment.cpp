@@ -372,12 +372,18 @@ void CreateSchema(TKalmoraServer &) {}
 
 void Register(TKalmoraServer &server)
 {
-    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Operation, "INCIDENT_PAYMENTS", IncidentPayments},
-                                                        {Operation, "PAYOR_PAYMENTS", PayorPayments},
-                                                        {Operation, "PAYMENT_DETAILS", PaymentDetails},
-                                                        {Operation, "VoidReversePayment", VoidReversePayments},
-                                                        {Operation, "VoidReversePayments", VoidReversePayments},
-                                                        {Operation, "SetPaymentLocation", SetPaymentLocation}});
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Operation, "INCIDENT_PAYMENTS", IncidentPayments,
+                                                         ReadRight(KalmoraScreens::AccountViews())},
+                                                        {Operation, "PAYOR_PAYMENTS", PayorPayments,
+                                                         ReadRight(KalmoraScreens::AccountViews())},
+                                                        {Operation, "PAYMENT_DETAILS", PaymentDetails,
+                                                         ReadRight(KalmoraScreens::AccountViews())},
+                                                        {Operation, "VoidReversePayment", VoidReversePayments,
+                                                         WriteRight({20014}, KalmoraRightBits::Access)},
+                                                        {Operation, "VoidReversePayments", VoidReversePayments,
+                                                         WriteRight({20014}, KalmoraRightBits::Access)},
+                                                        {Operation, "SetPaymentLocation", SetPaymentLocation,
+                                                         WriteRight({22015}, KalmoraRightBits::Access)}});
 }
 
 void LoadDemo(TKalmoraServer &) {}

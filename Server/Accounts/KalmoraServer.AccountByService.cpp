@@ -1137,27 +1137,32 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {Operation, "IncidentTransactions", IncidentTransactions},
-        {Operation, "GetTransactionDetails", TransactionDetails},
-        {Lookup, "IncidentDetails", IncidentDetails},
-        {Operation, "ApplyIncidentOverpayment", ApplyIncidentOverpayment},
-        {Operation, "ApplyDailyOverpayment", ApplyDailyOverpayment},
-        {Operation, "SetServiceComments", SetServiceComments},
-        {Operation, "SetSubmissionNote", SetSubmissionNote},
-        {Lookup, "TransactionDetail", TransactionDetail},
-        {Operation, "DeleteTransactions", DeleteTransactions},
-        {Operation, "DeleteTransfers", DeleteTransfers},
-        {Operation, "ChangeInvoiceStyle", ChangeInvoiceStyle},
-        {Operation, "PayorTransactions", PayorTransactions},
-        {Operation, "PAYOR_INCIDENTTRANSACTIONS", PayorIncidentTransactions},
+        {Operation, "IncidentTransactions", IncidentTransactions, ReadRight(KalmoraScreens::AccountViews())},
+        {Operation, "GetTransactionDetails", TransactionDetails, ReadRight(KalmoraScreens::AccountViews())},
+        {Lookup, "IncidentDetails", IncidentDetails,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::With(KalmoraScreens::ClientViews(), KalmoraScreens::AccountViews()), {21160}))},
+        {Operation, "ApplyIncidentOverpayment", ApplyIncidentOverpayment,
+         WriteRight({20050}, KalmoraRightBits::Access)},
+        {Operation, "ApplyDailyOverpayment", ApplyDailyOverpayment, WriteRight({20050}, KalmoraRightBits::Access)},
+        {Operation, "SetServiceComments", SetServiceComments, WriteRight({10013}, KalmoraRightBits::Access)},
+        {Operation, "SetSubmissionNote", SetSubmissionNote, WriteRight({21100}, KalmoraRightBits::Access)},
+        {Lookup, "TransactionDetail", TransactionDetail, ReadRight(KalmoraScreens::AccountViews())},
+        {Operation, "DeleteTransactions", DeleteTransactions, WriteRight({20011}, KalmoraRightBits::Access)},
+        {Operation, "DeleteTransfers", DeleteTransfers, WriteRight({20011}, KalmoraRightBits::Access)},
+        {Operation, "ChangeInvoiceStyle", ChangeInvoiceStyle, WriteRight({20140}, KalmoraRightBits::Access)},
+        {Operation, "PayorTransactions", PayorTransactions, ReadRight(KalmoraScreens::AccountViews())},
+        {Operation, "PAYOR_INCIDENTTRANSACTIONS", PayorIncidentTransactions,
+         ReadRight(KalmoraScreens::AccountViews())},
     });
     RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_CONTACT"), "SearchClientByActivity", SearchClientByActivity},
+        {QStringLiteral("SERVICE_CONTACT"), "SearchClientByActivity", SearchClientByActivity,
+         ReadRight(KalmoraScreens::AccountViews())},
     });
     RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_CONTACT"), "SearchClientBySIN", SearchClientBySIN},
-        {Operation, "PartyUnbilledServices", PartyUnbilledServices},
-        {Operation, "INCIDENT_TRANSACTIONFEES", IncidentTransactionFees},
+        {QStringLiteral("SERVICE_CONTACT"), "SearchClientBySIN", SearchClientBySIN,
+         ReadRight(KalmoraScreens::AccountViews())},
+        {Operation, "PartyUnbilledServices", PartyUnbilledServices, ReadRight(KalmoraScreens::AccountViews())},
+        {Operation, "INCIDENT_TRANSACTIONFEES", IncidentTransactionFees, ReadRight(KalmoraScreens::AccountViews())},
     });
 }
 

@@ -333,10 +333,14 @@ TSOAReply ClientProfile(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(
-        server, {{Operation, "INCIDENT_ACCOUNTSUMMARY", IncidentAccountSummary},
-                 {Operation, "INCIDENT_APPOINTMENTSUMMARY", IncidentAppointmentSummary},
-                 {Operation, "INCIDENT_CHARGESUMMARY", IncidentChargeSummary},
-                 {QStringLiteral("SERVICE_REPORT"), "ClientProfile", ClientProfile}});
+        server, {{Operation, "INCIDENT_ACCOUNTSUMMARY", IncidentAccountSummary,
+                  ReadRight({KalmoraScreens::ClientAccountSummary, 32220})},
+                 {Operation, "INCIDENT_APPOINTMENTSUMMARY", IncidentAppointmentSummary,
+                  ReadRight({KalmoraScreens::ClientAccountSummary, 32220})},
+                 {Operation, "INCIDENT_CHARGESUMMARY", IncidentChargeSummary,
+                  ReadRight({KalmoraScreens::ClientAccountSummary, 32220})},
+                 {QStringLiteral("SERVICE_REPORT"), "ClientProfile", ClientProfile,
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))}});
 }
 
 } // namespace KalmoraServerAccountSummaryArea

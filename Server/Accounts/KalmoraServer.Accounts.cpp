@@ -266,25 +266,30 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "PARTY_INVOICESTYLE", PartyInvoiceStyle},
-        {Lookup, "InvoicingPayors", InvoicingPayors},
-        {Lookup, "IncidentBillingParty", IncidentBillingParty},
+        {Lookup, "PARTY_INVOICESTYLE", PartyInvoiceStyle,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {KalmoraScreens::ProduceInvoices, 20060}))},
+        {Lookup, "InvoicingPayors", InvoicingPayors,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {KalmoraScreens::ProduceInvoices, 20060}))},
+        {Lookup, "IncidentBillingParty", IncidentBillingParty,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), KalmoraScreens::AccountViews()))},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Lookup, "FeeType", [](TKalmoraServer &s, TCall &) {
             return LinesOf(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FEE_TYPE WHERE COALESCE(DELETED, 'N') <> 'Y' "
                                              "ORDER BY DESCRIPTION COLLATE NOCASE"));
-        }},
+        }, SessionRead("the fee types every fee list picks from")},
         {Lookup, "StorageTypes", [](TKalmoraServer &s, TCall &) {
             return LinesOf(s, QStringLiteral("SELECT DESCRIPTION, ID FROM DOCUMENT_TYPE WHERE COALESCE(DELETED, 'N') <> 'Y' "
                                              "ORDER BY DESCRIPTION COLLATE NOCASE"));
-        }},
+        }, SessionRead("the kinds of stored documents the lists pick from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Contact, "CONTACT_DETAIL", ContactDetail},
-        {Documentation, "CONTACT_DOCUMENTS", ContactDocuments},
-        {Documentation, "DeleteDocuments", DeleteDocuments},
-        {Storage, "STORAGE_DETAIL", StorageDetail},
+        {Contact, "CONTACT_DETAIL", ContactDetail, ReadRight(KalmoraScreens::ContactViews())},
+        {Documentation, "CONTACT_DOCUMENTS", ContactDocuments, ReadRight({10300, 10400, 10500, 10600})},
+        {Documentation, "DeleteDocuments", DeleteDocuments,
+         TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Delete)},
+        {Storage, "STORAGE_DETAIL", StorageDetail,
+         ReadRight({10011, 10014, 10017, 10080, 10300, 10400, 10500, 10600, 22012, 32170, 50030})},
     });
     server.AllowChanges(QStringLiteral("DOCUMENT"));
     server.AllowChanges(QStringLiteral("DOC_STORAGE"));

@@ -46,7 +46,8 @@ TSOAReply IncidentTransferParty(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_LOOKUP"), "IncidentTransferParty", IncidentTransferParty},
+        {QStringLiteral("SERVICE_LOOKUP"), "IncidentTransferParty", IncidentTransferParty,
+         ReadRight(KalmoraScreens::AccountViews())},
     });
 }
 

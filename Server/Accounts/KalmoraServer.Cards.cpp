@@ -90,8 +90,10 @@ TSOAReply XChargeMappings(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_OPERATION"), "DetectXCharge", DetectXCharge},
-        {QStringLiteral("SERVICE_LOOKUP"), "XChargeMappings", XChargeMappings},
+        {QStringLiteral("SERVICE_OPERATION"), "DetectXCharge", DetectXCharge,
+         TableRead(QStringLiteral("PAYMENT_HEADER"))},
+        {QStringLiteral("SERVICE_LOOKUP"), "XChargeMappings", XChargeMappings,
+         SessionRead("the card types a card payment maps")},
     });
 }
 

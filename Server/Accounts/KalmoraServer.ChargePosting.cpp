@@ -349,13 +349,13 @@ TSOAReply UpdateTransactionStatistic(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Operation, "BILLING_RULES", BillingRules},
-        {Operation, "BILLING_RULES_TIMESHEET", BillingRules},
-        {Operation, "CCI_CHECKING", CCIChecking},
-        {Operation, "CreateTransaction", CreateTransaction},
-        {Operation, "CreateTransactionFee", CreateTransactionFee},
-        {Operation, "CreateSplitInfo", CreateSplitInfo},
-        {Operation, "UpdateTransactionStatistic", UpdateTransactionStatistic},
+        {Operation, "BILLING_RULES", BillingRules, ReadRight(KalmoraScreens::PostingViews())},
+        {Operation, "BILLING_RULES_TIMESHEET", BillingRules, ReadRight(KalmoraScreens::PostingViews())},
+        {Operation, "CCI_CHECKING", CCIChecking, ReadRight(KalmoraScreens::PostingViews())},
+        {Operation, "CreateTransaction", CreateTransaction, PostingWrite()},
+        {Operation, "CreateTransactionFee", CreateTransactionFee, PostingWrite()},
+        {Operation, "CreateSplitInfo", CreateSplitInfo, PostingWrite()},
+        {Operation, "UpdateTransactionStatistic", UpdateTransactionStatistic, PostingWrite()},
     });
 }
 

@@ -131,7 +131,8 @@ TSOAReply ApplyInterests(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_OPERATION"), "ApplyInterests", ApplyInterests},
+        {QStringLiteral("SERVICE_OPERATION"), "ApplyInterests", ApplyInterests,
+         WriteRight({22700}, KalmoraRightBits::Access)},
     });
 }
 

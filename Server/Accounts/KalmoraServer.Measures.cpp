@@ -130,19 +130,20 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {Lookup, "SUBMISSION_CODE", SubmissionCodes},
+        {Lookup, "SUBMISSION_CODE", SubmissionCodes, SessionRead("the submission codes a claim note picks from")},
     });
     server.AllowChanges(QStringLiteral("SUBMISSION_REASON_CODE"));
     RegisterHandlers(server, {
-        {Lookup, "EDI837DeliveryMethod", DeliveryMethods},
-        {Housekeeping, "DEFAULT_MEASURES", DefaultMeasures},
+        {Lookup, "EDI837DeliveryMethod", DeliveryMethods,
+         SessionRead("the delivery methods a claim attachment picks from")},
+        {Housekeeping, "DEFAULT_MEASURES", DefaultMeasures, SessionRead("the quality measures a charge may report")},
     });
     RegisterHandlers(server, {
-        {Lookup, "BUNDLE_3288F", Bundle3288F},
+        {Lookup, "BUNDLE_3288F", Bundle3288F, SessionRead("the codes of a measure bundle")},
     });
     RegisterHandlers(server, {
-        {Housekeeping, "MEASURE", Measures},
-        {Lookup, "MeasureFeeCodes", MeasureFeeCodes},
+        {Housekeeping, "MEASURE", Measures, SessionRead("the quality measures a charge may report")},
+        {Lookup, "MeasureFeeCodes", MeasureFeeCodes, SessionRead("the fee codes of the quality measures")},
     });
     server.SetTableModules(QStringLiteral("MEASURE"), {MeasureListModule});
     // A service's attachments are written where its charges are: the client account.

@@ -286,13 +286,13 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {Lookup, "IncidentTransactionParty", IncidentTransactionParty},
-        {Lookup, "DisplayName", DisplayName},
-        {Lookup, "PartyIncidents", PartyIncidents},
-        {Operation, "PartyIncidentAmountDue", PartyIncidentAmountDue},
-        {Operation, "PARTY_XCACCOUNTS", PartyXCAccounts},
-        {Operation, "PaymentAmount", PaymentAmount},
-        {Housekeeping, "PAYMENT_METHOD", PaymentMethod},
+        {Lookup, "IncidentTransactionParty", IncidentTransactionParty, ReadRight(KalmoraScreens::AccountViews())},
+        {Lookup, "DisplayName", DisplayName, ReadRight(KalmoraScreens::ContactViews())},
+        {Lookup, "PartyIncidents", PartyIncidents, ReadRight(KalmoraScreens::AccountViews())},
+        {Operation, "PartyIncidentAmountDue", PartyIncidentAmountDue, ReadRight(KalmoraScreens::AccountViews())},
+        {Operation, "PARTY_XCACCOUNTS", PartyXCAccounts, ReadRight(KalmoraScreens::AccountViews())},
+        {Operation, "PaymentAmount", PaymentAmount, ReadRight(KalmoraScreens::AccountViews())},
+        {Housekeeping, "PAYMENT_METHOD", PaymentMethod, SessionRead("the payment methods a payment picks from")},
     });
 }
 

@@ -206,17 +206,28 @@ TSOAReply Of(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(
-        server, {{Documentation, "PROGRESSNOTE_SERVICE", Of<NoteKind, Services>},
-                 {Documentation, "DOCUMENT_SERVICE", Of<DocumentKind, Services>},
-                 {Documentation, "PROGRESSNOTE_FEEDETAIL", Of<NoteKind, FeeDetail>},
-                 {Documentation, "DOCUMENT_FEEDETAIL", Of<DocumentKind, FeeDetail>},
-                 {Operation, "PROGRESSNOTE_INCIDENTSTATISTICS", Of<NoteKind, ChosenCodes>},
-                 {Operation, "DOCUMENT_INCIDENTSTATISTICS", Of<DocumentKind, ChosenCodes>},
-                 {Operation, "UpdateProgressNoteStatistics", Of<NoteKind, UpdateCodes>},
-                 {Operation, "UpdateDocumentStatistics", Of<DocumentKind, UpdateCodes>},
-                 {Operation, "PROGRESSNOTE_CHARGE", Of<NoteKind, Charges>},
-                 {Operation, "DOCUMENT_CHARGE", Of<DocumentKind, Charges>},
-                 {Documentation, "INCIDENT_STATISTICS_REQUIREMENT", StatisticsRequirement}});
+        server, {{Documentation, "PROGRESSNOTE_SERVICE", Of<NoteKind, Services>,
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                 {Documentation, "DOCUMENT_SERVICE", Of<DocumentKind, Services>,
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                 {Documentation, "PROGRESSNOTE_FEEDETAIL", Of<NoteKind, FeeDetail>,
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                 {Documentation, "DOCUMENT_FEEDETAIL", Of<DocumentKind, FeeDetail>,
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                 {Operation, "PROGRESSNOTE_INCIDENTSTATISTICS", Of<NoteKind, ChosenCodes>,
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                 {Operation, "DOCUMENT_INCIDENTSTATISTICS", Of<DocumentKind, ChosenCodes>,
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                 {Operation, "UpdateProgressNoteStatistics", Of<NoteKind, UpdateCodes>,
+                  TableWrite(QStringLiteral("PROGRESSNOTE_SERVICE"), KalmoraRightBits::Edit)},
+                 {Operation, "UpdateDocumentStatistics", Of<DocumentKind, UpdateCodes>,
+                  TableWrite(QStringLiteral("DOCUMENT_SERVICE"), KalmoraRightBits::Edit)},
+                 {Operation, "PROGRESSNOTE_CHARGE", Of<NoteKind, Charges>,
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                 {Operation, "DOCUMENT_CHARGE", Of<DocumentKind, Charges>,
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                 {Documentation, "INCIDENT_STATISTICS_REQUIREMENT", StatisticsRequirement,
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))}});
 }
 
 // Sean Gallagher's visit of 10 December: a note with two services not yet charged.

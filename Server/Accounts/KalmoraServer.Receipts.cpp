@@ -195,11 +195,15 @@ TSOAReply GenericReceipt(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Report, "GetDistinctPaymentHeaderIDs", GetDistinctPaymentHeaderIDs},
-                              {Lookup, "GenericReceiptSettings", GenericReceiptSettings},
-                              {Report, "ReceiptEmailInfo", ReceiptEmailInfo},
-                              {Operation, "PaymentReceipt", PaymentReceipt},
-                              {Operation, "GenericReceipt", GenericReceipt}});
+    RegisterHandlers(server, {{Report, "GetDistinctPaymentHeaderIDs", GetDistinctPaymentHeaderIDs,
+                               ReadRight(KalmoraScreens::AccountViews())},
+                              {Lookup, "GenericReceiptSettings", GenericReceiptSettings,
+                               ReadRight(KalmoraScreens::AccountViews())},
+                              {Report, "ReceiptEmailInfo", ReceiptEmailInfo,
+                               ReadRight(KalmoraScreens::AccountViews())},
+                              {Operation, "PaymentReceipt", PaymentReceipt, ReadRight(KalmoraScreens::AccountViews())},
+                              {Operation, "GenericReceipt", GenericReceipt,
+                               ReadRight(KalmoraScreens::AccountViews())}});
 }
 
 void CreateSchema(TKalmoraServer &) {}

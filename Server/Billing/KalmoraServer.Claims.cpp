@@ -626,11 +626,16 @@ void KalmoraClaimsRegister(TKalmoraServer &server)
 {
     using namespace KalmoraServerClaimsArea;
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-                                                           {Invoice, "I837P5010", ClaimRows<true>},
-                                                           {Invoice, "I837P4010", ClaimRows<false>},
-                                                           {Invoice, "EDI837P", SubmissionRows},
-                                                           {Lookup, "INVOICE_SETTING", InvoiceSetting},
-                                                           {Lookup, "CLEARING_HOUSE", ClearingHouses},
+                                                           {Invoice, "I837P5010", ClaimRows<true>,
+                                                            ReadRight(KalmoraScreens::InvoiceViews())},
+                                                           {Invoice, "I837P4010", ClaimRows<false>,
+                                                            ReadRight(KalmoraScreens::InvoiceViews())},
+                                                           {Invoice, "EDI837P", SubmissionRows,
+                                                            ReadRight(KalmoraScreens::InvoiceViews())},
+                                                           {Lookup, "INVOICE_SETTING", InvoiceSetting,
+                                                            ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40120, 40130, 40170, 20300}))},
+                                                           {Lookup, "CLEARING_HOUSE", ClearingHouses,
+                                                            ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40130}))},
                                                        });
     for (const char *table : {"INVOICE_SETTING", "CLEARING_HOUSE"})
         server.AllowChanges(QString::fromLatin1(table));

@@ -86,10 +86,13 @@ TSOAReply RollbackTransactions(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Operation, "CreateInvoiceBatch", CreateInvoiceBatch},
-        {Operation, "GetUnbilledServiceCountByIncident", UnbilledByIncident},
-        {Operation, "GetUnbilledServiceCountByParty", UnbilledByParty},
-        {Operation, "RollbackTransactions", RollbackTransactions},
+        {Operation, "CreateInvoiceBatch", CreateInvoiceBatch,
+         WriteRight({20020, 20021, KalmoraScreens::ProduceInvoices}, KalmoraRightBits::Access)},
+        {Operation, "GetUnbilledServiceCountByIncident", UnbilledByIncident,
+         ReadRight(KalmoraScreens::InvoiceViews())},
+        {Operation, "GetUnbilledServiceCountByParty", UnbilledByParty, ReadRight(KalmoraScreens::InvoiceViews())},
+        {Operation, "RollbackTransactions", RollbackTransactions,
+         TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Delete)},
     });
 }
 

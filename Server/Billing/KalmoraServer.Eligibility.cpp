@@ -59,11 +59,7 @@ const QHash<QString, QString> &EligibilityColumns()
         {QStringLiteral("PROVIDER_ENTITY"), QStringLiteral("'1'")},
         {QStringLiteral("PROVIDER_FIRSTNAME"), QStringLiteral("PR.FIRST_NAME")},
         {QStringLiteral("PROVIDER_LASTNAME"), QStringLiteral("PR.LAST_NAME")},
-        // The NPI the provider's record keeps ("NPI #"), else the number the
-        // claim files name the provider by (setting 8); never the contact's.
-        {QStringLiteral("PROVIDER_NPI"), QStringLiteral("COALESCE(NULLIF(TRIM(PV.LICENSE), ''), (SELECT X.EXTERNAL_CODE FROM "
-                                                        "PROVIDER_XCODE X WHERE X.PROVIDER_ID = I.PRIMARY_PROVIDERID AND "
-                                                        "X.INVOICESETTING_ID = 8))")},
+        {QStringLiteral("PROVIDER_NPI"), ProviderNpiSql(QStringLiteral("I.PRIMARY_PROVIDERID"))},
         {QStringLiteral("INTERCHANGE_CONTROLNUMBER"), QStringLiteral("?")},
         {QStringLiteral("GROUP_CONTROLNUMBER"), QStringLiteral("?")},
         {QStringLiteral("TRANSACTION_CONTROL_NUMBER"), QStringLiteral("?")},
@@ -131,7 +127,7 @@ TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
                            "AND COALESCE(R.DELETED, 'N') <> 'Y' JOIN CONTACT PA ON PA.ID = R.PARTY_ID LEFT JOIN PAYOR P "
                            "ON P.ID = PA.ID LEFT JOIN INCIDENT_POLICYCLAIM PC ON PC.INCIDENT_ID = I.ID AND PC.PAYOR_ID = "
                            "PA.ID LEFT JOIN CONTACT H ON H.ID = PC.POLICYHOLDER_CONTACTID LEFT JOIN CONTACT PR ON PR.ID "
-                           "= I.PRIMARY_PROVIDERID LEFT JOIN PROVIDER PV ON PV.ID = I.PRIMARY_PROVIDERID LEFT JOIN "
+                           "= I.PRIMARY_PROVIDERID LEFT JOIN "
                            "CLEARING_HOUSE E ON E.ID = P.CLEARINGHOUSE_ID AND COALESCE(E.DELETED, 'N') <> 'Y' WHERE "
                            "I.ID = ? LIMIT 1")
                 .arg(columns.join(QStringLiteral(", "))),
@@ -217,12 +213,16 @@ void LoadDemo(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_REPORT"), "InsuranceEligibility", InsuranceEligibility},
-        {QStringLiteral("SERVICE_REPORT"), "PostEligibility", PostEligibility},
+        {QStringLiteral("SERVICE_REPORT"), "InsuranceEligibility", InsuranceEligibility,
+         ReadRight({KalmoraScreens::ClientRecord, 32500})},
+        {QStringLiteral("SERVICE_REPORT"), "PostEligibility", PostEligibility,
+         WriteRight({KalmoraScreens::ClientRecord}, KalmoraRightBits::Access)},
     });
     RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesByDate", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, false); }},
-        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesByNumber", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, true); }},
+        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesByDate", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, false); },
+         ReadRight(KalmoraScreens::InvoiceViews())},
+        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesByNumber", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, true); },
+         ReadRight(KalmoraScreens::InvoiceViews())},
     });
 }
 

@@ -262,16 +262,24 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(
         server, {
-                    {Operation, "CommitInvoice", CommitInvoice},
-                    {Operation, "CommitInvoices", CommitInvoices},
-                    {Operation, "RemoveInvoice", RemoveInvoice},
-                    {Operation, "RemoveInvoices", RemoveInvoices},
-                    {Lookup, "InvoiceBatchs", InvoiceBatchs},
-                    {Lookup, "InvoiceStyleSettings", InvoiceStyleSettings},
-                    {Lookup, "USER_INVOICESETTING", UserInvoiceSetting},
-                    {Lookup, "HCFASettings", HCFASettings},
-                    {Lookup, "Invoice837IPSettings", Invoice837IPSettings},
-                    {Lookup, "INVOICE_FORMAT", InvoiceFormat},
+                    {Operation, "CommitInvoice", CommitInvoice,
+                     TableWrite(QStringLiteral("INVOICE"), KalmoraRightBits::Edit)},
+                    {Operation, "CommitInvoices", CommitInvoices,
+                     TableWrite(QStringLiteral("INVOICE"), KalmoraRightBits::Edit)},
+                    {Operation, "RemoveInvoice", RemoveInvoice,
+                     TableWrite(QStringLiteral("INVOICE"), KalmoraRightBits::Delete)},
+                    {Operation, "RemoveInvoices", RemoveInvoices,
+                     TableWrite(QStringLiteral("INVOICE"), KalmoraRightBits::Delete)},
+                    {Lookup, "InvoiceBatchs", InvoiceBatchs, ReadRight(KalmoraScreens::InvoiceViews())},
+                    {Lookup, "InvoiceStyleSettings", InvoiceStyleSettings, ReadRight(KalmoraScreens::InvoiceViews())},
+                    {Lookup, "USER_INVOICESETTING", UserInvoiceSetting,
+                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40120, 40130, 40170}))},
+                    {Lookup, "HCFASettings", HCFASettings,
+                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40120}))},
+                    {Lookup, "Invoice837IPSettings", Invoice837IPSettings,
+                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40130}))},
+                    {Lookup, "INVOICE_FORMAT", InvoiceFormat,
+                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40030, 40170}))},
                 });
     KalmoraInvoiceOutputRegisterRows(server);
     KalmoraClaimsRegister(server);

@@ -326,10 +326,13 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Invoice, "ProcessClientInvoice", ProcessClientInvoice},
-        {Invoice, "ProcessIncidentInvoice", ProcessIncidentInvoice},
-        {Invoice, "ProcessPayorInvoice", ProcessPayorInvoice},
-        {QStringLiteral("SERVICE_LOOKUP"), "InvoiceStyle", InvoiceStyle},
+        {Invoice, "ProcessClientInvoice", ProcessClientInvoice,
+         WriteRight({20020, KalmoraScreens::ProduceInvoices}, KalmoraRightBits::Access)},
+        {Invoice, "ProcessIncidentInvoice", ProcessIncidentInvoice,
+         WriteRight({20020, 20021, KalmoraScreens::ProduceInvoices}, KalmoraRightBits::Access)},
+        {Invoice, "ProcessPayorInvoice", ProcessPayorInvoice,
+         WriteRight({20021, KalmoraScreens::ProduceInvoices}, KalmoraRightBits::Access)},
+        {QStringLiteral("SERVICE_LOOKUP"), "InvoiceStyle", InvoiceStyle, ReadRight(KalmoraScreens::InvoiceViews())},
     });
     KalmoraInvoiceOutputRegister(server);
 }

@@ -43,7 +43,7 @@ const TPatient360Column Columns[] = {
     {"PATIENT360_EMAIL", "A.PATIENT360_EMAIL", ""},
     {"PATIENT360_PASSWORD", "A.PATIENT360_PASSWORD", ""},
     {"MEASURE_NUMBER", "M.MEASURE_NUMBER", ""},
-    {"NPI", "PR.LICENSE", ""},
+    {"NPI", nullptr, ""}, // the provider's NPI (ProviderNpiSql)
     {"TIN", "A.BUSINESS_NUMBER", ""},
     {"CLIENT_NAME", "C.LAST_NAME || ', ' || C.FIRST_NAME", ""},
     {"CLIENT_ID", "I.CLIENT_ID", ""},
@@ -100,7 +100,8 @@ TSOAReply Encounters(TKalmoraServer &server, TCall &call)
         select << (f.Name.compare(QLatin1String("PATIENT360_PASSWORD"), Qt::CaseInsensitive) == 0
                        ? QStringLiteral("CASE WHEN COALESCE(%1, '') = '' THEN '' ELSE '%2' END")
                              .arg(QString::fromLatin1(c.Select), KalmoraSecretMask())
-                       : QString::fromLatin1(c.Select));
+                       : c.Select ? QString::fromLatin1(c.Select)
+                                  : ProviderNpiSql(QStringLiteral("T.PROVIDER_ID")));
     }
     const int location = call.HasParam(QStringLiteral("BillingLocationID"))
                              ? VarToInt(call.Param(QStringLiteral("BillingLocationID")))
@@ -216,8 +217,9 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {Lookup, "Patient360", Encounters},
-        {QStringLiteral("SERVICE_REPORT"), "PostPatient360", PostEncounter},
+        {Lookup, "Patient360", Encounters, ReadRight({SubmissionRight})},
+        {QStringLiteral("SERVICE_REPORT"), "PostPatient360", PostEncounter,
+         WriteRight({SubmissionRight}, KalmoraRightBits::Access)},
     });
 }
 

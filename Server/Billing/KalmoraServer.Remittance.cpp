@@ -533,21 +533,34 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
+    // The remittance screen, its report, and the account views' submission history.
+    const TKalmoraAccess remittanceViews =
+        ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {RemittanceModule, 31080}));
     RegisterHandlers(server, {
-                                 {Operation, "REMITTANCE_GROUP", EmptySet<GroupSet>},
-                                 {Operation, "REMITTANCE", EmptySet<LineSet>},
-                                 {Operation, "REMITTANCE_ADJUSTMENT", EmptySet<AdjustmentSet>},
-                                 {Lookup, "LastRemittanceDirectory", LastDirectory},
-                                 {Operation, "SetRemittanceDirectory", SetDirectory},
-                                 {Operation, "CreateEDI835Payor", CreateEDI835Payor},
-                                 {Lookup, "EraGroup", EraGroup},
-                                 {QStringLiteral("SERVICE_HOUSEKEEPING"), "EDI835_PAYOR", EDI835Payors},
-                                 {Operation, "EDI835_RemittanceByClient", RemittanceByClient},
-                                 {Lookup, "EDI835_REMITTANCE_BATCH", RemittanceBatches},
-                                 {Operation, "EDI835RemittanceReport", RemittanceReport},
-                                 {Lookup, "RemittanceReasonCodes", ReasonCodes},
-                                 {Operation, "SUBMISSION", Submissions},
-                                 {Operation, "REMITTANCE_HISTORY", RemittanceHistory},
+                                 {Operation, "REMITTANCE_GROUP", EmptySet<GroupSet>,
+                                  ReadRight({RemittanceModule, 31080})},
+                                 {Operation, "REMITTANCE", EmptySet<LineSet>, remittanceViews},
+                                 {Operation, "REMITTANCE_ADJUSTMENT", EmptySet<AdjustmentSet>,
+                                  ReadRight({RemittanceModule, 31080})},
+                                 {Lookup, "LastRemittanceDirectory", LastDirectory,
+                                  ReadRight({RemittanceModule, 31080})},
+                                 {Operation, "SetRemittanceDirectory", SetDirectory,
+                                  TableWrite(QStringLiteral("REMITTANCE_DIRECTORY"), KalmoraRightBits::Add)},
+                                 {Operation, "CreateEDI835Payor", CreateEDI835Payor,
+                                  WriteRight({RemittanceModule, EDI835PayorModule}, KalmoraRightBits::AddOrEdit)},
+                                 {Lookup, "EraGroup", EraGroup,
+                                  ReadRight({RemittanceModule, EDI835PayorModule, EDI835ClaimCodeModule})},
+                                 {QStringLiteral("SERVICE_HOUSEKEEPING"), "EDI835_PAYOR", EDI835Payors,
+                                  ReadRight({RemittanceModule, EDI835PayorModule, EDI835ClaimCodeModule})},
+                                 {Operation, "EDI835_RemittanceByClient", RemittanceByClient,
+                                  TableWrite(QStringLiteral("PAYMENT_HEADER"), KalmoraRightBits::Add)},
+                                 {Lookup, "EDI835_REMITTANCE_BATCH", RemittanceBatches,
+                                  ReadRight({RemittanceModule, 31080})},
+                                 {Operation, "EDI835RemittanceReport", RemittanceReport,
+                                  ReadRight({RemittanceModule, 31080})},
+                                 {Lookup, "RemittanceReasonCodes", ReasonCodes, ReadRight({RemittanceModule, 31080})},
+                                 {Operation, "SUBMISSION", Submissions, remittanceViews},
+                                 {Operation, "REMITTANCE_HISTORY", RemittanceHistory, remittanceViews},
                              });
     for (const char *table : {"REMITTANCE_GROUP", "REMITTANCE", "REMITTANCE_ADJUSTMENT", "REMITTANCE_DIRECTORY",
                               "REMITTANCE_BATCH"})

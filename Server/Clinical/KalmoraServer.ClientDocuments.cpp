@@ -177,10 +177,13 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Documentation, "DOCUMENT", DocumentList},
-                                 {Documentation, "RestoreDocuments", RestoreDocuments},
-                                 {Documentation, "TEXT_DOCUMENT_CLIENT", TextDocumentClient},
-                                 {Lookup, "STORAGE_EXPORT", StorageExport},
+                                 {Documentation, "DOCUMENT", DocumentList,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                                 {Documentation, "RestoreDocuments", RestoreDocuments,
+                                  TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Delete)},
+                                 {Documentation, "TEXT_DOCUMENT_CLIENT", TextDocumentClient,
+                                  ReadRight(KalmoraScreens::ClinicalViews())},
+                                 {Lookup, "STORAGE_EXPORT", StorageExport, ReadRight(KalmoraScreens::ClinicalViews())},
                              });
 }
 

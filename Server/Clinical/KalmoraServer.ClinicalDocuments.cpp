@@ -219,7 +219,6 @@ TSOAReply LockDocument(TKalmoraServer &server, TCall &call)
 // client's).
 TSOAReply TransferDocument(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 2);
     const int target = VarToInt(call.Arg(0));
     const QList<int> ids = IDList(call.Arg(1));
     int moved = 0;
@@ -466,23 +465,36 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Documentation, "DOCUMENT_DETAIL", DocumentDetail},
-                                 {Documentation, "DOCUMENT_STORAGE", DocumentStorage},
-                                 {Documentation, "SignDocument", SignDocument},
-                                 {Documentation, "UnlockDocument", UnlockDocument},
-                                 {Documentation, "LockDocument", LockDocument},
+                                 {Documentation, "DOCUMENT_DETAIL", DocumentDetail,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {10300, 10400, 10500, 10600, 32170, 50030}))},
+                                 {Documentation, "DOCUMENT_STORAGE", DocumentStorage,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {22012}))},
+                                 {Documentation, "SignDocument", SignDocument,
+                                  TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Edit)},
+                                 {Documentation, "UnlockDocument", UnlockDocument,
+                                  TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Edit)},
+                                 // Only the document editor locks, as its user may edit the document.
+                                 {Documentation, "LockDocument", LockDocument,
+                                  WriteRight({KalmoraScreens::DocumentEditor}, KalmoraRightBits::AddOrEdit)
+                                      .And(TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Edit))},
                                  {QStringLiteral("SERVICE_CONTACT"), "DischargeIncidentByDocument",
-                                  DischargeIncidentByDocument},
-                                 {QStringLiteral("SERVICE_OPERATION"), "TransferDocument", TransferDocument},
-                                 {QStringLiteral("SERVICE_REPORT"), "DocumentsInOrder", DocumentsInOrder},
-                                 {Documentation, "CreateDocument", CreateDocument},
-                                 {Documentation, "CreateDischargeSummary", CreateDischargeSummary},
+                                  DischargeIncidentByDocument,
+                                  TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit)},
+                                 {QStringLiteral("SERVICE_OPERATION"), "TransferDocument", TransferDocument,
+                                  WriteRight({21600}, KalmoraRightBits::Access)},
+                                 {QStringLiteral("SERVICE_REPORT"), "DocumentsInOrder", DocumentsInOrder,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {32170}))},
+                                 {Documentation, "CreateDocument", CreateDocument,
+                                  TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Add)},
+                                 {Documentation, "CreateDischargeSummary", CreateDischargeSummary,
+                                  TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Add)},
                              });
     for (const char *table : {"CANNED_DOCUMENT", "DISCHARGE_SUMMARY", "INIT_EVALUATION", "CERVICAL_EVALUATION",
                               "LUMBAR_EVALUATION", "RE_EVALUATION"}) {
         const QString name = QString::fromLatin1(table);
-        server.RegisterFunction(Documentation, name,
-                                [name](TKalmoraServer &s, TCall &call) { return FormRecord(s, call, name, name); });
+        server.RegisterFunction(
+            Documentation, name, [name](TKalmoraServer &s, TCall &call) { return FormRecord(s, call, name, name); },
+            ReadRight(KalmoraScreens::ClinicalViews()));
         server.StoreListedRows(name);
     }
     server.AllowChanges(QStringLiteral("DOCUMENT"));

@@ -759,11 +759,16 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Documentation, "CreateCustomDocument", CreateCustomDocument},
-                                 {Documentation, "CUSTOM_DOCUMENTDETAIL", CustomDocumentDetail},
-                                 {Documentation, "SetFieldValue", SetFieldValue},
-                                 {Documentation, "DOCUMENT_TRANSCRIPTS", DocumentTranscripts},
-                                 {QStringLiteral("SERVICE_REPORT"), "CustomizedDocument", CustomizedDocumentRows},
+                                 {Documentation, "CreateCustomDocument", CreateCustomDocument,
+                                  TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Add)},
+                                 {Documentation, "CUSTOM_DOCUMENTDETAIL", CustomDocumentDetail,
+                                  ReadRight(KalmoraScreens::ClinicalViews())},
+                                 {Documentation, "SetFieldValue", SetFieldValue,
+                                  TableWrite(QStringLiteral("CUSTOM_DOCUMENT_VALUE"), KalmoraRightBits::Edit)},
+                                 {Documentation, "DOCUMENT_TRANSCRIPTS", DocumentTranscripts,
+                                  ReadRight(KalmoraScreens::ClinicalViews())},
+                                 {QStringLiteral("SERVICE_REPORT"), "CustomizedDocument", CustomizedDocumentRows,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {32170}))},
                              });
     for (const char *table : {"CUSTOM_DOCUMENT_VALUE", "CUSTOM_DOCUMENT_ROW", "DOCUMENT_TRANSCRIPT"})
         server.SetTableModules(QLatin1String(table), {DocumentModule});

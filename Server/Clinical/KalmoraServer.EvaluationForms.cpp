@@ -128,8 +128,10 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     for (const TItemGrid &grid : ItemGrids) {
-        server.RegisterFunction(Documentation, QString::fromLatin1(grid.Function),
-                                [&grid](TKalmoraServer &s, TCall &call) { return ItemGridRows(s, call, grid); });
+        server.RegisterFunction(
+            Documentation, QString::fromLatin1(grid.Function),
+            [&grid](TKalmoraServer &s, TCall &call) { return ItemGridRows(s, call, grid); },
+            ReadRight(KalmoraScreens::ClinicalViews()));
         server.StoreListedRows(QString::fromLatin1(grid.Table));
     }
 }

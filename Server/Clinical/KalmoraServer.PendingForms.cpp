@@ -99,10 +99,12 @@ TSOAReply PurgeStorages(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Documentation, "IMPORTED_FORMS", ImportedForms},
-                                 {Documentation, "IMPORTED_FORM", ImportedForm},
-                                 {Documentation, "PurgeDocuments", PurgeDocuments},
-                                 {QStringLiteral("SERVICE_STORAGE"), "PurgeStorages", PurgeStorages},
+                                 {Documentation, "IMPORTED_FORMS", ImportedForms, ReadRight({50030, 23180})},
+                                 {Documentation, "IMPORTED_FORM", ImportedForm, ReadRight({50030, 23180})},
+                                 {Documentation, "PurgeDocuments", PurgeDocuments,
+                                  TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Delete)},
+                                 {QStringLiteral("SERVICE_STORAGE"), "PurgeStorages", PurgeStorages,
+                                  TableWrite(QStringLiteral("DOC_STORAGE"), KalmoraRightBits::Delete)},
                              });
 }
 

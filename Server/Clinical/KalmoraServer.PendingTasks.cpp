@@ -85,7 +85,8 @@ TSOAReply PendingTasks(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Documentation, "PENDING_TASKS", PendingTasks}});
+    RegisterHandlers(server, {{Documentation, "PENDING_TASKS", PendingTasks,
+                               ReadRight(KalmoraScreens::ClinicalViews())}});
 }
 
 // Provider 221's open work on Paul Anderson's low back pain (incident 301)

@@ -259,10 +259,14 @@ TSOAReply WordIncidentGoals(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {Documentation, "WORD_INCIDENT", WordIncident},
-        {Documentation, "WORD_INCIDENTDIAGNOSIS", WordIncidentDiagnosis},
-        {Documentation, "WORD_INCIDENTBODYPART", WordIncidentBodyPart},
-        {Documentation, "WORD_INCIDENTGOALS", WordIncidentGoals},
+        {Documentation, "WORD_INCIDENT", WordIncident,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {50020, 21150}))},
+        {Documentation, "WORD_INCIDENTDIAGNOSIS", WordIncidentDiagnosis,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {50020, 21150}))},
+        {Documentation, "WORD_INCIDENTBODYPART", WordIncidentBodyPart,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {50020, 21150}))},
+        {Documentation, "WORD_INCIDENTGOALS", WordIncidentGoals,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {50020, 21150}))},
     });
 }
 

@@ -5,7 +5,9 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 
+#include "Catalogue/KalmoraTableRights.h"
 #include "Catalogue/SOAService.h"
+#include "Core/KalmoraServerArea.h"
 
 #include <QSqlQuery>
 #include <QSet>
@@ -337,6 +339,53 @@ void TKalmoraServer::EnsureArchiveColumns()
 
 // ---------------------------------------------------------------- functions
 
+namespace KalmoraServerCatalogueAccess {
+
+// Code tables: the lists every screen picks from (body parts, divisions,
+// modifiers ...); their rows describe no client and no money.
+const char *const CodeTables[] = {
+    "APPOINTMENT_REASON", "BODYPART", "CCI", "COLLECTION_STATUS", "COMMENT_CATEGORY", "CONTACT_CATEGORY",
+    "DAILY_ACTIVITIES", "DIAGNOSIS", "DISCHARGE_CATEGORY", "DISTRICT", "DIVISION", "DOCUMENT_TYPE",
+    "EDI835_CLAIMCODES", "FEE_TYPE", "FUNCTIONALITY_LEVEL", "FUNCTIONAL_TEST", "GOAL", "GROUP_TYPE", "HOLIDAYS",
+    "INCIDENT_DESCRIPTIONS", "INJURY", "INVENTORY_ADJUSTMENTTYPE", "LEDGERACCOUNT", "MODIFIER", "NETWORK",
+    "PAYMENTMETHOD", "PROVIDER_TYPE", "RACE", "SALUTATION", "SERVICE_LOCATION", "TAX", "WAITINGLIST_TYPE", "ZONE",
+};
+
+// Generic reads whose screens are not (only) the table's owners.
+TKalmoraAccess Special(const QString &AKey)
+{
+    using namespace KalmoraServerAreaHelpers;
+    static const char *const PracticeSettings = "the practice's settings every screen follows; secret columns stay "
+                                                "masked";
+    if (AKey == QLatin1String("SERVICE_LOOKUP.GLOBAL_SETTING") || AKey == QLatin1String("SERVICE_LOOKUP.WEB_SETTINGS"))
+        return SessionRead(PracticeSettings);
+    if (AKey == QLatin1String("SERVICE_CONTACT.LOCATION_DETAIL"))
+        return SessionRead("an office's address and settings, which screens head their pages and lists with; secret "
+                           "columns stay masked");
+    if (AKey == QLatin1String("SERVICE_SCHEDULE.RESOURCE_DETAIL"))
+        return SessionRead("a resource (provider, room, equipment) the appointment book books");
+    // The role list of the user screen as well as the role screen.
+    if (AKey == QLatin1String("SERVICE_SECURITY.ROLE_DETAIL"))
+        return ReadRight({KalmoraRoleDetailModuleID, KalmoraUserDetailModuleID});
+    return TKalmoraAccess();
+}
+
+// A generic read of a catalogue table: any session for a code table, the
+// rights of the screens that own the table for every other.
+TKalmoraAccess GenericRead(const TCatalogueFunction &AFunction)
+{
+    using namespace KalmoraServerAreaHelpers;
+    const TKalmoraAccess special = Special(AFunction.Service.toUpper() + QLatin1Char('.') + AFunction.Func.toUpper());
+    if (special.Kind != TKalmoraFunctionKind::Unset)
+        return special;
+    for (const char *code : CodeTables)
+        if (AFunction.Table == QLatin1String(code))
+            return SessionRead("a code table the screens pick from");
+    return TableRead(AFunction.Table);
+}
+
+} // namespace KalmoraServerCatalogueAccess
+
 void TKalmoraServer::RegisterCatalogue()
 {
     for (const TCatalogueFunction &declared : ServerCataloguePlan().Functions) {
@@ -344,11 +393,14 @@ void TKalmoraServer::RegisterCatalogue()
         if (fn->Table.isEmpty()) {
             // No table yet: the declared fields and no rows, until a handler
             // of the screen's area takes the function over.
-            RegisterFunction(fn->Service, fn->Func, [fn](TKalmoraServer &, TCall &) {
-                TSOAReply reply;
-                reply.ResultStream = TSOADataStreamWriter(fn->Fields).Finish();
-                return reply;
-            });
+            RegisterFunction(
+                fn->Service, fn->Func,
+                [fn](TKalmoraServer &, TCall &) {
+                    TSOAReply reply;
+                    reply.ResultStream = TSOADataStreamWriter(fn->Fields).Finish();
+                    return reply;
+                },
+                SessionRead("answers its declared fields and no rows"));
             continue;
         }
         RegisterFunction(fn->Service, fn->Func, [fn](TKalmoraServer &server, TCall &call) {
@@ -399,7 +451,7 @@ void TKalmoraServer::RegisterCatalogue()
                 reply.ResultStream = server.QueryStream(db, sql, binds, fn->Fields, call.DefinitionsOnly(), call.Parts);
             });
             return reply;
-        });
+        }, KalmoraServerCatalogueAccess::GenericRead(*fn));
         AllowChanges(fn->Table);
     }
 }

@@ -19,6 +19,7 @@
 #include "Variants.h"
 
 #include <QJsonObject>
+#include <QUrl>
 #include <QSqlQuery>
 
 namespace KalmoraServerConnectorsArea {
@@ -464,7 +465,12 @@ TSOAReply GetInsigAppointment(TKalmoraServer &server, TCall &call)
 TSOAReply UpdateInsigUrl(TKalmoraServer &server, TCall &call)
 {
     const int apptID = VarToInt(call.Arg(0));
-    const QString url = VarToStr(call.Arg(1));
+    const QString url = VarToStr(call.Arg(1)).trimmed();
+    // The booking service answers a web address; nothing else is a visit's link.
+    const QUrl link(url, QUrl::StrictMode);
+    if (!link.isValid() || link.host().isEmpty()
+        || (link.scheme() != QLatin1String("https") && link.scheme() != QLatin1String("http")))
+        return TSOAReply::Error(QStringLiteral("<%1> is no web address of a virtual visit.").arg(url));
     int changed = 0;
     server.Run([&](QSqlDatabase &db) {
         changed = SQLExec(db, QStringLiteral("UPDATE VIRTUAL_APPOINTMENT SET VIRTUAL_LINK = ? WHERE ID = ?"),
@@ -493,16 +499,23 @@ void CreateConnectorsSchema(TKalmoraServer &server)
 void RegisterConnectors(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "ConnectorSettings", ConnectorSettings},
-        {Lookup, "WiredClient", WiredClient},
-        {Lookup, "WiredStaff", WiredStaff},
-        {Lookup, "WiredClientAccount", WiredClientAccount},
-        {Lookup, "PHYSIOTEC_CONFIG", PhysiotecConfig},
-        {Lookup, "FotoClient", FotoClient},
-        {Contact, "RegisterFotoPatient", RegisterFotoPatient},
-        {Contact, "WiredMessaging", WiredMessaging},
-        {Schedule, "GetInsigAppointment", GetInsigAppointment},
-        {Schedule, "UpdateInsigUrl", UpdateInsigUrl},
+        {Lookup, "ConnectorSettings", ConnectorSettings,
+         SessionRead("the outside services' addresses the connectors use; secrets stay masked")},
+        {Lookup, "WiredClient", WiredClient,
+         ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::Schedule})},
+        {Lookup, "WiredStaff", WiredStaff, ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::Schedule, 11151})},
+        {Lookup, "WiredClientAccount", WiredClientAccount,
+         ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::Schedule, 11151})},
+        {Lookup, "PHYSIOTEC_CONFIG", PhysiotecConfig,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {11151}))},
+        {Lookup, "FotoClient", FotoClient,
+         ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::Schedule})},
+        {Contact, "RegisterFotoPatient", RegisterFotoPatient,
+         WriteRight({KalmoraScreens::ClientRecord}, KalmoraRightBits::Edit)},
+        {Contact, "WiredMessaging", WiredMessaging,
+         WriteRight({KalmoraScreens::ClientRecord, KalmoraScreens::Schedule, 11151}, KalmoraRightBits::Access)},
+        {Schedule, "GetInsigAppointment", GetInsigAppointment, ReadRight({KalmoraScreens::Schedule})},
+        {Schedule, "UpdateInsigUrl", UpdateInsigUrl, WriteRight({KalmoraScreens::Schedule}, KalmoraRightBits::Access)},
     });
 }
 

@@ -3,6 +3,7 @@
 #include "Core/KalmoraServer.h"
 
 #include "Catalogue/KalmoraTableRights.h"
+#include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
@@ -153,14 +154,37 @@ void TKalmoraServer::CreateSettingsSchema()
 
 void TKalmoraServer::RegisterSettings()
 {
+    using namespace KalmoraServerAreaHelpers;
     const QString lookup = QStringLiteral("SERVICE_LOOKUP");
     // One row for the practice: the country the client asks with filters
     // nothing, as the table has no country column.
-    RegisterTableFunction(lookup, QStringLiteral("GlobalSettings"), GlobalTable, QStringLiteral("ID"));
-    RegisterTableFunction(lookup, QStringLiteral("UserSettings"), UserTable, QStringLiteral("USERID"));
+    RegisterTableFunction(lookup, QStringLiteral("GlobalSettings"), GlobalTable, QStringLiteral("ID"),
+                          SessionRead("the practice's settings, read at sign-in; secret columns stay masked"));
+    // A user reads his own row at sign-in; anyone else's rows are the settings screens'.
+    RegisterTableFunction(
+        lookup, QStringLiteral("UserSettings"), UserTable, QStringLiteral("USERID"),
+        ResolvedRight(
+            TKalmoraFunctionKind::Read,
+            [](TKalmoraServer &server, const TSOARequest &ARequest,
+               const TKalmoraServerSession &ASession) -> std::optional<std::vector<TKalmoraRight>> {
+                // A user ID of 0 or below names nobody's row: the answer is empty.
+                const int user = ARequest.Params.size() == 1
+                                         && ARequest.Params[0].Name.compare(QLatin1String("UserID"), Qt::CaseInsensitive) == 0
+                                     ? VarToInt(ARequest.Params[0].Value)
+                                     : ASession.UserID + 1;
+                const bool own = user == ASession.UserID || user <= 0;
+                if (own)
+                    return std::nullopt;
+                std::vector<TKalmoraRight> rights;
+                for (int module : server.TableModules(UserTable))
+                    rights.push_back({module, KalmoraRightBits::Access});
+                return rights;
+            },
+            "the caller's own settings row, read at sign-in"));
     RegisterTableFunction(lookup, QStringLiteral("PostalCodeFormat"), QStringLiteral("POSTALCODE_FORMATS"),
-                          QStringLiteral("ID"));
-    RegisterTableFunction(lookup, QStringLiteral("SSNFormat"), QStringLiteral("SSN_FORMATS"), QStringLiteral("ID"));
+                          QStringLiteral("ID"), SessionRead("the postal code formats every address is typed in"));
+    RegisterTableFunction(lookup, QStringLiteral("SSNFormat"), QStringLiteral("SSN_FORMATS"), QStringLiteral("ID"),
+                          SessionRead("the formats a social security number is typed in"));
 }
 
 void TKalmoraServer::LoadDemo()

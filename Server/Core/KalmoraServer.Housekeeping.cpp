@@ -6,6 +6,7 @@
 #include "Core/KalmoraServer.h"
 #include "Schedule/KalmoraServer.Schedule.h"
 #include "Core/KalmoraServerCatalogue.h"
+#include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerDB.h"
 
 #include <QSqlQuery>
@@ -362,20 +363,27 @@ TKalmoraServer::TRowGuard TagGuard(TKalmoraServer &server, TKalmoraServer::TCall
     return tag ? server.RowGuard(QString::fromLatin1(tag->Table), call.Session) : TKalmoraServer::TRowGuard();
 }
 
-// The caller's right on the screen that owns the tag's table, checked before
-// anything is written.
-void CheckTagRight(TKalmoraServer &server, TKalmoraServer::TCall &call, int AMask)
+// The entry of a record operation: the rights (AMask) of the screens that
+// own the table the call's tag names, checked before anything is written.
+TKalmoraAccess TagWrite(int AMask)
 {
-    const TTag *tag = FindTag(call.Arg(0).toString());
-    if (!tag)
-        throw Exception(QStringLiteral("Unknown table <%1>.").arg(call.Arg(0).toString()));
-    server.CheckWriteRight(call.Session, QString::fromLatin1(tag->Table), AMask);
+    return ResolvedRight(
+        TKalmoraFunctionKind::Write,
+        [AMask](TKalmoraServer &server, const TSOARequest &ARequest,
+                const TKalmoraServerSession &) -> std::optional<std::vector<TKalmoraRight>> {
+            const QString tagName = ARequest.Args.value(0).toString();
+            const TTag *tag = FindTag(tagName);
+            if (!tag)
+                throw Exception(QStringLiteral("Unknown table <%1>.").arg(tagName));
+            std::vector<TKalmoraRight> rights;
+            for (int module : server.TableModules(QString::fromLatin1(tag->Table)))
+                rights.push_back({module, AMask});
+            return rights;
+        });
 }
 
 TSOAReply Archive(TKalmoraServer &server, TKalmoraServer::TCall &call, bool ARestore)
 {
-    // Archiving deletes in the user's eyes; restoring edits the record back.
-    CheckTagRight(server, call, ARestore ? 2 : 4);
     const TKalmoraServer::TRowGuard guard = TagGuard(server, call);
     TSOAReply reply;
     QList<int> offices;
@@ -412,7 +420,6 @@ TSOAReply Archive(TKalmoraServer &server, TKalmoraServer::TCall &call, bool ARes
 
 TSOAReply DeleteRecord(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
-    CheckTagRight(server, call, 4);
     const TKalmoraServer::TRowGuard guard = TagGuard(server, call);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
@@ -426,7 +433,6 @@ TSOAReply DeleteRecord(TKalmoraServer &server, TKalmoraServer::TCall &call)
 
 TSOAReply UpdateRecord(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
-    CheckTagRight(server, call, 2);
     const TKalmoraServer::TRowGuard guard = TagGuard(server, call);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
@@ -495,10 +501,11 @@ QStringList HousekeepingArchivedTags()
 
 void TKalmoraServer::RegisterHousekeeping()
 {
+    // Archiving deletes in the user's eyes; restoring edits the record back.
     RegisterFunction(Housekeeping, QStringLiteral("ArchiveRecord"),
-                     [](TKalmoraServer &s, TCall &c) { return Archive(s, c, false); });
+                     [](TKalmoraServer &s, TCall &c) { return Archive(s, c, false); }, TagWrite(KalmoraRightBits::Delete));
     RegisterFunction(Housekeeping, QStringLiteral("RestoreRecord"),
-                     [](TKalmoraServer &s, TCall &c) { return Archive(s, c, true); });
-    RegisterFunction(Housekeeping, QStringLiteral("DeleteRecord"), DeleteRecord);
-    RegisterFunction(Housekeeping, QStringLiteral("UpdateRecord"), UpdateRecord);
+                     [](TKalmoraServer &s, TCall &c) { return Archive(s, c, true); }, TagWrite(KalmoraRightBits::Edit));
+    RegisterFunction(Housekeeping, QStringLiteral("DeleteRecord"), DeleteRecord, TagWrite(KalmoraRightBits::Delete));
+    RegisterFunction(Housekeeping, QStringLiteral("UpdateRecord"), UpdateRecord, TagWrite(KalmoraRightBits::Edit));
 }

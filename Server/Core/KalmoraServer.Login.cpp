@@ -54,12 +54,13 @@ TSOAReply ChangePassword(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "Locations", Locations},
+        {Lookup, "Locations", Locations, SessionRead("the offices every screen picks from")},
     });
     // Asked before anyone signs in, like its security twin.
-    server.RegisterFunction(Lookup, QStringLiteral("LastLoginLocation"), LastLoginLocation, true);
+    server.RegisterFunction(Lookup, QStringLiteral("LastLoginLocation"), LastLoginLocation,
+                            OpenCall("the sign-in screen starts at the office last used from the address"));
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "ChangePassword", ChangePassword},
+        {Lookup, "ChangePassword", ChangePassword, SessionWrite("the caller's own password, with the old one")},
     });
 }
 

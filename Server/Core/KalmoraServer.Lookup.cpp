@@ -245,9 +245,11 @@ TSOAReply BeginQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
     return ValueAndRows(queue, w.Finish());
 }
 
+// Ends a list of the caller's own session; another session's lists stay.
 TSOAReply EndQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
-    server.Exec(QStringLiteral("DELETE FROM ID_QUEUES WHERE QUEUE_ID = ?"), {VarToInt(call.Arg(0))});
+    server.Exec(QStringLiteral("DELETE FROM ID_QUEUES WHERE QUEUE_ID = ? AND SESSION_ID = ?"),
+                {VarToInt(call.Arg(0)), call.Session.ID});
     return TSOAReply();
 }
 
@@ -287,12 +289,14 @@ void CreateLookupSchema(TKalmoraServer &server)
 void RegisterLookup(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "ClientGroupNames", ClientGroupNames},
-        {Lookup, "ScheduleClientGroupNames", ScheduleClientGroupNames},
-        {Lookup, "FeesByRev", FeesByRev},
-        {Lookup, "CountryRegions", CountryRegions},
-        {QStringLiteral("SERVICE_OPERATION"), "BeginQueue", BeginQueue},
-        {QStringLiteral("SERVICE_OPERATION"), "EndQueue", EndQueue},
+        {Lookup, "ClientGroupNames", ClientGroupNames, ReadRight(KalmoraScreens::ClientViews())},
+        {Lookup, "ScheduleClientGroupNames", ScheduleClientGroupNames, ReadRight(KalmoraScreens::ClientViews())},
+        {Lookup, "FeesByRev", FeesByRev, SessionRead("the fee list every charge is picked from")},
+        {Lookup, "CountryRegions", CountryRegions, SessionRead("the regions an address is typed with")},
+        {QStringLiteral("SERVICE_OPERATION"), "BeginQueue", BeginQueue,
+         SessionWrite("a list of IDs of the caller's own, for his report to read")},
+        {QStringLiteral("SERVICE_OPERATION"), "EndQueue", EndQueue,
+         SessionWrite("ends a list of the caller's own session")},
     });
     server.AllowChanges(QStringLiteral("CONTACT"));
     server.AllowChanges(QStringLiteral("FEE"));

@@ -186,10 +186,6 @@ TSOAReply SetContactNote(TKalmoraServer &server, TCall &call)
 TSOAReply DeleteNote(TKalmoraServer &server, TCall &call)
 {
     const int noteID = call.Arg(0).toInt();
-    // One's own note is one's to remove; another user's needs the right.
-    const QString author = server.Scalar(QStringLiteral("SELECT USER_NAME FROM CONTACT_NOTES WHERE ID = ?"), {noteID}).toString();
-    if (author.compare(call.Session.UserName, Qt::CaseInsensitive) != 0)
-        server.CheckWriteRight(call.Session, QStringLiteral("CONTACT_NOTES"), 4);
     int result = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, QStringLiteral("UPDATE CONTACT_NOTES SET DELETED = 'Y' WHERE ID = ?"), {noteID});
@@ -209,16 +205,24 @@ void CreateNotesSchema(TKalmoraServer &server)
 void RegisterNotes(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "CONTACTKEYINFORMATION", ContactKeyInformation},
+        // The panel shows any contact: a client, payor, doctor, other contact or provider.
+        {Lookup, "CONTACTKEYINFORMATION", ContactKeyInformation,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(),
+                                        {10020, 10021, 10040, 10041, 10050, 10051, 11150, 11151}))},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "NOTES", [](TKalmoraServer &s, TCall &c) { return Notes(s, c, false); }},
-        {Lookup, "ALLEGIES_NOTE", [](TKalmoraServer &s, TCall &c) { return Notes(s, c, true); }},
+        {Lookup, "NOTES", [](TKalmoraServer &s, TCall &c) { return Notes(s, c, false); },
+         ReadRight({KalmoraScreens::Notes, KalmoraScreens::ClientRecord})},
+        {Lookup, "ALLEGIES_NOTE", [](TKalmoraServer &s, TCall &c) { return Notes(s, c, true); },
+         ReadRight({KalmoraScreens::Notes, KalmoraScreens::ClientRecord})},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Operation, "CONTACT_NOTE", ContactNote},
-        {Operation, "SetContactNote", SetContactNote},
-        {Operation, "DeleteNote", DeleteNote},
+        {Operation, "CONTACT_NOTE", ContactNote, ReadRight({KalmoraScreens::Notes, KalmoraScreens::ClientRecord})},
+        // The notes strip, and the note typed with a new client.
+        {Operation, "SetContactNote", SetContactNote,
+         WriteAny({{KalmoraScreens::Notes, KalmoraRightBits::AddOrEdit},
+                   {KalmoraScreens::ClientRecord, KalmoraRightBits::Add}})},
+        {Operation, "DeleteNote", DeleteNote, WriteRight({KalmoraScreens::Notes}, KalmoraRightBits::Delete)},
     });
 }
 

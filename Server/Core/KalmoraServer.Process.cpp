@@ -183,9 +183,10 @@ TSOAReply LogContact(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Operation, "CLIENT_ACTIVEINCIDENT", ClientActiveIncident},
-        {Operation, "CheckOwnerShip", CheckOwnerShip},
-        {Contact, "LogContact", LogContact},
+        {Operation, "CLIENT_ACTIVEINCIDENT", ClientActiveIncident, ReadRight(KalmoraScreens::ClientViews())},
+        {Operation, "CheckOwnerShip", CheckOwnerShip,
+         SessionRead("whether the caller's own view of clients takes in the client")},
+        {Contact, "LogContact", LogContact, SessionWrite("logs the record the caller viewed")},
     });
 }
 

@@ -425,15 +425,21 @@ void CreateRemindersSchema(TKalmoraServer &server)
 void RegisterReminders(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "REMINDER", ReminderList},
-        {Lookup, "InstantReminders", InstantReminders},
-        {Operation, "REMINDER_DETAIL", ReminderDetail},
-        {Operation, "CreateUpdateReminder", CreateUpdateReminder},
-        {Operation, "DeleteReminders", DeleteReminders},
-        {Operation, "UpdateReminder", UpdateReminder},
-        {Lookup, "Users", Users},
-        {Lookup, "UserLocations", UserLocations},
-        {QStringLiteral("SERVICE_REPORT"), "ReminderList", ReminderReport},
+        {Lookup, "REMINDER", ReminderList,
+         ResolvedRight(TKalmoraFunctionKind::Write, OwnUserOr(QStringLiteral("UserID"), 0, {KalmoraScreens::Reminders}),
+                       "the caller's own reminders, his recurring ones moved on when read")},
+        {Lookup, "InstantReminders", InstantReminders, SessionRead("the caller's own reminders that fall due")},
+        {Operation, "REMINDER_DETAIL", ReminderDetail, ReadRight({KalmoraScreens::Reminders})},
+        {Operation, "CreateUpdateReminder", CreateUpdateReminder,
+         SessionWrite("a reminder to the caller himself; another user's needs the reminders' right, checked here")},
+        {Operation, "DeleteReminders", DeleteReminders,
+         SessionWrite("the caller's own reminders; another user's need the reminders' right, checked on each")},
+        {Operation, "UpdateReminder", UpdateReminder,
+         SessionWrite("moves on or dismisses the caller's own reminder that fell due")},
+        {Lookup, "Users", Users, SessionRead("the users a reminder, log or list is assigned to")},
+        {Lookup, "UserLocations", UserLocations, SessionRead("the offices the caller holds rights at")},
+        {QStringLiteral("SERVICE_REPORT"), "ReminderList", ReminderReport,
+         ReportRight({32180, KalmoraScreens::Reminders}, nullptr)},
     });
 }
 

@@ -384,10 +384,26 @@ TSOAReply UnlockProcess(TKalmoraServer &server, TCall &call)
     return Value(released);
 }
 
+// The locks another user may take over, each with the right that allows it:
+// a progress note's (the editor's module) and a timesheet's.
+struct TTakeover
+{
+    int Process;
+    int Right;
+};
+constexpr TTakeover Takeovers[] = {{10016, 23130}, {21160, 23131}};
+
 TSOAReply TakeoverProcess(TKalmoraServer &server, TCall &call)
 {
     const int process = VarToInt(call.Arg(0));
     const int record = VarToInt(call.Arg(1));
+    const auto takeover = std::find_if(std::begin(Takeovers), std::end(Takeovers),
+                                       [&](const TTakeover &t) { return t.Process == process; });
+    if (takeover == std::end(Takeovers))
+        throw Exception(QStringLiteral("This lock cannot be taken over."));
+    // The entry lets either unlock right in; each lock needs its own.
+    if (!server.HasRight(call.Session, {takeover->Right}, KalmoraRightBits::Access))
+        throw Exception(QStringLiteral("You are not allowed to take over this lock."));
     server.Exec(QStringLiteral("INSERT OR REPLACE INTO PROCESS_LOCKS (PROCESS_ID, RECORD_ID, USER_ID, SESSION_ID, "
                                "LOCK_STAMP) VALUES (?, ?, ?, ?, ?)"),
                 {process, record, call.Session.UserID, call.Session.ID, QDateTime::currentDateTime()});
@@ -471,19 +487,29 @@ struct TKalmoraServerSecurity
 void TKalmoraServer::RegisterSecurity()
 {
     using namespace KalmoraServerSecurityArea;
+    using namespace KalmoraServerAreaHelpers;
     RegisterFunction(Security, QStringLiteral("ServerVersion"),
-                     [](TKalmoraServer &, TCall &) { return Value(TKalmoraServer::Version); }, true);
-    RegisterFunction(Security, QStringLiteral("Login"), TKalmoraServerSecurity::Login, true);
-    RegisterFunction(Security, QStringLiteral("Logout"), TKalmoraServerSecurity::Logout);
-    RegisterFunction(Security, QStringLiteral("Heartbeat"), [](TKalmoraServer &, TCall &) { return TSOAReply(); });
+                     [](TKalmoraServer &, TCall &) { return Value(TKalmoraServer::Version); },
+                     OpenCall("the client compares its build with the server's before anyone signs in"));
+    RegisterFunction(Security, QStringLiteral("Login"), TKalmoraServerSecurity::Login, OpenCall("signs in"));
+    RegisterFunction(Security, QStringLiteral("Logout"), TKalmoraServerSecurity::Logout,
+                     SessionWrite("ends the caller's own session"));
+    RegisterFunction(Security, QStringLiteral("Heartbeat"), [](TKalmoraServer &, TCall &) { return TSOAReply(); },
+                     SessionRead("tells the caller his session is alive"));
     // "UserPermissions" (own and role rights together) lives with the account
     // administration functions.
-    RegisterFunction(Security, QStringLiteral("Locations"), Locations, true);
-    RegisterFunction(Security, QStringLiteral("LastLoginLocation"), LastLoginLocation, true);
-    RegisterFunction(Security, QStringLiteral("ChangePassword"), ChangePassword);
-    RegisterFunction(Security, QStringLiteral("LockProcess"), TKalmoraServerSecurity::LockProcess);
-    RegisterFunction(Security, QStringLiteral("UnlockProcess"), UnlockProcess);
-    RegisterFunction(Security, QStringLiteral("TakeoverProcess"), TakeoverProcess);
+    RegisterFunction(Security, QStringLiteral("Locations"), Locations,
+                     OpenCall("the sign-in screen offers the offices to sign in at"));
+    RegisterFunction(Security, QStringLiteral("LastLoginLocation"), LastLoginLocation,
+                     OpenCall("the sign-in screen starts at the office last used from the address"));
+    RegisterFunction(Security, QStringLiteral("ChangePassword"), ChangePassword,
+                     SessionWrite("the caller's own password, with the old one"));
+    RegisterFunction(Security, QStringLiteral("LockProcess"), TKalmoraServerSecurity::LockProcess,
+                     SessionWrite("a lock of the caller's own on the record he opens; saving still needs the right"));
+    RegisterFunction(Security, QStringLiteral("UnlockProcess"), UnlockProcess, SessionWrite("frees the caller's own lock"));
+    // Unlocking a progress note (23130) or a timesheet (23131) that another user edits.
+    RegisterFunction(Security, QStringLiteral("TakeoverProcess"), TakeoverProcess,
+                     WriteRight({23130, 23131}, KalmoraRightBits::Access));
 }
 
 namespace KalmoraServerSecuritySequences {
@@ -563,22 +589,61 @@ qint64 NextSequenceValue(QSqlDatabase &db, const QString &AName, qint64 AStep)
 
 } // namespace KalmoraServerSecuritySequences
 
+namespace KalmoraServerSecuritySequences {
+
+// The counters the screens draw new row IDs from, one at a time. No other
+// name makes a counter, and no call draws more than one number: a counter
+// is never pushed out of the IDs the client can hold.
+const char *const KnownSequences[] = {
+    "SEQ_APPOINTMENTCOLOR", "SEQ_APPOINTMENTREASON", "SEQ_BATCH", "SEQ_BODYPART", "SEQ_CCI", "SEQ_CLEARINGHOUSE",
+    "SEQ_CLIENTCONTACT", "SEQ_COLLECTIONSTATUS", "SEQ_COMMENTCATEGORY", "SEQ_CONTACT", "SEQ_CONTACTCATEGORY",
+    "SEQ_CONTACTLOG", "SEQ_DAILYACTIVITY", "SEQ_DIAGNOSIS", "SEQ_DIAGNOSISRECURRENCE", "SEQ_DISCHARGECATEGORY",
+    "SEQ_DISTRICT", "SEQ_DIVISION", "SEQ_DOCUMENT", "SEQ_DOCUMENTNAME", "SEQ_DOCUMENT_GOAL", "SEQ_DOCUMENT_SECTION",
+    "SEQ_DOCUMENT_SERVICE", "SEQ_EDI835_CLAIMCODE", "SEQ_EDI837_ATTACHMENT", "SEQ_FEECODE", "SEQ_FEEPACKAGE",
+    "SEQ_FEEPROVIDERTYPE", "SEQ_FEETYPE", "SEQ_FIELD", "SEQ_FILENUMBER", "SEQ_GOAL", "SEQ_GROUPINDEX",
+    "SEQ_GROUPTYPE", "SEQ_GROUP_MEMBER", "SEQ_GROUP_PROVIDER", "SEQ_HOLIDAY", "SEQ_ICD", "SEQ_INCIDENT",
+    "SEQ_INCIDENT_BILLINGRULE", "SEQ_INCIDENT_DESCRITPIONS", "SEQ_INCIDENT_DIAGNOSIS", "SEQ_INCIDENT_GOAL",
+    "SEQ_INCIDENT_MEASURE", "SEQ_INCIDENT_PROVIDER", "SEQ_INCIDENT_TEST", "SEQ_INCIDENT_TREATMENTPLAN_SCHEDULE",
+    "SEQ_INJURY", "SEQ_INVENTORYADJUSTMENTTYPE", "SEQ_LEDGERACCOUNT", "SEQ_MEASURE", "SEQ_MODIFIER", "SEQ_NETWORK",
+    "SEQ_ORDINAL", "SEQ_PARAGRAPHFEE", "SEQ_PAYMENTMETHOD", "SEQ_PAYORRATE", "SEQ_PROGRESSNOTE_SERVICE",
+    "SEQ_PROVIDERTYPE", "SEQ_RACE", "SEQ_RECEIPT", "SEQ_RECURRINGCHARGE", "SEQ_REITTANCEGROUP", "SEQ_REMITTANCE",
+    "SEQ_REMITTANCEADJUSTMENT", "SEQ_RESOURCE", "SEQ_RESOURCE_GROUP", "SEQ_RESOURCE_SHIFT", "SEQ_RESUBMISSIONCODE",
+    "SEQ_SALUTATION", "SEQ_SATISFACTION", "SEQ_SECTION", "SEQ_SECTION_FIELD", "SEQ_SERVICELOCATIONCATEGORY",
+    "SEQ_STORAGE", "SEQ_STORAGETYPE", "SEQ_TABLE", "SEQ_TABLEROW", "SEQ_TASK", "SEQ_TIMESHEET_EXCEPTION", "SEQ_USER",
+    "SEQ_WAITINGLIST", "SEQ_WAITINGLIST_SCHEDULE", "SEQ_WAITINGLIST_TYPE", "SEQ_WEBPORTAL_POLICY", "SEQ_ZONE",
+    // the functional test and functionality level lists draw under their own names
+    "FUNCTIONALTEST", "FUNCTIONALITYLEVEL",
+};
+
+bool KnownSequence(const QString &AName)
+{
+    return std::any_of(std::begin(KnownSequences), std::end(KnownSequences),
+                       [&](const char *known) { return AName == QLatin1String(known); });
+}
+
+} // namespace KalmoraServerSecuritySequences
+
 void TKalmoraServer::RegisterSequence()
 {
-    RegisterFunction(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), [](TKalmoraServer &server,
-                                                                                         TCall &call) {
-        using KalmoraServerSecuritySequences::NextSequenceValue;
-        static const QRegularExpression valid(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,63}$"));
-        const QString name = VarToStr(call.Arg(0)).trimmed().toUpper();
-        if (!valid.match(name).hasMatch())
-            return TSOAReply::Error(QStringLiteral("Invalid sequence name <%1>.").arg(VarToStr(call.Arg(0))));
-        qint64 step = VarToInt64(call.Arg(1));
-        if (step < 1)
-            step = 1;
-        qint64 value = 0;
-        server.Run([&](QSqlDatabase &db) { value = NextSequenceValue(db, name, step); });
-        TSOAReply r;
-        r.Value = value <= INT_MAX ? QVariant(int(value)) : QVariant(qlonglong(value));
-        return r;
-    });
+    RegisterFunction(
+        QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        [](TKalmoraServer &server, TCall &call) {
+            using namespace KalmoraServerSecuritySequences;
+            const QString name = VarToStr(call.Arg(0)).trimmed().toUpper();
+            if (!KnownSequence(name))
+                return TSOAReply::Error(QStringLiteral("Invalid sequence name <%1>.").arg(VarToStr(call.Arg(0))));
+            // The screens draw one number a call; a missing count is one too.
+            if (!call.Arg(1).isNull() && VarToInt64(call.Arg(1)) != 1)
+                return TSOAReply::Error(QStringLiteral("A sequence gives one number a call."));
+            qint64 value = 0;
+            RunInTransaction(server, [&](QSqlDatabase &db) {
+                value = NextSequenceValue(db, name, 1);
+                // Past the IDs a row can hold: refused, and the counter stays.
+                if (value > INT_MAX)
+                    throw Exception(QStringLiteral("The sequence <%1> has no numbers left.").arg(name));
+            });
+            return KalmoraServerAreaHelpers::Value(int(value));
+        },
+        SessionWrite("draws a new row ID for the row the caller's screen is about to add; the "
+                                           "counter is the only row it changes"));
 }

@@ -436,38 +436,42 @@ TSOAReply Providers(TKalmoraServer &s, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Security, "UserPermissions", UserPermissions},
-        {Security, "KALMORA_ROLES", KalmoraRoles},
-        {Security, "KALMORA_USERS", KalmoraUsers},
-        {Security, "USER_DETAIL", UserDetail},
-        {Security, "ROLE_USERS", RoleUsers},
+        {Security, "UserPermissions", UserPermissions, SessionRead("the caller's own rights, read at sign-in")},
+        {Security, "KALMORA_ROLES", KalmoraRoles, ReadRight({11190, 11191, 11200, 11201})},
+        {Security, "KALMORA_USERS", KalmoraUsers, ReadRight({11190, 11191, 11200, 11201})},
+        {Security, "USER_DETAIL", UserDetail, ReadRight({11190, 11191})},
+        {Security, "ROLE_USERS", RoleUsers, ReadRight({11200, 11201})},
     });
     for (const char *f : {"DATA_PERMISSIONS", "FUNC_PERMISSIONS", "REPORT_PERMISSIONS", "SETTING_PERMISSIONS"}) {
         const QString func = QString::fromLatin1(f);
-        server.RegisterFunction(Security, func, [func](TKalmoraServer &s, TCall &call) {
-            return Permissions(s, call, Category(func));
-        });
+        server.RegisterFunction(
+            Security, func, [func](TKalmoraServer &s, TCall &call) { return Permissions(s, call, Category(func)); },
+            ReadRight({KalmoraRoleDetailModuleID, KalmoraUserDetailModuleID}));
     }
     for (const char *f : {"CopyDataPermissions", "CopyFuncPermissions", "CopyReportPermissions",
                           "CopySettingPermissions"}) {
         const QString func = QString::fromLatin1(f);
-        server.RegisterFunction(Security, func, [func](TKalmoraServer &s, TCall &call) {
-            return CopyPermissions(s, call, Category(func), false);
-        });
-        server.RegisterFunction(Security, func + QStringLiteral("ByZone"), [func](TKalmoraServer &s, TCall &call) {
-            return CopyPermissions(s, call, Category(func), true);
-        });
+        const TKalmoraAccess copying =
+            WriteRight({KalmoraRoleDetailModuleID, KalmoraUserDetailModuleID}, KalmoraRightBits::Edit);
+        server.RegisterFunction(
+            Security, func,
+            [func](TKalmoraServer &s, TCall &call) { return CopyPermissions(s, call, Category(func), false); }, copying);
+        server.RegisterFunction(
+            Security, func + QStringLiteral("ByZone"),
+            [func](TKalmoraServer &s, TCall &call) { return CopyPermissions(s, call, Category(func), true); }, copying);
     }
 
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Security, "CopyRole", CopyRole},
-        {Security, "CheckDuplicatedUsers", CheckDuplicatedUsers},
-        {Security, "UnlockUser", UnlockUser},
-        {Security, "SetUserPassword", SetUserPassword},
-        {Security, "SearchUser", SearchUser},
-        {Security, "SearchUserByProvider", SearchUserByProvider},
-        {Lookup, "Roles", Roles},
-        {Lookup, "Providers", Providers},
+        {Security, "CopyRole", CopyRole,
+         WriteRight({KalmoraRoleDetailModuleID, KalmoraUserDetailModuleID}, KalmoraRightBits::Edit)},
+        {Security, "CheckDuplicatedUsers", CheckDuplicatedUsers, ReadRight({11190, 11191})},
+        {Security, "UnlockUser", UnlockUser, WriteRight({UnlockActionID}, KalmoraRightBits::Access)},
+        {Security, "SetUserPassword", SetUserPassword,
+         WriteRight({KalmoraUserDetailModuleID}, KalmoraRightBits::AddOrEdit)},
+        {Security, "SearchUser", SearchUser, ReadRight({11190, 11191, 11200, 11201})},
+        {Security, "SearchUserByProvider", SearchUserByProvider, ReadRight({11190, 11191, 11200, 11201})},
+        {Lookup, "Roles", Roles, ReadRight({11190, 11191, 11200, 11201})},
+        {Lookup, "Providers", Providers, SessionRead("the providers every screen picks from")},
     });
     for (const char *t : {"KALMORA_ROLES", "KALMORA_USERS", "KALMORA_PRIVILEGES"})
         server.AllowChanges(QString::fromLatin1(t));

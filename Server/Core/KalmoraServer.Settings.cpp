@@ -58,6 +58,9 @@ QList<TSOAFieldInfo> TableFields(const TCatalogueFunction &AFunction, const QStr
     return fields;
 }
 
+// The preferences screen ("Other Settings"), the one screen of the office grids.
+constexpr int OtherSettingsModule = 40140;
+
 // A per-location settings grid ("PHYSIOTEC", "FOTO", "FAX", ...): one row
 // per office, the office's name as LOCATION.
 void RegisterLocationGrid(TKalmoraServer &AServer, const QString &AFunc)
@@ -89,7 +92,7 @@ void RegisterLocationGrid(TKalmoraServer &AServer, const QString &AFunc)
                 {}, fields, call.DefinitionsOnly());
         });
         return reply;
-    });
+    }, ReadRight({OtherSettingsModule}));
 }
 
 // The cross codes of an invoice setting: one row for every record of the
@@ -214,6 +217,9 @@ TSOAReply UserSetting(TKalmoraServer &server, TKalmoraServer::TCall &call)
     // The signed-in user's row unless another user is asked for.
     const QVariant asked = call.Param(QStringLiteral("UserID"));
     const int userID = asked.isNull() ? call.Session.UserID : asked.toInt();
+    // Another user's row (made here when missing) is the settings screens' to read.
+    if (userID != call.Session.UserID)
+        server.CheckWriteRight(call.Session, Table, KalmoraRightBits::Edit);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         // Every user has a row to edit: a dialog saves changes, not new records.
@@ -233,14 +239,17 @@ TSOAReply UserSetting(TKalmoraServer &server, TKalmoraServer::TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "USER_SETTING", UserSetting},
+        {Lookup, "USER_SETTING", UserSetting,
+         SessionWrite("the caller's own settings row, made on first read; another user's needs the settings "
+                      "screens' right")},
     });
     server.AllowChanges(Table);
     for (const char *grid : {"PHYSIOTEC", "FOTO", "FAX", "WIRED_CLIENT", "PATIENT_360"})
         RegisterLocationGrid(server, QString::fromLatin1(grid));
     for (const TXCodeSource &source : XCodeSources)
         server.RegisterFunction(Lookup, QString::fromLatin1(source.Func),
-                                [&source](TKalmoraServer &s, TKalmoraServer::TCall &call) { return XCodes(s, call, source); });
+                                [&source](TKalmoraServer &s, TKalmoraServer::TCall &call) { return XCodes(s, call, source); },
+                                TableRead(QString::fromLatin1(source.Func)));
     for (const TXCodeSource &source : XCodeSources)
         server.AllowChanges(QString::fromLatin1(source.Func));
 }

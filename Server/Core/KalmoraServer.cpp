@@ -341,6 +341,8 @@ TKalmoraServer::TKalmoraServer()
     for (const TKalmoraServerArea &a : Areas())
         if (a.Register)
             a.Register(*this);
+    if (const auto more = Seams::Find(KalmoraServerRegistrationSeam))
+        more(*this);
 }
 
 TKalmoraServer::~TKalmoraServer()
@@ -466,10 +468,25 @@ void TKalmoraServer::Exec(const QString &ASql, const QVariantList &ABinds)
     Run([&](QSqlDatabase &db) { SQLExec(db, ASql, ABinds); });
 }
 
-void TKalmoraServer::RegisterFunction(const QString &AService, const QString &AFunc, THandler AHandler, bool AOpen)
+void TKalmoraServer::RegisterFunction(const QString &AService, const QString &AFunc, THandler AHandler,
+                                      const TKalmoraAccess &AAccess)
+{
+    const QString key = FunctionKey(AService, AFunc);
+    if (AAccess.Kind == TKalmoraFunctionKind::Unset)
+        throw Exception(QStringLiteral("%1 is registered without an entry of who may call it.").arg(key));
+    // A function any caller may use says why; a report always names its rights.
+    if (AAccess.SessionOnly()
+        && (AAccess.Kind == TKalmoraFunctionKind::Report || !AAccess.Reason || !*AAccess.Reason))
+        throw Exception(QStringLiteral("%1 is registered as %2 without a right or a reason.")
+                            .arg(key, QLatin1String(AAccess.KindName())));
+    std::lock_guard g(FLock);
+    FFunctions.insert(key, TFunction{std::move(AHandler), AAccess});
+}
+
+TKalmoraAccess TKalmoraServer::FunctionAccess(const QString &AService, const QString &AFunc) const
 {
     std::lock_guard g(FLock);
-    FFunctions.insert(FunctionKey(AService, AFunc), TFunction{std::move(AHandler), AOpen});
+    return FFunctions.value(FunctionKey(AService, AFunc)).Access;
 }
 
 void TKalmoraServer::AllowChanges(const QString &ATable)
@@ -791,6 +808,96 @@ void TKalmoraServer::CheckAnyWriteRight(const TKalmoraServerSession &ASession, c
     throw Exception(QStringLiteral("You have no right to change records of <%1>.").arg(table));
 }
 
+bool TKalmoraServer::HoldsRight(const TKalmoraServerSession &ASession, const std::vector<TKalmoraRight> &ARights,
+                                int ALocationID)
+{
+    using namespace KalmoraRightBits;
+    // One question per mask: the modules that ask for the same bits together.
+    QList<int> masks;
+    for (const TKalmoraRight &r : ARights)
+        if (!masks.contains(r.Mask))
+            masks << r.Mask;
+    for (int mask : std::as_const(masks)) {
+        QList<int> modules;
+        for (const TKalmoraRight &r : ARights)
+            if (r.Mask == mask)
+                modules << r.Module;
+        if (!(mask & AnyOf)) {
+            if (HasRight(ASession, modules, mask, ALocationID))
+                return true;
+            continue;
+        }
+        for (int bit : {Access, Add, Edit, Delete})
+            if ((mask & bit) && HasRight(ASession, modules, bit, ALocationID))
+                return true;
+    }
+    return false;
+}
+
+std::optional<TKalmoraServer::TRightGroups> TKalmoraServer::CallRights(const TKalmoraAccess &AAccess,
+                                                                       const TSOARequest &ARequest,
+                                                                       const TKalmoraServerSession &ASession)
+{
+    if (AAccess.Kind == TKalmoraFunctionKind::Open || AAccess.SessionOnly())
+        return std::nullopt;
+    std::vector<TKalmoraRight> rights = AAccess.Rights;
+    if (!AAccess.Table.isEmpty())
+        for (int module : TableModules(AAccess.Table))
+            rights.push_back({module, AAccess.TableMask});
+    if (AAccess.Resolve) {
+        const std::optional<std::vector<TKalmoraRight>> resolved = AAccess.Resolve(*this, ARequest, ASession);
+        if (!resolved)
+            return std::nullopt;
+        rights.insert(rights.end(), resolved->begin(), resolved->end());
+    }
+    TRightGroups groups{rights};
+    if (AAccess.Also)
+        if (const std::optional<TRightGroups> also = CallRights(*AAccess.Also, ARequest, ASession))
+            groups.insert(groups.end(), also->begin(), also->end());
+    return groups;
+}
+
+QList<int> TKalmoraServer::CallLocations(const TKalmoraAccess &AAccess, const TSOARequest &ARequest,
+                                         const TKalmoraServerSession &ASession)
+{
+    int location = ASession.LocationID;
+    if (AAccess.Kind == TKalmoraFunctionKind::Report && AAccess.LocationParam) {
+        location = 0;
+        for (const TSOAParam &p : ARequest.Params)
+            if (p.Name.compare(QLatin1String(AAccess.LocationParam), Qt::CaseInsensitive) == 0)
+                location = VarToInt(p.Value);
+    }
+    if (location > 0)
+        return {location};
+    // All offices: each of them, never any one of them.
+    QList<int> all;
+    Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM LOCATIONS ORDER BY ID"));
+        while (q.next())
+            all << q.value(0).toInt();
+    });
+    return all.isEmpty() ? QList<int>{0} : all;
+}
+
+void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACall)
+{
+    const std::optional<TRightGroups> groups = CallRights(AAccess, ACall.Request, ACall.Session);
+    if (!groups)
+        return;
+    const bool report = AAccess.Kind == TKalmoraFunctionKind::Report;
+    const QList<int> locations = CallLocations(AAccess, ACall.Request, ACall.Session);
+    for (int location : locations)
+        for (const std::vector<TKalmoraRight> &rights : *groups)
+            if (rights.empty() || !HoldsRight(ACall.Session, rights, location)) {
+                if (report)
+                    throw Exception(locations.size() > 1
+                                        ? QStringLiteral("You are not allowed to access this report at every location.")
+                                        : QStringLiteral("You are not allowed to access this report at this location."));
+                throw Exception(
+                    QStringLiteral("You are not allowed to use \"%1\" at this location.").arg(ACall.Request.Func));
+            }
+}
+
 // ---------------------------------------------------------------- saves applied once
 
 namespace KalmoraServerReplies {
@@ -926,7 +1033,7 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
         call.Parts = AParts;
     // Only a plain call of a sign-in function goes without a session: a
     // query or a save naming one is no sign-in.
-    const bool open = known && fn.Open && ARequest.Kind == TSOARequest::rkCall;
+    const bool open = known && fn.Access.Kind == TKalmoraFunctionKind::Open && ARequest.Kind == TSOARequest::rkCall;
     if (!open && !FindSession(ARequest.Token, call.Session))
         return TSOAReply::Error(QStringLiteral("Session expired or unknown, please sign in again."),
                                 ESOAError::SessionGoneCode);
@@ -945,6 +1052,8 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
         return Resolve(call);
     if (!known)
         return TSOAReply::Error(QStringLiteral("function not available on this server: %1").arg(ARequest.Func));
+    // The server's own entry decides, before the handler sees the call.
+    CheckAccess(fn.Access, call);
     // Parts leave before the reply: a caller who may not see secrets gets them masked as they go.
     const bool maskParts = call.Parts && !MaySeeSecrets(call);
     if (maskParts) {
@@ -1232,7 +1341,7 @@ QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, co
 }
 
 void TKalmoraServer::RegisterTableFunction(const QString &AService, const QString &AFunc, const QString &ATable,
-                                           const QString &AKeyFields)
+                                           const QString &AKeyFields, const TKalmoraAccess &AAccess)
 {
     if (!ValidIdentifier(ATable) || ProtectedTable(ATable))
         throw Exception(QStringLiteral("Table <%1> cannot be served.").arg(ATable));
@@ -1269,7 +1378,7 @@ void TKalmoraServer::RegisterTableFunction(const QString &AService, const QStrin
             reply.ResultStream = server.QueryStream(db, sql, binds, call.DefinitionsOnly(), table, keys, call.Parts);
         });
         return reply;
-    });
+    }, AAccess);
     AllowChanges(table);
 }
 

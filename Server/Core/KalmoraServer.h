@@ -3,7 +3,9 @@
 // messages on the next port, with its records in SQLite.
 #pragma once
 
+#include "Core/KalmoraServerAccess.h"
 #include "Core/KalmoraServerSignInGuard.h"
+#include "Seams.h"
 #include "SOAConnectionHost.h"
 #include "SOADataStream.h"
 #include "SOAMessaging.h"
@@ -43,6 +45,9 @@ struct TKalmoraServerSession
 };
 
 class TKalmoraServer;
+
+// Functions a test registers while a server is made, after every area's.
+constexpr TSeam<void(TKalmoraServer &)> KalmoraServerRegistrationSeam{"Server.Registration"};
 
 // A group of handlers for one area of the program (settings, billing, ...),
 // kept in its own unit. The unit registers it while the program loads with a
@@ -126,15 +131,34 @@ public:
     // The messaging connections of one session subscribed to the subject.
     int MessagingSubscriberCount(const QString &ASubject, const QString &ASession) const;
 
-    // Functions: "service.function", any case. A function marked open is
-    // answered without a session.
-    void RegisterFunction(const QString &AService, const QString &AFunc, THandler AHandler, bool AOpen = false);
+    // Functions: "service.function", any case, each with its entry of who
+    // may call it (Core/KalmoraServerAccess.h); raises Exception for an entry
+    // left unset, so a server whose areas register one is never made.
+    void RegisterFunction(const QString &AService, const QString &AFunc, THandler AHandler,
+                          const TKalmoraAccess &AAccess);
     // Every registered function as "SERVICE.FUNC" (upper case).
     QStringList FunctionKeys() const;
+    // The entry of a registered function (Kind Unset for an unknown one).
+    TKalmoraAccess FunctionAccess(const QString &AService, const QString &AFunc) const;
+    // The rights a call of the function needs, from the entry and, for
+    // generic or resolved entries, from the table the call reads or names:
+    // every group, each by one of its rights; nullopt when a session is
+    // enough (an empty group: nobody may).
+    using TRightGroups = std::vector<std::vector<TKalmoraRight>>;
+    std::optional<TRightGroups> CallRights(const TKalmoraAccess &AAccess, const TSOARequest &ARequest,
+                                           const TKalmoraServerSession &ASession);
+    // The offices where the caller must hold one of those rights: the
+    // caller's own, or for a report the office it runs for; every office for
+    // a report of all of them (and for a session without an office).
+    QList<int> CallLocations(const TKalmoraAccess &AAccess, const TSOARequest &ARequest,
+                             const TKalmoraServerSession &ASession);
+    // Raises Exception ("You are not allowed to ...") unless the call's
+    // session may make it: what the dispatcher checks before any handler.
+    void CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACall);
     // A function over one table: its rows, filtered by the parameters named
     // like its columns, ordered by the key fields.
     void RegisterTableFunction(const QString &AService, const QString &AFunc, const QString &ATable,
-                               const QString &AKeyFields);
+                               const QString &AKeyFields, const TKalmoraAccess &AAccess);
     // Tables whose rows ApplyChange may write.
     void AllowChanges(const QString &ATable);
     // Tables whose rows are listed before they are stored (every item of a
@@ -210,6 +234,9 @@ public:
     // Without an office (ALocationID 0) any office counts.
     bool HasRight(const TKalmoraServerSession &ASession, const QList<int> &AModules, int AMask,
                   int ALocationID = -1);
+    // Whether the session holds one of the rights at the office (a mask with
+    // KalmoraRightBits::AnyOf asks for one of its bits).
+    bool HoldsRight(const TKalmoraServerSession &ASession, const std::vector<TKalmoraRight> &ARights, int ALocationID);
     // Raises Exception with a clear text unless the session may write the
     // table (AMask as above) through the module that owns it.
     void CheckWriteRight(const TKalmoraServerSession &ASession, const QString &ATable, int AMask);
@@ -217,6 +244,8 @@ public:
     void CheckAnyWriteRight(const TKalmoraServerSession &ASession, const QString &ATable);
     // Whether the session may post services (charges): raises when not.
     void CheckMayPostServices(const TKalmoraServerSession &ASession);
+    // The rights that let a session post services, any one of them.
+    std::vector<TKalmoraRight> ServicePostingRights();
     // Registers the modules that own a table of an area (or of a test); the
     // catalogue's map (KalmoraTableRights) answers for every other table.
     void SetTableModules(const QString &ATable, const QList<int> &AModules);
@@ -326,7 +355,7 @@ private:
     struct TFunction
     {
         THandler Handler;
-        bool Open = false;
+        TKalmoraAccess Access;
     };
     std::unique_ptr<TKalmoraServerDB> FDB;
     std::unique_ptr<TSOARequestServer> FRequests;

@@ -25,6 +25,43 @@
 #include <initializer_list>
 #include <utility>
 
+// An entry's resolver for a function over one user's rows: the caller's own
+// (the parameter AParam, else the argument AIndex, names him, or neither is
+// sent) need a session only; another user's need one of AModules with AMask.
+inline TKalmoraRightResolver OwnUserOr(const QString &AParam, int AIndex, std::initializer_list<int> AModules,
+                                       int AMask = KalmoraRightBits::Access)
+{
+    std::vector<TKalmoraRight> rights;
+    for (int m : AModules)
+        rights.push_back({m, AMask});
+    return [AParam, AIndex, rights](TKalmoraServer &, const TSOARequest &ARequest,
+                                    const TKalmoraServerSession &ASession) -> std::optional<std::vector<TKalmoraRight>> {
+        QVariant user;
+        bool named = false;
+        for (const TSOAParam &p : ARequest.Params)
+            if (p.Name.compare(AParam, Qt::CaseInsensitive) == 0) {
+                user = p.Value;
+                named = true;
+            }
+        if (!named && AIndex >= 0 && AIndex < ARequest.Args.size())
+            user = ARequest.Args[AIndex];
+        if (!user.isValid() || VarToInt(user) == ASession.UserID)
+            return std::nullopt;
+        return rights;
+    };
+}
+
+// The entry of a function that posts charges: the rights of
+// CheckMayPostServices (the book's arrivals, timesheet posting, the accounts).
+inline TKalmoraAccess PostingWrite()
+{
+    return ResolvedRight(TKalmoraFunctionKind::Write,
+                         [](TKalmoraServer &server, const TSOARequest &,
+                            const TKalmoraServerSession &) -> std::optional<std::vector<TKalmoraRight>> {
+                             return server.ServicePostingRights();
+                         });
+}
+
 namespace KalmoraServerAreaHelpers {
 
 // A table with these columns (name, type), whoever made it first: a missing
@@ -65,18 +102,22 @@ inline void RequireAccessRight(TKalmoraServer &server, const TKalmoraServer::TCa
         throw Exception(QStringLiteral("You are not allowed to %1.").arg(AWhat));
 }
 
-// One row of a registration table: the service, the function's name and its handler.
+// One row of a registration table: the service, the function's name, its
+// handler and who may call it (Core/KalmoraServerAccess.h: ReadRight,
+// WriteRight, ReportRight, SessionRead, SessionWrite, OpenCall ...). A row
+// without its entry stops the server from being made.
 struct THandlerRow
 {
     QString Service;
     const char *Name;
     TSOAReply (*Handler)(TKalmoraServer &, TKalmoraServer::TCall &);
+    TKalmoraAccess Access;
 };
 
 inline void RegisterHandlers(TKalmoraServer &server, std::initializer_list<THandlerRow> ARows)
 {
     for (const THandlerRow &row : ARows)
-        server.RegisterFunction(row.Service, QLatin1String(row.Name), row.Handler);
+        server.RegisterFunction(row.Service, QLatin1String(row.Name), row.Handler, row.Access);
 }
 
 // A one-page PDF showing ATitle, for demo documents kept as stored files.
@@ -213,13 +254,6 @@ inline void AddIDConditions(const TKalmoraServer::TCall &call,
             AWhere << QLatin1String(condition);
             ABinds << id;
         }
-}
-
-// A report run for one office needs the report's right there; all offices (0 or -1) are read by office later.
-inline void CheckReportLocation(TKalmoraServer &server, const TKalmoraServer::TCall &call, int AAction, int ALocation)
-{
-    if (ALocation > 0 && !server.HasRight(call.Session, {AAction}, 0x8000, ALocation))
-        throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
 }
 
 inline QVariant ParamOrArg(const TKalmoraServer::TCall &call, const QString &AName, int AIndex)
@@ -369,6 +403,17 @@ inline QString PersonNameSql(const QString &AAlias)
 {
     return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
         .arg(AAlias);
+}
+
+// SQL of the NPI a provider (the ID expression AProviderID) is named by in
+// requests and claims: the provider record's "NPI #", else the number the claim
+// files name the provider by (setting 8); never the contact row's licence.
+inline QString ProviderNpiSql(const QString &AProviderID)
+{
+    return QStringLiteral("COALESCE((SELECT NULLIF(TRIM(PV.LICENSE), '') FROM PROVIDER PV WHERE PV.ID = %1), "
+                          "(SELECT X.EXTERNAL_CODE FROM PROVIDER_XCODE X WHERE X.PROVIDER_ID = %1 AND "
+                          "X.INVOICESETTING_ID = 8))")
+        .arg(AProviderID);
 }
 
 // SQL of the code a charge's share (TRANSACTION_FEE AShare) is billed under:

@@ -511,7 +511,8 @@ void RegisterLookups(TKalmoraServer &server)
 {
     const auto lines = [&server](const char *AFunc, const QString &ASql) {
         server.RegisterFunction(Lookup, QString::fromLatin1(AFunc),
-                                [ASql](TKalmoraServer &s, TCall &) { return Value(NameValueLines(s, ASql)); });
+                                [ASql](TKalmoraServer &s, TCall &) { return Value(NameValueLines(s, ASql)); },
+                                SessionRead("a code list the screens pick from"));
     };
     lines("PayrollTypes", QStringLiteral("SELECT DESCRIPTION, ID FROM PAYROLL_TYPE WHERE %1 ORDER BY DESCRIPTION").arg(LiveOf()));
     lines("InventoryAdjustmentTypes",
@@ -524,7 +525,7 @@ void RegisterLookups(TKalmoraServer &server)
                                                        "COALESCE(COUNTRY_ID, ?) = ? ORDER BY ID")
                                             .arg(LiveOf()),
                                         {country, country}));
-        }},
+        }, SessionRead("the taxes a fee or charge picks from")},
     });
     // The offices a fee's taxes are kept for: the office the fee is used by,
     // or every office.
@@ -534,7 +535,7 @@ void RegisterLookups(TKalmoraServer &server)
             return Value(NameValueLines(s,
                                         QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS WHERE ? <= 0 OR ID = ? ORDER BY ID"),
                                         {location, location}));
-        }},
+        }, SessionRead("the offices a tax is kept for")},
         {Lookup, "FeePackages", [](TKalmoraServer &s, TCall &c) {
             const int country = CountryOf(c.Arg(0));
             return Value(NameValueLines(s,
@@ -542,7 +543,7 @@ void RegisterLookups(TKalmoraServer &server)
                                                        "IS_PACKAGE = 'Y' AND %1 AND COALESCE(COUNTRY_ID, ?) = ? ORDER BY CODE")
                                             .arg(LiveOf()),
                                         {country, country}));
-        }},
+        }, SessionRead("the fee packages a charge picks from")},
         {Lookup, "Products", [](TKalmoraServer &s, TCall &c) {
             const int country = CountryOf(c.Arg(0));
             return Value(NameValueLines(s,
@@ -550,10 +551,10 @@ void RegisterLookups(TKalmoraServer &server)
                                                        "IS_PRODUCT = 'Y' AND %1 AND COALESCE(COUNTRY_ID, ?) = ? ORDER BY CODE")
                                             .arg(LiveOf()),
                                         {country, country}));
-        }},
+        }, SessionRead("the products a charge picks from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "SearchRecurringChargeByClient", SearchRecurringChargeByClient},
+        {Lookup, "SearchRecurringChargeByClient", SearchRecurringChargeByClient, ReadRight({10200})},
     });
     // Arguments: country, service location (0 or below: any), fee type (0 or
     // below: any). "code - description=ID" lines of the fees a booking may
@@ -570,7 +571,7 @@ void RegisterLookups(TKalmoraServer &server)
                                                        "AND (? <= 0 OR FEE_TYPEID = ?) ORDER BY CODE, ID")
                                             .arg(LiveOf()),
                                         {country, country, location, location, type, type}));
-        }},
+        }, SessionRead("the fees a booking picks from")},
     });
 }
 
@@ -616,11 +617,11 @@ void Register(TKalmoraServer &server)
 {
     server.SetTableModules(QStringLiteral("INVENTORY_ADJUSTMENT"), {InventoryAdjustmentModule});
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Housekeeping, "FEE_DETAIL", FeeDetail},
-        {Housekeeping, "FEETYPE_DETAIL", FeeTypeDetail},
-        {Housekeeping, "UpdateFeeTax", UpdateFeeTax},
-        {Housekeeping, "FEE_INVENTORY", FeeInventory},
-        {Housekeeping, "FEE", FeeList},
+        {Housekeeping, "FEE_DETAIL", FeeDetail, SessionRead("a fee's terms, which every charge takes")},
+        {Housekeeping, "FEETYPE_DETAIL", FeeTypeDetail, ReadRight({11060, 11061})},
+        {Housekeeping, "UpdateFeeTax", UpdateFeeTax, TableWrite(QStringLiteral("FEE_TAX"), KalmoraRightBits::Edit)},
+        {Housekeeping, "FEE_INVENTORY", FeeInventory, ReadRight({11060, 11061, InventoryAdjustmentModule})},
+        {Housekeeping, "FEE", FeeList, SessionRead("the fee list every charge is picked from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Housekeeping, "SearchFeeByCode", [](TKalmoraServer &s, TCall &c) {
@@ -633,11 +634,11 @@ void Register(TKalmoraServer &server)
                                                 "OR COALESCE(LOCATION_ID, 0) IN (0, ?)) ORDER BY CODE, ID")
                                      .arg(LiveOf()),
                                  {Prefix(c.Arg(0)), country, country, location, location}));
-        }},
+        }, ReadRight({11060, 11061})},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Housekeeping, "FEE_PACKAGE", PackageList},
-        {Housekeeping, "PACKATE_ITEMS", PackageItems},
+        {Housekeeping, "FEE_PACKAGE", PackageList, ReadRight({11060, 11061})},
+        {Housekeeping, "PACKATE_ITEMS", PackageItems, ReadRight({11060, 11061})},
     });
     for (const char *func : {"SearchPackageByCode", "SearchPackageByDescription"}) {
         const QString column = QString::fromLatin1(func).endsWith(QLatin1String("Code")) ? QStringLiteral("CODE")
@@ -651,16 +652,18 @@ void Register(TKalmoraServer &server)
                                                 "'Y' AND %2 AND COALESCE(COUNTRY_ID, ?) = ? ORDER BY %1, ID")
                                      .arg(column, LiveOf()),
                                  {Prefix(c.Arg(0), column == QLatin1String("DESCRIPTION")), country, country}));
-        });
+        }, ReadRight({11060, 11061}));
     }
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Operation, "RECURRINGCHARGES", RecurringCharges},
-        {Operation, "RECURRINGCHARGE", RecurringChargeDue},
-        {Operation, "CommitRecurringCharge", CommitRecurringCharge},
-        {Operation, "TRANSACTION_STATISTICS", TransactionStatistics},
-        {Operation, "INVENTORY_ADJUSTMENT", InventoryAdjustments},
-        {Operation, "AdjustInventory", AdjustInventory},
-        {Lookup, "RECURRINGCHARGE_INCIDENTS", RecurringChargeIncidents},
+        {Operation, "RECURRINGCHARGES", RecurringCharges, ReadRight({10200})},
+        {Operation, "RECURRINGCHARGE", RecurringChargeDue, ReadRight({10200})},
+        {Operation, "CommitRecurringCharge", CommitRecurringCharge,
+         TableWrite(QStringLiteral("RECURRING_CHARGE"), KalmoraRightBits::Edit)},
+        {Operation, "TRANSACTION_STATISTICS", TransactionStatistics, ReadRight(KalmoraScreens::PostingViews())},
+        {Operation, "INVENTORY_ADJUSTMENT", InventoryAdjustments, ReadRight({InventoryAdjustmentModule})},
+        {Operation, "AdjustInventory", AdjustInventory,
+         TableWrite(QStringLiteral("INVENTORY_ADJUSTMENT"), KalmoraRightBits::Add)},
+        {Lookup, "RECURRINGCHARGE_INCIDENTS", RecurringChargeIncidents, ReadRight({10200})},
     });
     RegisterLookups(server);
 }

@@ -216,28 +216,30 @@ void Register(TKalmoraServer &server)
     server.AllowChanges(QStringLiteral("PAYOR_GROUPNUMBER"));
     server.AllowChanges(QStringLiteral("PAYOR_ADJUSTER"));
     RegisterHandlers(server, {
-        {Contact, "PAYOR_DETAIL", PayorDetail},
-        {Contact, "PAYOR_ADJUSTER", PayorAdjusterRows},
-        {Contact, "PAYOR_GROUPNUMBER", PayorGroupNumbers},
-        {Contact, "PAYOR", PayorList},
-        {Contact, "SearchContactByName", SearchContactByName},
-        {Contact, "SearchPayorByInvoiceStyleKind", SearchPayorByInvoiceStyleKind},
+        {Contact, "PAYOR_DETAIL", PayorDetail,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {10020, 10021}))},
+        {Contact, "PAYOR_ADJUSTER", PayorAdjusterRows, ReadRight({KalmoraScreens::ClientRecord, 10021, 10051})},
+        {Contact, "PAYOR_GROUPNUMBER", PayorGroupNumbers,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {10021}))},
+        {Contact, "PAYOR", PayorList, SessionRead("the payors every screen picks from")},
+        {Contact, "SearchContactByName", SearchContactByName, ReadRight({10020, 10040, 10050, 11150, 12300})},
+        {Contact, "SearchPayorByInvoiceStyleKind", SearchPayorByInvoiceStyleKind, ReadRight({10020})},
     });
     RegisterHandlers(server, {
         {Lookup, "PayorBillingKind", [](TKalmoraServer &s, TCall &call) {
             return LookupLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM PAYOR_BILLINGKIND WHERE COUNTRY_ID = ? ORDER BY "
                                                  "DESCRIPTION COLLATE NOCASE"),
                                {VarToInt(call.Arg(0))});
-        }},
+        }, SessionRead("the billing kinds a payor picks from")},
         {Lookup, "NetWorks", [](TKalmoraServer &s, TCall &) {
             return LookupLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM NETWORK WHERE COALESCE(DELETED, 'N') <> 'Y' "
                                                  "ORDER BY DESCRIPTION COLLATE NOCASE"));
-        }},
+        }, SessionRead("the networks a payor picks from")},
         {Lookup, "ClearingHouses", [](TKalmoraServer &s, TCall &call) {
             return LookupLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM CLEARING_HOUSE WHERE INVOICESETTING_ID = ? AND "
                                                  "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION COLLATE NOCASE"),
                                {VarToInt(call.Arg(0))});
-        }},
+        }, SessionRead("the clearing houses a payor picks from")},
     });
 }
 

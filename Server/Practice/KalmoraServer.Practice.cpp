@@ -588,7 +588,8 @@ void Register(TKalmoraServer &server)
                                 [ATable, AColumn, AContains, ACountry](TKalmoraServer &s, TCall &c) {
                                     return Search(s, QString::fromLatin1(ATable), QString::fromLatin1(AColumn),
                                                   VarToStr(c.Arg(0)), AContains, ACountry ? VarToInt(c.Arg(1)) : 0);
-                                });
+                                },
+                                SessionRead("finds codes in a code table the screens pick from"));
     };
     search("SearchBodyPartByCode", "BODYPART", "CODE", false, false);
     search("SearchInjuryByCode", "INJURY", "CODE", false, false);
@@ -601,52 +602,58 @@ void Register(TKalmoraServer &server)
             if (ACountryArg >= 0)
                 binds << (VarToInt(c.Arg(ACountryArg)) > 0 ? VarToInt(c.Arg(ACountryArg)) : 2);
             return Answer(ColumnLines(s, ASql, binds));
-        });
+        }, SessionRead("a code list the screens pick from"));
     };
     lines("CCIFee", QStringLiteral("SELECT CODE, CODE FROM FEE WHERE CODE IS NOT NULL AND %1 ORDER BY CODE").arg(NotArchived));
     lines("ModifierCodes", QStringLiteral("SELECT CODE, CODE FROM MODIFIER WHERE %1 ORDER BY CODE").arg(NotArchived));
     lines("ICD9Codes",
           QStringLiteral("SELECT CODE, CODE FROM DIAGNOSIS WHERE CODE_TYPE = '09' AND %1 ORDER BY CODE").arg(NotArchived));
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "ICD10Codes", ICD10Codes},
-        {Lookup, "ICDDescription", ICDDescription},
+        {Lookup, "ICD10Codes", ICD10Codes, SessionRead("a code list the screens pick from")},
+        {Lookup, "ICDDescription", ICDDescription, SessionRead("a code's description")},
     });
     lines("RevenueLedgerAccounts",
           QStringLiteral("SELECT DESCRIPTION, ID FROM LEDGERACCOUNT WHERE COALESCE(REVENUE_ACCOUNT, 'Y') = 'Y' AND %1 "
                          "ORDER BY DESCRIPTION")
               .arg(NotArchived));
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "FeesOnly", FeesOnly},
+        {Lookup, "FeesOnly", FeesOnly, SessionRead("the fees a list picks from")},
     });
     lines("OfficeDistricts",
           QStringLiteral("SELECT DESCRIPTION, ID FROM DISTRICT WHERE %1 ORDER BY DESCRIPTION").arg(NotArchived));
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "SearchContactLogByCategory", SearchContactLogByCategory},
+        {Lookup, "SearchContactLogByCategory", SearchContactLogByCategory,
+         ReadRight({KalmoraScreens::ContactLogs, 10019, KalmoraScreens::ClientRecord})},
     });
 
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Housekeeping, "SATISFACTION", Satisfaction},
-        {Housekeeping, "TASK", Task},
-        {Housekeeping, "ChangeSatisfactionOrder", ChangeSatisfactionOrder},
-        {Housekeeping, "ChangeTaskOrder", ChangeTaskOrder},
-        {Housekeeping, "ICD9_ICD10", Icd9Icd10},
+        {Housekeeping, "SATISFACTION", Satisfaction, SessionRead("a code table the screens pick from")},
+        {Housekeeping, "TASK", Task, SessionRead("a code table the screens pick from")},
+        {Housekeeping, "ChangeSatisfactionOrder", ChangeSatisfactionOrder,
+         TableWrite(QStringLiteral("SATISFACTION"), KalmoraRightBits::Edit)},
+        {Housekeeping, "ChangeTaskOrder", ChangeTaskOrder, TableWrite(QStringLiteral("TASK"), KalmoraRightBits::Edit)},
+        {Housekeeping, "ICD9_ICD10", Icd9Icd10, SessionRead("a code table the screens pick from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Housekeeping, "RecycleBin", RecycleBin},
-        {ContactService, "RecoverRecord", RecoverRecord},
-        {Housekeeping, "DAIGNOSIS_RECURRENCE", DiagnosisRecurrence},
-        {Housekeeping, "DIVISION_REQUIREDFIELDS", DivisionRequiredFields},
-    });
-
-    KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {ContactService, "ContactLogs", ContactLogs},
-        {ContactService, "CONTACTLOG_DETAIL", ContactLogDetail},
-        {ContactService, "CreateContactLogReminder", CreateContactLogReminder},
+        {Housekeeping, "RecycleBin", RecycleBin, ReadRight({10070})},
+        {ContactService, "RecoverRecord", RecoverRecord, WriteRight({RestoreRight}, KalmoraRightBits::Access)},
+        {Housekeeping, "DAIGNOSIS_RECURRENCE", DiagnosisRecurrence, SessionRead("a code table the screens pick from")},
+        {Housekeeping, "DIVISION_REQUIREDFIELDS", DivisionRequiredFields,
+         SessionRead("the fields a division requires on a client")},
     });
 
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Report, "ContactLog", ContactLogReport},
-        {Report, "Offices", OfficesReport},
+        {ContactService, "ContactLogs", ContactLogs,
+         ReadRight({KalmoraScreens::ContactLogs, 10019, KalmoraScreens::ClientRecord})},
+        {ContactService, "CONTACTLOG_DETAIL", ContactLogDetail,
+         ReadRight({KalmoraScreens::ContactLogs, 10019, KalmoraScreens::ClientRecord})},
+        {ContactService, "CreateContactLogReminder", CreateContactLogReminder,
+         TableWrite(QStringLiteral("CONTACT_LOG"), KalmoraRightBits::Add | KalmoraRightBits::Edit)},
+    });
+
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Report, "ContactLog", ContactLogReport, ReportRight({32190, 32200})},
+        {Report, "Offices", OfficesReport, ReportRight({11140, 32230, 32260, 32270, 32280})},
     });
 }
 

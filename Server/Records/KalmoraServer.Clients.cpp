@@ -584,36 +584,37 @@ void RegisterLookups(TKalmoraServer &server)
         {Lookup, "Salutations", [](TKalmoraServer &s, TCall &) {
             return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, DESCRIPTION FROM SALUTATION WHERE "
                                                           "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID")));
-        }},
+        }, SessionRead("a code list the screens pick from")},
         {Lookup, "EmploymentStatus", [](TKalmoraServer &s, TCall &) {
             return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM CLIENTS_EMPLOYMENT_STATUS ORDER BY ID")));
-        }},
+        }, SessionRead("a code list the screens pick from")},
         {Lookup, "Country", [](TKalmoraServer &s, TCall &) {
             return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM CLIENTS_COUNTRY ORDER BY ID DESC")));
-        }},
+        }, SessionRead("a code list the screens pick from")},
         {Lookup, "Gender", [](TKalmoraServer &, TCall &) {
             return Lines(QStringLiteral("Male=M\r\nFemale=F\r\nUnknown=U"));
-        }},
+        }, SessionRead("a code list the screens pick from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "Description", DescriptionLines},
-        {Lookup, "PaymentTypes", PaymentTypeLines},
+        {Lookup, "Description", DescriptionLines,
+         SessionRead("the descriptions of a code table the screens pick from")},
+        {Lookup, "PaymentTypes", PaymentTypeLines, SessionRead("a code list the screens pick from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Lookup, "Doctors", [](TKalmoraServer &s, TCall &) {
             return Lines(NameValueLines(s, ContactsOfTypes(QStringLiteral("'DR'"))));
-        }},
+        }, SessionRead("the doctors every screen picks from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "Contact", ContactLines},
+        {Lookup, "Contact", ContactLines, SessionRead("the contacts of a kind a list picks from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Lookup, "OtherContacts", [](TKalmoraServer &s, TCall &) {
             return Lines(NameValueLines(s, ContactsOfTypes(QStringLiteral("'XX'"))));
-        }},
+        }, SessionRead("the other contacts a list picks from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "ClientIncidents", ClientIncidentLines},
+        {Lookup, "ClientIncidents", ClientIncidentLines, ReadRight(KalmoraScreens::ClientWork())},
     });
 }
 
@@ -683,34 +684,42 @@ void CreateClientsSchema(TKalmoraServer &server)
 void RegisterClients(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Contact, "ClientListingByRev", ClientListingByRev},
-        {Contact, "CLIENT_DETAIL", ClientDetail},
-        {Contact, "CLIENT_GUARDIAN", ClientGuardian},
-        {Contact, "CLIENT_CONTACT", ClientContacts},
+        {Contact, "ClientListingByRev", ClientListingByRev, ReadRight({KalmoraScreens::ClientList})},
+        {Contact, "CLIENT_DETAIL", ClientDetail,
+         ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::GroupRecord})},
+        {Contact, "CLIENT_GUARDIAN", ClientGuardian,
+         ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord})},
+        {Contact, "CLIENT_CONTACT", ClientContacts,
+         ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord})},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Contact, "CLEINTCONTACT_DETAIL", [](TKalmoraServer &s, TCall &c) {
             return ContactInfo(s, c, QStringLiteral("CLEINTCONTACT_DETAIL"), QStringLiteral("ContactID"),
                                {{QStringLiteral("CATEGORY"), CategoryOf(QStringLiteral("T"))}});
-        }},
+        }, ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord})},
         {Contact, "CONTACT_LABEL", [](TKalmoraServer &s, TCall &c) {
             return ContactInfo(s, c, QStringLiteral("CONTACT_LABEL"), QStringLiteral("ContactID"),
                                {{QStringLiteral("CATEGORY"), CategoryOf(QStringLiteral("T"))}});
-        }},
+        }, ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord})},
         {Contact, "DOCTOR_LABEL", [](TKalmoraServer &s, TCall &c) {
             return ContactInfo(s, c, QStringLiteral("DOCTOR_LABEL"), QStringLiteral("DoctorID"), {});
-        }},
+        }, ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord})},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Contact, "DeleteClientGuardian", DeleteClientGuardian},
+        {Contact, "DeleteClientGuardian", DeleteClientGuardian,
+         WriteRight({KalmoraScreens::ClientRecord}, KalmoraRightBits::Edit)},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Contact, "AddDoctorContact", [](TKalmoraServer &s, TCall &c) { return AddContactDetails(s, c, 10041, true); }},
-        {Contact, "AddOtherContact", [](TKalmoraServer &s, TCall &c) { return AddContactDetails(s, c, 10051, false); }},
+        {Contact, "AddDoctorContact", [](TKalmoraServer &s, TCall &c) { return AddContactDetails(s, c, 10041, true); },
+         WriteRight({KalmoraScreens::DoctorRecord}, KalmoraRightBits::Add)},
+        {Contact, "AddOtherContact", [](TKalmoraServer &s, TCall &c) { return AddContactDetails(s, c, 10051, false); },
+         WriteRight({KalmoraScreens::OtherContactRecord}, KalmoraRightBits::Add)},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_HOUSEKEEPING"), "CheckDuplicatedClients", CheckDuplicatedClients},
-        {QStringLiteral("SERVICE_SCHEDULE"), "UpdateLastScheduleClient", UpdateLastScheduleClient},
+        {QStringLiteral("SERVICE_HOUSEKEEPING"), "CheckDuplicatedClients", CheckDuplicatedClients,
+         ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord})},
+        {QStringLiteral("SERVICE_SCHEDULE"), "UpdateLastScheduleClient", UpdateLastScheduleClient,
+         WriteRight(KalmoraScreens::ClientViews(), KalmoraRightBits::Access)},
     });
     RegisterLookups(server);
     server.AllowChanges(QStringLiteral("CONTACT"));
@@ -765,6 +774,10 @@ void LoadDemoOtherContacts(QSqlDatabase &db)
         {214, "XX", "Hart", "Daniel", "Hart & Cole LLP", "2175550231", "2175550232", "", "", 4},
         {221, "PR", "Adams", "Claire", "", "2175550301", "", "PT, DPT", "", 0},
         {222, "PR", "Brooks", "Martin", "", "2175550302", "", "OT", "", 0},
+        // The providers behind the book's other provider columns.
+        {223, "PR", "Carter", "Ben", "", "2175550303", "", "PT", "", 0},
+        {224, "PR", "Ng", "Chloe", "", "2175550304", "", "OT", "", 0},
+        {225, "PR", "Price", "Dana", "", "2175550305", "", "PT", "", 0},
     };
     for (const auto &o : others) {
         const QString last = QString::fromLatin1(o.Last), first = QString::fromLatin1(o.First);

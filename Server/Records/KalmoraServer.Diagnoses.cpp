@@ -61,33 +61,33 @@ TSOAReply CodeByID(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {Contact, "INCIDENT_DIAGNOSIS", IncidentDiagnoses},
-        {Lookup, "DiagnosisRecurrence", DiagnosisRecurrence},
-        {Lookup, "CodeByID", CodeByID},
+        {Contact, "INCIDENT_DIAGNOSIS", IncidentDiagnoses, ReadRight(KalmoraScreens::ClientWork())},
+        {Lookup, "DiagnosisRecurrence", DiagnosisRecurrence, SessionRead("a code table the screens pick from")},
+        {Lookup, "CodeByID", CodeByID, SessionRead("a code of a code table")},
     });
     RegisterHandlers(server, {
         {Lookup, "DiagnosisByCode", [](TKalmoraServer &s, TCall &c) {
             return Value(NameValueLines(s,
                                QStringLiteral("SELECT CODE, ID FROM DIAGNOSIS WHERE COALESCE(COUNTRY_ID, ?) = ? ORDER BY CODE"),
                                {VarToInt(c.Arg(0)), VarToInt(c.Arg(0))}));
-        }},
+        }, SessionRead("a code table the screens pick from")},
         {Lookup, "DiagnosisByDescription", [](TKalmoraServer &s, TCall &c) {
             return Value(NameValueLines(s,
                                QStringLiteral("SELECT DESCRIPTION, ID FROM DIAGNOSIS WHERE COALESCE(COUNTRY_ID, ?) = ? ORDER BY "
                                               "DESCRIPTION"),
                                {VarToInt(c.Arg(0)), VarToInt(c.Arg(0))}));
-        }},
+        }, SessionRead("a code table the screens pick from")},
         {Lookup, "BodyParts", [](TKalmoraServer &s, TCall &) {
             return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM BODYPART ORDER BY DESCRIPTION")));
-        }},
+        }, SessionRead("a code table the screens pick from")},
         {Lookup, "Injuries", [](TKalmoraServer &s, TCall &) {
             return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM INJURY ORDER BY DESCRIPTION")));
-        }},
+        }, SessionRead("a code table the screens pick from")},
         {Lookup, "DiagnosisDelisted", [](TKalmoraServer &s, TCall &c) {
             const QString delisted =
                 s.Scalar(QStringLiteral("SELECT DELISTED FROM DIAGNOSIS WHERE ID = ?"), {VarToInt(c.Arg(0))}).toString();
             return Value(BoolToYN(delisted == QLatin1String("Y")));
-        }},
+        }, SessionRead("whether a diagnosis code is delisted")},
     });
 }
 

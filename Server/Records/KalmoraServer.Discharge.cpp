@@ -265,13 +265,16 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {Contact, "DischargeIncident", DischargeIncident},
-        {Operation, "CheckIncidentPQRSFunc", CheckIncidentPQRSFunc},
-        {Operation, "CommitPQRSFuncTransactions", CommitPQRSFuncTransactions},
-        {Lookup, "DISCHARGE_PQRSFUNC_FEECODES", DischargeFeeCodes},
-        {Lookup, "ModifierCodesByFunc", ModifierCodesByFunc},
-        {Lookup, "PQRSFUNC_FEECODES", FeeCodes},
-        {Lookup, "INCIDENT_PQRS_MEASURES", IncidentMeasures},
+        {Contact, "DischargeIncident", DischargeIncident,
+         TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit)},
+        {Operation, "CheckIncidentPQRSFunc", CheckIncidentPQRSFunc,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::PostingViews(), {21140}))},
+        {Operation, "CommitPQRSFuncTransactions", CommitPQRSFuncTransactions,
+         TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Add)},
+        {Lookup, "DISCHARGE_PQRSFUNC_FEECODES", DischargeFeeCodes, SessionRead("the fee codes a measure reports")},
+        {Lookup, "ModifierCodesByFunc", ModifierCodesByFunc, SessionRead("the modifiers a measure reports")},
+        {Lookup, "PQRSFUNC_FEECODES", FeeCodes, SessionRead("the fee codes a measure reports")},
+        {Lookup, "INCIDENT_PQRS_MEASURES", IncidentMeasures, ReadRight(KalmoraScreens::ClientWork())},
     });
 }
 

@@ -135,10 +135,12 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {Lookup, "Measures", Measures},
-        {Housekeeping, "ImportMeasures", ImportMeasures},
-        {Contact, "INCIDENT_SATISFACTION", Surveys},
-        {Contact, "INCIDENT_TASK", Tasks},
+        {Lookup, "Measures", Measures, SessionRead("the quality measures an incident picks from")},
+        {Housekeeping, "ImportMeasures", ImportMeasures,
+         TableWrite(QStringLiteral("INCIDENT_MEASURE"), KalmoraRightBits::Add)},
+        {Contact, "INCIDENT_SATISFACTION", Surveys,
+         ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::GroupRecord})},
+        {Contact, "INCIDENT_TASK", Tasks, ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::GroupRecord})},
     });
 }
 

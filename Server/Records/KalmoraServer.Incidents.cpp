@@ -313,6 +313,26 @@ TSOAReply DivisionBillingLocation(TKalmoraServer &server, TCall &call)
 
 // ---------------------------------------------------------------- contacts
 
+// The entry of the contact lists by kind: clients and guardians are the
+// client screens' to list; doctors, payors and other contacts any screen's.
+TKalmoraRightResolver ClientContactTypes()
+{
+    return [](TKalmoraServer &, const TSOARequest &ARequest,
+              const TKalmoraServerSession &) -> std::optional<std::vector<TKalmoraRight>> {
+        QVariant type = ARequest.Args.value(0);
+        for (const TSOAParam &p : ARequest.Params)
+            if (p.Name.compare(QLatin1String("ContactType"), Qt::CaseInsensitive) == 0)
+                type = p.Value;
+        const QString kind = VarToStr(type).trimmed().toUpper();
+        if (kind != QLatin1String("PT") && kind != QLatin1String("GU"))
+            return std::nullopt;
+        std::vector<TKalmoraRight> rights;
+        for (int module : KalmoraScreens::ClientViews())
+            rights.push_back({module, KalmoraRightBits::Access});
+        return rights;
+    };
+}
+
 // "CONTACT" (ContactType), "CONTACTBYNAME" (ContactType, Name in upper
 // case: names that start with it), "CONTACTBYPHONE" (ContactType, Phone:
 // numbers that hold its digits).
@@ -587,34 +607,34 @@ void RegisterPickLists(TKalmoraServer &server)
         {Lookup, "IncidentDescriptions", [](TKalmoraServer &s, TCall &) {
             return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, DESCRIPTION FROM INCIDENT_DESCRIPTIONS WHERE "
                                                           "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
-        }},
+        }, SessionRead("a code list the screens pick from")},
         {Lookup, "ProviderTypes", [](TKalmoraServer &s, TCall &) {
             return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM PROVIDER_TYPE WHERE "
                                                           "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
-        }},
+        }, SessionRead("a code list the screens pick from")},
         {Lookup, "GetDivisions", [](TKalmoraServer &s, TCall &) {
             return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM DIVISION WHERE COALESCE(DELETED, "
                                                           "'N') <> 'Y' ORDER BY DESCRIPTION")));
-        }},
+        }, SessionRead("a code list the screens pick from")},
         {Lookup, "UserLocations_CodeName", [](TKalmoraServer &s, TCall &) {
             return Value(NameValueLines(s, QStringLiteral("SELECT TRIM(COALESCE(CODE, '') || ' - ' || COALESCE(COMPANY_NAME, "
                                                           "''), ' -'), ID FROM LOCATIONS ORDER BY CODE, ID")));
-        }},
+        }, SessionRead("the offices the caller holds rights at")},
         {Lookup, "TreatmentLocations", [](TKalmoraServer &s, TCall &) {
             // The treatment locations are contacts of type "TL" (the providers area keeps them).
             return Value(NameValueLines(s, QStringLiteral("SELECT COMPANY_NAME, ID FROM CONTACT WHERE CONTACT_TYPE = 'TL' "
                                                           "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY COMPANY_NAME")));
-        }},
+        }, SessionRead("the treatment locations a booking picks from")},
         {Lookup, "BillableProviders", [](TKalmoraServer &s, TCall &) {
             return Value(NameValueLines(s, QStringLiteral("SELECT COALESCE(DISPLAY_NAME, LAST_NAME), ID FROM CONTACT WHERE "
                                                           "CONTACT_TYPE = 'PR' AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY 1")));
-        }},
+        }, SessionRead("the providers a charge is billed under")},
         {Lookup, "LevelOfFunactionality", [](TKalmoraServer &s, TCall &) {
             return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FUNCTIONALITY_LEVEL ORDER BY ID")));
-        }},
+        }, SessionRead("a code list the screens pick from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "DivisionBillingLocation", DivisionBillingLocation},
+        {Lookup, "DivisionBillingLocation", DivisionBillingLocation, SessionRead("the billing office of a division")},
     });
 }
 
@@ -656,32 +676,41 @@ void CreateIncidentsSchema(TKalmoraServer &server)
 
 void RegisterIncidents(TKalmoraServer &server)
 {
+    const TKalmoraAccess contactsByKind = ResolvedRight(TKalmoraFunctionKind::Read, ClientContactTypes(),
+                                                        "the contacts of a kind other than clients, which the lists pick from");
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Contact, "INCIDENT", Incidents},
-        {Contact, "INCIDENT_DETAIL", IncidentDetail},
-        {Contact, "INCIDENT_CLIENT", IncidentClient},
-        {Contact, "DeleteIncidents", DeleteIncidents},
-        {Contact, "CopyCreateIncident", CopyCreateIncident},
-        {Contact, "ActivateClientIncident", ActivateClientIncident},
-        {Contact, "ArchivePartyRecord", ArchivePartyRecord},
+        {Contact, "INCIDENT", Incidents, ReadRight(KalmoraScreens::ClientWork())},
+        {Contact, "INCIDENT_DETAIL", IncidentDetail, ReadRight(KalmoraScreens::ClientWork())},
+        {Contact, "INCIDENT_CLIENT", IncidentClient, ReadRight(KalmoraScreens::ClientWork())},
+        {Contact, "DeleteIncidents", DeleteIncidents,
+         WriteRight({22300}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
+        {Contact, "CopyCreateIncident", CopyCreateIncident,
+         WriteRight({22200}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Add))},
+        {Contact, "ActivateClientIncident", ActivateClientIncident,
+         TableWrite(QStringLiteral("CLIENT"), KalmoraRightBits::Edit)},
+        {Contact, "ArchivePartyRecord", ArchivePartyRecord,
+         WriteRight({KalmoraScreens::ClientRecord, KalmoraScreens::GroupRecord, KalmoraScreens::PayorRecord}, KalmoraRightBits::Delete)},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Contact, "CONTACT", [](TKalmoraServer &s, TCall &c) {
             return ContactRows(s, c, QStringLiteral("CONTACT"), QString());
-        }},
+        }, contactsByKind},
         {Contact, "CONTACTBYNAME", [](TKalmoraServer &s, TCall &c) {
             return ContactRows(s, c, QStringLiteral("CONTACTBYNAME"), QStringLiteral("Name"));
-        }},
+        }, contactsByKind},
         {Contact, "CONTACTBYPHONE", [](TKalmoraServer &s, TCall &c) {
             return ContactRows(s, c, QStringLiteral("CONTACTBYPHONE"), QStringLiteral("Phone"));
-        }},
+        }, contactsByKind},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Documentation, "CreateProgressNote", CreateProgressNote},
-        {Documentation, "LogDocument", LogDocument},
-        {Operation, "INCIDENT_RATE", IncidentRate},
-        {Lookup, "PhysiotecID", PhysiotecID},
-        {Contact, "DisconnectWiredClient", DisconnectWiredClient},
+        {Documentation, "CreateProgressNote", CreateProgressNote,
+         TableWrite(QStringLiteral("PROGRESS_NOTE"), KalmoraRightBits::Add)},
+        {Documentation, "LogDocument", LogDocument,
+         TableWrite(QStringLiteral("DOCUMENT_VIEW_LOG"), KalmoraRightBits::Add)},
+        {Operation, "INCIDENT_RATE", IncidentRate, ReadRight(KalmoraScreens::PostingViews())},
+        {Lookup, "PhysiotecID", PhysiotecID, ReadRight(KalmoraScreens::ClientWork())},
+        {Contact, "DisconnectWiredClient", DisconnectWiredClient,
+         WriteRight({23150}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("CONTACT"), KalmoraRightBits::Edit))},
     });
     RegisterPickLists(server);
 }

@@ -212,13 +212,16 @@ void Register(TKalmoraServer &server)
     // claim page or the contact screens.
     server.SetTableModules(QStringLiteral("PAYOR_ADJUSTER"), {10011, 10051});
     RegisterHandlers(server, {
-        {Contact, "INCIDENT_BILLINGRULE", BillingRules},
-        {Contact, "INCIDENT_PARTY", Party},
-        {Contact, "INCIDENT_POLICYCLAIM", PolicyClaim},
-        {Contact, "AddPayorAdjuster", AddPayorAdjuster},
-        {Lookup, "ClientPayors", ClientPayors},
-        {Lookup, "PayorAdjusters", PayorAdjusters},
-        {Operation, "CopyPolicyClaimToInvoices", CopyPolicyClaimToInvoices},
+        {Contact, "INCIDENT_BILLINGRULE", BillingRules, ReadRight(KalmoraScreens::ClientWork())},
+        {Contact, "INCIDENT_PARTY", Party, ReadRight(KalmoraScreens::ClientWork())},
+        {Contact, "INCIDENT_POLICYCLAIM", PolicyClaim, ReadRight(KalmoraScreens::ClientWork())},
+        {Contact, "AddPayorAdjuster", AddPayorAdjuster,
+         TableWrite(QStringLiteral("PAYOR_ADJUSTER"), KalmoraRightBits::Add)},
+        {Lookup, "ClientPayors", ClientPayors,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientWork(), {11061, 20300}))},
+        {Lookup, "PayorAdjusters", PayorAdjusters, ReadRight(KalmoraScreens::ClientWork())},
+        {Operation, "CopyPolicyClaimToInvoices", CopyPolicyClaimToInvoices,
+         TableWrite(QStringLiteral("INCIDENT_POLICYCLAIM"), KalmoraRightBits::Edit)},
     });
 }
 

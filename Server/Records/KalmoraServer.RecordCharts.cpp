@@ -317,20 +317,27 @@ void Register(TKalmoraServer &server)
     server.SetTableModules(QStringLiteral("PROGRESSNOTE_BODYMAP"), {NoteBodyMapRight});
     server.SetTableModules(QStringLiteral("DOCUMENT_BODYMAP"), {DocumentBodyMapRight});
     RegisterHandlers(server, {
-        {Lookup, "INCIDENT_ICD9TOICD10", IncidentICD9ToICD10},
-        {Lookup, "ICD10", ICD10},
-        {Lookup, "ICD10ByICD9", ICD10ByICD9},
-        {Contact, "ICD9TOICD10", ICD9ToICD10},
+        {Lookup, "INCIDENT_ICD9TOICD10", IncidentICD9ToICD10, ReadRight(KalmoraScreens::ClientWork())},
+        {Lookup, "ICD10", ICD10, SessionRead("a code table the screens pick from")},
+        {Lookup, "ICD10ByICD9", ICD10ByICD9, SessionRead("a code table the screens pick from")},
+        {Contact, "ICD9TOICD10", ICD9ToICD10,
+         TableWrite(QStringLiteral("INCIDENT_DIAGNOSIS"), KalmoraRightBits::AddOrEdit)},
     });
     RegisterHandlers(server, {
-        {Operation, "INCIDENT_BODYMAP", IncidentBodyMap},
-        {Operation, "SetIncidentBodyMap", SetIncidentBodyMap},
-        {Documentation, "PROGRESSNOTE_BODYMAP", ProgressNoteBodyMap},
-        {Documentation, "SetProgressNoteBodyMap", SetProgressNoteBodyMap},
-        {Documentation, "DOCUMENT_BODYMAP", DocumentBodyMap},
-        {Documentation, "SetDocumentBodyMap", SetDocumentBodyMap},
-        {Lookup, "JoinGroupList", JoinGroupList},
-        {Contact, "JoinGroups", JoinGroups},
+        {Operation, "INCIDENT_BODYMAP", IncidentBodyMap, ReadRight({KalmoraScreens::ClientRecord, BodyMapRight})},
+        {Operation, "SetIncidentBodyMap", SetIncidentBodyMap,
+         TableWrite(QStringLiteral("INCIDENT_BODYMAP"), KalmoraRightBits::AnyChange)},
+        {Documentation, "PROGRESSNOTE_BODYMAP", ProgressNoteBodyMap,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {NoteBodyMapRight}))},
+        {Documentation, "SetProgressNoteBodyMap", SetProgressNoteBodyMap,
+         TableWrite(QStringLiteral("PROGRESSNOTE_BODYMAP"), KalmoraRightBits::AnyChange)},
+        {Documentation, "DOCUMENT_BODYMAP", DocumentBodyMap,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {DocumentBodyMapRight}))},
+        {Documentation, "SetDocumentBodyMap", SetDocumentBodyMap,
+         TableWrite(QStringLiteral("DOCUMENT_BODYMAP"), KalmoraRightBits::AnyChange)},
+        {Lookup, "JoinGroupList", JoinGroupList, ReadRight({KalmoraScreens::ClientRecord})},
+        {Contact, "JoinGroups", JoinGroups,
+         TableWrite(QStringLiteral("INCIDENT_TREATMENTPLAN"), KalmoraRightBits::Add)},
     });
 }
 

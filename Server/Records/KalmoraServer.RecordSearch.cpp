@@ -290,11 +290,15 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {Contact, "SearchClient", SearchClient},
-        {Contact, "SearchClientByBirthDate", SearchClientByBirthDate},
-        {Contact, "SearchClientByCriteria", SearchClientByCriteria},
-        {Contact, "CloneContact", CloneContact},
-        {Contact, "UpdateClientIncident", UpdateClientIncident},
+        {Contact, "SearchClient", SearchClient,
+         ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::Schedule})},
+        {Contact, "SearchClientByBirthDate", SearchClientByBirthDate,
+         ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::Schedule})},
+        {Contact, "SearchClientByCriteria", SearchClientByCriteria,
+         ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::Schedule})},
+        {Contact, "CloneContact", CloneContact, TableWrite(QStringLiteral("CLIENT"), KalmoraRightBits::Add)},
+        {Contact, "UpdateClientIncident", UpdateClientIncident,
+         TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::AddOrEdit)},
     });
 }
 

@@ -173,9 +173,12 @@ void Register(TKalmoraServer &server)
 {
     server.SetTableModules(QStringLiteral("INCIDENT_TREATMENTPLAN"), {10011});
     RegisterHandlers(server, {
-        {Contact, "IncidentTreatmentPlans", IncidentTreatmentPlans},
-        {Contact, "AuthorizeTreatmentPlan", AuthorizeTreatmentPlan},
-        {Contact, "DeleteTreatmentPlans", DeleteTreatmentPlans},
+        {Contact, "IncidentTreatmentPlans", IncidentTreatmentPlans,
+         ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::GroupRecord})},
+        {Contact, "AuthorizeTreatmentPlan", AuthorizeTreatmentPlan,
+         TableWrite(QStringLiteral("INCIDENT_TREATMENTPLAN"), KalmoraRightBits::Edit)},
+        {Contact, "DeleteTreatmentPlans", DeleteTreatmentPlans,
+         TableWrite(QStringLiteral("INCIDENT_TREATMENTPLAN"), KalmoraRightBits::Delete)},
     });
 }
 

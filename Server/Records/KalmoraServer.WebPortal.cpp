@@ -657,37 +657,48 @@ void Register(TKalmoraServer &server)
     server.SetTableModules(QStringLiteral("WEB_PENDING_PAYMENT"), {WebPaymentModule});
     server.SetTableModules(QStringLiteral("WEB_PAYMENT_GATEWAY"), {40190});
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "WEB_APPOINTMENT", WebAppointments},
-        {Schedule, "BOOK_WEB_APPOINTMENT", BookWebAppointment},
-        {Schedule, "DeleteWebAppointment", DeleteWebAppointment},
-        {Schedule, "CheckWebAppointment", CheckWebAppointment},
-        {Operation, "WEB_PAYMENT", WebPayments},
-        {Operation, "ApplyWebPendingPayment", ApplyWebPendingPayment},
+        {Schedule, "WEB_APPOINTMENT", WebAppointments, ReadRight({WebAppointmentModule})},
+        {Schedule, "BOOK_WEB_APPOINTMENT", BookWebAppointment,
+         WriteRight({BookWebAppointmentRight}, KalmoraRightBits::Access)},
+        {Schedule, "DeleteWebAppointment", DeleteWebAppointment,
+         WriteRight({WebAppointmentModule}, KalmoraRightBits::Delete)},
+        {Schedule, "CheckWebAppointment", CheckWebAppointment, ReadRight({WebAppointmentModule})},
+        {Operation, "WEB_PAYMENT", WebPayments, ReadRight({WebPaymentModule})},
+        {Operation, "ApplyWebPendingPayment", ApplyWebPendingPayment,
+         WriteRight({ApplyWebPaymentRight}, KalmoraRightBits::Access)},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "WEBPORTAL_ZARIRUDARIREDS", WebportalZarirudarireds},
-        {Lookup, "WEB_COLORS", WebColors},
-        {Lookup, "WEBPORTAL_FEES", WebportalFees},
-        {Lookup, "WEBPORTAL_LOCATIONS", WebportalLocations},
+        {Lookup, "WEBPORTAL_ZARIRUDARIREDS", WebportalZarirudarireds, ReadRight({40190})},
+        {Lookup, "WEB_COLORS", WebColors, ReadRight({40190})},
+        {Lookup, "WEBPORTAL_FEES", WebportalFees, ReadRight({40190})},
+        {Lookup, "WEBPORTAL_LOCATIONS", WebportalLocations, ReadRight({40190})},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "PENDINGPAYMENT_EXISTS", PendingPaymentExists},
+        {Lookup, "PENDINGPAYMENT_EXISTS", PendingPaymentExists, ReadRight({40190})},
     });
 
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Documentation, "INCIDENT_GOAL_HEADER", GoalHeader},
-        {Documentation, "INCIDENT_TEST_HEADER", TestHeader},
-        {Documentation, "INCIDENT_GOALS", Goals},
-        {Documentation, "INCIDENTGOALS_CREATENEW", GoalsCreateNew},
-        {Documentation, "INCIDENT_TESTS", Tests},
-        {Documentation, "INCIDENT_GOALTESTS", GoalTests},
-        {Documentation, "ValidateIncidentGoalTests", ValidateGoalTests},
-        {Lookup, "IncidentGoalStatus", GoalStatus},
+        {Documentation, "INCIDENT_GOAL_HEADER", GoalHeader,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, 21150, 50020}))},
+        {Documentation, "INCIDENT_TEST_HEADER", TestHeader,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, 21150, 50020}))},
+        {Documentation, "INCIDENT_GOALS", Goals,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, 21150, 50020}))},
+        {Documentation, "INCIDENTGOALS_CREATENEW", GoalsCreateNew,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, 21150, 50020}))},
+        {Documentation, "INCIDENT_TESTS", Tests,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, 21150, 50020}))},
+        {Documentation, "INCIDENT_GOALTESTS", GoalTests,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, 21150, 50020}))},
+        {Documentation, "ValidateIncidentGoalTests", ValidateGoalTests,
+         TableWrite(QStringLiteral("INCIDENT_GOAL_HEADER"), KalmoraRightBits::Delete)
+             .And(TableWrite(QStringLiteral("INCIDENT_TEST_HEADER"), KalmoraRightBits::Delete))},
+        {Lookup, "IncidentGoalStatus", GoalStatus, SessionRead("a code list the screens pick from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "GoalList", GoalList},
-        {Lookup, "FunctionalTests", FunctionalTests},
-        {Lookup, "DescriptionByID", DescriptionByID},
+        {Lookup, "GoalList", GoalList, SessionRead("a code list the screens pick from")},
+        {Lookup, "FunctionalTests", FunctionalTests, SessionRead("a code list the screens pick from")},
+        {Lookup, "DescriptionByID", DescriptionByID, SessionRead("the description of a code")},
     });
 }
 

@@ -23,7 +23,7 @@ using KalmoraServerAreaHelpers::FieldRows;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 // The finder and its report: either right reads the list.
-const QList<int> ReadRights{21070, 31040};
+constexpr int FinderScreen = 21070, SearchReport = 31040;
 
 // What each declared field is, over the joins below.
 const QHash<QString, QString> &Expressions()
@@ -195,8 +195,6 @@ TSOAReply Appointments(TKalmoraServer &server, TCall &call)
                        QStringLiteral("IncludeDeletedAppointments"), QStringLiteral("IncludeDeletedResources"),
                        QStringLiteral("UserID"), QStringLiteral("WebApptOnly"), QStringLiteral("ShowSignature"),
                        QStringLiteral("SummaryByReasons")});
-    if (!server.HasRight(call.Session, ReadRights, 0x8000))
-        throw Exception(QStringLiteral("Access denied."));
     CheckReportOptions(call);
     const TReportFilter filter = ReportFilter(call);
     const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(ServiceReport, call.Request.Func);
@@ -213,8 +211,8 @@ TSOAReply Appointments(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {ServiceReport, "ApptSearchResult", Appointments},
-        {ServiceReport, "PendingAppointments", Appointments},
+        {ServiceReport, "ApptSearchResult", Appointments, ReportRight({FinderScreen, SearchReport})},
+        {ServiceReport, "PendingAppointments", Appointments, ReportRight({FinderScreen, SearchReport})},
     });
 }
 

@@ -32,7 +32,6 @@ const QString Live = QStringLiteral("COALESCE(A.DELETED, 'N') <> 'Y' AND COALESC
 // The appointments A (resource R, client C) of the range and the filters.
 QString Appointments(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
 {
-    CheckReportLocation(server, call, BillingSheetsReportID, ParamID(call, QStringLiteral("LocationID")));
     QStringList where{Live, QStringLiteral("A.APPOINTMENT_DATE BETWEEN ? AND ?")};
     ABinds << ParamDay(call, QStringLiteral("ProduceFrom")) << ParamDay(call, QStringLiteral("ProduceTo"));
     for (const auto &[param, column] : {std::pair{"ClientID", "A.CLIENT_ID"}, std::pair{"LocationID", "A.LOCATION_ID"}}) {
@@ -119,7 +118,6 @@ TSOAReply Sheet(TKalmoraServer &server, TCall &call)
     CheckParams(call, {"AppointmentID", "ResourceID", "ShowIncidentPhysician", "IncludeEmails", "ShowClientNotes",
                        "ShowBillingRuleNotes", "ShowPayorNotes", "ShowScheduleNotes", "ShowAppointmentNotes", "LocationID",
                        "ActionID", "UserID"});
-    CheckReportLocation(server, call, BillingSheetsReportID, ParamID(call, QStringLiteral("LocationID")));
     const auto when = [&call](const char *AFlag, const QString &AExpr) {
         return ParamYes(call, QLatin1String(AFlag)) ? AExpr : QStringLiteral("NULL");
     };
@@ -223,7 +221,6 @@ TSOAReply SheetPicture(TKalmoraServer &server, TCall &call)
 TSOAReply Pending(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"AppointmentID", "ResourceID", "ShowWith", "FutureAppts", "LocationID", "ActionID", "UserID"});
-    CheckReportLocation(server, call, BillingSheetsReportID, ParamID(call, QStringLiteral("LocationID")));
     const int count = ParamID(call, QStringLiteral("ShowWith")) == 2 ? std::max(0, ParamID(call, QStringLiteral("FutureAppts"))) : 0;
     return ReportRows(server, call,
                       QStringLiteral("SELECT A.APPOINTMENT_DATE AS SCHEDULE_DATE, A.START_TIME, A.DURATION, L.COMPANY_NAME AS "
@@ -239,14 +236,14 @@ TSOAReply Pending(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Report, "BillingSheetsAppts", Appts},
-                                 {Report, "GridResources", GridResources},
-                                 {Report, "GridBillingSheets", GridSheets},
-                                 {Report, "BillingSheets", Sheet},
-                                 {Report, "BillingSheetsDiagnosis", Diagnosis},
-                                 {Report, "BillingSheetsFeeCode", FeeCodes},
-                                 {Report, "BillingSheetsJPEG", SheetPicture},
-                                 {Report, "PendingAppt", Pending},
+                                 {Report, "BillingSheetsAppts", Appts, ReportRight({BillingSheetsReportID})},
+                                 {Report, "GridResources", GridResources, ReportRight({BillingSheetsReportID})},
+                                 {Report, "GridBillingSheets", GridSheets, ReportRight({BillingSheetsReportID})},
+                                 {Report, "BillingSheets", Sheet, ReportRight({BillingSheetsReportID})},
+                                 {Report, "BillingSheetsDiagnosis", Diagnosis, ReportRight({BillingSheetsReportID})},
+                                 {Report, "BillingSheetsFeeCode", FeeCodes, ReportRight({BillingSheetsReportID})},
+                                 {Report, "BillingSheetsJPEG", SheetPicture, ReportRight({BillingSheetsReportID})},
+                                 {Report, "PendingAppt", Pending, ReportRight({BillingSheetsReportID})},
                              });
 }
 

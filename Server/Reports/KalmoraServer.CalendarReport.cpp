@@ -42,7 +42,6 @@ TSOAReply Calendar(TKalmoraServer &server, TCall &call, int AReportID, const QSt
     if (end < start)
         throw Exception(QStringLiteral("The appointment date range is invalid."));
     const int location = call.HasParam(QStringLiteral("LocationID")) ? VarToInt(call.Param(QStringLiteral("LocationID"))) : -1;
-    KalmoraServerAreaHelpers::CheckReportLocation(server, call, AReportID, location);
     QStringList days;
     for (int i = 0; i < 7; ++i)
         days << QStringLiteral("CASE WHEN strftime('%Y-%m', date(WS, '+%1 day')) = strftime('%Y-%m', M) THEN "
@@ -99,7 +98,8 @@ TSOAReply ProviderCalendar(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(
-        server, {{Report, "PatientCalendar", PatientCalendar}, {Report, "ProviderCalendar", ProviderCalendar}});
+        server, {{Report, "PatientCalendar", PatientCalendar,
+                  ReportRight({30600})}, {Report, "ProviderCalendar", ProviderCalendar, ReportRight({30800})}});
 }
 
 } // namespace KalmoraServerCalendarReportArea

@@ -67,7 +67,6 @@ TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
     o.Division = ParamID(call, QStringLiteral("DivisionID"));
     o.Location = ParamID(call, QStringLiteral("LocationID"));
-    KalmoraServerAreaHelpers::CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), o.Location);
     return o;
 }
 
@@ -201,8 +200,10 @@ TSOAReply ClientAttendanceExp(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-                                                           {Report, "ClientAttendance", ClientAttendance},
-                                                           {Report, "ClientAttendanceExp", ClientAttendanceExp},
+                                                           {Report, "ClientAttendance", ClientAttendance,
+                                                            ReportRight({30270})},
+                                                           {Report, "ClientAttendanceExp", ClientAttendanceExp,
+                                                            ReportRight({30270})},
                                                        });
 }
 

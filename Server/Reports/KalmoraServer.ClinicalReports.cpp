@@ -66,8 +66,6 @@ TStatusOptions ReadStatusOptions(TKalmoraServer &server, const TCall &call)
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
     o.Division = ParamID(call, QStringLiteral("DivisionID"));
     o.Location = ParamID(call, QStringLiteral("LocationID"));
-    const int action = ParamID(call, QStringLiteral("ActionID"));
-    CheckReportLocation(server, call, action > 0 ? action : 30180, o.Location);
     return o;
 }
 
@@ -205,8 +203,6 @@ TGoalOptions ReadGoalOptions(TKalmoraServer &server, const TCall &call)
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
     o.Division = ParamID(call, QStringLiteral("DivisionID"));
     o.Location = ParamID(call, QStringLiteral("LocationID"));
-    const int action = ParamID(call, QStringLiteral("ActionID"));
-    CheckReportLocation(server, call, action > 0 ? action : 30700, o.Location);
     return o;
 }
 
@@ -380,9 +376,9 @@ TSOAReply GoalAnalysisSummary(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Report, "ProgressNoteStatus", ProgressNoteStatus},
-                              {Report, "GoalAnalysis", GoalAnalysis},
-                              {Report, "GoalAnalysisSummary", GoalAnalysisSummary}});
+    RegisterHandlers(server, {{Report, "ProgressNoteStatus", ProgressNoteStatus, ReportRight({30180})},
+                              {Report, "GoalAnalysis", GoalAnalysis, ReportRight({30700})},
+                              {Report, "GoalAnalysisSummary", GoalAnalysisSummary, ReportRight({30700})}});
 }
 
 // ---------------------------------------------------------------------------

@@ -213,6 +213,8 @@ TSOAReply ItemListRows(TKalmoraServer &server, TCall &call, const TItemList &ALi
 
 void Register(TKalmoraServer &server)
 {
+    // A document printed from the screens that show it, or its report.
+    const TKalmoraAccess printing = ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {32170}));
     const std::pair<const char *, const char *> forms[] = {{"InitialEvaluation", "INIT_EVALUATION"},
                                                            {"CervicalEvaluation", "CERVICAL_EVALUATION"},
                                                            {"LumbarEvaluation", "LUMBAR_EVALUATION"},
@@ -222,20 +224,22 @@ void Register(TKalmoraServer &server)
                                                            {"CustomizedDocumentHeader", ""}};
     for (const auto &[function, table] : forms) {
         const QString name = QLatin1String(function), own = QLatin1String(table);
-        server.RegisterFunction(ServiceReport, name,
-                                [name, own](TKalmoraServer &s, TCall &call) { return FormReport(s, call, name, own); });
+        server.RegisterFunction(
+            ServiceReport, name, [name, own](TKalmoraServer &s, TCall &call) { return FormReport(s, call, name, own); },
+            printing);
     }
     for (const TItemList &list : ItemLists)
-        server.RegisterFunction(ServiceReport, QLatin1String(list.Function),
-                                [&list](TKalmoraServer &s, TCall &call) { return ItemListRows(s, call, list); });
+        server.RegisterFunction(
+            ServiceReport, QLatin1String(list.Function),
+            [&list](TKalmoraServer &s, TCall &call) { return ItemListRows(s, call, list); }, printing);
     for (const auto &[function, sql] : DocumentLists)
         server.RegisterFunction(ServiceReport, QLatin1String(function), [function, sql](TKalmoraServer &s, TCall &call) {
             CheckParams(call, {QStringLiteral("DocumentID")});
             return Rows(s, call, function, QLatin1String(sql), {DocumentParam(call)});
-        });
+        }, printing);
     RegisterHandlers(server, {
-                                 {ServiceReport, "DocumentGoals", DocumentGoals},
-                                 {ServiceReport, "StatisticsGoals", StatisticsGoals},
+                                 {ServiceReport, "DocumentGoals", DocumentGoals, printing},
+                                 {ServiceReport, "StatisticsGoals", StatisticsGoals, printing},
                              });
 }
 

@@ -61,7 +61,6 @@ TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
     o.ProviderKind = ParamID(call, QStringLiteral("ProviderTypeID"));
     o.Division = ParamID(call, QStringLiteral("DivisionID"));
     o.Location = ParamID(call, QStringLiteral("LocationID"));
-    KalmoraServerAreaHelpers::CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), o.Location);
     return o;
 }
 
@@ -232,11 +231,12 @@ TSOAReply Providers(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-                                                           {Report, "Providers", Providers},
-                                                           {Report, "PatientFallOffByClientName", ByClientName},
-                                                           {Report, "PatientFallOffByLastAttended", ByLastAttended},
-                                                           {Report, "PatientFallOffExp", Export},
-                                                       });
+        {Report, "Providers", Providers,
+         SessionRead("the providers a report's options pick from; one who reports on himself gets his own")},
+        {Report, "PatientFallOffByClientName", ByClientName, ReportRight({30190})},
+        {Report, "PatientFallOffByLastAttended", ByLastAttended, ReportRight({30190})},
+        {Report, "PatientFallOffExp", Export, ReportRight({30190})},
+    });
 }
 
 // Harold Evans, who stopped coming after his knee, gets what the report's

@@ -5,7 +5,7 @@
 // attended visits of the period, cancels, new and discharged clients, revenue
 // split between insurers and clients and what was collected on it, paged
 // four providers a page (PAGE_ID from 1, ROW_ID the place on the report).
-// Every filter is applied; the report's right ("ActionID") is checked at the office.
+// Every filter is applied; the report's right at the office is its entry's.
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
 #include "Core/KalmoraServer.h"
@@ -53,7 +53,6 @@ TSOAReply InvoiceSummary(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"InvoiceFrom", "InvoiceTo", "ServiceFrom", "ServiceTo", "UnpaidOnly", "PayorID", "ClientID",
                        "DivisionID", "LocationID", "ZoneID", "UserID", "ActionID"});
-    CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), ParamID(call, QStringLiteral("LocationID")));
     QVariantList binds{ParamDay(call, QStringLiteral("InvoiceFrom")), ParamDay(call, QStringLiteral("InvoiceTo")),
                        ParamDay(call, QStringLiteral("ServiceFrom")), ParamDay(call, QStringLiteral("ServiceTo"))};
     QStringList where{QStringLiteral("COALESCE(V.DELETED, 'N') <> 'Y'"), QStringLiteral("V.INVOICE_DATE BETWEEN ? AND ?"),
@@ -269,7 +268,6 @@ TSOAReply ProviderPerformanceSummary(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"StartDate", "EndDate", "DateType", "UsePredictiveRevenue", "IncludeProducts", "RebookNotCancel",
                        "IncludeCancelRebook", "ProviderTypeID", "ProviderID", "LocationID", "ZoneID", "ActionID", "UserID"});
-    CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), ParamID(call, QStringLiteral("LocationID")));
     TPerformanceOptions o;
     o.Start = ParamDay(call, QStringLiteral("StartDate"));
     o.End = ParamDay(call, QStringLiteral("EndDate"));
@@ -302,8 +300,9 @@ TSOAReply ProviderPerformanceSummary(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Report, "InvoiceSummary", InvoiceSummary},
-                                 {Report, "ProviderPerformanceSummary", ProviderPerformanceSummary},
+                                 {Report, "InvoiceSummary", InvoiceSummary, ReportRight({30045})},
+                                 {Report, "ProviderPerformanceSummary", ProviderPerformanceSummary,
+                                  ReportRight({30280})},
                              });
 }
 

@@ -311,11 +311,16 @@ TSOAReply ClientActivitiesByService(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Report, "GroupAttendancePage", GroupAttendancePage},
-                              {Report, "GroupAttendanceHeader", GroupAttendanceHeader},
-                              {Report, "GroupAttendance", GroupAttendance},
-                              {Report, "GroupSchedulingWorksheet", GroupSchedulingWorksheet},
-                              {Report, "ClientActivitiesByService", ClientActivitiesByService}});
+    // Printed from the group screens and the appointment book's group attendance.
+    const TKalmoraAccess groupScreens =
+        ReadRight({KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord});
+    RegisterHandlers(server, {{Report, "GroupAttendancePage", GroupAttendancePage, groupScreens},
+                              {Report, "GroupAttendanceHeader", GroupAttendanceHeader, groupScreens},
+                              {Report, "GroupAttendance", GroupAttendance,
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord}))},
+                              {Report, "GroupSchedulingWorksheet", GroupSchedulingWorksheet, groupScreens},
+                              {Report, "ClientActivitiesByService", ClientActivitiesByService,
+                               ReadRight(KalmoraScreens::AccountViews())}});
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"GroupReports", nullptr, Register, nullptr, false});

@@ -2,8 +2,8 @@
 // its summaries by method, age, ledger account, provider and payment
 // description, the invoice journal, the providers' compensation, and the
 // ledger account list the payment journal's options screen offers.
-// Every query names its filters as parameters and is refused without the
-// access right of the asking report ("ActionID") at the chosen office.
+// Every query names its filters as parameters; its entry names the reports'
+// rights, checked at the chosen office before it runs.
 #include "Accounts/KalmoraServer.Ledger.h"
 #include "Exceptions.h"
 #include "Core/KalmoraServer.h"
@@ -74,15 +74,6 @@ void AddIdFilters(const TCall &call, std::initializer_list<TIdFilter> AFilters, 
     }
 }
 
-// The report's access right ("ActionID") at the chosen office, or at any
-// office when all are chosen.
-void CheckAccess(TKalmoraServer &server, const TCall &call)
-{
-    const int location = ParamID(call, QStringLiteral("LocationID"));
-    if (!server.HasRight(call.Session, {ParamID(call, QStringLiteral("ActionID"))}, 0x8000, location > 0 ? location : 0))
-        throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
-}
-
 // The conditions of the payment headers H (with method M, ledger account L,
 // incident I, client contact C and payor P) that the call asks for: the
 // period by the date type, the payor range (bit 1 the clients' own payments,
@@ -92,7 +83,6 @@ void CheckAccess(TKalmoraServer &server, const TCall &call)
 // committed is no payment yet and never shows.
 QString Conditions(TKalmoraServer &server, const TCall &call, bool ADeleted, QVariantList &ABinds)
 {
-    CheckAccess(server, call);
     QStringList where;
     const QString entered = QStringLiteral("date(COALESCE(H.CREATED_AT, H.PAYMENT_DATE))");
     const bool byEntry = ParamID(call, QStringLiteral("DateType")) == 2;
@@ -263,7 +253,6 @@ const QStringList InvoiceParams{QStringLiteral("StartDate"),  QStringLiteral("En
 QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
 {
     CheckParams(call, InvoiceParams);
-    CheckAccess(server, call);
     const bool byEntry = ParamID(call, QStringLiteral("DateType")) == 2;
     QStringList where{QStringLiteral("COALESCE(INV.DELETED, 'N') <> 'Y'"),
                       QStringLiteral("%1 BETWEEN ? AND ?")
@@ -384,7 +373,6 @@ QString CompensationPeriod(const TCall &call, QVariantList &ABinds)
 QString CompensationRows(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
 {
     CheckParams(call, CompensationParams);
-    CheckAccess(server, call);
     QStringList where{QStringLiteral("COALESCE(T.ALLOW_COMPENSATION, 'Y') <> 'N'"), CompensationPeriod(call, ABinds)};
     AddIdFilters(call,
                  {{"ProviderID", "T.PROVIDER_ID", true},
@@ -490,20 +478,21 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(
         server, {
-                    {Report, "PaymentJournal", PaymentJournal},
-                    {Report, "PaymentJournalSummaryByMethod", SummaryByMethod},
-                    {Report, "PaymentJournalSummaryByAge", SummaryByAge},
-                    {Report, "PaymentJournalSummaryByLedgerAccount", SummaryByLedgerAccount},
-                    {Report, "PaymentJournalSummaryByProvider", SummaryByProvider},
-                    {Report, "PaymentJournalSummaryByPaymentDescription", SummaryByDescription},
-                    {Report, "InvoiceJournal", InvoiceJournal},
-                    {Report, "InvoiceJournalProviders", InvoiceJournalProviders},
-                    {Report, "InvoiceJournalFeeType", InvoiceJournalFeeType},
-                    {Report, "CompensationProviders", CompensationProviders},
-                    {Report, "CompensationReport", CompensationReport},
-                    {Report, "CompensationExpReport", CompensationReport},
-                    {Report, "CompensationReportFeeType", CompensationReportFeeType},
-                    {Lookup, "LedgerAccountList", LedgerAccountList},
+                    {Report, "PaymentJournal", PaymentJournal, ReportRight({30050})},
+                    {Report, "PaymentJournalSummaryByMethod", SummaryByMethod, ReportRight({30050, 30170, 30260})},
+                    {Report, "PaymentJournalSummaryByAge", SummaryByAge, ReportRight({30050, 30170})},
+                    {Report, "PaymentJournalSummaryByLedgerAccount", SummaryByLedgerAccount, ReportRight({30050})},
+                    {Report, "PaymentJournalSummaryByProvider", SummaryByProvider, ReportRight({30050})},
+                    {Report, "PaymentJournalSummaryByPaymentDescription", SummaryByDescription, ReportRight({30050})},
+                    {Report, "InvoiceJournal", InvoiceJournal, ReportRight({30040})},
+                    {Report, "InvoiceJournalProviders", InvoiceJournalProviders, ReportRight({30040})},
+                    {Report, "InvoiceJournalFeeType", InvoiceJournalFeeType, ReportRight({30040})},
+                    {Report, "CompensationProviders", CompensationProviders, ReportRight({30080, 30081})},
+                    {Report, "CompensationReport", CompensationReport, ReportRight({30080, 30081})},
+                    {Report, "CompensationExpReport", CompensationReport, ReportRight({30080, 30081})},
+                    {Report, "CompensationReportFeeType", CompensationReportFeeType, ReportRight({30080, 30081})},
+                    {Lookup, "LedgerAccountList", LedgerAccountList,
+                     SessionRead("the ledger accounts a report's options pick from")},
                 });
 }
 

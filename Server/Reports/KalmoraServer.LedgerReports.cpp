@@ -5,7 +5,7 @@
 // account, "GeneralLedgerPostingAuditTrailAccounts" sums them per account
 // and office suffix (the office's GL suffix, for accounts that use one).
 // The period, office, zone and entering user filter both; the report's
-// access right ("ActionID") is checked for the asking user at the office.
+// access right at the office is its entry's.
 #include "Exceptions.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
@@ -52,8 +52,6 @@ struct TPostings
 TPostings Conditions(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
 {
     CheckParams(call, LedgerParams);
-    const int location = ParamID(call, QStringLiteral("LocationID"));
-    CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), location);
     QStringList where{QStringLiteral("%1 BETWEEN ? AND ?")
                           .arg(ParamID(call, QStringLiteral("DateType")) == 2 ? QStringLiteral("P.ENTRY_DATE")
                                                                                : QStringLiteral("P.ACTIVITY_DATE"))};
@@ -107,8 +105,9 @@ TSOAReply LedgerAccounts(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Report, "GeneralLedgerPostingAuditTrail", LedgerTrail},
-                                 {Report, "GeneralLedgerPostingAuditTrailAccounts", LedgerAccounts},
+                                 {Report, "GeneralLedgerPostingAuditTrail", LedgerTrail, ReportRight({30120})},
+                                 {Report, "GeneralLedgerPostingAuditTrailAccounts", LedgerAccounts,
+                                  ReportRight({30120})},
                              });
 }
 

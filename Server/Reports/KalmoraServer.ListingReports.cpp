@@ -36,13 +36,6 @@ const QString Report = QStringLiteral("SERVICE_REPORT");
 const QString NameSQL = QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, '') || ', ' || "
                                        "COALESCE(%1.FIRST_NAME, ''), ', '))");
 
-// A report needs its access right: at the office asked for, else at the session's.
-void CheckReportRight(TKalmoraServer &server, const TCall &call, int AAction, int ALocation)
-{
-    if (!server.HasRight(call.Session, {AAction}, 0x8000, ALocation > 0 ? ALocation : -1))
-        throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
-}
-
 // ---------------------------------------------------------------------------
 // Documents on file
 
@@ -68,8 +61,6 @@ TDocumentOptions ReadDocumentOptions(TKalmoraServer &server, const TCall &call)
         o.Status = VarToStr(call.Param(QStringLiteral("StatusCode")));
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
     o.Location = ParamID(call, QStringLiteral("LocationID"));
-    const int action = ParamID(call, QStringLiteral("ActionID"));
-    CheckReportRight(server, call, action > 0 ? action : 30290, o.Location);
     return o;
 }
 
@@ -159,9 +150,6 @@ TSOAReply PhysicianAppointmentTracking(TKalmoraServer &server, TCall &call)
                            QStringLiteral("ActionTypeID"), QStringLiteral("ProviderID"), QStringLiteral("DivisionID"),
                            QStringLiteral("LocationID"), QStringLiteral("ActionID"), QStringLiteral("UserID")});
         const int flag = ParamID(call, QStringLiteral("DateFlag"));
-        const int location = ParamID(call, QStringLiteral("LocationID"));
-        const int action = ParamID(call, QStringLiteral("ActionID"));
-        CheckReportRight(server, call, action > 0 ? action : 30110, location);
         if (flag & 1) {
             where << QStringLiteral("R.DUE >= ?");
             binds << ParamDay(call, QStringLiteral("StartDate"));
@@ -174,7 +162,7 @@ TSOAReply PhysicianAppointmentTracking(TKalmoraServer &server, TCall &call)
             where << QStringLiteral("R.DISCHARGE_DATE IS NULL");
         const std::pair<const char *, int> filters[] = {{"R.PROVIDER_ID", ParamID(call, QStringLiteral("ProviderID"))},
                                                         {"R.DIVISION_ID", ParamID(call, QStringLiteral("DivisionID"))},
-                                                        {"R.LOCATION_ID", location}};
+                                                        {"R.LOCATION_ID", ParamID(call, QStringLiteral("LocationID"))}};
         for (const auto &[column, id] : filters)
             if (id > 0) {
                 where << QStringLiteral("%1 = ?").arg(QLatin1String(column));
@@ -229,8 +217,6 @@ TSOAReply Compliance(TKalmoraServer &server, TCall &call)
                            QStringLiteral("LocationID"), QStringLiteral("ActionID"), QStringLiteral("UserID")});
         day = ParamDay(call, QStringLiteral("EffectiveDate"));
         const int location = ParamID(call, QStringLiteral("LocationID"));
-        const int action = ParamID(call, QStringLiteral("ActionID"));
-        CheckReportRight(server, call, action > 0 ? action : 32400, location);
         const std::pair<const char *, int> filters[] = {{"R.PRIMARY_PROVIDERID", ParamID(call, QStringLiteral("ProviderID"))},
                                                         {"R.DIVISION_ID", ParamID(call, QStringLiteral("DivisionID"))},
                                                         {"R.ZONE_ID", ParamID(call, QStringLiteral("ZoneID"))},
@@ -285,7 +271,6 @@ TSOAReply DiagnosticCodes(TKalmoraServer &server, TCall &call)
     QVariantList binds;
     if (!call.DefinitionsOnly()) {
         CheckParams(call, {QStringLiteral("CountryID"), QStringLiteral("CodeType")});
-        CheckReportRight(server, call, 32020, -1);
         const int country = ParamID(call, QStringLiteral("CountryID"));
         const QString type = VarToStr(call.Param(QStringLiteral("CodeType")));
         if (country > 0) {
@@ -311,7 +296,6 @@ TSOAReply GoalListing(TKalmoraServer &server, TCall &call)
     TSOAReply reply;
     if (!call.DefinitionsOnly()) {
         CheckParams(call, {});
-        CheckReportRight(server, call, 32240, -1);
     }
     server.Run([&](QSqlDatabase &db) {
         reply.ResultStream = server.QueryStream(
@@ -332,7 +316,6 @@ TSOAReply PayorListing(TKalmoraServer &server, TCall &call)
     bool adjusters = false;
     if (!call.DefinitionsOnly()) {
         CheckParams(call, {QStringLiteral("ShowAdjuster"), QStringLiteral("ZoneID")});
-        CheckReportRight(server, call, 32140, -1);
         adjusters = ParamYes(call, QStringLiteral("ShowAdjuster"));
         const int zone = ParamID(call, QStringLiteral("ZoneID"));
         if (zone > 0) {
@@ -379,7 +362,6 @@ TSOAReply CategoryListing(TKalmoraServer &server, TCall &call, const TCategoryLi
     QVariantList binds;
     if (!call.DefinitionsOnly()) {
         CheckParams(call, {QStringLiteral("CategoryID"), QStringLiteral("ZoneID")});
-        CheckReportRight(server, call, AListing.Action, -1);
         const int category = ParamID(call, QStringLiteral("CategoryID"));
         const int zone = ParamID(call, QStringLiteral("ZoneID"));
         if (category > 0) {
@@ -430,7 +412,6 @@ TSOAReply ProviderListing(TKalmoraServer &server, TCall &call)
     bool compensation = false;
     if (!call.DefinitionsOnly()) {
         CheckParams(call, {QStringLiteral("ShowCompensationInfo"), QStringLiteral("ZoneID")});
-        CheckReportRight(server, call, 32130, -1);
         compensation = ParamYes(call, QStringLiteral("ShowCompensationInfo"));
         const int zone = ParamID(call, QStringLiteral("ZoneID"));
         if (zone > 0) {
@@ -470,16 +451,21 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Report, "DocumentsOnFile", DocumentsOnFile},
-                              {Report, "PhysicianAppointmentTracking", PhysicianAppointmentTracking},
-                              {Report, "Compliance", Compliance},
-                              {Report, "DiagnosticCodes", DiagnosticCodes},
-                              {Report, "GoalListing", GoalListing},
-                              {Report, "PayorListing", PayorListing},
-                              {Report, "OtherContactlisting", OtherContactlisting},
-                              {Report, "PhysicianListing", PhysicianListing},
-                              {Report, "PhysicianListingExp", PhysicianListing},
-                              {Report, "ProviderListing", ProviderListing}});
+    RegisterHandlers(server, {{Report, "DocumentsOnFile", DocumentsOnFile, ReportRight({30290})},
+                              {Report, "PhysicianAppointmentTracking", PhysicianAppointmentTracking,
+                               ReportRight({30110})},
+                              {Report, "Compliance", Compliance, ReportRight({32400})},
+                              {Report, "DiagnosticCodes", DiagnosticCodes, ReportRight({32020}, nullptr)},
+                              {Report, "GoalListing", GoalListing, ReportRight({32240}, nullptr)},
+                              {Report, "PayorListing", PayorListing,
+                               ReportRight({32140}, nullptr)},
+                              {Report, "OtherContactlisting", OtherContactlisting,
+                               ReportRight({32160}, nullptr)},
+                              {Report, "PhysicianListing", PhysicianListing,
+                               ReportRight({32150}, nullptr)},
+                              {Report, "PhysicianListingExp", PhysicianListing,
+                               ReportRight({32150}, nullptr)},
+                              {Report, "ProviderListing", ProviderListing, ReportRight({32130}, nullptr)}});
 }
 
 // ---------------------------------------------------------------------------

@@ -33,28 +33,17 @@ using KalmoraServerAreaHelpers::OwnReportProvider;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
-// A report needs the access right of its report ID somewhere, and at the
-// office it is run for.
-void CheckReportRights(TKalmoraServer &server, const TCall &call, int ALocation)
-{
-    const int action = ParamID(call, QStringLiteral("ActionID"));
-    if (!server.HasRight(call.Session, {action}, 0x8000, 0))
-        throw Exception(QStringLiteral("You are not allowed to access this report."));
-    KalmoraServerAreaHelpers::CheckReportLocation(server, call, action, ALocation);
-}
-
 QString Money(const TCall &call, const QString &AName)
 {
     return call.HasParam(AName) ? VarToCurrency(call.Param(AName)).ToString() : QStringLiteral("0");
 }
 
-// Opens a report query: the parameters checked by name, the report's rights
-// at the chosen office, then the statement the caller builds with its binds.
+// Opens a report query: the parameters checked by name, then the statement
+// the caller builds with its binds.
 TSOAReply OpenReport(TKalmoraServer &server, TCall &call, const QStringList &AParams,
                      const std::function<QString(QVariantList &)> &AStatement)
 {
     CheckParams(call, AParams);
-    CheckReportRights(server, call, ParamID(call, QStringLiteral("LocationID")));
     QVariantList binds;
     const QString sql = AStatement(binds);
     return ReportRows(server, call, sql, binds);
@@ -768,22 +757,28 @@ TSOAReply ReferralByCategory(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-                                                           {Report, "ClientListing", ClientListing},
+                                                           {Report, "ClientListing", ClientListing,
+                                                            ReportRight({30030})},
                                                            {Report, "ClientListingSummaryByGender",
-                                                            ClientListingSummaryByGender},
+                                                            ClientListingSummaryByGender, ReportRight({30030})},
                                                            {Report, "ClientListingSummaryByPostal",
-                                                            ClientListingSummaryByPostal},
-                                                           {Report, "ClientListingExp", ClientListing},
-                                                           {Report, "Funding", Funding},
-                                                           {Report, "FundingExp", FundingExp},
-                                                           {Report, "FeeListingCreditCard", FeeListingCreditCard},
-                                                           {Report, "Referral", Referral},
-                                                           {Report, "ReferralSummary", ReferralSummary},
-                                                           {Report, "ReferralExp", ReferralExp},
+                                                            ClientListingSummaryByPostal, ReportRight({30030})},
+                                                           {Report, "ClientListingExp", ClientListing,
+                                                            ReportRight({30030})},
+                                                           {Report, "Funding", Funding, ReportRight({30130})},
+                                                           {Report, "FundingExp", FundingExp, ReportRight({30130})},
+                                                           {Report, "FeeListingCreditCard", FeeListingCreditCard,
+                                                            ReportRight({30130})},
+                                                           {Report, "Referral", Referral, ReportRight({30100})},
+                                                           {Report, "ReferralSummary", ReferralSummary,
+                                                            ReportRight({30100})},
+                                                           {Report, "ReferralExp", ReferralExp, ReportRight({30100})},
                                                            {QStringLiteral("SERVICE_LOOKUP"), "ReferralCategories",
-                                                            ReferralCategories},
+                                                            ReferralCategories,
+                                                            SessionRead("the referral source kinds a report's options pick from")},
                                                            {QStringLiteral("SERVICE_LOOKUP"), "ReferralByCategory",
-                                                            ReferralByCategory},
+                                                            ReferralByCategory,
+                                                            SessionRead("the referral sources a report's options pick from")},
                                                        });
 }
 

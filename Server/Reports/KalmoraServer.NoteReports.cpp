@@ -281,16 +281,19 @@ TSOAReply ProgressNoteBodyChart(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
+    // A note printed from the screens that show it, its quick services or its report.
+    const TKalmoraAccess printing =
+        ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}));
     RegisterHandlers(server, {
-                                 {ServiceReport, "ProgressNoteID", ProgressNoteID},
-                                 {ServiceReport, "ProgressNoteCaption", ProgressNoteCaption},
-                                 {ServiceReport, "ProgressNote", ProgressNote},
-                                 {ServiceReport, "ProgressNoteServices", ProgressNoteServices},
-                                 {ServiceReport, "CompactProgressNote", CompactProgressNote},
-                                 {ServiceReport, "ProgressNoteGoals", ProgressNoteGoals},
-                                 {ServiceReport, "TreatmentNoteGoals", TreatmentNoteGoals},
-                                 {ServiceReport, "ProgressNoteTestResults", ProgressNoteTestResults},
-                                 {ServiceReport, "ProgressNoteBodyChart", ProgressNoteBodyChart},
+                                 {ServiceReport, "ProgressNoteID", ProgressNoteID, printing},
+                                 {ServiceReport, "ProgressNoteCaption", ProgressNoteCaption, printing},
+                                 {ServiceReport, "ProgressNote", ProgressNote, printing},
+                                 {ServiceReport, "ProgressNoteServices", ProgressNoteServices, printing},
+                                 {ServiceReport, "CompactProgressNote", CompactProgressNote, printing},
+                                 {ServiceReport, "ProgressNoteGoals", ProgressNoteGoals, printing},
+                                 {ServiceReport, "TreatmentNoteGoals", TreatmentNoteGoals, printing},
+                                 {ServiceReport, "ProgressNoteTestResults", ProgressNoteTestResults, printing},
+                                 {ServiceReport, "ProgressNoteBodyChart", ProgressNoteBodyChart, printing},
                              });
 }
 

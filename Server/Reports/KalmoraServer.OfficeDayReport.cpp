@@ -81,7 +81,6 @@ TSOAReply OfficeDayAtAGlance(TKalmoraServer &server, TCall &call)
     if (type != u"P" && type != u"R" && type != u"E")
         throw Exception(QStringLiteral("Unknown resource type <%1>.").arg(type));
     const int location = call.HasParam(QStringLiteral("LocationID")) ? VarToInt(call.Param(QStringLiteral("LocationID"))) : -1;
-    KalmoraServerAreaHelpers::CheckReportLocation(server, call, OfficeDayReportID, location);
     const QString resources = QStringLiteral("FROM RESOURCE R WHERE COALESCE(R.DELETED, 'N') <> 'Y' AND R.RESOURCE_TYPE = "
                                              ":type AND (:loc <= 0 OR R.LOCATION_ID = :loc)");
     QString sql = QStringLiteral("SELECT A.START_TIME, %1 AS APPOINTMENT_INFO, R.DESCRIPTION AS RESOURCE_DESCRIPTION, "
@@ -188,7 +187,6 @@ TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
     const int location = call.HasParam(QStringLiteral("LocationID")) ? VarToInt(call.Param(QStringLiteral("LocationID"))) : -1;
     if (resource < -3)
         throw Exception(QStringLiteral("Unknown resource <%1>.").arg(resource));
-    KalmoraServerAreaHelpers::CheckReportLocation(server, call, AReportID, location);
     const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Report, call.Request.Func);
     const QHash<QString, QString> expressions = ResourceDayExpressions(call);
     QStringList columns;
@@ -287,7 +285,6 @@ TWeekCall WeekCall(TKalmoraServer &server, TCall &call, const QStringList &AName
     week.Location = call.HasParam(QStringLiteral("LocationID")) ? VarToInt(call.Param(QStringLiteral("LocationID"))) : -1;
     if (week.Resource < -3)
         throw Exception(QStringLiteral("Unknown resource <%1>.").arg(week.Resource));
-    KalmoraServerAreaHelpers::CheckReportLocation(server, call, 30240, week.Location);
     return week;
 }
 
@@ -378,13 +375,20 @@ TSOAReply ResourceWeekAtAGlanceExp(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Report, "OfficeDayAtAGlance", OfficeDayAtAGlance},
-                                                        {Report, "ReportResources", ReportResources},
-                                                        {Report, "ResourceDayAtAGlance", ResourceDayAtAGlance},
-                                                        {Report, "ResourceDaySheets", ResourceDaySheets},
-                                                        {Report, "WeekResourceList", WeekResourceList},
-                                                        {Report, "ResourceWeekAtAGlance", ResourceWeekAtAGlance},
-                                                        {Report, "ResourceWeekAtAGlanceExp", ResourceWeekAtAGlanceExp}});
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Report, "OfficeDayAtAGlance", OfficeDayAtAGlance,
+                                                         ReportRight({OfficeDayReportID})},
+                                                        {Report, "ReportResources", ReportResources,
+                                                         SessionRead("the resources of an office a report's options pick from")},
+                                                        {Report, "ResourceDayAtAGlance", ResourceDayAtAGlance,
+                                                         ReportRight({30230})},
+                                                        {Report, "ResourceDaySheets", ResourceDaySheets,
+                                                         ReportRight({30220})},
+                                                        {Report, "WeekResourceList", WeekResourceList,
+                                                         ReportRight({30240})},
+                                                        {Report, "ResourceWeekAtAGlance", ResourceWeekAtAGlance,
+                                                         ReportRight({30240})},
+                                                        {Report, "ResourceWeekAtAGlanceExp", ResourceWeekAtAGlanceExp,
+                                                         ReportRight({30240})}});
 }
 
 } // namespace KalmoraServerOfficeDayReportArea

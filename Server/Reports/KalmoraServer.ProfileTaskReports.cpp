@@ -143,8 +143,6 @@ TSOAReply ClientMissingFields(TKalmoraServer &server, TCall &call)
                        QStringLiteral("DateFields"), QStringLiteral("ProviderID"), QStringLiteral("DivisionID"),
                        QStringLiteral("LocationID"), QStringLiteral("UserID"), QStringLiteral("ActionID"),
                        QStringLiteral("SecurityUserID")});
-    const int location = ParamID(call, QStringLiteral("LocationID"));
-    CheckReportLocation(server, call, 30380, location);
     static const char *const dateColumns[] = {"I.REFERRAL_DATE", "I.CONTACT_DATE", "I.ASSESSMENT_DATE"};
     const int dateType = qBound(1, ParamID(call, QStringLiteral("DateType")), 3);
     const QString dateColumn = QLatin1String(dateColumns[dateType - 1]);
@@ -197,8 +195,6 @@ const QStringList TestResultParams{
 QString TestResultSource(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
 {
     CheckParams(call, TestResultParams);
-    const int location = ParamID(call, QStringLiteral("LocationID"));
-    CheckReportLocation(server, call, 30430, location);
     QStringList where{QStringLiteral("DATE(D.DOC_DATE) BETWEEN ? AND ?"), QStringLiteral("COALESCE(D.DELETED, 'N') <> 'Y'")};
     ABinds << ParamDay(call, QStringLiteral("StartDate")) << ParamDay(call, QStringLiteral("EndDate"));
     if (ParamYes(call, QStringLiteral("DischargedPatientsOnly"))) {
@@ -321,18 +317,24 @@ TSOAReply TaskStatusExp(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Report, "ClientProfileDiagnosis", ClientProfileDiagnosis},
-                              {Report, "ClientProfileGoal", ClientProfileGoal},
-                              {Report, "ClientProfilePayorList", ClientProfilePayorList},
-                              {Report, "ClientProfileTask", ClientProfileTask},
-                              {Report, "ClientProfileTrPlan", ClientProfileTrPlan},
-                              {Report, "ClientProfileNotes", ClientProfileNotes},
-                              {Report, "ClientMissingFields", ClientMissingFields},
-                              {Report, "TestResultAnalysis", TestResultAnalysis},
-                              {Report, "TestResultSummary", TestResultSummary},
-                              {Report, "TestResultAnalysisExp", TestResultAnalysisExp},
-                              {Report, "TaskStatus", TaskStatus},
-                              {Report, "TaskStatusExp", TaskStatusExp}});
+    RegisterHandlers(server, {{Report, "ClientProfileDiagnosis", ClientProfileDiagnosis,
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))},
+                              {Report, "ClientProfileGoal", ClientProfileGoal,
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))},
+                              {Report, "ClientProfilePayorList", ClientProfilePayorList,
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))},
+                              {Report, "ClientProfileTask", ClientProfileTask,
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))},
+                              {Report, "ClientProfileTrPlan", ClientProfileTrPlan,
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))},
+                              {Report, "ClientProfileNotes", ClientProfileNotes,
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))},
+                              {Report, "ClientMissingFields", ClientMissingFields, ReportRight({30380})},
+                              {Report, "TestResultAnalysis", TestResultAnalysis, ReportRight({30430})},
+                              {Report, "TestResultSummary", TestResultSummary, ReportRight({30430})},
+                              {Report, "TestResultAnalysisExp", TestResultAnalysisExp, ReportRight({30430})},
+                              {Report, "TaskStatus", TaskStatus, ReportRight({30500})},
+                              {Report, "TaskStatusExp", TaskStatusExp, ReportRight({30500})}});
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"ProfileTaskReports", nullptr, Register, nullptr, false});

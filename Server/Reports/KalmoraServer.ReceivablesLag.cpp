@@ -4,8 +4,8 @@
 // first month) and what they left unapplied. "AccountsReceivableWorklist":
 // per posted fee still owed as of a day, its charge, payments, adjustments
 // and aging, with the client's last contact logs of two categories. The
-// payor, division, office and zone filters are applied and the report's
-// right ("ActionID") is checked at the office.
+// payor, division, office and zone filters are applied; the report's right
+// at the office is its entry's.
 #include "Exceptions.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
@@ -45,7 +45,6 @@ TSOAReply ReceivablesLag(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"ServiceFrom", "ServiceTo", "PaymentFrom", "PaymentTo", "ExcludeAdjustment", "PayorID", "DivisionID",
                        "LocationID", "ZoneID", "ActionID", "UserID"});
-    CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), ParamID(call, QStringLiteral("LocationID")));
     const QString from = ParamDay(call, QStringLiteral("ServiceFrom")), to = ParamDay(call, QStringLiteral("ServiceTo"));
     const QString payments = QStringLiteral("FROM PAYMENT_HEADER H LEFT JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID "
                                             "LEFT JOIN INCIDENT I ON I.ID = H.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = "
@@ -90,7 +89,6 @@ TSOAReply ReceivablesWorklist(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"AsOfDate", "OverdueDays", "PayorID", "DivisionID", "LocationID", "ZoneID", "ContactLogCategoryID1",
                        "ContactLogDate1", "ContactLogCategoryID2", "ContactLogDate2", "ActionID", "UserID"});
-    CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), ParamID(call, QStringLiteral("LocationID")));
     const QString asOf = ParamDay(call, QStringLiteral("AsOfDate"));
     const int overdue = std::max(0, ParamID(call, QStringLiteral("OverdueDays")));
     // A category not sent asks for no contact logs (0, "<NONE>").
@@ -151,8 +149,8 @@ TSOAReply ReceivablesWorklist(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Report, "AccountsReceivableLag", ReceivablesLag},
-                                 {Report, "AccountsReceivableWorklist", ReceivablesWorklist},
+                                 {Report, "AccountsReceivableLag", ReceivablesLag, ReportRight({30015})},
+                                 {Report, "AccountsReceivableWorklist", ReceivablesWorklist, ReportRight({30016})},
                              });
 }
 

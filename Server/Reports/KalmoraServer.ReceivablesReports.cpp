@@ -62,14 +62,6 @@ const QStringList UnbilledRowParams{
     QStringLiteral("ExcludeCompletedTasks"), QStringLiteral("ShowClientNotes"), QStringLiteral("ShowBillingRuleNotes"),
     QStringLiteral("ProviderIndividually"), QStringLiteral("UserID")};
 
-// The report's access right at the chosen office (any office for all of them).
-void CheckAccess(TKalmoraServer &server, const TCall &call, int AReportID, const QString &AReportName)
-{
-    const int location = ParamID(call, QStringLiteral("LocationID"));
-    if (!server.HasRight(call.Session, {AReportID}, 0x8000, location > 0 ? location : 0))
-        throw Exception(QStringLiteral("You are not allowed to access %1 report at this location.").arg(AReportName));
-}
-
 void CreateSchema(TKalmoraServer &server)
 {
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS RECEIVABLES_QUEUE (QUEUE_ID INTEGER NOT NULL, SESSION_ID "
@@ -205,7 +197,6 @@ TSOAReply QueueBatches(TKalmoraServer &server, TCall &call, const std::function<
 TSOAReply UnbilledServicesBatches(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, UnbilledBatchParams);
-    CheckAccess(server, call, UnbilledServicesID, QStringLiteral("Unbilled Services"));
     QVariantList binds;
     const QString select = UnbilledSelection(call, binds);
     const auto fees = [&](QSqlDatabase &db) {
@@ -462,7 +453,6 @@ QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, const QString &ASelec
 TSOAReply ARBatches(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, ARBatchParams);
-    CheckAccess(server, call, AccountsReceivableID, QStringLiteral("Accounts Receivable"));
     QVariantList binds;
     const QString select = ARSelection(call, binds);
     // What the rows show besides the money goes with the queue.
@@ -605,7 +595,6 @@ TSOAReply UnbilledServicesByDivision(TKalmoraServer &server, TCall &call)
     CheckParams(call, {QStringLiteral("AsOfDate"), QStringLiteral("UsePredictiveValues"), QStringLiteral("DivisionID"),
                        QStringLiteral("LocationID"), QStringLiteral("ZoneID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID")});
-    CheckAccess(server, call, ParamID(call, QStringLiteral("ActionID")), QStringLiteral("Unbilled Services"));
     const QDate asOf = QDate::fromString(ParamDay(call, QStringLiteral("AsOfDate")), Qt::ISODate);
     QStringList where = UnbilledConditions(asOf, false);
     QVariantList binds;
@@ -640,7 +629,6 @@ TSOAReply AgingSummary(TKalmoraServer &server, TCall &call)
     CheckParams(call, {QStringLiteral("EndDate"), QStringLiteral("DateType"), QStringLiteral("DivisionID"),
                        QStringLiteral("LocationID"), QStringLiteral("ZoneID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID"), QStringLiteral("UsePredictiveValues")});
-    CheckAccess(server, call, ParamID(call, QStringLiteral("ActionID")), QStringLiteral("Accounts Receivable"));
     // The receivables selection reads its day as "AsOfDate".
     TSOARequest request = call.Request;
     request.Params.append({QStringLiteral("AsOfDate"), 0, call.Param(QStringLiteral("EndDate"))});
@@ -815,7 +803,6 @@ bool UnpaidMoney(QSqlDatabase &db, const TCall &call, const QDate &AEnd, QHash<Q
 TSOAReply UnpaidServices(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, UnpaidParams);
-    CheckAccess(server, call, UnpaidServicesID, QStringLiteral("Unpaid Services"));
     QVariantList binds;
     const QString select = UnpaidSelection(call, binds);
     const QDate end = QDate::fromString(KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("EndDate")), Qt::ISODate);
@@ -945,7 +932,6 @@ QString ApplicationSelection(const TCall &call, QVariantList &ABinds)
 QList<QHash<QString, QVariant>> ApplicationRows(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, PaymentApplicationParams);
-    CheckAccess(server, call, PaymentApplicationID, QStringLiteral("Payment Application"));
     QVariantList binds;
     const QString select = ApplicationSelection(call, binds);
     QList<QHash<QString, QVariant>> rows;
@@ -1023,22 +1009,36 @@ TSOAReply PaymentApplicationSummaryByFeeTypes(TKalmoraServer &server, TCall &cal
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-                                                           {Report, "UnbilledServicesBatches", UnbilledServicesBatches},
-                                                           {Report, "UnbilledServices", UnbilledServices},
-                                                           {Report, "UnbilledServicesByDivision", UnbilledServicesByDivision},
-                                                           {Report, "AgingSummary", AgingSummary},
-                                                           {Report, "UnbilledServicesUnload", QueueUnload},
-                                                           {Report, "ARBatches", ARBatches},
-                                                           {Report, "AccountsReceivableByInvoice", AccountsReceivableByInvoice},
-                                                           {Report, "ARDivisionSummary", ARDivisionSummary},
-                                                           {Report, "ARUnload", QueueUnload},
-                                                           {Report, "UnpaidServices", UnpaidServices},
-                                                           {Report, "PaymentApplication", PaymentApplication},
-                                                           {Report, "PaymentApplicationProviders", PaymentApplicationProviders},
+                                                           {Report, "UnbilledServicesBatches", UnbilledServicesBatches,
+                                                            ReportRight({UnbilledServicesID})},
+                                                           {Report, "UnbilledServices", UnbilledServices,
+                                                            ReportRight({UnbilledServicesID, 30170})},
+                                                           {Report, "UnbilledServicesByDivision", UnbilledServicesByDivision,
+                                                            ReportRight({UnbilledServicesID, 30170})},
+                                                           {Report, "AgingSummary", AgingSummary,
+                                                            ReportRight({AccountsReceivableID, 30050, 30170})},
+                                                           {Report, "UnbilledServicesUnload", QueueUnload,
+                                                            ReportRight({UnbilledServicesID})},
+                                                           {Report, "ARBatches", ARBatches,
+                                                            ReportRight({AccountsReceivableID})},
+                                                           {Report, "AccountsReceivableByInvoice", AccountsReceivableByInvoice,
+                                                            ReportRight({AccountsReceivableID})},
+                                                           {Report, "ARDivisionSummary", ARDivisionSummary,
+                                                            ReportRight({AccountsReceivableID})},
+                                                           {Report, "ARUnload", QueueUnload,
+                                                            ReportRight({AccountsReceivableID})},
+                                                           {Report, "UnpaidServices", UnpaidServices,
+                                                            ReportRight({UnpaidServicesID})},
+                                                           {Report, "PaymentApplication", PaymentApplication,
+                                                            ReportRight({PaymentApplicationID})},
+                                                           {Report, "PaymentApplicationProviders", PaymentApplicationProviders,
+                                                            ReportRight({PaymentApplicationID})},
                                                            {Report, "PaymentApplicationSummaryByServices",
-                                                            PaymentApplicationSummaryByServices},
+                                                            PaymentApplicationSummaryByServices,
+                                                            ReportRight({PaymentApplicationID})},
                                                            {Report, "PaymentApplicationSummaryByFeeTypes",
-                                                            PaymentApplicationSummaryByFeeTypes},
+                                                            PaymentApplicationSummaryByFeeTypes,
+                                                            ReportRight({PaymentApplicationID})},
                                                        });
 }
 

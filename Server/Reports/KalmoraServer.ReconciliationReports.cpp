@@ -3,8 +3,8 @@
 // discharged incidents, clients with a balance, the billing reconciliation
 // (attended appointments without a charge or without a visit count) and
 // time discrepancies between the book and the charges. Every query takes
-// the period, the provider, division, location and zone filters and is
-// refused without the access right of the asking report ("ActionID").
+// the period, the provider, division, location and zone filters; its entry
+// names the rights of the reports that ask for it.
 // Its demo needs clients, fees, payors and payment methods, so this unit
 // registers after their units (areas register in link order).
 #include "Accounts/KalmoraServer.Payments.h"
@@ -64,9 +64,6 @@ TFilter ReadFilter(TKalmoraServer &server, const TCall &call, const QStringList 
     f.Zone = ParamID(call, QStringLiteral("ZoneID"));
     if (call.HasParam(QStringLiteral("DateType")))
         f.DateType = ParamID(call, QStringLiteral("DateType"));
-    const int action = ParamID(call, QStringLiteral("ActionID"));
-    if (!server.HasRight(call.Session, {action}, 0x8000, f.Location > 0 ? f.Location : 0))
-        throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
     return f;
 }
 
@@ -353,13 +350,20 @@ TSOAReply TimeDiscrepancies(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-                                                           {Report, "RevenueSummary", RevenueSummary},
-                                                           {Report, "ProviderAttnSummary", ProviderAttnSummary},
-                                                           {Report, "ActivityDetail", ActivityDetail},
-                                                           {Report, "ActivitySummary", ActivitySummary},
-                                                           {Report, "ClientsWithBalance", ClientsWithBalance},
-                                                           {Report, "BillingReconciliation", BillingReconciliation},
-                                                           {Report, "TimeDiscrepancies", TimeDiscrepancies},
+                                                           {Report, "RevenueSummary", RevenueSummary,
+                                                            ReportRight({30170, 30260})},
+                                                           {Report, "ProviderAttnSummary", ProviderAttnSummary,
+                                                            ReportRight({30170, 30260})},
+                                                           {Report, "ActivityDetail", ActivityDetail,
+                                                            ReportRight({30260})},
+                                                           {Report, "ActivitySummary", ActivitySummary,
+                                                            ReportRight({30170, 30260})},
+                                                           {Report, "ClientsWithBalance", ClientsWithBalance,
+                                                            ReportRight({30260})},
+                                                           {Report, "BillingReconciliation", BillingReconciliation,
+                                                            ReportRight({30260})},
+                                                           {Report, "TimeDiscrepancies", TimeDiscrepancies,
+                                                            ReportRight({30260})},
                                                        });
 }
 

@@ -42,12 +42,17 @@ QList<TSOAFieldInfo> DeclaredFields(const QString &AService, const QString &AFun
     throw Exception(QStringLiteral("Function <%1.%2> is not declared.").arg(AService, AFunc));
 }
 
-// The modules of a report: its own number is the screen whose access right
-// runs it.
-void CheckReportRight(TKalmoraServer &server, const TCall &call, int AReportID)
+// The entry of a call about one report (its first argument, the report's
+// number): the access right of that report's screen.
+TKalmoraRightResolver ReportOfFirstArgument()
 {
-    if (!server.HasRight(call.Session, {AReportID}, 0x8000))
-        throw Exception(QStringLiteral("You do not have the right to run report %1.").arg(AReportID));
+    return [](TKalmoraServer &, const TSOARequest &ARequest,
+              const TKalmoraServerSession &) -> std::optional<std::vector<TKalmoraRight>> {
+        const int report = VarToInt(ARequest.Args.value(0));
+        if (report <= 0)
+            throw Exception(QStringLiteral("Report options need a report number."));
+        return std::vector<TKalmoraRight>{{report, KalmoraRightBits::Access}};
+    };
 }
 
 void CreateSchema(TKalmoraServer &server)
@@ -152,7 +157,6 @@ TSOAReply UpdateReportOptions(TKalmoraServer &server, TCall &call)
         throw Exception(QStringLiteral("Report options need a report number."));
     if (text.size() > 4096)
         throw Exception(QStringLiteral("Report options are longer than 4096 characters."));
-    CheckReportRight(server, call, reportID);
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("INSERT INTO REPORT_OPTIONS (REPORT_ID, USER_ID, REPORT_NAME, OPTIONS, "
                                    "MODIFIED_DATE) VALUES (?, ?, ?, ?, ?) ON CONFLICT(REPORT_ID, USER_ID) DO UPDATE "
@@ -507,21 +511,28 @@ TSOAReply PaymentReportTitleInfo(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {ServiceLookup, "PaymentReportTitleInfo", PaymentReportTitleInfo},
-        {ServiceReport, "LoadReport", LoadReport},
-        {ServiceReport, "SaveReport", SaveReport},
-        {ServiceReport, "UpdateReportOptions", UpdateReportOptions},
-        {ServiceReport, "ReportOptions", ReportOptions},
-        {ServiceReport, "LogReport", LogReport},
-        {ServiceReport, "FaxSettings", FaxSettings},
-        {ServiceReport, "SendMail", SendMail},
-        {ServiceReport, "FaxRecipientList", FaxRecipientList},
-        {ServiceLookup, "ReportTitleInfo", ReportTitleInfo},
-        {ServiceLookup, "NoteReportTitleInfo", NoteReportTitleInfo},
-        {ServiceLookup, "DocReportTitleInfo", DocReportTitleInfo},
-        {ServiceReport, "CreateFaxLog", CreateFaxLog},
-        {ServiceReport, "CreateFaxContactLog", CreateFaxContactLog},
-        {ServiceLookup, "CommentCategory", CommentCategory},
+        {ServiceLookup, "PaymentReportTitleInfo", PaymentReportTitleInfo,
+         SessionRead("an office's heading every printed page carries")},
+        {ServiceReport, "LoadReport", LoadReport, SessionRead("a report's template, which every printout needs")},
+        {ServiceReport, "SaveReport", SaveReport,
+         TableWrite(QStringLiteral("REPORT_TEMPLATES"), KalmoraRightBits::Edit)},
+        {ServiceReport, "UpdateReportOptions", UpdateReportOptions,
+         ResolvedRight(TKalmoraFunctionKind::Write, ReportOfFirstArgument())},
+        {ServiceReport, "ReportOptions", ReportOptions, SessionRead("the caller's own last options of a report")},
+        {ServiceReport, "LogReport", LogReport, SessionWrite("logs the report the caller ran")},
+        {ServiceReport, "FaxSettings", FaxSettings,
+         SessionRead("the fax account a report is faxed through; its password stays masked")},
+        {ServiceReport, "SendMail", SendMail, WriteRight(KalmoraScreens::MailingViews(), KalmoraRightBits::Access)},
+        {ServiceReport, "FaxRecipientList", FaxRecipientList,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::MailingViews(), KalmoraScreens::ContactViews()))},
+        {ServiceLookup, "ReportTitleInfo", ReportTitleInfo,
+         SessionRead("an office's heading every printed page carries")},
+        {ServiceLookup, "NoteReportTitleInfo", NoteReportTitleInfo, SessionRead("the heading of a note's office")},
+        {ServiceLookup, "DocReportTitleInfo", DocReportTitleInfo, SessionRead("the heading of a document's office")},
+        {ServiceReport, "CreateFaxLog", CreateFaxLog, SessionWrite("logs the fax the caller sent")},
+        {ServiceReport, "CreateFaxContactLog", CreateFaxContactLog,
+         TableWrite(QStringLiteral("CONTACT_LOG"), KalmoraRightBits::Add)},
+        {ServiceLookup, "CommentCategory", CommentCategory, SessionRead("a code list the screens pick from")},
     });
 }
 

@@ -325,13 +325,10 @@ QString Rows(const TCall &call)
              TreatingProvider(call));
 }
 
-// Checks the names and the caller's right at the chosen location.
-void CheckCall(TKalmoraServer &server, const TCall &call)
+// Checks the names the call sends.
+void CheckCall(TKalmoraServer &, const TCall &call)
 {
     CheckParams(call, Known);
-    const int location = Id(call, "LocationID");
-    if (!server.HasRight(call.Session, {Id(call, "ActionID")}, 0x8000, location > 0 ? location : 0))
-        throw Exception(QStringLiteral("You are not allowed to access Revenue report at this location."));
 }
 
 // Answers the function's catalogue fields, each taken by name from the rows
@@ -441,7 +438,6 @@ TSOAReply DiagnosisSummary(TKalmoraServer &server, TCall &call)
 TSOAReply QueueID(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {});
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, RevenueReportID, QStringLiteral("run the Revenue report"));
     QVariant id;
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("INSERT INTO REVENUE_QUEUE (SESSION_ID) VALUES (?)"), {call.Session.ID});
@@ -453,7 +449,6 @@ TSOAReply QueueID(TKalmoraServer &server, TCall &call)
 TSOAReply RemoveQueue(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {});
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, RevenueReportID, QStringLiteral("run the Revenue report"));
     server.Exec(QStringLiteral("DELETE FROM REVENUE_QUEUE WHERE ID = ?"), {VarToStr(call.Arg(0)).toInt()});
     return TSOAReply();
 }
@@ -488,18 +483,30 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-                                                           {Report, "RevenueProviders", Providers},
-                                                           {Report, "RevenuePayors", Payors},
-                                                           {Report, "RevenueByClient", ByClient},
-                                                           {Report, "RevenueProvidersByClient", ProvidersByClient},
-                                                           {Report, "RevenueByEntryDate", ByEntryDate},
-                                                           {Report, "RevenueProvidersByEntryDate", ProvidersByEntryDate},
-                                                           {Report, "RevenueFeeSummary", FeeSummary},
-                                                           {Report, "RevenueSummaryByDiagnosis", DiagnosisSummary},
-                                                           {Report, "RevenueExp", Export},
-                                                           {Report, "RevenueQueueID", QueueID},
-                                                           {Report, "RemoveRevenueQueue", RemoveQueue},
-                                                           {Lookup, "RevenueReferralCategories", ReferralCategories},
+                                                           {Report, "RevenueProviders", Providers,
+                                                            ReportRight({RevenueReportID})},
+                                                           {Report, "RevenuePayors", Payors,
+                                                            ReportRight({RevenueReportID})},
+                                                           {Report, "RevenueByClient", ByClient,
+                                                            ReportRight({RevenueReportID})},
+                                                           {Report, "RevenueProvidersByClient", ProvidersByClient,
+                                                            ReportRight({RevenueReportID})},
+                                                           {Report, "RevenueByEntryDate", ByEntryDate,
+                                                            ReportRight({RevenueReportID})},
+                                                           {Report, "RevenueProvidersByEntryDate", ProvidersByEntryDate,
+                                                            ReportRight({RevenueReportID})},
+                                                           {Report, "RevenueFeeSummary", FeeSummary,
+                                                            ReportRight({RevenueReportID})},
+                                                           {Report, "RevenueSummaryByDiagnosis", DiagnosisSummary,
+                                                            ReportRight({RevenueReportID})},
+                                                           {Report, "RevenueExp", Export,
+                                                            ReportRight({RevenueReportID})},
+                                                           {Report, "RevenueQueueID", QueueID,
+                                                            WriteRight({RevenueReportID}, KalmoraRightBits::Access)},
+                                                           {Report, "RemoveRevenueQueue", RemoveQueue,
+                                                            WriteRight({RevenueReportID}, KalmoraRightBits::Access)},
+                                                           {Lookup, "RevenueReferralCategories", ReferralCategories,
+                                                            SessionRead("the referral source kinds a report's options pick from")},
                                                        });
 }
 

@@ -40,13 +40,6 @@ QString Live(const QString &AAlias)
     return QStringLiteral("COALESCE(%1.DELETED, 'N') <> 'Y'").arg(AAlias);
 }
 
-// A report runs with its access right at the office asked for (all offices: -1).
-void CheckRight(TKalmoraServer &server, const TCall &call, int AReport, int ALocation = -1)
-{
-    if (!server.HasRight(call.Session, {AReport}, 0x8000, ALocation > 0 ? ALocation : -1))
-        throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
-}
-
 int CountryOf(const TCall &call)
 {
     return call.HasParam(QStringLiteral("CountryID")) ? VarToInt(call.Param(QStringLiteral("CountryID"))) : 0;
@@ -101,7 +94,6 @@ TSOAReply FeeListing(TKalmoraServer &server, TCall &call)
     if (!call.DefinitionsOnly()) {
         CheckParams(call, {QStringLiteral("ShowTaxInfo"), QStringLiteral("OnlyProducts"), QStringLiteral("PayorID"),
                            QStringLiteral("FeeType"), QStringLiteral("CountryID")});
-        CheckRight(server, call, FeeListingReport);
         payor = ParamID(call, QStringLiteral("PayorID"));
         taxes = BoolToYN(ParamYes(call, QStringLiteral("ShowTaxInfo")));
         if (ParamYes(call, QStringLiteral("OnlyProducts")))
@@ -142,7 +134,6 @@ TSOAReply LedgerAccounts(TKalmoraServer &server, TCall &call)
 {
     if (!call.DefinitionsOnly()) {
         CheckParams(call, {});
-        CheckRight(server, call, LedgerAccountsReport);
     }
     return ReportRows(server, call,
                       QStringLiteral("SELECT L.CODE, L.DESCRIPTION, L.REVENUE_ACCOUNT FROM LEDGERACCOUNT L WHERE %1 "
@@ -158,7 +149,6 @@ TSOAReply PaymentMethods(TKalmoraServer &server, TCall &call)
     int country = 0;
     if (!call.DefinitionsOnly()) {
         CheckParams(call, {QStringLiteral("CountryID")});
-        CheckRight(server, call, PaymentMethodsReport);
         country = CountryOf(call);
     }
     return ReportRows(server, call,
@@ -185,7 +175,6 @@ TUserRange ReadUserRange(TKalmoraServer &server, const TCall &call, int AReport)
     if (call.DefinitionsOnly())
         return r;
     CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("UserID")});
-    CheckRight(server, call, AReport);
     r.Start = ParamDay(call, QStringLiteral("StartDate"));
     r.End = ParamDay(call, QStringLiteral("EndDate"));
     r.User = ParamID(call, QStringLiteral("UserID"));
@@ -239,7 +228,6 @@ TSOAReply InventoryListing(TKalmoraServer &server, TCall &call)
         CheckParams(call, {QStringLiteral("OnlyItemsBelowLevel"), QStringLiteral("FeeTypeID"),
                            QStringLiteral("SupplierID"), QStringLiteral("LocationID"), QStringLiteral("CountryID")});
         location = ParamID(call, QStringLiteral("LocationID"));
-        CheckRight(server, call, InventoryListingReport, location);
         AddFilters(call, where, binds, {{"FeeTypeID", "F.FEE_TYPEID"}, {"SupplierID", "F.SUPPLIER_ID"}});
         if (ParamYes(call, QStringLiteral("OnlyItemsBelowLevel")))
             having = QStringLiteral("QTY < COALESCE(SUM(I.QTY_MINIMUM), 0)");
@@ -267,8 +255,6 @@ TSOAReply InventoryAdjustment(TKalmoraServer &server, TCall &call)
         CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("IncludeFeeDescription"),
                            QStringLiteral("FeeID"), QStringLiteral("AdjustmentTypeID"), QStringLiteral("SupplierID"),
                            QStringLiteral("LocationID"), QStringLiteral("CountryID")});
-        const int location = ParamID(call, QStringLiteral("LocationID"));
-        CheckRight(server, call, InventoryAdjustmentReport, location);
         where = QStringLiteral("A.ADJUSTMENT_DATE BETWEEN ? AND ?");
         binds << ParamDay(call, QStringLiteral("StartDate")) << ParamDay(call, QStringLiteral("EndDate"));
         AddFilters(call, where, binds,
@@ -386,15 +372,16 @@ TSOAReply SchedulerLabel(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Report, "FeeListing", FeeListing},
-                              {Report, "LedgerAccounts", LedgerAccounts},
-                              {Report, "PaymentMethods", PaymentMethods},
-                              {Report, "UserActivities", UserActivities},
-                              {Report, "UserLoginLogoff", UserLoginLogoff},
-                              {Report, "InventoryListing", InventoryListing},
-                              {Report, "InventoryAdjustment", InventoryAdjustment},
-                              {Report, "LabelListing", LabelListing},
-                              {Report, "SchedulerLabel", SchedulerLabel}});
+    RegisterHandlers(server, {{Report, "FeeListing", FeeListing, ReportRight({FeeListingReport}, nullptr)},
+                              {Report, "LedgerAccounts", LedgerAccounts, ReportRight({LedgerAccountsReport}, nullptr)},
+                              {Report, "PaymentMethods", PaymentMethods, ReportRight({PaymentMethodsReport}, nullptr)},
+                              {Report, "UserActivities", UserActivities, ReportRight({UserActivitiesReport})},
+                              {Report, "UserLoginLogoff", UserLoginLogoff, ReportRight({UserLoginLogoffReport})},
+                              {Report, "InventoryListing", InventoryListing, ReportRight({InventoryListingReport})},
+                              {Report, "InventoryAdjustment", InventoryAdjustment,
+                               ReportRight({InventoryAdjustmentReport})},
+                              {Report, "LabelListing", LabelListing, ReadRight(KalmoraScreens::ContactViews())},
+                              {Report, "SchedulerLabel", SchedulerLabel, ReadRight({KalmoraScreens::Schedule})}});
 }
 
 // Demo: past sign-ins of the staff, a report run and a record looked at, and

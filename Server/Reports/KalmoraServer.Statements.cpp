@@ -411,7 +411,6 @@ QHash<QString, QString> StatementColumns(const QString &ALocationType, bool AIns
 TSOAReply StatementRows(TKalmoraServer &server, TCall &call, const QStringList &AParams, int AReportID)
 {
     CheckParams(call, AParams);
-    CheckReportLocation(server, call, AReportID, ParamID(call, QStringLiteral("LocationID")));
     QVariantList all;
     const QString fees = ServiceSelection(call, all);
     const QString numbered = NumberedServices(call, fees, all);
@@ -462,12 +461,17 @@ TSOAReply StatementsPayorList(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Report, "StatementSettings", StatementSettings},
-                              {Lookup, "StatementsNote", StatementsNote},
-                              {Report, "StatementEmailInfo", StatementEmailInfo},
-                              {Report, "ClientStatements", ClientStatements},
-                              {Report, "AccountStatements", AccountStatements},
-                              {Lookup, "StatementsPayorList", StatementsPayorList}});
+    // The statement screens and the account views that print one client's.
+    const TKalmoraAccess statementScreens =
+        ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {ClientStatementsID, AccountStatementsID}));
+    RegisterHandlers(server, {{Report, "StatementSettings", StatementSettings, statementScreens},
+                              {Lookup, "StatementsNote", StatementsNote, statementScreens},
+                              {Report, "StatementEmailInfo", StatementEmailInfo, statementScreens},
+                              {Report, "ClientStatements", ClientStatements,
+                               ReportRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {ClientStatementsID}))},
+                              {Report, "AccountStatements", AccountStatements,
+                               ReportRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {AccountStatementsID}))},
+                              {Lookup, "StatementsPayorList", StatementsPayorList, statementScreens}});
 }
 
 // The practice's statement settings and the mail addresses of two clients'

@@ -177,8 +177,6 @@ TSOAReply TimesheetStatus(TKalmoraServer &server, TCall &call)
     CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ProviderID"),
                        QStringLiteral("StatusFlag"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID")});
-    if (!call.DefinitionsOnly())
-        CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), ParamID(call, QStringLiteral("LocationID")));
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
@@ -389,12 +387,16 @@ TSOAReply MileageProviders(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Report, "Payroll", PayrollRows},
-                                                        {Report, "PayrollExp", PayrollRows},
-                                                        {Report, "TimesheetStatus", TimesheetStatus},
-                                                        {Report, "Timesheet", TimesheetRows},
-                                                        {Report, "TimesheetRecap", TimesheetRecap},
-                                                        {Report, "MileageProviders", MileageProviders}});
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Report, "Payroll", PayrollRows, ReportRight({30330})},
+                                                        {Report, "PayrollExp", PayrollRows, ReportRight({30330})},
+                                                        {Report, "TimesheetStatus", TimesheetStatus,
+                                                         ReportRight({30300})},
+                                                        {Report, "Timesheet", TimesheetRows,
+                                                         ReportRight({30310})},
+                                                        {Report, "TimesheetRecap", TimesheetRecap,
+                                                         ReportRight({30320})},
+                                                        {Report, "MileageProviders", MileageProviders,
+                                                         ReportRight({30300, 30310, 30320})}});
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"TimesheetReports", nullptr, Register, nullptr});

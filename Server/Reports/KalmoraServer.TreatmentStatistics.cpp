@@ -307,17 +307,17 @@ TSOAReply SumByVisit(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {Report, "TreatmentStatistics", Detail},
-        {Report, "TreatmentStatisticsSumByDiagnosis", SumByDiagnosis},
-        {Report, "TreatmentStatisticsSumByDischarge", SumByDischarge},
-        {Report, "TreatmentStatisticsSumByDivision", SumByDivision},
-        {Report, "TreatmentStatisticsSumByVisit", SumByVisit},
+        {Report, "TreatmentStatistics", Detail, ReportRight({30160})},
+        {Report, "TreatmentStatisticsSumByDiagnosis", SumByDiagnosis, ReportRight({30160})},
+        {Report, "TreatmentStatisticsSumByDischarge", SumByDischarge, ReportRight({30160})},
+        {Report, "TreatmentStatisticsSumByDivision", SumByDivision, ReportRight({30160})},
+        {Report, "TreatmentStatisticsSumByVisit", SumByVisit, ReportRight({30160})},
     });
     RegisterHandlers(server, {
         {Lookup, "DischargeCategory", [](TKalmoraServer &s, TCall &) {
             return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM DISCHARGE_CATEGORY WHERE "
                                                           "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
-        }},
+        }, SessionRead("a code list a report's options pick from")},
     });
 }
 

@@ -4,7 +4,7 @@
 // ("ReferralTrend"), each with one column per month of the window that
 // starts at StartDate. The referral source kinds come from "ReferralCategories"
 // of the marketing reports. Every filter of the options is applied; the
-// report's right ("ActionID") is checked at the office.
+// report's right at the office is its entry's.
 #include "Exceptions.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
@@ -61,7 +61,6 @@ TSOAReply RevenueTrend(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"StartDate", "EndDate", "DateType", "ShowDataType", "ProviderID", "FeeTypeID", "ServiceID",
                        "IncludeProducts", "DivisionID", "LocationID", "ActionID", "UserID"});
-    CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), ParamID(call, QStringLiteral("LocationID")));
     const QString start = ParamDay(call, QStringLiteral("StartDate"));
     const QString day = ChargeDay(call);
     QVariantList binds;
@@ -90,7 +89,6 @@ TSOAReply ReferralTrend(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"StartDate", "EndDate", "DateType", "ShowAddress", "CategoryType", "PhysicianTypeID", "DivisionID",
                        "LocationID", "ActionID", "UserID"});
-    CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), ParamID(call, QStringLiteral("LocationID")));
     const QString start = ParamDay(call, QStringLiteral("StartDate"));
     const int dateType = ParamID(call, QStringLiteral("DateType"));
     const QString day = dateType == 2   ? QStringLiteral("I.CONTACT_DATE")
@@ -143,7 +141,6 @@ TSOAReply PayorRevenueTrend(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"StartDate", "EndDate", "DateType", "ReportType", "DetailBy", "ServiceID", "DivisionID", "LocationID",
                        "ActionID", "UserID"});
-    CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), ParamID(call, QStringLiteral("LocationID")));
     const QString start = ParamDay(call, QStringLiteral("StartDate"));
     const int detail = call.HasParam(QStringLiteral("DetailBy")) ? VarToInt(call.Param(QStringLiteral("DetailBy"))) : 1;
     const bool collections = std::abs(detail) >= 2, perFee = detail < 0;
@@ -198,9 +195,9 @@ TSOAReply PayorRevenueTrend(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Report, "RevenueTrend", RevenueTrend},
-                                 {Report, "ReferralTrend", ReferralTrend},
-                                 {Report, "PayorRevenueTrend", PayorRevenueTrend},
+                                 {Report, "RevenueTrend", RevenueTrend, ReportRight({30140, 30250})},
+                                 {Report, "ReferralTrend", ReferralTrend, ReportRight({30150})},
+                                 {Report, "PayorRevenueTrend", PayorRevenueTrend, ReportRight({30250})},
                              });
 }
 

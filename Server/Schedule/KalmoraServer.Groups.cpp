@@ -427,37 +427,43 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {Contact, "GROUP_INCIDENT", GroupIncident},
-        {Contact, "SetGroupIncident", SetGroupIncident},
-        {Contact, "GROUP_PROVIDER", GroupProviders},
-        {Contact, "TREATMENTPLAN_SCHEDULE", TreatmentPlanSchedule},
+        {Contact, "GROUP_INCIDENT", GroupIncident,
+         ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord, KalmoraScreens::Schedule})},
+        {Contact, "SetGroupIncident", SetGroupIncident,
+         TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit)},
+        {Contact, "GROUP_PROVIDER", GroupProviders,
+         ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
+        {Contact, "TREATMENTPLAN_SCHEDULE", TreatmentPlanSchedule,
+         ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
     });
     RegisterHandlers(server, {
         {Contact, "GROUP_CLIENT", [](TKalmoraServer &s, TCall &c) {
             return GroupMemberRows(s, c, true);
-        }},
+        }, ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
         {Contact, "GROUP_MEMBER", [](TKalmoraServer &s, TCall &c) {
             return GroupMemberRows(s, c, false);
-        }},
+        }, ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
     });
     RegisterHandlers(server, {
-        {Contact, "GROUP", Groups},
-        {Housekeeping, "SearchGroupByCode", SearchGroupByCode},
+        {Contact, "GROUP", Groups,
+         ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord, KalmoraScreens::Schedule, 10070})},
+        {Housekeeping, "SearchGroupByCode", SearchGroupByCode,
+         ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
     });
     RegisterHandlers(server, {
         {Lookup, "GroupTypes", [](TKalmoraServer &s, TCall &) {
             return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM GROUP_TYPE WHERE COALESCE(DELETED, "
                                                           "'N') <> 'Y' ORDER BY UPPER(DESCRIPTION)")));
-        }},
+        }, SessionRead("a code list the screens pick from")},
         {Lookup, "GroupNames", [](TKalmoraServer &s, TCall &) {
             return Value(NameValueLines(s, QStringLiteral("SELECT COMPANY_NAME, ID FROM CONTACT WHERE CONTACT_TYPE = 'GP' "
                                                           "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY UPPER(COMPANY_NAME)")));
-        }},
+        }, SessionRead("the group names a list picks from")},
     });
     RegisterHandlers(server, {
-        {Lookup, "DetailPhrase", DetailPhrase},
-        {Lookup, "GroupMembers", GroupMembers},
-        {Report, "GroupCodesListing", GroupCodesListing},
+        {Lookup, "DetailPhrase", DetailPhrase, ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
+        {Lookup, "GroupMembers", GroupMembers, ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
+        {Report, "GroupCodesListing", GroupCodesListing, ReportRight({32290})},
     });
 }
 

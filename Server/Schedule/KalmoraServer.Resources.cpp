@@ -557,21 +557,26 @@ void CreateResourcesSchema(TKalmoraServer &server)
 void RegisterResources(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "RESOURCE", ResourceList},
-        {Schedule, "RESOURCE_SCHEDULE", ResourceSchedule},
-        {Schedule, "CheckDuplicatedResourcesByDescription", DuplicatesByDescription},
-        {Schedule, "CheckDuplicatedResourcesByProvider", DuplicatesByProvider},
-        {Schedule, "ChangeResourceOrder", ChangeResourceOrder},
-        {Schedule, "SortResource", SortResource},
-        {Schedule, "COPY_RESOURCESCHEDULE", CopyResourceSchedule},
-        {Schedule, "SetResourceShift", SetResourceShift},
-        {Schedule, "CheckShifts", CheckShifts},
-        {Schedule, "DeleteShifts", DeleteShifts},
-        {QStringLiteral("SERVICE_CONTACT"), "CheckLocations", CheckLocations},
-        {QStringLiteral("SERVICE_LOOKUP"), "ResourcesByType", ResourcesByType},
+        {Schedule, "RESOURCE", ResourceList, SessionRead("the resources every booking screen shows")},
+        {Schedule, "RESOURCE_SCHEDULE", ResourceSchedule, ReadRight({11160, 11161})},
+        {Schedule, "CheckDuplicatedResourcesByDescription", DuplicatesByDescription, ReadRight({11160, 11161})},
+        {Schedule, "CheckDuplicatedResourcesByProvider", DuplicatesByProvider, ReadRight({11160, 11161})},
+        {Schedule, "ChangeResourceOrder", ChangeResourceOrder,
+         TableWrite(QStringLiteral("RESOURCE"), KalmoraRightBits::Edit)},
+        {Schedule, "SortResource", SortResource, TableWrite(QStringLiteral("RESOURCE"), KalmoraRightBits::Edit)},
+        {Schedule, "COPY_RESOURCESCHEDULE", CopyResourceSchedule, WriteRight({11161}, KalmoraRightBits::Edit)},
+        {Schedule, "SetResourceShift", SetResourceShift,
+         TableWrite(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::AddOrEdit)},
+        {Schedule, "CheckShifts", CheckShifts, ReadRight({11160, 11161})},
+        {Schedule, "DeleteShifts", DeleteShifts,
+         TableWrite(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::Delete)},
+        {QStringLiteral("SERVICE_CONTACT"), "CheckLocations", CheckLocations, ReadRight({11160, 11161})},
+        {QStringLiteral("SERVICE_LOOKUP"), "ResourcesByType", ResourcesByType,
+         SessionRead("the resources of a kind a list picks from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_HOUSEKEEPING"), "ArchiveResources", ArchiveResources},
+        {QStringLiteral("SERVICE_HOUSEKEEPING"), "ArchiveResources", ArchiveResources,
+         TableWrite(QStringLiteral("RESOURCE"), KalmoraRightBits::Delete)},
     });
 }
 

@@ -776,13 +776,14 @@ void CreateScheduleSchema(TKalmoraServer &server)
 void RegisterSchedule(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "GetScheduledResources", GetScheduledResources},
-        {Schedule, "GetAppointments", GetAppointments},
-        {Schedule, "LOCATION_SCHEDULE", LocationSchedule},
-        {Schedule, "NextDate", NextDate},
-        {Lookup, "Resources", Resources},
-        {Lookup, "APPOINTMENT_COLOR", AppointmentColors},
-        {Lookup, "ClientActiveIncidents", ClientActiveIncidents},
+        {Schedule, "GetScheduledResources", GetScheduledResources, ReadRight({KalmoraScreens::Schedule})},
+        {Schedule, "GetAppointments", GetAppointments, ReadRight({KalmoraScreens::Schedule})},
+        {Schedule, "LOCATION_SCHEDULE", LocationSchedule,
+         SessionRead("an office's opening hours, which the booking screens show")},
+        {Schedule, "NextDate", NextDate, ReadRight({KalmoraScreens::Schedule})},
+        {Lookup, "Resources", Resources, SessionRead("the resources every booking screen shows")},
+        {Lookup, "APPOINTMENT_COLOR", AppointmentColors, SessionRead("the appointment colours the screens pick from")},
+        {Lookup, "ClientActiveIncidents", ClientActiveIncidents, ReadRight(KalmoraScreens::ClientWork())},
     });
     for (const TKalmoraServerArea *part : ScheduleParts)
         part->Register(server);
@@ -927,7 +928,7 @@ QList<int> AddDemoResources(QSqlDatabase &db, int ALocation, const TDemoResource
     return ids;
 }
 
-// Dr. Moreno's book kept for provider 221, a changed shift, a day off and a
+// Each provider column kept for its provider (Dr. Moreno's for provider 221), a changed shift, a day off and a
 // scheduling note.
 void AddDemoShiftsAndNote(QSqlDatabase &db, int AMain, int ANorth, const QList<int> &AMainIDs,
                           const QList<int> &ANorthIDs, const QDate &AMonday, const QDate &AToday)
@@ -938,6 +939,14 @@ void AddDemoShiftsAndNote(QSqlDatabase &db, int AMain, int ANorth, const QList<i
             QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = (SELECT ID FROM CONTACT WHERE ID = 221 AND "
                            "CONTACT_TYPE = 'PR') WHERE ID = ?"),
             {AMainIDs[0]});
+    // Every other provider column is a provider's own book too: a visit completed on it is
+    // charged to that provider.
+    const QList<QPair<int, int>> books = {{AMainIDs[1], 223}, {AMainIDs[2], 224}, {ANorthIDs[0], 225}};
+    for (const auto &[resource, provider] : books)
+        SQLExec(db,
+                QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = (SELECT ID FROM CONTACT WHERE ID = ? AND "
+                               "CONTACT_TYPE = 'PR') WHERE ID = ?"),
+                {provider, resource});
     // Ben covers Wednesday afternoon this week instead of his mornings.
     SQLExec(db,
             QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, "
@@ -1054,6 +1063,13 @@ QList<TSOAFieldInfo> ScheduleDeclaredFieldsOf(const QString &AService, const QSt
 const TKalmoraServerAreaRegistrar Registrar({"Schedule", CreateScheduleSchema, RegisterSchedule, LoadScheduleDemo});
 
 } // namespace KalmoraServerScheduleLocal
+
+TKalmoraAccess ScheduleChange(std::initializer_list<int> AActionRights)
+{
+    TKalmoraAccess access = WriteRight(AActionRights, KalmoraRightBits::Access);
+    access.Rights.push_back({KalmoraScreens::Schedule, KalmoraRightBits::Add});
+    return access;
+}
 
 void PublishScheduleUpdate(TKalmoraServer &AServer, int ALocationID, const TKalmoraServerSession &ASession)
 {

@@ -1,6 +1,8 @@
 // What the schedule area of the development server offers the other areas.
 #pragma once
 
+#include "Core/KalmoraServerAccess.h"
+
 #include <QDate>
 #include <QList>
 #include <QJsonObject>
@@ -19,6 +21,11 @@ struct TSOAFieldInfo;
 // changes appointments, blockings, resource hours or scheduling notes calls
 // it once the change is stored.
 void PublishScheduleUpdate(TKalmoraServer &AServer, int ALocationID, const TKalmoraServerSession &ASession);
+
+// The entry of a change to the appointment book: one of the book's action
+// rights (booking 21010, blocking 21013, ...) or the book's own add right,
+// as the handlers check them at the appointment's office too.
+TKalmoraAccess ScheduleChange(std::initializer_list<int> AActionRights);
 
 // The result fields the catalogue declares for a function, without origins:
 // a handler that works its rows out streams them so, and a save of such rows

@@ -480,13 +480,19 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
+    // The screens that find free times: the book, the finder, the waiting list, the group record.
+    const std::vector<int> finders = {KalmoraScreens::Schedule, 21070, KalmoraScreens::WaitingList,
+                                      KalmoraScreens::WaitingListEntry, KalmoraScreens::GroupRecord};
+    const TKalmoraAccess booking = ReadRight(finders);
+    // The client record books its own client's plan and visits as well.
+    const TKalmoraAccess clientBooking = ReadRight(KalmoraScreens::With(finders, {KalmoraScreens::ClientRecord}));
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "LOCATION_RESOURCES", LocationResources},
-        {Schedule, "LocationSchedules", LocationSchedules},
-        {Schedule, "RESOURCE_ALLOCATION", ResourceAllocation},
-        {Schedule, "TREATMENTPLANSCHEDULE_DETAIL", TreatmentPlanScheduleDetail},
-        {Lookup, "ScheduleClients", ScheduleClients},
-        {Lookup, "ProviderResourceID", ProviderResourceID},
+        {Schedule, "LOCATION_RESOURCES", LocationResources, booking},
+        {Schedule, "LocationSchedules", LocationSchedules, booking},
+        {Schedule, "RESOURCE_ALLOCATION", ResourceAllocation, booking},
+        {Schedule, "TREATMENTPLANSCHEDULE_DETAIL", TreatmentPlanScheduleDetail, clientBooking},
+        {Lookup, "ScheduleClients", ScheduleClients, clientBooking},
+        {Lookup, "ProviderResourceID", ProviderResourceID, SessionRead("the booking resource of a provider")},
     });
 }
 

@@ -845,19 +845,26 @@ void CreateBookingSchema(TKalmoraServer &server)
 void RegisterBooking(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "AddAppointment", [](TKalmoraServer &s, TCall &c) { return Book(s, c, false); }},
-        {Schedule, "AddBlocking", [](TKalmoraServer &s, TCall &c) { return Book(s, c, true); }},
+        {Schedule, "AddAppointment", [](TKalmoraServer &s, TCall &c) { return Book(s, c, false); },
+         ScheduleChange({BookRight})},
+        {Schedule, "AddBlocking", [](TKalmoraServer &s, TCall &c) { return Book(s, c, true); },
+         ScheduleChange({BlockRight})},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "UpdateAppointment", UpdateAppointment},
-        {Schedule, "UpdateBlocking", UpdateBlocking},
-        {Schedule, "CheckAppointment", CheckAppointment},
-        {Schedule, "INCIDENT_DETAIL", IncidentDetail},
-        {Schedule, "APPOINTMENT_DETAIL", AppointmentDetail},
-        {Schedule, "RESOURCE_AUTHORIZED", ResourceAuthorized},
-        {Schedule, "SEARCH_WAITINGLIST", SearchWaitingList},
-        {Operation, "WAITLISTING_DETAIL", WaitlistingDetail},
-        {Lookup, "WAITINGLIST_EMAILSETTINGS", WaitingListEmailSettings},
+        {Schedule, "UpdateAppointment", UpdateAppointment, ScheduleChange({BookRight})},
+        {Schedule, "UpdateBlocking", UpdateBlocking, ScheduleChange({BlockRight})},
+        {Schedule, "CheckAppointment", CheckAppointment,
+         ReadRight({BookModule, 21070, KalmoraScreens::WaitingListEntry})},
+        {Schedule, "INCIDENT_DETAIL", IncidentDetail, ReadRight(KalmoraScreens::ClientWork())},
+        {Schedule, "APPOINTMENT_DETAIL", AppointmentDetail, ReadRight({BookModule, 21070})},
+        {Schedule, "RESOURCE_AUTHORIZED", ResourceAuthorized,
+         ReadRight({BookModule, 21070, KalmoraScreens::WaitingListEntry})},
+        {Schedule, "SEARCH_WAITINGLIST", SearchWaitingList,
+         ReadRight({BookModule, KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry})},
+        {Operation, "WAITLISTING_DETAIL", WaitlistingDetail,
+         ReadRight({BookModule, KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry})},
+        {Lookup, "WAITINGLIST_EMAILSETTINGS", WaitingListEmailSettings,
+         ReadRight({BookModule, KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry})},
     });
 }
 

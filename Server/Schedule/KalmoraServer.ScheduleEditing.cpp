@@ -673,34 +673,38 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "ChangeAppointmentStatus", ChangeAppointmentStatus},
+        {Schedule, "ChangeAppointmentStatus", ChangeAppointmentStatus, ScheduleChange({StatusRight})},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "CheckIn", [](TKalmoraServer &s, TCall &c) { return CheckInOut(s, c, false); }},
-        {Schedule, "CheckOut", [](TKalmoraServer &s, TCall &c) { return CheckInOut(s, c, true); }},
+        {Schedule, "CheckIn", [](TKalmoraServer &s, TCall &c) { return CheckInOut(s, c, false); },
+         ScheduleChange({BookRight})},
+        {Schedule, "CheckOut", [](TKalmoraServer &s, TCall &c) { return CheckInOut(s, c, true); },
+         ScheduleChange({BookRight})},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "ConfirmAppointment", ConfirmAppointment},
-        {Schedule, "DeleteAppointment", DeleteAppointment},
-        {Schedule, "ChangeAppointmentNotes", ChangeAppointmentNotes},
-        {Schedule, "ChangeSchedulingNotes", ChangeSchedulingNotes},
-        {Schedule, "MoveToWaitingList", MoveToWaitingList},
+        {Schedule, "ConfirmAppointment", ConfirmAppointment, ScheduleChange({BookRight})},
+        {Schedule, "DeleteAppointment", DeleteAppointment, ScheduleChange({DeleteRight, DeleteBlockRight})},
+        {Schedule, "ChangeAppointmentNotes", ChangeAppointmentNotes, ScheduleChange({NoteRight})},
+        {Schedule, "ChangeSchedulingNotes", ChangeSchedulingNotes, ScheduleChange({NoteRight})},
+        {Schedule, "MoveToWaitingList", MoveToWaitingList, ScheduleChange({StatusRight})},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "MoveAppointment", [](TKalmoraServer &s, TCall &c) { return MoveOrCopy(s, c, false); }},
-        {Schedule, "CopyAppointment", [](TKalmoraServer &s, TCall &c) { return MoveOrCopy(s, c, true); }},
+        {Schedule, "MoveAppointment", [](TKalmoraServer &s, TCall &c) { return MoveOrCopy(s, c, false); },
+         ScheduleChange({BookRight, BlockRight})},
+        {Schedule, "CopyAppointment", [](TKalmoraServer &s, TCall &c) { return MoveOrCopy(s, c, true); },
+         ScheduleChange({BookRight, BlockRight})},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "ChangeAppointmentDuration", ChangeAppointmentDuration},
-        {Schedule, "ChangeAppointmentDescription", ChangeAppointmentDescription},
-        {Schedule, "RecurrAppointment", RecurrAppointment},
-        {Schedule, "ApplyAppointmentColor", ApplyAppointmentColor},
-        {Schedule, "AppointmentDetail", AppointmentDetail},
-        {Lookup, "AppointmentReasons", AppointmentReasons},
-        {Lookup, "AppointmentReason", AppointmentReason},
-        {Operation, "APPOINTMENT_CHARGE", AppointmentCharge},
-        {Operation, "CommitTransactions", CommitTransactions},
-        {Operation, "DeleteBatchTransaction", DeleteBatchTransaction},
+        {Schedule, "ChangeAppointmentDuration", ChangeAppointmentDuration, ScheduleChange({BookRight, BlockRight})},
+        {Schedule, "ChangeAppointmentDescription", ChangeAppointmentDescription, ScheduleChange({BlockRight})},
+        {Schedule, "RecurrAppointment", RecurrAppointment, ScheduleChange({BookRight, BlockRight})},
+        {Schedule, "ApplyAppointmentColor", ApplyAppointmentColor, ScheduleChange({BookRight, BlockRight})},
+        {Schedule, "AppointmentDetail", AppointmentDetail, ReadRight({BookModule, 21070})},
+        {Lookup, "AppointmentReasons", AppointmentReasons, SessionRead("a code list the screens pick from")},
+        {Lookup, "AppointmentReason", AppointmentReason, SessionRead("a code of a code list")},
+        {Operation, "APPOINTMENT_CHARGE", AppointmentCharge, ReadRight(KalmoraScreens::PostingViews())},
+        {Operation, "CommitTransactions", CommitTransactions, PostingWrite()},
+        {Operation, "DeleteBatchTransaction", DeleteBatchTransaction, PostingWrite()},
     });
 }
 
@@ -743,11 +747,19 @@ const TKalmoraServerArea ScheduleEditingPart{"ScheduleEditing", KalmoraServerSch
 // Services are posted from the book and from the screens that own them
 // (recurring charges, service entry, timesheet posting); every step of a
 // posting ("CreateTransaction", its fee lines, the commit) asks the same.
-void TKalmoraServer::CheckMayPostServices(const TKalmoraServerSession &ASession)
+std::vector<TKalmoraRight> TKalmoraServer::ServicePostingRights()
 {
     using namespace KalmoraServerScheduleEditingArea;
-    if (!HasRight(ASession, {BookRight}, 0x8000, -1) && !HasRight(ASession, {BookModule}, 1, -1)
-        && !HasRight(ASession, {TimeSheetPostRight}, 0x8000, -1)
-        && !HasRight(ASession, TableModules(QStringLiteral("SERVICE_TRANSACTION")), 1, -1))
+    std::vector<TKalmoraRight> rights{{BookRight, KalmoraRightBits::Access},
+                                      {BookModule, KalmoraRightBits::Add},
+                                      {TimeSheetPostRight, KalmoraRightBits::Access}};
+    for (int module : TableModules(QStringLiteral("SERVICE_TRANSACTION")))
+        rights.push_back({module, KalmoraRightBits::Add});
+    return rights;
+}
+
+void TKalmoraServer::CheckMayPostServices(const TKalmoraServerSession &ASession)
+{
+    if (!HoldsRight(ASession, ServicePostingRights(), ASession.LocationID))
         throw Exception(QStringLiteral("Access denied: you may not post services."));
 }

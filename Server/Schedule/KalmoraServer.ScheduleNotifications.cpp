@@ -536,8 +536,8 @@ void CreateSchema(TKalmoraServer &AServer)
 void Register(TKalmoraServer &AServer)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(AServer, {
-        {Lookup, "EMAIL_SETTING", EmailSetting},
-        {Lookup, "PHONE_CALLING", PhoneCalling},
+        {Lookup, "EMAIL_SETTING", EmailSetting, ReadRight({EmailSettingsModule, EmailNotificationModule})},
+        {Lookup, "PHONE_CALLING", PhoneCalling, ReadRight({PhoneSettingsModule, PhoneCallModule})},
     });
     AServer.AllowChanges(QStringLiteral("LOCATION_SCHEDULE"));
     AServer.AllowChanges(QStringLiteral("PHONE_CALLING"));
@@ -545,17 +545,23 @@ void Register(TKalmoraServer &AServer)
     AServer.SetTableModules(QStringLiteral("LOCATION_SCHEDULE"), {EmailSettingsModule, 40050});
     AServer.SetTableModules(QStringLiteral("PHONE_CALLING"), {PhoneSettingsModule});
     KalmoraServerAreaHelpers::RegisterHandlers(AServer, {
-        {Schedule, "EMAIL_APPOINTMENTS", EmailAppointments},
-        {Schedule, "PHONE_CALLS", PhoneCalls},
-        {Schedule, "APPOINTMENT_PHONECALL", AppointmentPhoneCall},
-        {Schedule, "EmailAppointment", EmailAppointment},
-        {Schedule, "PhoneCall", PhoneCall},
-        {Schedule, "SetAppointmentMessage", SetAppointmentMessage},
-        {Schedule, "UpdateIncident", UpdateIncident},
-        {Schedule, "UpdateGroupAttendance", UpdateGroupAttendance},
-        {Schedule, "CheckTimeSheet", CheckTimeSheet},
-        {Operation, "ApptNotification", ApptNotificationReport},
-        {Operation, "PhoneCalls", PhoneCallsReport},
+        {Schedule, "EMAIL_APPOINTMENTS", EmailAppointments,
+         ReadRight({EmailNotificationModule, KalmoraScreens::Schedule})},
+        {Schedule, "PHONE_CALLS", PhoneCalls, ReadRight({PhoneCallModule, KalmoraScreens::Schedule})},
+        {Schedule, "APPOINTMENT_PHONECALL", AppointmentPhoneCall,
+         ReadRight({PhoneCallModule, KalmoraScreens::Schedule})},
+        {Schedule, "EmailAppointment", EmailAppointment,
+         WriteRight({EmailNotificationModule}, KalmoraRightBits::Access)},
+        {Schedule, "PhoneCall", PhoneCall, WriteRight({PhoneCallModule}, KalmoraRightBits::Access)},
+        {Schedule, "SetAppointmentMessage", SetAppointmentMessage,
+         WriteRight({PhoneCallModule}, KalmoraRightBits::Access)},
+        {Schedule, "UpdateIncident", UpdateIncident, WriteRight({IncidentStatusRight}, KalmoraRightBits::Access)},
+        {Schedule, "UpdateGroupAttendance", UpdateGroupAttendance, WriteRight({21010}, KalmoraRightBits::Edit)},
+        {Schedule, "CheckTimeSheet", CheckTimeSheet, ReadRight({KalmoraScreens::Schedule, 21160})},
+        {Operation, "ApptNotification", ApptNotificationReport,
+         ReadRight({EmailNotificationModule, PhoneCallModule, 32210, KalmoraScreens::Schedule})},
+        {Operation, "PhoneCalls", PhoneCallsReport,
+         ReadRight({EmailNotificationModule, PhoneCallModule, 32210, KalmoraScreens::Schedule})},
     });
 }
 

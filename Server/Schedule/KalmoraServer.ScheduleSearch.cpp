@@ -271,10 +271,14 @@ TSOAReply Undelete(TKalmoraServer &server, TCall &call, bool ABlocking)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "SEARCH_APPOINTMENT_ASC", [](TKalmoraServer &s, TCall &c) { return SearchAppointments(s, c, false); }},
-        {Schedule, "SEARCH_APPOINTMENT_DEC", [](TKalmoraServer &s, TCall &c) { return SearchAppointments(s, c, true); }},
-        {Schedule, "UndeleteAppointment", [](TKalmoraServer &s, TCall &c) { return Undelete(s, c, false); }},
-        {Schedule, "UndeleteBlocking", [](TKalmoraServer &s, TCall &c) { return Undelete(s, c, true); }},
+        {Schedule, "SEARCH_APPOINTMENT_ASC", [](TKalmoraServer &s, TCall &c) { return SearchAppointments(s, c, false); },
+         ReadRight({FinderModule})},
+        {Schedule, "SEARCH_APPOINTMENT_DEC", [](TKalmoraServer &s, TCall &c) { return SearchAppointments(s, c, true); },
+         ReadRight({FinderModule})},
+        {Schedule, "UndeleteAppointment", [](TKalmoraServer &s, TCall &c) { return Undelete(s, c, false); },
+         WriteRight({UndeleteRight}, KalmoraRightBits::Access)},
+        {Schedule, "UndeleteBlocking", [](TKalmoraServer &s, TCall &c) { return Undelete(s, c, true); },
+         WriteRight({UndeleteBlockRight}, KalmoraRightBits::Access)},
     });
 }
 

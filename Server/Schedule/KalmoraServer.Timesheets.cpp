@@ -670,7 +670,7 @@ void RegisterActivityQueries(TKalmoraServer &server)
             const int header = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetActivityHeaderID"), 0));
             const QVariantList binds = sql.contains(QLatin1Char('?')) ? QVariantList{header} : QVariantList{};
             return FieldRows(s, call, ScheduleDeclaredFields(Schedule, func), sql, binds);
-        });
+        }, ReadRight({EditorRight, PostRight, KalmoraScreens::Schedule}));
     }
 }
 
@@ -782,26 +782,44 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Schedule, "TIME_SHEET", TimeSheet},
-                                                        {Schedule, "FinalizeTimeSheet", FinalizeTimeSheet},
-                                                        {Schedule, "TIMESHEET_HEADER", TimeSheetHeader},
-                                                        {Schedule, "AdjustTimeSheet", AdjustTimeSheet},
-                                                        {Schedule, "InsertTimeSheet", InsertTimeSheet},
-                                                        {Schedule, "TIMESHEET_CHARGE", TimeSheetCharge},
-                                                        {Schedule, "PostTimeSheet", PostTimeSheet},
-                                                        {Schedule, "TIMESHEET_DETAIL", TimeSheetDetail},
-                                                        {Schedule, "TimeSheetHasActivityGoals", TimeSheetHasActivityGoals},
-                                                        {Schedule, "TIMESHEET_ACTIVITY_HEADER", TimeSheetActivityHeader},
-                                                        {Schedule, "GROUP_ATTENDANCE", GroupAttendance},
-                                                        {Schedule, "CreateTimeSheetActivities", CreateTimeSheetActivities},
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Schedule, "TIME_SHEET", TimeSheet, ReadRight({EditorRight})},
+                                                        {Schedule, "FinalizeTimeSheet", FinalizeTimeSheet,
+                                                         WriteRight({FinalizeRight, ChangeFinalizedRight}, KalmoraRightBits::Access)},
+                                                        {Schedule, "TIMESHEET_HEADER", TimeSheetHeader,
+                                                         ReadRight({EditorRight, PostRight})},
+                                                        {Schedule, "AdjustTimeSheet", AdjustTimeSheet,
+                                                         WriteRight({EditorRight}, KalmoraRightBits::Access)},
+                                                        {Schedule, "InsertTimeSheet", InsertTimeSheet,
+                                                         WriteRight({EditorRight}, KalmoraRightBits::Access)},
+                                                        {Schedule, "TIMESHEET_CHARGE", TimeSheetCharge,
+                                                         ReadRight({PostRight})},
+                                                        {Schedule, "PostTimeSheet", PostTimeSheet,
+                                                         WriteRight({PostRight}, KalmoraRightBits::Access)},
+                                                        {Schedule, "TIMESHEET_DETAIL", TimeSheetDetail,
+                                                         ReadRight({EditorRight, PostRight})},
+                                                        {Schedule, "TimeSheetHasActivityGoals", TimeSheetHasActivityGoals,
+                                                         ReadRight({EditorRight, PostRight})},
+                                                        {Schedule, "TIMESHEET_ACTIVITY_HEADER", TimeSheetActivityHeader,
+                                                         ReadRight({EditorRight, PostRight, KalmoraScreens::Schedule})},
+                                                        {Schedule, "GROUP_ATTENDANCE", GroupAttendance,
+                                                         ReadRight({EditorRight, KalmoraScreens::Schedule, KalmoraScreens::GroupRecord})},
+                                                        {Schedule, "CreateTimeSheetActivities", CreateTimeSheetActivities,
+                                                         WriteRight({EditorRight, KalmoraScreens::Schedule}, KalmoraRightBits::Access)},
                                                         {Schedule, "UpdateTimeSheetactivitiesAndGoals",
-                                                         UpdateTimeSheetActivitiesAndGoals},
-                                                        {Schedule, "RollbackTimeSheetActivities", RollbackTimeSheetActivities},
-                                                        {Lookup, "GroupMemberActiveIncident", GroupMemberActiveIncident},
-                                                        {Lookup, "TimesheetExists", TimesheetExists},
-                                                        {Lookup, "TimeSheetIncidents", TimeSheetIncidents},
-                                                        {Lookup, "FeesByProvider", FeesByProvider},
-                                                        {Lookup, "TimeSheetStates", TimeSheetStates}});
+                                                         UpdateTimeSheetActivitiesAndGoals,
+                                                         WriteRight({EditorRight}, KalmoraRightBits::Access)},
+                                                        {Schedule, "RollbackTimeSheetActivities", RollbackTimeSheetActivities,
+                                                         WriteRight({EditorRight}, KalmoraRightBits::Access)},
+                                                        {Lookup, "GroupMemberActiveIncident", GroupMemberActiveIncident,
+                                                         ReadRight({EditorRight, KalmoraScreens::Schedule, KalmoraScreens::GroupRecord})},
+                                                        {Lookup, "TimesheetExists", TimesheetExists,
+                                                         ReadRight({EditorRight, PostRight})},
+                                                        {Lookup, "TimeSheetIncidents", TimeSheetIncidents,
+                                                         ReadRight({EditorRight, PostRight})},
+                                                        {Lookup, "FeesByProvider", FeesByProvider,
+                                                         ReadRight({EditorRight, PostRight})},
+                                                        {Lookup, "TimeSheetStates", TimeSheetStates,
+                                                         ReadRight({EditorRight, PostRight})}});
     RegisterActivityQueries(server);
     // The editor saves its blocks through the generic change set.
     server.AllowChanges(QStringLiteral("TIME_SHEET"));

@@ -350,18 +350,19 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "WAITING_LIST", WaitingListRows},
-        {Schedule, "SearchWaitingListClient", SearchWaitingListClient},
-        {Schedule, "ChangeWaitingListOrder", ChangeWaitingListOrder},
+        {Schedule, "WAITING_LIST", WaitingListRows, ReadRight({ListModule, EntryModule})},
+        {Schedule, "SearchWaitingListClient", SearchWaitingListClient, ReadRight({ListModule, EntryModule})},
+        {Schedule, "ChangeWaitingListOrder", ChangeWaitingListOrder,
+         WriteRight({EntryModule}, KalmoraRightBits::Edit)},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Lookup, "WaitingListTypes", [](TKalmoraServer &s, TCall &) {
             return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM WAITINGLIST_TYPE WHERE "
                                                           "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
-        }},
+        }, SessionRead("a code list the screens pick from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Report, "WaitingList", WaitingListReport},
+        {Report, "WaitingList", WaitingListReport, ReportRight({ReportModule})},
     });
 }
 

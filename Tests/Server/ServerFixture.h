@@ -8,6 +8,9 @@
 #include "SOAPool.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <gtest/gtest.h>
@@ -58,6 +61,32 @@ inline void ActivateLocalPool(TSOAConnectionPool &APool, int APort)
     settings.Retries = 1;
     APool.SetSettings(settings);
     APool.Activate();
+}
+
+// A hash of every row of every table of the server's database: equal
+// before and after a call when the call changed nothing.
+inline QByteArray DatabaseHash(TKalmoraServer &AServer)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    AServer.Run([&](QSqlDatabase &db) {
+        QStringList tables;
+        QSqlQuery names(db);
+        names.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+        while (names.next())
+            tables << names.value(0).toString();
+        for (const QString &table : std::as_const(tables)) {
+            hash.addData(table.toUtf8());
+            QSqlQuery rows(db);
+            rows.setForwardOnly(true);
+            rows.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+            while (rows.next())
+                for (int i = 0; i < rows.record().count(); ++i) {
+                    const QVariant v = rows.value(i);
+                    hash.addData(v.isNull() ? QByteArrayLiteral("\x01") : v.toByteArray() + '\x00');
+                }
+        }
+    });
+    return hash.result();
 }
 
 inline void Pump(int ms)

@@ -93,7 +93,7 @@ const TKalmoraTableOwner Owners[] = {
     {"CLIENT_CONTACT", {ClientRecord}},
     {"CLIENT_GUARDIAN", {ClientRecord}},
     {"CONTACT_LOG", {ClientRecord, 10019}},
-    {"CONTACT_NOTES", {ClientRecord}},
+    {"CONTACT_NOTES", {ClientRecord, Notes}}, // the notes strip (Notes) and the new client's note
     {"PAYOR", {PayorRecord}},
     {"PAYOR_ERAGROUP", {PayorRecord}},
     {"PAYOR_GROUPNUMBER", {PayorRecord}},

@@ -338,7 +338,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ChangeInvoiceStyleListsTheOtherEnabledSty
                             [&sent](TKalmoraServer &, TKalmoraServer::TCall &call) {
                                 sent = {call.Arg(0), call.Arg(1)};
                                 return TSOAReply();
-                            });
+                            }, Server.FunctionAccess(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ChangeInvoiceStyle")));
     SecondInvoice(241, 19);
     TForm *form = Open();
     ASSERT_TRUE(form);
@@ -505,10 +505,14 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ABalanceMovedToTheClientOffersHisUnapplie
         };
     };
     const QString op = QStringLiteral("SERVICE_OPERATION");
-    Server.RegisterFunction(op, QStringLiteral("TransferBalance"), record("TransferBalance", QStringLiteral("T1")));
+    const auto entry = [this, &op](const char *AFunc) { return Server.FunctionAccess(op, QLatin1String(AFunc)); };
+    Server.RegisterFunction(op, QStringLiteral("TransferBalance"), record("TransferBalance", QStringLiteral("T1")),
+                            entry("TransferBalance"));
     Server.RegisterFunction(op, QStringLiteral("GetIncidentClientOverpayment"),
-                            record("GetIncidentClientOverpayment", QStringLiteral("8.75")));
-    Server.RegisterFunction(op, QStringLiteral("ApplyEntryOverpayment"), record("ApplyEntryOverpayment", 1));
+                            record("GetIncidentClientOverpayment", QStringLiteral("8.75")),
+                            entry("GetIncidentClientOverpayment"));
+    Server.RegisterFunction(op, QStringLiteral("ApplyEntryOverpayment"), record("ApplyEntryOverpayment", 1),
+                            entry("ApplyEntryOverpayment"));
     TForm *form = Open();
     ASSERT_TRUE(form);
     form->Operations.AskTransferComment = [](QDateTime &, QString &AComment) {
@@ -646,7 +650,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, AnotherIncidentStartsAfreshWithItsOwnTran
                                               ? QStringLiteral("Client=-1")
                                               : QStringLiteral("Client=-1\r\nPrairie Mutual Insurance=241\r\nNext payor=x");
                                 return r;
-                            });
+                            }, Server.FunctionAccess(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentTransferParty")));
     TForm *form = Open();
     ASSERT_TRUE(form);
     TCustomActionList *targets = form->ModuleActions(20080, nullptr);

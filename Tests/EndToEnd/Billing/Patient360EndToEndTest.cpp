@@ -64,7 +64,6 @@ protected:
         Server.Start(QStringLiteral(":memory:"), 0, true);
         Server.Exec(QStringLiteral("INSERT OR REPLACE INTO CONNECTOR_SETTINGS (NAME, VALUE) VALUES ('PATIENT360_URL', ?)"),
                     {Registry->Url(QStringLiteral("/api/v1/"))});
-        Server.Exec(QStringLiteral("UPDATE CONTACT SET LICENSE = '1234567893' WHERE ID IN (221, 222)"));
         // Visits of two demo clients, each a treatment and its quality data
         // code on one day (BMI, tobacco with 1P, falls), and a BMI code of 2023.
         const struct
@@ -160,6 +159,8 @@ TEST_F(Patient360EndToEnd, EveryEncounterIsPostedAndTheRegistrysIDsAreSaved)
     EXPECT_EQ(Denominator(3).value(QStringLiteral("cpt1100f")), true);
     EXPECT_EQ(Denominator(1).value(QStringLiteral("encounter")), QStringLiteral("97110"));
     EXPECT_EQ(QJsonDocument::fromJson(Bodies.first()).object().value(QStringLiteral("tin")), QStringLiteral("987654321"));
+    // The treating provider's NPI, from her provider records, not the contact row.
+    EXPECT_EQ(QJsonDocument::fromJson(Bodies.first()).object().value(QStringLiteral("npi")), QStringLiteral("1234567893"));
     for (const auto &[service, id] : {std::pair{5690, 7001}, std::pair{5602, 7002}, std::pair{5604, 7003},
                                       std::pair{5606, 7004}}) {
         EXPECT_EQ(Stored(service, "PATIENT360_ID").toInt(), id) << service;

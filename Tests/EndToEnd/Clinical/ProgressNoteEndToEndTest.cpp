@@ -252,6 +252,7 @@ TEST_F(ProgressNoteEndToEnd, ANoteLockedElsewhereIsReadOnlyUntilTakenOverAndATak
 {
     const int bea = Server.AddUser(QStringLiteral("bea"), QStringLiteral("bea-pw1!"), QStringLiteral("Bea"), 1);
     Server.SetPrivilege(bea, 1, 10016, 0x8000 | 2);
+    Server.SetPrivilege(bea, 1, 23130, 0x8000); // she unlocks notes others edit
     TKalmoraAppTransportClient other;
     other.Start(QStringLiteral("localhost"), Server.Port());
     ASSERT_FALSE(other.Login(QStringLiteral("bea"), QStringLiteral("bea-pw1!"), 1, 2).isEmpty());

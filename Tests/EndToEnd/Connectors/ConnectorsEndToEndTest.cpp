@@ -51,6 +51,7 @@ protected:
         // the client record is where she texts from.
         for (int module : KalmoraTableModules(QStringLiteral("CONTACT")))
             Server.SetPrivilege(front, office, module, 0x8000 | 2);
+        Server.SetPrivilege(front, office, 10030, 0x8000); // the appointment book books virtual visits
         Server.AddUser(QStringLiteral("aide"), QStringLiteral("a1de!pw"), QStringLiteral("Al Aide"), office);
         Office = office;
         Seed();
@@ -199,7 +200,7 @@ TEST_F(ConnectorsEndToEnd, AFrontDeskUserReadsTheKeysMaskedAndHerTextCarriesTheS
         aideServices.WiredClientMessaging(101, 12, 0, QStringLiteral("Hi"), false);
         ADD_FAILURE() << "sent without a right";
     } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("You have no right to send text messages."));
+        EXPECT_TRUE(e.Message().contains(QLatin1String("not allowed"))) << e.Message().toStdString();
     }
     EXPECT_EQ(Targets.size(), 1);
 }

@@ -73,6 +73,9 @@ protected:
         // The zone, salutation and race lists' rights: Ann saves all three.
         for (int module : {11310, 11170, 11610})
             Server.SetPrivilege(ann, Office, module, 0x8000 | 1 | 2 | 4);
+        // She opens client records and unlocks progress notes others edit.
+        for (int module : {10011, 23130})
+            Server.SetPrivilege(ann, Office, module, 0x8000);
         Res = std::make_unique<TLinkedTransportResources>(Server.Port());
         ASSERT_EQ(KalmoraCustomResources, Res.get());
         ASSERT_GT(Res->SignIn(QStringLiteral("ann"), QStringLiteral("ann-pw1!"), Office), 0);
@@ -201,7 +204,7 @@ TEST_F(ModuleFormEndToEnd, RequestAsyncDialogStartsOnceAndTerminatesOnce)
     Server.DelayFunction(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), 150);
     EXPECT_EQ(run([&](TKalmoraRequestAsyncDialogForm &d) {
                   d.CallFunc(&screen, QStringLiteral("Numbering..."), QStringLiteral("SERVICE_SEQUENCE"),
-                             QStringLiteral("GetValue"), {QStringLiteral("SEQ_ASYNC"), 1});
+                             QStringLiteral("GetValue"), {QStringLiteral("SEQ_BATCH"), 1});
               }),
               once);
     ASSERT_EQ(screen.Count(WM_SOA_ASYNC_RESULT), 1);

@@ -183,7 +183,7 @@ TEST_F(FeesEndToEnd, AServiceTheServerRefusesIsToldAndTheRunGoesOn)
                                 TSOAReply reply;
                                 reply.Value = 0;
                                 return reply;
-                            });
+                            }, Server.FunctionAccess(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateTransaction")));
     auto *list = Open<TKalmoraRecurringChargeListModuleForm>(QStringLiteral("M_B_U"));
     ASSERT_TRUE(list);
     const int first = Charge(302), second = Charge(301);

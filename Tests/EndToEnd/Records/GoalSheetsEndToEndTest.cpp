@@ -40,7 +40,7 @@ protected:
                                     TSOAReply r;
                                     r.Value = 0;
                                     return r;
-                                });
+                                }, Server.FunctionAccess(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("ValidateIncidentGoalTests")));
     }
 
     static QDateTime DaysAgo(int ADays) { return QDate::currentDate().addDays(-ADays).startOfDay(); }

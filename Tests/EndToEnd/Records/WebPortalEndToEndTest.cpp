@@ -114,7 +114,7 @@ TEST_F(WebPortalEndToEnd, BookingMailsAndAnnouncesInFlagOrderUnderTheLock)
                             [&checks](TKalmoraServer &, TKalmoraServer::TCall &) {
                                 ++checks;
                                 return TSOAReply();
-                            });
+                            }, Server.FunctionAccess(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CheckWebAppointment")));
     auto *form = ShowScreen<TKalmoraWebAppointmentListModuleForm>(QStringLiteral("M_B_W"));
     ASSERT_TRUE(form);
     EXPECT_EQ(form->cbxLocations->itemData(0).toInt(), -1) << "two offices: the all-locations item first";

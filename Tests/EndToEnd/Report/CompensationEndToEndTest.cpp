@@ -84,7 +84,9 @@ TEST_F(CompensationEndToEnd, TheAdministratorSeesWhatSimoneHaleEarnedAndPrintsIt
 TEST_F(CompensationEndToEnd, AUserWithoutTheFullReportsRightGetsTheProviderVersion)
 {
     const int user = Server.AddUser(QStringLiteral("simone"), QStringLiteral("s1mone-pw!"), QStringLiteral("Simone Hale"), 1);
-    Server.SetPrivilege(user, 1, 30081, 0x8000);
+    // The provider version at every office: the screen runs it for all of them.
+    for (const QString &office : Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM LOCATIONS")).toString().split(u','))
+        Server.SetPrivilege(user, office.toInt(), 30081, 0x8000);
     ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("simone"), QStringLiteral("s1mone-pw!"), 1));
     EXPECT_FALSE(Shown(MainMenus()->ModuleAction(QStringLiteral("M_407_1")))) << "one entry";
     auto *form = OpenForHarborClinic<TKalmoraCompensationProviderVersionReportModuleForm>("M_407_2");

@@ -950,6 +950,9 @@ TEST_F(TimesheetEditorEndToEnd, AFinalizedDayIsPostedAsTheClientsCharges)
                   .toInt(),
               0);
     TSeamOverride printers{KalmoraReportSeams::PrinterSource, std::function(FrontDeskPrinter)};
+    // The timesheet report (30310) reads the provider's blocks at every office.
+    for (const QString &office : Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM LOCATIONS"), {}).toString().split(u','))
+        Server.SetPrivilege(User, office.toInt(), 30310, 0x8000);
     Manager->ShowModule(QStringLiteral("M_435"), {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate")},
                         {Provider, QVariant(Day.startOfDay())});
     auto *report = Manager->ActiveModule()

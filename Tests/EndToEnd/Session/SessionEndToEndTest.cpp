@@ -158,7 +158,7 @@ TEST_F(SessionEndToEnd, UnreadableAnswerIsASystemErrorAndCancelStaysSignedOut)
             r.Value = QStringLiteral("not json");
             return r;
         },
-        true);
+        Server.FunctionAccess(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Login")));
     Script.Attempts = {{QStringLiteral("admin"), QStringLiteral("admin")}};
     W->SignIn();
     ASSERT_EQ(Script.Statuses.size(), 2);

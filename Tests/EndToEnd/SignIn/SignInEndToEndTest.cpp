@@ -102,7 +102,7 @@ protected:
                     r.NewToken = QStringLiteral("not-a-session");
                     return r;
                 },
-                true);
+                Server.FunctionAccess(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Login")));
     }
 };
 } // namespace

@@ -58,7 +58,7 @@ protected:
                 r.Value = AVersion;
                 return r;
             },
-            true);
+            Server.FunctionAccess(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ServerVersion")));
     }
     int StartWith(TE2EResources &r, const QString &AClientVersion)
     {

@@ -36,6 +36,8 @@ protected:
         Server.Start(QStringLiteral(":memory:"), 0);
         const int office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
         UserID = Server.AddUser(QStringLiteral("front"), QStringLiteral("fr0nt!"), QStringLiteral("Fran Front"), office);
+        // The payment screen is open to her; recording payments is not.
+        Server.SetPrivilege(UserID, office, 20030, 0x8000);
         Server.Exec(QStringLiteral("INSERT INTO PAYMENTMETHOD (ID, CODE, DESCRIPTION, STYLE, COUNTRY_ID, XC) VALUES "
                                    "(1, 'CASH', 'Cash', 'P', 2, NULL), (2, 'VISA', 'Visa', 'P', 2, 'VISA'), "
                                    "(3, 'DEBIT', 'Debit', 'P', 0, 'XCDebitCard'), (4, 'VISACA', 'Visa', 'P', 1, 'VISA')"));

@@ -151,3 +151,15 @@ TEST_F(DemoData, RestartKeepsTheDemoAsItIs)
 }
 
 } // namespace
+
+// A visit completed on a provider column is charged to the column's provider,
+// and a service without one is refused: every provider column has its provider.
+TEST_F(DemoData, EveryProviderColumnOfTheBookIsAProvidersBook)
+{
+    EXPECT_GE(Server->Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE WHERE RESOURCE_TYPE = 'P'")).toInt(), 4);
+    EXPECT_EQ(Server
+                  ->Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE R WHERE R.RESOURCE_TYPE = 'P' AND NOT EXISTS "
+                                          "(SELECT 1 FROM CONTACT C WHERE C.ID = R.PROVIDER_ID AND C.CONTACT_TYPE = 'PR')"))
+                  .toInt(),
+              0);
+}

@@ -54,7 +54,7 @@ struct TFixture
                                      "strftime('%Y-%m-%d %H:%M:%f', '2024-01-01 08:00:00', '+' || (i * 60) || ' seconds'), "
                                      "i % 17, i * 0.5, i & 1, 'C' || (i % 100), CASE WHEN i % 3 THEN NULL ELSE 'note' END "
                                      "FROM seq"));
-        Server.RegisterTableFunction(QStringLiteral("SERVICE_REPORT"), FuncName(rows), table, QStringLiteral("ID"));
+        Server.RegisterTableFunction(QStringLiteral("SERVICE_REPORT"), FuncName(rows), table, QStringLiteral("ID"), SessionRead("a test's own table"));
     }
 };
 

@@ -218,15 +218,17 @@ TEST_F(PushTest, NothingIsSentWithoutASession)
 TEST_F(PushTest, ProcessLocksArePublishedByTheServer)
 {
     B->SubscribeMessage(QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE"), &First);
+    // A timesheet's lock, which the clerk may take over (23131).
+    Server.SetPrivilege(Clerk, Office, 23131, 0x8000);
     auto lock = [](TKalmoraAppTransportClient &c, const QString &f) {
-        return c.CallFunc(QStringLiteral("SERVICE_SECURITY"), f, {20190, 77, QDateTime::currentDateTime()});
+        return c.CallFunc(QStringLiteral("SERVICE_SECURITY"), f, {21160, 77, QDateTime::currentDateTime()});
     };
     EXPECT_EQ(lock(*A, QStringLiteral("LockProcess")).toString(), QString());
     EXPECT_EQ(lock(*A, QStringLiteral("LockProcess")).toString(), QString()); // held already by this user
     EXPECT_EQ(lock(*B, QStringLiteral("LockProcess")).toString(), QStringLiteral("admin"));
     ASSERT_TRUE(WaitUntil([&] { return !First.Messages.empty(); }));
     EXPECT_EQ(First.Messages[0].Msg, WM_APP + 1005);
-    EXPECT_EQ(First.Messages[0].WParam, 20190);
+    EXPECT_EQ(First.Messages[0].WParam, 21160);
     EXPECT_EQ(First.Messages[0].LParam, 77);
 
     lock(*B, QStringLiteral("TakeoverProcess"));
@@ -235,7 +237,7 @@ TEST_F(PushTest, ProcessLocksArePublishedByTheServer)
     ASSERT_TRUE(WaitUntil([&] { return First.Messages.size() >= 2u; }));
     EXPECT_EQ(First.Messages.size(), 2u);
     EXPECT_EQ(lock(*A, QStringLiteral("LockProcess")).toString(), QStringLiteral("clerk"));
-    EXPECT_EQ(B->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("UnlockProcess"), {20190, 77}).toInt(), 1);
+    EXPECT_EQ(B->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("UnlockProcess"), {21160, 77}).toInt(), 1);
     EXPECT_EQ(lock(*A, QStringLiteral("LockProcess")).toString(), QString());
 }
 

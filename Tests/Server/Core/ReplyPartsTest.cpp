@@ -76,9 +76,9 @@ protected:
         for (const QString &f : {QStringLiteral("CalledRows"), QStringLiteral("DeclaredRows"),
                                  QStringLiteral("UndeclaredRows")})
             Server.RegisterTableFunction(QStringLiteral("SERVICE_PARTS"), f, QStringLiteral("PART_ROWS"),
-                                         QStringLiteral("ID"));
+                                         QStringLiteral("ID"), SessionRead("a test's own table"));
         Server.RegisterTableFunction(QStringLiteral("SERVICE_PARTS"), QStringLiteral("BrokenRows"),
-                                     QStringLiteral("PART_BROKEN"), QStringLiteral("ID"));
+                                     QStringLiteral("PART_BROKEN"), QStringLiteral("ID"), SessionRead("a test's own table"));
         Server.SetTableModules(QStringLiteral("PART_ROWS"), {30020});
     }
     void TearDown() override { SetSOAServiceRegistry(nullptr); }

@@ -188,7 +188,9 @@ TEST_F(DemoRightsTest, FrontDeskCannotWriteSecurityRowsOrPasswordsAdministratorC
     for (TWrite &w : writes(FrontDesk)) {
         const TSOAReply r = Send(Server.Port(), w.Request);
         EXPECT_FALSE(r.Ok) << w.What;
-        EXPECT_TRUE(r.ErrorText.contains(QLatin1String("no right"))) << w.What << ": " << r.ErrorText.toStdString();
+        // Refused by the function's entry, or by the table's rights for a save.
+        EXPECT_TRUE(r.ErrorText.contains(QLatin1String("not allowed")) || r.ErrorText.contains(QLatin1String("no right")))
+            << w.What << ": " << r.ErrorText.toStdString();
     }
     // Nothing changed.
     EXPECT_EQ(Privileges(11201), 0);
@@ -310,11 +312,13 @@ TEST_F(DemoRightsTest, ChargesNeedThePostingRightsAndOthersNotesAndRemindersThei
     for (const auto &p : posts) {
         const TSOAReply r = Send(Server.Port(), Call(operation, QString::fromLatin1(p.Func), p.Args, reader));
         EXPECT_FALSE(r.Ok) << p.Func;
-        EXPECT_TRUE(r.ErrorText.contains(QLatin1String("may not post services"))) << p.Func << ": " << r.ErrorText.toStdString();
+        EXPECT_TRUE(r.ErrorText.contains(QLatin1String("not allowed"))) << p.Func << ": " << r.ErrorText.toStdString();
     }
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION")).toInt(), services);
 
-    // Notes and reminders: one's own go, another user's stay.
+    // Notes go only with the notes' delete right, one's own as much as
+    // another's (the demo's Front Desk has none); reminders: one's own go,
+    // another user's stay.
     Server.Exec(QStringLiteral("INSERT INTO CONTACT_NOTES (ID, CONTACT_ID, NOTE, USER_NAME) VALUES (9101, 1, 'a', 'admin'), "
                                "(9102, 1, 'm', 'maria')"));
     const int adminID = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt();
@@ -322,11 +326,11 @@ TEST_F(DemoRightsTest, ChargesNeedThePostingRightsAndOthersNotesAndRemindersThei
     Server.Exec(QStringLiteral("INSERT INTO USER_REMINDERS (ID, REMIND_TO, ENTERED_BY) VALUES (9201, ?, 'admin'), (9202, ?, 'admin')"),
                 {adminID, mariaID});
     EXPECT_FALSE(Send(Server.Port(), Call(operation, QStringLiteral("DeleteNote"), {9101}, FrontDesk)).Ok);
-    EXPECT_TRUE(Send(Server.Port(), Call(operation, QStringLiteral("DeleteNote"), {9102}, FrontDesk)).Ok);
+    EXPECT_FALSE(Send(Server.Port(), Call(operation, QStringLiteral("DeleteNote"), {9102}, FrontDesk)).Ok);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(COALESCE(DELETED, 'N'), '') FROM (SELECT DELETED FROM "
                                            "CONTACT_NOTES WHERE ID IN (9101, 9102) ORDER BY ID)"))
                   .toString(),
-              QStringLiteral("NY"));
+              QStringLiteral("NN"));
     // Without the right to delete reminders (the demo's Front Desk holds it).
     for (int module : KalmoraTableModules(QStringLiteral("USER_REMINDERS")))
         Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET DELETE_PRIVILEGE = 'N' WHERE USER_ID = ? AND ACTION_ID = ?"),
@@ -492,7 +496,7 @@ TEST_F(ExactlyOnceTest, PoolResendsOnlyWhatIsSafeToRepeatWhenTheReplyIsCut)
     Server.RegisterFunction(QStringLiteral("SERVICE_TEST"), QStringLiteral("Count"), [&runs](TKalmoraServer &, TKalmoraServer::TCall &) {
         ++runs;
         return TSOAReply();
-    });
+    }, SessionRead("a test's own function"));
     TSOARequest query = Call(QStringLiteral("SERVICE_TEST"), QStringLiteral("Count"), {}, token);
     query.Kind = TSOARequest::rkQuery;
     const int before = BodyParts();

@@ -237,6 +237,7 @@ TEST(SecretsDemo, FrontDeskReadsTheMailPasswordMasked)
 TEST_F(SecretsServerTest, TheServerMailsThroughAnAccountWhosePasswordTheUserReadsMasked)
 {
     InstallKalmoraServiceRegistry();
+    Server.SetPrivilege(Clerk, Office, 20150, 0x8000); // mails appointment notifications
     auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
     TTransportResourcesBase resources(*clerk);
     struct
@@ -300,6 +301,7 @@ TEST_F(SecretsServerTest, TheServerMailsThroughAnAccountWhosePasswordTheUserRead
 // refused; another ID is another mail.
 TEST_F(SecretsServerTest, AResentMailRequestIsSentOnce)
 {
+    Server.SetPrivilege(Clerk, Office, 20150, 0x8000); // mails appointment notifications
     auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
     TTestSmtpServer smtp(TTestSmtpServer::Plain);
     smtp.Account = QStringLiteral("clinic");

@@ -60,7 +60,7 @@ protected:
         Server.Exec(QStringLiteral("CREATE TABLE TBL_TEST (ID INTEGER PRIMARY KEY, NAME VARCHAR(32), AMOUNT CURRENCY)"));
         Server.Exec(QStringLiteral("INSERT INTO TBL_TEST VALUES (1, 'one', 1.5), (2, 'two', 2.25), (3, 'three', 0)"));
         Server.RegisterTableFunction(QStringLiteral("SERVICE_TEST"), QStringLiteral("TestRows"),
-                                     QStringLiteral("TBL_TEST"), QStringLiteral("ID"));
+                                     QStringLiteral("TBL_TEST"), QStringLiteral("ID"), SessionRead("a test's own table"));
         // Saved by a screen the fixture's administrator has every right on.
         Server.SetTableModules(QStringLiteral("TBL_TEST"), {30020});
         // Echoes what arrived: the value is the first argument, the stream
@@ -79,12 +79,12 @@ protected:
                                         r.ResultStream = w.Finish();
                                     }
                                     return r;
-                                });
+                                }, SessionRead("a test's own function"));
         Server.RegisterFunction(QStringLiteral("SERVICE_TEST"), QStringLiteral("Slow"),
                                 [](TKalmoraServer &, TKalmoraServer::TCall &) {
                                     std::this_thread::sleep_for(std::chrono::milliseconds(600));
                                     return TSOAReply();
-                                });
+                                }, SessionRead("a test's own function"));
     }
 };
 
@@ -213,10 +213,10 @@ TEST_F(TransportTest, ValuesStreamsAndNullParameters)
     EXPECT_EQ(c->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_INCIDENT"), 1}).toInt(), first + 1);
     // A table's sequence steps over rows numbered by other means, so that a
     // client never takes an ID the server or demo data already used.
-    Server.Exec(QStringLiteral("INSERT INTO TBL_TEST VALUES (90000, 'numbered elsewhere', 0)"));
-    EXPECT_EQ(c->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_TBL_TEST"), 1}).toInt(), 90001);
-    EXPECT_EQ(c->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_TBL_TEST"), 1}).toInt(), 90002);
-    Server.Exec(QStringLiteral("DELETE FROM TBL_TEST WHERE ID = 90000"));
+    Server.Exec(QStringLiteral("INSERT INTO MODIFIER (ID, CODE) VALUES (90000, 'numbered elsewhere')"));
+    EXPECT_EQ(c->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_MODIFIER"), 1}).toInt(), 90001);
+    EXPECT_EQ(c->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_MODIFIER"), 1}).toInt(), 90002);
+    Server.Exec(QStringLiteral("DELETE FROM MODIFIER WHERE ID = 90000"));
 
     // Unknown service in BuildQuery.
     try {
@@ -355,7 +355,7 @@ TEST_F(TransportTest, ServerKilledMidCallThenBackReconnectsOnDemand)
                                 r.Value = 1;
                                 return r;
                             },
-                            true);
+                            OpenCall("a test's own function"));
     const int port = Server.Port();
     QString message;
     int code = 1000;

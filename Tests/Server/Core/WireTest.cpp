@@ -177,9 +177,9 @@ TEST_F(ServerTest, NoReplyCarriesAStoredPasswordOrHash)
     });
     // Even a function that serves the user table hides password columns.
     Server.RegisterTableFunction(QStringLiteral("SERVICE_TEST"), QStringLiteral("Users"), QStringLiteral("KALMORA_USERS"),
-                                 QStringLiteral("ID"));
+                                 QStringLiteral("ID"), SessionRead("a test's own table"));
     EXPECT_THROW(Server.RegisterTableFunction(QStringLiteral("SERVICE_TEST"), QStringLiteral("Pw"),
-                                              QStringLiteral("KALMORA_PASSWORDS"), QStringLiteral("USER_ID")),
+                                              QStringLiteral("KALMORA_PASSWORDS"), QStringLiteral("USER_ID"), SessionRead("a test's own table")),
                  Exception);
 
     auto c = Through(relay);

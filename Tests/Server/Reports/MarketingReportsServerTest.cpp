@@ -185,7 +185,12 @@ TEST_F(MarketingReportsServer, UnknownParametersAndSessionsWithoutTheRightAreRef
     Server.SetPrivilege(clerk, 1, 10011, 0x8000);
     ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("clerk"), QStringLiteral("clerk"), 1));
     EXPECT_ANY_THROW(Clients({})) << "the report's right is missing";
+    // Run for every office, the report needs its right at each of them.
     Server.SetPrivilege(clerk, 1, 30130, 0x8000);
+    ASSERT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt(), 1);
+    EXPECT_ANY_THROW(Clients({})) << "the right at one office of several";
+    for (const QString &office : Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM LOCATIONS")).toString().split(u','))
+        Server.SetPrivilege(clerk, office.toInt(), 30130, 0x8000);
     EXPECT_EQ(Clients({}), QStringList{QStringLiteral("Moreau, Lucie")});
 }
 

@@ -22,6 +22,7 @@ protected:
     {
         InstallKalmoraServiceRegistry();
         ServerTest::SetUp();
+        Server.SetPrivilege(Admin, Office, 10030, 0x8000); // the appointment book, which finds the free times
         C = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
         Server.Exec(QStringLiteral("INSERT INTO LOCATION_SCHEDULE (LOCATION_ID, START_TIME, END_TIME, "
                                    "APPOINTMENT_LABEL_INTERVAL, MONDAY, TUESDAY, WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, "

@@ -26,7 +26,8 @@ protected:
     {
         InstallKalmoraServiceRegistry();
         ServerTest::SetUp();
-        for (int right : {21010, 21011, 21012, 21013, 21014, 22500})
+        // The appointment book (10030) and its actions.
+        for (int right : {10030, 21010, 21011, 21012, 21013, 21014, 22500})
             Server.SetPrivilege(Admin, Office, right, 0x8000);
         C = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
         Ann = Resource(QStringLiteral("P"), Office, QStringLiteral("Dr Ann"));

@@ -1,0 +1,186 @@
+// What each server function is and who may call it: one entry per function,
+// given where the function is registered (RegisterHandlers rows,
+// RegisterFunction, RegisterTableFunction). The dispatcher checks the entry
+// before the handler runs; a function registered without one stops the
+// server from being made. The rights are the client's: module IDs (a screen,
+// or a number that guards one action) held per office with the bits below.
+//
+// Kinds:
+//   read   - answers rows or values; needs the access right of a screen that
+//            shows them, at the caller's office;
+//   write  - changes rows; needs the right (and bits) of a screen that makes
+//            the change, at the caller's office;
+//   report - a report's rows; needs the report's access right at the office
+//            it runs for ("LocationID"), and at every office when it runs for
+//            all of them (0, -1 or no office named);
+//   open   - answered without a session (sign-in, the version, the offices).
+// A read or write that any signed-in user may call names why in its Reason
+// (a pick list every screen fills, the caller's own rows): never empty.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TKalmoraServer;
+struct TKalmoraServerSession;
+struct TSOARequest;
+
+// Bits of a right, as the client tests them.
+namespace KalmoraRightBits {
+constexpr int Add = 1;
+constexpr int Edit = 2;
+constexpr int Delete = 4;
+constexpr int Access = 0x8000;
+// With this flag a mask asks for one of its bits, not all of them.
+constexpr int AnyOf = 0x10000;
+constexpr int AddOrEdit = AnyOf | Add | Edit;
+constexpr int AnyChange = AnyOf | Add | Edit | Delete;
+} // namespace KalmoraRightBits
+
+// One right a call may hold: the module and the bits it needs there.
+struct TKalmoraRight
+{
+    int Module = 0;
+    int Mask = KalmoraRightBits::Access;
+};
+
+using TKalmoraRightResolver = std::function<std::optional<std::vector<TKalmoraRight>>(
+    TKalmoraServer &, const TSOARequest &, const TKalmoraServerSession &)>;
+
+enum class TKalmoraFunctionKind : unsigned char
+{
+    Unset,
+    Open,
+    Read,
+    Write,
+    Report
+};
+
+struct TKalmoraAccess
+{
+    TKalmoraFunctionKind Kind = TKalmoraFunctionKind::Unset;
+    // Any one of these suffices; none (and no table or resolver): a session is enough.
+    std::vector<TKalmoraRight> Rights;
+    // Generic functions over a catalogue table: the rights of the screens
+    // that own the table (KalmoraTableRights, SetTableModules), with these bits.
+    QString Table;
+    int TableMask = 0;
+    // Rights that follow from what the call names (the table "ArchiveRecord"
+    // archives from), decided by the server's own maps, never by a right the
+    // caller sends; nullopt: this call needs a session only (the caller's own
+    // row), as Reason says.
+    TKalmoraRightResolver Resolve;
+    // Why a session alone (or, for open functions, nothing) is enough.
+    const char *Reason = nullptr;
+    // Report: the parameter that names the office it runs for; null for a
+    // listing that is no office's (code tables), checked at the caller's.
+    const char *LocationParam = "LocationID";
+    // A second right the call needs as well (an action's right and the
+    // record screen's edit right, say).
+    std::shared_ptr<const TKalmoraAccess> Also;
+
+    bool SessionOnly() const { return Rights.empty() && Table.isEmpty() && !Resolve; }
+    const char *KindName() const;
+    // This entry, needing AAlso's rights as well.
+    TKalmoraAccess And(const TKalmoraAccess &AAlso) const;
+};
+
+// Screens whose rights the entries name most often (the client's module IDs).
+namespace KalmoraScreens {
+constexpr int ClientList = 10010;
+constexpr int ClientRecord = 10011;
+constexpr int ClientInvoices = 10012; // the client's account by invoice
+constexpr int ClientServices = 10013; // the client's account by service
+constexpr int ClientDocuments = 10014;
+constexpr int ClientNotes = 10015; // the client's progress notes
+constexpr int NoteEditor = 10016;
+constexpr int DocumentEditor = 10017;
+constexpr int ContactLogs = 10018;
+constexpr int PayorList = 10020;
+constexpr int PayorRecord = 10021;
+constexpr int PayorInvoices = 10022;
+constexpr int PayorServices = 10023;
+constexpr int ClientAccountSummary = 10024;
+constexpr int ClientPayments = 10025;
+constexpr int PayorPayments = 10026;
+constexpr int Schedule = 10030;
+constexpr int DoctorList = 10040;
+constexpr int DoctorRecord = 10041;
+constexpr int OtherContactList = 10050;
+constexpr int OtherContactRecord = 10051;
+constexpr int Reminders = 10060;
+constexpr int Notes = 10080;
+constexpr int WaitingList = 10090;
+constexpr int WaitingListEntry = 10091;
+constexpr int GroupList = 10100;
+constexpr int GroupRecord = 10101;
+constexpr int GoalSheets = 10700;
+constexpr int NewTreatment = 20010;
+constexpr int Payments = 20030;
+constexpr int ProduceInvoices = 90000;
+
+// The screens that show a client by name with his incidents: what any of
+// them shows of a client, each may read.
+const std::vector<int> &ClientViews();
+// The screens that show what a client was charged, paid and owes.
+const std::vector<int> &AccountViews();
+// The screens that show a client's progress notes and documents.
+const std::vector<int> &ClinicalViews();
+// The screens that post or edit charges: the account views, new treatment,
+// the appointment book's arrivals, quick services, timesheets, recurring charges.
+const std::vector<int> &PostingViews();
+// Every screen that shows a contact of any kind (client, payor, doctor,
+// other contact, provider) with its record or documents, and the timesheets
+// that name their providers and clients.
+const std::vector<int> &ContactViews();
+// The screens that produce, reproduce or print invoices and claims, with the
+// account views they are produced from.
+const std::vector<int> &InvoiceViews();
+// Every screen that works with a client's incidents: the contact views, the
+// posting screens and the clinical and billing dialogs opened from them.
+const std::vector<int> &ClientWork();
+// Every report screen (its options screen's module ID).
+const std::vector<int> &ReportViews();
+// Every screen that mails through the practice's account: every report
+// (its e-mail delivery), the statements and invoices, the appointment book's
+// and the waiting list's notifications, the web requests.
+const std::vector<int> &MailingViews();
+// Every screen a list of these and AExtra together.
+std::vector<int> With(const std::vector<int> &AViews, std::initializer_list<int> AExtra);
+std::vector<int> With(const std::vector<int> &AViews, const std::vector<int> &AMore);
+} // namespace KalmoraScreens
+
+// The entries, by kind (global: every registration row names them).
+
+// Answered without a session.
+TKalmoraAccess OpenCall(const char *AReason);
+// A read any signed-in user may make, and why.
+TKalmoraAccess SessionRead(const char *AReason);
+// A write of the caller's own rows (his session, settings, locks, a number
+// drawn from a counter) that needs no screen's right, and why.
+TKalmoraAccess SessionWrite(const char *AReason);
+// A read for the screens with these modules (access right at the caller's office).
+TKalmoraAccess ReadRight(std::initializer_list<int> AModules);
+TKalmoraAccess ReadRight(const std::vector<int> &AModules);
+TKalmoraAccess ReadAny(std::initializer_list<TKalmoraRight> ARights);
+// A write for the screens with these modules and bits (KalmoraRightBits).
+TKalmoraAccess WriteRight(std::initializer_list<int> AModules, int AMask);
+TKalmoraAccess WriteRight(const std::vector<int> &AModules, int AMask);
+TKalmoraAccess WriteAny(std::initializer_list<TKalmoraRight> ARights);
+// A report of these report screens, at the office named by ALocationParam
+// (every office when it names none); a null ALocationParam: a listing of no
+// office's rows, at the caller's office.
+TKalmoraAccess ReportRight(std::initializer_list<int> AModules, const char *ALocationParam = "LocationID");
+TKalmoraAccess ReportRight(const std::vector<int> &AModules, const char *ALocationParam = "LocationID");
+// Generic reads and writes of a catalogue table: its owners' rights.
+TKalmoraAccess TableRead(const QString &ATable);
+TKalmoraAccess TableWrite(const QString &ATable, int AMask);
+// Rights decided by what the call names (see TKalmoraAccess::Resolve);
+// AReason says when a session is enough.
+TKalmoraAccess ResolvedRight(TKalmoraFunctionKind AKind, TKalmoraRightResolver AResolve,
+                             const char *AReason = nullptr);

@@ -1,0 +1,212 @@
+// Calls a user may make with the program's own requests but not through its
+// screens, made straight at the demo server as its Front Desk user (no report
+// rights) and as a user with no rights at all: each is refused or held to the
+// caller's own rows, and no row of the database changes.
+#include "../ServerFixture.h"
+
+#include "SOAPool.h"
+
+#include <QDateTime>
+
+namespace RightsAttacksTestLocal {
+
+struct TAttack
+{
+    const char *What;
+    const char *User; // "maria" (Front Desk) or "nobody"
+    const char *Service;
+    const char *Func;
+    QVariantList Args;
+    QList<TSOAParam> Params = {}; // sent as a query when any
+};
+
+TSOAParam P(const char *AName, const QVariant &AValue)
+{
+    return TSOAParam{QString::fromLatin1(AName), ftUnknown, AValue};
+}
+
+bool RefusedForRights(const TSOAReply &AReply)
+{
+    return !AReply.Ok && AReply.ErrorText.contains(QLatin1String("not allowed"));
+}
+
+class RightsAttacks : public ::testing::Test
+{
+protected:
+    TKalmoraServer Server;
+    TSOAConnectionPool Pool;
+    QHash<QString, QString> Tokens;
+    int Office = 0;
+
+    void SetUp() override
+    {
+        Server.LastVisitStoreSeconds = 1 << 30;
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        Office = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt();
+        Server.AddUser(QStringLiteral("nobody"), QStringLiteral("Nobody#2026"), QString(), Office);
+        ActivateLocalPool(Pool, Server.Port());
+        for (const auto &[user, password] : {std::pair{"maria", "Maria#2026"}, std::pair{"nobody", "Nobody#2026"},
+                                             std::pair{"admin", "admin"}, std::pair{"dkim", "Daniel#2026"}})
+            ASSERT_NO_FATAL_FAILURE(SignIn(QString::fromLatin1(user), QString::fromLatin1(password)));
+    }
+
+    void SignIn(const QString &AUser, const QString &APassword)
+    {
+        TSOARequest r;
+        r.Service = QStringLiteral("SERVICE_SECURITY");
+        r.Func = QStringLiteral("Login");
+        r.Args = {AUser, APassword, QStringLiteral("127.0.0.1"), Office, QDateTime::currentDateTime(), 2};
+        Tokens.insert(AUser, Pool.Call(r).NewToken);
+        ASSERT_FALSE(Tokens.value(AUser).isEmpty()) << AUser.toStdString();
+    }
+
+    TSOAReply Send(const QString &AUser, const QString &AService, const QString &AFunc, const QVariantList &AArgs,
+                   const QList<TSOAParam> &AParams = {})
+    {
+        TSOARequest r;
+        r.Service = AService;
+        r.Func = AFunc;
+        r.Token = Tokens.value(AUser);
+        if (!AParams.isEmpty()) {
+            r.Kind = TSOARequest::rkQuery;
+            r.Statement = QLatin1Char('@') + AFunc;
+            r.Params = AParams;
+        }
+        r.Args = AArgs;
+        return Pool.Call(r);
+    }
+
+    QVariant Scalar(const char *ASql) { return Server.Scalar(QString::fromLatin1(ASql)); }
+};
+
+} // namespace RightsAttacksTestLocal
+
+using namespace RightsAttacksTestLocal;
+
+TEST_F(RightsAttacks, ReportsRecordsAndWritesWithoutTheirRightsAreRefusedAndChangeNothing)
+{
+    const QDate today = QDate::currentDate();
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT_NOTES (ID, CONTACT_ID, NOTE, USER_NAME, DELETED) VALUES (3, 101, "
+                               "'Prefers mornings.', 'admin', 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO VIRTUAL_APPOINTMENT (ID, CLIENT_ID, VIRTUAL_LINK) VALUES (77, 101, "
+                               "'https://visits.example/abc')"));
+    Server.Exec(QStringLiteral("INSERT INTO PROCESS_LOCKS (PROCESS_ID, RECORD_ID, USER_ID, SESSION_ID, LOCK_STAMP) "
+                               "SELECT 10016, 906, ID, 0, DATETIME('now') FROM KALMORA_USERS WHERE NAME = 'admin'"));
+    const QVariant note = Scalar("SELECT MIN(ID) FROM PROGRESS_NOTE");
+    const QVariant storage = Scalar("SELECT MIN(ID) FROM DOC_STORAGE");
+    const QVariant incidents = Scalar("SELECT GROUP_CONCAT(ID) FROM INCIDENT WHERE CLIENT_ID = 101");
+    const QVariant incident = Scalar("SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID = 101");
+    const QString report = QStringLiteral("SERVICE_REPORT");
+    // The Front Desk user's own right (client records) sent as the report's.
+    const QList<TSOAParam> forged{P("StartDate", today.addYears(-1)), P("EndDate", today), P("LocationID", Office),
+                                  P("ActionID", 10011)};
+    const TAttack attacks[] = {
+        {"revenue by client", "maria", "SERVICE_REPORT", "RevenueByClient", {}, forged},
+        {"activity detail", "maria", "SERVICE_REPORT", "ActivityDetail", {}, forged},
+        {"clients with a balance", "maria", "SERVICE_REPORT", "ClientsWithBalance", {}, forged},
+        {"payroll", "maria", "SERVICE_REPORT", "Payroll", {},
+         {P("StartDate", today.addDays(-14)), P("EndDate", today), P("HoursInPayPeriod", 80), P("ProviderID", -1)}},
+        {"attendance at every office", "nobody", "SERVICE_REPORT", "ClientAttendance", {},
+         {P("StartDate", today.addYears(-1)), P("EndDate", today), P("LocationID", 0)}},
+        {"office day at every office", "nobody", "SERVICE_REPORT", "OfficeDayAtAGlance", {},
+         {P("ProduceDate", today), P("ResourceType", QStringLiteral("P")), P("LocationID", 0)}},
+        {"a client's record", "nobody", "SERVICE_CONTACT", "CLIENT_DETAIL", {}, {P("ClientID", 101)}},
+        {"a progress note", "nobody", "SERVICE_DOCUMENTATION", "PROGRESSNOTE_DETAIL", {}, {P("ID", note)}},
+        {"a stored file", "nobody", "SERVICE_STORAGE", "STORAGE_DETAIL", {}, {P("StorageID", storage)}},
+        {"the clients to export", "nobody", "SERVICE_LOOKUP", "CLIENT_EXPORT", {}, {P("UserID", 1)}},
+        {"another's note", "nobody", "SERVICE_OPERATION", "SetContactNote", {101, 3, QStringLiteral("Overwritten")}},
+        {"a visit's link", "nobody", "SERVICE_SCHEDULE", "UpdateInsigUrl", {77, QStringLiteral("https://evil.example")}},
+        {"incidents", "maria", "SERVICE_CONTACT", "DeleteIncidents", {incidents}},
+        {"mail through the clinic's account", "nobody", "SERVICE_REPORT", "SendMail",
+         {QStringLiteral("Practice"), QStringLiteral("desk@clinic.test"), QStringLiteral("anyone@else.test"),
+          QByteArray("Subject: hi\r\n\r\nhi\r\n")}},
+        {"another's lock", "nobody", "SERVICE_SECURITY", "TakeoverProcess", {10016, 906, QDateTime::currentDateTime()}},
+        {"notes to another incident", "maria", "SERVICE_OPERATION", "TransferProgressNote", {incident, note}},
+    };
+    for (const TAttack &a : attacks) {
+        SCOPED_TRACE(a.What);
+        const QByteArray before = DatabaseHash(Server);
+        const TSOAReply reply = Send(QString::fromLatin1(a.User), QString::fromLatin1(a.Service),
+                                     QString::fromLatin1(a.Func), a.Args, a.Params);
+        EXPECT_TRUE(RefusedForRights(reply)) << reply.ErrorText.toStdString();
+        EXPECT_EQ(DatabaseHash(Server), before);
+    }
+    // The same calls go through for those whose screens make them.
+    EXPECT_TRUE(Send(QStringLiteral("admin"), report, QStringLiteral("RevenueByClient"), {}, forged).Ok);
+    EXPECT_TRUE(Send(QStringLiteral("dkim"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("SetContactNote"),
+                     {101, 3, QStringLiteral("Prefers afternoons.")})
+                    .Ok);
+    EXPECT_EQ(Scalar("SELECT NOTE FROM CONTACT_NOTES WHERE ID = 3").toString(), QStringLiteral("Prefers afternoons."));
+}
+
+TEST_F(RightsAttacks, AReportForEveryOfficeNeedsItsRightAtEachOfThem)
+{
+    ASSERT_GT(Scalar("SELECT COUNT(*) FROM LOCATIONS").toInt(), 1);
+    const int nobody = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'nobody'").toInt();
+    Server.SetPrivilege(nobody, Office, 30270, 0x8000); // client attendance, at the first office only
+    const QDate today = QDate::currentDate();
+    const auto attendance = [&](int ALocation) {
+        return Send(QStringLiteral("nobody"), QStringLiteral("SERVICE_REPORT"), QStringLiteral("ClientAttendance"), {},
+                    {P("StartDate", today.addYears(-1)), P("EndDate", today), P("FutureStartDate", today),
+                     P("FutureEndDate", today.addMonths(1)), P("LocationID", ALocation)});
+    };
+    const TSOAReply own = attendance(Office);
+    EXPECT_TRUE(own.Ok) << own.ErrorText.toStdString();
+    for (int everywhere : {0, -1}) {
+        const TSOAReply all = attendance(everywhere);
+        EXPECT_TRUE(RefusedForRights(all)) << everywhere << ": " << all.ErrorText.toStdString();
+    }
+    const int other = Scalar("SELECT MAX(ID) FROM LOCATIONS").toInt();
+    EXPECT_TRUE(RefusedForRights(attendance(other)));
+}
+
+TEST_F(RightsAttacks, SequencesDrawOneNumberOfTheirKnownNamesWithinTheIDsARowHolds)
+{
+    const auto draw = [&](const QVariantList &AArgs) {
+        return Send(QStringLiteral("nobody"), QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), AArgs);
+    };
+    const TSOAReply one = draw({QStringLiteral("SEQ_BATCH"), 1});
+    ASSERT_TRUE(one.Ok) << one.ErrorText.toStdString();
+    const QByteArray before = DatabaseHash(Server);
+    const QVariantList refused[] = {{QStringLiteral("SEQ_BATCH"), 2147483000}, {QStringLiteral("SEQ_BATCH"), 2},
+                                    {QStringLiteral("SEQ_ANYTHING"), 1}, {QStringLiteral("'; DROP"), 1}};
+    for (const QVariantList &args : refused) {
+        SCOPED_TRACE(args.value(1).toString().toStdString() + ' ' + args.value(0).toString().toStdString());
+        EXPECT_FALSE(draw(args).Ok);
+    }
+    EXPECT_EQ(DatabaseHash(Server), before);
+    // A counter at the last ID a row holds gives no more numbers, and stays.
+    Server.Exec(QStringLiteral("UPDATE SEQUENCES SET VALUE = 2147483647 WHERE NAME = 'SEQ_BATCH'"));
+    const TSOAReply past = draw({QStringLiteral("SEQ_BATCH"), 1});
+    EXPECT_FALSE(past.Ok);
+    EXPECT_TRUE(past.ErrorText.contains(QLatin1String("no numbers left"))) << past.ErrorText.toStdString();
+    EXPECT_EQ(Scalar("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_BATCH'").toLongLong(), 2147483647LL);
+}
+
+TEST_F(RightsAttacks, AQueueEndsOnlyForTheSessionThatBeganIt)
+{
+    const TSOAReply begun =
+        Send(QStringLiteral("admin"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"), {QStringLiteral("101,102")});
+    ASSERT_TRUE(begun.Ok) << begun.ErrorText.toStdString();
+    const int queue = begun.Value.toInt();
+    const QByteArray before = DatabaseHash(Server);
+    Send(QStringLiteral("nobody"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("EndQueue"), {queue});
+    EXPECT_EQ(DatabaseHash(Server), before);
+    Send(QStringLiteral("admin"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("EndQueue"), {queue});
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM ID_QUEUES WHERE QUEUE_ID = ?"), {queue}).toInt(), 0);
+}
+
+TEST_F(RightsAttacks, AVisitsLinkIsAWebAddressTheBookStores)
+{
+    Server.Exec(QStringLiteral("INSERT INTO VIRTUAL_APPOINTMENT (ID, CLIENT_ID, VIRTUAL_LINK) VALUES (78, 101, NULL)"));
+    const auto store = [&](const QString &ALink) {
+        return Send(QStringLiteral("admin"), QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UpdateInsigUrl"),
+                    {78, ALink});
+    };
+    for (const char *link : {"javascript:alert(1)", "file:///etc/passwd", "not a link", ""})
+        EXPECT_FALSE(store(QString::fromLatin1(link)).Ok) << link;
+    EXPECT_TRUE(Scalar("SELECT VIRTUAL_LINK FROM VIRTUAL_APPOINTMENT WHERE ID = 78").isNull());
+    EXPECT_TRUE(store(QStringLiteral("https://visits.example/xyz")).Ok);
+    EXPECT_EQ(Scalar("SELECT VIRTUAL_LINK FROM VIRTUAL_APPOINTMENT WHERE ID = 78").toString(),
+              QStringLiteral("https://visits.example/xyz"));
+}

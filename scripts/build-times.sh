@@ -29,7 +29,11 @@ t0=$(date +%s.%N)
   >"$DIR/build.log" 2>&1 || { tail -40 "$DIR/build.log"; exit 1; }
 t1=$(date +%s.%N)
 if [ -z "${SKIP_TESTS:-}" ]; then
-  QT_QPA_PLATFORM=offscreen taskset -c "$CPUS" ctest --test-dir "$DIR" -j"$CORES" >"$DIR/test.log" 2>&1 || true
+  # Both runs of scripts/test.sh: everything, then the programs labelled locale.
+  QT_QPA_PLATFORM=offscreen LC_ALL=en_US.UTF-8 taskset -c "$CPUS" ctest --test-dir "$DIR" -j"$CORES" \
+    >"$DIR/test.log" 2>&1 || true
+  QT_QPA_PLATFORM=offscreen LC_ALL=de_DE.UTF-8 taskset -c "$CPUS" ctest --test-dir "$DIR" -j"$CORES" -L locale \
+    >>"$DIR/test.log" 2>&1 || true
 fi
 t2=$(date +%s.%N)
 

@@ -6,6 +6,7 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 LC_ALL=en_US.UTF-8 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
-# Once more under a locale with other separators, names and first weekday:
+# Once more under a locale with other separators, names and first weekday, the
+# programs that show or read dates, numbers, money or names (label "locale"):
 # what users read and type must follow the program's settings, not the desktop's.
-LC_ALL=de_DE.UTF-8 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
+LC_ALL=de_DE.UTF-8 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)" -L locale

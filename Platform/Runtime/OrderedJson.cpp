@@ -2,6 +2,7 @@
 
 #include "Currency.h"
 
+#include <QLocale>
 #include <QStringList>
 #include <cmath>
 
@@ -49,7 +50,10 @@ TOrderedJsonObject &TOrderedJsonObject::Add(const QString &AKey, double AValue)
     if (AValue == std::trunc(AValue) && std::fabs(AValue) < 9.0e15)
         FMembers.append({AKey, QString::number(qint64(AValue))});
     else
-        FMembers.append({AKey, QString::number(AValue, 'g', 17)});
+        // The shortest text that reads back as the same double: an amount
+        // held in a double goes out as its own decimals ("1234.56"), not as
+        // the binary fraction's seventeen digits ("1234.5599999999999").
+        FMembers.append({AKey, QString::number(AValue, 'g', QLocale::FloatingPointShortest)});
     return *this;
 }
 

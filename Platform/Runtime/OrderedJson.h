@@ -18,7 +18,8 @@ class TOrderedJsonObject
 public:
     TOrderedJsonObject &Add(const QString &AKey, int AValue);
     TOrderedJsonObject &Add(const QString &AKey, qint64 AValue);
-    // Whole numbers are written without a fraction; NaN and infinities as null.
+    // Whole numbers are written without a fraction, others as the shortest text
+    // that reads back as the same double; NaN and infinities as null.
     TOrderedJsonObject &Add(const QString &AKey, double AValue);
     TOrderedJsonObject &Add(const QString &AKey, bool AValue);
     // Money as a JSON number in its exact decimal text ("1234.5"), whatever

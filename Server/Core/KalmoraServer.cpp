@@ -1,4 +1,5 @@
 #include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerImage.h"
 
 #include "KalmoraAppTransportClient.h"
 #include "Catalogue/KalmoraSecretColumns.h"
@@ -388,6 +389,18 @@ void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, cons
 {
     Stop();
     FDB->Open(ADatabase.isEmpty() ? QStringLiteral(":memory:") : ADatabase);
+    // An in-memory database starts from a copy of the last one this process
+    // made alike. The schema steps below keep what it holds, as they keep
+    // what a database file holds; the demo rows are in the copy already (and
+    // loading them again would add rows for what later areas added).
+    const bool inMemory = ADatabase.isEmpty() || ADatabase == QLatin1String(":memory:");
+    const QDateTime builtAt = QDateTime::currentDateTime();
+    const TPasswordCost cost = PasswordCost(); // the demo users' hashes are made at it
+    const QString imageKey =
+        QStringLiteral("%1 %2 %3 %4").arg(int(ADemo)).arg(cost.TimeCost).arg(cost.MemoryKiB).arg(cost.Lanes);
+    bool copied = false;
+    if (inMemory)
+        Run([&](QSqlDatabase &db) { copied = KalmoraServerImage::Restore(db, imageKey); });
     CreateSchema();
     CreateSettingsSchema();
     // After the built-in tables, so that those it declares too only gain columns.
@@ -396,13 +409,15 @@ void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, cons
         if (a.CreateSchema)
             a.CreateSchema(*this);
     EnsureArchiveColumns();
-    if (ADemo) {
+    if (ADemo && !copied) {
         LoadDemo();
         for (const bool last : {false, true})
             for (const TKalmoraServerArea &a : Areas())
                 if (a.LoadDemo && a.DemoLast == last)
                     a.LoadDemo(*this);
     }
+    if (inMemory && !copied)
+        Run([&](QSqlDatabase &db) { KalmoraServerImage::Keep(db, imageKey, builtAt); });
     LoadSessions();
     FRequests->Settings = FConnectionSettings;
     FBroker->Settings = FConnectionSettings;

@@ -68,9 +68,9 @@ TEST_F(UnpaidServicesEndToEnd, PreviewsAndPrintsWhatTheSouthClinicsServicesStill
     EXPECT_TRUE(printed.contains(QStringLiteral("145.50"))) << printed.toStdString();
 }
 
-// Services 0, 59, 60, 89 and 90 days old of a division of their own land in
-// the aging columns under 30, 30-59, 60-89, 60-89 and 90-119; cents add up
-// exactly.
+// Services 0, 29, 30, 59, 60, 89, 90, 119 and 120 days old of a division of
+// their own land in the aging columns under 30, 30-59, 60-89, 90-119 and 120
+// and over by their edges; cents add up exactly.
 TEST_F(UnpaidServicesEndToEnd, TheDivisionAgingPutsEachServiceInItsColumnExactToTheCent)
 {
     Server.Exec(QStringLiteral("INSERT INTO DIVISION (ID, CODE, DESCRIPTION, DELETED) VALUES (99851, 'AGE', 'Aging "
@@ -83,7 +83,8 @@ TEST_F(UnpaidServicesEndToEnd, TheDivisionAgingPutsEachServiceInItsColumnExactTo
     {
         int Days;
         const char *Amount;
-    } services[] = {{0, "0.10"}, {59, "0.20"}, {60, "1.00"}, {89, "2.00"}, {90, "4.00"}};
+    } services[] = {{0, "0.10"},  {29, "0.40"}, {30, "0.80"},  {59, "0.20"},  {60, "1.00"},
+                    {89, "2.00"}, {90, "4.00"}, {119, "8.00"}, {120, "16.00"}};
     int id = 99850;
     for (const auto &s : services) {
         ++id;
@@ -99,7 +100,7 @@ TEST_F(UnpaidServicesEndToEnd, TheDivisionAgingPutsEachServiceInItsColumnExactTo
     form->chkShowInvoicedServicesOnly->setChecked(false);
     ChooseByName(form->cbxDivision, QStringLiteral("Aging Clinic"));
     const QString text = PreviewText(form, QStringLiteral("aging.pdf"));
-    EXPECT_TRUE(Columns({"7.30", "0.10", "0.20", "3.00", "4.00", "0.00"}).match(text).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(Columns({"32.50", "0.50", "1.00", "3.00", "12.00", "16.00"}).match(text).hasMatch()) << text.toStdString();
 }
 
 TEST_F(UnpaidServicesEndToEnd, OptionsGoToTheReportAsTheScreenShowsThem)

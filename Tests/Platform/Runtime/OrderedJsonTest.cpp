@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <cstdlib>
+#include <string>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -68,4 +70,39 @@ TEST(OrderedJson, MoneyIsItsExactDecimalTextUnderAnyLocale)
         .Add(QStringLiteral("d"), Currency::Parse(QStringLiteral("90071992547409.9999")));
     QLocale::setDefault(before);
     EXPECT_EQ(o.ToJson(), QStringLiteral("{\"a\":1234.5,\"b\":-0.0001,\"c\":12,\"d\":90071992547409.9999}"));
+}
+
+TEST(OrderedJson, JsonWritesMoneyAmountsExactly)
+{
+    // Amounts with cents that a double holds only approximately: written as
+    // money they are their own text; written from a double (a caller that
+    // holds one) they are the double's shortest text, which reads back to the
+    // same double and, up to 15 digits, is the amount itself.
+    const char *const amounts[] = {"0.1",           "0.29",           "-0.07",          "1234.56",
+                                   "12345.67",      "-45678.91",      "99999.99",       "1000000.01",
+                                   "21474836.47",   "123456789.99",   "9876543210.12",  "123456789012.34",
+                                   "9007199254740.99"};
+    for (const char *text : amounts) {
+        const Currency amount = Currency::Parse(QString::fromLatin1(text));
+        TOrderedJsonObject money, number;
+        money.Add(QStringLiteral("a"), amount);
+        number.Add(QStringLiteral("a"), amount.ToDouble());
+        EXPECT_EQ(money.ToJson().toStdString(), "{\"a\":" + std::string(text) + "}");
+        EXPECT_EQ(number.ToJson().toStdString(), "{\"a\":" + std::string(text) + "}");
+        const QByteArray written = number.ToJson().mid(5).chopped(1).toLatin1();
+        EXPECT_EQ(std::strtod(written.constData(), nullptr), amount.ToDouble()) << text;
+    }
+    // A double that no short text names still reads back as itself.
+    for (const double value : {0.1 + 0.2, 1.0 / 3.0, -2.0 / 3.0 * 1e-7, 922337203685477.58, 1234.56 * 3}) {
+        TOrderedJsonObject number;
+        number.Add(QStringLiteral("a"), value);
+        const QByteArray written = number.ToJson().mid(5).chopped(1).toLatin1();
+        EXPECT_EQ(std::strtod(written.constData(), nullptr), value) << written.constData();
+    }
+    // Beyond a double's 15 exact digits only the money overload keeps the cents.
+    for (const char *text : {"922337203685477.58", "-922337203685477.58", "90071992547409.99"}) {
+        TOrderedJsonObject money;
+        money.Add(QStringLiteral("a"), Currency::Parse(QString::fromLatin1(text)));
+        EXPECT_EQ(money.ToJson().toStdString(), "{\"a\":" + std::string(text) + "}");
+    }
 }

@@ -338,3 +338,23 @@ TEST_F(TimesheetsServer, ABlockCarriesWhatItsFeesAsk)
         }
     }
 }
+
+// Visits of one fee and incident that follow each other without a gap are
+// two charges; only a block that starts inside an entry continues it.
+TEST_F(TimesheetsServer, EntriesThatOnlyTouchAreChargedApart)
+{
+    Book(Friday, 540, 30);
+    Book(Friday, 570, 30);
+    const int header = Day(Friday);
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' END "
+                               "WHERE TIMESHEET_HEADERID = ?"),
+                {header});
+    ASSERT_EQ(Finalize(header), 1);
+    auto rows = Open(QStringLiteral("TIMESHEET_CHARGE"),
+                     {QStringLiteral("ProviderID"), QStringLiteral("UpToDate"), QStringLiteral("CheckModifiers")},
+                     {Provider, Friday, QStringLiteral("Y")});
+    QList<int> durations;
+    for (; !rows->Eof(); rows->Next())
+        durations << rows->FieldByName(QStringLiteral("DURATION"))->AsInteger();
+    EXPECT_EQ(durations, (QList<int>{30, 30}));
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds under sanitizers and runs the tests.
+#   scripts/sanitize.sh           AddressSanitizer and UndefinedBehaviorSanitizer,
+#                                 every program, the whole suite (build-asan/)
+#   scripts/sanitize.sh thread    ThreadSanitizer, the server and its tests,
+#                                 the server tests (build-tsan/)
+# Any report fails its test program. What the sanitizers must not report (code
+# outside this project) is listed, each entry with its reason, in the
+# scripts/sanitize-*.supp files.
+#   JOBS=3                 parallel compiles and tests (default: all cores)
+#   SANITIZE_BUILD_DIR=DIR build folder
+#   extra arguments go to ctest (e.g. -R test_Server_Core)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+MODE=address
+if [ "${1:-}" = thread ] || [ "${1:-}" = address ]; then
+  MODE=$1
+  shift
+fi
+JOBS=${JOBS:-$(nproc)}
+ROOT=$PWD
+if [ "$MODE" = thread ]; then
+  DIR=${SANITIZE_BUILD_DIR:-build-tsan}
+  FLAGS=thread
+else
+  DIR=${SANITIZE_BUILD_DIR:-build-asan}
+  FLAGS=address,undefined
+fi
+
+# The compilers: gcc by default. clang 14 (the distribution's) cannot build
+# the tree: it makes no aggregate from parentheses (TFinally(...)), which
+# clang 16 does. SANITIZE_CC / SANITIZE_CXX choose others.
+CC_=${SANITIZE_CC:-gcc}
+CXX_=${SANITIZE_CXX:-g++}
+if [ ! -f "$DIR/CMakeCache.txt" ]; then
+  # Sanitizers bring warnings of their own; the ordinary build holds the
+  # tree to -Werror, here they stay warnings.
+  CC=$CC_ CXX=$CXX_ cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKALMORA_SANITIZE="$FLAGS" -DKALMORA_WERROR=OFF -DKALMORA_BUILD_BENCHMARKS=OFF >/dev/null
+fi
+
+export QT_QPA_PLATFORM=offscreen
+export LC_ALL=${LC_ALL:-en_US.UTF-8}
+# Stacks name files and lines.
+command -v llvm-symbolizer >/dev/null && export ASAN_SYMBOLIZER_PATH TSAN_SYMBOLIZER_PATH \
+  && ASAN_SYMBOLIZER_PATH=$(command -v llvm-symbolizer) && TSAN_SYMBOLIZER_PATH=$ASAN_SYMBOLIZER_PATH
+
+if [ "$MODE" = thread ]; then
+  targets=(kalmora-server)
+  while read -r t; do targets+=("$t"); done < <(ninja -C "$DIR" -t targets all | grep -o '^test_Server_[A-Za-z]*' | sort -u)
+  cmake --build "$DIR" -j"$JOBS" --target "${targets[@]}"
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:report_signal_unsafe=0:suppressions=$ROOT/scripts/sanitize-thread.supp"
+  regex='^test_Server_'
+else
+  cmake --build "$DIR" -j"$JOBS"
+  # Leaks are checked too: a test program that leaks fails at its exit.
+  export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:strict_string_checks=1:abort_on_error=0"
+  export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitize-leak.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$ROOT/scripts/sanitize-undefined.supp"
+  regex=.
+fi
+
+log="$DIR/sanitize.log"
+set +e
+ctest --test-dir "$DIR" -j"$JOBS" -R "$regex" --output-on-failure --timeout 3600 "$@" 2>&1 | tee "$log"
+rc=${PIPESTATUS[0]}
+set -e
+echo "=== $MODE sanitizer reports:"
+grep -hE "^(==[0-9]+==ERROR|SUMMARY: (Address|Undefined|Leak|Thread)Sanitizer)|runtime error:|WARNING: ThreadSanitizer" "$log" \
+  | sed -E 's/==[0-9]+==/==/' | sort | uniq -c | sort -rn | head -n 40 || echo "none"
+exit "$rc"

@@ -288,6 +288,8 @@ TEST(SecretColumns, EverySecretLookingColumnIsMarked)
         // the fee guide's key of a service on the auto-insurance forms: a code
         QStringLiteral("PMSGSKEY"), QStringLiteral("ESTIMATED_PMSGSKEY"), QStringLiteral("SUPPLEMENTARY_GS_PMSGSKEY"),
         QStringLiteral("PASSIVE_SCAPULAR_ADDUCTION"), // a measurement of an evaluation
+        // what a remittance payment is known by, so it posts once: payer, trace and lines
+        QStringLiteral("POSTED_KEY"), QStringLiteral("POSTED_FEE_KEY"), QStringLiteral("PAYER_KEY"),
     };
     QStringList unmarked;
     const auto check = [&](const QString &AName, const QString &AWhere) {

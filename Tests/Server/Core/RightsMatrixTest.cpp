@@ -15,24 +15,6 @@
 
 namespace RightsMatrixTestLocal {
 
-TSOARequest Request(const QString &AKey, const QString &AToken, const TServerFunctionArguments &AArgs,
-                    TSOARequest::TKind AKind)
-{
-    const qsizetype dot = AKey.indexOf(QLatin1Char('.'));
-    TSOARequest r;
-    r.Kind = AKind;
-    r.Service = AKey.left(dot);
-    r.Func = AKey.mid(dot + 1);
-    r.Token = AToken;
-    if (AKind == TSOARequest::rkQuery) {
-        r.Statement = QLatin1Char('@') + r.Func;
-        r.Params = AArgs.Params;
-    } else {
-        r.Args = AArgs.Args;
-    }
-    return r;
-}
-
 // A refusal for want of a right, whoever made it: the dispatcher or a
 // handler's own finer check (a lock of another kind, another office).
 bool RightsRefusal(const TSOAReply &AReply)
@@ -92,9 +74,9 @@ protected:
         QList<TSOARequest> calls;
         for (const QVariantList &row : rows) {
             args.Args = row;
-            calls << Request(AKey, Token, args, TSOARequest::rkCall);
+            calls << FunctionRequest(AKey, Token, args, TSOARequest::rkCall);
         }
-        calls << Request(AKey, Token, args, TSOARequest::rkQuery);
+        calls << FunctionRequest(AKey, Token, args, TSOARequest::rkQuery);
         return calls;
     }
 

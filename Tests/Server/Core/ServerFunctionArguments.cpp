@@ -416,8 +416,8 @@ const QSet<QString> &SkippedFunctions()
     return skipped;
 }
 
-TSOAReply SendFunction(TSOAConnectionPool &APool, const QString &AKey, const QString &AToken,
-                       const TServerFunctionArguments &AArgs, TSOARequest::TKind AKind)
+TSOARequest FunctionRequest(const QString &AKey, const QString &AToken, const TServerFunctionArguments &AArgs,
+                            TSOARequest::TKind AKind)
 {
     const qsizetype dot = AKey.indexOf(QLatin1Char('.'));
     TSOARequest r;
@@ -431,7 +431,13 @@ TSOAReply SendFunction(TSOAConnectionPool &APool, const QString &AKey, const QSt
     } else {
         r.Args = AArgs.Args;
     }
-    return APool.Call(r);
+    return r;
+}
+
+TSOAReply SendFunction(TSOAConnectionPool &APool, const QString &AKey, const QString &AToken,
+                       const TServerFunctionArguments &AArgs, TSOARequest::TKind AKind)
+{
+    return APool.Call(FunctionRequest(AKey, AToken, AArgs, AKind));
 }
 
 QStringList ParameterFaults(TKalmoraServer &AServer, TSOAConnectionPool &APool, const QString &AKey,

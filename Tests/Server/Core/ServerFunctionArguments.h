@@ -34,6 +34,8 @@ class TSOAConnectionPool;
 
 // One request to the function AKey ("SERVICE.FUNC"): a query sends the named
 // parameters, a call the positional arguments.
+TSOARequest FunctionRequest(const QString &AKey, const QString &AToken, const TServerFunctionArguments &AArgs,
+                            TSOARequest::TKind AKind);
 TSOAReply SendFunction(TSOAConnectionPool &APool, const QString &AKey, const QString &AToken,
                        const TServerFunctionArguments &AArgs, TSOARequest::TKind AKind);
 

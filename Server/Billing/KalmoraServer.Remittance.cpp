@@ -1277,6 +1277,12 @@ void CreateSchema(TKalmoraServer &server)
             if (TKalmoraServer::TableColumns(db, QLatin1String(table)).contains(QLatin1String(column)))
                 SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                 .arg(QLatin1String(index), QLatin1String(table), QLatin1String(column)));
+        // A line without a control number looks for the patient by name,
+        // in any letter case: without this each line reads every contact.
+        if (const QStringList c = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+            c.contains(QLatin1String("LAST_NAME")) && c.contains(QLatin1String("FIRST_NAME")))
+            SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS CONTACT_UPPER_NAME ON CONTACT (UPPER(LAST_NAME), "
+                                       "UPPER(FIRST_NAME))"));
         FreezePostedBatches(db);
     });
 }

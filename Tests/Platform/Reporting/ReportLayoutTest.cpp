@@ -420,7 +420,7 @@ TEST(ReportLayout, AnObjectsOffsetsMoveItAloneByAParameterOrAField)
     t->CreateDataSet();
     t->AppendRecord({QStringLiteral("first"), CurrencyToVariant(Currency())});
     t->AppendRecord({QStringLiteral("second"), CurrencyToVariant(Currency::FromRaw(5000))});
-    const QByteArray xml = R"(<report version="1">
+    const QByteArray xml = R"xml(<report version="1">
       <variable category="Parameters" name="Margin" value="'0'"/>
       <page paper="Letter" units="in" left="0.5" top="0.5" right="0.5" bottom="0.5" offsetY="0.1">
         <data dataset="Rows" height="2">
@@ -429,7 +429,7 @@ TEST(ReportLayout, AnObjectsOffsetsMoveItAloneByAParameterOrAField)
           <text left="1" top="1" width="2" height="0.2" offsetX="Rows.SHIFT">Shifted [Rows.NAME]</text>
         </data>
       </page>
-    </report>)";
+    </report>)xml";
     const auto objectTop = [](const TKPreparedPages &APages, const QString &AText) {
         for (const TKPreparedObject &o : APages.Pages.front().Objects)
             if (!o.Lines.empty() && !o.Lines.front().Runs.empty() && o.Lines.front().Runs.front().Text == AText)

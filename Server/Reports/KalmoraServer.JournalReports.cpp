@@ -161,10 +161,14 @@ TSOAReply AnswerOver(TKalmoraServer &server, TCall &call,
 }
 
 // One summary over the payments the call asks for (voided ones only when it
-// asks for deleted payments): ASelect reads the rows as X.
+// asks for deleted payments): ASelect reads the rows as X. A summary has no
+// deleted payment's user and time stamp to show: asking for them is the
+// caller's mistake.
 TSOAReply Summary(TKalmoraServer &server, TCall &call, const QStringList &AParams, const QString &ASelect)
 {
     DeclareParams(call, AParams);
+    if (AParams.contains(QStringLiteral("ShowUserAndStamp")) && ParamYes(call, QStringLiteral("ShowUserAndStamp")))
+        throw Exception(QStringLiteral("%1 has no user and time stamp of deleted payments to show.").arg(call.Request.Func));
     return AnswerOver(
         server, call,
         [](TKalmoraServer &AServer, const TCall &ACall, QVariantList &ABinds) {
@@ -173,16 +177,23 @@ TSOAReply Summary(TKalmoraServer &server, TCall &call, const QStringList &AParam
         ASelect);
 }
 
-// Deleted (voided) payments show with FLAG 0, outside every total, with who
-// voided them and when.
+// Deleted (voided) payments show with FLAG 0, outside every total, and,
+// when asked, with who voided them and when.
 TSOAReply PaymentJournal(TKalmoraServer &server, TCall &call)
 {
-    return Summary(server, call, JournalParams,
-                   QStringLiteral("SELECT ROW_ID, PAYOR_ID, PAYOR_NAME, CLIENT_ID, CLIENT_NAME, ACTIVITY_DATE, ENTRY_DATE, "
-                                  "PAYMENTMETHOD_ID, PAYMENT_METHOD, PAYMENT_DESCRIPTION, LEDGER_ACCOUNT, LEDGER_CODE, "
-                                  "AMOUNT, FLAG, LOCATION_CODE, DIVISION_ID, DIVISION_NAME, USER_NAME, "
-                                  "DELETE_STAMP, DELETEBY_USER FROM %1 ORDER BY ACTIVITY_DATE, PAYMENT_METHOD, "
-                                  "PAYOR_NAME COLLATE NOCASE, ROW_ID"));
+    DeclareParams(call, JournalParams);
+    const bool stamp = ParamYes(call, QStringLiteral("ShowUserAndStamp"));
+    return AnswerOver(
+        server, call,
+        [](TKalmoraServer &AServer, const TCall &ACall, QVariantList &ABinds) {
+            return Payments(Conditions(AServer, ACall, ParamYes(ACall, QStringLiteral("ShowDeletedPayments")), ABinds));
+        },
+        QStringLiteral("SELECT ROW_ID, PAYOR_ID, PAYOR_NAME, CLIENT_ID, CLIENT_NAME, ACTIVITY_DATE, ENTRY_DATE, "
+                       "PAYMENTMETHOD_ID, PAYMENT_METHOD, PAYMENT_DESCRIPTION, LEDGER_ACCOUNT, LEDGER_CODE, "
+                       "AMOUNT, FLAG, LOCATION_CODE, DIVISION_ID, DIVISION_NAME, USER_NAME, %2 FROM %1 ORDER BY "
+                       "ACTIVITY_DATE, PAYMENT_METHOD, PAYOR_NAME COLLATE NOCASE, ROW_ID")
+            .arg(QStringLiteral("%1"), QLatin1String(stamp ? "DELETE_STAMP, DELETEBY_USER"
+                                                           : "NULL AS DELETE_STAMP, NULL AS DELETEBY_USER")));
 }
 
 TSOAReply SummaryByMethod(TKalmoraServer &server, TCall &call)
@@ -339,7 +350,7 @@ const QStringList CompensationParams{
     QStringLiteral("ServiceFrom"), QStringLiteral("ServiceTo"), QStringLiteral("IncludeAdjustments"),
     QStringLiteral("IncludeSalesTaxes"), QStringLiteral("ProviderID"), QStringLiteral("ZoneID"),
     QStringLiteral("ServiceID"),  QStringLiteral("DivisionID"), QStringLiteral("LocationID"),
-    QStringLiteral("ActionID"),   QStringLiteral("UserID"),     QStringLiteral("IsUSEdition")};
+    QStringLiteral("ActionID"),   QStringLiteral("UserID")};
 
 // The period condition by date type: 1 the service date, 2 the day it was
 // entered, 3 a payment in the period (for services of the ServiceFrom..To

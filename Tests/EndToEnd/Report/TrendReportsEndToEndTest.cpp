@@ -10,7 +10,9 @@
 #include "ReportPages.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
@@ -248,9 +250,16 @@ TEST_F(TrendReports, ThePayorRevenueTrendsDateRangeVersionPrintsTheRangesTotalOn
     form->edtStartDate->setText(KalmoraClassicOptions::DateText(QDate(2025, 3, 1)));
     form->edtEndDate->setText(KalmoraClassicOptions::DateText(QDate(2026, 2, 28)));
     ASSERT_TRUE(form->actPreview->isEnabled());
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    if (!shots.isEmpty())
+        form->grab().save(QDir(shots).filePath(QStringLiteral("payor-revenue-trend-options.png")));
     form->actPreview->trigger();
     ASSERT_EQ(Modes, QList<int>{2});
     const QString text = ReportPdfText(PreviewPdf);
+    if (!shots.isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                       QStringLiteral("-singlefile"), PreviewPdf,
+                                                       QDir(shots).filePath(QStringLiteral("payor-revenue-trend-preview"))});
     EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Service: "))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Mar 25"))) << "no month titles: " << text.toStdString();

@@ -4,8 +4,9 @@
 // filters, with split fee information one per share and provider split; the
 // provider and payor lists of a batch-by-batch run, the fee and diagnosis
 // summaries, the export rows, the revenue queue and the referral source list
-// with its category headings. Every query takes the same named parameters
-// and is refused without the revenue report's access right at the chosen
+// with its category headings. Each query takes the filters and the
+// switches of its own columns (a switch left off empties what it shows) and
+// is refused without the revenue report's access right at the chosen
 // location.
 #include "Accounts/KalmoraServer.Ledger.h"
 #include "Exceptions.h"

@@ -1054,7 +1054,14 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
     const int batch = VarToInt(call.Arg(0));
     const bool applyOverpayment = IsYes(call.Arg(2));
     const int most = VarToInt(call.Arg(5));
-    const TRunner run = [&server](const std::function<void(QSqlDatabase &)> &AJob) { server.Run(AJob); };
+    // Each job of the posting is short and other users' calls run between
+    // them, so each has the request's database time limit to itself: a large
+    // batch is checked and matched in one call, on a busy server too, while
+    // a job that ran away is still stopped.
+    const TRunner run = [&server](const std::function<void(QSqlDatabase &)> &AJob) {
+        const TKalmoraDatabaseCall ownTime;
+        server.Run(AJob);
+    };
     RegisterAndCheck(server, run, batch, VarToStr(call.Arg(1)).trimmed(), IsYes(call.Arg(4)));
     // Each count reads the batch's index, not its rows: a batch posted over
     // many calls costs no more than one posted at once.
@@ -1075,7 +1082,7 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
     for (int posted = 0; waiting > 0 && (most <= 0 || posted < most);) {
         const int limit = most > 0 ? std::min(pace.Rows(), most - posted) : pace.Rows();
         TSlice slice;
-        server.Run([&](QSqlDatabase &db) {
+        run([&](QSqlDatabase &db) {
             QElapsedTimer took;
             took.start();
             slice = PostSlice(db, batch, limit, call.Session.LocationID, call.Session.UserID, applyOverpayment);

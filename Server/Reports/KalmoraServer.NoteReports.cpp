@@ -111,7 +111,8 @@ TSOAReply ProgressNoteCaption(TKalmoraServer &server, TCall &call)
     const QString compact = VarToStr(call.Param(QStringLiteral("IsCompactVersion"))).trimmed().toUpper();
     if (!compact.isEmpty() && compact != QLatin1String("Y") && compact != QLatin1String("N"))
         throw Exception(QStringLiteral("Invalid value <%1> of IsCompactVersion.").arg(compact));
-    const int note = compact == QLatin1String("Y") ? 0 : ParamID(call, QStringLiteral("NoteID"), 0);
+    const int given = ParamID(call, QStringLiteral("NoteID"), 0);
+    const int note = compact == QLatin1String("Y") ? 0 : given;
     QStringList columns;
     const std::tuple<const char *, const char *, const char *> captions[] = {
         {"PROGRESSNOTE_REPORT_TITLE", "Progress Note", nullptr},

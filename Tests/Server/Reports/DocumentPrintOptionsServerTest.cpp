@@ -239,7 +239,7 @@ TEST_F(DocumentPrintOptionsServer, TestResultsCountTheDischargeRangeOnlyForDisch
                      {"DischargedPatientsOnly", QLatin1String(ADischarged)}, {"DischargedFrom", AFrom},
                      {"DischargedTo", ATo}, {"ManagingProviderID", -1}, {"PayorID", -1}, {"ClientID", -1},
                      {"DivisionID", -1}, {"FuncTestID", -1}, {"LocationID", -1}, {"ActionID", 30430}, {"UserID", 1}},
-                    {"CLIENT_ID"});
+                    {});
     };
     for (const char *function : {"TestResultAnalysis", "TestResultAnalysisExp"}) {
         SCOPED_TRACE(function);

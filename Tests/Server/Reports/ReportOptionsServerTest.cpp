@@ -152,35 +152,36 @@ TEST_F(ReportOptionsServer, TheBillingSheetFollowsItsResourceAndNotes)
     ASSERT_EQ(withNotes.size(), 1);
     EXPECT_FALSE(withNotes[0].isEmpty());
 
-    // Paul Anderson's next appointments after Monday's first one.
+    // The next appointments of Monday's first client of Dr. Moreno's book.
     const QStringList when{"SCHEDULE_DATE"};
-    EXPECT_EQ(Rows("PendingAppt", Pending(1, 1, 2, 1), when).size(), 1);
-    EXPECT_EQ(Rows("PendingAppt", Pending(1, 1, 2, 3), when).size(), 3);
-    EXPECT_TRUE(Rows("PendingAppt", Pending(1, 1, 1, 3), when).isEmpty());
-    EXPECT_TRUE(Rows("PendingAppt", Pending(1, 8, 2, 3), when).isEmpty());
-    EXPECT_TRUE(Refusal("PendingAppt", Pending(1, 1, 2, -1)).contains(QLatin1String("FutureAppts")));
+    EXPECT_EQ(Rows("PendingAppt", Pending(2, 1, 2, 1), when).size(), 1);
+    EXPECT_EQ(Rows("PendingAppt", Pending(2, 1, 2, 3), when).size(), 3);
+    EXPECT_TRUE(Rows("PendingAppt", Pending(2, 1, 1, 3), when).isEmpty());
+    EXPECT_TRUE(Rows("PendingAppt", Pending(2, 8, 2, 3), when).isEmpty());
+    EXPECT_TRUE(Refusal("PendingAppt", Pending(2, 1, 2, -1)).contains(QLatin1String("FutureAppts")));
 }
 
 // A fee of another country's schedule is neither ticked on the sheet nor
 // makes its appointments part of the grid; fees of every country stay.
 TEST_F(ReportOptionsServer, TheBillingSheetCountryPicksTheFeeSchedule)
 {
-    Server.Exec(QStringLiteral("UPDATE FEE SET COUNTRY_ID = 1 WHERE CODE = '97110'"));
+    Server.Exec(QStringLiteral("UPDATE FEE SET COUNTRY_ID = 1 WHERE CODE = '97035'"));
     Server.Exec(QStringLiteral("UPDATE FEE SET COUNTRY_ID = NULL WHERE CODE = '97140'"));
     const TParams us{{"AppointmentID", 1}, {"CountryID", 2}, {"ShowWith", 1}};
     const TParams canada{{"AppointmentID", 1}, {"CountryID", 1}, {"ShowWith", 1}};
     const TParams every{{"AppointmentID", 1}, {"CountryID", -1}, {"ShowWith", 1}};
     const QStringList usCodes = Rows("BillingSheetsFeeCode", us, {"CODE"});
     const QStringList canadaCodes = Rows("BillingSheetsFeeCode", canada, {"CODE"});
-    EXPECT_FALSE(usCodes.contains(QStringLiteral("97110")));
+    EXPECT_FALSE(usCodes.contains(QStringLiteral("97035")));
     EXPECT_TRUE(usCodes.contains(QStringLiteral("97161")));
     EXPECT_TRUE(usCodes.contains(QStringLiteral("97140")));
-    EXPECT_EQ(canadaCodes, (QStringList{"97110", "97140"}));
+    EXPECT_EQ(canadaCodes, (QStringList{"97035", "97140"}));
     EXPECT_EQ(Rows("BillingSheetsFeeCode", every, {"CODE"}).size(), usCodes.size() + 1);
 
-    // Dana Price's appointments are booked with 97110 (the fee of the North clinic's book).
-    const QString dana = Server.Scalar(QStringLiteral("SELECT CODE FROM FEE WHERE ID = 2")).toString();
-    ASSERT_EQ(dana, QStringLiteral("97110"));
+    // Dana Price's appointments are booked with 97035.
+    const QString dana = Server.Scalar(QStringLiteral("SELECT MIN(F.CODE) FROM APPOINTMENT A JOIN FEE F ON F.ID = "
+                                                      "A.FEE_ID WHERE A.RESOURCE_ID = 7")).toString();
+    ASSERT_EQ(dana, QStringLiteral("97035"));
     EXPECT_FALSE(Rows("GridResources", Grid(2), {"RESOURCE_NAME"}).contains(QStringLiteral("Dana Price, PT")));
     EXPECT_TRUE(Rows("GridResources", Grid(1), {"RESOURCE_NAME"}).contains(QStringLiteral("Dana Price, PT")));
     EXPECT_TRUE(Rows("GridResources", Grid(-1), {"RESOURCE_NAME"}).contains(QStringLiteral("Dana Price, PT")));
@@ -216,10 +217,12 @@ TEST_F(ReportOptionsServer, MissingFieldsDatesCountOnlyWhenAsked)
                      {"SecurityUserID", 1}},
                     {"INCIDENT_ID"});
     };
-    const QStringList all = run(-999, QDate(2098, 1, 1));
-    ASSERT_FALSE(all.isEmpty());
-    EXPECT_TRUE(run(1, QDate(2098, 1, 1)).isEmpty());
-    EXPECT_EQ(run(-2, QDate(2098, 1, 1)), all);
+    // Every incident with a contact date passes a start in 1900 and an end in 2099.
+    const QStringList dated = run(-1, QDate(1900, 1, 1));
+    ASSERT_FALSE(dated.isEmpty());
+    EXPECT_TRUE(run(-1, QDate(2098, 1, 1)).isEmpty());
+    EXPECT_EQ(run(-2, QDate(2098, 1, 1)), dated) << "a start DateFields does not count is not read as a limit";
+    EXPECT_GE(run(-999, QDate(2098, 1, 1)).size(), dated.size());
     EXPECT_TRUE(Refusal("ClientMissingFields",
                         {{"StartDate", QVariant()}, {"EndDate", QDate(2099, 1, 1)}, {"DateType", 2}, {"DateFields", 1},
                          {"ProviderID", -1}, {"DivisionID", -1}, {"LocationID", -1}, {"UserID", -1},

@@ -146,6 +146,8 @@ TEST_F(TimesheetReportsServer, TimesheetBlocksOfOneProvidersDay)
 TEST_F(TimesheetReportsServer, RecapShowsLocationAndPayorOnlyWhereAsked)
 {
     Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET LOCATION_ID = 1 WHERE ID = 9801"));
+    // Paul Anderson's incident, which his insurer covers.
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET INCIDENT_ID = 301 WHERE TIMESHEET_HEADERID = 9801 AND FEE_ID = 9902"));
     const auto recap = [this](const char *AFunction, const char *ALocation, const char *APayor, const QStringList &AFields) {
         return Rows(QLatin1String(AFunction), RecapNames,
                     {QDate(2026, 10, 1), QDate(2026, 10, 31), 222, -1, -1, QStringLiteral("O"), -1, -1,

@@ -1,0 +1,113 @@
+// Report options that change what the server answers, ticked on their real
+// options screens against the demo server and read back from the preview:
+// the daily note's and the evaluation's payor IDs and physician signature
+// line and the fall-off report's e-mail addresses. With KALMORA_REPORT_SCREENSHOTS set to a folder,
+// the note's options and its preview with the options set are saved there.
+#include "ClientEndToEnd.h"
+#include "ReportEndToEndSupport.h"
+#include "Modules/Clinical/Report.UI.Document.h"
+#include "Modules/Clinical/Report.UI.ProgressNote.h"
+#include "Modules/Scheduling/Report.UI.PatientFallOff.h"
+#include "Calendar/OrbelCalendars.h"
+#include "ListControls/OrbelComboBox.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace ReportOptionsEndToEndTestLocal {
+
+class ReportOptionsEndToEnd : public TReportEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        TReportEndToEnd::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        Res->GlobalSettings()->SetEMR(true);
+    }
+
+    // The screen's form picture and its preview's first page, where asked.
+    void Shoot(QWidget *AForm, const QString &APdf, const char *AName)
+    {
+        const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+        if (shots.isEmpty())
+            return;
+        AForm->grab().save(QDir(shots).filePath(QLatin1String(AName) + QStringLiteral("-options.png")));
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
+                           Dir.filePath(APdf), QDir(shots).filePath(QLatin1String(AName) + QStringLiteral("-preview"))});
+    }
+};
+
+} // namespace ReportOptionsEndToEndTestLocal
+
+using namespace ReportOptionsEndToEndTestLocal;
+
+// Paul Anderson's note printed from its options screen: his insurer's member
+// ID and group number (a United States practice) and his physician under the
+// signature line only when ticked.
+TEST_F(ReportOptionsEndToEnd, TheNotesPayorIDsAndPhysicianLineComeWithTheirBoxes)
+{
+    Manager->ShowModule(QStringLiteral("ProgressNote"),
+                        {QStringLiteral("ProgressNotes"), QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
+                        {QStringLiteral("903"), 0, 0});
+    auto *note = Manager->ActiveModule() ? qobject_cast<TKalmoraProgressNoteReportModuleForm *>(Manager->ActiveModule()->Form())
+                                         : nullptr;
+    ASSERT_TRUE(note);
+    note->chkIncludePayorID->setChecked(false);
+    note->chkIncludePhysicianSign->setChecked(false);
+    QString text = PreviewText(note, QStringLiteral("plain.pdf")).simplified();
+    ASSERT_TRUE(text.contains(QStringLiteral("Review lifting technique."))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Blue Prairie Health"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Patel, Ravi"))) << text.toStdString();
+
+    note->chkIncludePayorID->setChecked(true);
+    note->chkIncludePhysicianSign->setChecked(true);
+    text = PreviewText(note, QStringLiteral("options.pdf")).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Blue Prairie Health Member ID: XJH448120 Group #: G-2210"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Physician: Patel, Ravi"))) << text.toStdString();
+    Shoot(note, QStringLiteral("options.pdf"), "progress-note-payor-ids");
+}
+
+// His evaluation printed from the document print screen: the payor ID lines
+// only with " Include payor ID info".
+TEST_F(ReportOptionsEndToEnd, TheEvaluationsPayorIDsComeWithTheBox)
+{
+    Manager->ShowModule(QStringLiteral("DocumentList"),
+                        {QStringLiteral("Documents"), QStringLiteral("IncidentID"), QStringLiteral("ClientID")},
+                        {QStringLiteral("801=-1"), 301, 101});
+    TKCustomModule *module = Manager->ActiveModule();
+    ASSERT_TRUE(module);
+    module->Update();
+    auto *screen = qobject_cast<TKalmoraDocumentReportModuleForm *>(module->Form());
+    ASSERT_TRUE(screen);
+    screen->chkIncludePayorID->setChecked(false);
+    QString text = PreviewText(screen, QStringLiteral("evaluation.pdf")).simplified();
+    ASSERT_TRUE(text.contains(QStringLiteral("EVALUATION"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Payor ID info"))) << text.toStdString();
+    screen->chkIncludePayorID->setChecked(true);
+    text = PreviewText(screen, QStringLiteral("evaluation-payors.pdf")).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Payor ID info: Blue Prairie Health Member ID: XJH448120"))) << text.toStdString();
+}
+
+// The fall-off report's clients show their e-mail addresses only when asked.
+TEST_F(ReportOptionsEndToEnd, TheFallOffReportShowsEmailsOnlyWhenAsked)
+{
+    auto *form = OpenFromMenu<TKalmoraPatientFallOffReportModuleForm>("M_422", "REPORTS", "Scheduling",
+                                                                      "Patient Fall-Off Report...");
+    ASSERT_TRUE(form);
+    form->edtSinceDate->SetAsDate(QDate(2026, 11, 15));
+    form->edtLastVisitDate->SetAsDate(QDate(2026, 1, 1));
+    form->cbxLocation->SetAsInteger(-1);
+    form->chkShowEmails->setChecked(false);
+    QString text = PreviewText(form, QStringLiteral("falloff.pdf"));
+    ASSERT_TRUE(text.contains(QStringLiteral("Dawson, Emily"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Email:"))) << text.toStdString();
+    form->chkShowEmails->setChecked(true);
+    text = PreviewText(form, QStringLiteral("falloff-emails.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Email:"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("@"))) << text.toStdString();
+}

@@ -1,10 +1,12 @@
 // Report options that change what the server answers, ticked on their real
 // options screens against the demo server and read back from the preview:
 // the daily note's and the evaluation's payor IDs and physician signature
-// line and the fall-off report's e-mail addresses. With KALMORA_REPORT_SCREENSHOTS set to a folder,
+// line, the fall-off report's e-mail addresses and the treatment
+// statistics' cost lines. With KALMORA_REPORT_SCREENSHOTS set to a folder,
 // the note's options and its preview with the options set are saved there.
 #include "ClientEndToEnd.h"
 #include "ReportEndToEndSupport.h"
+#include "Classic/KalmoraTreatmentStatisticsReport.h"
 #include "Modules/Clinical/Report.UI.Document.h"
 #include "Modules/Clinical/Report.UI.ProgressNote.h"
 #include "Modules/Scheduling/Report.UI.PatientFallOff.h"
@@ -13,8 +15,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace ReportOptionsEndToEndTestLocal {
@@ -39,6 +44,17 @@ protected:
         QProcess::execute(QStringLiteral("pdftoppm"),
                           {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
                            Dir.filePath(APdf), QDir(shots).filePath(QLatin1String(AName) + QStringLiteral("-preview"))});
+    }
+};
+
+// A classic report dialog whose preview goes to a PDF in the test's folder.
+class ClassicReportOptionsEndToEnd : public TReportPreviewEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        TReportPreviewEndToEnd::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
     }
 };
 
@@ -110,4 +126,27 @@ TEST_F(ReportOptionsEndToEnd, TheFallOffReportShowsEmailsOnlyWhenAsked)
     text = PreviewText(form, QStringLiteral("falloff-emails.pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("Email:"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("@"))) << text.toStdString();
+}
+
+// The active clients' treatment statistics: what each client and payor was
+// charged and paid ("charged / paid") only with " Show cost details".
+TEST_F(ClassicReportOptionsEndToEnd, TreatmentStatisticsShowTheCostLinesOnlyWhenAsked)
+{
+    Manager->ShowModule(QStringLiteral("M_414"));
+    ASSERT_TRUE(Manager->ActiveModule());
+    Manager->ActiveModule()->Update();
+    auto *form = qobject_cast<TKalmoraTreatmentStatisticsReportForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(form);
+    form->cbxClientStatus->setCurrentIndex(form->cbxClientStatus->findText(QStringLiteral("Active")));
+    form->UpdatePrintStyle();
+    form->edtServiceFrom->setText(QStringLiteral("1/1/1900"));
+    const auto costLines = [&](bool ACosts) {
+        form->chkShowCostDetails->setChecked(ACosts);
+        EXPECT_TRUE(form->Run(2));
+        const QString text = ReportPdfText(PreviewPdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Anderson"))) << text.toStdString();
+        return text.count(QRegularExpression(QStringLiteral("\\d\\.\\d\\d / \\$?\\d")));
+    };
+    EXPECT_EQ(costLines(false), 0);
+    EXPECT_GT(costLines(true), 0);
 }

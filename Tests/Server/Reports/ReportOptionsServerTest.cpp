@@ -145,7 +145,7 @@ TEST_F(ReportOptionsServer, TheBillingSheetFollowsItsResourceAndNotes)
     EXPECT_EQ(Rows("BillingSheets", Sheet(23, 0, "N"), fields), QStringList{"Dana Price, PT"});
     EXPECT_TRUE(Rows("BillingSheets", Sheet(23, 1, "N"), fields).isEmpty());
 
-    // Diego Castro owes on his incident.
+    // Diego Castillo owes on his incident.
     const QStringList owed{"BALANCE_DESCRIPTION"};
     EXPECT_EQ(Rows("BillingSheets", Sheet(3, 1, "N"), owed), QStringList{QString()});
     const QStringList withNotes = Rows("BillingSheets", Sheet(3, 1, "Y"), owed);

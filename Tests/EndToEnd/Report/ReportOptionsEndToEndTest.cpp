@@ -3,7 +3,7 @@
 // the daily note's and the evaluation's payor IDs and physician signature
 // line, the fall-off report's e-mail addresses and the treatment
 // statistics' cost lines. With KALMORA_REPORT_SCREENSHOTS set to a folder,
-// the note's options and its preview with the options set are saved there.
+// the options screens and their previews with the options set are saved there.
 #include "ClientEndToEnd.h"
 #include "ReportEndToEndSupport.h"
 #include "Classic/KalmoraTreatmentStatisticsReport.h"
@@ -107,6 +107,7 @@ TEST_F(ReportOptionsEndToEnd, TheEvaluationsPayorIDsComeWithTheBox)
     screen->chkIncludePayorID->setChecked(true);
     text = PreviewText(screen, QStringLiteral("evaluation-payors.pdf")).simplified();
     EXPECT_TRUE(text.contains(QStringLiteral("Payor ID info: Blue Prairie Health Member ID: XJH448120"))) << text.toStdString();
+    Shoot(screen, QStringLiteral("evaluation-payors.pdf"), "evaluation-payor-ids");
 }
 
 // The fall-off report's clients show their e-mail addresses only when asked.
@@ -126,6 +127,7 @@ TEST_F(ReportOptionsEndToEnd, TheFallOffReportShowsEmailsOnlyWhenAsked)
     text = PreviewText(form, QStringLiteral("falloff-emails.pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("Email:"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("@"))) << text.toStdString();
+    Shoot(form, QStringLiteral("falloff-emails.pdf"), "patient-fall-off-emails");
 }
 
 // The active clients' treatment statistics: what each client and payor was

@@ -846,7 +846,7 @@ QHash<QString, QString> ARColumns()
         {QStringLiteral("PAYMENT_DESCRIPTION"),
          QStringLiteral("CASE %1 WHEN 1 THEN CASE WHEN COALESCE(HH.WRITE_OFF, 'N') = 'Y' THEN 'Adjustment' ELSE 'Payment' "
                         "END || COALESCE(' - ' || NULLIF(HM.DESCRIPTION, ''), '') || COALESCE(' (' || "
-                        "NULLIF(HH.DESCRIPTION, '') || ')', '') WHEN 2 THEN TRIM(COALESCE(HFE.CODE, '') || ' ' || "
+                        "NULLIF(NULLIF(HH.DESCRIPTION, ''), HM.DESCRIPTION) || ')', '') WHEN 2 THEN TRIM(COALESCE(HFE.CODE, '') || ' ' || "
                         "COALESCE(HS.DESCRIPTION, HFE.DESCRIPTION, '')) END")
              .arg(kind)},
         {QStringLiteral("INVOICED_AMOUNT"), QStringLiteral("Q.INVOICED")},

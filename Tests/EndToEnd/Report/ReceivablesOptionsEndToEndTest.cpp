@@ -108,13 +108,13 @@ TEST_F(ReceivablesOptionsEndToEnd, UnbilledTaxesPrintOnTheirOwnLineWhenAsked)
     ASSERT_TRUE(form);
     const QString together = Preview(form, QStringLiteral("unbilled-services-taxes-included"));
     EXPECT_TRUE(together.contains(QStringLiteral("42.50"))) << together.toStdString();
-    EXPECT_FALSE(together.contains(QStringLiteral("TAX Tax"))) << together.toStdString();
+    EXPECT_FALSE(together.contains(QStringLiteral("$2.50"))) << together.toStdString();
 
     form->chkSplitTaxes->setChecked(true);
     const QString apart = Preview(form, QStringLiteral("unbilled-services-taxes-apart"));
-    EXPECT_TRUE(apart.contains(QStringLiteral("TAX Tax"))) << apart.toStdString();
-    EXPECT_TRUE(apart.contains(QStringLiteral("40.00"))) << apart.toStdString();
-    EXPECT_TRUE(apart.contains(QStringLiteral("2.50"))) << apart.toStdString();
+    EXPECT_TRUE(apart.contains(QRegularExpression(QStringLiteral("Therapeutic exercise\\s+\\$40\\.00"))))
+        << apart.toStdString();
+    EXPECT_TRUE(apart.contains(QRegularExpression(QStringLiteral("Tax\\s+\\$2\\.50")))) << apart.toStdString();
     EXPECT_TRUE(apart.contains(QStringLiteral("42.50"))) << "the total" << apart.toStdString();
     // One money format throughout: no amount without its currency sign.
     static const QRegularExpression bare(QStringLiteral("(?<![\\$\\d.,])\\d+\\.\\d{2}(?!\\d)"));
@@ -164,10 +164,18 @@ TEST_F(ReceivablesOptionsEndToEnd, UnpaidServicesChosenByTheirRejections)
     EXPECT_TRUE(rejected.contains(QStringLiteral("CO50"))) << rejected.toStdString();
     EXPECT_FALSE(rejected.contains(QStringLiteral("Therapeutic exercise"))) << rejected.toStdString();
 
+    // A code the denial did not give leaves nothing to print.
     form->cbxRejectionType->ChangeValue(QStringLiteral("2"));
+    ASSERT_TRUE(form->edtRejectionCode->isEnabled());
     form->edtRejectionCode->setText(QStringLiteral("CO97"));
-    const QString other = Preview(form, QStringLiteral("unpaid-services-other-code"));
-    EXPECT_FALSE(other.contains(QStringLiteral("Manual therapy"))) << other.toStdString();
+    form->actPreview->trigger();
+    EXPECT_TRUE(Res->Shown.join(u'|').startsWith(QStringLiteral("There is nothing to print.")))
+        << Res->Shown.join(u'|').toStdString();
+    Res->Shown.clear();
+    form->edtRejectionCode->setText(QStringLiteral("CO50"));
+    const QString coded = Preview(form, QStringLiteral("unpaid-services-rejection-code"));
+    EXPECT_TRUE(coded.contains(QStringLiteral("rejection code \"CO50\""))) << coded.toStdString();
+    EXPECT_TRUE(coded.contains(QStringLiteral("Manual therapy"))) << coded.toStdString();
 }
 
 // An invoice-based statement prints Ines Okafor's invoices of September in place of her

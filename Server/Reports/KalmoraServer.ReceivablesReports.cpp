@@ -1576,8 +1576,9 @@ void LoadReceivablesDemo(QSqlDatabase &db)
 // months never meet it): a taxed exercise of the 8th ($100.00 and $6.25 tax),
 // invoiced on the 10th, on which she paid $85.00 in cash on the 15th; a
 // manual therapy of the 14th ($120.00) invoiced to Summit Ridge Health on the
-// 16th, whose remittance of the 28th denied it (CO 50); and a taxed exercise
-// of the 22nd ($40.00 and $2.50 tax) no invoice holds yet.
+// 16th, whose remittance of the 28th denied it (CO 50; in no import batch, so
+// that no posting books it and no import counts it); and a taxed exercise of
+// the 22nd ($40.00 and $2.50 tax) no invoice holds yet.
 void LoadTaxAndRejectionDemo(QSqlDatabase &db)
 {
     if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 331")).toInt() > 0)
@@ -1624,10 +1625,10 @@ void LoadTaxAndRejectionDemo(QSqlDatabase &db)
     SQLExec(db, QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) "
                                "VALUES (70822, 6144, '85.00', '2026-09-15', 'N')"));
     SQLExec(db, QStringLiteral("INSERT INTO REMITTANCE_GROUP (ID, BATCH_ID, PAYMENT_DATE, CHECK_NO, DESCRIPTION, AMOUNT) "
-                               "VALUES (3001, 3001, '2026-09-28', 'EFT3001', 'SUMMIT RIDGE HEALTH', '0')"));
+                               "VALUES (3001, NULL, '2026-09-28', 'EFT3001', 'SUMMIT RIDGE HEALTH', '0')"));
     SQLExec(db, QStringLiteral("INSERT INTO REMITTANCE (ID, BATCH_ID, GROUP_ID, TRANSACTIONFEE_ID, SERVICETRANSACTION_ID, "
                                "PAYOR_ID, CODE, CLAIM_STATUS, AMOUNT, BILLED_AMOUNT, SERVICE_DATE, FEE_CODE, "
-                               "INVOICE_NUMBER, LAST_NAME, FIRST_NAME, LINE_NO) VALUES (3001, 3001, 3001, 6145, 5245, 275, "
+                               "INVOICE_NUMBER, LAST_NAME, FIRST_NAME, LINE_NO) VALUES (3001, NULL, 3001, 6145, 5245, 275, "
                                "'SC', '4', '0', '120.00', '2026-09-14', '97140', 4914, 'OKAFOR', 'INES', 1)"));
     SQLExec(db, QStringLiteral("INSERT INTO REMITTANCE_ADJUSTMENT (ID, REMITTANCE_ID, DESCRIPTION, AMOUNT, ERA_LINE, "
                                "REASON_CODE, LINE_NO) VALUES (3001, 3001, 'CO 50', '120.00', 'CAS*CO*50*120~', '50', 1)"));

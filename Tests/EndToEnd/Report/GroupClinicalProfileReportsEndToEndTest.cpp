@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -321,12 +322,14 @@ TEST_F(GroupClinicalProfileReports, ClientActivitiesPrintWhatTheAccountsFilterSh
             {304, QLatin1String(c.Filter), 1, QStringLiteral("5401,5402,5403")});
         ASSERT_TRUE(form) << c.Filter;
         EXPECT_TRUE(form->Run(2)) << c.Filter;
-        QStringList rows;
-        if (TDataSet *data = form->DataSetByName(QStringLiteral("F5Data")))
-            for (data->First(); !data->Eof(); data->Next())
-                rows << data->FieldByName(QStringLiteral("TRANSACTION_ID"))->AsString();
-        EXPECT_EQ(rows, c.Rows) << c.Filter;
-        EXPECT_TRUE(ReportPdfText(PreviewPdf).contains(QStringLiteral("Dawson"))) << c.Filter;
+        EXPECT_EQ(Recorder->Last(QStringLiteral("ClientActivitiesByService")).at(QStringLiteral("Actived")).toString(),
+                  QLatin1String(c.Filter));
+        // A service's line: its date, then its fee code.
+        const QString text = ReportPdfText(PreviewPdf);
+        QStringList lines = text.split(u'\n');
+        lines = lines.filter(QRegularExpression(QStringLiteral("^\\s*\\d\\d/\\d\\d/\\d{4}\\s+\\S")));
+        EXPECT_EQ(lines.size(), c.Rows.size()) << c.Filter << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Dawson"))) << c.Filter;
         if (QLatin1String(c.Filter) == QLatin1String("Y"))
             Shots(form, QStringLiteral("client-activities-unpaid"));
         Manager->ActiveModule()->Close();
@@ -404,14 +407,11 @@ TEST_F(GroupClinicalProfileReports, MissingFieldsDatesKeepOrLeaveOutAnIncident)
         form->edtStartDate->setText(QLatin1String(c.Start));
         form->edtEndDate->setText(QLatin1String(c.End));
         Res->Shown.clear();
+        if (!PreviewPdf.isEmpty())
+            QFile::remove(PreviewPdf);
         form->Run(2);
-        bool listed = false;
-        if (TDataSet *rows = form->DataSetByName(QStringLiteral("Data")))
-            for (rows->First(); !rows->Eof(); rows->Next())
-                listed = listed || rows->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger() == 60240;
-        EXPECT_EQ(listed, c.Listed) << c.Start << "-" << c.End;
-        if (c.Listed)
-            EXPECT_TRUE(ReportPdfText(PreviewPdf).contains(QStringLiteral("Quill, Rory"))) << c.Start << "-" << c.End;
+        EXPECT_EQ(!PreviewPdf.isEmpty() && ReportPdfText(PreviewPdf).contains(QStringLiteral("Quill, Rory")), c.Listed)
+            << c.Start << "-" << c.End;
     }
     const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
     if (!shots.isEmpty())

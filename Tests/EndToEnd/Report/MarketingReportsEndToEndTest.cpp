@@ -24,6 +24,7 @@
 #include "Modules/Marketing/Report.UI.ClientListing.h"
 #include "Modules/Operations/Report.UI.Funding.h"
 #include "Modules/Marketing/Report.UI.Referral.h"
+#include "Editors/OrbelEdits.h"
 
 #include <QAction>
 #include <QCheckBox>

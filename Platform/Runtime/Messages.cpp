@@ -37,6 +37,25 @@ bool PostMessage(QObject *target, int msg, qintptr wParam, qintptr lParam, const
     return true;
 }
 
+bool PostMessage(const QPointer<QObject> &target, int msg, qintptr wParam, qintptr lParam)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || target.isNull())
+        return false;
+    if (QThread::currentThread() == app->thread())
+        return PostMessage(target.data(), msg, wParam, lParam);
+    // Checking the pointer here and posting to it would race with its
+    // deletion on the main thread: the copy of the guard goes there instead.
+    QMetaObject::invokeMethod(
+        app,
+        [target, msg, wParam, lParam] {
+            if (target)
+                QCoreApplication::postEvent(target.data(), new TMessageEvent(msg, wParam, lParam));
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 qintptr SendMessage(QObject *target, int msg, qintptr wParam, qintptr lParam, const QVariant &wData,
                     const QVariant &lData)
 {

@@ -10,6 +10,8 @@
 #include <QVariant>
 
 class QObject;
+template <class T>
+class QPointer;
 
 constexpr int WM_USER = 0x0400;
 constexpr int WM_APP = 0x8000;
@@ -41,6 +43,13 @@ public:
 // was queued.
 bool PostMessage(QObject *target, int msg, qintptr wParam = 0, qintptr lParam = 0,
                  const QVariant &wData = QVariant(), const QVariant &lData = QVariant());
+
+// Posts to an object of the main thread (a window) from any thread. Such an
+// object may be deleted on its own thread while another thread still holds
+// its pointer, so another thread never touches it: whether it still lives is
+// asked on the main thread, where the message is handed to it. Answers false
+// when it is gone already or there is no application object.
+bool PostMessage(const QPointer<QObject> &target, int msg, qintptr wParam = 0, qintptr lParam = 0);
 
 // Delivers the message at once and answers the event's Result (0 for a null
 // target). From another thread than the target's, it waits until the target's

@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -89,4 +92,46 @@ TEST(Messages, WorkerThreadsPostAndSendToTheMainThread)
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(r.got[size_t(i)].w, i); // in posting order
     EXPECT_EQ(r.got[100].msg, WM_TEST + 1);
+}
+
+// A worker (the messaging thread, a query's thread) posts to the windows it
+// holds guards of while the main thread closes them one after the other: it
+// never touches a closed one (a sanitized build reports any use after the
+// delete), and the windows still open get their messages.
+TEST(Messages, WorkersPostingToWindowsThatCloseMeanwhileNeverTouchAClosedOne)
+{
+    std::mutex lock;
+    QList<QPointer<QObject>> windows; // as subscribed, under lock
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    std::thread worker([&] {
+        while (!stop) {
+            {
+                std::lock_guard g(lock);
+                for (const QPointer<QObject> &w : std::as_const(windows))
+                    posted += PostMessage(w, WM_TEST, 1) ? 1 : 0;
+            }
+            std::this_thread::yield();
+        }
+    });
+    int delivered = 0;
+    for (int i = 0; i < 300; ++i) {
+        auto *r = new Receiver;
+        {
+            std::lock_guard g(lock);
+            windows.removeIf([](const QPointer<QObject> &w) { return w.isNull(); });
+            windows.append(r);
+        }
+        // The worker posts to it at least once, then it closes whenever.
+        for (const int before = posted; posted == before && !stop;)
+            std::this_thread::yield();
+        Pump();
+        delivered += int(r->got.size());
+        delete r; // closes while it is still subscribed
+    }
+    stop = true;
+    worker.join();
+    Pump(); // what was on its way to a closed window goes nowhere
+    EXPECT_GT(posted, 0);
+    EXPECT_GT(delivered, 0);
 }

@@ -227,10 +227,9 @@ void TKalmoraAppTransportClient::SOAIncomingMessageActionMessage(const TSOAMessa
     if (msg == 0)
         return;
     std::lock_guard g(FSubscriptionLock);
-    // The windows live on the main thread and may close meanwhile: each is
-    // checked there (PostMessage of a guard), never here.
     for (const QPointer<QObject> &window : FIncomingMessageSubscriptions.value(AMessage.Subject.toUpper()))
-        PostMessage(window, msg, wParam, lParam);
+        if (window)
+            PostMessage(window.data(), msg, wParam, lParam);
 }
 
 void TKalmoraAppTransportClient::SOATCPIPMessagingTransportSendHeartbeat()

@@ -48,8 +48,8 @@ QStringList ParameterFaults(TKalmoraServer &AServer, TSOAConnectionPool &APool, 
                             const QString &AToken, const TServerFunctionArguments &AArgs);
 
 // The parameter faults of a run over every function, gathered so that the
-// options still to be applied (OptionsNotYetApplied, FunctionsNotYetDeclaring
-// in ServerFunctionArguments.cpp) are allowed and every other is a fault.
+// options still to be applied (OptionsNotYetApplied in
+// ServerFunctionArguments.cpp) are allowed and every other is a fault.
 struct TParameterFindings
 {
     void Add(const QString &AFault);
@@ -57,6 +57,5 @@ struct TParameterFindings
 
 private:
     QHash<QString, QSet<QString>> Unread;
-    QSet<QString> Undeclared;
-    QStringList UndeclaredFaults, Other;
+    QStringList Other;
 };

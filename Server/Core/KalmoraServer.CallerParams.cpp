@@ -41,8 +41,9 @@ void TKalmoraServer::CheckCallerParams(const TKalmoraAccess &AAccess, const TCal
 {
     using namespace KalmoraServerCallerParamsLocal;
     ACall.ParamsRead.insert(QStringLiteral("ACTIONID"));
+    // An action of 0 or below names none (a note printed from its list).
     QVariant action;
-    if (Sent(ACall.Request, QStringLiteral("ActionID"), action)) {
+    if (Sent(ACall.Request, QStringLiteral("ActionID"), action) && VarToInt(action) > 0) {
         const std::vector<int> own = AAccess.Actions();
         if (std::find(own.begin(), own.end(), VarToInt(action)) == own.end())
             throw Exception(QStringLiteral("%1 is not run as action %2.").arg(ACall.Request.Func, VarToStr(action)));

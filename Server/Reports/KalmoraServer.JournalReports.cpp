@@ -161,10 +161,14 @@ TSOAReply AnswerOver(TKalmoraServer &server, TCall &call,
 }
 
 // One summary over the payments the call asks for (voided ones only when it
-// asks for deleted payments): ASelect reads the rows as X.
+// asks for deleted payments): ASelect reads the rows as X. A summary has no
+// deleted payment's user and time stamp to show: asking for them is the
+// caller's mistake.
 TSOAReply Summary(TKalmoraServer &server, TCall &call, const QStringList &AParams, const QString &ASelect)
 {
     DeclareParams(call, AParams);
+    if (AParams.contains(QStringLiteral("ShowUserAndStamp")) && ParamYes(call, QStringLiteral("ShowUserAndStamp")))
+        throw Exception(QStringLiteral("%1 has no user and time stamp of deleted payments to show.").arg(call.Request.Func));
     return AnswerOver(
         server, call,
         [](TKalmoraServer &AServer, const TCall &ACall, QVariantList &ABinds) {
@@ -173,16 +177,23 @@ TSOAReply Summary(TKalmoraServer &server, TCall &call, const QStringList &AParam
         ASelect);
 }
 
-// Deleted (voided) payments show with FLAG 0, outside every total, with who
-// voided them and when.
+// Deleted (voided) payments show with FLAG 0, outside every total, and,
+// when asked, with who voided them and when.
 TSOAReply PaymentJournal(TKalmoraServer &server, TCall &call)
 {
-    return Summary(server, call, JournalParams,
-                   QStringLiteral("SELECT ROW_ID, PAYOR_ID, PAYOR_NAME, CLIENT_ID, CLIENT_NAME, ACTIVITY_DATE, ENTRY_DATE, "
-                                  "PAYMENTMETHOD_ID, PAYMENT_METHOD, PAYMENT_DESCRIPTION, LEDGER_ACCOUNT, LEDGER_CODE, "
-                                  "AMOUNT, FLAG, LOCATION_CODE, DIVISION_ID, DIVISION_NAME, USER_NAME, "
-                                  "DELETE_STAMP, DELETEBY_USER FROM %1 ORDER BY ACTIVITY_DATE, PAYMENT_METHOD, "
-                                  "PAYOR_NAME COLLATE NOCASE, ROW_ID"));
+    DeclareParams(call, JournalParams);
+    const bool stamp = ParamYes(call, QStringLiteral("ShowUserAndStamp"));
+    return AnswerOver(
+        server, call,
+        [](TKalmoraServer &AServer, const TCall &ACall, QVariantList &ABinds) {
+            return Payments(Conditions(AServer, ACall, ParamYes(ACall, QStringLiteral("ShowDeletedPayments")), ABinds));
+        },
+        QStringLiteral("SELECT ROW_ID, PAYOR_ID, PAYOR_NAME, CLIENT_ID, CLIENT_NAME, ACTIVITY_DATE, ENTRY_DATE, "
+                       "PAYMENTMETHOD_ID, PAYMENT_METHOD, PAYMENT_DESCRIPTION, LEDGER_ACCOUNT, LEDGER_CODE, "
+                       "AMOUNT, FLAG, LOCATION_CODE, DIVISION_ID, DIVISION_NAME, USER_NAME, %2 FROM %1 ORDER BY "
+                       "ACTIVITY_DATE, PAYMENT_METHOD, PAYOR_NAME COLLATE NOCASE, ROW_ID")
+            .arg(QStringLiteral("%1"), QLatin1String(stamp ? "DELETE_STAMP, DELETEBY_USER"
+                                                           : "NULL AS DELETE_STAMP, NULL AS DELETEBY_USER")));
 }
 
 TSOAReply SummaryByMethod(TKalmoraServer &server, TCall &call)
@@ -250,6 +261,10 @@ const QStringList InvoiceParams{QStringLiteral("StartDate"),  QStringLiteral("En
 // The lines of live invoices the call asks for, by service date (date type
 // 1) or by the day the invoice was made (2). A service of a non-revenue
 // ledger account has REVENUE_FLAG 0; provider 0 asks for services without one.
+// A line is known by its service's fee, or, for a service without one, by
+// the fee whose code the line names; one code reads one description, so a
+// service is one line of the summary by service. Lines of no fee type are
+// named as such.
 QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
 {
     DeclareParams(call, InvoiceParams);
@@ -279,16 +294,17 @@ QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &AB
                "PAYOR_NAME, '' AS CLAIM_NUMBER, INV.INVOICE_DATE AS ACTIVITY_DATE, date(COALESCE(INV.CREATE_STAMP, "
                "INV.INVOICE_DATE)) AS ENTRY_DATE, COALESCE(IL.SERVICE_DATE, T.SERVICE_DATE) AS SERVICE_DATE, "
                "COALESCE(%3, '<UNASSIGNED PROVIDER>') AS PROVIDER_NAME, COALESCE(T.PROVIDER_ID, 0) AS PROVIDER_ID, "
-               "COALESCE(F.CODE, '') AS FEE_CODE, COALESCE(NULLIF(IL.DESCRIPTION, ''), F.DESCRIPTION, T.DESCRIPTION, "
-               "'') AS FEE_DESCRIPTION, IL.AMOUNT, CASE WHEN COALESCE(L.REVENUE_ACCOUNT, 'Y') = 'N' THEN 0 ELSE 1 END "
-               "AS REVENUE_FLAG, L.DESCRIPTION AS LEDGER_ACCOUNT, L.CODE AS LEDGER_CODE, COALESCE(CAST(COALESCE("
+               "COALESCE(F.CODE, '') AS FEE_CODE, COALESCE((SELECT X.DESCRIPTION FROM FEE X WHERE X.CODE = F.CODE "
+               "ORDER BY X.ID LIMIT 1), NULLIF(IL.DESCRIPTION, ''), T.DESCRIPTION, '') AS FEE_DESCRIPTION, IL.AMOUNT, "
+               "CASE WHEN COALESCE(L.REVENUE_ACCOUNT, 'Y') = 'N' THEN 0 ELSE 1 END AS REVENUE_FLAG, L.DESCRIPTION AS LEDGER_ACCOUNT, L.CODE AS LEDGER_CODE, COALESCE(CAST(COALESCE("
                "INV.SERVICELOCATION_ID, I.SERVICELOCATION_ID) AS TEXT), '') AS LOCATION_CODE, 1 AS SECTION_ID, "
                "COALESCE(TF.UNITS, T.UNITS, 0) AS U_QUANTITY, COALESCE(TF.VISITS, T.VISITS, 0) AS V_QUANTITY, "
                "COALESCE(T.QUANTITY, 1) AS I_QUANTITY, COALESCE(T.DURATION, 0) AS DURATION, IL.ID AS RECORD_ID, "
-               "COALESCE(U.NAME, '') AS USER_NAME, COALESCE(F.FEE_TYPEID, 0) AS FEETYPE_ID, COALESCE(FT.DESCRIPTION, "
-               "'') AS FEETYPE_DESCRIPTION FROM INVOICE_LINE IL JOIN INVOICE INV ON INV.ID = IL.INVOICE_ID LEFT JOIN "
-               "TRANSACTION_FEE TF ON TF.ID = IL.TRANSACTIONFEE_ID LEFT JOIN SERVICE_TRANSACTION T ON T.ID = "
-               "COALESCE(IL.TRANSACTION_ID, TF.TRANSACTION_ID) LEFT JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN "
+               "COALESCE(U.NAME, '') AS USER_NAME, COALESCE(FT.ID, 0) AS FEETYPE_ID, COALESCE(FT.DESCRIPTION, "
+               "'<NO FEE TYPE>') AS FEETYPE_DESCRIPTION FROM INVOICE_LINE IL JOIN INVOICE INV ON INV.ID = IL.INVOICE_ID "
+               "LEFT JOIN TRANSACTION_FEE TF ON TF.ID = IL.TRANSACTIONFEE_ID LEFT JOIN SERVICE_TRANSACTION T ON T.ID = "
+               "COALESCE(IL.TRANSACTION_ID, TF.TRANSACTION_ID) LEFT JOIN FEE F ON F.ID = COALESCE(T.FEE_ID, (SELECT "
+               "MIN(X.ID) FROM FEE X WHERE X.CODE = TRIM(COALESCE(NULLIF(IL.DESCRIPTION, ''), T.DESCRIPTION)))) LEFT JOIN "
                "LEDGERACCOUNT L ON L.ID = F.LEDGERACCOUNT_ID LEFT JOIN FEE_TYPE FT ON FT.ID = F.FEE_TYPEID LEFT JOIN "
                "INCIDENT I ON I.ID = COALESCE(INV.INCIDENT_ID, T.INCIDENT_ID) LEFT JOIN CONTACT C ON C.ID = "
                "INV.CLIENT_ID LEFT JOIN CONTACT PC ON PC.ID = INV.PARTY_ID LEFT JOIN CONTACT PR ON PR.ID = "
@@ -339,7 +355,7 @@ const QStringList CompensationParams{
     QStringLiteral("ServiceFrom"), QStringLiteral("ServiceTo"), QStringLiteral("IncludeAdjustments"),
     QStringLiteral("IncludeSalesTaxes"), QStringLiteral("ProviderID"), QStringLiteral("ZoneID"),
     QStringLiteral("ServiceID"),  QStringLiteral("DivisionID"), QStringLiteral("LocationID"),
-    QStringLiteral("ActionID"),   QStringLiteral("UserID"),     QStringLiteral("IsUSEdition")};
+    QStringLiteral("ActionID"),   QStringLiteral("UserID")};
 
 // The period condition by date type: 1 the service date, 2 the day it was
 // entered, 3 a payment in the period (for services of the ServiceFrom..To

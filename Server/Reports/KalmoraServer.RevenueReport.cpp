@@ -4,8 +4,9 @@
 // filters, with split fee information one per share and provider split; the
 // provider and payor lists of a batch-by-batch run, the fee and diagnosis
 // summaries, the export rows, the revenue queue and the referral source list
-// with its category headings. Every query takes the same named parameters
-// and is refused without the revenue report's access right at the chosen
+// with its category headings. Each query takes the filters and the
+// switches of its own columns (a switch left off empties what it shows) and
+// is refused without the revenue report's access right at the chosen
 // location.
 #include "Accounts/KalmoraServer.Ledger.h"
 #include "Exceptions.h"
@@ -39,6 +40,36 @@ const QStringList Known{"DiagIndex", "StartDate", "EndDate", "DateType", "StartF
                         "IncludeProducts", "ReferralSourceID", "BodyPartID", "DiagnosticCodeID", "DivisionID",
                         "NetworkID", "LocationID", "ServiceLocationID", "ZoneID", "TreatmentLocationID",
                         "BillingStatusID", "UserID", "ActionID", "SecurityUserID", "IsUSEdition", "QueueID"};
+
+// The names of Known but AOut.
+QStringList Without(const QStringList &AOut)
+{
+    QStringList names;
+    for (const QString &name : Known)
+        if (!AOut.contains(name))
+            names << name;
+    return names;
+}
+
+// What each query takes: the detail rows everything but the diagnosis
+// summaries' index and the edition, which only the export's columns follow;
+// the summaries and batch lists leave out the switches of columns they do
+// not have.
+const QStringList DetailParams = Without({"DiagIndex", "IsUSEdition"});
+const QStringList ExportParams = Without({"DiagIndex"});
+const QStringList FeeSummaryParams =
+    Without({"DiagIndex", "ShowDiagnosisInfo", "ShowDeletedItems", "SplitFee", "DurationType", "ShowBillingProvider",
+             "IncludeComments", "ShowUser", "HideEntryDate", "IsUSEdition"});
+const QStringList DiagnosisSummaryParams =
+    Without({"ShowDeletedItems", "IncludeSalesTaxes", "SplitFee", "ShowBillingProvider", "IncludeComments", "ShowUser",
+             "HideEntryDate", "UseActualFeeCode", "IsUSEdition"});
+// The batch lists: no figures, only who has a share.
+const QStringList BatchListOut{"DiagIndex",        "ShowDiagnosisInfo", "ShowFinancials", "IncludeSalesTaxes",
+                               "UsePredictiveValues", "DurationType",   "ShowBillingProvider", "ActualDuration",
+                               "IncludeComments",  "ShowUser",          "HideEntryDate",  "HideCountInfo",
+                               "UseActualFeeCode", "PayorIndividually", "IsUSEdition",    "QueueID"};
+const QStringList ProviderListParams = Without(BatchListOut + QStringList{"ProviderID"});
+const QStringList PayorListParams = Without(BatchListOut + QStringList{"PayorID", "SplitFee"});
 
 QString Day(const TCall &call, const char *AName)
 {
@@ -135,6 +166,10 @@ QStringList Conditions(const TCall &call)
         where << QStringLiteral("RS.CONTACT_TYPE = 'DR'");
     else if (referral == -3)
         where << QStringLiteral("RS.ID IS NOT NULL AND RS.CONTACT_TYPE <> 'DR'");
+    // Payor by payor, every section, the closing one too, counts the payors'
+    // shares only: the closing section adds up the sections above it.
+    if (Yes(call, "PayorIndividually"))
+        where << QStringLiteral("TF.PARTY_ID <> I.CLIENT_ID");
     const QString billed = KalmoraPaymentLedger::BilledLineCondition(QStringLiteral("TF"));
     if (const int status = Id(call, "BillingStatusID"); status == 1 || status == 2)
         where << (status == 1 ? billed : QStringLiteral("NOT ") + billed);
@@ -275,6 +310,7 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
         {"BIRTH_DATE", "CL.BIRTH_DATE"},
         {"DIAGNOSTIC_CODES", diag.arg(QStringLiteral("GROUP_CONCAT(G.CODE, ', ')"), QStringLiteral("DIAGNOSIS"), QStringLiteral("DIAGNOSIS_ID"), QString())},
         {"BODY_PARTS", diag.arg(QStringLiteral("GROUP_CONCAT(G.CODE, ', ')"), QStringLiteral("BODYPART"), QStringLiteral("BODYPART_ID"), QString())},
+        {"INJURY_CODES", diag.arg(QStringLiteral("GROUP_CONCAT(G.CODE, ', ')"), QStringLiteral("DIAGNOSIS"), QStringLiteral("INJURY_ID"), QString())},
         {"MODIFIER_CODES", "TRIM(COALESCE(T.MODIFIER1, '') || ' ' || COALESCE(T.MODIFIER2, '') || ' ' || "
                            "COALESCE(T.MODIFIER3, '') || ' ' || COALESCE(T.MODIFIER4, ''))"},
         {"PAYOR_TYPE", "CASE WHEN TF.PARTY_ID = I.CLIENT_ID THEN 'PT' ELSE 'PA' END"}, {"RECORD_ID", "TF.ID"},
@@ -323,35 +359,72 @@ QString Rows(const TCall &call)
              TreatingProvider(call));
 }
 
-// Checks the names the call sends.
-void CheckCall(TKalmoraServer &, const TCall &call)
+// Checks the names the call sends against what the function takes. A run
+// that names a revenue queue names one its own session holds: a queue given
+// back, or another user's, is not one to count against.
+void CheckCall(TKalmoraServer &server, const TCall &call, const QStringList &AParams)
 {
-    DeclareParams(call, Known);
+    DeclareParams(call, AParams);
+    if (!AParams.contains(QStringLiteral("QueueID")))
+        return;
+    const int queue = Id(call, "QueueID");
+    if (queue > 0 && server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REVENUE_QUEUE WHERE ID = ? AND SESSION_ID = ?"),
+                                   {queue, call.Session.ID})
+                             .toInt() == 0)
+        throw Exception(QStringLiteral("The revenue queue %1 is not open.").arg(queue));
+}
+
+// The columns a row leaves empty because the options do not ask for them:
+// money without financial data, the incident's diagnoses without injury
+// information, the billing provider, the charge's comments, who entered it
+// and when; the modifiers only in the US edition's export.
+QStringList Withheld(const TCall &call)
+{
+    QStringList out;
+    if (!Yes(call, "ShowFinancials"))
+        out << QStringList{"AMOUNT", "AMOUNT_4", "TOTAL_AMOUNT", "COMPENSATION_AMOUNT", "PAYOR_PAID_TODATE",
+                           "CLIENT_PAID_TODATE", "PAYOR_ADJUSTED_TODATE", "CLIENT_ADJUSTED_TODATE"};
+    if (!Yes(call, "ShowDiagnosisInfo"))
+        out << QStringList{"DIAGNOSTIC_CODES", "BODY_PARTS", "INJURY_CODES"};
+    if (!Yes(call, "ShowBillingProvider"))
+        out << QStringList{"BILLINGPROVIDER_ID", "BILLINGPROVIDER_NAME", "BILLINGPROVIDER_LICENSE",
+                           "BILLINGPROVIDER_EMPLOYEENO", "BILLINGPROVIDER_TYPE"};
+    if (!Yes(call, "IncludeComments"))
+        out << QStringLiteral("COMMENTS");
+    if (!Yes(call, "ShowUser"))
+        out << QStringList{"USER_NAME", "ENTRY_TIME"};
+    if (Yes(call, "HideEntryDate"))
+        out << QStringList{"ENTRY_DATE", "ENTRY_TIME"};
+    if (!Yes(call, "IsUSEdition"))
+        out << QStringList{"MODIFIER_CODE1", "MODIFIER_CODE2", "MODIFIER_CODE3", "MODIFIER_CODE4"};
+    return out;
 }
 
 // Answers the function's catalogue fields, each taken by name from the rows
-// of ASql; with AHave, a field not among those names is sent empty.
+// of ASql; with AHave, a field not among those names is sent empty, and so
+// is every field of AWithheld.
 TSOAReply Answer(TKalmoraServer &server, TCall &call, const QString &ASql, const QString &AOrder,
-                 const QStringList &AHave = {})
+                 const QStringList &AHave = {}, const QStringList &AWithheld = {})
 {
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
     QStringList names;
     for (const TSOAFieldInfo &field : fields)
-        names << (AHave.isEmpty() || AHave.contains(field.Name) ? QStringLiteral("R.") + field.Name
-                                                                 : QStringLiteral("NULL"));
+        names << ((AHave.isEmpty() || AHave.contains(field.Name)) && !AWithheld.contains(field.Name)
+                      ? QStringLiteral("R.") + field.Name
+                      : QStringLiteral("NULL AS ") + field.Name);
     return FieldRows(server, call, fields,
         QStringLiteral("SELECT %1 FROM (%2) R ORDER BY %3").arg(names.join(QStringLiteral(", ")), ASql, AOrder),
         {});
 }
 
-TSOAReply Revenue(TKalmoraServer &server, TCall &call, const char *AOrder)
+TSOAReply Revenue(TKalmoraServer &server, TCall &call, const char *AOrder, const QStringList &AParams = DetailParams)
 {
-    CheckCall(server, call);
+    CheckCall(server, call, AParams);
     QStringList have;
     for (const auto &column : Columns(call))
         have << QLatin1String(column.first);
     // A split share's rows keep the order of its splits.
-    return Answer(server, call, Rows(call), QLatin1String(AOrder) + QStringLiteral(", R.SPLIT_ID"), have);
+    return Answer(server, call, Rows(call), QLatin1String(AOrder) + QStringLiteral(", R.SPLIT_ID"), have, Withheld(call));
 }
 
 TSOAReply ByClient(TKalmoraServer &s, TCall &c)
@@ -376,13 +449,14 @@ TSOAReply ProvidersByEntryDate(TKalmoraServer &s, TCall &c)
 
 TSOAReply Export(TKalmoraServer &s, TCall &c)
 {
-    return Revenue(s, c, "R.CLIENT_NAME COLLATE NOCASE, R.SERVICE_DATE, R.SERVICETRANSACTION_ID, R.RECORD_ID");
+    return Revenue(s, c, "R.CLIENT_NAME COLLATE NOCASE, R.SERVICE_DATE, R.SERVICETRANSACTION_ID, R.RECORD_ID",
+                   ExportParams);
 }
 
 // The providers, or the payors, with a share in the rows: one batch each.
 TSOAReply Providers(TKalmoraServer &server, TCall &call)
 {
-    CheckCall(server, call);
+    CheckCall(server, call, ProviderListParams);
     return Answer(server, call,
                   QStringLiteral("SELECT DISTINCT PROVIDER_ID, PROVIDER_NAME FROM (%1) WHERE PROVIDER_ID IS NOT NULL")
                       .arg(Rows(call)),
@@ -391,7 +465,7 @@ TSOAReply Providers(TKalmoraServer &server, TCall &call)
 
 TSOAReply Payors(TKalmoraServer &server, TCall &call)
 {
-    CheckCall(server, call);
+    CheckCall(server, call, PayorListParams);
     return Answer(server, call,
                   QStringLiteral("SELECT DISTINCT PAYOR_ID, PAYOR_NAME FROM (%1) WHERE PAYOR_TYPE = 'PA'").arg(Rows(call)),
                   QStringLiteral("R.PAYOR_NAME COLLATE NOCASE, R.PAYOR_ID"));
@@ -400,7 +474,7 @@ TSOAReply Payors(TKalmoraServer &server, TCall &call)
 // What the rows of each fee add up to; deleted shares never count.
 TSOAReply FeeSummary(TKalmoraServer &server, TCall &call)
 {
-    CheckCall(server, call);
+    CheckCall(server, call, FeeSummaryParams);
     return Answer(server, call,
                   QStringLiteral("SELECT FEE_CODE, FEE_DESCRIPTION, COUNT(DISTINCT SERVICETRANSACTION_ID) AS FEE_ITEMS, "
                                  "SUM(U_QUANTITY) AS U_QUANTITY, SUM(V_QUANTITY) AS V_QUANTITY, SUM(I_QUANTITY) AS "
@@ -409,13 +483,14 @@ TSOAReply FeeSummary(TKalmoraServer &server, TCall &call)
                                  "ADMIN_DURATION_HRS, SUM(AMOUNT) AS AMOUNT, SUM(AMOUNT_4) AS AMOUNT_4, MIN(RECORD_ID) AS "
                                  "RECORD_ID FROM (%1) WHERE REVENUE_FLAG <> 0 GROUP BY FEE_CODE, FEE_DESCRIPTION")
                       .arg(Rows(call)),
-                  QStringLiteral("R.FEE_CODE, R.FEE_DESCRIPTION"));
+                  QStringLiteral("R.FEE_CODE, R.FEE_DESCRIPTION"), {}, Withheld(call));
 }
 
-// The rows by body part (1), injury (2) or diagnosis (3) of their incidents.
+// The rows by body part (1), injury (2) or diagnosis (3) of their incidents;
+// none without injury information.
 TSOAReply DiagnosisSummary(TKalmoraServer &server, TCall &call)
 {
-    CheckCall(server, call);
+    CheckCall(server, call, DiagnosisSummaryParams);
     const int index = Id(call, "DiagIndex");
     if (index < 1 || index > 3)
         throw Exception(QStringLiteral("DiagIndex must be 1, 2 or 3."));
@@ -427,9 +502,10 @@ TSOAReply DiagnosisSummary(TKalmoraServer &server, TCall &call)
                                  "SUM(R.ADMIN_DURATION) AS ADMIN_DURATION, COUNT(DISTINCT R.CLIENT_ID) AS CLIENT_COUNT, "
                                  "SUM(R.AMOUNT) AS TOTAL_AMOUNT FROM (%1) R JOIN INCIDENT_DIAGNOSIS D ON D.INCIDENT_ID = "
                                  "R.INCIDENT_ID AND COALESCE(D.DELETED, 'N') <> 'Y' JOIN %2 G ON G.ID = D.%3 WHERE "
-                                 "R.REVENUE_FLAG <> 0 GROUP BY G.ID, G.CODE, G.DESCRIPTION")
-                      .arg(Rows(call), QLatin1String(tables[index - 1][0]), QLatin1String(tables[index - 1][1])),
-                  QStringLiteral("R.CODE, R.ID"));
+                                 "R.REVENUE_FLAG <> 0 AND %4 GROUP BY G.ID, G.CODE, G.DESCRIPTION")
+                      .arg(Rows(call), QLatin1String(tables[index - 1][0]), QLatin1String(tables[index - 1][1]),
+                           QLatin1String(Yes(call, "ShowDiagnosisInfo") ? "1" : "0")),
+                  QStringLiteral("R.CODE, R.ID"), {}, Withheld(call));
 }
 
 // A queue of the revenue report's own: its ID, given back by RemoveRevenueQueue.

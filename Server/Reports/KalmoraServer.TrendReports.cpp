@@ -136,7 +136,10 @@ TSOAReply ReferralTrend(TKalmoraServer &server, TCall &call)
 // Per payor of the fees: DetailBy 1 revenue, 0 visits (by the service's day,
 // or the day it was entered), 2 and 3 collections (payments applied, by the
 // payment's day or its entry; 2 without adjustments); negative asks for the
-// amount per fee of each month.
+// amount per fee of each month. ReportType 1 is the monthly version, twelve
+// months from StartDate; the date range version (2) is one figure per payor
+// for the range, which need not be twelve whole months: its month columns
+// stay empty.
 TSOAReply PayorRevenueTrend(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {"StartDate", "EndDate", "DateType", "ReportType", "DetailBy", "ServiceID", "DivisionID", "LocationID",
@@ -173,7 +176,12 @@ TSOAReply PayorRevenueTrend(TKalmoraServer &server, TCall &call)
     filterBinds.move(0, filterBinds.size() - 1);
     QVariantList binds;
     QString months;
-    if (perFee) {
+    if (ParamID(call, QStringLiteral("ReportType"), 1) == 2) {
+        QStringList empty;
+        for (int m = 1; m <= 12; ++m)
+            empty << QStringLiteral("NULL AS MONTH%1").arg(m);
+        months = empty.join(QStringLiteral(", "));
+    } else if (perFee) {
         QStringList perMonth;
         for (int m = 1; m <= 12; ++m) {
             const QString sum = MonthSum(QStringLiteral("DAY"), QStringLiteral("VALUE"), m, binds, start);

@@ -147,3 +147,44 @@ TEST_F(CompensationEndToEnd, TheScreensChoicesReachTheReportAsTheUserLeftThem)
     ASSERT_TRUE(zone);
     EXPECT_EQ(zone->Value.toString(), QString());
 }
+
+// Aiden Kerr pays $100.00 of his $120.00 service three days ago and the rest
+// is written off: paid in the period, Simone Hale earns half of what was
+// paid, and half of the write-off too only with "Include adjustments"
+// ticked on the screen.
+TEST_F(CompensationEndToEnd, PaidInThePeriodCountsTheWriteOffOnlyWhenTheScreenAsksForIt)
+{
+    for (const auto &[amount, writeOff] : {std::pair{"100.00", "N"}, std::pair{"20.00", "Y"}}) {
+        Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
+                                   "AMOUNT, WRITE_OFF, COMMITTED) VALUES (70901, 70911, 70901, 1, ?, ?, ?, 'Y')"),
+                    {CompensationDay.toString(Qt::ISODate), QLatin1String(amount), QLatin1String(writeOff)});
+        Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) VALUES "
+                                   "(last_insert_rowid(), 709450, ?, 'N')"),
+                    {QLatin1String(amount)});
+    }
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    for (const bool ticked : {false, true}) {
+        auto *form = OpenForHarborClinic<TKalmoraCompensationReportModuleForm>("M_407_1");
+        ASSERT_TRUE(form);
+        if (!form->rbxPaidByPeriod->isChecked()) { // the screen keeps the last run's choices
+            EXPECT_FALSE(form->chkIncludeAdjustments->isEnabled()) << "only for what was paid";
+            form->rbxPaidByPeriod->click();
+        }
+        ASSERT_TRUE(form->chkIncludeAdjustments->isEnabled());
+        form->edtServiceFrom->SetAsDate(CompensationDay.addDays(-30));
+        form->edtServiceTo->SetAsDate(CompensationDay);
+        if (ticked != form->chkIncludeAdjustments->isChecked())
+            form->chkIncludeAdjustments->click();
+        const QString pdf = QStringLiteral("compensation-paid-%1.pdf").arg(int(ticked));
+        const QString text = PreviewText(form, pdf);
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Hale, Simone total +\\$%1").arg(QLatin1String(ticked ? "60\\.00" : "50\\.00")))))
+            << text.toStdString();
+        if (ticked && !shots.isEmpty()) {
+            form->grab().save(QDir(shots).filePath(QStringLiteral("compensation-adjustments-options.png")));
+            QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                           QStringLiteral("-singlefile"), Dir.filePath(pdf),
+                                                           QDir(shots).filePath(QStringLiteral("compensation-adjustments-preview"))});
+        }
+    }
+}

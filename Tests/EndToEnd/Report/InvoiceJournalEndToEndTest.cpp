@@ -184,3 +184,34 @@ TEST_F(InvoiceJournalEndToEnd, APeriodWithoutInvoicesSaysThereIsNothingToPrint)
     Res->Shown.clear();
     EXPECT_FALSE(form->property("ModalResult").isValid()) << "the screen stays open";
 }
+
+// November 2026's invoices bill 97110 and 97161 on lines that name the code
+// as their text as well as on lines of the fee itself: the summary by
+// service lists each service once, and every fee type row has a name.
+TEST_F(InvoiceJournalEndToEnd, TheSummaryByServiceListsEachServiceOnceAndEveryFeeTypeByName)
+{
+    auto *form = OpenFromMenu<TKalmoraInvoiceJournalReportModuleForm>("M_403", "REPORTS", "Finances", "Invoice Journal...");
+    ASSERT_TRUE(form);
+    form->edtStartDate->SetAsDate(QDate(2026, 1, 1));
+    form->edtEndDate->SetAsDate(QDate(2026, 12, 31));
+    if (form->cbxLocation->isEnabled())
+        form->cbxLocation->SetAsInteger(-1);
+    const QString text = PreviewText(form, QStringLiteral("journal-2026.pdf"));
+    const qsizetype from = text.indexOf(QStringLiteral("Summary by Service"));
+    const qsizetype to = text.indexOf(QStringLiteral("Summary by Ledger Account"));
+    ASSERT_GT(from, 0) << text.toStdString();
+    ASSERT_GT(to, from) << text.toStdString();
+    const QStringList summary = text.mid(from, to - from).split(u'\n');
+    for (const char *code : {"97110", "97161"}) {
+        const QStringList lines = summary.filter(QLatin1String(code));
+        EXPECT_EQ(lines.size(), 1) << code << "\n" << lines.join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("<NO FEE TYPE>"))) << text.toStdString();
+    const qsizetype types = text.indexOf(QStringLiteral("Summary by Fee Type"));
+    ASSERT_GT(types, 0) << text.toStdString();
+    for (const QString &line : text.mid(types).split(u'\n').mid(1)) {
+        if (line.contains(u'%')) {
+            EXPECT_FALSE(line.simplified().contains(QRegularExpression(QStringLiteral("^[0-9]")))) << "unnamed: " << line.toStdString();
+        }
+    }
+}

@@ -17,6 +17,7 @@
 #include "ReportPreview.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -210,4 +211,32 @@ TEST_F(PaymentJournalEndToEnd, TheServerRefusesAnOfficeWithoutTheRightAndAnUnkno
         EXPECT_TRUE(shown.contains(QStringLiteral("not allowed")) || shown.contains(QStringLiteral("Unknown parameter")))
             << shown.toStdString();
     Res->Shown.clear();
+}
+
+// Aiden Kerr's cash payment was deleted by the administrator: with the
+// screen's "Show user & timestamp for deleted payments" ticked (its
+// default) the journal prints who deleted it; unticked, the server sends
+// neither and the line is not printed.
+TEST_F(PaymentJournalEndToEnd, PreviewsWhoDeletedAPaymentOnlyWhenTheScreenAsksForIt)
+{
+    Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET VOIDED = 'Y', VOIDED_AT = datetime('now', '-2 days'), VOIDED_BY = "
+                               "(SELECT MIN(ID) FROM KALMORA_USERS WHERE NAME = 'admin') WHERE AMOUNT = '35.25' AND "
+                               "CLIENT_ID = (SELECT ID FROM CONTACT WHERE DISPLAY_NAME = 'Kerr, Aiden')"));
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    for (const bool ticked : {true, false}) {
+        auto *form = OpenForHarborClinic();
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(form->chkShowDeletedPayments->isChecked());
+        ASSERT_TRUE(form->chkShowUserAndStamp->isChecked());
+        if (!ticked)
+            form->chkShowUserAndStamp->click();
+        const QString pdf = QStringLiteral("journal-deleted-%1.pdf").arg(int(ticked));
+        const QString text = PreviewText(form, pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Paid at the desk (deleted)"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("deleted by admin")), ticked) << text.toStdString();
+        if (ticked && !shots.isEmpty())
+            QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                           QStringLiteral("-singlefile"), Dir.filePath(pdf),
+                                                           QDir(shots).filePath(QStringLiteral("payment-journal-deleted-preview"))});
+    }
 }

@@ -273,3 +273,31 @@ TEST_F(RevenueEndToEnd, ARunFromTheScreenNeverTakesARevenueQueue)
         }
     }
 }
+
+// Vance's charge carries a comment: ticked on the screen, "Include charge
+// comments" prints it under the service; left unticked, the server sends
+// none and nothing prints.
+TEST_F(RevenueEndToEnd, PreviewsAChargesCommentOnlyWhenTheScreenAsksForIt)
+{
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET COMMENTS = 'Left shoulder, standing' WHERE ID = 70821"));
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    for (const bool ticked : {false, true}) {
+        auto *form = OpenForEastClinic();
+        ASSERT_TRUE(form);
+        ASSERT_FALSE(form->chkIncludeComments->isChecked());
+        ASSERT_TRUE(form->chkIncludeComments->isEnabled());
+        if (ticked)
+            form->chkIncludeComments->click();
+        const QString pdf = QStringLiteral("revenue-comments-%1.pdf").arg(int(ticked));
+        const QString text = PreviewText(form, pdf);
+        EXPECT_EQ(text.contains(QStringLiteral("Left shoulder, standing")), ticked) << text.toStdString();
+        EXPECT_TRUE(Line(text, QStringLiteral("Total revenue")).endsWith(QStringLiteral("245.50"))) << text.toStdString();
+        if (ticked && !shots.isEmpty()) {
+            form->grab().save(QDir(shots).filePath(QStringLiteral("revenue-comments-options.png")));
+            QProcess::execute(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                               QStringLiteral("-singlefile"), Dir.filePath(pdf),
+                               QDir(shots).filePath(QStringLiteral("revenue-comments-preview"))});
+        }
+    }
+}

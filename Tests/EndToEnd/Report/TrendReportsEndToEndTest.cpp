@@ -5,11 +5,15 @@
 #include "Classic/KalmoraPayorRevenueTrendReport.h"
 #include "Classic/KalmoraReferralTrendReport.h"
 #include "Classic/KalmoraRevenueTrendReport.h"
+#include "Classic/Report.ClassicOptions.h"
 #include "ReportEndToEndSupport.h"
 #include "ReportPages.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -226,4 +230,43 @@ TEST_F(TrendReports, ThePayorRevenueTrendShowsRevenueVisitsAndCollectionsPerPayo
     EXPECT_TRUE(text.contains(QStringLiteral("Payor Revenue Trend"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Northwind Mutual")));
     EXPECT_TRUE(text.contains(QStringLiteral("Mar 25")));
+}
+
+// The date range version of the screen sends the range as one: the server
+// answers no month columns and the printed report shows the range's total
+// under no month titles (the monthly version shows them).
+TEST_F(TrendReports, ThePayorRevenueTrendsDateRangeVersionPrintsTheRangesTotalOnly)
+{
+    auto *form = OpenFromMenu<TKalmoraPayorRevenueTrendReportForm>("M_411", "REPORTS", "Operations", "Payor Revenue Trend...");
+    ASSERT_TRUE(form);
+    Manager->ActiveModule()->Update();
+    form->cbxMonth->setCurrentIndex(form->cbxMonth->findData(3));
+    form->edtYear->setText(QStringLiteral("2025"));
+    form->cbxLocation->setCurrentIndex(0);
+    for (int i = 0; i < form->cbxService->count(); ++i)
+        if (form->cbxService->itemData(i).toString() == QLatin1String("3795"))
+            form->cbxService->setCurrentIndex(i);
+    form->rbxDateRangeVersion->click();
+    form->edtStartDate->setText(KalmoraClassicOptions::DateText(QDate(2025, 3, 1)));
+    form->edtEndDate->setText(KalmoraClassicOptions::DateText(QDate(2026, 2, 28)));
+    ASSERT_TRUE(form->actPreview->isEnabled());
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    if (!shots.isEmpty())
+        form->grab().save(QDir(shots).filePath(QStringLiteral("payor-revenue-trend-options.png")));
+    form->actPreview->trigger();
+    ASSERT_EQ(Modes, QList<int>{2});
+    const QString text = ReportPdfText(PreviewPdf);
+    if (!shots.isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                       QStringLiteral("-singlefile"), PreviewPdf,
+                                                       QDir(shots).filePath(QStringLiteral("payor-revenue-trend-preview"))});
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Service: "))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Mar 25"))) << "no month titles: " << text.toStdString();
+    for (const QString &line : text.split(u'\n')) {
+        if (line.contains(QStringLiteral("Northwind Mutual"))) {
+            EXPECT_EQ(line.simplified(), QStringLiteral("Northwind Mutual 150.00")) << "the range's total alone";
+        }
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("Northwind Mutual"))) << text.toStdString();
 }

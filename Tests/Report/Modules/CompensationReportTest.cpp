@@ -1,5 +1,5 @@
 // The compensation report's definition: one batch per provider of the
-// period (services without one in a batch of their own), its 15 query
+// period (services without one in a batch of their own), its 14 query
 // parameters, the provider's layout of the summaries, and the fixed-layout
 // export file.
 #include "../ReportJobSupport.h"
@@ -125,7 +125,7 @@ TEST_F(CompensationReport, EachProviderAndTheUnassignedServicesAreABatch)
     }
 }
 
-TEST_F(CompensationReport, QueriesTakeTheFifteenParametersAndTheSummariesAddUp)
+TEST_F(CompensationReport, QueriesTakeTheFourteenParametersAndTheSummariesAddUp)
 {
     Report.ModuleID = 30081;
     ASSERT_TRUE(Report.PrepareDatasets(0));
@@ -135,7 +135,7 @@ TEST_F(CompensationReport, QueriesTakeTheFifteenParametersAndTheSummariesAddUp)
               (QStringList{"StartDate=2026-12-01", "EndDate=2026-12-10", "DateType=3", "ServiceFrom=2026-11-01T00:00:00.000",
                            "ServiceTo=2026-11-30T00:00:00.000", "IncludeAdjustments=N", "IncludeSalesTaxes=Y",
                            "ProviderID=-1", "ZoneID=-1", "ServiceID=-1", "DivisionID=-1", "LocationID=-1",
-                           "ActionID=30081", "UserID=7", "IsUSEdition=Y"}));
+                           "ActionID=30081", "UserID=7"}));
     EXPECT_EQ(R.Last(QStringLiteral("CompensationReportFeeType"))->Params, rows->Params);
     EXPECT_EQ(Param("TotalAmount").value<Currency>(), Currency::Parse(QStringLiteral("105")));
     EXPECT_EQ(Rows(Report.DataSetByName(QStringLiteral("ByLedger")), {"LEDGER_CODE", "COMPENSATION_AMOUNT", "MARGIN_AMOUNT"}),

@@ -43,13 +43,15 @@ protected:
     }
 
     // Rows of AFunc as the values of AColumns joined by "/", the rows by "|".
-    std::string Rows(const QString &AFunc, const QStringList &AColumns, int AStyle = 3)
+    std::string Rows(const QString &AFunc, const QStringList &AColumns, int AStyle = 3, const QVariantMap &AChanges = {})
     {
         QVariantMap params{{"StartDate", Day},     {"EndDate", Day},          {"DateType", 1},
                            {"StartFrom", Day},     {"EndTo", Day},            {"PayorRange", 3},
                            {"PaymentMethodStyleID", AStyle},                  {"ShowReversalsOnly", "N"},
                            {"PaymentDesc", "%"},   {"ClientID", ClientID},    {"ActionID", 30050},
                            {"SecurityUserID", 1},  {"ShowDeletedPayments", "N"}, {"ShowUserAndStamp", "N"}};
+        for (auto it = AChanges.begin(); it != AChanges.end(); ++it)
+            params.insert(it.key(), it.value());
         std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, AFunc, params.keys(), params.values()));
         QStringList rows;
         for (ds->First(); !ds->Eof(); ds->Next()) {
@@ -78,4 +80,24 @@ TEST_F(PaymentJournalColumnsServer, EachAdjustmentKindLandsInTheAdjustmentColumn
     // The method style filter: payments only, adjustments only.
     EXPECT_EQ(Rows(QStringLiteral("PaymentJournal"), {"AMOUNT"}, 1), "100");
     EXPECT_EQ(Rows(QStringLiteral("PaymentJournal"), {"AMOUNT"}, 2), "20|3|7");
+}
+
+// A deleted payment carries who deleted it and when only when the journal
+// asks for them; a summary, which has no deleted payments' lines, refuses
+// to be asked.
+TEST_F(PaymentJournalColumnsServer, ADeletedPaymentsUserAndStampShowOnlyWhenAsked)
+{
+    Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET VOIDED = 'Y', VOIDED_AT = ?, VOIDED_BY = (SELECT MIN(ID) FROM "
+                               "KALMORA_USERS WHERE NAME = 'admin') WHERE CLIENT_ID = ? AND AMOUNT = '20.00'"),
+                {Day.toString(Qt::ISODate) + QStringLiteral(" 11:30:00"), ClientID});
+    const QStringList columns{"AMOUNT", "FLAG", "DELETEBY_USER"};
+    EXPECT_EQ(Rows(QStringLiteral("PaymentJournal"), columns, 2, {{"ShowDeletedPayments", "Y"}}), "20/0/|3/1/|7/1/");
+    EXPECT_EQ(Rows(QStringLiteral("PaymentJournal"), columns, 2, {{"ShowDeletedPayments", "Y"}, {"ShowUserAndStamp", "Y"}}),
+              "20/0/admin|3/1/|7/1/");
+    EXPECT_EQ(Rows(QStringLiteral("PaymentJournal"), {"DELETE_STAMP"}, 2, {{"ShowDeletedPayments", "Y"}}), "||");
+    EXPECT_NE(Rows(QStringLiteral("PaymentJournal"), {"DELETE_STAMP"}, 2,
+                   {{"ShowDeletedPayments", "Y"}, {"ShowUserAndStamp", "Y"}})
+                  .substr(0, 2),
+              "||");
+    EXPECT_ANY_THROW(Rows(QStringLiteral("PaymentJournalSummaryByMethod"), {"AMOUNT"}, 3, {{"ShowUserAndStamp", "Y"}}));
 }

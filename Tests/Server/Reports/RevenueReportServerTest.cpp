@@ -37,7 +37,36 @@ protected:
         return p;
     }
 
+    // Each revenue query takes only the parameters of its own columns:
+    // AParams without the names the function does not declare (a call
+    // without any makes it declare them).
     std::unique_ptr<TDataSet> Open(const char *AFunc, const QMap<QString, QVariant> &AParams)
+    {
+        const QString func = QLatin1String(AFunc);
+        static const QStringList own{"RevenueByClient", "RevenueByEntryDate", "RevenueProvidersByClient",
+                                     "RevenueProvidersByEntryDate", "RevenueProviders", "RevenuePayors",
+                                     "RevenueFeeSummary", "RevenueSummaryByDiagnosis", "RevenueExp"};
+        if (!own.contains(func))
+            return OpenAll(AFunc, AParams);
+        if (Server.DeclaredParameters(Report, func).isEmpty()) {
+            try {
+                Client->CallFunc(Report, func, {});
+            } catch (...) { // no period: refused, its names declared
+            }
+        }
+        return OpenAll(AFunc, Taken(AFunc, AParams));
+    }
+    QMap<QString, QVariant> Taken(const char *AFunc, const QMap<QString, QVariant> &AParams)
+    {
+        QMap<QString, QVariant> taken;
+        const QStringList declared = Server.DeclaredParameters(Report, QLatin1String(AFunc));
+        for (auto it = AParams.begin(); it != AParams.end(); ++it)
+            if (declared.contains(it.key().toUpper()))
+                taken.insert(it.key(), it.value());
+        return taken;
+    }
+    // Every parameter as given.
+    std::unique_ptr<TDataSet> OpenAll(const char *AFunc, const QMap<QString, QVariant> &AParams)
     {
         return std::unique_ptr<TDataSet>(
             Client->OpenQuery(Report, QLatin1String(AFunc), AParams.keys(), AParams.values()));
@@ -83,6 +112,8 @@ TEST_F(RevenueReportServer, EachShareOfTheDaysChargesIsARowUnderItsFilters)
          {{"DateType", 2}, {"StartFrom", QDate(1900, 1, 1)}},
          {lund + " PT 45.5 1", vance + " PT 120 1", vance + " PA 80 1"}},
         {"entered another day", {{"DateType", 2}, {"StartDate", Day.addDays(1)}, {"EndDate", Day.addDays(1)}}, {}},
+        {"entered that day, for services of an earlier span",
+         {{"DateType", 2}, {"StartFrom", Day.addDays(-30)}, {"EndTo", Day.addDays(-1)}}, {}},
         {"another division", {{"DivisionID", Division + 1000}}, {}},
     };
     for (const auto &c : cases) {
@@ -125,7 +156,7 @@ TEST_F(RevenueReportServer, QueuesReferralsAndRefusals)
     EXPECT_TRUE(referrals.contains(QStringLiteral("<Other Referral Sources>=-3")));
     EXPECT_TRUE(referrals.contains(QStringLiteral("Patel, Ravi=201")));
 
-    EXPECT_ANY_THROW(Open("RevenueByClient", Params({{"Colour", "red"}})));
+    EXPECT_ANY_THROW(OpenAll("RevenueByClient", Params({{"Colour", "red"}})));
     EXPECT_ANY_THROW(Open("RevenueByClient", Params({{"LocationID", 99}}))) << "no access right at that office";
 }
 
@@ -304,4 +335,104 @@ TEST_F(RevenueReportServer, RoomsAndEquipmentCountTheirVisitsWhenAsked)
               (QStringList{"Lund, Tomas 0 45.5 0", "Vance, Rosa 0 200 100", "Gym 1 200 100", "Ultrasound Unit 1 200 100"}));
     params.insert("ProviderID", 70802);
     EXPECT_EQ(Lines("ProviderAttnSummary", params, fields), (QStringList{"Lund, Tomas 0 45.5 0"}));
+}
+
+// Vance's charge carries a comment and a modifier, her incident a diagnosis
+// on a body part: each switch of the options fills its column when ticked
+// and leaves it empty otherwise (hiding the entry date the other way round).
+TEST_F(RevenueReportServer, ATickedSwitchFillsItsColumnAndAnUntickedOneLeavesItEmpty)
+{
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET COMMENTS = 'Left shoulder, standing', MODIFIER1 = 'GP' "
+                               "WHERE ID = 70821"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (INCIDENT_ID, DIAGNOSIS_ID, BODYPART_ID, ORDINAL, DELETED) "
+                               "VALUES (70811, (SELECT MIN(ID) FROM DIAGNOSIS), (SELECT MIN(ID) FROM BODYPART), 1, 'N')"));
+    const QString diagnosis =
+        Server.Scalar(QStringLiteral("SELECT CODE FROM DIAGNOSIS WHERE ID = (SELECT MIN(ID) FROM DIAGNOSIS)")).toString();
+    // "*": any text (a date as the field writes it).
+    const struct
+    {
+        const char *Func, *Switch, *Field;
+        QString Off, On;
+    } cases[] = {
+        {"RevenueByClient", "ShowFinancials", "AMOUNT", "", "120"},
+        {"RevenueByClient", "ShowBillingProvider", "BILLINGPROVIDER_NAME", "", "Vance, Rosa"},
+        {"RevenueByClient", "IncludeComments", "COMMENTS", "", "Left shoulder, standing"},
+        {"RevenueByClient", "ShowUser", "USER_NAME", "", "admin"},
+        {"RevenueByClient", "ShowDiagnosisInfo", "DIAGNOSTIC_CODES", "", diagnosis},
+        {"RevenueByEntryDate", "HideEntryDate", "ENTRY_DATE", "*", ""},
+        {"RevenueExp", "IsUSEdition", "MODIFIER_CODE1", "", "GP"},
+        {"RevenueExp", "ShowFinancials", "TOTAL_AMOUNT", "", "200"},
+        {"RevenueFeeSummary", "ShowFinancials", "AMOUNT", "", "45.5"},
+        {"RevenueSummaryByDiagnosis", "ShowFinancials", "TOTAL_AMOUNT", "", "245.5"},
+    };
+    for (const auto &c : cases) {
+        QStringList seen;
+        for (const char *value : {"N", "Y"}) {
+            QMap<QString, QVariant> changes{{"ShowDiagnosisInfo", "Y"}, {"DiagIndex", 3}};
+            changes.insert(QLatin1String(c.Switch), QLatin1String(value));
+            const std::unique_ptr<TDataSet> ds = Open(c.Func, Params(changes));
+            ASSERT_FALSE(ds->IsEmpty()) << c.Func << " " << c.Switch;
+            ds->First();
+            const QString text = ds->FieldByName(QLatin1String(c.Field))->AsString();
+            seen << (!text.isEmpty() && (value == QLatin1String("N") ? c.Off : c.On) == QLatin1String("*")
+                         ? QStringLiteral("*")
+                         : text);
+        }
+        EXPECT_EQ(seen, (QStringList{c.Off, c.On})) << c.Func << " " << c.Switch;
+    }
+}
+
+// Payor by payor, the detail rows and the summaries count the payors'
+// shares only, so the closing section adds up the sections above it.
+TEST_F(RevenueReportServer, PayorsIndividuallyCountThePayorsSharesOnly)
+{
+    const QStringList fields{"PAYOR_TYPE", "AMOUNT"};
+    EXPECT_EQ(Lines("RevenueByClient", Params({{"PayorIndividually", "N"}}), fields),
+              (QStringList{"PT 120", "PA 80", "PT 45.5"}));
+    EXPECT_EQ(Lines("RevenueByClient", Params({{"PayorIndividually", "Y"}}), fields), QStringList{"PA 80"});
+    EXPECT_EQ(Lines("RevenueFeeSummary", Params({{"PayorIndividually", "Y"}}), {"FEE_CODE", "AMOUNT"}),
+              QStringList{"97112 80"});
+    EXPECT_EQ(Lines("RevenueFeeSummary", Params({{"PayorIndividually", "N"}}), {"FEE_CODE", "AMOUNT"}),
+              (QStringList{"97035 45.5", "97112 200"}));
+}
+
+// The body part, injury and diagnosis summaries have rows only when injury
+// information is asked for.
+TEST_F(RevenueReportServer, TheDiagnosisSummariesAreEmptyWithoutInjuryInformation)
+{
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (INCIDENT_ID, DIAGNOSIS_ID, BODYPART_ID, ORDINAL, DELETED) "
+                               "VALUES (70811, (SELECT MIN(ID) FROM DIAGNOSIS), (SELECT MIN(ID) FROM BODYPART), 1, 'N')"));
+    for (int index : {1, 3}) {
+        EXPECT_EQ(Lines("RevenueSummaryByDiagnosis", Params({{"DiagIndex", index}, {"ShowDiagnosisInfo", "Y"}}),
+                        {"TOTAL_AMOUNT"}),
+                  QStringList{"245.5"})
+            << index;
+        EXPECT_TRUE(Lines("RevenueSummaryByDiagnosis", Params({{"DiagIndex", index}, {"ShowDiagnosisInfo", "N"}}),
+                          {"TOTAL_AMOUNT"})
+                        .isEmpty())
+            << index;
+    }
+}
+
+// A run names a revenue queue its own session holds, or none; one given
+// back is refused.
+TEST_F(RevenueReportServer, ARunCountsAgainstAQueueOnlyWhileItsSessionHoldsIt)
+{
+    const int queue = VarToInt(Client->CallFunc(Report, QStringLiteral("RevenueQueueID"), {}));
+    ASSERT_GT(queue, 0);
+    EXPECT_EQ(Lines("RevenueByClient", Params({{"QueueID", queue}}), {"AMOUNT"}), (QStringList{"120", "80", "45.5"}));
+    Client->CallFunc(Report, QStringLiteral("RemoveRevenueQueue"), {QString::number(queue)});
+    EXPECT_ANY_THROW(Open("RevenueByClient", Params({{"QueueID", queue}})));
+    EXPECT_ANY_THROW(Open("RevenueFeeSummary", Params({{"QueueID", queue + 1000}})));
+    EXPECT_EQ(Lines("RevenueByClient", Params({{"QueueID", -1}}), {"AMOUNT"}).size(), 3);
+}
+
+// What a query does not take is refused, not ignored: the detail rows have
+// no diagnosis index, the batch lists no figures.
+TEST_F(RevenueReportServer, AQueryRefusesTheSwitchesOfColumnsItDoesNotHave)
+{
+    EXPECT_ANY_THROW(OpenAll("RevenueByClient", Params({{"DiagIndex", 1}})));
+    EXPECT_ANY_THROW(OpenAll("RevenueByClient", Params({{"IsUSEdition", "Y"}})));
+    EXPECT_ANY_THROW(OpenAll("RevenueProviders", Params())) << "a provider list takes no provider";
+    EXPECT_ANY_THROW(OpenAll("RevenueFeeSummary", Params({{"ShowUser", "Y"}})));
 }

@@ -30,7 +30,7 @@ void TKalmoraCustomCompensationReport::QueryParams(int AProvider, bool ASalesTax
 {
     ANames = QStringList{"StartDate",  "EndDate",   "DateType",   "ServiceFrom", "ServiceTo",
                          "IncludeAdjustments", "IncludeSalesTaxes", "ProviderID", "ZoneID", "ServiceID",
-                         "DivisionID", "LocationID", "ActionID", "UserID", "IsUSEdition"};
+                         "DivisionID", "LocationID", "ActionID", "UserID"};
     AValues = QVariantList{StartDate,
                            EndDate,
                            DateType,
@@ -44,8 +44,7 @@ void TKalmoraCustomCompensationReport::QueryParams(int AProvider, bool ASalesTax
                            DivisionID,
                            LocationID,
                            ModuleID,
-                           Resources()->Session().UserID,
-                           BoolToYN(Resources()->CountryID() == 2)};
+                           Resources()->Session().UserID};
 }
 
 int TKalmoraCustomCompensationReport::LoadProviderList()

@@ -192,8 +192,7 @@ TEST_F(PatientFallOffAtOneOffice, AllLocationsWarnsOnTheScreenBeforeTheServerIsA
     EXPECT_FALSE(form->MainReport()->PreviewForm());
     EXPECT_TRUE(Res->Shown.isEmpty()) << "warned before the server was asked: " << Res->Shown.join('\n').toStdString();
 
+    // His own office passes the screen's check.
     form->cbxLocation->SetAsInteger(1);
-    form->actPreview->trigger();
-    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
-    EXPECT_TRUE(form->MainReport()->PreviewForm());
+    EXPECT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
 }

@@ -12,7 +12,7 @@ PACKAGES=(
   libssh-dev libhunspell-dev hunspell-en-us libqpdf-dev libxlsxwriter-dev
   libcurl4-openssl-dev openssh-server libargon2-dev qt6-multimedia-dev
   libsane-dev libsane1
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick libxcb1-dev
   fonts-dejavu-core
   qt6-pdf-dev poppler-utils qpdf python3-openpyxl python3-xlrd python3-docx libxml2-utils unzip
   clang libclang-rt-14-dev llvm linux-perf

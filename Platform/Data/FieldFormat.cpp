@@ -296,9 +296,18 @@ QString DisplayDateTime(const QDateTime &value)
     return DisplayDate(value.date()) + QLatin1Char(' ') + DisplayTime(value.time());
 }
 
+namespace FieldFormatLocal {
+QTime MinuteOfDay(int minute) { return QTime(0, 0).addSecs(qint64(((minute % 1440) + 1440) % 1440) * 60); }
+} // namespace FieldFormatLocal
+
 QString DisplayMinuteOfDay(int minute)
 {
-    return DisplayTime(QTime(0, 0).addSecs(qint64(((minute % 1440) + 1440) % 1440) * 60));
+    return DisplayTime(FieldFormatLocal::MinuteOfDay(minute));
+}
+
+QString FormatMinuteOfDay(const QString &format, int minute)
+{
+    return FormatDateTime(format, QDateTime(QDate(1899, 12, 30), FieldFormatLocal::MinuteOfDay(minute)));
 }
 
 QString FloatToStr(double value, int precision) { return LocaleFormat::FloatToText(value, precision); }

@@ -24,6 +24,8 @@ QString DisplayTime(const QTime &value);
 QString DisplayDateTime(const QDateTime &value);
 // A minute of the day (appointment and slot times).
 QString DisplayMinuteOfDay(int minute);
+// A minute of the day in a text's own fixed format ("hh:mm AM/PM").
+QString FormatMinuteOfDay(const QString &format, int minute);
 
 // "5/14/1961", "05/14/61", "1961-05-14". False on anything else.
 bool ParseDate(const QString &text, QDate &date);

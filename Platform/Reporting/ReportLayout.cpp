@@ -681,6 +681,16 @@ bool TKReportRunner::Run()
     return true;
 }
 
+// An offset expression's value (a number, or text holding one) in mm; 0
+// without an expression.
+double TKReportRunner::Offset(const TKExpr *AExpr, double AUnitFactor)
+{
+    if (!AExpr)
+        return 0;
+    const QVariant v = EvaluateReportExpression(*AExpr, *this);
+    return (v.metaType() == QMetaType::fromType<Currency>() ? VariantToCurrency(v).ToDouble() : v.toDouble()) * AUnitFactor;
+}
+
 void TKReportRunner::RunPage(const TKReportPage &page)
 {
     Page = &page;
@@ -692,14 +702,8 @@ void TKReportRunner::RunPage(const TKReportPage &page)
     CurBand = nullptr;
     CurObject = nullptr;
     OffsetX = OffsetY = 0;
-    if (page.OffsetX) {
-        const QVariant v = EvaluateReportExpression(*page.OffsetX, *this);
-        OffsetX = (v.metaType() == QMetaType::fromType<Currency>() ? VariantToCurrency(v).ToDouble() : v.toDouble()) * page.UnitFactor;
-    }
-    if (page.OffsetY) {
-        const QVariant v = EvaluateReportExpression(*page.OffsetY, *this);
-        OffsetY = (v.metaType() == QMetaType::fromType<Currency>() ? VariantToCurrency(v).ToDouble() : v.toDouble()) * page.UnitFactor;
-    }
+    OffsetX = Offset(page.OffsetX.get(), page.UnitFactor);
+    OffsetY = Offset(page.OffsetY.get(), page.UnitFactor);
     if (page.Title)
         Place(page.Title.get());
     for (const auto &d : page.DataBands)
@@ -826,7 +830,13 @@ TKReportRunner::Built TKReportRunner::Build(const TKReportBand *band, double wid
         CurObject = &o;
         if (o.Visible && !ReportValues::IsTrue(EvaluateReportExpression(*o.Visible, *this)))
             continue;
+        const size_t first = b.Objects.size();
         BuildObject(o, b, width);
+        if (o.OffsetX || o.OffsetY) {
+            const double dx = Offset(o.OffsetX.get(), o.UnitFactor), dy = Offset(o.OffsetY.get(), o.UnitFactor);
+            for (size_t i = first; i < b.Objects.size(); ++i)
+                b.Objects[i].Rect.translate(dx, dy);
+        }
     }
     CurObject = nullptr;
     b.Height = band->Height;

@@ -116,6 +116,7 @@ private:
     void ResetAggregates(AggScope scope, const TKReportGroup *group = nullptr, const TKReportBand *band = nullptr);
 
     void RunPage(const TKReportPage &page);
+    double Offset(const TKExpr *AExpr, double AUnitFactor);
     void NewPage(bool forGroupReset = false);
     void EndPage();
     TKPreparedPage &Current() { return Out.Pages.back(); }

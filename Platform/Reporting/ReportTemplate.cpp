@@ -16,7 +16,8 @@ const char *const ObjectAttrs[] = {"name", "left", "top", "width", "height", "vi
                                    "frameWidth", "frameColor", "font", "size", "bold", "italic", "underline",
                                    "color", "align", "valign", "wordWrap", "stretch", "split", "tags", "format",
                                    "value", "data", "scale", "dataset", "row", "column", "cell",
-                                   "rowHeaderWidth", "cellWidth", "rowHeight", "cellFormat", nullptr};
+                                   "rowHeaderWidth", "cellWidth", "rowHeight", "cellFormat", "offsetX", "offsetY",
+                                   nullptr};
 const char *const PageAttrs[] = {"name", "paper", "width", "height", "orientation", "units", "left", "top",
                                  "right", "bottom", "offsetX", "offsetY", "firstBin", "otherBin", "background",
                                  "titleBeforeHeader", nullptr};
@@ -329,6 +330,9 @@ private:
         o.Name = Attr("name");
         o.Rect = QRectF(Len("left", 0), Len("top", 0), Len("width", 0), Len("height", 0));
         o.Visible = Expr("visible");
+        o.OffsetX = Expr("offsetX");
+        o.OffsetY = Expr("offsetY");
+        o.UnitFactor = Unit;
         o.Fill = Color("fill", QColor());
         const QString frame = Attr("frame").toLower();
         for (const QString &side : frame.split(u',', Qt::SkipEmptyParts)) {

@@ -52,6 +52,10 @@ struct TKReportObject
     std::vector<TKTextPart> Parts;
     TKExprPtr Expr;           // value of rich text, picture, check box, PDF
     TKExprPtr Visible;
+    // Moves the object by a value known only when the report runs (a
+    // user's margin on a pre-printed form), in page units.
+    TKExprPtr OffsetX, OffsetY;
+    double UnitFactor = 1;    // mm per page unit
     QByteArray Data;          // inline picture
     QString Scale = QStringLiteral("fit"); // fit, stretch, none
     // Cross-tab.

@@ -83,11 +83,13 @@ int ChangedRows(TKalmoraServer &server, const QString &ASql, const QVariantList 
     return changed;
 }
 
+// A person as every screen names one ("<last>, <first>"), else the company.
 QString ContactName(QSqlDatabase &db, int AContactID)
 {
     return SQLScalar(db,
-                     QStringLiteral("SELECT COALESCE(NULLIF(TRIM(COALESCE(FIRST_NAME, '') || ' ' || COALESCE(LAST_NAME, "
-                                    "'')), ''), COMPANY_NAME, DISPLAY_NAME, '') FROM CONTACT WHERE ID = ?"),
+                     QStringLiteral("SELECT COALESCE(NULLIF(TRIM(COALESCE(LAST_NAME, '') || CASE WHEN COALESCE(FIRST_NAME, "
+                                    "'') <> '' THEN ', ' || FIRST_NAME ELSE '' END), ''), COMPANY_NAME, DISPLAY_NAME, '') "
+                                    "FROM CONTACT WHERE ID = ?"),
                      {AContactID})
         .toString();
 }

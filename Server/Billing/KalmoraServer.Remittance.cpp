@@ -15,6 +15,7 @@
 #include "Variants.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
@@ -147,10 +148,39 @@ TSOAReply EDI835Payors(TKalmoraServer &server, TCall &call)
 // table, so the same payment books once whatever the interchange number, in
 // one file or in another.
 
-// Lines matched, checked or posted per database job: each job is short, so
-// other users' calls run between them.
-constexpr int ReadChunk = 1000;
+// How long one job of a posting may hold the server's one database thread:
+// every other user's call waits for at most one such job before its own
+// runs, however large the file.
+constexpr qint64 JobNs = 20'000'000;
+
+// The rows a job takes, sized from the jobs before it so that each takes
+// about JobNs, whatever one row costs here (a busy machine, lines found by
+// the patient's name, a reversal): at most twice or half the last size at a
+// time.
+class TJobPace
+{
+public:
+    TJobPace(int AFirst, int AMost) : FRows(AFirst), FMost(AMost) {}
+    int Rows() const { return FRows; }
+    void Took(int ARows, qint64 ANs)
+    {
+        if (ARows <= 0)
+            return;
+        const qint64 fits = qint64(ARows) * JobNs / std::max<qint64>(ANs, 1);
+        FRows = int(std::clamp<qint64>(fits, std::max(1, FRows / 2), std::min<qint64>(FMost, qint64(FRows) * 2)));
+    }
+
+private:
+    int FRows, FMost;
+};
+
+// Lines per slice of a posting to begin with, and at most (each slice one
+// transaction, all or nothing).
 constexpr int SliceLines = 50;
+constexpr int MostSliceLines = 500;
+// Lines read per job when a batch is checked or matched, to begin with.
+constexpr int ReadLines = 250;
+constexpr int MostReadLines = 5000;
 
 QString MoneyText(Currency AAmount)
 {
@@ -183,16 +213,24 @@ QString PayerKey(const TServerRow &AGroup)
 // database thread, or in place (the demo's loader, already on it).
 using TRunner = std::function<void(const std::function<void(QSqlDatabase &)> &)>;
 
-// Runs AJob over a batch's lines in ID order, ReadChunk at a time; AJob
-// answers the last ID it read (0 when there was none).
-void ForEachChunk(const TRunner &ARun, const std::function<int(QSqlDatabase &, int AAfter)> &AJob)
+// Runs AJob over a batch's lines in ID order, a paced number of them a job:
+// AJob reads at most ALimit lines after AAfter, moves AAfter to the last it
+// read and answers how many it read (fewer than ALimit: none is left).
+void ForEachChunk(const TRunner &ARun, TJobPace &APace,
+                  const std::function<int(QSqlDatabase &, int &AAfter, int ALimit)> &AJob)
 {
     for (int after = 0;;) {
-        int last = 0;
-        ARun([&](QSqlDatabase &db) { last = AJob(db, after); });
-        if (last <= after)
+        bool more = false;
+        ARun([&](QSqlDatabase &db) {
+            QElapsedTimer took;
+            took.start();
+            const int limit = APace.Rows();
+            const int read = AJob(db, after, limit);
+            APace.Took(read, took.nsecsElapsed());
+            more = read >= limit;
+        });
+        if (!more)
             return;
-        after = last;
     }
 }
 
@@ -342,21 +380,21 @@ void CheckBatch(const TRunner &ARun, int ABatch, bool AAcceptDifference)
         while (g.next())
             check.AddGroup(group);
     });
-    ForEachChunk(ARun, [&](QSqlDatabase &db, int AAfter) {
+    TJobPace pace(ReadLines, MostReadLines);
+    ForEachChunk(ARun, pace, [&](QSqlDatabase &db, int &AAfter, int ALimit) {
         QSqlQuery lines = SQLExec(db,
                                   QStringLiteral("SELECT ID, GROUP_ID, FILE_NUMBER, AMOUNT, BILLED_AMOUNT, WRITE_OFF, "
                                                  "CLIENT_RESPONSIBILITY, CLAIM_PAID FROM REMITTANCE WHERE BATCH_ID = ? AND ID "
                                                  "> ? ORDER BY ID LIMIT %1")
-                                      .arg(ReadChunk),
+                                      .arg(ALimit),
                                   {ABatch, AAfter});
         const TServerRow line(lines);
-        int last = 0;
         // The adjustments of the chunk, summed per line, before the lines are weighed.
         QSqlQuery a = SQLExec(db,
                               QStringLiteral("SELECT A.REMITTANCE_ID, A.AMOUNT, R.FILE_NUMBER FROM REMITTANCE_ADJUSTMENT A "
                                              "JOIN REMITTANCE R ON R.ID = A.REMITTANCE_ID WHERE R.ID IN (SELECT ID FROM "
                                              "REMITTANCE WHERE BATCH_ID = ? AND ID > ? ORDER BY ID LIMIT %1)")
-                                  .arg(ReadChunk),
+                                  .arg(ALimit),
                               {ABatch, AAfter});
         QHash<int, Currency> adjusted;
         while (a.next()) {
@@ -365,11 +403,13 @@ void CheckBatch(const TRunner &ARun, int ABatch, bool AAcceptDifference)
             if (KalmoraRemittance::IsPostableAmount(amount))
                 adjusted[a.value(0).toInt()] += amount;
         }
+        int read = 0;
         while (lines.next()) {
-            last = line.Int(QStringLiteral("ID"));
-            check.AddLine(line, adjusted.value(last));
+            AAfter = line.Int(QStringLiteral("ID"));
+            check.AddLine(line, adjusted.value(AAfter));
+            ++read;
         }
-        return last;
+        return read;
     });
     check.Verdict(AAcceptDifference);
 }
@@ -393,14 +433,6 @@ void MatchBatch(const TRunner &ARun, int ABatch)
     std::vector<TMatchLine> lines;
     QHash<int, QList<int>> candidates; // line -> charge lines, oldest first
     QHash<int, int> used;              // charge line -> lines of this batch on it
-    ARun([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT TRANSACTIONFEE_ID, COUNT(*) FROM REMITTANCE WHERE BATCH_ID = ? AND "
-                                             "TRANSACTIONFEE_ID IS NOT NULL GROUP BY TRANSACTIONFEE_ID"),
-                              {ABatch});
-        while (q.next())
-            used[q.value(0).toInt()] = q.value(1).toInt();
-    });
     const QString chunk = QStringLiteral("R.BATCH_ID = ? AND R.APPLIED IS NULL AND R.ID > ? AND R.ID <= ?");
     const QString byControl = QStringLiteral(
         "SELECT R.ID, F.ID FROM REMITTANCE R JOIN TRANSACTION_FEE F ON F.TRANSACTION_ID = R.SERVICETRANSACTION_ID AND "
@@ -419,34 +451,45 @@ void MatchBatch(const TRunner &ARun, int ABatch)
         "INCIDENT_POLICYCLAIM IP WHERE IP.INCIDENT_ID = I.ID AND IP.PAYOR_ID = F.PARTY_ID AND UPPER(TRIM(R.CLAIM_NUMBER)) "
         "IN (UPPER(IP.ID_NUMBER), UPPER(IP.POLICY_NUMBER)))) AND (COALESCE(G.ERA_ID, 0) <= 0 OR F.PARTY_ID IN (SELECT "
         "E.ID FROM PAYOR_ERAGROUP E WHERE E.ERA_ID = G.ERA_ID)) ORDER BY R.ID, F.ID");
-    ForEachChunk(ARun, [&](QSqlDatabase &db, int AAfter) {
+    // Each job reads a part of the batch's lines in ID order: the lines
+    // matched before (a call that failed half way) count as used, the others
+    // get their candidates.
+    TJobPace pace(ReadLines, MostReadLines);
+    ForEachChunk(ARun, pace, [&](QSqlDatabase &db, int &AAfter, int ALimit) {
         QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT ID, LINE_NO FROM REMITTANCE R WHERE R.BATCH_ID = ? AND R.APPLIED IS "
-                                             "NULL AND R.ID > ? ORDER BY R.ID LIMIT %1")
-                                  .arg(ReadChunk),
+                              QStringLiteral("SELECT ID, LINE_NO, APPLIED, TRANSACTIONFEE_ID FROM REMITTANCE WHERE BATCH_ID "
+                                             "= ? AND ID > ? ORDER BY ID LIMIT %1")
+                                  .arg(ALimit),
                               {ABatch, AAfter});
-        int last = 0;
+        const int from = AAfter;
+        const size_t waitingFrom = lines.size();
+        int read = 0;
         while (q.next()) {
-            lines.push_back({q.value(0).toInt(), q.value(1).toInt(), 0});
-            last = lines.back().ID;
+            ++read;
+            AAfter = q.value(0).toInt();
+            if (q.value(2).isNull())
+                lines.push_back({AAfter, q.value(1).toInt(), 0});
+            else if (const int fee = q.value(3).toInt(); fee > 0)
+                ++used[fee];
         }
-        if (last == 0)
-            return 0;
-        QSqlQuery c = SQLExec(db, byControl, {ABatch, AAfter, last});
+        q.finish();
+        if (lines.size() == waitingFrom)
+            return read;
+        QSqlQuery c = SQLExec(db, byControl, {ABatch, from, AAfter});
         while (c.next())
             candidates[c.value(0).toInt()] << c.value(1).toInt();
         c.finish();
         // The patient's names are asked only for the lines still without one.
         QStringList ids;
-        for (size_t i = lines.size(); i-- > 0 && lines[i].ID > AAfter;)
+        for (size_t i = waitingFrom; i < lines.size(); ++i)
             if (!candidates.contains(lines[i].ID))
                 ids << QString::number(lines[i].ID);
         if (ids.isEmpty())
-            return last;
+            return read;
         QSqlQuery p = SQLExec(db, byPatient.arg(ids.join(QLatin1Char(','))), {ABatch});
         while (p.next())
             candidates[p.value(0).toInt()] << p.value(1).toInt();
-        return last;
+        return read;
     });
     std::sort(lines.begin(), lines.end(),
               [](const TMatchLine &a, const TMatchLine &b) { return std::tie(a.LineNo, a.ID) < std::tie(b.LineNo, b.ID); });
@@ -457,15 +500,22 @@ void MatchBatch(const TRunner &ARun, int ABatch)
         if (l.Fee > 0)
             ++used[l.Fee];
     }
-    for (size_t from = 0; from < lines.size(); from += ReadChunk)
+    // Written a job's time at a time, each part in a transaction of its own.
+    for (size_t next = 0; next < lines.size();)
         ARun([&](QSqlDatabase &db) {
+            QElapsedTimer took;
+            took.start();
+            const size_t from = next;
             InTransaction(db, [&] {
-                for (size_t i = from; i < std::min(lines.size(), from + ReadChunk); ++i)
+                size_t i = from;
+                do {
                     SQLExec(db,
                             QStringLiteral("UPDATE REMITTANCE SET TRANSACTIONFEE_ID = ?, APPLIED = ? WHERE ID = ? AND "
                                            "APPLIED IS NULL"),
                             {lines[i].Fee > 0 ? QVariant(lines[i].Fee) : QVariant(),
                              lines[i].Fee > 0 ? QStringLiteral("P") : QStringLiteral("N"), lines[i].ID});
+                } while (++i < lines.size() && took.nsecsElapsed() < JobNs);
+                next = i;
             });
         });
 }
@@ -915,17 +965,31 @@ private:
     std::map<std::pair<int, int>, THeaderState> FHeaders;
 };
 
-// Posts the batch's next ALimit matched lines as one transaction; answers
-// how many it took (fewer than ALimit: none is left waiting).
-int PostSlice(QSqlDatabase &db, int ABatch, int ALimit, int ALocation, int AUser, bool AApplyOverpayment)
+// What one slice posted, and whether matched lines may still wait.
+struct TSlice
 {
-    int taken = 0;
+    int Taken = 0;
+    bool More = false;
+};
+
+// Posts the batch's next matched lines, at most ALimit and for about a job's
+// time (at least one), as one transaction.
+TSlice PostSlice(QSqlDatabase &db, int ABatch, int ALimit, int ALocation, int AUser, bool AApplyOverpayment)
+{
+    QElapsedTimer took;
+    took.start();
+    TSlice slice;
     InTransaction(db, [&] {
         QList<TPaidLine> lines = ReadSlice(db, ABatch, ALimit);
         TSlicePosting posting(db, ALocation, AUser);
         posting.ReadTaken(lines);
-        for (TPaidLine &l : lines)
+        int taken = 0;
+        for (TPaidLine &l : lines) {
+            if (taken > 0 && took.nsecsElapsed() >= JobNs)
+                break;
             posting.Post(l);
+            ++taken;
+        }
         posting.Finish();
         KalmoraPaymentLedger::RefreshInvoiceBalances(db, posting.Fees());
         // The patient's part handed to the client takes the client's
@@ -933,16 +997,16 @@ int PostSlice(QSqlDatabase &db, int ABatch, int ALimit, int ALocation, int AUser
         if (AApplyOverpayment)
             for (int incident : posting.HandedToClient())
                 KalmoraServerPaymentsArea::SpendClientUnapplied(db, incident, {}, false, AUser);
-        taken = int(lines.size());
+        slice = {taken, int(lines.size()) == ALimit || taken < int(lines.size())};
     });
-    return taken;
+    return slice;
 }
 
 // The demo's batch, whose rows are written in place: matched and posted at once.
 void PostBatch(QSqlDatabase &db, int ABatch, int ALocation, int AUser)
 {
     MatchBatch([&db](const std::function<void(QSqlDatabase &)> &AJob) { AJob(db); }, ABatch);
-    while (PostSlice(db, ABatch, SliceLines, ALocation, AUser, false) == SliceLines) {
+    while (PostSlice(db, ABatch, SliceLines, ALocation, AUser, false).More) {
     }
 }
 
@@ -990,7 +1054,14 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
     const int batch = VarToInt(call.Arg(0));
     const bool applyOverpayment = IsYes(call.Arg(2));
     const int most = VarToInt(call.Arg(5));
-    const TRunner run = [&server](const std::function<void(QSqlDatabase &)> &AJob) { server.Run(AJob); };
+    // Each job of the posting is short and other users' calls run between
+    // them, so each has the request's database time limit to itself: a large
+    // batch is checked and matched in one call, on a busy server too, while
+    // a job that ran away is still stopped.
+    const TRunner run = [&server](const std::function<void(QSqlDatabase &)> &AJob) {
+        const TKalmoraDatabaseCall ownTime;
+        server.Run(AJob);
+    };
     RegisterAndCheck(server, run, batch, VarToStr(call.Arg(1)).trimmed(), IsYes(call.Arg(4)));
     // Each count reads the batch's index, not its rows: a batch posted over
     // many calls costs no more than one posted at once.
@@ -1007,12 +1078,18 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         waiting = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID = ? AND APPLIED = 'P'"), {batch}).toInt();
     });
+    TJobPace pace(SliceLines, MostSliceLines);
     for (int posted = 0; waiting > 0 && (most <= 0 || posted < most);) {
-        const int slice = most > 0 ? std::min(SliceLines, most - posted) : SliceLines;
-        int taken = 0;
-        server.Run([&](QSqlDatabase &db) { taken = PostSlice(db, batch, slice, call.Session.LocationID, call.Session.UserID, applyOverpayment); });
-        posted += taken;
-        waiting = taken < slice ? 0 : waiting - taken;
+        const int limit = most > 0 ? std::min(pace.Rows(), most - posted) : pace.Rows();
+        TSlice slice;
+        run([&](QSqlDatabase &db) {
+            QElapsedTimer took;
+            took.start();
+            slice = PostSlice(db, batch, limit, call.Session.LocationID, call.Session.UserID, applyOverpayment);
+            pace.Took(slice.Taken, took.nsecsElapsed());
+        });
+        posted += slice.Taken;
+        waiting = slice.More ? waiting - slice.Taken : 0;
     }
     return Value(std::max(0, waiting));
 }
@@ -1207,6 +1284,12 @@ void CreateSchema(TKalmoraServer &server)
             if (TKalmoraServer::TableColumns(db, QLatin1String(table)).contains(QLatin1String(column)))
                 SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                 .arg(QLatin1String(index), QLatin1String(table), QLatin1String(column)));
+        // A line without a control number looks for the patient by name,
+        // in any letter case: without this each line reads every contact.
+        if (const QStringList c = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+            c.contains(QLatin1String("LAST_NAME")) && c.contains(QLatin1String("FIRST_NAME")))
+            SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS CONTACT_UPPER_NAME ON CONTACT (UPPER(LAST_NAME), "
+                                       "UPPER(FIRST_NAME))"));
         FreezePostedBatches(db);
     });
 }

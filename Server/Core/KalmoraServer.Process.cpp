@@ -71,7 +71,11 @@ TSOAReply ClientActiveIncident(TKalmoraServer &server, TCall &call)
             const QString l = QStringLiteral("COALESCE(C.\"%1\", '')").arg(last);
             if (lastFirst)
                 return QStringLiteral("TRIM(%1 || CASE WHEN %2 <> '' THEN ', ' || %2 ELSE '' END)").arg(l, f);
-            return QStringLiteral("TRIM(REPLACE(%1 || ' ' || %2 || ' ' || %3, '  ', ' '))").arg(f, m, l);
+            // The full name reads as every screen writes a person: last name
+            // first, with the middle name.
+            return QStringLiteral("TRIM(%1 || CASE WHEN TRIM(%2 || ' ' || %3) <> '' THEN ', ' || TRIM(%2 || ' ' || %3) "
+                                  "ELSE '' END)")
+                .arg(l, f, m);
         };
         QStringList select;
         for (const TSOAFieldInfo &field : fields) {

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 #include <sqlite3.h>
 #include <thread>
@@ -345,6 +346,8 @@ TKalmoraServer::TKalmoraServer()
         return true;
     };
     FBroker->SessionAlive = FRequests->SessionAlive;
+    // What HasRight and CallLocations read and keep.
+    FDB->WatchWrites({QStringLiteral("KALMORA_PRIVILEGES"), QStringLiteral("KALMORA_USERS"), QStringLiteral("LOCATIONS")});
     // Generic answers first: every handler registered later replaces them.
     RegisterCatalogue();
     RegisterHousekeeping();
@@ -700,9 +703,15 @@ TKalmoraServerSession TKalmoraServer::NewSession(int AUserID, const QString &AUs
 
 void TKalmoraServer::EndSession(const QString &AToken)
 {
+    int id = 0;
     {
         std::lock_guard g(FLock);
+        id = FSessions.value(AToken).ID;
         FSessions.remove(AToken);
+    }
+    if (id > 0) {
+        std::lock_guard g(FRightsLock);
+        FRights.remove(id);
     }
     // Its push connections end with it, however busy they keep their link.
     FBroker->EndSession(AToken);
@@ -770,11 +779,49 @@ QList<int> TKalmoraServer::TableModules(const QString &ATable) const
     return KalmoraTableModules(ATable);
 }
 
+bool TKalmoraServer::FreshRights(quint64 AGeneration)
+{
+    if (AGeneration > FRightsGeneration) {
+        FRights.clear();
+        FAllLocations.clear();
+        FRightsGeneration = AGeneration;
+    }
+    return AGeneration == FRightsGeneration;
+}
+
 bool TKalmoraServer::HasRight(const TKalmoraServerSession &ASession, const QList<int> &AModules, int AMask,
                               int ALocationID)
 {
     if (AModules.isEmpty() || ASession.UserID <= 0)
         return false;
+    const int location = ALocationID >= 0 ? ALocationID : ASession.LocationID;
+    // Taken before the rights are read: a write meanwhile leaves what was
+    // read unkept.
+    const quint64 generation = FDB->WrittenGeneration();
+    QString key;
+    if (ASession.ID > 0) {
+        key = QStringLiteral("%1/%2/%3/").arg(ASession.UserID).arg(location).arg(AMask);
+        for (int m : AModules)
+            key += QString::number(m) + QLatin1Char(',');
+        std::lock_guard g(FRightsLock);
+        const auto session = FreshRights(generation) ? FRights.constFind(ASession.ID) : FRights.constEnd();
+        if (session != FRights.constEnd())
+            if (const auto kept = session->constFind(key); kept != session->constEnd())
+                return *kept;
+    }
+    const bool held = ReadRight(ASession, AModules, AMask, location);
+    if (ASession.ID > 0) {
+        const quint64 now = FDB->WrittenGeneration();
+        std::lock_guard g(FRightsLock);
+        if (FreshRights(now) && now == generation)
+            FRights[ASession.ID].insert(key, held);
+    }
+    return held;
+}
+
+bool TKalmoraServer::ReadRight(const TKalmoraServerSession &ASession, const QList<int> &AModules, int AMask,
+                               int ALocationID)
+{
     QStringList columns;
     if (AMask & 1)
         columns << QStringLiteral("ADD_PRIVILEGE = 'Y'");
@@ -792,7 +839,7 @@ bool TKalmoraServer::HasRight(const TKalmoraServerSession &ASession, const QList
         marks << QStringLiteral("?");
         binds << m;
     }
-    const int location = ALocationID >= 0 ? ALocationID : ASession.LocationID;
+    const int location = ALocationID;
     QString where = QStringLiteral("ACTION_ID IN (%1)").arg(marks.join(QStringLiteral(", ")));
     if (location > 0) {
         where += QStringLiteral(" AND LOCATION_ID = ?");
@@ -900,13 +947,25 @@ QList<int> TKalmoraServer::CallLocations(const TKalmoraAccess &AAccess, const TS
     if (location > 0)
         return {location};
     // All offices: each of them, never any one of them.
+    const quint64 generation = FDB->WrittenGeneration();
+    {
+        std::lock_guard g(FRightsLock);
+        if (FreshRights(generation) && !FAllLocations.isEmpty())
+            return FAllLocations;
+    }
     QList<int> all;
     Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM LOCATIONS ORDER BY ID"));
         while (q.next())
             all << q.value(0).toInt();
     });
-    return all.isEmpty() ? QList<int>{0} : all;
+    if (all.isEmpty())
+        all = {0};
+    const quint64 now = FDB->WrittenGeneration();
+    std::lock_guard g(FRightsLock);
+    if (FreshRights(now) && now == generation)
+        FAllLocations = all;
+    return all;
 }
 
 void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACall)
@@ -944,7 +1003,7 @@ QByteArray ChangesHash(const QByteArray &AChanges)
 } // namespace KalmoraServerReplies
 
 bool TKalmoraServer::StoredReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID,
-                                 const QByteArray &AChanges, TSOAReply &AReply, const QString &AConflict)
+                                 const QByteArray &AChangesHash, TSOAReply &AReply, const QString &AConflict)
 {
     QSqlQuery q = SQLExec(
         db, QStringLiteral("SELECT REPLY, CHANGES_HASH FROM KALMORA_REPLIES WHERE SESSION_ID = ? AND REQUEST_ID = ?"),
@@ -953,21 +1012,21 @@ bool TKalmoraServer::StoredReply(QSqlDatabase &db, int ASessionID, const QString
         return false;
     // A resend is the same save to the byte; other changes under a used ID
     // would be answered OK without ever being applied.
-    if (q.value(1).toByteArray() != KalmoraServerReplies::ChangesHash(AChanges))
+    if (q.value(1).toByteArray() != AChangesHash)
         throw Exception(AConflict);
     AReply = TSOAReply::Decode(q.value(0).toByteArray());
     return true;
 }
 
 void TKalmoraServer::StoreReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID,
-                                const QByteArray &AChanges, const TSOAReply &AReply)
+                                const QByteArray &AChangesHash, const TSOAReply &AReply)
 {
     // A session keeps the replies of its last saves only: a resend comes
     // within seconds, long before a hundred more saves.
     constexpr int Kept = 100;
     SQLExec(db,
             QStringLiteral("INSERT INTO KALMORA_REPLIES (SESSION_ID, REQUEST_ID, REPLY, CHANGES_HASH) VALUES (?, ?, ?, ?)"),
-            {ASessionID, ARequestID, AReply.Encode(), KalmoraServerReplies::ChangesHash(AChanges)});
+            {ASessionID, ARequestID, AReply.Encode(), AChangesHash});
     SQLExec(db,
             QStringLiteral("DELETE FROM KALMORA_REPLIES WHERE SESSION_ID = ? AND ROWID <= (SELECT ROWID FROM "
                            "KALMORA_REPLIES WHERE SESSION_ID = ? ORDER BY ROWID DESC LIMIT 1 OFFSET ?)"),
@@ -1003,14 +1062,15 @@ TSOAReply TKalmoraServer::ActOnce(const TCall &ACall, const QString &ARequestID,
     }};
     TSOAReply reply;
     bool stored = false;
+    const QByteArray hash = KalmoraServerReplies::ChangesHash(arguments);
     Run([&](QSqlDatabase &db) {
-        stored = StoredReply(db, ACall.Session.ID, key, arguments, reply,
+        stored = StoredReply(db, ACall.Session.ID, key, hash, reply,
                              QStringLiteral("This request was already made with other values."));
     });
     if (stored)
         return reply;
     reply = AAct();
-    Run([&](QSqlDatabase &db) { StoreReply(db, ACall.Session.ID, key, arguments, reply); });
+    Run([&](QSqlDatabase &db) { StoreReply(db, ACall.Session.ID, key, hash, reply); });
     return reply;
 }
 
@@ -1596,21 +1656,52 @@ QString KeyWhere(const TChangeColumns &ACols, const QVariantList &AValues, QVari
     return w.join(QStringLiteral(" AND "));
 }
 
+// The large values of a write (stored files) go into the row after it, in
+// slices (SQLSlicedValue): their marks make room for them instead.
+struct TSlicedValues
+{
+    QStringList Columns;
+    QList<QByteArray> Values;
+    // The mark of a value in the statement, with the bind it takes.
+    QString Mark(bool ASliced, const QString &AColumn, const QVariant &AValue, QVariantList &ABinds)
+    {
+        if (!ASliced) {
+            ABinds << AValue;
+            return QStringLiteral("?");
+        }
+        Columns << AColumn;
+        Values << AValue.toByteArray();
+        ABinds << AValue.toByteArray().size();
+        return QStringLiteral("zeroblob(?)");
+    }
+    void Write(QSqlDatabase &db, const QString &ATable, qint64 ARowID) const
+    {
+        for (qsizetype i = 0; i < Columns.size(); ++i)
+            SQLWriteSlices(db, ATable, Columns[i], ARowID, Values[i]);
+    }
+};
+
 void InsertRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
 {
     QStringList marks;
     QVariantList binds;
+    TSlicedValues sliced;
+    std::optional<bool> rowID;
     for (size_t j = 0; j < ACols.FieldIdx.size(); ++j) {
-        marks << QStringLiteral("?");
-        const QVariant v = AChange.Values.value(ACols.FieldIdx[j]);
+        QVariant v = AChange.Values.value(ACols.FieldIdx[j]);
         // A copy of a record whose secret its writer could not see gets none.
-        binds << (ACols.FieldSecret[j] && v == KalmoraSecretMask() ? QVariant() : v);
-        CheckTextSize(ACols, j, binds.last(), ATable);
+        if (ACols.FieldSecret[j] && v == KalmoraSecretMask())
+            v = QVariant();
+        CheckTextSize(ACols, j, v, ATable);
+        const bool slice = SQLSlicedValue(v) && (rowID ? *rowID : *(rowID = SQLHasRowID(db, ATable)));
+        marks << sliced.Mark(slice, ACols.FieldCol[qsizetype(j)], v, binds);
     }
     SQLExec(db,
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(Quoted(ATable), QuotedList(ACols.FieldCol), marks.join(QStringLiteral(", "))),
             binds);
+    if (!sliced.Columns.isEmpty())
+        sliced.Write(db, ATable, sqlite3_last_insert_rowid(SQLiteHandle(db)));
 }
 
 // The changed fields another user changed as well since the row was read:
@@ -1663,11 +1754,14 @@ void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
     QStringList sets;
     QVariantList binds;
     std::vector<size_t> changed;
+    TSlicedValues sliced;
+    std::optional<bool> rowID;
     for (size_t j : WrittenFields(ACols, AChange)) {
         const QVariant now = AChange.Values.value(ACols.FieldIdx[j]);
         CheckTextSize(ACols, j, now, ATable);
-        sets << Quoted(ACols.FieldCol[qsizetype(j)]) + QStringLiteral(" = ?");
-        binds << now;
+        const bool slice = SQLSlicedValue(now) && (rowID ? *rowID : *(rowID = SQLHasRowID(db, ATable)));
+        sets << Quoted(ACols.FieldCol[qsizetype(j)]) + QStringLiteral(" = ") +
+                    sliced.Mark(slice, ACols.FieldCol[qsizetype(j)], now, binds);
         // A secret read as the mask cannot be compared with the stored one:
         // the new value replaces whatever is stored.
         if (!(ACols.FieldSecret[j] && AChange.OriginalValues.value(ACols.FieldIdx[j]) == KalmoraSecretMask()))
@@ -1686,6 +1780,20 @@ void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
         db, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(Quoted(ATable), sets.join(QStringLiteral(", ")), where), binds);
     if (q.numRowsAffected() == 0)
         throw Exception(QStringLiteral("Cannot apply changes: the record to update in <%1> is gone.").arg(ATable));
+    if (sliced.Columns.isEmpty())
+        return;
+    // The rows as their key reads now; rows left without their value would
+    // keep the room made for it, so the save fails instead.
+    QVariantList keyBinds;
+    const QString key = KeyWhere(ACols, AChange.Values, keyBinds);
+    QSqlQuery rows = SQLExec(db, QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(Quoted(ATable), key), keyBinds);
+    QList<qint64> written;
+    while (rows.next())
+        written << rows.value(0).toLongLong();
+    if (written.size() != q.numRowsAffected())
+        throw Exception(QStringLiteral("Cannot apply changes: the record to update in <%1> is gone.").arg(ATable));
+    for (const qint64 row : std::as_const(written))
+        sliced.Write(db, ATable, row);
 }
 
 bool RowStored(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
@@ -1845,15 +1953,17 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     if (ACall.Request.Changes.size() > KalmoraServerLocal::LargeSaveBytes)
         largeTurn.lock();
     const TRowGuard guard = RowGuard(table, ACall.Session);
+    // A save seen before is not applied again: its first reply answers.
+    const bool once = !changes.RequestID.isEmpty() && ACall.Session.ID > 0;
+    // Hashed before the database's turn: a stored file's megabytes take a while.
+    const QByteArray hash = once ? KalmoraServerReplies::ChangesHash(ACall.Request.Changes) : QByteArray();
     TSOAReply reply;
     Run([&](QSqlDatabase &db) {
         const TChangeColumns cols = ChangeColumns(db, changes, table, changeKeys, served, computed);
         if (!db.transaction())
             throw Exception(QStringLiteral("Cannot start a transaction"));
-        // A save seen before is not applied again: its first reply answers.
-        const bool once = !changes.RequestID.isEmpty() && ACall.Session.ID > 0;
         try {
-            if (once && StoredReply(db, ACall.Session.ID, changes.RequestID, ACall.Request.Changes, reply)) {
+            if (once && StoredReply(db, ACall.Session.ID, changes.RequestID, hash, reply)) {
                 db.rollback();
                 return;
             }
@@ -1871,7 +1981,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
                     DeleteRow(db, table, cols, c);
             }
             if (once)
-                StoreReply(db, ACall.Session.ID, changes.RequestID, ACall.Request.Changes, reply);
+                StoreReply(db, ACall.Session.ID, changes.RequestID, hash, reply);
         } catch (...) {
             db.rollback();
             throw;

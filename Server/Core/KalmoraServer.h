@@ -367,12 +367,12 @@ private:
     int SessionTimeoutSeconds();
     void CheckSaveRights(const TKalmoraServerSession &ASession, const QString &ATable, const TSOAChangeSet &AChanges);
     // A stored reply of a save already applied, looked up and kept in the
-    // transaction of the change.
-    static bool StoredReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const QByteArray &AChanges,
+    // transaction of the change, with the hash of what the save sent.
+    static bool StoredReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const QByteArray &AChangesHash,
                             TSOAReply &AReply,
                             const QString &AConflict = QStringLiteral(
                                 "Cannot apply changes: this save was already made with other changes."));
-    static void StoreReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const QByteArray &AChanges,
+    static void StoreReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const QByteArray &AChangesHash,
                            const TSOAReply &AReply);
     QByteArray HashPassword(const QString &APassword) const;
 
@@ -406,6 +406,19 @@ private:
     QHash<QString, TRowGuardMaker> FRowGuards;
     QHash<QString, TKalmoraServerSession> FSessions; // by token
     QHash<QString, QList<int>> FTableModules;
+    // Rights read from the database, kept per session for as long as no
+    // write has touched the tables they come from
+    // (TKalmoraServerDB::WrittenGeneration): a right taken away counts from
+    // the next call on, and a session's calls cost no database turn for it.
+    std::mutex FRightsLock;
+    quint64 FRightsGeneration = 0;
+    QHash<int, QHash<QString, bool>> FRights; // by session ID, then "user/office/bits/modules"
+    QList<int> FAllLocations;                 // every office, read at FRightsGeneration
+    // Drops what was kept before a newer generation; whether what is kept
+    // was read at this one (under FRightsLock).
+    bool FreshRights(quint64 AGeneration);
+    // HasRight's question to the database, at an office (0: any).
+    bool ReadRight(const TKalmoraServerSession &ASession, const QList<int> &AModules, int AMask, int ALocationID);
     int FClockOffset = 0;        // seconds
     int FSessionTimeout = -1;    // seconds, -1: read again
     qint64 FSessionTimeoutRead = 0;

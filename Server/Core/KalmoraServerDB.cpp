@@ -65,6 +65,8 @@ void TKalmoraServerDB::Open(const QString &AFileName)
 {
     Close();
     FStop = false;
+    FWatchedWrite = false;
+    ++FWritten; // another database: nothing read from the last one holds
     std::promise<void> opened;
     std::future<void> ready = opened.get_future();
     FThread = std::thread([this, AFileName, &opened] { Loop(AFileName, &opened); });
@@ -85,7 +87,49 @@ void TKalmoraServerDB::Close()
         FStop = true;
     }
     FWake.notify_all();
+    FCheckpointDue.notify_all();
+    // The log's copier first: the last connection to close copies the rest.
+    if (FCheckpointer.joinable())
+        FCheckpointer.join();
     FThread.join();
+}
+
+int TKalmoraServerDB::Logged(void *ASelf, sqlite3 *, const char *, int APages)
+{
+    // SQLite's own default: copy once the log holds a thousand pages.
+    if (APages >= 1000) {
+        auto *self = static_cast<TKalmoraServerDB *>(ASelf);
+        std::lock_guard g(self->FLock);
+        self->FCheckpoint = true;
+        self->FCheckpointDue.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void TKalmoraServerDB::Checkpoints(QString AFileName)
+{
+    const QString name = QStringLiteral("kalmora-server-%1").arg(ConnectionCounter.fetchAndAddOrdered(1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(AFileName);
+        sqlite3 *handle = db.open() ? SQLiteHandle(db) : nullptr;
+        std::unique_lock lock(FLock);
+        for (;;) {
+            FCheckpointDue.wait(lock, [this] { return FStop || FCheckpoint; });
+            if (FStop)
+                break;
+            FCheckpoint = false;
+            lock.unlock();
+            // Passive: it copies what no reader still needs and never waits
+            // for the database thread, nor holds it.
+            if (handle)
+                sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+        lock.unlock();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
@@ -105,11 +149,19 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
         if (sqlite3 *handle = SQLiteHandle(db)) {
             sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &TKalmoraServerDB::Traced, this);
             sqlite3_progress_handler(handle, 10000, &TKalmoraServerDB::Progress, this);
+            if (!FWatched.isEmpty())
+                sqlite3_set_authorizer(handle, &TKalmoraServerDB::Authorize, this);
         }
         // A development peer: speed over durability.
-        SQLExec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        const bool logged = SQLScalar(db, QStringLiteral("PRAGMA journal_mode=WAL"))
+                                .toString()
+                                .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
         SQLExec(db, QStringLiteral("PRAGMA synchronous=OFF"));
         SQLExec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
+        if (sqlite3 *handle = SQLiteHandle(db); handle && logged) {
+            sqlite3_wal_hook(handle, &TKalmoraServerDB::Logged, this); // in place of the copy at commit
+            FCheckpointer = std::thread([this, AFileName] { Checkpoints(AFileName); });
+        }
         AOpened->set_value();
 
         std::unique_lock lock(FLock);
@@ -138,9 +190,16 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
             JobDeadline = 0;
             FJobDeadline = 0;
             job->RanMs = SteadyMs() - start;
+            // Once more after its commit: what was read from the tables while
+            // the job ran may be from before it.
+            if (FWatchedWrite) {
+                ++FWritten;
+                sqlite3 *handle = SQLiteHandle(db);
+                FWatchedWrite = handle && !sqlite3_get_autocommit(handle);
+            }
             lock.lock();
             job->Done = true;
-            FDone.notify_all();
+            job->Finished.notify_one(); // under the lock: the job lives on its caller's stack
         }
         lock.unlock();
         db.close();
@@ -153,6 +212,29 @@ int TKalmoraServerDB::Traced(unsigned AKind, void *ASelf, void *, void *)
     if (AKind == SQLITE_TRACE_STMT)
         static_cast<TKalmoraServerDB *>(ASelf)->FStatementStart = QDateTime::currentMSecsSinceEpoch();
     return 0;
+}
+
+// Called while a statement is prepared, for each thing it reads or writes.
+int TKalmoraServerDB::Authorize(void *ASelf, int AAction, const char *AFirst, const char *ASecond, const char *,
+                                const char *)
+{
+    // The table is the first name of an insert, update, delete or drop, the
+    // second of an alter.
+    const char *table = AAction == SQLITE_ALTER_TABLE ? ASecond
+                        : AAction == SQLITE_INSERT || AAction == SQLITE_UPDATE || AAction == SQLITE_DELETE
+                                || AAction == SQLITE_DROP_TABLE
+                            ? AFirst
+                            : nullptr;
+    if (!table)
+        return SQLITE_OK;
+    auto *self = static_cast<TKalmoraServerDB *>(ASelf);
+    for (const QString &watched : std::as_const(self->FWatched))
+        if (watched.compare(QLatin1String(table), Qt::CaseInsensitive) == 0) {
+            self->FWatchedWrite = true;
+            ++self->FWritten;
+            break;
+        }
+    return SQLITE_OK;
 }
 
 int TKalmoraServerDB::Progress(void *ASelf)
@@ -181,7 +263,7 @@ void TKalmoraServerDB::Run(const std::function<void(QSqlDatabase &)> &AJob)
             throw Exception(QStringLiteral("The database is closed"));
         FJobs.push_back(&job);
         FWake.notify_one();
-        FDone.wait(lock, [&] { return job.Done; });
+        job.Finished.wait(lock, [&] { return job.Done; });
     }
     if (job.Error)
         std::rethrow_exception(job.Error);
@@ -261,6 +343,44 @@ sqlite3 *SQLiteHandle(QSqlDatabase &db)
 {
     const QVariant handle = db.driver()->handle();
     return handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+}
+
+bool SQLSlicedValue(const QVariant &AValue)
+{
+    return AValue.typeId() == QMetaType::QByteArray && AValue.toByteArray().size() >= (qsizetype(1) << 20);
+}
+
+void SQLWriteSlices(QSqlDatabase &db, const QString &ATable, const QString &AColumn, qint64 ARowID,
+                    const QByteArray &AValue)
+{
+    constexpr qsizetype Slice = qsizetype(4) << 20;
+    sqlite3 *handle = SQLiteHandle(db);
+    if (!handle)
+        throw Exception(QStringLiteral("SQL error: no database handle"));
+    sqlite3_blob *blob = nullptr;
+    const int opened = sqlite3_blob_open(handle, "main", ATable.toUtf8().constData(), AColumn.toUtf8().constData(),
+                                         ARowID, 1, &blob);
+    const TFinally closed{[&] { sqlite3_blob_close(blob); }};
+    if (opened != SQLITE_OK)
+        throw Exception(SQLErrorText(QString::fromUtf8(sqlite3_errmsg(handle))));
+    if (sqlite3_blob_bytes(blob) != AValue.size())
+        throw Exception(QStringLiteral("SQL error: no room for %1 bytes in <%2>").arg(AValue.size()).arg(AColumn));
+    for (qsizetype at = 0; at < AValue.size(); at += Slice) {
+        CheckJobDeadline();
+        const int size = int(std::min(Slice, AValue.size() - at));
+        if (sqlite3_blob_write(blob, AValue.constData() + at, size, int(at)) != SQLITE_OK)
+            throw Exception(SQLErrorText(QString::fromUtf8(sqlite3_errmsg(handle))));
+    }
+}
+
+bool SQLHasRowID(QSqlDatabase &db, const QString &ATable)
+{
+    sqlite3 *handle = SQLiteHandle(db);
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(Quoted(ATable)).toUtf8();
+    const bool has = handle && sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK;
+    sqlite3_finalize(st);
+    return has;
 }
 
 QVariant SQLScalar(QSqlDatabase &db, const QString &sql, const QVariantList &binds)

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <condition_variable>
 #include <deque>
@@ -17,6 +18,7 @@
 #include <thread>
 
 class TKalmoraServer;
+struct sqlite3;
 
 class TKalmoraServerDB
 {
@@ -32,6 +34,15 @@ public:
     // Runs the job on the database thread and waits; its exception comes back here.
     void Run(const std::function<void(QSqlDatabase &)> &AJob);
 
+    // Tables whose writes change what the server keeps read from them (the
+    // rights): every statement of this connection that writes one, and the
+    // end of the job that ran it, count one more in WrittenGeneration. Set
+    // before Open.
+    void WatchWrites(const QStringList &ATables) { FWatched = ATables; }
+    // Moves on whenever a watched table may have changed; a value read from
+    // them while this stayed the same is still what they hold.
+    quint64 WrittenGeneration() const { return FWritten.load(); }
+
     // A statement that runs longer than this is stopped with a clear error
     // (0: never): one request must not hold the database from every other user.
     // The jobs of a request (TKalmoraDatabaseCall) share it: all their time on
@@ -41,6 +52,11 @@ public:
 private:
     static int Progress(void *ASelf);
     static int Traced(unsigned AKind, void *ASelf, void *, void *);
+    static int Authorize(void *ASelf, int AAction, const char *AFirst, const char *ASecond, const char *, const char *);
+    QStringList FWatched;
+    std::atomic<quint64> FWritten{0};
+    // On the database thread: the running job prepared a write of a watched table.
+    bool FWatchedWrite = false;
     // When the statement running on the database thread started.
     std::atomic<qint64> FStatementStart{0};
     // When the running job of a request must end (ms of the steady clock; 0:
@@ -53,13 +69,23 @@ private:
         bool Done = false;
         qint64 BudgetMs = -1; // what the request has left; -1: no request's
         qint64 RanMs = 0;     // how long it held the database
+        // Wakes the caller alone: a hundred callers waiting on one signal
+        // all woke at every job's end, to find their own not done.
+        std::condition_variable Finished;
     };
     void Loop(QString AFileName, std::promise<void> *AOpened);
+    // A database file's log is copied into it on a connection of its own,
+    // while the database thread goes on: a stored file's commit spent as
+    // long again copying its pages there, holding every other caller.
+    static int Logged(void *ASelf, sqlite3 *, const char *, int APages);
+    void Checkpoints(QString AFileName);
+    std::thread FCheckpointer;
+    std::condition_variable FCheckpointDue;
+    bool FCheckpoint = false; // under FLock
 
     std::thread FThread;
     std::mutex FLock;
     std::condition_variable FWake;
-    std::condition_variable FDone;
     std::deque<TJob *> FJobs;
     bool FStop = false;
 };
@@ -103,6 +129,18 @@ void RunInTransaction(TKalmoraServer &AServer, const std::function<void(QSqlData
 // A value as SQLite keeps it: dates and times as ISO text, Currency as a
 // number, Booleans as 0/1.
 QVariant SQLValue(const QVariant &v);
+// A value this large (a stored file) is not bound to its statement: SQLite
+// builds a record of it in one piece, which took seconds for 45 MB. The
+// statement makes the room (zeroblob(size) in place of the mark) and
+// SQLWriteSlices fills it, in the same transaction: ten times as fast.
+bool SQLSlicedValue(const QVariant &AValue);
+// Fills a column of the row ARowID of a rowid table with AValue, in slices;
+// raises Exception (StatementStoppedText() once the running request's time
+// on the database is up).
+void SQLWriteSlices(QSqlDatabase &db, const QString &ATable, const QString &AColumn, qint64 ARowID,
+                    const QByteArray &AValue);
+// Whether the table's rows have a rowid (none WITHOUT ROWID), which SQLWriteSlices needs.
+bool SQLHasRowID(QSqlDatabase &db, const QString &ATable);
 // Whether a value a client sent is the one stored (SQLite's types are not the
 // client's: a date-time against its text, an integer against a real).
 bool SameStoredValue(const QVariant &AStored, const QVariant &ASent);

@@ -143,10 +143,13 @@ TReportFilter ReportFilter(const TCall &call)
         w << QStringLiteral("I.DIVISION_ID = ?");
         binds << division;
     }
-    // "0", "-1" and nothing are any status; option 1 is "don't have".
+    // "0", "-1" and nothing are any status; option 0 is "have", 1 "don't have".
+    const QString statusOption = VarToStr(call.Param(QStringLiteral("StatusOption"))).trimmed();
+    if (!statusOption.isEmpty() && statusOption != QLatin1String("0") && statusOption != QLatin1String("1"))
+        throw Exception(QStringLiteral("Invalid value <%1> of StatusOption.").arg(statusOption));
     const QString status = VarToStr(call.Param(QStringLiteral("Status"))).trimmed().toUpper();
     if (!status.isEmpty() && status != QLatin1String("0") && status != QLatin1String("-1")) {
-        w << (id("StatusOption") == 1 ? QStringLiteral("A.STATUS <> ?") : QStringLiteral("A.STATUS = ?"));
+        w << (statusOption == QLatin1String("1") ? QStringLiteral("A.STATUS <> ?") : QStringLiteral("A.STATUS = ?"));
         binds << status;
     }
     // -1 the regular colour (none chosen), above 0 that colour, 0 any.

@@ -53,6 +53,18 @@ QString Appointments(TKalmoraServer &server, const TCall &call, QVariantList &AB
            where.join(QStringLiteral(" AND "));
 }
 
+// The practice's country (CountryID above 0): an appointment booked with a
+// fee of another country's schedule belongs to that country's offices, as
+// its fee codes do; fees of every country stay.
+QString CountryCondition(const TCall &call, QVariantList &ABinds)
+{
+    const int country = ParamID(call, QStringLiteral("CountryID"));
+    if (country <= 0)
+        return QString();
+    ABinds << country;
+    return QStringLiteral(" AND COALESCE(FE.COUNTRY_ID, 0) IN (0, ?)");
+}
+
 // The rows of AColumns over the appointments, ordered by client name or by
 // time (ShowOrder 2); the inner query names what the order reads.
 QString Ordered(const TCall &call, const QString &AColumns, const QString &AInner)
@@ -80,7 +92,8 @@ TSOAReply GridResources(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {"ProduceFrom", "ProduceTo", "ClientID", "ResourceID", "CountryID", "LocationID", "ActionID", "UserID"});
     QVariantList binds;
-    const QString from = Appointments(server, call, binds);
+    QString from = Appointments(server, call, binds);
+    from += CountryCondition(call, binds);
     return ReportRows(server, call,
                       QStringLiteral("SELECT RESOURCE_ID, RESOURCE_NAME FROM (SELECT DISTINCT R.ID AS RESOURCE_ID, "
                                      "R.DESCRIPTION AS RESOURCE_NAME, R.ORDINAL %1) ORDER BY ORDINAL, RESOURCE_NAME, "
@@ -94,7 +107,8 @@ TSOAReply GridSheets(TKalmoraServer &server, TCall &call)
     DeclareParams(call, {"ProduceFrom", "ProduceTo", "ShowOrder", "ClientID", "ResourceID", "CountryID", "LocationID",
                        "ActionID", "UserID"});
     QVariantList binds;
-    const QString from = Appointments(server, call, binds);
+    QString from = Appointments(server, call, binds);
+    from += CountryCondition(call, binds);
     return ReportRows(server, call,
                       Ordered(call,
                               QStringLiteral("RESOURCE_ID, RESOURCE_NAME, RESOURCE_TYPE, CLIENT_ID, CLIENT_NAME, FEE_CODE"),
@@ -113,12 +127,16 @@ TSOAReply Sheet(TKalmoraServer &server, TCall &call)
     const auto when = [&call](const char *AFlag, const QString &AExpr) {
         return ParamYes(call, QLatin1String(AFlag)) ? AExpr : QStringLiteral("NULL");
     };
+    const bool billingRuleNotes = ParamYes(call, QStringLiteral("ShowBillingRuleNotes"));
+    // The sheet of a room or equipment names that resource; a resource the
+    // appointment does not use has no sheet of it.
+    const int resource = ParamID(call, QStringLiteral("ResourceID"));
     const QString sql =
         QStringLiteral(
             "SELECT A.ID AS APPOINTMENT_ID, A.APPOINTMENT_DATE, A.START_TIME, %1 AS PROVIDER_NAME, PC.CREDENTIALS AS "
             "PROVIDER_CREDENTIALS, P.LICENSE AS PROVIDER_LICENSE, %2 AS CLIENT_NAME, C.GENDER AS CLIENT_GENDER, C.BIRTH_DATE "
             "AS CLIENT_BIRTHDAY, C.FILE_NUMBER, A.CONFIRMED, 'N' AS CONTINUED, C.HOME_PHONE, C.WORK_PHONE, C.OTHER_PHONE, %3 "
-            "AS HOME_EMAIL, %4 AS WORK_EMAIL, R.DESCRIPTION AS RESOURCE_DESCRIPTION, I.DESCRIPTION AS INCIDENT_DESCRIPTION, "
+            "AS HOME_EMAIL, %4 AS WORK_EMAIL, COALESCE(SR.DESCRIPTION, R.DESCRIPTION) AS RESOURCE_DESCRIPTION, I.DESCRIPTION AS INCIDENT_DESCRIPTION, "
             "NULL AS BALANCE_DESCRIPTION, NULL AS FUNDING_DESCRIPTION, NULL AS PATIENT_RESPONSIBILITY, %5 AS CONTACT_NOTES, "
             "%6 AS APPOINTMENT_NOTES, %7 AS DAILY_NOTES, %8 AS PAYOR_NOTES, A.DURATION, CASE WHEN "
             "I.INJURY_DATE IS NULL THEN 'N' ELSE 'Y' END AS SHOW_INJURYDATE, 'N' AS SHOW_GRADUALONSET, CASE WHEN EXISTS "
@@ -130,8 +148,9 @@ TSOAReply Sheet(TKalmoraServer &server, TCall &call)
             "APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN "
             "INCIDENT I ON I.ID = A.INCIDENT_ID LEFT JOIN CONTACT PC ON PC.ID = R.PROVIDER_ID LEFT JOIN PROVIDER P ON P.ID "
             "= R.PROVIDER_ID LEFT JOIN CONTACT DR ON DR.ID = I.INCIDENT_DOCTORID LEFT JOIN RESOURCE RM ON RM.ID = "
-            "A.ROOM_RESOURCEID LEFT JOIN RESOURCE EQ ON EQ.ID = A.EQUIPMENT_RESOURCEID WHERE A.ID = ? AND COALESCE(A.DELETED, "
-            "'N') <> 'Y'")
+            "A.ROOM_RESOURCEID LEFT JOIN RESOURCE EQ ON EQ.ID = A.EQUIPMENT_RESOURCEID LEFT JOIN RESOURCE SR ON SR.ID = ? "
+            "WHERE A.ID = ? AND COALESCE(A.DELETED, 'N') <> 'Y' AND (? <= 0 OR ? IN (A.RESOURCE_ID, "
+            "COALESCE(A.ROOM_RESOURCEID, 0), COALESCE(A.EQUIPMENT_RESOURCEID, 0)))")
             .arg(PartyNameSql(QStringLiteral("PC")), PartyNameSql(QStringLiteral("C")),
                  when("IncludeEmails", QStringLiteral("C.HOME_EMAIL")), when("IncludeEmails", QStringLiteral("C.WORK_EMAIL")),
                  when("ShowClientNotes", KalmoraReportColumns::ContactNotesSql(QStringLiteral("A.CLIENT_ID"))),
@@ -146,7 +165,7 @@ TSOAReply Sheet(TKalmoraServer &server, TCall &call)
             .arg(when("ShowIncidentPhysician", PartyNameSql(QStringLiteral("DR"))));
     QList<TRow> rows;
     server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, sql, {ParamID(call, QStringLiteral("AppointmentID"))});
+        QSqlQuery q = SQLExec(db, sql, {resource, ParamID(call, QStringLiteral("AppointmentID")), resource, resource});
         const TServerRow sheet(q);
         while (q.next()) {
             TRow row;
@@ -155,8 +174,7 @@ TSOAReply Sheet(TKalmoraServer &server, TCall &call)
             // What is owed and the funding limits stand with the billing rules' notes.
             KalmoraReportMoney::AddTexts(db, row, sheet.Int(QStringLiteral("CLIENT_ID")),
                                          sheet.Int(QStringLiteral("INCIDENT_ID")),
-                                         ParamYes(call, QStringLiteral("ShowBillingRuleNotes")),
-                                         ParamYes(call, QStringLiteral("ShowBillingRuleNotes")));
+                                         billingRuleNotes, billingRuleNotes);
             rows << row;
         }
     });
@@ -180,20 +198,25 @@ TSOAReply FeeCodes(TKalmoraServer &server, TCall &call)
     DeclareParams(call, {"AppointmentID", "CountryID", "ShowWith"});
     const QString provider = QStringLiteral("(SELECT R.PROVIDER_ID FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID "
                                             "WHERE A.ID = :appt)");
+    // Only the practice's country's schedule (and fees of every country).
     QString sql = QStringLiteral(
         "SELECT F.CODE, F.DESCRIPTION, F.UNIT_DESCRIPTION AS UNIT, NULL AS USAGE_RULE FROM FEE F WHERE :show = 1 AND "
-        "COALESCE(F.DELETED, 'N') <> 'Y' AND COALESCE(F.IS_PRODUCT, 'N') <> 'Y' AND (F.ID IN (SELECT M.FEE_ID FROM "
+        "COALESCE(F.DELETED, 'N') <> 'Y' AND COALESCE(F.IS_PRODUCT, 'N') <> 'Y' AND (:country <= 0 OR COALESCE("
+        "F.COUNTRY_ID, 0) IN (0, :country)) AND (F.ID IN (SELECT M.FEE_ID FROM "
         "COMPENSATION M WHERE M.PROVIDER_ID = %1 AND M.BILLING_SHEET = 'Y') OR NOT EXISTS (SELECT 1 FROM COMPENSATION M "
         "WHERE M.PROVIDER_ID = %1 AND M.BILLING_SHEET = 'Y')) ORDER BY F.CODE")
                       .arg(provider);
+    const int country = ParamID(call, QStringLiteral("CountryID"));
     const QVariantList binds{ParamID(call, QStringLiteral("ShowWith")), ParamID(call, QStringLiteral("AppointmentID"))};
     server.Run([&](QSqlDatabase &db) {
         if (!TKalmoraServer::TableColumns(db, QStringLiteral("FEE")).contains(QStringLiteral("UNIT_DESCRIPTION")))
             sql.replace(QStringLiteral("F.UNIT_DESCRIPTION"), QStringLiteral("NULL"));
     });
-    sql.replace(QStringLiteral(":show"), QStringLiteral("?")).replace(QStringLiteral(":appt"), QStringLiteral("?"));
-    // The appointment is bound once per reference to the provider.
-    return ReportRows(server, call, sql, {binds.at(0), binds.at(1), binds.at(1)});
+    sql.replace(QStringLiteral(":show"), QStringLiteral("?"))
+        .replace(QStringLiteral(":country"), QStringLiteral("?"))
+        .replace(QStringLiteral(":appt"), QStringLiteral("?"));
+    // The country and the appointment are bound once per reference.
+    return ReportRows(server, call, sql, {binds.at(0), country, country, binds.at(1), binds.at(1)});
 }
 
 // With the picture (ShowWith 3): the office's billing sheet picture.
@@ -215,16 +238,22 @@ TSOAReply SheetPicture(TKalmoraServer &server, TCall &call)
 TSOAReply Pending(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {"AppointmentID", "ResourceID", "ShowWith", "FutureAppts", "LocationID", "ActionID", "UserID"});
-    const int count = ParamID(call, QStringLiteral("ShowWith")) == 2 ? std::max(0, ParamID(call, QStringLiteral("FutureAppts"))) : 0;
+    const int future = ParamID(call, QStringLiteral("FutureAppts"), 0);
+    if (future < 0)
+        throw Exception(QStringLiteral("Invalid value <%1> of FutureAppts.").arg(future));
+    const int count = ParamID(call, QStringLiteral("ShowWith")) == 2 ? future : 0;
+    // The sheet's resource, as the sheet itself: one the appointment does not use lists nothing.
+    const int resource = ParamID(call, QStringLiteral("ResourceID"));
     return ReportRows(server, call,
                       QStringLiteral("SELECT A.APPOINTMENT_DATE AS SCHEDULE_DATE, A.START_TIME, A.DURATION, L.COMPANY_NAME AS "
                                      "LOCATION_NAME, R.DESCRIPTION AS RESOURCE_NAME FROM APPOINTMENT T JOIN APPOINTMENT A ON "
                                      "A.CLIENT_ID = T.CLIENT_ID AND (A.APPOINTMENT_DATE > T.APPOINTMENT_DATE OR "
                                      "(A.APPOINTMENT_DATE = T.APPOINTMENT_DATE AND A.START_TIME > T.START_TIME)) JOIN RESOURCE "
                                      "R ON R.ID = A.RESOURCE_ID LEFT JOIN LOCATIONS L ON L.ID = A.LOCATION_ID WHERE T.ID = ? "
-                                     "AND %1 ORDER BY A.APPOINTMENT_DATE, A.START_TIME LIMIT ?")
+                                     "AND %1 AND (? <= 0 OR ? IN (T.RESOURCE_ID, COALESCE(T.ROOM_RESOURCEID, 0), "
+                                     "COALESCE(T.EQUIPMENT_RESOURCEID, 0))) ORDER BY A.APPOINTMENT_DATE, A.START_TIME LIMIT ?")
                           .arg(Live),
-                      {ParamID(call, QStringLiteral("AppointmentID")), count});
+                      {ParamID(call, QStringLiteral("AppointmentID")), resource, resource, count});
 }
 
 void Register(TKalmoraServer &server)

@@ -8,6 +8,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Reports/KalmoraServer.DocumentPrint.h"
 #include "Variants.h"
 
 #include <QHash>
@@ -57,15 +58,17 @@ QHash<QString, QString> HeaderColumns()
 
 // "InitialEvaluation" .. "DischargeSummary" (DocumentID, IncludePayorID,
 // IncludeClientSignature, IsUSEdition): one row of the form's header and
-// record; the client's signature only when asked for.
+// record; the payors' ID lines and the client's signature only when asked for.
 TSOAReply FormReport(TKalmoraServer &server, TCall &call, const QString &AFunction, const QString &ATable)
 {
     DeclareParams(call, {QStringLiteral("DocumentID"), QStringLiteral("IncludePayorID"),
                        QStringLiteral("IncludeClientSignature"), QStringLiteral("IsUSEdition")});
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(ServiceReport, AFunction);
     QHash<QString, QString> header = HeaderColumns();
-    if (!ParamYes(call, QStringLiteral("IncludeClientSignature")))
+    const KalmoraDocumentPrint::TOptions options = KalmoraDocumentPrint::ReadOptions(call);
+    if (!options.ClientSignature)
         header.insert(QStringLiteral("CLIENT_SIGNATURE"), QStringLiteral("NULL"));
+    header.insert(QStringLiteral("PAYOR_ID_INFO"), KalmoraDocumentPrint::PayorIDInfoSql(options, QStringLiteral("D.INCIDENT_ID")));
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
         const QStringList own = TKalmoraServer::TableColumns(db, ATable);
@@ -117,16 +120,27 @@ TSOAReply DocumentGoals(TKalmoraServer &server, TCall &call)
                 {DocumentParam(call), kind, kind});
 }
 
-// "StatisticsGoals" (DocumentID, TodayGoalsOnly): the document's goals with
-// its incident and day; all of them are the day's.
+// "StatisticsGoals" (DocumentID, TodayGoalsOnly): the goals the document
+// states (all of them the day's), then those of its incident's goal sheet of
+// the document's day; "Y" leaves out the sheet's goals not worked on that day.
 TSOAReply StatisticsGoals(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("DocumentID"), QStringLiteral("TodayGoalsOnly")});
+    const bool todayOnly = ParamYes(call, QStringLiteral("TodayGoalsOnly"));
     return Rows(server, call, "StatisticsGoals",
-                QStringLiteral("SELECT D.INCIDENT_ID, D.DOC_DATE, G.GOAL_TEXT, COALESCE(G.MET, 'N'), NULL, NULL, NULL, "
-                               "CAST(G.KIND AS TEXT), NULL, 'Y', NULL FROM DOCUMENT_GOALS G JOIN DOCUMENT D ON D.ID = "
-                               "G.DOCUMENT_ID WHERE D.ID = ? ORDER BY G.KIND, G.ID"),
-                {DocumentParam(call)});
+                QStringLiteral("SELECT INCIDENT_ID, DOC_DATE, GOAL_TEXT, MET, MET_DATE, MET_PERCENTAGE, COMMENTS, TERM, "
+                               "START_DATE, TODAY, TARGET FROM (SELECT 0 AS PART, D.INCIDENT_ID, D.DOC_DATE, G.GOAL_TEXT, "
+                               "COALESCE(G.MET, 'N') AS MET, NULL AS MET_DATE, NULL AS MET_PERCENTAGE, NULL AS COMMENTS, "
+                               "CAST(G.KIND AS TEXT) AS TERM, NULL AS START_DATE, 'Y' AS TODAY, NULL AS TARGET, G.KIND AS "
+                               "K, G.ID AS ORD FROM DOCUMENT_GOALS G JOIN DOCUMENT D ON D.ID = G.DOCUMENT_ID WHERE D.ID = ? "
+                               "UNION ALL SELECT 1, D.INCIDENT_ID, D.DOC_DATE, G.DESCRIPTION, COALESCE(G.MET, 'N'), "
+                               "G.MET_DATE, G.MET_PERCENTAGE, G.COMMENTS, G.GOAL_TERM, G.START_DATE, COALESCE(G.TODAY, "
+                               "'N'), G.TARGET_PERCENTAGE, G.ORDINAL, G.ID FROM DOCUMENT D JOIN INCIDENT_GOAL_HEADER H ON "
+                               "H.INCIDENT_ID = D.INCIDENT_ID AND H.SERVICE_DATE = substr(D.DOC_DATE, 1, 10) AND "
+                               "COALESCE(H.DELETED, 'N') <> 'Y' JOIN INCIDENT_GOAL G ON G.INCIDENTGOALHEADER_ID = H.ID AND "
+                               "COALESCE(G.DELETED, 'N') <> 'Y' WHERE D.ID = ? AND (? = 0 OR COALESCE(G.TODAY, 'N') = "
+                               "'Y')) ORDER BY PART, K, ORD"),
+                {DocumentParam(call), DocumentParam(call), todayOnly ? 1 : 0});
 }
 
 // The lists read by the document's ID alone ("DocumentID"): the diagnoses

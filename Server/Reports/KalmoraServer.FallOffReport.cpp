@@ -45,6 +45,9 @@ struct TOptions
     bool Scheduler = false, NoHistory = false;
     // The detail lines the main query fills; the export never asks for them.
     bool Notes = false, Physician = false, Diagnoses = false;
+    // The charges (every query) and the e-mail addresses (the main queries,
+    // which alone take ShowEmails) only where asked.
+    bool Financials = false, Emails = false;
     int Provider = -1, ProviderKind = 1, Division = -1, Location = -1;
 };
 
@@ -58,6 +61,8 @@ TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
     o.Notes = ParamYes(call, QStringLiteral("ShowClientNotes"));
     o.Physician = ParamYes(call, QStringLiteral("ShowIncidentPhysician"));
     o.Diagnoses = ParamYes(call, QStringLiteral("ShowDiagnosisInfo"));
+    o.Financials = ParamYes(call, QStringLiteral("ShowFinancials"));
+    o.Emails = ParamYes(call, QStringLiteral("ShowEmails"));
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
     o.ProviderKind = ParamID(call, QStringLiteral("ProviderTypeID"));
     o.Division = ParamID(call, QStringLiteral("DivisionID"));
@@ -160,6 +165,12 @@ QStringList DiagnosisColumns(const TOptions &o)
             column(TDiagnosisItem::InjuryCode, "INJURY_CODES")};
 }
 
+// What the client was charged, empty without the financial data.
+QString ChargeColumn(const TOptions &o)
+{
+    return (o.Financials ? QStringLiteral("COALESCE(V.CHARGES, 0)") : QStringLiteral("NULL")) + QStringLiteral(" AS TOTAL_CHARGE");
+}
+
 // The declared fields of the main query, in order; the incident physician's
 // lines are empty without the option.
 QString MainColumns(const TOptions &o)
@@ -179,11 +190,12 @@ QString MainColumns(const TOptions &o)
     return QStringLiteral(
                "V.CID AS CLIENT_ID, %1 AS CLIENT_NAME, CL.BIRTH_DATE, I.ID AS INCIDENT_ID, I.DESCRIPTION AS "
                "INCIDENT_DESC, %2, %3 AS MANAGING_PROVIDER, %4 AS LAST_PROVIDER, C.HOME_PHONE AS CLIENT_PHONE, "
-               "C.HOME_EMAIL, C.WORK_EMAIL, V.LAST_DAY AS LAST_ATTENDED, V.STATUSES AS LAST_STATUS, V.D_ATTEND AS "
-               "DAYS_ATTEND, V.D_NOSHOW AS DAYS_NOSHOW, V.D_CANCEL AS DAYS_CANCEL, COALESCE(V.CHARGES, 0) AS "
-               "TOTAL_CHARGE, %5")
+               "%6, V.LAST_DAY AS LAST_ATTENDED, V.STATUSES AS LAST_STATUS, V.D_ATTEND AS "
+               "DAYS_ATTEND, V.D_NOSHOW AS DAYS_NOSHOW, V.D_CANCEL AS DAYS_CANCEL, %7, %5")
         .arg(PersonNameSql(QStringLiteral("C")), doctor.join(QStringLiteral(", ")), PersonNameSql(QStringLiteral("MP")),
-             PersonNameSql(QStringLiteral("LP")), (NoteColumns(o) + DiagnosisColumns(o)).join(QStringLiteral(", ")));
+             PersonNameSql(QStringLiteral("LP")), (NoteColumns(o) + DiagnosisColumns(o)).join(QStringLiteral(", ")),
+             o.Emails ? QStringLiteral("C.HOME_EMAIL, C.WORK_EMAIL") : QStringLiteral("'' AS HOME_EMAIL, '' AS WORK_EMAIL"),
+             ChargeColumn(o));
 }
 
 TSOAReply ByClientName(TKalmoraServer &server, TCall &call)
@@ -200,14 +212,14 @@ TSOAReply ByLastAttended(TKalmoraServer &server, TCall &call)
 
 TSOAReply Export(TKalmoraServer &server, TCall &call)
 {
-    return Run(server, call, ExportParams, [](const TOptions &) {
+    return Run(server, call, ExportParams, [](const TOptions &o) {
         return QStringLiteral("C.SALUTATION, C.FIRST_NAME, C.LAST_NAME, CL.BIRTH_DATE, C.HOME_PHONE, C.WORK_PHONE, "
                               "C.STREET, C.CITY, (SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = C.REGION_ID) AS REGION, "
                               "C.COUNTRY_ID, C.POSTAL_CODE, C.HOME_EMAIL, C.WORK_EMAIL, V.LAST_DAY AS LAST_ATTENDED, "
                               "V.STATUSES AS LAST_STATUS, V.D_ATTEND AS DAYS_ATTEND, V.D_NOSHOW AS DAYS_NOSHOW, "
-                              "V.D_CANCEL AS DAYS_CANCEL, COALESCE(V.CHARGES, 0) AS TOTAL_CHARGE, DV.DESCRIPTION AS "
+                              "V.D_CANCEL AS DAYS_CANCEL, %1, DV.DESCRIPTION AS "
                               "DIVISION_NAME, MP.LAST_NAME AS PRIMARYPROVIDER_LASTNAME, MP.FIRST_NAME AS "
-                              "PRIMARYPROVIDER_FIRSTNAME");
+                              "PRIMARYPROVIDER_FIRSTNAME").arg(ChargeColumn(o));
     }, QStringLiteral("C.LAST_NAME COLLATE NOCASE, C.FIRST_NAME COLLATE NOCASE, V.CID"));
 }
 

@@ -4,6 +4,8 @@
 // group scheduling worksheet. A group is a contact of type "GP" whose first
 // incident holds its weekly schedule days and plan.
 #include "Currency.h"
+#include "Exceptions.h"
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Accounts/KalmoraServer.Payments.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
@@ -69,10 +71,18 @@ const QStringList PageParams{QStringLiteral("StartDate"), QStringLiteral("EndDat
                              QStringLiteral("PayorID"), QStringLiteral("PageID")};
 
 // "GroupAttendancePage": per group with session days, its number of pages.
+// A payor is a choice of the Velmara edition's sheets only ("IsVelmara"
+// "Y"); the other editions count the pages of every payor, and a payor
+// sent with them is refused.
 TSOAReply GroupAttendancePage(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("GroupID"),
                        QStringLiteral("PayorID"), QStringLiteral("IsVelmara")});
+    const QString edition = VarToStr(call.Param(QStringLiteral("IsVelmara"))).trimmed().toUpper();
+    if (!edition.isEmpty() && edition != QLatin1String("Y") && edition != QLatin1String("N"))
+        throw Exception(QStringLiteral("Invalid value <%1> of IsVelmara.").arg(edition));
+    if (edition != QLatin1String("Y") && ParamID(call, QStringLiteral("PayorID")) > 0)
+        throw Exception(QStringLiteral("A payor is chosen only on the Velmara edition's attendance sheets."));
     QList<QHash<QString, QVariant>> rows;
     for (const TGroup &g : Groups(server, call))
         if (!g.Days.isEmpty())
@@ -226,6 +236,9 @@ TSOAReply GroupSchedulingWorksheet(TKalmoraServer &server, TCall &call)
 // "ClientActivitiesByService" (IncidentID, Actived, UserID, IDs): the services
 // chosen on the account by service, each with what was charged, paid,
 // adjusted and is due, and for "-1" the incident's payments not yet applied.
+// Actived is the screen's filter: "Y" only services with something unpaid or
+// not yet invoiced, "N" only those paid and invoiced, "X" (or none) all; a
+// chosen service the filter hides is not printed.
 
 QHash<QString, QVariant> ActivityClient(QSqlDatabase &db, int AIncident)
 {
@@ -251,6 +264,9 @@ TSOAReply ClientActivitiesByService(TKalmoraServer &server, TCall &call)
     DeclareParams(call, {QStringLiteral("IncidentID"), QStringLiteral("Actived"), QStringLiteral("UserID"),
                        QStringLiteral("IDs")});
     const int incident = ParamID(call, QStringLiteral("IncidentID"));
+    const QString filter = VarToStr(call.Param(QStringLiteral("Actived"))).trimmed().toUpper();
+    if (!filter.isEmpty() && filter != QLatin1String("Y") && filter != QLatin1String("N") && filter != QLatin1String("X"))
+        throw Exception(QStringLiteral("Invalid value <%1> of Actived.").arg(filter));
     const QList<int> ids = IDList(call.Param(QStringLiteral("IDs")));
     QList<QHash<QString, QVariant>> rows;
     server.Run([&](QSqlDatabase &db) {
@@ -263,13 +279,22 @@ TSOAReply ClientActivitiesByService(TKalmoraServer &server, TCall &call)
                               {incident, IDArray(ids)});
         while (s.next()) {
             Currency paid, adjusted, due;
-            QSqlQuery f = SQLExec(db, QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {s.value(0)});
+            bool unbilled = false;
+            QSqlQuery f = SQLExec(db,
+                                  QStringLiteral("SELECT F.ID, CASE WHEN COALESCE(F.DELETED, 'N') = 'Y' OR %1 THEN 0 ELSE 1 END "
+                                                 "FROM TRANSACTION_FEE F WHERE F.TRANSACTION_ID = ?")
+                                      .arg(L::BilledLineCondition()),
+                                  {s.value(0)});
             while (f.next()) {
                 const int fee = f.value(0).toInt();
                 paid += L::FeeLinePaid(db, fee);
                 adjusted += L::FeeLineWrittenOff(db, fee);
                 due += L::FeeLineDue(db, fee);
+                unbilled = unbilled || f.value(1).toInt() == 1;
             }
+            const bool open = !due.IsZero() || unbilled;
+            if ((filter == QLatin1String("Y") && !open) || (filter == QLatin1String("N") && open))
+                continue;
             QHash<QString, QVariant> row = client;
             const QDate day = QDate::fromString(s.value(1).toString().left(10), Qt::ISODate);
             row.insert(QStringLiteral("ID"), s.value(0));

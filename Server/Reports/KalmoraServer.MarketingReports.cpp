@@ -110,12 +110,15 @@ QStringList FundingFilters(TKalmoraServer &server, const TCall &call, QVariantMa
         ABinds[QStringLiteral(":fundfrom")] = Money(call, QStringLiteral("FundingFromAmount"));
         ABinds[QStringLiteral(":fundto")] = Money(call, QStringLiteral("FundingToAmount"));
     }
+    // The numbers and amounts of a switch that is off still travel (as 0):
+    // they are read whatever the switch, and count only under it.
+    const int remainingVisits = ParamID(call, QStringLiteral("RemainingVisits"), 0);
+    const int remainingUnits = ParamID(call, QStringLiteral("RemainingUnits"), 0);
+    const QString deductible = Money(call, QStringLiteral("DeductibleAmount"));
     if (on("ShowRemainingVisits"))
-        where << QStringLiteral("COALESCE(V.VISITS, 0) > 0 AND V.VISITS - V.USED_DAYS < %1")
-                     .arg(ParamID(call, QStringLiteral("RemainingVisits")));
+        where << QStringLiteral("COALESCE(V.VISITS, 0) > 0 AND V.VISITS - V.USED_DAYS < %1").arg(remainingVisits);
     if (on("ShowRemainingUnits"))
-        where << QStringLiteral("COALESCE(V.UNITS, 0) > 0 AND V.UNITS - V.USED_UNITS < %1")
-                     .arg(ParamID(call, QStringLiteral("RemainingUnits")));
+        where << QStringLiteral("COALESCE(V.UNITS, 0) > 0 AND V.UNITS - V.USED_UNITS < %1").arg(remainingUnits);
     const auto range = [&](const char *ASwitch, const char *AFrom, const char *ATo, const QString &ACondition) {
         if (!on(ASwitch))
             return;
@@ -131,10 +134,10 @@ QStringList FundingFilters(TKalmoraServer &server, const TCall &call, QVariantMa
                          "'N') <> 'Y' AND A.APPOINTMENT_DATE BETWEEN %1 AND %2)"));
     if (on("ShowDeductibleAmount")) {
         where << QStringLiteral("CAST(COALESCE(V.DEDUCTIBLE, 0) AS NUMERIC) < CAST(:deductible AS NUMERIC)");
-        ABinds[QStringLiteral(":deductible")] = Money(call, QStringLiteral("DeductibleAmount"));
+        ABinds[QStringLiteral(":deductible")] = deductible;
     }
     // Dates switched off still travel; they only need to be dates or none.
-    for (const char *day : {"EndingDateFrom", "EndingDateTo", "RenewingDateFrom", "RenewingDateTo"})
+    for (const char *day : {"EndingDateFrom", "EndingDateTo", "RenewingDateFrom", "RenewingDateTo", "ApptDateFrom", "ApptDateTo"})
         OptionalParamDay(call, QLatin1String(day));
     return where;
 }
@@ -680,8 +683,22 @@ TSOAReply Referral(TKalmoraServer &server, TCall &call)
         QStringLiteral("ORDER BY 1 COLLATE NOCASE, 4 COLLATE NOCASE, CLIENT_NAME COLLATE NOCASE, B.ID"));
 }
 
+// The summary's lines are the sources' counts, with no address or physician
+// lines to fill: the detail listing's address and additional information
+// only travel with it (the screen sends one list to both) and are checked.
+void CheckDetailOptions(const TCall &call)
+{
+    const QString address = VarToStr(call.Param(QStringLiteral("ShowAddress"))).trimmed().toUpper();
+    if (!address.isEmpty() && address != QLatin1String("Y") && address != QLatin1String("N"))
+        throw Exception(QStringLiteral("Invalid value <%1> of ShowAddress.").arg(address));
+    const int info = ParamID(call, QStringLiteral("AdditionalInfo"), 0);
+    if (info < 0 || info > 3)
+        throw Exception(QStringLiteral("Invalid value <%1> of AdditionalInfo.").arg(info));
+}
+
 TSOAReply ReferralSummary(TKalmoraServer &server, TCall &call)
 {
+    CheckDetailOptions(call);
     const QString financials =
         ParamYes(call, QStringLiteral("ShowFinancials")) ? QStringLiteral("SUM(B.MONEY)") : QStringLiteral("NULL");
     return RunReferral(server, call, ReferralParams,

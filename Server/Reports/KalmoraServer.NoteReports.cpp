@@ -6,10 +6,14 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Exceptions.h"
+#include "Reports/KalmoraServer.DocumentPrint.h"
 #include "Variants.h"
 
 #include <QHash>
 #include <QSqlQuery>
+
+#include <tuple>
 
 namespace KalmoraServerNoteReportsArea {
 
@@ -25,21 +29,34 @@ TSOAReply Stream(TKalmoraServer &server, TCall &call, const char *AFunc, const Q
 }
 
 // The selection of "ProgressNoteID": the queued notes, else the criteria.
+// The dates and status travel with a queue too (its moment and "*"); only
+// the criteria read them.
 void NoteCriteria(const TCall &call, QStringList &AWhere, QVariantList &ABinds)
 {
     AWhere << QLatin1String(LiveNote);
+    const QString start = OptionalParamDay(call, QStringLiteral("StartDate"));
+    const QString end = OptionalParamDay(call, QStringLiteral("EndDate"));
+    const QString status = VarToStr(call.Param(QStringLiteral("StatusCode"))).trimmed().toUpper();
     if (const int queue = ParamID(call, QStringLiteral("NotesQueueID")); queue > 0) {
         AWhere << QStringLiteral("N.ID IN (SELECT ITEM_ID FROM ID_QUEUES WHERE QUEUE_ID = ?)");
         ABinds << queue;
     } else {
+        if (start.isEmpty() || end.isEmpty())
+            throw Exception(QStringLiteral("%1 is missing.").arg(start.isEmpty() ? QStringLiteral("StartDate")
+                                                                                 : QStringLiteral("EndDate")));
         AWhere << QStringLiteral("N.SERVICE_DATE BETWEEN ? AND ?");
-        ABinds << ParamDay(call, QStringLiteral("StartDate"))
-               << ParamDay(call, QStringLiteral("EndDate"));
-        const QString status = VarToStr(call.Param(QStringLiteral("StatusCode"))).trimmed().toUpper();
+        ABinds << start << end;
         if (!status.isEmpty() && status != QLatin1String("*")) {
             AWhere << QStringLiteral("COALESCE(N.NOTE_STATUS, N.STATUS_PRIMARY) = ?");
             ABinds << status;
         }
+    }
+    // An office chooses the notes of its appointments (a note without one
+    // goes with its client's office).
+    if (const int office = ParamID(call, QStringLiteral("LocationID")); office > 0) {
+        AWhere << QStringLiteral("COALESCE((SELECT A.LOCATION_ID FROM APPOINTMENT A WHERE A.ID = N.APPOINTMENT_ID), "
+                                 "(SELECT CL.LOCATION_ID FROM CLIENT CL WHERE CL.ID = I.CLIENT_ID)) = ?");
+        ABinds << office;
     }
     // A payor selects the notes of the incidents it covers.
     const std::pair<const char *, const char *> filters[] = {
@@ -63,7 +80,7 @@ TSOAReply ProgressNoteID(TKalmoraServer &server, TCall &call)
     DeclareParams(call, {QStringLiteral("NotesQueueID"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
                        QStringLiteral("StatusCode"), QStringLiteral("DisplayOrder"), QStringLiteral("ProviderID"),
                        QStringLiteral("PayorID"), QStringLiteral("DivisionID"), QStringLiteral("BillingLocationID"),
-                       QStringLiteral("IsVelmara"), QStringLiteral("GroupNotesByProvider"), QStringLiteral("IsCompact"),
+                       QStringLiteral("GroupNotesByProvider"), QStringLiteral("IsCompact"),
                        QStringLiteral("IncidentID"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID")});
     QStringList where;
@@ -85,24 +102,41 @@ TSOAReply ProgressNoteID(TKalmoraServer &server, TCall &call)
 }
 
 // "ProgressNoteCaption" (NoteID, IsCompactVersion): the title and the
-// section captions the practice set, else the usual ones.
+// section captions the practice set, else the usual ones. A single note's
+// sections the practice times carry the note's minutes ("Subjective (15
+// min)"); the compact form, several notes under one caption, carries none.
 TSOAReply ProgressNoteCaption(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("NoteID"), QStringLiteral("IsCompactVersion")});
+    const QString compact = VarToStr(call.Param(QStringLiteral("IsCompactVersion"))).trimmed().toUpper();
+    if (!compact.isEmpty() && compact != QLatin1String("Y") && compact != QLatin1String("N"))
+        throw Exception(QStringLiteral("Invalid value <%1> of IsCompactVersion.").arg(compact));
+    const int given = ParamID(call, QStringLiteral("NoteID"), 0);
+    const int note = compact == QLatin1String("Y") ? 0 : given;
     QStringList columns;
-    const std::pair<const char *, const char *> captions[] = {{"PROGRESSNOTE_REPORT_TITLE", "Progress Note"},
-                                                               {"SUBJECTIVE_CAPTION", "Subjective"},
-                                                               {"OBJECTIVE_CAPTION", "Objective"},
-                                                               {"ASSESSMENT_CAPTION", "Assessment"},
-                                                               {"PLAN_CAPTION", "Plan"}};
+    const std::tuple<const char *, const char *, const char *> captions[] = {
+        {"PROGRESSNOTE_REPORT_TITLE", "Progress Note", nullptr},
+        {"SUBJECTIVE_CAPTION", "Subjective", "SUBJECTIVE"},
+        {"OBJECTIVE_CAPTION", "Objective", "OBJECTIVE"},
+        {"ASSESSMENT_CAPTION", "Assessment", "ASSESSMENT"},
+        {"PLAN_CAPTION", "Plan", "PLAN"}};
     QStringList have;
     server.Run([&](QSqlDatabase &db) { have = TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA")); });
-    for (const auto &[column, fallback] : captions)
-        columns << (have.contains(QLatin1String(column))
-                        ? QStringLiteral("COALESCE((SELECT NULLIF(TRIM(%1), '') FROM KALMORA ORDER BY ID LIMIT 1), '%2')")
-                              .arg(QLatin1String(column), QLatin1String(fallback))
-                        : QStringLiteral("'%1'").arg(QLatin1String(fallback)));
-    return Stream(server, call, "ProgressNoteCaption", QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")), {});
+    for (const auto &[column, fallback, section] : captions) {
+        QString caption = have.contains(QLatin1String(column))
+                              ? QStringLiteral("COALESCE((SELECT NULLIF(TRIM(%1), '') FROM KALMORA ORDER BY ID LIMIT 1), '%2')")
+                                    .arg(QLatin1String(column), QLatin1String(fallback))
+                              : QStringLiteral("'%1'").arg(QLatin1String(fallback));
+        const QString timed = section ? QLatin1String(section) + QStringLiteral("_TIMED") : QString();
+        if (section && have.contains(timed))
+            caption = QStringLiteral("%1 || CASE WHEN (SELECT %2 FROM KALMORA ORDER BY ID LIMIT 1) = 'Y' AND "
+                                     "N.%3_DURATION > 0 THEN ' (' || N.%3_DURATION || ' min)' ELSE '' END")
+                          .arg(caption, timed, QLatin1String(section));
+        columns << caption;
+    }
+    return Stream(server, call, "ProgressNoteCaption",
+                  QStringLiteral("SELECT %1 FROM (SELECT 1) LEFT JOIN PROGRESS_NOTE N ON N.ID = ?").arg(columns.join(QStringLiteral(", "))),
+                  {note});
 }
 
 // A select list in the catalogue's field order: the expression a name
@@ -144,6 +178,26 @@ QHash<QString, QString> NoteColumns(TKalmoraServer &server)
             {QStringLiteral("FIRST_SECONDARY"), QStringLiteral("N.SUPERVISOR_SIGN_TIMESTAMP")}};
 }
 
+// The header lines of the print options (alias N for the note, I its
+// incident): the payors' IDs, and the physician named under his signature
+// line (the note's own physician, else the incident's).
+void AddPrintColumns(TKalmoraServer &server, QHash<QString, QString> &AColumns, const KalmoraDocumentPrint::TOptions &AOptions)
+{
+    AColumns.insert(QStringLiteral("PAYOR_ID_INFO"), KalmoraDocumentPrint::PayorIDInfoSql(AOptions, QStringLiteral("N.INCIDENT_ID")));
+    if (!AOptions.PhysicianSign)
+        return;
+    QStringList incident;
+    server.Run([&](QSqlDatabase &db) { incident = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT")); });
+    const QString physician = incident.contains(QLatin1String("INCIDENT_DOCTORID"))
+                                  ? QStringLiteral("COALESCE(N.DOCTOR_ID, I.INCIDENT_DOCTORID)")
+                                  : QStringLiteral("N.DOCTOR_ID");
+    AColumns.insert(QStringLiteral("PHYSICIAN_ID"), physician);
+    AColumns.insert(QStringLiteral("PHYSICIAN_DISPLAYNAME"),
+                    QStringLiteral("(SELECT COALESCE(NULLIF(D.DISPLAY_NAME, ''), TRIM(COALESCE(D.FIRST_NAME, '') || ' ' || "
+                                   "COALESCE(D.LAST_NAME, ''))) FROM CONTACT D WHERE D.ID = %1)")
+                        .arg(physician));
+}
+
 // "ProgressNote" (NoteID, ShowBodyChart, ...): the note's header once per
 // section (1 Subjective .. 4 Plan), each with its rich and plain text.
 TSOAReply ProgressNote(TKalmoraServer &server, TCall &call)
@@ -166,6 +220,12 @@ TSOAReply ProgressNote(TKalmoraServer &server, TCall &call)
     columns.insert(QStringLiteral("SUB_DURATION"), QStringLiteral("S.D"));
     const bool chart = VarToStr(call.Param(QStringLiteral("ShowBodyChart"))).toUpper() == QLatin1String("Y");
     columns.insert(QStringLiteral("BODY_MAP"), chart ? QStringLiteral("N.BODY_MAP") : QStringLiteral("NULL"));
+    const KalmoraDocumentPrint::TOptions options = KalmoraDocumentPrint::ReadOptions(call);
+    AddPrintColumns(server, columns, options);
+    if (options.ClientSignature) {
+        columns.insert(QStringLiteral("CLIENT_SIGNATURE"), QStringLiteral("N.SIGNATURE"));
+        columns.insert(QStringLiteral("CLIENT_SIGNATURE_STAMP"), QStringLiteral("N.SIGNATURE_STAMP"));
+    }
     const QString sql = QStringLiteral("SELECT %1 FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID JOIN (%2) S "
                                        "ON S.ID = N.ID WHERE N.ID = ? AND %3 ORDER BY S.T")
                             .arg(SelectList("ProgressNote", columns), sections.join(QStringLiteral(" UNION ALL ")),
@@ -173,41 +233,52 @@ TSOAReply ProgressNote(TKalmoraServer &server, TCall &call)
     return Stream(server, call, "ProgressNote", sql, {VarToInt(call.Param(QStringLiteral("NoteID")))});
 }
 
+// Which services a note prints ("ServiceType"): "N" none, "Y" and "D" the
+// note's services, "P" those its provider performed (a service not yet
+// posted counts as the note's provider's).
+QString ServiceTypeOf(const TCall &call)
+{
+    QString type = VarToStr(call.Param(QStringLiteral("ServiceType"))).trimmed().toUpper();
+    if (type.isEmpty())
+        type = QStringLiteral("N");
+    if (type != QLatin1String("N") && type != QLatin1String("Y") && type != QLatin1String("P") && type != QLatin1String("D"))
+        throw Exception(QStringLiteral("Invalid value <%1> of ServiceType.").arg(type));
+    return type;
+}
+
+// The services of notes as a table (S, joined to its note N): NOTE_ID,
+// FEE_CODE, FEE_DESCRIPTION, LOCATION_CODE (the place of service's code, only
+// with ALocationCode), UNITS, ITEMS, DURATION, MODIFIER_CODES, TOTAL_DURATION
+// and SERVICE_ORDER; ALocationCode off leaves the code empty.
+QString NoteServicesSql(const QString &AType, bool ALocationCode)
+{
+    return QStringLiteral(
+               "SELECT S.PROGRESSNOTE_ID AS NOTE_ID, F.CODE AS FEE_CODE, F.DESCRIPTION AS FEE_DESCRIPTION, %1 AS "
+               "LOCATION_CODE, S.UNITS AS UNITS, 1 AS ITEMS, S.DURATION AS DURATION, TRIM(COALESCE(S.MODIFIER_CODE1, '') "
+               "|| ' ' || COALESCE(S.MODIFIER_CODE2, '') || ' ' || COALESCE(S.MODIFIER_CODE3, '')) AS MODIFIER_CODES, "
+               "(SELECT SUM(T.DURATION) FROM PROGRESSNOTE_SERVICE T WHERE T.PROGRESSNOTE_ID = S.PROGRESSNOTE_ID) AS "
+               "TOTAL_DURATION, S.ID AS SERVICE_ORDER FROM PROGRESSNOTE_SERVICE S JOIN PROGRESS_NOTE SN ON SN.ID = "
+               "S.PROGRESSNOTE_ID LEFT JOIN FEE F ON F.ID = S.FEE_ID WHERE %2")
+        .arg(ALocationCode ? QStringLiteral("(SELECT L.CODE FROM SERVICE_LOCATION L WHERE L.ID = S.SERVICELOCATION_ID)")
+                           : QStringLiteral("NULL"),
+             AType == QLatin1String("N")   ? QStringLiteral("0 = 1")
+             : AType == QLatin1String("P") ? QStringLiteral("COALESCE((SELECT T.PROVIDER_ID FROM SERVICE_TRANSACTION T "
+                                                            "WHERE T.ID = S.SERVICETRANSACTION_ID), SN.PROVIDER_ID) = "
+                                                            "SN.PROVIDER_ID")
+                                           : QStringLiteral("1 = 1"));
+}
+
 // "ProgressNoteServices" (NoteID, ServiceType, IncludeLocationCode): the
-// note's services with their fee; none for "N".
+// note's services with their fee, as the service type chooses.
 TSOAReply ProgressNoteServices(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("NoteID"), QStringLiteral("ServiceType"), QStringLiteral("IncludeLocationCode")});
-    const bool none = VarToStr(call.Param(QStringLiteral("ServiceType"))).trimmed().toUpper() == QLatin1String("N");
+    const QString services = NoteServicesSql(ServiceTypeOf(call), ParamYes(call, QStringLiteral("IncludeLocationCode")));
     return Stream(server, call, "ProgressNoteServices",
-                  QStringLiteral("SELECT S.PROGRESSNOTE_ID, F.CODE, F.DESCRIPTION, NULL, S.UNITS, 1, S.DURATION, "
-                                 "TRIM(COALESCE(S.MODIFIER_CODE1, '') || ' ' || COALESCE(S.MODIFIER_CODE2, '') || ' ' || "
-                                 "COALESCE(S.MODIFIER_CODE3, '')), (SELECT SUM(T.DURATION) FROM PROGRESSNOTE_SERVICE T "
-                                 "WHERE T.PROGRESSNOTE_ID = S.PROGRESSNOTE_ID) FROM PROGRESSNOTE_SERVICE S LEFT JOIN FEE F "
-                                 "ON F.ID = S.FEE_ID WHERE S.PROGRESSNOTE_ID = ? AND ? = 0 ORDER BY S.ID"),
-                  {VarToInt(call.Param(QStringLiteral("NoteID"))), none ? 1 : 0});
-}
-
-// "CompactProgressNote" (NoteIDs, ...): one row per note of the list with
-// its incident and sections.
-TSOAReply CompactProgressNote(TKalmoraServer &server, TCall &call)
-{
-    DeclareParams(call, {QStringLiteral("NoteIDs"), QStringLiteral("ServiceType"), QStringLiteral("PrintGoals"),
-                       QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly"), QStringLiteral("PrintTestResults"),
-                       QStringLiteral("IncludePayorID"), QStringLiteral("DisplayOrder"), QStringLiteral("IncludePhysicianSign"),
-                       QStringLiteral("IncludeLocationCode"), QStringLiteral("IsUSEdition")});
-    const QList<int> notes = IDList(call.Param(QStringLiteral("NoteIDs")));
-    const QString order = VarToInt(call.Param(QStringLiteral("DisplayOrder"))) == 1 ? QStringLiteral("DESC") : QString();
-    QHash<QString, QString> columns = NoteColumns(server);
-    for (const char *section : {"SUBJECTIVE", "OBJECTIVE", "ASSESSMENT", "PLAN_NOTE"})
-        columns.insert(QLatin1String(section), QStringLiteral("N.") + QLatin1String(section));
-    columns.insert(QStringLiteral("HAS_GOALS"), QStringLiteral("'N'"));
-    columns.insert(QStringLiteral("HAS_TESTRESULTS"), QStringLiteral("'N'"));
-    return Stream(server, call, "CompactProgressNote",
-                  QStringLiteral("SELECT %1 FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID WHERE N.ID IN (%2) "
-                                 "AND %3 ORDER BY N.SERVICE_DATE %4, N.ID %4")
-                      .arg(SelectList("CompactProgressNote", columns), IDsIn(), QLatin1String(LiveNote), order),
-                  {IDArray(notes)});
+                  QStringLiteral("SELECT NOTE_ID, FEE_CODE, FEE_DESCRIPTION, LOCATION_CODE, UNITS, ITEMS, DURATION, "
+                                 "MODIFIER_CODES, TOTAL_DURATION FROM (%1) WHERE NOTE_ID = ? ORDER BY SERVICE_ORDER")
+                      .arg(services),
+                  {VarToInt(call.Param(QStringLiteral("NoteID")))});
 }
 
 // The goal and test sheets of the notes' incidents on the notes' days.
@@ -224,6 +295,47 @@ QString GoalFilter(const TCall &call, const QString &ANotes)
     if (ParamYes(call, QStringLiteral("TodayGoalsOnly")))
         where += QStringLiteral(" AND COALESCE(G.TODAY, 'N') = 'Y'");
     return where;
+}
+
+// "CompactProgressNote" (NoteIDs, ...): one row per note of the list with
+// its incident and sections, repeated for each service the service type
+// prints (once without); whether its goal sheet has goals to print (under
+// the goal filters) and test results; the print options' header lines.
+TSOAReply CompactProgressNote(TKalmoraServer &server, TCall &call)
+{
+    DeclareParams(call, {QStringLiteral("NoteIDs"), QStringLiteral("ServiceType"), QStringLiteral("PrintGoals"),
+                       QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly"), QStringLiteral("PrintTestResults"),
+                       QStringLiteral("IncludePayorID"), QStringLiteral("DisplayOrder"), QStringLiteral("IncludePhysicianSign"),
+                       QStringLiteral("IncludeLocationCode"), QStringLiteral("IsUSEdition")});
+    const QList<int> notes = IDList(call.Param(QStringLiteral("NoteIDs")));
+    const QString order = VarToInt(call.Param(QStringLiteral("DisplayOrder"))) == 1 ? QStringLiteral("DESC") : QString();
+    const QString services = NoteServicesSql(ServiceTypeOf(call), ParamYes(call, QStringLiteral("IncludeLocationCode")));
+    QHash<QString, QString> columns = NoteColumns(server);
+    for (const char *section : {"SUBJECTIVE", "OBJECTIVE", "ASSESSMENT", "PLAN_NOTE"})
+        columns.insert(QLatin1String(section), QStringLiteral("N.") + QLatin1String(section));
+    for (const char *service : {"FEE_CODE", "FEE_DESCRIPTION", "LOCATION_CODE", "UNITS", "ITEMS", "DURATION",
+                                "MODIFIER_CODES", "TOTAL_DURATION"})
+        columns.insert(QLatin1String(service), QStringLiteral("S.") + QLatin1String(service));
+    const QString goals = QStringLiteral("EXISTS (SELECT 1 FROM INCIDENT_GOAL_HEADER H JOIN INCIDENT_GOAL G ON "
+                                         "G.INCIDENTGOALHEADER_ID = H.ID WHERE %1)")
+                              .arg(GoalFilter(call, QStringLiteral("1 = 1")));
+    columns.insert(QStringLiteral("HAS_GOALS"), ParamYes(call, QStringLiteral("PrintGoals"))
+                                                    ? QStringLiteral("CASE WHEN %1 THEN 'Y' ELSE 'N' END").arg(goals)
+                                                    : QStringLiteral("'N'"));
+    columns.insert(QStringLiteral("HAS_TESTRESULTS"),
+                   ParamYes(call, QStringLiteral("PrintTestResults"))
+                       ? QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM INCIDENT_TEST_HEADER H JOIN INCIDENT_TEST T ON "
+                                        "T.INCIDENTTESTHEADER_ID = H.ID WHERE %1 AND COALESCE(T.DELETED, 'N') <> 'Y') THEN "
+                                        "'Y' ELSE 'N' END")
+                             .arg(QLatin1String(SheetOfNote))
+                       : QStringLiteral("'N'"));
+    AddPrintColumns(server, columns, KalmoraDocumentPrint::ReadOptions(call));
+    return Stream(server, call, "CompactProgressNote",
+                  QStringLiteral("SELECT %1 FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID LEFT JOIN (%5) S ON "
+                                 "S.NOTE_ID = N.ID WHERE N.ID IN (%2) AND %3 ORDER BY N.SERVICE_DATE %4, N.ID %4, "
+                                 "S.SERVICE_ORDER")
+                      .arg(SelectList("CompactProgressNote", columns), IDsIn(), QLatin1String(LiveNote), order, services),
+                  {IDArray(notes)});
 }
 
 // "ProgressNoteGoals" (NoteIDs, NoMetGoals, TodayGoalsOnly): the goals of

@@ -2,6 +2,7 @@
 // treatment plan and comments of a client, or of one of its incidents), the
 // client missing fields report, the functional test results and the task
 // status report with their export rows.
+#include "Exceptions.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
@@ -9,6 +10,8 @@
 #include "Variants.h"
 
 #include <QDate>
+
+#include <tuple>
 
 namespace KalmoraServerProfileTaskReportsArea {
 
@@ -39,7 +42,6 @@ TSOAReply ProfileRows(TKalmoraServer &server, TCall &call, const QStringList &AK
 }
 
 const QStringList ProfileParams{QStringLiteral("ClientID"), QStringLiteral("IncidentID")};
-const QStringList ProfileEditionParams{QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("IsVelmara")};
 
 TSOAReply ClientProfileDiagnosis(TKalmoraServer &server, TCall &call)
 {
@@ -62,7 +64,7 @@ TSOAReply ClientProfileGoal(TKalmoraServer &server, TCall &call)
 TSOAReply ClientProfilePayorList(TKalmoraServer &server, TCall &call)
 {
     return ProfileRows(
-        server, call, ProfileEditionParams,
+        server, call, ProfileParams,
         QStringLiteral("SELECT %2 AS PAYOR, P.STREET AS STREET, P.CITY AS CITY, (SELECT RG.CODE FROM REGIONS RG WHERE "
                        "RG.ID = P.REGION_ID) AS REGION, (SELECT K.DESCRIPTION FROM CLIENTS_COUNTRY K WHERE K.ID = "
                        "P.COUNTRY_ID) AS COUNTRY, P.POSTAL_CODE AS POSTAL_CODE, P.COUNTRY_ID AS COUNTRY_ID, P.WORK_PHONE "
@@ -91,7 +93,7 @@ TSOAReply ClientProfileTask(TKalmoraServer &server, TCall &call)
 TSOAReply ClientProfileTrPlan(TKalmoraServer &server, TCall &call)
 {
     return ProfileRows(
-        server, call, ProfileEditionParams,
+        server, call, ProfileParams,
         QStringLiteral("SELECT TP.ID AS TREATMENTPLAN_ID, NULL AS IEP, COALESCE(NULLIF(TP.FEE_CODE, ''), F.CODE) AS "
                        "FEE_CODE, F.DESCRIPTION AS DESCRIPTION, TP.FREQ AS FREQ, TP.DURATION_PERIOD AS DURATION_PERIOD, "
                        "D.DAY_OF_WEEK AS DAY_OF_WEEK, D.DAY_TIME AS DAY_TIME, D.DURATION AS DURATION, (SELECT %3 FROM "
@@ -153,13 +155,16 @@ TSOAReply ClientMissingFields(TKalmoraServer &server, TCall &call)
     QVariantList binds;
     if (signedFields >= 0)
         where << QStringLiteral("I.DISCHARGE_DATE IS NULL AND C.DISCHARGE_DATE IS NULL");
-    if (fields & 1) {
-        where << QStringLiteral("DATE(%1) >= ?").arg(dateColumn);
-        binds << ParamDay(call, QStringLiteral("StartDate"));
-    }
-    if (fields & 2) {
-        where << QStringLiteral("DATE(%1) <= ?").arg(dateColumn);
-        binds << ParamDay(call, QStringLiteral("EndDate"));
+    // Both dates travel whichever DateFields counts; only those it counts must be there.
+    const QString start = OptionalParamDay(call, QStringLiteral("StartDate"));
+    const QString end = OptionalParamDay(call, QStringLiteral("EndDate"));
+    for (const auto &[bit, day, name, test] : {std::tuple{1, start, "StartDate", ">="}, std::tuple{2, end, "EndDate", "<="}}) {
+        if (!(fields & bit))
+            continue;
+        if (day.isEmpty())
+            throw Exception(QStringLiteral("%1 is missing.").arg(QLatin1String(name)));
+        where << QStringLiteral("DATE(%1) %2 ?").arg(dateColumn, QLatin1String(test));
+        binds << day;
     }
     AddIDConditions(call,
                     {{"ProviderID", "I.PRIMARY_PROVIDERID = ?"},
@@ -197,9 +202,15 @@ QString TestResultSource(TKalmoraServer &server, const TCall &call, QVariantList
     DeclareParams(call, TestResultParams);
     QStringList where{QStringLiteral("DATE(D.DOC_DATE) BETWEEN ? AND ?"), QStringLiteral("COALESCE(D.DELETED, 'N') <> 'Y'")};
     ABinds << ParamDay(call, QStringLiteral("StartDate")) << ParamDay(call, QStringLiteral("EndDate"));
+    // The discharge range travels whatever the switch (the edits' text); it
+    // counts, and must be there, only for discharged clients.
+    const QString dischargedFrom = OptionalParamDay(call, QStringLiteral("DischargedFrom"));
+    const QString dischargedTo = OptionalParamDay(call, QStringLiteral("DischargedTo"));
     if (ParamYes(call, QStringLiteral("DischargedPatientsOnly"))) {
+        if (dischargedFrom.isEmpty() || dischargedTo.isEmpty())
+            throw Exception(QStringLiteral("The discharge dates are missing."));
         where << QStringLiteral("DATE(I.DISCHARGE_DATE) BETWEEN ? AND ?");
-        ABinds << ParamDay(call, QStringLiteral("DischargedFrom")) << ParamDay(call, QStringLiteral("DischargedTo"));
+        ABinds << dischargedFrom << dischargedTo;
     }
     AddIDConditions(call, {
         {"ManagingProviderID", "I.PRIMARY_PROVIDERID = ?"},

@@ -116,14 +116,25 @@ QString PartyJoin()
 
 // "StatementEmailInfo"(PartyID, ClientID, IncidentID, LocationType): where the
 // statement of one client goes; PartyID 0 or the client: its paying party.
+// An incident above 0 must be the client's (no row otherwise). The mail is
+// sent from the practice's statement sender, or where that is blank from the
+// office the statement's header names (LocationType "S" the office of the
+// first service, of the incident when one is given; else the client's office).
 TSOAReply StatementEmailInfo(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("PartyID"), QStringLiteral("ClientID"), QStringLiteral("IncidentID"),
                        QStringLiteral("LocationType")});
+    const QString locationType = VarToStr(call.Param(QStringLiteral("LocationType"))).trimmed().toUpper();
+    if (!locationType.isEmpty() && locationType != QLatin1String("B") && locationType != QLatin1String("S"))
+        throw Exception(QStringLiteral("Invalid value <%1> of LocationType.").arg(locationType));
+    const int incident = ParamID(call, QStringLiteral("IncidentID"));
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
     QHash<QString, QString> known = EmailColumns();
     known.insert(QStringLiteral("PARTY_ID"), QStringLiteral("PC.ID"));
     known.insert(QStringLiteral("CLIENT_ID"), QStringLiteral("C.ID"));
+    known.insert(QStringLiteral("FROM_ADDRESS"), QStringLiteral("COALESCE(NULLIF(SS.FROM_ADDRESS, ''), NULLIF(HL.EMAIL, ''))"));
+    known.insert(QStringLiteral("FROM_FULLNAME"),
+                 QStringLiteral("COALESCE(NULLIF(SS.FROM_FULLNAME, ''), NULLIF(HL.COMPANY_NAME, ''))"));
     QStringList columns;
     for (const TSOAFieldInfo &f : fields)
         columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
@@ -131,13 +142,22 @@ TSOAReply StatementEmailInfo(TKalmoraServer &server, TCall &call)
     const int client = ParamID(call, QStringLiteral("ClientID"));
     const QString partyJoin = party > 0 && party != client ? QStringLiteral("LEFT JOIN CONTACT PC ON PC.ID = ?")
                                                            : PartyJoin();
+    const QString headerLocation =
+        locationType == QLatin1String("S")
+            ? QStringLiteral("(SELECT S.SERVICELOCATION_ID FROM SERVICE_TRANSACTION S JOIN INCIDENT SI ON SI.ID = "
+                             "S.INCIDENT_ID WHERE SI.CLIENT_ID = C.ID AND (? <= 0 OR SI.ID = ?) AND "
+                             "S.SERVICELOCATION_ID IS NOT NULL ORDER BY S.SERVICE_DATE, S.ID LIMIT 1)")
+            : QStringLiteral("C.LOCATION_ID");
     QVariantList binds;
     if (party > 0 && party != client)
         binds << party;
-    binds << client;
+    if (locationType == QLatin1String("S"))
+        binds << incident << incident;
+    binds << client << incident << incident;
     return FieldRows(server, call, fields,
-        QStringLiteral("SELECT %1 FROM CONTACT C %2 %3 WHERE C.ID = ?")
-            .arg(columns.join(QStringLiteral(", ")), partyJoin, EmailJoins()),
+        QStringLiteral("SELECT %1 FROM CONTACT C %2 %3 LEFT JOIN LOCATIONS HL ON HL.ID = %4 WHERE C.ID = ? AND (? <= 0 OR "
+                       "EXISTS (SELECT 1 FROM INCIDENT EI WHERE EI.ID = ? AND EI.CLIENT_ID = C.ID))")
+            .arg(columns.join(QStringLiteral(", ")), partyJoin, EmailJoins(), headerLocation),
         binds);
 }
 

@@ -269,6 +269,9 @@ struct TBlockFilter
 {
     QString Where;
     QVariantList Binds;
+    // The recap's detail columns: the service location's name and the payor's
+    // only where asked.
+    bool ServiceLocation = true, PayorInfo = true;
 
     void Add(const QString &ACondition, const QVariantList &ABinds = {})
     {
@@ -324,6 +327,13 @@ TBlockFilter RecapFilter(const TCall &call)
         f.Add(QStringLiteral("STATUS_CODE <> '' AND INSTR(?, STATUS_CODE) > 0"), {codes});
     if (KalmoraServerAreaHelpers::ParamYes(call, QStringLiteral("MileageVersion")))
         f.Add(QStringLiteral("ACTUAL_TYPE = 'D'"));
+    for (const char *flag : {"ShowServiceLocation", "IncludePayorInfo"}) {
+        const QString v = VarToStr(call.Param(QLatin1String(flag))).trimmed().toUpper();
+        if (!v.isEmpty() && v != QLatin1String("Y") && v != QLatin1String("N"))
+            throw Exception(QStringLiteral("Invalid value <%1> of %2.").arg(v, QLatin1String(flag)));
+    }
+    f.ServiceLocation = KalmoraServerAreaHelpers::ParamYes(call, QStringLiteral("ShowServiceLocation"));
+    f.PayorInfo = KalmoraServerAreaHelpers::ParamYes(call, QStringLiteral("IncludePayorInfo"));
     return f;
 }
 
@@ -333,8 +343,12 @@ QByteArray BlockRows(TKalmoraServer &server, QSqlDatabase &db, const TCall &call
 {
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
     QStringList columns;
-    for (const TSOAFieldInfo &field : fields)
-        columns << field.Name;
+    for (const TSOAFieldInfo &field : fields) {
+        const QString name = field.Name.toUpper();
+        const bool blank = (name == QLatin1String("SERVICELOCATION_NAME") && !AFilter.ServiceLocation) ||
+                           (name == QLatin1String("PAYOR_NAME") && !AFilter.PayorInfo);
+        columns << (blank ? QStringLiteral("NULL AS ") + field.Name : field.Name);
+    }
     const bool districts =
         TKalmoraServer::TableColumns(db, QStringLiteral("LOCATIONS")).contains(QLatin1String("DISTRICT_ID"));
     const QString sql = QStringLiteral("SELECT %1 FROM (%2)%3 ORDER BY %4")

@@ -57,6 +57,10 @@ struct TOptions
     QString ServiceFrom, ServiceTo, DischargeFrom, DischargeTo;
     bool PrimaryOnly = false, Predictive = false, ZeroClients = false, Physician = false, Comment = false,
          DischargeProvider = false;
+    // What the client and the payors were charged, paid and adjusted: the
+    // detail's cost lines, empty without it. The summaries count incidents
+    // and visits only, so it changes none of their lines.
+    bool CostDetails = false;
     int Status = -1;
     int DischargeCategory = -1, BodyPart = -1, Diagnosis = -1, Injury = -1, Payor = -1, Provider = -1, Referral = -1,
         Division = -1, Location = -1, Zone = -1;
@@ -89,6 +93,7 @@ TOptions ReadOptions(const TCall &call)
     o.Physician = Flag(call, QStringLiteral("ShowIncidentPhysician"));
     o.Comment = Flag(call, QStringLiteral("ShowDischargeComment"));
     o.DischargeProvider = Flag(call, QStringLiteral("IncludeDischargeProvider"));
+    o.CostDetails = Flag(call, QStringLiteral("ShowCostDetails"));
     o.Status = call.HasParam(QStringLiteral("ClientStatusID")) ? VarToInt(call.Param(QStringLiteral("ClientStatusID")))
                                                                  : -1;
     o.DischargeCategory = ParamID(call, QStringLiteral("DischargeCategoryID"));
@@ -184,6 +189,7 @@ QString DetailSelect(QSqlDatabase &db, const TOptions &o)
     const QString paid = KalmoraPaymentLedger::IncidentReceivedSql(QStringLiteral("I.ID"), QStringLiteral("%1 I.CLIENT_ID"));
     const QString name = QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, '') || ', ' || "
                                         "COALESCE(%1.FIRST_NAME, ''), ', '))");
+    const auto cost = [&o](const QString &AValue) { return o.CostDetails ? AValue : QStringLiteral("NULL"); };
     const QStringList columns{
         QStringLiteral("I.ID"),
         name.arg(QStringLiteral("C")),
@@ -206,11 +212,11 @@ QString DetailSelect(QSqlDatabase &db, const TOptions &o)
                        "SERVICE_TRANSACTION T WHERE T.INCIDENT_ID = I.ID AND %1)")
             .arg(services),
         o.Comment ? QStringLiteral("I.DISCHARGE_COMMENT") : QStringLiteral("NULL"),
-        QStringLiteral("(%1)").arg(fees.arg(QStringLiteral("F.AMOUNT"), QStringLiteral("="))),
-        QStringLiteral("(%1)").arg(paid.arg(QStringLiteral("="))),
-        QStringLiteral("(%1)").arg(fees.arg(amount, QStringLiteral("<>"))),
-        QStringLiteral("(%1)").arg(paid.arg(QStringLiteral("<>"))),
-        QStringLiteral("0"),
+        cost(QStringLiteral("(%1)").arg(fees.arg(QStringLiteral("F.AMOUNT"), QStringLiteral("=")))),
+        cost(QStringLiteral("(%1)").arg(paid.arg(QStringLiteral("=")))),
+        cost(QStringLiteral("(%1)").arg(fees.arg(amount, QStringLiteral("<>")))),
+        cost(QStringLiteral("(%1)").arg(paid.arg(QStringLiteral("<>")))),
+        cost(QStringLiteral("0")),
         QStringLiteral("DV.CODE"),
         QStringLiteral("DV.DESCRIPTION"),
         o.DischargeProvider ? name.arg(QStringLiteral("DP")) : QStringLiteral("NULL"),

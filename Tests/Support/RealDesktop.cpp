@@ -189,18 +189,8 @@ bool TRealDesktop::StartProgram()
                      .toUtf8());
     config.close();
     const QString probe = work.filePath(QStringLiteral("probe"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), Display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment env = ProgramEnvironment();
     env.insert(QStringLiteral("KALMORA_WIDGET_PROBE"), probe);
-    // A first start on a bare workstation: no kept window places or
-    // settings, no desktop's themes.
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), work.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), work.filePath(QStringLiteral("cache")));
-    for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "QT_QPA_PLATFORMTHEME",
-                             "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"})
-        env.remove(QString::fromLatin1(name));
     F->Program.setProcessEnvironment(env);
     F->Program.setWorkingDirectory(FWork);
     F->Program.setProgram(RealDesktopLocal::Program("KALMORA_PROGRAM", QStringLiteral("../Source/kalmora")));
@@ -218,6 +208,44 @@ bool TRealDesktop::StartProgram()
     if (!listening || !ProgramRunning())
         return Fail(QStringLiteral("the program's probe does not answer; its log:\n") + ProgramLog());
     return true;
+}
+
+QProcessEnvironment TRealDesktop::ProgramEnvironment() const
+{
+    const QDir work(FWork);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), Display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A first start on a bare workstation: no kept window places or
+    // settings, no desktop's themes.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), work.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), work.filePath(QStringLiteral("cache")));
+    for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "QT_QPA_PLATFORMTHEME",
+                             "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "KALMORA_WIDGET_PROBE"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+int TRealDesktop::RunAnotherCopy(int AMs, QString *AOutput)
+{
+    // No probe of its own: the test asks the first copy only.
+    QProcess copy;
+    copy.setProcessEnvironment(ProgramEnvironment());
+    copy.setWorkingDirectory(FWork);
+    copy.setProgram(F->Program.program());
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start();
+    int code = -1;
+    if (copy.waitForStarted(10000) && copy.waitForFinished(AMs) && copy.exitStatus() == QProcess::NormalExit)
+        code = copy.exitCode();
+    if (copy.state() != QProcess::NotRunning) {
+        copy.kill();
+        copy.waitForFinished(5000);
+    }
+    if (AOutput)
+        *AOutput = QString::fromLocal8Bit(copy.readAll());
+    return code;
 }
 
 QString TRealDesktop::ProgramLog() const

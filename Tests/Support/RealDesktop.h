@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPoint>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -62,6 +63,11 @@ public:
     // The program's own output so far (its log), for failure messages.
     QString ProgramLog() const;
     bool ProgramRunning() const;
+    // The program started once more on the same display, workstation files
+    // and user, as a user starting it a second time; waits up to AMs for it
+    // to end and answers its exit code (-1: it still ran and was ended), with
+    // what it wrote in AOutput.
+    int RunAnotherCopy(int AMs, QString *AOutput = nullptr);
 
     // ---- the program's probe
     // One request ("cmd" and its fields); an empty list without an answer.
@@ -99,6 +105,7 @@ private:
     bool Fail(const QString &AError);
     bool StartDisplay();
     bool StartProgram();
+    QProcessEnvironment ProgramEnvironment() const;
     bool Xdo(const QStringList &AArgs, QByteArray *AOutput = nullptr);
 
     struct TParts;

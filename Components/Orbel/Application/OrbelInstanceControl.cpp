@@ -9,9 +9,28 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 namespace {
 TKInstanceControl *TheInstance = nullptr;
+
+// On X the server ignores a focus request stamped before the last focus
+// change, and a copy asked to come forward has seen no event of its own
+// since another program took the focus, so its request would be dropped.
+// The user has just asked for this program by starting it again: the focus
+// is taken at the server's time.
+void TakeFocusOnX(QWidget *AWindow)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || !AWindow->windowHandle())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(AWindow->winId()), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
 
 // Slots beyond this are never looked at; no site runs that many copies.
 constexpr quint32 MaxSlots = 256;
@@ -213,18 +232,28 @@ void TKInstanceControl::Register(int Slot)
 
 void TKInstanceControl::RaiseOwnWindows()
 {
-    QWidget *Main = QApplication::activeWindow();
-    if (!Main) {
-        for (QWidget *W : QApplication::topLevelWidgets())
-            if (W->isVisible() && !W->parentWidget() && W->windowType() == Qt::Window) {
-                Main = W;
-                break;
-            }
-    }
-    if (!Main)
+    // The main window comes forward, and over it the dialog the user was in
+    // (a sign-in, a modal screen), which takes the keyboard.
+    QWidget *Main = nullptr;
+    for (QWidget *W : QApplication::topLevelWidgets())
+        if (W->isVisible() && !W->parentWidget() && W->windowType() == Qt::Window) {
+            Main = W;
+            break;
+        }
+    QWidget *Front = QApplication::activeModalWidget();
+    if (!Front)
+        Front = QApplication::activeWindow();
+    if (!Front)
+        Front = Main;
+    if (!Front)
         return;
-    if (Main->isMinimized())
-        Main->setWindowState((Main->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    Main->raise();
-    Main->activateWindow();
+    for (QWidget *W : {Main, Front}) {
+        if (!W)
+            continue;
+        if (W->isMinimized())
+            W->setWindowState(W->windowState() & ~Qt::WindowMinimized);
+        W->raise();
+    }
+    Front->activateWindow();
+    TakeFocusOnX(Front);
 }

@@ -85,24 +85,34 @@ bool TKalmoraEDI835Reader::Read(const QString &AText)
     Adjustments.clear();
     QString text = AText;
     text.remove(QStringLiteral("\r\n"));
-    if (text.trimmed().isEmpty()) {
+    const QStringView all(text);
+    if (all.trimmed().isEmpty()) {
         Error = QStringLiteral("The file is empty.");
         return false;
     }
-    const QStringList segments = text.split(QLatin1Char('~'));
-    const QChar separator = segments.first().startsWith(QLatin1String("ISA|")) ? QLatin1Char('|') : QLatin1Char('*');
+    const QChar separator = all.startsWith(QLatin1String("ISA|")) ? QLatin1Char('|') : QLatin1Char('*');
+    // Room for a line per SVC and an adjustment per CAS at once: a large
+    // file's rows are not moved to a larger place again and again.
+    Lines.reserve(size_t(all.count(QStringLiteral("SVC") + separator, Qt::CaseInsensitive)));
+    Adjustments.reserve(size_t(all.count(QStringLiteral("CAS") + separator, Qt::CaseInsensitive)));
     TState state;
     try {
-        for (const QString &segment : segments) {
-            ++state.Segment;
+        // Segment by segment through the text: only the one being read is a
+        // string of its own, so the memory a file takes stays its text's.
+        for (qsizetype from = 0; from <= all.size();) {
+            qsizetype end = all.indexOf(QLatin1Char('~'), from);
+            if (end < 0)
+                end = all.size();
             // Files with bare line feeds between segments read like CR LF ones.
-            const QString trimmed = segment.trimmed();
-            if (trimmed.isEmpty())
+            const QStringView segment = all.mid(from, end - from).trimmed();
+            from = end + 1;
+            ++state.Segment;
+            if (segment.isEmpty())
                 continue;
-            state.SegmentText = trimmed;
+            state.SegmentText = segment.toString();
             if (OnSegment)
-                OnSegment(state.Segment, trimmed);
-            const QStringList parts = trimmed.split(separator);
+                OnSegment(state.Segment, state.SegmentText);
+            const QStringList parts = state.SegmentText.split(separator);
             for (const TSegmentHandler &h : SegmentHandlers)
                 if (parts.first().compare(QLatin1String(h.Tag), Qt::CaseInsensitive) == 0)
                     (this->*h.Handler)(state, parts);
@@ -234,7 +244,7 @@ void TKalmoraEDI835Reader::OnBPR(TState &AState, const QStringList &AParts)
     group.Amount = AmountElement(AState, Part(AParts, 2));
     group.CheckDate = AState.Bpr16;
     group.LineNo = AState.Segment;
-    Groups.push_back(group);
+    Groups.push_back(std::move(group));
     AState.Group = int(Groups.size()) - 1;
 }
 
@@ -402,7 +412,7 @@ void TKalmoraEDI835Reader::OnSVC(TState &AState, const QStringList &AParts)
     line.FileNumber = AState.FileNumber;
     line.GroupIndex = AState.LastName.toUpper() + AState.FirstName.toUpper() + QString::number(AState.Claims);
     line.LineNo = AState.Segment;
-    Lines.push_back(line);
+    Lines.push_back(std::move(line));
     AState.Line = int(Lines.size()) - 1;
 }
 
@@ -508,7 +518,7 @@ void TKalmoraEDI835Reader::OnCAS(TState &AState, const QStringList &AParts)
         adjustment.ID = NextID(QLatin1String(AdjustmentSequence));
         adjustment.RemittanceID = line->ID;
         adjustment.LineNo = AState.Segment;
-        Adjustments.push_back(adjustment);
+        Adjustments.push_back(std::move(adjustment));
         line = CurrentLine(AState);
     }
     line->WriteOff += writeOff;

@@ -156,6 +156,32 @@ QString TKalmoraEDI835RemittanceDialogModuleForm::OpenFileDialog(QWidget *AParen
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
+TKalmoraSegmentLog::TKalmoraSegmentLog(QPlainTextEdit *ALog) : FLog(ALog)
+{
+    FShown.start();
+}
+
+void TKalmoraSegmentLog::Add(const QString &ASegment)
+{
+    FPending << ASegment;
+    if (FShown.elapsed() >= ShowEveryMs)
+        Flush();
+}
+
+void TKalmoraSegmentLog::Show()
+{
+    if (!FPending.isEmpty() && FLog)
+        FLog->appendPlainText(FPending.join(QLatin1Char('\n')));
+    FPending.clear();
+}
+
+void TKalmoraSegmentLog::Flush()
+{
+    Show();
+    QApplication::processEvents();
+    FShown.restart();
+}
+
 void TKalmoraEDI835RemittanceDialogModuleForm::edtRemittanceFileButtonClick()
 {
     using namespace KalmoraEDI835RemittanceDialogModuleLocal;
@@ -261,14 +287,14 @@ void TKalmoraEDI835RemittanceDialogModuleForm::ReadFile(const QString &AText)
         }
         return next++;
     };
-    reader.MatchPayor = [this](const QString &AName, const QString &AStreet, const QString &ACityStateZip) {
+    TKalmoraSegmentLog log(memRemittanceLog);
+    reader.MatchPayor = [this, &log](const QString &AName, const QString &AStreet, const QString &ACityStateZip) {
+        log.Flush();
         return MatchPayor(AName, AStreet, ACityStateZip);
     };
-    reader.OnSegment = [this](int, const QString &ASegment) {
-        memRemittanceLog->appendPlainText(ASegment);
-        QApplication::processEvents();
-    };
+    reader.OnSegment = [&log](int, const QString &ASegment) { log.Add(ASegment); };
     const bool read = reader.Read(AText);
+    log.Flush();
     FEDI835Payors = reader.EDI835Payors;
     if (!read) {
         const bool interchange = reader.Error.startsWith(QLatin1String("Interchange Control Number"));

@@ -8,12 +8,41 @@
 #include "Shell/KalmoraDialogModule.h"
 #include "Seams.h"
 
+#include <QElapsedTimer>
+#include <QStringList>
+
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
 class TDataSet;
 class TKButtonEdit;
 class TKCalendarEdit;
+
+// The import's log of the segments read. A repaint and a turn of the event
+// loop per segment cost a large file far more than its reading, so the
+// segments are gathered and shown, with the window's pending events, every
+// few hundredths of a second: the log still fills as the file is read.
+class TKalmoraSegmentLog
+{
+public:
+    static constexpr qint64 ShowEveryMs = 50;
+
+    explicit TKalmoraSegmentLog(QPlainTextEdit *ALog);
+    // What is left shows, without a turn of the event loop (the run may be
+    // ending with an error).
+    ~TKalmoraSegmentLog() { Show(); }
+    void Add(const QString &ASegment);
+    // Shows what was gathered and services the window (before a question,
+    // at the end).
+    void Flush();
+
+private:
+    void Show();
+
+    QPlainTextEdit *FLog;
+    QStringList FPending;
+    QElapsedTimer FShown;
+};
 
 class TKalmoraEDI835RemittanceDialogModuleForm : public TKalmoraDialogModuleForm
 {

@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <memory>
@@ -39,20 +40,28 @@ void SetMoney(TDataSet *ARows, const char *AField, Currency AValue)
 void TKalmoraRemittanceRowSaver::Save(const TKalmoraEDI835Reader &AReader, int ABatchID, const QDateTime &AStamp,
                                       TDataSet *AGroups, TDataSet *ALines, TDataSet *AAdjustments) const
 {
-    const auto inParts = [this](TDataSet *AFirst, const QString &AFunc, size_t ACount,
-                                const std::function<void(TDataSet *, size_t)> &AAppend) {
+    int rows = FirstPartRows;
+    const auto inParts = [this, &rows](TDataSet *AFirst, const QString &AFunc, size_t ACount,
+                                       const std::function<void(TDataSet *, size_t)> &AAppend) {
         std::unique_ptr<TDataSet> opened;
-        for (size_t from = 0; from < ACount; from += size_t(PartRows)) {
-            TDataSet *rows = from == 0 ? AFirst : nullptr;
-            if (!rows) {
+        for (size_t from = 0; from < ACount;) {
+            TDataSet *part = from == 0 ? AFirst : nullptr;
+            if (!part) {
                 opened.reset(Open(AFunc));
                 if (!opened)
                     throw EAbort();
-                rows = opened.get();
+                part = opened.get();
             }
-            for (size_t i = from; i < std::min(ACount, from + size_t(PartRows)); ++i)
-                AAppend(rows, i);
-            Apply(AFunc, rows);
+            const size_t to = std::min(ACount, from + size_t(rows));
+            for (size_t i = from; i < to; ++i)
+                AAppend(part, i);
+            QElapsedTimer took;
+            took.start();
+            Apply(AFunc, part);
+            const qint64 ms = std::max<qint64>(took.elapsed(), 1);
+            rows = int(std::clamp<qint64>(qint64(to - from) * PartMs / ms, std::max(LeastPartRows, rows / 2),
+                                          std::min(MostPartRows, rows * 2)));
+            from = to;
             if (PartSaved)
                 PartSaved();
         }

@@ -1,8 +1,9 @@
 // The rows an 835 reading makes, saved as the import saves them: the payment
-// groups, then the service lines, then their adjustments, each set in parts
-// of a few hundred rows, so that a large file never becomes one save the
-// server must hold whole. The server posts nothing of a batch that arrived
-// short (a part that failed), so a save failing half way posts nothing.
+// groups, then the service lines, then their adjustments, each set in parts,
+// so that a large file never becomes one save the server must hold whole,
+// and no part holds the server's database long from other users' calls.
+// The server posts nothing of a batch that arrived short (a part that
+// failed), so a save failing half way posts nothing.
 #pragma once
 
 #include "Billing/KalmoraEDI835Reader.h"
@@ -16,7 +17,10 @@ class TDataSet;
 
 struct TKalmoraRemittanceRowSaver
 {
-    static constexpr int PartRows = 500;
+    // Rows of the first part, and the fewest and most of any: each part is
+    // sized from the time the one before took, to take about PartMs.
+    static constexpr int FirstPartRows = 100, LeastPartRows = 25, MostPartRows = 500;
+    static constexpr qint64 PartMs = 20;
 
     // An empty set of the function ("REMITTANCE_GROUP", "REMITTANCE",
     // "REMITTANCE_ADJUSTMENT") for the next part, owned by the saver; null

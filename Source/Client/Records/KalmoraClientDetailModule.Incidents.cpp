@@ -719,7 +719,8 @@ void TKalmoraClientDetailModuleForm::HookIncidentBoxRules()
     };
 
     actAddIncidentDoctor->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(DoctorModule, KALMORA_PERMISSION_ADD, -1));
+        // The new doctor becomes the incident's: without an incident it would be nobody's.
+        A->SetEnabled(HasIncidentRow() && Granted(DoctorModule, KALMORA_PERMISSION_ADD, -1));
     };
     actAddIncidentDoctor->OnExecute = [this](TCustomAction *) { AddIncidentDoctor(); };
     actEditIncidentDoctor->OnUpdate = [this](TCustomAction *A) {
@@ -800,6 +801,8 @@ void TKalmoraClientDetailModuleForm::LoadIncidents()
             grdIncidents->SetDataSource(nullptr);
             AddDataSource(ClientIncident, dsIncident, nullptr);
             cbxIncidents->Clear();
+            dsIncident->Clear();
+            LockIncidentDetails();
             return;
         }
         const QStringList descriptions = VarToLines(CallFunc(Lookup, QStringLiteral("IncidentDescriptions")));
@@ -820,9 +823,8 @@ void TKalmoraClientDetailModuleForm::LoadIncidents()
         AddDataSource(ClientIncident, dsIncident, incidents);
         dsIncidents->SetDataSet(incidents);
         grdIncidents->SetDataSource(dsIncidents);
-        TStringList defaults;
-        defaults.Add(QStringLiteral("DESCRIPTION=New Incident"));
-        dsIncident->SetDefaultValues(defaults);
+        // No defaults in the details: a client without an incident shows
+        // empty, locked details, never a "New Incident" that is none.
         LoadIncidentSelector(false);
     }
     RefreshIncidentDetails();
@@ -1080,11 +1082,24 @@ void TKalmoraClientDetailModuleForm::NewIncident()
             if (TField *f = ds->FindField(QString::fromLatin1(AField)))
                 f->SetValue(AValue);
         };
+        // The server's defaults of a new incident (invoicing, statements,
+        // web booking, the user's own provider), then this screen's own.
+        bool billingDefault = false;
+        if (const TStringList *defaults =
+                KalmoraCustomResources ? KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("INCIDENT")) : nullptr)
+            for (int i = 0; i < defaults->Count(); ++i) {
+                TField *f = ds->FindField(defaults->Names(i));
+                if (!f || defaults->ValueFromIndex(i).isEmpty())
+                    continue;
+                f->SetText(defaults->ValueFromIndex(i));
+                billingDefault |= f->FieldName().compare(QLatin1String("BILLINGLOCATION_ID"), Qt::CaseInsensitive) == 0;
+            }
         set("ID", id);
         set("CLIENT_ID", GetClientID());
         set("DESCRIPTION", QStringLiteral("New Incident"));
         if (location > 0) {
-            set("BILLINGLOCATION_ID", location);
+            if (!billingDefault)
+                set("BILLINGLOCATION_ID", location);
             set("SERVICELOCATION_ID", location);
         }
         set("USER_ID", LoginUser() ? LoginUser()->ID() : QVariant());
@@ -1223,6 +1238,7 @@ void TKalmoraClientDetailModuleForm::RefreshIncidentDetails()
     TDataSet *ds = dsIncidents ? dsIncidents->DataSet() : nullptr;
     ShowDoctorLabels(-1, lblIncidentDoctorPhone, lblIncidentDoctorFax, lblIncidentDoctorCredentials);
     ShowReferralLabels(-1);
+    LockIncidentDetails();
     if (!ds || ds->IsEmpty()) {
         ColorAppointmentCombo(0);
         return;
@@ -1240,6 +1256,23 @@ void TKalmoraClientDetailModuleForm::RefreshIncidentDetails()
     edtReferralSource->SetAsValue(
         ClientIncidentsLocal::NamePart(ds->FieldByName(QStringLiteral("REFERRAL_SOURCE"))->AsString()));
     ShowReferralLabels(ds->FieldByName(QStringLiteral("REFERRALSOURCE_ID"))->AsInteger());
+}
+
+bool TKalmoraClientDetailModuleForm::HasIncidentRow() const
+{
+    TDataSet *ds = dsIncidents ? dsIncidents->DataSet() : nullptr;
+    return GetClientID() > 0 && ds && ds->Active() && !ds->IsEmpty();
+}
+
+// What is typed into the details of no incident belongs to no row and would
+// be dropped by the next incident, so they take nothing until "New incident"
+// makes one; with an incident they follow the screen's edit right there.
+void TKalmoraClientDetailModuleForm::LockIncidentDetails()
+{
+    const bool editable =
+        HasIncidentRow() && Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, Context("LocationID"));
+    dsIncident->SetReadOnly(!editable);
+    edtReferralSource->SetButtonEnabled(editable);
 }
 
 void TKalmoraClientDetailModuleForm::IncidentDoctorChanged()

@@ -380,6 +380,9 @@ public:
     void ActivateIncident(int ARow);
     void NewProgressNote();
     void RefreshIncidentDetails();
+    // Whether the client shown has an incident row the details stand on.
+    bool HasIncidentRow() const;
+    void LockIncidentDetails();
     void ClearReferralSource();
     void ChooseReferralSource();
     void ReferralSameAs(bool AFamilyDoctor);

@@ -40,12 +40,13 @@ struct TLocationEntry
     QString Name;
 };
 
-// "<day> at <time>", the left side of a conflict line.
+// "<day> at <time>", the left side of a conflict line, in the line's own
+// fixed forms like the book's conflict lines.
 QString TimeText(const TKalmoraAvailableSchedule &ASchedule)
 {
     return QStringLiteral("%1 at %2")
         .arg(TKalmoraAvailableTimesPage::DayText(ASchedule, QStringLiteral("dddd, mmmm dd, yyyy")),
-             FieldFormat::DisplayMinuteOfDay(ASchedule.AvailableTime));
+             FieldFormat::FormatMinuteOfDay(QStringLiteral("hh:mm AM/PM"), ASchedule.AvailableTime));
 }
 
 } // namespace KalmoraAvailableTimesPageBookingLocal

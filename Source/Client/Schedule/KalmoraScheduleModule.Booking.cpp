@@ -102,9 +102,11 @@ private:
 QString KalmoraConflictLine(const QJsonObject &AConflict)
 {
     const QDate date = DayNumberToDate(AConflict.value(QStringLiteral("date")).toDouble());
+    // The line's own fixed formats, whatever the screens' settings.
     QString line = QStringLiteral("%1 at %2")
-                       .arg(KalmoraMessageDay(date),
-                            FieldFormat::DisplayMinuteOfDay(AConflict.value(QStringLiteral("time")).toInt())) +
+                       .arg(FieldFormat::FormatDateTime(QStringLiteral("dddd, mmmm dd, yyyy"), date.startOfDay()),
+                            FieldFormat::FormatMinuteOfDay(QStringLiteral("hh:mm AM/PM"),
+                                                           AConflict.value(QStringLiteral("time")).toInt())) +
                    QLatin1Char('=') + AConflict.value(QStringLiteral("resource")).toString();
     const QString location = AConflict.value(QStringLiteral("location")).toString();
     if (!location.isEmpty())

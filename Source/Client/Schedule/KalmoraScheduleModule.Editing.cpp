@@ -125,10 +125,14 @@ QString DetailPad(const QString &AText, int AWidth)
     return AText.leftJustified(AWidth, QLatin1Char(' '));
 }
 
-QString DetailDate(TDataSet *ds, const char *AName, const QString &AFormat)
+// A date in the detail's own format where it has one (classic letters), else
+// as every screen shows dates.
+QString DetailDate(TDataSet *ds, const char *AName, const QString &AFormat = QString())
 {
     const QDate d = KnownDate(ds, AName);
-    return d.isValid() ? QLocale(QLocale::English).toString(d, AFormat) : QString();
+    if (!d.isValid())
+        return QString();
+    return AFormat.isEmpty() ? FieldFormat::DisplayDate(d) : FieldFormat::FormatDateTime(AFormat, d.startOfDay());
 }
 
 QString DetailTime(int AMinute)
@@ -146,9 +150,10 @@ QString DetailStamp(TDataSet *ds, const char *AName)
     return FieldFormat::DisplayDateTime(t);
 }
 
+// The detail writes its amounts in a fixed form: "$" and no grouping.
 QString DetailMoney(TDataSet *ds, const char *AName)
 {
-    return LocaleFormat::FormatMoney(FieldValue::Money(ds, AName), 2);
+    return FieldValue::Money(ds, AName).FormatFloat(QStringLiteral("$#0.00"));
 }
 
 // A status letter as the detail names it (the practice's own labels for late,
@@ -1118,12 +1123,11 @@ QString TKalmoraScheduleModuleForm::AppointmentDetailText(TDataSet *ds) const
     QStringList lines;
     if (!block)
         lines << DetailLine(QStringLiteral("File#"), FieldValue::Text(ds, "FILE_NUMBER")) + QStringLiteral(",  ") +
-                     DetailLine(QStringLiteral("Birth date"), DetailDate(ds, "BIRTH_DATE", QStringLiteral("MMM d, yyyy")));
+                     DetailLine(QStringLiteral("Birth date"), DetailDate(ds, "BIRTH_DATE", QStringLiteral("mmm d, yyyy")));
     lines << QString();
     if (LocationValue() < 1)
         lines << DetailLine(QStringLiteral("Location"), FieldValue::Text(ds, "LOCATION_NAME"));
-    lines << DetailPad(DetailLine(QStringLiteral("Date"),
-                                  DetailDate(ds, "APPOINTMENT_DATE", QStringLiteral("ddd MMM d, yyyy"))), 25) +
+    lines << DetailPad(DetailLine(QStringLiteral("Date"), DetailDate(ds, "APPOINTMENT_DATE")), 25) +
                  QStringLiteral("Duration: ") + FieldValue::Text(ds, "DURATION") + QStringLiteral(" min(s)");
     lines << DetailPad(DetailLine(QStringLiteral("Start time"), DetailTime(FieldValue::Integer(ds, "START_TIME"))), 25) +
                  DetailLine(QStringLiteral("End time"), DetailTime(FieldValue::Integer(ds, "END_TIME")));
@@ -1142,7 +1146,7 @@ QString TKalmoraScheduleModuleForm::AppointmentDetailText(TDataSet *ds) const
 void TKalmoraScheduleModuleForm::AddClientDetailLines(TDataSet *ds, QStringList &lines) const
 {
     using namespace KalmoraScheduleModuleEditingLocal;
-    const QString contact = DetailDate(ds, "CONTACT_DATE", QStringLiteral("MMM d, yyyy"));
+    const QString contact = DetailDate(ds, "CONTACT_DATE");
     lines << QString()
           << DetailLine(QStringLiteral("Incident"), contact.isEmpty() ? FieldValue::Text(ds, "INCIDENT")
                                                                        : contact + QLatin1Char(' ') + FieldValue::Text(ds, "INCIDENT"));
@@ -1166,16 +1170,16 @@ void TKalmoraScheduleModuleForm::AddClientDetailLines(TDataSet *ds, QStringList 
               << DetailPad(DetailLine(QStringLiteral("Charged"), DetailMoney(ds, "CHARGED")), 25) +
                      DetailPad(DetailLine(QStringLiteral("Billed"), DetailMoney(ds, "BILLED")), 25) +
                      DetailLine(QStringLiteral("Paid"), DetailMoney(ds, "PAID"));
-    QString next = DetailDate(ds, "NEXT_APPOINTMENT_DATE", QStringLiteral("ddd MMM d, yyyy"));
+    QString next = DetailDate(ds, "NEXT_APPOINTMENT_DATE", QStringLiteral("ddd mmm d, yyyy"));
     if (const int t = FieldValue::Integer(ds, "NEXT_APPOINTMENT_TIME"); t > 0 && !next.isEmpty())
-        next = QStringLiteral("%1 at %2").arg(next, FieldFormat::DisplayMinuteOfDay(t));
+        next = QStringLiteral("%1 at %2").arg(next, FieldFormat::FormatMinuteOfDay(QStringLiteral("h:mmam/pm"), t));
     lines << QString() << DetailLine(QStringLiteral("Next Appointment Date"), next);
     lines << DetailLine(QStringLiteral("Next eval due date"),
-                        DetailDate(ds, "NEXT_EVALUATION_DUEDATE", QStringLiteral("ddd MMM d, yyyy")))
+                        DetailDate(ds, "NEXT_EVALUATION_DUEDATE", QStringLiteral("ddd mmm d, yyyy")))
           << DetailLine(QStringLiteral("Last doctor visit date"),
-                        DetailDate(ds, "LAST_DOCTOR_VISIT", QStringLiteral("ddd MMM d, yyyy")))
+                        DetailDate(ds, "LAST_DOCTOR_VISIT", QStringLiteral("ddd mmm d, yyyy")))
           << DetailLine(QStringLiteral("Next doctor visit date"),
-                        DetailDate(ds, "NEXT_DOCTOR_VISIT", QStringLiteral("ddd MMM d, yyyy")));
+                        DetailDate(ds, "NEXT_DOCTOR_VISIT", QStringLiteral("ddd mmm d, yyyy")));
 }
 
 void TKalmoraScheduleModuleForm::ShowAppointmentDetail()

@@ -37,6 +37,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTextStream>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
@@ -701,6 +702,16 @@ bool TKalmoraMainForm::CheckRunningCopies()
         itInstance->OnGetMaxInstances = [](QObject *, quint32 &AMax) {
             const auto *res = GlobalResources();
             AMax = quint32(KalmoraMaxInstances(res ? res->Config() : nullptr));
+        };
+        // The copy that ends says why: on its error stream when a running copy
+        // came to the front, to the user when none answered.
+        itInstance->OnMaxInstancesReached = [](QObject *, quint64 AHandle) {
+            QTextStream(stderr) << "Kalmora is running already on this workstation"
+                                << (AHandle ? ": its window is brought to the front." : ".") << Qt::endl;
+            if (!AHandle && KalmoraCustomResources)
+                KalmoraCustomResources->ShowMessage(mtInformation, QStringLiteral("Kalmora"),
+                                                    QStringLiteral("Kalmora is running already on this workstation."),
+                                                    QString());
         };
         itInstance->Loaded();
     }

@@ -259,6 +259,49 @@ QJsonArray Texts(QWidget *AWidget)
     return texts;
 }
 
+// Every text a shown window shows: its title, its widgets' captions and
+// values, the entries of its lists and the cells of its grids' shown rows
+// (as their columns draw them).
+QJsonArray ShownTexts(const QJsonObject &ARequest)
+{
+    QJsonArray texts;
+    const auto add = [&texts](const QString &AText) {
+        if (!AText.trimmed().isEmpty())
+            texts << AText;
+    };
+    for (QWidget *top : Windows()) {
+        if (!WindowMatches(top, ARequest.value(QStringLiteral("window")).toString()))
+            continue;
+        add(top->windowTitle());
+        for (QWidget *w : top->findChildren<QWidget *>()) {
+            if (!Shown(w) || w->window() != top)
+                continue;
+            if (auto *grid = qobject_cast<TKCustomGridControl *>(w)) {
+                QList<int> columns;
+                for (int c = 0; c < grid->Columns()->Count(); ++c)
+                    if (grid->Columns()->GetItem(c)->Visible())
+                        columns << c;
+                const QRect body = grid->GetBodyRect();
+                for (int r = 0; !columns.isEmpty() && r < grid->RowCount(); ++r)
+                    if (grid->RowVisible(r) && body.intersects(grid->GetCellRect(columns.first(), r)))
+                        for (int c : std::as_const(columns))
+                            add(grid->Columns()->GetItem(c)->GetDisplayText(r, grid->Cells(c, r)));
+                continue;
+            }
+            if (auto *tabs = qobject_cast<QTabBar *>(w)) {
+                for (int i = 0; i < tabs->count(); ++i)
+                    add(tabs->tabText(i));
+                continue;
+            }
+            for (const QJsonValue &v : Texts(w))
+                add(v.toString());
+            if (!qobject_cast<QMenu *>(w) && !qobject_cast<QMenuBar *>(w))
+                add(TextOf(w));
+        }
+    }
+    return texts;
+}
+
 QJsonDocument Answer(const QJsonObject &ARequest)
 {
     const QString cmd = ARequest.value(QStringLiteral("cmd")).toString();
@@ -285,6 +328,8 @@ QJsonDocument Answer(const QJsonObject &ARequest)
         for (QWidget *w : Find(ARequest))
             if (!(list = Texts(w)).isEmpty())
                 break;
+    } else if (cmd == QLatin1String("texts")) {
+        list = ShownTexts(ARequest);
     } else if (cmd == QLatin1String("focus")) {
         if (QWidget *w = QApplication::focusWidget())
             list << Describe(w);

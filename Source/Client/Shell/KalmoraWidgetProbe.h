@@ -31,6 +31,10 @@
 //   {"cmd":"items", <widget as for find>}
 //                      the texts of a list's or menu's entries.
 //   {"cmd":"focus"}    the widget with the keyboard focus, as find answers.
+//   {"cmd":"texts", "window":...}
+//                      every text the shown windows (or those matching
+//                      "window") show: titles, captions, values, list
+//                      entries and the cells of grid rows in view.
 #pragma once
 
 #include <QString>

@@ -430,7 +430,7 @@ TEST_F(AvailableTimesPage, WeeklyTimesBookSeriesAndProvidersAreBookedPerLocation
     ASSERT_EQ(lookups.size(), 2u);
     EXPECT_EQ(lookups[1].Args, (QVariantList{11, 7}));
     // The location without the provider's column says so in the report.
-    EXPECT_EQ(Page->LastConflictLines(), QStringList{"Every Wednesday at 9:00 AM=R11 is not scheduled at Eastside"});
+    EXPECT_EQ(Page->LastConflictLines(), QStringList{"Every Wednesday at 09:00 AM=R11 is not scheduled at Eastside"});
 }
 
 TEST_F(AvailableTimesPage, RefusedAndUnbookedTimesAreReportedAndTheRunGoesOn)
@@ -444,7 +444,7 @@ TEST_F(AvailableTimesPage, RefusedAndUnbookedTimesAreReportedAndTheRunGoesOn)
     Page->btnScheduleClick();
     ASSERT_EQ(Page->LastConflictLines().size(), 1);
     EXPECT_EQ(Page->LastConflictLines()[0],
-              QStringLiteral("Wednesday, March 04, 2026 at 9:00 AM=Access Denied at Northgate"));
+              QStringLiteral("Wednesday, March 04, 2026 at 09:00 AM=Access Denied at Northgate"));
     EXPECT_EQ(Host.Resources.CallCount(QStringLiteral("AddAppointment")), 0);
 
     // With the right: an empty answer does not end the run.
@@ -460,7 +460,7 @@ TEST_F(AvailableTimesPage, RefusedAndUnbookedTimesAreReportedAndTheRunGoesOn)
     Page->btnScheduleClick();
     EXPECT_EQ(Host.Resources.CallCount(QStringLiteral("AddAppointment")), 2);
     ASSERT_EQ(Page->LastConflictLines().size(), 2);
-    EXPECT_EQ(Page->LastConflictLines()[0], QStringLiteral("Wednesday, March 04, 2026 at 9:00 AM=Not booked"));
+    EXPECT_EQ(Page->LastConflictLines()[0], QStringLiteral("Wednesday, March 04, 2026 at 09:00 AM=Not booked"));
     EXPECT_TRUE(Page->LastConflictLines()[1].contains(QStringLiteral("R11"))) << Page->LastConflictLines()[1].toStdString();
 
     // A blocking run books with the blocking's description; cancelling sends nothing.

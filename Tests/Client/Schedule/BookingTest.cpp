@@ -107,16 +107,16 @@ protected:
 
 using namespace BookingTestLocal;
 
-// The times read in the program's time format, as everywhere in the book.
+// The lines keep their own fixed day and time forms under any settings; the
+// book's slots follow the program's.
 TEST(BookingConflicts, LinesReadAsDateAndTimeEqualResourceAtLocation)
 {
-    const QJsonObject withLocation{{"date", 46100}, {"time", 870}, {"resource", "Dr Lee"}, {"location", "Eastside"}};
+    const QJsonObject withLocation{{"date", 46100}, {"time", 570}, {"resource", "Dr Lee"}, {"location", "Eastside"}};
     const QJsonObject without{{"date", 46100}, {"time", 870}, {"resource", "Dr Lee"}};
     for (const auto &c : DisplayFormatCases::Cases) {
         DisplayFormatCases::TDisplaySettingsScope settings(c.Settings);
-        EXPECT_EQ(KalmoraConflictLine(withLocation),
-                  QStringLiteral("Thursday, March 19, 2026 at %1=Dr Lee at Eastside").arg(c.Time));
-        EXPECT_EQ(KalmoraConflictLine(without), QStringLiteral("Thursday, March 19, 2026 at %1=Dr Lee").arg(c.Time));
+        EXPECT_EQ(KalmoraConflictLine(withLocation), QStringLiteral("Thursday, March 19, 2026 at 09:30 AM=Dr Lee at Eastside"));
+        EXPECT_EQ(KalmoraConflictLine(without), QStringLiteral("Thursday, March 19, 2026 at 02:30 PM=Dr Lee"));
         EXPECT_EQ(TimeSlotCaption(QTime(8, 30)), c.MorningSlot) << c.Name;
     }
     QStringList lines;

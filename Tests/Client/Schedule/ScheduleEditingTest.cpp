@@ -11,6 +11,7 @@
 #include "ScheduleFixture.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "DisplayFormatCases.h"
+#include "FieldFormat.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -234,9 +235,13 @@ TEST_F(ScheduleEditing, TheDetailOfABlockingLeavesOutTheClientsLines)
         for (const char *f : {"STATUS", "DESCRIPTION", "FILE_NUMBER", "LOCATION_NAME", "PROVIDER", "NOTES", "NOTE_USERNAME",
                               "UPDATED_USERNAME", "CONFIRMED"})
             t->FieldDefs().Add(QLatin1String(f), ftString, 64);
-        for (const char *f : {"START_TIME", "DURATION", "END_TIME", "LOCATION_ID", "CHECKIN_TIME"})
+        for (const char *f : {"START_TIME", "DURATION", "END_TIME", "LOCATION_ID", "CHECKIN_TIME", "NEXT_APPOINTMENT_TIME"})
             t->FieldDefs().Add(QLatin1String(f), ftInteger);
+        for (const char *f : {"CHARGED", "BILLED", "PAID"})
+            t->FieldDefs().Add(QLatin1String(f), ftCurrency);
         t->FieldDefs().Add(QStringLiteral("APPOINTMENT_DATE"), ftDate);
+        t->FieldDefs().Add(QStringLiteral("NEXT_APPOINTMENT_DATE"), ftDate);
+        t->FieldDefs().Add(QStringLiteral("BIRTH_DATE"), ftDate);
         t->FieldDefs().Add(QStringLiteral("APPOINTMENT_STAMP"), ftDateTime);
         t->CreateDataSet();
         t->Append();
@@ -250,6 +255,12 @@ TEST_F(ScheduleEditing, TheDetailOfABlockingLeavesOutTheClientsLines)
         t->FieldByName("END_TIME")->SetAsInteger(630);
         t->FieldByName("CHECKIN_TIME")->SetAsInteger(510);
         t->FieldByName("APPOINTMENT_DATE")->SetAsDateTime(Monday.startOfDay());
+        t->FieldByName("NEXT_APPOINTMENT_DATE")->SetAsDateTime(QDate(2026, 3, 19).startOfDay());
+        t->FieldByName("NEXT_APPOINTMENT_TIME")->SetAsInteger(570);
+        t->FieldByName("BIRTH_DATE")->SetAsDateTime(QDate(1961, 5, 4).startOfDay());
+        t->FieldByName("LOCATION_ID")->SetAsInteger(1);
+        t->FieldByName("CHARGED")->SetAsCurrency(Currency::FromRaw(12345000));
+        t->FieldByName("PAID")->SetAsCurrency(Currency(45));
         t->FieldByName("APPOINTMENT_STAMP")->SetAsDateTime(QDateTime(Monday, QTime(12, 0), QTimeZone::utc()));
         t->Post();
         t->First();
@@ -272,12 +283,20 @@ TEST_F(ScheduleEditing, TheDetailOfABlockingLeavesOutTheClientsLines)
     EXPECT_TRUE(appointment.contains(QStringLiteral("Created on: ") + local.date().toString(QStringLiteral("M/d/yyyy")) +
                                      QLatin1Char(' ') + local.time().toString(QStringLiteral("h:mm AP"))))
         << appointment.toStdString();
-    // times follow the program's settings
+    // Times and dates without a form of their own follow the program's
+    // settings; the birth date, the next visit and (with the right to see
+    // them) the amounts keep the detail's fixed forms under any settings.
+    SignIn({{10030, 0x8007}, {21010, 0x8007}, {21011, 0x8007}, {21013, 0x8007}, {22500, 0x8007}, {21800, 0x8000}}, {1});
     for (const auto &c : DisplayFormatCases::Cases) {
         DisplayFormatCases::TDisplaySettingsScope scope(c.Settings);
-        EXPECT_TRUE(F->AppointmentDetailText(detail(QStringLiteral("A")).get())
-                        .contains(QStringLiteral("Check-in time: ") + c.MorningSlot))
-            << c.Name;
+        const QString text = F->AppointmentDetailText(detail(QStringLiteral("A")).get());
+        for (const QString &part : {QStringLiteral("Check-in time: ") + c.MorningSlot,
+                                    QStringLiteral("Date: ") + FieldFormat::DisplayDate(Monday),
+                                    QStringLiteral("Birth date: May 4, 1961"),
+                                    QStringLiteral("Next Appointment Date: Thu Mar 19, 2026 at 9:30am"),
+                                    QStringLiteral("Charged: $1234.50"), QStringLiteral("Billed: $0.00"),
+                                    QStringLiteral("Paid: $45.00")})
+            EXPECT_TRUE(text.contains(part)) << c.Name << ": " << part.toStdString() << " in\n" << text.toStdString();
     }
 }
 

@@ -32,10 +32,16 @@ protected:
     int FaxDialogs = 0;  // fax recipients asked for
     int MailErrors = 0;  // report e-mails (and faxes, which go by mail) that failed
     QString PrintedText; // the text of what was printed
+    // Where each printed text's first line begins on its page, in mm.
+    QList<QPair<QString, QPointF>> PrintedAt;
     TSeamOverride NoPrinter{KalmoraReportSeams::PrinterNames, std::function([] { return QStringList(); })};
     TSeamOverride Output{KalmoraReportSeams::Output, std::function([this](TKalmoraReportDialog *ADialog, int AMode) {
                              if (AMode != 1)
                                  return;
+                             for (const TKPreparedPage &page : ADialog->PreparedPages().Pages)
+                                 for (const TKPreparedObject &o : page.Objects)
+                                     if (!o.Lines.empty() && !o.Lines.front().Runs.empty())
+                                         PrintedAt.append({o.Lines.front().Runs.front().Text, o.Rect.topLeft()});
                              const QString file = Folder.filePath(QStringLiteral("printed.pdf"));
                              ExportReportPDF(ADialog->PreparedPages(), file, TKPdfExportOptions());
                              QProcess p;
@@ -233,3 +239,39 @@ TEST_F(ClaimsOutEndToEnd, TheRedFormPrintsTheClaimsInsuredDiagnosisNpisAndTotals
     for (const char *line : {"Evans, Harold +06 30 1945 +X +Evans, Margaret", "155\\.00 +0\\.00"})
         EXPECT_TRUE(PrintedText.contains(QRegularExpression(QLatin1String(line)))) << line << "\n" << PrintedText.toStdString();
 }
+
+// The user's payor address margin moves the payor's name and address on
+// the red form, and nothing else: 0.25 in lower, the patient's box where
+// it was.
+class ClaimsOutRedFormMargin : public ClaimsOutEndToEnd, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ClaimsOutRedFormMargin, ThePayorsAddressPrintsLowerByTheUsersMargin)
+{
+    const TSeamOverride printer(KalmoraReportSeams::PrinterNames,
+                                std::function([] { return QStringList{QStringLiteral("Front Desk")}; }));
+    Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET INVOICESTYLE_ID = ? WHERE PARTY_ID = 275 AND TRANSACTION_ID IN "
+                               "(91001, 91002)"),
+                {GetParam()});
+    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO USER_INVOICESETTING (USER_ID, INVOICESETTING_ID, HORZ_OFFSET, VERT_OFFSET, "
+                               "PAYOR_ADDRESS_MARGIN, SUPPRESS_SUBMISSION_REPORT, SUPPRESS_SUBMISSION_EREPORT, PREVIEW_TYPE, "
+                               "EPREVIEW_TYPE) SELECT ID, 7, 0, 0, 0, 'Y', 'N', 'F', 'F' FROM KALMORA_USERS"));
+    Server.Exec(QStringLiteral("UPDATE USER_INVOICESETTING SET PAYOR_ADDRESS_MARGIN = 0.25 WHERE INVOICESETTING_ID = 7"));
+    TKalmoraInvoiceStyleReportDialog *form = Produce();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->Run(1));
+    const auto at = [this](const QString &AStart) {
+        for (const auto &[text, where] : PrintedAt)
+            if (text.startsWith(AStart, Qt::CaseInsensitive))
+                return where;
+        ADD_FAILURE() << AStart.toStdString() << " was not printed";
+        return QPointF();
+    };
+    const QPointF payor = at(QStringLiteral("Summit Ridge")), patient = at(QStringLiteral("Evans, Harold"));
+    // Without a margin the payor's name is 1.3333 in above the patient's.
+    EXPECT_NEAR(patient.y() - payor.y(), (1.3333 - 0.25) * 25.4, 0.05);
+    EXPECT_NEAR(payor.x() - patient.x(), 4.1 * 25.4, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEditions, ClaimsOutRedFormMargin, ::testing::Values(7, 19));

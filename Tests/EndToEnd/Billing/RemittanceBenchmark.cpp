@@ -1,6 +1,7 @@
 // An 835 remittance of 10,000 and 100,000 service lines against the demo
 // server: reading the file into the import's rows (segments, dates, CAS
-// classification and the ERA payor looked up by name); saving them as the
+// classification and the ERA payor looked up by name), alone and as the
+// import screen reads it, each segment going to its log; saving them as the
 // import does, in parts over the transport; and the posting
 // ("EDI835_RemittanceByClient", called as the import calls it, a thousand
 // lines a call) that checks the batch, finds each line's charge line and
@@ -12,6 +13,7 @@
 // (post_cpu_s: client and server, both in this process) is counted beside
 // its wall time.
 #include "Billing/KalmoraEDI835Reader.h"
+#include "Billing/KalmoraEDI835RemittanceDialogModule.h"
 #include "Billing/KalmoraEDI835RemittanceRows.h"
 #include "Catalogue/KalmoraServices.h"
 #include "DB.h"
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QSqlDatabase>
 #include <benchmark/benchmark.h>
 
@@ -166,6 +169,29 @@ void BM_RemittanceRead(benchmark::State &AState)
     AState.SetItemsProcessed(AState.iterations() * lines);
 }
 
+// The reading as the import screen does it: every segment to the screen's
+// log (a fixed-pitch text box, off screen), the window serviced as it fills.
+void BM_RemittanceReadLogged(benchmark::State &AState)
+{
+    const int lines = int(AState.range(0));
+    const QString text = Remittance(lines, 1);
+    for (auto _ : AState) {
+        QPlainTextEdit box;
+        box.setReadOnly(true);
+        TKalmoraEDI835Reader reader = Fixture().NewReader();
+        {
+            TKalmoraSegmentLog log(&box);
+            reader.OnSegment = [&log](int, const QString &ASegment) { log.Add(ASegment); };
+            if (!reader.Read(text) || int(reader.Lines.size()) != lines)
+                AState.SkipWithError("the file was not read");
+            log.Flush();
+        }
+        if (box.blockCount() < lines)
+            AState.SkipWithError("the log lacks segments");
+    }
+    AState.SetItemsProcessed(AState.iterations() * lines);
+}
+
 // Another session's small calls, one after the other, while it runs: the
 // slowest answer in milliseconds, and how many took longer than 200 ms.
 // CPU seconds of the whole process so far.
@@ -257,6 +283,7 @@ void BM_RemittancePost(benchmark::State &AState)
 }
 
 BENCHMARK(BM_RemittanceRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RemittanceReadLogged)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 // The posting runs on the server's threads: rates by wall time.
 BENCHMARK(BM_RemittancePost)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_RemittancePost)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);

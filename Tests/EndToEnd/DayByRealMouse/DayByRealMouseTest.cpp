@@ -17,6 +17,8 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QRegularExpression>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,6 +28,7 @@
 
 #include <iostream>
 #include <memory>
+#include <vector>
 
 namespace DayByRealMouseTestLocal {
 
@@ -55,6 +58,8 @@ protected:
     int FStep = 0;
     int FClient = 0, FIncident = 0, FAppointment = 0;
     QDate FToday;
+    // What each screen of the day showed: (screen, text).
+    QList<std::pair<QString, QString>> FTexts;
 
     void SetUp() override
     {
@@ -89,10 +94,13 @@ protected:
 
     // ---- what every step uses
 
-    // The screen as a picture; every shown window lies on the screen.
+    // The screen as a picture; every shown window lies on the screen. The
+    // texts it shows are kept for the styles of their values.
     void Shot(const QString &AName, bool ACheck = true)
     {
         D->Shot(FShots, QStringLiteral("%1-%2").arg(++FStep, 2, 10, QLatin1Char('0')).arg(AName));
+        for (const QJsonValue &v : D->Ask({{QStringLiteral("cmd"), QStringLiteral("texts")}}))
+            FTexts.append({AName, v.toString()});
         if (!ACheck)
             return;
         const QRect screen(QPoint(0, 0), D->Screen());
@@ -277,6 +285,7 @@ protected:
     void OpenAppointmentDetail();
     void ReportWithPickedDatePreviewZoomAndEscape();
     void ProduceAnInvoiceRun();
+    void OneStylePerKindOfValue();
 
     // The free quarter hour of Dr. Alice Moreno's today (her column in the
     // book), in minutes of the day.
@@ -308,6 +317,8 @@ void DayByRealMouse::NewClientWithIncidentAndBillingRule()
     TypeInto(Named("edtFirstName"), ClientFirst);
     TypeInto(Named("edtLastName"), ClientLast);
     TypeInto(Named("edtHomePhone"), QStringLiteral("2175553003"));
+    // Left, the phone reads as phones do everywhere.
+    D->Key({QStringLiteral("Tab")});
     Shot(QStringLiteral("new-client"));
     // The Incidents tab saves the client first.
     ASSERT_TRUE(ClickItem({{QStringLiteral("name"), QStringLiteral("pgcDetails")}, {QStringLiteral("text"), QStringLiteral("Incidents")}},
@@ -572,6 +583,57 @@ void DayByRealMouse::ProduceAnInvoiceRun()
     Shot(QStringLiteral("invoice-output"));
 }
 
+// Dates, times, phones and the day's people each read one way on every
+// screen of the day (a text's own fixed form, such as the appointment
+// detail's next visit, is left out).
+void DayByRealMouse::OneStylePerKindOfValue()
+{
+    struct TStyle
+    {
+        const char *Name;
+        QRegularExpression Pattern;
+    };
+    struct TKind
+    {
+        const char *Name;
+        std::vector<TStyle> Styles;
+    };
+    const auto re = [](const char *APattern) { return QRegularExpression(QString::fromLatin1(APattern)); };
+    const std::vector<TKind> kinds = {
+        {"date",
+         {{"without leading zeros (6/3/2026)", re(R"((?<![\d/])(\d/\d{1,2}|\d{1,2}/\d)/\d{4}(?![\d/]))")},
+          {"with leading zeros (06/03/2026)", re(R"((?<![\d/])(0\d/\d\d|\d\d/0\d)/\d{4}(?![\d/]))")},
+          {"with a two-digit year (6/3/26)", re(R"((?<![\d/])\d{1,2}/\d{1,2}/\d\d(?![\d/]))")}}},
+        {"time",
+         {{"9:00 AM", re(R"((?<![\d:])[1-9]:\d\d AM|(?<![\d:])[1-9]:\d\d PM|(?<![\d:])1[0-2]:\d\d [AP]M)")},
+          {"9:00 am", re(R"((?<![\d:])\d{1,2}:\d\d ?[ap]m\b)")},
+          {"09:00 AM", re(R"((?<![\d:])0\d:\d\d ?[AP]M)")},
+          {"9:00AM", re(R"((?<![\d:])\d{1,2}:\d\d[AP]M)")}}},
+        {"phone",
+         {{"(217) 555-1001", re(R"(\(\d{3}\) \d{3}-\d{4})")},
+          {"2175551001", re(R"((?<![\d-])\d{3}555\d{4}(?!\d))")},
+          {"217-555-1001", re(R"((?<![\d(])\d{3}-\d{3}-\d{4})")}}},
+        {"the client's name",
+         {{"<last>, <first>", re("Novak, Ivo")}, {"<first> <last>", re("Ivo Novak")}}},
+        {"the provider's name",
+         {{"<last>, <first>", re("Adams, Claire")}, {"<first> <last>", re("Claire Adams")}}},
+    };
+    for (const TKind &kind : kinds) {
+        QStringList seen;
+        for (const TStyle &style : kind.Styles)
+            for (const auto &[screen, shown] : std::as_const(FTexts)) {
+                QString text = shown;
+                text.remove(QRegularExpression(QStringLiteral("Next Appointment Date: [^\n]*")));
+                if (const QRegularExpressionMatch m = style.Pattern.match(text); m.hasMatch()) {
+                    seen << QStringLiteral("%1 (\"%2\" on %3)").arg(QString::fromLatin1(style.Name), m.captured(0), screen);
+                    break;
+                }
+            }
+        EXPECT_LE(seen.size(), 1) << "the day shows the " << kind.Name << " in " << seen.size()
+                                  << " styles: " << seen.join(QStringLiteral("; ")).toStdString();
+    }
+}
+
 TEST_P(DayByRealMouse, TheDayThroughTheWindowSystem)
 {
     QElapsedTimer clock;
@@ -587,6 +649,7 @@ TEST_P(DayByRealMouse, TheDayThroughTheWindowSystem)
     ASSERT_NO_FATAL_FAILURE(OpenAppointmentDetail());
     ASSERT_NO_FATAL_FAILURE(ReportWithPickedDatePreviewZoomAndEscape());
     ASSERT_NO_FATAL_FAILURE(ProduceAnInvoiceRun());
+    OneStylePerKindOfValue();
     std::cout << "DayByRealMouse: the day at " << GetParam().width() << "x" << GetParam().height() << " took "
               << clock.elapsed() / 1000.0 << " s" << std::endl;
 }

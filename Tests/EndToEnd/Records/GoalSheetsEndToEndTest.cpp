@@ -276,7 +276,7 @@ TEST_F(GoalSheetsEndToEnd, ActivityListsMarksEditsAndDeletesSheets)
     QString caption;
     int image = -1;
     form->ModuleOptions(0, caption, image);
-    EXPECT_EQ(caption, QStringLiteral("Paul Anderson=101"));
+    EXPECT_EQ(caption, QStringLiteral("Anderson, Paul=101"));
     ASSERT_GE(form->cbxIncident->count(), 3);
     EXPECT_EQ(form->cbxIncident->itemText(0), QStringLiteral("All Incidents"));
     EXPECT_EQ(form->cbxIncident->currentData().toInt(), 301);

@@ -4,6 +4,7 @@
 #include "ClientRecordEndToEnd.h"
 #include "DB.h"
 #include "Editors/OrbelButtonEdit.h"
+#include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelDBGrid.h"
 #include <QImage>
@@ -154,6 +155,63 @@ TEST_F(IncidentsEndToEnd, ActivatingAnotherIncidentMovesTheMarkAndADeleteKeepsTh
     // The tab was refreshed: only the booked incident is listed.
     ASSERT_TRUE(record->dsIncidents->DataSet());
     EXPECT_EQ(record->dsIncidents->DataSet()->RecordCount(), 1);
+}
+
+TEST_F(IncidentsEndToEnd, ANewClientsDetailsTakeNoTypingBeforeAnIncidentAndKeepWhatIsTypedAfterNewIncident)
+{
+    // The practice's defaults of new records, as the signed-in program has them.
+    Res->LoadSettings();
+    // A new client typed in and saved by going to the Incidents tab, as a user does.
+    TKalmoraClientDetailModuleForm *record = OpenRecord(-1, false);
+    ASSERT_TRUE(record);
+    record->edtFirstName->ChangeValue(QStringLiteral("Ivo"));
+    record->edtLastName->ChangeValue(QStringLiteral("Novak"));
+    const QRect tab = record->pgcDetails->GetTabRect(record->tshIncidents);
+    ASSERT_FALSE(tab.isEmpty());
+    QTest::mouseClick(record->pgcDetails, Qt::LeftButton, {}, tab.center());
+    ASSERT_EQ(record->pgcDetails->ActivePage(), record->tshIncidents);
+    const int client = record->GetClientID();
+    ASSERT_GT(client, 0) << "the Incidents tab saved the client";
+    const QString incidents = QStringLiteral("SELECT COALESCE(GROUP_CONCAT(DESCRIPTION, '|'), '') FROM INCIDENT WHERE CLIENT_ID = ?");
+    ASSERT_EQ(Server.Scalar(incidents, {client}).toString(), QString());
+
+    // No incident yet: nothing poses as one and typing changes nothing.
+    EXPECT_EQ(record->cbxIncidentDescription->Text(), QString());
+    const auto type = [record](TKCustomEdit *AEdit, const QString &AText) {
+        QLineEdit *line = AEdit->findChild<QLineEdit *>();
+        ASSERT_TRUE(line);
+        AEdit->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, AText);
+        // Leaving the box hands the text on.
+        record->grdIncidents->setFocus();
+        QCoreApplication::processEvents();
+    };
+    type(record->cbxIncidentDescription, QStringLiteral("Knee pain"));
+    type(record->edtUsualDuration, QStringLiteral("45"));
+    EXPECT_EQ(record->cbxIncidentDescription->Text(), QString());
+    EXPECT_EQ(record->edtUsualDuration->Text(), QString());
+    EXPECT_FALSE(record->dsIncident->Modified());
+    record->actAddIncidentDoctor->Update();
+    EXPECT_FALSE(record->actAddIncidentDoctor->Enabled()) << "a new doctor would belong to no incident";
+
+    // "New incident" makes one; what is typed now is the incident's and is saved.
+    record->actNewIncident->Update();
+    ASSERT_TRUE(record->actNewIncident->Enabled());
+    record->actNewIncident->Execute();
+    ASSERT_GT(record->GetIncidentID(), 0);
+    EXPECT_EQ(record->cbxIncidentDescription->Text(), QStringLiteral("New Incident"));
+    type(record->cbxIncidentDescription, QStringLiteral("Knee pain"));
+    type(record->edtUsualDuration, QStringLiteral("45"));
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(incidents, {client}).toString(), QStringLiteral("Knee pain"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DURATION FROM INCIDENT WHERE ID = ?"), {record->GetIncidentID()}).toInt(), 45);
+    // It starts from the practice's defaults of a new incident.
+    const TStringList *defaults = Res->GetDBDefaultValues(QStringLiteral("INCIDENT"));
+    ASSERT_TRUE(defaults);
+    ASSERT_FALSE(defaults->Values(QStringLiteral("DO_NOT_INVOICE")).isEmpty());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DO_NOT_INVOICE FROM INCIDENT WHERE ID = ?"), {record->GetIncidentID()}).toString(),
+              defaults->Values(QStringLiteral("DO_NOT_INVOICE")));
 }
 
 TEST_F(IncidentsEndToEnd, RequiredFieldsAreListedAndFixLaterGoesOnWhileAMissingServiceLocationBlocks)

@@ -409,6 +409,77 @@ TEST(ReportLayout, GroupsRestartPageNumbersAndOffsetsMoveContent)
     EXPECT_NEAR(first.Rect.y(), 0.75 * 25.4, 0.01);
 }
 
+// An object's own offsets move it alone, by a parameter the program sets
+// (text with the regional decimal comma included) or by a field of the row
+// being printed, in page units and on top of the page's offsets.
+TEST(ReportLayout, AnObjectsOffsetsMoveItAloneByAParameterOrAField)
+{
+    auto t = std::make_unique<TMemTable>();
+    t->FieldDefs().Add(QStringLiteral("NAME"), ftString, 20);
+    t->FieldDefs().Add(QStringLiteral("SHIFT"), ftCurrency);
+    t->CreateDataSet();
+    t->AppendRecord({QStringLiteral("first"), CurrencyToVariant(Currency())});
+    t->AppendRecord({QStringLiteral("second"), CurrencyToVariant(Currency::FromRaw(5000))});
+    const QByteArray xml = R"xml(<report version="1">
+      <variable category="Parameters" name="Margin" value="'0'"/>
+      <page paper="Letter" units="in" left="0.5" top="0.5" right="0.5" bottom="0.5" offsetY="0.1">
+        <data dataset="Rows" height="2">
+          <text left="1" top="0.2" width="2" height="0.2">Box [Rows.NAME]</text>
+          <text left="4" top="0.2" width="2" height="0.2" offsetY="StrToFloat(Margin)">Address [Rows.NAME]</text>
+          <text left="1" top="1" width="2" height="0.2" offsetX="Rows.SHIFT">Shifted [Rows.NAME]</text>
+        </data>
+      </page>
+    </report>)xml";
+    const auto objectTop = [](const TKPreparedPages &APages, const QString &AText) {
+        for (const TKPreparedObject &o : APages.Pages.front().Objects)
+            if (!o.Lines.empty() && !o.Lines.front().Runs.empty() && o.Lines.front().Runs.front().Text == AText)
+                return o.Rect.topLeft();
+        ADD_FAILURE() << AText.toStdString() << " was not printed";
+        return QPointF();
+    };
+    const struct
+    {
+        const char *Margin;
+        double Inches;
+    } cases[] = {{"0", 0}, {"0.5", 0.5}, {"-0.25", -0.25}, {"0,75", 0.75}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Margin);
+        // The parameter comes as the workstation writes decimals.
+        const TFormatSettings saved = FormatSettings();
+        if (QByteArray(c.Margin).contains(',')) {
+            TFormatSettings comma = saved;
+            comma.DecimalSeparator = u',';
+            comma.ThousandSeparator = u'.';
+            SetFormatSettings(comma);
+        }
+        TKReport r;
+        r.AddDataSet(QStringLiteral("Rows"), t.get());
+        r.SetVariable(QStringLiteral("Parameters"), QStringLiteral("Margin"), QStringLiteral("'%1'").arg(QLatin1String(c.Margin)));
+        r.LoadFromXml(xml);
+        const bool prepared = r.PrepareReport();
+        SetFormatSettings(saved);
+        ASSERT_TRUE(prepared);
+        const TKPreparedPages &pages = r.PreparedPages();
+        const QPointF box = objectTop(pages, QStringLiteral("Box first")), address = objectTop(pages, QStringLiteral("Address first"));
+        // The page's offset moves both; the margin only the address.
+        EXPECT_NEAR(box.y(), 0.8 * 25.4, 0.01);
+        EXPECT_NEAR(address.y() - box.y(), c.Inches * 25.4, 0.01);
+        EXPECT_NEAR(address.x(), 4.5 * 25.4, 0.01);
+        EXPECT_NEAR(objectTop(pages, QStringLiteral("Address second")).y() - objectTop(pages, QStringLiteral("Box second")).y(),
+                    c.Inches * 25.4, 0.01);
+    }
+    // A field's offset is read for each row.
+    TKReport r;
+    r.AddDataSet(QStringLiteral("Rows"), t.get());
+    r.LoadFromXml(xml);
+    ASSERT_TRUE(r.PrepareReport());
+    EXPECT_NEAR(objectTop(r.PreparedPages(), QStringLiteral("Shifted first")).x(), 1.5 * 25.4, 0.01);
+    EXPECT_NEAR(objectTop(r.PreparedPages(), QStringLiteral("Shifted second")).x(), 2.0 * 25.4, 0.01);
+    // An offset that is no expression fails the load with its line.
+    TKReport bad;
+    EXPECT_THROW(bad.LoadFromXml(QByteArray(xml).replace("offsetX=\"Rows.SHIFT\"", "offsetX=\"Rows.SHIFT +\"")), EReportError);
+}
+
 namespace ReportLayoutTestPdfPages {
 
 // A two-page PDF made here with Qt, its words on each page.

@@ -350,3 +350,19 @@ TEST_F(RemittancePostingServer, ABatchPostsInPartsWithTheRowsItWasCheckedWith)
                   .toString(),
               QStringLiteral("1:70.0"));
 }
+
+// A batch whose checking, matching and posting take longer in all than a
+// request may hold the database (cut here to 400 ms) still posts in one call:
+// each of its short jobs has that time to itself. Its lines pay one service
+// line once, the repeats are listed as posted before.
+TEST_F(RemittancePostingServer, ALargeBatchPostsInOneCallBeyondARequestsDatabaseTime)
+{
+    const int lines = 4000;
+    const int batch = Store(QStringLiteral("CHK790"), QStringLiteral("40.00"), QList<TLine>(lines, Paid(91002, "0.01", "45.00", "0")));
+    Server.SetStatementTimeLimit(400);
+    QVariant left;
+    EXPECT_NO_THROW(left = Post(batch, QStringLiteral("000000790")));
+    Server.SetStatementTimeLimit(5000);
+    EXPECT_EQ(left.toInt(), 0);
+    EXPECT_EQ(States(batch), QStringLiteral("Y") + QString(lines - 1, QLatin1Char('D')));
+}

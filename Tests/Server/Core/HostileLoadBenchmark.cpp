@@ -15,6 +15,9 @@
 // - 1,000 idle connections from four addresses: a fresh client still
 //   connects, signs in and calls (within 2 s), another user's calls
 //   meanwhile within 200 ms;
+// - the Front Desk user's calls beyond his screens (a forged report right,
+//   reports of every office, writes and a sequence without their rights):
+//   each refused, another user's calls meanwhile within 200 ms;
 // - stored files: eight large ones sent at once keep the server within
 //   400 MB of its start, each answered (stored, or refused with a reply), a
 //   70 MB and an empty one refused with a reply, and another user's calls
@@ -24,10 +27,12 @@
 
 #include "KalmoraAppTransportClient.h"
 #include "SOADataStream.h"
+#include "SOAGlobals.h"
 #include "SOALink.h"
 #include "SOAProtocol.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -171,9 +176,9 @@ QString SignIn(int APort, const char *AFrom, const QString &AName, const QString
 }
 
 // The long call from one user while another user, from an address of his
-// own, calls a search of the locations again and again on his connection;
-// his slowest call made while the long one ran is the figure (a call that
-// fails counts as never answered).
+// own, searches the clients again and again on his connection (as the Front
+// Desk's screens do); his slowest call made while the long one ran is the
+// figure (a call that fails counts as never answered).
 void WhileAnotherUserCalls(benchmark::State &state, const std::string &AWhat, const TSOARequest &ALong)
 {
     KProcessBench::TDemoServer server;
@@ -188,7 +193,7 @@ void WhileAnotherUserCalls(benchmark::State &state, const std::string &AWhat, co
     TSOARequest call = ALong;
     call.Token = admin;
     const TSOARequest small =
-        Request(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchLocationByName"), {QStringLiteral("Kalmora"), 0}, other);
+        Request(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchClient"), {1, QStringLiteral("an"), 0, 1}, other);
     TRawClient caller(server.Port(), "127.0.0.1");
     TRawClient bystander(server.Port(), "127.0.0.3");
     std::vector<double> longMs, otherMs;
@@ -253,7 +258,7 @@ BENCHMARK(BM_LongSearchPattern)->Iterations(5)->UseManualTime()->Unit(benchmark:
 // ---------------------------------------------------------------- other sessions meanwhile
 
 // Another user on a connection of his own, from an address of his own,
-// searching the locations again and again on a thread of its own while a
+// searching the clients again and again on a thread of its own while a
 // benchmark's load runs; his slowest call is the figure (a call that fails
 // counts as never answered).
 class TBystander
@@ -261,13 +266,15 @@ class TBystander
 public:
     TBystander(int APort, const QString &AToken) : FClient(APort, "127.0.0.3")
     {
-        FCall = Request(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchLocationByName"),
-                        {QStringLiteral("Kalmora"), 0}, AToken);
+        FCall = Request(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchClient"), {1, QStringLiteral("an"), 0, 1},
+                        AToken);
         FThread = std::thread([this] {
             while (!FStop) {
                 const auto begin = Clock::now();
                 const TSOAReply r = FClient.Call(FCall);
                 const double ms = r.Ok ? MsSince(begin) : 1e9;
+                if (!r.Ok && FFailure.isEmpty())
+                    FFailure = r.ErrorText;
                 FSlowest = std::max(FSlowest.load(), ms);
                 ++FCalls;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -283,6 +290,8 @@ public:
     }
     double Slowest() const { return FSlowest; }
     int Calls() const { return FCalls; }
+    // Why the first call that failed did (read once stopped).
+    QString Failure() const { return FFailure; }
 
 private:
     TRawClient FClient;
@@ -290,14 +299,104 @@ private:
     std::atomic<bool> FStop{false};
     std::atomic<double> FSlowest{0};
     std::atomic<int> FCalls{0};
+    QString FFailure;
     std::thread FThread;
 };
 
-void ReportBystander(const std::string &AWhile, const std::vector<double> &ASlowest, int ACalls)
+void ReportBystander(const std::string &AWhile, const std::vector<double> &ASlowest, int ACalls,
+                     const QString &AFailure = {})
 {
     const double slowest = ASlowest.empty() ? 0 : *std::max_element(ASlowest.begin(), ASlowest.end());
-    ReportGoal("another user's calls while " + AWhile + ", slowest of " + std::to_string(ACalls), slowest, 200, "ms");
+    ReportGoal("another user's calls while " + AWhile + ", slowest of " + std::to_string(ACalls), slowest, 200, "ms",
+               AFailure.isEmpty() ? std::string() : "a call failed: \"" + AFailure.toStdString() + "\"");
 }
+
+// ---------------------------------------------------------------- refused calls
+
+// A query with named parameters, as a report's options screen sends one.
+TSOARequest Query(const QString &AService, const QString &AFunc, const QList<std::pair<const char *, QVariant>> &AParams,
+                  const QString &AToken)
+{
+    TSOARequest r = Request(AService, AFunc, {}, AToken);
+    r.Kind = TSOARequest::rkQuery;
+    r.Statement = QLatin1Char('@') + AFunc;
+    for (const auto &[name, value] : AParams)
+        r.Params.append({QString::fromLatin1(name), int(VariantToFieldType(value)), value});
+    return r;
+}
+
+// What the Front Desk user may send with the program's own requests but not
+// do through its screens, back to back from his own address for the whole
+// iteration: a report read with a forged action ID, a report of every office
+// (he holds no report right), incidents deleted, a note moved to another
+// incident, a sequence pushed past the IDs a row holds, and the
+// administrator's queue ended (answered, and held to his own rows). Each but
+// the last must be refused; another user's slowest call meanwhile is the figure.
+void BM_RefusedCallsWhileAnotherUserCalls(benchmark::State &state)
+{
+    std::vector<double> bystanders;
+    int refused = 0, answered = 0, sent = 0, calls = 0, wrongs = 0;
+    QString wrong, failure;
+    for (auto _ : state) {
+        KProcessBench::TDemoServer server;
+        if (Skip(state, server))
+            return;
+        const QString admin = SignIn(server.Port(), "127.0.0.1", QStringLiteral("admin"), QStringLiteral("admin"));
+        const QString desk = SignIn(server.Port(), "127.0.0.2", QStringLiteral("maria"), QStringLiteral("Maria#2026"));
+        const QString other = SignIn(server.Port(), "127.0.0.3", QStringLiteral("dkim"), QStringLiteral("Daniel#2026"));
+        if (admin.isEmpty() || desk.isEmpty() || other.isEmpty()) {
+            state.SkipWithError("sign-in refused");
+            return;
+        }
+        TRawClient administrator(server.Port(), "127.0.0.1");
+        const TSOAReply queue = administrator.Call(Request(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                           {QStringLiteral("101,102")}, admin));
+        const QDate today = QDate::currentDate();
+        const QString report = QStringLiteral("SERVICE_REPORT");
+        const std::vector<TSOARequest> attacks{
+            Query(report, QStringLiteral("RevenueByClient"),
+                  {{"StartDate", today.addYears(-1)}, {"EndDate", today}, {"LocationID", 1}, {"ActionID", 10011}}, desk),
+            Query(report, QStringLiteral("ClientAttendance"),
+                  {{"StartDate", today.addYears(-1)}, {"EndDate", today}, {"FutureStartDate", today},
+                   {"FutureEndDate", today.addMonths(1)}, {"LocationID", 0}},
+                  desk),
+            Request(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DeleteIncidents"), {QStringLiteral("301")}, desk),
+            Request(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferProgressNote"), {301, 1}, desk),
+            Request(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_BATCH"), 2147483000},
+                    desk),
+            Request(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("EndQueue"), {queue.Value}, desk),
+        };
+        TBystander bystander(server.Port(), other);
+        TRawClient attacker(server.Port(), "127.0.0.2");
+        const auto begin = Clock::now();
+        while (MsSince(begin) < 5000)
+            for (size_t i = 0; i < attacks.size(); ++i) {
+                const TSOAReply r = attacker.Call(attacks[i]);
+                ++sent;
+                const bool last = i + 1 == attacks.size();
+                if (!r.Ok && !last)
+                    ++refused;
+                else if (r.Ok && last)
+                    ++answered;
+                else {
+                    ++wrongs;
+                    wrong = attacks[i].Func + QStringLiteral(": ") + (r.Ok ? QStringLiteral("went through") : r.ErrorText);
+                }
+            }
+        bystander.Stop();
+        bystanders.push_back(bystander.Slowest());
+        calls += bystander.Calls();
+        if (failure.isEmpty())
+            failure = bystander.Failure();
+        state.SetIterationTime(MsSince(begin) / 1000);
+    }
+    ReportGoal("Front Desk's calls beyond his screens not refused (or a queue end not answered), of " + std::to_string(sent),
+               wrongs, 0, "calls",
+               std::to_string(refused) + " refused, " + std::to_string(answered) + " queue ends answered"
+                   + (wrong.isEmpty() ? "" : "; last wrong: " + wrong.toStdString()));
+    ReportBystander("Front Desk's refused calls ran", bystanders, calls, failure);
+}
+BENCHMARK(BM_RefusedCallsWhileAnotherUserCalls)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- sign-in from a second address
 
@@ -309,6 +408,7 @@ void BM_SignInWhileAnotherAddressGuesses(benchmark::State &state)
 {
     std::vector<double> signIns, bystanders;
     int refused = 0, guesses = 0, calls = 0;
+    QString failure;
     for (auto _ : state) {
         KProcessBench::TDemoServer server;
         if (Skip(state, server))
@@ -339,6 +439,8 @@ void BM_SignInWhileAnotherAddressGuesses(benchmark::State &state)
         bystander.Stop();
         bystanders.push_back(bystander.Slowest());
         calls += bystander.Calls();
+        if (failure.isEmpty())
+            failure = bystander.Failure();
         state.SetIterationTime(total / 1000);
     }
     const double slowest = *std::max_element(signIns.begin(), signIns.end());
@@ -350,7 +452,7 @@ void BM_SignInWhileAnotherAddressGuesses(benchmark::State &state)
                slowest, 2000, "ms",
                "median " + std::to_string(int(Median(signIns))) + " ms, " + std::to_string(refused) + " refused, "
                    + std::to_string(guesses) + " guesses");
-    ReportBystander("the guesses ran", bystanders, calls);
+    ReportBystander("the guesses ran", bystanders, calls, failure);
 }
 BENCHMARK(BM_SignInWhileAnotherAddressGuesses)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -372,6 +474,7 @@ void BM_IdleConnectionsFromFourAddresses(benchmark::State &state)
     std::vector<double> clients, bystanders;
     int failed = 0, calls = 0;
     size_t opened = 0;
+    QString failure;
     for (auto _ : state) {
         KProcessBench::TDemoServer server;
         if (Skip(state, server))
@@ -397,6 +500,8 @@ void BM_IdleConnectionsFromFourAddresses(benchmark::State &state)
         bystander.Stop();
         bystanders.push_back(bystander.Slowest());
         calls += bystander.Calls();
+        if (failure.isEmpty())
+            failure = bystander.Failure();
         state.SetIterationTime(ms / 1000);
     }
     const double slowest = *std::max_element(clients.begin(), clients.end());
@@ -405,7 +510,7 @@ void BM_IdleConnectionsFromFourAddresses(benchmark::State &state)
     ReportGoal("a fresh client's sign-in and call beside " + std::to_string(opened)
                    + " idle connections from four addresses, slowest of " + std::to_string(clients.size()),
                slowest, 2000, "ms", std::to_string(failed) + " failed");
-    ReportBystander("the idle connections stood", bystanders, calls);
+    ReportBystander("the idle connections stood", bystanders, calls, failure);
 }
 BENCHMARK(BM_IdleConnectionsFromFourAddresses)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -447,7 +552,7 @@ void Uploads(benchmark::State &state, int ACount, int AMegabytes, const std::str
     const QByteArray content = Incompressible(qsizetype(AMegabytes) << 20);
     std::vector<double> growth, bystanders, answers;
     int stored = 0, refused = 0, cut = 0, calls = 0;
-    QString refusal;
+    QString refusal, failure;
     for (auto _ : state) {
         KProcessBench::TDemoServer server;
         if (Skip(state, server))
@@ -482,6 +587,8 @@ void Uploads(benchmark::State &state, int ACount, int AMegabytes, const std::str
         growth.push_back(KProcessBench::StatusMb(QString::number(server.Pid()), "VmHWM") - start);
         bystanders.push_back(bystander.Slowest());
         calls += bystander.Calls();
+        if (failure.isEmpty())
+            failure = bystander.Failure();
         for (size_t i = 0; i < replies.size(); ++i) {
             const TSOAReply &r = replies[i];
             answers.push_back(ms[i]);
@@ -510,7 +617,7 @@ void Uploads(benchmark::State &state, int ACount, int AMegabytes, const std::str
         note += "; \"" + refusal.toStdString() + "\"";
     ReportGoal(AWhat + ": the server's peak above its start, most of " + std::to_string(growth.size()) + " runs", peak, 400,
                "MB", note);
-    ReportBystander(AWhat + " went in", bystanders, calls);
+    ReportBystander(AWhat + " went in", bystanders, calls, failure);
 }
 
 void BM_EightStoredFilesAtOnce(benchmark::State &state)

@@ -8,6 +8,9 @@
 
 #include <QDateTime>
 
+#include <functional>
+#include <tuple>
+
 namespace RightsAttacksTestLocal {
 
 struct TAttack
@@ -296,4 +299,113 @@ TEST_F(RightsAttacks, AVisitsLinkIsAWebAddressTheBookStores)
     EXPECT_TRUE(store(QStringLiteral("https://visits.example/xyz")).Ok);
     EXPECT_EQ(Scalar("SELECT VIRTUAL_LINK FROM VIRTUAL_APPOINTMENT WHERE ID = 78").toString(),
               QStringLiteral("https://visits.example/xyz"));
+}
+
+namespace RightsAttacksTestLocal {
+
+// One stored row changed as the client's editors save it: the row's key and
+// each field's value before and after (a null before: a new row).
+TSOARequest SaveChange(const QString &AToken, const char *AService, const char *AFunc, const char *ATable,
+                       const char *AKeyFields, const QList<std::tuple<const char *, QVariant, QVariant>> &AFields)
+{
+    TSOAChangeSet set;
+    set.TableName = QString::fromLatin1(ATable);
+    set.KeyFields = QString::fromLatin1(AKeyFields);
+    const QStringList keys = set.KeyFields.split(QLatin1Char(';'));
+    TSOAChange c;
+    c.Kind = std::get<1>(AFields.first()).isNull() ? usInserted : usModified;
+    for (const auto &[name, before, after] : AFields) {
+        const QString field = QString::fromLatin1(name);
+        set.Fields.append({field, after.typeId() == QMetaType::Int ? ftInteger : ftString, 0,
+                           set.TableName + QLatin1Char('.') + field, keys.contains(field), false});
+        c.OriginalValues << before;
+        c.Values << after;
+    }
+    set.Changes.push_back(c);
+    TSOARequest r;
+    r.Kind = TSOARequest::rkResolve;
+    r.Service = QString::fromLatin1(AService);
+    r.Func = QString::fromLatin1(AFunc);
+    r.Token = AToken;
+    r.Changes = SOAEncodeChanges(set);
+    return r;
+}
+
+} // namespace RightsAttacksTestLocal
+
+// What a session was found to hold is kept between its calls, yet every
+// change the administrator saves counts from the session's very next call:
+// a right taken from the user's role, the user moved to a role without it,
+// and a new office where the right is not held. The call refused changes no
+// row; a right given back lets the next call through again.
+TEST_F(RightsAttacks, ARightChangedByTheAdministratorCountsFromTheSessionsVeryNextCall)
+{
+    const int dkim = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'dkim'").toInt();
+    const int clinician = Scalar("SELECT ROLE_ID FROM KALMORA_USERS WHERE NAME = 'dkim'").toInt();
+    const int billing = Scalar("SELECT ID FROM KALMORA_ROLES WHERE DESCRIPTION = 'Billing'").toInt();
+    ASSERT_GT(billing, 0);
+    const QString admin = Tokens.value(QStringLiteral("admin"));
+    int text = 0;
+    // The notes strip's save: the notes screen's add or edit right, or the client record's add.
+    const auto note = [&] {
+        return Send(QStringLiteral("dkim"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("SetContactNote"),
+                    {101, 0, QStringLiteral("Note %1").arg(++text)});
+    };
+    const auto notesRight = [&](int ARole, const char *AFlags) {
+        const QString flags = QString::fromLatin1(AFlags);
+        QList<std::tuple<const char *, QVariant, QVariant>> fields{
+            {"USER_ID", ARole, ARole}, {"LOCATION_ID", Office, Office}, {"ACTION_ID", 10080, 10080}};
+        const char *names[] = {"ACCESS_PRIVILEGE", "ADD_PRIVILEGE", "EDIT_PRIVILEGE", "DELETE_PRIVILEGE"};
+        for (int i = 0; i < 4; ++i)
+            fields.append({names[i], Scalar(qPrintable(QStringLiteral("SELECT %1 FROM KALMORA_PRIVILEGES WHERE USER_ID = "
+                                                                      "%2 AND LOCATION_ID = %3 AND ACTION_ID = 10080")
+                                                           .arg(QLatin1String(names[i]))
+                                                           .arg(ARole)
+                                                           .arg(Office))),
+                           QString(flags[i])});
+        return Pool.Call(SaveChange(admin, "SERVICE_SECURITY", "DATA_PERMISSIONS", "KALMORA_PRIVILEGES",
+                                    "USER_ID;LOCATION_ID;ACTION_ID", fields));
+    };
+    const auto role = [&](int AFrom, int ATo) {
+        return Pool.Call(SaveChange(admin, "SERVICE_SECURITY", "USER_DETAIL", "KALMORA_USERS", "ID",
+                                    {{"ID", dkim, dkim}, {"ROLE_ID", AFrom, ATo}}));
+    };
+    const struct
+    {
+        const char *What;
+        std::function<TSOAReply()> TakeAway, GiveBack;
+    } cases[] = {
+        {"the role's right taken away in the permissions grid", [&] { return notesRight(clinician, "NNNN"); },
+         [&] { return notesRight(clinician, "YYYY"); }},
+        {"the user moved to a role without it", [&] { return role(clinician, billing); },
+         [&] { return role(billing, clinician); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const TSOAReply held = note();
+        ASSERT_TRUE(held.Ok) << held.ErrorText.toStdString();
+        const TSOAReply taken = c.TakeAway();
+        ASSERT_TRUE(taken.Ok) << taken.ErrorText.toStdString();
+        const QByteArray before = DatabaseHash(Server);
+        const TSOAReply refused = note();
+        EXPECT_TRUE(RefusedForRights(refused)) << refused.ErrorText.toStdString();
+        EXPECT_EQ(DatabaseHash(Server), before);
+        const TSOAReply given = c.GiveBack();
+        ASSERT_TRUE(given.Ok) << given.ErrorText.toStdString();
+        const TSOAReply again = note();
+        EXPECT_TRUE(again.Ok) << again.ErrorText.toStdString();
+    }
+    // A report of every office, run once by the administrator, is his no
+    // more once an office is added where he holds none of its rights.
+    const QDate today = QDate::currentDate();
+    const auto attendance = [&] {
+        return Send(QStringLiteral("admin"), QStringLiteral("SERVICE_REPORT"), QStringLiteral("ClientAttendance"), {},
+                    {P("StartDate", today.addYears(-1)), P("EndDate", today), P("FutureStartDate", today),
+                     P("FutureEndDate", today.addMonths(1)), P("LocationID", 0)});
+    };
+    const TSOAReply everywhere = attendance();
+    ASSERT_TRUE(everywhere.Ok) << everywhere.ErrorText.toStdString();
+    Server.AddLocation(QStringLiteral("Kalmora North"), QStringLiteral("NORTH"));
+    const TSOAReply notThere = attendance();
+    EXPECT_TRUE(RefusedForRights(notThere)) << notThere.ErrorText.toStdString();
 }

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -395,4 +396,75 @@ TEST(ServerBoundsDemo, LargeSavesArrivingTogetherTakeTurnsWithinTheBudget)
     for (std::thread &t : senders)
         t.join();
     EXPECT_EQ(answers, std::vector<QString>(links.size(), QStringLiteral("stored")));
+}
+
+// A stored file goes into its row whole, however large, or not at all: new
+// and replaced contents read back byte for byte, and a save that fails after
+// its file was written leaves no row of it, in memory and in a database file
+// (whose log is copied into the file beside the database thread).
+TEST(ServerBoundsFiles, AStoredFileIsKeptWholeOrNotAtAll)
+{
+    using namespace ServerBoundsTestLocal;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString &database : {QStringLiteral(":memory:"), dir.filePath(QStringLiteral("files.sqlite"))}) {
+        SCOPED_TRACE(database.toStdString());
+        TKalmoraServer server;
+        server.Start(database, 0);
+        const int office = server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
+        const int admin = server.AddUser(QStringLiteral("admin"), QStringLiteral("s3cret!"), QString(), office);
+        for (int module : server.TableModules(QStringLiteral("DOC_STORAGE")))
+            server.SetPrivilege(admin, office, module, 0x8000 | 1 | 2 | 4);
+        const QString token =
+            CallFrom(server.Port(), "127.0.0.1", LoginRequest(QStringLiteral("admin"), QStringLiteral("s3cret!"))).NewToken;
+        ASSERT_FALSE(token.isEmpty());
+        // Contents whose every slice differs, of a size no slice divides.
+        const auto content = [](qsizetype ABytes, char ASeed) {
+            QByteArray bytes(ABytes, Qt::Uninitialized);
+            for (qsizetype i = 0; i < ABytes; ++i)
+                bytes[i] = char(ASeed + i * 7 + i / 4093);
+            return bytes;
+        };
+        // Rows of DOC_STORAGE as the storage dialog saves them: ID and content.
+        const auto save = [&](const std::vector<TSOAChange> &AChanges) {
+            TSOAChangeSet set;
+            set.TableName = QStringLiteral("DOC_STORAGE");
+            set.KeyFields = QStringLiteral("ID");
+            set.Fields = {{QStringLiteral("ID"), ftInteger, 0, QStringLiteral("DOC_STORAGE.ID"), true, false},
+                          {QStringLiteral("STORAGE_CONTENT"), ftBlob, 0, QStringLiteral("DOC_STORAGE.STORAGE_CONTENT"),
+                           false, false}};
+            set.Changes = AChanges;
+            TSOARequest r;
+            r.Kind = TSOARequest::rkResolve;
+            r.Service = QStringLiteral("SERVICE_STORAGE");
+            r.Func = QStringLiteral("STORAGE_DETAIL");
+            r.Token = token;
+            r.Changes = SOAEncodeChanges(set);
+            return CallFrom(server.Port(), "127.0.0.1", r);
+        };
+        const auto row = [](TUpdateStatus AKind, const QVariantList &AValues, const QVariantList &AOriginal = {}) {
+            TSOAChange c;
+            c.Kind = AKind;
+            c.Values = AValues;
+            c.OriginalValues = AOriginal;
+            return c;
+        };
+        const auto stored = [&](int AID) {
+            return server.Scalar(QStringLiteral("SELECT STORAGE_CONTENT FROM DOC_STORAGE WHERE ID = ?"), {AID}).toByteArray();
+        };
+        const QByteArray first = content((qsizetype(9) << 20) + 12345, 1), second = content((qsizetype(5) << 20) + 7, 2);
+        const TSOAReply added = save({row(usInserted, {990300, first})});
+        ASSERT_TRUE(added.Ok) << added.ErrorText.toStdString();
+        EXPECT_TRUE(stored(990300) == first);
+        const TSOAReply replaced = save({row(usModified, {990300, second}, {990300, first})});
+        ASSERT_TRUE(replaced.Ok) << replaced.ErrorText.toStdString();
+        EXPECT_TRUE(stored(990300) == second);
+        // The second row's ID is taken: the first row's file, written by
+        // then, goes with the save.
+        const int rows = server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE")).toInt();
+        const TSOAReply refused = save({row(usInserted, {990301, first}), row(usInserted, {990300, second})});
+        EXPECT_FALSE(refused.Ok);
+        EXPECT_EQ(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE")).toInt(), rows);
+        EXPECT_TRUE(stored(990300) == second);
+    }
 }

@@ -149,3 +149,41 @@ TEST_F(PatientFallOffServer, TheDetailLinesComeWithTheirOptions)
                                        "CLIENT_NOTES1=", "NOTE_DATE1=", "CLIENT_NOTES2=", "NOTE_DATE2=", "CLIENT_NOTES3=",
                                        "DIAGNOSTIC_CODES=", "BODY_PARTS=", "INJURY_CODES="}));
 }
+
+// The charges only with the financial data, in the report and its export;
+// the e-mail addresses only where the report asks for them.
+TEST_F(PatientFallOffServer, ChargesAndEmailsOnlyWhereAsked)
+{
+    const auto run = [this](const char *AFunction, const char *AFinancials, const char *AEmails) {
+        QStringList names = ExportNames;
+        QVariantList values{QDate(2026, 11, 15), QDate(2026, 1, 1), 1, "N", "N", "N", QLatin1String(AFinancials), "N",
+                            -1, 1, -1, -1, 30190, 1};
+        if (AEmails) {
+            names << QStringLiteral("ShowEmails");
+            values << QLatin1String(AEmails);
+        }
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QLatin1String(AFunction), names, values));
+        QStringList charges, emails;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            charges << ds->FieldByName(QStringLiteral("TOTAL_CHARGE"))->AsString();
+            emails << ds->FieldByName(QStringLiteral("HOME_EMAIL"))->AsString() +
+                          ds->FieldByName(QStringLiteral("WORK_EMAIL"))->AsString();
+        }
+        charges.removeAll(QString());
+        emails.removeAll(QString());
+        return std::pair{charges.size(), emails.size()};
+    };
+    PinOkaforsServices();
+    for (const char *function : {"PatientFallOffByClientName", "PatientFallOffByLastAttended"}) {
+        SCOPED_TRACE(function);
+        const auto [charges, emails] = run(function, "Y", "Y");
+        EXPECT_GT(charges, 0);
+        EXPECT_GT(emails, 0);
+        EXPECT_EQ(run(function, "N", "Y"), std::pair(qsizetype(0), emails));
+        EXPECT_EQ(run(function, "Y", "N"), std::pair(charges, qsizetype(0)));
+    }
+    // The export has no e-mail switch: its addresses are what it exports.
+    const auto [charges, emails] = run("PatientFallOffExp", "Y", nullptr);
+    EXPECT_GT(charges, 0);
+    EXPECT_EQ(run("PatientFallOffExp", "N", nullptr), std::pair(qsizetype(0), emails));
+}

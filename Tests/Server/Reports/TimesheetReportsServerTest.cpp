@@ -140,3 +140,28 @@ TEST_F(TimesheetReportsServer, TimesheetBlocksOfOneProvidersDay)
                                    {QDate(2026, 10, 1), 1}),
                  Exception);
 }
+
+// The recap's location and payor columns are filled only where asked; the
+// providers of the blocks chosen are the same either way.
+TEST_F(TimesheetReportsServer, RecapShowsLocationAndPayorOnlyWhereAsked)
+{
+    Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET LOCATION_ID = 1 WHERE ID = 9801"));
+    // Paul Anderson's incident, which his insurer covers.
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET INCIDENT_ID = 301 WHERE TIMESHEET_HEADERID = 9801 AND FEE_ID = 9902"));
+    const auto recap = [this](const char *AFunction, const char *ALocation, const char *APayor, const QStringList &AFields) {
+        return Rows(QLatin1String(AFunction), RecapNames,
+                    {QDate(2026, 10, 1), QDate(2026, 10, 31), 222, -1, -1, QStringLiteral("O"), -1, -1,
+                     QStringLiteral("N"), QLatin1String(ALocation), QLatin1String(APayor)},
+                    AFields);
+    };
+    const QStringList fields{"SERVICELOCATION_NAME", "PAYOR_NAME"};
+    const QStringList both = recap("TimesheetRecap", "Y", "Y", fields);
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_TRUE(both[0].startsWith(QLatin1String("Kalmora Demo Clinic|"))) << both[0].toStdString();
+    EXPECT_FALSE(both[0].endsWith(u'|')) << "the treatment block's incident has a payor";
+    EXPECT_EQ(recap("TimesheetRecap", "N", "N", fields), (QStringList{"|", "|"}));
+    EXPECT_EQ(recap("TimesheetRecap", "Y", "N", fields)[0], both[0].section(u'|', 0, 0) + u'|');
+    EXPECT_EQ(recap("TimesheetRecap", "N", "Y", fields)[0], u'|' + both[0].section(u'|', 1));
+    EXPECT_EQ(recap("MileageProviders", "Y", "Y", {"PROVIDER_ID"}), recap("MileageProviders", "N", "N", {"PROVIDER_ID"}));
+    EXPECT_THROW(recap("TimesheetRecap", "maybe", "N", fields), Exception);
+}

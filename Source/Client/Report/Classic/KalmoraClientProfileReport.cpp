@@ -86,9 +86,9 @@ bool TKalmoraClientProfileReportForm::PrepareData(int AMode)
          {client, incidentID, BoolToYN(intake), BoolToYN(chkIncludeDischarge->isChecked()), IsVelmara()}},
         {"ClientProfileDiagnosis", "Diagnosis", {clientID, incident}, {client, incidentID}},
         {"ClientProfileGoal", "Goals", {clientID, incident}, {chkIncludeGoals->isChecked() ? client : -1, incidentID}},
-        {"ClientProfilePayorList", "PayorList", {clientID, incident, velmara}, {client, incidentID, IsVelmara()}},
+        {"ClientProfilePayorList", "PayorList", {clientID, incident}, {client, incidentID}},
         {"ClientProfileTask", "Tasks", {clientID, incident}, {client, incidentID}},
-        {"ClientProfileTrPlan", "Plan", {clientID, incident, velmara}, {client, incidentID, IsVelmara()}},
+        {"ClientProfileTrPlan", "Plan", {clientID, incident}, {client, incidentID}},
         {"ClientProfileNotes", "Notes", {clientID}, {chkIncludeComments->isChecked() ? client : -1}},
     };
     for (const auto &q : queries)

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Builds under sanitizers and runs the tests.
+# Builds with clang under sanitizers and runs the tests.
 #   scripts/sanitize.sh           AddressSanitizer and UndefinedBehaviorSanitizer,
 #                                 every program, the whole suite (build-asan/)
 #   scripts/sanitize.sh thread    ThreadSanitizer, the server and its tests,
 #                                 the server tests (build-tsan/)
 # Any report fails its test program. What the sanitizers must not report (code
 # outside this project) is listed, each entry with its reason, in the
-# scripts/sanitize-*.supp files.
-#   JOBS=3                 parallel compiles and tests (default: all cores)
-#   SANITIZE_BUILD_DIR=DIR build folder
+# scripts/sanitize-*.supp files. The last lines say how many programs ran,
+# passed and failed, and which reports came.
+#   JOBS=4                    parallel compiles and tests (default: all cores)
+#   SANITIZE_BUILD_DIR=DIR    build folder
+#   SANITIZE_CC, SANITIZE_CXX the compilers (default: the distribution's clang)
+#   KALMORA_LAUNCHER_PREFIX   command put before every compile (a machine-wide
+#                             job limiter such as scripts/jobslot.sh)
 #   extra arguments go to ctest (e.g. -R test_Server_Core)
+# Not part of CI: the clang runtime it needs comes with scripts/install-deps.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 MODE=address
@@ -27,29 +32,29 @@ else
   FLAGS=address,undefined
 fi
 
-# The compilers: gcc by default. clang 14 (the distribution's) cannot build
-# the tree: it makes no aggregate from parentheses (TFinally(...)), which
-# clang 16 does. SANITIZE_CC / SANITIZE_CXX choose others.
-CC_=${SANITIZE_CC:-gcc}
-CXX_=${SANITIZE_CXX:-g++}
 if [ ! -f "$DIR/CMakeCache.txt" ]; then
-  # Sanitizers bring warnings of their own; the ordinary build holds the
-  # tree to -Werror, here they stay warnings.
-  CC=$CC_ CXX=$CXX_ cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKALMORA_SANITIZE="$FLAGS" -DKALMORA_WERROR=OFF -DKALMORA_BUILD_BENCHMARKS=OFF >/dev/null
+  # Sanitizers bring warnings of their own, and clang's differ from gcc's;
+  # the ordinary build holds the tree to -Werror, here they stay warnings.
+  CC=${SANITIZE_CC:-clang} CXX=${SANITIZE_CXX:-clang++} cmake -S . -B "$DIR" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALMORA_SANITIZE="$FLAGS" -DKALMORA_WERROR=OFF \
+    -DKALMORA_BUILD_BENCHMARKS=OFF -DKALMORA_LAUNCHER_PREFIX="${KALMORA_LAUNCHER_PREFIX:-}" >/dev/null
 fi
 
 export QT_QPA_PLATFORM=offscreen
 export LC_ALL=${LC_ALL:-en_US.UTF-8}
 # Stacks name files and lines.
-command -v llvm-symbolizer >/dev/null && export ASAN_SYMBOLIZER_PATH TSAN_SYMBOLIZER_PATH \
-  && ASAN_SYMBOLIZER_PATH=$(command -v llvm-symbolizer) && TSAN_SYMBOLIZER_PATH=$ASAN_SYMBOLIZER_PATH
+if command -v llvm-symbolizer >/dev/null; then
+  export ASAN_SYMBOLIZER_PATH TSAN_SYMBOLIZER_PATH
+  ASAN_SYMBOLIZER_PATH=$(command -v llvm-symbolizer)
+  TSAN_SYMBOLIZER_PATH=$ASAN_SYMBOLIZER_PATH
+fi
 
 if [ "$MODE" = thread ]; then
   targets=(kalmora-server)
   while read -r t; do targets+=("$t"); done < <(ninja -C "$DIR" -t targets all | grep -o '^test_Server_[A-Za-z]*' | sort -u)
   cmake --build "$DIR" -j"$JOBS" --target "${targets[@]}"
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:report_signal_unsafe=0:suppressions=$ROOT/scripts/sanitize-thread.supp"
+  # Every race is reported (the program fails at its exit), not only the first.
+  export TSAN_OPTIONS="halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:history_size=4:suppressions=$ROOT/scripts/sanitize-thread.supp"
   regex='^test_Server_'
 else
   cmake --build "$DIR" -j"$JOBS"
@@ -65,7 +70,8 @@ set +e
 ctest --test-dir "$DIR" -j"$JOBS" -R "$regex" --output-on-failure --timeout 3600 "$@" 2>&1 | tee "$log"
 rc=${PIPESTATUS[0]}
 set -e
+echo "=== $MODE sanitizer run: $(grep -E '^[0-9]+% tests passed' "$log" | tail -n1)"
 echo "=== $MODE sanitizer reports:"
 grep -hE "^(==[0-9]+==ERROR|SUMMARY: (Address|Undefined|Leak|Thread)Sanitizer)|runtime error:|WARNING: ThreadSanitizer" "$log" \
-  | sed -E 's/==[0-9]+==/==/' | sort | uniq -c | sort -rn | head -n 40 || echo "none"
+  | sed -E 's/==[0-9]+==/==/' | sort | uniq -c | sort -rn | head -n 40 | grep . || echo "none"
 exit "$rc"

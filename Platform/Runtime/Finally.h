@@ -1,11 +1,16 @@
 // Runs the given cleanup when leaving a scope, also by an exception.
 #pragma once
 
+// A constructor rather than an aggregate: TFinally(...) then builds with
+// compilers that make no aggregate from parentheses (clang before 16).
 template <class F>
 struct TFinally
 {
-    F Fn;
+    explicit TFinally(F AFn) : Fn(static_cast<F &&>(AFn)) {}
     ~TFinally() { Fn(); }
+    TFinally(const TFinally &) = delete;
+    TFinally &operator=(const TFinally &) = delete;
+    F Fn;
 };
 template <class F>
 TFinally(F) -> TFinally<F>;

@@ -247,10 +247,13 @@ void Register(TKalmoraServer &server)
             ServiceReport, QLatin1String(list.Function),
             [&list](TKalmoraServer &s, TCall &call) { return ItemListRows(s, call, list); }, printing);
     for (const auto &[function, sql] : DocumentLists)
-        server.RegisterFunction(ServiceReport, QLatin1String(function), [function, sql](TKalmoraServer &s, TCall &call) {
-            DeclareParams(call, {QStringLiteral("DocumentID")});
-            return Rows(s, call, function, QLatin1String(sql), {DocumentParam(call)});
-        }, printing);
+        server.RegisterFunction(
+            ServiceReport, QLatin1String(function),
+            [function = function, sql = sql](TKalmoraServer &s, TCall &call) {
+                DeclareParams(call, {QStringLiteral("DocumentID")});
+                return Rows(s, call, function, QLatin1String(sql), {DocumentParam(call)});
+            },
+            printing);
     RegisterHandlers(server, {
                                  {ServiceReport, "DocumentGoals", DocumentGoals, printing},
                                  {ServiceReport, "StatisticsGoals", StatisticsGoals, printing},

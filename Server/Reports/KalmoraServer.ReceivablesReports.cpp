@@ -4,8 +4,8 @@
 // individually), answers how many batches that makes, and the report then
 // fetches one batch per template pass. The unbilled services report lists
 // the posted charge lines that no invoice held as of its day, at what they
-// were charged then; every money figure is the ledger's
-// (KalmoraServer.Ledger.h).
+// were charged then with their tax (the tax on a row of its own when taxes
+// go apart); every money figure is the ledger's (KalmoraServer.Ledger.h).
 // Its demo needs the clients, incidents and fees of the accounts areas, so
 // this unit registers after them (areas register in link order).
 #include "Exceptions.h"
@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace KalmoraServerReceivablesReportsArea {
 
@@ -81,8 +82,18 @@ void CreateSchema(TKalmoraServer &server)
     server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("SHOW_NOTES"), QStringLiteral("VARCHAR(1)"));
     server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("LOG_CATEGORY"), QStringLiteral("INTEGER"));
     server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("LOG_OPEN_ONLY"), QStringLiteral("VARCHAR(1)"));
-    // An unbilled queue's fee codes: the fee's own ('Y') or the payor's.
+    // An unbilled queue's fee codes: the fee's own ('Y') or the payor's, and
+    // the order its rows were queued in ('P' by payor, 'C' by client).
     server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("ACTUAL_CODE"), QStringLiteral("VARCHAR(1)"));
+    server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("SHOW_BY"), QStringLiteral("VARCHAR(1)"));
+    // What a row is (TQueuedKind), the client and payer of a summary row, the
+    // payment line of a payment printed under its invoice, and a summary
+    // row's amounts by age.
+    for (const char *column : {"KIND", "CLIENT_ID", "PARTY_ID", "PAYMENT_ID"})
+        server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QLatin1String(column), QStringLiteral("INTEGER"));
+    for (int bucket = 0; bucket <= 4; ++bucket)
+        server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("AMOUNT%1").arg(bucket),
+                            QStringLiteral("VARCHAR(32)"));
 }
 
 // The conditions of a posted charge line F of the service S that no invoice
@@ -118,7 +129,7 @@ struct TUnbilledOptions
     QDate AsOf;
     QString AsOfDay, UpUntil, PriorTo;
     bool Entered = false, ZeroCharges = false, Predictive = false, DoNotInvoiceOnly = false, UnsignedOnly = false;
-    bool ActualFeeCode = false, ByProvider = false, ByPayor = false;
+    bool ActualFeeCode = false, ByProvider = false, ByPayor = false, SplitTaxes = false;
     int PayorRange = 3;
     QList<std::pair<QString, int>> IDs; // column condition with one "?", the chosen ID (-1 all)
 };
@@ -138,6 +149,7 @@ TUnbilledOptions ReadUnbilledOptions(const TCall &call)
     o.ActualFeeCode = ParamYes(call, QStringLiteral("UseActualFeeCode"));
     o.ByProvider = ParamYes(call, QStringLiteral("ProviderIndividually"));
     o.ByPayor = VarToStr(call.Param(QStringLiteral("ShowBy"))) == QLatin1String("P");
+    o.SplitTaxes = ParamYes(call, QStringLiteral("SplitTaxes"));
     o.PayorRange = ParamID(call, QStringLiteral("PayorRange"), 3);
     const std::pair<const char *, const char *> filters[] = {
         {"ProviderID", "S.PROVIDER_ID = ?"},
@@ -152,8 +164,8 @@ TUnbilledOptions ReadUnbilledOptions(const TCall &call)
 }
 
 // The unbilled fees the options select, in report order, with their
-// provider and what each was charged as of the report's day (at the payor's
-// predictive amount when asked).
+// provider, what each was charged as of the report's day (at the payor's
+// predictive amount when asked) and its share of its service's tax.
 QString UnbilledSelection(const TUnbilledOptions &o, QVariantList &ABinds)
 {
     const QString date = o.Entered ? QStringLiteral("COALESCE(date(S.CREATED_AT), S.SERVICE_DATE)")
@@ -177,15 +189,25 @@ QString UnbilledSelection(const TUnbilledOptions &o, QVariantList &ABinds)
     const QString order = o.ByPayor ? QStringLiteral("(F.PARTY_ID = I.CLIENT_ID), PN COLLATE NOCASE, CN COLLATE NOCASE")
                                     : QStringLiteral("CN COLLATE NOCASE, (F.PARTY_ID <> I.CLIENT_ID), PN COLLATE NOCASE");
     return QStringLiteral("SELECT F.ID, COALESCE(S.PROVIDER_ID, 0), COALESCE(P.DISPLAY_NAME, TRIM(P.LAST_NAME || ', ' || "
-                          "P.FIRST_NAME)) AS PN, TRIM(C.LAST_NAME || ', ' || C.FIRST_NAME) AS CN, %3 AS UNBILLED FROM "
+                          "P.FIRST_NAME)) AS PN, TRIM(C.LAST_NAME || ', ' || C.FIRST_NAME) AS CN, %3 AS UNBILLED, %4 AS TAX FROM "
                           "TRANSACTION_FEE F JOIN SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = "
                           "S.INCIDENT_ID JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = F.PARTY_ID "
                           "WHERE %1 ORDER BY %2, S.SERVICE_DATE, S.ID, F.ID")
         .arg(where.join(QStringLiteral(" AND ")), order,
-             KalmoraPaymentLedger::LineChargedSql(o.Predictive, QStringLiteral("F"), QStringLiteral("I.CLIENT_ID"), o.AsOf));
+             KalmoraPaymentLedger::LineChargedSql(o.Predictive, QStringLiteral("F"), QStringLiteral("I.CLIENT_ID"), o.AsOf),
+             KalmoraPaymentLedger::LineTaxSql(QStringLiteral("F"), QStringLiteral("S"), o.AsOf));
 }
 
-// One row of a queue: an unbilled fee, or an invoice with its amounts.
+// What a row of a queue is.
+enum TQueuedKind {
+    QueuedOwn = 0,       // an unbilled fee, or an invoice with its amounts
+    QueuedPayment = 1,   // a payment or write-off on the invoice above it (owes nothing)
+    QueuedService = 2,   // a service the invoice above it billed (owes nothing)
+    QueuedTax = 3,       // the tax of the fee above it, shown apart
+    QueuedSummary = 4,   // a party's invoices summed: no invoice of its own
+};
+
+// One row of a queue.
 struct TQueued
 {
     int FeeID = 0;
@@ -193,7 +215,26 @@ struct TQueued
     int InvoiceID = 0;
     Currency Invoiced, Paid, Due;
     int AgeBucket = 0;
+    int Kind = QueuedOwn;
+    int ClientID = 0, PartyID = 0, PaymentID = 0;
+    QList<Currency> Aged; // a summary row's amounts due by age column
 };
+
+void InsertQueued(QSqlDatabase &db, int AQueue, qint64 ASession, int ABatch, int ARecord, const TQueued &ARow)
+{
+    const auto id = [](int AID) { return AID > 0 ? QVariant(AID) : QVariant(); };
+    const auto money = [](const Currency &AAmount) { return QVariant(AAmount.ToString()); };
+    QVariantList values{AQueue,        ASession,          ABatch,           ARecord,          id(ARow.FeeID),
+                        id(ARow.InvoiceID), money(ARow.Invoiced), money(ARow.Paid), money(ARow.Due), ARow.AgeBucket,
+                        ARow.Kind,     id(ARow.ClientID), id(ARow.PartyID), id(ARow.PaymentID)};
+    for (int bucket = 0; bucket <= 4; ++bucket)
+        values << (bucket < ARow.Aged.size() ? money(ARow.Aged.at(bucket)) : QVariant());
+    SQLExec(db,
+            QStringLiteral("INSERT INTO RECEIVABLES_QUEUE (QUEUE_ID, SESSION_ID, BATCH_ID, RECORD_ID, FEE_ID, INVOICE_ID, "
+                           "INVOICED, PAID, DUE, AGE_BUCKET, KIND, CLIENT_ID, PARTY_ID, PAYMENT_ID, AMOUNT0, AMOUNT1, "
+                           "AMOUNT2, AMOUNT3, AMOUNT4) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            values);
+}
 
 // Writes the rows into the queue in batches; answers the batch count.
 int FillQueue(QSqlDatabase &db, int AQueue, qint64 ASession, QList<TQueued> ARows, bool AByProvider)
@@ -209,15 +250,29 @@ int FillQueue(QSqlDatabase &db, int AQueue, qint64 ASession, QList<TQueued> ARow
             provider = row.Provider;
         }
         ++inBatch;
-        const QVariant invoice = row.InvoiceID > 0 ? QVariant(row.InvoiceID) : QVariant();
-        const auto money = [](const Currency &AAmount) { return QVariant(AAmount.ToString()); };
-        SQLExec(db,
-                QStringLiteral("INSERT INTO RECEIVABLES_QUEUE (QUEUE_ID, SESSION_ID, BATCH_ID, RECORD_ID, FEE_ID, "
-                               "INVOICE_ID, INVOICED, PAID, DUE, AGE_BUCKET) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {AQueue, ASession, batch, ++record, row.FeeID > 0 ? QVariant(row.FeeID) : QVariant(), invoice,
-                 money(row.Invoiced), money(row.Paid), money(row.Due), row.AgeBucket});
+        InsertQueued(db, AQueue, ASession, batch, ++record, row);
     }
     return batch;
+}
+
+// A batch is fetched as it was counted: when the queue no longer has the
+// count the report was given (another run replaced its rows since), the
+// pages would mix two runs, so the fetch is refused. Reads "TotalBatches"
+// (0 or not sent: no count to hold to).
+void CheckCountedBatch(TKalmoraServer &server, const TCall &call, int AQueue, int ABatch)
+{
+    const int total = ParamID(call, QStringLiteral("TotalBatches"), 0);
+    if (total <= 0 || call.DefinitionsOnly())
+        return;
+    server.Run([&](QSqlDatabase &db) {
+        const int has = SQLScalar(db,
+                                  QStringLiteral("SELECT COALESCE(MAX(BATCH_ID), 0) FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ? "
+                                                 "AND SESSION_ID = ?"),
+                                  {AQueue, call.Session.ID})
+                            .toInt();
+        if (has != total || ABatch > total)
+            throw Exception(QStringLiteral("The report's rows changed since they were counted. Run the report again."));
+    });
 }
 
 // A batches call: the rows ASelect picks go into the call's queue, the
@@ -257,14 +312,28 @@ TSOAReply UnbilledServicesBatches(TKalmoraServer &server, TCall &call)
             row.FeeID = q.value(0).toInt();
             row.Provider = q.value(1).toInt();
             row.Due = VarToCurrency(q.value(4).toString());
+            // A fee's amount is what it costs with its tax; shown apart, the
+            // tax is a row of its own right after it.
+            const Currency tax = VarToCurrency(q.value(5).toString());
+            if (tax != Currency() && !o.SplitTaxes)
+                row.Due += tax;
             rows.append(row);
+            if (tax != Currency() && o.SplitTaxes) {
+                row.Kind = QueuedTax;
+                row.Due = tax;
+                rows.append(row);
+            }
         }
         return rows;
     };
-    // Which code the rows show goes with the queue: it is no key option.
+    // Which code the rows show and the order they were queued in go with the
+    // queue.
     const auto details = [&](QSqlDatabase &db, int AQueue) {
-        SQLExec(db, QStringLiteral("UPDATE RECEIVABLES_QUEUE SET ACTUAL_CODE = ? WHERE QUEUE_ID = ? AND SESSION_ID = ?"),
-                {BoolToYN(o.ActualFeeCode), AQueue, call.Session.ID});
+        SQLExec(db,
+                QStringLiteral("UPDATE RECEIVABLES_QUEUE SET ACTUAL_CODE = ?, SHOW_BY = ? WHERE QUEUE_ID = ? AND "
+                               "SESSION_ID = ?"),
+                {BoolToYN(o.ActualFeeCode), o.ByPayor ? QStringLiteral("P") : QStringLiteral("C"), AQueue,
+                 call.Session.ID});
     };
     return QueueBatches(server, call, fees, o.ByProvider, details);
 }
@@ -384,7 +453,7 @@ QString ARSelection(const TCall &call, QVariantList &ABinds)
     const QString byClient = QStringLiteral("CN COLLATE NOCASE, (V.PARTY_ID <> V.CLIENT_ID), PN COLLATE NOCASE");
     const QString byPayor = QStringLiteral("(V.PARTY_ID = V.CLIENT_ID), PN COLLATE NOCASE, CN COLLATE NOCASE");
     return QStringLiteral("SELECT V.ID, V.INVOICE_DATE, %1 AS CN, COALESCE(P.DISPLAY_NAME, P.COMPANY_NAME) AS PN, "
-                          "COALESCE(date(V.CREATE_STAMP), V.INVOICE_DATE) FROM "
+                          "COALESCE(date(V.CREATE_STAMP), V.INVOICE_DATE), V.CLIENT_ID, V.PARTY_ID FROM "
                           "INVOICE V JOIN CONTACT C ON C.ID = V.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = V.INCIDENT_ID "
                           "LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID LEFT JOIN PAYOR PY ON PY.ID = V.PARTY_ID WHERE %2 "
                           "ORDER BY %3, V.INVOICE_DATE, V.INVOICE_NO")
@@ -443,13 +512,16 @@ QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, const QString &ASelec
     using KalmoraPaymentLedger::TCutOff;
     const TAROptions o = ReadAROptions(call);
     QSqlQuery q = SQLExec(db, ASelect, ABinds);
-    QList<std::pair<int, QDate>> invoices;
+    QList<std::tuple<int, QDate, int, int>> invoices;
     while (q.next())
-        invoices.append({q.value(0).toInt(), KalmoraServerRows::StoredDate(q.value(o.Entered ? 4 : 1))});
+        invoices.append({q.value(0).toInt(), KalmoraServerRows::StoredDate(q.value(o.Entered ? 4 : 1)), q.value(5).toInt(),
+                         q.value(6).toInt()});
     QList<TQueued> rows;
-    for (const auto &[invoice, dated] : std::as_const(invoices)) {
+    for (const auto &[invoice, dated, client, party] : std::as_const(invoices)) {
         TQueued row;
         row.InvoiceID = invoice;
+        row.ClientID = client;
+        row.PartyID = party;
         QSqlQuery lines = SQLExec(db, QStringLiteral("SELECT TRANSACTIONFEE_ID, AMOUNT FROM INVOICE_LINE WHERE INVOICE_ID = ?"),
                                   {invoice});
         const TServerRow line(lines);
@@ -469,12 +541,120 @@ QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, const QString &ASelec
     return rows;
 }
 
+// How the A/R lists what it selected: each invoice (with the payments on it
+// and the services it billed under it when asked), or only each party's sum:
+// per client and payer, or by payor with all clients of a payor together.
+struct TARLayout
+{
+    bool Summary = false, PaymentHistory = false, InvoiceHistory = false, GroupClients = false, ByPayor = false;
+};
+
+TARLayout ReadARLayout(const TCall &call)
+{
+    TARLayout l;
+    l.Summary = ParamYes(call, QStringLiteral("ShowSummaryOnly"));
+    l.PaymentHistory = ParamYes(call, QStringLiteral("ShowPaymentHistory"));
+    l.InvoiceHistory = ParamYes(call, QStringLiteral("ShowInvoiceHistory"));
+    l.GroupClients = ParamYes(call, QStringLiteral("GroupClients"));
+    l.ByPayor = ParamID(call, QStringLiteral("ReportType"), 1) >= 3;
+    return l;
+}
+
+// The invoices summed per party in the order they came: per client and
+// payer, or with clients grouped, per payor (the clients' own invoices
+// together as one).
+QList<TQueued> ARSummary(const QList<TQueued> &AInvoices, const TARLayout &ALayout)
+{
+    const bool grouped = ALayout.GroupClients && ALayout.ByPayor;
+    QList<TQueued> sums;
+    QHash<QString, qsizetype> at;
+    for (const TQueued &v : AInvoices) {
+        const bool own = v.PartyID == v.ClientID;
+        const QString key = grouped ? (own ? QStringLiteral("own") : QString::number(v.PartyID))
+                                    : QStringLiteral("%1/%2").arg(v.ClientID).arg(v.PartyID);
+        auto found = at.constFind(key);
+        if (found == at.constEnd()) {
+            TQueued sum;
+            sum.Kind = QueuedSummary;
+            sum.ClientID = grouped ? 0 : v.ClientID;
+            sum.PartyID = grouped && own ? 0 : v.PartyID;
+            sum.Aged = QList<Currency>(5);
+            found = at.insert(key, sums.size());
+            sums.append(sum);
+        }
+        TQueued &sum = sums[*found];
+        sum.Invoiced += v.Invoiced;
+        sum.Paid += v.Paid;
+        sum.Due += v.Due;
+        sum.Aged[qBound(0, v.AgeBucket, 4)] += v.Due;
+    }
+    return sums;
+}
+
+// Each invoice followed by the services it billed and the payments and
+// write-offs on its lines up to the report's day, as asked; those rows owe
+// nothing, so no total counts them twice.
+QList<TQueued> ARWithHistory(QSqlDatabase &db, const TCall &call, const QList<TQueued> &AInvoices,
+                             const TARLayout &ALayout)
+{
+    if (!ALayout.PaymentHistory && !ALayout.InvoiceHistory)
+        return AInvoices;
+    const TAROptions o = ReadAROptions(call);
+    const QString day = o.Entered ? QStringLiteral("COALESCE(H.CREATED_AT, H.PAYMENT_DATE)") : QStringLiteral("H.PAYMENT_DATE");
+    QList<TQueued> rows;
+    for (const TQueued &v : AInvoices) {
+        rows << v;
+        if (ALayout.InvoiceHistory) {
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("SELECT TRANSACTIONFEE_ID, AMOUNT FROM INVOICE_LINE WHERE INVOICE_ID = ? "
+                                                 "ORDER BY SERVICE_DATE, ID"),
+                                  {v.InvoiceID});
+            while (q.next()) {
+                TQueued line;
+                line.Kind = QueuedService;
+                line.InvoiceID = v.InvoiceID;
+                line.FeeID = q.value(0).toInt();
+                line.Invoiced = VarToCurrency(q.value(1).toString());
+                rows << line;
+            }
+        }
+        if (ALayout.PaymentHistory) {
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("SELECT P.ID, P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                                 "P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID IN (SELECT L.TRANSACTIONFEE_ID "
+                                                 "FROM INVOICE_LINE L WHERE L.INVOICE_ID = ?) AND %1 AND date(%2) <= ? ORDER BY "
+                                                 "H.PAYMENT_DATE, P.ID")
+                                      .arg(KalmoraPaymentLedger::LiveLineCondition(), day),
+                                  {v.InvoiceID, o.AsOf.toString(Qt::ISODate)});
+            while (q.next()) {
+                TQueued payment;
+                payment.Kind = QueuedPayment;
+                payment.InvoiceID = v.InvoiceID;
+                payment.PaymentID = q.value(0).toInt();
+                payment.Paid = VarToCurrency(q.value(1).toString());
+                rows << payment;
+            }
+        }
+    }
+    return rows;
+}
+
 TSOAReply ARBatches(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, ARBatchParams);
     QVariantList binds;
     const QString select = ARSelection(call, binds);
-    // What the rows show besides the money goes with the queue.
+    const TARLayout layout = ReadARLayout(call);
+    QList<TQueued> summed; // a summary's invoices
+    const auto rows = [&](QSqlDatabase &db) {
+        const QList<TQueued> invoices = ARRows(db, call, select, binds);
+        if (!layout.Summary)
+            return ARWithHistory(db, call, invoices, layout);
+        summed = invoices;
+        return ARSummary(invoices, layout);
+    };
+    // What the rows show besides the money goes with the queue; a summary's
+    // invoices stay in it outside every batch, for the summary by division.
     const auto details = [&](QSqlDatabase &db, int AQueue) {
         SQLExec(db,
                 QStringLiteral("UPDATE RECEIVABLES_QUEUE SET SHOW_NOTES = ?, LOG_CATEGORY = ?, LOG_OPEN_ONLY = ? WHERE "
@@ -483,8 +663,10 @@ TSOAReply ARBatches(TKalmoraServer &server, TCall &call)
                  ParamID(call, QStringLiteral("ContactLogCategoryID"), -2),
                  BoolToYN(ParamYes(call, QStringLiteral("ExcludeCompletedTasks"))), AQueue,
                  call.Session.ID});
+        for (const TQueued &invoice : std::as_const(summed))
+            InsertQueued(db, AQueue, call.Session.ID, 0, 0, invoice);
     };
-    return QueueBatches(server, call, [&](QSqlDatabase &db) { return ARRows(db, call, select, binds); }, false, details);
+    return QueueBatches(server, call, rows, false, details);
 }
 
 // The client's six newest notes with their dates when the queue shows
@@ -548,17 +730,19 @@ QHash<QString, QString> UnbilledColumns(bool ADiagnoses, bool AByProvider)
         {QStringLiteral("INCIDENT_DESC"), QStringLiteral("I.DESCRIPTION")},
         {QStringLiteral("SERVICE_DATE"), QStringLiteral("S.SERVICE_DATE")},
         {QStringLiteral("ENTRY_DATE"), QStringLiteral("COALESCE(date(S.CREATED_AT), S.SERVICE_DATE)")},
-        {QStringLiteral("DURATION"), QStringLiteral("S.DURATION")},
-        {QStringLiteral("UNITS"), QStringLiteral("S.UNITS")},
-        {QStringLiteral("VISITS"), QStringLiteral("S.VISITS")},
-        {QStringLiteral("QUANTITY"), QStringLiteral("S.QUANTITY")},
+        // A tax row counts no time, units, visits or items of its own.
+        {QStringLiteral("DURATION"), QStringLiteral("CASE WHEN Q.KIND = 3 THEN NULL ELSE S.DURATION END")},
+        {QStringLiteral("UNITS"), QStringLiteral("CASE WHEN Q.KIND = 3 THEN NULL ELSE S.UNITS END")},
+        {QStringLiteral("VISITS"), QStringLiteral("CASE WHEN Q.KIND = 3 THEN NULL ELSE S.VISITS END")},
+        {QStringLiteral("QUANTITY"), QStringLiteral("CASE WHEN Q.KIND = 3 THEN NULL ELSE S.QUANTITY END")},
         {QStringLiteral("UNSIGNED"), QStringLiteral("CASE WHEN %1 THEN 'Y' ELSE 'N' END").arg(UnsignedServiceSql())},
         {QStringLiteral("PROVIDER_NAME"), PersonNameSql(QStringLiteral("PR"))},
         {QStringLiteral("FEE_CODE"),
-         QStringLiteral("CASE WHEN Q.ACTUAL_CODE = 'Y' THEN FE.CODE ELSE %1 END")
+         QStringLiteral("CASE WHEN Q.KIND = 3 THEN 'TAX' WHEN Q.ACTUAL_CODE = 'Y' THEN FE.CODE ELSE %1 END")
              .arg(PayorFeeCodeSql(QStringLiteral("F"), QStringLiteral("S.FEE_ID"), QStringLiteral("I.CLIENT_ID"),
                                   QStringLiteral("FE.CODE")))},
-        {QStringLiteral("FEE_DESCRIPTION"), QStringLiteral("COALESCE(S.DESCRIPTION, FE.DESCRIPTION)")},
+        {QStringLiteral("FEE_DESCRIPTION"),
+         QStringLiteral("CASE WHEN Q.KIND = 3 THEN 'Tax' ELSE COALESCE(S.DESCRIPTION, FE.DESCRIPTION) END")},
         {QStringLiteral("AMOUNT"), QStringLiteral("Q.DUE")},
         {QStringLiteral("SERVICETRANSACTION_ID"), QStringLiteral("S.ID")},
         // Each provider's batch opens its own report when providers go apart.
@@ -575,10 +759,27 @@ QHash<QString, QString> UnbilledColumns(bool ADiagnoses, bool AByProvider)
 
 // "UnbilledServices": one batch of the queue, with the client's notes and
 // contact log as asked, and with the billing rules' notes (what is owed and
-// the funding limits) when asked.
+// the funding limits) when asked. The batch is fetched as counted and in the
+// order its rows were queued ("ShowBy"): the report groups them by that.
 TSOAReply UnbilledServices(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, UnbilledRowParams);
+    const int queue = ParamID(call, QStringLiteral("QueueID"), 0);
+    const int batch = ParamID(call, QStringLiteral("BatchID"), 1);
+    CheckCountedBatch(server, call, queue, batch);
+    const QString showBy = VarToStr(call.Param(QStringLiteral("ShowBy"))).trimmed().toUpper();
+    if (!showBy.isEmpty() && !call.DefinitionsOnly())
+        server.Run([&](QSqlDatabase &db) {
+            const QString queued = SQLScalar(db,
+                                             QStringLiteral("SELECT MAX(SHOW_BY) FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ? "
+                                                            "AND SESSION_ID = ?"),
+                                             {queue, call.Session.ID})
+                                       .toString();
+            if (!queued.isEmpty() && queued != showBy)
+                throw Exception(queued == QLatin1String("P")
+                                    ? QStringLiteral("The services were queued by payor. Run the report again to list them by client.")
+                                    : QStringLiteral("The services were queued by client. Run the report again to list them by payor."));
+        });
     TNoteSource notes;
     notes.Client = QStringLiteral("I.CLIENT_ID");
     notes.ShowNotes = ParamYes(call, QStringLiteral("ShowClientNotes")) ? QStringLiteral("'Y'") : QStringLiteral("'N'");
@@ -603,9 +804,7 @@ TSOAReply UnbilledServices(TKalmoraServer &server, TCall &call)
     QList<QHash<QString, QVariant>> rows;
     if (!call.DefinitionsOnly())
         server.Run([&](QSqlDatabase &db) {
-            QSqlQuery q = SQLExec(db, sql,
-                                  {ParamID(call, QStringLiteral("QueueID"), 0), call.Session.ID,
-                                   ParamID(call, QStringLiteral("BatchID"), 1)});
+            QSqlQuery q = SQLExec(db, sql, {queue, call.Session.ID, batch});
             const TServerRow read(q);
             while (q.next()) {
                 QHash<QString, QVariant> row;
@@ -621,50 +820,77 @@ TSOAReply UnbilledServices(TKalmoraServer &server, TCall &call)
 }
 
 // The expressions of the declared fields of "AccountsReceivableByInvoice"; a
-// field not named here is empty.
+// field not named here is empty. A row's client and payer are its invoice's,
+// or a summary row's own (none of either when clients are grouped).
 QHash<QString, QString> ARColumns()
 {
+    const QString kind = QStringLiteral("COALESCE(Q.KIND, 0)");
+    const QString client = QStringLiteral("COALESCE(V.CLIENT_ID, Q.CLIENT_ID)");
+    const QString party = QStringLiteral("COALESCE(V.PARTY_ID, Q.PARTY_ID)");
+    const QString own = QStringLiteral("(%1 IS NULL OR %1 = %2)").arg(party, client);
     QHash<QString, QString> c{
-        {QStringLiteral("PAYOR_ID"), QStringLiteral("CASE WHEN V.PARTY_ID = V.CLIENT_ID THEN NULL ELSE V.PARTY_ID END")},
+        {QStringLiteral("PAYOR_ID"), QStringLiteral("CASE WHEN %1 THEN NULL ELSE %2 END").arg(own, party)},
         {QStringLiteral("PAYOR_NAME"),
-         QStringLiteral("CASE WHEN V.PARTY_ID = V.CLIENT_ID THEN 'Client' ELSE COALESCE(P.DISPLAY_NAME, P.COMPANY_NAME) END")},
-        {QStringLiteral("CLIENT_ID"), QStringLiteral("V.CLIENT_ID")},
-        {QStringLiteral("CLIENT_NAME"), PersonNameSql(QStringLiteral("C"))},
+         QStringLiteral("CASE WHEN %1 THEN 'Client' ELSE COALESCE(P.DISPLAY_NAME, P.COMPANY_NAME) END").arg(own)},
+        {QStringLiteral("CLIENT_ID"), QStringLiteral("C.ID")},
+        {QStringLiteral("CLIENT_NAME"), QStringLiteral("CASE WHEN C.ID IS NULL THEN NULL ELSE %1 END").arg(PersonNameSql(QStringLiteral("C")))},
         {QStringLiteral("CLIENT_BIRTHDATE"), QStringLiteral("CL.BIRTH_DATE")},
         {QStringLiteral("CLIENT_PHONE"), QStringLiteral("C.HOME_PHONE")},
         {QStringLiteral("FILE_NUMBER"), QStringLiteral("CL.FILE_NUMBER")},
-        {QStringLiteral("INVOICE_NUMBER"), QStringLiteral("V.INVOICE_NO")},
-        {QStringLiteral("INVOICE_DATE"), QStringLiteral("V.INVOICE_DATE")},
+        {QStringLiteral("INVOICE_NUMBER"), QStringLiteral("CASE WHEN %1 = 0 THEN V.INVOICE_NO END").arg(kind)},
+        // A payment row is dated by its payment, a billed service's by the service.
+        {QStringLiteral("INVOICE_DATE"),
+         QStringLiteral("CASE %1 WHEN 0 THEN V.INVOICE_DATE WHEN 1 THEN HH.PAYMENT_DATE WHEN 2 THEN HS.SERVICE_DATE END")
+             .arg(kind)},
+        {QStringLiteral("PAYMENT_FLAG"), kind},
+        {QStringLiteral("PAYMENT_DESCRIPTION"),
+         QStringLiteral("CASE %1 WHEN 1 THEN CASE WHEN COALESCE(HH.WRITE_OFF, 'N') = 'Y' THEN 'Adjustment' ELSE 'Payment' "
+                        "END || COALESCE(' - ' || NULLIF(HM.DESCRIPTION, ''), '') || COALESCE(' (' || "
+                        "NULLIF(NULLIF(HH.DESCRIPTION, ''), HM.DESCRIPTION) || ')', '') WHEN 2 THEN TRIM(COALESCE(HFE.CODE, '') || ' ' || "
+                        "COALESCE(HS.DESCRIPTION, HFE.DESCRIPTION, '')) END")
+             .arg(kind)},
         {QStringLiteral("INVOICED_AMOUNT"), QStringLiteral("Q.INVOICED")},
         {QStringLiteral("PAID_AMOUNT"), QStringLiteral("Q.PAID")},
         {QStringLiteral("TOTAL_DUE"), QStringLiteral("Q.DUE")},
     };
     for (int bucket = 0; bucket <= 4; ++bucket)
         c.insert(QStringLiteral("AMOUNT%1").arg(bucket),
-                 QStringLiteral("CASE WHEN Q.AGE_BUCKET = %1 THEN Q.DUE ELSE '0' END").arg(bucket));
-    AddClientNoteColumns(c);
+                 QStringLiteral("CASE WHEN %2 = 4 THEN Q.AMOUNT%1 WHEN %2 = 0 AND Q.AGE_BUCKET = %1 THEN Q.DUE ELSE '0' END")
+                     .arg(bucket)
+                     .arg(kind));
+    TNoteSource notes;
+    notes.Client = QStringLiteral("C.ID");
+    AddClientNoteColumns(c, notes);
     return c;
 }
 
+// "AccountsReceivableByInvoice": one batch of the queue, fetched as counted.
 TSOAReply AccountsReceivableByInvoice(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("QueueID"), QStringLiteral("BatchID"), QStringLiteral("TotalBatches")});
+    const int queue = ParamID(call, QStringLiteral("QueueID"), 0);
+    const int batch = ParamID(call, QStringLiteral("BatchID"), 1);
+    CheckCountedBatch(server, call, queue, batch);
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
     const QHash<QString, QString> known = ARColumns();
     QStringList columns;
     for (const TSOAFieldInfo &f : fields)
         columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
     const QString sql =
-        QStringLiteral("SELECT %1 FROM RECEIVABLES_QUEUE Q JOIN INVOICE V ON V.ID = Q.INVOICE_ID JOIN CONTACT C ON C.ID "
-                       "= V.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = V.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID "
+        QStringLiteral("SELECT %1 FROM RECEIVABLES_QUEUE Q LEFT JOIN INVOICE V ON V.ID = Q.INVOICE_ID LEFT JOIN CONTACT C "
+                       "ON C.ID = COALESCE(V.CLIENT_ID, Q.CLIENT_ID) LEFT JOIN CLIENT CL ON CL.ID = C.ID LEFT JOIN CONTACT "
+                       "P ON P.ID = COALESCE(V.PARTY_ID, Q.PARTY_ID) LEFT JOIN PAYMENT HP ON HP.ID = Q.PAYMENT_ID LEFT "
+                       "JOIN PAYMENT_HEADER HH ON HH.ID = HP.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD HM ON HM.ID = "
+                       "HH.PAYMENTMETHOD_ID LEFT JOIN TRANSACTION_FEE HF ON HF.ID = Q.FEE_ID LEFT JOIN "
+                       "SERVICE_TRANSACTION HS ON HS.ID = HF.TRANSACTION_ID LEFT JOIN FEE HFE ON HFE.ID = HS.FEE_ID "
                        "WHERE Q.QUEUE_ID = ? AND Q.SESSION_ID = ? AND Q.BATCH_ID = ? ORDER BY Q.RECORD_ID")
             .arg(columns.join(QStringLiteral(", ")));
-    return FieldRows(server, call, fields,
-        sql,
-        {ParamID(call, QStringLiteral("QueueID"), 0), call.Session.ID, ParamID(call, QStringLiteral("BatchID"), 1)});
+    return FieldRows(server, call, fields, sql, {queue, call.Session.ID, batch});
 }
 
-// The whole queue's amounts due by division, summed as money.
+// The whole queue's amounts due by division, summed as money: its invoices
+// (in a summary's queue, those outside every batch), not the rows printed
+// under them.
 TSOAReply ARDivisionSummary(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("QueueID")});
@@ -675,7 +901,7 @@ TSOAReply ARDivisionSummary(TKalmoraServer &server, TCall &call)
                                              "Q.AGE_BUCKET FROM RECEIVABLES_QUEUE Q JOIN INVOICE V ON V.ID = Q.INVOICE_ID "
                                              "LEFT JOIN INCIDENT I ON I.ID = V.INCIDENT_ID LEFT JOIN DIVISION D ON D.ID = "
                                              "COALESCE(V.DIVISION_ID, I.DIVISION_ID) WHERE Q.QUEUE_ID = ? AND "
-                                             "Q.SESSION_ID = ?"),
+                                             "Q.SESSION_ID = ? AND COALESCE(Q.KIND, 0) = 0"),
                               {ParamID(call, QStringLiteral("QueueID"), 0), call.Session.ID});
         const TServerRow row(q);
         while (q.next()) {
@@ -823,6 +1049,83 @@ const TARFilter UnpaidFilters[] = {
     {"ZoneID", "C.ZONE_ID = ?"},
 };
 
+// The rejections of the charge line F of the service S by the day ADay (an
+// ISO day, checked): the remittance lines that denied it (claim status 4),
+// each dated by its remittance, as "FROM ... WHERE ..." over RJ and RG.
+QString RejectionsFromSql(const QString &ADay)
+{
+    return QStringLiteral("FROM REMITTANCE RJ LEFT JOIN REMITTANCE_GROUP RG ON RG.ID = RJ.GROUP_ID WHERE "
+                          "(RJ.TRANSACTIONFEE_ID = F.ID OR (RJ.TRANSACTIONFEE_ID IS NULL AND RJ.SERVICETRANSACTION_ID = "
+                          "S.ID AND RJ.PAYOR_ID = F.PARTY_ID)) AND TRIM(COALESCE(RJ.CLAIM_STATUS, '')) = '4' AND "
+                          "date(COALESCE(RJ.PAYMENT_DATE, RG.PAYMENT_DATE)) <= '%1'")
+        .arg(ADay);
+}
+
+// The code of the remittance adjustment A: its group and reason ("CO50"),
+// or the reason alone when the group is not kept.
+QString AdjustmentCodeSql()
+{
+    return QStringLiteral("UPPER(COALESCE(NULLIF(substr(A.ERA_LINE, 5, instr(substr(A.ERA_LINE, 5), '*') - 1), ''), '') || "
+                          "COALESCE(A.REASON_CODE, ''))");
+}
+
+// The rejection history the unpaid services are chosen by: "RejectionTypeID"
+// 1 lines rejected at least once, 2 rejected with the code "RejectionCode"
+// (its reason alone or with its group, "50" or "CO50"), 3 rejected, showing
+// only the most recent rejection, 4 lines whose latest remittance rejected
+// them; below 1 no choice. Held fees are not kept, so their kinds (5 to 8)
+// are refused. Adds the condition and the rejections' dates and codes.
+void AddRejections(const TCall &call, const QString &ADay, QStringList &AWhere, QVariantList &ABinds,
+                   QStringList &AColumns)
+{
+    const int type = ParamID(call, QStringLiteral("RejectionTypeID"));
+    const QString code = VarToStr(call.HasParam(QStringLiteral("RejectionCode")) ? call.Param(QStringLiteral("RejectionCode"))
+                                                                                  : QVariant())
+                             .trimmed()
+                             .toUpper();
+    if (type > 4)
+        throw Exception(QStringLiteral("Held fees are not kept, so they cannot be shown."));
+    if (type < 1) {
+        AColumns << QStringLiteral("NULL AS REJECTION_DATES") << QStringLiteral("NULL AS REJECTION_CODES");
+        return;
+    }
+    const QString from = RejectionsFromSql(ADay);
+    const QString codes = QStringLiteral("(SELECT GROUP_CONCAT(%1, ' ') FROM REMITTANCE_ADJUSTMENT A WHERE A.REMITTANCE_ID "
+                                         "= RJ.ID AND COALESCE(A.REASON_CODE, '') <> '')")
+                              .arg(AdjustmentCodeSql());
+    switch (type) {
+    case 2:
+        if (!code.isEmpty()) {
+            AWhere << QStringLiteral("EXISTS (SELECT 1 %1 AND EXISTS (SELECT 1 FROM REMITTANCE_ADJUSTMENT A WHERE "
+                                     "A.REMITTANCE_ID = RJ.ID AND (UPPER(COALESCE(A.REASON_CODE, '')) = ? OR %2 = ?)))")
+                          .arg(from, AdjustmentCodeSql());
+            ABinds << code << code;
+            break;
+        }
+        [[fallthrough]];
+    case 1:
+    case 3:
+        AWhere << QStringLiteral("EXISTS (SELECT 1 %1)").arg(from);
+        break;
+    default:
+        AWhere << QStringLiteral("(SELECT TRIM(COALESCE(RJ.CLAIM_STATUS, '')) FROM REMITTANCE RJ LEFT JOIN REMITTANCE_GROUP "
+                                 "RG ON RG.ID = RJ.GROUP_ID WHERE (RJ.TRANSACTIONFEE_ID = F.ID OR (RJ.TRANSACTIONFEE_ID IS "
+                                 "NULL AND RJ.SERVICETRANSACTION_ID = S.ID AND RJ.PAYOR_ID = F.PARTY_ID)) AND "
+                                 "date(COALESCE(RJ.PAYMENT_DATE, RG.PAYMENT_DATE)) <= '%1' ORDER BY "
+                                 "date(COALESCE(RJ.PAYMENT_DATE, RG.PAYMENT_DATE)) DESC, RJ.ID DESC LIMIT 1) = '4'")
+                          .arg(ADay);
+        break;
+    }
+    // Newest first; only the newest for the most recent one.
+    const QString order = QStringLiteral(" ORDER BY date(COALESCE(RJ.PAYMENT_DATE, RG.PAYMENT_DATE)) DESC, RJ.ID DESC%1")
+                              .arg(type == 3 ? QStringLiteral(" LIMIT 1") : QString());
+    AColumns << QStringLiteral("(SELECT GROUP_CONCAT(X, ', ') FROM (SELECT date(COALESCE(RJ.PAYMENT_DATE, RG.PAYMENT_DATE)) "
+                               "AS X %1%2)) AS REJECTION_DATES")
+                    .arg(from, order)
+             << QStringLiteral("(SELECT GROUP_CONCAT(X, ', ') FROM (SELECT %1 AS X %2%3)) AS REJECTION_CODES")
+                    .arg(codes, from, order);
+}
+
 // The posted charge lines of the services (or invoices) in the date range
 // that the options select, with what the rows show of them; the money is
 // worked out per line afterwards.
@@ -846,6 +1149,8 @@ QString UnpaidSelection(const TCall &call, QVariantList &ABinds)
         where << QStringLiteral("F.PARTY_ID <> I.CLIENT_ID");
     AddFilters(call, UnpaidFilters, where, ABinds);
     ARSwitchConditions(call, end, where, ABinds, QStringLiteral("I.CLIENT_ID"));
+    QStringList rejections;
+    AddRejections(call, end, where, ABinds, rejections);
     QHash<QString, QString> notes;
     const int category = ParamID(call, QStringLiteral("ContactLogCategoryID"), -2);
     AddClientNoteColumns(notes, {QStringLiteral("I.CLIENT_ID"),
@@ -853,7 +1158,7 @@ QString UnpaidSelection(const TCall &call, QVariantList &ABinds)
                                  QString::number(category),
                                  ParamYes(call, QStringLiteral("ExcludeCompletedTasks")) ? QStringLiteral("'Y'")
                                                                                      : QStringLiteral("'N'")});
-    QStringList noteColumns;
+    QStringList noteColumns = rejections;
     for (auto it = notes.cbegin(); it != notes.cend(); ++it)
         noteColumns << it.value() + QStringLiteral(" AS ") + it.key();
     const QString byClient = QStringLiteral("CLIENT_NAME COLLATE NOCASE, (F.PARTY_ID <> I.CLIENT_ID), PAYOR_NAME COLLATE NOCASE");
@@ -1043,7 +1348,8 @@ QString ApplicationSelection(const TCall &call, QVariantList &ABinds)
                "USER_NAME, H.PAYMENTMETHOD_ID, M.CODE AS PAYMENTMETHOD_CODE, M.DESCRIPTION AS "
                "PAYMENTMETHOD_DESCRIPTION, CASE WHEN S.ID IS NULL THEN 0 ELSE 1 END AS SERVICE_FLAG, I.DIVISION_ID, "
                "COALESCE(D.DESCRIPTION, '<No Division>') AS DIVISION_NAME, S.ID AS SERVICETRANSACTION_ID, S.UNITS, "
-               "S.VISITS, S.QUANTITY, S.DURATION FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+               "S.VISITS, S.QUANTITY, S.DURATION, %7 AS LINE_CHARGED, %8 AS LINE_TAX FROM PAYMENT P JOIN PAYMENT_HEADER H "
+               "ON H.ID = P.PAYMENTHEADER_ID "
                "LEFT JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID LEFT JOIN TRANSACTION_FEE F ON F.ID = "
                "P.TRANSACTIONFEE_ID LEFT JOIN SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID LEFT JOIN FEE FE ON "
                "FE.ID = S.FEE_ID LEFT JOIN FEE_TYPE FT ON FT.ID = FE.FEE_TYPEID LEFT JOIN INCIDENT I ON I.ID = "
@@ -1057,7 +1363,39 @@ QString ApplicationSelection(const TCall &call, QVariantList &ABinds)
         .arg(KalmoraServerAreaHelpers::PartyNameSql(QStringLiteral("PC")), PersonNameSql(QStringLiteral("C")),
              PersonNameSql(QStringLiteral("PR")), adjustment, where.join(QStringLiteral(" AND ")),
              KalmoraPaymentLedger::LineChargedSql(ParamYes(call, QStringLiteral("UsePredictiveValues")),
-                                                  QStringLiteral("F"), QStringLiteral("I.CLIENT_ID")));
+                                                  QStringLiteral("F"), QStringLiteral("I.CLIENT_ID")))
+        .arg(KalmoraPaymentLedger::LineChargedSql(QStringLiteral("F")),
+             KalmoraPaymentLedger::LineTaxSql(QStringLiteral("F"), QStringLiteral("S")));
+}
+
+// With taxes shown apart, the part of each applied amount that went to its
+// service's tax (the amount shared between the line's charge and its tax as
+// they stand) becomes a row of its own right after it, and the line keeps the
+// rest: the amounts still add up to what was applied.
+QList<QHash<QString, QVariant>> WithTaxesApart(const QList<QHash<QString, QVariant>> &ARows)
+{
+    QList<QHash<QString, QVariant>> rows;
+    for (QHash<QString, QVariant> row : ARows) {
+        const Currency tax = VarToCurrency(row.value(QStringLiteral("LINE_TAX")).toString());
+        const Currency charged = VarToCurrency(row.value(QStringLiteral("LINE_CHARGED")).toString());
+        const Currency applied = row.value(QStringLiteral("AMOUNT")).value<Currency>();
+        if (tax == Currency() || charged + tax == Currency()) {
+            rows << row;
+            continue;
+        }
+        const Currency taxPart = (applied * tax / (charged + tax)).RoundTo(2);
+        row.insert(QStringLiteral("AMOUNT"), QVariant::fromValue(applied - taxPart));
+        rows << row;
+        for (const char *name : {"FEE_ID", "FEETYPE_ID", "DISCREP_AMOUNT", "UNITS", "VISITS", "QUANTITY", "DURATION"})
+            row.insert(QLatin1String(name), QVariant());
+        row.insert(QStringLiteral("FEE_CODE"), QStringLiteral("TAX"));
+        row.insert(QStringLiteral("FEE_DESCRIPTION"), QStringLiteral("Tax"));
+        row.insert(QStringLiteral("FEETYPE_DESCRIPTION"), QStringLiteral("Tax"));
+        row.insert(QStringLiteral("FEE_AMOUNT"), QVariant::fromValue(tax));
+        row.insert(QStringLiteral("AMOUNT"), QVariant::fromValue(taxPart));
+        rows << row;
+    }
+    return rows;
 }
 
 // The selected lines with their money typed, each with what its charge line
@@ -1066,6 +1404,7 @@ QList<QHash<QString, QVariant>> ApplicationRows(TKalmoraServer &server, TCall &c
 {
     DeclareParams(call, PaymentApplicationParams);
     const bool predictive = ParamYes(call, QStringLiteral("UsePredictiveValues"));
+    const bool splitTaxes = ParamYes(call, QStringLiteral("SplitTaxes"));
     QVariantList binds;
     const QString select = ApplicationSelection(call, binds);
     QList<QHash<QString, QVariant>> rows;
@@ -1083,7 +1422,7 @@ QList<QHash<QString, QVariant>> ApplicationRows(TKalmoraServer &server, TCall &c
     });
     KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE", "PAYMENT_DATE", "APPLICATION_DATE"},
                             {"FEE_AMOUNT", "AMOUNT", "DISCREP_AMOUNT"});
-    return rows;
+    return splitTaxes ? WithTaxesApart(rows) : rows;
 }
 
 TSOAReply PaymentApplication(TKalmoraServer &server, TCall &call)
@@ -1149,7 +1488,7 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
                                                            {Report, "UnbilledServicesBatches", UnbilledServicesBatches,
-                                                            ReportRight({UnbilledServicesID})},
+                                                            ReportRight({UnbilledServicesID}).Titled("Unbilled Services")},
                                                            {Report, "UnbilledServices", UnbilledServices,
                                                             ReportRight({UnbilledServicesID, 30170})},
                                                            {Report, "UnbilledServicesByDivision", UnbilledServicesByDivision,
@@ -1157,27 +1496,27 @@ void Register(TKalmoraServer &server)
                                                            {Report, "AgingSummary", AgingSummary,
                                                             ReportRight({AccountsReceivableID, 30050, 30170})},
                                                            {Report, "UnbilledServicesUnload", QueueUnload,
-                                                            ReportRight({UnbilledServicesID})},
+                                                            ReportRight({UnbilledServicesID}).Titled("Unbilled Services")},
                                                            {Report, "ARBatches", ARBatches,
-                                                            ReportRight({AccountsReceivableID})},
+                                                            ReportRight({AccountsReceivableID}).Titled("Accounts Receivable")},
                                                            {Report, "AccountsReceivableByInvoice", AccountsReceivableByInvoice,
-                                                            ReportRight({AccountsReceivableID})},
+                                                            ReportRight({AccountsReceivableID}).Titled("Accounts Receivable")},
                                                            {Report, "ARDivisionSummary", ARDivisionSummary,
-                                                            ReportRight({AccountsReceivableID})},
+                                                            ReportRight({AccountsReceivableID}).Titled("Accounts Receivable")},
                                                            {Report, "ARUnload", QueueUnload,
-                                                            ReportRight({AccountsReceivableID})},
+                                                            ReportRight({AccountsReceivableID}).Titled("Accounts Receivable")},
                                                            {Report, "UnpaidServices", UnpaidServices,
-                                                            ReportRight({UnpaidServicesID})},
+                                                            ReportRight({UnpaidServicesID}).Titled("Unpaid Services")},
                                                            {Report, "PaymentApplication", PaymentApplication,
-                                                            ReportRight({PaymentApplicationID})},
+                                                            ReportRight({PaymentApplicationID}).ChoosingUser().Titled("Payment Application")},
                                                            {Report, "PaymentApplicationProviders", PaymentApplicationProviders,
-                                                            ReportRight({PaymentApplicationID})},
+                                                            ReportRight({PaymentApplicationID}).ChoosingUser().Titled("Payment Application")},
                                                            {Report, "PaymentApplicationSummaryByServices",
                                                             PaymentApplicationSummaryByServices,
-                                                            ReportRight({PaymentApplicationID})},
+                                                            ReportRight({PaymentApplicationID}).ChoosingUser().Titled("Payment Application")},
                                                            {Report, "PaymentApplicationSummaryByFeeTypes",
                                                             PaymentApplicationSummaryByFeeTypes,
-                                                            ReportRight({PaymentApplicationID})},
+                                                            ReportRight({PaymentApplicationID}).ChoosingUser().Titled("Payment Application")},
                                                        });
 }
 
@@ -1232,6 +1571,69 @@ void LoadReceivablesDemo(QSqlDatabase &db)
                                "VALUES (70821, 6142, '30.00', date('now', '-40 days'), 'N')"));
 }
 
+// Okafor, Ines's ankle, of a division of its own ("Riverside Clinic"), all in
+// September 2026 (fixed days, so that tests of recent days and of later
+// months never meet it): a taxed exercise of the 8th ($100.00 and $6.25 tax),
+// invoiced on the 10th, on which she paid $85.00 in cash on the 15th; a
+// manual therapy of the 14th ($120.00) invoiced to Summit Ridge Health on the
+// 16th, whose remittance of the 28th denied it (CO 50; in no import batch, so
+// that no posting books it and no import counts it); and a taxed exercise of
+// the 22nd ($40.00 and $2.50 tax) no invoice holds yet.
+void LoadTaxAndRejectionDemo(QSqlDatabase &db)
+{
+    if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 331")).toInt() > 0)
+        return;
+    SQLExec(db, QStringLiteral("INSERT INTO DIVISION (CODE, DESCRIPTION, DELETED) VALUES ('RCLIN', 'Riverside Clinic', "
+                               "'N')"));
+    const QVariant division = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
+    SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, DIVISION_ID) VALUES (331, 142, "
+                               "'Ankle sprain', ?)"),
+            {division});
+    const struct
+    {
+        int Service, Fee, Party, InvoiceNo;
+        const char *Day, *Invoiced, *Code, *Description, *Amount, *Tax;
+    } services[] = {{5244, 6144, 142, 4913, "2026-09-08", "2026-09-10", "97110", "Therapeutic exercise", "100.00", "6.25"},
+                    {5245, 6145, 275, 4914, "2026-09-14", "2026-09-16", "97140", "Manual therapy", "120.00", "0"},
+                    {5246, 6146, 142, 0, "2026-09-22", "", "97110", "Therapeutic exercise", "40.00", "2.50"}};
+    for (const auto &v : services) {
+        SQLExec(db,
+                QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
+                               "PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED, TAX) VALUES (?, 331, ?, "
+                               "(SELECT MIN(ID) FROM FEE WHERE CODE = ?), ?, 221, 1, 1, 1, ?, ?, ?)"),
+                {v.Service, QLatin1String(v.Day), QLatin1String(v.Code), QLatin1String(v.Description),
+                 QLatin1String(v.Amount), QLatin1String(v.Amount), QLatin1String(v.Tax)});
+        SQLExec(db, QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES "
+                                   "(?, ?, ?, ?, 'Y')"),
+                {v.Fee, v.Service, v.Party, QLatin1String(v.Amount)});
+        if (v.InvoiceNo == 0)
+            continue;
+        SQLExec(db,
+                QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
+                               "PARTY_ID, DIVISION_ID, BILLINGLOCATION_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, "
+                               "DELETED) VALUES (?, 0, ?, 142, 331, ?, ?, 1, 1, ?, ?, 'Y', 'N')"),
+                {v.InvoiceNo, QLatin1String(v.Invoiced), v.Party, division, QLatin1String(v.Amount), QLatin1String(v.Amount)});
+        SQLExec(db,
+                QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                               "DESCRIPTION, AMOUNT) VALUES (last_insert_rowid(), ?, ?, ?, ?, ?)"),
+                {v.Service, v.Fee, QLatin1String(v.Day), QLatin1String(v.Description), QLatin1String(v.Amount)});
+    }
+    SQLExec(db, QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, "
+                               "PAYMENT_DATE, PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED, COMMITTED) VALUES "
+                               "(70822, 142, 331, 142, 1, '2026-09-15', (SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = "
+                               "'CASH'), '85.00', 'Cash', 'N', 'N', 'Y')"));
+    SQLExec(db, QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) "
+                               "VALUES (70822, 6144, '85.00', '2026-09-15', 'N')"));
+    SQLExec(db, QStringLiteral("INSERT INTO REMITTANCE_GROUP (ID, BATCH_ID, PAYMENT_DATE, CHECK_NO, DESCRIPTION, AMOUNT) "
+                               "VALUES (3001, NULL, '2026-09-28', 'EFT3001', 'SUMMIT RIDGE HEALTH', '0')"));
+    SQLExec(db, QStringLiteral("INSERT INTO REMITTANCE (ID, BATCH_ID, GROUP_ID, TRANSACTIONFEE_ID, SERVICETRANSACTION_ID, "
+                               "PAYOR_ID, CODE, CLAIM_STATUS, AMOUNT, BILLED_AMOUNT, SERVICE_DATE, FEE_CODE, "
+                               "INVOICE_NUMBER, LAST_NAME, FIRST_NAME, LINE_NO) VALUES (3001, NULL, 3001, 6145, 5245, 275, "
+                               "'SC', '4', '0', '120.00', '2026-09-14', '97140', 4914, 'OKAFOR', 'INES', 1)"));
+    SQLExec(db, QStringLiteral("INSERT INTO REMITTANCE_ADJUSTMENT (ID, REMITTANCE_ID, DESCRIPTION, AMOUNT, ERA_LINE, "
+                               "REASON_CODE, LINE_NO) VALUES (3001, 3001, 'CO 50', '120.00', 'CAS*CO*50*120~', '50', 1)"));
+}
+
 // "Brooks, Harlan" of the "North Clinic" division, with a treatment of
 // yesterday that no invoice holds yet. The IDs sit in gaps between the other
 // demo rows, neither first nor last, so that the rows later areas add keep
@@ -1260,6 +1662,7 @@ void LoadDemo(TKalmoraServer &server)
             SQLExec(db, QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) "
                                        "VALUES (6141, 5241, 141, '64.25', 'Y')"));
             LoadReceivablesDemo(db);
+            LoadTaxAndRejectionDemo(db);
         });
     });
 }

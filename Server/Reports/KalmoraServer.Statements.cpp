@@ -223,15 +223,26 @@ QString ServiceDescriptionSql(const TCall &call, const QString &AParty, const QS
     return text;
 }
 
+// An invoice-based statement ("StatementType" 2) lists the invoices dated in
+// the range, one line each with what their services were charged, instead of
+// the services: only invoiced lines count, each under the live invoice that
+// holds it, and it ages from the invoice's date.
+bool InvoiceBased(const TCall &call)
+{
+    return call.HasParam(QStringLiteral("StatementType")) && ParamID(call, QStringLiteral("StatementType"), 1) == 2;
+}
+
 QString ServiceSelection(const TCall &call, QVariantList &ABinds)
 {
     using namespace KalmoraPaymentLedger;
     const int incident = ParamID(call, QStringLiteral("IncidentID"));
     const int payors = PayorQueue(call);
     const int clients = ParamID(call, QStringLiteral("ClientQueueID"));
+    const bool invoices = InvoiceBased(call);
     const QString queue = QStringLiteral("(SELECT ITEM_ID FROM ID_QUEUES WHERE QUEUE_ID = ?)");
-    QStringList where{LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("S")),
-                      QStringLiteral("S.SERVICE_DATE >= ?"), QStringLiteral("S.SERVICE_DATE <= ?")};
+    const QString dated = invoices ? QStringLiteral("V.INVOICE_DATE") : QStringLiteral("S.SERVICE_DATE");
+    QStringList where{LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("S")), dated + QStringLiteral(" >= ?"),
+                      dated + QStringLiteral(" <= ?")};
     ABinds << ParamDay(call, QStringLiteral("StartDate")) << ParamDay(call, QStringLiteral("EndDate"));
     if (payors > 0) {
         where << QStringLiteral("F.PARTY_ID IN ") + queue;
@@ -246,6 +257,8 @@ QString ServiceSelection(const TCall &call, QVariantList &ABinds)
     }
     if (ParamYes(call, QStringLiteral("OnlyInvoicedServices")))
         where << BilledLineCondition(QStringLiteral("F"));
+    if (invoices)
+        where << QStringLiteral("V.ID IS NOT NULL");
     for (const auto &[param, column] : {std::pair{"DivisionID", "I.DIVISION_ID"}, {"LocationID", "S.SERVICELOCATION_ID"}}) {
         const int id = ParamID(call, QLatin1String(param));
         if (id > 0) {
@@ -255,16 +268,23 @@ QString ServiceSelection(const TCall &call, QVariantList &ABinds)
     }
     const QString party = payors > 0 ? QStringLiteral("F.PARTY_ID") : QStringLiteral("I.CLIENT_ID");
     const QString provider = ProviderInfoSql(call);
+    const QString invoiceJoin = invoices ? QStringLiteral(
+                                               "LEFT JOIN INVOICE V ON V.ID = (SELECT MAX(L.INVOICE_ID) FROM INVOICE_LINE L "
+                                               "JOIN INVOICE X ON X.ID = L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = F.ID AND "
+                                               "COALESCE(X.DELETED, 'N') <> 'Y')")
+                                         : QString();
     return QStringLiteral(
                "SELECT S.ID AS SID, F.ID AS FID, I.CLIENT_ID AS CID, %5 AS PID, I.ID AS IID, I.DESCRIPTION AS IDESC, "
-               "S.SERVICE_DATE AS SDATE, %6 AS SDESC, %7 AS PINFO, S.SERVICELOCATION_ID AS "
-               "SLOC, F.PARTY_ID = %5 AS OWN, %3 AS AMT, %1 AS PAID, %2 AS ADJ FROM "
+               "%8 AS SDATE, %6 AS SDESC, %7 AS PINFO, S.SERVICELOCATION_ID AS "
+               "SLOC, F.PARTY_ID = %5 AS OWN, %3 AS AMT, %1 AS PAID, %2 AS ADJ, %9 AS INVID FROM "
                "SERVICE_TRANSACTION S JOIN INCIDENT I ON I.ID = S.INCIDENT_ID JOIN TRANSACTION_FEE F ON "
-               "F.TRANSACTION_ID = S.ID LEFT JOIN FEE FE ON FE.ID = S.FEE_ID WHERE %4")
+               "F.TRANSACTION_ID = S.ID LEFT JOIN FEE FE ON FE.ID = S.FEE_ID %10 WHERE %4")
         .arg(LineAppliedSql(TApplied::Payments, QStringLiteral("F")), LineAppliedSql(TApplied::WriteOffs, QStringLiteral("F")),
              LineChargedSql(QStringLiteral("F")),
-             where.join(QStringLiteral(" AND ")), party, ServiceDescriptionSql(call, party, provider),
-             provider.isEmpty() ? QStringLiteral("NULL") : provider);
+             where.join(QStringLiteral(" AND ")), party,
+             invoices ? QStringLiteral("'Invoice #' || V.INVOICE_NO") : ServiceDescriptionSql(call, party, provider),
+             provider.isEmpty() || invoices ? QStringLiteral("NULL") : provider, dated)
+        .arg(invoices ? QStringLiteral("V.ID") : QStringLiteral("NULL"), invoiceJoin);
 }
 
 // The payments and adjustments on a statement's services, one row each
@@ -272,7 +292,7 @@ QString ServiceSelection(const TCall &call, QVariantList &ABinds)
 // paying party's own, on a client statement also the insurers' when their
 // detail is asked for; none for a visit history, where left out, or on a
 // service the statement does not show.
-QString ActivitySelection(const TCall &call, bool ADayTotals)
+QString ActivitySelection(const TCall &call, bool AAnyOfTheDay)
 {
     if (ParamYes(call, QStringLiteral("OnlyVisitHistory")))
         return QStringLiteral("SELECT SID, SKEY0, SDATE, SDESC, AMT AS CHARGE FROM FL WHERE 0");
@@ -280,7 +300,7 @@ QString ActivitySelection(const TCall &call, bool ADayTotals)
     QStringList where{KalmoraPaymentLedger::LiveLineCondition(),
                       QStringLiteral("EXISTS (SELECT 1 FROM TF WHERE TF.SKEY = FL.SKEY0 AND TF.SDATE = FL.SDATE AND "
                                      "(TF.SID = FL.SID OR %1))")
-                          .arg(ADayTotals ? QStringLiteral("1") : QStringLiteral("0"))};
+                          .arg(AAnyOfTheDay ? QStringLiteral("1") : QStringLiteral("0"))};
     if (!ParamYes(call, QStringLiteral("ShowPayorPaymentDetail")))
         where << QStringLiteral("FL.OWN");
     if (ParamYes(call, QStringLiteral("NotShowPayments")))
@@ -305,7 +325,10 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
 {
     // Binds in statement order: the services' (already in ABinds), the day
     // phrase, two end dates, the overdue range.
-    const bool dayTotals = ParamYes(call, QStringLiteral("OnlyDayTotals")) && !ParamYes(call, QStringLiteral("OnlyVisitHistory"));
+    // An invoice's services are one line, as a day's are with day totals.
+    const bool invoices = InvoiceBased(call);
+    const bool dayTotals = ParamYes(call, QStringLiteral("OnlyDayTotals")) && !ParamYes(call, QStringLiteral("OnlyVisitHistory")) &&
+                           !invoices;
     const QString phrase = VarToStr(call.Param(QStringLiteral("DayVisitPhrase"))).trimmed();
     if (dayTotals)
         ABinds << phrase;
@@ -330,14 +353,19 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
     const QString age = QStringLiteral("(julianday(?) - julianday(SDATE))");
     const QString aging = QStringLiteral("SUM(CASE WHEN %1 THEN PAT_BALANCE ELSE 0 END) OVER W");
     // A day's services are one line: the day's first service stands for them.
-    const QString perService = dayTotals ? QStringLiteral("MIN(SID) AS SID, CID, PID, IID, MAX(IDESC) AS IDESC, SDATE, ? AS "
-                                                          "SDESC, NULL AS PINFO, MIN(SLOC) AS SLOC")
-                                         : QStringLiteral("SID, CID, PID, IID, IDESC, SDATE, SDESC, PINFO, SLOC");
-    const QString grouping = dayTotals ? QStringLiteral("PID, CID, IID, SDATE") : QStringLiteral("SID, PID");
+    const QString perService =
+        invoices    ? QStringLiteral("MIN(SID) AS SID, CID, PID, IID, MAX(IDESC) AS IDESC, SDATE, MAX(SDESC) AS SDESC, NULL AS "
+                                     "PINFO, MIN(SLOC) AS SLOC, INVID")
+        : dayTotals ? QStringLiteral("MIN(SID) AS SID, CID, PID, IID, MAX(IDESC) AS IDESC, SDATE, ? AS "
+                                     "SDESC, NULL AS PINFO, MIN(SLOC) AS SLOC, NULL AS INVID")
+                    : QStringLiteral("SID, CID, PID, IID, IDESC, SDATE, SDESC, PINFO, SLOC, INVID");
+    const QString grouping = invoices    ? QStringLiteral("PID, CID, IID, INVID")
+                             : dayTotals ? QStringLiteral("PID, CID, IID, SDATE")
+                                         : QStringLiteral("SID, PID");
     const QString columns = QStringLiteral(
         "SID, CID, PID, IID, IDESC, SDATE, SDESC, PINFO, SLOC, CHARGE, INS_PORTION, INS_PAID, INS_ADJ, PAT_PORTION, "
         "PAT_PAID, PAT_BALANCE, GROUP_ID, SKEY, AGE, STMT_BALANCE, STMT_CHARGE, STMT_PAID, OVERDUE, AMOUNT0, AMOUNT1, "
-        "AMOUNT2, AMOUNT3, FIRST_LOC");
+        "AMOUNT2, AMOUNT3, FIRST_LOC, INVID");
     return QStringLiteral(
                "WITH FL0 AS (%1), FL AS (SELECT FL0.*, %2 AS SKEY0 FROM FL0), SV AS (SELECT %10, SUM(AMT) AS CHARGE, SUM(CASE "
                "WHEN OWN THEN 0 ELSE AMT END) AS INS_PORTION, SUM(CASE WHEN OWN THEN 0 ELSE PAID END) AS INS_PAID, "
@@ -351,12 +379,12 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
                "(PARTITION BY SKEY)), TF AS (SELECT %12 FROM T WHERE %9), A AS (%13) SELECT * FROM TF UNION ALL "
                "SELECT A.SID, X.CID, X.PID, X.IID, X.IDESC, A.SDATE, A.SDESC, NULL, X.SLOC, A.CHARGE, NULL, NULL, NULL, "
                "NULL, NULL, NULL, 2, X.SKEY, NULL, X.STMT_BALANCE, X.STMT_CHARGE, X.STMT_PAID, X.OVERDUE, X.AMOUNT0, "
-               "X.AMOUNT1, X.AMOUNT2, X.AMOUNT3, X.FIRST_LOC FROM A JOIN (SELECT * FROM TF GROUP BY SKEY) X ON X.SKEY = "
-               "A.SKEY0")
+               "X.AMOUNT1, X.AMOUNT2, X.AMOUNT3, X.FIRST_LOC, NULL FROM A JOIN (SELECT * FROM TF GROUP BY SKEY) X ON "
+               "X.SKEY = A.SKEY0")
         .arg(AFees, key, age, serviceFilter.join(QStringLiteral(" AND ")), aging.arg(QStringLiteral("AGE <= 30")),
              aging.arg(QStringLiteral("AGE > 30 AND AGE <= 60")), aging.arg(QStringLiteral("AGE > 60 AND AGE <= 90")),
              aging.arg(QStringLiteral("AGE > 90")), statementFilter.join(QStringLiteral(" AND ")))
-        .arg(perService, grouping, columns, ActivitySelection(call, dayTotals));
+        .arg(perService, grouping, columns, ActivitySelection(call, dayTotals || invoices));
 }
 
 // The columns of both statement functions by name; a declared field not
@@ -414,6 +442,7 @@ QHash<QString, QString> StatementColumns(const QString &ALocationType, bool AIns
         {"DUE_AMOUNT", QStringLiteral("ROUND(N.STMT_BALANCE - %1, 2)").arg(unapplied)},
         {"HEADERLOCATION_ID", headerLocation},
         {"INCIDENT_DESCRIPTION", QStringLiteral("N.IDESC")},
+        {"INVOICEHEADER_ID", QStringLiteral("N.INVID")},
         {"TOTAL_AMOUNT", QStringLiteral("ROUND(N.CHARGE, 2)")},
         {"YOUR_PORTION", QStringLiteral("ROUND(N.PAT_PORTION, 2)")},
         {"DISPLAY_DATE", QStringLiteral("CASE WHEN N.ROW_ID = 1 OR N.SDATE <> LAG(N.SDATE) OVER (PARTITION BY N.SKEY "

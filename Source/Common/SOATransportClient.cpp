@@ -149,6 +149,8 @@ void TSOACustomTransportClient::Stop()
 
 void TSOACustomTransportClient::Clear()
 {
+    // Workers still calling use the connections and datasets freed below.
+    WaitForThreads();
     StopMessaging();
     FMainConnection = nullptr;
     FConnections.clear();

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QVariant>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -240,7 +241,8 @@ private:
 
     std::mutex FThreadLock;
     std::set<QThread *> FThreads;
-    bool FDestroying = false;
+    // Read by the messaging thread's handlers while the destructor runs.
+    std::atomic<bool> FDestroying{false};
 };
 
 // Worker threads of the asynchronous calls; each deletes itself when done.

@@ -430,7 +430,7 @@ void TKalmoraTableFieldDialgForm::BuildActions(QVBoxLayout *ARoot)
         {select, {true, false}}, {deselect, {false, false}}, {all, {true, true}}, {none, {false, true}}};
     for (const auto &[action, how] : flags) {
         action->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(!FRowIDs.isEmpty()); };
-        action->OnExecute = [flag, how](TCustomAction *) { flag(how.first, how.second); };
+        action->OnExecute = [flag, how = how](TCustomAction *) { flag(how.first, how.second); };
     }
     for (const bool down : {false, true}) {
         TCustomAction *move = down ? actMoveDown : actMoveUp;

@@ -309,7 +309,7 @@ void TKalmoraAppointmentDialogForm::HookResourceCombos(TKComboBox *AProviders, T
 {
     const std::pair<TKComboBox *, const char *> combos[] = {{AProviders, "P"}, {ARooms, "R"}, {AEquipment, "E"}};
     for (const auto &[combo, type] : combos)
-        combo->OnListItemChange = [this, combo, type](QObject *, const QString &) {
+        combo->OnListItemChange = [this, combo = combo, type = type](QObject *, const QString &) {
             ResourceListItemChange(combo, QString::fromLatin1(type));
         };
 }

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -77,6 +78,50 @@ TEST_F(BillingSheetsEndToEnd, TheBooksPrintBillingSheetPreviewsTheClientsSheet)
     EXPECT_TRUE(text.contains(QStringLiteral("Billing Sheet"))) << text.toStdString();
     EXPECT_TRUE(text.contains(ClientName)) << ClientName.toStdString() << "\n" << text.toStdString();
     EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+}
+
+// Diego Castillo's sheet opened from the book: what he owes on his incident
+// (the billing rules' notes) and his client notes print only with their boxes.
+TEST_F(BillingSheetsEndToEnd, TheBooksSheetPrintsTheBillingRuleAndClientNotesWithTheirBoxes)
+{
+    const int diego = 3;
+    const QDate day = QDate::fromString(
+        Server.Scalar(QStringLiteral("SELECT APPOINTMENT_DATE FROM APPOINTMENT WHERE ID = ?"), {diego}).toString().left(10),
+        Qt::ISODate);
+    TKalmoraScheduleModuleForm *book = OpenBookAtAppointment(Manager.get(), diego, day);
+    ASSERT_TRUE(book);
+    TCustomAction *action = book->Action(QStringLiteral("actPrintBillingSheets"));
+    ASSERT_TRUE(action);
+    action->Update();
+    ASSERT_TRUE(action->Enabled());
+    action->Execute();
+    ASSERT_TRUE(Manager->ActiveModule());
+    Manager->ActiveModule()->Update();
+    auto *form = qobject_cast<TKalmoraBillingSheetsReportForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(form);
+    const auto preview = [&](bool ANotes) {
+        form->chkShowBillingRuleNotes->setChecked(ANotes);
+        form->chkShowClientNotes->setChecked(ANotes);
+        EXPECT_TRUE(form->chkShowBillingRuleNotes->isEnabled());
+        EXPECT_TRUE(form->chkShowClientNotes->isEnabled());
+        form->actPreview->trigger();
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+        return ReportPdfText(PreviewPdf).simplified();
+    };
+    QString text = preview(false);
+    ASSERT_TRUE(text.contains(QStringLiteral("Castillo"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Balance:"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Client notes:"))) << text.toStdString();
+    text = preview(true);
+    EXPECT_TRUE(text.contains(QStringLiteral("Balance: $203.00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Client notes:"))) << text.toStdString();
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        form->grab().save(QDir(shots).filePath(QStringLiteral("billing-sheets-notes-options.png")));
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
+                           PreviewPdf, QDir(shots).filePath(QStringLiteral("billing-sheets-notes-preview"))});
+    }
 }
 
 TEST_F(BillingSheetsEndToEnd, TheServerListsTheDaysAppointmentsAndReadsASheetWithTheNotesAskedFor)

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -198,6 +199,10 @@ TEST_F(GroupClinicalProfileReports, FiveFlaggedClientsGiveFiveProfilesInOnePrint
     EXPECT_EQ(Recorder->Last(QStringLiteral("ClientProfileNotes"))[QStringLiteral("ClientID")].toInt(), -1);
     EXPECT_EQ(RowCount(single->DataSetByName(QStringLiteral("Notes"))), 0);
     EXPECT_EQ(RowCount(single->DataSetByName(QStringLiteral("Tasks"))), 1);
+    const QString plain = ReportPdfText(PreviewPdf);
+    EXPECT_TRUE(plain.contains(QStringLiteral("Dawson, Emily"))) << plain.toStdString();
+    EXPECT_FALSE(plain.contains(QStringLiteral("Prefers morning visits"))) << plain.toStdString();
+    Shots(single, QStringLiteral("client-profile-no-comments"));
 }
 
 TEST_F(GroupClinicalProfileReports, TheClientRecordPassesANumberAndItsIncident)
@@ -263,6 +268,14 @@ TEST_F(GroupClinicalProfileReports, GroupAttendancePrintsEachGroupsPagesInServer
     EXPECT_TRUE(pages.at(4).contains(QStringLiteral("06/29"))) << pages.at(4).toStdString();
     Shots(form, QStringLiteral("group-attendance"));
 
+    // One group chosen: its pages alone.
+    form->cbxGroup->setCurrentIndex(form->cbxGroup->findText(QStringLiteral("Zumba Group")));
+    form->actPreview->trigger();
+    EXPECT_EQ(form->Pages(),
+              (QStringList{QStringLiteral("60211=1"), QStringLiteral("60211=2"), QStringLiteral("60211=3")}));
+    EXPECT_EQ(ReportTestSupport::PdfPages(PreviewPdf, true).join(u'\f').count(QStringLiteral("Aqua Group")), 0);
+    Shots(form, QStringLiteral("group-attendance-one-group"));
+
     // A start after the end cannot run.
     form->edtStartDate->setText(QStringLiteral("7/1/2026"));
     EXPECT_FALSE(form->actPreview->isEnabled());
@@ -288,6 +301,37 @@ TEST_F(GroupClinicalProfileReports, OnlyTheOverpaymentLineMakesAnUnappliedPaymen
         EXPECT_EQ(sent.at(QStringLiteral("IDs")).toString(), QLatin1String(c.IDs));
         EXPECT_EQ(sent.at(QStringLiteral("IncidentID")).toInt(), 304);
         EXPECT_EQ(sent.at(QStringLiteral("Actived")).toString(), QStringLiteral("X"));
+        Manager->ActiveModule()->Close();
+    }
+    Res->Shown.clear();
+}
+
+// Emily Dawson's three services printed from her account under each of its
+// filters: all of them, the unpaid or uninvoiced two, the paid and invoiced one.
+TEST_F(GroupClinicalProfileReports, ClientActivitiesPrintWhatTheAccountsFilterShows)
+{
+    const struct
+    {
+        const char *Filter;
+        QStringList Rows;
+    } cases[] = {{"X", {"5401", "5402", "5403"}}, {"Y", {"5402", "5403"}}, {"N", {"5401"}}};
+    for (const auto &c : cases) {
+        auto *form = Open<TKalmoraClientActivitiesByServiceReportForm>(
+            QStringLiteral("ClientActivitiesByService"),
+            {QStringLiteral("IncidentID"), QStringLiteral("Actived"), QStringLiteral("UserID"), QStringLiteral("IDs")},
+            {304, QLatin1String(c.Filter), 1, QStringLiteral("5401,5402,5403")});
+        ASSERT_TRUE(form) << c.Filter;
+        EXPECT_TRUE(form->Run(2)) << c.Filter;
+        EXPECT_EQ(Recorder->Last(QStringLiteral("ClientActivitiesByService")).at(QStringLiteral("Actived")).toString(),
+                  QLatin1String(c.Filter));
+        // A service's line: its date, then its fee code.
+        const QString text = ReportPdfText(PreviewPdf);
+        QStringList lines = text.split(u'\n');
+        lines = lines.filter(QRegularExpression(QStringLiteral("^\\s*\\d\\d/\\d\\d/\\d{4}\\s+\\S")));
+        EXPECT_EQ(lines.size(), c.Rows.size()) << c.Filter << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Dawson"))) << c.Filter;
+        if (QLatin1String(c.Filter) == QLatin1String("Y"))
+            Shots(form, QStringLiteral("client-activities-unpaid"));
         Manager->ActiveModule()->Close();
     }
     Res->Shown.clear();
@@ -340,6 +384,40 @@ TEST_F(GroupClinicalProfileReports, MissingFieldsSendTheDateFieldsSignedAndTheTe
     EXPECT_TRUE(ReportPdfText(PreviewPdf).contains(QStringLiteral("Quill, Rory")));
 }
 
+// Rory Quill was referred in January 2026: a range of 2030 leaves his
+// incident out, a range that holds his referral or no range at all keeps it.
+TEST_F(GroupClinicalProfileReports, MissingFieldsDatesKeepOrLeaveOutAnIncident)
+{
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, GENDER, DELETED) "
+                               "VALUES (60240, 'PT', 'Quill', 'Rory', 'Quill, Rory', 'M', 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, REFERRAL_DATE) VALUES (60240, 60240, "
+                               "'Wrist pain', '2026-01-15')"));
+    auto *form = OpenFromMenu<TKalmoraClientMissingFieldsReportForm>("M_418", "REPORTS", "Marketing",
+                                                                     "Client Missing Fields Report...");
+    ASSERT_TRUE(form);
+    Manager->ActiveModule()->Update();
+    form->cbxLocation->setCurrentIndex(0); // all offices
+    form->chkIncludeDischarged->setChecked(true);
+    const struct
+    {
+        const char *Start, *End;
+        bool Listed;
+    } cases[] = {{"", "", true}, {"1/1/2026", "12/31/2026", true}, {"1/1/2030", "12/31/2030", false}};
+    for (const auto &c : cases) {
+        form->edtStartDate->setText(QLatin1String(c.Start));
+        form->edtEndDate->setText(QLatin1String(c.End));
+        Res->Shown.clear();
+        if (!PreviewPdf.isEmpty())
+            QFile::remove(PreviewPdf);
+        form->Run(2);
+        EXPECT_EQ(!PreviewPdf.isEmpty() && ReportPdfText(PreviewPdf).contains(QStringLiteral("Quill, Rory")), c.Listed)
+            << c.Start << "-" << c.End;
+    }
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    if (!shots.isEmpty())
+        form->grab().save(QDir(shots).filePath(QStringLiteral("client-missing-fields-dates-options.png")));
+}
+
 TEST_F(GroupClinicalProfileReports, TestResultsExportEveryValueAsOneFieldAndSummaryOnlyAsksForNoDetails)
 {
     Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, DELETED) VALUES "
@@ -389,6 +467,39 @@ TEST_F(GroupClinicalProfileReports, TestResultsExportEveryValueAsOneFieldAndSumm
     EXPECT_EQ(Recorder->Last(QStringLiteral("TestResultSummary")).at(QStringLiteral("StartDate")).toDate(), QDate(2026, 2, 1));
     EXPECT_EQ(RowCount(form->DataSetByName(QStringLiteral("TestResultAnalysis"))), 0);
     EXPECT_EQ(RowCount(form->DataSetByName(QStringLiteral("TestResultSummary"))), 2);
+}
+
+// Pat was discharged on February 20 and Emily not: " Discharged patients
+// only" with a range holding that day keeps Pat's result and leaves out Emily's.
+TEST_F(GroupClinicalProfileReports, TestResultsOfDischargedPatientsOnlyWithTheBox)
+{
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, DELETED) VALUES "
+                               "(60220, 'PT', 'Neil', 'Pat', 'Neil, Pat', 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, PRIMARY_PROVIDERID, BILLINGLOCATION_ID, "
+                               "DISCHARGE_DATE) VALUES (60220, 60220, 'Hip', 221, 1, '2026-02-20')"));
+    Server.Exec(QStringLiteral("INSERT INTO DOCUMENT (ID, DESCRIPTION, CONTACT_ID, INCIDENT_ID, DOC_DATE, DELETED) VALUES "
+                               "(60220, 'Evaluation', 60220, 60220, '2026-02-03', 'N'), (60221, 'Evaluation', 104, 304, "
+                               "'2026-02-04', 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO DOCUMENT_FUNCTIONALTEST (DOCUMENT_ID, FUNCTIONALTEST_ID, SCORE) VALUES (60220, 1, "
+                               "42), (60221, 2, 12.5)"));
+    auto *form = OpenFromMenu<TKalmoraTestResultAnalysisReportForm>("M_448", "REPORTS", "Tasks && Clinical",
+                                                                    "Test Result Analysis...");
+    ASSERT_TRUE(form);
+    Manager->ActiveModule()->Update();
+    form->edtStartDate->setText(QStringLiteral("2/1/2026"));
+    form->edtEndDate->setText(QStringLiteral("2/28/2026"));
+    const auto clients = [&](bool ADischarged) {
+        form->chkDischargedPatientsOnly->setChecked(ADischarged);
+        form->edtDischargedFrom->setText(QStringLiteral("2/15/2026"));
+        form->edtDischargedTo->setText(QStringLiteral("2/25/2026"));
+        EXPECT_TRUE(form->Run(2));
+        const QString text = ReportPdfText(PreviewPdf);
+        return QStringList{text.contains(QStringLiteral("Neil, Pat")) ? QStringLiteral("Pat") : QString(),
+                           text.contains(QStringLiteral("Dawson, Emily")) ? QStringLiteral("Emily") : QString()};
+    };
+    EXPECT_EQ(clients(false), (QStringList{"Pat", "Emily"}));
+    EXPECT_EQ(clients(true), (QStringList{"Pat", ""}));
+    Shots(form, QStringLiteral("test-result-analysis-discharged"));
 }
 
 TEST_F(GroupClinicalProfileReports, IncompleteTasksIgnoreTheTaskDatesAndExportEveryColumnQuoted)

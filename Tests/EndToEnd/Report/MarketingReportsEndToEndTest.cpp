@@ -24,6 +24,7 @@
 #include "Modules/Marketing/Report.UI.ClientListing.h"
 #include "Modules/Operations/Report.UI.Funding.h"
 #include "Modules/Marketing/Report.UI.Referral.h"
+#include "Editors/OrbelEdits.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -112,6 +113,43 @@ TEST_F(MarketingReportsEndToEnd, FundingPreviewsTheWestClinicsFundedClientAndExp
     EXPECT_EQ(moreau[14], QStringLiteral("4"));
 }
 
+// Lucie Moreau has six of her ten authorised visits left: "fewer than seven
+// remaining" keeps her, "fewer than five" leaves her out, and the count
+// chooses nothing while its box is clear; her export line likewise.
+TEST_F(MarketingReportsEndToEnd, FundingRemainingVisitsKeepOrLeaveOutTheFundedClient)
+{
+    auto *form = OpenFromMenu<TKalmoraFundingReportModuleForm>("M_409", "REPORTS", "Operations", "Funding Report...");
+    ASSERT_TRUE(form);
+    ChooseByName(form->cbxDivision, QStringLiteral("West Clinic"));
+    form->cbxLocation->SetAsInteger(-1);
+    const auto previewed = [&](bool ABox, int AVisits, const char *AFile) {
+        form->chkRemainingVisits->setChecked(ABox);
+        form->edtRemainingVisits->SetAsInteger(AVisits);
+        form->actPreview->trigger();
+        Res->Shown.clear(); // an empty report may say so
+        const QString pdf = Dir.filePath(QLatin1String(AFile));
+        return form->MainReport()->ExportPDFFile(pdf, false) ? ReportTestSupport::PdfPages(pdf, true).join(u'\f')
+                                                             : QString();
+    };
+    EXPECT_TRUE(previewed(false, 5, "funding-any.pdf").contains(QStringLiteral("Moreau, Lucie")));
+    EXPECT_TRUE(previewed(true, 7, "funding-seven.pdf").contains(QStringLiteral("Moreau, Lucie")));
+    SaveShot(form, "funding-remaining-visits-options.png");
+    EXPECT_FALSE(previewed(true, 5, "funding-five.pdf").contains(QStringLiteral("Moreau, Lucie")));
+
+    const auto exported = [&](int AVisits, const char *AFile) {
+        form->chkRemainingVisits->setChecked(true);
+        form->edtRemainingVisits->SetAsInteger(AVisits);
+        TFolderExportWriter::FileName = QLatin1String(AFile);
+        form->actExport->trigger();
+        Res->Shown.clear();
+        return QFile::exists(Dir.filePath(QLatin1String(AFile)))
+                   ? CsvRows(QLatin1String(AFile), "for r in rows[1:]:\n print(r[1])")
+                   : QStringList();
+    };
+    EXPECT_EQ(exported(7, "Funding7.CSV"), QStringList{QStringLiteral("Moreau")});
+    EXPECT_EQ(exported(5, "Funding5.CSV"), QStringList());
+}
+
 TEST_F(MarketingReportsEndToEnd, ReferralsOfThisMonthShowTheRowingClubAndItsClient)
 {
     auto *form = OpenFromMenu<TKalmoraReferralReportModuleForm>("M_416", "REPORTS", "Marketing",
@@ -145,6 +183,35 @@ TEST_F(MarketingReportsEndToEnd, ReferralsOfThisMonthShowTheRowingClubAndItsClie
     const QStringList out = CsvRows(QStringLiteral("Referral.CSV"),
                                     "print(len(rows[0]))\nfor r in rows[1:]:\n print(len(r), r[0], r[1], r[14])");
     EXPECT_EQ(out, (QStringList{"29", "29 Bao Tran Riverside Rowing Club"})) << "with the revenue";
+}
+
+// The rowing club's address prints under its referral only with " Show
+// addresses and phone numbers"; the summary, which has no address lines,
+// counts its client the same with the box ticked.
+TEST_F(MarketingReportsEndToEnd, ReferralAddressesComeWithTheBoxAndLeaveTheSummaryAlone)
+{
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET STREET = '12 Quay Road', CITY = 'Riverside' WHERE ID = 3560"));
+    auto *form = OpenFromMenu<TKalmoraReferralReportModuleForm>("M_416", "REPORTS", "Marketing",
+                                                                "Referral/Association Report...");
+    ASSERT_TRUE(form);
+    const QDate today = QDate::currentDate();
+    form->edtStartDate->SetAsDate(QDate(today.year(), today.month(), 1));
+    form->edtEndDate->SetAsDate(today);
+    ChooseByName(form->cbxReferralSourceType, QStringLiteral("Sports Clubs"));
+    form->cbxReferralSourceType->OnChange(form->cbxReferralSourceType);
+    form->cbxLocation->SetAsInteger(-1);
+    form->chkShowAddress->setChecked(false);
+    QString text = PreviewText(form, QStringLiteral("referral-plain.pdf")).simplified();
+    ASSERT_TRUE(text.contains(QStringLiteral("Tran, Bao"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("12 Quay Road"))) << text.toStdString();
+    form->chkShowAddress->setChecked(true);
+    text = PreviewText(form, QStringLiteral("referral-address.pdf")).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Source address: 12 Quay Road, Riverside"))) << text.toStdString();
+    SaveShot(form, "referral-address-options.png");
+    form->rbxShowSummaryOnly->setChecked(true);
+    text = PreviewText(form, QStringLiteral("referral-summary.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Clients: 1"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("12 Quay Road"))) << text.toStdString();
 }
 
 TEST_F(MarketingReportsEndToEnd, ClientListingPreviewsTheWestClinicsClientsAndExportsThem)

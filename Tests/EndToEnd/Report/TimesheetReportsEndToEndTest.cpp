@@ -150,3 +150,42 @@ TEST_F(TimesheetReportsEndToEnd, TimesheetReportOfTheEditorsDayHidesItsOptions)
     ASSERT_TRUE(report);
     EXPECT_EQ(report->FindParam(QStringLiteral("ShowOptionInfo"))->Value.toString(), QStringLiteral("N"));
 }
+
+// The morning visits were Paul Anderson's, at the demo clinic: the recap
+// prints his insurer and the office only with " Include payor info" and
+// " Show location name".
+TEST_F(TimesheetReportsEndToEnd, RecapPrintsThePayorAndLocationOnlyWithTheirBoxes)
+{
+    Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET LOCATION_ID = 1 WHERE ID = 9801"));
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET INCIDENT_ID = 301 WHERE TIMESHEET_HEADERID = 9801 AND STATUS = 'O'"));
+    auto *form = OpenFromMenu<TKalmoraTimesheetRecapReportForm>("M_436", "REPORTS", "Timesheet", "Timesheet Recap Report...");
+    ASSERT_TRUE(form);
+    form->edtStartDate->SetAsDate(QDate(2026, 10, 1));
+    form->edtEndDate->SetAsDate(QDate(2026, 10, 31));
+    form->actClear->trigger();
+    Tick(form->chklbxStatus, QStringLiteral("Occurred"));
+    // The office's name heads every page; the column shows it on the visit's line.
+    const auto lines = [](const QString &AText, const QString &AWord) {
+        return AText.split(u'\n').filter(QStringLiteral("08:00")).join(u'\n').contains(AWord);
+    };
+    form->chkIncludePayorInfo->setChecked(false);
+    form->chkShowServiceLocation->setChecked(false);
+    QString text = PreviewText(form, "recap-plain.pdf");
+    ASSERT_TRUE(text.contains(QStringLiteral("08:00"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Blue Prairie Health"))) << text.toStdString();
+    EXPECT_FALSE(lines(text, QStringLiteral("Kalmora Demo Clinic"))) << text.toStdString();
+
+    form->chkIncludePayorInfo->setChecked(true);
+    form->chkShowServiceLocation->setChecked(true);
+    text = PreviewText(form, "recap-payor-location.pdf");
+    EXPECT_TRUE(lines(text, QStringLiteral("Blue Prairie Health"))) << text.toStdString();
+    EXPECT_TRUE(lines(text, QStringLiteral("Kalmora Demo Clinic"))) << text.toStdString();
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        form->grab().save(QDir(shots).filePath(QStringLiteral("timesheet-recap-options.png")));
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
+                           Dir.filePath(QStringLiteral("recap-payor-location.pdf")),
+                           QDir(shots).filePath(QStringLiteral("timesheet-recap-preview"))});
+    }
+}

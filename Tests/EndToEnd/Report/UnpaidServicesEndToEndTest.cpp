@@ -177,13 +177,14 @@ TEST_F(UnpaidServicesEndToEnd, InCanadaTheRejectionHistoryChoosesTheRejectedFees
     // Chosen as from the list: the value changes and the screen hears it.
     form->cbxRejectionType->ChangeValue(QStringLiteral("2"));
     ASSERT_TRUE(form->edtRejectionCode->isEnabled());
-    QTest::keyClicks(form->edtRejectionCode, QStringLiteral("co45"));
-    EXPECT_EQ(form->edtRejectionCode->text(), QStringLiteral("CO45"));
+    // The demo's denial of Okafor's manual therapy gave CO 50.
+    QTest::keyClicks(form->edtRejectionCode, QStringLiteral("co50"));
+    EXPECT_EQ(form->edtRejectionCode->text(), QStringLiteral("CO50"));
     PreviewText(form, QStringLiteral("rejected.pdf"));
     auto *report = dynamic_cast<TKalmoraUnpaidServicesReport *>(form->MainReport());
     ASSERT_TRUE(report);
     EXPECT_EQ(report->RejectionTypeID, 2);
-    EXPECT_EQ(report->RejectionTypeDesc(), QStringLiteral("Show Rejected Fees: Have a specific rejection code \"CO45\""));
+    EXPECT_EQ(report->RejectionTypeDesc(), QStringLiteral("Show Rejected Fees: Have a specific rejection code \"CO50\""));
 
     form->chkShowRejectionHistory->setChecked(false);
     PreviewText(form, QStringLiteral("cleared.pdf"));

@@ -315,7 +315,7 @@ TEST_F(StatementsReport, TheHeaderLocationFillsTheClinicAndAnUnknownOneLeavesThe
                                          {{"1", "Main Office", "N", "100 Main Street", "Springfield", "N"}});
     });
     for (const auto &[location, company] : {std::pair{1, "Main Office"}, {9, "Server Clinic"}}) {
-        Resources.DataSets.insert(QStringLiteral("ClientStatements"), [location] {
+        Resources.DataSets.insert(QStringLiteral("ClientStatements"), [location = location] {
             TDataSet *rows = StatementRows({{1, 104, "Ann", QVariant(), QVariant()}});
             rows->Edit();
             rows->FieldByName(QStringLiteral("HEADERLOCATION_ID"))->SetAsInteger(location);

@@ -274,6 +274,20 @@ TEST_F(TransportTest, WorkerThreadsPostResultsOrReportErrors)
     c->WaitForThreads();
 }
 
+TEST_F(TransportTest, ClearingTheClientWaitsForCallsStillRunning)
+{
+    // A new start clears the client while an earlier screen's call may still
+    // be on its way: its connection and dataset must outlive it.
+    auto c = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    TRecordingWindow window;
+    QThread *call = c->CallFuncAsync(&window, QStringLiteral("SERVICE_TEST"), QStringLiteral("Slow"), {});
+    QThread *query = c->OpenQueryAsync(&window, QStringLiteral("SERVICE_TEST"), QStringLiteral("TestRows"), {}, {});
+    c->Clear();
+    EXPECT_TRUE(call->isFinished());
+    EXPECT_TRUE(query->isFinished());
+    EXPECT_EQ(c->OwnedDataSetCount(), 0);
+}
+
 TEST_F(TransportTest, FreeingAParkedDatasetKeepsTheOtherIndexes)
 {
     auto c = NewClient();

@@ -540,13 +540,14 @@ protected:
         }
         const QList<QVariantMap> balances = Rows(Report, "ClientsWithBalance", Common(30260));
         for (const auto &[client, incident] : {std::pair{ClientA, IncidentA}, std::pair{ClientB, IncidentB}}) {
-            Currency owed = Book.Sum(Book.LiveLines([&](const TBook::TLine &l) {
+            Currency owed = Book.Sum(Book.LiveLines([client = client, incident = incident](const TBook::TLine &l) {
                                          return l.Incident == incident && l.Party == client;
                                      }),
                                      [&](const TBook::TLine &l) { return Book.Due(l.Fee); });
             owed -= Book.IncidentUnapplied(incident, client, true);
             Figure(QStringLiteral("daily reconciliation: client %1 has a balance of").arg(client),
-                   Total(balances, "BALANCE_DUE", [&](const QVariantMap &r) { return r.value("CLIENT_ID").toInt() == client; }),
+                   Total(balances, "BALANCE_DUE",
+                         [client = client](const QVariantMap &r) { return r.value("CLIENT_ID").toInt() == client; }),
                    owed > Currency() ? owed : Currency());
         }
     }

@@ -37,10 +37,12 @@ constexpr int RunRight = 0x8000;
 // The resource kinds' pictures in the appointment book's list: provider, room, equipment.
 constexpr int FirstKindPicture = 35;
 
-// "Y" only for a box that is enabled and ticked.
+// "Y" only for a box that is enabled on its page and ticked. The run itself
+// disables the option pages while it reads them, so the box's own state
+// counts, not whether its window is enabled right now.
 QString Flag(const QCheckBox *ABox)
 {
-    return BoolToYN(KalmoraClassicOptions::EnabledOnPage(ABox) && ABox->isEnabled() && ABox->isChecked());
+    return BoolToYN(KalmoraClassicOptions::EnabledOnPage(ABox) && ABox->isChecked());
 }
 
 // Headings of the resource list (negative values) drawn across the entry.

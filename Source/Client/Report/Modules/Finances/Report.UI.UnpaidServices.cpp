@@ -149,15 +149,13 @@ void TKalmoraUnpaidServicesReportModuleForm::FillLists()
     FillOptionLists({cbxPayor, cbxClient, cbxPayorBillingKind, cbxProvider, cbxAdjuster, cbxCollectionStatus,
                      cbxCollectionRep, cbxContactLogCategory, cbxDivision, cbxNetwork, cbxLocation, cbxZone,
                      cbxFeeType});
+    // The rejections are the remittances' denials; no held fees are kept, so
+    // the held kinds are not offered.
     if (!chkShowRejectionHistory->isHidden()) {
         cbxRejectionType->SetItems({QStringLiteral("Have been rejected at least once=1"),
                                     QStringLiteral("Have a specific rejection code=2"),
                                     QStringLiteral("Only the most recent rejected code=3"),
-                                    QStringLiteral("Only unpaid items that are currently rejected=4"),
-                                    QStringLiteral("Have been held at least once=5"),
-                                    QStringLiteral("Have a specific held code=6"),
-                                    QStringLiteral("Only the most recent held code=7"),
-                                    QStringLiteral("Only unpaid items that are currently held=8")});
+                                    QStringLiteral("Only unpaid items that are currently rejected=4")});
         cbxRejectionType->SetItemIndex(0);
     }
 }

@@ -982,9 +982,10 @@ void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACa
         for (const std::vector<TKalmoraRight> &rights : *groups)
             if (rights.empty() || !HoldsRight(ACall.Session, rights, location)) {
                 if (report)
-                    throw Exception(locations.size() > 1
-                                        ? QStringLiteral("You are not allowed to access this report at every location.")
-                                        : QStringLiteral("You are not allowed to access this report at this location."));
+                    throw Exception(QStringLiteral("You are not allowed to access %1 report at %2.")
+                                        .arg(AAccess.Title ? QString::fromLatin1(AAccess.Title) : QStringLiteral("this"),
+                                             locations.size() > 1 ? QStringLiteral("every location")
+                                                                  : QStringLiteral("this location")));
                 throw Exception(
                     QStringLiteral("You are not allowed to use \"%1\" at this location.").arg(ACall.Request.Func));
             }
@@ -1147,6 +1148,7 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
         return TSOAReply::Error(QStringLiteral("function not available on this server: %1").arg(ARequest.Func));
     // The server's own entry decides, before the handler sees the call.
     CheckAccess(fn.Access, call);
+    CheckCallerParams(fn.Access, call);
     // Parts leave before the reply: a caller who may not see secrets gets them masked as they go.
     const bool maskParts = call.Parts && !MaySeeSecrets(call);
     if (maskParts) {
@@ -1747,6 +1749,13 @@ std::vector<size_t> WrittenFields(const TChangeColumns &ACols, const TSOAChange 
     return written;
 }
 
+bool RowStored(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
+{
+    QVariantList binds;
+    const QString where = KeyWhere(ACols, AChange.OriginalValues, binds);
+    return SQLExec(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(Quoted(ATable), where), binds).next();
+}
+
 void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
 {
     QStringList sets;
@@ -1765,8 +1774,13 @@ void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
         if (!(ACols.FieldSecret[j] && AChange.OriginalValues.value(ACols.FieldIdx[j]) == KalmoraSecretMask()))
             changed.push_back(j);
     }
-    if (sets.isEmpty())
+    // Nothing to write still needs the row: an unchanged row that is not
+    // stored (a new record sent as an edit) must not answer OK.
+    if (sets.isEmpty()) {
+        if (!RowStored(db, ATable, ACols, AChange))
+            throw Exception(QStringLiteral("Cannot apply changes: the record to update in <%1> is gone.").arg(ATable));
         return;
+    }
     const QStringList clashes =
         changed.empty() ? QStringList() : ConflictingColumns(db, ATable, ACols, AChange, changed);
     if (!clashes.isEmpty())
@@ -1792,13 +1806,6 @@ void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
         throw Exception(QStringLiteral("Cannot apply changes: the record to update in <%1> is gone.").arg(ATable));
     for (const qint64 row : std::as_const(written))
         sliced.Write(db, ATable, row);
-}
-
-bool RowStored(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
-{
-    QVariantList binds;
-    const QString where = KeyWhere(ACols, AChange.OriginalValues, binds);
-    return SQLExec(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(Quoted(ATable), where), binds).next();
 }
 
 // A row as the table's rules see it before it is written: an insert with

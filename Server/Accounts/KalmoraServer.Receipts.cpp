@@ -30,6 +30,7 @@ const QString Operation = QStringLiteral("SERVICE_OPERATION");
 // both lists ("-1" for none), each once, in ID order.
 TSOAReply GetDistinctPaymentHeaderIDs(TKalmoraServer &server, TCall &call)
 {
+    KalmoraServerAreaHelpers::DeclareParams(call, {});
     const QList<int> headers = IDList(call.Arg(0));
     const QList<int> payments = IDList(call.Arg(1));
     return ReportRows(server, call, QStringLiteral("SELECT DISTINCT H.ID FROM PAYMENT_HEADER H WHERE H.ID IN (%1) OR H.ID IN (SELECT "

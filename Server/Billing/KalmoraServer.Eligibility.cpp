@@ -142,6 +142,7 @@ TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
 // whatever its HTTP status; a post that fails is the error.
 TSOAReply PostEligibility(TKalmoraServer &server, TCall &call)
 {
+    DeclareParams(call, {});
     RequireEligibilityRight(server, call);
     const QVariantList values{VarToInt(call.Arg(0)), VarToStr(call.Arg(1))};
     return server.ActOnce(call, VarToStr(call.Arg(2)), values, [&] {

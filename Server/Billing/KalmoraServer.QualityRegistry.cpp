@@ -175,6 +175,7 @@ QString WithoutSecret(QString AText, const QString &ASecret)
 // request ID answers as the first post did without posting again.
 TSOAReply PostEncounter(TKalmoraServer &server, TCall &call)
 {
+    DeclareParams(call, {});
     RequireAccessRight(server, call, SubmissionRight, QStringLiteral("submit quality measures"));
     const QVariantList values{VarToInt(call.Arg(0)), VarToStr(call.Arg(1))};
     return server.ActOnce(call, VarToStr(call.Arg(2)), values, [&] {

@@ -392,10 +392,14 @@ void TKalmoraServer::RegisterCatalogue()
         const TCatalogueFunction *fn = &declared;
         if (fn->Table.isEmpty()) {
             // No table yet: the declared fields and no rows, until a handler
-            // of the screen's area takes the function over.
+            // of the screen's area takes the function over. A report that
+            // filters nothing yet takes no option either.
+            const bool report = fn->Service.compare(QLatin1String("SERVICE_REPORT"), Qt::CaseInsensitive) == 0;
             RegisterFunction(
                 fn->Service, fn->Func,
-                [fn](TKalmoraServer &, TCall &) {
+                [fn, report](TKalmoraServer &, TCall &call) {
+                    if (report)
+                        KalmoraServerAreaHelpers::DeclareParams(call, {});
                     TSOAReply reply;
                     reply.ResultStream = TSOADataStreamWriter(fn->Fields).Finish();
                     return reply;

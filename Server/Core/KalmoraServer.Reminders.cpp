@@ -169,15 +169,16 @@ TSOAReply ReminderList(TKalmoraServer &server, TCall &call)
     return ValueAndRows(QVariant(), ReminderRows(server, call, user, completed, QVariant(), QVariant(), false));
 }
 
-// The reminder report: the user's pending reminders next due between the
-// two bounds.
+// The reminder report (UserID, StartDate, EndDate): the caller's pending
+// reminders next due between the two bounds. "UserID" names the caller, as
+// the dispatcher holds every report to.
 TSOAReply ReminderReport(TKalmoraServer &server, TCall &call)
 {
-    const QVariant userArg = ParamOrArg(call, QStringLiteral("UserID"), 0);
-    const int user = userArg.isValid() ? VarToInt(userArg) : call.Session.UserID;
-    return ValueAndRows(QVariant(), ReminderRows(server, call, user, false,
-                                           StoredTime(ParamOrArg(call, QStringLiteral("StartDate"), 1)),
-                                           StoredTime(ParamOrArg(call, QStringLiteral("EndDate"), 2)), true));
+    KalmoraServerAreaHelpers::DeclareParams(
+        call, {QStringLiteral("UserID"), QStringLiteral("StartDate"), QStringLiteral("EndDate")});
+    return ValueAndRows(QVariant(), ReminderRows(server, call, call.Session.UserID, false,
+                                                 StoredTime(call.Param(QStringLiteral("StartDate"))),
+                                                 StoredTime(call.Param(QStringLiteral("EndDate"))), true));
 }
 
 TSOAReply ReminderDetail(TKalmoraServer &server, TCall &call)

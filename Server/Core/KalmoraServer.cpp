@@ -982,9 +982,10 @@ void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACa
         for (const std::vector<TKalmoraRight> &rights : *groups)
             if (rights.empty() || !HoldsRight(ACall.Session, rights, location)) {
                 if (report)
-                    throw Exception(locations.size() > 1
-                                        ? QStringLiteral("You are not allowed to access this report at every location.")
-                                        : QStringLiteral("You are not allowed to access this report at this location."));
+                    throw Exception(QStringLiteral("You are not allowed to access %1 report at %2.")
+                                        .arg(AAccess.Title ? QString::fromLatin1(AAccess.Title) : QStringLiteral("this"),
+                                             locations.size() > 1 ? QStringLiteral("every location")
+                                                                  : QStringLiteral("this location")));
                 throw Exception(
                     QStringLiteral("You are not allowed to use \"%1\" at this location.").arg(ACall.Request.Func));
             }
@@ -1147,6 +1148,7 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
         return TSOAReply::Error(QStringLiteral("function not available on this server: %1").arg(ARequest.Func));
     // The server's own entry decides, before the handler sees the call.
     CheckAccess(fn.Access, call);
+    CheckCallerParams(fn.Access, call);
     // Parts leave before the reply: a caller who may not see secrets gets them masked as they go.
     const bool maskParts = call.Parts && !MaySeeSecrets(call);
     if (maskParts) {

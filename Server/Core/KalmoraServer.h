@@ -166,6 +166,12 @@ public:
     // Raises Exception ("You are not allowed to ...") unless the call's
     // session may make it: what the dispatcher checks before any handler.
     void CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACall);
+    // Raises Exception unless the named parameters that say who calls, and
+    // as what, agree with the entry and the session: "ActionID" one of the
+    // report's own actions, "SecurityUserID" (and "UserID" where it names the
+    // caller) the signed-in user. The dispatcher reads them here, so a
+    // handler never does.
+    void CheckCallerParams(const TKalmoraAccess &AAccess, const TCall &ACall);
     // A function over one table: its rows, filtered by the parameters named
     // like its columns, ordered by the key fields.
     void RegisterTableFunction(const QString &AService, const QString &AFunc, const QString &ATable,

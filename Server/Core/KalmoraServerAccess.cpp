@@ -26,6 +26,59 @@ TKalmoraAccess TKalmoraAccess::And(const TKalmoraAccess &AAlso) const
     return both;
 }
 
+TKalmoraAccess TKalmoraAccess::NamingCaller() const
+{
+    TKalmoraAccess a = *this;
+    a.UserParam = TKalmoraUserParam::Caller;
+    return a;
+}
+
+TKalmoraAccess TKalmoraAccess::ChoosingUser() const
+{
+    TKalmoraAccess a = *this;
+    a.UserParam = TKalmoraUserParam::Chosen;
+    return a;
+}
+
+TKalmoraAccess TKalmoraAccess::Titled(const char *ATitle) const
+{
+    TKalmoraAccess a = *this;
+    a.Title = ATitle;
+    return a;
+}
+
+TKalmoraAccess TKalmoraAccess::AlsoRunAs(std::initializer_list<int> AActions) const
+{
+    TKalmoraAccess a = *this;
+    a.RunAs.insert(a.RunAs.end(), AActions);
+    return a;
+}
+
+std::vector<int> TKalmoraAccess::Actions() const
+{
+    std::vector<int> actions;
+    const auto add = [&actions](int AAction) {
+        if (std::find(actions.begin(), actions.end(), AAction) == actions.end())
+            actions.push_back(AAction);
+    };
+    for (const TKalmoraAccess *a = this; a; a = a->Also.get()) {
+        for (const TKalmoraRight &r : a->Rights)
+            add(r.Module);
+        for (int action : a->RunAs)
+            add(action);
+    }
+    return actions;
+}
+
+TKalmoraUserParam TKalmoraAccess::UserParamOf(const QString &AService) const
+{
+    if (UserParam != TKalmoraUserParam::Default)
+        return UserParam;
+    return Kind == TKalmoraFunctionKind::Report || AService.compare(QLatin1String("SERVICE_REPORT"), Qt::CaseInsensitive) == 0
+               ? TKalmoraUserParam::Caller
+               : TKalmoraUserParam::Own;
+}
+
 namespace KalmoraScreens {
 
 const std::vector<int> &ClientViews()

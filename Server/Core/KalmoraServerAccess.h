@@ -61,6 +61,20 @@ enum class TKalmoraFunctionKind : unsigned char
     Report
 };
 
+// What a call's named parameter "UserID" names. Reports send the signed-in
+// user's ID ("SecurityUserID" too, wherever it is sent), which the server
+// already knows: the dispatcher refuses a call that names another user. The
+// reports whose options pick a user to filter by (the entering user of a
+// journal) take that choice as "UserID"; their handlers read it. Outside the
+// reports a function's own rules decide (a reminder's addressee).
+enum class TKalmoraUserParam : unsigned char
+{
+    Default, // Caller for a report or a "SERVICE_REPORT" function, Own for any other
+    Own,
+    Caller,
+    Chosen
+};
+
 struct TKalmoraAccess
 {
     TKalmoraFunctionKind Kind = TKalmoraFunctionKind::Unset;
@@ -83,11 +97,33 @@ struct TKalmoraAccess
     // A second right the call needs as well (an action's right and the
     // record screen's edit right, say).
     std::shared_ptr<const TKalmoraAccess> Also;
+    // What the call's "UserID" names (above).
+    TKalmoraUserParam UserParam = TKalmoraUserParam::Default;
+    // Report: its title as its options screen words the refusal, "You are
+    // not allowed to access <Title> report at this location."; null: "this".
+    const char *Title = nullptr;
+    // Report: actions its callers name besides its rights' modules (a
+    // summary another report's screen runs as the report it sums up); they
+    // grant nothing.
+    std::vector<int> RunAs;
 
     bool SessionOnly() const { return Rights.empty() && Table.isEmpty() && !Resolve; }
     const char *KindName() const;
     // This entry, needing AAlso's rights as well.
     TKalmoraAccess And(const TKalmoraAccess &AAlso) const;
+    // This entry, its "UserID" naming the caller (a report's heading) or a
+    // user the report filters by.
+    TKalmoraAccess NamingCaller() const;
+    TKalmoraAccess ChoosingUser() const;
+    // This report entry, refused under its own title.
+    TKalmoraAccess Titled(const char *ATitle) const;
+    // This report entry, run as these actions too (RunAs).
+    TKalmoraAccess AlsoRunAs(std::initializer_list<int> AActions) const;
+    // The report actions ("ActionID") a call of this entry may name: its own
+    // modules, those of the rights it needs as well and RunAs.
+    std::vector<int> Actions() const;
+    // What "UserID" names for a function of the service.
+    TKalmoraUserParam UserParamOf(const QString &AService) const;
 };
 
 // Screens whose rights the entries name most often (the client's module IDs).

@@ -492,17 +492,18 @@ TSOAReply LedgerAccountList(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
+    // The journals' "UserID" is the entering user their options pick.
     KalmoraServerAreaHelpers::RegisterHandlers(
         server, {
-                    {Report, "PaymentJournal", PaymentJournal, ReportRight({30050})},
-                    {Report, "PaymentJournalSummaryByMethod", SummaryByMethod, ReportRight({30050, 30170, 30260})},
-                    {Report, "PaymentJournalSummaryByAge", SummaryByAge, ReportRight({30050, 30170})},
-                    {Report, "PaymentJournalSummaryByLedgerAccount", SummaryByLedgerAccount, ReportRight({30050})},
-                    {Report, "PaymentJournalSummaryByProvider", SummaryByProvider, ReportRight({30050})},
-                    {Report, "PaymentJournalSummaryByPaymentDescription", SummaryByDescription, ReportRight({30050})},
-                    {Report, "InvoiceJournal", InvoiceJournal, ReportRight({30040})},
-                    {Report, "InvoiceJournalProviders", InvoiceJournalProviders, ReportRight({30040})},
-                    {Report, "InvoiceJournalFeeType", InvoiceJournalFeeType, ReportRight({30040})},
+                    {Report, "PaymentJournal", PaymentJournal, ReportRight({30050}).ChoosingUser()},
+                    {Report, "PaymentJournalSummaryByMethod", SummaryByMethod, ReportRight({30050, 30170, 30260}).ChoosingUser()},
+                    {Report, "PaymentJournalSummaryByAge", SummaryByAge, ReportRight({30050, 30170}).ChoosingUser()},
+                    {Report, "PaymentJournalSummaryByLedgerAccount", SummaryByLedgerAccount, ReportRight({30050}).ChoosingUser()},
+                    {Report, "PaymentJournalSummaryByProvider", SummaryByProvider, ReportRight({30050}).ChoosingUser()},
+                    {Report, "PaymentJournalSummaryByPaymentDescription", SummaryByDescription, ReportRight({30050}).ChoosingUser()},
+                    {Report, "InvoiceJournal", InvoiceJournal, ReportRight({30040}).ChoosingUser()},
+                    {Report, "InvoiceJournalProviders", InvoiceJournalProviders, ReportRight({30040}).ChoosingUser()},
+                    {Report, "InvoiceJournalFeeType", InvoiceJournalFeeType, ReportRight({30040}).ChoosingUser()},
                     {Report, "CompensationProviders", CompensationProviders, ReportRight({30080, 30081})},
                     {Report, "CompensationReport", CompensationReport, ReportRight({30080, 30081})},
                     {Report, "CompensationExpReport", CompensationReport, ReportRight({30080, 30081})},

@@ -105,9 +105,9 @@ TSOAReply LedgerAccounts(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Report, "GeneralLedgerPostingAuditTrail", LedgerTrail, ReportRight({30120})},
+                                 {Report, "GeneralLedgerPostingAuditTrail", LedgerTrail, ReportRight({30120}).ChoosingUser()},
                                  {Report, "GeneralLedgerPostingAuditTrailAccounts", LedgerAccounts,
-                                  ReportRight({30120})},
+                                  ReportRight({30120}).ChoosingUser()},
                              });
 }
 

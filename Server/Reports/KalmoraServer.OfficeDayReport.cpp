@@ -111,6 +111,7 @@ TSOAReply OfficeDayAtAGlance(TKalmoraServer &server, TCall &call)
 // rooms, -3 equipment); "resourcetype" 0 provider, 1 room, 2 equipment, 3 group.
 TSOAReply ReportResources(TKalmoraServer &server, TCall &call)
 {
+    KalmoraServerAreaHelpers::DeclareParams(call, {});
     const int location = VarToInt(call.Arg(0));
     const bool deleted = VarToStr(call.Arg(2)).trimmed().toUpper() == u"Y";
     static const std::pair<const char *, const char *> kinds[] = {{"P", "Providers"}, {"R", "Rooms"}, {"E", "Equipment"}};

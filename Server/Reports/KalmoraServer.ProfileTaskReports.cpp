@@ -340,7 +340,7 @@ void Register(TKalmoraServer &server)
                                ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))},
                               {Report, "ClientProfileNotes", ClientProfileNotes,
                                ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))},
-                              {Report, "ClientMissingFields", ClientMissingFields, ReportRight({30380})},
+                              {Report, "ClientMissingFields", ClientMissingFields, ReportRight({30380}).ChoosingUser()},
                               {Report, "TestResultAnalysis", TestResultAnalysis, ReportRight({30430})},
                               {Report, "TestResultSummary", TestResultSummary, ReportRight({30430})},
                               {Report, "TestResultAnalysisExp", TestResultAnalysisExp, ReportRight({30430})},

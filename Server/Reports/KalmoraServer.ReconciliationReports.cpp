@@ -400,8 +400,9 @@ TSOAReply TimeDiscrepancies(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
+                                                           // Run as the revenue report it sums up.
                                                            {Report, "RevenueSummary", RevenueSummary,
-                                                            ReportRight({30170, 30260})},
+                                                            ReportRight({30170, 30260}).AlsoRunAs({30070})},
                                                            {Report, "ProviderAttnSummary", ProviderAttnSummary,
                                                             ReportRight({30170, 30260})},
                                                            {Report, "ActivityDetail", ActivityDetail,

@@ -48,6 +48,10 @@ TKalmoraRightResolver ReportOfFirstArgument()
 {
     return [](TKalmoraServer &, const TSOARequest &ARequest,
               const TKalmoraServerSession &) -> std::optional<std::vector<TKalmoraRight>> {
+        // Its values come by position: a named one is refused as its handler would.
+        if (!ARequest.Params.isEmpty())
+            throw Exception(
+                QStringLiteral("Unknown parameter <%1> of %2.").arg(ARequest.Params.first().Name, ARequest.Func));
         const int report = VarToInt(ARequest.Args.value(0));
         if (report <= 0)
             throw Exception(QStringLiteral("Report options need a report number."));
@@ -117,6 +121,7 @@ void CreateSchema(TKalmoraServer &server)
 // the server does not know.
 TSOAReply LoadReport(TKalmoraServer &server, TCall &call)
 {
+    DeclareParams(call, {});
     TSOAReply reply;
     const QString name = call.Arg(0).toString().trimmed();
     server.Run([&](QSqlDatabase &db) {
@@ -130,6 +135,7 @@ TSOAReply LoadReport(TKalmoraServer &server, TCall &call)
 // "SaveReport"(name, bytes): the designer's edited template.
 TSOAReply SaveReport(TKalmoraServer &server, TCall &call)
 {
+    DeclareParams(call, {});
     const QString name = call.Arg(0).toString().trimmed();
     const QByteArray text = call.Arg(1).toByteArray();
     if (name.isEmpty())
@@ -150,6 +156,7 @@ TSOAReply SaveReport(TKalmoraServer &server, TCall &call)
 // options of a report he may run.
 TSOAReply UpdateReportOptions(TKalmoraServer &server, TCall &call)
 {
+    DeclareParams(call, {});
     const int reportID = call.Arg(0).toInt();
     const QString name = call.Arg(1).toString();
     const QString text = call.Arg(2).toString();
@@ -172,6 +179,7 @@ TSOAReply UpdateReportOptions(TKalmoraServer &server, TCall &call)
 // "ReportOptions"(ReportID): the caller's stored options text, empty when none.
 TSOAReply ReportOptions(TKalmoraServer &server, TCall &call)
 {
+    DeclareParams(call, {});
     TSOAReply reply;
     const int reportID = call.Arg(0).toInt();
     QString text;
@@ -192,6 +200,7 @@ TSOAReply ReportOptions(TKalmoraServer &server, TCall &call)
 // caller; refusing it would lose the trace, not protect data.
 TSOAReply LogReport(TKalmoraServer &server, TCall &call)
 {
+    DeclareParams(call, {});
     const int reportID = call.Arg(0).toInt();
     if (reportID <= 0)
         return TSOAReply();
@@ -212,6 +221,7 @@ TSOAReply LogReport(TKalmoraServer &server, TCall &call)
 // signed-in caller writes it.
 TSOAReply CreateFaxLog(TKalmoraServer &server, TCall &call)
 {
+    DeclareParams(call, {});
     if (call.Request.Args.size() != 16)
         throw Exception(QStringLiteral("CreateFaxLog expects 16 values, got %1.").arg(call.Request.Args.size()));
     auto time = [&](int i) {
@@ -244,6 +254,7 @@ TSOAReply CreateFaxLog(TKalmoraServer &server, TCall &call)
 // responsible party.
 TSOAReply CreateFaxContactLog(TKalmoraServer &server, TCall &call)
 {
+    DeclareParams(call, {});
     const qsizetype count = call.Request.Args.size();
     if (count != 8 && count != 7)
         throw Exception(QStringLiteral("CreateFaxContactLog expects 7 or 8 values, got %1.").arg(count));
@@ -423,12 +434,35 @@ TSOAReply FaxRecipientList(TKalmoraServer &server, TCall &call)
 // with the caller's.
 TSOAReply TitleInfo(TKalmoraServer &server, TCall &call, int ALocation);
 
+// The office marked "Always use this location as billing location", 0 when
+// none is.
+int ForcedBillingLocation(TKalmoraServer &server)
+{
+    int office = 0;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("LOCATION"));
+        if (!columns.contains(QLatin1String("USED_FOR_BILLINGLOCATION")))
+            return;
+        office = SQLScalar(db, QStringLiteral("SELECT MIN(L.ID) FROM LOCATION L JOIN LOCATIONS O ON O.ID = L.ID WHERE "
+                                              "L.USED_FOR_BILLINGLOCATION = 'Y'%1")
+                                   .arg(columns.contains(QLatin1String("DELETED"))
+                                            ? QStringLiteral(" AND COALESCE(L.DELETED, 'N') <> 'Y'")
+                                            : QString()))
+                     .toInt();
+    });
+    return office;
+}
+
 TSOAReply ReportTitleInfo(TKalmoraServer &server, TCall &call)
 {
-    // The billing office is the one asked for: a forced billing location
-    // needs no other row.
     DeclareParams(call, {"LocationID", "UseForcedBillingLocation"});
-    return TitleInfo(server, call, call.Param(QStringLiteral("LocationID")).toInt());
+    int location = call.Param(QStringLiteral("LocationID")).toInt();
+    // Billing papers (claims, invoice submissions) head with the practice's
+    // billing office when one is marked to be used always.
+    if (KalmoraServerAreaHelpers::ParamYes(call, QStringLiteral("UseForcedBillingLocation")))
+        if (const int billing = ForcedBillingLocation(server); billing > 0)
+            location = billing;
+    return TitleInfo(server, call, location);
 }
 
 // The title of the office where the incident of a note or document (ATable
@@ -512,7 +546,7 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {ServiceLookup, "PaymentReportTitleInfo", PaymentReportTitleInfo,
-         SessionRead("an office's heading every printed page carries")},
+         SessionRead("an office's heading every printed page carries").NamingCaller()},
         {ServiceReport, "LoadReport", LoadReport, SessionRead("a report's template, which every printout needs")},
         {ServiceReport, "SaveReport", SaveReport,
          TableWrite(QStringLiteral("REPORT_TEMPLATES"), KalmoraRightBits::Edit)},
@@ -527,8 +561,10 @@ void Register(TKalmoraServer &server)
          ReadRight(KalmoraScreens::With(KalmoraScreens::MailingViews(), KalmoraScreens::ContactViews()))},
         {ServiceLookup, "ReportTitleInfo", ReportTitleInfo,
          SessionRead("an office's heading every printed page carries")},
-        {ServiceLookup, "NoteReportTitleInfo", NoteReportTitleInfo, SessionRead("the heading of a note's office")},
-        {ServiceLookup, "DocReportTitleInfo", DocReportTitleInfo, SessionRead("the heading of a document's office")},
+        {ServiceLookup, "NoteReportTitleInfo", NoteReportTitleInfo,
+         SessionRead("the heading of a note's office").NamingCaller()},
+        {ServiceLookup, "DocReportTitleInfo", DocReportTitleInfo,
+         SessionRead("the heading of a document's office").NamingCaller()},
         {ServiceReport, "CreateFaxLog", CreateFaxLog, SessionWrite("logs the fax the caller sent")},
         {ServiceReport, "CreateFaxContactLog", CreateFaxContactLog,
          TableWrite(QStringLiteral("CONTACT_LOG"), KalmoraRightBits::Add)},

@@ -158,3 +158,41 @@ TEST_F(PatientFallOffEndToEnd, TheServerRefusesAnOfficeWithoutTheAccessRight)
     EXPECT_TRUE(Res->Shown[0].contains(QStringLiteral("not allowed"))) << Res->Shown[0].toStdString();
     Res->Shown.clear();
 }
+
+namespace PatientFallOffEndToEndTestLocal {
+
+// A user who may run the report at the first office of the two only.
+class PatientFallOffAtOneOffice : public PatientFallOffEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt(), 1);
+        const int user = Server.AddUser(QStringLiteral("oneoffice"), QStringLiteral("OneOffice#2026"), QString(), 1);
+        Server.SetPrivilege(user, 1, 30190, 0x8000);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("oneoffice"), QStringLiteral("OneOffice#2026"), 1));
+    }
+};
+
+} // namespace PatientFallOffEndToEndTestLocal
+
+TEST_F(PatientFallOffAtOneOffice, AllLocationsWarnsOnTheScreenBeforeTheServerIsAsked)
+{
+    Res->GlobalSettings()->SetAllowMultipleSites(true);
+    auto *form = OpenFromMenu<TKalmoraPatientFallOffReportModuleForm>("M_422", "REPORTS", "Scheduling",
+                                                                      "Patient Fall-Off Report...");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->cbxLocation->isEnabled());
+    form->cbxLocation->SetAsInteger(-1);
+    ASSERT_EQ(form->cbxLocation->AsText(), QStringLiteral("<All Locations>"));
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("You are not allowed to access Patient Fall-Off report at this location."));
+    EXPECT_EQ(form->LastHintControl(), form->cbxLocation);
+    EXPECT_FALSE(form->MainReport()->PreviewForm());
+    EXPECT_TRUE(Res->Shown.isEmpty()) << "warned before the server was asked: " << Res->Shown.join('\n').toStdString();
+
+    // His own office passes the screen's check.
+    form->cbxLocation->SetAsInteger(1);
+    EXPECT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+}

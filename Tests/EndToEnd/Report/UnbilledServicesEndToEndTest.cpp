@@ -158,7 +158,7 @@ TEST_F(UnbilledServicesEndToEnd, TheServerRefusesAnOfficeWithoutTheAccessRight)
     } catch (const Exception &) {
     }
     ASSERT_EQ(Res->Shown.size(), 1);
-    EXPECT_TRUE(Res->Shown[0].contains(QStringLiteral("You are not allowed to access this report at this location.")))
+    EXPECT_TRUE(Res->Shown[0].contains(QStringLiteral("You are not allowed to access Unbilled Services report at this location.")))
         << Res->Shown[0].toStdString();
     Res->Shown.clear();
     EXPECT_EQ(QueueRows(7), 0);

@@ -48,6 +48,10 @@ TEST(EveryFunctionServerTest, EveryRegisteredFunctionRunsWithoutAnSQLError)
                                   row.value(0).toString() + u' ' + reply.ErrorText;
                 if (reply.ErrorText.contains(QLatin1String("never read")))
                     parameters.Add(key + QStringLiteral(": ") + reply.ErrorText);
+                // The arguments name the function's own action and the caller.
+                if (reply.ErrorText.contains(QLatin1String("is not run as action"))
+                    || reply.ErrorText.contains(QLatin1String("names another user")))
+                    failed << key + QStringLiteral(": ") + reply.ErrorText;
                 if (reply.ErrorCode == ESOAError::SessionGoneCode)
                     token = signIn();
             }

@@ -134,8 +134,10 @@ TEST_F(RightsAttacks, ReportsRecordsAndWritesWithoutTheirRightsAreRefusedAndChan
         EXPECT_TRUE(RefusedForRights(reply)) << reply.ErrorText.toStdString();
         EXPECT_EQ(DatabaseHash(Server), before);
     }
-    // The same calls go through for those whose screens make them.
-    EXPECT_TRUE(Send(QStringLiteral("admin"), report, QStringLiteral("RevenueByClient"), {}, forged).Ok);
+    // The same calls go through for those whose screens make them, as their screens make them.
+    QList<TSOAParam> own = forged;
+    own.last() = P("ActionID", 30070);
+    EXPECT_TRUE(Send(QStringLiteral("admin"), report, QStringLiteral("RevenueByClient"), {}, own).Ok);
     EXPECT_TRUE(Send(QStringLiteral("dkim"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("SetContactNote"),
                      {101, 3, QStringLiteral("Prefers afternoons.")})
                     .Ok);
@@ -161,6 +163,83 @@ TEST_F(RightsAttacks, AReportForEveryOfficeNeedsItsRightAtEachOfThem)
     }
     const int other = Scalar("SELECT MAX(ID) FROM LOCATIONS").toInt();
     EXPECT_TRUE(RefusedForRights(attendance(other)));
+}
+
+TEST_F(RightsAttacks, AReportNamingAnotherReportsActionOrAnotherUserIsRefusedAndChangesNothing)
+{
+    const int nobody = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'nobody'").toInt();
+    const int admin = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'").toInt();
+    for (const QString &office : Scalar("SELECT GROUP_CONCAT(ID) FROM LOCATIONS").toString().split(u','))
+        for (int report : {32180, 30120}) // the reminder list, the ledger posting trail
+            Server.SetPrivilege(nobody, office.toInt(), report, 0x8000);
+    const QDate today = QDate::currentDate();
+    const QList<TSOAParam> revenue{P("StartDate", today.addYears(-1)), P("EndDate", today), P("LocationID", Office)};
+    const QList<TSOAParam> reminders{P("StartDate", QDateTime(today.addYears(-1), QTime())),
+                                     P("EndDate", QDateTime(today.addYears(1), QTime()))};
+    const QList<TSOAParam> trail{P("StartDate", today.addYears(-1)), P("EndDate", today), P("DateType", 1),
+                                 P("LedgerAccountID", -1), P("LocationID", -1), P("ZoneID", -1), P("ActionID", 30120)};
+    const struct
+    {
+        const char *What, *User, *Service, *Func;
+        QList<TSOAParam> Params;
+        const char *Refusal;
+    } cases[] = {
+        {"the revenue report as the client record", "admin", "SERVICE_REPORT", "RevenueByClient",
+         revenue + QList{P("ActionID", 10011)}, "RevenueByClient is not run as action 10011."},
+        {"the payment journal as the revenue report", "admin", "SERVICE_REPORT", "PaymentJournal",
+         {P("LocationID", Office), P("ActionID", 30070)}, "PaymentJournal is not run as action 30070."},
+        {"another user's reminders", "nobody", "SERVICE_REPORT", "ReminderList", reminders + QList{P("UserID", admin)},
+         "UserID names another user than the one signed in."},
+        {"the ledger trail as another user", "nobody", "SERVICE_REPORT", "GeneralLedgerPostingAuditTrail",
+         trail + QList{P("SecurityUserID", admin), P("UserID", -1)},
+         "SecurityUserID names another user than the one signed in."},
+        {"a note's heading for another user", "nobody", "SERVICE_LOOKUP", "NoteReportTitleInfo",
+         {P("NoteID", 1), P("UserID", admin)}, "UserID names another user than the one signed in."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QByteArray before = DatabaseHash(Server);
+        const TSOAReply reply = Send(QString::fromLatin1(c.User), QString::fromLatin1(c.Service),
+                                     QString::fromLatin1(c.Func), {}, c.Params);
+        EXPECT_FALSE(reply.Ok);
+        EXPECT_EQ(reply.ErrorText, QString::fromLatin1(c.Refusal));
+        EXPECT_EQ(DatabaseHash(Server), before);
+    }
+    // Naming their own action and the caller, they answer; the trail's
+    // "UserID" is the entering user its options pick, whoever that is.
+    const TSOAReply ownRevenue = Send(QStringLiteral("admin"), QStringLiteral("SERVICE_REPORT"),
+                                      QStringLiteral("RevenueByClient"), {}, revenue + QList{P("ActionID", 30070)});
+    EXPECT_TRUE(ownRevenue.Ok) << ownRevenue.ErrorText.toStdString();
+    const TSOAReply ownReminders = Send(QStringLiteral("nobody"), QStringLiteral("SERVICE_REPORT"),
+                                        QStringLiteral("ReminderList"), {}, reminders + QList{P("UserID", nobody)});
+    EXPECT_TRUE(ownReminders.Ok) << ownReminders.ErrorText.toStdString();
+    const TSOAReply chosen =
+        Send(QStringLiteral("nobody"), QStringLiteral("SERVICE_REPORT"), QStringLiteral("GeneralLedgerPostingAuditTrail"),
+             {}, trail + QList{P("SecurityUserID", nobody), P("UserID", admin)});
+    EXPECT_TRUE(chosen.Ok) << chosen.ErrorText.toStdString();
+}
+
+// The reports whose handlers once refused in their own words refuse so
+// again, in the words of their options screens.
+TEST_F(RightsAttacks, AReportRefusedAtAnOfficeNamesItselfAsItsOptionsScreenDoes)
+{
+    const struct
+    {
+        const char *Func, *Title;
+    } reports[] = {{"RevenueByClient", "Revenue"},
+                   {"UnbilledServicesBatches", "Unbilled Services"},
+                   {"ARBatches", "Accounts Receivable"},
+                   {"UnpaidServices", "Unpaid Services"},
+                   {"PaymentApplication", "Payment Application"}};
+    for (const auto &r : reports)
+        EXPECT_EQ(Send(QStringLiteral("maria"), QStringLiteral("SERVICE_REPORT"), QString::fromLatin1(r.Func), {},
+                       {P("LocationID", Office)})
+                      .ErrorText,
+                  QStringLiteral("You are not allowed to access %1 report at this location.").arg(QLatin1String(r.Title)));
+    EXPECT_EQ(Send(QStringLiteral("maria"), QStringLiteral("SERVICE_REPORT"), QStringLiteral("RevenueByClient"), {},
+                   {P("LocationID", -1)})
+                  .ErrorText,
+              QStringLiteral("You are not allowed to access Revenue report at every location."));
 }
 
 TEST_F(RightsAttacks, SequencesDrawOnlyTheirOwnStepOfTheirKnownNamesWithinTheIDsARowHolds)

@@ -115,7 +115,7 @@ const TQueryParameters QueryParameterRows[] = {
     {"CONTACTBYPHONE", "ContactType Phone"},
     {"CONTACTKEYINFORMATION", "ContactID IncidentID UserID"},
     {"CONTACTLOG",
-     "ActionID AssignedByID CategoryID ContactID ContactType DateType DisplayOrder EndDate IncludeNoFollowUpDate "
+     "ActionID=32190 AssignedByID CategoryID ContactID ContactType DateType DisplayOrder EndDate IncludeNoFollowUpDate "
      "IncludePhoneNumber LocationID ResponsiblePartyID SecurityUserID StartDate"},
     {"CONTACTLOGS", "Completed ContactID OrderBy UserID"},
     {"CONTACTLOG_DETAIL", "LogID"},
@@ -159,7 +159,7 @@ const TQueryParameters QueryParameterRows[] = {
     {"GLOBALSETTINGS", "CountryID"},
     {"GROUP", "Options"},
     {"GROUPATTENDEES", "GroupAttendance INVOICENUMBER InvoiceNumber"},
-    {"GROUPCODESLISTING", "ActionID DayOfWeeks GroupCodeID LocationID ProviderID ShowGroupClients UserID"},
+    {"GROUPCODESLISTING", "ActionID=32290 DayOfWeeks GroupCodeID LocationID ProviderID ShowGroupClients UserID"},
     {"GROUPMEMBERS", "TreatmentPayor UserID"},
     {"GROUP_ATTENDANCE", "ApptDate IncidentID"},
     {"GROUP_CLIENT", "GroupID"},
@@ -267,7 +267,7 @@ const TQueryParameters QueryParameterRows[] = {
     {"USER_INVOICESETTING", "SettingID UserID"},
     {"VALIDATE_TRANSACTION", "ShowInvoices ShowPayments TransactionID"},
     {"WAITINGLIST",
-     "ActionID ClientRange DayOfWeeks ExcludeDischargedPatients LocationID ProviderID TimeOfDay UserID "
+     "ActionID=31070 ClientRange DayOfWeeks ExcludeDischargedPatients LocationID ProviderID TimeOfDay UserID "
      "WaitingListTypeID"},
     {"WAITINGLIST_EMAILSETTINGS", "LocationID"},
     {"WAITINGLIST_SCHEDULE", "WaitingListID"},
@@ -474,168 +474,30 @@ QStringList ParameterFaults(TKalmoraServer &AServer, TSOAConnectionPool &APool, 
         bool sent = false;
         for (const TSOAParam &p : std::as_const(args.Params))
             sent = sent || p.Name.compare(name, Qt::CaseInsensitive) == 0;
-        if (!sent)
-            args.Params << TSOAParam{name, 0, ServerFunctionArgumentsLocal::ValueByName(AServer, name)};
+        if (sent)
+            continue;
+        // A report names its own action; any other is refused before it runs.
+        const std::vector<int> actions = AServer.FunctionAccess(AKey.left(dot), AKey.mid(dot + 1)).Actions();
+        args.Params << TSOAParam{name, 0,
+                                 name == QLatin1String("ACTIONID") && !actions.empty()
+                                     ? QVariant(actions.front())
+                                     : ServerFunctionArgumentsLocal::ValueByName(AServer, name)};
     }
     const TSOAReply all = SendFunction(APool, AKey, AToken, args, TSOARequest::rkQuery);
-    if (all.ErrorText.contains(QLatin1String("never read")))
+    // A call refused for naming another action or user never reached its
+    // handler, so it could not show what the handler reads.
+    if (all.ErrorText.contains(QLatin1String("never read")) || all.ErrorText.contains(QLatin1String("is not run as action"))
+        || all.ErrorText.contains(QLatin1String("names another user")))
         faults << AKey + QStringLiteral(": ") + all.ErrorText;
     return faults;
-}
-
-// Still to be applied: each entry is an option the server accepts and does
-// not read yet. ("ActionID" stands in many: the dispatcher checks a report's
-// rights from its registry entry and reads no right a call names.) Take an entry off when its function reads it; the test fails
-// on an entry no run finds unread, so the list only shrinks.
-const QHash<QString, QStringList> &OptionsNotYetApplied()
-{
-    static const QHash<QString, QStringList> pending = {
-        {QStringLiteral("SERVICE_LOOKUP.DOCREPORTTITLEINFO"), {QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_LOOKUP.NOTEREPORTTITLEINFO"), {QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_LOOKUP.PAYMENTREPORTTITLEINFO"), {QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_LOOKUP.REPORTTITLEINFO"), {QStringLiteral("USEFORCEDBILLINGLOCATION")}},
-        {QStringLiteral("SERVICE_REPORT.ACCOUNTSRECEIVABLELAG"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.ACCOUNTSRECEIVABLEWORKLIST"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.ACCOUNTSTATEMENTS"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.AGINGSUMMARY"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.ARBATCHES"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.BILLINGSHEETS"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.CLIENTACTIVITIESBYSERVICE"), {QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.CLIENTMISSINGFIELDS"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
-        {QStringLiteral("SERVICE_REPORT.CLIENTSTATEMENTS"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.COMPENSATIONEXPREPORT"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.COMPENSATIONPROVIDERS"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.COMPENSATIONREPORT"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.COMPENSATIONREPORTFEETYPE"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.COMPLIANCE"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.DOCUMENTSONFILE"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.FUNDING"), {QStringLiteral("USERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.FUNDINGEXP"), {QStringLiteral("USERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.GENERALLEDGERPOSTINGAUDITTRAIL"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
-        {QStringLiteral("SERVICE_REPORT.GENERALLEDGERPOSTINGAUDITTRAILACCOUNTS"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
-        {QStringLiteral("SERVICE_REPORT.GOALANALYSIS"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.GOALANALYSISSUMMARY"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.GRIDRESOURCES"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.INVOICEJOURNAL"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
-        {QStringLiteral("SERVICE_REPORT.INVOICEJOURNALFEETYPE"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
-        {QStringLiteral("SERVICE_REPORT.INVOICEJOURNALPROVIDERS"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
-        {QStringLiteral("SERVICE_REPORT.INVOICESUMMARY"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.PATIENTCALENDAR"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.PATIENTFALLOFFBYCLIENTNAME"), {QStringLiteral("USERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.PATIENTFALLOFFBYLASTATTENDED"), {QStringLiteral("USERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.PATIENTFALLOFFEXP"), {QStringLiteral("USERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.PAYMENTAPPLICATION"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
-        {QStringLiteral("SERVICE_REPORT.PAYMENTAPPLICATIONPROVIDERS"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
-        {QStringLiteral("SERVICE_REPORT.PAYMENTAPPLICATIONSUMMARYBYFEETYPES"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
-        {QStringLiteral("SERVICE_REPORT.PAYMENTAPPLICATIONSUMMARYBYSERVICES"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
-        {QStringLiteral("SERVICE_REPORT.PAYMENTJOURNAL"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
-        {QStringLiteral("SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYAGE"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
-        {QStringLiteral("SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYLEDGERACCOUNT"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
-        {QStringLiteral("SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYMETHOD"), {QStringLiteral("SECURITYUSERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYPAYMENTDESCRIPTION"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
-        {QStringLiteral("SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYPROVIDER"), {QStringLiteral("ACTIONID"), QStringLiteral("SECURITYUSERID")}},
-        {QStringLiteral("SERVICE_REPORT.PAYORREVENUETREND"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.PENDINGAPPT"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.PHYSICIANAPPOINTMENTTRACKING"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.PROGRESSNOTEID"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.PROGRESSNOTESTATUS"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.PROVIDERCALENDAR"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.PROVIDERPERFORMANCESUMMARY"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.REFERRAL"), {QStringLiteral("USERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.REFERRALEXP"), {QStringLiteral("USERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.REFERRALSUMMARY"), {QStringLiteral("USERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.REFERRALTREND"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.REVENUEBYCLIENT"), {QStringLiteral("SECURITYUSERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.REVENUEBYENTRYDATE"), {QStringLiteral("SECURITYUSERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.REVENUEEXP"), {QStringLiteral("SECURITYUSERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.REVENUEFEESUMMARY"), {QStringLiteral("SECURITYUSERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.REVENUEPAYORS"), {QStringLiteral("SECURITYUSERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.REVENUEPROVIDERS"), {QStringLiteral("SECURITYUSERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.REVENUEPROVIDERSBYCLIENT"), {QStringLiteral("SECURITYUSERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.REVENUEPROVIDERSBYENTRYDATE"), {QStringLiteral("SECURITYUSERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.REVENUESUMMARYBYDIAGNOSIS"), {QStringLiteral("SECURITYUSERID"), QStringLiteral("ACTIONID")}},
-        {QStringLiteral("SERVICE_REPORT.TESTRESULTANALYSIS"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.TESTRESULTANALYSISEXP"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.TESTRESULTSUMMARY"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.TIMESHEETSTATUS"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.TREATMENTSTATISTICS"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.TREATMENTSTATISTICSSUMBYDIAGNOSIS"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.TREATMENTSTATISTICSSUMBYDISCHARGE"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.TREATMENTSTATISTICSSUMBYDIVISION"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.TREATMENTSTATISTICSSUMBYVISIT"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.UNBILLEDSERVICES"), {QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.UNBILLEDSERVICESBATCHES"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.UNBILLEDSERVICESBYDIVISION"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-        {QStringLiteral("SERVICE_REPORT.UNPAIDSERVICES"), {QStringLiteral("ACTIONID"), QStringLiteral("USERID")}},
-    };
-    return pending;
-}
-
-// Still to declare their parameters: report functions that answer a call
-// naming any parameter. The same rule: off the list once they declare.
-const QSet<QString> &FunctionsNotYetDeclaring()
-{
-    static const QSet<QString> pending = {
-        QStringLiteral("SERVICE_REPORT.BCTELEPLANEFORM"),
-        QStringLiteral("SERVICE_REPORT.CLIENTLISTDATA"),
-        QStringLiteral("SERVICE_REPORT.CLIENTSCHEDULINGWORKSHEET"),
-        QStringLiteral("SERVICE_REPORT.COMMUNICATORFORM"),
-        QStringLiteral("SERVICE_REPORT.COMMUNICATORFORMEXP"),
-        QStringLiteral("SERVICE_REPORT.CONFLICTAPPTS"),
-        QStringLiteral("SERVICE_REPORT.CREATEFAXCONTACTLOG"),
-        QStringLiteral("SERVICE_REPORT.CREATEFAXLOG"),
-        QStringLiteral("SERVICE_REPORT.DOCUMENTLIST"),
-        QStringLiteral("SERVICE_REPORT.EDI271RESPONSE"),
-        QStringLiteral("SERVICE_REPORT.GETDISTINCTPAYMENTHEADERIDS"),
-        QStringLiteral("SERVICE_REPORT.IEPCONFIRMATIONFORM"),
-        QStringLiteral("SERVICE_REPORT.IEPCONFIRMATIONFORMEXP"),
-        QStringLiteral("SERVICE_REPORT.LOADREPORT"),
-        QStringLiteral("SERVICE_REPORT.LOGREPORT"),
-        QStringLiteral("SERVICE_REPORT.OCFDOCUMENT"),
-        QStringLiteral("SERVICE_REPORT.PAYORIDEV"),
-        QStringLiteral("SERVICE_REPORT.PAYORSUMMARYOTEV"),
-        QStringLiteral("SERVICE_REPORT.PAYORSUMMARYPTEV"),
-        QStringLiteral("SERVICE_REPORT.PAYROLLEXPORT"),
-        QStringLiteral("SERVICE_REPORT.POSTELIGIBILITY"),
-        QStringLiteral("SERVICE_REPORT.POSTPATIENT360"),
-        QStringLiteral("SERVICE_REPORT.PRODUCTIVITY"),
-        QStringLiteral("SERVICE_REPORT.PRODUCTIVITYPROVIDERS"),
-        QStringLiteral("SERVICE_REPORT.PRODUCTIVITYSUMMARY"),
-        QStringLiteral("SERVICE_REPORT.REMINDERLIST"),
-        QStringLiteral("SERVICE_REPORT.REPORTOPTIONS"),
-        QStringLiteral("SERVICE_REPORT.REPORTPROVIDERS"),
-        QStringLiteral("SERVICE_REPORT.REPORTRESOURCES"),
-        QStringLiteral("SERVICE_REPORT.RESOURCEWEEKLYSCHEDULE"),
-        QStringLiteral("SERVICE_REPORT.SAVEREPORT"),
-        QStringLiteral("SERVICE_REPORT.SCHEDULERPRODUCTIVITY"),
-        QStringLiteral("SERVICE_REPORT.TASKMANAGERBASE"),
-        QStringLiteral("SERVICE_REPORT.TASKMANAGEROT"),
-        QStringLiteral("SERVICE_REPORT.TASKMANAGEROTEVALUATIONS"),
-        QStringLiteral("SERVICE_REPORT.TASKMANAGERPT"),
-        QStringLiteral("SERVICE_REPORT.TASKMANAGERPTEVALUATIONS"),
-        QStringLiteral("SERVICE_REPORT.TMAREASUMMARYOT"),
-        QStringLiteral("SERVICE_REPORT.TMAREASUMMARYPT"),
-        QStringLiteral("SERVICE_REPORT.TREATMENTLOG"),
-        QStringLiteral("SERVICE_REPORT.TREATMENTLOGGOALS"),
-        QStringLiteral("SERVICE_REPORT.TREATMENTLOGHEADER"),
-        QStringLiteral("SERVICE_REPORT.TREATMENTLOGINCIDENT"),
-        QStringLiteral("SERVICE_REPORT.TREATMENTLOGPROVIDERS"),
-        QStringLiteral("SERVICE_REPORT.UPDATEREPORTOPTIONS"),
-        QStringLiteral("SERVICE_REPORT.WEEKDAYSCHEDULE"),
-    };
-    return pending;
 }
 
 void TParameterFindings::Add(const QString &AFault)
 {
     static const QRegularExpression unread(QStringLiteral("^(\\S+?): \\S+ declares parameters it never read: (.*)\\.$"));
-    static const QRegularExpression undeclared(QStringLiteral("^(\\S+) takes a parameter it does not declare"));
     if (const QRegularExpressionMatch m = unread.match(AFault); m.hasMatch()) {
         for (const QString &name : m.captured(2).split(QStringLiteral(", ")))
             Unread[m.captured(1).toUpper()].insert(name);
-    } else if (const QRegularExpressionMatch u = undeclared.match(AFault); u.hasMatch()) {
-        Undeclared.insert(u.captured(1).toUpper());
-        UndeclaredFaults << AFault;
     } else {
         Other << AFault;
     }
@@ -645,24 +507,11 @@ QStringList TParameterFindings::Faults() const
 {
     QStringList faults = Other;
     for (auto it = Unread.cbegin(); it != Unread.cend(); ++it) {
-        QStringList names;
-        for (const QString &name : it.value())
-            if (!OptionsNotYetApplied().value(it.key()).contains(name))
-                names << name;
+        QStringList names = it.value().values();
         names.sort();
         if (!names.isEmpty())
             faults << it.key() + QStringLiteral(" declares parameters it never read: ") + names.join(QStringLiteral(", "));
     }
-    for (auto it = OptionsNotYetApplied().cbegin(); it != OptionsNotYetApplied().cend(); ++it)
-        for (const QString &name : it.value())
-            if (!Unread.value(it.key()).contains(name))
-                faults << it.key() + QStringLiteral(" reads ") + name + QStringLiteral(" now: take it off OptionsNotYetApplied");
-    for (const QString &fault : UndeclaredFaults)
-        if (!FunctionsNotYetDeclaring().contains(fault.section(u' ', 0, 0).toUpper()))
-            faults << fault;
-    for (const QString &key : FunctionsNotYetDeclaring())
-        if (!Undeclared.contains(key))
-            faults << key + QStringLiteral(" declares its parameters now: take it off FunctionsNotYetDeclaring");
     faults.removeDuplicates();
     return faults;
 }

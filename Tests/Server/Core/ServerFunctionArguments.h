@@ -47,9 +47,8 @@ TSOAReply SendFunction(TSOAConnectionPool &APool, const QString &AKey, const QSt
 QStringList ParameterFaults(TKalmoraServer &AServer, TSOAConnectionPool &APool, const QString &AKey,
                             const QString &AToken, const TServerFunctionArguments &AArgs);
 
-// The parameter faults of a run over every function, gathered so that the
-// options still to be applied (OptionsNotYetApplied, FunctionsNotYetDeclaring
-// in ServerFunctionArguments.cpp) are allowed and every other is a fault.
+// The parameter faults of a run over every function, gathered per function
+// so that each lists every declared parameter it never read.
 struct TParameterFindings
 {
     void Add(const QString &AFault);
@@ -57,6 +56,5 @@ struct TParameterFindings
 
 private:
     QHash<QString, QSet<QString>> Unread;
-    QSet<QString> Undeclared;
-    QStringList UndeclaredFaults, Other;
+    QStringList Other;
 };

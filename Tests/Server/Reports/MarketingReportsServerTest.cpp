@@ -46,6 +46,7 @@ QDate NextFifteenth(const QDate &AToday)
 class MarketingReportsServer : public TDemoServerTest
 {
 protected:
+    int User = 1; // the signed-in user, whom the report's "UserID" names
     QVariantList Values(const TFunding &F) const
     {
         const auto yn = [](bool AOn) { return AOn ? QStringLiteral("Y") : QStringLiteral("N"); };
@@ -55,7 +56,7 @@ protected:
                 day(F.Ending, F.RangeFrom), day(F.Ending, F.RangeTo), yn(F.Renewing), day(F.Renewing, F.RangeFrom),
                 day(F.Renewing, F.RangeTo), yn(F.Appts), F.RangeFrom.isValid() ? F.RangeFrom : QDate::currentDate(),
                 F.RangeTo.isValid() ? F.RangeTo : QDate::currentDate(), yn(F.Deductible),
-                Currency::Parse(QLatin1String(F.DeductibleBelow)).ToString(), "Y", -1, F.Division, F.Location, 30130, 1};
+                Currency::Parse(QLatin1String(F.DeductibleBelow)).ToString(), "Y", -1, F.Division, F.Location, 30130, User};
     }
     // The export's rows as "Last, First" names.
     QStringList Clients(const TFunding &F)
@@ -97,13 +98,12 @@ TEST_F(MarketingReportsServer, FundingShowsWhatTheRuleAuthorisedAndUsed)
 TEST_F(MarketingReportsServer, SelfReportingUsersCannotNameAnotherUser)
 {
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = 99999 WHERE NAME = 'admin'"));
-    for (int named : {1, 999}) {
-        QVariantList values = Values({});
-        values.last() = named;
-        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("FundingExp"), FundingExpNames, values));
-        ASSERT_TRUE(ds);
-        EXPECT_EQ(ds->RecordCount(), 0) << "named user " << named;
-    }
+    std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("FundingExp"), FundingExpNames, Values({})));
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(ds->RecordCount(), 0) << "only his own provider's clients";
+    QVariantList another = Values({});
+    another.last() = 999;
+    EXPECT_ANY_THROW(delete Client->OpenQuery(Report, QStringLiteral("FundingExp"), FundingExpNames, another));
 }
 
 TEST_F(MarketingReportsServer, EachFundingFilterLetsTheRuleThroughOrNot)
@@ -184,6 +184,7 @@ TEST_F(MarketingReportsServer, UnknownParametersAndSessionsWithoutTheRightAreRef
     const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("clerk"), QString(), 1);
     Server.SetPrivilege(clerk, 1, 10011, 0x8000);
     ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("clerk"), QStringLiteral("clerk"), 1));
+    User = clerk;
     EXPECT_ANY_THROW(Clients({})) << "the report's right is missing";
     // Run for every office, the report needs its right at each of them.
     Server.SetPrivilege(clerk, 1, 30130, 0x8000);

@@ -130,6 +130,21 @@ TEST_F(ReportsServerTest, FaxAccountRecipientsAndTitleBlock)
     EXPECT_ANY_THROW(Query(Lookup, QStringLiteral("ReportTitleInfo"), {QStringLiteral("Office")}, {Office}));
 }
 
+TEST_F(ReportsServerTest, BillingPapersHeadWithTheOfficeMarkedToBeUsedAlwaysForBilling)
+{
+    const int billing = Server.AddLocation(QStringLiteral("Billing Office"), QStringLiteral("B"));
+    const auto heading = [&](const char *AForced) {
+        auto title = Query(Lookup, QStringLiteral("ReportTitleInfo"),
+                           {QStringLiteral("LocationID"), QStringLiteral("UseForcedBillingLocation")},
+                           {Office, QString::fromLatin1(AForced)});
+        return title && !title->IsEmpty() ? title->FieldByName(QStringLiteral("COMPANY_NAME"))->AsString() : QString();
+    };
+    EXPECT_EQ(heading("Y"), QStringLiteral("Clinic A")) << "no office is marked";
+    Server.Exec(QStringLiteral("INSERT INTO LOCATION (ID, USED_FOR_BILLINGLOCATION) VALUES (?, 'Y')"), {billing});
+    EXPECT_EQ(heading("Y"), QStringLiteral("Billing Office"));
+    EXPECT_EQ(heading("N"), QStringLiteral("Clinic A"));
+}
+
 TEST_F(ReportsServerTest, FaxesAreLoggedWithTheirSixteenValuesAndCategoriesListed)
 {
     const QDateTime sent(QDate(2026, 3, 2), QTime(14, 41, 5));

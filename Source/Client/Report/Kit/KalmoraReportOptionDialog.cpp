@@ -1511,11 +1511,31 @@ bool TKalmoraReportOptionDialogModuleForm::CheckLocationRights(TKComboBox *ALoca
     if (!CheckRequired(ALocation, ALocation->AsValue(), QStringLiteral("Location is missing.")))
         return false;
     const int location = ALocation->AsInteger();
-    if (location >= 1 && !Granted(ReportModuleID(), KALMORA_PERMISSION_ACCESS, location)) {
+    const bool granted = location >= 1 ? Granted(ReportModuleID(), KALMORA_PERMISSION_ACCESS, location)
+                                       : GrantedAtEveryLocation(ReportModuleID());
+    if (!granted) {
         ShowFaultAt(ALocation, AMessage, 0);
         return false;
     }
     return true;
+}
+
+bool TKalmoraReportOptionDialogModuleForm::GrantedAtEveryLocation(int AModuleID) const
+{
+    // The server runs "all locations" only for a user who may run the report
+    // at each of them: a user with the right at some offices is told here
+    // instead of after the wait. The practice's count of offices comes with
+    // the sign-in; without it the server alone decides.
+    const TKalmoraUser *user = LoginUser();
+    if (!user || user->MaxLocations() <= 0)
+        return true;
+    int granted = 0;
+    const TStringList &offices = user->PermissionLocations();
+    for (int i = 0; i < offices.Count(); ++i) {
+        const int office = offices.Strings(i).toInt();
+        granted += office >= 1 && Granted(AModuleID, KALMORA_PERMISSION_ACCESS, office);
+    }
+    return granted >= user->MaxLocations();
 }
 
 TKalmoraReportOptionDialogModuleForm::TListChoice

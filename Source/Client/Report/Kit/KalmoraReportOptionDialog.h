@@ -331,8 +331,10 @@ protected:
     static int WholeNumber(const TKSpinEdit *AEdit);
     // Only while the location list is enabled: a value is required ("Location
     // is missing."), and a chosen location needs the access right of the
-    // screen's module there (the message shown otherwise). "All" is never checked.
+    // screen's module there, "all" the right at every office of the practice
+    // (the message shown otherwise).
     bool CheckLocationRights(TKComboBox *ALocation, const QString &AMessage);
+    bool GrantedAtEveryLocation(int AModuleID) const;
     // The report a screen copies its options into, nullptr for any other job
     // (the e-mail and fax jobs, sub-reports of another class).
     template <class TReport>

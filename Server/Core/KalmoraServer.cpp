@@ -1749,6 +1749,13 @@ std::vector<size_t> WrittenFields(const TChangeColumns &ACols, const TSOAChange 
     return written;
 }
 
+bool RowStored(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
+{
+    QVariantList binds;
+    const QString where = KeyWhere(ACols, AChange.OriginalValues, binds);
+    return SQLExec(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(Quoted(ATable), where), binds).next();
+}
+
 void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
 {
     QStringList sets;
@@ -1767,8 +1774,13 @@ void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
         if (!(ACols.FieldSecret[j] && AChange.OriginalValues.value(ACols.FieldIdx[j]) == KalmoraSecretMask()))
             changed.push_back(j);
     }
-    if (sets.isEmpty())
+    // Nothing to write still needs the row: an unchanged row that is not
+    // stored (a new record sent as an edit) must not answer OK.
+    if (sets.isEmpty()) {
+        if (!RowStored(db, ATable, ACols, AChange))
+            throw Exception(QStringLiteral("Cannot apply changes: the record to update in <%1> is gone.").arg(ATable));
         return;
+    }
     const QStringList clashes =
         changed.empty() ? QStringList() : ConflictingColumns(db, ATable, ACols, AChange, changed);
     if (!clashes.isEmpty())
@@ -1794,13 +1806,6 @@ void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
         throw Exception(QStringLiteral("Cannot apply changes: the record to update in <%1> is gone.").arg(ATable));
     for (const qint64 row : std::as_const(written))
         sliced.Write(db, ATable, row);
-}
-
-bool RowStored(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
-{
-    QVariantList binds;
-    const QString where = KeyWhere(ACols, AChange.OriginalValues, binds);
-    return SQLExec(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(Quoted(ATable), where), binds).next();
 }
 
 // A row as the table's rules see it before it is written: an insert with

@@ -5,6 +5,7 @@
 #include "../ServerFixture.h"
 
 #include "SOAPool.h"
+#include "Variants.h"
 
 #include <QDateTime>
 

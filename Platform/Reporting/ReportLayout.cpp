@@ -1382,19 +1382,26 @@ void TKReportRunner::PlaceCell(const TKReportBand *band, ColumnState &st)
     const double h = band->Height;
     Built b = Build(band, w);
     if (band->ColumnsAcross) {
+        // A stretched band's cell grows to its text; its row takes the tallest cell, so
+        // the next row starts below it.
+        const double cellHeight = b.Height;
         const int col = st.Cell % n;
         if (!st.Started) {
             st.Top = Y + (st.Cell / n) * h;
+            st.RowHeight = 0;
             st.Started = true;
         } else if (col == 0) {
-            st.Top += h;
+            st.Top += qMax(h, st.RowHeight);
+            st.RowHeight = 0;
         }
-        if (st.Top + h > Bottom + ReportLayoutLocal::Eps) {
+        if (st.Top + cellHeight > Bottom + ReportLayoutLocal::Eps) {
             NewPage();
             st.Top = Y;
+            st.RowHeight = 0;
         }
         Emit(b, X0 + col * (w + band->ColumnGap), st.Top);
-        Y = st.Top + h;
+        st.RowHeight = qMax(st.RowHeight, cellHeight);
+        Y = st.Top + st.RowHeight;
     } else {
         if (!st.Started) {
             st.Top = Y;

@@ -72,6 +72,7 @@ private:
         int Cell = 0;
         double Top = 0;
         int MaxRow = 0;
+        double RowHeight = 0; // across: the current row's tallest cell
         bool Started = false;
     };
 

@@ -119,6 +119,9 @@ TSOAReply GridSheets(TKalmoraServer &server, TCall &call)
 }
 
 // One appointment's sheet; the notes, physician and e-mail addresses only where asked.
+// The visit number counts the incident's booked and attended visits up to this
+// one, by day and time, so sheets printed ahead for a series number on; a
+// visit without an incident has none.
 TSOAReply Sheet(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {"AppointmentID", "ResourceID", "ShowIncidentPhysician", "IncludeEmails", "ShowClientNotes",
@@ -141,9 +144,11 @@ TSOAReply Sheet(TKalmoraServer &server, TCall &call)
             "%6 AS APPOINTMENT_NOTES, %7 AS DAILY_NOTES, %8 AS PAYOR_NOTES, A.DURATION, CASE WHEN "
             "I.INJURY_DATE IS NULL THEN 'N' ELSE 'Y' END AS SHOW_INJURYDATE, 'N' AS SHOW_GRADUALONSET, CASE WHEN EXISTS "
             "(SELECT 1 FROM INCIDENT_DIAGNOSIS D WHERE D.INCIDENT_ID = I.ID AND COALESCE(D.DELETED, 'N') <> 'Y') THEN 'Y' "
-            "ELSE 'N' END AS SHOW_DIAGNOSIS, (SELECT COUNT(*) FROM APPOINTMENT V WHERE V.INCIDENT_ID = A.INCIDENT_ID AND "
-            "COALESCE(V.DELETED, 'N') <> 'Y' AND V.STATUS IN ('A', 'C', 'L') AND (V.APPOINTMENT_DATE < A.APPOINTMENT_DATE "
-            "OR V.ID = A.ID)) AS VISIT_NUMBER, I.INJURY_DATE, %9 AS INCIDENT_PHYSICIAN, RM.DESCRIPTION AS "
+            "ELSE 'N' END AS SHOW_DIAGNOSIS, CASE WHEN I.ID IS NULL THEN NULL ELSE 1 + (SELECT COUNT(*) FROM APPOINTMENT V "
+            "WHERE V.INCIDENT_ID = A.INCIDENT_ID AND V.ID <> A.ID AND COALESCE(V.DELETED, 'N') <> 'Y' AND V.STATUS IN "
+            "('P', 'A', 'C', 'L') AND (V.APPOINTMENT_DATE < A.APPOINTMENT_DATE OR (V.APPOINTMENT_DATE = "
+            "A.APPOINTMENT_DATE AND (V.START_TIME < A.START_TIME OR (V.START_TIME = A.START_TIME AND V.ID < A.ID))))) "
+            "END AS VISIT_NUMBER, I.INJURY_DATE, %9 AS INCIDENT_PHYSICIAN, RM.DESCRIPTION AS "
             "ROOM_DESCRIPTION, EQ.DESCRIPTION AS EQUIPMENT_DESCRIPTION, R.RESOURCE_TYPE, A.CLIENT_ID, A.INCIDENT_ID FROM "
             "APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN "
             "INCIDENT I ON I.ID = A.INCIDENT_ID LEFT JOIN CONTACT PC ON PC.ID = R.PROVIDER_ID LEFT JOIN PROVIDER P ON P.ID "
@@ -162,7 +167,10 @@ TSOAReply Sheet(TKalmoraServer &server, TCall &call)
                       KalmoraReportColumns::ContactNotesSql(QStringLiteral("SELECT B.PARTY_ID FROM BILLING_RULE B WHERE "
                                                                            "B.INCIDENT_ID = A.INCIDENT_ID AND B.PARTY_ID "
                                                                            "<> A.CLIENT_ID"))))
-            .arg(when("ShowIncidentPhysician", PartyNameSql(QStringLiteral("DR"))));
+            // No physician on the incident is no name at all, not the joined empty name parts.
+            .arg(when("ShowIncidentPhysician",
+                      QStringLiteral("CASE WHEN DR.ID IS NULL THEN NULL ELSE NULLIF(%1, ',') END")
+                          .arg(PartyNameSql(QStringLiteral("DR")))));
     QList<TRow> rows;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, sql, {resource, ParamID(call, QStringLiteral("AppointmentID")), resource, resource});

@@ -4,11 +4,16 @@
 #pragma once
 
 #include "Core/KalmoraServer.h"
+#include "DB.h"
 #include "TransportSignIn.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
+
+// A report call's named parameters, in the order sent.
+using TDemoReportParams = QList<std::pair<const char *, QVariant>>;
 
 class TDemoServerTest : public ::testing::Test
 {
@@ -31,6 +36,43 @@ protected:
     {
         Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET SERVICE_DATE = CASE ID WHEN 5242 THEN '2026-10-30' "
                                    "ELSE '2026-08-06' END WHERE ID IN (5242, 5243)"));
+    }
+
+    using TParams = TDemoReportParams;
+    // What a null field reads as in Rows.
+    QString NullText;
+
+    // The rows of a report function, one text a row: the fields asked joined by "|".
+    QStringList Rows(const char *AFunction, const TParams &AParams, const QStringList &AFields)
+    {
+        QStringList names;
+        QVariantList values;
+        for (const auto &[name, value] : AParams) {
+            names << QLatin1String(name);
+            values << value;
+        }
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QLatin1String(AFunction), names, values));
+        if (!ds)
+            return {QStringLiteral("<no answer>")};
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            QStringList row;
+            for (const QString &f : AFields)
+                row << (ds->FieldByName(f)->IsNull() ? NullText : ds->FieldByName(f)->AsString());
+            out << row.join(u'|');
+        }
+        return out;
+    }
+
+    // The server's refusal of a report call, empty when it answered.
+    QString Refusal(const char *AFunction, const TParams &AParams)
+    {
+        try {
+            Rows(AFunction, AParams, {});
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
     }
 
     void SetUp() override

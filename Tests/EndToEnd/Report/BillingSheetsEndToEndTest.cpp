@@ -5,6 +5,7 @@
 #include "DB.h"
 #include "Classic/KalmoraBillingSheetsReport.h"
 #include "ReportEndToEndSupport.h"
+#include "ReportPages.h"
 #include "ScheduleBookSupport.h"
 
 #include <QComboBox>
@@ -43,7 +44,89 @@ protected:
                          .toString();
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), Location));
     }
+
+    // The options opened by the book's "Print Billing Sheet..." on AAppt.
+    TKalmoraBillingSheetsReportForm *SheetFromBook(int AAppt)
+    {
+        const QDate day = QDate::fromString(
+            Server.Scalar(QStringLiteral("SELECT APPOINTMENT_DATE FROM APPOINTMENT WHERE ID = ?"), {AAppt}).toString().left(10),
+            Qt::ISODate);
+        TKalmoraScheduleModuleForm *book = OpenBookAtAppointment(Manager.get(), AAppt, day);
+        if (!book)
+            return nullptr;
+        TCustomAction *action = book->Action(QStringLiteral("actPrintBillingSheets"));
+        if (!action)
+            return nullptr;
+        action->Update();
+        if (!action->Enabled())
+            return nullptr;
+        action->Execute();
+        if (!Manager->ActiveModule())
+            return nullptr;
+        Manager->ActiveModule()->Update();
+        return qobject_cast<TKalmoraBillingSheetsReportForm *>(Manager->ActiveModule()->Form());
+    }
+
+    // The preview's text, one line of the page per line, blanks simplified.
+    QStringList PreviewLines(TKalmoraBillingSheetsReportForm *AForm)
+    {
+        AForm->actPreview->trigger();
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+        QStringList lines;
+        for (const QString &l : ReportPdfText(PreviewPdf).split(u'\n'))
+            lines << l.simplified();
+        return lines;
+    }
+
+    // The stored date text of AAppt moved ADays on.
+    QString DayOf(int AAppt, int ADays)
+    {
+        const QString stored =
+            Server.Scalar(QStringLiteral("SELECT APPOINTMENT_DATE FROM APPOINTMENT WHERE ID = ?"), {AAppt}).toString();
+        return QDate::fromString(stored.left(10), Qt::ISODate).addDays(ADays).toString(Qt::ISODate) + stored.mid(10);
+    }
 };
+
+// Where two printed texts of a page cover each other: the area their lines take.
+QStringList OverlappingTexts(const TKPreparedPage &APage)
+{
+    struct Drawn
+    {
+        QRectF Area;
+        QString Text;
+    };
+    std::vector<Drawn> drawn;
+    for (const TKPreparedObject &o : APage.Objects) {
+        if (o.Kind != TKPreparedKind::Text || o.Lines.empty())
+            continue;
+        double top = o.Lines.front().Top, bottom = top;
+        QString text;
+        for (const TKTextLine &l : o.Lines) {
+            top = qMin(top, l.Top);
+            bottom = qMax(bottom, l.Top + l.Height);
+            for (const TKTextRun &r : l.Runs)
+                text += r.Text + u' ';
+        }
+        if (!text.trimmed().isEmpty())
+            drawn.push_back({QRectF(o.Rect.left(), o.Rect.top() + top, o.Rect.width(), bottom - top), text.trimmed()});
+    }
+    QStringList found;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        for (size_t j = i + 1; j < drawn.size(); ++j) {
+            const QRectF both = drawn[i].Area.intersected(drawn[j].Area);
+            if (both.width() > 0.01 && both.height() > 0.01)
+                found << QStringLiteral("%1 (%2, %3, %4 x %5) / %6 (%7, %8)")
+                             .arg(drawn[i].Text)
+                             .arg(drawn[i].Area.left())
+                             .arg(drawn[i].Area.top())
+                             .arg(drawn[i].Area.width())
+                             .arg(drawn[i].Area.height())
+                             .arg(drawn[j].Text)
+                             .arg(drawn[j].Area.left())
+                             .arg(drawn[j].Area.top());
+        }
+    return found;
+}
 
 } // namespace BillingSheetsEndToEndTestLocal
 
@@ -164,4 +247,99 @@ TEST_F(BillingSheetsEndToEnd, TheServerListsTheDaysAppointmentsAndReadsASheetWit
     EXPECT_TRUE(ServerRows(QStringLiteral("GridBillingSheets"), head + QStringList{QStringLiteral("ResourceID")},
                      day + QVariantList{resource.toInt()}, {QStringLiteral("CLIENT_NAME")})
                     .contains(ClientName));
+}
+
+// The physician's line names the incident's physician, and stays an empty
+// line to write in when the incident has none (no joined empty name parts).
+TEST_F(BillingSheetsEndToEnd, TheSheetsPhysicianLineIsEmptyWithoutAnIncidentPhysician)
+{
+    const int incident = Server.Scalar(QStringLiteral("SELECT INCIDENT_ID FROM APPOINTMENT WHERE ID = ?"), {Appt}).toInt();
+    ASSERT_GT(incident, 0);
+    const struct
+    {
+        QVariant Doctor;
+        QString Line;
+    } cases[] = {{QVariant(), QStringLiteral("Physician:")}, {Client, QStringLiteral("Physician: ") + ClientName}};
+    TKalmoraBillingSheetsReportForm *form = SheetFromBook(Appt);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->chkShowIncidentPhysician->isChecked());
+    for (const auto &c : cases) {
+        Server.Exec(QStringLiteral("UPDATE INCIDENT SET INCIDENT_DOCTORID = ? WHERE ID = ?"), {c.Doctor, incident});
+        // The client's every sheet of the day reads this incident.
+        const QStringList lines = PreviewLines(form).filter(QStringLiteral("Physician:"));
+        EXPECT_FALSE(lines.isEmpty());
+        for (const QString &line : lines)
+            EXPECT_EQ(line, c.Line);
+    }
+}
+
+// A visit is numbered within its incident: the incident's booked and attended
+// visits before it by day and time, cancelled ones left out; a visit without
+// an incident prints no number at all.
+TEST_F(BillingSheetsEndToEnd, TheSheetNumbersTheVisitWithinItsIncident)
+{
+    const int incident = Server.Scalar(QStringLiteral("SELECT INCIDENT_ID FROM APPOINTMENT WHERE ID = ?"), {Appt}).toInt();
+    ASSERT_GT(incident, 0);
+    const int start = Server.Scalar(QStringLiteral("SELECT START_TIME FROM APPOINTMENT WHERE ID = ?"), {Appt}).toInt();
+    ASSERT_GE(start, 30);
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET INCIDENT_ID = NULL WHERE INCIDENT_ID = ? AND ID <> ?"), {incident, Appt});
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET STATUS = 'P' WHERE ID = ?"), {Appt});
+    QVariantList others;
+    const QString ids = Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM (SELECT ID FROM APPOINTMENT WHERE ID <> ? "
+                                                     "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID LIMIT 4)"),
+                                      {Appt})
+                            .toString();
+    for (const QString &id : ids.split(u',', Qt::SkipEmptyParts))
+        others << id.toInt();
+    ASSERT_EQ(others.size(), 4);
+    // Attended a week before, booked earlier the same day, cancelled, and a week after.
+    const struct
+    {
+        int Days, Start;
+        const char *Status;
+    } visits[] = {{-7, start, "A"}, {0, start - 30, "P"}, {-3, start, "X"}, {7, start, "A"}};
+    for (int i = 0; i < 4; ++i)
+        Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET INCIDENT_ID = ?, APPOINTMENT_DATE = ?, START_TIME = ?, STATUS = ?, "
+                                   "DELETED = 'N' WHERE ID = ?"),
+                    {incident, DayOf(Appt, visits[i].Days), visits[i].Start, QLatin1String(visits[i].Status), others[i]});
+    const auto number = [&](const QVariant &AAppt) {
+        return ServerRows(QStringLiteral("BillingSheets"), {QStringLiteral("AppointmentID"), QStringLiteral("ActionID")},
+                          {AAppt, 30200}, {QStringLiteral("VISIT_NUMBER")});
+    };
+    EXPECT_EQ(number(Appt), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(number(others[3]), QStringList{QStringLiteral("4")});
+
+    TKalmoraBillingSheetsReportForm *form = SheetFromBook(Appt);
+    ASSERT_TRUE(form);
+    QStringList visit = PreviewLines(form).filter(QStringLiteral(" min"));
+    ASSERT_FALSE(visit.isEmpty());
+    EXPECT_TRUE(visit.first().contains(QStringLiteral(" min, visit #3"))) << visit.first().toStdString();
+
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET INCIDENT_ID = NULL WHERE ID = ?"), {Appt});
+    EXPECT_EQ(number(Appt), QStringList{QString()});
+    visit = PreviewLines(form).filter(QStringLiteral(" min"));
+    ASSERT_FALSE(visit.isEmpty());
+    EXPECT_FALSE(visit.first().contains(QStringLiteral("visit #"))) << visit.first().toStdString();
+}
+
+// A fee whose description takes several lines grows its row of the two-column
+// list: every word prints and no text covers the next row's.
+TEST_F(BillingSheetsEndToEnd, ALongFeeDescriptionGrowsItsRowInsteadOfCoveringTheNext)
+{
+    const QStringList fees = ServerRows(QStringLiteral("BillingSheetsFeeCode"),
+                                        {QStringLiteral("AppointmentID"), QStringLiteral("ShowWith")}, {Appt, 1},
+                                        {QStringLiteral("CODE")});
+    ASSERT_GE(fees.size(), 3) << fees.join(u',').toStdString();
+    const QString longText = QStringLiteral("Therapeutic exercise with manual resistance for strength endurance range of "
+                                            "motion and flexibility, each fifteen minutes closing");
+    Server.Exec(QStringLiteral("UPDATE FEE SET DESCRIPTION = ? WHERE CODE = ?"), {longText, fees.first()});
+    TKalmoraBillingSheetsReportForm *form = SheetFromBook(Appt);
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->cbxShowWith->currentIndex(), 0);
+    const QString text = PreviewLines(form).join(u' ');
+    EXPECT_TRUE(text.contains(QStringLiteral("closing"))) << text.toStdString();
+    const TKPreparedPages &pages = form->PreparedPages();
+    ASSERT_GT(pages.Count(), 0);
+    for (const TKPreparedPage &page : pages.Pages)
+        EXPECT_EQ(BillingSheetsEndToEndTestLocal::OverlappingTexts(page).join(u'\n').toStdString(), "");
 }

@@ -240,6 +240,39 @@ TEST(ReportLayout, LabelSheetStartsAtTheGivenLabel)
     }
 }
 
+// Cells across of a stretched band: a long text grows its row, the next row
+// starts below its tallest cell, and rows of short texts keep the band's height.
+TEST(ReportLayout, AStretchedCellGrowsItsRowAcross)
+{
+    auto t = std::make_unique<TMemTable>();
+    t->FieldDefs().Add(QStringLiteral("NAME"), ftString, 200);
+    t->CreateDataSet();
+    for (const QString &name : {QStringLiteral("Short"),
+                                QStringLiteral("A long text that wraps over several lines of its narrow cell, well past one"),
+                                QStringLiteral("Next row"), QStringLiteral("Short again"), QStringLiteral("Third row")})
+        t->AppendRecord({name});
+    const QByteArray xml = QByteArrayLiteral(R"(<report version="1">
+      <page paper="Letter" units="mm" left="10" top="10" right="10" bottom="10">
+        <data dataset="Cells" height="6" stretch="true" columns="2" columnWidth="40" columnGap="4">
+          <text left="0" top="0" width="40" height="6" stretch="true">[Cells.NAME]</text>
+        </data>
+      </page>
+    </report>)");
+    TKReport r;
+    r.AddDataSet(QStringLiteral("Cells"), t.get());
+    r.LoadFromXml(xml, QStringLiteral("Cells"));
+    ASSERT_TRUE(r.PrepareReport());
+    ASSERT_EQ(r.PreparedPages().Count(), 1);
+    const auto &objects = r.PreparedPages().Pages[0].Objects;
+    ASSERT_EQ(objects.size(), 5u);
+    const QRectF tall = objects[1].Rect;
+    ASSERT_GT(tall.height(), 6);
+    EXPECT_DOUBLE_EQ(objects[0].Rect.top(), tall.top());
+    EXPECT_NEAR(objects[2].Rect.top(), tall.bottom(), 0.001);
+    EXPECT_DOUBLE_EQ(objects[3].Rect.top(), objects[2].Rect.top());
+    EXPECT_NEAR(objects[4].Rect.top(), objects[2].Rect.top() + 6, 0.001);
+}
+
 TEST(ReportLayout, NoDataRowNoPage)
 {
     auto t = std::make_unique<TMemTable>();

@@ -12,41 +12,12 @@
 
 namespace DocumentPrintOptionsServerTestLocal {
 
-using TParams = QList<std::pair<const char *, QVariant>>;
+using TParams = TDemoReportParams;
 
 class DocumentPrintOptionsServer : public TDemoServerTest
 {
 protected:
-    QStringList Rows(const char *AFunction, const TParams &AParams, const QStringList &AFields)
-    {
-        QStringList names;
-        QVariantList values;
-        for (const auto &[name, value] : AParams) {
-            names << QLatin1String(name);
-            values << value;
-        }
-        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QLatin1String(AFunction), names, values));
-        QStringList out;
-        if (!ds)
-            return {QStringLiteral("<no answer>")};
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            QStringList row;
-            for (const QString &f : AFields)
-                row << (ds->FieldByName(f)->IsNull() ? QStringLiteral("<null>") : ds->FieldByName(f)->AsString());
-            out << row.join(u'|');
-        }
-        return out;
-    }
-
-    QString Refusal(const char *AFunction, const TParams &AParams)
-    {
-        try {
-            Rows(AFunction, AParams, {});
-        } catch (const std::exception &e) {
-            return QString::fromUtf8(e.what());
-        }
-        return QString();
-    }
+    DocumentPrintOptionsServer() { NullText = QStringLiteral("<null>"); }
 };
 
 const QString USPayor = QStringLiteral("Blue Prairie Health  Member ID: XJH448120  Group #: G-2210");

@@ -11,43 +11,10 @@
 
 namespace ReportOptionsServerTestLocal {
 
-using TParams = QList<std::pair<const char *, QVariant>>;
+using TParams = TDemoReportParams;
 
 class ReportOptionsServer : public TDemoServerTest
 {
-protected:
-    // The rows of a report function, one text a row: the fields asked joined by "|".
-    QStringList Rows(const char *AFunction, const TParams &AParams, const QStringList &AFields)
-    {
-        QStringList names;
-        QVariantList values;
-        for (const auto &[name, value] : AParams) {
-            names << QLatin1String(name);
-            values << value;
-        }
-        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QLatin1String(AFunction), names, values));
-        QStringList out;
-        if (!ds)
-            return {QStringLiteral("<no answer>")};
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            QStringList row;
-            for (const QString &f : AFields)
-                row << ds->FieldByName(f)->AsString();
-            out << row.join(u'|');
-        }
-        return out;
-    }
-
-    // The server's refusal of a call, empty when it answered.
-    QString Refusal(const char *AFunction, const TParams &AParams)
-    {
-        try {
-            Rows(AFunction, AParams, {});
-        } catch (const std::exception &e) {
-            return QString::fromUtf8(e.what());
-        }
-        return QString();
-    }
 };
 
 // The Monday of the demo's appointment week (as the fixture's DemoMonday).

@@ -54,6 +54,11 @@ if [ "$MODE" = thread ]; then
   while read -r t; do targets+=("$t"); done < <(ninja -C "$DIR" -t targets all | grep -o '^test_Server_[A-Za-z]*' | sort -u)
   cmake --build "$DIR" -j"$JOBS" --target "${targets[@]}"
   # Every race is reported (the program fails at its exit), not only the first.
+  # The clang 14 runtime stops the whole program (CHECK failed in ForkAfter)
+  # when Qt starts a child process through clone(); no suppression reaches
+  # that, so the tests that start a program (the server as a process, the
+  # card program, the SSH server) are left out of this mode.
+  export GTEST_FILTER="-ServerProcess.*:CardsServer.CardMethodsAreChargedThroughTheUsersProgram:SecretsServerTest.TheServerUploadsAClaimFileWithALoginTheUserReadsMasked"
   export TSAN_OPTIONS="halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:history_size=4:suppressions=$ROOT/scripts/sanitize-thread.supp"
   regex='^test_Server_'
 else

@@ -30,16 +30,19 @@ TTestRelay::~TTestRelay()
         t.join();
 }
 
+// Copies of their own, so that the relay thread never shares a buffer with the
+// reader: a shared one is released outside the lock, in Qt code whose atomics
+// the thread sanitizer cannot follow.
 QByteArray TTestRelay::ToServer()
 {
     std::lock_guard g(FLock);
-    return FUp;
+    return QByteArray(FUp.constData(), FUp.size());
 }
 
 QByteArray TTestRelay::ToClient()
 {
     std::lock_guard g(FLock);
-    return FDown;
+    return QByteArray(FDown.constData(), FDown.size());
 }
 
 void TTestRelay::AcceptLoop()

@@ -359,7 +359,12 @@ TEST_F(RemittancePostingServer, ALargeBatchPostsInOneCallBeyondARequestsDatabase
 {
     const int lines = 4000;
     const int batch = Store(QStringLiteral("CHK790"), QStringLiteral("40.00"), QList<TLine>(lines, Paid(91002, "0.01", "45.00", "0")));
+#ifdef KALMORA_SANITIZED
+    // A sanitizer makes every job about ten times slower, the whole batch too.
+    Server.SetStatementTimeLimit(4000);
+#else
     Server.SetStatementTimeLimit(400);
+#endif
     QVariant left;
     EXPECT_NO_THROW(left = Post(batch, QStringLiteral("000000790")));
     Server.SetStatementTimeLimit(5000);

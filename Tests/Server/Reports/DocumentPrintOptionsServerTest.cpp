@@ -65,7 +65,7 @@ TEST_F(DocumentPrintOptionsServer, EveryDocumentPrintsThePayorIDsWhereAsked)
     const QStringList fields{"PAYOR_ID_INFO"};
     for (const auto &[function, document] : documents) {
         SCOPED_TRACE(function);
-        const auto run = [&](const char *APayor, const char *AUS, const char *ASignature) {
+        const auto run = [&, function = function, document = document](const char *APayor, const char *AUS, const char *ASignature) {
             return Rows(function,
                         {{"DocumentID", document}, {"IncludePayorID", QLatin1String(APayor)},
                          {"IncludeClientSignature", QLatin1String(ASignature)}, {"IsUSEdition", QLatin1String(AUS)}},

@@ -797,7 +797,7 @@ protected:
                         row = r;
                 const QList<TBook::TLine> side = IncidentLines(incident, clientSide);
                 const QString view = name + (clientSide ? QStringLiteral("summary, client: ") : QStringLiteral("summary, insurers: "));
-                const Currency sideUnapplied = Book.Unapplied([&](const TBook::TPaid &p) {
+                const Currency sideUnapplied = Book.Unapplied([&, incident = incident, client = client](const TBook::TPaid &p) {
                     return (p.Incident == incident || (p.Incident <= 0 && p.Client == client)) && (p.Party == client) == (clientSide == 1);
                 });
                 Figure(view + QStringLiteral("charged"), M(row, "TOTAL_CHARGED"), sum(side, [&](int f) { return Book.Charged(f); }));
@@ -821,7 +821,7 @@ protected:
 
             // By invoice: the invoices' lines and the unapplied money.
             const QVariantMap byInvoice = Totals("IncidentInvoices", {{"IncidentID", incident}, {"Actived", "X"}, {"UserID", 1}});
-            const QList<TBook::TLine> invoiced = Book.LiveLines([&](const TBook::TLine &l) {
+            const QList<TBook::TLine> invoiced = Book.LiveLines([&, incident = incident](const TBook::TLine &l) {
                 return l.Incident == incident && Book.IsBilled(l.Fee);
             });
             Figure(name + QStringLiteral("by invoice: billed"), M(byInvoice, "BILLED"), billed);

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A window that records the messages posted to it.
@@ -130,5 +132,41 @@ protected:
         const QString answer = c->Login(user, password, Office, 2);
         EXPECT_FALSE(c->Session().isEmpty()) << answer.toStdString();
         return c;
+    }
+};
+
+// The demo server on an in-memory database with a user "nobody" (no rights at
+// all) beside the demo's own, and the users a test names signed in over the
+// wire at the first office: for calls made straight at the server.
+class TDemoSignedInTest : public ::testing::Test
+{
+protected:
+    TKalmoraServer Server;
+    TSOAConnectionPool Pool;
+    QHash<QString, QString> Tokens;
+    int Office = 0;
+
+    // The users to sign in, with their passwords.
+    virtual QList<std::pair<QString, QString>> Users() const = 0;
+
+    void SetUp() override
+    {
+        Server.LastVisitStoreSeconds = 1 << 30;
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        Office = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt();
+        Server.AddUser(QStringLiteral("nobody"), QStringLiteral("Nobody#2026"), QString(), Office);
+        ActivateLocalPool(Pool, Server.Port());
+        for (const auto &[user, password] : Users())
+            ASSERT_NO_FATAL_FAILURE(SignIn(user, password));
+    }
+
+    void SignIn(const QString &AUser, const QString &APassword)
+    {
+        TSOARequest r;
+        r.Service = QStringLiteral("SERVICE_SECURITY");
+        r.Func = QStringLiteral("Login");
+        r.Args = {AUser, APassword, QStringLiteral("127.0.0.1"), Office, QDateTime::currentDateTime(), 2};
+        Tokens.insert(AUser, Pool.Call(r).NewToken);
+        ASSERT_FALSE(Tokens.value(AUser).isEmpty()) << AUser.toStdString();
     }
 };

@@ -12,31 +12,12 @@
 
 namespace CatalogueSaveTestLocal {
 
-class CatalogueSave : public ::testing::Test
+class CatalogueSave : public TDemoSignedInTest
 {
 protected:
-    TKalmoraServer Server;
-    TSOAConnectionPool Pool;
-    QHash<QString, QString> Tokens;
-    int Office = 0;
-
-    void SetUp() override
+    QList<std::pair<QString, QString>> Users() const override
     {
-        Server.LastVisitStoreSeconds = 1 << 30;
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        Office = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt();
-        Server.AddUser(QStringLiteral("nobody"), QStringLiteral("Nobody#2026"), QString(), Office);
-        ActivateLocalPool(Pool, Server.Port());
-        for (const auto &[user, password] : {std::pair{"admin", "admin"}, std::pair{"nobody", "Nobody#2026"}}) {
-            TSOARequest r;
-            r.Service = QStringLiteral("SERVICE_SECURITY");
-            r.Func = QStringLiteral("Login");
-            r.Args = {QString::fromLatin1(user),    QString::fromLatin1(password),
-                      QStringLiteral("127.0.0.1"),  Office,
-                      QDateTime::currentDateTime(), 2};
-            Tokens.insert(QString::fromLatin1(user), Pool.Call(r).NewToken);
-            ASSERT_FALSE(Tokens.value(QString::fromLatin1(user)).isEmpty()) << user;
-        }
+        return {{QStringLiteral("admin"), QStringLiteral("admin")}, {QStringLiteral("nobody"), QStringLiteral("Nobody#2026")}};
     }
 
     // The fields a function answers, as the client gets them before a save.

@@ -34,34 +34,15 @@ bool RefusedForRights(const TSOAReply &AReply)
     return !AReply.Ok && AReply.ErrorText.contains(QLatin1String("not allowed"));
 }
 
-class RightsAttacks : public ::testing::Test
+class RightsAttacks : public TDemoSignedInTest
 {
 protected:
-    TKalmoraServer Server;
-    TSOAConnectionPool Pool;
-    QHash<QString, QString> Tokens;
-    int Office = 0;
-
-    void SetUp() override
+    QList<std::pair<QString, QString>> Users() const override
     {
-        Server.LastVisitStoreSeconds = 1 << 30;
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        Office = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt();
-        Server.AddUser(QStringLiteral("nobody"), QStringLiteral("Nobody#2026"), QString(), Office);
-        ActivateLocalPool(Pool, Server.Port());
-        for (const auto &[user, password] : {std::pair{"maria", "Maria#2026"}, std::pair{"nobody", "Nobody#2026"},
-                                             std::pair{"admin", "admin"}, std::pair{"dkim", "Daniel#2026"}})
-            ASSERT_NO_FATAL_FAILURE(SignIn(QString::fromLatin1(user), QString::fromLatin1(password)));
-    }
-
-    void SignIn(const QString &AUser, const QString &APassword)
-    {
-        TSOARequest r;
-        r.Service = QStringLiteral("SERVICE_SECURITY");
-        r.Func = QStringLiteral("Login");
-        r.Args = {AUser, APassword, QStringLiteral("127.0.0.1"), Office, QDateTime::currentDateTime(), 2};
-        Tokens.insert(AUser, Pool.Call(r).NewToken);
-        ASSERT_FALSE(Tokens.value(AUser).isEmpty()) << AUser.toStdString();
+        return {{QStringLiteral("maria"), QStringLiteral("Maria#2026")},
+                {QStringLiteral("nobody"), QStringLiteral("Nobody#2026")},
+                {QStringLiteral("admin"), QStringLiteral("admin")},
+                {QStringLiteral("dkim"), QStringLiteral("Daniel#2026")}};
     }
 
     TSOAReply Send(const QString &AUser, const QString &AService, const QString &AFunc, const QVariantList &AArgs,

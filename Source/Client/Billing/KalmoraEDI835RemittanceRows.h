@@ -37,6 +37,7 @@ struct TKalmoraRemittanceRowSaver
               TDataSet *ALines = nullptr, TDataSet *AAdjustments = nullptr) const;
 
     static void AppendGroup(TDataSet *AGroups, const TKalmoraRemittanceGroup &AGroup, int ABatchID, const QDateTime &AStamp);
-    static void AppendLine(TDataSet *ALines, const TKalmoraRemittanceLine &ALine, int ABatchID);
+    static void AppendLine(TDataSet *ALines, const TKalmoraRemittanceLine &ALine, const TKalmoraRemittanceClaim &AClaim,
+                           const TKalmoraRemittanceProcedure &AProcedure, int ABatchID);
     static void AppendAdjustment(TDataSet *AAdjustments, const TKalmoraRemittanceAdjustment &AAdjustment);
 };

@@ -18,9 +18,10 @@ class TDataSet;
 struct TKalmoraRemittanceRowSaver
 {
     // Rows of the first part, and the fewest and most of any: each part is
-    // sized from the time the one before took, to take about PartMs.
+    // sized from the time the one before took, to take about PartMs (short:
+    // on a loaded machine a part's save is descheduled many times over).
     static constexpr int FirstPartRows = 100, LeastPartRows = 25, MostPartRows = 500;
-    static constexpr qint64 PartMs = 20;
+    static constexpr qint64 PartMs = 10;
 
     // An empty set of the function ("REMITTANCE_GROUP", "REMITTANCE",
     // "REMITTANCE_ADJUSTMENT") for the next part, owned by the saver; null

@@ -150,8 +150,9 @@ TSOAReply EDI835Payors(TKalmoraServer &server, TCall &call)
 
 // How long one job of a posting may hold the server's one database thread:
 // every other user's call waits for at most one such job before its own
-// runs, however large the file.
-constexpr qint64 JobNs = 20'000'000;
+// runs, however large the file. On a loaded machine a job is descheduled
+// many times over: one of 20 ms took up to 240 ms, so jobs stay at 10 ms.
+constexpr qint64 JobNs = 10'000'000;
 
 // The rows a job takes, sized from the jobs before it so that each takes
 // about JobNs, whatever one row costs here (a busy machine, lines found by

@@ -17,6 +17,7 @@
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <algorithm>
@@ -1546,6 +1547,11 @@ struct TChangeColumns
     std::vector<bool> FieldSecret; // a secret column: its mask sent back is no new value
     std::vector<int> KeyIdx;
     QStringList KeyCols;
+    // The insert of the save's rows, prepared once for all of them: SQLite
+    // parsing the statement (and its table's triggers) again for every row
+    // was most of a large save's time on the database thread.
+    mutable QString InsertSql;
+    mutable std::optional<QSqlQuery> Insert;
 };
 
 QStringList TableColumnNames(QSqlDatabase &db, const QString &ATable)
@@ -1696,10 +1702,27 @@ void InsertRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
         const bool slice = SQLSlicedValue(v) && (rowID ? *rowID : *(rowID = SQLHasRowID(db, ATable)));
         marks << sliced.Mark(slice, ACols.FieldCol[qsizetype(j)], v, binds);
     }
-    SQLExec(db,
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(Quoted(ATable), QuotedList(ACols.FieldCol), marks.join(QStringLiteral(", "))),
-            binds);
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(Quoted(ATable), QuotedList(ACols.FieldCol), marks.join(QStringLiteral(", ")));
+    if (!ACols.Insert || ACols.InsertSql != sql) {
+        ACols.Insert.reset();
+        CheckJobDeadline();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw Exception(SQLErrorText(q.lastError().text()));
+        ACols.Insert = std::move(q);
+        ACols.InsertSql = sql;
+    }
+    QSqlQuery &q = *ACols.Insert;
+    for (qsizetype i = 0; i < binds.size(); ++i)
+        q.bindValue(int(i), SQLValue(binds[i]));
+    CheckJobDeadline();
+    if (!q.exec()) {
+        if (q.lastError().nativeErrorCode() == QString::number(SQLITE_INTERRUPT))
+            throw Exception(StatementStoppedText());
+        throw Exception(SQLErrorText(q.lastError().text()));
+    }
     if (!sliced.Columns.isEmpty())
         sliced.Write(db, ATable, sqlite3_last_insert_rowid(SQLiteHandle(db)));
 }

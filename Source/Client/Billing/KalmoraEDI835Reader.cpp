@@ -2,6 +2,9 @@
 
 #include "KalmoraRemittance.h"
 
+#include <QHash>
+#include <QVarLengthArray>
+
 namespace KalmoraEDI835ReaderLocal {
 
 // Ends the run; Read turns it into Error.
@@ -12,10 +15,11 @@ struct TStop
 const QString InvalidFile = QStringLiteral("Invalid EDI835 File.");
 
 
-QString Part(const QStringList &AParts, int AIndex)
-{
-    return AIndex < AParts.size() ? AParts.at(AIndex) : QString();
-}
+// The texts that repeat from line to line (procedure codes, modifiers,
+// reason codes, adjustment lines) are kept once and shared by the rows;
+// past this many different ones a file's texts are not worth the table.
+constexpr qsizetype MostSharedTexts = 4096;
+constexpr qsizetype LongestSharedText = 64;
 
 int NumberAfter(const QString &AText, QChar ALetter, QString *ABefore)
 {
@@ -44,18 +48,64 @@ QString PatientLabel(const QString &AReason)
 
 } // namespace KalmoraEDI835ReaderLocal
 
+// A segment's elements, views into the file's text.
+struct TKalmoraEDI835Reader::TElements : QVarLengthArray<QStringView, 24>
+{
+};
+
+namespace KalmoraEDI835ReaderLocal {
+
+template <typename TElements>
+QStringView Part(const TElements &AParts, int AIndex)
+{
+    return AIndex < AParts.size() ? AParts.at(AIndex) : QStringView();
+}
+
+} // namespace KalmoraEDI835ReaderLocal
+
 // Reading state of one run; indexes into the row vectors, -1 when none.
 struct TKalmoraEDI835Reader::TState
 {
     QChar Component = QLatin1Char(':');
     int Segment = 0;
-    QString SegmentText;
+    QStringView SegmentText;
+    // The keys view the texts they map to, which the table keeps alive.
+    QHash<QStringView, QString> Shared;
+    // A service's composite (SVC01 after its qualifier, a view into the
+    // file) -> its entry of Procedures.
+    QHash<QStringView, int> Procedures;
+    // An amount's text, converted in place; a text put together.
+    QString Amount, Scratch;
+    // The patient's names in capitals, the start of the lines' group index.
+    QString NameKey;
     int Group = -1, Line = -1, PaymentType = -1, N1Count = 0, Claims = 0;
     QDate Bpr16, PaymentDate, PeriodStart, PeriodEnd, ServiceDate, StatementStart, StatementEnd;
     QString Trace, CheckNo, PayorName, PayorStreet, PayorCityStateZip;
     int EraID = -1;
     QString FileNumber, LastName, FirstName, MemberID, FeeCode, ClaimStatus;
     Currency ClaimPaid;
+    // The entry of Claims the next lines share; -1 once what they would
+    // share changed.
+    int Claim = -1;
+
+    // AText as a string, shared with the rows that hold the same.
+    QString Share(QStringView AText)
+    {
+        using namespace KalmoraEDI835ReaderLocal;
+        if (AText.isEmpty() || AText.size() > LongestSharedText)
+            return AText.toString();
+        if (const auto found = Shared.constFind(AText); found != Shared.constEnd())
+            return *found;
+        QString text = AText.toString();
+        if (Shared.size() < MostSharedTexts)
+            Shared.insert(QStringView(text), text);
+        return text;
+    }
+    void ClaimChanged()
+    {
+        NameKey = LastName.toUpper() + FirstName.toUpper();
+        Claim = -1;
+    }
 };
 
 const TKalmoraEDI835Reader::TSegmentHandler TKalmoraEDI835Reader::SegmentHandlers[] = {
@@ -81,6 +131,8 @@ bool TKalmoraEDI835Reader::Read(const QString &AText)
     ErrorSegment = 0;
     InterchangeNumber.clear();
     Groups.clear();
+    Claims.clear();
+    Procedures.clear();
     Lines.clear();
     Adjustments.clear();
     QString text = AText;
@@ -96,9 +148,10 @@ bool TKalmoraEDI835Reader::Read(const QString &AText)
     Lines.reserve(size_t(all.count(QStringLiteral("SVC") + separator, Qt::CaseInsensitive)));
     Adjustments.reserve(size_t(all.count(QStringLiteral("CAS") + separator, Qt::CaseInsensitive)));
     TState state;
+    TElements parts;
     try {
-        // Segment by segment through the text: only the one being read is a
-        // string of its own, so the memory a file takes stays its text's.
+        // Segment by segment through the text, its elements read in place:
+        // only what the rows keep becomes a string of its own.
         for (qsizetype from = 0; from <= all.size();) {
             qsizetype end = all.indexOf(QLatin1Char('~'), from);
             if (end < 0)
@@ -109,10 +162,17 @@ bool TKalmoraEDI835Reader::Read(const QString &AText)
             ++state.Segment;
             if (segment.isEmpty())
                 continue;
-            state.SegmentText = segment.toString();
+            state.SegmentText = segment;
             if (OnSegment)
-                OnSegment(state.Segment, state.SegmentText);
-            const QStringList parts = state.SegmentText.split(separator);
+                OnSegment(state.Segment, segment.toString());
+            parts.clear();
+            for (qsizetype at = 0;;) {
+                const qsizetype next = segment.indexOf(separator, at);
+                parts.append(segment.mid(at, next < 0 ? -1 : next - at));
+                if (next < 0)
+                    break;
+                at = next + 1;
+            }
             for (const TSegmentHandler &h : SegmentHandlers)
                 if (parts.first().compare(QLatin1String(h.Tag), Qt::CaseInsensitive) == 0)
                     (this->*h.Handler)(state, parts);
@@ -127,13 +187,13 @@ void TKalmoraEDI835Reader::Fail(TState &AState, const QString &AError)
 {
     Error = AError;
     ErrorSegment = AState.Segment;
-    ErrorSegmentText = AState.SegmentText;
+    ErrorSegmentText = AState.SegmentText.toString();
     throw KalmoraEDI835ReaderLocal::TStop();
 }
 
 // Elements read without a count check end the run as an invalid file instead
 // of reading past the segment's end.
-void TKalmoraEDI835Reader::RequireElements(TState &AState, const QStringList &AParts, int ACount)
+void TKalmoraEDI835Reader::RequireElements(TState &AState, const TElements &AParts, int ACount)
 {
     if (AParts.size() <= ACount)
         Fail(AState, KalmoraEDI835ReaderLocal::InvalidFile);
@@ -149,7 +209,7 @@ TKalmoraRemittanceGroup *TKalmoraEDI835Reader::CurrentGroup(TState &AState)
     return AState.Group >= 0 ? &Groups[size_t(AState.Group)] : nullptr;
 }
 
-QDate TKalmoraEDI835Reader::ReadDate(const QString &AText, bool *AValid)
+QDate TKalmoraEDI835Reader::ReadDate(QStringView AText, bool *AValid)
 {
     const int year = AText.mid(0, 4).toInt(), month = AText.mid(4, 2).toInt(), day = AText.mid(6, 2).toInt();
     if (AValid)
@@ -162,7 +222,7 @@ QDate TKalmoraEDI835Reader::ReadDate(const QString &AText, bool *AValid)
     return date;
 }
 
-QDate TKalmoraEDI835Reader::DateElement(TState &AState, const QString &AText)
+QDate TKalmoraEDI835Reader::DateElement(TState &AState, QStringView AText)
 {
     bool valid = true;
     const QDate date = ReadDate(AText, &valid);
@@ -171,10 +231,11 @@ QDate TKalmoraEDI835Reader::DateElement(TState &AState, const QString &AText)
     return date;
 }
 
-Currency TKalmoraEDI835Reader::AmountElement(TState &AState, const QString &AText)
+Currency TKalmoraEDI835Reader::AmountElement(TState &AState, QStringView AText)
 {
     Currency value;
-    if (!Currency::TryParse(AText, value))
+    AState.Amount.setUnicode(AText.data(), AText.size());
+    if (!Currency::TryParse(AState.Amount, value))
         return Currency();
     if (!KalmoraRemittance::IsPostableAmount(value))
         Fail(AState, KalmoraEDI835ReaderLocal::InvalidFile);
@@ -188,22 +249,24 @@ void TKalmoraEDI835Reader::ClearLine(TState &AState)
     AState.FeeCode.clear();
 }
 
-void TKalmoraEDI835Reader::OnISA(TState &AState, const QStringList &AParts)
+void TKalmoraEDI835Reader::OnISA(TState &AState, const TElements &AParts)
 {
-    const QString last = AParts.last().trimmed();
+    const QStringView last = AParts.last().trimmed();
     AState.Component = last.isEmpty() ? QLatin1Char(':') : last.at(0);
-    InterchangeNumber = AParts.size() >= 14 ? AParts.at(13).trimmed() : QString();
+    // Another interchange may part its codes by another separator.
+    AState.Procedures.clear();
+    InterchangeNumber = AParts.size() >= 14 ? AParts.at(13).trimmed().toString() : QString();
     if (InterchangeNumber.isEmpty())
         Fail(AState, QStringLiteral("Interchange Control Number is missing in the file."));
 }
 
-void TKalmoraEDI835Reader::OnST(TState &AState, const QStringList &AParts)
+void TKalmoraEDI835Reader::OnST(TState &AState, const TElements &AParts)
 {
     if (AParts.size() < 2 || AParts.at(1) != QLatin1String("835"))
         Fail(AState, KalmoraEDI835ReaderLocal::InvalidFile);
 }
 
-void TKalmoraEDI835Reader::OnBPR(TState &AState, const QStringList &AParts)
+void TKalmoraEDI835Reader::OnBPR(TState &AState, const TElements &AParts)
 {
     using KalmoraEDI835ReaderLocal::Part;
     ClearLine(AState);
@@ -214,6 +277,7 @@ void TKalmoraEDI835Reader::OnBPR(TState &AState, const QStringList &AParts)
     AState.LastName.clear();
     AState.FirstName.clear();
     AState.MemberID.clear();
+    AState.ClaimChanged();
     AState.FileNumber.clear();
     AState.ClaimStatus.clear();
     AState.ClaimPaid = Currency();
@@ -225,7 +289,7 @@ void TKalmoraEDI835Reader::OnBPR(TState &AState, const QStringList &AParts)
         return;
     TKalmoraRemittanceGroup group;
     group.ID = NextID(QLatin1String(GroupSequence));
-    const QString method = Part(AParts, 4);
+    const QStringView method = Part(AParts, 4);
     if (Part(AParts, 1) == QLatin1String("H") && method == QLatin1String("NON"))
         AState.PaymentType = FSettings.NonPaymentTypeID >= 1 ? FSettings.NonPaymentTypeID : -1;
     else if (method == QLatin1String("CHK"))
@@ -248,28 +312,28 @@ void TKalmoraEDI835Reader::OnBPR(TState &AState, const QStringList &AParts)
     AState.Group = int(Groups.size()) - 1;
 }
 
-void TKalmoraEDI835Reader::OnTRN(TState &AState, const QStringList &AParts)
+void TKalmoraEDI835Reader::OnTRN(TState &AState, const TElements &AParts)
 {
     if (AParts.size() < 3 || AParts.at(1) != QLatin1String("1"))
         return;
-    AState.Trace = AParts.at(2);
+    AState.Trace = AParts.at(2).toString();
     if (AState.PaymentType == FSettings.CheckPaymentTypeID)
-        AState.CheckNo = AParts.at(2);
+        AState.CheckNo = AState.Trace;
     if (TKalmoraRemittanceGroup *group = CurrentGroup(AState)) {
         group->Description = AState.Trace;
         group->CheckNo = AState.CheckNo;
-        group->PayerID = KalmoraEDI835ReaderLocal::Part(AParts, 3);
+        group->PayerID = KalmoraEDI835ReaderLocal::Part(AParts, 3).toString();
     }
 }
 
-void TKalmoraEDI835Reader::OnDTM(TState &AState, const QStringList &AParts)
+void TKalmoraEDI835Reader::OnDTM(TState &AState, const TElements &AParts)
 {
     if (AParts.size() < 3)
         return;
     const QDate date = DateElement(AState, AParts.at(2));
     if (!date.isValid())
         return;
-    const QString &qualifier = AParts.at(1);
+    const QStringView qualifier = AParts.at(1);
     TKalmoraRemittanceLine *line = CurrentLine(AState);
     if (qualifier == QLatin1String("150")) {
         AState.PeriodStart = date;
@@ -296,33 +360,36 @@ void TKalmoraEDI835Reader::OnDTM(TState &AState, const QStringList &AParts)
     }
 }
 
-void TKalmoraEDI835Reader::OnN1(TState &AState, const QStringList &AParts)
+void TKalmoraEDI835Reader::OnN1(TState &AState, const TElements &AParts)
 {
     RequireElements(AState, AParts, 1);
     if (++AState.N1Count != 1 || AParts.at(1) != QLatin1String("PR"))
         return;
-    AState.PayorName = KalmoraEDI835ReaderLocal::Part(AParts, 2);
+    AState.PayorName = KalmoraEDI835ReaderLocal::Part(AParts, 2).toString();
     if (TKalmoraRemittanceGroup *group = CurrentGroup(AState))
         group->PayerName = AState.PayorName;
     AState.EraID = -1;
     ClearLine(AState);
 }
 
-void TKalmoraEDI835Reader::OnN3(TState &AState, const QStringList &AParts)
+void TKalmoraEDI835Reader::OnN3(TState &AState, const TElements &AParts)
 {
     if (AState.N1Count > 1)
         return;
-    AState.PayorStreet = KalmoraEDI835ReaderLocal::Part(AParts, 1);
+    AState.PayorStreet = KalmoraEDI835ReaderLocal::Part(AParts, 1).toString();
     ClearLine(AState);
 }
 
-void TKalmoraEDI835Reader::OnN4(TState &AState, const QStringList &AParts)
+void TKalmoraEDI835Reader::OnN4(TState &AState, const TElements &AParts)
 {
     if (AState.N1Count > 1)
         return;
-    QString text = KalmoraEDI835ReaderLocal::Part(AParts, 1);
+    QString text = KalmoraEDI835ReaderLocal::Part(AParts, 1).toString();
     for (int i = 2; i <= 3 && i < AParts.size(); ++i)
-        text += QLatin1Char(' ') + AParts.at(i);
+    {
+        text += QLatin1Char(' ');
+        text += AParts.at(i);
+    }
     AState.PayorCityStateZip = text.trimmed();
     ClearLine(AState);
     MatchEraPayor(AState);
@@ -345,20 +412,21 @@ void TKalmoraEDI835Reader::MatchEraPayor(TState &AState)
         group->EraID = AState.EraID;
 }
 
-void TKalmoraEDI835Reader::OnCLP(TState &AState, const QStringList &AParts)
+void TKalmoraEDI835Reader::OnCLP(TState &AState, const TElements &AParts)
 {
     AState.LastName.clear();
     AState.FirstName.clear();
     AState.MemberID.clear();
+    AState.ClaimChanged();
     ClearLine(AState);
     ++AState.Claims;
     AState.StatementStart = AState.StatementEnd = QDate();
-    AState.FileNumber = KalmoraEDI835ReaderLocal::Part(AParts, 1);
-    AState.ClaimStatus = KalmoraEDI835ReaderLocal::Part(AParts, 2);
+    AState.FileNumber = KalmoraEDI835ReaderLocal::Part(AParts, 1).toString();
+    AState.ClaimStatus = AState.Share(KalmoraEDI835ReaderLocal::Part(AParts, 2));
     AState.ClaimPaid = AmountElement(AState, KalmoraEDI835ReaderLocal::Part(AParts, 4));
 }
 
-void TKalmoraEDI835Reader::OnNM1(TState &AState, const QStringList &AParts)
+void TKalmoraEDI835Reader::OnNM1(TState &AState, const TElements &AParts)
 {
     RequireElements(AState, AParts, 2);
     ClearLine(AState);
@@ -369,14 +437,15 @@ void TKalmoraEDI835Reader::OnNM1(TState &AState, const QStringList &AParts)
     // The corrected name fills only what the patient's own NM1 left empty.
     const auto take = [&AParts, patient](QString &AField, int AIndex) {
         if (AIndex < AParts.size() && (patient || AField.isEmpty()))
-            AField = AParts.at(AIndex);
+            AField = AParts.at(AIndex).toString();
     };
     take(AState.LastName, 3);
     take(AState.FirstName, 4);
     take(AState.MemberID, 9);
+    AState.ClaimChanged();
 }
 
-void TKalmoraEDI835Reader::OnSVC(TState &AState, const QStringList &AParts)
+void TKalmoraEDI835Reader::OnSVC(TState &AState, const TElements &AParts)
 {
     ClearLine(AState);
     if (AState.Group < 0)
@@ -387,14 +456,32 @@ void TKalmoraEDI835Reader::OnSVC(TState &AState, const QStringList &AParts)
         return;
     RequireElements(AState, AParts, 3);
     TKalmoraRemittanceLine line;
-    const QStringList codes = AParts.at(1).mid(at + 1).split(AState.Component);
-    AState.FeeCode = line.FeeCode = codes.first();
-    for (int i = 0; i < 4 && i + 1 < codes.size(); ++i)
-        line.Modifiers[i] = i < 3 ? codes.at(i + 1) : codes.mid(4).join(AState.Component);
+    // The procedure code and up to four modifiers, the last one taking the
+    // rest of the element; read once for all the lines that bill the same.
+    const QStringView composite = AParts.at(1).mid(at + 1);
+    if (const auto known = AState.Procedures.constFind(composite); known != AState.Procedures.constEnd()) {
+        line.Procedure = *known;
+    } else {
+        TKalmoraRemittanceProcedure procedure;
+        qsizetype from = 0;
+        for (int i = -1; i < 4 && from <= composite.size(); ++i) {
+            const qsizetype end = i < 3 ? composite.indexOf(AState.Component, from) : -1;
+            const QString code = AState.Share(composite.mid(from, end < 0 ? -1 : end - from));
+            if (i < 0)
+                procedure.FeeCode = code;
+            else
+                procedure.Modifiers[i] = code;
+            if (end < 0)
+                break;
+            from = end + 1;
+        }
+        Procedures.push_back(std::move(procedure));
+        line.Procedure = int(Procedures.size()) - 1;
+        AState.Procedures.insert(composite, line.Procedure);
+    }
+    AState.FeeCode = Procedures[size_t(line.Procedure)].FeeCode;
     line.BilledAmount = AmountElement(AState, AParts.at(2));
     line.Amount = AmountElement(AState, AParts.at(3));
-    line.ClaimStatus = AState.ClaimStatus;
-    line.ClaimPaid = AState.ClaimPaid;
     if (FSettings.EnteredPaymentDate.isValid())
         AState.PaymentDate = FSettings.EnteredPaymentDate;
     else if (!AState.PaymentDate.isValid())
@@ -404,13 +491,17 @@ void TKalmoraEDI835Reader::OnSVC(TState &AState, const QStringList &AParts)
     line.GroupID = Groups[size_t(AState.Group)].ID;
     ++Groups[size_t(AState.Group)].LineCount;
     line.PaymentDate = AState.PaymentDate;
-    line.LastName = AState.LastName;
-    line.FirstName = AState.FirstName;
-    line.ClaimNumber = AState.MemberID;
+    if (AState.Claim < 0) {
+        Claims.push_back({AState.LastName, AState.FirstName, AState.MemberID, AState.FileNumber, AState.ClaimStatus,
+                          AState.ClaimPaid});
+        AState.Claim = int(Claims.size()) - 1;
+    }
+    line.Claim = AState.Claim;
     if (AState.StatementStart.isValid() && AState.StatementStart == AState.StatementEnd)
         line.ServiceDate = AState.StatementStart;
-    line.FileNumber = AState.FileNumber;
-    line.GroupIndex = AState.LastName.toUpper() + AState.FirstName.toUpper() + QString::number(AState.Claims);
+    AState.Scratch = AState.NameKey;
+    AState.Scratch += QString::number(AState.Claims);
+    line.GroupIndex = AState.Share(AState.Scratch);
     line.LineNo = AState.Segment;
     Lines.push_back(std::move(line));
     AState.Line = int(Lines.size()) - 1;
@@ -438,14 +529,14 @@ TKalmoraEDI835Reader::TLineControl TKalmoraEDI835Reader::ReadLineControl(const Q
     return control;
 }
 
-void TKalmoraEDI835Reader::OnREF(TState &AState, const QStringList &AParts)
+void TKalmoraEDI835Reader::OnREF(TState &AState, const TElements &AParts)
 {
     if (AParts.size() < 3 || AParts.at(1) != QLatin1String("6R") || AParts.at(2).isEmpty())
         return;
-    const TLineControl control = ReadLineControl(AParts.at(2));
     TKalmoraRemittanceLine *line = CurrentLine(AState);
     if (!line)
         return;
+    const TLineControl control = ReadLineControl(AParts.at(2).toString());
     line->ReferenceNo = control.Reference;
     if (control.ServiceTransactionID > 0)
         line->ServiceTransactionID = control.ServiceTransactionID;
@@ -459,7 +550,7 @@ void TKalmoraEDI835Reader::OnREF(TState &AState, const QStringList &AParts)
 // Provider-level adjustments (interest, withholdings, earlier overpayments
 // taken back): pairs of reason and amount from PLB03. They are not posted, but
 // the payment of the group is what its lines pay less them.
-void TKalmoraEDI835Reader::OnPLB(TState &AState, const QStringList &AParts)
+void TKalmoraEDI835Reader::OnPLB(TState &AState, const TElements &AParts)
 {
     TKalmoraRemittanceGroup *group = CurrentGroup(AState);
     if (!group)
@@ -470,10 +561,16 @@ void TKalmoraEDI835Reader::OnPLB(TState &AState, const QStringList &AParts)
 
 void TKalmoraEDI835Reader::SetGroupIndex(TState &AState, TKalmoraRemittanceLine &ALine, const QString &AControl)
 {
-    const QString tail = ALine.ServiceDate.isValid() && !ALine.FeeCode.isEmpty()
-                             ? ALine.ServiceDate.toString(QStringLiteral("yyyyMMdd")) + ALine.FeeCode.toUpper()
-                             : AControl;
-    ALine.GroupIndex = AState.LastName.toUpper() + AState.FirstName.toUpper() + tail;
+    // The same patient, date and code, or claim, for many lines: the text is shared.
+    QString &index = AState.Scratch;
+    index = AState.NameKey;
+    if (const QString &fee = Procedures[size_t(ALine.Procedure)].FeeCode; ALine.ServiceDate.isValid() && !fee.isEmpty()) {
+        index += ALine.ServiceDate.toString(QStringLiteral("yyyyMMdd"));
+        index += fee.toUpper();
+    } else {
+        index += AControl;
+    }
+    ALine.GroupIndex = AState.Share(index);
 }
 
 int TKalmoraEDI835Reader::AdjustmentPaymentType(int AGroupPaymentType, const QString &AGroupCode,
@@ -492,18 +589,26 @@ int TKalmoraEDI835Reader::AdjustmentPaymentType(int AGroupPaymentType, const QSt
     return *found == 0 ? FSettings.WriteOffTypeID : *found;
 }
 
-void TKalmoraEDI835Reader::OnCAS(TState &AState, const QStringList &AParts)
+void TKalmoraEDI835Reader::OnCAS(TState &AState, const TElements &AParts)
 {
     TKalmoraRemittanceLine *line = CurrentLine(AState);
     if (!line || AParts.size() < 2)
         return;
-    const QString groupCode = AParts.at(1);
+    const QString groupCode = AState.Share(AParts.at(1));
     Currency writeOff, client;
     for (int i = 2; i + 1 < AParts.size(); i += 3) {
         TKalmoraRemittanceAdjustment adjustment;
-        adjustment.ReasonCode = AParts.at(i);
+        adjustment.ReasonCode = AState.Share(AParts.at(i));
         adjustment.Amount = AmountElement(AState, AParts.at(i + 1));
-        adjustment.EraLine = QStringLiteral("CAS*%1*%2*%3~").arg(groupCode, adjustment.ReasonCode, AParts.at(i + 1));
+        QString &era = AState.Scratch;
+        era = QLatin1String("CAS*");
+        era += groupCode;
+        era += QLatin1Char('*');
+        era += adjustment.ReasonCode;
+        era += QLatin1Char('*');
+        era += AParts.at(i + 1);
+        era += QLatin1Char('~');
+        adjustment.EraLine = AState.Share(era);
         adjustment.PaymentMethodID = AdjustmentPaymentType(AState.PaymentType, groupCode, adjustment.ReasonCode);
         if (adjustment.PaymentMethodID == 0) {
             adjustment.Description = KalmoraEDI835ReaderLocal::PatientLabel(adjustment.ReasonCode);

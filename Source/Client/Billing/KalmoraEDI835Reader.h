@@ -33,16 +33,32 @@ struct TKalmoraRemittanceGroup
     int LineCount = 0;
 };
 
+// What the service lines of a claim share: the patient's names and member
+// ID, the claim's number (CLP01), its status (CLP02, "22" a reversal) and
+// what it pays (CLP04). Kept once for its lines, so a large file's lines stay
+// small.
+struct TKalmoraRemittanceClaim
+{
+    QString LastName, FirstName, ClaimNumber, FileNumber, ClaimStatus;
+    Currency ClaimPaid;
+};
+
+// A service's procedure code (SVC01) and its modifiers, kept once for all
+// the lines that bill it.
+struct TKalmoraRemittanceProcedure
+{
+    QString FeeCode;
+    QString Modifiers[4];
+};
+
 struct TKalmoraRemittanceLine
 {
     int ID = -1, GroupID = -1, InvoiceNumber = 0, PayorID = 0, ServiceTransactionID = 0, LineNo = 0;
-    QString ReferenceNo, GroupIndex, FeeCode, LastName, FirstName, ClaimNumber, FileNumber;
-    QString Modifiers[4];
+    // Its claim in the reader's Claims and its code in its Procedures.
+    int Claim = -1, Procedure = -1;
+    QString ReferenceNo, GroupIndex;
     QDate PaymentDate, ServiceDate;
     Currency Amount, BilledAmount, ClientResponsibility, WriteOff;
-    // The claim's status (CLP02, "22" a reversal) and what it pays (CLP04).
-    QString ClaimStatus;
-    Currency ClaimPaid;
 };
 
 struct TKalmoraRemittanceAdjustment
@@ -97,12 +113,14 @@ public:
     QString ErrorSegmentText;
     QString InterchangeNumber;
     std::vector<TKalmoraRemittanceGroup> Groups;
+    std::vector<TKalmoraRemittanceClaim> Claims;
+    std::vector<TKalmoraRemittanceProcedure> Procedures;
     std::vector<TKalmoraRemittanceLine> Lines;
     std::vector<TKalmoraRemittanceAdjustment> Adjustments;
 
     // "YYYYMMDD": no date when a part is no number or 0; AValid is false when
     // all three parts are there but make no calendar date.
-    static QDate ReadDate(const QString &AText, bool *AValid = nullptr);
+    static QDate ReadDate(QStringView AText, bool *AValid = nullptr);
     // The line control number the claim writer puts into REF*6R:
     // V<invoice>P<payor>S<service>, or the same without V; other numbers are
     // cut before their first "-".
@@ -117,7 +135,9 @@ public:
 
 private:
     struct TState;
-    using THandler = void (TKalmoraEDI835Reader::*)(TState &, const QStringList &);
+    // A segment's elements as views into the file's text.
+    struct TElements;
+    using THandler = void (TKalmoraEDI835Reader::*)(TState &, const TElements &);
     struct TSegmentHandler
     {
         const char *Tag;
@@ -126,29 +146,29 @@ private:
     static const TSegmentHandler SegmentHandlers[];
 
     void Fail(TState &AState, const QString &AError);
-    void RequireElements(TState &AState, const QStringList &AParts, int ACount);
+    void RequireElements(TState &AState, const TElements &AParts, int ACount);
     TKalmoraRemittanceLine *CurrentLine(TState &AState);
     TKalmoraRemittanceGroup *CurrentGroup(TState &AState);
-    QDate DateElement(TState &AState, const QString &AText);
+    QDate DateElement(TState &AState, QStringView AText);
     void ClearLine(TState &AState);
     // An amount element; 0 when it is no number. Sub-cent amounts and amounts
     // beyond what the ledger takes end the run as an invalid file.
-    Currency AmountElement(TState &AState, const QString &AText);
+    Currency AmountElement(TState &AState, QStringView AText);
 
-    void OnISA(TState &AState, const QStringList &AParts);
-    void OnST(TState &AState, const QStringList &AParts);
-    void OnBPR(TState &AState, const QStringList &AParts);
-    void OnTRN(TState &AState, const QStringList &AParts);
-    void OnDTM(TState &AState, const QStringList &AParts);
-    void OnN1(TState &AState, const QStringList &AParts);
-    void OnN3(TState &AState, const QStringList &AParts);
-    void OnN4(TState &AState, const QStringList &AParts);
-    void OnPLB(TState &AState, const QStringList &AParts);
-    void OnCLP(TState &AState, const QStringList &AParts);
-    void OnNM1(TState &AState, const QStringList &AParts);
-    void OnSVC(TState &AState, const QStringList &AParts);
-    void OnCAS(TState &AState, const QStringList &AParts);
-    void OnREF(TState &AState, const QStringList &AParts);
+    void OnISA(TState &AState, const TElements &AParts);
+    void OnST(TState &AState, const TElements &AParts);
+    void OnBPR(TState &AState, const TElements &AParts);
+    void OnTRN(TState &AState, const TElements &AParts);
+    void OnDTM(TState &AState, const TElements &AParts);
+    void OnN1(TState &AState, const TElements &AParts);
+    void OnN3(TState &AState, const TElements &AParts);
+    void OnN4(TState &AState, const TElements &AParts);
+    void OnPLB(TState &AState, const TElements &AParts);
+    void OnCLP(TState &AState, const TElements &AParts);
+    void OnNM1(TState &AState, const TElements &AParts);
+    void OnSVC(TState &AState, const TElements &AParts);
+    void OnCAS(TState &AState, const TElements &AParts);
+    void OnREF(TState &AState, const TElements &AParts);
 
     void MatchEraPayor(TState &AState);
     void SetGroupIndex(TState &AState, TKalmoraRemittanceLine &ALine, const QString &AControl);

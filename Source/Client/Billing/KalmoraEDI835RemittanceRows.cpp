@@ -69,7 +69,13 @@ void TKalmoraRemittanceRowSaver::Save(const TKalmoraEDI835Reader &AReader, int A
     inParts(AGroups, QStringLiteral("REMITTANCE_GROUP"), AReader.Groups.size(),
             [&](TDataSet *ARows, size_t i) { AppendGroup(ARows, AReader.Groups[i], ABatchID, AStamp); });
     inParts(ALines, QStringLiteral("REMITTANCE"), AReader.Lines.size(),
-            [&](TDataSet *ARows, size_t i) { AppendLine(ARows, AReader.Lines[i], ABatchID); });
+            [&](TDataSet *ARows, size_t i) {
+                const TKalmoraRemittanceLine &line = AReader.Lines[i];
+                static const TKalmoraRemittanceClaim noClaim;
+                static const TKalmoraRemittanceProcedure noProcedure;
+                AppendLine(ARows, line, line.Claim >= 0 ? AReader.Claims[size_t(line.Claim)] : noClaim,
+                           line.Procedure >= 0 ? AReader.Procedures[size_t(line.Procedure)] : noProcedure, ABatchID);
+            });
     inParts(AAdjustments, QStringLiteral("REMITTANCE_ADJUSTMENT"), AReader.Adjustments.size(),
             [&](TDataSet *ARows, size_t i) { AppendAdjustment(ARows, AReader.Adjustments[i]); });
 }
@@ -99,7 +105,9 @@ void TKalmoraRemittanceRowSaver::AppendGroup(TDataSet *AGroups, const TKalmoraRe
     AGroups->Post();
 }
 
-void TKalmoraRemittanceRowSaver::AppendLine(TDataSet *ALines, const TKalmoraRemittanceLine &l, int ABatchID)
+void TKalmoraRemittanceRowSaver::AppendLine(TDataSet *ALines, const TKalmoraRemittanceLine &l,
+                                            const TKalmoraRemittanceClaim &c, const TKalmoraRemittanceProcedure &p,
+                                            int ABatchID)
 {
     using namespace KalmoraEDI835RemittanceRowsLocal;
     ALines->Append();
@@ -114,23 +122,23 @@ void TKalmoraRemittanceRowSaver::AppendLine(TDataSet *ALines, const TKalmoraRemi
     SetDate(ALines, "PAYMENT_DATE", l.PaymentDate);
     SetInt(ALines, "INVOICESTYLE_ID", LineInvoiceStyle);
     SetDate(ALines, "SERVICE_DATE", l.ServiceDate);
-    SetText(ALines, "FEE_CODE", l.FeeCode);
+    SetText(ALines, "FEE_CODE", p.FeeCode);
     for (const auto &[field, value] : {std::pair{"INVOICE_NUMBER", l.InvoiceNumber}, std::pair{"PAYOR_ID", l.PayorID},
                                        std::pair{"SERVICETRANSACTION_ID", l.ServiceTransactionID}})
         if (value > 0)
             SetInt(ALines, field, value);
     SetMoney(ALines, "CLIENT_RESPONSIBILITY", l.ClientResponsibility);
     SetMoney(ALines, "WRITE_OFF", l.WriteOff);
-    SetText(ALines, "LAST_NAME", l.LastName);
-    SetText(ALines, "FIRST_NAME", l.FirstName);
-    SetText(ALines, "CLAIM_NUMBER", l.ClaimNumber);
+    SetText(ALines, "LAST_NAME", c.LastName);
+    SetText(ALines, "FIRST_NAME", c.FirstName);
+    SetText(ALines, "CLAIM_NUMBER", c.ClaimNumber);
     for (int i = 0; i < 4; ++i)
-        ALines->FieldByName(QStringLiteral("MODIFIER%1").arg(i + 1))->SetAsString(l.Modifiers[i]);
-    SetText(ALines, "FILE_NUMBER", l.FileNumber);
+        ALines->FieldByName(QStringLiteral("MODIFIER%1").arg(i + 1))->SetAsString(p.Modifiers[i]);
+    SetText(ALines, "FILE_NUMBER", c.FileNumber);
     SetMoney(ALines, "BILLED_AMOUNT", l.BilledAmount);
     SetInt(ALines, "LINE_NO", l.LineNo);
-    SetText(ALines, "CLAIM_STATUS", l.ClaimStatus);
-    SetMoney(ALines, "CLAIM_PAID", l.ClaimPaid);
+    SetText(ALines, "CLAIM_STATUS", c.ClaimStatus);
+    SetMoney(ALines, "CLAIM_PAID", c.ClaimPaid);
     ALines->Post();
 }
 

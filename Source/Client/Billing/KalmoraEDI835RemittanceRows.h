@@ -18,9 +18,10 @@ class TDataSet;
 struct TKalmoraRemittanceRowSaver
 {
     // Rows of the first part, and the fewest and most of any: each part is
-    // sized from the time the one before took, to take about PartMs.
+    // sized from the time the one before took, to take about PartMs (short:
+    // on a loaded machine a part's save is descheduled many times over).
     static constexpr int FirstPartRows = 100, LeastPartRows = 25, MostPartRows = 500;
-    static constexpr qint64 PartMs = 20;
+    static constexpr qint64 PartMs = 10;
 
     // An empty set of the function ("REMITTANCE_GROUP", "REMITTANCE",
     // "REMITTANCE_ADJUSTMENT") for the next part, owned by the saver; null
@@ -37,6 +38,7 @@ struct TKalmoraRemittanceRowSaver
               TDataSet *ALines = nullptr, TDataSet *AAdjustments = nullptr) const;
 
     static void AppendGroup(TDataSet *AGroups, const TKalmoraRemittanceGroup &AGroup, int ABatchID, const QDateTime &AStamp);
-    static void AppendLine(TDataSet *ALines, const TKalmoraRemittanceLine &ALine, int ABatchID);
+    static void AppendLine(TDataSet *ALines, const TKalmoraRemittanceLine &ALine, const TKalmoraRemittanceClaim &AClaim,
+                           const TKalmoraRemittanceProcedure &AProcedure, int ABatchID);
     static void AppendAdjustment(TDataSet *AAdjustments, const TKalmoraRemittanceAdjustment &AAdjustment);
 };

@@ -114,19 +114,22 @@ TEST(EDI835Reader, ReadsGroupLineAndAdjustmentsOfAPaidClaim)
     ASSERT_EQ(r.Lines.size(), 1u);
     const TKalmoraRemittanceLine &l = r.Lines[0];
     EXPECT_EQ(l.GroupID, g.ID);
-    EXPECT_EQ(l.FeeCode, QLatin1String("97110"));
-    EXPECT_EQ(l.Modifiers[0], QLatin1String("GP"));
+    ASSERT_EQ(r.Procedures.size(), 1u);
+    EXPECT_EQ(r.Procedures[size_t(l.Procedure)].FeeCode, QLatin1String("97110"));
+    EXPECT_EQ(r.Procedures[size_t(l.Procedure)].Modifiers[0], QLatin1String("GP"));
     EXPECT_EQ(l.BilledAmount, Currency(60));
     EXPECT_EQ(l.Amount, Currency(35));
     // How the payer names the payment and the claim, whatever the interchange.
     EXPECT_EQ(g.PayerID, QLatin1String("1999999999"));
     EXPECT_EQ(g.PayerName, QLatin1String("HARBOR HEALTH"));
     EXPECT_EQ(g.CheckDate, QDate(2025, 1, 7));
-    EXPECT_EQ(l.ClaimStatus, QLatin1String("1"));
-    EXPECT_EQ(l.ClaimPaid, Currency(35));
+    ASSERT_EQ(r.Claims.size(), 1u);
+    const TKalmoraRemittanceClaim &c = r.Claims[size_t(l.Claim)];
+    EXPECT_EQ(c.ClaimStatus, QLatin1String("1"));
+    EXPECT_EQ(c.ClaimPaid, Currency(35));
     EXPECT_EQ(l.ServiceDate, QDate(2024, 3, 4));
-    EXPECT_EQ(l.ClaimNumber, QLatin1String("M123"));
-    EXPECT_EQ(l.FileNumber, QLatin1String("1000"));
+    EXPECT_EQ(c.ClaimNumber, QLatin1String("M123"));
+    EXPECT_EQ(c.FileNumber, QLatin1String("1000"));
     EXPECT_EQ(l.ReferenceNo, QLatin1String("V120P7S3456"));
     EXPECT_EQ(l.InvoiceNumber, 120);
     EXPECT_EQ(l.PayorID, 7);
@@ -235,11 +238,12 @@ TEST(EDI835Reader, DatesAndSeparators)
         ASSERT_TRUE(run.Ok) << run.Reader.Error.toStdString();
         ASSERT_EQ(run.Reader.Lines.size(), 1u);
         const TKalmoraRemittanceLine &l = run.Reader.Lines[0];
-        EXPECT_EQ(l.FeeCode, QLatin1String("97110"));
+        const TKalmoraRemittanceProcedure &p = run.Reader.Procedures[size_t(l.Procedure)];
+        EXPECT_EQ(p.FeeCode, QLatin1String("97110"));
         EXPECT_EQ(l.ServiceDate, c.ServiceDate);
         EXPECT_EQ(l.PaymentDate, c.PaymentDate);
         if (!c.Modifiers.isEmpty()) {
-            EXPECT_EQ(QStringList(std::begin(l.Modifiers), std::end(l.Modifiers)).join('/'), c.Modifiers);
+            EXPECT_EQ(QStringList(std::begin(p.Modifiers), std::end(p.Modifiers)).join('/'), c.Modifiers);
         }
     }
 }

@@ -519,6 +519,23 @@ void TKalmoraServer::AddSaveCheck(const QString &ATable, TSaveCheck ACheck)
     FSaveChecks[ATable.toUpper()].append(std::move(ACheck));
 }
 
+void TKalmoraServer::AddSentSaveCheck(const QString &ATable, TSentSaveCheck ACheck)
+{
+    std::lock_guard g(FLock);
+    FSentSaveChecks[ATable.toUpper()].append(std::move(ACheck));
+}
+
+void TKalmoraServer::CheckSentSave(const QString &ATable, const TSOAChangeSet &AHead, const QByteArray &AChanges)
+{
+    QList<TSentSaveCheck> checks;
+    {
+        std::lock_guard g(FLock);
+        checks = FSentSaveChecks.value(ATable.trimmed().toUpper());
+    }
+    for (const TSentSaveCheck &check : std::as_const(checks))
+        check(AHead, AChanges);
+}
+
 void TKalmoraServer::StoreListedRows(const QString &ATable)
 {
     std::lock_guard g(FLock);
@@ -1915,6 +1932,8 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         tables.size() > 1 && SplitFieldNames(head.KeyFields).size() == tables.size()) {
         for (const QString &t : tables)
             CheckAnyWriteRight(ACall.Session, t);
+        for (const QString &t : tables)
+            CheckSentSave(t, head, ACall.Request.Changes);
         return ResolveByTable(ACall, SOADecodeChanges(ACall.Request.Changes, ACall.Request.DecodeBudget), tables);
     }
     // The origin of the first key field names the table. A function that
@@ -1943,6 +1962,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     // A user's own settings row is his to write without a screen's right.
     if (table != QLatin1String("USER_SETTINGS"))
         CheckAnyWriteRight(ACall.Session, table);
+    CheckSentSave(table, head, ACall.Request.Changes);
     const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes, ACall.Request.DecodeBudget);
     CheckSaveRights(ACall.Session, table, changes);
     QList<TSaveCheck> checks;

@@ -1975,7 +1975,8 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     // Large saves (stored files) go to the database one at a time: the
     // calls of other users queue behind one of them at most.
     std::unique_lock largeTurn(FLargeSaves, std::defer_lock);
-    if (ACall.Request.Changes.size() > KalmoraServerLocal::LargeSaveBytes)
+    const bool large = ACall.Request.Changes.size() > KalmoraServerLocal::LargeSaveBytes;
+    if (large)
         largeTurn.lock();
     const TRowGuard guard = RowGuard(table, ACall.Session);
     // A save seen before is not applied again: its first reply answers.
@@ -1983,30 +1984,46 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     // Hashed before the database's turn: a stored file's megabytes take a while.
     const QByteArray hash = once ? KalmoraServerReplies::ChangesHash(ACall.Request.Changes) : QByteArray();
     TSOAReply reply;
-    Run([&](QSqlDatabase &db) {
+    // Within one transaction; it may run again from the start (a large save
+    // that gave way), so it sets what it answers, never adds to it.
+    const auto apply = [&](QSqlDatabase &db) {
+        reply = TSOAReply();
         const TChangeColumns cols = ChangeColumns(db, changes, table, changeKeys, served, computed);
+        if (once && StoredReply(db, ACall.Session.ID, changes.RequestID, hash, reply))
+            return;
+        for (const TSOAChange &c : changes.Changes) {
+            // A listed row saved the first time is stored now.
+            const bool insert = c.Kind == usInserted
+                                || (c.Kind == usModified && listed && !RowStored(db, table, cols, c));
+            if (guard && (insert || c.Kind == usModified || c.Kind == usDeleted))
+                guard(db, RowWrite(table, cols, c, insert));
+            if (insert)
+                InsertRow(db, table, cols, c);
+            else if (c.Kind == usModified)
+                UpdateRow(db, table, cols, c);
+            else if (c.Kind == usDeleted)
+                DeleteRow(db, table, cols, c);
+        }
+        if (once)
+            StoreReply(db, ACall.Session.ID, changes.RequestID, hash, reply);
+    };
+    // A stored file's megabytes are written on a connection of their own,
+    // while the other users' calls go on; a table with triggers of the
+    // database thread's own connection is written there.
+    if (large && FDB->WritesApart()
+        && Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ? "
+                                 "COLLATE NOCASE"),
+                  {table})
+                   .toInt()
+               == 0) {
+        FDB->RunWriteApart(apply);
+        return reply;
+    }
+    Run([&](QSqlDatabase &db) {
         if (!db.transaction())
             throw Exception(QStringLiteral("Cannot start a transaction"));
         try {
-            if (once && StoredReply(db, ACall.Session.ID, changes.RequestID, hash, reply)) {
-                db.rollback();
-                return;
-            }
-            for (const TSOAChange &c : changes.Changes) {
-                // A listed row saved the first time is stored now.
-                const bool insert = c.Kind == usInserted
-                                    || (c.Kind == usModified && listed && !RowStored(db, table, cols, c));
-                if (guard && (insert || c.Kind == usModified || c.Kind == usDeleted))
-                    guard(db, RowWrite(table, cols, c, insert));
-                if (insert)
-                    InsertRow(db, table, cols, c);
-                else if (c.Kind == usModified)
-                    UpdateRow(db, table, cols, c);
-                else if (c.Kind == usDeleted)
-                    DeleteRow(db, table, cols, c);
-            }
-            if (once)
-                StoreReply(db, ACall.Session.ID, changes.RequestID, hash, reply);
+            apply(db);
         } catch (...) {
             db.rollback();
             throw;

@@ -285,8 +285,9 @@ void TKalmoraServerDB::ApartLoop(QString AFileName, std::promise<void> *AOpened)
                 break; // stopped
             TJob *job = FApartJobs.front();
             FApartJobs.pop_front();
+            const bool stopped = FStop;
             lock.unlock();
-            if (FStop || !handle)
+            if (stopped || !handle)
                 job->Error = std::make_exception_ptr(Exception(handle ? ClosedText() : QStringLiteral("The database "
                                                                                                       "cannot be written")));
             else
@@ -345,10 +346,12 @@ bool TKalmoraServerDB::ApartAttempt(QSqlDatabase &db, TJob &AJob, bool AWhole)
         FApartWake.notify_all();
     };
     const auto undo = [&] {
-        if (sqlite3 *handle = SQLiteHandle(db); handle && !sqlite3_get_autocommit(handle))
-            db.rollback();
         JobDeadline = 0;
         FApartDeadline = 0;
+        FApartUndoing = true; // the rollback is never stopped
+        if (sqlite3 *handle = SQLiteHandle(db); handle && !sqlite3_get_autocommit(handle))
+            db.rollback();
+        FApartUndoing = false;
         if (FApartWatchedWrite)
             ++FWritten;
         FApartWatchedWrite = false;
@@ -424,7 +427,7 @@ int TKalmoraServerDB::ApartBusy(void *ASelf, int ACount)
 {
     // Waits while a job of the database thread writes, unless one asks it to step aside.
     const auto *self = static_cast<TKalmoraServerDB *>(ASelf);
-    if (self->FGiveWay || self->FStop || (JobDeadline > 0 && SteadyMs() > JobDeadline))
+    if (self->FGiveWay || (JobDeadline > 0 && SteadyMs() > JobDeadline))
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return ACount < 60000 ? 1 : 0;
@@ -433,6 +436,8 @@ int TKalmoraServerDB::ApartBusy(void *ASelf, int ACount)
 int TKalmoraServerDB::ApartProgress(void *ASelf)
 {
     const auto *self = static_cast<TKalmoraServerDB *>(ASelf);
+    if (self->FApartUndoing)
+        return 0;
     const qint64 deadline = self->FApartDeadline;
     return self->FGiveWay || (deadline > 0 && SteadyMs() > deadline) ? 1 : 0;
 }

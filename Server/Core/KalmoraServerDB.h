@@ -133,6 +133,7 @@ private:
     std::atomic<bool> FGiveWay{false};      // a job of the database thread must write: the large write steps aside
     std::atomic<qint64> FApartDeadline{0};
     bool FApartWatchedWrite = false; // on its thread
+    bool FApartUndoing = false;      // on its thread: rolling back
     sqlite3 *FMainHandle = nullptr;  // the database thread's connection
 };
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 QList<TSOAFieldInfo> AllKinds()
@@ -448,4 +450,15 @@ TEST(SOAProtocol, RequestsDecodeWithinOneBudget)
     EXPECT_GT(decoded.DecodeBudget, SOAChangeMemoryPerByte * save.Changes.size());
     EXPECT_EQ(SOADecodeChanges(decoded.Changes, decoded.DecodeBudget).Changes.size(), 1000u);
     EXPECT_THROW(SOADecodeChanges(decoded.Changes, 1024), ESOAError);
+
+    // A message the decoder may keep becomes the change stream itself, its
+    // head dropped: the same bytes and budget, nothing copied.
+    QByteArray message = save.Encode();
+    const TSOARequest held = TSOARequest::Decode(std::as_const(message));
+    const char *start = message.constData();
+    const TSOARequest kept = TSOARequest::Decode(std::move(message));
+    EXPECT_EQ(kept.Changes, save.Changes);
+    EXPECT_EQ(held.Changes, save.Changes);
+    EXPECT_EQ(kept.DecodeBudget, held.DecodeBudget);
+    EXPECT_TRUE(kept.Changes.constData() > start && kept.Changes.constData() < start + 64);
 }

@@ -1,6 +1,8 @@
 // The development server's SQLite database. QtSql connections belong to the
 // thread that opened them, so one thread owns the database and runs every
-// piece of SQL that the connection threads hand it, one after the other.
+// piece of SQL that the connection threads hand it, one after the other; a
+// large write (a stored file) has a connection and a thread of its own
+// (RunWriteApart), so that it holds no one up.
 #pragma once
 
 #include "Seams.h"

@@ -9,6 +9,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #if defined(__SSE2__)
@@ -962,7 +963,90 @@ void ReadChangeHead(TSOAReader &r, TSOAChangeSet &set)
     set.Fields = ReadFieldInfos(r);
 }
 
+// A value's bytes in the stream, passed over without decoding it.
+struct TValueSpan
+{
+    const char *Data = nullptr;
+    qsizetype Size = 0;
+    bool Null = true;
+};
+
+TValueSpan SkipValue(TSOAReader &r, uint8_t kind)
+{
+    qsizetype size = 0;
+    switch (kind) {
+    case wkBool:
+        size = 1;
+        break;
+    case wkInt32: case wkDate: case wkTime:
+        size = 4;
+        break;
+    case wkInt64: case wkDouble: case wkCurrency: case wkDateTime:
+        size = 8;
+        break;
+    default: // texts and bytes: their length, then themselves
+        size = qsizetype(r.ReadU32());
+        break;
+    }
+    return {r.Skip(size), size, false};
+}
+
+// The span of one field of a row, the row passed over.
+TValueSpan RowSpan(TSOAReader &r, const std::vector<uint8_t> &kinds, size_t AField)
+{
+    const size_t n = kinds.size();
+    const char *mask = r.Skip(qsizetype((n + 7) / 8));
+    TValueSpan span;
+    for (size_t i = 0; i < n; ++i) {
+        if (mask[i / 8] & (1u << (i % 8)))
+            continue;
+        const TValueSpan v = SkipValue(r, kinds[i]);
+        if (i == AField)
+            span = v;
+    }
+    return span;
+}
+
 } // namespace SOADataStreamChanges
+
+QList<qsizetype> SOAChangesWrittenSizes(const QByteArray &bytes, qsizetype field)
+{
+    using namespace SOADataStreamChanges;
+    QList<qsizetype> sizes;
+    try {
+        TSOAReader r(bytes);
+        TSOAChangeSet head;
+        ReadChangeHead(r, head);
+        if (field < 0 || field >= head.Fields.size())
+            return sizes;
+        const std::vector<uint8_t> kinds = KindsOf(head.Fields);
+        const uint32_t count = r.ReadU32();
+        for (uint32_t i = 0; i < count; ++i) {
+            switch (r.ReadU8()) {
+            case usInserted:
+                if (const TValueSpan now = RowSpan(r, kinds, size_t(field)); !now.Null)
+                    sizes << now.Size;
+                break;
+            case usModified: {
+                const TValueSpan now = RowSpan(r, kinds, size_t(field));
+                const TValueSpan was = RowSpan(r, kinds, size_t(field));
+                if (!now.Null
+                    && (was.Null || was.Size != now.Size || std::memcmp(was.Data, now.Data, size_t(now.Size)) != 0))
+                    sizes << now.Size;
+                break;
+            }
+            case usDeleted:
+                RowSpan(r, kinds, size_t(field));
+                break;
+            default:
+                throw ESOAStreamError("unknown change kind");
+            }
+        }
+    } catch (const ESOAStreamError &e) {
+        StreamError("Invalid change stream", e);
+    }
+    return sizes;
+}
 
 TSOAChangeSet SOADecodeChangesHead(const QByteArray &bytes)
 {

@@ -237,3 +237,10 @@ TSOAChangeSet SOADecodeChanges(const QByteArray &bytes, int64_t budget = -1);
 // Only what stands before the rows (no Changes): enough to check rights
 // before the rows are decoded.
 TSOAChangeSet SOADecodeChangesHead(const QByteArray &bytes);
+// The encoded sizes of the values a change stream writes into one of its
+// fields (an index into its Fields): of added rows, and of changed rows whose
+// value is not the one loaded; a null writes none. Texts and bytes count
+// their bytes on the wire, as decoded (UTF-8). Read in place, no value
+// decoded: a save can be refused for its size before its megabytes are
+// copied. Raises ESOAError for a malformed stream.
+QList<qsizetype> SOAChangesWrittenSizes(const QByteArray &bytes, qsizetype field);

@@ -16,6 +16,7 @@ uint32_t ReadCount(TSOAReader &r, qsizetype minBytes, const char *what)
         throw ESOAStreamError(what);
     return n;
 }
+TSOARequest DecodeRequest(const QByteArray &bytes, QByteArray *AOwned);
 } // namespace SOAProtocolLocal
 
 
@@ -55,6 +56,16 @@ QByteArray TSOARequest::Encode() const
 
 TSOARequest TSOARequest::Decode(const QByteArray &bytes)
 {
+    return SOAProtocolLocal::DecodeRequest(bytes, nullptr);
+}
+
+TSOARequest TSOARequest::Decode(QByteArray &&bytes)
+{
+    return SOAProtocolLocal::DecodeRequest(bytes, &bytes);
+}
+
+TSOARequest SOAProtocolLocal::DecodeRequest(const QByteArray &bytes, QByteArray *AOwned)
+{
     TSOAReader r(bytes);
     TSOADecodeBudget budget{SOARequestMemoryPerByte * int64_t(bytes.size()) + SOARequestMemoryAllowance,
                             SOAMaxRequestTextMemory};
@@ -63,9 +74,9 @@ TSOARequest TSOARequest::Decode(const QByteArray &bytes)
         throw ESOAStreamError("not a request");
     TSOARequest q;
     const uint8_t kind = r.ReadU8();
-    if (kind < rkCall || kind > rkResolve)
+    if (kind < TSOARequest::rkCall || kind > TSOARequest::rkResolve)
         throw ESOAStreamError("unknown request kind");
-    q.Kind = TKind(kind);
+    q.Kind = TSOARequest::TKind(kind);
     q.Options = r.ReadU8();
     q.Service = r.ReadString();
     q.ServiceVersion = r.ReadString();
@@ -74,14 +85,14 @@ TSOARequest TSOARequest::Decode(const QByteArray &bytes)
     q.Location = r.ReadString();
     q.CallData = r.ReadVariant();
     switch (q.Kind) {
-    case rkCall: {
+    case TSOARequest::rkCall: {
         const uint32_t n = SOAProtocolLocal::ReadCount(r, 1, "bad argument count");
         q.Args.reserve(n);
         for (uint32_t i = 0; i < n; ++i)
             q.Args.append(r.ReadVariant());
         break;
     }
-    case rkQuery: {
+    case TSOARequest::rkQuery: {
         q.Statement = r.ReadString();
         // name length, type and value tag at the least
         const uint32_t n = SOAProtocolLocal::ReadCount(r, 7, "bad parameter count");
@@ -95,13 +106,27 @@ TSOARequest TSOARequest::Decode(const QByteArray &bytes)
         }
         break;
     }
-    case rkResolve:
-        q.Changes = r.ReadBytes();
+    case TSOARequest::rkResolve: {
+        // The change stream runs to the message's end: when the message is
+        // the caller's to give, it becomes the stream, its head dropped.
+        const qsizetype at = bytes.size() - r.Remaining();
+        const uint32_t n = r.ReadU32();
+        const char *data = r.Skip(qsizetype(n));
+        budget.Charge(int64_t(n) + 32);
+        if (!r.AtEnd())
+            throw ESOAStreamError("trailing bytes after the request");
+        if (AOwned) {
+            q.Changes = std::move(*AOwned);
+            q.Changes.remove(0, at + 4); // the start moves on; nothing is copied
+        } else {
+            q.Changes = QByteArray(data, qsizetype(n));
+        }
         break;
+    }
     }
     if (!r.AtEnd())
         throw ESOAStreamError("trailing bytes after the request");
-    q.DecodeBudget = q.Kind == rkResolve ? budget.Left : -1;
+    q.DecodeBudget = q.Kind == TSOARequest::rkResolve ? budget.Left : -1;
     return q;
 }
 

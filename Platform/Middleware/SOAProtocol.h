@@ -61,6 +61,10 @@ struct TSOARequest
     QByteArray Encode() const;
     // Raises ESOAStreamError on a malformed message.
     static TSOARequest Decode(const QByteArray &bytes);
+    // The same from a message no one else holds: a save's change stream
+    // keeps the message's bytes instead of a copy (a stored file's megabytes
+    // were copied once more before anything looked at them).
+    static TSOARequest Decode(QByteArray &&bytes);
     // The session token from the first bytes of an encoded request; false
     // when they do not reach that far or are no request.
     static bool PeekToken(const QByteArray &head, QString &token);

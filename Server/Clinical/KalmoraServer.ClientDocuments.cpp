@@ -10,6 +10,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
+#include "SOADataStream.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -199,6 +200,23 @@ QVariantList WrittenValues(const TSOAChangeSet &AChanges, const QString &AColumn
     return values;
 }
 
+void CheckStoredSize(qint64 ASize)
+{
+    if (ASize > KalmoraStoredFileLimit)
+        throw Exception(QStringLiteral("The file is too large to store (%1 MB): a stored file may have at most %2 MB.")
+                            .arg(double(ASize) / (1 << 20), 0, 'f', 1)
+                            .arg(KalmoraStoredFileLimit >> 20));
+}
+
+// A stored file beyond the limit, told by its size as sent: refused before
+// its bytes are decoded (eight of 60 MB decoded at once held the others).
+void CheckSentStoredContent(const TSOAChangeSet &AHead, const QByteArray &AChanges)
+{
+    if (const qsizetype at = FieldOfColumn(AHead, QStringLiteral("STORAGE_CONTENT")); at >= 0)
+        for (const qsizetype size : SOAChangesWrittenSizes(AChanges, at))
+            CheckStoredSize(size);
+}
+
 // A stored file's content: no content at all is a record without a file (the
 // storage dialogs save one), but an empty file is refused, and so is one
 // beyond the limit.
@@ -211,10 +229,7 @@ void CheckStoredContent(const TSOAChangeSet &AChanges)
                                                                    : content.toByteArray().size();
         if (size == 0)
             throw Exception(QStringLiteral("The file is empty: there is nothing to store. Choose the file again."));
-        if (size > KalmoraStoredFileLimit)
-            throw Exception(QStringLiteral("The file is too large to store (%1 MB): a stored file may have at most %2 MB.")
-                                .arg(double(size) / (1 << 20), 0, 'f', 1)
-                                .arg(KalmoraStoredFileLimit >> 20));
+        CheckStoredSize(size);
     }
 }
 
@@ -253,6 +268,7 @@ void Register(TKalmoraServer &server)
                                   ReadRight(KalmoraScreens::ClinicalViews())},
                                  {Lookup, "STORAGE_EXPORT", StorageExport, ReadRight(KalmoraScreens::ClinicalViews())},
                              });
+    server.AddSentSaveCheck(QStringLiteral("DOC_STORAGE"), CheckSentStoredContent);
     server.AddSaveCheck(QStringLiteral("DOC_STORAGE"), CheckStoredContent);
     server.AddSaveCheck(QStringLiteral("DOCUMENT"), CheckStoredFileType);
 }

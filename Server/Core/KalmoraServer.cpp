@@ -520,6 +520,23 @@ void TKalmoraServer::AddSaveCheck(const QString &ATable, TSaveCheck ACheck)
     FSaveChecks[ATable.toUpper()].append(std::move(ACheck));
 }
 
+void TKalmoraServer::AddSentSaveCheck(const QString &ATable, TSentSaveCheck ACheck)
+{
+    std::lock_guard g(FLock);
+    FSentSaveChecks[ATable.toUpper()].append(std::move(ACheck));
+}
+
+void TKalmoraServer::CheckSentSave(const QString &ATable, const TSOAChangeSet &AHead, const QByteArray &AChanges)
+{
+    QList<TSentSaveCheck> checks;
+    {
+        std::lock_guard g(FLock);
+        checks = FSentSaveChecks.value(ATable.trimmed().toUpper());
+    }
+    for (const TSentSaveCheck &check : std::as_const(checks))
+        check(AHead, AChanges);
+}
+
 void TKalmoraServer::StoreListedRows(const QString &ATable)
 {
     std::lock_guard g(FLock);
@@ -1938,6 +1955,8 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         tables.size() > 1 && SplitFieldNames(head.KeyFields).size() == tables.size()) {
         for (const QString &t : tables)
             CheckAnyWriteRight(ACall.Session, t);
+        for (const QString &t : tables)
+            CheckSentSave(t, head, ACall.Request.Changes);
         return ResolveByTable(ACall, SOADecodeChanges(ACall.Request.Changes, ACall.Request.DecodeBudget), tables);
     }
     // The origin of the first key field names the table. A function that
@@ -1966,6 +1985,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     // A user's own settings row is his to write without a screen's right.
     if (table != QLatin1String("USER_SETTINGS"))
         CheckAnyWriteRight(ACall.Session, table);
+    CheckSentSave(table, head, ACall.Request.Changes);
     const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes, ACall.Request.DecodeBudget);
     CheckSaveRights(ACall.Session, table, changes);
     QList<TSaveCheck> checks;
@@ -1978,7 +1998,8 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     // Large saves (stored files) go to the database one at a time: the
     // calls of other users queue behind one of them at most.
     std::unique_lock largeTurn(FLargeSaves, std::defer_lock);
-    if (ACall.Request.Changes.size() > KalmoraServerLocal::LargeSaveBytes)
+    const bool large = ACall.Request.Changes.size() > KalmoraServerLocal::LargeSaveBytes;
+    if (large)
         largeTurn.lock();
     const TRowGuard guard = RowGuard(table, ACall.Session);
     // A save seen before is not applied again: its first reply answers.
@@ -1986,30 +2007,46 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     // Hashed before the database's turn: a stored file's megabytes take a while.
     const QByteArray hash = once ? KalmoraServerReplies::ChangesHash(ACall.Request.Changes) : QByteArray();
     TSOAReply reply;
-    Run([&](QSqlDatabase &db) {
+    // Within one transaction; it may run again from the start (a large save
+    // that gave way), so it sets what it answers, never adds to it.
+    const auto apply = [&](QSqlDatabase &db) {
+        reply = TSOAReply();
         const TChangeColumns cols = ChangeColumns(db, changes, table, changeKeys, served, computed);
+        if (once && StoredReply(db, ACall.Session.ID, changes.RequestID, hash, reply))
+            return;
+        for (const TSOAChange &c : changes.Changes) {
+            // A listed row saved the first time is stored now.
+            const bool insert = c.Kind == usInserted
+                                || (c.Kind == usModified && listed && !RowStored(db, table, cols, c));
+            if (guard && (insert || c.Kind == usModified || c.Kind == usDeleted))
+                guard(db, RowWrite(table, cols, c, insert));
+            if (insert)
+                InsertRow(db, table, cols, c);
+            else if (c.Kind == usModified)
+                UpdateRow(db, table, cols, c);
+            else if (c.Kind == usDeleted)
+                DeleteRow(db, table, cols, c);
+        }
+        if (once)
+            StoreReply(db, ACall.Session.ID, changes.RequestID, hash, reply);
+    };
+    // A stored file's megabytes are written on a connection of their own,
+    // while the other users' calls go on; a table with triggers of the
+    // database thread's own connection is written there.
+    if (large && FDB->WritesApart()
+        && Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ? "
+                                 "COLLATE NOCASE"),
+                  {table})
+                   .toInt()
+               == 0) {
+        FDB->RunWriteApart(apply);
+        return reply;
+    }
+    Run([&](QSqlDatabase &db) {
         if (!db.transaction())
             throw Exception(QStringLiteral("Cannot start a transaction"));
         try {
-            if (once && StoredReply(db, ACall.Session.ID, changes.RequestID, hash, reply)) {
-                db.rollback();
-                return;
-            }
-            for (const TSOAChange &c : changes.Changes) {
-                // A listed row saved the first time is stored now.
-                const bool insert = c.Kind == usInserted
-                                    || (c.Kind == usModified && listed && !RowStored(db, table, cols, c));
-                if (guard && (insert || c.Kind == usModified || c.Kind == usDeleted))
-                    guard(db, RowWrite(table, cols, c, insert));
-                if (insert)
-                    InsertRow(db, table, cols, c);
-                else if (c.Kind == usModified)
-                    UpdateRow(db, table, cols, c);
-                else if (c.Kind == usDeleted)
-                    DeleteRow(db, table, cols, c);
-            }
-            if (once)
-                StoreReply(db, ACall.Session.ID, changes.RequestID, hash, reply);
+            apply(db);
         } catch (...) {
             db.rollback();
             throw;

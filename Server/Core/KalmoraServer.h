@@ -183,6 +183,11 @@ public:
     // with the text the user reads.
     using TSaveCheck = std::function<void(const TSOAChangeSet &)>;
     void AddSaveCheck(const QString &ATable, TSaveCheck ACheck);
+    // The same on the save as it came (its head decoded, its rows still as
+    // sent), before the rows are decoded: a rule that a value's size decides
+    // refuses a save of megabytes without copying them.
+    using TSentSaveCheck = std::function<void(const TSOAChangeSet &AHead, const QByteArray &AChanges)>;
+    void AddSentSaveCheck(const QString &ATable, TSentSaveCheck ACheck);
     // Tables whose rows are listed before they are stored (every item of a
     // grid, with the scores kept so far): a save of such a row that is not
     // stored yet stores it, so that reading the list never has to write.
@@ -401,6 +406,8 @@ private:
     std::atomic<int> FDelayedCalls{0};
     QSet<QString> FWritableTables;
     QHash<QString, QList<TSaveCheck>> FSaveChecks; // by table
+    QHash<QString, QList<TSentSaveCheck>> FSentSaveChecks; // by table
+    void CheckSentSave(const QString &ATable, const TSOAChangeSet &AHead, const QByteArray &AChanges);
     std::mutex FLargeSaves; // held by the large save on its way to the database
     QSet<QString> FListedTables;
     QHash<QString, TRowGuardMaker> FRowGuards;

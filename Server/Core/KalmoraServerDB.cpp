@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <future>
 
 namespace {
@@ -30,11 +31,27 @@ qint64 SteadyMs()
 // when the running job of a request must end (0: none).
 thread_local TKalmoraDatabaseCall *CurrentCall = nullptr;
 thread_local qint64 JobDeadline = 0;
+// On the large writes' thread: set when a job of the database thread must
+// write, and the large write steps aside.
+thread_local const std::atomic<bool> *GiveWayAsked = nullptr;
+
+// The large write stepping aside for a job of the database thread: it is
+// undone and starts over.
+struct TGiveWay
+{
+};
+
+QString ClosedText()
+{
+    return QStringLiteral("The database is closed");
+}
 
 } // namespace
 
 void CheckJobDeadline()
 {
+    if (GiveWayAsked && GiveWayAsked->load())
+        throw TGiveWay{};
     if (JobDeadline > 0 && SteadyMs() > JobDeadline)
         throw Exception(StatementStoppedText());
 }
@@ -88,9 +105,13 @@ void TKalmoraServerDB::Close()
     }
     FWake.notify_all();
     FCheckpointDue.notify_all();
-    // The log's copier first: the last connection to close copies the rest.
+    FApartWake.notify_all();
+    // The log's copier and the large writes first: the last connection to
+    // close copies the rest.
     if (FCheckpointer.joinable())
         FCheckpointer.join();
+    if (FApartThread.joinable())
+        FApartThread.join();
     FThread.join();
 }
 
@@ -146,11 +167,12 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
                 Exception(QStringLiteral("Cannot open database %1: %2").arg(AFileName, why))));
             return;
         }
-        if (sqlite3 *handle = SQLiteHandle(db)) {
+        FMainHandle = SQLiteHandle(db);
+        if (sqlite3 *handle = FMainHandle) {
             sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &TKalmoraServerDB::Traced, this);
             sqlite3_progress_handler(handle, 10000, &TKalmoraServerDB::Progress, this);
-            if (!FWatched.isEmpty())
-                sqlite3_set_authorizer(handle, &TKalmoraServerDB::Authorize, this);
+            sqlite3_set_authorizer(handle, &TKalmoraServerDB::Authorize, this);
+            sqlite3_busy_handler(handle, &TKalmoraServerDB::MainBusy, this);
         }
         // A development peer: speed over durability.
         const bool logged = SQLScalar(db, QStringLiteral("PRAGMA journal_mode=WAL"))
@@ -161,12 +183,31 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
         if (sqlite3 *handle = SQLiteHandle(db); handle && logged) {
             sqlite3_wal_hook(handle, &TKalmoraServerDB::Logged, this); // in place of the copy at commit
             FCheckpointer = std::thread([this, AFileName] { Checkpoints(AFileName); });
+            // Readers of the log see what was committed before they began:
+            // a large write on a connection of its own is never seen half done.
+            std::promise<void> apart;
+            std::future<void> apartOpened = apart.get_future();
+            FApartThread = std::thread([this, AFileName, &apart] { ApartLoop(AFileName, &apart); });
+            apartOpened.get();
         }
         AOpened->set_value();
 
         std::unique_lock lock(FLock);
         for (;;) {
-            FWake.wait(lock, [this] { return FStop || !FJobs.empty(); });
+            FWake.wait(lock, [this] { return FStop || !FJobs.empty() || FTurnWanted != TTurn::None; });
+            // Between jobs: the large write's turn to start, to commit, or to
+            // write whole while the jobs wait.
+            if (const TTurn turn = FTurnWanted; turn != TTurn::None) {
+                FTurnWanted = TTurn::None;
+                FTurnGranted = turn;
+                FTurnDone = false;
+                if (turn == TTurn::Start)
+                    FApartWriting = true; // seen by the next job's first write
+                FApartWake.notify_all();
+                if (turn != TTurn::Start)
+                    FWake.wait(lock, [this] { return FTurnDone; });
+                continue;
+            }
             if (FJobs.empty() && FStop)
                 break;
             TJob *job = FJobs.front();
@@ -200,11 +241,252 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
             lock.lock();
             job->Done = true;
             job->Finished.notify_one(); // under the lock: the job lives on its caller's stack
+            // The large write that gave way to this job may start over.
+            if (FGiveWay) {
+                FGiveWay = false;
+                FApartWake.notify_all();
+            }
         }
         lock.unlock();
         db.close();
+        FMainHandle = nullptr;
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+// ---------------------------------------------------------------- large writes
+
+void TKalmoraServerDB::ApartLoop(QString AFileName, std::promise<void> *AOpened)
+{
+    const QString name = QStringLiteral("kalmora-server-%1").arg(ConnectionCounter.fetchAndAddOrdered(1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(AFileName);
+        sqlite3 *handle = db.open() ? SQLiteHandle(db) : nullptr;
+        if (handle) {
+            sqlite3_progress_handler(handle, 1000, &TKalmoraServerDB::ApartProgress, this);
+            sqlite3_busy_handler(handle, &TKalmoraServerDB::ApartBusy, this);
+            if (!FWatched.isEmpty())
+                sqlite3_set_authorizer(handle, &TKalmoraServerDB::ApartAuthorize, this);
+            sqlite3_wal_hook(handle, &TKalmoraServerDB::Logged, this);
+            try {
+                SQLExec(db, QStringLiteral("PRAGMA synchronous=OFF"));
+                SQLExec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
+            } catch (const Exception &) {
+                handle = nullptr;
+            }
+        }
+        AOpened->set_value();
+        GiveWayAsked = &FGiveWay;
+        std::unique_lock lock(FLock);
+        for (;;) {
+            FApartWake.wait(lock, [this] { return FStop || !FApartJobs.empty(); });
+            if (FApartJobs.empty())
+                break; // stopped
+            TJob *job = FApartJobs.front();
+            FApartJobs.pop_front();
+            const bool stopped = FStop;
+            lock.unlock();
+            if (stopped || !handle)
+                job->Error = std::make_exception_ptr(Exception(handle ? ClosedText() : QStringLiteral("The database "
+                                                                                                      "cannot be written")));
+            else
+                RunApart(db, *job);
+            lock.lock();
+            job->Done = true;
+            job->Finished.notify_one();
+        }
+        lock.unlock();
+        GiveWayAsked = nullptr;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void TKalmoraServerDB::RunApart(QSqlDatabase &db, TJob &AJob)
+{
+    const qint64 start = SteadyMs();
+    try {
+        // Twice it may give way; the third time it writes while the jobs wait.
+        for (int attempt = 0; !ApartAttempt(db, AJob, attempt >= 2); ++attempt) {
+        }
+    } catch (...) {
+        AJob.Error = std::current_exception();
+    }
+    AJob.RanMs = SteadyMs() - start;
+}
+
+bool TKalmoraServerDB::ApartAttempt(QSqlDatabase &db, TJob &AJob, bool AWhole)
+{
+    bool granted = AWhole; // a turn the database thread waits on until it is over
+    {
+        std::unique_lock lock(FLock);
+        // Not before the job it gave way to is done.
+        FApartWake.wait(lock, [this] { return FStop || !FGiveWay; });
+        if (FStop)
+            throw Exception(ClosedText());
+        const TTurn turn = AWhole ? TTurn::Whole : TTurn::Start;
+        FTurnWanted = turn;
+        FWake.notify_all();
+        FApartWake.wait(lock, [&] { return FStop || FTurnGranted == turn; });
+        if (FTurnGranted != turn) {
+            FTurnWanted = TTurn::None;
+            throw Exception(ClosedText());
+        }
+        FTurnGranted = TTurn::None;
+        FApartWriting = true;
+    }
+    const auto release = [&] {
+        std::lock_guard g(FLock);
+        FApartWriting = false;
+        if (granted) {
+            FTurnDone = true;
+            FWake.notify_all();
+        }
+        FApartWake.notify_all();
+    };
+    const auto undo = [&] {
+        JobDeadline = 0;
+        FApartDeadline = 0;
+        FApartUndoing = true; // the rollback is never stopped
+        if (sqlite3 *handle = SQLiteHandle(db); handle && !sqlite3_get_autocommit(handle))
+            db.rollback();
+        FApartUndoing = false;
+        if (FApartWatchedWrite)
+            ++FWritten;
+        FApartWatchedWrite = false;
+    };
+    // The request's time counts from each start.
+    JobDeadline = AJob.BudgetMs >= 0 ? SteadyMs() + std::max<qint64>(1, AJob.BudgetMs) : 0;
+    FApartDeadline = JobDeadline;
+    try {
+        // The write lock now (waiting for a job that holds it), not at the
+        // first write: no one commits between this write's reads and writes.
+        SQLExec(db, QStringLiteral("BEGIN IMMEDIATE"));
+        AJob.Work(db);
+        if (const auto done = Seams::Find(LargeWriteDoneSeam))
+            done(FGiveWay);
+        if (!AWhole) {
+            CheckJobDeadline();
+            std::unique_lock lock(FLock);
+            FTurnWanted = TTurn::Commit;
+            FWake.notify_all();
+            FApartWake.wait(lock, [this] { return FStop || FGiveWay || FTurnGranted == TTurn::Commit; });
+            if (FTurnGranted != TTurn::Commit) {
+                FTurnWanted = TTurn::None;
+                if (FStop)
+                    throw Exception(ClosedText());
+                throw TGiveWay{};
+            }
+            FTurnGranted = TTurn::None;
+            granted = true;
+        }
+        if (!db.commit())
+            throw Exception(QStringLiteral("Cannot apply changes: commit failed"));
+    } catch (const TGiveWay &) {
+        undo();
+        release();
+        return false;
+    } catch (...) {
+        // A statement stopped for the job that must write is giving way too.
+        const bool gaveWay = !granted && FGiveWay;
+        undo();
+        release();
+        if (gaveWay)
+            return false;
+        throw;
+    }
+    undo(); // nothing left to undo: the deadline and the rights' count
+    release();
+    return true;
+}
+
+void TKalmoraServerDB::GiveWay()
+{
+    if (!FApartWriting || !FMainHandle || sqlite3_txn_state(FMainHandle, "main") == SQLITE_TXN_WRITE)
+        return;
+    std::unique_lock lock(FLock);
+    if (!FApartWriting)
+        return;
+    FGiveWay = true;
+    FApartWake.notify_all();
+    FApartWake.wait(lock, [this] { return !FApartWriting; });
+}
+
+int TKalmoraServerDB::MainBusy(void *ASelf, int ACount)
+{
+    // Only the large write holds the lock against this connection: it steps aside.
+    static_cast<TKalmoraServerDB *>(ASelf)->GiveWay();
+    if (JobDeadline > 0 && SteadyMs() > JobDeadline)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ACount < 10000 ? 1 : 0;
+}
+
+int TKalmoraServerDB::ApartBusy(void *ASelf, int ACount)
+{
+    // Waits while a job of the database thread writes, unless one asks it to step aside.
+    const auto *self = static_cast<TKalmoraServerDB *>(ASelf);
+    if (self->FGiveWay || (JobDeadline > 0 && SteadyMs() > JobDeadline))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ACount < 60000 ? 1 : 0;
+}
+
+int TKalmoraServerDB::ApartProgress(void *ASelf)
+{
+    const auto *self = static_cast<TKalmoraServerDB *>(ASelf);
+    if (self->FApartUndoing)
+        return 0;
+    const qint64 deadline = self->FApartDeadline;
+    return self->FGiveWay || (deadline > 0 && SteadyMs() > deadline) ? 1 : 0;
+}
+
+int TKalmoraServerDB::ApartAuthorize(void *ASelf, int AAction, const char *AFirst, const char *ASecond, const char *,
+                                     const char *)
+{
+    const char *table = AAction == SQLITE_ALTER_TABLE ? ASecond
+                        : AAction == SQLITE_INSERT || AAction == SQLITE_UPDATE || AAction == SQLITE_DELETE
+                                || AAction == SQLITE_DROP_TABLE
+                            ? AFirst
+                            : nullptr;
+    if (!table)
+        return SQLITE_OK;
+    auto *self = static_cast<TKalmoraServerDB *>(ASelf);
+    for (const QString &watched : std::as_const(self->FWatched))
+        if (watched.compare(QLatin1String(table), Qt::CaseInsensitive) == 0) {
+            self->FApartWatchedWrite = true;
+            ++self->FWritten;
+            break;
+        }
+    return SQLITE_OK;
+}
+
+void TKalmoraServerDB::RunWriteApart(const std::function<void(QSqlDatabase &)> &AWork)
+{
+    if (!WritesApart()) {
+        Run([&](QSqlDatabase &db) { InTransaction(db, [&] { AWork(db); }); });
+        return;
+    }
+    TJob job;
+    job.Work = AWork;
+    TKalmoraDatabaseCall *call = CurrentCall;
+    if (const int limit = StatementTimeLimitMs; call && limit > 0)
+        job.BudgetMs = std::max<qint64>(0, limit - call->UsedMs);
+    const TFinally counted{[&] {
+        if (call)
+            call->UsedMs += job.RanMs;
+    }};
+    {
+        std::unique_lock lock(FLock);
+        if (FStop)
+            throw Exception(ClosedText());
+        FApartJobs.push_back(&job);
+        FApartWake.notify_all();
+        job.Finished.wait(lock, [&] { return job.Done; });
+    }
+    if (job.Error)
+        std::rethrow_exception(job.Error);
 }
 
 int TKalmoraServerDB::Traced(unsigned AKind, void *ASelf, void *, void *)
@@ -215,7 +497,7 @@ int TKalmoraServerDB::Traced(unsigned AKind, void *ASelf, void *, void *)
 }
 
 // Called while a statement is prepared, for each thing it reads or writes.
-int TKalmoraServerDB::Authorize(void *ASelf, int AAction, const char *AFirst, const char *ASecond, const char *,
+int TKalmoraServerDB::Authorize(void *ASelf, int AAction, const char *AFirst, const char *ASecond, const char *ADatabase,
                                 const char *)
 {
     // The table is the first name of an insert, update, delete or drop, the
@@ -225,9 +507,18 @@ int TKalmoraServerDB::Authorize(void *ASelf, int AAction, const char *AFirst, co
                                 || AAction == SQLITE_DROP_TABLE
                             ? AFirst
                             : nullptr;
-    if (!table)
-        return SQLITE_OK;
     auto *self = static_cast<TKalmoraServerDB *>(ASelf);
+    // The job's first write of the database file: a large write under way
+    // steps aside first (its reads so far stay good: nothing was committed).
+    const bool write = table || (AAction >= SQLITE_CREATE_INDEX && AAction <= SQLITE_DROP_VIEW
+                                 && AAction != SQLITE_CREATE_TEMP_INDEX && AAction != SQLITE_CREATE_TEMP_TABLE
+                                 && AAction != SQLITE_CREATE_TEMP_TRIGGER && AAction != SQLITE_CREATE_TEMP_VIEW
+                                 && AAction != SQLITE_DROP_TEMP_INDEX && AAction != SQLITE_DROP_TEMP_TABLE
+                                 && AAction != SQLITE_DROP_TEMP_TRIGGER && AAction != SQLITE_DROP_TEMP_VIEW);
+    if (write && self->FApartWriting && (!ADatabase || std::strcmp(ADatabase, "temp") != 0))
+        self->GiveWay();
+    if (!table || self->FWatched.isEmpty())
+        return SQLITE_OK;
     for (const QString &watched : std::as_const(self->FWatched))
         if (watched.compare(QLatin1String(table), Qt::CaseInsensitive) == 0) {
             self->FWatchedWrite = true;
@@ -353,7 +644,7 @@ bool SQLSlicedValue(const QVariant &AValue)
 void SQLWriteSlices(QSqlDatabase &db, const QString &ATable, const QString &AColumn, qint64 ARowID,
                     const QByteArray &AValue)
 {
-    constexpr qsizetype Slice = qsizetype(4) << 20;
+    constexpr qsizetype Slice = qsizetype(1) << 20; // a large write steps aside between two
     sqlite3 *handle = SQLiteHandle(db);
     if (!handle)
         throw Exception(QStringLiteral("SQL error: no database handle"));

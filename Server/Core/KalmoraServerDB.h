@@ -1,7 +1,11 @@
 // The development server's SQLite database. QtSql connections belong to the
 // thread that opened them, so one thread owns the database and runs every
-// piece of SQL that the connection threads hand it, one after the other.
+// piece of SQL that the connection threads hand it, one after the other; a
+// large write (a stored file) has a connection and a thread of its own
+// (RunWriteApart), so that it holds no one up.
 #pragma once
+
+#include "Seams.h"
 
 #include <atomic>
 #include <QSqlDatabase>
@@ -20,6 +24,11 @@
 class TKalmoraServer;
 struct sqlite3;
 
+// Called on the large writes' connection when a large write has done its
+// work, before it commits (tests: a write paused, or failing half way);
+// AGiveWay is set while a job of the database thread waits for it to step aside.
+constexpr TSeam<void(const std::atomic<bool> &AGiveWay)> LargeWriteDoneSeam{"Server.LargeWriteDone"};
+
 class TKalmoraServerDB
 {
 public:
@@ -33,6 +42,19 @@ public:
 
     // Runs the job on the database thread and waits; its exception comes back here.
     void Run(const std::function<void(QSqlDatabase &)> &AJob);
+
+    // A large write (a stored file) as one transaction on a connection of
+    // its own, so that the database thread's jobs go on meanwhile: they read
+    // what was there before it, never half of it. A job there that must
+    // write meanwhile makes it give way: it is undone and starts over once
+    // that job is done (the third time over it has the database to itself,
+    // as before). It commits while the database thread is between jobs, so
+    // that no job reads before its commit and writes after it. Without a
+    // second connection (":memory:") AWork runs as Run would run it, in a
+    // transaction. Raises what AWork raised, with nothing written.
+    void RunWriteApart(const std::function<void(QSqlDatabase &)> &AWork);
+    // Whether RunWriteApart has a connection of its own.
+    bool WritesApart() const { return FApartThread.joinable(); }
 
     // Tables whose writes change what the server keeps read from them (the
     // rights): every statement of this connection that writes one, and the
@@ -88,6 +110,33 @@ private:
     std::condition_variable FWake;
     std::deque<TJob *> FJobs;
     bool FStop = false;
+
+    // The large writes' connection and thread (RunWriteApart), and where its
+    // write stands against the database thread's jobs (under FLock).
+    void ApartLoop(QString AFileName, std::promise<void> *AOpened);
+    void RunApart(QSqlDatabase &db, TJob &AJob);
+    bool ApartAttempt(QSqlDatabase &db, TJob &AJob, bool AWhole);
+    // On the database thread: a job's first write waits until the large
+    // write has stepped aside (undone).
+    void GiveWay();
+    static int ApartProgress(void *ASelf);
+    static int ApartAuthorize(void *ASelf, int AAction, const char *AFirst, const char *ASecond, const char *,
+                              const char *);
+    static int MainBusy(void *ASelf, int ACount);
+    static int ApartBusy(void *ASelf, int ACount);
+    enum class TTurn { None, Start, Commit, Whole };
+    std::thread FApartThread;
+    std::condition_variable FApartWake; // a large write queued, a turn granted, or a write to give way to
+    std::deque<TJob *> FApartJobs;
+    TTurn FTurnWanted = TTurn::None;  // asked of the database thread, which grants it between jobs
+    TTurn FTurnGranted = TTurn::None;
+    bool FTurnDone = false;            // the commit or the whole write granted is over
+    std::atomic<bool> FApartWriting{false}; // its transaction may hold the write lock
+    std::atomic<bool> FGiveWay{false};      // a job of the database thread must write: the large write steps aside
+    std::atomic<qint64> FApartDeadline{0};
+    bool FApartWatchedWrite = false; // on its thread
+    bool FApartUndoing = false;      // on its thread: rolling back
+    sqlite3 *FMainHandle = nullptr;  // the database thread's connection
 };
 
 // Marks the calling thread as handling one request while it lives: the

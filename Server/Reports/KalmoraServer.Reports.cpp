@@ -251,7 +251,9 @@ TSOAReply CreateFaxLog(TKalmoraServer &server, TCall &call)
 // "CreateFaxContactLog"(contact, category, contact date, comment, responsible
 // party, follow-up date, completed Y/N, user): the contact-log row of a fax.
 // The statements send seven values: the fifth is the user, and there is no
-// responsible party.
+// responsible party. The entry's author is the signed-in user: the user sent
+// is his own (0 sends none), and another user's is refused, as the reports'
+// "UserID" is, so that no one files an entry in another user's name.
 TSOAReply CreateFaxContactLog(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {});
@@ -263,8 +265,9 @@ TSOAReply CreateFaxContactLog(TKalmoraServer &server, TCall &call)
         const QDate d = call.Arg(i).toDate();
         return d.isValid() && d.year() > 1900 ? QVariant(d.toString(Qt::ISODate)) : QVariant();
     };
-    const int given = call.Arg(count == 8 ? 7 : 4).toInt();
-    const int user = given > 0 ? given : call.Session.UserID;
+    if (const int given = call.Arg(count == 8 ? 7 : 4).toInt(); given > 0 && given != call.Session.UserID)
+        throw Exception(QStringLiteral("CreateFaxContactLog names another user than the one signed in."));
+    const int user = call.Session.UserID;
     const int responsible = count == 8 ? call.Arg(4).toInt() : 0;
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db,

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 QList<TSOAFieldInfo> AllKinds()
@@ -321,6 +323,44 @@ TEST(SOAChangeStream, CarriesInsertedModifiedWithOriginalsAndDeletedRows)
     EXPECT_TRUE(SOAChangesRequestID(named.left(6)).isEmpty());
 }
 
+// The sizes a save writes into one field, read without decoding it: what
+// added rows hold and changed rows change (texts by their UTF-8 bytes);
+// nulls, unchanged values, deleted rows and the other fields count nothing.
+TEST(SOAChangeStream, TheSizesASaveWritesAreReadWithoutDecodingIt)
+{
+    TSOAChangeSet set;
+    set.TableName = QStringLiteral("DOC_STORAGE");
+    set.KeyFields = QStringLiteral("ID");
+    set.Fields = {{QStringLiteral("ID"), ftInteger, 0, QString(), true, false},
+                  {QStringLiteral("NOTE"), ftString, 0, QString(), false, false},
+                  {QStringLiteral("STAMP"), ftDateTime, 0, QString(), false, false},
+                  {QStringLiteral("CONTENT"), ftBlob, 0, QString(), false, false}};
+    const QDateTime stamp(QDate(2026, 12, 1), QTime(9, 30));
+    const auto change = [](TUpdateStatus AKind, const QVariantList &ANow, const QVariantList &AWas = {}) {
+        TSOAChange c;
+        c.Kind = AKind;
+        c.Values = ANow;
+        c.OriginalValues = AWas;
+        return c;
+    };
+    const QByteArray a(300, 'a'), b(300, 'b');
+    set.Changes = {
+        change(usInserted, {1, QStringLiteral("né"), stamp, QByteArray(5000, 'x')}),
+        change(usInserted, {2, QVariant(), QVariant(), QVariant()}),
+        change(usModified, {3, QStringLiteral("same"), stamp, a}, {3, QStringLiteral("same"), stamp, a}),
+        change(usModified, {4, QStringLiteral("new"), stamp, b}, {4, QStringLiteral("old"), stamp, a}),
+        change(usModified, {5, QString(), stamp, QByteArray(7, 'y')}, {5, QString(), stamp, QVariant()}),
+        change(usDeleted, {}, {6, QStringLiteral("gone"), stamp, QByteArray(9000, 'z')}),
+    };
+    const QByteArray encoded = SOAEncodeChanges(set);
+    EXPECT_EQ(SOAChangesWrittenSizes(encoded, 3), (QList<qsizetype>{5000, 300, 7}));
+    EXPECT_EQ(SOAChangesWrittenSizes(encoded, 1), (QList<qsizetype>{3, 3}));
+    EXPECT_EQ(SOAChangesWrittenSizes(encoded, 0), (QList<qsizetype>{4, 4}));
+    EXPECT_TRUE(SOAChangesWrittenSizes(encoded, 9).isEmpty());
+    // A value that runs past the end is a malformed stream.
+    EXPECT_THROW(SOAChangesWrittenSizes(encoded.left(encoded.size() - 100), 3), ESOAError);
+}
+
 namespace StreamTestNulls {
 
 // A change stream of ARows inserted rows of AFields integer fields, all null:
@@ -410,4 +450,15 @@ TEST(SOAProtocol, RequestsDecodeWithinOneBudget)
     EXPECT_GT(decoded.DecodeBudget, SOAChangeMemoryPerByte * save.Changes.size());
     EXPECT_EQ(SOADecodeChanges(decoded.Changes, decoded.DecodeBudget).Changes.size(), 1000u);
     EXPECT_THROW(SOADecodeChanges(decoded.Changes, 1024), ESOAError);
+
+    // A message the decoder may keep becomes the change stream itself, its
+    // head dropped: the same bytes and budget, nothing copied.
+    QByteArray message = save.Encode();
+    const TSOARequest held = TSOARequest::Decode(std::as_const(message));
+    const char *start = message.constData();
+    const TSOARequest kept = TSOARequest::Decode(std::move(message));
+    EXPECT_EQ(kept.Changes, save.Changes);
+    EXPECT_EQ(held.Changes, save.Changes);
+    EXPECT_EQ(kept.DecodeBudget, held.DecodeBudget);
+    EXPECT_TRUE(kept.Changes.constData() > start && kept.Changes.constData() < start + 64);
 }

@@ -15,8 +15,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -312,6 +315,88 @@ TEST(ServerBoundsDemo, StoredFilesAreRefusedEmptyOrTooLarge)
     version.Func = QStringLiteral("ServerVersion");
     version.Token = admin;
     EXPECT_EQ(call(version).Value.toString(), TKalmoraServer::Version);
+}
+
+// A stored file is written on a connection of its own, in one transaction:
+// while it waits to commit, the database thread still reads (and never sees
+// it), a write there makes it step aside and start over, and a file whose
+// save fails half way leaves no row. The file stored reads back byte for byte.
+TEST(ServerBoundsDemo, AStoredFileIsNeverSeenHalfWrittenAndHoldsNoOneUp)
+{
+    using namespace ServerBoundsTestLocal;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TKalmoraServer server;
+    server.Start(dir.filePath(QStringLiteral("kalmora.sqlite")), 0, true);
+    const QString admin =
+        CallFrom(server.Port(), "127.0.0.1", LoginRequest(QStringLiteral("admin"), QStringLiteral("admin"))).NewToken;
+    ASSERT_FALSE(admin.isEmpty());
+    QByteArray content(qsizetype(6) << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char((i * 7919) >> 3);
+    const auto save = [&](int AID) {
+        return CallFrom(server.Port(), "127.0.0.1",
+                        SaveRow(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"), admin,
+                                QStringLiteral("DOC_STORAGE"), {{"ID", AID}, {"STORAGE_CONTENT", content}}));
+    };
+    const auto rows = [&](int AID) {
+        return server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = ?"), {AID}).toInt();
+    };
+    // Each time the file is written, before it commits: the test's turn.
+    std::mutex lock;
+    std::condition_variable changed;
+    int written = 0;
+    bool go = false;
+    std::function<void()> atWritten;
+    TSeamOverride seam(LargeWriteDoneSeam, std::function<void(const std::atomic<bool> &)>([&](const std::atomic<bool> &AGiveWay) {
+                           std::unique_lock l(lock);
+                           ++written;
+                           changed.notify_all();
+                           changed.wait(l, [&] { return go; });
+                           // The first time, until the write waiting for it asks it to step aside.
+                           for (int i = 0; written == 1 && !AGiveWay && i < 60000; ++i)
+                               changed.wait_for(l, std::chrono::milliseconds(1));
+                           if (atWritten)
+                               atWritten();
+                       }));
+    const auto waitWritten = [&](int ATimes) {
+        std::unique_lock l(lock);
+        return changed.wait_for(l, std::chrono::seconds(60), [&] { return written >= ATimes; });
+    };
+    const auto release = [&] {
+        std::lock_guard l(lock);
+        go = true;
+        changed.notify_all();
+    };
+
+    {
+        SCOPED_TRACE("a file stored while another user reads and writes");
+        TSOAReply reply;
+        std::thread upload([&] { reply = save(990201); });
+        ASSERT_TRUE(waitWritten(1));
+        EXPECT_EQ(rows(990201), 0); // read while the file waits to commit
+        std::thread note([&] {
+            server.Exec(QStringLiteral("INSERT INTO DOC_STORAGE (ID, STORAGE_CONTENT) VALUES (990299, x'4B')"));
+        });
+        release(); // the file steps aside for the write, then is written again
+        note.join();
+        upload.join();
+        EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
+        EXPECT_EQ(written, 2);
+        EXPECT_EQ(rows(990299), 1);
+        EXPECT_EQ(server.Scalar(QStringLiteral("SELECT STORAGE_CONTENT FROM DOC_STORAGE WHERE ID = 990201")).toByteArray(),
+                  content);
+    }
+    {
+        SCOPED_TRACE("a file whose save fails half way");
+        atWritten = [] { throw Exception(QStringLiteral("The connection was cut.")); };
+        const int before = server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE")).toInt();
+        const TSOAReply reply = save(990202);
+        EXPECT_FALSE(reply.Ok);
+        EXPECT_TRUE(reply.ErrorText.contains(QLatin1String("The connection was cut."))) << reply.ErrorText.toStdString();
+        EXPECT_EQ(rows(990202), 0);
+        EXPECT_EQ(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE")).toInt(), before);
+    }
 }
 
 // A stored file's type is one the program opens (or none, a file without an

@@ -109,19 +109,58 @@ TEST_F(StatementsServer, TheEmailInfoAndSettingsOfTheStatements)
 TEST_F(StatementsServer, TheStatementsContactLogTakesSevenValuesTheFifthTheUser)
 {
     const QDateTime now(QDate(2026, 12, 1), QTime(9, 30));
+    const int me = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt();
     Client->CallFunc(Report, QStringLiteral("CreateFaxContactLog"),
-                     {104, 0, now, QStringLiteral("Client Statement summary"), 3, QDate(2026, 12, 15), "Y"});
+                     {104, 0, now, QStringLiteral("Client Statement summary"), me, QDate(2026, 12, 15), "Y"});
     Client->CallFunc(Report, QStringLiteral("CreateFaxContactLog"),
-                     {104, 0, now, QStringLiteral("Fax sent"), 221, QDate(2026, 12, 15), "N", 3});
+                     {104, 0, now, QStringLiteral("Fax sent"), 221, QDate(2026, 12, 15), "N", me});
     const auto row = [&](const char *AComment) {
         return Server.Scalar(QStringLiteral("SELECT USER_ID || '/' || COALESCE(RESPONSIBLE_PARTY, '') || '/' || "
                                             "FOLLOWUP_DATE || '/' || COMPLETED FROM CONTACT_LOG WHERE COMMENT = ?"),
                              {QLatin1String(AComment)})
             .toString();
     };
-    EXPECT_EQ(row("Client Statement summary"), QStringLiteral("3//2026-12-15/Y"));
-    EXPECT_EQ(row("Fax sent"), QStringLiteral("3/221/2026-12-15/N"));
-    EXPECT_ANY_THROW(Client->CallFunc(Report, QStringLiteral("CreateFaxContactLog"), {104, 0, now, "six", 3, "Y"}));
+    EXPECT_EQ(row("Client Statement summary"), QStringLiteral("%1//2026-12-15/Y").arg(me));
+    EXPECT_EQ(row("Fax sent"), QStringLiteral("%1/221/2026-12-15/N").arg(me));
+    EXPECT_ANY_THROW(Client->CallFunc(Report, QStringLiteral("CreateFaxContactLog"), {104, 0, now, "six", me, "Y"}));
+}
+
+// The author is the one signed in: neither the statements' seven values nor
+// the fax dialogs' eight file an entry in another user's name, and none sent
+// (0) is the caller's own.
+TEST_F(StatementsServer, AContactLogEntryInAnotherUsersNameIsRefused)
+{
+    const int me = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt();
+    const int other = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'maria'")).toInt();
+    ASSERT_GT(other, 0);
+    ASSERT_NE(other, me);
+    const QDateTime now(QDate(2026, 12, 1), QTime(9, 30));
+    const auto rows = [&] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) || '/' || COALESCE(SUM(USER_ID), 0) FROM CONTACT_LOG")).toString();
+    };
+    const QString before = rows();
+    const struct
+    {
+        const char *Case;
+        QVariantList Values;
+    } forged[] = {
+        {"the statements' seven values", {104, 0, now, QStringLiteral("forged"), other, QDate(2026, 12, 15), "Y"}},
+        {"the fax dialogs' eight values", {104, 0, now, QStringLiteral("forged"), 221, QDate(2026, 12, 15), "N", other}},
+    };
+    for (const auto &f : forged) {
+        SCOPED_TRACE(f.Case);
+        try {
+            Client->CallFunc(Report, QStringLiteral("CreateFaxContactLog"), f.Values);
+            ADD_FAILURE() << "another user's entry was filed";
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("names another user than the one signed in")))
+                << e.what();
+        }
+    }
+    EXPECT_EQ(rows(), before);
+    Client->CallFunc(Report, QStringLiteral("CreateFaxContactLog"),
+                     {104, 0, now, QStringLiteral("mine"), 221, QDate(2026, 12, 15), "N", 0});
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT USER_ID FROM CONTACT_LOG WHERE COMMENT = 'mine'")).toInt(), me);
 }
 
 TEST_F(StatementsServer, AccountStatementsOfAPayorListItsChargeLinesPerClient)

@@ -276,6 +276,11 @@ TEST_F(ClinicDaySchedule, CheckInAndCheckOutStoreTheTimeAndMarkTheBox)
 {
     ASSERT_NO_FATAL_FAILURE(StartDay());
     ASSERT_NO_FATAL_FAILURE(OpenBook());
+    // The current-time line is drawn over the boxes in the check-in mark's
+    // colour: run on the wall clock, it crossed the corner read below for one
+    // minute a day. The book's clock stands at midnight, before its first slot.
+    ASSERT_GT(Book->StartTime(), 0);
+    Book->NowMinutes = [] { return 0; };
     const TCell cell = ClickAppointment(true);
     ASSERT_GT(cell.ID, 0);
     const QVariant status = Server.Scalar(QStringLiteral("SELECT STATUS FROM APPOINTMENT WHERE ID = ?"), {cell.ID});

@@ -59,7 +59,14 @@ if [ "$MODE" = thread ]; then
   # that, so the tests that start a program (the server as a process, the
   # card program, the SSH server) are left out of this mode.
   export GTEST_FILTER="-ServerProcess.*:CardsServer.CardMethodsAreChargedThroughTheUsersProgram:SecretsServerTest.TheServerUploadsAClaimFileWithALoginTheUserReadsMasked"
-  export TSAN_OPTIONS="halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:history_size=4:suppressions=$ROOT/scripts/sanitize-thread.supp"
+  # Qt and the libraries under it are built without the sanitizer and
+  # without frame pointers: what their own malloc, realloc and memmove calls
+  # touch (Qt's posted-event list, the buffers of texts and events handed
+  # from a worker to the main thread through it) is guarded by Qt's futexes,
+  # which the sanitizer cannot see, and the stacks stop before any frame a
+  # suppression could name. Those calls are not checked; every access made
+  # by our code (Qt's inline container code included) still is.
+  export TSAN_OPTIONS="ignore_noninstrumented_modules=1:halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:history_size=4:suppressions=$ROOT/scripts/sanitize-thread.supp"
   regex='^test_Server_'
 else
   cmake --build "$DIR" -j"$JOBS"

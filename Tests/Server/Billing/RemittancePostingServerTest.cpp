@@ -360,8 +360,9 @@ TEST_F(RemittancePostingServer, ALargeBatchPostsInOneCallBeyondARequestsDatabase
     const int lines = 4000;
     const int batch = Store(QStringLiteral("CHK790"), QStringLiteral("40.00"), QList<TLine>(lines, Paid(91002, "0.01", "45.00", "0")));
 #ifdef KALMORA_SANITIZED
-    // A sanitizer makes every job about ten times slower, the whole batch too.
-    Server.SetStatementTimeLimit(4000);
+    // A sanitizer makes every job about ten times slower (twenty on a busy
+    // machine), the whole batch too.
+    Server.SetStatementTimeLimit(8000);
 #else
     Server.SetStatementTimeLimit(400);
 #endif

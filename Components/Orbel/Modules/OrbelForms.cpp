@@ -20,6 +20,10 @@ TCustomForm::TCustomForm(QObject *AOwner, QWidget *AParent)
 TCustomForm::~TCustomForm()
 {
     FDestroying = true;
+    // Controls that go after this body give the focus up; the form that
+    // would hear of it, and its handlers, are gone by then.
+    if (qApp)
+        disconnect(qApp, &QApplication::focusChanged, this, &TCustomForm::FocusChanged);
     if (OnDestroy) {
         // The handler may replace itself (the form container's hook does).
         const TNotifyEvent handler = OnDestroy;

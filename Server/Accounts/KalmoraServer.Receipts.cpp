@@ -11,6 +11,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -84,14 +85,12 @@ TSOAReply ReceiptEmailInfo(TKalmoraServer &server, TCall &call)
         {QStringLiteral("EMAIL_HEADER"), QStringLiteral("'Thank you for your payment. Please find your receipt attached.'")},
         {QStringLiteral("EMAIL_FOOTER"), QStringLiteral("SS.EMAIL_FOOTER")}};
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
-    QStringList columns;
-    for (const TSOAFieldInfo &f : fields)
-        columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
+    const QString columns = DeclaredSelect(fields, known, TDeclaredName::AsDeclared, TDeclaredAlias::Named);
     return FieldRows(server, call, fields,
         QStringLiteral("SELECT %1 FROM PAYMENT_HEADER H JOIN CONTACT PC ON PC.ID = COALESCE(H.PARTY_ID, H.CLIENT_ID) "
             "LEFT JOIN STATEMENT_EMAIL SE ON SE.CONTACT_ID = PC.ID LEFT JOIN (SELECT * FROM "
             "STATEMENT_SETTINGS ORDER BY ID LIMIT 1) SS ON 1 = 1 WHERE H.ID = %2")
-            .arg(columns.join(QStringLiteral(", ")), HeaderOf()),
+            .arg(columns, HeaderOf()),
         {header, header, header});
 }
 
@@ -129,9 +128,7 @@ TSOAReply PaymentReceipt(TKalmoraServer &server, TCall &call)
     for (const auto &[name, expression] : address("PARTY_", QStringLiteral("PC")) + address("CLIENT_", QStringLiteral("C")))
         known.insert(name, expression);
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Operation, call.Request.Func);
-    QStringList columns;
-    for (const TSOAFieldInfo &f : fields)
-        columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
+    const QString columns = DeclaredSelect(fields, known, TDeclaredName::AsDeclared, TDeclaredAlias::Named);
     const QString lines = details ? QStringLiteral("JOIN PAYMENT P ON P.PAYMENTHEADER_ID = H.ID AND %1 LEFT JOIN "
                                                    "TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID LEFT JOIN "
                                                    "SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID")
@@ -142,7 +139,7 @@ TSOAReply PaymentReceipt(TKalmoraServer &server, TCall &call)
             "H.CLIENT_ID) LEFT JOIN CONTACT C ON C.ID = H.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = "
             "H.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = H.INCIDENT_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = "
             "H.PAYMENTMETHOD_ID WHERE H.ID = ?")
-            .arg(columns.join(QStringLiteral(", ")), lines),
+            .arg(columns, lines),
         {ParamID(call, QStringLiteral("PaymentHeaderID"))});
 }
 
@@ -172,9 +169,7 @@ TSOAReply GenericReceipt(TKalmoraServer &server, TCall &call)
         {QStringLiteral("NEXTVISIT_TIME"), QStringLiteral("NA.START_TIME")},
         {QStringLiteral("NEXTVISIT_PROVIDER"), QStringLiteral("RS.DESCRIPTION")}};
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Operation, call.Request.Func);
-    QStringList columns;
-    for (const TSOAFieldInfo &f : fields)
-        columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
+    const QString columns = DeclaredSelect(fields, known, TDeclaredName::AsDeclared, TDeclaredAlias::Named);
     const int number = ParamID(call, QStringLiteral("InvoiceNo"));
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     return FieldRows(server, call, fields,
@@ -190,7 +185,7 @@ TSOAReply GenericReceipt(TKalmoraServer &server, TCall &call)
             "COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS NOT IN ('X', 'R') ORDER BY A.APPOINTMENT_DATE, "
             "A.START_TIME LIMIT 1) LEFT JOIN RESOURCE RS ON RS.ID = NA.RESOURCE_ID ORDER BY H.PAYMENT_DATE, "
             "H.ID")
-            .arg(columns.join(QStringLiteral(", ")), KalmoraPaymentLedger::LiveLineCondition()),
+            .arg(columns, KalmoraPaymentLedger::LiveLineCondition()),
         {number, today});
 }
 

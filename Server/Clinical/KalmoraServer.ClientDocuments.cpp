@@ -9,6 +9,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -142,9 +143,7 @@ TSOAReply TextDocumentClient(TKalmoraServer &server, TCall &call)
         {QStringLiteral("WC_BRANCH_ACCT"), QStringLiteral("O.WC_BRANCH_ACCT")},
     };
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Documentation, QStringLiteral("TEXT_DOCUMENT_CLIENT"));
-    QStringList select;
-    for (const TSOAFieldInfo &f : fields)
-        select << expr.value(f.Name.toUpper(), QStringLiteral("NULL"));
+    const QString select = DeclaredSelect(fields, expr);
     return CatalogueRows(
         server, call, Documentation, QStringLiteral("TEXT_DOCUMENT_CLIENT"),
         QStringLiteral("SELECT %1 FROM DOCUMENT D JOIN CONTACT C ON C.ID = D.CONTACT_ID LEFT JOIN INCIDENT I ON I.ID = "
@@ -152,7 +151,7 @@ TSOAReply TextDocumentClient(TKalmoraServer &server, TCall &call)
                        "LEFT JOIN LOCATION O ON O.ID = COALESCE(I.SERVICELOCATION_ID, CL.LOCATION_ID) LEFT JOIN "
                        "LOCATIONS L ON L.ID = O.ID WHERE D.ID = ? "
                        "AND COALESCE(D.DELETED, 'N') <> 'Y'")
-            .arg(select.join(QStringLiteral(", "))),
+            .arg(select),
         {ParamID(call, QStringLiteral("DocumentID"))});
 }
 

@@ -376,12 +376,20 @@ inline TSOAReply ReportRows(TKalmoraServer &server, const TKalmoraServer::TCall 
     return CatalogueRows(server, call, QStringLiteral("SERVICE_REPORT"), call.Request.Func, ASql, ABinds);
 }
 
-// SQL of the name a party (contact AAlias) goes by in the account views.
+// SQL of a person's name, last name first ("Hart, Emily"); a name with one
+// part is that part alone ("Hart", "Emily"), no name at all is ''. For the
+// contact of table alias AAlias.
+inline QString PersonNameSql(const QString &AAlias)
+{
+    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || ', ' || COALESCE(%1.FIRST_NAME, ''), ', ')").arg(AAlias);
+}
+
+// SQL of the name a party (contact AAlias) goes by in the account views: its
+// display name, else its company's, else the person's name.
 inline QString PartyNameSql(const QString &AAlias)
 {
-    return QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), NULLIF(%1.COMPANY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, "
-                          "'') || ', ' || COALESCE(%1.FIRST_NAME, '')))")
-        .arg(AAlias);
+    return QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), NULLIF(%1.COMPANY_NAME, ''), %2)")
+        .arg(AAlias, PersonNameSql(AAlias));
 }
 
 // A date written as stored (ISO text), Null for no date.
@@ -406,14 +414,6 @@ inline int OwnReportProvider(TKalmoraServer &server, int AUser)
                                        {AUser});
     // No user row: no provider's rows rather than everyone's.
     return own.isNull() ? 0 : VarToInt(own);
-}
-
-// SQL of a person's name, last name first ("Hart, Emily"; "Hart" without a
-// first name), for the contact of table alias AAlias.
-inline QString PersonNameSql(const QString &AAlias)
-{
-    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
-        .arg(AAlias);
 }
 
 // SQL of the NPI a provider (the ID expression AProviderID) is named by in

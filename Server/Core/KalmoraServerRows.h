@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QVariant>
 
 namespace KalmoraServerRows {
@@ -59,6 +60,28 @@ inline QList<int> SQLIntColumn(QSqlDatabase &db, const QString &ASql, const QVar
 }
 
 } // namespace KalmoraServerRows
+
+// How DeclaredSelect names a field: as the catalogue declares it, or
+// upper-cased (both the key it is looked up by and its alias).
+enum class TDeclaredName { AsDeclared, Upper };
+// Whether each expression is aliased with its field's name ("... AS NAME").
+enum class TDeclaredAlias { None, Named };
+
+// The select list of a function's declared fields, in their order: the
+// expression the map gives for each field's name, NULL for a field the map
+// does not know, so that the result set always carries every declared field.
+inline QString DeclaredSelect(const QList<TSOAFieldInfo> &AFields, const QHash<QString, QString> &AExpressions,
+                              TDeclaredName ANames = TDeclaredName::Upper, TDeclaredAlias AAlias = TDeclaredAlias::None)
+{
+    QStringList select;
+    select.reserve(AFields.size());
+    for (const TSOAFieldInfo &f : AFields) {
+        const QString name = ANames == TDeclaredName::Upper ? f.Name.toUpper() : f.Name;
+        const QString expression = AExpressions.value(name, QStringLiteral("NULL"));
+        select << (AAlias == TDeclaredAlias::Named ? expression + QStringLiteral(" AS ") + name : expression);
+    }
+    return select.join(QStringLiteral(", "));
+}
 
 // The current row of an executed statement, read by column name (any case:
 // the column's name, or its alias with AS). Make it once after the statement

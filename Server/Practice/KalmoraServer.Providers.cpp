@@ -433,13 +433,27 @@ void CreateSchema(TKalmoraServer &server)
                 TKalmoraServer::EnsureColumn(db, QString::fromLatin1(ATable), QString::fromLatin1(AColumn),
                                              QString::fromLatin1(AType));
         };
-        // An office saved on its screen is an office users sign in at.
+        // An office saved on its screen is an office users sign in at: the
+        // sign-in's office row (LOCATIONS) follows the office's contact row
+        // (name, address) and location row (code) within the same save,
+        // whichever of the two the save writes first.
+        const QString address = QStringLiteral(
+            "COMPANY_NAME = NEW.COMPANY_NAME, STREET = NEW.STREET, CITY = NEW.CITY, POSTAL_CODE = NEW.POSTAL_CODE, "
+            "REGION = (SELECT R.CODE FROM REGIONS R WHERE R.ID = NEW.REGION_ID)");
         SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS PROVIDERS_OFFICE_NEW AFTER INSERT ON CONTACT WHEN "
-                                   "NEW.CONTACT_TYPE = 'LO' BEGIN INSERT OR IGNORE INTO LOCATIONS (ID, COMPANY_NAME) "
-                                   "VALUES (NEW.ID, NEW.COMPANY_NAME); END"));
-        SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS PROVIDERS_OFFICE_NAME AFTER UPDATE OF COMPANY_NAME "
-                                   "ON CONTACT WHEN NEW.CONTACT_TYPE = 'LO' BEGIN UPDATE LOCATIONS SET COMPANY_NAME = "
-                                   "NEW.COMPANY_NAME WHERE ID = NEW.ID; END"));
+                                   "NEW.CONTACT_TYPE = 'LO' AND NOT EXISTS (SELECT 1 FROM LOCATIONS WHERE ID = NEW.ID) "
+                                   "BEGIN INSERT INTO LOCATIONS (ID, CODE) VALUES (NEW.ID, (SELECT O.CODE FROM LOCATION O "
+                                   "WHERE O.ID = NEW.ID)); UPDATE LOCATIONS SET %1 WHERE ID = NEW.ID; END")
+                        .arg(address));
+        SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS PROVIDERS_OFFICE_ADDRESS AFTER UPDATE OF COMPANY_NAME, "
+                                   "STREET, CITY, POSTAL_CODE, REGION_ID ON CONTACT WHEN NEW.CONTACT_TYPE = 'LO' BEGIN "
+                                   "UPDATE LOCATIONS SET %1 WHERE ID = NEW.ID; END")
+                        .arg(address));
+        for (const char *event : {"INSERT", "UPDATE OF CODE"})
+            SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"PROVIDERS_OFFICE_CODE_%1\" AFTER %2 ON LOCATION "
+                                       "WHEN EXISTS (SELECT 1 FROM CONTACT C WHERE C.ID = NEW.ID AND C.CONTACT_TYPE = 'LO') "
+                                       "BEGIN UPDATE LOCATIONS SET CODE = NEW.CODE WHERE ID = NEW.ID; END")
+                            .arg(QLatin1String(event).left(6), QLatin1String(event)));
         for (const char *table : {"CONTACT", "PROVIDER", "DOCTOR", "OTHER"}) {
             ensure(table, "DELETED", "VARCHAR(1)");
             ensure(table, "DELETE_STAMP", "DATETIME");

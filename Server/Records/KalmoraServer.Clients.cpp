@@ -480,11 +480,9 @@ TSOAReply UpdateLastScheduleClient(TKalmoraServer &server, TCall &call)
         {QStringLiteral("CONTACT_TYPE"), QStringLiteral("C.CONTACT_TYPE")},
         {QStringLiteral("GENDER"), QStringLiteral("CL.GENDER")},
     };
-    QStringList select;
-    for (const TSOAFieldInfo &f : fields)
-        select << columns.value(f.Name.toUpper(), QStringLiteral("NULL"));
+    const QString select = DeclaredSelect(fields, columns);
     return FieldRows(server, call, fields,
-        QStringLiteral("SELECT %1 FROM CONTACT C %2 WHERE C.ID = ?").arg(select.join(QStringLiteral(", ")), ListingJoins()),
+        QStringLiteral("SELECT %1 FROM CONTACT C %2 WHERE C.ID = ?").arg(select, ListingJoins()),
         {client});
 }
 

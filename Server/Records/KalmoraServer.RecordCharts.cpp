@@ -9,6 +9,7 @@
 #include "KalmoraGlobals.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -41,13 +42,11 @@ TSOAReply IncidentICD9ToICD10(TKalmoraServer &server, TCall &call)
                                           {QStringLiteral("DESCRIPTION"), QStringLiteral("D.DESCRIPTION")},
                                           {QStringLiteral("CODE_TYPE"), QStringLiteral("COALESCE(D.CODE_TYPE, '09')")},
                                           {QStringLiteral("DELETED"), QStringLiteral("'N'")}};
-    QStringList select;
-    for (const TSOAFieldInfo &f : fields)
-        select << columns.value(f.Name.toUpper(), QStringLiteral("NULL"));
+    const QString select = DeclaredSelect(fields, columns);
     return FieldRows(server, call, fields,
         QStringLiteral("SELECT %1 FROM INCIDENT_DIAGNOSIS R JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID WHERE "
             "R.INCIDENT_ID = ? AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID")
-            .arg(select.join(QStringLiteral(", "))),
+            .arg(select),
         {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))});
 }
 

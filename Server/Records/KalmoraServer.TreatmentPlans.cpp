@@ -6,6 +6,7 @@
 
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -80,16 +81,14 @@ TSOAReply IncidentTreatmentPlans(TKalmoraServer &server, TCall &call)
             {QStringLiteral("USED_VISITS"), used.arg(QStringLiteral("COUNT(*)"))},
             {QStringLiteral("USED_UNITS"), used.arg(QStringLiteral("SUM(S.UNITS)"))},
         };
-        QStringList columns;
-        for (const TSOAFieldInfo &f : fields)
-            columns << select.value(f.Name.toUpper(), QStringLiteral("NULL"));
+        const QString columns = DeclaredSelect(fields, select);
         r.ResultStream = server.QueryStream(
             db,
             QStringLiteral("SELECT %1 FROM (SELECT X.*, COALESCE(X.FEE_ID, (SELECT MIN(ID) FROM FEE WHERE CODE = "
                            "X.FEE_CODE)) AS PLAN_FEEID FROM INCIDENT_TREATMENTPLAN X) T JOIN INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN "
                            "FEE F ON F.ID = T.PLAN_FEEID LEFT JOIN CONTACT P ON P.ID = T.PAYOR_ID WHERE T.INCIDENT_ID = ? AND "
                            "COALESCE(T.DELETED, 'N') <> 'Y' ORDER BY %2")
-                .arg(columns.join(QStringLiteral(", ")), order),
+                .arg(columns, order),
             {incident}, fields, call.DefinitionsOnly());
     });
     return r;

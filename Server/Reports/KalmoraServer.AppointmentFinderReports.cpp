@@ -10,6 +10,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QHash>
@@ -201,13 +202,11 @@ TSOAReply Appointments(TKalmoraServer &server, TCall &call)
     CheckReportOptions(call);
     const TReportFilter filter = ReportFilter(call);
     const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(ServiceReport, call.Request.Func);
-    QStringList select;
-    for (const TSOAFieldInfo &f : fields)
-        select << Expressions().value(f.Name.toUpper(), QStringLiteral("NULL"));
+    const QString select = DeclaredSelect(fields, Expressions());
     return FieldRows(server, call, fields,
         QStringLiteral("SELECT %1%2WHERE %3 ORDER BY A.APPOINTMENT_DATE, A.START_TIME, L.COMPANY_NAME, "
             "R.DESCRIPTION, A.ID")
-            .arg(select.join(QStringLiteral(", ")), Joins, filter.Where.join(QStringLiteral(" AND "))),
+            .arg(select, Joins, filter.Where.join(QStringLiteral(" AND "))),
         filter.Binds);
 }
 

@@ -8,6 +8,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Reports/KalmoraServer.DocumentPrint.h"
 #include "Variants.h"
 
@@ -216,12 +217,10 @@ TSOAReply ItemListRows(TKalmoraServer &server, TCall &call, const TItemList &ALi
     for (const auto &[name, column] : AList.Scores)
         if (columns.contains(QLatin1String(column)))
             select.insert(QLatin1String(name), QStringLiteral("R.\"%1\"").arg(QLatin1String(column)));
-    QStringList list;
-    for (const TSOAFieldInfo &f : CatalogueFunctionFields(ServiceReport, QLatin1String(AList.Function)))
-        list << select.value(f.Name.toUpper(), QStringLiteral("NULL"));
+    const QString list = DeclaredSelect(CatalogueFunctionFields(ServiceReport, QLatin1String(AList.Function)), select);
     return Rows(server, call, AList.Function,
                 QStringLiteral("SELECT %1 FROM %2 R JOIN %3 M ON M.ID = R.%4 WHERE R.DOCUMENT_ID = ? ORDER BY M.ID")
-                    .arg(list.join(u','), table, items, QLatin1String(AList.ItemColumn)),
+                    .arg(list, table, items, QLatin1String(AList.ItemColumn)),
                 {DocumentParam(call)});
 }
 

@@ -12,6 +12,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QRegularExpression>
@@ -467,16 +468,14 @@ QString ListingSelect(TKalmoraServer &server, const TCall &call, const QList<TSO
                       QVariantList &ABinds)
 {
     const QHash<QString, QString> columns = ListingColumns(call);
-    QStringList select;
-    for (const TSOAFieldInfo &f : AFields)
-        select << QStringLiteral("%1 AS %2").arg(columns.value(f.Name, QStringLiteral("NULL")), f.Name);
+    const QString select = DeclaredSelect(AFields, columns, TDeclaredName::AsDeclared, TDeclaredAlias::Named);
     return QStringLiteral("SELECT %1 FROM (%2) L JOIN CONTACT C ON C.ID = L.CLIENT_ID JOIN CLIENT CL ON CL.ID = "
                           "L.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = L.INCIDENT_ID LEFT JOIN CONTACT MP ON MP.ID = "
                           "I.PRIMARY_PROVIDERID LEFT JOIN DIVISION DV ON DV.ID = I.DIVISION_ID LEFT JOIN CONTACT DR ON "
                           "DR.ID = I.INCIDENT_DOCTORID LEFT JOIN CONTACT FD ON FD.ID = CL.FAMILY_DOCTORID LEFT JOIN "
                           "CONTACT RS ON RS.ID = I.REFERRALSOURCE_ID ORDER BY C.LAST_NAME COLLATE NOCASE, C.FIRST_NAME "
                           "COLLATE NOCASE, L.CLIENT_ID, L.CLIENT_FLAG DESC, I.CONTACT_DATE DESC, L.INCIDENT_ID DESC")
-        .arg(select.join(QStringLiteral(", ")), ListingRows(server, call, ABinds));
+        .arg(select, ListingRows(server, call, ABinds));
 }
 
 TSOAReply ClientListing(TKalmoraServer &server, TCall &call)

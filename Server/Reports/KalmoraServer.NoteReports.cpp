@@ -6,6 +6,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Exceptions.h"
 #include "Reports/KalmoraServer.DocumentPrint.h"
 #include "Variants.h"
@@ -143,10 +144,7 @@ TSOAReply ProgressNoteCaption(TKalmoraServer &server, TCall &call)
 // maps to, Null for the fields this server does not keep.
 QString SelectList(const char *AFunc, const QHash<QString, QString> &AExpressions)
 {
-    QStringList select;
-    for (const TSOAFieldInfo &f : CatalogueFunctionFields(ServiceReport, QLatin1String(AFunc)))
-        select << AExpressions.value(f.Name.toUpper(), QStringLiteral("NULL"));
-    return select.join(QStringLiteral(", "));
+    return DeclaredSelect(CatalogueFunctionFields(ServiceReport, QLatin1String(AFunc)), AExpressions);
 }
 
 // The note columns both note queries share (alias N for the note, I for its incident).

@@ -255,11 +255,9 @@ TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
         throw Exception(QStringLiteral("Unknown resource <%1>.").arg(resource));
     const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Report, call.Request.Func);
     const QHash<QString, QString> expressions = ResourceDayExpressions(options);
-    QStringList columns;
-    for (const TSOAFieldInfo &f : fields)
-        columns << expressions.value(f.Name.toUpper(), QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name.toUpper();
-    // The client and incident the money texts are of.
-    columns << QStringLiteral("A.CLIENT_ID AS DAY_CLIENT_ID") << QStringLiteral("A.INCIDENT_ID AS DAY_INCIDENT_ID");
+    // With the client and incident the money texts are of.
+    const QString columns = DeclaredSelect(fields, expressions, TDeclaredName::Upper, TDeclaredAlias::Named) +
+                            QStringLiteral(", A.CLIENT_ID AS DAY_CLIENT_ID, A.INCIDENT_ID AS DAY_INCIDENT_ID");
     static const char *const types[] = {"E", "R", "P"};
     const QString which = resource > 0    ? QStringLiteral("R.ID = %1").arg(resource)
                           : resource == 0 ? QStringLiteral("1 = 1")
@@ -268,7 +266,7 @@ TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
                                              "A.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID WHERE COALESCE(R.DELETED, "
                                              "'N') <> 'Y' AND %3 AND (:loc <= 0 OR R.LOCATION_ID = :loc) ORDER BY R.ORDINAL, "
                                              "R.ID, A.START_TIME, A.ID")
-                                  .arg(columns.join(QStringLiteral(", ")), Booked, which),
+                                  .arg(columns, Booked, which),
                               day, QLatin1String(types[qBound(0, resource + 3, 2)]), location);
     QList<QHash<QString, QVariant>> rows;
     server.Run([&](QSqlDatabase &db) {

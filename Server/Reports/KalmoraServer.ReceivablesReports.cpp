@@ -790,9 +790,7 @@ TSOAReply UnbilledServices(TKalmoraServer &server, TCall &call)
                                                     ParamYes(call, QStringLiteral("ProviderIndividually")));
     AddClientNoteColumns(known, notes);
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
-    QStringList columns;
-    for (const TSOAFieldInfo &f : fields)
-        columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
+    const QString columns = DeclaredSelect(fields, known, TDeclaredName::AsDeclared, TDeclaredAlias::Named);
     const QString sql =
         QStringLiteral("SELECT %1, I.CLIENT_ID AS KEY_CLIENT, I.ID AS KEY_INCIDENT FROM RECEIVABLES_QUEUE Q JOIN "
                        "TRANSACTION_FEE F ON F.ID = Q.FEE_ID JOIN SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID JOIN "
@@ -800,7 +798,7 @@ TSOAReply UnbilledServices(TKalmoraServer &server, TCall &call)
                        "CL.ID = I.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = F.PARTY_ID LEFT JOIN CONTACT PR ON PR.ID = "
                        "S.PROVIDER_ID LEFT JOIN FEE FE ON FE.ID = S.FEE_ID WHERE Q.QUEUE_ID = ? AND Q.SESSION_ID = ? AND "
                        "Q.BATCH_ID = ? ORDER BY Q.RECORD_ID")
-            .arg(columns.join(QStringLiteral(", ")));
+            .arg(columns);
     QList<QHash<QString, QVariant>> rows;
     if (!call.DefinitionsOnly())
         server.Run([&](QSqlDatabase &db) {
@@ -873,9 +871,7 @@ TSOAReply AccountsReceivableByInvoice(TKalmoraServer &server, TCall &call)
     CheckCountedBatch(server, call, queue, batch);
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
     const QHash<QString, QString> known = ARColumns();
-    QStringList columns;
-    for (const TSOAFieldInfo &f : fields)
-        columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
+    const QString columns = DeclaredSelect(fields, known, TDeclaredName::AsDeclared, TDeclaredAlias::Named);
     const QString sql =
         QStringLiteral("SELECT %1 FROM RECEIVABLES_QUEUE Q LEFT JOIN INVOICE V ON V.ID = Q.INVOICE_ID LEFT JOIN CONTACT C "
                        "ON C.ID = COALESCE(V.CLIENT_ID, Q.CLIENT_ID) LEFT JOIN CLIENT CL ON CL.ID = C.ID LEFT JOIN CONTACT "
@@ -884,7 +880,7 @@ TSOAReply AccountsReceivableByInvoice(TKalmoraServer &server, TCall &call)
                        "HH.PAYMENTMETHOD_ID LEFT JOIN TRANSACTION_FEE HF ON HF.ID = Q.FEE_ID LEFT JOIN "
                        "SERVICE_TRANSACTION HS ON HS.ID = HF.TRANSACTION_ID LEFT JOIN FEE HFE ON HFE.ID = HS.FEE_ID "
                        "WHERE Q.QUEUE_ID = ? AND Q.SESSION_ID = ? AND Q.BATCH_ID = ? ORDER BY Q.RECORD_ID")
-            .arg(columns.join(QStringLiteral(", ")));
+            .arg(columns);
     return FieldRows(server, call, fields, sql, {queue, call.Session.ID, batch});
 }
 

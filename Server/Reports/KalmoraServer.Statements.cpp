@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QHash>
@@ -135,9 +136,7 @@ TSOAReply StatementEmailInfo(TKalmoraServer &server, TCall &call)
     known.insert(QStringLiteral("FROM_ADDRESS"), QStringLiteral("COALESCE(NULLIF(SS.FROM_ADDRESS, ''), NULLIF(HL.EMAIL, ''))"));
     known.insert(QStringLiteral("FROM_FULLNAME"),
                  QStringLiteral("COALESCE(NULLIF(SS.FROM_FULLNAME, ''), NULLIF(HL.COMPANY_NAME, ''))"));
-    QStringList columns;
-    for (const TSOAFieldInfo &f : fields)
-        columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
+    const QString columns = DeclaredSelect(fields, known, TDeclaredName::AsDeclared, TDeclaredAlias::Named);
     const int party = ParamID(call, QStringLiteral("PartyID"));
     const int client = ParamID(call, QStringLiteral("ClientID"));
     const QString partyJoin = party > 0 && party != client ? QStringLiteral("LEFT JOIN CONTACT PC ON PC.ID = ?")
@@ -157,7 +156,7 @@ TSOAReply StatementEmailInfo(TKalmoraServer &server, TCall &call)
     return FieldRows(server, call, fields,
         QStringLiteral("SELECT %1 FROM CONTACT C %2 %3 LEFT JOIN LOCATIONS HL ON HL.ID = %4 WHERE C.ID = ? AND (? <= 0 OR "
                        "EXISTS (SELECT 1 FROM INCIDENT EI WHERE EI.ID = ? AND EI.CLIENT_ID = C.ID))")
-            .arg(columns.join(QStringLiteral(", ")), partyJoin, EmailJoins(), headerLocation),
+            .arg(columns, partyJoin, EmailJoins(), headerLocation),
         binds);
 }
 
@@ -467,9 +466,7 @@ TSOAReply StatementRows(TKalmoraServer &server, TCall &call, const QStringList &
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
     const QHash<QString, QString> known = StatementColumns(VarToStr(call.Param(QStringLiteral("LocationType"))),
                                                               ParamYes(call, QStringLiteral("ShowPayorPaymentDetail")));
-    QStringList columns;
-    for (const TSOAFieldInfo &f : fields)
-        columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
+    const QString columns = DeclaredSelect(fields, known, TDeclaredName::AsDeclared, TDeclaredAlias::Named);
     const QString party = PayorQueue(call) > 0 ? QStringLiteral("Q.PID") : QStringLiteral("Q.CID");
     const QString partyJoin = PayorQueue(call) > 0 ? QStringLiteral("LEFT JOIN CONTACT PC ON PC.ID = N.PID") : PartyJoin();
     const QString sql =
@@ -479,7 +476,7 @@ TSOAReply StatementRows(TKalmoraServer &server, TCall &call, const QStringList &
                        "Q.GROUP_ID, Q.SDATE, Q.SID) AS ROW_ID FROM Q JOIN CONTACT CN ON CN.ID = Q.CID JOIN CONTACT PN ON PN.ID = "
                        "%6) SELECT %2 FROM N JOIN CONTACT C ON C.ID = N.CID LEFT JOIN CLIENT CL ON CL.ID = N.CID %3 %4 "
                        "LEFT JOIN LOCATIONS L ON L.ID = %5 ORDER BY N.STATEMENT_ID, N.ROW_ID")
-            .arg(numbered, columns.join(QStringLiteral(", ")), partyJoin, EmailJoins(),
+            .arg(numbered, columns, partyJoin, EmailJoins(),
                  known.value(QStringLiteral("HEADERLOCATION_ID")), party);
     return FieldRows(server, call, fields, sql, all);
 }

@@ -9,6 +9,7 @@
 
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -265,9 +266,7 @@ TSOAReply SumByDiagnosis(TKalmoraServer &server, TCall &call)
                                                   {QStringLiteral("CODE"), QStringLiteral("G.CODE")},
                                                   {QStringLiteral("DESCRIPTION"), QStringLiteral("MAX(G.DESCRIPTION)")},
                                                   {QStringLiteral("PATIENT_COUNT"), QStringLiteral("COUNT(DISTINCT S.ID)")}};
-        QStringList columns;
-        for (const TSOAFieldInfo &f : CatalogueFunctionFields(Report, call.Request.Func))
-            columns << expressions.value(f.Name.toUpper(), QStringLiteral("NULL"));
+        const QString columns = DeclaredSelect(CatalogueFunctionFields(Report, call.Request.Func), expressions);
         return QStringLiteral("WITH S AS (%1) SELECT %3 FROM S JOIN INCIDENT_DIAGNOSIS D ON D.INCIDENT_ID = S.ID AND "
                               "COALESCE(D.DELETED, 'N') <> 'Y'%2 JOIN DIAGNOSIS G ON G.ID = D.DIAGNOSIS_ID GROUP BY "
                               "G.CODE ORDER BY G.CODE")
@@ -275,7 +274,7 @@ TSOAReply SumByDiagnosis(TKalmoraServer &server, TCall &call)
                                 "SERVICE_TRANSACTION T WHERE T.INCIDENT_ID = I.ID AND %1) AS TOTAL FROM INCIDENT I JOIN "
                                 "CONTACT C ON C.ID = I.CLIENT_ID WHERE %2")
                      .arg(ServiceRange(o, QStringLiteral("T")), IncidentFilter(db, o)),
-                 primary, columns.join(QStringLiteral(", ")));
+                 primary, columns);
     });
 }
 

@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QHash>
@@ -91,16 +92,6 @@ QSet<int> CheckAppointmentsRight(TKalmoraServer &server, const TCall &call, cons
     return locations;
 }
 
-// The select list of declared fields worked out by expressions; NULL for a
-// field without one.
-QString SelectOf(const QList<TSOAFieldInfo> &AFields, const QHash<QString, QString> &AExpressions)
-{
-    QStringList select;
-    for (const TSOAFieldInfo &fi : AFields)
-        select << AExpressions.value(fi.Name.toUpper(), QStringLiteral("NULL"));
-    return select.join(QStringLiteral(", "));
-}
-
 // One query of the notification rows: the fields by their expressions over
 // the shared joins, the filter, the order.
 TSOAReply NotifyQuery(TKalmoraServer &server, const TCall &call, const QList<TSOAFieldInfo> &AFields,
@@ -108,7 +99,7 @@ TSOAReply NotifyQuery(TKalmoraServer &server, const TCall &call, const QList<TSO
                       const QVariantList &ABinds, const QString &AOrder)
 {
     return FieldRows(server, call, AFields,
-        QStringLiteral("SELECT %1%2WHERE %3 ORDER BY %4").arg(SelectOf(AFields, AExpressions), AFrom, AWhere, AOrder),
+        QStringLiteral("SELECT %1%2WHERE %3 ORDER BY %4").arg(DeclaredSelect(AFields, AExpressions), AFrom, AWhere, AOrder),
         ABinds);
 }
 
@@ -324,7 +315,7 @@ QString PhoneCallSelect(const QList<TSOAFieldInfo> &AFields)
         {QStringLiteral("LOCATION_ID"), QStringLiteral("A.LOCATION_ID")},
         {QStringLiteral("USER_NAME"), QStringLiteral("PC.USER_NAME")},
         {QStringLiteral("PASS_WORD"), QStringLiteral("PC.PASS_WORD")}};
-    return SelectOf(AFields, expr);
+    return DeclaredSelect(AFields, expr);
 }
 
 // What a reminder call needs: an account and a calling window at the office,

@@ -191,9 +191,7 @@ TSOAReply SearchAppointments(TKalmoraServer &server, TCall &call, bool ADescendi
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
         const QHash<QString, QString> columns = FinderColumns(db);
-        QStringList select;
-        for (const TSOAFieldInfo &f : fields)
-            select << columns.value(f.Name, QStringLiteral("NULL"));
+        const QString select = DeclaredSelect(fields, columns, TDeclaredName::AsDeclared);
         const TFinderFilter filter = FinderFilter(db, call, locations);
         const QString order = ADescending ? QStringLiteral("A.APPOINTMENT_DATE DESC, A.START_TIME DESC, A.ID DESC")
                                           : QStringLiteral("A.APPOINTMENT_DATE, A.START_TIME, A.ID");
@@ -205,7 +203,7 @@ TSOAReply SearchAppointments(TKalmoraServer &server, TCall &call, bool ADescendi
                            "A.EQUIPMENT_RESOURCEID AND RE.ID <> A.RESOURCE_ID LEFT JOIN INCIDENT I ON I.ID = "
                            "A.INCIDENT_ID LEFT JOIN APPOINTMENT_COLOR AC ON AC.ID = A.COLOR_ID LEFT JOIN FEE F ON F.ID "
                            "= A.FEE_ID LEFT JOIN KALMORA_USERS U ON U.ID = A.DELETED_BY WHERE %2 ORDER BY %3")
-                .arg(select.join(QStringLiteral(", ")), filter.Where.join(QStringLiteral(" AND ")), order),
+                .arg(select, filter.Where.join(QStringLiteral(" AND ")), order),
             filter.Binds, fields, call.DefinitionsOnly());
     });
     TSOAReply r;

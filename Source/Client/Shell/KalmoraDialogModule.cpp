@@ -5,6 +5,8 @@
 #include "Shell/KalmoraDialogParts.h"
 #include "StringList.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -63,4 +65,23 @@ void TKalmoraDialogModuleForm::DoShow()
 QLabel *TKalmoraDialogModuleForm::AddTitleStrip(QVBoxLayout *ARoot, const QString &ATitle)
 {
     return AddModuleTitleStrip(this, TitleBar, ARoot, ATitle);
+}
+
+QLabel *TKalmoraDialogModuleForm::AddCaptionStrip(QVBoxLayout *ARoot, QString (*AText)(const QString &))
+{
+    FCaptionText = AText;
+    FCaptionStrip = AddTitleStrip(ARoot, CaptionStripText());
+    return FCaptionStrip;
+}
+
+QString TKalmoraDialogModuleForm::CaptionStripText() const
+{
+    return FCaptionText ? FCaptionText(windowTitle()) : windowTitle();
+}
+
+void TKalmoraDialogModuleForm::changeEvent(QEvent *event)
+{
+    TKalmoraCustomDialogModuleForm::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange && FCaptionStrip)
+        FCaptionStrip->setText(CaptionStripText());
 }

@@ -36,7 +36,15 @@ protected:
     // The title bar as the first row of ARoot with the white title label
     // "lblTitle" showing ATitle over it.
     QLabel *AddTitleStrip(QVBoxLayout *ARoot, const QString &ATitle);
+    // The same strip showing the window title, as AText words it (the title
+    // itself when null); it follows the title, which dialogs set after their
+    // base is built.
+    QLabel *AddCaptionStrip(QVBoxLayout *ARoot, QString (*AText)(const QString &) = nullptr);
+    void changeEvent(QEvent *event) override;
 
 private:
+    QString CaptionStripText() const;
     bool FFitted = false;
+    QLabel *FCaptionStrip = nullptr;
+    QString (*FCaptionText)(const QString &) = nullptr;
 };

@@ -77,7 +77,7 @@ TKalmoraSettingsDialogModuleForm::TKalmoraSettingsDialogModuleForm(QObject *AOwn
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     // The dialogs name themselves after this is built: the strip follows the window title.
-    lblTitle = AddTitleStrip(root, windowTitle());
+    lblTitle = AddCaptionStrip(root);
     auto *main = new QVBoxLayout;
     main->setContentsMargins(8, 8, 8, 8);
     root->addLayout(main, 1);
@@ -188,13 +188,6 @@ void TKalmoraSettingsDialogModuleForm::btnOKClick()
 void TKalmoraSettingsDialogModuleForm::btnCancelClick()
 {
     CloseWith(mrCancel);
-}
-
-void TKalmoraSettingsDialogModuleForm::changeEvent(QEvent *event)
-{
-    TKalmoraDialogModuleForm::changeEvent(event);
-    if (event->type() == QEvent::WindowTitleChange && lblTitle)
-        lblTitle->setText(windowTitle());
 }
 
 void TKalmoraSettingsDialogModuleForm::keyPressEvent(QKeyEvent *event)

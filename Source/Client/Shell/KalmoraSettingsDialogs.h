@@ -71,7 +71,6 @@ protected:
 
     // Escape cancels, as the Cancel button does.
     void keyPressEvent(QKeyEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
     bool FReloadSettings = true;
     QList<TKDBGrid *> FGrids;

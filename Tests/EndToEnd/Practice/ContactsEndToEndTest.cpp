@@ -25,6 +25,7 @@
 #include "Practice/KalmoraTreatmentLocatoinDetailModule.h"
 #include "Practice/KalmoraTreatmentLocationListModule.h"
 #include "StringList.h"
+#include "Variants.h"
 
 #include "ClientEndToEnd.h"
 
@@ -332,6 +333,39 @@ TEST_F(ContactsEndToEnd, DeletingThreeOfficesOfWhichTwoGoReloadsTheListAndWarns)
     // Nothing deleted at all: still warned, and the list stays as it was.
     ASSERT_NO_FATAL_FAILURE(DeleteAndExpectARefusal(list, {1}));
     EXPECT_EQ(Column(list, "CODE"), (QStringList{"MAIN", "NORTH"}));
+}
+
+TEST_F(ContactsEndToEnd, ANewOfficeIsListedAtSignInAndSignedInTo)
+{
+    Res->GlobalSettings()->SetAllowMultipleSites(true);
+    auto *list = OpenFromMenu<TKalmoraLocationListModuleForm>("M_2_6", "HOUSEKEEPING", "Contacts", "Offices");
+    ASSERT_TRUE(list);
+    auto *office = NewFromList<TKalmoraLocationDetailModuleForm>(list);
+    ASSERT_TRUE(office);
+    office->edtCode->ChangeValue(QStringLiteral("LAKE"));
+    office->edtCompanyName->ChangeValue(QStringLiteral("Lakeside Clinic"));
+    ASSERT_TRUE(office->ApplyChanges());
+    const int id = office->RecordID();
+    ASSERT_GE(id, 1000);
+
+    // The office list of the sign-in screen, as it asks for it before anyone signs in.
+    const QStringList offices =
+        VarToStr(Res->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Locations"), {}))
+            .remove(u'\r')
+            .split(u'\n');
+    EXPECT_TRUE(offices.contains(QStringLiteral("Lakeside Clinic=%1").arg(id))) << offices.join(u'|').toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CODE FROM LOCATIONS WHERE ID = ?"), {id}).toString(),
+              QStringLiteral("LAKE"));
+
+    // A renamed office goes by its new name there.
+    office->edtCompanyName->ChangeValue(QStringLiteral("Lakeside Physio"));
+    ASSERT_TRUE(office->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = ?"), {id}).toString(),
+              QStringLiteral("Lakeside Physio"));
+
+    TEndToEndResources other;
+    ASSERT_EQ(other.Start(2, QStringLiteral("Test"), QStringLiteral("127.0.0.1"), Server.Port()), 1);
+    EXPECT_GT(other.SignIn(QStringLiteral("admin"), QStringLiteral("admin"), id), 0);
 }
 
 TEST_F(ContactsEndToEnd, WithoutZonesTheZoneBarAndColumnHideAndAnUnnamedDoctorIsNoName)

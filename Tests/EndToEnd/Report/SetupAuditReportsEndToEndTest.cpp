@@ -3,6 +3,7 @@
 // read back by Python's csv module, the sign-ins of the demo staff in the
 // previewed PDF, and the dialogs' rights at the chosen office.
 #include "DB.h"
+#include "Graphics/OrbelGradient.h"
 #include "Classic/KalmoraAuditInventoryReports.h"
 #include "Classic/KalmoraSetupListingReports.h"
 #include "Practice/KalmoraFeeListModule.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QProcess>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -79,6 +81,11 @@ TEST_F(SetupAuditReports, FeeListingPreviewsAndExportsQuotedFields)
     auto *form = module ? qobject_cast<TKalmoraFeeListingReportForm *>(module->Form()) : nullptr;
     ASSERT_TRUE(form) << "the fee listing options open";
     module->Update();
+    // The dark strip on top carries the report's title.
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Fee Listing Options"));
+    EXPECT_EQ(form->lblTitle->text(), QStringLiteral("Fee Listing"));
+    EXPECT_TRUE(form->lblTitle->isVisibleTo(form));
+    EXPECT_TRUE(form->TitleBar->geometry().contains(form->lblTitle->geometry().center()));
     EXPECT_EQ(form->cbxPayor->currentText(), QStringLiteral("<All Payors>"));
     EXPECT_EQ(form->cbxFeeType->currentText(), QStringLiteral("<All Fee Types>"));
     const QString text = Preview(form, QStringLiteral("fee-listing"));

@@ -121,7 +121,7 @@ TKalmoraReportDialog::TKalmoraReportDialog(QObject *AOwner, QWidget *AParent)
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(TitleBar);
+    lblTitle = AddCaptionStrip(root, KalmoraReportOptions::ReportTitle);
     pgcOptions = new QTabWidget(this);
     pgcOptions->setObjectName(QStringLiteral("pgcOptions"));
     tabGeneral = new QWidget(pgcOptions);

@@ -158,6 +158,8 @@ public:
 
     static inline const QString FaxEntry = QStringLiteral("Kalmora Fax=@QVFAX");
 
+    // The title strip's text: the report's title, which follows the caption.
+    QLabel *lblTitle = nullptr;
     QTabWidget *pgcOptions = nullptr;
     QWidget *tabGeneral = nullptr;
     QVBoxLayout *GeneralLayout = nullptr;

@@ -949,8 +949,7 @@ QString TKalmoraReportOptionDialogModuleForm::GetJobID()
 
 QString TKalmoraReportOptionDialogModuleForm::TitleWithoutOptions() const
 {
-    static const QRegularExpression options(QStringLiteral("options"), QRegularExpression::CaseInsensitiveOption);
-    return QString(windowTitle()).remove(options).trimmed();
+    return KalmoraReportOptions::ReportTitle(windowTitle());
 }
 
 QString TKalmoraReportOptionDialogModuleForm::NormalizeFaxNumber(const QString &ANumber)

@@ -16,10 +16,15 @@
 
 namespace KalmoraReportOptions {
 
-QString JobID(const QString &ACaption, const QDateTime &ANow)
+QString ReportTitle(const QString &ACaption)
 {
     static const QRegularExpression options(QStringLiteral("options"), QRegularExpression::CaseInsensitiveOption);
-    QString text = QString(ACaption).remove(options).trimmed() + ANow.toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    return QString(ACaption).remove(options).trimmed();
+}
+
+QString JobID(const QString &ACaption, const QDateTime &ANow)
+{
+    QString text = ReportTitle(ACaption) + ANow.toString(QStringLiteral("yyyyMMddhhmmsszzz"));
     text = text.toUpper();
     QString id;
     for (QChar c : std::as_const(text))

@@ -14,8 +14,10 @@ namespace KalmoraReportOptions {
 // The value of the built-in fax in the printer list.
 inline const QString FaxPrinterValue = QStringLiteral("@QVFAX");
 
-// The caption without "Options" (any case), trimmed, then the time as
-// yyyyMMddhhmmsszzz; upper case, letters and digits only, the last 64 characters.
+// The report's title: a screen's caption without "Options" (any case), trimmed.
+QString ReportTitle(const QString &ACaption);
+// The report's title, then the time as yyyyMMddhhmmsszzz; upper case,
+// letters and digits only, the last 64 characters.
 QString JobID(const QString &ACaption, const QDateTime &ANow);
 // "name=name" per system printer and "Kalmora Fax=@QVFAX" when the fax key
 // is a plausible e-mail address.

@@ -71,7 +71,7 @@ if [ "$MODE" = thread ]; then
 else
   cmake --build "$DIR" -j"$JOBS"
   # Leaks are checked too: a test program that leaks fails at its exit.
-  export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:strict_string_checks=1:abort_on_error=0"
+  export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:strict_string_checks=1:abort_on_error=0:suppressions=$ROOT/scripts/sanitize-address.supp"
   export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitize-leak.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$ROOT/scripts/sanitize-undefined.supp"
   regex=.

@@ -468,25 +468,7 @@ void TKalmoraServerDB::RunWriteApart(const std::function<void(QSqlDatabase &)> &
         Run([&](QSqlDatabase &db) { InTransaction(db, [&] { AWork(db); }); });
         return;
     }
-    TJob job;
-    job.Work = AWork;
-    TKalmoraDatabaseCall *call = CurrentCall;
-    if (const int limit = StatementTimeLimitMs; call && limit > 0)
-        job.BudgetMs = std::max<qint64>(0, limit - call->UsedMs);
-    const TFinally counted{[&] {
-        if (call)
-            call->UsedMs += job.RanMs;
-    }};
-    {
-        std::unique_lock lock(FLock);
-        if (FStop)
-            throw Exception(ClosedText());
-        FApartJobs.push_back(&job);
-        FApartWake.notify_all();
-        job.Finished.wait(lock, [&] { return job.Done; });
-    }
-    if (job.Error)
-        std::rethrow_exception(job.Error);
+    QueueAndWait(AWork, true);
 }
 
 int TKalmoraServerDB::Traced(unsigned AKind, void *ASelf, void *, void *)
@@ -539,8 +521,15 @@ int TKalmoraServerDB::Progress(void *ASelf)
 
 void TKalmoraServerDB::Run(const std::function<void(QSqlDatabase &)> &AJob)
 {
+    QueueAndWait(AJob, false);
+}
+
+// Hands the work to the database thread (or the large writes' one) and
+// waits; what it ran counts against the calling request's database time.
+void TKalmoraServerDB::QueueAndWait(const std::function<void(QSqlDatabase &)> &AWork, bool AApart)
+{
     TJob job;
-    job.Work = AJob;
+    job.Work = AWork;
     TKalmoraDatabaseCall *call = CurrentCall;
     if (const int limit = StatementTimeLimitMs; call && limit > 0)
         job.BudgetMs = std::max<qint64>(0, limit - call->UsedMs);
@@ -550,10 +539,15 @@ void TKalmoraServerDB::Run(const std::function<void(QSqlDatabase &)> &AJob)
     }};
     {
         std::unique_lock lock(FLock);
-        if (!FThread.joinable() || FStop)
-            throw Exception(QStringLiteral("The database is closed"));
-        FJobs.push_back(&job);
-        FWake.notify_one();
+        if (FStop || (!AApart && !FThread.joinable()))
+            throw Exception(ClosedText());
+        if (AApart) {
+            FApartJobs.push_back(&job);
+            FApartWake.notify_all();
+        } else {
+            FJobs.push_back(&job);
+            FWake.notify_one();
+        }
         job.Finished.wait(lock, [&] { return job.Done; });
     }
     if (job.Error)

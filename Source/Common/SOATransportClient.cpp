@@ -165,6 +165,11 @@ void TSOACustomTransportClient::Clear()
 
 void TSOACustomTransportClient::ClearDatasets()
 {
+    // A worker still loading a query holds it among the owned ones: freed
+    // under it, its next reply part wrote into freed memory (signing out
+    // while a list loaded). Signing out stopped the connections first, so
+    // the workers end promptly.
+    WaitForThreads();
     std::lock_guard monitor(FLock);
     std::vector<const QObject *> owned;
     {

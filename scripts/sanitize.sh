@@ -59,12 +59,19 @@ if [ "$MODE" = thread ]; then
   # that, so the tests that start a program (the server as a process, the
   # card program, the SSH server) are left out of this mode.
   export GTEST_FILTER="-ServerProcess.*:CardsServer.CardMethodsAreChargedThroughTheUsersProgram:SecretsServerTest.TheServerUploadsAClaimFileWithALoginTheUserReadsMasked"
-  export TSAN_OPTIONS="halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:history_size=4:suppressions=$ROOT/scripts/sanitize-thread.supp"
+  # Qt and the libraries under it are built without the sanitizer and
+  # without frame pointers: what their own malloc, realloc and memmove calls
+  # touch (Qt's posted-event list, the buffers of texts and events handed
+  # from a worker to the main thread through it) is guarded by Qt's futexes,
+  # which the sanitizer cannot see, and the stacks stop before any frame a
+  # suppression could name. Those calls are not checked; every access made
+  # by our code (Qt's inline container code included) still is.
+  export TSAN_OPTIONS="ignore_noninstrumented_modules=1:halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:history_size=4:suppressions=$ROOT/scripts/sanitize-thread.supp"
   regex='^test_Server_'
 else
   cmake --build "$DIR" -j"$JOBS"
   # Leaks are checked too: a test program that leaks fails at its exit.
-  export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:strict_string_checks=1:abort_on_error=0"
+  export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:strict_string_checks=1:abort_on_error=0:suppressions=$ROOT/scripts/sanitize-address.supp"
   export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitize-leak.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$ROOT/scripts/sanitize-undefined.supp"
   regex=.

@@ -46,6 +46,16 @@ QString ClosedText()
     return QStringLiteral("The database is closed");
 }
 
+// The table a statement writes: the first name of an insert, update, delete
+// or drop, the second of an alter.
+const char *WrittenTable(int AAction, const char *AFirst, const char *ASecond)
+{
+    return AAction == SQLITE_ALTER_TABLE ? ASecond
+           : AAction == SQLITE_INSERT || AAction == SQLITE_UPDATE || AAction == SQLITE_DELETE || AAction == SQLITE_DROP_TABLE
+               ? AFirst
+               : nullptr;
+}
+
 } // namespace
 
 void CheckJobDeadline()
@@ -442,23 +452,23 @@ int TKalmoraServerDB::ApartProgress(void *ASelf)
     return self->FGiveWay || (deadline > 0 && SteadyMs() > deadline) ? 1 : 0;
 }
 
+bool TKalmoraServerDB::Watched(const char *ATable) const
+{
+    for (const QString &watched : FWatched)
+        if (watched.compare(QLatin1String(ATable), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 int TKalmoraServerDB::ApartAuthorize(void *ASelf, int AAction, const char *AFirst, const char *ASecond, const char *,
                                      const char *)
 {
-    const char *table = AAction == SQLITE_ALTER_TABLE ? ASecond
-                        : AAction == SQLITE_INSERT || AAction == SQLITE_UPDATE || AAction == SQLITE_DELETE
-                                || AAction == SQLITE_DROP_TABLE
-                            ? AFirst
-                            : nullptr;
-    if (!table)
-        return SQLITE_OK;
+    const char *table = WrittenTable(AAction, AFirst, ASecond);
     auto *self = static_cast<TKalmoraServerDB *>(ASelf);
-    for (const QString &watched : std::as_const(self->FWatched))
-        if (watched.compare(QLatin1String(table), Qt::CaseInsensitive) == 0) {
-            self->FApartWatchedWrite = true;
-            ++self->FWritten;
-            break;
-        }
+    if (table && self->Watched(table)) {
+        self->FApartWatchedWrite = true;
+        ++self->FWritten;
+    }
     return SQLITE_OK;
 }
 
@@ -468,25 +478,7 @@ void TKalmoraServerDB::RunWriteApart(const std::function<void(QSqlDatabase &)> &
         Run([&](QSqlDatabase &db) { InTransaction(db, [&] { AWork(db); }); });
         return;
     }
-    TJob job;
-    job.Work = AWork;
-    TKalmoraDatabaseCall *call = CurrentCall;
-    if (const int limit = StatementTimeLimitMs; call && limit > 0)
-        job.BudgetMs = std::max<qint64>(0, limit - call->UsedMs);
-    const TFinally counted{[&] {
-        if (call)
-            call->UsedMs += job.RanMs;
-    }};
-    {
-        std::unique_lock lock(FLock);
-        if (FStop)
-            throw Exception(ClosedText());
-        FApartJobs.push_back(&job);
-        FApartWake.notify_all();
-        job.Finished.wait(lock, [&] { return job.Done; });
-    }
-    if (job.Error)
-        std::rethrow_exception(job.Error);
+    QueueAndWait(AWork, true);
 }
 
 int TKalmoraServerDB::Traced(unsigned AKind, void *ASelf, void *, void *)
@@ -500,13 +492,7 @@ int TKalmoraServerDB::Traced(unsigned AKind, void *ASelf, void *, void *)
 int TKalmoraServerDB::Authorize(void *ASelf, int AAction, const char *AFirst, const char *ASecond, const char *ADatabase,
                                 const char *)
 {
-    // The table is the first name of an insert, update, delete or drop, the
-    // second of an alter.
-    const char *table = AAction == SQLITE_ALTER_TABLE ? ASecond
-                        : AAction == SQLITE_INSERT || AAction == SQLITE_UPDATE || AAction == SQLITE_DELETE
-                                || AAction == SQLITE_DROP_TABLE
-                            ? AFirst
-                            : nullptr;
+    const char *table = WrittenTable(AAction, AFirst, ASecond);
     auto *self = static_cast<TKalmoraServerDB *>(ASelf);
     // The job's first write of the database file: a large write under way
     // steps aside first (its reads so far stay good: nothing was committed).
@@ -517,14 +503,10 @@ int TKalmoraServerDB::Authorize(void *ASelf, int AAction, const char *AFirst, co
                                  && AAction != SQLITE_DROP_TEMP_TRIGGER && AAction != SQLITE_DROP_TEMP_VIEW);
     if (write && self->FApartWriting && (!ADatabase || std::strcmp(ADatabase, "temp") != 0))
         self->GiveWay();
-    if (!table || self->FWatched.isEmpty())
-        return SQLITE_OK;
-    for (const QString &watched : std::as_const(self->FWatched))
-        if (watched.compare(QLatin1String(table), Qt::CaseInsensitive) == 0) {
-            self->FWatchedWrite = true;
-            ++self->FWritten;
-            break;
-        }
+    if (table && self->Watched(table)) {
+        self->FWatchedWrite = true;
+        ++self->FWritten;
+    }
     return SQLITE_OK;
 }
 
@@ -539,8 +521,15 @@ int TKalmoraServerDB::Progress(void *ASelf)
 
 void TKalmoraServerDB::Run(const std::function<void(QSqlDatabase &)> &AJob)
 {
+    QueueAndWait(AJob, false);
+}
+
+// Hands the work to the database thread (or the large writes' one) and
+// waits; what it ran counts against the calling request's database time.
+void TKalmoraServerDB::QueueAndWait(const std::function<void(QSqlDatabase &)> &AWork, bool AApart)
+{
     TJob job;
-    job.Work = AJob;
+    job.Work = AWork;
     TKalmoraDatabaseCall *call = CurrentCall;
     if (const int limit = StatementTimeLimitMs; call && limit > 0)
         job.BudgetMs = std::max<qint64>(0, limit - call->UsedMs);
@@ -550,10 +539,15 @@ void TKalmoraServerDB::Run(const std::function<void(QSqlDatabase &)> &AJob)
     }};
     {
         std::unique_lock lock(FLock);
-        if (!FThread.joinable() || FStop)
-            throw Exception(QStringLiteral("The database is closed"));
-        FJobs.push_back(&job);
-        FWake.notify_one();
+        if (FStop || (!AApart && !FThread.joinable()))
+            throw Exception(ClosedText());
+        if (AApart) {
+            FApartJobs.push_back(&job);
+            FApartWake.notify_all();
+        } else {
+            FJobs.push_back(&job);
+            FWake.notify_one();
+        }
         job.Finished.wait(lock, [&] { return job.Done; });
     }
     if (job.Error)

@@ -95,6 +95,8 @@ private:
         // all woke at every job's end, to find their own not done.
         std::condition_variable Finished;
     };
+    bool Watched(const char *ATable) const; // one of FWatched
+    void QueueAndWait(const std::function<void(QSqlDatabase &)> &AWork, bool AApart);
     void Loop(QString AFileName, std::promise<void> *AOpened);
     // A database file's log is copied into it on a connection of its own,
     // while the database thread goes on: a stored file's commit spent as

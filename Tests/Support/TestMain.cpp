@@ -5,11 +5,19 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QThread>
+#include <atomic>
+#include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <execinfo.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace TestMain {
 
@@ -49,6 +57,89 @@ void WaitForADayToRunIn()
         return;
     std::fprintf(stderr, "Waiting %lld s for midnight, so that the run keeps one date.\n", left + 1);
     QThread::sleep(static_cast<unsigned long>(left + 1));
+}
+
+// A program that dies or hangs under load says which test it was in and
+// where: ctest keeps only what reached the pipe, and a crash loses whatever
+// the C library still buffered.
+char CurrentTest[512] = "(none)";
+std::atomic<qint64> TestStartedMs{0};
+pthread_t MainThread;
+
+void WriteText(const char *AText)
+{
+    const ssize_t written = write(STDERR_FILENO, AText, std::strlen(AText));
+    (void)written;
+}
+
+void WriteStack()
+{
+    void *frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+}
+
+// Only calls that are safe in a signal handler (the stack walker was loaded
+// at start).
+void OnFatalSignal(int ASignal)
+{
+    const char *name = ASignal == SIGSEGV ? "SIGSEGV" : ASignal == SIGBUS ? "SIGBUS" : ASignal == SIGFPE ? "SIGFPE"
+                     : ASignal == SIGILL ? "SIGILL" : "SIGABRT";
+    WriteText("\n*** ");
+    WriteText(name);
+    WriteText(" in test ");
+    WriteText(CurrentTest);
+    WriteText(", this thread's stack:\n");
+    WriteStack();
+    std::signal(ASignal, SIG_DFL);
+    raise(ASignal);
+}
+
+void OnStackRequest(int)
+{
+    WriteText("*** the main thread's stack:\n");
+    WriteStack();
+}
+
+class TTestNames : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo &AInfo) override
+    {
+        std::snprintf(CurrentTest, sizeof CurrentTest, "%s.%s", AInfo.test_suite_name(), AInfo.name());
+        TestStartedMs = QDateTime::currentMSecsSinceEpoch();
+    }
+    void OnTestEnd(const ::testing::TestInfo &) override { TestStartedMs = 0; }
+};
+
+void WatchForCrashesAndHangs()
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    MainThread = pthread_self();
+    void *warm[1];
+    backtrace(warm, 1);
+#ifndef KALMORA_SANITIZED // the sanitizers report faults themselves
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(sig, OnFatalSignal);
+#endif
+    std::signal(SIGUSR2, OnStackRequest);
+    // One test running past KALMORA_TEST_HANG_SECONDS (default 600; ctest
+    // stops a whole program at 1800) is named with the main thread's stack,
+    // once, before ctest's timeout kills it without a word.
+    bool ok = false;
+    int limit = qEnvironmentVariableIntValue("KALMORA_TEST_HANG_SECONDS", &ok);
+    if (!ok)
+        limit = 600;
+    std::thread([limit] {
+        qint64 reported = 0;
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            const qint64 started = TestStartedMs;
+            if (started == 0 || started == reported || QDateTime::currentMSecsSinceEpoch() - started < qint64(limit) * 1000)
+                continue;
+            reported = started;
+            std::fprintf(stderr, "\n*** test %s has run for %d s\n", CurrentTest, limit);
+            pthread_kill(MainThread, SIGUSR2);
+        }
+    }).detach();
 }
 
 } // namespace TestMain
@@ -92,6 +183,8 @@ int main(int argc, char **argv)
         // user's own configuration.
         QStandardPaths::setTestModeEnabled(true);
         ::testing::InitGoogleTest(&argc, argv);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new TestMain::TTestNames);
+        TestMain::WatchForCrashesAndHangs();
         result = RUN_ALL_TESTS();
     }
     if (!run.isEmpty())

@@ -210,7 +210,10 @@ TGlyphCache *GlyphCacheFor(const QFont &Font, QPaintDevice *Device)
     if (Last && Device == LastDevice && Dpi == LastDpi && Font == LastFont)
         return Last;
 
-    static QHash<QString, TGlyphCache *> Caches;
+    // Kept for the whole run and never destroyed: freed at exit, the caches'
+    // fonts would outlive the application's font database, and a hash of
+    // pointers destroyed at exit loses them (the leak check reports it).
+    static auto &Caches = *new QHash<QString, TGlyphCache *>;
     const QString Key = Font.key() + QLatin1Char('@') + QString::number(Dpi);
     TGlyphCache *C = Caches.value(Key);
     if (!C) {

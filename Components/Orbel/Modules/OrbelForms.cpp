@@ -20,6 +20,11 @@ TCustomForm::TCustomForm(QObject *AOwner, QWidget *AParent)
 TCustomForm::~TCustomForm()
 {
     FDestroying = true;
+    // Controls that go after this body give the focus up; the form that
+    // would hear of it (here or in a derived form), and its handlers, are
+    // gone by then.
+    if (qApp)
+        disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (OnDestroy) {
         // The handler may replace itself (the form container's hook does).
         const TNotifyEvent handler = OnDestroy;

@@ -189,6 +189,10 @@ TEST_F(ClinicDaySchedule, TheDemoWeekShowsMondayToSundayOnAFullHDScreen)
     const int first = Book->FirstColumnOfDay(int(DateToDayNumber(today)), 0);
     const int last = Book->LastColumnOfDay(0, first);
     ASSERT_GT(first, 0);
+    // The current-time line, drawn over the frame, would cross the rows read
+    // below for a few minutes a day: the book's clock stands before its day.
+    ASSERT_GT(Book->StartTime(), 0);
+    Book->NowMinutes = [] { return 0; };
     const QImage look = grid->viewport()->grab().toImage();
     const QRgb frame = qRgb(0x5E, 0x81, 0xAC);
     int checked = 0;
@@ -276,6 +280,11 @@ TEST_F(ClinicDaySchedule, CheckInAndCheckOutStoreTheTimeAndMarkTheBox)
 {
     ASSERT_NO_FATAL_FAILURE(StartDay());
     ASSERT_NO_FATAL_FAILURE(OpenBook());
+    // The current-time line is drawn over the boxes in the check-in mark's
+    // colour: run on the wall clock, it crossed the corner read below for one
+    // minute a day. The book's clock stands at midnight, before its first slot.
+    ASSERT_GT(Book->StartTime(), 0);
+    Book->NowMinutes = [] { return 0; };
     const TCell cell = ClickAppointment(true);
     ASSERT_GT(cell.ID, 0);
     const QVariant status = Server.Scalar(QStringLiteral("SELECT STATUS FROM APPOINTMENT WHERE ID = ?"), {cell.ID});

@@ -319,7 +319,7 @@ TEST_F(EvaluationFormsEndToEnd, CompletingAsksForTodaysGoalsOnlyWhenThePracticeR
     // The evaluations and the discharge summary alike.
     for (const auto &[module, document] : {std::pair{"M_0_Q", 802}, std::pair{"M_0_T", 805}}) {
         SCOPED_TRACE(module);
-        const auto stored = [&] {
+        const auto stored = [&, document = document] {
             return VarToStr(Scalar(QStringLiteral("SELECT STATUS_PRIMARY FROM DOCUMENT WHERE ID = ?"), {document}));
         };
         // Without the setting the goals are never asked about.

@@ -192,4 +192,24 @@ TEST_F(ModuleFormTest, RestoreReturnsTheFocusToTheLastControl)
     EXPECT_FALSE(FModule->Restore());
 }
 
+// A form freed with the focus inside: its controls give the focus up after
+// the form itself has gone, and no handler of the form hears of it then.
+TEST(CustomForm, AFormFreedWithTheFocusInsideRunsNoHandlerAfterItWent)
+{
+    auto *form = new TCustomForm;
+    auto *edit = new QLineEdit(form);
+    bool gone = false, heardAfter = false;
+    form->OnDestroy = [&](QObject *) { gone = true; };
+    form->OnExit = [&](QObject *) { heardAfter = heardAfter || gone; };
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    delete form;
+    EXPECT_TRUE(gone);
+    EXPECT_FALSE(heardAfter);
+}
+
 } // namespace

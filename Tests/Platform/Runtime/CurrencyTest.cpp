@@ -82,8 +82,8 @@ TEST(Currency, SumsDifferencesAndNegationsRefuseToLeaveTheRange)
     EXPECT_THROW(sum += huge, EOverflow);
     EXPECT_EQ(sum, huge) << "a refused sum leaves the total as it was";
     EXPECT_THROW(sum -= -huge, EOverflow);
-    EXPECT_THROW(Currency(std::numeric_limits<qint64>::max()), EOverflow);
-    EXPECT_THROW(Currency(std::numeric_limits<quint64>::max()), EOverflow);
+    EXPECT_THROW((void)Currency(std::numeric_limits<qint64>::max()), EOverflow);
+    EXPECT_THROW((void)Currency(std::numeric_limits<quint64>::max()), EOverflow);
     // The edges themselves are still reached.
     EXPECT_EQ(top - top + bottom, bottom);
     EXPECT_EQ(-top + top, Currency());

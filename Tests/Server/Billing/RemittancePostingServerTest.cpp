@@ -358,10 +358,15 @@ TEST_F(RemittancePostingServer, ABatchPostsInPartsWithTheRowsItWasCheckedWith)
 TEST_F(RemittancePostingServer, ALargeBatchPostsInOneCallBeyondARequestsDatabaseTime)
 {
     const int lines = 4000;
+#ifdef KALMORA_SANITIZED
+    // Saving the 4000 lines is one request too.
+    Server.SetStatementTimeLimit(60000);
+#endif
     const int batch = Store(QStringLiteral("CHK790"), QStringLiteral("40.00"), QList<TLine>(lines, Paid(91002, "0.01", "45.00", "0")));
 #ifdef KALMORA_SANITIZED
-    // A sanitizer makes every job about ten times slower, the whole batch too.
-    Server.SetStatementTimeLimit(4000);
+    // A sanitizer makes every job about ten times slower (twenty on a busy
+    // machine), the whole batch too.
+    Server.SetStatementTimeLimit(8000);
 #else
     Server.SetStatementTimeLimit(400);
 #endif

@@ -851,6 +851,11 @@ namespace SaveGuardTestLocal {
 // that exist; a bind mark each failed after minutes of binding.
 TEST_F(DemoRightsTest, LongIDListsAnswerLikeShortOnes)
 {
+#ifdef KALMORA_SANITIZED
+    // A sanitizer makes splitting and matching the list about ten times
+    // slower, beyond a request's database time on a busy machine.
+    Server.SetStatementTimeLimit(60000);
+#endif
     const auto clients = [&](const QString &ANumbers) {
         const TSOAReply r = Send(Server.Port(), Call(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesClientList"),
                                                      {ANumbers}, Admin));

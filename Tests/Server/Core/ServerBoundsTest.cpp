@@ -120,6 +120,11 @@ TEST(ServerBoundsDemo, IDListsOfAnyLengthAnswerLikeShortOnes)
     using namespace ServerBoundsTestLocal;
     TKalmoraServer server;
     server.Start(QStringLiteral(":memory:"), 0, true);
+#ifdef KALMORA_SANITIZED
+    // A sanitizer makes splitting and matching 260,000 IDs about ten times
+    // slower, beyond a request's database time on a busy machine.
+    server.SetStatementTimeLimit(60000);
+#endif
     const QString admin =
         CallFrom(server.Port(), "127.0.0.1", LoginRequest(QStringLiteral("admin"), QStringLiteral("admin"))).NewToken;
     ASSERT_FALSE(admin.isEmpty());

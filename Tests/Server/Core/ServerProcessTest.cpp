@@ -46,7 +46,14 @@ public:
             return;
         QByteArray out;
         const QRegularExpression listening(QStringLiteral(":(\\d+) \\(messaging"));
-        while (Port == 0 && Process.waitForReadyRead(30000)) {
+#ifdef KALMORA_SANITIZED
+        // A sanitizer's server loads the demo data several times slower, and
+        // more so beside other sanitized programs.
+        const int startWait = 120000;
+#else
+        const int startWait = 30000;
+#endif
+        while (Port == 0 && Process.waitForReadyRead(startWait)) {
             out += Process.readAllStandardOutput();
             const auto m = listening.match(QString::fromUtf8(out));
             if (m.hasMatch())

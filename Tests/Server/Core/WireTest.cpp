@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <stdexcept>
 
 namespace {
 
@@ -23,7 +24,10 @@ struct TWorkingFolder
     QString Old = QDir::currentPath();
     explicit TWorkingFolder(const QByteArray &clientCertificate)
     {
-        QDir::setCurrent(Dir.path());
+        // Never the shared folder the tests start in (a full disk made no
+        // folder once): an empty "Client.cer" there failed every later client.
+        if (!Dir.isValid() || !QDir::setCurrent(Dir.path()))
+            throw std::runtime_error("no working folder of its own");
         if (!clientCertificate.isEmpty()) {
             QFile f(QStringLiteral("Client.cer"));
             f.open(QIODevice::WriteOnly);

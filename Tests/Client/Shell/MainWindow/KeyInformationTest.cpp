@@ -279,7 +279,7 @@ TEST_F(KeyInformation, NoteActionsFollowRights)
     Res.Answer("NOTES", QVariant(), Notes({}));
     W->DeleteNote();
     ASSERT_NE(Res.LastCall("DeleteNote"), nullptr);
-    EXPECT_EQ(Res.LastCall("DeleteNote")->Args, QVariantList({8}));
+    EXPECT_EQ(Res.LastCall("DeleteNote")->Args, QVariantList{8});
     EXPECT_EQ(W->grdNotes->rowCount(), 0);
 
     W->FLocked = true;
@@ -326,7 +326,7 @@ TEST(NoteDialog, NewNoteIsSavedOnlyWithTextAndOK)
         };
         EXPECT_EQ(dialog.Execute(-1, 12, 4), c.Saved) << c.Answer.toInt() << c.OK;
         EXPECT_EQ(dialog.lblTitle->text(), "New Note For 100% Kids %1 Clinic");
-        EXPECT_EQ(res.LastCall("CONTACT_DETAIL")->Args, QVariantList({12}));
+        EXPECT_EQ(res.LastCall("CONTACT_DETAIL")->Args, QVariantList{12});
         const TMainCall *save = res.LastCall("SetContactNote");
         if (c.OK && !c.Text.isEmpty()) {
             ASSERT_NE(save, nullptr);

@@ -571,7 +571,7 @@ TEST_F(ReminderListTest, EnterEditsTheCurrentReminder)
     const auto detail = Res().CallsOf("REMINDER_DETAIL");
     ASSERT_EQ(detail.size(), 1u);
     EXPECT_EQ(detail[0].Params, QStringList({"ReminderID"}));
-    EXPECT_EQ(detail[0].Args, QVariantList({20}));
+    EXPECT_EQ(detail[0].Args, QVariantList{20});
     const auto saved = Res().CallsOf("CreateUpdateReminder");
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].Args[0].toInt(), 20);

@@ -97,7 +97,7 @@ private:
 };
 
 // Server end: relays publications to subscribers; can publish on its own.
-class TSOAMessageBroker : public TSOAHostedServer
+class TSOAMessageBroker final : public TSOAHostedServer
 {
 public:
     TSOAMessageBroker();

@@ -3,6 +3,7 @@
 # cache, then the whole test run, both pinned to the first CORES cores
 # (default 2). Prints both wall times, the cache hit rate and the slowest units.
 #   CORES=2            cores to pin to
+#   CPUS=LIST          which cores (taskset list, default the first CORES: 0-1)
 #   WARM=1             use the normal compiler and moc caches instead of empty ones
 #   TIMES_DIR=DIR      build folder (default build-times, wiped first)
 #   SKIP_TESTS=1       build only
@@ -10,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 CORES=${CORES:-2}
 DIR=${TIMES_DIR:-build-times}
-CPUS="0-$((CORES - 1))"
+CPUS=${CPUS:-0-$((CORES - 1))}
 rm -rf "$DIR"
 if [ -z "${WARM:-}" ]; then
   CCACHE_DIR=$(mktemp -d)

@@ -40,8 +40,6 @@
 class QSqlDatabase;
 class QSqlQuery;
 
-class QSqlDatabase;
-
 namespace KalmoraPaymentLedger {
 
 // ------------------------------------------------------------ conditions

@@ -224,6 +224,9 @@ QProcessEnvironment TRealDesktop::ProgramEnvironment() const
     for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "QT_QPA_PLATFORMTHEME",
                              "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "KALMORA_WIDGET_PROBE"})
         env.remove(QString::fromLatin1(name));
+    // No name server may answer here: the sign-in's lookups of the public
+    // address's web services give up after a second, not the resolver's five.
+    env.insert(QStringLiteral("RES_OPTIONS"), QStringLiteral("timeout:1 attempts:1"));
     return env;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Catalogue/KalmoraServices.h"
+#include "KalmoraAppTransportClient.h"
 #include "Shell/KalmoraModuleMenus.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraClasses.User.h"
@@ -46,6 +47,11 @@ public:
             return int(mrCancel);
         };
         Pause = [](int) {};
+        // No network for tests: the workstation's public address would be
+        // asked of web services on every sign-in, each lookup stuck until
+        // the resolver's five-second time-out where no name server answers.
+        // Empty, as a sign-in without a network sends it.
+        Client()->PublicIPAddress = [] { return QString(); };
     }
     // Questions are answered yes instead of being kept.
     bool AnswerQuestions = false;

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QProcess>
@@ -224,6 +226,9 @@ QProcessEnvironment TRealDesktop::ProgramEnvironment() const
     for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "QT_QPA_PLATFORMTHEME",
                              "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "KALMORA_WIDGET_PROBE"})
         env.remove(QString::fromLatin1(name));
+    // No name server may answer here: the sign-in's lookups of the public
+    // address's web services give up after a second, not the resolver's five.
+    env.insert(QStringLiteral("RES_OPTIONS"), QStringLiteral("timeout:1 attempts:1"));
     return env;
 }
 
@@ -384,6 +389,12 @@ QString TRealDesktop::Shot(const QString &AFolder, const QString &AName)
 {
     QDir().mkpath(AFolder);
     const QString file = QDir(AFolder).filePath(AName + QStringLiteral(".png"));
+    // The program takes the picture through its own display connection: a
+    // capture tool's start-up cost more than half a second a picture. A
+    // program that does not answer (hung, gone) is pictured by the tool.
+    const QJsonArray taken = Ask({{QStringLiteral("cmd"), QStringLiteral("shot")}, {QStringLiteral("file"), file}});
+    if (!taken.isEmpty() && taken.first().toBool() && QFileInfo::exists(file))
+        return file;
     QProcess::execute(QStringLiteral("import"),
                       {QStringLiteral("-display"), Display(), QStringLiteral("-window"), QStringLiteral("root"), file});
     return file;

@@ -19,6 +19,8 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
 #include <QTabBar>
 #include <QWidget>
 
@@ -333,6 +335,11 @@ QJsonDocument Answer(const QJsonObject &ARequest)
     } else if (cmd == QLatin1String("focus")) {
         if (QWidget *w = QApplication::focusWidget())
             list << Describe(w);
+    } else if (cmd == QLatin1String("shot")) {
+        // The whole screen (its root window), as a screen capture tool takes
+        // it, without a tool's start-up for every picture.
+        QScreen *screen = QGuiApplication::primaryScreen();
+        list << (screen && screen->grabWindow(0).save(ARequest.value(QStringLiteral("file")).toString(), "PNG"));
     }
     return QJsonDocument(list);
 }

@@ -31,6 +31,8 @@
 //   {"cmd":"items", <widget as for find>}
 //                      the texts of a list's or menu's entries.
 //   {"cmd":"focus"}    the widget with the keyboard focus, as find answers.
+//   {"cmd":"shot", "file":...}
+//                      the whole screen saved as a PNG picture; true once saved.
 //   {"cmd":"texts", "window":...}
 //                      every text the shown windows (or those matching
 //                      "window") show: titles, captions, values, list

@@ -498,15 +498,13 @@ void DayByRealMouse::OpenTheFourAccountViews()
     } views[] = {{"Activity by services", "grdTransactions", "account-by-service"},
                  {"Activity by invoices", "grdInvoices", "account-by-invoice"},
                  {"Activity by payment", "grdPayments", "account-by-payment"},
-                 {"Client Account Summary", nullptr, "account-summary"}};
+                 {"Client Account Summary", "grdAccountSummary", "account-summary"}};
     for (const auto &view : views) {
         SCOPED_TRACE(view.Button);
         ASSERT_NO_FATAL_FAILURE(OpenTheRecord());
         ASSERT_TRUE(ToolButton(QString::fromLatin1(view.Button)));
-        if (view.Grid)
-            EXPECT_TRUE(Must(D->Find(Named(view.Grid)), QString::fromLatin1(view.Grid)).Found);
-        else
-            QThread::msleep(1000);
+        // Each view loads its figures before it shows: its grid shown, they are there.
+        EXPECT_TRUE(Must(D->Find(Named(view.Grid)), QString::fromLatin1(view.Grid)).Found);
         NoMessage(QString::fromLatin1(view.Shot));
         Shot(QString::fromLatin1(view.Shot));
     }

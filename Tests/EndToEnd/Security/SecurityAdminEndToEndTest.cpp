@@ -2,6 +2,7 @@
 // privilege at one office, a user with that role made on the user record
 // screen, and the user's sign-in rights in a second client.
 #include "Catalogue/KalmoraServices.h"
+#include "KalmoraAppTransportClient.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
 #include "KalmoraClasses.User.h"
@@ -32,6 +33,8 @@ public:
             return mrCancel;
         };
         Pause = [](int) {};
+        // No web service is asked for the public address (no network here).
+        Client()->PublicIPAddress = [] { return QString(); };
     }
     QStringList Shown;
 };

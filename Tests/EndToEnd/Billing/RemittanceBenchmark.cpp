@@ -11,7 +11,11 @@
 // answer within 200 ms (counters other_save_max_ms and other_post_max_ms,
 // the slowest of them). The machine is shared, so the posting's CPU time
 // (post_cpu_s: client and server, both in this process) is counted beside
-// its wall time.
+// its wall time. Each posting run starts from the same database (the demo's
+// rows, a copy put back before the run, outside its time), so that the
+// figures compare the sizes of the files rather than what earlier runs
+// left; one run posts 100,000 lines after 100,000 posted before it, to show
+// what the rows already posted cost a posting.
 #include "Billing/KalmoraEDI835Reader.h"
 #include "Billing/KalmoraEDI835RemittanceDialogModule.h"
 #include "Billing/KalmoraEDI835RemittanceRows.h"
@@ -31,7 +35,10 @@
 #include <QSqlDatabase>
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -78,6 +85,7 @@ struct TFixture
     TKalmoraAppTransportClient Client;
     TKalmoraEDI835Settings Settings;
     int EraID = 0, NextService = 20000000, NextRow = 20000000, NextBatch = 20000000;
+    QByteArray Start;
 
     TFixture()
     {
@@ -93,6 +101,26 @@ struct TFixture
         Settings.WriteOffTypeID = method("WO");
         Settings.Today = QDate(2026, 7, 1);
         EraID = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM EDI835_PAYOR")).toInt();
+        Server.Run([this](QSqlDatabase &db) {
+            sqlite3_int64 size = 0;
+            unsigned char *bytes = sqlite3_serialize(SQLiteHandle(db), "main", &size, 0);
+            Start = QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(size));
+            sqlite3_free(bytes);
+        });
+    }
+
+    // The database as it was when the fixture was made: the demo's rows,
+    // the administrator signed in, nothing posted.
+    bool Reset()
+    {
+        bool done = false;
+        Server.Run([&](QSqlDatabase &db) {
+            auto *copy = static_cast<unsigned char *>(sqlite3_malloc64(sqlite3_uint64(Start.size())));
+            std::memcpy(copy, Start.constData(), size_t(Start.size()));
+            done = sqlite3_deserialize(SQLiteHandle(db), "main", copy, Start.size(), Start.size(),
+                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) == SQLITE_OK;
+        });
+        return done;
     }
 
     TKalmoraEDI835Reader NewReader()
@@ -244,13 +272,24 @@ private:
     std::thread FThread;
 };
 
+// Posts range(0) lines, after range(1) lines posted before (not timed),
+// from the fixture's database.
 void BM_RemittancePost(benchmark::State &AState)
 {
-    const int lines = int(AState.range(0));
+    const int lines = int(AState.range(0)), before = int(AState.range(1));
     TFixture &f = Fixture();
     double saveSeconds = 0, postCpu = 0, slowestSave = 0, slowestPost = 0, calls = 0, over = 0;
     for (auto _ : AState) {
         AState.PauseTiming();
+        if (!f.Reset()) {
+            AState.SkipWithError("the database was not put back");
+            break;
+        }
+        if (before > 0) {
+            TKalmoraEDI835Reader earlier = f.NewReader();
+            earlier.Read(Remittance(before, f.AddServices(before)));
+            f.Post(f.StoreRows(earlier), earlier.InterchangeNumber);
+        }
         const int first = f.AddServices(lines);
         TKalmoraEDI835Reader reader = f.NewReader();
         reader.Read(Remittance(lines, first));
@@ -285,8 +324,9 @@ void BM_RemittancePost(benchmark::State &AState)
 BENCHMARK(BM_RemittanceRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RemittanceReadLogged)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 // The posting runs on the server's threads: rates by wall time.
-BENCHMARK(BM_RemittancePost)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_RemittancePost)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RemittancePost)->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_RemittancePost)->Args({100000, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RemittancePost)->Args({100000, 100000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

@@ -1043,6 +1043,8 @@ TSlice PostSlice(QSqlDatabase &db, int ABatch, int ALimit, int ALocation, int AU
         if (AApplyOverpayment)
             for (int incident : posting.HandedToClient())
                 KalmoraServerPaymentsArea::SpendClientUnapplied(db, incident, {}, false, AUser);
+        if (taken > 0)
+            SQLExec(db, QStringLiteral("UPDATE REMITTANCE_BATCH SET WAITING = WAITING - ? WHERE BATCH_ID = ?"), {taken, ABatch});
         slice = {taken, int(lines.size()) == ALimit || taken < int(lines.size())};
     });
     return slice;
@@ -1120,9 +1122,20 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
     });
     if (unmatched)
         MatchBatch(run, batch);
+    // The lines waiting are counted once, after the matching, and kept with
+    // the batch; each slice takes its lines off in its own transaction.
+    // Counting them on every call cost a large batch the square of its lines.
     int waiting = 0;
     server.Run([&](QSqlDatabase &db) {
+        const QVariant kept =
+            unmatched ? QVariant()
+                      : SQLScalar(db, QStringLiteral("SELECT WAITING FROM REMITTANCE_BATCH WHERE BATCH_ID = ?"), {batch});
+        if (!kept.isNull()) {
+            waiting = kept.toInt();
+            return;
+        }
         waiting = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID = ? AND APPLIED = 'P'"), {batch}).toInt();
+        SQLExec(db, QStringLiteral("UPDATE REMITTANCE_BATCH SET WAITING = ? WHERE BATCH_ID = ?"), {waiting, batch});
     });
     TJobPace pace(SliceLines, MostSliceLines);
     for (int posted = 0; waiting > 0 && (most <= 0 || posted < most);) {
@@ -1284,9 +1297,11 @@ void CreateSchema(TKalmoraServer &server)
         EnsureTable(db, QStringLiteral("REMITTANCE_DIRECTORY"),
                     {{"INVOICESETTING_ID", "INTEGER"}, {"LOCATION_ID", "INTEGER"}, {"DIRECTORY", "VARCHAR(256)"}},
                     "ID INTEGER PRIMARY KEY");
-        // A batch whose posting began; CHECKED 'N' while its rows are checked.
+        // A batch whose posting began; CHECKED 'N' while its rows are checked;
+        // WAITING the matched lines not yet posted.
         EnsureTable(db, QStringLiteral("REMITTANCE_BATCH"),
-                    {{"REFERENCE_NO", "VARCHAR(32)"}, {"BATCH_STAMP", "TIMESTAMP"}, {"CHECKED", "VARCHAR(1)"}},
+                    {{"REFERENCE_NO", "VARCHAR(32)"}, {"BATCH_STAMP", "TIMESTAMP"}, {"CHECKED", "VARCHAR(1)"},
+                     {"WAITING", "INTEGER"}},
                     "BATCH_ID INTEGER PRIMARY KEY");
         SQLExec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS REMITTANCE_DIRECTORY_KEY ON REMITTANCE_DIRECTORY "
                                    "(INVOICESETTING_ID, LOCATION_ID)"));

@@ -12,7 +12,7 @@
 // the slowest of them). The machine is shared, so the posting's CPU time
 // (post_cpu_s: client and server, both in this process) is counted beside
 // its wall time. Each posting run starts from the same database (the demo's
-// rows, a copy put back before the run, outside its time), so that the
+// rows, on a server started afresh before the run, outside its time), so that the
 // figures compare the sizes of the files rather than what earlier runs
 // left; one run posts 100,000 lines after 100,000 posted before it, to show
 // what the rows already posted cost a posting.
@@ -35,10 +35,7 @@
 #include <QSqlDatabase>
 #include <benchmark/benchmark.h>
 
-#include <sqlite3.h>
-
 #include <atomic>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -85,7 +82,6 @@ struct TFixture
     TKalmoraAppTransportClient Client;
     TKalmoraEDI835Settings Settings;
     int EraID = 0, NextService = 20000000, NextRow = 20000000, NextBatch = 20000000;
-    QByteArray Start;
 
     TFixture()
     {
@@ -101,26 +97,6 @@ struct TFixture
         Settings.WriteOffTypeID = method("WO");
         Settings.Today = QDate(2026, 7, 1);
         EraID = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM EDI835_PAYOR")).toInt();
-        Server.Run([this](QSqlDatabase &db) {
-            sqlite3_int64 size = 0;
-            unsigned char *bytes = sqlite3_serialize(SQLiteHandle(db), "main", &size, 0);
-            Start = QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(size));
-            sqlite3_free(bytes);
-        });
-    }
-
-    // The database as it was when the fixture was made: the demo's rows,
-    // the administrator signed in, nothing posted.
-    bool Reset()
-    {
-        bool done = false;
-        Server.Run([&](QSqlDatabase &db) {
-            auto *copy = static_cast<unsigned char *>(sqlite3_malloc64(sqlite3_uint64(Start.size())));
-            std::memcpy(copy, Start.constData(), size_t(Start.size()));
-            done = sqlite3_deserialize(SQLiteHandle(db), "main", copy, Start.size(), Start.size(),
-                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) == SQLITE_OK;
-        });
-        return done;
     }
 
     TKalmoraEDI835Reader NewReader()
@@ -178,10 +154,28 @@ struct TFixture
     }
 };
 
+std::unique_ptr<TFixture> &FixtureSlot()
+{
+    static std::unique_ptr<TFixture> fixture;
+    return fixture;
+}
+
 TFixture &Fixture()
 {
-    static TFixture fixture;
-    return fixture;
+    std::unique_ptr<TFixture> &f = FixtureSlot();
+    if (!f)
+        f = std::make_unique<TFixture>();
+    return *f;
+}
+
+// A new server on the database the first one started with (the demo's rows,
+// nothing posted): in-memory servers start from a copy of it.
+TFixture &FreshFixture()
+{
+    std::unique_ptr<TFixture> &f = FixtureSlot();
+    f.reset();
+    f = std::make_unique<TFixture>();
+    return *f;
 }
 
 void BM_RemittanceRead(benchmark::State &AState)
@@ -277,14 +271,10 @@ private:
 void BM_RemittancePost(benchmark::State &AState)
 {
     const int lines = int(AState.range(0)), before = int(AState.range(1));
-    TFixture &f = Fixture();
     double saveSeconds = 0, postCpu = 0, slowestSave = 0, slowestPost = 0, calls = 0, over = 0;
     for (auto _ : AState) {
         AState.PauseTiming();
-        if (!f.Reset()) {
-            AState.SkipWithError("the database was not put back");
-            break;
-        }
+        TFixture &f = FreshFixture();
         if (before > 0) {
             TKalmoraEDI835Reader earlier = f.NewReader();
             earlier.Read(Remittance(before, f.AddServices(before)));
@@ -338,5 +328,7 @@ int main(int argc, char **argv)
     Fixture();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The server and its client go before the application does.
+    FixtureSlot().reset();
     return 0;
 }

@@ -411,9 +411,7 @@ void CheckBatch(const TRunner &ARun, int ABatch, bool AAcceptDifference)
 {
     TBatchCheck check;
     ARun([&](QSqlDatabase &db) {
-        QSqlQuery g = SQLExec(db,
-                              BatchPaymentsSql(),
-                              {ABatch});
+        QSqlQuery g = SQLExec(db, BatchPaymentsSql(), {ABatch});
         const TServerRow group(g);
         while (g.next())
             check.AddGroup(group);
@@ -467,9 +465,10 @@ QString ByControlSql()
     return QStringLiteral(
         "SELECT R.ID, F.ID FROM REMITTANCE R JOIN TRANSACTION_FEE F ON F.TRANSACTION_ID = R.SERVICETRANSACTION_ID AND "
         "F.PARTY_ID = R.PAYOR_ID WHERE R.BATCH_ID = ? AND R.APPLIED IS NULL AND R.ID > ? AND R.ID <= ? AND "
-        "R.SERVICETRANSACTION_ID > 0 AND R.PAYOR_ID > 0 AND COALESCE(F.DELETED, 'N') <> 'Y' AND (COALESCE(R.INVOICE_NUMBER, 0) <= 0 OR EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN INVOICE V ON "
-        "V.ID = L.INVOICE_ID WHERE L.TRANSACTION_ID = F.TRANSACTION_ID AND V.INVOICE_NO = R.INVOICE_NUMBER AND "
-        "V.PARTY_ID = F.PARTY_ID)) ORDER BY R.ID, F.ID");
+        "R.SERVICETRANSACTION_ID > 0 AND R.PAYOR_ID > 0 AND COALESCE(F.DELETED, 'N') <> 'Y' AND "
+        "(COALESCE(R.INVOICE_NUMBER, 0) <= 0 OR EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
+        "L.INVOICE_ID WHERE L.TRANSACTION_ID = F.TRANSACTION_ID AND V.INVOICE_NO = R.INVOICE_NUMBER AND V.PARTY_ID = "
+        "F.PARTY_ID)) ORDER BY R.ID, F.ID");
 }
 
 // The lines (batch; %1 their IDs) with the charge lines found by the
@@ -914,9 +913,7 @@ private:
     bool TakeBack(TPaidLine &ALine)
     {
         using namespace KalmoraServerPaymentsArea;
-        QSqlQuery o = SQLExec(FDb,
-                              OriginalPostingSql(),
-                              {ALine.Incident, ALine.FeeID, ALine.Payer, ALine.Claim});
+        QSqlQuery o = SQLExec(FDb, OriginalPostingSql(), {ALine.Incident, ALine.FeeID, ALine.Payer, ALine.Claim});
         int original = 0, originalHeader = 0;
         Currency unapplied;
         while (o.next() && original == 0)

@@ -3,6 +3,8 @@
 // folder a file came from, and the posting that finds each paid service line
 // among the charge lines and books the payment, the write-offs and the
 // patient's part for the next payer.
+#include "Billing/KalmoraServer.Remittance.h"
+
 #include "Accounts/KalmoraServer.Payments.h"
 
 #include "KalmoraGlobals.h"
@@ -235,6 +237,42 @@ void ForEachChunk(const TRunner &ARun, TJobPace &APace,
     }
 }
 
+// ---------------------------------------------------------------- lookups
+
+// The payments of a batch (batch), read when it is checked.
+QString BatchPaymentsSql()
+{
+    return QStringLiteral("SELECT ID, AMOUNT, PROVIDER_ADJUSTMENT, LINE_COUNT FROM REMITTANCE_GROUP WHERE BATCH_ID = ?");
+}
+
+// The live postings a reversal may take back (incident, charge line, payer,
+// claim), newest first.
+QString OriginalPostingSql()
+{
+    return QStringLiteral("SELECT R.ID, R.AMOUNT, R.UNAPPLIED_AMOUNT, H.PAYMENTHEADER_ID FROM REMITTANCE R JOIN REMITTANCE_KEY K "
+                          "ON K.REMITTANCE_ID = R.ID LEFT JOIN REMITTANCE_HEADER H ON H.GROUP_ID = R.GROUP_ID AND "
+                          "H.INCIDENT_ID = ? WHERE R.TRANSACTIONFEE_ID = ? AND R.APPLIED = 'Y' AND K.REVERSED_BY IS NULL AND "
+                          "K.PAYER_KEY = ? AND K.CLAIM = ? ORDER BY R.ID DESC");
+}
+
+// The transfer that made a charge line (the line), let go by a reversal.
+QString TransferTakenBackSql()
+{
+    return QStringLiteral("UPDATE BALANCE_TRANSFER SET DELETED = 'Y' WHERE TARGET_TRANSACTIONFEE_ID = ?");
+}
+
+QString ByControlSql();
+QString ByPatientSql();
+
+QList<QPair<QString, QString>> PostingLookups()
+{
+    return {{QStringLiteral("the batch's payments"), BatchPaymentsSql()},
+            {QStringLiteral("the charge lines a control number names"), ByControlSql()},
+            {QStringLiteral("the charge lines of a patient's services"), ByPatientSql().arg(1)},
+            {QStringLiteral("the posting a reversal takes back"), OriginalPostingSql()},
+            {QStringLiteral("the transfer a reversal lets go"), TransferTakenBackSql()}};
+}
+
 // ---------------------------------------------------------------- checking a batch
 
 // What a batch must be before any of it posts: saved whole (each payment
@@ -373,10 +411,7 @@ void CheckBatch(const TRunner &ARun, int ABatch, bool AAcceptDifference)
 {
     TBatchCheck check;
     ARun([&](QSqlDatabase &db) {
-        QSqlQuery g = SQLExec(db,
-                              QStringLiteral("SELECT ID, AMOUNT, PROVIDER_ADJUSTMENT, LINE_COUNT FROM REMITTANCE_GROUP WHERE "
-                                             "BATCH_ID = ?"),
-                              {ABatch});
+        QSqlQuery g = SQLExec(db, BatchPaymentsSql(), {ABatch});
         const TServerRow group(g);
         while (g.next())
             check.AddGroup(group);
@@ -423,6 +458,36 @@ struct TMatchLine
     int ID = 0, LineNo = 0, Fee = 0;
 };
 
+// A chunk's waiting lines (batch, after, last) with the charge lines their
+// line control number names: the service, payor and invoice.
+QString ByControlSql()
+{
+    return QStringLiteral(
+        "SELECT R.ID, F.ID FROM REMITTANCE R JOIN TRANSACTION_FEE F ON F.TRANSACTION_ID = R.SERVICETRANSACTION_ID AND "
+        "F.PARTY_ID = R.PAYOR_ID WHERE R.BATCH_ID = ? AND R.APPLIED IS NULL AND R.ID > ? AND R.ID <= ? AND "
+        "R.SERVICETRANSACTION_ID > 0 AND R.PAYOR_ID > 0 AND COALESCE(F.DELETED, 'N') <> 'Y' AND "
+        "(COALESCE(R.INVOICE_NUMBER, 0) <= 0 OR EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
+        "L.INVOICE_ID WHERE L.TRANSACTION_ID = F.TRANSACTION_ID AND V.INVOICE_NO = R.INVOICE_NUMBER AND V.PARTY_ID = "
+        "F.PARTY_ID)) ORDER BY R.ID, F.ID");
+}
+
+// The lines (batch; %1 their IDs) with the charge lines found by the
+// patient's names, member ID, service date and fee code among the ERA
+// payor's contacts: only for lines the control number found nothing for.
+QString ByPatientSql()
+{
+    return QStringLiteral(
+        "SELECT R.ID, F.ID FROM REMITTANCE R LEFT JOIN REMITTANCE_GROUP G ON G.ID = R.GROUP_ID JOIN CONTACT C ON "
+        "UPPER(C.LAST_NAME) = UPPER(TRIM(R.LAST_NAME)) AND UPPER(C.FIRST_NAME) = UPPER(TRIM(R.FIRST_NAME)) JOIN INCIDENT "
+        "I ON I.CLIENT_ID = C.ID JOIN SERVICE_TRANSACTION T ON T.INCIDENT_ID = I.ID AND substr(T.SERVICE_DATE, 1, 10) = "
+        "substr(R.SERVICE_DATE, 1, 10) JOIN FEE FE ON FE.ID = T.FEE_ID AND UPPER(FE.CODE) = UPPER(TRIM(R.FEE_CODE)) JOIN "
+        "TRANSACTION_FEE F ON F.TRANSACTION_ID = T.ID AND F.PARTY_ID <> I.CLIENT_ID AND COALESCE(F.DELETED, 'N') <> 'Y' "
+        "WHERE R.BATCH_ID = ? AND R.ID IN (%1) AND (TRIM(COALESCE(R.CLAIM_NUMBER, '')) = '' OR EXISTS (SELECT 1 FROM "
+        "INCIDENT_POLICYCLAIM IP WHERE IP.INCIDENT_ID = I.ID AND IP.PAYOR_ID = F.PARTY_ID AND UPPER(TRIM(R.CLAIM_NUMBER)) "
+        "IN (UPPER(IP.ID_NUMBER), UPPER(IP.POLICY_NUMBER)))) AND (COALESCE(G.ERA_ID, 0) <= 0 OR F.PARTY_ID IN (SELECT "
+        "E.ID FROM PAYOR_ERAGROUP E WHERE E.ERA_ID = G.ERA_ID)) ORDER BY R.ID, F.ID");
+}
+
 // The charge line each waiting line of a batch pays: by the line control
 // number's service transaction, payor and invoice; else by the patient's
 // names, member ID, service date and fee code among the ERA payor's
@@ -434,24 +499,7 @@ void MatchBatch(const TRunner &ARun, int ABatch)
     std::vector<TMatchLine> lines;
     QHash<int, QList<int>> candidates; // line -> charge lines, oldest first
     QHash<int, int> used;              // charge line -> lines of this batch on it
-    const QString chunk = QStringLiteral("R.BATCH_ID = ? AND R.APPLIED IS NULL AND R.ID > ? AND R.ID <= ?");
-    const QString byControl = QStringLiteral(
-        "SELECT R.ID, F.ID FROM REMITTANCE R JOIN TRANSACTION_FEE F ON F.TRANSACTION_ID = R.SERVICETRANSACTION_ID AND "
-        "F.PARTY_ID = R.PAYOR_ID WHERE %1 AND R.SERVICETRANSACTION_ID > 0 AND R.PAYOR_ID > 0 AND COALESCE(F.DELETED, "
-        "'N') <> 'Y' AND (COALESCE(R.INVOICE_NUMBER, 0) <= 0 OR EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN INVOICE V ON "
-        "V.ID = L.INVOICE_ID WHERE L.TRANSACTION_ID = F.TRANSACTION_ID AND V.INVOICE_NO = R.INVOICE_NUMBER AND "
-        "V.PARTY_ID = F.PARTY_ID)) ORDER BY R.ID, F.ID").arg(chunk);
-    // Only for lines the control number found nothing for.
-    const QString byPatient = QStringLiteral(
-        "SELECT R.ID, F.ID FROM REMITTANCE R LEFT JOIN REMITTANCE_GROUP G ON G.ID = R.GROUP_ID JOIN CONTACT C ON "
-        "UPPER(C.LAST_NAME) = UPPER(TRIM(R.LAST_NAME)) AND UPPER(C.FIRST_NAME) = UPPER(TRIM(R.FIRST_NAME)) JOIN INCIDENT "
-        "I ON I.CLIENT_ID = C.ID JOIN SERVICE_TRANSACTION T ON T.INCIDENT_ID = I.ID AND substr(T.SERVICE_DATE, 1, 10) = "
-        "substr(R.SERVICE_DATE, 1, 10) JOIN FEE FE ON FE.ID = T.FEE_ID AND UPPER(FE.CODE) = UPPER(TRIM(R.FEE_CODE)) JOIN "
-        "TRANSACTION_FEE F ON F.TRANSACTION_ID = T.ID AND F.PARTY_ID <> I.CLIENT_ID AND COALESCE(F.DELETED, 'N') <> 'Y' "
-        "WHERE R.BATCH_ID = ? AND R.ID IN (%1) AND (TRIM(COALESCE(R.CLAIM_NUMBER, '')) = '' OR EXISTS (SELECT 1 FROM "
-        "INCIDENT_POLICYCLAIM IP WHERE IP.INCIDENT_ID = I.ID AND IP.PAYOR_ID = F.PARTY_ID AND UPPER(TRIM(R.CLAIM_NUMBER)) "
-        "IN (UPPER(IP.ID_NUMBER), UPPER(IP.POLICY_NUMBER)))) AND (COALESCE(G.ERA_ID, 0) <= 0 OR F.PARTY_ID IN (SELECT "
-        "E.ID FROM PAYOR_ERAGROUP E WHERE E.ERA_ID = G.ERA_ID)) ORDER BY R.ID, F.ID");
+    const QString byControl = ByControlSql(), byPatient = ByPatientSql();
     // Each job reads a part of the batch's lines in ID order: the lines
     // matched before (a call that failed half way) count as used, the others
     // get their candidates.
@@ -865,13 +913,7 @@ private:
     bool TakeBack(TPaidLine &ALine)
     {
         using namespace KalmoraServerPaymentsArea;
-        QSqlQuery o = SQLExec(FDb,
-                              QStringLiteral("SELECT R.ID, R.AMOUNT, R.UNAPPLIED_AMOUNT, H.PAYMENTHEADER_ID FROM REMITTANCE R "
-                                             "JOIN REMITTANCE_KEY K ON K.REMITTANCE_ID = R.ID LEFT JOIN REMITTANCE_HEADER H ON "
-                                             "H.GROUP_ID = R.GROUP_ID AND H.INCIDENT_ID = ? WHERE R.TRANSACTIONFEE_ID = ? AND "
-                                             "R.APPLIED = 'Y' AND K.REVERSED_BY IS NULL AND K.PAYER_KEY = ? AND K.CLAIM = ? "
-                                             "ORDER BY R.ID DESC"),
-                              {ALine.Incident, ALine.FeeID, ALine.Payer, ALine.Claim});
+        QSqlQuery o = SQLExec(FDb, OriginalPostingSql(), {ALine.Incident, ALine.FeeID, ALine.Payer, ALine.Claim});
         int original = 0, originalHeader = 0;
         Currency unapplied;
         while (o.next() && original == 0)
@@ -946,7 +988,7 @@ private:
         }
         for (int target : transfers)
             if (KalmoraPaymentLedger::FeeLinePaid(FDb, target) == Currency()) {
-                SQLExec(FDb, QStringLiteral("UPDATE BALANCE_TRANSFER SET DELETED = 'Y' WHERE TARGET_TRANSACTIONFEE_ID = ?"), {target});
+                SQLExec(FDb, TransferTakenBackSql(), {target});
                 SQLExec(FDb, QStringLiteral("UPDATE TRANSACTION_FEE SET DELETED = 'Y' WHERE ID = ?"), {target});
             }
         SQLExec(FDb, QStringLiteral("UPDATE REMITTANCE_KEY SET REVERSED_BY = ? WHERE REMITTANCE_ID = ?"),
@@ -998,6 +1040,8 @@ TSlice PostSlice(QSqlDatabase &db, int ABatch, int ALimit, int ALocation, int AU
         if (AApplyOverpayment)
             for (int incident : posting.HandedToClient())
                 KalmoraServerPaymentsArea::SpendClientUnapplied(db, incident, {}, false, AUser);
+        if (taken > 0)
+            SQLExec(db, QStringLiteral("UPDATE REMITTANCE_BATCH SET WAITING = WAITING - ? WHERE BATCH_ID = ?"), {taken, ABatch});
         slice = {taken, int(lines.size()) == ALimit || taken < int(lines.size())};
     });
     return slice;
@@ -1075,9 +1119,20 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
     });
     if (unmatched)
         MatchBatch(run, batch);
+    // The lines waiting are counted once, after the matching, and kept with
+    // the batch; each slice takes its lines off in its own transaction.
+    // Counting them on every call cost a large batch the square of its lines.
     int waiting = 0;
     server.Run([&](QSqlDatabase &db) {
+        const QVariant kept =
+            unmatched ? QVariant()
+                      : SQLScalar(db, QStringLiteral("SELECT WAITING FROM REMITTANCE_BATCH WHERE BATCH_ID = ?"), {batch});
+        if (!kept.isNull()) {
+            waiting = kept.toInt();
+            return;
+        }
         waiting = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID = ? AND APPLIED = 'P'"), {batch}).toInt();
+        SQLExec(db, QStringLiteral("UPDATE REMITTANCE_BATCH SET WAITING = ? WHERE BATCH_ID = ?"), {waiting, batch});
     });
     TJobPace pace(SliceLines, MostSliceLines);
     for (int posted = 0; waiting > 0 && (most <= 0 || posted < most);) {
@@ -1239,9 +1294,11 @@ void CreateSchema(TKalmoraServer &server)
         EnsureTable(db, QStringLiteral("REMITTANCE_DIRECTORY"),
                     {{"INVOICESETTING_ID", "INTEGER"}, {"LOCATION_ID", "INTEGER"}, {"DIRECTORY", "VARCHAR(256)"}},
                     "ID INTEGER PRIMARY KEY");
-        // A batch whose posting began; CHECKED 'N' while its rows are checked.
+        // A batch whose posting began; CHECKED 'N' while its rows are checked;
+        // WAITING the matched lines not yet posted.
         EnsureTable(db, QStringLiteral("REMITTANCE_BATCH"),
-                    {{"REFERENCE_NO", "VARCHAR(32)"}, {"BATCH_STAMP", "TIMESTAMP"}, {"CHECKED", "VARCHAR(1)"}},
+                    {{"REFERENCE_NO", "VARCHAR(32)"}, {"BATCH_STAMP", "TIMESTAMP"}, {"CHECKED", "VARCHAR(1)"},
+                     {"WAITING", "INTEGER"}},
                     "BATCH_ID INTEGER PRIMARY KEY");
         SQLExec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS REMITTANCE_DIRECTORY_KEY ON REMITTANCE_DIRECTORY "
                                    "(INVOICESETTING_ID, LOCATION_ID)"));
@@ -1277,11 +1334,22 @@ void CreateSchema(TKalmoraServer &server)
         SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_BATCH_STATE ON REMITTANCE (BATCH_ID, APPLIED, LINE_NO, ID)"));
         SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_FEE ON REMITTANCE (TRANSACTIONFEE_ID)"));
         SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_ADJUSTMENT_LINE ON REMITTANCE_ADJUSTMENT (REMITTANCE_ID)"));
-        // A paid line finds its charge line by the service it names, and
-        // the amount it may take from what was handed on from that line.
+        // Each lookup a line or batch makes goes by an index, so that a posting
+        // costs the same however many rows earlier ones left: a paid line's
+        // charge line by the service it names and the amount handed on from
+        // it, the batch's payments, the invoice of a line's service, a
+        // patient's incidents and their services, the next payer of an
+        // incident, the transfers a reversal takes back, an ERA payor's contacts.
         for (const auto &[index, table, column] :
              {std::tuple{"TRANSACTION_FEE_OF_SERVICE", "TRANSACTION_FEE", "TRANSACTION_ID"},
-              std::tuple{"BALANCE_TRANSFER_FEE", "BALANCE_TRANSFER", "TRANSACTIONFEE_ID"}})
+              std::tuple{"BALANCE_TRANSFER_FEE", "BALANCE_TRANSFER", "TRANSACTIONFEE_ID"},
+              std::tuple{"BALANCE_TRANSFER_TARGET", "BALANCE_TRANSFER", "TARGET_TRANSACTIONFEE_ID"},
+              std::tuple{"REMITTANCE_GROUP_OF_BATCH", "REMITTANCE_GROUP", "BATCH_ID"},
+              std::tuple{"INVOICE_LINE_OF_SERVICE", "INVOICE_LINE", "TRANSACTION_ID"},
+              std::tuple{"INCIDENT_OF_CLIENT", "INCIDENT", "CLIENT_ID"},
+              std::tuple{"SERVICE_TRANSACTION_OF_INCIDENT", "SERVICE_TRANSACTION", "INCIDENT_ID"},
+              std::tuple{"INCIDENT_BILLINGRULE_OF_INCIDENT", "INCIDENT_BILLINGRULE", "INCIDENT_ID"},
+              std::tuple{"PAYOR_ERAGROUP_OF_ERA", "PAYOR_ERAGROUP", "ERA_ID"}})
             if (TKalmoraServer::TableColumns(db, QLatin1String(table)).contains(QLatin1String(column)))
                 SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                 .arg(QLatin1String(index), QLatin1String(table), QLatin1String(column)));

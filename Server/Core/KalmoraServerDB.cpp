@@ -178,6 +178,13 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
             return;
         }
         FMainHandle = SQLiteHandle(db);
+        // An in-memory database lives in one growing buffer, as the copies
+        // later servers start from do: SQLite's own ":memory:" pages cost
+        // every commit a walk over all of them, so a large posting slowed
+        // with every row the database already held.
+        if (FMainHandle && AFileName == QLatin1String(":memory:"))
+            sqlite3_deserialize(FMainHandle, "main", nullptr, 0, 0,
+                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
         if (sqlite3 *handle = FMainHandle) {
             sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &TKalmoraServerDB::Traced, this);
             sqlite3_progress_handler(handle, 10000, &TKalmoraServerDB::Progress, this);

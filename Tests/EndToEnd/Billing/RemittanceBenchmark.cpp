@@ -11,7 +11,11 @@
 // answer within 200 ms (counters other_save_max_ms and other_post_max_ms,
 // the slowest of them). The machine is shared, so the posting's CPU time
 // (post_cpu_s: client and server, both in this process) is counted beside
-// its wall time.
+// its wall time. Each posting run starts from the same database (the demo's
+// rows, on a server started afresh before the run, outside its time), so that the
+// figures compare the sizes of the files rather than what earlier runs
+// left; one run posts 100,000 lines after 100,000 posted before it, to show
+// what the rows already posted cost a posting.
 #include "Billing/KalmoraEDI835Reader.h"
 #include "Billing/KalmoraEDI835RemittanceDialogModule.h"
 #include "Billing/KalmoraEDI835RemittanceRows.h"
@@ -150,10 +154,28 @@ struct TFixture
     }
 };
 
+std::unique_ptr<TFixture> &FixtureSlot()
+{
+    static std::unique_ptr<TFixture> fixture;
+    return fixture;
+}
+
 TFixture &Fixture()
 {
-    static TFixture fixture;
-    return fixture;
+    std::unique_ptr<TFixture> &f = FixtureSlot();
+    if (!f)
+        f = std::make_unique<TFixture>();
+    return *f;
+}
+
+// A new server on the database the first one started with (the demo's rows,
+// nothing posted): in-memory servers start from a copy of it.
+TFixture &FreshFixture()
+{
+    std::unique_ptr<TFixture> &f = FixtureSlot();
+    f.reset();
+    f = std::make_unique<TFixture>();
+    return *f;
 }
 
 void BM_RemittanceRead(benchmark::State &AState)
@@ -244,13 +266,20 @@ private:
     std::thread FThread;
 };
 
+// Posts range(0) lines, after range(1) lines posted before (not timed),
+// from the fixture's database.
 void BM_RemittancePost(benchmark::State &AState)
 {
-    const int lines = int(AState.range(0));
-    TFixture &f = Fixture();
+    const int lines = int(AState.range(0)), before = int(AState.range(1));
     double saveSeconds = 0, postCpu = 0, slowestSave = 0, slowestPost = 0, calls = 0, over = 0;
     for (auto _ : AState) {
         AState.PauseTiming();
+        TFixture &f = FreshFixture();
+        if (before > 0) {
+            TKalmoraEDI835Reader earlier = f.NewReader();
+            earlier.Read(Remittance(before, f.AddServices(before)));
+            f.Post(f.StoreRows(earlier), earlier.InterchangeNumber);
+        }
         const int first = f.AddServices(lines);
         TKalmoraEDI835Reader reader = f.NewReader();
         reader.Read(Remittance(lines, first));
@@ -285,8 +314,9 @@ void BM_RemittancePost(benchmark::State &AState)
 BENCHMARK(BM_RemittanceRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RemittanceReadLogged)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 // The posting runs on the server's threads: rates by wall time.
-BENCHMARK(BM_RemittancePost)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_RemittancePost)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RemittancePost)->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_RemittancePost)->Args({100000, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RemittancePost)->Args({100000, 100000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
@@ -298,5 +328,7 @@ int main(int argc, char **argv)
     Fixture();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The server and its client go before the application does.
+    FixtureSlot().reset();
     return 0;
 }

@@ -5,10 +5,13 @@
 // user accepts the difference, a negative payment books only as the reversal
 // of the posting it names, the ledger's office is the signed-in one, and a
 // batch posts in parts that a later call goes on with.
+#include "Billing/KalmoraServer.Remittance.h"
 #include "DemoServerTest.h"
 #include "DB.h"
 #include "KalmoraRemittance.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -375,4 +378,31 @@ TEST_F(RemittancePostingServer, ALargeBatchPostsInOneCallBeyondARequestsDatabase
     Server.SetStatementTimeLimit(5000);
     EXPECT_EQ(left.toInt(), 0);
     EXPECT_EQ(States(batch), QStringLiteral("Y") + QString(lines - 1, QLatin1Char('D')));
+}
+
+// Every lookup a posting makes of rows that earlier postings left goes by an
+// index: a scan of such a table would make each file cost more than the
+// last, however few lines it has.
+TEST_F(RemittancePostingServer, EachLookupOfEarlierRowsGoesByAnIndex)
+{
+    for (const auto &[what, sql] : KalmoraServerRemittanceArea::PostingLookups()) {
+        QStringList plan, scans;
+        Server.Run([&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+            for (qsizetype i = sql.count(QLatin1Char('?')); i > 0; --i)
+                q.addBindValue(QVariant());
+            if (!q.exec())
+                plan << q.lastError().text();
+            while (q.next()) {
+                const QString step = q.value(3).toString();
+                plan << step;
+                if (step.startsWith(QLatin1String("SCAN ")) && step != QLatin1String("SCAN CONSTANT ROW") &&
+                    !step.startsWith(QLatin1String("SCAN (subquery")))
+                    scans << step;
+            }
+        });
+        EXPECT_FALSE(plan.isEmpty()) << what.toStdString();
+        EXPECT_TRUE(scans.isEmpty()) << what.toStdString() << ": " << plan.join(QStringLiteral("; ")).toStdString();
+    }
 }

@@ -2,10 +2,12 @@
 // database: the copy must hold what a database built afresh holds, and each
 // server's rows must stay its own.
 #include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerDB.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace ServerImageTest {
 
@@ -67,4 +69,22 @@ TEST(ServerImage, RowsWrittenInOneServerAreNotInTheNext)
     next.Start(QString(), 0, true);
     EXPECT_EQ(next.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS")).toInt(), users);
     EXPECT_EQ(next.Scalar(QStringLiteral("SELECT CURRENCY_CODE FROM KALMORA")).toString(), QStringLiteral("USD"));
+}
+
+// SQLite's own in-memory pages cost every commit a walk over all of them, so
+// a large posting slowed with each row the database held: an in-memory
+// database lives in one buffer from the start, as the copies do.
+TEST(ServerImage, AnInMemoryDatabaseLivesInOneBufferFromItsStart)
+{
+    TKalmoraServerDB db;
+    db.Open(QStringLiteral(":memory:"));
+    bool oneBuffer = false;
+    db.Run([&](QSqlDatabase &c) {
+        SQLExec(c, QStringLiteral("CREATE TABLE ONE_BUFFER (A INTEGER)"));
+        SQLExec(c, QStringLiteral("INSERT INTO ONE_BUFFER (A) VALUES (1)"));
+        sqlite3_int64 size = 0;
+        oneBuffer = sqlite3_serialize(SQLiteHandle(c), "main", &size, SQLITE_SERIALIZE_NOCOPY) != nullptr && size > 0;
+    });
+    db.Close();
+    EXPECT_TRUE(oneBuffer);
 }

@@ -4,7 +4,7 @@
 # (default 2). Prints both wall times, the cache hit rate and the slowest units.
 #   CORES=2            cores to pin to
 #   CPUS=LIST          which cores (taskset list, default the first CORES: 0-1)
-#   WARM=1             use the normal compiler and moc caches instead of empty ones
+#   WARM=1             use the normal compiler cache instead of an empty one
 #   TIMES_DIR=DIR      build folder (default build-times, wiped first)
 #   SKIP_TESTS=1       build only
 set -euo pipefail
@@ -15,8 +15,7 @@ CPUS=${CPUS:-0-$((CORES - 1))}
 rm -rf "$DIR"
 if [ -z "${WARM:-}" ]; then
   CCACHE_DIR=$(mktemp -d)
-  KALMORA_MOC_CACHE=$CCACHE_DIR/moc
-  export CCACHE_DIR KALMORA_MOC_CACHE
+  export CCACHE_DIR
   trap 'rm -rf "$CCACHE_DIR"' EXIT
 fi
 command -v ccache >/dev/null && ccache -z >/dev/null

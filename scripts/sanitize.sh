@@ -13,6 +13,8 @@
 #   SANITIZE_CC, SANITIZE_CXX the compilers (default: the distribution's clang)
 #   KALMORA_LAUNCHER_PREFIX   command put before every compile (a machine-wide
 #                             job limiter such as scripts/jobslot.sh)
+#   SANITIZE_TARGETS="a b"    build only these targets (default: everything;
+#                             e.g. the server's tests first on a busy machine)
 #   extra arguments go to ctest (e.g. -R test_Server_Core)
 # Not part of CI: the clang runtime it needs comes with scripts/install-deps.sh.
 set -euo pipefail
@@ -69,7 +71,12 @@ if [ "$MODE" = thread ]; then
   export TSAN_OPTIONS="ignore_noninstrumented_modules=1:halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:history_size=4:suppressions=$ROOT/scripts/sanitize-thread.supp"
   regex='^test_Server_'
 else
-  cmake --build "$DIR" -j"$JOBS"
+  if [ -n "${SANITIZE_TARGETS:-}" ]; then
+    read -ra targets <<<"$SANITIZE_TARGETS"
+    cmake --build "$DIR" -j"$JOBS" --target "${targets[@]}"
+  else
+    cmake --build "$DIR" -j"$JOBS"
+  fi
   # Leaks are checked too: a test program that leaks fails at its exit.
   export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:strict_string_checks=1:abort_on_error=0:suppressions=$ROOT/scripts/sanitize-address.supp"
   export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitize-leak.supp:print_suppressions=0"

@@ -120,7 +120,8 @@ private:
 };
 
 // What a server on a connection host tells about its listener: the request
-// server and the message broker answer alike from their host.
+// server and the message broker answer alike from their host. Never deleted
+// through this base (its destructor is protected); the servers are final.
 class TSOAHostedServer
 {
 public:

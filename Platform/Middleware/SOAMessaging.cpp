@@ -67,9 +67,18 @@ TSOAMessage TSOAMessage::Read(TSOAReader &r)
 
 TSOAMessagingClient::TSOAMessagingClient() = default;
 
+namespace SOAMessagingLocal {
+// The stop flag of the reader running on this thread, if it is one.
+thread_local std::atomic<bool> *ReaderStop = nullptr;
+} // namespace SOAMessagingLocal
+
 TSOAMessagingClient::~TSOAMessagingClient()
 {
     Disconnect();
+    // Destroyed from inside its own reader's handler: that thread ends on its
+    // own once the handler returns, told to stop, touching nothing of this.
+    if (FSelfStopped.joinable())
+        FSelfStopped.detach();
 }
 
 QString TSOAMessagingClient::NewNodeID()
@@ -79,6 +88,10 @@ QString TSOAMessagingClient::NewNodeID()
 
 void TSOAMessagingClient::Connect()
 {
+    // A reader told to stop (a heartbeat that found the transport inactive
+    // because another thread is disconnecting it) connects nothing anew.
+    if (SOAMessagingLocal::ReaderStop && *SOAMessagingLocal::ReaderStop)
+        throw ESOATransportError(QStringLiteral("Messaging transport is not connected"));
     Disconnect();
     auto socket = std::make_unique<TSOASocket>();
     socket->Connect(Host, Port, ConnectTimeout);
@@ -110,47 +123,58 @@ void TSOAMessagingClient::Connect()
         w.WriteString(s);
         link->Send(w.Take());
     }
+    auto stop = std::make_shared<std::atomic<bool>>(false);
     FLink = link;
-    FStopping = false;
+    FStop = stop;
     FActive = true;
-    FThread = std::thread([this, link] { Run(link); });
+    FThread = std::thread([this, link, stop, beat = HeartbeatInterval] { Run(link, stop, beat); });
 }
 
 void TSOAMessagingClient::Disconnect()
 {
-    std::thread t;
+    std::thread t, selfStopped;
     std::shared_ptr<TSOALink> link;
     {
         std::lock_guard g(FLock);
-        FStopping = true;
+        if (FStop)
+            *FStop = true;
+        FStop.reset();
         FActive = false;
         link = std::move(FLink);
         t = std::move(FThread);
+        if (FSelfStopped.joinable() && FSelfStopped.get_id() != std::this_thread::get_id())
+            selfStopped = std::move(FSelfStopped);
     }
     if (link)
         link->Socket().Shutdown();
     if (t.joinable()) {
-        // Disconnecting from inside a handler of the reader thread: let it end on its own.
-        if (t.get_id() == std::this_thread::get_id())
-            t.detach();
-        else
+        if (t.get_id() == std::this_thread::get_id()) {
+            // Its own handler's choice: it may connect anew from here.
+            SOAMessagingLocal::ReaderStop = nullptr;
+            std::lock_guard g(FLock);
+            FSelfStopped = std::move(t);
+        } else {
             t.join();
+        }
     }
+    if (selfStopped.joinable())
+        selfStopped.join();
 }
 
-void TSOAMessagingClient::Run(std::shared_ptr<TSOALink> link)
+void TSOAMessagingClient::Run(std::shared_ptr<TSOALink> link, TStop stop, int heartbeatInterval)
 {
-    qint64 nextBeat = HeartbeatInterval > 0
-                          ? QDateTime::currentMSecsSinceEpoch() + qint64(HeartbeatInterval) * 1000
+    SOAMessagingLocal::ReaderStop = stop.get();
+    qint64 nextBeat = heartbeatInterval > 0
+                          ? QDateTime::currentMSecsSinceEpoch() + qint64(heartbeatInterval) * 1000
                           : -1;
     try {
-        while (!FStopping) {
+        while (!*stop) {
             int wait = -1;
             if (nextBeat >= 0)
                 wait = int(std::max<qint64>(0, nextBeat - QDateTime::currentMSecsSinceEpoch()));
             if (!link->Socket().WaitReadable(wait)) {
-                nextBeat = QDateTime::currentMSecsSinceEpoch() + qint64(HeartbeatInterval) * 1000;
-                if (OnSendHeartbeat && !FStopping) {
+                nextBeat = QDateTime::currentMSecsSinceEpoch() + qint64(heartbeatInterval) * 1000;
+                if (!*stop && OnSendHeartbeat) {
                     try {
                         OnSendHeartbeat();
                     } catch (...) {
@@ -164,13 +188,19 @@ void TSOAMessagingClient::Run(std::shared_ptr<TSOALink> link)
             if (r.ReadU8() != mopDeliver)
                 continue;
             const TSOAMessage m = TSOAMessage::Read(r);
-            if (OnMessage && !FStopping)
+            if (!*stop && OnMessage)
                 OnMessage(m);
         }
     } catch (...) {
         // Connection lost or closed: the transport becomes inactive.
     }
-    FActive = false;
+    SOAMessagingLocal::ReaderStop = nullptr;
+    // Told to stop: the client is its Disconnect's to set (and may be gone).
+    if (*stop)
+        return;
+    std::lock_guard g(FLock);
+    if (FLink == link)
+        FActive = false;
 }
 
 void TSOAMessagingClient::SendOp(uint8_t op, const QString &subject)

@@ -78,7 +78,8 @@ public:
     static QString NewNodeID();
 
 private:
-    void Run(std::shared_ptr<TSOALink> link);
+    using TStop = std::shared_ptr<std::atomic<bool>>;
+    void Run(std::shared_ptr<TSOALink> link, TStop stop, int heartbeatInterval);
     void SendOp(uint8_t op, const QString &subject);
 
     mutable std::mutex FLock;  // subscriptions, link, thread
@@ -86,12 +87,17 @@ private:
     QSet<QString> FSubjects;
     std::shared_ptr<TSOALink> FLink;
     std::thread FThread;
+    // Each connection's reader has a stop flag of its own: a reader told to
+    // stop ends without touching the client again, whatever connection came since.
+    TStop FStop;
+    // A reader that disconnected from inside its own handler: it cannot join
+    // itself, so the next Disconnect from another thread (or the destructor) does.
+    std::thread FSelfStopped;
     std::atomic<bool> FActive{false};
-    std::atomic<bool> FStopping{false};
 };
 
 // Server end: relays publications to subscribers; can publish on its own.
-class TSOAMessageBroker : public TSOAHostedServer
+class TSOAMessageBroker final : public TSOAHostedServer
 {
 public:
     TSOAMessageBroker();

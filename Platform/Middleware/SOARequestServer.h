@@ -46,7 +46,7 @@ private:
     std::thread FSender; // started with the first part
 };
 
-class TSOARequestServer : public TSOAHostedServer
+class TSOARequestServer final : public TSOAHostedServer
 {
 public:
     // Runs on the connection's thread; exceptions become error replies.

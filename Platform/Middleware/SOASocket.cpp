@@ -1,5 +1,6 @@
 #include "SOASocket.h"
 
+#include "Finally.h"
 #include "SOACrypt.h"
 
 #include <openssl/err.h>
@@ -444,6 +445,8 @@ void TSOASocket::ReceiveExact(char *dst, size_t size)
 TSOAListener::~TSOAListener()
 {
     Close();
+    for (const int fd : FRetired)
+        ::close(fd);
 }
 
 void TSOAListener::Listen(const QString &host, int port)
@@ -475,38 +478,65 @@ void TSOAListener::Listen(const QString &host, int port)
 int TSOAListener::Accept(int waitMs)
 {
     FLastError = 0;
-    for (;;) {
-        const int fd = FFd;
+    int fd;
+    {
+        std::lock_guard g(FUseLock);
+        fd = FFd;
         if (fd < 0)
             return -2;
+        ++FUsers;
+    }
+    const TFinally release{[this] { Release(); }};
+    for (;;) {
         pollfd pfd{fd, POLLIN, 0};
         const int r = ::poll(&pfd, 1, waitMs);
         if (r < 0 && errno == EINTR)
             continue;
+        if (FFd != fd)
+            return -2; // closed meanwhile
         if (r == 0)
             return -1;
-        if (FFd < 0)
-            return -2;
         const int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (c >= 0)
             return c;
-        if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK)
-            continue;
-        if (FFd < 0)
+        const int err = errno;
+        if (FFd != fd)
             return -2;
+        if (err == EINTR || err == ECONNABORTED || err == EAGAIN || err == EWOULDBLOCK)
+            continue;
         // Out of descriptors or memory, or anything else: the listener stays
         // and the caller tries again after a pause.
-        FLastError = errno;
+        FLastError = err;
         return -1;
     }
 }
 
+void TSOAListener::Release()
+{
+    std::vector<int> done;
+    {
+        std::lock_guard g(FUseLock);
+        if (--FUsers == 0)
+            done.swap(FRetired);
+    }
+    for (const int fd : done)
+        ::close(fd);
+}
+
 void TSOAListener::Close()
 {
-    const int fd = FFd.exchange(-1);
-    if (fd >= 0) {
-        // shutdown wakes a thread blocked in accept.
+    int fd;
+    {
+        std::lock_guard g(FUseLock);
+        fd = FFd.exchange(-1);
+        if (fd < 0)
+            return;
+        // shutdown wakes a thread waiting in Accept, which then lets go of it.
         ::shutdown(fd, SHUT_RDWR);
-        ::close(fd);
+        if (FUsers > 0) {
+            FRetired.push_back(fd);
+            return;
+        }
     }
+    ::close(fd);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/uio.h>
+#include <vector>
 
 struct ssl_st;
 class TSOATlsContext;
@@ -103,10 +104,18 @@ public:
     int Accept(int waitMs = -1);
     // The errno of the last refused accept, 0 when the last call had none.
     int LastError() const { return FLastError; }
+    // Safe against an Accept on another thread, which it wakes.
     void Close();
 
 private:
+    void Release();
     std::atomic<int> FFd{-1};
     int FPort = 0;
     int FLastError = 0;
+    // A descriptor is closed only once no Accept uses it: closed under one,
+    // its number could go to another listener of this program, whose
+    // connections that Accept would then take.
+    std::mutex FUseLock;
+    int FUsers = 0;
+    std::vector<int> FRetired;
 };

@@ -37,6 +37,29 @@ bool PostMessage(QObject *target, int msg, qintptr wParam, qintptr lParam, const
     return true;
 }
 
+bool PostMessageToMainThread(const QPointer<QObject> &target, int msg, qintptr wParam, qintptr lParam)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || target.isNull())
+        return false;
+    if (QThread::currentThread() == app->thread())
+        return PostMessage(target.data(), msg, wParam, lParam);
+    // Checked here and posted to, the target could be freed in between (a
+    // window closed while a push message arrived): postEvent then wrote into
+    // freed memory and queued an event for it. One queued call, sent on at
+    // once: the message arrives no later than a post would.
+    QMetaObject::invokeMethod(
+        app,
+        [target, msg, wParam, lParam] {
+            if (QObject *alive = target.data()) {
+                TMessageEvent event(msg, wParam, lParam);
+                QCoreApplication::sendEvent(alive, &event);
+            }
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 qintptr SendMessage(QObject *target, int msg, qintptr wParam, qintptr lParam, const QVariant &wData,
                     const QVariant &lData)
 {

@@ -10,6 +10,8 @@
 #include <QVariant>
 
 class QObject;
+template <class T>
+class QPointer;
 
 constexpr int WM_USER = 0x0400;
 constexpr int WM_APP = 0x8000;
@@ -41,6 +43,14 @@ public:
 // was queued.
 bool PostMessage(QObject *target, int msg, qintptr wParam = 0, qintptr lParam = 0,
                  const QVariant &wData = QVariant(), const QVariant &lData = QVariant());
+
+// The same from a worker thread to an object of the main thread (a window),
+// which the main thread may delete at any moment: the worker never touches
+// it, the main thread asks whether it still lives and hands it the message
+// there, after as many queued events as a plain post would wait for. From
+// the main thread itself it is a plain post. Answers false when the target is
+// gone already or there is no application object.
+bool PostMessageToMainThread(const QPointer<QObject> &target, int msg, qintptr wParam = 0, qintptr lParam = 0);
 
 // Delivers the message at once and answers the event's Result (0 for a null
 // target). From another thread than the target's, it waits until the target's

@@ -5,7 +5,9 @@
 #include "Core/KalmoraServerDB.h"
 #include "Exceptions.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
+#include <sqlite3.h>
 
 namespace KalmoraPaymentLedger {
 
@@ -209,19 +211,23 @@ QString LedgerLinesSql(const QDate &ADay)
         .arg(LiveChargeLineCondition(), serviceDay);
 }
 
-TLineFigures LineFigures(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADay, TCutOff ACutOff)
+namespace KalmoraServerLedgerLocal {
+
+QString LineFiguresSql(const QDate &ADay, TCutOff ACutOff)
 {
     const QString f = QStringLiteral("F");
     const QString client = QStringLiteral("(SELECT LDG_I.CLIENT_ID FROM SERVICE_TRANSACTION LDG_T JOIN INCIDENT LDG_I ON "
                                           "LDG_I.ID = LDG_T.INCIDENT_ID WHERE LDG_T.ID = F.TRANSACTION_ID)");
-    QSqlQuery q = SQLExec(db,
-                          QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7 FROM TRANSACTION_FEE F WHERE F.ID = ?")
-                              .arg(Units(QStringLiteral("F.AMOUNT")), TransferredUnits(f, ADay, ACutOff),
-                                   ChargedUnits(f, QStringLiteral("F.AMOUNT"), ADay, ACutOff),
-                                   BilledUnits(f, ADay, ACutOff), AppliedUnits(TApplied::Payments, f, ADay, ACutOff),
-                                   AppliedUnits(TApplied::WriteOffs, f, ADay, ACutOff),
-                                   ChargedUnits(f, PredictiveAmount(f, client), ADay, ACutOff)),
-                          {ATransactionFeeID});
+    return QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7 FROM TRANSACTION_FEE F WHERE F.ID = ?")
+        .arg(Units(QStringLiteral("F.AMOUNT")), TransferredUnits(f, ADay, ACutOff),
+             ChargedUnits(f, QStringLiteral("F.AMOUNT"), ADay, ACutOff), BilledUnits(f, ADay, ACutOff),
+             AppliedUnits(TApplied::Payments, f, ADay, ACutOff), AppliedUnits(TApplied::WriteOffs, f, ADay, ACutOff),
+             ChargedUnits(f, PredictiveAmount(f, client), ADay, ACutOff));
+}
+
+// The figures of the row q stands on (none when it stands on none).
+TLineFigures FiguresOf(QSqlQuery &q)
+{
     TLineFigures figures;
     if (!q.next())
         return figures;
@@ -235,6 +241,42 @@ TLineFigures LineFigures(QSqlDatabase &db, int ATransactionFeeID, const QDate &A
     figures.Due = figures.Charged - figures.Paid - figures.WrittenOff;
     figures.Predictive = raw(6);
     figures.PredictiveDue = figures.Predictive - figures.Paid - figures.WrittenOff;
+    return figures;
+}
+
+} // namespace KalmoraServerLedgerLocal
+
+TLineFigures LineFigures(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADay, TCutOff ACutOff)
+{
+    QSqlQuery q = SQLExec(db, LineFiguresSql(ADay, ACutOff), {ATransactionFeeID});
+    return FiguresOf(q);
+}
+
+TLineFiguresReader::TLineFiguresReader(QSqlDatabase &db, const QDate &ADay, TCutOff ACutOff)
+    : FDb(db), FDay(ADay), FCutOff(ACutOff)
+{
+}
+
+TLineFiguresReader::~TLineFiguresReader() = default;
+
+TLineFigures TLineFiguresReader::Read(int ATransactionFeeID)
+{
+    CheckJobDeadline();
+    if (!FQuery) {
+        auto q = std::make_unique<QSqlQuery>(FDb);
+        q->setForwardOnly(true);
+        if (!q->prepare(LineFiguresSql(FDay, FCutOff)))
+            throw Exception(SQLErrorText(q->lastError().text()));
+        FQuery = std::move(q);
+    }
+    FQuery->bindValue(0, ATransactionFeeID);
+    if (!FQuery->exec()) {
+        if (FQuery->lastError().nativeErrorCode() == QString::number(SQLITE_INTERRUPT))
+            throw Exception(StatementStoppedText());
+        throw Exception(SQLErrorText(FQuery->lastError().text()));
+    }
+    const TLineFigures figures = FiguresOf(*FQuery);
+    FQuery->finish();
     return figures;
 }
 

@@ -35,7 +35,10 @@
 #include <QDate>
 #include <QString>
 
+#include <memory>
+
 class QSqlDatabase;
+class QSqlQuery;
 
 namespace KalmoraPaymentLedger {
 
@@ -102,5 +105,24 @@ struct TLineFigures
 };
 TLineFigures LineFigures(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADay = {},
                          TCutOff ACutOff = TCutOff::Dated);
+
+// The same figures of many lines read one after the other by one statement,
+// parsed at the first line: a posting reads a line for each it books, and
+// parsing the statement anew cost more than reading the line.
+class TLineFiguresReader
+{
+public:
+    explicit TLineFiguresReader(QSqlDatabase &db, const QDate &ADay = {}, TCutOff ACutOff = TCutOff::Dated);
+    ~TLineFiguresReader();
+    TLineFiguresReader(const TLineFiguresReader &) = delete;
+    TLineFiguresReader &operator=(const TLineFiguresReader &) = delete;
+    TLineFigures Read(int ATransactionFeeID);
+
+private:
+    QSqlDatabase &FDb;
+    QDate FDay;
+    TCutOff FCutOff;
+    std::unique_ptr<QSqlQuery> FQuery;
+};
 
 } // namespace KalmoraPaymentLedger

@@ -611,14 +611,14 @@ QList<TPaidLine> ReadSlice(QSqlDatabase &db, int ABatch, int ALimit)
 class TDueBook
 {
 public:
-    explicit TDueBook(QSqlDatabase &ADb) : FDb(ADb) {}
+    explicit TDueBook(QSqlDatabase &ADb) : FFigures(ADb) {}
     Currency Take(int AFeeID, Currency AAmount)
     {
         if (AAmount <= Currency())
             return Currency();
         auto it = FDue.find(AFeeID);
         if (it == FDue.end())
-            it = FDue.insert(AFeeID, KalmoraPaymentLedger::FeeLineDue(FDb, AFeeID));
+            it = FDue.insert(AFeeID, FFigures.Read(AFeeID).Due);
         const Currency part = it.value() <= Currency() ? Currency() : AAmount < it.value() ? AAmount : it.value();
         it.value() -= part;
         return part;
@@ -627,7 +627,7 @@ public:
     void Forget(int AFeeID) { FDue.remove(AFeeID); }
 
 private:
-    QSqlDatabase &FDb;
+    KalmoraPaymentLedger::TLineFiguresReader FFigures;
     QHash<int, Currency> FDue;
 };
 

@@ -227,9 +227,10 @@ void TKalmoraAppTransportClient::SOAIncomingMessageActionMessage(const TSOAMessa
     if (msg == 0)
         return;
     std::lock_guard g(FSubscriptionLock);
+    // The windows live on the main thread and may close meanwhile: this
+    // thread never touches one (PostMessageToMainThread).
     for (const QPointer<QObject> &window : FIncomingMessageSubscriptions.value(AMessage.Subject.toUpper()))
-        if (window)
-            PostMessage(window.data(), msg, wParam, lParam);
+        PostMessageToMainThread(window, msg, wParam, lParam);
 }
 
 void TKalmoraAppTransportClient::SOATCPIPMessagingTransportSendHeartbeat()

@@ -165,6 +165,11 @@ void TSOACustomTransportClient::Clear()
 
 void TSOACustomTransportClient::ClearDatasets()
 {
+    // A worker still loading a query holds it among the owned ones: freed
+    // under it, its next reply part wrote into freed memory (signing out
+    // while a list loaded). Signing out stopped the connections first, so
+    // the workers end promptly.
+    WaitForThreads();
     std::lock_guard monitor(FLock);
     std::vector<const QObject *> owned;
     {
@@ -708,8 +713,11 @@ QString ErrorText(const std::exception &e)
 }
 
 // Parks a result and posts it; a window that is gone gets nothing and the
-// dataset is freed. Answers false when it was not delivered.
-void Deliver(TSOACustomTransportClient *client, bool hasHandle, QObject *handle, TDataSet *ds, qintptr wParam)
+// dataset is freed. The window lives on the main thread and may close
+// meanwhile, so this worker never touches it; one that closes after the post
+// leaves the result parked until ClearDatasets.
+void Deliver(TSOACustomTransportClient *client, bool hasHandle, const QPointer<QObject> &handle, TDataSet *ds,
+             qintptr wParam)
 {
     int index = -1;
     if (ds) {
@@ -718,7 +726,7 @@ void Deliver(TSOACustomTransportClient *client, bool hasHandle, QObject *handle,
     }
     if (!hasHandle)
         return; // no window: the result stays parked until ClearDatasets
-    if (!handle || !PostMessage(handle, WM_SOA_ASYNC_RESULT, wParam, index)) {
+    if (!PostMessageToMainThread(handle, WM_SOA_ASYNC_RESULT, wParam, index)) {
         if (index >= 0)
             client->UnparkDataSet(index);
         delete ds;
@@ -740,7 +748,7 @@ void TSOAClientQueryThread::run()
     try {
         ds = FClient->OpenQuery(FServiceName, FFunc, FParams, FArgs);
         if (ds)
-            Deliver(FClient, FHasHandle, FHandle.data(), ds, 0);
+            Deliver(FClient, FHasHandle, FHandle, ds, 0);
     } catch (const std::exception &e) {
         delete ds;
         ReportError(FClient, ErrorText(e));
@@ -763,7 +771,7 @@ void TSOAClientCallFuncThread::run()
         const QVariant value = FClient->OpenQuery(FServiceName, FFunc, FArgs, ds);
         // Null gives 0; a text that is no number raises and nothing is posted.
         const qintptr wParam = qintptr(VarToInt64(value));
-        Deliver(FClient, FHasHandle, FHandle.data(), ds, wParam);
+        Deliver(FClient, FHasHandle, FHandle, ds, wParam);
     } catch (const std::exception &e) {
         delete ds;
         ReportError(FClient, ErrorText(e));

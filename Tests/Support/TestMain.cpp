@@ -2,7 +2,12 @@
 // tests never open a real display.
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimerEvent>
+#include <QWidget>
 #include <QStandardPaths>
 #include <QThread>
 #include <atomic>
@@ -14,8 +19,10 @@
 #include <cstring>
 #include <execinfo.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -96,9 +103,87 @@ void OnFatalSignal(int ASignal)
 
 void OnStackRequest(int)
 {
-    WriteText("*** the main thread's stack:\n");
+    // The thread's own number, written without the C library's formatting.
+    char text[64] = "*** the stack of thread ";
+    char digits[24];
+    int n = 0;
+    for (long tid = long(gettid()); tid > 0 && n < 23; tid /= 10)
+        digits[n++] = char('0' + tid % 10);
+    size_t at = std::strlen(text);
+    while (n > 0)
+        text[at++] = digits[--n];
+    const char *tail = pthread_equal(pthread_self(), MainThread) ? " (main):\n" : ":\n";
+    std::memcpy(text + at, tail, std::strlen(tail) + 1);
+    WriteText(text);
     WriteStack();
 }
+
+// A hang is mostly one thread waiting for another (a reply, a lock, the
+// database thread): every thread of the program shows where it stands.
+void WriteEveryThreadsStack()
+{
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    const pid_t self = gettid();
+    for (const QString &entry : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const pid_t tid = pid_t(entry.toInt());
+        if (tid <= 0 || tid == self)
+            continue;
+        syscall(SYS_tgkill, getpid(), tid, SIGUSR2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // one stack after the other
+    }
+}
+
+// A modal window (or popup menu) that stays the front one for
+// KALMORA_TEST_MODAL_SECONDS (default 300; 0: never) while the event loop
+// runs has nobody to answer it (a test's step that never came or did not
+// close it): its test fails naming it, and it is closed, so that the program
+// goes on instead of waiting for ever.
+class TModalWatch : public QObject
+{
+public:
+    explicit TModalWatch(int ALimitSeconds) : FLimitMs(qint64(ALimitSeconds) * 1000)
+    {
+        startTimer(1000);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *) override
+    {
+        QWidget *front = QApplication::activePopupWidget();
+        if (!front)
+            front = QApplication::activeModalWidget();
+        if (front != FFront) {
+            FFront = front;
+            FSince.start();
+            FClosing = false;
+            return;
+        }
+        // Once closed, it has ten seconds to go.
+        if (!front || FSince.elapsed() < (FClosing ? 10000 : FLimitMs))
+            return;
+        const QString what = QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(front->metaObject()->className()),
+                                                            front->windowTitle());
+        if (FClosing) {
+            // It would not close: better a dead program that says why than a silent hang.
+            std::fprintf(stderr, "\n*** the modal window %s of test %s would not close\n", qPrintable(what), CurrentTest);
+            std::abort();
+        }
+        ADD_FAILURE() << "a modal window stayed open " << FLimitMs / 1000 << " s with nothing to answer it: "
+                      << what.toStdString();
+        FClosing = true;
+        FSince.start();
+        if (auto *dialog = qobject_cast<QDialog *>(front))
+            dialog->reject();
+        else
+            front->close();
+    }
+
+private:
+    qint64 FLimitMs;
+    QPointer<QWidget> FFront;
+    QElapsedTimer FSince;
+    bool FClosing = false;
+};
 
 class TTestNames : public ::testing::EmptyTestEventListener
 {
@@ -122,7 +207,7 @@ void WatchForCrashesAndHangs()
 #endif
     std::signal(SIGUSR2, OnStackRequest);
     // One test running past KALMORA_TEST_HANG_SECONDS (default 600; ctest
-    // stops a whole program at 1800) is named with the main thread's stack,
+    // stops a whole program at 1800) is named with every thread's stack,
     // once, before ctest's timeout kills it without a word.
     bool ok = false;
     int limit = qEnvironmentVariableIntValue("KALMORA_TEST_HANG_SECONDS", &ok);
@@ -137,7 +222,7 @@ void WatchForCrashesAndHangs()
                 continue;
             reported = started;
             std::fprintf(stderr, "\n*** test %s has run for %d s\n", CurrentTest, limit);
-            pthread_kill(MainThread, SIGUSR2);
+            WriteEveryThreadsStack();
         }
     }).detach();
 }
@@ -185,6 +270,13 @@ int main(int argc, char **argv)
         ::testing::InitGoogleTest(&argc, argv);
         ::testing::UnitTest::GetInstance()->listeners().Append(new TestMain::TTestNames);
         TestMain::WatchForCrashesAndHangs();
+        bool modalLimitSet = false;
+        int modalLimit = qEnvironmentVariableIntValue("KALMORA_TEST_MODAL_SECONDS", &modalLimitSet);
+        if (!modalLimitSet)
+            modalLimit = 300;
+        std::unique_ptr<TestMain::TModalWatch> modalWatch;
+        if (modalLimit > 0)
+            modalWatch = std::make_unique<TestMain::TModalWatch>(modalLimit);
         result = RUN_ALL_TESTS();
     }
     if (!run.isEmpty())

@@ -46,6 +46,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <set>
 
@@ -168,23 +169,26 @@ public:
 TKalmoraModuleRegistrar<TInvoiceOutputStandIn> InvoiceOutputStandInRegistrar;
 
 
-// Runs AAction on the modal dialog of class T once it shows.
+// Runs AAction on the modal dialog of class T once it shows. Under load a
+// dialog can take seconds to come: one given up for too soon would then
+// stay open with nobody to close it.
 template <class T>
 void WhenShown(const std::function<void(T &)> &AAction)
 {
     auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, AAction] {
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, AAction] {
         auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dialog && ++*tries < 500)
+        if (!dialog && waited->elapsed() < 60000)
             return;
         timer->stop();
         timer->deleteLater();
         if (dialog)
             AAction(*dialog);
         else
-            ADD_FAILURE() << "the dialog did not show";
+            ADD_FAILURE() << "the " << T::staticMetaObject.className() << " dialog did not show within 60 s";
     });
     timer->start();
 }

@@ -534,3 +534,60 @@ TEST(SOAMessaging, HeartbeatFiresAtTheInterval)
     c.Disconnect();
     EXPECT_FALSE(c.Active());
 }
+
+// A handler on the reader thread that connects anew: the old reader ends
+// without touching the client, whose new connection stays active and keeps
+// delivering (the old reader used to go on and mark the client inactive).
+TEST(SOAMessaging, AHandlerThatConnectsAgainLeavesTheNewConnectionActive)
+{
+    TestBroker tb;
+    TSOAMessagingClient publisher, c;
+    tb.Prepare(publisher, QStringLiteral("t1"));
+    tb.Prepare(c, QStringLiteral("t2"));
+    std::atomic<bool> reconnected{false};
+    std::atomic<int> after{0};
+    c.OnMessage = [&](const TSOAMessage &) {
+        if (!reconnected.exchange(true))
+            c.Connect();
+        else
+            ++after;
+    };
+    c.Subscribe(QStringLiteral("MSG.TEST"));
+    c.Connect();
+    publisher.Connect();
+    ASSERT_TRUE(WaitFor([&] { return tb.Broker.SubscriberCount(QStringLiteral("MSG.TEST")) == 1; }));
+    TSOAMessage m;
+    m.Subject = QStringLiteral("MSG.TEST");
+    publisher.Publish(m);
+    ASSERT_TRUE(WaitFor([&] { return reconnected.load(); }));
+    ASSERT_TRUE(WaitFor([&] { return tb.Broker.SubscriberCount(QStringLiteral("MSG.TEST")) == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the old reader has ended
+    EXPECT_TRUE(c.Active());
+    publisher.Publish(m);
+    EXPECT_TRUE(WaitFor([&] { return after > 0; }));
+}
+
+// A heartbeat that finds the transport inactive connects again (as the
+// transport client's publish does); while another thread disconnects, that
+// must not bring the connection back behind its back.
+TEST(SOAMessaging, AHeartbeatDuringADisconnectConnectsNothingAnew)
+{
+    TestBroker tb;
+    TSOAMessagingClient c;
+    tb.Prepare(c, QStringLiteral("t1"));
+    c.HeartbeatInterval = 1;
+    std::atomic<bool> beating{false};
+    c.OnSendHeartbeat = [&] {
+        beating = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the disconnect comes meanwhile
+        if (!c.Active())
+            c.Connect();
+    };
+    c.Connect();
+    ASSERT_TRUE(WaitFor([&] { return beating.load(); }, 4000));
+    c.Disconnect();
+    EXPECT_FALSE(c.Active());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(WaitFor([&] { return tb.Broker.SubscriberCount() == 0; }, 2000));
+    EXPECT_FALSE(c.Active());
+}

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -89,4 +90,50 @@ TEST(Messages, WorkerThreadsPostAndSendToTheMainThread)
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(r.got[size_t(i)].w, i); // in posting order
     EXPECT_EQ(r.got[100].msg, WM_TEST + 1);
+}
+
+// A push message or a query's result reaches a window from a worker thread
+// while the main thread may close that window. The worker must never touch
+// it: checking its guard there and posting to the pointer raced with the
+// delete (postEvent into freed memory, a crash under load).
+TEST(Messages, AWorkerPostingToAWindowTheMainThreadDeletesNeverTouchesIt)
+{
+    for (int round = 0; round < 20; ++round) {
+        auto *r = new Receiver;
+        const QPointer<QObject> guard(r);
+        std::atomic<int> posted{0};
+        std::atomic<bool> deleting{false};
+        // Posts until the delete has begun and a while after it.
+        QThread *worker = QThread::create([&] {
+            for (int after = 0; after < 2000; after += deleting ? 1 : 0)
+                if (PostMessageToMainThread(guard, WM_TEST, round))
+                    ++posted;
+        });
+        worker->start();
+        while (posted < 50)
+            QThread::yieldCurrentThread();
+        deleting = true;
+        delete r;
+        worker->wait();
+        delete worker;
+        Pump(); // what was queued for it, before and after the delete, goes nowhere
+        EXPECT_GE(posted, 50);
+        EXPECT_FALSE(PostMessageToMainThread(guard, WM_TEST));
+    }
+}
+
+// Handed over in one queued call, as a plain post: a window's loop that
+// takes the posted events once finds the message there.
+TEST(Messages, AMessagePostedFromAWorkerArrivesInOnePassOfThePostedEvents)
+{
+    Receiver r;
+    const QPointer<QObject> guard(&r);
+    QThread *worker = QThread::create([&] { PostMessageToMainThread(guard, WM_TEST, 3, 4); });
+    worker->start();
+    worker->wait();
+    delete worker;
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(r.got.size(), 1u);
+    EXPECT_EQ(r.got[0].w, 3);
+    EXPECT_EQ(r.got[0].l, 4);
 }

@@ -259,7 +259,14 @@ TEST(ServerProcess, LargeSavesAndTextArgumentsStayWithinTheirBytes)
 {
     TServerProcess server({QStringLiteral("--demo")});
     ASSERT_GT(server.Port, 0);
+#ifdef KALMORA_SANITIZED
+    // The address sanitizer keeps a shadow byte for every eight the server
+    // touches and pads each allocation with guard zones: the same bytes
+    // received take about an eighth more.
+    const qint64 allowance = 120 * 1024; // kB
+#else
     const qint64 allowance = 100 * 1024; // kB
+#endif
     auto send = [&](const TSOARequest &ARequest) {
         const qint64 start = server.Resident();
         server.ResetPeak();

@@ -288,6 +288,20 @@ TEST_F(TransportTest, ClearingTheClientWaitsForCallsStillRunning)
     EXPECT_EQ(c->OwnedDataSetCount(), 0);
 }
 
+TEST_F(TransportTest, ClearingTheDatasetsWaitsForAQueryStillLoading)
+{
+    // Signing out frees the session's datasets while a screen's query may
+    // still wait for its rows: the query it loads into must outlive it.
+    auto c = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    TRecordingWindow window;
+    QThread *query = c->OpenQueryAsync(&window, QStringLiteral("SERVICE_TEST"), QStringLiteral("Slow"), {}, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // on its way
+    c->Stop();
+    c->ClearDatasets();
+    EXPECT_TRUE(query->isFinished());
+    EXPECT_EQ(c->OwnedDataSetCount(), 0);
+}
+
 TEST_F(TransportTest, FreeingAParkedDatasetKeepsTheOtherIndexes)
 {
     auto c = NewClient();

@@ -15,7 +15,9 @@
 #include "DemoServerTest.h"
 #include "RevenueReportParams.h"
 
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Core/KalmoraServerDB.h"
+#include "Core/KalmoraServerRows.h"
 #include "Currency.h"
 #include "DB.h"
 #include "DateUtils.h"
@@ -28,6 +30,7 @@
 
 #include <functional>
 #include <numeric>
+#include <tuple>
 
 namespace LedgerFiguresServerTestLocal {
 
@@ -859,6 +862,37 @@ TEST_F(LedgerFiguresServer, EveryFigureAgreesWithTheLedger)
     StatementFigures();
     AccountViewFigures();
     ExpectFigures();
+}
+
+// One statement reads line after line as each alone would, a payment
+// booked between two reads of the same line included.
+TEST_F(LedgerFiguresServer, ALineReaderReadsEachLineAsItsOwnQueryDoes)
+{
+    using namespace KalmoraPaymentLedger;
+    const auto same = [](const TLineFigures &a, const TLineFigures &b) {
+        return std::tie(a.Amount, a.Transferred, a.Charged, a.Billed, a.Paid, a.WrittenOff, a.Due, a.Predictive, a.PredictiveDue) ==
+               std::tie(b.Amount, b.Transferred, b.Charged, b.Billed, b.Paid, b.WrittenOff, b.Due, b.Predictive, b.PredictiveDue);
+    };
+    Server.Run([&](QSqlDatabase &db) {
+        const QList<int> fees = KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM TRANSACTION_FEE ORDER BY ID"));
+        ASSERT_GT(fees.size(), 3);
+        for (const QDate &day : {QDate(), TheDay})
+            for (TCutOff cutOff : {TCutOff::Dated, TCutOff::Entered}) {
+                TLineFiguresReader reader(db, day, cutOff);
+                for (int fee : fees)
+                    EXPECT_TRUE(same(reader.Read(fee), LineFigures(db, fee, day, cutOff))) << fee;
+            }
+        TLineFiguresReader reader(db);
+        const Currency before = reader.Read(fees.first()).Paid;
+        SQLExec(db, QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) SELECT MIN(ID), ?, "
+                                   "'1.25', 'N' FROM PAYMENT_HEADER WHERE COALESCE(WRITE_OFF, 'N') <> 'Y' AND COALESCE(VOIDED, 'N') "
+                                   "<> 'Y' AND COALESCE(COMMITTED, 'Y') <> 'N'"),
+                {fees.first()});
+        const TLineFigures after = reader.Read(fees.first());
+        EXPECT_EQ(after.Paid, before + Currency::FromDouble(1.25));
+        EXPECT_TRUE(same(after, LineFigures(db, fees.first())));
+        EXPECT_TRUE(same(reader.Read(-1), TLineFigures())) << "no such line";
+    });
 }
 
 // Ada's $80.00 service: $60.00 the payor's, $20.00 of it moved to her by the 835.

@@ -6,6 +6,7 @@
 #include "AccountTreeRows.h"
 #include "ApplyOverpaymentAnswer.h"
 #include "ClientEndToEnd.h"
+#include "StuckClaimStyle.h"
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
 #include "Accounts/KalmoraChangePaymentDialog.h"
 #include "Accounts/KalmoraCustomActivitiesModule.h"
@@ -16,6 +17,7 @@
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "Editors/OrbelEdits.h"
 #include "EventLoopWait.h"
+#include "ModalSteps.h"
 #include "Finally.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
@@ -46,7 +48,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <set>
 
@@ -73,14 +74,6 @@ public:
     }
     QStringList Waits;
     int Steps = 0;
-};
-
-// An electronic claim the clearing house refuses to void.
-class TStuckClaim : public TKalmoraInvoiceStyle
-{
-public:
-    using TKalmoraInvoiceStyle::TKalmoraInvoiceStyle;
-    bool Invalidate(const QString &) override { return false; }
 };
 
 // A detail dialog the user confirms at once.
@@ -167,31 +160,6 @@ public:
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
 };
 TKalmoraModuleRegistrar<TInvoiceOutputStandIn> InvoiceOutputStandInRegistrar;
-
-
-// Runs AAction on the modal dialog of class T once it shows. Under load a
-// dialog can take seconds to come: one given up for too soon would then
-// stay open with nobody to close it.
-template <class T>
-void WhenShown(const std::function<void(T &)> &AAction)
-{
-    auto *timer = new QTimer;
-    auto waited = std::make_shared<QElapsedTimer>();
-    waited->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, waited, AAction] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dialog && waited->elapsed() < 60000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (dialog)
-            AAction(*dialog);
-        else
-            ADD_FAILURE() << "the " << T::staticMetaObject.className() << " dialog did not show within 60 s";
-    });
-    timer->start();
-}
 
 // A payment-method dialog whose user types a new description and confirms.
 class TRedescribed : public TKalmoraChangePaymentDialogForm
@@ -990,10 +958,10 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AnOverpaymentCommentIsSavedAndMarkedWithou
     ASSERT_TRUE(form->actComments->Enabled());
     const QString date = FieldFormat::DisplayDate(form->TransactionOf(row)->Date);
     QString title;
-    WhenShown<TKalmoraCommentDialogForm>([&title](TKalmoraCommentDialogForm &d) {
-        title = d.lblTitle->text();
-        d.edtComments->setPlainText(QStringLiteral("Sent twice by the fund; refund asked"));
-        d.btnOK->click();
+    WhenShown<TKalmoraCommentDialogForm>([&title](TKalmoraCommentDialogForm *d) {
+        title = d->lblTitle->text();
+        d->edtComments->setPlainText(QStringLiteral("Sent twice by the fund; refund asked"));
+        d->btnOK->click();
     });
     Calls.clear();
     form->actComments->Execute();
@@ -1064,11 +1032,11 @@ TEST_F(PayorAccountByInvoiceEndToEnd, ClaimNumberAndSSNSearchesFindTheFundsInvoi
         SCOPED_TRACE(c.Function);
         EXPECT_TRUE(Perform(form, c.Function, -1).toBool());
         QString caption, label;
-        WhenShown<TKalmoraSearchClientDialogForm>([&](TKalmoraSearchClientDialogForm &d) {
-            caption = d.windowTitle();
-            label = d.lblSearchContext->text().trimmed();
-            d.edtSearchContext->setText(QLatin1String(c.Typed));
-            d.btnOK->click();
+        WhenShown<TKalmoraSearchClientDialogForm>([&](TKalmoraSearchClientDialogForm *d) {
+            caption = d->windowTitle();
+            label = d->lblSearchContext->text().trimmed();
+            d->edtSearchContext->setText(QLatin1String(c.Typed));
+            d->btnOK->click();
         });
         Waits->Waits.clear();
         form->grdInvoices->SetCurrentRow(RowOf(form, 7, Fund));

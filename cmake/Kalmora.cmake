@@ -18,12 +18,17 @@ function(kalmora_use_moc dir moc)
   endforeach()
 endfunction()
 
-# Compiles a target's .cpp files in batches of KALMORA_UNITY_BATCH. Each batch
-# file includes its sources by a path relative to itself, so its text does not
-# depend on where the clone lies. The sources stay in the target (moc still
-# scans them) but are compiled only through their batch.
+# Compiles a target's .cpp files in batches of KALMORA_UNITY_BATCH (or of
+# BATCH when given). Each batch file includes its sources by a path relative to
+# itself, so its text does not depend on where the clone lies. The sources stay
+# in the target (moc still scans them) but are compiled only through their batch.
 function(kalmora_unity target)
-  if(KALMORA_UNITY_BATCH LESS 2)
+  cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
+  set(_size ${KALMORA_UNITY_BATCH})
+  if(ARG_BATCH AND KALMORA_UNITY_BATCH GREATER 1)
+    set(_size ${ARG_BATCH})
+  endif()
+  if(_size LESS 2)
     return()
   endif()
   get_target_property(_all ${target} SOURCES)
@@ -50,7 +55,7 @@ function(kalmora_unity target)
     file(RELATIVE_PATH _rel ${_dir} ${s})
     string(APPEND _text "#include \"${_rel}\"\n")
     math(EXPR _count "${_count} + 1")
-    if(_count EQUAL KALMORA_UNITY_BATCH)
+    if(_count EQUAL _size)
       file(CONFIGURE OUTPUT ${_dir}/unity_${_batch}.cpp CONTENT "${_text}")
       list(APPEND _batches ${_dir}/unity_${_batch}.cpp)
       math(EXPR _batch "${_batch} + 1")

@@ -16,6 +16,13 @@ constexpr TColor clSystemColor = TColor(0xFF000000u);
 constexpr TColor clNone = 0x1FFFFFFF;    // nothing is painted
 constexpr TColor clDefault = 0x20000000; // ask the next source in a colour chain
 
+// Whether a colour leaves the choice to someone else: nothing painted, or the
+// next source in the chain.
+constexpr bool ColorUnset(TColor C) { return C == clNone || C == clDefault; }
+
+// A computed channel brought back into 0..255.
+constexpr int ClampByte(int V) { return V < 0 ? 0 : V > 255 ? 255 : V; }
+
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clMaroon = 0x000080;
 constexpr TColor clGreen = 0x008000;

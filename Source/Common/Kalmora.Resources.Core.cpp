@@ -20,9 +20,6 @@ using namespace KalmoraSettingsReader;
 TKalmoraCustomResources *KalmoraCustomResources = nullptr;
 
 namespace {
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
-const QString ServiceOperation = QStringLiteral("SERVICE_OPERATION");
-const QString ServiceSecurity = QStringLiteral("SERVICE_SECURITY");
 
 void LoadFormats(TStringList &AList, TDataSet *ds, const QString &AColumn)
 {
@@ -222,7 +219,7 @@ void TKalmoraCustomResources::RaiseException(const std::exception &) {}
 
 void TKalmoraCustomResources::LoadSettings()
 {
-    TDataSet *ds = OpenQuery(ServiceLookup, QStringLiteral("GlobalSettings"), {QStringLiteral("CountryID")},
+    TDataSet *ds = OpenQuery(KalmoraService::Lookup, QStringLiteral("GlobalSettings"), {QStringLiteral("CountryID")},
                              {FCountryID});
     if (!ds)
         return;
@@ -233,20 +230,20 @@ void TKalmoraCustomResources::LoadSettings()
     }
     // The lists are filled afresh: appending on every load would keep a
     // changed format behind the country's first, stale line.
-    ds = OpenQuery(ServiceLookup, QStringLiteral("PostalCodeFormat"), QStringList(), QVariantList());
+    ds = OpenQuery(KalmoraService::Lookup, QStringLiteral("PostalCodeFormat"), QStringList(), QVariantList());
     if (!ds)
         return;
     {
         const std::unique_ptr<TDataSet> g(ds);
         LoadFormats(*FPostalCodeFormats, ds, QStringLiteral("POSTALCODE_FORMAT"));
     }
-    ds = OpenQuery(ServiceLookup, QStringLiteral("SSNFormat"), QStringList(), QVariantList());
+    ds = OpenQuery(KalmoraService::Lookup, QStringLiteral("SSNFormat"), QStringList(), QVariantList());
     if (ds) {
         const std::unique_ptr<TDataSet> g(ds);
         LoadFormats(*FSSNFormats, ds, QStringLiteral("SSN_FORMAT"));
     }
 
-    ds = OpenQuery(ServiceLookup, QStringLiteral("UserSettings"), {QStringLiteral("UserID")}, {FUser->ID()});
+    ds = OpenQuery(KalmoraService::Lookup, QStringLiteral("UserSettings"), {QStringLiteral("UserID")}, {FUser->ID()});
     if (!ds)
         return;
     {
@@ -267,20 +264,20 @@ QString TKalmoraCustomResources::PostalCodeFormat(int ACountryID) const
 
 QString TKalmoraCustomResources::GetCountryRegions(int ACountryID)
 {
-    return VarToStr(CallFunc(ServiceLookup, QStringLiteral("CountryRegions"), {ACountryID}));
+    return VarToStr(CallFunc(KalmoraService::Lookup, QStringLiteral("CountryRegions"), {ACountryID}));
 }
 
 int TKalmoraCustomResources::BeginQueue(const QString &IDlist)
 {
     if (IDlist.trimmed().isEmpty())
         return 0;
-    return VarToInt(CallFunc(ServiceOperation, QStringLiteral("BeginQueue"), {IDlist}));
+    return VarToInt(CallFunc(KalmoraService::Operation, QStringLiteral("BeginQueue"), {IDlist}));
 }
 
 void TKalmoraCustomResources::EndQueue(int QueueID)
 {
     if (QueueID > 0)
-        CallFunc(ServiceOperation, QStringLiteral("EndQueue"), {QueueID});
+        CallFunc(KalmoraService::Operation, QStringLiteral("EndQueue"), {QueueID});
 }
 
 TMemTable *TKalmoraCustomResources::CreateTable(const QString &AServiceName, const QString &AFunc)
@@ -559,7 +556,7 @@ int TKalmoraCustomResources::SignIn(const QString &UserName, const QString &Pass
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         std::unique_ptr<TSOAClientQuery> q(
-            tc->BuildQuery(ServiceSecurity, QStringLiteral("UserPermissions"), {QStringLiteral("Token")},
+            tc->BuildQuery(KalmoraService::Security, QStringLiteral("UserPermissions"), {QStringLiteral("Token")},
                            {tc->Session()}));
         if (q) {
             q->Open();

@@ -22,6 +22,13 @@
 #include <map>
 #include <memory>
 
+// The server's services, by the names it registers them under.
+namespace KalmoraService {
+inline const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+inline const QString Operation = QStringLiteral("SERVICE_OPERATION");
+inline const QString Security = QStringLiteral("SERVICE_SECURITY");
+} // namespace KalmoraService
+
 class TDataSet;
 class TKalmoraAppTransportClient;
 class TKalmoraLocalCaches;

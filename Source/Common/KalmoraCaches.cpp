@@ -13,7 +13,6 @@
 #include <memory>
 
 namespace {
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
 const QString NamesSelector = QStringLiteral("CG");
 constexpr int RatePrivilege = 21800;
 
@@ -330,7 +329,7 @@ QString TKalmoraLocalCaches::LookupClientGroupNames(const QString &ContactType)
     const int oldRev = cache->Rev;
     TDataSet *ds = nullptr;
     const QVariant value =
-        FOwner->OpenQuery(ServiceLookup, QStringLiteral("ClientGroupNames"), QVariantList{selector, oldRev}, ds);
+        FOwner->OpenQuery(KalmoraService::Lookup, QStringLiteral("ClientGroupNames"), QVariantList{selector, oldRev}, ds);
     const std::unique_ptr<TDataSet> g(ds);
     const int newRev = VarToInt(value);
     if (ds && !ds->IsEmpty() && (oldRev < 0 || newRev > oldRev)) {
@@ -348,7 +347,7 @@ QString TKalmoraLocalCaches::LookupClientGroupNames(int LocationID, const QStrin
     TFinally unlock{[c = FClientGroupNames.get()] { c->Unlock(); }};
 
     const int oldRev = cache->Rev;
-    TDataSet *ds = FOwner->OpenQuery(ServiceLookup, QStringLiteral("ScheduleClientGroupNames"),
+    TDataSet *ds = FOwner->OpenQuery(KalmoraService::Lookup, QStringLiteral("ScheduleClientGroupNames"),
                                      QVariantList{LocationID, selector, oldRev});
     const std::unique_ptr<TDataSet> g(ds);
     if (ds && !ds->IsEmpty()) {
@@ -368,7 +367,7 @@ void TKalmoraLocalCaches::RefreshFeeListing()
 {
     const int oldRev = FFeeListing->Rev;
     TDataSet *ds = nullptr;
-    const QVariant value = FOwner->OpenQuery(ServiceLookup, QStringLiteral("FeesByRev"),
+    const QVariant value = FOwner->OpenQuery(KalmoraService::Lookup, QStringLiteral("FeesByRev"),
                                              QVariantList{FOwner->CountryID(), oldRev}, ds);
     const int newRev = VarToInt(value);
     if (!ds)

@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString ServiceOperation = QStringLiteral("SERVICE_OPERATION");
 
 TKalmoraCustomResources &Resources()
 {
@@ -67,7 +66,7 @@ void TKalmoraCharge::UpdateBillingRules()
     FBillingRules.reset();
     TKalmoraCustomResources &res = Resources();
     std::unique_ptr<TDataSet> ds(res.OpenQuery(
-        ServiceOperation, QStringLiteral("BILLING_RULES"),
+        KalmoraService::Operation, QStringLiteral("BILLING_RULES"),
         {QStringLiteral("TransactionID"), QStringLiteral("IncidentID"), QStringLiteral("ServiceDate"),
          QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Duration"),
          QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units")},
@@ -147,7 +146,7 @@ bool TKalmoraCharge::CCIChecking(int OriginalTransactionID, int CheckOption)
         if (!e->IsChargeable(FAmount) || !e->EnableCCIChecking)
             continue;
         std::unique_ptr<TDataSet> q(res.CreateQuery(
-            ServiceOperation, QStringLiteral("CCI_CHECKING"),
+            KalmoraService::Operation, QStringLiteral("CCI_CHECKING"),
             {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"), QStringLiteral("ServiceDate"),
              QStringLiteral("FeeID"), QStringLiteral("PayorID"), QStringLiteral("CountryID"),
              QStringLiteral("CheckOption")},
@@ -210,7 +209,7 @@ void TKalmoraCharge::CreateTransaction(int ABatchID, int OriginalTransactionID, 
 
     const QVariantList args = NewTransaction(ABatchID, OriginalTransactionID).Arguments();
     // A failure here reaches the caller: nothing was created.
-    TransactionID = res.CallFunc(ServiceOperation, QStringLiteral("CreateTransaction"), args).toInt();
+    TransactionID = res.CallFunc(KalmoraService::Operation, QStringLiteral("CreateTransaction"), args).toInt();
     if (TransactionID <= 0)
         return;
 
@@ -265,14 +264,14 @@ void TKalmoraCharge::PostTransactionParts(TStrings *AStatistics, TStrings *ATran
         QStringList ids;
         for (int i = 0; i < AStatistics->Count(); ++i)
             ids << AStatistics->Strings(i);
-        res.CallFunc(ServiceOperation, QStringLiteral("UpdateTransactionStatistic"),
+        res.CallFunc(KalmoraService::Operation, QStringLiteral("UpdateTransactionStatistic"),
                      {TransactionID, ids.join(QLatin1Char(','))});
     }
     for (int i = 0; i < FBillingRules->RuleCount(); ++i) {
         const TKalmoraBillingRuleEntry *e = FBillingRules->GetRules(i);
         if (!e->IsChargeable(FAmount))
             continue;
-        const int feeID = res.CallFunc(ServiceOperation, QStringLiteral("CreateTransactionFee"),
+        const int feeID = res.CallFunc(KalmoraService::Operation, QStringLiteral("CreateTransactionFee"),
                                        TransactionFeeArguments(TransactionID, *e, QStringLiteral("N")))
                               .toInt();
         if (feeID > 0 && ATransactionFees) {
@@ -283,7 +282,7 @@ void TKalmoraCharge::PostTransactionParts(TStrings *AStatistics, TStrings *ATran
     }
     for (const auto &s : FSplits)
         if (s->ProviderID > 0)
-            res.CallFunc(ServiceOperation, QStringLiteral("CreateSplitInfo"),
+            res.CallFunc(KalmoraService::Operation, QStringLiteral("CreateSplitInfo"),
                          {TransactionID, s->ProviderID, CurrencyToVariant(s->Amount),
                           CurrencyToVariant(s->Amount4)});
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-inline int ClampByte(int V) { return V < 0 ? 0 : V > 255 ? 255 : V; }
-
 // The lightness step: below 128 darkens, above brightens, 128 leaves.
 inline quint8 LightStep(int V, int F)
 {

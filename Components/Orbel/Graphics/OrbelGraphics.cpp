@@ -47,8 +47,6 @@ inline int RedOf(TColor C) { return C & 0xFF; }
 inline int GreenOf(TColor C) { return (C >> 8) & 0xFF; }
 inline int BlueOf(TColor C) { return (C >> 16) & 0xFF; }
 inline TColor RGBOf(int R, int G, int B) { return TColor(R | (G << 8) | (B << 16)); }
-inline int ClampByte(int V) { return V < 0 ? 0 : V > 255 ? 255 : V; }
-
 // Reads "$hex", "0x" hex or a decimal integer the way the runtime's integer
 // conversion does; hexadecimal may fill all 32 bits.
 bool TryStrToInt(const QString &Text, qint32 &Value)

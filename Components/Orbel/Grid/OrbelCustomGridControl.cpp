@@ -29,10 +29,6 @@
 #include <limits>
 
 namespace {
-bool Unset(TColor C)
-{
-    return C == clNone || C == clDefault;
-}
 
 // Whether the editor or one of its parts has the keyboard focus.
 bool EditorHasFocus(const QWidget *Editor)
@@ -1355,18 +1351,18 @@ TColor TKCustomGridControl::GetActualCellColor(int ACol, int ARow) const
     const TKStyleRender *St = ActiveStyle();
     const bool HasFocus = Focused();
     TColor C = GetCellColor(ACol, ARow);
-    if (Unset(C))
+    if (ColorUnset(C))
         C = St->GridColor();
-    if (Unset(C))
+    if (ColorUnset(C))
         C = FColor;
     TKCustomColumn *Col = Columns()->GetItem(ACol);
     if (FAppearanceOptions.Contains(kaoIndicateSortedColumn) && Col && Col->Sorted())
         C = BlendColors(clBlack, C, 10);
     if (FOptions.Contains(kgoSelectRow) && GetSelected(ARow)) {
         TColor S = St->SelectionColor();
-        if (Unset(S))
+        if (ColorUnset(S))
             S = FSelectionColor;
-        if (!Unset(S))
+        if (!ColorUnset(S))
             C = HasFocus ? S : InterpolateColor(clWhite, S, 0.75);
     }
     if (IsCellHighlighted(ACol, ARow)) {
@@ -1380,9 +1376,9 @@ TColor TKCustomGridControl::GetActualCellColor(int ACol, int ARow) const
     }
     if (HasFocus && IsCellFocused(ACol, ARow) && !FAppearanceOptions.Contains(kaoHideFocus)) {
         TColor F = St->FocusedCellColor();
-        if (Unset(F))
+        if (ColorUnset(F))
             F = FFocusedCellColor;
-        if (!Unset(F))
+        if (!ColorUnset(F))
             C = F;
     }
     return C;
@@ -1396,9 +1392,9 @@ TColor TKCustomGridControl::GetActualCellFontColor(int ACol, int ARow) const
     TColor C = Col ? Col->Font().Color : FFont.Color;
     if (FOptions.Contains(kgoSelectRow) && GetSelected(ARow)) {
         TColor S = St->SelectionTextColor();
-        if (Unset(S))
+        if (ColorUnset(S))
             S = FSelectionTextColor;
-        if (!Unset(S))
+        if (!ColorUnset(S))
             C = S;
     }
     if (IsCellHighlighted(ACol, ARow)) {
@@ -1417,12 +1413,12 @@ TColor TKCustomGridControl::GetActualCellFontColor(int ACol, int ARow) const
     }
     if (HasFocus && IsCellFocused(ACol, ARow) && !FAppearanceOptions.Contains(kaoHideFocus)) {
         TColor F = St->FocusedCellTextColor();
-        if (Unset(F))
+        if (ColorUnset(F))
             F = FFocusedCellTextColor;
-        if (!Unset(F))
+        if (!ColorUnset(F))
             C = F;
     }
-    if (Unset(C))
+    if (ColorUnset(C))
         C = FFont.Color;
     return C;
 }
@@ -2609,7 +2605,7 @@ void TKCustomGridControl::PaintRightMargin(const QRect &Body, const QRect &Clip)
     if (Columns()->ClientWidth() - HorzOffset() >= ClientWidth() || FTransparent)
         return;
     TColor C = ActiveStyle()->GridColor();
-    if (Unset(C))
+    if (ColorUnset(C))
         C = FColor;
     const QRect Margin = RectFromEdges(RectRight(Body) + 1, 0, ClientWidth(), ClientHeight()).intersected(Clip);
     if (!Margin.isEmpty())
@@ -2780,7 +2776,7 @@ void TKCustomGridControl::DrawCell(int ACol, int ARow)
                                            FAppearanceOptions.Contains(kaoHideHighlight)));
         Render->ScaleFactor = FScaleFactor;
     }
-    if (Col->Sorted() && !State.Contains(kcsSelected) && !State.Contains(kcsHighlighted) && !Unset(CellColor)) {
+    if (Col->Sorted() && !State.Contains(kcsSelected) && !State.Contains(kcsHighlighted) && !ColorUnset(CellColor)) {
         if (FSortedStyle == ksoDarker)
             CellColor = BlendColors(clBlack, CellColor, 10);
         else if (FSortedStyle == ksoWhite)
@@ -2800,7 +2796,7 @@ void TKCustomGridControl::DrawCell(int ACol, int ARow)
     DoDrawCellBackground(C, ACol, ARow, CellRect, State, DefaultDrawing);
     if (Render)
         PrepareCellRender(ACol, ARow, Render);
-    if (DefaultDrawing && !Unset(CellColor))
+    if (DefaultDrawing && !ColorUnset(CellColor))
         C.fillRect(CellRect, ColorToQColor(CellColor));
     const TKDrawingOptions Drawing = Col->DrawingOptions();
     QString AText;
@@ -2821,9 +2817,9 @@ void TKCustomGridControl::DrawEmptyCell(int ACol, int ARow)
     QPainter &C = *FCanvas;
     TKStyleRender *St = ActiveStyle();
     TColor CellColor = Col->Color();
-    if (Unset(CellColor))
+    if (ColorUnset(CellColor))
         CellColor = St->GridColor();
-    if (Unset(CellColor))
+    if (ColorUnset(CellColor))
         CellColor = FColor;
     if (FAppearanceOptions.Contains(kaoIndicateSortedColumn) && Col->Sorted())
         CellColor = BlendColors(clBlack, CellColor, 10);
@@ -2835,7 +2831,7 @@ void TKCustomGridControl::DrawEmptyCell(int ACol, int ARow)
     DoCellColoring(ACol, ARow, {kcsEmpty}, CellColor, LineColor);
     bool DefaultDrawing = true;
     DoDrawCellBackground(C, ACol, ARow, R, {kcsEmpty}, DefaultDrawing);
-    if (DefaultDrawing && !Unset(CellColor))
+    if (DefaultDrawing && !ColorUnset(CellColor))
         C.fillRect(R, ColorToQColor(CellColor));
 }
 

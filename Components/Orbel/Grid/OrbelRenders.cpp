@@ -14,10 +14,6 @@
 #include <QPolygon>
 
 namespace {
-bool Unset(TColor C)
-{
-    return C == clNone || C == clDefault;
-}
 
 // A two-point line without its end point, as the canvas draws lines.
 void Line(QPainter &P, int X1, int Y1, int X2, int Y2)
@@ -152,14 +148,14 @@ int TKStyleRender::GetDrawValue(TKCustomColumn *Column) const
 TColor TKStyleRender::GetHeaderColor(TKCustomColumn *Column) const
 {
     TColor C = Column ? Column->Header()->Color() : clDefault;
-    if (Unset(C))
+    if (ColorUnset(C))
         C = FHeaderColor;
-    if (Unset(C))
+    if (ColorUnset(C))
         C = FGridColor;
     TKCustomGridControl *G = GridOf(Column);
-    if (Unset(C) && G)
+    if (ColorUnset(C) && G)
         C = G->HeaderColor();
-    if (Unset(C) && G)
+    if (ColorUnset(C) && G)
         C = G->Color();
     return C;
 }
@@ -221,14 +217,14 @@ void TKStyleRender::DrawFooterBackground(TKCustomColumn *Column, const QRect &R)
     if (!Canvas)
         return;
     TColor C = Column ? Column->Footer()->Color() : clDefault;
-    if (Unset(C))
+    if (ColorUnset(C))
         C = FFooterColor;
     TKCustomGridControl *G = GridOf(Column);
-    if (Unset(C) && G)
+    if (ColorUnset(C) && G)
         C = G->FooterColor();
-    if (Unset(C) && G)
+    if (ColorUnset(C) && G)
         C = G->Color();
-    if (Unset(C))
+    if (ColorUnset(C))
         return;
     Canvas->fillRect(R, ColorToQColor(C));
 }
@@ -240,14 +236,14 @@ void TKStyleRender::FillFooterSplitter(QWidget *AGrid, const QRect &R)
     TColor C = FFooterSplitterColor;
     TKCustomGridControl *G = GridOf(AGrid);
     if (G) {
-        if (Unset(C))
+        if (ColorUnset(C))
             C = G->FooterSplitterColor();
-        if (Unset(C))
+        if (ColorUnset(C))
             C = G->FooterColor();
-        if (Unset(C))
+        if (ColorUnset(C))
             C = G->Color();
     }
-    if (Unset(C))
+    if (ColorUnset(C))
         return;
     Canvas->fillRect(R, ColorToQColor(C));
 }
@@ -267,9 +263,9 @@ void TKStyleRender::DrawInputSplitter(QWidget *AGrid, const QRect &R)
         return;
     TColor C = FInputSplitterColor;
     TKCustomGridControl *G = GridOf(AGrid);
-    if (Unset(C) && G)
+    if (ColorUnset(C) && G)
         C = G->InputSplitterColor();
-    if (Unset(C))
+    if (ColorUnset(C))
         return;
     Canvas->fillRect(R, ColorToQColor(C));
 }
@@ -278,9 +274,9 @@ TColor TKStyleRender::IndicatorFill(QWidget *AGrid) const
 {
     TColor C = FIndicatorColor;
     TKCustomGridControl *G = GridOf(AGrid);
-    if (Unset(C) && G)
+    if (ColorUnset(C) && G)
         C = G->IndicatorColor();
-    if (Unset(C))
+    if (ColorUnset(C))
         C = clBtnFace;
     return C;
 }
@@ -551,12 +547,12 @@ void TKStyleRender::DrawInput(TKCustomColumn *Column, const QRect &R, bool ShowG
     if (!Canvas)
         return;
     TColor C = Column ? Column->InputColor() : clDefault;
-    if (Unset(C))
+    if (ColorUnset(C))
         C = FInputColor;
     TKCustomGridControl *G = GridOf(Column);
-    if (Unset(C) && G)
+    if (ColorUnset(C) && G)
         C = G->InputColor();
-    if (Unset(C))
+    if (ColorUnset(C))
         C = clWhite;
     if (ShowGrid && Selected) {
         Canvas->fillRect(R.adjusted(0, 0, -1, -1), ColorToQColor(C));
@@ -650,12 +646,12 @@ void TKDefaultStyleRender::DrawHeaderBox(TKCustomColumn *Column, const QRect &R)
     // of the header colour chain decides, so a box is never painted in an
     // undefined colour.
     TColor Fill = HeaderColor();
-    if (Unset(Fill))
+    if (ColorUnset(Fill))
         Fill = Column->Header()->Color();
-    if (Unset(Fill))
+    if (ColorUnset(Fill))
         Fill = GetHeaderColor(Column);
     TColor PartColor = Column->Header()->Color();
-    if (Unset(PartColor))
+    if (ColorUnset(PartColor))
         PartColor = Fill;
     C.fillRect(R.adjusted(1, 1, -1, -1), ColorToQColor(Fill));
     const int L = R.x(), T = R.y(), Rt = RectRight(R), B = RectBottom(R);
@@ -725,7 +721,7 @@ void TKFlatStyleRender::DrawIndicator(QWidget *AGrid, const QRect &R, int, bool,
 void TKFlatStyleRender::PaintHeaderBox(TKCustomColumn *Column, const QRect &R, TColor ABorderColor, TColor FillColor)
 {
     // An unset line colour takes the grid's own line colour.
-    if (Unset(ABorderColor)) {
+    if (ColorUnset(ABorderColor)) {
         TKCustomGridControl *G = GridOf(Column);
         ABorderColor = G ? G->GridLinesColor() : clBtnFace;
     }
@@ -736,7 +732,7 @@ void TKFlatStyleRender::DrawFlatBox(TKCustomColumn *, const QRect &R, TColor ABo
 {
     if (!Canvas)
         return;
-    if (!Unset(FillColor))
+    if (!ColorUnset(FillColor))
         Canvas->fillRect(R, ColorToQColor(FillColor));
     if (ABorderColor == clNone)
         return;
@@ -748,7 +744,7 @@ void TKFlatStyleRender::DrawFlatBox(TKCustomColumn *, const QRect &R, TColor ABo
 
 void TKFlatStyleExRender::DrawFooterBackground(TKCustomColumn *Column, const QRect &R)
 {
-    if (!Canvas || !Column || Unset(Column->Footer()->Color()))
+    if (!Canvas || !Column || ColorUnset(Column->Footer()->Color()))
         return;
     QPainter &C = *Canvas;
     C.fillRect(R, ColorToQColor(0x00D8E9EC));
@@ -782,7 +778,7 @@ void TKGlassyStyleRender::DrawFlatBox(TKCustomColumn *Column, const QRect &R, TC
     if (Inner.isEmpty())
         return;
     TColor Gloss = HeaderColor();
-    if (Unset(Gloss))
+    if (ColorUnset(Gloss))
         Gloss = GetHeaderColor(Column);
     if (Shine)
         DrawGlassGlow(*Canvas, Inner, Gloss, ForeColor, BackColor, ShineColor, Brighten, GlowHeight);

@@ -26,13 +26,14 @@ int MulDivScaled(int Value, int M, int D)
 
 namespace {
 
-QString LineName(const QString &Line)
+// The parts of a "name=value" line; a line without "=" has neither.
+QString PairName(const QString &Line)
 {
     const int eq = Line.indexOf(u'=');
     return eq < 0 ? QString() : Line.left(eq);
 }
 
-QString LineValue(const QString &Line)
+QString PairValue(const QString &Line)
 {
     const int eq = Line.indexOf(u'=');
     return eq < 0 ? QString() : Line.mid(eq + 1);
@@ -319,14 +320,14 @@ QString TKCustomComboBox::ItemValue(int Index) const
     const QString line = FItems->Strings(Index);
     if (FStyle == kbsText)
         return line;
-    return ValuePart(LineValue(line));
+    return ValuePart(PairValue(line));
 }
 
 int TKCustomComboBox::IndexOfValue(const QString &Value) const
 {
     for (int i = 0; i < FItems->Count(); ++i) {
         const QString line = FItems->Strings(i);
-        if (line.contains(u'=') && SameText(ValuePart(LineValue(line)), Value))
+        if (line.contains(u'=') && SameText(ValuePart(PairValue(line)), Value))
             return i;
     }
     return -1;
@@ -336,7 +337,7 @@ int TKCustomComboBox::IndexOfShownText(const QString &Text) const
 {
     for (int i = 0; i < FItems->Count(); ++i) {
         const QString line = FItems->Strings(i);
-        const QString shown = FStyle == kbsText ? line : DisplayCaption(line.contains(u'=') ? LineName(line) : line);
+        const QString shown = FStyle == kbsText ? line : DisplayCaption(line.contains(u'=') ? PairName(line) : line);
         if (SameText(shown, Text))
             return i;
     }
@@ -360,7 +361,7 @@ int TKCustomComboBox::AsInteger() const
 void TKCustomComboBox::SelectItem(int Index)
 {
     FItemIndex = Index;
-    FText = LineName(FItems->Strings(Index));
+    FText = PairName(FItems->Strings(Index));
     FOldText = FText;
     SetWindowTextQuiet(DisplayCaption(FText));
 }
@@ -446,7 +447,7 @@ void TKCustomComboBox::SetItemIndex(int Value)
 {
     if (Value >= 0 && Value < FItems->Count()) {
         const QString line = FItems->Strings(Value);
-        SetAsValue(FStyle == kbsText ? line : ValuePart(LineValue(line)));
+        SetAsValue(FStyle == kbsText ? line : ValuePart(PairValue(line)));
     } else {
         SetAsValue(QString());
     }
@@ -459,7 +460,7 @@ bool TKCustomComboBox::ItemExists(const QString &Value)
     if (OnListSource)
         OnListSource(this, &copy);
     for (int i = 0; i < copy.Count(); ++i)
-        if (SameText(LineValue(copy.Strings(i)), Value))
+        if (SameText(PairValue(copy.Strings(i)), Value))
             return true;
     return false;
 }
@@ -626,8 +627,8 @@ int TKCustomComboBox::FillDropDownList(TKComboBoxDropDownList *list)
             const QString line = copy.Strings(i);
             QString name, value;
             if (line.contains(u'=')) {
-                name = LineName(line);
-                value = ValuePart(LineValue(line));
+                name = PairName(line);
+                value = ValuePart(PairValue(line));
             } else {
                 name = value = line;
             }
@@ -685,8 +686,8 @@ void TKCustomComboBox::AcceptListSelection()
             name = line;
             value = line;
         } else {
-            name = LineName(line);
-            value = ValuePart(LineValue(line));
+            name = PairName(line);
+            value = ValuePart(PairValue(line));
         }
     }
     FreeList();
@@ -747,7 +748,7 @@ QString TKCustomComboBox::FindCompletion(const QString &Prefix)
         if (!allowed)
             continue;
         const QString line = copy.Strings(i);
-        const QString result = FStyle == kbsText ? line : (line.contains(u'=') ? LineName(line) : line);
+        const QString result = FStyle == kbsText ? line : (line.contains(u'=') ? PairName(line) : line);
         if (!DisplayCaption(result).startsWith(Prefix, Qt::CaseInsensitive))
             continue;
         bool accept = true;
@@ -775,7 +776,7 @@ bool TKCustomComboBox::ApplyCompletion(const QString &Prefix, int Caret)
     if (FStyle == kbsText)
         FValue = shown;
     else if (index >= 0)
-        FValue = ValuePart(LineValue(FItems->Strings(index)));
+        FValue = ValuePart(PairValue(FItems->Strings(index)));
     SetWindowText(shown);
     ChangeItemIndex(shown, index);
     SetSelection(Caret, qMax(0, int(shown.size()) - Caret));
@@ -833,7 +834,7 @@ void TKCustomComboBox::DoKeyAction(int &Key, Qt::KeyboardModifiers Shift, const 
         FText = NewText;
         FValue = FOldValue;
         const int index = IndexOfValue(ValuePart(FOldValue));
-        ChangeItemIndex(index >= 0 ? DisplayCaption(LineName(FItems->Strings(index))) : NewText, index);
+        ChangeItemIndex(index >= 0 ? DisplayCaption(PairName(FItems->Strings(index))) : NewText, index);
         return;
     }
     if (Key == Qt::Key_Delete) {
@@ -923,7 +924,7 @@ void TKCustomComboBox::PasteText(const QString &Text)
         if (index < 0)
             index = IndexOfShownText(pasted);
         if (index >= 0)
-            value = ValuePart(LineValue(FItems->Strings(index)));
+            value = ValuePart(PairValue(FItems->Strings(index)));
     }
     SetAsValue(value);
     NotifyDataSource();

@@ -515,7 +515,7 @@ const TSOAFieldDecl STORAGE_EXPORT_Fields[] = {
     {"COMPRESSED", ftString, 1},
 };
 
-const TSOAFieldDecl PROGRESSNOTE_EXPORT_Fields[] = {
+const TSOAFieldDecl Lookup_PROGRESSNOTE_EXPORT_Fields[] = {
     {"ID", ftInteger},
     {"SUBJECTIVE", ftMemo},
     {"OBJECTIVE", ftMemo},
@@ -600,7 +600,7 @@ const TSOAFieldSetDecl LookupDescriptionsFieldSets[] = {
     {"WEBPORTAL_ZARIRUDARIREDS", WEBPORTAL_ZARIRUDARIREDS_Fields},
     {"WiredClientAccount", WiredClientAccount_Fields},
     {"STORAGE_EXPORT", STORAGE_EXPORT_Fields},
-    {"PROGRESSNOTE_EXPORT", PROGRESSNOTE_EXPORT_Fields},
+    {"PROGRESSNOTE_EXPORT", Lookup_PROGRESSNOTE_EXPORT_Fields},
     {"FeeUsageRules", FeeUsageRules_Fields},
     {"WAITINGLIST_EMAILSETTINGS", WAITINGLIST_EMAILSETTINGS_Fields},
 };

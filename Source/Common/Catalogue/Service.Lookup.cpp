@@ -11,7 +11,7 @@ const TSOAFieldDecl WEBPORTAL_LOCATIONS_Fields[] = {
     {"ORDINAL", ftInteger},
 };
 
-const TSOAFieldDecl INCIDENT_GOAL_HEADER_Fields[] = {
+const TSOAFieldDecl Lookup_INCIDENT_GOAL_HEADER_Fields[] = {
     {"ID", ftInteger},
     {"INCIDENT_ID", ftInteger},
     {"SERVICE_DATE", ftDate},
@@ -447,7 +447,7 @@ const TSOAFieldDecl USER_SETTING_Fields[] = {
 
 const TSOAFieldSetDecl LookupFieldSets[] = {
     {"WEBPORTAL_LOCATIONS", WEBPORTAL_LOCATIONS_Fields},
-    {"INCIDENT_GOAL_HEADER", INCIDENT_GOAL_HEADER_Fields},
+    {"INCIDENT_GOAL_HEADER", Lookup_INCIDENT_GOAL_HEADER_Fields},
     {"PENDINGPAYMENT_EXISTS", PENDINGPAYMENT_EXISTS_Fields},
     {"WEBPORTAL_FEES", WEBPORTAL_FEES_Fields},
     {"PostalCodeFormat", PostalCodeFormat_Fields},

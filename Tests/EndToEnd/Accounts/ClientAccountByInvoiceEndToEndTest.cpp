@@ -10,6 +10,7 @@
 #include "ReportPrint.h"
 #include "AccountTreeRows.h"
 #include "ClientEndToEnd.h"
+#include "StuckClaimStyle.h"
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
@@ -45,14 +46,6 @@ class TFakeStyle : public TKalmoraInvoiceStyle
 {
 public:
     using TKalmoraInvoiceStyle::TKalmoraInvoiceStyle;
-};
-
-// An electronic claim the clearing house refuses to void.
-class TStuckClaim : public TKalmoraInvoiceStyle
-{
-public:
-    using TKalmoraInvoiceStyle::TKalmoraInvoiceStyle;
-    bool Invalidate(const QString &) override { return false; }
 };
 
 class ClientAccountByInvoiceEndToEnd : public TClientEndToEnd

@@ -6,6 +6,7 @@
 #include "AccountTreeRows.h"
 #include "ApplyOverpaymentAnswer.h"
 #include "ClientEndToEnd.h"
+#include "StuckClaimStyle.h"
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
 #include "Accounts/KalmoraChangePaymentDialog.h"
 #include "Accounts/KalmoraCustomActivitiesModule.h"
@@ -16,6 +17,7 @@
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "Editors/OrbelEdits.h"
 #include "EventLoopWait.h"
+#include "ModalSteps.h"
 #include "Finally.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
@@ -46,13 +48,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <set>
 
 namespace PayorAccountByInvoiceEndToEndLocal {
 
-using TForm = TKalmoraPayorActivityByInvoiceModuleForm;
+using TPayorInvoiceForm = TKalmoraPayorActivityByInvoiceModuleForm;
 constexpr int Fund = 274;
 // The fund's incidents bill at the second office, where the views list them.
 constexpr int BillingOffice = 2;
@@ -73,14 +74,6 @@ public:
     }
     QStringList Waits;
     int Steps = 0;
-};
-
-// An electronic claim the clearing house refuses to void.
-class TStuckClaim : public TKalmoraInvoiceStyle
-{
-public:
-    using TKalmoraInvoiceStyle::TKalmoraInvoiceStyle;
-    bool Invalidate(const QString &) override { return false; }
 };
 
 // A detail dialog the user confirms at once.
@@ -168,31 +161,6 @@ public:
 };
 TKalmoraModuleRegistrar<TInvoiceOutputStandIn> InvoiceOutputStandInRegistrar;
 
-
-// Runs AAction on the modal dialog of class T once it shows. Under load a
-// dialog can take seconds to come: one given up for too soon would then
-// stay open with nobody to close it.
-template <class T>
-void WhenShown(const std::function<void(T &)> &AAction)
-{
-    auto *timer = new QTimer;
-    auto waited = std::make_shared<QElapsedTimer>();
-    waited->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, waited, AAction] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dialog && waited->elapsed() < 60000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (dialog)
-            AAction(*dialog);
-        else
-            ADD_FAILURE() << "the " << T::staticMetaObject.className() << " dialog did not show within 60 s";
-    });
-    timer->start();
-}
-
 // A payment-method dialog whose user types a new description and confirms.
 class TRedescribed : public TKalmoraChangePaymentDialogForm
 {
@@ -257,7 +225,7 @@ protected:
     TKalmoraGlobalSettings *GlobalSettings() const { return Res ? Res->GlobalSettings() : nullptr; }
 
     // The view as the payor's record opens it, once its load has ended.
-    TForm *OpenFromRecord()
+    TPayorInvoiceForm *OpenFromRecord()
     {
         Manager->ShowModule(QStringLiteral("M_0_B"), {QStringLiteral("PayorID")}, {Fund});
         auto *record = Manager->ActiveModule()
@@ -266,22 +234,22 @@ protected:
         if (!record)
             return nullptr;
         record->actActivityByInvoices->Execute();
-        TForm *form = Active();
+        TPayorInvoiceForm *form = Active();
         return form && Loaded(form) ? form : nullptr;
     }
-    TForm *Active() const
+    TPayorInvoiceForm *Active() const
     {
         TKCustomModule *module = Manager->ActiveModule();
-        return module ? qobject_cast<TForm *>(module->Form()) : nullptr;
+        return module ? qobject_cast<TPayorInvoiceForm *>(module->Form()) : nullptr;
     }
-    static bool Loaded(TForm *F) { return WaitFor([F] { return !F->FLoad->Loading(); }); }
-    static bool Reload(TForm *F)
+    static bool Loaded(TPayorInvoiceForm *F) { return WaitFor([F] { return !F->FLoad->Loading(); }); }
+    static bool Reload(TPayorInvoiceForm *F)
     {
         F->RefreshInvoices();
         return Loaded(F);
     }
-    static QStringList Rows(TForm *F) { return AccountTreeRows(F); }
-    static int RowOf(TForm *F, int AKind, int AID) { return AccountTreeRowOf(F, AKind, AID); }
+    static QStringList Rows(TPayorInvoiceForm *F) { return AccountTreeRows(F); }
+    static int RowOf(TPayorInvoiceForm *F, int AKind, int AID) { return AccountTreeRowOf(F, AKind, AID); }
     static QString Id(int AKind, int AID) { return QStringLiteral("%1:%2").arg(AKind).arg(AID); }
     QVariant Stored(const QString &ASql, const QVariantList &ABinds = {}) { return Server.Scalar(ASql, ABinds); }
     // The sum of the amounts a query lists.
@@ -339,14 +307,14 @@ protected:
             Prepared = false;
         };
     }
-    static QVariant Perform(TForm *F, const char *AFunction, int AFirst = 0)
+    static QVariant Perform(TPayorInvoiceForm *F, const char *AFunction, int AFirst = 0)
     {
         QVariant answer;
         EXPECT_TRUE(QMetaObject::invokeMethod(F, AFunction, Q_RETURN_ARG(QVariant, answer),
                                               Q_ARG(QVariantList, QVariantList{AFirst})));
         return answer;
     }
-    void FlagInvoices(TForm *F)
+    void FlagInvoices(TPayorInvoiceForm *F)
     {
         for (const int invoice : {FirstInvoice, SecondInvoice})
             F->grdInvoices->SetSelected(RowOf(F, 5, invoice), true);
@@ -379,7 +347,7 @@ using namespace PayorAccountByInvoiceEndToEndLocal;
 
 TEST_F(PayorAccountByInvoiceEndToEnd, TheFundsInvoicesOpenFromItsRecordAndAPaymentWithF12ReducesWhatIsDue)
 {
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     TClientEndToEnd::SaveShot(form, "58-payor-account-by-invoice", QSize(1100, 420));
     EXPECT_EQ(Rows(form), (QStringList{Id(5, FirstInvoice), Id(5, SecondInvoice), Id(5, HipInvoice), Id(7, Fund),
@@ -414,7 +382,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TheFundsInvoicesOpenFromItsRecordAndAPayme
 TEST_F(PayorAccountByInvoiceEndToEnd, FlagsComeBackAfterAReloadAndOnlyOpenLinesCount)
 {
     ThirdInvoice();
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     ASSERT_EQ(form->FTotalItems, 5);
     for (const int invoice : {FirstInvoice, SecondInvoice})
@@ -444,7 +412,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, FlagsComeBackAfterAReloadAndOnlyOpenLinesC
 TEST_F(PayorAccountByInvoiceEndToEnd, FlagRulesOfTheTree)
 {
     Server.Exec(QStringLiteral("UPDATE INVOICE SET DELETED = 'Y' WHERE ID = ?"), {FirstInvoice});
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     form->cbxOption->setCurrentIndex(form->cbxOption->findData(QStringLiteral("X")));
     emit form->cbxOption->activated(form->cbxOption->currentIndex());
@@ -482,7 +450,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, FlagRulesOfTheTree)
 
 TEST_F(PayorAccountByInvoiceEndToEnd, AFailingLoadLeavesTheScreenUsableAndARefreshDuringALoadDoesNothing)
 {
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     const QStringList before = Rows(form);
     int suspended = 0;
@@ -513,7 +481,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AFailingLoadLeavesTheScreenUsableAndARefre
 TEST_F(PayorAccountByInvoiceEndToEnd, AClientNameSearchGreysOtherClientsAndNextWraps)
 {
     ThirdInvoice();
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     const QString name = form->TransactionOf(RowOf(form, 5, SecondInvoice))->ChargedTo;
     form->edtClientName->setText(name.left(4).toLower());
@@ -580,7 +548,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, ASingleLinePaymentGoesInBatchesOfAHundredL
             Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) "
                                        "VALUES (?, 5901, 274, '2.00', 'Y')"),
                         {next});
-        TForm *form = OpenFromRecord();
+        TPayorInvoiceForm *form = OpenFromRecord();
         ASSERT_TRUE(form);
         form->cbxOption->setCurrentIndex(form->cbxOption->findData(QStringLiteral("X")));
         emit form->cbxOption->activated(form->cbxOption->currentIndex());
@@ -649,7 +617,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TwoInvoicesOrTheSettingGoToTheApplyPayment
     };
     for (const TCase &c : cases) {
         GlobalSettings()->SetAlwaysUseMultiServicePaymentPanel(c.Setting);
-        TForm *form = OpenFromRecord();
+        TPayorInvoiceForm *form = OpenFromRecord();
         ASSERT_TRUE(form);
         form->actUnflagAll->Execute();
         for (const int which : c.Invoices)
@@ -662,7 +630,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TwoInvoicesOrTheSettingGoToTheApplyPayment
 
 TEST_F(PayorAccountByInvoiceEndToEnd, AutoApplyOldestRefusedShowsWhyAndIsOffWhileLinesAreFlagged)
 {
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     form->actApplyoverpayments->Execute();
     EXPECT_TRUE(form->gbxApplyOverpayments->isVisibleTo(form));
@@ -696,7 +664,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AutoApplyOldestRefusedShowsWhyAndIsOffWhil
 TEST_F(PayorAccountByInvoiceEndToEnd, DeletingSkipsAClaimThatCannotBeVoidedAndAnUnapplyCancelledSendsNothing)
 {
     ThirdInvoice();
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     const TKalmoraInvoiceStyleRegistrar<TStuckClaim> stuck(21);
     for (const int invoice : {FirstInvoice, SecondInvoice, 7903})
@@ -722,7 +690,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, DeletingSkipsAClaimThatCannotBeVoidedAndAn
 TEST_F(PayorAccountByInvoiceEndToEnd, DeletingAClaimWhoseStyleIsNotAvailableDeletesItWithTheOthers)
 {
     ThirdInvoice();
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     ASSERT_EQ(CreateInvoiceStyle(21, -1, QStringLiteral("4903")), nullptr);
     for (const int invoice : {FirstInvoice, SecondInvoice, 7903})
@@ -740,7 +708,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, DeletingAClaimWhoseStyleIsNotAvailableDele
 
 TEST_F(PayorAccountByInvoiceEndToEnd, TransferTargetsAndTheClientOverpaymentQuestion)
 {
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     for (const int invoice : {FirstInvoice, SecondInvoice}) {
         form->grdInvoices->SetSelected(RowOf(form, 5, invoice), true);
@@ -779,7 +747,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TransferTargetsAndTheClientOverpaymentQues
 
 TEST_F(PayorAccountByInvoiceEndToEnd, AnOverpaymentThatIsAllOfItsPaymentVoidsTheWholeHeader)
 {
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
     Calls.clear();
@@ -792,7 +760,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AnOverpaymentThatIsAllOfItsPaymentVoidsThe
 
 TEST_F(PayorAccountByInvoiceEndToEnd, StatementsNameTheFundAndTheClientsOfTheFlaggedInvoices)
 {
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     QVariant available;
     ASSERT_TRUE(QMetaObject::invokeMethod(form, "ReproduceInvoices", Q_RETURN_ARG(QVariant, available),
@@ -820,38 +788,38 @@ TEST_F(PayorAccountByInvoiceEndToEnd, ReceiptsReprintsStatementsAndHistoryOpenWi
     struct TCase
     {
         const char *What;
-        std::function<void(TForm *)> Flag, Run;
+        std::function<void(TPayorInvoiceForm *)> Flag, Run;
         QString Module;
         QVariantMap Contexts;
     } cases[] = {
-        {"generic receipt of the flagged invoices", [this](TForm *F) { FlagInvoices(F); },
-         [](TForm *F) { Perform(F, "ProduceReceipts"); }, QStringLiteral("GenericReceipt"),
+        {"generic receipt of the flagged invoices", [this](TPayorInvoiceForm *F) { FlagInvoices(F); },
+         [](TPayorInvoiceForm *F) { Perform(F, "ProduceReceipts"); }, QStringLiteral("GenericReceipt"),
          {{QStringLiteral("InvoiceIDs"), QStringLiteral("4901\r\n4902")}}},
-        {"simple receipt of an unapplied payment", [this](TForm *F) { F->grdInvoices->SetSelected(RowOf(F, 8, OpenLine), true); },
-         [](TForm *F) { Perform(F, "ProduceReceipts"); }, QStringLiteral("PaymentReceipt"),
+        {"simple receipt of an unapplied payment", [this](TPayorInvoiceForm *F) { F->grdInvoices->SetSelected(RowOf(F, 8, OpenLine), true); },
+         [](TPayorInvoiceForm *F) { Perform(F, "ProduceReceipts"); }, QStringLiteral("PaymentReceipt"),
          {{QStringLiteral("PaymentHeaderIDs"), QString()}, {QStringLiteral("PaymentIDs"), overpayment},
           {QStringLiteral("IncidentID"), -1}, {QStringLiteral("WithPayment"), false}}},
-        {"receipt with details", [this](TForm *F) { F->grdInvoices->SetSelected(RowOf(F, 8, OpenLine), true); },
-         [](TForm *F) { Perform(F, "ProducePaymentReceipts"); }, QStringLiteral("PaymentReceipt"),
+        {"receipt with details", [this](TPayorInvoiceForm *F) { F->grdInvoices->SetSelected(RowOf(F, 8, OpenLine), true); },
+         [](TPayorInvoiceForm *F) { Perform(F, "ProducePaymentReceipts"); }, QStringLiteral("PaymentReceipt"),
          {{QStringLiteral("PaymentHeaderIDs"), QString()}, {QStringLiteral("PaymentIDs"), overpayment},
           {QStringLiteral("IncidentID"), -1}, {QStringLiteral("WithPayment"), true}}},
-        {"print with a payment flagged", [this](TForm *F) { F->grdInvoices->SetSelected(RowOf(F, 8, OpenLine), true); },
-         [](TForm *F) { F->actPrint->Execute(); }, QStringLiteral("PaymentReceipt"),
+        {"print with a payment flagged", [this](TPayorInvoiceForm *F) { F->grdInvoices->SetSelected(RowOf(F, 8, OpenLine), true); },
+         [](TPayorInvoiceForm *F) { F->actPrint->Execute(); }, QStringLiteral("PaymentReceipt"),
          {{QStringLiteral("PaymentIDs"), overpayment}, {QStringLiteral("WithPayment"), false}}},
-        {"reprint of the flagged invoices", [this](TForm *F) { FlagInvoices(F); },
-         [](TForm *F) { F->actPrint->Execute(); }, QStringLiteral("Invoice"),
+        {"reprint of the flagged invoices", [this](TPayorInvoiceForm *F) { FlagInvoices(F); },
+         [](TPayorInvoiceForm *F) { F->actPrint->Execute(); }, QStringLiteral("Invoice"),
          {{QStringLiteral("Invoices"), QStringLiteral("4901=2\r\n4902=2")}, {QStringLiteral("BatchID"), -1},
           {QStringLiteral("LocationID"), -1}, {QStringLiteral("IsReproducing"), true}}},
-        {"client statements", [this](TForm *F) { FlagInvoices(F); },
-         [](TForm *F) { F->actPrintClientStatements->Execute(); }, QStringLiteral("ClientStatements"),
+        {"client statements", [this](TPayorInvoiceForm *F) { FlagInvoices(F); },
+         [](TPayorInvoiceForm *F) { F->actPrintClientStatements->Execute(); }, QStringLiteral("ClientStatements"),
          {{QStringLiteral("ClientIDs"), QStringLiteral("108,110")}, {QStringLiteral("IncidentID"), -1},
           {QStringLiteral("ServiceLocationID"), -1}}},
         {"history of a charge line",
-         [this](TForm *F) {
+         [this](TPayorInvoiceForm *F) {
              F->grdInvoices->SetExpanded(RowOf(F, 5, SecondInvoice), true);
              F->grdInvoices->SetCurrentRow(RowOf(F, 2, 6903));
          },
-         [](TForm *F) {
+         [](TPayorInvoiceForm *F) {
              F->actHistory->Update();
              ASSERT_TRUE(F->actHistory->Enabled());
              F->actHistory->Execute();
@@ -861,7 +829,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, ReceiptsReprintsStatementsAndHistoryOpenWi
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.What);
         Manager->OnPrepareModule = nullptr;
-        TForm *form = OpenFromRecord();
+        TPayorInvoiceForm *form = OpenFromRecord();
         ASSERT_TRUE(form);
         form->actUnflagAll->Execute();
         c.Flag(form);
@@ -887,7 +855,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, APaymentAskingForItsReceiptOpensTheReceipt
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Details);
         Manager->OnPrepareModule = nullptr;
-        TForm *form = OpenFromRecord();
+        TPayorInvoiceForm *form = OpenFromRecord();
         ASSERT_TRUE(form);
         form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
         form->grdInvoices->SetSelected(RowOf(form, 2, 6904), true);
@@ -911,7 +879,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, APaymentAskingForItsReceiptOpensTheReceipt
 
 TEST_F(PayorAccountByInvoiceEndToEnd, TheInvoiceStyleChangesFromThePopupMenu)
 {
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     form->grdInvoices->SetCurrentRow(RowOf(form, 5, SecondInvoice));
     QMenu menu;
@@ -951,7 +919,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, EditPaymentChangesTheEntryOfTheFlaggedPaym
     } cases[] = {{6, cheque, cheque}, {8, OpenLine, unapplied}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Kind);
-        TForm *form = OpenFromRecord();
+        TPayorInvoiceForm *form = OpenFromRecord();
         ASSERT_TRUE(form);
         form->actUnflagAll->Execute();
         form->grdInvoices->SetExpanded(RowOf(form, 5, FirstInvoice), true);
@@ -982,7 +950,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AnOverpaymentCommentIsSavedAndMarkedWithou
     // A payor clerk need not open clients' accounts to comment the payor's money.
     Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = 'N' WHERE ACTION_ID IN (10012, 10013)"));
     ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), BillingOffice), 0);
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     const int row = RowOf(form, 8, OpenLine);
     form->grdInvoices->SetCurrentRow(row);
@@ -990,10 +958,10 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AnOverpaymentCommentIsSavedAndMarkedWithou
     ASSERT_TRUE(form->actComments->Enabled());
     const QString date = FieldFormat::DisplayDate(form->TransactionOf(row)->Date);
     QString title;
-    WhenShown<TKalmoraCommentDialogForm>([&title](TKalmoraCommentDialogForm &d) {
-        title = d.lblTitle->text();
-        d.edtComments->setPlainText(QStringLiteral("Sent twice by the fund; refund asked"));
-        d.btnOK->click();
+    WhenShown<TKalmoraCommentDialogForm>([&title](TKalmoraCommentDialogForm *d) {
+        title = d->lblTitle->text();
+        d->edtComments->setPlainText(QStringLiteral("Sent twice by the fund; refund asked"));
+        d->btnOK->click();
     });
     Calls.clear();
     form->actComments->Execute();
@@ -1006,7 +974,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AnOverpaymentCommentIsSavedAndMarkedWithou
 
 TEST_F(PayorAccountByInvoiceEndToEnd, ReversingSendsTheUnappliedAndTheFlaggedPaymentsLines)
 {
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     EXPECT_FALSE(Perform(form, "ReversePayments", -1).toBool()) << "nothing flagged";
     form->grdInvoices->SetExpanded(RowOf(form, 5, FirstInvoice), true);
@@ -1058,17 +1026,17 @@ TEST_F(PayorAccountByInvoiceEndToEnd, ClaimNumberAndSSNSearchesFindTheFundsInvoi
         {"FindClientBySIN", "Find client by SSN", "SSN", "123 45 6789", SecondInvoice,
          {QStringLiteral("Please wait while searching... 0")}},
     };
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Function);
         EXPECT_TRUE(Perform(form, c.Function, -1).toBool());
         QString caption, label;
-        WhenShown<TKalmoraSearchClientDialogForm>([&](TKalmoraSearchClientDialogForm &d) {
-            caption = d.windowTitle();
-            label = d.lblSearchContext->text().trimmed();
-            d.edtSearchContext->setText(QLatin1String(c.Typed));
-            d.btnOK->click();
+        WhenShown<TKalmoraSearchClientDialogForm>([&](TKalmoraSearchClientDialogForm *d) {
+            caption = d->windowTitle();
+            label = d->lblSearchContext->text().trimmed();
+            d->edtSearchContext->setText(QLatin1String(c.Typed));
+            d->btnOK->click();
         });
         Waits->Waits.clear();
         form->grdInvoices->SetCurrentRow(RowOf(form, 7, Fund));
@@ -1088,7 +1056,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, ACardChargedWhenABatchFailsIsReported)
         Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (?, "
                                    "5901, 274, '2.00', 'Y')"),
                     {20000 + i});
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     // A paid line flagged: the payment spreads over all 153 unpaid lines, two batches.
     form->grdInvoices->SetExpanded(RowOf(form, 5, FirstInvoice), true);
@@ -1148,7 +1116,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TheLocationChooserOffersTheUsersLocationsA
         SCOPED_TRACE(c.Locations);
         locations = c.Locations;
         GlobalSettings()->SetPayorF5F6AllowAllLocations(c.AllLocations);
-        TForm *form = OpenFromRecord();
+        TPayorInvoiceForm *form = OpenFromRecord();
         ASSERT_TRUE(form);
         QVariantList items;
         for (int i = 0; i < form->cbxLocations->count(); ++i)
@@ -1168,7 +1136,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TheDisplayOrderSortsByClientNameOrByInvoic
     // The second invoice's client sorts first by name.
     Server.Exec(QStringLiteral("UPDATE CONTACT SET DISPLAY_NAME = 'Aalto, Ada', LAST_NAME = 'Aalto', FIRST_NAME = 'Ada' "
                                "WHERE ID = 110"));
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     struct TCase
     {
@@ -1187,7 +1155,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TheDisplayOrderSortsByClientNameOrByInvoic
 
 TEST_F(PayorAccountByInvoiceEndToEnd, EnterOpensThePayorAndDeleteAsksBeforeDeletingAFlaggedPayment)
 {
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
     Answers = {mrNo};
@@ -1207,7 +1175,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, EnterOpensThePayorAndDeleteAsksBeforeDelet
 // The caption bar's payor list and switch, and the remittance import's event.
 TEST_F(PayorAccountByInvoiceEndToEnd, TheCaptionBarSwitchesThePayorAndARemittanceImportReloads)
 {
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     QString option;
     int image = -1;
@@ -1247,7 +1215,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TheCaptionBarSwitchesThePayorAndARemittanc
 // "Apply Payment" of the overpayment bar, and the bar's two amounts.
 TEST_F(PayorAccountByInvoiceEndToEnd, ApplyPaymentSpendsTheFlaggedOverpaymentOnTheFlaggedLines)
 {
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     form->actApplyoverpayments->Execute();
     Calls.clear();
@@ -1277,7 +1245,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, ApplyPaymentSpendsTheFlaggedOverpaymentOnT
 // What "Delete selected service(s)" deleted before a step failed is reloaded all the same.
 TEST_F(PayorAccountByInvoiceEndToEnd, AStepThatFailsStillReloadsWhatWasDeletedBefore)
 {
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     form->grdInvoices->SetSelected(RowOf(form, 5, FirstInvoice), true);
     form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
@@ -1337,7 +1305,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, ThePayorListContactLogsAndDocumentsOpenThe
         ASSERT_TRUE(from && from->Form());
         ASSERT_EQ(from->ClassType()->ModuleName(), QLatin1String(c.Module));
         c.Run(from->Form());
-        TForm *form = Active();
+        TPayorInvoiceForm *form = Active();
         ASSERT_TRUE(form);
         ASSERT_TRUE(Loaded(form));
         EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("PayorID")).toInt(), Fund);
@@ -1348,7 +1316,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, ThePayorListContactLogsAndDocumentsOpenThe
 // The flag-column rules on lines: a tax line keeps no flag.
 TEST_F(PayorAccountByInvoiceEndToEnd, AClickOnTheFlagOfATaxLineChangesNothing)
 {
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
     struct TCase
@@ -1369,33 +1337,33 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AClickOnTheFlagOfATaxLineChangesNothing)
 // Each action asks its own right at the login location.
 TEST_F(PayorAccountByInvoiceEndToEnd, EachActionNeedsItsRight)
 {
-    const auto flagInvoice = [this](TForm *F) { F->grdInvoices->SetSelected(RowOf(F, 5, SecondInvoice), true); };
-    const auto flagOverpayment = [this](TForm *F) {
+    const auto flagInvoice = [this](TPayorInvoiceForm *F) { F->grdInvoices->SetSelected(RowOf(F, 5, SecondInvoice), true); };
+    const auto flagOverpayment = [this](TPayorInvoiceForm *F) {
         F->grdInvoices->SetSelected(RowOf(F, 8, OpenLine), true);
         F->grdInvoices->SetCurrentRow(RowOf(F, 8, OpenLine));
     };
-    const auto onInvoice = [this](TForm *F) { F->grdInvoices->SetCurrentRow(RowOf(F, 5, SecondInvoice)); };
-    const auto nothing = [](TForm *) {};
+    const auto onInvoice = [this](TPayorInvoiceForm *F) { F->grdInvoices->SetCurrentRow(RowOf(F, 5, SecondInvoice)); };
+    const auto nothing = [](TPayorInvoiceForm *) {};
     struct TCase
     {
         int Right;
-        TCustomAction *TForm::*Action;
-        std::function<void(TForm *)> Setup;
+        TCustomAction *TPayorInvoiceForm::*Action;
+        std::function<void(TPayorInvoiceForm *)> Setup;
     } cases[] = {
-        {20200, &TForm::actEditPayment, flagOverpayment},
-        {20060, &TForm::actPrint, flagInvoice},
-        {20070, &TForm::actPrint, flagOverpayment},
-        {31010, &TForm::actPrintAccountStatements, flagInvoice},
-        {31015, &TForm::actPrintClientStatements, flagInvoice},
-        {33020, &TForm::actPrintLabels, nothing},
-        {20030, &TForm::actPayment, flagInvoice},
-        {20050, &TForm::actApplyoverpayments, nothing},
-        {10023, &TForm::actActivityByServices, nothing},
-        {10026, &TForm::actActivityByPayment, nothing},
-        {10018, &TForm::actContactLogs, nothing},
-        {10011, &TForm::actClientDetail, onInvoice},
-        {20013, &TForm::actDeleteServices, flagInvoice},
-        {20014, &TForm::actDeleteServices, flagOverpayment},
+        {20200, &TPayorInvoiceForm::actEditPayment, flagOverpayment},
+        {20060, &TPayorInvoiceForm::actPrint, flagInvoice},
+        {20070, &TPayorInvoiceForm::actPrint, flagOverpayment},
+        {31010, &TPayorInvoiceForm::actPrintAccountStatements, flagInvoice},
+        {31015, &TPayorInvoiceForm::actPrintClientStatements, flagInvoice},
+        {33020, &TPayorInvoiceForm::actPrintLabels, nothing},
+        {20030, &TPayorInvoiceForm::actPayment, flagInvoice},
+        {20050, &TPayorInvoiceForm::actApplyoverpayments, nothing},
+        {10023, &TPayorInvoiceForm::actActivityByServices, nothing},
+        {10026, &TPayorInvoiceForm::actActivityByPayment, nothing},
+        {10018, &TPayorInvoiceForm::actContactLogs, nothing},
+        {10011, &TPayorInvoiceForm::actClientDetail, onInvoice},
+        {20013, &TPayorInvoiceForm::actDeleteServices, flagInvoice},
+        {20014, &TPayorInvoiceForm::actDeleteServices, flagOverpayment},
     };
     const int admin = Stored(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt();
     const auto access = [&](int ARight, const char *AFlag) {
@@ -1409,7 +1377,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, EachActionNeedsItsRight)
             if (!granted) {
                 ASSERT_NO_FATAL_FAILURE(access(c.Right, "N"));
             }
-            TForm *form = OpenFromRecord();
+            TPayorInvoiceForm *form = OpenFromRecord();
             ASSERT_TRUE(form);
             c.Setup(form);
             TCustomAction *action = form->*c.Action;
@@ -1421,7 +1389,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, EachActionNeedsItsRight)
     // Without 21800 the money columns are hidden; without 20140 the style menu is left out.
     ASSERT_NO_FATAL_FAILURE(access(21800, "N"));
     ASSERT_NO_FATAL_FAILURE(access(20140, "N"));
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     EXPECT_FALSE(form->colBilled->Visible());
     EXPECT_FALSE(form->colDue->Visible());
@@ -1435,7 +1403,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, EachActionNeedsItsRight)
 // A line the remittance marked "XX" carries a small black triangle in its Due cell.
 TEST_F(PayorAccountByInvoiceEndToEnd, ARemittanceWarningDrawsATriangleInTheDueCell)
 {
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
     const int row = RowOf(form, 2, 6904);
@@ -1463,7 +1431,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, ARemittanceWarningDrawsATriangleInTheDueCe
 // The main window's Actions menu follows what the screen publishes.
 TEST_F(PayorAccountByInvoiceEndToEnd, TheActionsMenuOffersWhatTheScreenPublishes)
 {
-    TForm *form = OpenFromRecord();
+    TPayorInvoiceForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     TKalmoraModuleMenus *menus = MainMenus();
     const auto enabled = [menus](const char *AModule) {

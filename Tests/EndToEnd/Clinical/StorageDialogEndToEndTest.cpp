@@ -24,9 +24,9 @@
 namespace StorageDialogEndToEndTestLocal {
 
 // Paul Anderson, his low back pain incident and its primary provider.
-constexpr int DemoClient = 101;
-constexpr int DemoIncident = 301;
-constexpr int DemoProvider = 221;
+constexpr int Paul = 101;
+constexpr int PaulsBackPain = 301;
+constexpr int PaulsProvider = 221;
 
 // The dialog run as the user would, with the steps taken while it shows.
 class TStorageDialog : public TKalmoraStorageDialogForm
@@ -87,7 +87,7 @@ protected:
     {
         TStorageDialog first;
         first.Steps = [](TStorageDialog &D) { D.btnOK->click(); };
-        return first.Execute(DemoClient, DemoIncident, DemoProvider, -1,
+        return first.Execute(Paul, PaulsBackPain, PaulsProvider, -1,
                              MakeFile(ADir, QStringLiteral("letter.txt"), 0, "Dear colleague"));
     }
     QByteArray StoredContent(int AID)
@@ -118,13 +118,13 @@ TEST_F(StorageDialogEndToEnd, ImportedFilesAreStoredPackedUnderOneIDWithTheIncid
         dialog.Steps = [](TStorageDialog &D) {
             EXPECT_TRUE(D.btnOK->isEnabled()) << "a file was imported";
             EXPECT_TRUE(D.btnView->isEnabled());
-            EXPECT_EQ(D.cbxIncidents->AsValue().toInt(), DemoIncident) << "the client's last incident";
-            EXPECT_EQ(D.cbxProviders->AsValue().toInt(), DemoProvider) << "the incident's primary provider";
+            EXPECT_EQ(D.cbxIncidents->AsValue().toInt(), PaulsBackPain) << "the client's last incident";
+            EXPECT_EQ(D.cbxProviders->AsValue().toInt(), PaulsProvider) << "the incident's primary provider";
             D.edtComment->ChangeValue(QStringLiteral("Signed at the front desk"));
             SaveShot(&D, "import-document-dialog");
             D.btnOK->click();
         };
-        const int id = dialog.Execute(DemoClient, -1, -1, -1, file);
+        const int id = dialog.Execute(Paul, -1, -1, -1, file);
         ASSERT_GT(id, 0) << c.Name;
         const QString row =
             Server.Scalar(QStringLiteral("SELECT CONTACT_ID || '|' || INCIDENT_ID || '|' || PROVIDER_ID || '|' || "
@@ -154,7 +154,7 @@ TEST_F(StorageDialogEndToEnd, LargeMediaFilesAreRefusedAndCancelLeavesBothTables
         EXPECT_EQ(D.DocumentRecord()->FieldByName(QStringLiteral("FILE_TYPE"))->AsString(), QStringLiteral("PDF"));
         D.btnCancel->click();
     };
-    EXPECT_EQ(dialog.Execute(DemoClient, DemoIncident, -1, -1), -1);
+    EXPECT_EQ(dialog.Execute(Paul, PaulsBackPain, -1, -1), -1);
     EXPECT_EQ(Rows("DOCUMENT"), documents);
     EXPECT_EQ(Rows("DOC_STORAGE"), storage);
 }
@@ -176,10 +176,10 @@ TEST_F(StorageDialogEndToEnd, OKAsksForTheDateThenTheProvider)
         EXPECT_EQ(D.LastHint(), QStringLiteral("Provider is missing."));
         EXPECT_EQ(D.LastHintControl(), D.cbxProviders);
         EXPECT_NE(D.ModalResult(), mrOk);
-        PickFromList(D.cbxProviders, QString::number(DemoProvider));
+        PickFromList(D.cbxProviders, QString::number(PaulsProvider));
         D.btnOK->click();
     };
-    const int id = dialog.Execute(DemoClient, DemoIncident, -1, -1);
+    const int id = dialog.Execute(Paul, PaulsBackPain, -1, -1);
     ASSERT_GT(id, 0);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PROVIDER_ID || ' ' || DOC_DATE FROM DOCUMENT WHERE ID = ?"), {id})
                   .toString()
@@ -211,7 +211,7 @@ TEST_F(StorageDialogEndToEnd, AScanViewedChangedAndImportedAgainIsStoredWithoutL
         ASSERT_TRUE(D.btnReImport->isEnabled());
         D.btnReImport->click();
     };
-    const int id = dialog.Execute(DemoClient, DemoIncident, DemoProvider, -1);
+    const int id = dialog.Execute(Paul, PaulsBackPain, PaulsProvider, -1);
     ASSERT_GT(id, 0) << "Re-Import presses OK";
     EXPECT_EQ(StoredContent(id), QByteArray("\xFF\xD8\xFF\xE0 touched up"));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COALESCE(LOCATION, '') || FILE_TYPE FROM DOCUMENT WHERE ID = ?"), {id})
@@ -225,7 +225,7 @@ TEST_F(StorageDialogEndToEnd, AScanViewedChangedAndImportedAgainIsStoredWithoutL
         EXPECT_TRUE(D.btnOK->isEnabled()) << "OK at once";
         D.btnOK->click();
     };
-    const int added = scan.AddImageByScanner(DemoClient, -1, -1, scanned, QStringLiteral("BMP"));
+    const int added = scan.AddImageByScanner(Paul, -1, -1, scanned, QStringLiteral("BMP"));
     ASSERT_GT(added, id);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT INCIDENT_ID || ' ' || PROVIDER_ID || ' ' || FILE_TYPE FROM DOCUMENT "
                                            "WHERE ID = ?"),
@@ -256,7 +256,7 @@ TEST_F(StorageDialogEndToEnd, WithoutTheEditRightAStoredFileIsOnlyViewed)
         EXPECT_FALSE(D.btnOK->isEnabled()) << "the viewed file does not come back";
         D.btnCancel->click();
     };
-    EXPECT_EQ(dialog.Execute(DemoClient, -1, -1, id), -1);
+    EXPECT_EQ(dialog.Execute(Paul, -1, -1, id), -1);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENT_VIEW_LOG WHERE DOCUMENT_ID = ?"), {id}).toInt(), 0)
         << "nothing sent on Cancel";
 }
@@ -295,7 +295,7 @@ TEST_F(StorageDialogEndToEnd, AReImportThatCannotReadTheFileKeepsTheStoredFileAn
         D.btnCancel->click();
         QDir().rmdir(copy);
     };
-    EXPECT_EQ(dialog.Execute(DemoClient, -1, -1, id), -1);
+    EXPECT_EQ(dialog.Execute(Paul, -1, -1, id), -1);
     EXPECT_EQ(stored(), before);
 }
 
@@ -315,7 +315,7 @@ TEST_F(StorageDialogEndToEnd, TheDescriptionAndCommentAreSpellCheckedOnlyWhileTh
         whileShown = attached(D);
         D.btnCancel->click();
     };
-    EXPECT_EQ(imported.Execute(DemoClient, DemoIncident, DemoProvider, -1), -1);
+    EXPECT_EQ(imported.Execute(Paul, PaulsBackPain, PaulsProvider, -1), -1);
     EXPECT_TRUE(whileShown);
     EXPECT_FALSE(spelling->Attached(imported.edtDescription) || spelling->Attached(imported.edtComment));
 
@@ -325,7 +325,7 @@ TEST_F(StorageDialogEndToEnd, TheDescriptionAndCommentAreSpellCheckedOnlyWhileTh
         whileShown = attached(D);
         D.btnOK->click();
     };
-    EXPECT_GT(scanned.AddImageByScanner(DemoClient, DemoIncident, DemoProvider, QByteArray("BM scan"), QStringLiteral("BMP")), 0);
+    EXPECT_GT(scanned.AddImageByScanner(Paul, PaulsBackPain, PaulsProvider, QByteArray("BM scan"), QStringLiteral("BMP")), 0);
     EXPECT_TRUE(whileShown);
     EXPECT_FALSE(spelling->Attached(scanned.edtDescription) || spelling->Attached(scanned.edtComment));
 }

@@ -23,7 +23,7 @@
 
 namespace ListingReportsEndToEndTestLocal {
 
-const QDate Today = QDate::currentDate();
+const QDate ListingDay = QDate::currentDate();
 
 class ListingReportsEndToEnd : public TReportEndToEnd
 {
@@ -63,7 +63,7 @@ TEST_F(ListingReportsEndToEnd, DocumentsOnFileOfTheLastWeekOnPaperAndInTheExport
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Documents On File Options"));
     EXPECT_EQ(form->cbxDocumentType->Items()->Strings(1), QStringLiteral("<No Category>=-2"));
     EXPECT_TRUE(form->cbxDocumentType->Items()->ToQStringList().contains(QStringLiteral("Imaging=3604")));
-    form->edtStartDate->SetAsDate(Today.addDays(-7));
+    form->edtStartDate->SetAsDate(ListingDay.addDays(-7));
     const QString text = PreviewText(form, QStringLiteral("documents.pdf"));
     ASSERT_TRUE(form->MainReport()->PreviewForm());
     Shoot(form, QStringLiteral("documents-on-file"), QStringLiteral("documents.pdf"));
@@ -71,7 +71,7 @@ TEST_F(ListingReportsEndToEnd, DocumentsOnFileOfTheLastWeekOnPaperAndInTheExport
     EXPECT_TRUE(text.contains(QStringLiteral("Pryce, Owen"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("%1 +\\S+ +Initial Evaluation +Clinical Document +Adams, "
                                                                 "Claire +Complete Signed")
-                                                     .arg(QRegularExpression::escape(FieldFormat::DisplayDate(Today.addDays(-5)))))))
+                                                     .arg(QRegularExpression::escape(FieldFormat::DisplayDate(ListingDay.addDays(-5)))))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("MRI report, left knee +Imaging"))))
         << text.toStdString();
@@ -85,7 +85,7 @@ TEST_F(ListingReportsEndToEnd, DocumentsOnFileOfTheLastWeekOnPaperAndInTheExport
                                       "Provider Name|Co-Provider Name|Primary Status/Original File|Secondary Status"));
     const QString mri = QStringLiteral("Pryce, Owen|3600|%1|%1|MRI report, left knee|Imaging|Adams, Claire||"
                                        "/scans/pryce-mri-left-knee.pdf|")
-                            .arg(FieldFormat::DisplayDate(Today.addDays(-3)));
+                            .arg(FieldFormat::DisplayDate(ListingDay.addDays(-3)));
     EXPECT_TRUE(rows.contains(mri)) << rows.join(u'\n').toStdString();
 }
 
@@ -99,7 +99,7 @@ TEST_F(ListingReportsEndToEnd, TrackingShowsPrycesPhysicianWithoutADateHeaderWhe
     Shoot(form, QStringLiteral("physician-tracking"), QStringLiteral("tracking.pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("Physician and Evaluation Tracking Report"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pryce, Owen +Left knee meniscus tear +%1 +Sato, Ken")
-                                                     .arg(QRegularExpression::escape(FieldFormat::DisplayDate(Today.addDays(10)))))))
+                                                     .arg(QRegularExpression::escape(FieldFormat::DisplayDate(ListingDay.addDays(10)))))))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("1899"))) << text.toStdString();
 }
@@ -122,14 +122,14 @@ TEST_F(ListingReportsEndToEnd, ContactLogFollowUpShowsTheCompletedEntryOnlyWhenA
     auto *form = OpenFromMenu<TKalmoraContactLogFollowUpReportModuleForm>("M_428", "REPORTS", "Tasks && Clinical",
                                                                           "Contact Log Follow-Up Report...");
     ASSERT_TRUE(form);
-    EXPECT_EQ(form->edtStartDate->AsDate(), QDate(Today.year() - 19, 1, 1));
-    form->edtEndDate->SetAsDate(Today.addDays(10));
+    EXPECT_EQ(form->edtStartDate->AsDate(), QDate(ListingDay.year() - 19, 1, 1));
+    form->edtEndDate->SetAsDate(ListingDay.addDays(10));
     QString text = PreviewText(form, QStringLiteral("contact-log.pdf"));
     ASSERT_TRUE(form->MainReport()->PreviewForm());
     Shoot(form, QStringLiteral("contact-log-follow-up"), QStringLiteral("contact-log.pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("Contact Log Follow-Up Report"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pryce, Owen +%1 .*Call about the MRI results\\. +%2 +No")
-                                                     .arg(FieldFormat::DisplayDate(Today.addDays(-4)), FieldFormat::DisplayDate(Today.addDays(3))))))
+                                                     .arg(FieldFormat::DisplayDate(ListingDay.addDays(-4)), FieldFormat::DisplayDate(ListingDay.addDays(3))))))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Sent the referral"))) << text.toStdString();
     form->chkIncludeCompletedItems->click();

@@ -25,7 +25,7 @@ const QStringList Fields{"STATEMENT_ID", "ROW_ID",       "GROUP_ID",      "SERVI
                          "LOCATION_ADDRESS"};
 
 // One statement row: number, client, hello name, To and Cc.
-struct TRow
+struct TStatementRow
 {
     int Statement, Client;
     const char *Hello;
@@ -34,7 +34,7 @@ struct TRow
     const char *Amounts[4] = {"0", "0", "0", "0"};
 };
 
-TDataSet *StatementRows(const std::vector<TRow> &ARows)
+TDataSet *StatementRows(const std::vector<TStatementRow> &ARows)
 {
     auto *t = new TMemTable;
     for (const QString &f : Fields) {
@@ -45,7 +45,7 @@ TDataSet *StatementRows(const std::vector<TRow> &ARows)
         t->FieldDefs().Add(f, kind, kind == ftString ? 255 : 0);
     }
     t->CreateDataSet();
-    for (const TRow &r : ARows)
+    for (const TStatementRow &r : ARows)
         t->AppendRecord({r.Statement, 1, 1, QDate(2026, 11, 2), QLatin1String(r.ClientInfo), r.Client,
                          QStringLiteral("Client %1").arg(r.Client), QStringLiteral("Party %1").arg(r.Statement),
                          QStringLiteral("Ankle"), QLatin1String(r.Amounts[0]), QLatin1String(r.Amounts[1]),
@@ -77,7 +77,7 @@ protected:
         Report.EndDate = QDate(2026, 11, 30);
     }
 
-    void Answer(const std::vector<TRow> &ARows)
+    void Answer(const std::vector<TStatementRow> &ARows)
     {
         Resources.DataSets.insert(QStringLiteral("ClientStatements"), [ARows] { return StatementRows(ARows); });
     }
@@ -192,9 +192,9 @@ TEST_F(StatementsReport, TheGreetingAndTheCcThatStandsInForAnEmptyTo)
 
 TEST_F(StatementsReport, PrintingLogsEveryStatementWithAClientOnceRightAfterTheRun)
 {
-    TRow plain{1, 104, "Ann", QVariant(), QVariant(), "N", {"12.50", "30.00", "0.00", "7.25"}};
-    TRow onBehalf{2, 105, "Bo", QVariant(), QVariant(), "Y"};
-    TRow noClient{3, 0, "", QVariant(), QVariant()};
+    TStatementRow plain{1, 104, "Ann", QVariant(), QVariant(), "N", {"12.50", "30.00", "0.00", "7.25"}};
+    TStatementRow onBehalf{2, 105, "Bo", QVariant(), QVariant(), "Y"};
+    TStatementRow noClient{3, 0, "", QVariant(), QVariant()};
     Answer({plain, onBehalf, noClient});
     Report.EnableContactLog = true;
     Report.ContactLogCategoryID = 7;

@@ -11,7 +11,7 @@
 
 namespace PaymentJournalColumnsServerTestLocal {
 
-constexpr int ClientID = 990911, Incident = 99911;
+constexpr int JournalClient = 990911, Incident = 99911;
 
 class PaymentJournalColumnsServer : public TDemoServerTest
 {
@@ -24,9 +24,9 @@ protected:
         Day = QDate::currentDate();
         Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DELETED) VALUES (?, "
                                    "'PT', 'Column', 'Cleo', 'N')"),
-                    {ClientID});
+                    {JournalClient});
         Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION) VALUES (?, ?, 'Hip')"),
-                    {Incident, ClientID});
+                    {Incident, JournalClient});
         Server.Exec(QStringLiteral("INSERT INTO PAYMENTMETHOD (CODE, DESCRIPTION, STYLE, DELETED) VALUES ('COLP', "
                                    "'Column payment', 'P', 'N'), ('COLA', 'Column adjustment', 'A', 'N')"));
         // The kinds, each with an amount of its own: what a column sums names them.
@@ -38,7 +38,7 @@ protected:
             Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, LOCATION_ID, PAYMENT_DATE, "
                                        "PAYMENTMETHOD_ID, AMOUNT, WRITE_OFF, VOIDED, COMMITTED) VALUES (?, ?, 1, ?, (SELECT "
                                        "ID FROM PAYMENTMETHOD WHERE CODE = ?), ?, ?, 'N', 'Y')"),
-                        {ClientID, Incident, Day.toString(Qt::ISODate), QLatin1String(k.Method), QLatin1String(k.Amount),
+                        {JournalClient, Incident, Day.toString(Qt::ISODate), QLatin1String(k.Method), QLatin1String(k.Amount),
                          QLatin1String(k.WriteOff)});
     }
 
@@ -48,7 +48,7 @@ protected:
         QVariantMap params{{"StartDate", Day},     {"EndDate", Day},          {"DateType", 1},
                            {"StartFrom", Day},     {"EndTo", Day},            {"PayorRange", 3},
                            {"PaymentMethodStyleID", AStyle},                  {"ShowReversalsOnly", "N"},
-                           {"PaymentDesc", "%"},   {"ClientID", ClientID},    {"ActionID", 30050},
+                           {"PaymentDesc", "%"},   {"ClientID", JournalClient},    {"ActionID", 30050},
                            {"SecurityUserID", 1},  {"ShowDeletedPayments", "N"}, {"ShowUserAndStamp", "N"}};
         for (auto it = AChanges.begin(); it != AChanges.end(); ++it)
             params.insert(it.key(), it.value());
@@ -89,7 +89,7 @@ TEST_F(PaymentJournalColumnsServer, ADeletedPaymentsUserAndStampShowOnlyWhenAske
 {
     Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET VOIDED = 'Y', VOIDED_AT = ?, VOIDED_BY = (SELECT MIN(ID) FROM "
                                "KALMORA_USERS WHERE NAME = 'admin') WHERE CLIENT_ID = ? AND AMOUNT = '20.00'"),
-                {Day.toString(Qt::ISODate) + QStringLiteral(" 11:30:00"), ClientID});
+                {Day.toString(Qt::ISODate) + QStringLiteral(" 11:30:00"), JournalClient});
     const QStringList columns{"AMOUNT", "FLAG", "DELETEBY_USER"};
     EXPECT_EQ(Rows(QStringLiteral("PaymentJournal"), columns, 2, {{"ShowDeletedPayments", "Y"}}), "20/0/|3/1/|7/1/");
     EXPECT_EQ(Rows(QStringLiteral("PaymentJournal"), columns, 2, {{"ShowDeletedPayments", "Y"}, {"ShowUserAndStamp", "Y"}}),

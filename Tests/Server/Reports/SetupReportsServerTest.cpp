@@ -11,7 +11,7 @@
 
 namespace SetupReportsServerTestLocal {
 
-const QDate Today = QDate::currentDate();
+const QDate SetupDay = QDate::currentDate();
 
 class SetupReportsServer : public TDemoServerTest
 {
@@ -38,7 +38,7 @@ protected:
     }
     QStringList Users(const char *AFunc, int AUser, const QStringList &AFields, int AFrom = -7)
     {
-        return Rows(QLatin1String(AFunc), {"StartDate", "EndDate", "UserID"}, {Today.addDays(AFrom), Today, AUser},
+        return Rows(QLatin1String(AFunc), {"StartDate", "EndDate", "UserID"}, {SetupDay.addDays(AFrom), SetupDay, AUser},
                     AFields);
     }
     int Queue(const QString &AIDs)
@@ -152,10 +152,10 @@ TEST_F(SetupReportsServer, StockAndAdjustments)
     const QStringList adjNames{"StartDate", "EndDate", "IncludeFeeDescription", "FeeID", "AdjustmentTypeID",
                                "SupplierID", "LocationID", "CountryID"};
     const QStringList adjFields{"FEE_CODE", "FEE_DESCRIPTION", "ADJUSTMENT_CATEGORY", "QUANTITY", "TRANSACT_AMOUNT"};
-    EXPECT_EQ(Rows(QStringLiteral("InventoryAdjustment"), adjNames, {Today.addDays(-7), Today, "Y", -1, -1, -1, -1, 2},
+    EXPECT_EQ(Rows(QStringLiteral("InventoryAdjustment"), adjNames, {SetupDay.addDays(-7), SetupDay, "Y", -1, -1, -1, -1, 2},
                    adjFields),
               (QStringList{"E0730|TENS unit|Damaged|1|-32.5", "E0730|TENS unit|Stock count|3|97.5"}));
-    EXPECT_EQ(Rows(QStringLiteral("InventoryAdjustment"), adjNames, {Today.addDays(-2), Today, "N", 5, 2, -1, 1, 2},
+    EXPECT_EQ(Rows(QStringLiteral("InventoryAdjustment"), adjNames, {SetupDay.addDays(-2), SetupDay, "N", 5, 2, -1, 1, 2},
                    adjFields),
               QStringList{"E0730||Stock count|3|97.5"});
 }

@@ -385,7 +385,10 @@ TEST_F(RemittancePostingServer, ALargeBatchPostsInOneCallBeyondARequestsDatabase
 // last, however few lines it has.
 TEST_F(RemittancePostingServer, EachLookupOfEarlierRowsGoesByAnIndex)
 {
-    for (const auto &[what, sql] : KalmoraServerRemittanceArea::PostingLookups()) {
+    for (const auto &lookup : KalmoraServerRemittanceArea::PostingLookups()) {
+        // Named copies, not structured bindings: clang does not let the
+        // lambda below capture those.
+        const QString &what = lookup.first, &sql = lookup.second;
         QStringList plan, scans;
         Server.Run([&](QSqlDatabase &db) {
             QSqlQuery q(db);

@@ -3,6 +3,7 @@
 // for a listing that fails, on a fake scanner.
 #include "../Shell/ScreenBases/FakeScreenResources.h"
 #include "../../Support/ModalSteps.h"
+#include "../../Support/SaneTestBackend.h"
 #include "Clinical/KalmoraSaneScanner.h"
 #include "Clinical/KalmoraScannerDialog.h"
 #include "Exceptions.h"
@@ -21,49 +22,6 @@
 #include <sane/sane.h>
 
 namespace ScannerDialogTestLocal {
-
-// SANE reads its configuration from SANE_CONFIG_DIR: the test backend alone,
-// with ADevices devices that hand a page out in small parts. SANE keeps the
-// folder it found first for the whole process, so there is one folder whose
-// files each case writes again.
-class TSaneTestBackend
-{
-public:
-    explicit TSaneTestBackend(int ADevices)
-    {
-        Write(QStringLiteral("dll.conf"), ADevices > 0 ? "test\n" : "");
-        Write(QStringLiteral("test.conf"), QByteArray("number_of_devices ") + QByteArray::number(qMax(1, ADevices))
-                                               + "\nread-limit true\nread-limit-size 2048\n");
-    }
-    // The frame size the first test device scans, as SANE itself reports it.
-    static QSize FrameSize()
-    {
-        SANE_Int version = 0;
-        sane_init(&version, nullptr);
-        SANE_Handle handle = nullptr;
-        SANE_Parameters p{};
-        if (sane_open("test:0", &handle) == SANE_STATUS_GOOD) {
-            sane_get_parameters(handle, &p);
-            sane_close(handle);
-        }
-        sane_exit();
-        return QSize(p.pixels_per_line, p.lines);
-    }
-
-private:
-    static QTemporaryDir &Folder()
-    {
-        static QTemporaryDir folder;
-        qputenv("SANE_CONFIG_DIR", folder.path().toLocal8Bit());
-        return folder;
-    }
-    static void Write(const QString &AName, const QByteArray &AText)
-    {
-        QFile f(Folder().filePath(AName));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(AText);
-    }
-};
 
 // The dialog with the user's steps taken while it shows.
 class TScannerDialog : public TKalmoraScannerDialogForm

@@ -5,6 +5,7 @@
 // Export Storage... writing the stored files into a folder.
 #include "ClientEndToEnd.h"
 #include "ModalSteps.h"
+#include "SaneTestBackend.h"
 
 #include "Clinical/KalmoraClientActivityByDocumentModule.h"
 #include "Clinical/KalmoraScannerDialog.h"
@@ -37,24 +38,6 @@ namespace DocumentsWalkEndToEndLocal {
 using TForm = TKalmoraClientActivityByDocumentModuleForm;
 constexpr int DemoClient = 101;
 constexpr int DemoIncident = 301;
-
-// SANE reads its configuration from SANE_CONFIG_DIR once per process: this
-// program's own folder lists the test backend with one device, as
-// scripts/run.sh offers it.
-void UseSaneTestDevice()
-{
-    static QTemporaryDir folder;
-    static const bool written = [] {
-        qputenv("SANE_CONFIG_DIR", folder.path().toLocal8Bit());
-        for (const auto &[name, text] : {std::pair{"dll.conf", "test\n"}, std::pair{"test.conf", "number_of_devices 1\n"}}) {
-            QFile f(folder.filePath(QString::fromLatin1(name)));
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) < 0)
-                return false;
-        }
-        return true;
-    }();
-    ASSERT_TRUE(written);
-}
 
 QByteArray ReadAll(const QString &AFile)
 {
@@ -176,7 +159,7 @@ protected:
 TEST_F(DocumentsWalkEndToEnd, FromTheRecordAFileIsImportedViewedScannedAndTickedForThePortal)
 {
     ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
-    ASSERT_NO_FATAL_FAILURE(UseSaneTestDevice());
+    const TSaneTestBackend sane(1);
     const TKalmoraScannerExecute scanner = KalmoraScannerDialog();
     KalmoraScannerDialog() = RunKalmoraScannerDialog;
     const TFinally restore([scanner] { KalmoraScannerDialog() = scanner; });

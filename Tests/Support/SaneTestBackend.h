@@ -53,11 +53,10 @@ private:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         EXPECT_EQ(f.write(AText), AText.size());
     }
-    // The backend's reader thread can be cancelled holding its 64 KiB buffer,
-    // and sane_exit() unloads the module: the leak check at exit then sees a
-    // block from a module that is gone and cannot tell it from one of ours.
-    // Kept loaded, the block is named by the module (libsane-test), which
-    // the sanitizer run's suppressions file lets pass.
+    // The backend now and then leaves a 64 KiB block behind at exit, and
+    // sane_exit() unloads it: the leak check then sees a block from a module
+    // that is gone and cannot tell it from one of ours. Kept loaded, the block
+    // is named by its module, which the sanitizer run's suppressions let pass.
     static void KeepBackendLoaded()
     {
         static const bool kept = [] {

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QList>
@@ -66,20 +67,6 @@ inline double StatusMb(const QString &APid, const QByteArray &AField)
     for (const QByteArray &line : f.readAll().split('\n'))
         if (line.startsWith(key))
             return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-// A request port whose neighbour (messaging) is free as well.
-inline int FreePortPair()
-{
-    for (int i = 0; i < 50; ++i) {
-        QTcpServer a;
-        if (!a.listen(QHostAddress::LocalHost, 0))
-            continue;
-        QTcpServer b;
-        if (b.listen(QHostAddress::LocalHost, a.serverPort() + 1))
-            return a.serverPort();
-    }
     return 0;
 }
 
@@ -185,7 +172,6 @@ class TDemoServer
 public:
     explicit TDemoServer(bool AEnvironmentCost = false)
     {
-        FPort = FreePortPair();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!AEnvironmentCost)
             environment.remove(QStringLiteral("KALMORA_SERVER_PASSWORD_COST"));
@@ -194,21 +180,33 @@ public:
         FProcess.setProgram(set.isEmpty() ? QDir(QCoreApplication::applicationDirPath())
                                                 .absoluteFilePath(QStringLiteral("../Server/kalmora-server"))
                                           : set);
+        // The server picks its own ports and says which once it listens: a
+        // port picked here could be taken by another program before the server
+        // binds it, and a connection to it then proves nothing of our server.
         FProcess.setArguments({QStringLiteral("--db"), FDir.filePath(QStringLiteral("demo.sqlite")), QStringLiteral("--port"),
-                               QString::number(FPort), QStringLiteral("--demo")});
+                               QStringLiteral("0"), QStringLiteral("--demo")});
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        FProcess.setStandardOutputFile(QProcess::nullDevice());
         FProcess.start();
         if (!FProcess.waitForStarted(10000)) {
             FError = QStringLiteral("the server did not start: ") + FProcess.program();
             return;
         }
-        for (int i = 0; i < 600 && FProcess.state() == QProcess::Running; ++i) {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, quint16(FPort));
-            if (s.waitForConnected(100))
+        QByteArray out;
+        const QByteArray said = "kalmora-server listening on ";
+        QElapsedTimer waited;
+        waited.start();
+        while (FProcess.state() == QProcess::Running && waited.elapsed() < 120000) {
+            FProcess.waitForReadyRead(200);
+            out += FProcess.readAllStandardOutput();
+            const qsizetype at = out.indexOf(said);
+            const qsizetype end = at < 0 ? -1 : out.indexOf(" (messaging", at);
+            if (end < 0)
+                continue;
+            const QByteArray address = out.mid(at + said.size(), end - at - said.size());
+            FPort = address.mid(address.lastIndexOf(':') + 1).toInt();
+            if (FPort > 0)
                 return;
-            QThread::msleep(50);
+            break;
         }
         FError = QStringLiteral("the server does not listen");
     }

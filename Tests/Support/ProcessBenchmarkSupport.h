@@ -15,17 +15,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QHostAddress>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QString>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -160,6 +156,21 @@ inline TSOAReply CallFrom(int APort, const char *AFrom, const TSOARequest &ARequ
     return TRawClient(APort, AFrom).Call(ARequest);
 }
 
+// The request port a server started with --port 0 says it listens on, read
+// from its output; 0 when it ends or stays silent for AMilliseconds.
+inline int ListeningPort(QProcess &AServer, int AMilliseconds)
+{
+    QByteArray out;
+    const QRegularExpression listening(QStringLiteral("^kalmora-server listening on .*:(\\d+) \\(messaging"),
+                                       QRegularExpression::MultilineOption);
+    while (AServer.waitForReadyRead(AMilliseconds)) {
+        out += AServer.readAllStandardOutput();
+        if (const QRegularExpressionMatch m = listening.match(QString::fromUtf8(out)); m.hasMatch())
+            return m.captured(1).toInt();
+    }
+    return 0;
+}
+
 // The demo server on a fresh database, listening once constructed (Ready).
 //   KALMORA_SERVER_PROGRAM: the server (default: the build folder's
 //   Server/kalmora-server, beside the benchmark programs' Tests/).
@@ -191,23 +202,9 @@ public:
             FError = QStringLiteral("the server did not start: ") + FProcess.program();
             return;
         }
-        QByteArray out;
-        const QByteArray said = "kalmora-server listening on ";
-        QElapsedTimer waited;
-        waited.start();
-        while (FProcess.state() == QProcess::Running && waited.elapsed() < 120000) {
-            FProcess.waitForReadyRead(200);
-            out += FProcess.readAllStandardOutput();
-            const qsizetype at = out.indexOf(said);
-            const qsizetype end = at < 0 ? -1 : out.indexOf(" (messaging", at);
-            if (end < 0)
-                continue;
-            const QByteArray address = out.mid(at + said.size(), end - at - said.size());
-            FPort = address.mid(address.lastIndexOf(':') + 1).toInt();
-            if (FPort > 0)
-                return;
-            break;
-        }
+        FPort = ListeningPort(FProcess, 120000);
+        if (FPort > 0)
+            return;
         FError = QStringLiteral("the server does not listen");
     }
     ~TDemoServer()

@@ -14,7 +14,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -44,8 +43,6 @@ public:
                           + extra);
         if (!Process.waitForStarted(10000))
             return;
-        QByteArray out;
-        const QRegularExpression listening(QStringLiteral(":(\\d+) \\(messaging"));
 #ifdef KALMORA_SANITIZED
         // A sanitizer's server loads the demo data several times slower, and
         // more so beside other sanitized programs.
@@ -53,12 +50,7 @@ public:
 #else
         const int startWait = 30000;
 #endif
-        while (Port == 0 && Process.waitForReadyRead(startWait)) {
-            out += Process.readAllStandardOutput();
-            const auto m = listening.match(QString::fromUtf8(out));
-            if (m.hasMatch())
-                Port = m.captured(1).toInt();
-        }
+        Port = KProcessBench::ListeningPort(Process, startWait);
     }
     ~TServerProcess()
     {

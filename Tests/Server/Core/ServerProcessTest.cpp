@@ -36,6 +36,17 @@ public:
                 rlimit r{descriptorLimit, descriptorLimit};
                 setrlimit(RLIMIT_NOFILE, &r);
             });
+#ifdef KALMORA_SANITIZED
+        // These tests measure the server's memory. The address sanitizer keeps
+        // freed blocks resident for a while to catch late uses (its quarantine);
+        // how much it holds then depends on how the bytes happened to arrive, and
+        // it would count as the server's own. The tests that run the server in
+        // their own process keep it.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QStringList asan = environment.value(QStringLiteral("ASAN_OPTIONS")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), (asan << QStringLiteral("quarantine_size_mb=0")).join(QLatin1Char(':')));
+        Process.setProcessEnvironment(environment);
+#endif
         Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         Process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/" KALMORA_SERVER_PROGRAM),
                       QStringList{QStringLiteral("--db"), QStringLiteral(":memory:"), QStringLiteral("--port"),

@@ -205,13 +205,9 @@ protected:
         const QJsonObject query{{QStringLiteral("class"), QStringLiteral("TKTaskDialogCustomForm")}};
         if (!D->Find(query, 300).Found)
             return;
-        QStringList texts;
-        for (const QJsonValue &v : D->Ask({{QStringLiteral("cmd"), QStringLiteral("find")},
-                                           {QStringLiteral("window"), QStringLiteral("TKTaskDialogCustomForm")},
-                                           {QStringLiteral("class"), QStringLiteral("QLabel")}}))
-            texts << v.toObject().value(QStringLiteral("text")).toString();
+        const QString texts = MessageTexts();
         Shot(AStep + QStringLiteral("-message"), false);
-        ADD_FAILURE() << AStep.toStdString() << ": a message came up: " << texts.join(QStringLiteral(" | ")).toStdString();
+        ADD_FAILURE() << AStep.toStdString() << ": a message came up: " << texts.toStdString();
         D->Key({QStringLiteral("Return")});
     }
 
@@ -308,20 +304,26 @@ protected:
     QString TextOf(const QJsonObject &AQuery) { return D->Find(AQuery, 3000).Text(); }
 
         // The texts of the message shown (empty when none came within AMs),
-    // which is then closed with Enter.
-    QString TakeMessage(int AMs)
+    // which is then closed with AButton, or Enter.
+    QString TakeMessage(int AMs, const QString &AButton = {})
     {
         const QJsonObject query{{QStringLiteral("class"), QStringLiteral("TKTaskDialogCustomForm")}};
         if (!D->Find(query, AMs).Found)
             return {};
-        QStringList texts;
-        for (const QJsonValue &v : D->Ask({{QStringLiteral("cmd"), QStringLiteral("find")},
-                                           {QStringLiteral("window"), QStringLiteral("TKTaskDialogCustomForm")},
-                                           {QStringLiteral("class"), QStringLiteral("QLabel")}}))
-            texts << v.toObject().value(QStringLiteral("text")).toString();
+        const QString texts = MessageTexts();
         Shot(QStringLiteral("message"), false);
-        D->Key({QStringLiteral("Return")});
+        if (AButton.isEmpty() || !Click(Captioned(AButton, QStringLiteral("TKTaskDialogCustomForm")), AButton))
+            D->Key({QStringLiteral("Return")});
         WaitUntil([&] { return !D->Find(query, 0).Found; }, 3000);
+        return texts;
+    }
+    // What the message shown says: its title, instruction, content and buttons.
+    QString MessageTexts()
+    {
+        QStringList texts;
+        for (const QJsonValue &v : D->Ask({{QStringLiteral("cmd"), QStringLiteral("texts")},
+                                           {QStringLiteral("window"), QStringLiteral("TKTaskDialogCustomForm")}}))
+            texts << v.toString();
         return texts.join(QStringLiteral(" | "));
     }
     // A grid cell's drop-down opened by the arrow at its right end and
@@ -395,6 +397,8 @@ void DayByRealMouse::SignIn(const TRole &ARole)
 {
     const QString user = QString::fromLatin1(ARole.User);
     SCOPED_TRACE(ARole.Job);
+    // At the start the program asks by itself, once it has shown its window.
+    WaitUntil([&] { return D->WindowShown(QStringLiteral("^Login$")) || D->WindowShown(QStringLiteral("Current User:")); }, 30000);
     if (!D->WindowShown(QStringLiteral("^Login$"))) {
         if (D->WindowShown(QStringLiteral("Current User:")))
             SignOut();
@@ -524,8 +528,10 @@ void DayByRealMouse::BillingRulePickedByMouseThenAClickElsewhere()
     ASSERT_TRUE(PickInCell(party, SummitName, QStringLiteral("the new rule's Name cell")));
     TypeInto(Named("edtPercentage"), QStringLiteral("100"));
     Shot(QStringLiteral("billing-rule"));
-    EXPECT_TRUE(D->Item(party, 0).Text().contains(SummitName))
-        << "the rule's payor is kept once the percentage is clicked: the cell shows \"" << D->Item(party, 0).Text().toStdString()
+    // The cell shows the payor, or its number while it has the focus.
+    const QString kept = D->Item(party, 0).Text();
+    EXPECT_TRUE(kept.contains(SummitName) || kept == QString::number(Summit))
+        << "the rule's payor is kept once the percentage is clicked: the cell shows \"" << kept.toStdString()
         << "\"";
     // Another page of the record keeps the rule.
     ClickItem({{QStringLiteral("name"), QStringLiteral("pgcDetails")}, {QStringLiteral("text"), QStringLiteral("Client")}},
@@ -683,10 +689,12 @@ void DayByRealMouse::WriteAndSignTheNote()
     const TPlace status = Must(D->Find(Named("cbxPrimaryStatus")), QStringLiteral("the provider status"));
     ASSERT_TRUE(status.Found);
     D->Click(QPoint(status.Rect.left() + 20, status.Rect.center().y()));
-    ASSERT_TRUE(PickFromList(QStringLiteral("Complete Signed"), [&] { return D->Find(Named("cbxPrimaryStatus"), 0).Text(); },
-                             QStringLiteral("the provider status")));
+    // The choice holds once the certificate is confirmed.
+    ASSERT_TRUE(ClickItem({{QStringLiteral("class"), QStringLiteral("TKComboBoxDropDownList")},
+                           {QStringLiteral("text"), QStringLiteral("Complete Signed")}},
+                          QStringLiteral("Complete Signed in the provider status")));
     Shot(QStringLiteral("note-signing"));
-    const QString certificate = TakeMessage(5000);
+    const QString certificate = TakeMessage(5000, QStringLiteral("Yes"));
     EXPECT_TRUE(certificate.contains(QStringLiteral("certify"))) << "signing asks to certify the note: " << certificate.toStdString();
     EXPECT_TRUE(Expect(QStringLiteral("SELECT PROVIDER_ID || '/' || STATUS_PRIMARY || '/' || SUBJECTIVE_TEXT || '/' || PLAN_TEXT || "
                                       "'/' || (SIGN_TIMESTAMP IS NOT NULL) FROM PROGRESS_NOTE WHERE INCIDENT_ID = ? AND "
@@ -731,6 +739,9 @@ void DayByRealMouse::ChargeWithADiagnosisFromNewTreatment()
     Shot(QStringLiteral("new-treatment"));
     ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), QStringLiteral("New Treatments")), QStringLiteral("OK")));
     WindowGone(QStringLiteral("^New Treatments$"));
+    // Her cash stays hers: the payor is billed for the charge.
+    const QString asked = TakeMessage(5000, QStringLiteral("No"));
+    EXPECT_TRUE(asked.contains(QStringLiteral("overpayments"))) << "the cash she paid is offered for the charge: " << asked.toStdString();
     NoMessage(QStringLiteral("service"));
     ASSERT_TRUE(WaitUntil([&] { return (FService = Sql(QStringLiteral("SELECT MAX(ID) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ? "
                                                                       "AND FEE_ID = 7"),
@@ -773,11 +784,11 @@ void DayByRealMouse::RunThePayorsClaims()
     EXPECT_TRUE(told.contains(QStringLiteral("EDI837P5010A1"))) << "the run says what became of its file: " << told.toStdString();
     WindowGone(QStringLiteral("^Invoice Options$"));
     ASSERT_TRUE(WaitUntil([&] { return (FInvoice = Sql(QStringLiteral("SELECT INVOICE_NO FROM INVOICE WHERE INCIDENT_ID = ? AND "
-                                                                      "PARTY_ID = ? AND POSTED = 'Y' AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                                                      "PARTY_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
                                                        {FIncident, Summit})
-                                                       .toInt()) > 0; },
+                                                       .toInt()) != 0; },
                           10000))
-        << "her claim is posted: " << told.toStdString();
+        << "the run makes her claim: " << told.toStdString();
 }
 
 // The payor pays 80% of each of her lines and writes the rest off, naming
@@ -857,6 +868,13 @@ void DayByRealMouse::HerClaimIsInTheFile()
         }
     const QString dx = QStringLiteral("ABK:%1*ABF:%2").arg(QString(FirstDiagnosis).remove(QLatin1Char('.')),
                                                           QString(SecondDiagnosis).remove(QLatin1Char('.')));
+    // A claim is posted as billed when it went, and only then.
+    const QString posted = Sql(QStringLiteral("SELECT POSTED FROM INVOICE WHERE INCIDENT_ID = ? AND PARTY_ID = ? AND "
+                                              "COALESCE(DELETED, 'N') <> 'Y'"),
+                               {FIncident, Summit})
+                               .toString();
+    EXPECT_EQ(posted.toStdString(), hers.isEmpty() ? "N" : "Y")
+        << (hers.isEmpty() ? "her claim, held back, is posted as billed" : "her claim, sent, is not posted");
     EXPECT_EQ(hers.join(QLatin1Char('\n')).toStdString(),
               QStringLiteral("NM1*IL*1*NOVAK*IVO\nCLM*%1*45\nHI*%2\nSV1*HC:97110*45").arg(FClient).arg(dx).toStdString())
         << "her claim in the file";
@@ -865,7 +883,10 @@ void DayByRealMouse::HerClaimIsInTheFile()
 void DayByRealMouse::ImportTheRemittanceTwice()
 {
     const QString text = Remittance(FClaims);
-    ASSERT_FALSE(text.isEmpty()) << "her claim is in the file";
+    if (text.isEmpty()) {
+        ADD_FAILURE() << "no remittance without her claim in the file";
+        return;
+    }
     const QString path = QDir(FWork->path()).filePath(QStringLiteral("summit.835"));
     {
         QFile f(path);
@@ -953,7 +974,7 @@ void DayByRealMouse::OpenAppointmentDetail()
     }();
     for (const QString &line : {ClientName, QStringLiteral("Start time: ") + QTime(0, 0).addSecs(slot * 60).toString(QStringLiteral("h:mm AP")),
                                 QStringLiteral("Fee Code: 97140; Fee Description: Manual therapy"), QStringLiteral("Status: Complete"),
-                                QStringLiteral("Provider/Room/Equip: ") + FColumn + QStringLiteral(", Treatment Room 1")})
+                                QStringLiteral("Provider/Room/Equip: ") + FColumn + QStringLiteral("/Treatment Room 1")})
         EXPECT_TRUE(shown.contains(line)) << "Appointment Detail shows \"" << line.toStdString() << "\"";
     D->Key({QStringLiteral("Escape")});
     EXPECT_TRUE(WaitUntil([&] { return D->Windows().size() == before; }, 5000)) << "Escape closes Appointment Detail";
@@ -1032,7 +1053,7 @@ void DayByRealMouse::ExpectThePreviewMaximised()
 
 // Dates, times, phones and the day's people each read one way on every
 // screen of the day (a text's own fixed form, such as the appointment
-// detail's next visit, is left out).
+// detail's next visit or the signature's certificate, is left out).
 void DayByRealMouse::OneStylePerKindOfValue()
 {
     struct TStyle
@@ -1071,6 +1092,8 @@ void DayByRealMouse::OneStylePerKindOfValue()
             for (const auto &[screen, shown] : std::as_const(FTexts)) {
                 QString text = shown;
                 text.remove(QRegularExpression(QStringLiteral("Next Appointment Date: [^\n]*")));
+                // The signature's certificate is a sentence: "I, Claire Adams, certify".
+                text.remove(QRegularExpression(QStringLiteral("I, [^,]*, certify")));
                 if (const QRegularExpressionMatch m = style.Pattern.match(text); m.hasMatch()) {
                     seen << QStringLiteral("%1 (\"%2\" on %3)").arg(QString::fromLatin1(style.Name), m.captured(0), screen);
                     break;

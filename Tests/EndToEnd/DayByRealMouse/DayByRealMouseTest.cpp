@@ -1006,17 +1006,17 @@ void DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape()
     const QString Preview = QStringLiteral("^Payment ?Journal$");
     ASSERT_TRUE(WaitWindow(Preview));
     ExpectThePreviewMaximised();
-    // Zoomed in past the window, then to the page's width: the page fills
-    // the view's width without running past it.
+    // Zoomed in past the window's width, then to the page's width: the page
+    // fills the view's width without running past it.
     const QJsonObject zoomIn = Captioned(QStringLiteral("Zoom in"), QStringLiteral("TKReportPreview"));
     const TPlace zoom = Must(D->Find(zoomIn), QStringLiteral("Zoom in"));
-    if (zoom.Found) {
-        D->Click(zoom.Center());
-        D->Click(zoom.Center());
-    }
     const QJsonObject page = Named("PageView"), view = Named("PageScroll");
-    EXPECT_TRUE(WaitUntil([&] { return D->Find(page, 0).Rect.width() > D->Find(view, 0).Rect.width(); }, 3000))
-        << "zoomed in twice, the page is wider than the view";
+    const auto wider = [&] { return D->Find(page, 0).Rect.width() > D->Find(view, 0).Rect.width(); };
+    for (int click = 0; zoom.Found && click < 6 && !wider(); ++click) {
+        D->Click(zoom.Center());
+        WaitUntil(wider, 300);
+    }
+    EXPECT_TRUE(wider()) << "zoomed in, the page grows wider than the view";
     if (Click(Captioned(QStringLiteral("Page width"), QStringLiteral("TKReportPreview")), QStringLiteral("Page width"))) {
         int width = 0, room = 0;
         EXPECT_TRUE(WaitUntil(

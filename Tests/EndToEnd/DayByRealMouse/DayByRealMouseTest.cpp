@@ -159,10 +159,28 @@ protected:
     }
     bool Click(const QJsonObject &AQuery, const QString &AWhat, int ACount = 1)
     {
-        const TPlace p = Must(D->Find(AQuery), AWhat);
+        TPlace p = Must(D->Find(AQuery), AWhat);
+        if (!p.Found)
+            return false;
+        // A dialog taller than the screen scrolls: the wheel brings the
+        // control into the window's view first.
+        const QRect shown = WindowRect(p.Answer.value(QStringLiteral("window")).toString());
+        for (int turn = 0; p.Found && !shown.isEmpty() && !shown.contains(p.Center()) && turn < 15; ++turn) {
+            D->Wheel(shown.center(), p.Center().y() > shown.bottom() ? 3 : -3);
+            p = D->Find(AQuery, 1000);
+        }
         if (p.Found)
             D->Click(p.Center(), 1, ACount);
         return p.Found;
+    }
+    // Where the shown window titled ATitle lies.
+    QRect WindowRect(const QString &ATitle)
+    {
+        for (const QJsonValue &v : D->Windows())
+            if (const QJsonObject w = v.toObject(); w.value(QStringLiteral("text")).toString() == ATitle)
+                return QRect(w.value(QStringLiteral("x")).toInt(), w.value(QStringLiteral("y")).toInt(),
+                             w.value(QStringLiteral("w")).toInt(), w.value(QStringLiteral("h")).toInt());
+        return {};
     }
     bool ClickItem(const QJsonObject &AQuery, const QString &AWhat, int ACount = 1, int AButton = 1)
     {
@@ -257,6 +275,15 @@ protected:
     }
 
     QVariant Sql(const QString &ASql, const QVariantList &AArgs = {}) { return D->Scalar(ASql, AArgs); }
+    // The fatal failures of the test so far.
+    static int FatalFailures()
+    {
+        const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        int count = 0;
+        for (int i = 0; i < result->total_part_count(); ++i)
+            count += result->GetTestPartResult(i).fatally_failed() ? 1 : 0;
+        return count;
+    }
     // Waits up to AMs for the database to answer AExpected.
     bool Expect(const QString &ASql, const QVariantList &AArgs, const QString &AExpected, const QString &AWhy,
                 int AMs = 10000)
@@ -689,6 +716,14 @@ void DayByRealMouse::WriteAndSignTheNote()
     const TPlace status = Must(D->Find(Named("cbxPrimaryStatus")), QStringLiteral("the provider status"));
     ASSERT_TRUE(status.Found);
     D->Click(QPoint(status.Rect.left() + 20, status.Rect.center().y()));
+    const QJsonObject list{{QStringLiteral("class"), QStringLiteral("TKComboBoxDropDownList")}};
+    ASSERT_TRUE(Must(D->Find(list, 5000), QStringLiteral("the provider status's drop-down")).Found);
+    const QStringList offered = D->Items(list);
+    if (!offered.contains(QStringLiteral("Complete Signed"))) {
+        D->Key({QStringLiteral("Escape")});
+        FAIL() << "the clinician may not sign his own note: the provider status offers only "
+               << offered.join(QStringLiteral(", ")).toStdString();
+    }
     // The choice holds once the certificate is confirmed.
     ASSERT_TRUE(ClickItem({{QStringLiteral("class"), QStringLiteral("TKComboBoxDropDownList")},
                            {QStringLiteral("text"), QStringLiteral("Complete Signed")}},
@@ -753,7 +788,7 @@ void DayByRealMouse::ChargeWithADiagnosisFromNewTreatment()
                                       "TRANSACTION_ID = ?"),
                        {FService}, QStringLiteral("%1/45/Y").arg(Summit), QStringLiteral("the charge goes to the payor, posted")));
     EXPECT_TRUE(Expect(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_STATISTIC S JOIN INCIDENT_DIAGNOSIS R ON R.ID = "
-                                      "S.INCIDENTDIAGNOSIS_ID JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID WHERE S.TRANSACTION_ID = ? "
+                                      "S.STATISTIC_ID JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID WHERE S.TRANSACTION_ID = ? "
                                       "AND D.CODE = ?"),
                        {FService, SecondDiagnosis}, QStringLiteral("1"), QStringLiteral("the charge names the new diagnosis")));
 }
@@ -859,11 +894,12 @@ void DayByRealMouse::HerClaimIsInTheFile()
         for (const auto &set : group.Sets) {
             bool in = false;
             for (const TX12ReadSegment &s : set.Segments) {
-                if (s.Tag == QLatin1String("NM1") && (s.Element(1) == QLatin1String("IL") || s.Element(1) == QLatin1String("QC")))
+                const bool person =
+                    s.Tag == QLatin1String("NM1") && (s.Element(1) == QLatin1String("IL") || s.Element(1) == QLatin1String("QC"));
+                if (person)
                     in = s.Element(3).compare(ClientLast, Qt::CaseInsensitive) == 0;
-                if (in && (s.Tag == QLatin1String("NM1") || s.Tag == QLatin1String("CLM") || s.Tag == QLatin1String("HI")
-                           || s.Tag == QLatin1String("SV1")))
-                    hers << (QStringList{s.Tag} + s.Elements.mid(0, s.Tag == QLatin1String("NM1") ? 4 : 2)).join(QLatin1Char('*'));
+                if (in && (person || s.Tag == QLatin1String("CLM") || s.Tag == QLatin1String("HI") || s.Tag == QLatin1String("SV1")))
+                    hers << (QStringList{s.Tag} + s.Elements.mid(0, person ? 4 : 2)).join(QLatin1Char('*'));
             }
         }
     const QString dx = QStringLiteral("ABK:%1*ABF:%2").arg(QString(FirstDiagnosis).remove(QLatin1Char('.')),
@@ -1111,43 +1147,57 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
     ASSERT_TRUE(D->Start()) << D->Error().toStdString();
     ASSERT_NO_FATAL_FAILURE(FindTheCliniciansProvider());
     // Each step names itself and the user taking it in its failures; the
-    // day stops at a step that cannot go on.
+    // day stops at a failed step that the later ones need.
     const struct
     {
         const TRole *User;
         const char *Name;
         void (DayByRealMouse::*Run)();
+        bool Needed;
+        // Set while the program lacks what the step needs: the step is left
+        // out and the day ends skipped, naming it.
+        const char *Missing = nullptr;
     } steps[] = {
-        {&FrontDesk, "adds the client", &DayByRealMouse::NewClientWithAddressAndDemographics},
-        {&FrontDesk, "opens an incident", &DayByRealMouse::NewIncidentOfTheCliniciansProvider},
-        {&FrontDesk, "enters a diagnosis on the Statistics page", &DayByRealMouse::DiagnosisOnTheStatisticsPage},
-        {&FrontDesk, "adds a billing rule", &DayByRealMouse::BillingRulePickedByMouseThenAClickElsewhere},
-        {&FrontDesk, "books", &DayByRealMouse::BookWithFeeCodeAndRoom},
-        {&FrontDesk, "takes a payment", &DayByRealMouse::TakeAPayment},
-        {&Clinician, "completes the visit", &DayByRealMouse::CompleteTheAppointment},
-        {&Clinician, "writes and signs the note", &DayByRealMouse::WriteAndSignTheNote},
-        {&Biller, "posts the charge with a diagnosis from New Treatment", &DayByRealMouse::ChargeWithADiagnosisFromNewTreatment},
-        {&Biller, "runs the payor's claims", &DayByRealMouse::RunThePayorsClaims},
-        {&Biller, "finds her claim in the file", &DayByRealMouse::HerClaimIsInTheFile},
-        {&Biller, "imports the remittance twice", &DayByRealMouse::ImportTheRemittanceTwice},
-        {&Owner, "opens the four account views", &DayByRealMouse::OpenTheFourAccountViews},
-        {&Owner, "opens Appointment Detail", &DayByRealMouse::OpenAppointmentDetail},
-        {&Owner, "previews a report", &DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape},
+        {&FrontDesk, "adds the client", &DayByRealMouse::NewClientWithAddressAndDemographics, true},
+        {&FrontDesk, "opens an incident", &DayByRealMouse::NewIncidentOfTheCliniciansProvider, true},
+        {&FrontDesk, "enters a diagnosis on the Statistics page", &DayByRealMouse::DiagnosisOnTheStatisticsPage, true},
+        {&FrontDesk, "adds a billing rule", &DayByRealMouse::BillingRulePickedByMouseThenAClickElsewhere, true},
+        {&FrontDesk, "books", &DayByRealMouse::BookWithFeeCodeAndRoom, true},
+        {&FrontDesk, "takes a payment", &DayByRealMouse::TakeAPayment, true},
+        {&Clinician, "completes the visit", &DayByRealMouse::CompleteTheAppointment, true},
+        {&Clinician, "writes and signs the note", &DayByRealMouse::WriteAndSignTheNote, false},
+        {&Biller, "posts the charge with a diagnosis from New Treatment", &DayByRealMouse::ChargeWithADiagnosisFromNewTreatment, true},
+        {&Biller, "runs the payor's claims", &DayByRealMouse::RunThePayorsClaims, true},
+        {&Biller, "finds her claim in the file", &DayByRealMouse::HerClaimIsInTheFile, true},
+        {&Biller, "imports the remittance twice", &DayByRealMouse::ImportTheRemittanceTwice, false},
+        {&Owner, "opens the four account views", &DayByRealMouse::OpenTheFourAccountViews, false},
+        {&Owner, "opens Appointment Detail", &DayByRealMouse::OpenAppointmentDetail, false},
+        {&Owner, "previews a report", &DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape, false},
     };
     const TRole *signedIn = nullptr;
+    QStringList leftOut;
     for (const auto &step : steps) {
-        SCOPED_TRACE(QStringLiteral("%1 (%2) %3").arg(QString::fromLatin1(step.User->Job), QString::fromLatin1(step.User->User),
-                                                      QString::fromLatin1(step.Name))
-                         .toStdString());
+        const QString name = QStringLiteral("%1 (%2) %3").arg(QString::fromLatin1(step.User->Job), QString::fromLatin1(step.User->User),
+                                                              QString::fromLatin1(step.Name));
+        if (step.Missing) {
+            leftOut << name + QStringLiteral(": ") + QString::fromLatin1(step.Missing);
+            continue;
+        }
+        SCOPED_TRACE(name.toStdString());
         if (signedIn != step.User) {
             ASSERT_NO_FATAL_FAILURE(SignIn(*step.User));
             signedIn = step.User;
         }
-        ASSERT_NO_FATAL_FAILURE((this->*step.Run)());
+        const int before = FatalFailures();
+        (this->*step.Run)();
+        if (step.Needed && FatalFailures() > before)
+            return;
     }
     OneStylePerKindOfValue();
     std::cout << "DayByRealMouse: the day at " << GetParam().width() << "x" << GetParam().height() << " took "
               << clock.elapsed() / 1000.0 << " s" << std::endl;
+    if (!leftOut.isEmpty())
+        GTEST_SKIP() << "steps left out until the program can take them:\n" << leftOut.join(QLatin1Char('\n')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DayByRealMouse, ::testing::Values(QSize(1920, 1080), QSize(1366, 768)),

@@ -22,7 +22,7 @@
 // (KALMORA_SCREENSHOT_DIR elsewhere); the test prints where.
 #include "Currency.h"
 #include "FieldFormat.h"
-#include "KalmoraX12.h"
+#include "DemoPayorRemittance.h"
 #include "RealDesktop.h"
 #include "X12ThirdPartyReader.h"
 
@@ -859,26 +859,13 @@ QString DayByRealMouse::Remittance(const TX12ReadInterchange &AClaims)
         }
     if (claim.isEmpty())
         return {};
-    TKalmoraX12Writer out;
-    out.Add({"ISA", "00", QString(10, ' '), "00", QString(10, ' '), "ZZ", TKalmoraX12Writer::Fixed("SUMMITCR", 15), "ZZ",
-             TKalmoraX12Writer::Fixed("KALMORADEMO", 15), FToday.toString(QStringLiteral("yyMMdd")), "1200", "^", "00501",
-             "000009001", "0", "P", ":"});
-    out.Add({"GS", "HP", "SUMMITCR", "KALMORADEMO", day, "1200", "9001", "X", "005010X221A1"});
-    out.Add({"ST", "835", "0001"});
-    const QStringList body = QStringList{QStringLiteral("BPR*I*%1*C*CHK************%2").arg(money(paid), day),
-                                         QStringLiteral("TRN*1*CHK9001*1999999999"),
-                                         QStringLiteral("N1*PR*SUMMIT RIDGE HEALTH"),
-                                         QStringLiteral("N1*PE*KALMORA DEMO CLINIC*XX*1669420386"),
-                                         QStringLiteral("LX*1"),
-                                         QStringLiteral("CLP*%1*1*%2*%3**12*SRH9001").arg(claim, money(charged), money(paid)),
-                                         QStringLiteral("NM1*QC*1*%1*%2****MI*%3").arg(ClientLast.toUpper(), ClientFirst.toUpper(), claim)}
-                             + lines;
-    for (const QString &segment : body)
-        out.AddSegments(segment + QLatin1Char('~'));
-    out.Add({"SE", QString::number(out.SegmentsSince(2) + 1), "0001"});
-    out.Add({"GE", "1", "9001"});
-    out.Add({"IEA", "1", "000009001"});
-    return out.Text();
+    return DemoPayorRemittance(QStringList{QStringLiteral("BPR*I*%1*C*CHK************%2").arg(money(paid), day),
+                                           QStringLiteral("TRN*1*CHK9001*1999999999"), QStringLiteral("N1*PR*SUMMIT RIDGE HEALTH"),
+                                           QStringLiteral("N1*PE*KALMORA DEMO CLINIC*XX*1669420386"), QStringLiteral("LX*1"),
+                                           QStringLiteral("CLP*%1*1*%2*%3**12*SRH9001").arg(claim, money(charged), money(paid)),
+                                           QStringLiteral("NM1*QC*1*%1*%2****MI*%3").arg(ClientLast.toUpper(), ClientFirst.toUpper(), claim)}
+                                   + lines,
+                               QStringLiteral("9001"), QDateTime(FToday, QTime(12, 0)));
 }
 
 void DayByRealMouse::HerClaimIsInTheFile()

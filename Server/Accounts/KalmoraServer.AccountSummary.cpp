@@ -273,7 +273,7 @@ const char *const DischargeDates[] = {"DISCHARGE_DATE:I.DISCHARGE_DATE"};
 TSOAReply ClientProfile(TKalmoraServer &server, TCall &call)
 {
     namespace P = ClientProfileRows;
-    CheckParams(call, {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("IncludeIntakeInfo"),
+    KalmoraServerAreaHelpers::DeclareParams(call, {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("IncludeIntakeInfo"),
                        QStringLiteral("IncludeDischarge"), QStringLiteral("IsVelmara")});
     const QList<int> clients = KalmoraServerAreaHelpers::IDList(call.Param(QStringLiteral("ClientID")));
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));

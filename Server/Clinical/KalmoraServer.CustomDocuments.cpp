@@ -659,7 +659,7 @@ private:
 // "TodayGoalsOnly"): the printed rows of a document, in its detail's order.
 TSOAReply CustomizedDocumentRows(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("DocumentID"), QStringLiteral("CountryID"), QStringLiteral("TodayGoalsOnly")});
+    DeclareParams(call, {QStringLiteral("DocumentID"), QStringLiteral("CountryID"), QStringLiteral("TodayGoalsOnly")});
     const int document = VarToInt(call.Param(QStringLiteral("DocumentID")));
     QList<QHash<QString, QVariant>> rows;
     server.Run([&](QSqlDatabase &db) {

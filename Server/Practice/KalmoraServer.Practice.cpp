@@ -389,7 +389,7 @@ TSOAReply SearchContactLogByCategory(TKalmoraServer &server, TCall &call)
 
 TSOAReply ContactLogReport(TKalmoraServer &server, TCall &call)
 {
-    KnownParams(call, {QStringLiteral("ContactID"), QStringLiteral("ContactType"), QStringLiteral("DateType"),
+    KalmoraServerAreaHelpers::DeclareParams(call, {QStringLiteral("ContactID"), QStringLiteral("ContactType"), QStringLiteral("DateType"),
                        QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DisplayOrder"),
                        QStringLiteral("CategoryID"), QStringLiteral("IncludeNoFollowUpDate"),
                        QStringLiteral("IncludePhoneNumber"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
@@ -450,7 +450,7 @@ TSOAReply ContactLogReport(TKalmoraServer &server, TCall &call)
 
 TSOAReply OfficesReport(TKalmoraServer &server, TCall &call)
 {
-    KnownParams(call, {QStringLiteral("DistrictID")});
+    KalmoraServerAreaHelpers::DeclareParams(call, {QStringLiteral("DistrictID")});
     const int district = VarToInt(call.Param(QStringLiteral("DistrictID")));
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {

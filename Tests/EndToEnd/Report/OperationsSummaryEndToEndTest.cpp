@@ -118,11 +118,15 @@ TEST_F(OperationsSummaryEndToEnd, PrintsWhatTheEastClinicEarnedAndCollectedThatD
     EXPECT_FALSE(form->actExport->isVisible());
     EXPECT_EQ(form->cbxZone->AsText(), QStringLiteral("<All Zones>"));
 
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    if (!shots.isEmpty())
+        form->grab().save(QDir(shots).filePath(QStringLiteral("operations-summary-options.png")));
     form->actPreview->trigger();
     EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
     ASSERT_TRUE(form->MainReport()->PreviewForm());
     const QString pdf = Dir.filePath(QStringLiteral("summary.pdf"));
     ASSERT_TRUE(form->MainReport()->ExportPDFFile(pdf, false));
+    SaveReportPicture(pdf, QStringLiteral("operations-summary-preview"));
     const QString text = ReportTestSupport::PdfPages(pdf, true).join(u'\f');
     const auto line = [&text](const QString &ACaption) {
         for (const QString &l : text.split(u'\n'))

@@ -86,7 +86,11 @@ TEST(EveryFunctionServerTest, EveryReportFunctionDeclaresTheParametersItReads)
         if (!key.startsWith(QLatin1String("SERVICE_REPORT.")) || SkippedFunctions().contains(key))
             continue;
         ++reports;
-        const TSOAReply reply = SendFunction(pool, key, token, FunctionArguments(key, values), TSOARequest::rkQuery);
+        // A call with its arguments, then a query with its parameters: some
+        // functions are refused one way before their handler runs.
+        TSOAReply reply;
+        for (TSOARequest::TKind kind : {TSOARequest::rkCall, TSOARequest::rkQuery})
+            reply = SendFunction(pool, key, token, FunctionArguments(key, values), kind);
         if (!server.DeclaresParameters(QStringLiteral("SERVICE_REPORT"), key.mid(15)))
             undeclared << key + QStringLiteral(": ") + (reply.Ok ? QStringLiteral("answered") : reply.ErrorText);
     }

@@ -116,24 +116,15 @@ struct THandlerRow
     TKalmoraAccess Access;
 };
 
-// A report function's call that ended (or failed) without declaring the
-// parameters it reads is an error: the read check would pass it unseen.
+// A report function's call that answers without having declared the
+// parameters it reads is an error: the read check would pass it unseen. (A
+// call that fails keeps its own error, also one raised before the declaration.)
 inline TKalmoraServer::THandler DeclaringHandler(TSOAReply (*AHandler)(TKalmoraServer &, TKalmoraServer::TCall &))
 {
     return [AHandler](TKalmoraServer &server, TKalmoraServer::TCall &call) {
-        const auto undeclared = [&] {
-            return Exception(QStringLiteral("%1 declares no parameters.").arg(call.Request.Func));
-        };
-        TSOAReply reply;
-        try {
-            reply = AHandler(server, call);
-        } catch (...) {
-            if (!call.HasDeclared)
-                throw undeclared();
-            throw;
-        }
+        TSOAReply reply = AHandler(server, call);
         if (!call.HasDeclared)
-            throw undeclared();
+            throw Exception(QStringLiteral("%1 declares no parameters.").arg(call.Request.Func));
         return reply;
     };
 }

@@ -17,6 +17,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Accounts/KalmoraServer.Payments.h"
+#include "Reports/KalmoraServer.ReportColumns.h"
 #include "Reports/KalmoraServer.ReportMoney.h"
 #include "Variants.h"
 
@@ -751,10 +752,14 @@ QHash<QString, QString> UnbilledColumns(bool ADiagnoses, bool AByProvider)
          AByProvider ? QStringLiteral("'Y'") : QStringLiteral("CASE WHEN Q.BATCH_ID = 1 THEN 'Y' ELSE 'N' END")},
         {QStringLiteral("RECORD_ID"), QStringLiteral("Q.RECORD_ID")},
     };
+    // The injury-related information: the incident's diagnoses, body parts and injuries.
+    using KalmoraReportColumns::IncidentDiagnosisSql;
+    using KalmoraReportColumns::TDiagnosisItem;
     if (ADiagnoses)
-        c.insert(QStringLiteral("DIAGNOSTIC_CODES"),
-                 QStringLiteral("(SELECT GROUP_CONCAT(T.CODE, ', ') FROM INCIDENT_DIAGNOSIS X JOIN DIAGNOSIS T ON T.ID "
-                                "= X.DIAGNOSIS_ID WHERE X.INCIDENT_ID = I.ID AND COALESCE(X.DELETED, 'N') <> 'Y')"));
+        for (const auto &[field, item] : {std::pair{"DIAGNOSTIC_CODES", TDiagnosisItem::DiagnosisCode},
+                                          std::pair{"BODY_PARTS", TDiagnosisItem::BodyPart},
+                                          std::pair{"INJURY_CODES", TDiagnosisItem::InjuryCode}})
+            c.insert(QLatin1String(field), IncidentDiagnosisSql(QStringLiteral("I.ID"), item));
     return c;
 }
 

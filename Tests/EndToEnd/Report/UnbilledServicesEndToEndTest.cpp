@@ -201,7 +201,7 @@ TEST_F(UnbilledServicesEndToEnd, OnlyDoNotInvoiceClientsLeavesTheOthersOut)
 }
 
 // Each option that adds to the rows shows in the printed report: the client's
-// notes, the contact log of the chosen category (its completed entries only
+// notes, the incident's injury-related information, the contact log of the chosen category (its completed entries only
 // while completed tasks are not excluded), the billing rules' notes, and the
 // unsigned mark of a charge whose note is not signed, the only kind left when
 // "Only show Unsigned charges" is ticked.
@@ -224,13 +224,18 @@ TEST_F(UnbilledServicesEndToEnd, UnbilledServicesPrintsTheNotesItsOptionsAsk)
                 {service});
     Server.Exec(QStringLiteral("INSERT INTO PROGRESSNOTE_SERVICE (PROGRESSNOTE_ID, SERVICETRANSACTION_ID) VALUES (99961, ?)"),
                 {service});
+    Server.Exec(QStringLiteral("INSERT INTO BODYPART (ID, CODE, DESCRIPTION) VALUES (99961, 'HIPR', 'Right hip joint')"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (INCIDENT_ID, DIAGNOSIS_ID, BODYPART_ID, ORDINAL) SELECT "
+                               "INCIDENT_ID, (SELECT MIN(ID) FROM DIAGNOSIS), 99961, 99 FROM SERVICE_TRANSACTION WHERE ID = ?"),
+                {service});
     auto *form = Open();
     ASSERT_TRUE(form);
     form->rbxShowByClient->setChecked(true);
     const QString plain = Preview(form, QStringLiteral("plain.pdf"));
     ASSERT_TRUE(plain.contains(QStringLiteral("Brooks, Harlan"))) << plain.toStdString();
     const QStringList added{QStringLiteral("Prefers morning calls"), QStringLiteral("Asked about the invoice"),
-                            QStringLiteral("Sent the intake forms"), QStringLiteral("Balance: ")};
+                            QStringLiteral("Sent the intake forms"), QStringLiteral("Balance: "),
+                            QStringLiteral("Body parts: Right hip joint")};
     for (const QString &text : added)
         EXPECT_FALSE(plain.contains(text)) << text.toStdString() << "\n" << plain.toStdString();
     EXPECT_TRUE(plain.contains(QStringLiteral("unsigned"))) << plain.toStdString();
@@ -251,7 +256,8 @@ TEST_F(UnbilledServicesEndToEnd, UnbilledServicesPrintsTheNotesItsOptionsAsk)
          {added[0], added[1]},
          {added[2]}},
         {"completed tasks kept", [&] { form->chkExcludeCompletedTasks->setChecked(false); }, {added[1], added[2]}, {}},
-        {"billing rule notes", [&] { form->chkShowBillingRuleNotes->setChecked(true); }, {added[3]}, {}},
+        {"billing rule notes", [&] { form->chkShowBillingRuleNotes->setChecked(true); }, {added[3]}, {added[4]}},
+        {"injury-related info", [&] { form->chkShowDiagnosisInfo->setChecked(true); }, {added[4]}, {}},
     };
     int run = 0;
     for (const auto &c : cases) {

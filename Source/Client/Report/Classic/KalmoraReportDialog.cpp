@@ -1,5 +1,6 @@
 #include "Classic/KalmoraReportDialog.h"
 
+#include "Colors.h"
 #include "DB.h"
 #include "Finally.h"
 #include "Graphics/OrbelGradient.h"
@@ -1361,7 +1362,16 @@ void TKalmoraReportDialog::AddItemAllToOptionList(QComboBox *AOptionComboBox, co
     AOptionComboBox->insertItem(0, QStringLiteral("<%1>").arg(ADescription), -1);
     if (ADefaultByAll)
         AOptionComboBox->setCurrentIndex(0);
-    AOptionComboBox->setEnabled(AOptionComboBox->property("Tag").toInt() == 1 || AOptionComboBox->count() > 1);
+    const bool enabled = AOptionComboBox->property("Tag").toInt() == 1 || AOptionComboBox->count() > 1;
+    AOptionComboBox->setEnabled(enabled);
+    if (!enabled) {
+        // Marked as a list with nothing to choose, as on the other report screens.
+        QPalette palette = AOptionComboBox->palette();
+        palette.setColor(QPalette::Base, ColorToQColor(TColor(16052204)));
+        palette.setColor(QPalette::Button, ColorToQColor(TColor(16052204)));
+        AOptionComboBox->setPalette(palette);
+        AOptionComboBox->setProperty("Tag", 9999);
+    }
 }
 
 QString TKalmoraReportDialog::GetFaxRecipients(int AID, int AKind)

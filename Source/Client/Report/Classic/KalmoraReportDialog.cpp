@@ -326,7 +326,11 @@ void TKalmoraReportDialog::BuildPrinterPage()
     page->addStretch(1);
     pgcOptions->addTab(tshPrinter, QStringLiteral("Printer"));
 
-    connect(cbxPrinters, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { cbxPrintersChange(); });
+    // Choosing the fax entry, or leaving it, turns Print into Fax and back at once.
+    connect(cbxPrinters, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+        cbxPrintersChange();
+        UpdateActions();
+    });
     connect(cbxPrintMode, qOverload<int>(&QComboBox::activated), this, [this] { cbxPrintModeClick(); });
     connect(edtCopies, &QLineEdit::textChanged, this, [this] { edtCopiesChange(); });
     connect(chkCollate, &QCheckBox::toggled, imgCollate, [this](bool AOn) {
@@ -553,6 +557,10 @@ void TKalmoraReportDialog::UpdatePrintStyle()
 
 void TKalmoraReportDialog::UpdateActions()
 {
+    // Adding or dropping the fax entry below changes the choice, which runs this again.
+    if (FUpdatingActions)
+        return;
+    const TFlagScope updating(FUpdatingActions);
     const bool faxing = IsFaxing();
     if (FPrintStyle == psPrint || FPrintStyle == psFax)
         FPrintStyle = faxing ? psFax : psPrint;

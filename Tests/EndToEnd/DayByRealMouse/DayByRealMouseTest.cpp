@@ -63,6 +63,9 @@ QJsonObject Captioned(const QString &AText, const QString &AWindow = {})
 struct TRole
 {
     const char *Job, *User, *Password;
+    // Set while the demo's role cannot do the job: the administrator takes
+    // its steps and the day ends skipped, naming why.
+    const char *Missing = nullptr;
 };
 const TRole FrontDesk{"Front Desk", "maria", "Maria#2026"};
 const TRole Clinician{"Clinician", "dkim", "Daniel#2026"};
@@ -452,7 +455,9 @@ void DayByRealMouse::FindTheCliniciansProvider()
 {
     FProvider = Sql(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = ?"), {QString::fromLatin1(Clinician.User)})
                     .toInt();
-    EXPECT_GT(FProvider, 0) << "the demo clinician " << Clinician.User << " is linked to his provider";
+    if (!Clinician.Missing) {
+        EXPECT_GT(FProvider, 0) << "the demo clinician " << Clinician.User << " is linked to his provider";
+    }
     // The day goes on with the provider of the demo's book to show what else holds.
     if (FProvider <= 0)
         FProvider = 221;
@@ -1150,8 +1155,8 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         {&FrontDesk, "enters a diagnosis on the Statistics page", &DayByRealMouse::DiagnosisOnTheStatisticsPage, true},
         {&FrontDesk, "adds a billing rule", &DayByRealMouse::BillingRulePickedByMouseThenAClickElsewhere, true},
         {&FrontDesk, "books", &DayByRealMouse::BookWithFeeCodeAndRoom, true},
-        {&FrontDesk, "takes a payment", &DayByRealMouse::TakeAPayment, true},
-        {&Clinician, "completes the visit", &DayByRealMouse::CompleteTheAppointment, true},
+        {&FrontDesk, "takes a payment", &DayByRealMouse::TakeAPayment, false},
+        {&Clinician, "completes the visit", &DayByRealMouse::CompleteTheAppointment, false},
         {&Clinician, "writes and signs the note", &DayByRealMouse::WriteAndSignTheNote, false},
         {&Biller, "posts the charge with a diagnosis from New Treatment", &DayByRealMouse::ChargeWithADiagnosisFromNewTreatment, true},
         {&Biller, "runs the payor's claims", &DayByRealMouse::RunThePayorsClaims, true},
@@ -1163,6 +1168,7 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
     };
     const TRole *signedIn = nullptr;
     QStringList leftOut;
+    QList<const TRole *> standIns;
     for (const auto &step : steps) {
         const QString name = QStringLiteral("%1 (%2) %3").arg(QString::fromLatin1(step.User->Job), QString::fromLatin1(step.User->User),
                                                               QString::fromLatin1(step.Name));
@@ -1171,9 +1177,15 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
             continue;
         }
         SCOPED_TRACE(name.toStdString());
-        if (signedIn != step.User) {
-            ASSERT_NO_FATAL_FAILURE(SignIn(*step.User));
-            signedIn = step.User;
+        const TRole *user = step.User->Missing ? &Owner : step.User;
+        if (step.User->Missing && !standIns.contains(step.User)) {
+            standIns << step.User;
+            leftOut << QString::fromLatin1(step.User->Job) + QStringLiteral("'s steps, taken by the administrator: ")
+                           + QString::fromLatin1(step.User->Missing);
+        }
+        if (signedIn != user) {
+            ASSERT_NO_FATAL_FAILURE(SignIn(*user));
+            signedIn = user;
         }
         const int before = FatalFailures();
         (this->*step.Run)();

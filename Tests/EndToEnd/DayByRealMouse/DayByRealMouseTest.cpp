@@ -402,7 +402,8 @@ public:
     void BookWithFeeCodeAndRoom();
     void TakeAPayment();
     void CompleteTheAppointment();
-    void WriteAndSignTheNote();
+    void WriteTheNote();
+    void SignTheNote();
     void OpenTheRecord();
     void ChargeWithADiagnosisFromNewTreatment();
     void RunThePayorsClaims();
@@ -694,7 +695,7 @@ void DayByRealMouse::CompleteTheAppointment()
     Shot(QStringLiteral("completed"));
 }
 
-void DayByRealMouse::WriteAndSignTheNote()
+void DayByRealMouse::WriteTheNote()
 {
     // Today's visit waits for its note among the clinician's pending tasks.
     ASSERT_TRUE(Shortcut(QStringLiteral("Pending Task(s)")));
@@ -716,6 +717,19 @@ void DayByRealMouse::WriteAndSignTheNote()
     for (const auto &s : sections)
         if (Click(Named(s.Section), QString::fromLatin1(s.Section)))
             D->Type(QString::fromLatin1(s.Text));
+    ASSERT_TRUE(ToolButton(QStringLiteral("Save")));
+    NoMessage(QStringLiteral("note saved"));
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT PROVIDER_ID || '/' || SUBJECTIVE_TEXT || '/' || OBJECTIVE_TEXT || '/' || ASSESSMENT_TEXT "
+                                      "|| '/' || PLAN_TEXT FROM PROGRESS_NOTE WHERE INCIDENT_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                       {FIncident},
+                       QStringLiteral("%1/Neck stiff since Monday./Turns 60 degrees either way./Improving./Exercises twice a day.")
+                           .arg(FProvider),
+                       QStringLiteral("the note of the clinician's provider is saved with its four sections")));
+    Shot(QStringLiteral("note-written"));
+}
+
+void DayByRealMouse::SignTheNote()
+{
     // Signed by choosing the status, then confirming the certificate; the
     // drop-down opens from its text, which no caption covers at any size.
     const TPlace status = Must(D->Find(Named("cbxPrimaryStatus")), QStringLiteral("the provider status"));
@@ -741,7 +755,7 @@ void DayByRealMouse::WriteAndSignTheNote()
                                       "COALESCE(DELETED, 'N') <> 'Y'"),
                        {FIncident},
                        QStringLiteral("%1/C/Neck stiff since Monday./Exercises twice a day./1").arg(FProvider),
-                       QStringLiteral("the note is written and signed by the clinician's provider")));
+                       QStringLiteral("the note is signed by the clinician's provider")));
     Shot(QStringLiteral("note-signed"));
 }
 
@@ -1157,7 +1171,8 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         {&FrontDesk, "books", &DayByRealMouse::BookWithFeeCodeAndRoom, true},
         {&FrontDesk, "takes a payment", &DayByRealMouse::TakeAPayment, false},
         {&Clinician, "completes the visit", &DayByRealMouse::CompleteTheAppointment, false},
-        {&Clinician, "writes and signs the note", &DayByRealMouse::WriteAndSignTheNote, false},
+        {&Clinician, "writes the note", &DayByRealMouse::WriteTheNote, false},
+        {&Clinician, "signs the note", &DayByRealMouse::SignTheNote, false},
         {&Biller, "posts the charge with a diagnosis from New Treatment", &DayByRealMouse::ChargeWithADiagnosisFromNewTreatment, true},
         {&Biller, "runs the payor's claims", &DayByRealMouse::RunThePayorsClaims, true},
         {&Biller, "finds her claim in the file", &DayByRealMouse::HerClaimIsInTheFile, true},

@@ -21,8 +21,8 @@
 // 1366x768. The pictures go to the build folder's day-by-real-mouse/<size>
 // (KALMORA_SCREENSHOT_DIR elsewhere); the test prints where.
 #include "Currency.h"
-#include "FieldFormat.h"
 #include "DemoPayorRemittance.h"
+#include "FieldFormat.h"
 #include "RealDesktop.h"
 #include "X12ThirdPartyReader.h"
 

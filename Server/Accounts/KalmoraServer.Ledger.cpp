@@ -142,6 +142,18 @@ QString BilledLineCondition(const QString &AFee, const QDate &ADay)
     return BilledCondition(AFee, ADay, TCutOff::Dated);
 }
 
+QString OwnLineCondition(const QString &AFee)
+{
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM BALANCE_TRANSFER LDG_BO WHERE LDG_BO.TARGET_TRANSACTIONFEE_ID = %1.ID AND "
+                          "COALESCE(LDG_BO.DELETED, 'N') <> 'Y')")
+        .arg(AFee);
+}
+
+QString RuleUsedLineCondition(const QString &AFee)
+{
+    return QStringLiteral("COALESCE(%1.DELETED, 'N') <> 'Y'").arg(AFee);
+}
+
 QString AttendedStatusList()
 {
     return QStringLiteral("'A', 'C', 'L'");

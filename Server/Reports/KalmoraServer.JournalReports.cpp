@@ -233,21 +233,27 @@ TSOAReply SummaryByDescription(TKalmoraServer &server, TCall &call)
 // applied yet.
 TSOAReply SummaryByAge(TKalmoraServer &server, TCall &call)
 {
+    // Live lines on live charge lines; unapplied, the header's live lines applied to nothing.
     const QString applied =
-        QStringLiteral("COALESCE((SELECT SUM(PP.AMOUNT) FROM PAYMENT PP JOIN TRANSACTION_FEE TF ON TF.ID = "
-                       "PP.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION T ON T.ID = TF.TRANSACTION_ID WHERE "
-                       "PP.PAYMENTHEADER_ID = X.HEADER_ID AND COALESCE(PP.DELETED, 'N') <> 'Y'%1), 0)");
+        QStringLiteral("(SELECT %2 FROM PAYMENT PP JOIN TRANSACTION_FEE TF ON TF.ID = PP.TRANSACTIONFEE_ID JOIN "
+                       "SERVICE_TRANSACTION T ON T.ID = TF.TRANSACTION_ID WHERE PP.PAYMENTHEADER_ID = X.HEADER_ID AND "
+                       "COALESCE(PP.DELETED, 'N') <> 'Y' AND %3%1)")
+            .arg(QStringLiteral("%1"), KalmoraPaymentLedger::ExactSumSql(QStringLiteral("PP.AMOUNT")),
+                 KalmoraPaymentLedger::LiveChargeLineCondition(QStringLiteral("TF"), QStringLiteral("T")));
+    const QString unapplied = QStringLiteral("(SELECT %1 FROM PAYMENT PP WHERE PP.PAYMENTHEADER_ID = X.HEADER_ID AND "
+                                             "PP.TRANSACTIONFEE_ID IS NULL AND COALESCE(PP.DELETED, 'N') <> 'Y')")
+                                  .arg(KalmoraPaymentLedger::ExactSumSql(QStringLiteral("PP.AMOUNT")));
     const auto aged = [&applied](int AFrom, int ATo) {
         QString range = QStringLiteral(" AND julianday(X.ACTIVITY_DATE) - julianday(T.SERVICE_DATE) >= %1").arg(AFrom);
         if (ATo > 0)
             range += QStringLiteral(" AND julianday(X.ACTIVITY_DATE) - julianday(T.SERVICE_DATE) <= %1").arg(ATo);
-        return QStringLiteral("SUM(%1)").arg(applied.arg(range));
+        return KalmoraPaymentLedger::ExactSumSql(applied.arg(range));
     };
     return Summary(server, call, AgeParams,
                    QStringLiteral("SELECT %2 AS AMOUNT0, %3 AS AMOUNT1, %4 AS AMOUNT2, %5 AS AMOUNT3, %6 AS AMOUNT4, "
-                                  "SUM(X.AMOUNT - %7) AS UNAPPLIED_AMOUNT FROM %1 GROUP BY 'all'")
+                                  "%7 AS UNAPPLIED_AMOUNT FROM %1 GROUP BY 'all'")
                        .arg(QStringLiteral("%1"), aged(-100000, 30), aged(31, 60), aged(61, 90), aged(91, 120), aged(121, 0),
-                            applied.arg(QString())));
+                            KalmoraPaymentLedger::ExactSumSql(unapplied)));
 }
 
 // ---------------------------------------------------------------- invoice journal
@@ -389,7 +395,9 @@ QString CompensationPeriod(const TCall &call, QVariantList &ABinds)
 QString CompensationRows(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
 {
     DeclareParams(call, CompensationParams);
-    QStringList where{QStringLiteral("COALESCE(T.ALLOW_COMPENSATION, 'Y') <> 'N'"), CompensationPeriod(call, ABinds)};
+    using namespace KalmoraPaymentLedger;
+    QStringList where{QStringLiteral("COALESCE(T.ALLOW_COMPENSATION, 'Y') <> 'N'"), CompensationPeriod(call, ABinds),
+                      PostedServiceCondition()};
     AddIdFilters(call,
                  {{"ProviderID", "T.PROVIDER_ID", true},
                   {"ZoneID", "PR.ZONE_ID"},
@@ -398,17 +406,22 @@ QString CompensationRows(TKalmoraServer &server, const TCall &call, QVariantList
                   {"LocationID", "T.SERVICELOCATION_ID"}},
                  where, ABinds);
     const bool paid = ParamID(call, QStringLiteral("DateType")) == 3;
-    QString amount = QStringLiteral("COALESCE(T.AMOUNT, 0)");
+    // What the ledger charged on the service's live lines, or what live
+    // payment lines paid on them in the period.
+    QString amount = QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE LF WHERE LF.TRANSACTION_ID = T.ID AND "
+                                    "COALESCE(LF.DELETED, 'N') <> 'Y')")
+                         .arg(ExactSumSql(LineChargedSql(QStringLiteral("LF"))));
     if (paid) {
-        amount = QStringLiteral("COALESCE((SELECT SUM(PP.AMOUNT) FROM PAYMENT PP JOIN PAYMENT_HEADER PH ON PH.ID = "
-                                "PP.PAYMENTHEADER_ID JOIN TRANSACTION_FEE PF ON PF.ID = PP.TRANSACTIONFEE_ID WHERE "
-                                "PF.TRANSACTION_ID = T.ID AND COALESCE(PP.DELETED, 'N') <> 'Y' AND COALESCE(PH.VOIDED, 'N') "
-                                "<> 'Y' AND PH.PAYMENT_DATE BETWEEN '%1' AND '%2'%3), 0)")
+        amount = QStringLiteral("(SELECT %4 FROM PAYMENT PP JOIN PAYMENT_HEADER PH ON PH.ID = PP.PAYMENTHEADER_ID JOIN "
+                                "TRANSACTION_FEE PF ON PF.ID = PP.TRANSACTIONFEE_ID WHERE PF.TRANSACTION_ID = T.ID AND "
+                                "COALESCE(PP.DELETED, 'N') <> 'Y' AND COALESCE(PF.DELETED, 'N') <> 'Y' AND %5 AND "
+                                "PH.PAYMENT_DATE BETWEEN '%1' AND '%2'%3)")
                      // The days are checked ISO dates; written in, as the amount is used twice.
                      .arg(ParamDay(call, QStringLiteral("StartDate")), ParamDay(call, QStringLiteral("EndDate")),
                           ParamYes(call, QStringLiteral("IncludeAdjustments"))
                               ? QString()
-                              : QStringLiteral(" AND COALESCE(PH.WRITE_OFF, 'N') <> 'Y'"));
+                              : QStringLiteral(" AND COALESCE(PH.WRITE_OFF, 'N') <> 'Y'"),
+                          ExactSumSql(QStringLiteral("PP.AMOUNT")), LiveHeaderCondition(QStringLiteral("PH")));
     }
     if (ParamYes(call, QStringLiteral("IncludeSalesTaxes")))
         amount = QStringLiteral("(%1 + COALESCE(T.TAX, 0))").arg(amount);

@@ -731,7 +731,13 @@ public:
     const QSet<int> &HandedToClient() const { return FHandedToClient; }
 
 private:
-    bool Taken(const TPaidLine &ALine) const { return FTaken.contains(ALine.ControlKey) || FTaken.contains(ALine.FeeKey); }
+    // A line with a control number of its own was posted before when that
+    // number was: two lines of one remittance may pay one charge line alike.
+    bool Controlled(const TPaidLine &ALine) const { return ALine.ControlKey != ALine.FeeKey; }
+    bool Taken(const TPaidLine &ALine) const
+    {
+        return Controlled(ALine) ? FTaken.contains(ALine.ControlKey) : FTaken.contains(ALine.FeeKey);
+    }
 
     void Mark(const TPaidLine &ALine, const QString &AState)
     {
@@ -744,8 +750,11 @@ private:
             SQLExec(FDb,
                     QStringLiteral("INSERT INTO REMITTANCE_KEY (REMITTANCE_ID, POSTED_KEY, POSTED_FEE_KEY, PAYER_KEY, CLAIM) "
                                    "VALUES (?, ?, ?, ?, ?)"),
-                    {ALine.RemittanceID, ALine.ControlKey, ALine.FeeKey != ALine.ControlKey ? QVariant(ALine.FeeKey) : QVariant(),
-                     ALine.Payer, ALine.Claim});
+                    // The fee key of the first such line only, still found by a
+                    // file read again without its control numbers.
+                    {ALine.RemittanceID, ALine.ControlKey,
+                     Controlled(ALine) && !FTaken.contains(ALine.FeeKey) ? QVariant(ALine.FeeKey) : QVariant(), ALine.Payer,
+                     ALine.Claim});
             FTaken << ALine.ControlKey << ALine.FeeKey;
         }
         FApplied = FUnapplied = Currency();

@@ -273,7 +273,7 @@ TSOAReply SumByDiagnosis(TKalmoraServer &server, TCall &call)
         // The catalogue gives this summary the discharge summary's fields too.
         const QHash<QString, QString> expressions{{QStringLiteral("DIAGNOSIS_TYPE"), QStringLiteral("G.CODE")},
                                                   {QStringLiteral("TREATMENT_COUNT"), QStringLiteral("COUNT(DISTINCT S.ID)")},
-                                                  {QStringLiteral("TREATMENT_AMOUNT"), QStringLiteral("COALESCE(SUM(S.TOTAL), 0)")},
+                                                  {QStringLiteral("TREATMENT_AMOUNT"), KalmoraPaymentLedger::ExactSumSql(QStringLiteral("S.TOTAL"))},
                                                   {QStringLiteral("CODE"), QStringLiteral("G.CODE")},
                                                   {QStringLiteral("DESCRIPTION"), QStringLiteral("MAX(G.DESCRIPTION)")},
                                                   {QStringLiteral("PATIENT_COUNT"), QStringLiteral("COUNT(DISTINCT S.ID)")}};
@@ -281,10 +281,9 @@ TSOAReply SumByDiagnosis(TKalmoraServer &server, TCall &call)
         return QStringLiteral("WITH S AS (%1) SELECT %3 FROM S JOIN INCIDENT_DIAGNOSIS D ON D.INCIDENT_ID = S.ID AND "
                               "COALESCE(D.DELETED, 'N') <> 'Y'%2 JOIN DIAGNOSIS G ON G.ID = D.DIAGNOSIS_ID GROUP BY "
                               "G.CODE ORDER BY G.CODE")
-            .arg(QStringLiteral("SELECT I.ID, (SELECT COALESCE(SUM(COALESCE(T.CHARGED, T.AMOUNT)), 0) FROM "
-                                "SERVICE_TRANSACTION T WHERE T.INCIDENT_ID = I.ID AND %1) AS TOTAL FROM INCIDENT I JOIN "
-                                "CONTACT C ON C.ID = I.CLIENT_ID WHERE %2")
-                     .arg(ServiceRange(o, QStringLiteral("T")), IncidentFilter(db, o)),
+            .arg(QStringLiteral("SELECT I.ID, %1 AS TOTAL FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE %2")
+                     .arg(Charged(o.Predictive, QStringLiteral("IS NOT NULL"), ServiceRange(o, QStringLiteral("T"))),
+                          IncidentFilter(db, o)),
                  primary, columns);
     });
 }

@@ -606,13 +606,13 @@ const TFileCase FileCases[] = {
      },
      false, "80|20|10|30|5|0", ""},
     // Two lines of one payment pay the exercise alike, each under its own
-    // control number: both post.
+    // control number: both post, what the exercise no longer owes unapplied.
     {"OneLinePaidTwiceUnderTwoControlNumbers",
      [] {
          return QStringList{Remittance(DemoPayment(QStringLiteral("140.00"), QStringLiteral("30.00"), true,
                                                    {"SVC*HC:97110:GP*45.00*30.00", "DTM*472*20260617", "REF*6R*P275S91003"}))};
      },
-     false, "80|20|10|60|5|0", ""},
+     false, "80|20|10|40|5|20", ""},
     {"AReversalOfTheEarlierPayment", [] { return QStringList{Remittance(DemoPayment()), Remittance(ReversalAndNewPayment())}; },
      false, "90|10|10|30|5|0", ""},
     // The payer keeps back 5.00 of an earlier overpayment (PLB): the payment

@@ -725,6 +725,30 @@ INSTANTIATE_TEST_SUITE_P(Files, RemittanceImportFileTable, ::testing::ValuesIn(R
                              return std::string(AInfo.param.Name);
                          });
 
+// The save stops at the adjustments (the server refuses them): the payment
+// groups and lines it had saved go again, and nothing posts.
+TEST_F(RemittanceImportEndToEnd, AnImportStoppedHalfWayLeavesNoRowsBehind)
+{
+    Server.Exec(QStringLiteral("CREATE TRIGGER STOP_ADJUSTMENTS BEFORE INSERT ON REMITTANCE_ADJUSTMENT BEGIN SELECT "
+                               "RAISE(ABORT, 'the disk is full'); END"));
+    const auto rows = [this] {
+        return Server.Scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM REMITTANCE_GROUP) || '/' || (SELECT COUNT(*) FROM "
+                                            "REMITTANCE) || '/' || (SELECT COUNT(*) FROM REMITTANCE_ADJUSTMENT)"))
+            .toString();
+    };
+    const QString before = rows();
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    form->edtRemittanceFile->ChangeValue(WriteFile(Remittance(DemoPayment())));
+    QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.front().contains(QLatin1String("the disk is full"))) << Res->Shown.front().toStdString();
+    Res->Shown.clear();
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE DESCRIPTION = 'CHK555'")).toInt(), 0);
+}
+
 // The posting shows the wait box with its text and counts the lines posted.
 TEST_F(RemittanceImportEndToEnd, ThePostingShowsTheWaitBoxCountingTheLinesPosted)
 {

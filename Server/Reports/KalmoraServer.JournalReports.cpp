@@ -25,6 +25,12 @@ using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
 
+// The exact sum of a money expression over the journal's rows (KalmoraServer.Ledger.h).
+QString Exact(const char *AAmount)
+{
+    return KalmoraPaymentLedger::ExactSumSql(QLatin1String(AAmount));
+}
+
 const QString Report = QStringLiteral("SERVICE_REPORT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
@@ -199,33 +205,38 @@ TSOAReply PaymentJournal(TKalmoraServer &server, TCall &call)
 TSOAReply SummaryByMethod(TKalmoraServer &server, TCall &call)
 {
     return Summary(server, call, JournalParams,
-                   QStringLiteral("SELECT PAYMENT_METHOD, LEDGER_ACCOUNT, COUNT(*) AS QUANTITY, SUM(CASE WHEN CLIENT_PAID "
-                                  "= 1 THEN AMOUNT ELSE 0 END) AS CLIENT_CHARGE, SUM(CASE WHEN CLIENT_PAID = 0 THEN AMOUNT "
-                                  "ELSE 0 END) AS PAYOR_CHARGE, SUM(AMOUNT) AS AMOUNT, SUM(CASE WHEN ADJUSTED = 1 THEN 0 "
-                                  "ELSE AMOUNT END) AS PAYMENT_AMOUNT, SUM(CASE WHEN ADJUSTED = 1 THEN AMOUNT ELSE 0 END) "
-                                  "AS ADJUSTMENT_AMOUNT FROM %1 WHERE FLAG = 1 GROUP BY 1, 2 ORDER BY 1"));
+                   QStringLiteral("SELECT PAYMENT_METHOD, LEDGER_ACCOUNT, COUNT(*) AS QUANTITY, %2 AS CLIENT_CHARGE, %3 AS "
+                                  "PAYOR_CHARGE, %4 AS AMOUNT, %5 AS PAYMENT_AMOUNT, %6 AS ADJUSTMENT_AMOUNT FROM %1 WHERE "
+                                  "FLAG = 1 GROUP BY 1, 2 ORDER BY 1")
+                       .arg(QStringLiteral("%1"), Exact("CASE WHEN CLIENT_PAID = 1 THEN AMOUNT ELSE 0 END"),
+                            Exact("CASE WHEN CLIENT_PAID = 0 THEN AMOUNT ELSE 0 END"), Exact("AMOUNT"),
+                            Exact("CASE WHEN ADJUSTED = 1 THEN 0 ELSE AMOUNT END"),
+                            Exact("CASE WHEN ADJUSTED = 1 THEN AMOUNT ELSE 0 END")));
 }
 
 TSOAReply SummaryByLedgerAccount(TKalmoraServer &server, TCall &call)
 {
     return Summary(server, call, JournalParams,
-                   QStringLiteral("SELECT LEDGER_CODE, LEDGER_ACCOUNT, SUM(AMOUNT) AS AMOUNT FROM %1 WHERE FLAG = 1 "
-                                  "GROUP BY 1, 2 ORDER BY 1, 2"));
+                   QStringLiteral("SELECT LEDGER_CODE, LEDGER_ACCOUNT, %2 AS AMOUNT FROM %1 WHERE FLAG = 1 GROUP BY 1, 2 "
+                                  "ORDER BY 1, 2")
+                       .arg(QStringLiteral("%1"), Exact("AMOUNT")));
 }
 
 TSOAReply SummaryByProvider(TKalmoraServer &server, TCall &call)
 {
     return Summary(server, call, JournalParams,
-                   QStringLiteral("SELECT PRIMARY_PROVIDER, SUM(CASE WHEN ADJUSTED = 1 THEN 0 ELSE AMOUNT END) AS "
-                                  "PAYMENT_AMOUNT, SUM(CASE WHEN ADJUSTED = 1 THEN AMOUNT ELSE 0 END) AS "
-                                  "ADJUSTMENT_AMOUNT FROM %1 WHERE FLAG = 1 GROUP BY 1 ORDER BY 1 COLLATE NOCASE"));
+                   QStringLiteral("SELECT PRIMARY_PROVIDER, %2 AS PAYMENT_AMOUNT, %3 AS ADJUSTMENT_AMOUNT FROM %1 WHERE "
+                                  "FLAG = 1 GROUP BY 1 ORDER BY 1 COLLATE NOCASE")
+                       .arg(QStringLiteral("%1"), Exact("CASE WHEN ADJUSTED = 1 THEN 0 ELSE AMOUNT END"),
+                            Exact("CASE WHEN ADJUSTED = 1 THEN AMOUNT ELSE 0 END")));
 }
 
 TSOAReply SummaryByDescription(TKalmoraServer &server, TCall &call)
 {
     return Summary(server, call, JournalParams,
-                   QStringLiteral("SELECT PAYOR_NAME, PAYMENT_DESCRIPTION, SUM(AMOUNT) AS AMOUNT FROM %1 WHERE FLAG = 1 "
-                                  "GROUP BY 1, 2 ORDER BY 1 COLLATE NOCASE, 2 COLLATE NOCASE"));
+                   QStringLiteral("SELECT PAYOR_NAME, PAYMENT_DESCRIPTION, %2 AS AMOUNT FROM %1 WHERE FLAG = 1 GROUP BY 1, "
+                                  "2 ORDER BY 1 COLLATE NOCASE, 2 COLLATE NOCASE")
+                       .arg(QStringLiteral("%1"), Exact("AMOUNT")));
 }
 
 // What the payments paid, by the age of the services they were applied to
@@ -347,11 +358,12 @@ TSOAReply InvoiceJournalFeeType(TKalmoraServer &server, TCall &call)
 {
     return InvoiceAnswer(
         server, call,
-        QStringLiteral("SELECT FEETYPE_ID, FEETYPE_DESCRIPTION, SUM(U_QUANTITY) AS U_QUANTITY, SUM(V_QUANTITY) AS "
-                       "V_QUANTITY, SUM(I_QUANTITY) AS I_QUANTITY, SUM(DURATION) AS DURATION, SUM(AMOUNT) AS AMOUNT, "
-                       "CASE WHEN SUM(SUM(AMOUNT)) OVER () = 0 THEN 0 ELSE ROUND(SUM(AMOUNT) * 100.0 / SUM(SUM(AMOUNT)) "
-                       "OVER (), 2) END AS PERCENTAGE FROM %1 GROUP BY FEETYPE_ID, FEETYPE_DESCRIPTION ORDER BY "
-                       "FEETYPE_DESCRIPTION"));
+        QStringLiteral("SELECT FEETYPE_ID, FEETYPE_DESCRIPTION, U_QUANTITY, V_QUANTITY, I_QUANTITY, DURATION, AMOUNT, CASE "
+                       "WHEN SUM(AMOUNT) OVER () = 0 THEN 0 ELSE ROUND(AMOUNT * 100.0 / SUM(AMOUNT) OVER (), 2) END AS "
+                       "PERCENTAGE FROM (SELECT FEETYPE_ID, FEETYPE_DESCRIPTION, SUM(U_QUANTITY) AS U_QUANTITY, "
+                       "SUM(V_QUANTITY) AS V_QUANTITY, SUM(I_QUANTITY) AS I_QUANTITY, SUM(DURATION) AS DURATION, %2 AS "
+                       "AMOUNT FROM %1 GROUP BY FEETYPE_ID, FEETYPE_DESCRIPTION) ORDER BY FEETYPE_DESCRIPTION")
+            .arg(QStringLiteral("%1"), Exact("AMOUNT")));
 }
 
 // ---------------------------------------------------------------- compensation
@@ -483,13 +495,12 @@ TSOAReply CompensationReportFeeType(TKalmoraServer &server, TCall &call)
     return CompensationAnswer(
         server, call,
         QStringLiteral("SELECT FEETYPE_ID, FEETYPE_DESCRIPTION, GROUP_CONCAT(QUANTITY_TEXT, ', ') AS QUANTITY_LIST, "
-                       "SUM(DURATION) AS DURATION, SUM(SERVICE_AMOUNT) AS SERVICE_AMOUNT, SUM(COMPENSATION_AMOUNT) AS "
-                       "COMPENSATION_AMOUNT, SUM(MARGIN_AMOUNT) AS MARGIN_AMOUNT FROM (SELECT FEETYPE_ID, "
-                       "FEETYPE_DESCRIPTION, SUM(QUANTITY) || ' ' || QUANTITY_DESCRIPTION AS QUANTITY_TEXT, SUM(DURATION) "
-                       "AS DURATION, SUM(SERVICE_AMOUNT) AS SERVICE_AMOUNT, SUM(COMPENSATION_AMOUNT) AS "
-                       "COMPENSATION_AMOUNT, SUM(MARGIN_AMOUNT) AS MARGIN_AMOUNT FROM %1 GROUP BY FEETYPE_ID, "
-                       "FEETYPE_DESCRIPTION, QUANTITY_DESCRIPTION) GROUP BY FEETYPE_ID, FEETYPE_DESCRIPTION ORDER BY "
-                       "FEETYPE_DESCRIPTION"));
+                       "SUM(DURATION) AS DURATION, %2 AS SERVICE_AMOUNT, %3 AS COMPENSATION_AMOUNT, %4 AS MARGIN_AMOUNT "
+                       "FROM (SELECT FEETYPE_ID, FEETYPE_DESCRIPTION, SUM(QUANTITY) || ' ' || QUANTITY_DESCRIPTION AS "
+                       "QUANTITY_TEXT, SUM(DURATION) AS DURATION, %2 AS SERVICE_AMOUNT, %3 AS COMPENSATION_AMOUNT, %4 AS "
+                       "MARGIN_AMOUNT FROM %1 GROUP BY FEETYPE_ID, FEETYPE_DESCRIPTION, QUANTITY_DESCRIPTION) GROUP BY "
+                       "FEETYPE_ID, FEETYPE_DESCRIPTION ORDER BY FEETYPE_DESCRIPTION")
+            .arg(QStringLiteral("%1"), Exact("SERVICE_AMOUNT"), Exact("COMPENSATION_AMOUNT"), Exact("MARGIN_AMOUNT")));
 }
 
 // "Description=ID" lines of the ledger accounts not archived, by code.

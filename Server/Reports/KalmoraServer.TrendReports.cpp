@@ -180,10 +180,7 @@ TSOAReply PayorRevenueTrend(TKalmoraServer &server, TCall &call)
                                                 "I.ID = T.INCIDENT_ID WHERE %3%4")
                                      .arg(ChargeDay(call), detail == 0 ? QStringLiteral("1") : LineChargedSql(QStringLiteral("F")),
                                           LiveChargeLineCondition(),
-                                          detail == 0 ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM BALANCE_TRANSFER B WHERE "
-                                                                       "B.TARGET_TRANSACTIONFEE_ID = F.ID AND "
-                                                                       "COALESCE(B.DELETED, 'N') <> 'Y')")
-                                                      : QString());
+                                          detail == 0 ? QStringLiteral(" AND ") + OwnLineCondition() : QString());
     const bool money = detail != 0;
     QStringList where{QStringLiteral("DAY BETWEEN ? AND ?")};
     QVariantList filterBinds{start, ParamDay(call, QStringLiteral("EndDate"))};

@@ -893,12 +893,13 @@ protected:
         const QString n = AName.toUpper();
         const QHash<QString, QVariant> fixed{
             {"DIVISIONID", Division}, {"CLIENTID", ClientB},    {"INCIDENTID", IncidentB}, {"PAYORID", -1},
-            {"USERID", 1},            {"SECURITYUSERID", 1},    {"CLIENTQUEUEID", 81950},  {"BATCHID", 1},
+            {"USERID", 1},            {"SECURITYUSERID", 1},    {"BATCHID", 1},
             {"TOTALBATCHES", FTotalBatches},                    {"INVOICE_NO", Invoice.value("B payor")},
             {"SHOWUSERANDSTAMP", "N"}, {"PAYORRANGE", 3},        {"PAYMENTMETHODSTYLEID", 3}, {"PAYMENTDESC", "%"},
             {"ACTIVED", "X"},         {"OPTIONS", 0},           {"STATEMENTTYPE", 1},      {"LOCATIONTYPE", "B"}};
         // A report runs for every client of the clinic, a view for Ben's incident.
-        if (n == QLatin1String("CLIENTID") && AFunction.Service == QLatin1String("SERVICE_REPORT"))
+        if ((n == QLatin1String("CLIENTID") || n == QLatin1String("INCIDENTID")) &&
+            AFunction.Service == QLatin1String("SERVICE_REPORT"))
             return -1;
         if (fixed.contains(n))
             return fixed.value(n);
@@ -911,13 +912,25 @@ protected:
                        : -1;
         if (n.endsWith(QLatin1String("TYPE")))
             return 1;
+        // A statement run takes its clients from a queue of their own, used up by the run.
+        if (n == QLatin1String("CLIENTQUEUEID"))
+            return Call(Op, "BeginQueue", {QStringLiteral("%1,%2").arg(ClientA).arg(ClientB)});
+        // The clients who fell off: last seen after the first day and before the second.
+        if (n == QLatin1String("LASTVISITDATE") || n == QLatin1String("SINCEDATE"))
+            return n.startsWith(QLatin1String("LAST")) ? TheDay.addDays(-20) : Today;
         if (n == QLatin1String("ACTIONID")) {
             const std::vector<int> actions = Server.FunctionAccess(AFunction.Service, AFunction.Func).Actions();
             return actions.empty() ? QVariant(-1) : QVariant(actions.front());
         }
         if (n.endsWith(QLatin1String("ID")))
             return -1;
-        if (n.contains(QLatin1String("DELETED")) || n.contains(QLatin1String("VOID")) || n.contains(QLatin1String("REVERSAL")))
+        // Nothing narrowed to a kind of row: no "only", no days overdue.
+        if (n.contains(QLatin1String("DELETED")) || n.contains(QLatin1String("VOID")) || n.contains(QLatin1String("REVERSAL")) ||
+            n.contains(QLatin1String("ONLY")))
+            return QStringLiteral("N");
+        if (n.contains(QLatin1String("DAYS")))
+            return n.endsWith(QLatin1String("TO")) ? 9999 : 0;
+        if (n.startsWith(QLatin1String("NO")) || n == QLatin1String("CROSSINCIDENT"))
             return QStringLiteral("N");
         if (n.contains(QLatin1String("DATE")) || n.endsWith(QLatin1String("FROM")) || n.endsWith(QLatin1String("TO")))
             return n.startsWith(QLatin1String("START")) || n.endsWith(QLatin1String("FROM")) || n.startsWith(QLatin1String("SINCE"))
@@ -1069,6 +1082,9 @@ TEST_F(LedgerFiguresServer, EveryMoneyColumnOfEveryReportAgreesWithTheLedger)
     ASSERT_FALSE(VarToStr(Call(Op, "TransferBalance", {QString::number(S3Client), Payor, TheDay, QString(), "Y"})).isEmpty());
     const QList<TMoneyFunction> functions = MoneyFunctions();
     ASSERT_GT(functions.size(), 40);
+    // The day's incidents were referred by the payor.
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET REFERRALSOURCE_ID = ?, REFERRAL_DATE = ? WHERE ID IN (?, ?)"),
+                {Payor, TheDay, IncidentA, IncidentB});
     const QMap<QString, TColumnSums> booked = RunAll(functions);
     ASSERT_GT(booked.size(), 40) << "most functions answer";
     FoldTheLedger();

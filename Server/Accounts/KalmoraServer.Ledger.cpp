@@ -203,6 +203,13 @@ QString ExactSumSql(const QString &AAmount)
     return Money(QStringLiteral("COALESCE(SUM(%1), 0)").arg(Units(AAmount)));
 }
 
+QString ServiceChargedSql(const QString &AService)
+{
+    return QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE LDG_SF WHERE LDG_SF.TRANSACTION_ID = %2.ID AND "
+                          "COALESCE(LDG_SF.DELETED, 'N') <> 'Y')")
+        .arg(ExactSumSql(LineChargedSql(QStringLiteral("LDG_SF"))), AService);
+}
+
 // Each figure is worked out once per line in an inner query and combined outside.
 QString LedgerLinesSql(const QDate &ADay)
 {

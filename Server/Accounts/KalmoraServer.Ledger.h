@@ -103,6 +103,10 @@ QString LedgerLinesSql(const QDate &ADay = {});
 
 // The exact sum of an amount expression over the rows of a query.
 QString ExactSumSql(const QString &AAmount);
+// What the service AService (an alias of SERVICE_TRANSACTION) was charged:
+// the exact sum of its live lines' charged, however its balance moved. The
+// service itself counts only when posted (PostedServiceCondition).
+QString ServiceChargedSql(const QString &AService = QStringLiteral("T"));
 
 // The same figures read for one line, as money. Predictive is charged at
 // the predictive amount on a payor's line (as charged on the client's) and

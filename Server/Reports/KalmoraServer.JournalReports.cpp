@@ -420,9 +420,7 @@ QString CompensationRows(TKalmoraServer &server, const TCall &call, QVariantList
     const bool paid = ParamID(call, QStringLiteral("DateType")) == 3;
     // What the ledger charged on the service's live lines, or what live
     // payment lines paid on them in the period.
-    QString amount = QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE LF WHERE LF.TRANSACTION_ID = T.ID AND "
-                                    "COALESCE(LF.DELETED, 'N') <> 'Y')")
-                         .arg(ExactSumSql(LineChargedSql(QStringLiteral("LF"))));
+    QString amount = ServiceChargedSql();
     if (paid) {
         amount = QStringLiteral("(SELECT %4 FROM PAYMENT PP JOIN PAYMENT_HEADER PH ON PH.ID = PP.PAYMENTHEADER_ID JOIN "
                                 "TRANSACTION_FEE PF ON PF.ID = PP.TRANSACTIONFEE_ID WHERE PF.TRANSACTION_ID = T.ID AND "

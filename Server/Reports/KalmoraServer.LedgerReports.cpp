@@ -71,9 +71,7 @@ TPostings Conditions(TKalmoraServer &server, const TCall &call, QVariantList &AB
     return {QStringLiteral("(%1) P").arg(
                 QString::fromLatin1(Postings).arg(
                     PartyNameSql(QStringLiteral("C")), PartyNameSql(QStringLiteral("PC")),
-                    QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE LF WHERE LF.TRANSACTION_ID = T.ID AND "
-                                   "COALESCE(LF.DELETED, 'N') <> 'Y')")
-                        .arg(KalmoraPaymentLedger::ExactSumSql(KalmoraPaymentLedger::LineChargedSql(QStringLiteral("LF")))),
+                    KalmoraPaymentLedger::ServiceChargedSql(),
                     KalmoraPaymentLedger::PostedServiceCondition(), KalmoraPaymentLedger::LiveHeaderCondition())),
             where.join(QStringLiteral(" AND "))};
 }

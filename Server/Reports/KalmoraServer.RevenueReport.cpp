@@ -302,7 +302,7 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
         {"FEE_DESCRIPTION", "COALESCE(T.DESCRIPTION, F.DESCRIPTION)"}, {"LEDGER_ACCOUNT", "LA.DESCRIPTION"},
         {"LEDGER_CODE", "LA.CODE"}, {"BILLINGPROVIDER_ID", "BP.ID"}, {"BILLINGPROVIDER_NAME", Name("BP")},
         {"PROVIDER_ID", TreatingProvider(call)}, {"PROVIDER_NAME", Name("P")}, {"AMOUNT", amount}, {"AMOUNT_4", amount},
-        {"TOTAL_AMOUNT", "T.AMOUNT"}, {"RVU", "0"},
+        {"TOTAL_AMOUNT", KalmoraPaymentLedger::ServiceChargedSql()}, {"RVU", "0"},
         {"REVENUE_FLAG", "CASE WHEN COALESCE(TF.DELETED, 'N') = 'Y' THEN 0 ELSE 1 END"},
         {"SERVICETRANSACTION_ID", "T.ID"}, {"FILE_NUMBER", "CL.FILE_NUMBER"}, {"DIVISION_CODE", "DV.CODE"},
         {"DIVISION_NAME", "DV.DESCRIPTION"}, {"LOCATION_CODE", "SL.COMPANY_NAME"},

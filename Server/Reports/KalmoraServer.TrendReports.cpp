@@ -70,11 +70,7 @@ TSOAReply RevenueTrend(TKalmoraServer &server, TCall &call)
     QVariantList binds;
     // A posted service's revenue is what its live lines were charged.
     const bool count = ParamID(call, QStringLiteral("ShowDataType")) == 2;
-    const QString value =
-        count ? QStringLiteral("1")
-              : QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE LF WHERE LF.TRANSACTION_ID = T.ID AND COALESCE(LF.DELETED, "
-                               "'N') <> 'Y')")
-                    .arg(KalmoraPaymentLedger::ExactSumSql(KalmoraPaymentLedger::LineChargedSql(QStringLiteral("LF"))));
+    const QString value = count ? QStringLiteral("1") : KalmoraPaymentLedger::ServiceChargedSql();
     const QString months = MonthColumns(day, value, binds, start, !count);
     QStringList where{QStringLiteral("%1 BETWEEN ? AND ?").arg(day), KalmoraPaymentLedger::PostedServiceCondition()};
     binds << start << ParamDay(call, QStringLiteral("EndDate"));

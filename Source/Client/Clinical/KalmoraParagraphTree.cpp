@@ -191,7 +191,7 @@ void TKalmoraParagraphTree::EditCurrent()
     Quietly([&] {
         if (paragraph) {
             TKalmoraParagraphDialogForm dialog;
-            if (dialog.Execute(id, QString(), true) == id) {
+            if (dialog.Execute(id, QString(), FHost.ShowFees) == id) {
                 Reload();
                 Select(ParagraphTag, id);
             }

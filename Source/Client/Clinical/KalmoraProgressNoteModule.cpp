@@ -486,12 +486,9 @@ void TKalmoraProgressNoteModuleForm::LoadLists()
     cbxPrimaryProviders->SetItems(providers);
     cbxCoProviders->SetItems(providers);
     cbxDoctors->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Doctors"))));
-    QStringList incidents = VarToLines(CallFunc(Lookup, QStringLiteral("ClientIncidents"),
-                                                {ClientID(), -1, -1, FieldFormat::ShortDateFormat}));
-    // Discharged incidents come marked; the combo shows them by name only.
-    for (QString &line : incidents)
-        line.remove(QStringLiteral("{*")).remove(QStringLiteral("*}"));
-    cbxIncidents->SetItems(incidents);
+    KalmoraClinicalControls::FillIncidentCombo(
+        cbxIncidents,
+        CallFunc(Lookup, QStringLiteral("ClientIncidents"), {ClientID(), -1, -1, FieldFormat::ShortDateFormat}));
     for (TKComboBox *box : {cbxPrimaryProviders, cbxCoProviders, cbxDoctors})
         box->OnItemNotFound = [this](QObject *, const QString &AValue, QString &AText) {
             if (VarToInt(AValue) > 0)

@@ -143,6 +143,38 @@ TEST_F(PaymentsServer, PaymentAndWriteOffMoveTheIncidentsTotalsToTheCent)
 }
 
 // "Next Payor" follows the incident's billing rules and ends with the client.
+// A payment or write-off takes from each line at most what the line owes
+// with its tax; a refused record leaves no row behind.
+TEST_F(PaymentsServer, ALineTakesNoMoreThanItOwes)
+{
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET TAX = '3.00' WHERE ID = 9804"));
+    const auto rows = [&] {
+        return Server.Scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM PAYMENT_HEADER) || '/' || (SELECT COUNT(*) "
+                                            "FROM PAYMENT)")).toString();
+    };
+    const QString before = rows();
+    const struct
+    {
+        const char *Name, *Method, *Amount;
+        QList<std::pair<int, const char *>> Lines;
+    } refused[] = {
+        {"a cent beyond the line", "CASH", "80.16", {{9901, "80.16"}}},
+        {"the same line twice", "CASH", "90", {{9901, "50"}, {9901, "40"}}},
+        {"beyond the line and its tax", "CASH", "33.01", {{9904, "33.01"}}},
+        {"a write-off beyond the line", "WO", "45.01", {{9903, "45.01"}}},
+    };
+    for (const auto &c : refused) {
+        EXPECT_THROW(Post(Record(Method(c.Method), c.Amount, c.Lines)), std::exception) << c.Name;
+        EXPECT_EQ(rows(), before) << c.Name;
+    }
+    EXPECT_GT(Post(Record(Method("CASH"), "113.15", {{9901, "80.15"}, {9904, "33"}})), 0);
+    EXPECT_EQ(Due(9901), Currency());
+    // Paid up, the line takes nothing more, but a refund may take back from it.
+    EXPECT_THROW(Post(Record(Method("CASH"), "0.01", {{9901, "0.01"}})), std::exception);
+    EXPECT_GT(Post(Record(Method("CASH"), "-10", {{9901, "-10"}})), 0);
+    EXPECT_EQ(Due(9901), Money("10"));
+}
+
 TEST_F(PaymentsServer, ABalanceMovesToTheNextPayorAndThenToTheClient)
 {
     Server.Exec(QStringLiteral("UPDATE INCIDENT_BILLINGRULE SET DELETED = 'Y' WHERE INCIDENT_ID = 303"));

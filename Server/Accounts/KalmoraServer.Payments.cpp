@@ -584,7 +584,7 @@ TSOAReply ApplyServiceOverpayment(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         const TUnappliedLine line = ReadUnappliedLine(db, lineID);
         if (line.ID == 0 || amount <= Currency() || amount > line.Amount || !FeeLineExists(db, fee)
-            || amount > FeeLineDue(db, fee) || !MayPay(db, line.PartyID, fee))
+            || amount > LineOwedWithTax(db, fee) || !MayPay(db, line.PartyID, fee))
             return;
         InTransaction(db, [&] {
             if (MoveUnapplied(db, line, fee, amount, call.Session.UserID) != Currency())

@@ -143,8 +143,8 @@ TEST_F(PaymentsServer, PaymentAndWriteOffMoveTheIncidentsTotalsToTheCent)
 }
 
 // "Next Payor" follows the incident's billing rules and ends with the client.
-// A payment or write-off takes from each line at most what the line owes
-// with its tax; a refused record leaves no row behind.
+// A payment, write-off or unapplied money takes from each line at most what
+// the line owes with its tax; a refused record leaves no row behind.
 TEST_F(PaymentsServer, ALineTakesNoMoreThanItOwes)
 {
     Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET TAX = '3.00' WHERE ID = 9804"));
@@ -173,6 +173,17 @@ TEST_F(PaymentsServer, ALineTakesNoMoreThanItOwes)
     EXPECT_THROW(Post(Record(Method("CASH"), "0.01", {{9901, "0.01"}})), std::exception);
     EXPECT_GT(Post(Record(Method("CASH"), "-10", {{9901, "-10"}})), 0);
     EXPECT_EQ(Due(9901), Money("10"));
+
+    // Unapplied money reaches a line up to what it owes with its tax as well.
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET TAX = '2.00' WHERE ID = 9802"));
+    const int unapplied = LineOf(Post(Record(Method("CASH"), "70", {})), "TRANSACTIONFEE_ID IS NULL");
+    const auto apply = [&](const char *AAmount) {
+        return VarToInt(Client->CallFunc(Op, QStringLiteral("ApplyServiceOverpayment"),
+                                         {unapplied, 9902, QString::fromLatin1(AAmount)}));
+    };
+    EXPECT_EQ(apply("64.31"), 0);
+    EXPECT_EQ(apply("64.30"), unapplied) << "$5.70 left";
+    EXPECT_EQ(Due(9902), Money("-2")) << "the tax is kept beside the charge";
 }
 
 TEST_F(PaymentsServer, ABalanceMovesToTheNextPayorAndThenToTheClient)

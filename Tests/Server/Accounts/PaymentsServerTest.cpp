@@ -186,6 +186,37 @@ TEST_F(PaymentsServer, ALineTakesNoMoreThanItOwes)
     EXPECT_EQ(Due(9902), Money("-2")) << "the tax is kept beside the charge";
 }
 
+// Unapplied money moves to an incident of the same or another client (one
+// member of a family paid for another); the money leaves one account for the
+// other, never to its own incident or to a deleted one.
+TEST_F(PaymentsServer, AnUnappliedPaymentMovesToAnotherClientsIncident)
+{
+    const int line = Server.Scalar(QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                                  "P.PAYMENTHEADER_ID WHERE H.DESCRIPTION = 'Overpaid co-payment'"))
+                         .toInt();
+    ASSERT_GT(line, 0);
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, DELETED) VALUES "
+                               "(9399, 101, 'Closed', 1, 'Y')"));
+    const auto move = [&](int AIncident, const char *AAmount) {
+        return VarToInt(Client->CallFunc(Op, QStringLiteral("TransferPayment"),
+                                         {line, AIncident, QString::fromLatin1(AAmount), 1}));
+    };
+    const auto owed = [&](int AClient) {
+        return Ledger([&](QSqlDatabase &db) { return KalmoraPaymentLedger::Unapplied(db, QStringLiteral("CLIENT_ID"), AClient); });
+    };
+    const Currency own = owed(104), other = owed(101);
+    EXPECT_THROW(move(304, "5"), std::exception) << "its own incident";
+    EXPECT_THROW(move(9399, "5"), std::exception) << "a deleted incident";
+    EXPECT_THROW(move(301, "35.51"), std::exception) << "more than is unapplied";
+    const int entry = move(301, "10");
+    ASSERT_GT(entry, 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CLIENT_ID || ':' || INCIDENT_ID FROM PAYMENT_HEADER WHERE ID = ?"),
+                            {entry}).toString(),
+              QStringLiteral("101:301"));
+    EXPECT_EQ(owed(104), own - Money("10"));
+    EXPECT_EQ(owed(101), other + Money("10"));
+}
+
 TEST_F(PaymentsServer, ABalanceMovesToTheNextPayorAndThenToTheClient)
 {
     Server.Exec(QStringLiteral("UPDATE INCIDENT_BILLINGRULE SET DELETED = 'Y' WHERE INCIDENT_ID = 303"));

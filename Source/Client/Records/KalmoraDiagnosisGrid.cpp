@@ -20,6 +20,8 @@ TKDBComboBoxColumn *Combo(TKDBGrid *AGrid, const char *AName, const char *AField
     c->SetFieldName(QString::fromLatin1(AField));
     c->SetWidth(AWidth);
     c->Style = TKDBComboStyle::kbsDropdownList;
+    // Codes, body parts and injuries are picked in place.
+    c->SetOptions(c->Options() + kcoCanEdit);
     return c;
 }
 
@@ -44,6 +46,8 @@ TKalmoraDiagnosisGrid::TKalmoraDiagnosisGrid(TKDBGrid *AGrid, TStringList *ASele
         AText = QString::number(FlagImage(ARow));
     };
     colDiagnosis = Combo(Grid, "colDiagnosis", "DIAGNOSIS_ID", 110);
+    // A new row opens its editor on the code.
+    colDiagnosis->SetDefault(true);
     colDescription = Combo(Grid, "colDescription", "DIAGNOSIS_ID", 260);
     col7th = Grid->AddColumn<TKDBTextColumn>();
     col7th->setObjectName(QStringLiteral("col7th"));

@@ -384,8 +384,7 @@ TEST_F(ClassicReports, TwoBatchesFaxNumberedDetailFilesAndAPagelessCoverSendsNot
 // itself: the main button keeps its print caption.
 TEST_F(ClassicReports, WithNoPrinterInstalledTheFaxIsOfferedButNotChosen)
 {
-    const TSeamOverride printers(KalmoraReportSeams::PrinterSource,
-                                 std::function([] { return QList<TKalmoraPrinterInfo>(); }));
+    const TSeamOverride none(KalmoraReportSeams::PrinterNames, std::function([] { return QStringList(); }));
     auto *form = Open<TKalmoraTreatmentStatisticsReportForm>(QStringLiteral("M_414"));
     ASSERT_TRUE(form);
     ASSERT_GE(form->cbxPrinters->findData(QStringLiteral("@QVFAX")), 0);

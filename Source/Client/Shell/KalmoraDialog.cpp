@@ -302,6 +302,10 @@ void TKalmoraDialogForm::ScrollContent(QWidget *AWindow)
     auto *root = new QVBoxLayout(AWindow);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(scroll);
+    // Made while the window shows (a dialog screen fits itself then): a child
+    // added to a shown window stays hidden unless shown.
+    inner->show();
+    scroll->show();
     for (QWidget *w : placed)
         w->raise();
     root->activate();

@@ -254,6 +254,7 @@ TEST(DialogModuleTest, ADialogTallerThanTheScreenOpensWithinItAndScrolls)
             auto *scroll = form->findChild<QScrollArea *>(QStringLiteral("scbDialogContent"));
             EXPECT_EQ(scroll != nullptr, tall);
             EXPECT_EQ(ok->window(), form.get());
+            EXPECT_TRUE(ok->isVisible());
             if (scroll) {
                 EXPECT_GE(form->width(), 300 + scroll->verticalScrollBar()->sizeHint().width());
                 EXPECT_TRUE(ok->visibleRegion().isEmpty());

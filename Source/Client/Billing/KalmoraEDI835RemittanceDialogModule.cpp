@@ -75,6 +75,7 @@ TKalmoraEDI835RemittanceDialogModuleForm::TKalmoraEDI835RemittanceDialogModuleFo
     };
     edtRemittanceFile = new TKButtonEdit(this);
     edtRemittanceFile->setObjectName(QStringLiteral("edtRemittanceFile"));
+    ShowEllipsisButton(edtRemittanceFile);
     add(QStringLiteral(" Remittance File"), edtRemittanceFile, 0);
     edtPaymentDate = new TKCalendarEdit(this);
     edtPaymentDate->setObjectName(QStringLiteral("edtPaymentDate"));

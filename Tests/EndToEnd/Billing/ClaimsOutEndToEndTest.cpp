@@ -239,8 +239,8 @@ TEST_F(ClaimsOutEndToEnd, AClientWithoutAStateIsHeldBackWithItsReason)
 struct THeldBackCase
 {
     const char *What;
-    int Contact;           // whose state goes missing; 0 none
-    QList<int> Held, Sent; // payors
+    const char *Break, *Mend; // what keeps claims back, and what mends it
+    QList<int> Held, Sent;    // payors
 };
 
 class ClaimsHeldBack : public ClaimsOutEndToEnd, public ::testing::WithParamInterface<THeldBackCase>
@@ -269,8 +269,8 @@ TEST_P(ClaimsHeldBack, ARunPostsOnlyTheClaimsItSendsAndTheNextOffersTheHeldOnesA
 {
     const THeldBackCase &c = GetParam();
     Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE SELECT * FROM KEPT_FEE"));
-    const QVariant state = Server.Scalar(QStringLiteral("SELECT REGION_ID FROM CONTACT WHERE ID = ?"), {c.Contact});
-    Server.Exec(QStringLiteral("UPDATE CONTACT SET REGION_ID = NULL WHERE ID = ?"), {c.Contact});
+    if (*c.Break)
+        Server.Exec(QString::fromLatin1(c.Break));
     const int before = LastInvoice();
     TKalmoraInvoiceStyleReportDialog *form = Produce();
     ASSERT_TRUE(form);
@@ -304,9 +304,9 @@ TEST_P(ClaimsHeldBack, ARunPostsOnlyTheClaimsItSendsAndTheNextOffersTheHeldOnesA
     EXPECT_EQ(Res->Shown.join(u'\n').contains(QStringLiteral("held back")), !c.Held.isEmpty()) << Res->Shown.join(u'\n').toStdString();
     Res->Shown.clear();
     // Mended, the next run offers what was held back, and only that.
-    Server.Exec(QStringLiteral("UPDATE CONTACT SET REGION_ID = ? WHERE ID = ?"), {state, c.Contact});
     if (c.Held.isEmpty())
         return;
+    Server.Exec(QString::fromLatin1(c.Mend));
     const int first = LastInvoice();
     form = Produce();
     ASSERT_TRUE(form);
@@ -316,9 +316,12 @@ TEST_P(ClaimsHeldBack, ARunPostsOnlyTheClaimsItSendsAndTheNextOffersTheHeldOnesA
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClaimsHeldBack,
-                         ::testing::Values(THeldBackCase{"NothingWrong", 0, {}, {275, 276}},
-                                           THeldBackCase{"TheSubscriberOfOnePolicyHasNoState", 292, {275}, {276}},
-                                           THeldBackCase{"TheClientHasNoState", 105, {275, 276}, {}}),
+                         ::testing::Values(THeldBackCase{"NothingWrong", "", "", {}, {275, 276}},
+                                           THeldBackCase{"TheWifeSubscriberOfOnePolicyHasNoFirstName",
+                                                         "UPDATE CONTACT SET FIRST_NAME = '' WHERE ID = 292",
+                                                         "UPDATE CONTACT SET FIRST_NAME = 'Margaret' WHERE ID = 292", {275}, {276}},
+                                           THeldBackCase{"TheClientHasNoState", "UPDATE CONTACT SET REGION_ID = NULL WHERE ID = 105",
+                                                         "UPDATE CONTACT SET REGION_ID = 1 WHERE ID = 105", {275, 276}, {}}),
                          [](const ::testing::TestParamInfo<THeldBackCase> &AInfo) { return std::string(AInfo.param.What); });
 
 // The demo claim printed on the red form of 2014: the insured (his wife, who

@@ -628,16 +628,20 @@ struct TFileCase
 
 const TFileCase FileCases[] = {
     {"TheDemoFile", [] { return QStringList{DemoFileText()}; }, false, "80|20|10|30|5|0", ""},
-    {"TheSameFileAgain", [] { return QStringList{DemoFileText(), DemoFileText()}; }, false, "80|20|10|30|5|0", ""},
+    // Refused before it runs: a remittance is posted once.
+    {"TheSameFileAgain", [] { return QStringList{DemoFileText(), DemoFileText()}; }, false, "80|20|10|30|5|0",
+     "The remittance has been posted before."},
     {"TheSameWithAnotherInterchange",
      [] {
          return QStringList{DemoFileText(), DemoFileText().replace(QStringLiteral("000004711"), QStringLiteral("000004712"))};
      },
      false, "80|20|10|30|5|0", ""},
+    // Twice, the second time in another interchange (the same one again is
+    // refused whole): each line is known as posted before without its number.
     {"LinesWithoutControlNumbersTwice",
      [] {
          const QString file = Remittance(DemoPayment(QStringLiteral("110.00"), QStringLiteral("30.00"), false));
-         return QStringList{file, file};
+         return QStringList{file, QString(file).replace(QStringLiteral("000004711"), QStringLiteral("000004713"))};
      },
      false, "80|20|10|30|5|0", ""},
     {"OneLinePaidTwice",

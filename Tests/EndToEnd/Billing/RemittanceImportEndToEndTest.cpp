@@ -775,3 +775,49 @@ TEST_F(RemittanceImportEndToEnd, ThePostingShowsTheWaitBoxCountingTheLinesPosted
     EXPECT_EQ(seen.last(), QStringLiteral("Please wait while processing payments...|2 of 2"));
     EXPECT_FALSE(Res->ProgressDialog()) << "closed once posted";
 }
+
+// The same payment again under another interchange posts nothing: its report
+// lists what the file says, and its posted total is nothing where the first
+// report's is the payment.
+TEST_F(RemittanceImportEndToEnd, TheReportTotalsWhatWasPostedBesideWhatTheFileSays)
+{
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    QStringList texts;
+    Manager->OnShowModule = [&](TKModuleManager *, TKCustomModule *AModule, TModalResult &) {
+        auto *report = qobject_cast<TKalmoraEDI835RemittanceReportForm *>(AModule->Form());
+        ASSERT_TRUE(report);
+        report->show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(report->Run(2));
+        const QString pdf = Dir.filePath(QStringLiteral("remittance.pdf"));
+        ASSERT_TRUE(ExportReportPDF(report->PreparedPages(), pdf, TKPdfExportOptions()));
+        texts << ReportPdfText(pdf);
+        AModule->Close();
+    };
+    TSeamOverride output(KalmoraReportSeams::Output, std::function([](TKalmoraReportDialog *, int) {}));
+    const QString first = Remittance(DemoPayment());
+    for (const QString &file : {first, QString(first).replace(QStringLiteral("000004711"), QStringLiteral("000004714"))}) {
+        form->edtRemittanceFile->ChangeValue(QString());
+        form->edtRemittanceFile->ChangeValue(WriteFile(file));
+        QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+    }
+    Manager->OnShowModule = nullptr;
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    ASSERT_EQ(texts.size(), 2);
+    const auto total = [](const QString &AText, const char *ACaption) {
+        for (const QString &line : AText.split(QLatin1Char('\n')))
+            if (line.contains(QLatin1String(ACaption)))
+                return line.simplified();
+        return QString();
+    };
+    // (The PDF's text joins "fi" into one letter.)
+    EXPECT_TRUE(total(texts.at(0), "Total in the").contains(QLatin1String("$110.00"))) << texts.at(0).toStdString();
+    EXPECT_TRUE(total(texts.at(0), "Total posted").contains(QLatin1String("$110.00"))) << texts.at(0).toStdString();
+    EXPECT_TRUE(total(texts.at(1), "Total in the").contains(QLatin1String("$110.00"))) << texts.at(1).toStdString();
+    const QString posted = total(texts.at(1), "Total posted");
+    EXPECT_FALSE(posted.contains(QLatin1String("$110.00"))) << posted.toStdString();
+    EXPECT_TRUE(posted.contains(QLatin1String("$0.00"))) << posted.toStdString();
+    EXPECT_TRUE(texts.at(1).contains(QLatin1String("Not posted: posted before"))) << texts.at(1).toStdString();
+}

@@ -495,7 +495,7 @@ const char *const DemoActions =
     "(32180, 'R', 'Reminder List', 0, 8), (40040, 'S', 'Customize Notes', 0, 10), "
     "(40140, 'S', 'Other Settings', 0, 10), "
     "(40170, 'S', 'Generic Invoice (Multiple Clients) Invoice Settings', 0, 10), "
-    "(10010, 'D', 'Client List', 0, 8), (10012, 'D', 'Client Account by Invoice', 0, 15), "
+    "(10010, 'D', 'Client List', 0, 8), (10033, 'D', 'Client Billing Rules', 0, 15), (10012, 'D', 'Client Account by Invoice', 0, 15), "
     "(10013, 'D', 'Client Account by Service', 0, 15), (10014, 'D', 'Client Documents', 0, 15), "
     "(10015, 'D', 'Client Progress Notes', 0, 15), (10016, 'D', 'Progress Note', 0, 15), "
     "(10017, 'D', 'Clinical Document', 0, 15), (10018, 'D', 'Contact Logs', 0, 15), (10020, 'D', 'Payor List', 0, 8), "
@@ -527,13 +527,13 @@ struct TDemoRole
 
 // Role IDs apart from the user IDs: a role's rights are kept under its ID in
 // the privilege table, next to the users' own rows. The front desk keeps the
-// client list and records, the book and the waiting list, and takes payments
-// at the desk; a clinician sees his clients and book and writes their notes
+// client list and records (with their policies, 10031, and billing rules,
+// 10033), the book and the waiting list, and takes payments at the desk; a clinician sees his clients and book and writes their notes
 // and documents; billing invoices, sends claims and posts remittances.
 const TDemoRole DemoRoles[] = {
     {101, "Front Desk", "A", "N",
      {{10010, "V"}, {10011, "VAE"}, {10012, "V"}, {10013, "V"}, {10018, "V"}, {10021, "V"}, {10024, "V"},
-      {10025, "VA"}, {10030, "VAED"}, {10031, "V"}, {10051, "VAE"}, {10060, "VAED"}, {10080, "V"}, {10090, "V"},
+      {10025, "VA"}, {10030, "VAED"}, {10031, "VAE"}, {10033, "VAE"}, {10051, "VAE"}, {10060, "VAED"}, {10080, "V"}, {10090, "V"},
       {10091, "VAE"}, {20010, "V"}, {20030, "VAE"}, {21010, "V"}, {21012, "V"}, {22500, "V"}, {20050, "V"},
       {32180, "V"}}},
     {102, "Clinician", "S", "Y",
@@ -542,7 +542,8 @@ const TDemoRole DemoRoles[] = {
       {40040, "V"}, {90012, "V"}}},
     {103, "Billing", "A", "N",
      {{10010, "V"}, {10011, "VE"}, {10012, "V"}, {10013, "V"}, {10020, "V"}, {10021, "VAED"}, {10022, "V"},
-      {10023, "V"}, {10024, "V"}, {10025, "V"}, {10026, "V"}, {10031, "V"}, {10041, "V"}, {10051, "VAE"},
+      {10023, "V"}, {10024, "V"}, {10025, "V"}, {10026, "V"}, {10031, "VE"}, {10033, "VE"}, {10041, "V"},
+      {10051, "VAE"},
       {10060, "VAED"}, {10080, "V"}, {11500, "VAE"}, {20020, "VAED"}, {20021, "VAED"}, {20030, "VAE"},
       {20040, "V"}, {20060, "V"}, {20300, "V"}, {31080, "V"}, {90000, "V"}, {32180, "V"}, {40130, "VE"},
       {40170, "VE"}}},

@@ -70,7 +70,7 @@ QString HeaderOf()
 // statements' sender and text.
 TSOAReply ReceiptEmailInfo(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("PaymentHeaderID")});
+    DeclareParams(call, {QStringLiteral("PaymentHeaderID")});
     const int header = ParamID(call, QStringLiteral("PaymentHeaderID"));
     const QHash<QString, QString> known{
         {QStringLiteral("PARTY_ID"), QStringLiteral("PC.ID")},

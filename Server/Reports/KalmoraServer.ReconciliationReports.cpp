@@ -24,7 +24,7 @@
 namespace KalmoraServerReconciliationReportsArea {
 
 using TCall = TKalmoraServer::TCall;
-using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ReportRows;
 using KalmoraServerAreaHelpers::PersonNameSql;
@@ -55,7 +55,7 @@ const QStringList Common = Names({"StartDate", "EndDate", "ProviderID", "Divisio
 
 TFilter ReadFilter(TKalmoraServer &server, const TCall &call, const QStringList &AParams)
 {
-    CheckParams(call, AParams);
+    DeclareParams(call, AParams);
     TFilter f;
     f.Start = Day(call, QStringLiteral("StartDate"));
     f.End = Day(call, QStringLiteral("EndDate"));

@@ -529,7 +529,8 @@ struct TDemoRole
 // the privilege table, next to the users' own rows. The front desk keeps the
 // client list and records (with their policies, 10031, and billing rules,
 // 10033), the book and the waiting list, and takes payments at the desk; a clinician sees his clients and book and writes their notes
-// and documents; billing invoices, sends claims and posts remittances.
+// and documents and signs his notes (22600); billing enters treatments,
+// invoices, sends claims and posts remittances.
 const TDemoRole DemoRoles[] = {
     {101, "Front Desk", "A", "N",
      {{10010, "V"}, {10011, "VAE"}, {10012, "V"}, {10013, "V"}, {10018, "V"}, {10021, "V"}, {10024, "V"},
@@ -539,11 +540,11 @@ const TDemoRole DemoRoles[] = {
     {102, "Clinician", "S", "Y",
      {{10010, "V"}, {10011, "VE"}, {10014, "VAE"}, {10015, "VAE"}, {10016, "VAE"}, {10017, "VAE"}, {10030, "VAE"},
       {10031, "V"}, {10060, "VAED"}, {10080, "VAED"}, {20010, "V"}, {21010, "V"}, {22500, "V"}, {32180, "V"},
-      {40040, "V"}, {90012, "V"}}},
+      {22600, "V"}, {40040, "V"}, {90012, "V"}}},
     {103, "Billing", "A", "N",
      {{10010, "V"}, {10011, "VE"}, {10012, "V"}, {10013, "V"}, {10020, "V"}, {10021, "VAED"}, {10022, "V"},
       {10023, "V"}, {10024, "V"}, {10025, "V"}, {10026, "V"}, {10031, "VE"}, {10033, "VE"}, {10041, "V"},
-      {10051, "VAE"},
+      {10051, "VAE"}, {20010, "V"},
       {10060, "VAED"}, {10080, "V"}, {11500, "VAE"}, {20020, "VAED"}, {20021, "VAED"}, {20030, "VAE"},
       {20040, "V"}, {20060, "V"}, {20300, "V"}, {31080, "V"}, {90000, "V"}, {32180, "V"}, {40130, "VE"},
       {40170, "VE"}}},

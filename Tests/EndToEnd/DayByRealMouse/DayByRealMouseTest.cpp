@@ -67,11 +67,9 @@ struct TRole
     // its steps and the day ends skipped, naming why.
     const char *Missing = nullptr;
 };
-const TRole FrontDesk{"Front Desk", "maria", "Maria#2026",
-                      "the demo Front Desk role holds neither the client list nor the book"};
-const TRole Clinician{"Clinician", "dkim", "Daniel#2026",
-                      "the demo clinician is linked to no provider and his role holds neither the book nor notes"};
-const TRole Biller{"Billing", "jpatel", "Jay#2026", "the demo Billing role cannot post a charge"};
+const TRole FrontDesk{"Front Desk", "maria", "Maria#2026"};
+const TRole Clinician{"Clinician", "dkim", "Daniel#2026"};
+const TRole Biller{"Billing", "jpatel", "Jay#2026"};
 const TRole Owner{"administrator", "admin", "admin"};
 
 // The demo's payor that takes 5010 claim files, and the codes the day enters.
@@ -1168,27 +1166,18 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
     } steps[] = {
         {&FrontDesk, "adds the client", &DayByRealMouse::NewClientWithAddressAndDemographics, true},
         {&FrontDesk, "opens an incident", &DayByRealMouse::NewIncidentOfTheCliniciansProvider, true},
-        {&FrontDesk, "enters a diagnosis on the Statistics page", &DayByRealMouse::DiagnosisOnTheStatisticsPage, true,
-         "a new diagnosis row's code cannot be picked, so the claim has no diagnosis"},
-        {&FrontDesk, "adds a billing rule", &DayByRealMouse::BillingRulePickedByMouseThenAClickElsewhere, true,
-         "a payor picked in a rule's cell is lost at a click outside the grid"},
+        {&FrontDesk, "enters a diagnosis on the Statistics page", &DayByRealMouse::DiagnosisOnTheStatisticsPage, true},
+        {&FrontDesk, "adds a billing rule", &DayByRealMouse::BillingRulePickedByMouseThenAClickElsewhere, true},
         {&FrontDesk, "books", &DayByRealMouse::BookWithFeeCodeAndRoom, true},
         {&FrontDesk, "takes a payment", &DayByRealMouse::TakeAPayment, false},
         {&Clinician, "completes the visit", &DayByRealMouse::CompleteTheAppointment, false},
-        {&Clinician, "writes the note", &DayByRealMouse::WriteTheNote, false,
-         "the note needs a clinician linked to his provider"},
-        {&Clinician, "signs the note", &DayByRealMouse::SignTheNote, false,
-         "the note needs a clinician linked to his provider"},
-        {&Biller, "posts the charge with a diagnosis from New Treatment", &DayByRealMouse::ChargeWithADiagnosisFromNewTreatment, true,
-         "a new diagnosis row's code cannot be picked, so the claim has no diagnosis"},
-        {&Biller, "runs the payor's claims", &DayByRealMouse::RunThePayorsClaims, true,
-         "her charge is billed to no payor without the billing rule"},
-        {&Biller, "finds her claim in the file", &DayByRealMouse::HerClaimIsInTheFile, true,
-         "her charge is billed to no payor without the billing rule"},
-        {&Biller, "imports the remittance twice", &DayByRealMouse::ImportTheRemittanceTwice, false,
-         "her claim is not sent"},
-        {&Owner, "opens the four account views", &DayByRealMouse::OpenTheFourAccountViews, false,
-         "the views' figures are those of her paid claim"},
+        {&Clinician, "writes the note", &DayByRealMouse::WriteTheNote, false},
+        {&Clinician, "signs the note", &DayByRealMouse::SignTheNote, false},
+        {&Biller, "posts the charge with a diagnosis from New Treatment", &DayByRealMouse::ChargeWithADiagnosisFromNewTreatment, true},
+        {&Biller, "runs the payor's claims", &DayByRealMouse::RunThePayorsClaims, true},
+        {&Biller, "finds her claim in the file", &DayByRealMouse::HerClaimIsInTheFile, true},
+        {&Biller, "imports the remittance twice", &DayByRealMouse::ImportTheRemittanceTwice, false},
+        {&Owner, "opens the four account views", &DayByRealMouse::OpenTheFourAccountViews, false},
         {&Owner, "opens Appointment Detail", &DayByRealMouse::OpenAppointmentDetail, false},
         {&Owner, "previews a report", &DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape, false},
     };

@@ -221,23 +221,56 @@ TSOAReply CountryRegions(TKalmoraServer &server, TKalmoraServer::TCall &call)
         {VarToInt(call.Arg(0))}));
 }
 
+// The most IDs one queue holds (the longest lists the screens hand over: a
+// batch's invoices, an account's transactions, the clients of a label run),
+// and the most the queues of one user's sessions hold together.
+constexpr int QueueMaxIDs = 100000;
+constexpr int QueueMaxIDsPerUser = 250000;
+
+// A queue past its bounds answers below 0, which the screens read as a list
+// too long ("Too many contacts").
+TSOAReply QueueRefused()
+{
+    static const QList<TSOAFieldInfo> fields{{QStringLiteral("QUEUE_ID"), ftInteger, 0, QString(), false, false},
+                                             {QStringLiteral("ID_COUNT"), ftInteger, 0, QString(), false, false}};
+    TSOADataStreamWriter w(fields);
+    w.AddRow(QVariantList{-1, 0});
+    return ValueAndRows(-1, w.Finish());
+}
+
 TSOAReply BeginQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
+    const QString list = VarToStr(call.Arg(0));
+    if (list.count(QLatin1Char(',')) >= QueueMaxIDs)
+        return QueueRefused();
+    // Queues of sessions that went away without signing out go first.
+    server.EndIdleSessions();
     QList<int> ids;
-    for (const QString &part : VarToStr(call.Arg(0)).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
         const int id = part.trimmed().toInt(&ok);
         if (ok)
             ids << id;
     }
+    if (ids.size() > QueueMaxIDs)
+        return QueueRefused();
     int queue = 0;
     RunInTransaction(server, [&](QSqlDatabase &db) {
+        const int held = SQLScalar(db,
+                                   QStringLiteral("SELECT COUNT(*) FROM ID_QUEUES WHERE SESSION_ID IN (SELECT ID FROM "
+                                                  "KALMORA_SESSIONS WHERE USER_ID = ?)"),
+                                   {call.Session.UserID})
+                             .toInt();
+        if (held + ids.size() > QueueMaxIDsPerUser)
+            return;
         SQLExec(db, QStringLiteral("UPDATE LOOKUP_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'QUEUE'"));
         queue = Counter(db, QStringLiteral("QUEUE"));
         SQLExec(db, QStringLiteral("INSERT INTO ID_QUEUES (QUEUE_ID, ITEM_ID, SESSION_ID) SELECT ?, value, ? FROM "
                                    "json_each(?)"),
                 {queue, call.Session.ID, KalmoraServerAreaHelpers::IDArray(ids)});
     });
+    if (queue == 0)
+        return QueueRefused();
     static const QList<TSOAFieldInfo> fields{{QStringLiteral("QUEUE_ID"), ftInteger, 0, QString(), false, false},
                                              {QStringLiteral("ID_COUNT"), ftInteger, 0, QString(), false, false}};
     TSOADataStreamWriter w(fields);

@@ -510,8 +510,16 @@ void TKalmoraServer::RegisterSecurity()
                      OpenCall("the sign-in screen starts at the office last used from the address"));
     RegisterFunction(Security, QStringLiteral("ChangePassword"), ChangePassword,
                      SessionWrite("the caller's own password, with the old one"));
+    // A lock holds others off the record: only a user who may change it takes one.
     RegisterFunction(Security, QStringLiteral("LockProcess"), TKalmoraServerSecurity::LockProcess,
-                     SessionWrite("a lock of the caller's own on the record he opens; saving still needs the right"));
+                     ResolvedRight(TKalmoraFunctionKind::Write,
+                                   [](TKalmoraServer &, const TSOARequest &ARequest,
+                                      const TKalmoraServerSession &) -> std::optional<std::vector<TKalmoraRight>> {
+                                       const int process = VarToInt(ARequest.Args.value(0));
+                                       if (auto rights = TKalmoraServer::LockRights(process))
+                                           return rights;
+                                       throw Exception(QStringLiteral("Process %1 cannot be locked.").arg(process));
+                                   }));
     RegisterFunction(Security, QStringLiteral("UnlockProcess"), UnlockProcess, SessionWrite("frees the caller's own lock"));
     // Unlocking a progress note (23130) or a timesheet (23131) that another user edits.
     RegisterFunction(Security, QStringLiteral("TakeoverProcess"), TakeoverProcess,

@@ -604,7 +604,22 @@ void RegisterLookups(TKalmoraServer &server)
         }, SessionRead("the doctors every screen picks from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "Contact", ContactLines, SessionRead("the contacts of a kind a list picks from")},
+        // Clients and guardians are people a user sees with the client
+        // views' right; payors, doctors, offices and other contacts are
+        // the pick lists every screen fills.
+        {Lookup, "Contact", ContactLines,
+         ResolvedRight(TKalmoraFunctionKind::Read,
+                       [](TKalmoraServer &, const TSOARequest &ARequest,
+                          const TKalmoraServerSession &) -> std::optional<std::vector<TKalmoraRight>> {
+                           const QString type = VarToStr(ARequest.Args.value(0)).trimmed().toUpper();
+                           if (type != QLatin1String("PT") && type != QLatin1String("GU"))
+                               return std::nullopt;
+                           std::vector<TKalmoraRight> rights;
+                           for (int m : KalmoraScreens::ClientViews())
+                               rights.push_back({m, KalmoraRightBits::Access});
+                           return rights;
+                       },
+                       "the payors, doctors and other contacts a list picks from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Lookup, "OtherContacts", [](TKalmoraServer &s, TCall &) {

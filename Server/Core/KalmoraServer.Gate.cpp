@@ -45,8 +45,9 @@ constexpr TLockedTable LockedTables[] = {
     {21160, "TIMESHEET_HEADER"},  // the timesheet editor
 };
 
-// Who may take a lock: the editor's add or edit right for a record, the
-// screen's own right for a run of a whole process.
+// Who may take a lock: the editor's add or edit right for a record (any
+// screen's not listed here), the screen's own right for a run of a whole
+// process.
 struct TLockRight
 {
     int Process;
@@ -301,6 +302,9 @@ std::optional<std::vector<TKalmoraRight>> TKalmoraServer::LockRights(int AProces
     for (const KalmoraServerGate::TLockRight &r : KalmoraServerGate::LockRights)
         if (r.Process == AProcess)
             return std::vector<TKalmoraRight>{{AProcess, r.Mask}};
+    // Any other screen's record: the screen's own add or edit right.
+    if (AProcess > 0)
+        return std::vector<TKalmoraRight>{{AProcess, KalmoraRightBits::AddOrEdit}};
     return std::nullopt;
 }
 

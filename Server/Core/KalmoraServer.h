@@ -220,7 +220,7 @@ public:
     // sessions hold on its rows; empty when the table has none.
     TRowGuard RowGuard(const QString &ATable, const TKalmoraServerSession &ASession);
     // The rights that let a session lock a record of the process (its
-    // editor's add or edit right); nullopt for a process nobody locks.
+    // editor's add or edit right); nullopt for no process.
     static std::optional<std::vector<TKalmoraRight>> LockRights(int AProcess);
     // Adds the column (SQLite type text, e.g. "VARCHAR(16)") unless the table
     // has it; raises Exception for a table that does not exist.

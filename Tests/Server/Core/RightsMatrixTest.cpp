@@ -14,6 +14,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace RightsMatrixTestLocal {
 
 // A refusal for want of a right, whoever made it: the dispatcher or a
@@ -407,4 +409,72 @@ TEST_F(RightsMatrix, EveryTableRefusesAWriteWithoutItsOwnRight)
     }
     DropRights();
     EXPECT_TRUE(refused.isEmpty()) << refused.join(u'\n').toStdString();
+}
+
+namespace RightsMatrixTestLocal {
+
+// Every row of every table, each as its values, by table.
+QHash<QString, QSet<QString>> Rows(TKalmoraServer &AServer)
+{
+    QHash<QString, QSet<QString>> rows;
+    AServer.Run([&](QSqlDatabase &db) {
+        QStringList tables;
+        QSqlQuery names(db);
+        names.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (names.next())
+            tables << names.value(0).toString();
+        for (const QString &table : std::as_const(tables)) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+            while (q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.record().count(); ++i)
+                    values << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+                rows[table].insert(values.join(QChar(0x1F)));
+            }
+        }
+    });
+    return rows;
+}
+
+} // namespace RightsMatrixTestLocal
+
+// A write any signed-in user may make says why, and touches only rows of the
+// caller's own: every row it adds, changes or removes names him (his user
+// ID, session or name), or is the counter a new row ID is drawn from.
+TEST_F(RightsMatrix, ASessionOnlyWriteTouchesOnlyTheCallersOwnRows)
+{
+    int checked = 0;
+    QStringList foreign;
+    for (const QString &key : Server.FunctionKeys()) {
+        const TKalmoraAccess access = Access(key);
+        if (access.Kind != TKalmoraFunctionKind::Write || !access.SessionOnly())
+            continue;
+        ASSERT_TRUE(access.Reason && *access.Reason) << key.toStdString();
+        // Signing out ends the session the test works with: its own row only, checked like the others.
+        for (const TSOARequest &request : Calls(key)) {
+            KeepSignedIn();
+            TKalmoraServerSession session;
+            ASSERT_TRUE(Server.FindSession(Token, session));
+            const QStringList own{QString::number(Nobody), QString::number(session.ID), QStringLiteral("nobody"), Token};
+            const QHash<QString, QSet<QString>> before = Rows(Server);
+            Send(request);
+            const QHash<QString, QSet<QString>> after = Rows(Server);
+            ++checked;
+            for (const QString &table : after.keys() + before.keys()) {
+                if (table == QLatin1String("SEQUENCES") || table == QLatin1String("LOOKUP_COUNTERS"))
+                    continue;
+                const QSet<QString> was = before.value(table), now = after.value(table);
+                for (const QSet<QString> &changed : {now - was, was - now})
+                    for (const QString &row : changed) {
+                        const QStringList values = row.split(QChar(0x1F));
+                        if (std::none_of(own.begin(), own.end(), [&](const QString &o) { return values.contains(o); }))
+                            foreign << key + QStringLiteral(": ") + table + QStringLiteral(" ") + row.left(120);
+                    }
+            }
+        }
+    }
+    EXPECT_GT(checked, 10);
+    EXPECT_TRUE(foreign.isEmpty()) << foreign.join(u'\n').toStdString();
 }

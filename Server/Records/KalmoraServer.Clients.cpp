@@ -608,17 +608,7 @@ void RegisterLookups(TKalmoraServer &server)
         // views' right; payors, doctors, offices and other contacts are
         // the pick lists every screen fills.
         {Lookup, "Contact", ContactLines,
-         ResolvedRight(TKalmoraFunctionKind::Read,
-                       [](TKalmoraServer &, const TSOARequest &ARequest,
-                          const TKalmoraServerSession &) -> std::optional<std::vector<TKalmoraRight>> {
-                           const QString type = VarToStr(ARequest.Args.value(0)).trimmed().toUpper();
-                           if (type != QLatin1String("PT") && type != QLatin1String("GU"))
-                               return std::nullopt;
-                           std::vector<TKalmoraRight> rights;
-                           for (int m : KalmoraScreens::ClientViews())
-                               rights.push_back({m, KalmoraRightBits::Access});
-                           return rights;
-                       },
+         ResolvedRight(TKalmoraFunctionKind::Read, ClientContactTypes(),
                        "the payors, doctors and other contacts a list picks from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {

@@ -409,7 +409,6 @@ TEST_F(RightsAttacks, ThePathsAroundTheRightsAreClosedAndChangeNoRow)
     const QVariant paragraph = Scalar("SELECT MIN(PARAGRAPH_ID) FROM PARAGRAPH_FEE WHERE FEE_ID > 0");
     ASSERT_TRUE(paragraph.isValid() && !paragraph.isNull());
     const QVariant text = Scalar("SELECT SUBJECTIVE_TEXT FROM PROGRESS_NOTE WHERE ID = 903");
-    const QString operation = QStringLiteral("SERVICE_OPERATION");
     const auto save = [&](const char *AUser, const char *AService, const char *AFunc, const char *ATable,
                           const QList<std::tuple<const char *, QVariant, QVariant>> &AFields,
                           std::optional<TUpdateStatus> AKind = std::nullopt) {
@@ -450,14 +449,15 @@ TEST_F(RightsAttacks, ThePathsAroundTheRightsAreClosedAndChangeNoRow)
          call("sobrien", "SERVICE_DOCUMENTATION", "CreateNoteFee", {904, paragraph, QStringLiteral("Y")})},
         {"7: a lock without a right", call("nobody", "SERVICE_SECURITY", "LockProcess",
                                            {10016, 903, QDateTime::currentDateTime()})},
-        {"8: a queue past its bound", call("nobody", operation.toLatin1().constData(), "BeginQueue",
+        {"8: a queue past its bound", call("nobody", "SERVICE_OPERATION", "BeginQueue",
                                            {QStringLiteral("1,").repeated(100001)})},
     };
     for (const auto &p : paths) {
         SCOPED_TRACE(p.What);
         const QByteArray before = DatabaseHash(Server);
         const TSOAReply reply = p.Try();
-        EXPECT_TRUE(!reply.Ok || VarToInt(reply.Value) < 0) << reply.ErrorText.toStdString();
+        // Refused: an error, or the queue's answer below 0.
+        EXPECT_TRUE(!reply.Ok || reply.Value.toInt() < 0) << reply.ErrorText.toStdString();
         EXPECT_EQ(DatabaseHash(Server), before);
     }
     // 5: a clinician who is not the author purges the stored copy: nothing goes.

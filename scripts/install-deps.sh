@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libssl-dev zlib1g-dev libjpeg-dev libzip-dev
   libssh-dev libhunspell-dev hunspell-en-us libqpdf-dev libxlsxwriter-dev
-  libcurl4-openssl-dev openssh-server libargon2-dev qt6-multimedia-dev
+  libcurl4-openssl-dev openssh-server python3-asyncssh libargon2-dev qt6-multimedia-dev
   libsane-dev libsane1
   xvfb xauth xdotool imagemagick libxcb1-dev
   fonts-dejavu-core

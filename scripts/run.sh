@@ -46,7 +46,8 @@ mkdir -p "$DEMO_DIR"
 [ -n "${KALMORA_KEEP_DEMO:-}" ] || rm -f "$DEMO_DIR"/kalmora-demo.sqlite*
 "$SERVER" --db "$DEMO_DIR/kalmora-demo.sqlite" --port "$PORT" --demo >"$DEMO_DIR/server.log" 2>&1 &
 SERVER_PID=$!
-trap 'kill "$SERVER_PID" 2>/dev/null || true' EXIT
+RELAY_PID=
+trap 'kill "$SERVER_PID" $RELAY_PID 2>/dev/null || true' EXIT
 
 # Wait until the server listens (it may first create the demo database).
 for _ in $(seq 1 100); do
@@ -69,6 +70,39 @@ if sys.argv[3] == "Y":
     db.execute("UPDATE KALMORA SET MULTIPLE_ENTRIES = 'Y'")
 db.commit()
 PY
+
+# The demo's clearing house ("Summit Claims Relay", which the electronic payor
+# sends its claims to): an SFTP server on the address, port, account and
+# upload folder its claim settings name, its files in the demo folder. Without
+# it the demo runs on and its claim runs report that the upload failed.
+mapfile -t RELAY < <(python3 - "$DEMO_DIR/kalmora-demo.sqlite" <<'PY'
+import sqlite3, sys
+row = sqlite3.connect(sys.argv[1], timeout=10).execute(
+    "SELECT SFTP_PORT, SFTP_USERNAME, SFTP_UPLOADFOLDER, COALESCE(SFTP_PASSWORD, '') FROM CLEARING_HOUSE "
+    "WHERE DESCRIPTION = 'Summit Claims Relay' AND COALESCE(DELETED, 'N') <> 'Y'").fetchone()
+print("\n".join(str(v or "") for v in row) if row else "")
+PY
+)
+if [ -n "${RELAY[0]:-}" ]; then
+  KALMORA_RELAY_PASSWORD="${RELAY[3]:-}" bash scripts/demo-relay.sh --root "$DEMO_DIR/clearing-house" \
+    --host-key "$DEMO_DIR/clearing-house.key" --port "${RELAY[0]}" --user "${RELAY[1]:-}" \
+    --folder "${RELAY[2]:-/}" >"$DEMO_DIR/relay.log" 2>&1 &
+  RELAY_PID=$!
+  for _ in $(seq 1 50); do
+    grep -q '^Claim relay on' "$DEMO_DIR/relay.log" && break
+    kill -0 "$RELAY_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if grep -q '^Claim relay on' "$DEMO_DIR/relay.log"; then
+    grep -m1 '^Claim relay on' "$DEMO_DIR/relay.log" >&2
+  else
+    echo "$(tail -n1 "$DEMO_DIR/relay.log" | grep . || echo "Claim relay not started") (claims cannot be sent in this demo)" >&2
+    kill "$RELAY_PID" 2>/dev/null || true
+    RELAY_PID=
+  fi
+else
+  echo "Claim relay not started: the demo has no \"Summit Claims Relay\" clearing house" >&2
+fi
 
 # The clearing house's demo answers (Actions -> "TA1/999/277 Acknowledgment...").
 mkdir -p "$DEMO_DIR/Acknowledgements"

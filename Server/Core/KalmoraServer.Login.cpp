@@ -3,6 +3,7 @@
 // and the change of one's own password. Screens that administer users and
 // roles read the office list through the lookup service.
 #include "Core/KalmoraServer.h"
+#include "Core/KalmoraServer.PasswordRules.h"
 
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
@@ -44,6 +45,8 @@ TSOAReply ChangePassword(TKalmoraServer &server, TCall &call)
     if (name.compare(call.Session.UserName, Qt::CaseInsensitive) != 0 || newPassword.isEmpty()
         || !server.CheckPassword(call.Session.UserID, oldPassword))
         return r;
+    if (const QString broken = KalmoraServerPasswordRules::Violation(server, newPassword); !broken.isEmpty())
+        return TSOAReply::Error(broken);
     server.SetPassword(call.Session.UserID, newPassword);
     server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET FORCE_PASSWORD_CHANGE = 'N', PW_EXPIRES = NULL WHERE ID = ?"),
                 {call.Session.UserID});

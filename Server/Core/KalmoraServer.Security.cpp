@@ -1,6 +1,7 @@
 // Security and sequence services of the development server, its tables and
 // its demo data.
 #include "Core/KalmoraServer.h"
+#include "Core/KalmoraServer.PasswordRules.h"
 #include "Core/KalmoraServerArea.h"
 
 #include "KalmoraGlobals.h"
@@ -367,6 +368,8 @@ TSOAReply ChangePassword(TKalmoraServer &server, TCall &call)
     if (name.compare(call.Session.UserName, Qt::CaseInsensitive) != 0 || newPassword.isEmpty()
         || !server.CheckPassword(call.Session.UserID, oldPassword))
         return Value(0);
+    if (const QString broken = KalmoraServerPasswordRules::Violation(server, newPassword); !broken.isEmpty())
+        return TSOAReply::Error(broken);
     server.SetPassword(call.Session.UserID, newPassword);
     server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET FORCE_PASSWORD_CHANGE = 'N', PW_EXPIRES = NULL WHERE ID = ?"),
                 {call.Session.UserID});

@@ -4,6 +4,7 @@
 // searches. A user's sign-in rights are his own rows together with his role's.
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServer.PasswordRules.h"
 
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
@@ -357,6 +358,8 @@ TSOAReply SetUserPassword(TKalmoraServer &s, TCall &call)
         return TSOAReply::Error(QStringLiteral("You have no right to change user accounts."));
     if (userID <= 0 || s.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS WHERE ID = ?"), {userID}).toInt() == 0)
         return TSOAReply::Error(QStringLiteral("The user account does not exist."));
+    if (const QString broken = KalmoraServerPasswordRules::Violation(s, password); !broken.isEmpty())
+        return TSOAReply::Error(broken);
     s.SetPassword(userID, password);
     return Value(userID);
 }

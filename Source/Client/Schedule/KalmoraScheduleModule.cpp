@@ -1184,7 +1184,7 @@ void TKalmoraScheduleModuleForm::GetHotKeys(QString &AText)
     // The book's own entries end the line; the public actions' entries for
     // the same keys go, so no key is listed twice.
     auto entry = [&](const QString &AKey, const QString &ACaption) {
-        AText.remove(QRegularExpression(QStringLiteral("<b>%1</b> \\[[^\\]]*\\]  ?").arg(QRegularExpression::escape(AKey))));
+        AText.remove(QRegularExpression(QStringLiteral("<b>%1</b> \\[[^\\]]*\\] *").arg(QRegularExpression::escape(AKey))));
         AText += QStringLiteral("  <b>") + AKey + QStringLiteral("</b> [") + ACaption + QLatin1Char(']');
     };
     entry(Action(QStringLiteral("actNewClient"))->shortcut().toString(QKeySequence::PortableText),

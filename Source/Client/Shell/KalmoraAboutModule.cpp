@@ -69,6 +69,9 @@ TKalmoraAboutModuleForm::TKalmoraAboutModuleForm(QObject *AOwner, QWidget *APare
     Shape1->setAutoFillBackground(true);
     Shape1->setPalette(pal);
     Shape1->lower();
+    // The pointer shows where the frameless window sizes.
+    Shape1->setMouseTracking(true);
+    setMouseTracking(true);
     CreateHeadingLabels();
     CreateContactLabels();
 
@@ -190,6 +193,24 @@ bool TKalmoraAboutModuleForm::DragsAt(const QPoint &APos) const
            && control != lblUniversityUrl;
 }
 
+Qt::Edges TKalmoraAboutModuleForm::ResizeEdgesAt(const QPoint &APos) const
+{
+    // The window has no frame of its own: its left, right and bottom strips
+    // size it, the top strip drags it.
+    constexpr int Frame = 4;
+    Qt::Edges edges;
+    if (BorderStyle() != bsSizeable || (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
+        || !rect().contains(APos))
+        return edges;
+    if (APos.x() < Frame)
+        edges |= Qt::LeftEdge;
+    if (APos.x() >= width() - Frame)
+        edges |= Qt::RightEdge;
+    if (APos.y() >= height() - Frame)
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
 void TKalmoraAboutModuleForm::KCustomModuleFormShow()
 {
     CenterLogo();
@@ -227,12 +248,34 @@ bool TKalmoraAboutModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 
 void TKalmoraAboutModuleForm::mousePressEvent(QMouseEvent *event)
 {
+    if (const Qt::Edges edges = ResizeEdgesAt(event->position().toPoint());
+        edges && event->button() == Qt::LeftButton && windowHandle()) {
+        windowHandle()->startSystemResize(edges);
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && windowHandle() && DragsAt(event->position().toPoint())) {
         windowHandle()->startSystemMove();
         event->accept();
         return;
     }
     TKalmoraDialogModuleForm::mousePressEvent(event);
+}
+
+void TKalmoraAboutModuleForm::mouseMoveEvent(QMouseEvent *event)
+{
+    const Qt::Edges edges = ResizeEdgesAt(event->position().toPoint());
+    if (edges == (Qt::LeftEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeBDiagCursor);
+    else if (edges == (Qt::RightEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeFDiagCursor);
+    else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+        setCursor(Qt::SizeHorCursor);
+    else if (edges)
+        setCursor(Qt::SizeVerCursor);
+    else
+        unsetCursor();
+    TKalmoraDialogModuleForm::mouseMoveEvent(event);
 }
 
 void TKalmoraAboutModuleForm::keyPressEvent(QKeyEvent *event)

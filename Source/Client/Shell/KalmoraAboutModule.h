@@ -46,6 +46,8 @@ public:
     QString LinkTarget(QLabel *ALabel) const;
     // Whether a press at a point of the form drags the window.
     bool DragsAt(const QPoint &APos) const;
+    // The edges a press at a point of the form sizes the window at (none: it does not).
+    Qt::Edges ResizeEdgesAt(const QPoint &APos) const;
 
 protected:
     void KCustomModuleFormShow();
@@ -55,6 +57,7 @@ protected:
 
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     // Close is both the default and the cancel button.
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

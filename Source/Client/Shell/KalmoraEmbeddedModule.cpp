@@ -197,9 +197,9 @@ void TKalmoraEmbeddedModuleForm::GetHotKeys(QString &AText)
     for (TCustomAction *action : actPublics->List()) {
         if (action->shortcut().isEmpty() || !action->isVisible())
             continue;
-        // Each entry ends in a blank; one more keeps two between entries.
+        // Two blanks part an entry from the blank that ends the one before.
         if (!AText.isEmpty())
-            AText += QLatin1Char(' ');
+            AText += QLatin1String("  ");
         AText += QLatin1String("<b>") + action->shortcut().toString(QKeySequence::PortableText) +
                  QLatin1String("</b> [") + action->Caption() + QLatin1String("] ");
     }

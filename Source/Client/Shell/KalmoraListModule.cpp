@@ -174,6 +174,8 @@ void TKalmoraListModuleForm::BuildFlagActions()
     actSelectAll->OnUpdate = [this](TCustomAction *A) { actSelectAllUpdate(A); };
     actDeselectAll->OnExecute = [this](TCustomAction *A) { actDeselectAllExecute(A); };
     actDeselectAll->OnUpdate = [this](TCustomAction *A) { actSelectAllUpdate(A); };
+    // Printing has no base behaviour: a screen that gives it none shows it off.
+    actPrint->OnUpdate = [](TCustomAction *A) { A->SetEnabled(bool(A->OnExecute)); };
 }
 
 void TKalmoraListModuleForm::WireListGrid()

@@ -722,8 +722,18 @@ void TKalmoraMainForm::UpdateFileActions()
 {
     for (QAction *a : std::as_const(WebActions))
         a->setEnabled(!FLocked);
+    UpdateSessionActions();
     actImportWordTemplate->setEnabled(ModuleMenus->CanImportWordTemplate());
     actRemoveDocuments->setEnabled(ModuleMenus->CanRemoveImportedDocuments());
+}
+
+// The File items that follow the sign-in and the lock; none has a key, so
+// they are set when the lock changes and when the menu opens.
+void TKalmoraMainForm::UpdateSessionActions()
+{
+    actResetPassword->setEnabled(FActived && !FLocked);
+    actAvailabeServers->setEnabled(!FLocked);
+    actConnectTo->setEnabled(!FActived);
 }
 
 TKalmoraEmbeddedModuleForm *TKalmoraMainForm::ActiveEmbeddedForm() const
@@ -746,6 +756,7 @@ void TKalmoraMainForm::ResetMainWindow()
         actSignIn->setEnabled(true);
         actSignout->setEnabled(false);
         actResetPassword->setEnabled(false);
+        actConnectTo->setEnabled(true);
         MainToolBar->clear();
         grdNotes->setRowCount(0);
         CaptionBar->Clear();
@@ -1138,6 +1149,7 @@ QVariant TKalmoraMainForm::Suspend(const QVariantList &)
     actSignout->setEnabled(false);
     FLocked = true;
     UpdateNavigation();
+    UpdateSessionActions();
     return true;
 }
 
@@ -1150,6 +1162,7 @@ QVariant TKalmoraMainForm::Resume(const QVariantList &)
     actSignout->setEnabled(signedIn);
     FLocked = false;
     UpdateNavigation();
+    UpdateSessionActions();
     return false;
 }
 
@@ -1157,6 +1170,7 @@ QVariant TKalmoraMainForm::Lock(const QVariantList &)
 {
     FLocked = true;
     UpdateNavigation();
+    UpdateSessionActions();
     return true;
 }
 
@@ -1164,6 +1178,7 @@ QVariant TKalmoraMainForm::Unlock(const QVariantList &)
 {
     FLocked = false;
     UpdateNavigation();
+    UpdateSessionActions();
     return false;
 }
 
@@ -1252,6 +1267,7 @@ void TKalmoraMainForm::ShowSignedInLook()
     actSignIn->setEnabled(false);
     actSignout->setEnabled(true);
     actResetPassword->setEnabled(true);
+    actConnectTo->setEnabled(false);
     Splitter->setSizes({190, qMax(1, width() - 190)});
     ClearKeyInformation();
     for (QAction *a : MainMenu->actions())

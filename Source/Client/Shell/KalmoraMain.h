@@ -126,6 +126,7 @@ public:
     // The enabled state of the File and Help items that follow the lock,
     // the sign-in and the rights (run before those menus open).
     void UpdateFileActions();
+    void UpdateSessionActions();
     // Limits the running copies (the program calls it once, before the
     // window is shown); false when this copy is one too many and must end.
     bool CheckRunningCopies();

@@ -11,10 +11,7 @@
 #include "StringList.h"
 #include "Variants.h"
 
-#include <QHBoxLayout>
 #include <QEvent>
-#include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -192,19 +189,9 @@ TKalmoraSecurityUserListModuleForm::TKalmoraSecurityUserListModuleForm(QObject *
                              QStringLiteral("Deselect all users"), QStringLiteral("Print user list"),
                              QStringLiteral("Delete selected user(s)")});
 
-    // The search edits of the input row.
-    auto *searchRow = new QWidget(this);
-    auto *row = new QHBoxLayout(searchRow);
-    row->setContentsMargins(2, 2, 2, 2);
-    edtUserName = new QLineEdit(searchRow);
-    edtUserName->setObjectName(QStringLiteral("edtUserName"));
-    edtProvider = new QLineEdit(searchRow);
-    edtProvider->setObjectName(QStringLiteral("edtProvider"));
-    KalmoraAddCaptioned(row, QStringLiteral("User name:"), edtUserName);
-    KalmoraAddCaptioned(row, QStringLiteral("Provider:"), edtProvider);
-    row->addStretch();
-    if (QLayout *l = layout())
-        l->addWidget(searchRow);
+    // The search edits sit in the grid's input row, over their columns.
+    edtUserName = AddColumnSearchEdit(colUserName, QStringLiteral("edtUserName"), 32, [this] { edtUserNameButtonClick(); });
+    edtProvider = AddColumnSearchEdit(colProvider, QStringLiteral("edtProvider"), 128, [this] { edtProviderButtonClick(); });
     connect(edtUserName, &QLineEdit::editingFinished, this, &TKalmoraSecurityUserListModuleForm::edtUserNameButtonClick);
     connect(edtProvider, &QLineEdit::editingFinished, this, &TKalmoraSecurityUserListModuleForm::edtProviderButtonClick);
     edtUserName->installEventFilter(this);

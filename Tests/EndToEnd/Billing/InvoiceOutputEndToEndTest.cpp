@@ -13,6 +13,7 @@
 #include "Kit/KalmoraEmailReport.h"
 #include "TestSmtpServer.h"
 #include "KalmoraSFTP.h"
+#include "SourceRoot.h"
 #include "TestSshd.h"
 #include "X12ThirdPartyReader.h"
 
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -96,8 +98,7 @@ protected:
     // Posts the demo 5010 payor's claims (client 105, incident 360) as the
     // signed-in user, the test's sshd standing in for the demo clearing
     // house: the server signs in with the sshd's user key and keeps the host
-    // key in AKnownHosts, or in its own table when empty. The sshd's fresh
-    // host key is trusted when asked; each payor's style writes its own file.
+    // key in AKnownHosts, or in its own table when empty.
     void SendDemoClaims(TTestSshd &ASshd, const QString &AKnownHosts, TClaimsSent &AOut)
     {
         Server.Exec(QStringLiteral("UPDATE CLEARING_HOUSE SET SFTP_PORT = ?, SFTP_USERNAME = ?, SFTP_UPLOADFOLDER = ? "
@@ -109,6 +110,13 @@ protected:
                                          AClient.KnownHostsFile = AKnownHosts;
                                      AClient.PrivateKeyFile = ASshd.Path(QStringLiteral("user_key"));
                                  }));
+        RunDemoClaims(AOut);
+    }
+
+    // The run itself, to whatever the demo house names: the house's fresh
+    // host key is trusted when asked; each payor's style writes its own file.
+    void RunDemoClaims(TClaimsSent &AOut)
+    {
         Res->TaskDialogRunner = [this, &AOut](TKTaskDialog &d) {
             if (d.Content().contains(QLatin1String("is not known yet"))) {
                 ++AOut.Asked;
@@ -143,10 +151,52 @@ protected:
     }
 };
 
+// scripts/demo-relay.sh, started as scripts/run.sh starts it beside the demo
+// server: on the account and upload folder of the demo house's claim
+// settings, its files in a folder of the test's, on a free port instead of
+// the settings' own (Port, 0 when it did not start; Output says why).
+struct TDemoRelay
+{
+    QTemporaryDir Dir;
+    QProcess Process;
+    int Port = 0;
+    QString Output;
+
+    ~TDemoRelay()
+    {
+        Process.terminate();
+        Process.waitForFinished(3000);
+    }
+    QString Root() const { return Dir.filePath(QStringLiteral("clearing-house")); }
+    void Start(const QString &AUser, const QString &AFolder, const QString &APassword)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KALMORA_RELAY_PASSWORD"), APassword);
+        Process.setProcessEnvironment(env);
+        Process.setProcessChannelMode(QProcess::MergedChannels);
+        Process.start(QStringLiteral("bash"), {SourceRoot() + QStringLiteral("/scripts/demo-relay.sh"),
+                                               QStringLiteral("--root"), Root(), QStringLiteral("--host-key"),
+                                               Dir.filePath(QStringLiteral("clearing-house.key")), QStringLiteral("--port"),
+                                               QStringLiteral("0"), QStringLiteral("--user"), AUser,
+                                               QStringLiteral("--folder"), AFolder});
+        const QRegularExpression listening(QStringLiteral("^Claim relay on 127\\.0\\.0\\.1:(\\d+) "),
+                                           QRegularExpression::MultilineOption);
+        while (Process.waitForReadyRead(30000)) {
+            Output += QString::fromUtf8(Process.readAll());
+            if (const QRegularExpressionMatch m = listening.match(Output); m.hasMatch()) {
+                Port = m.captured(1).toInt();
+                return;
+            }
+        }
+        Output += QString::fromUtf8(Process.readAll());
+    }
+};
+
 } // namespace InvoiceOutputEndToEndTestLocal
 
 using InvoiceOutputEndToEndTestLocal::InvoiceOutputEndToEnd;
 using InvoiceOutputEndToEndTestLocal::TClaimsSent;
+using InvoiceOutputEndToEndTestLocal::TDemoRelay;
 
 TEST_F(InvoiceOutputEndToEnd, ProducedInvoicesArePreviewedThenPostedAndPrinted)
 {
@@ -341,6 +391,42 @@ TEST_F(InvoiceOutputEndToEnd, ABillerWhoReadsTheSftpPasswordMaskedStillSendsTheC
     ASSERT_TRUE(read && read->Active() && read->RecordCount() == 1);
     EXPECT_EQ(read->FieldByName(QStringLiteral("SFTP_PASSWORD"))->AsString(), KalmoraSecretMask());
     EXPECT_EQ(read->FieldByName(QStringLiteral("SFTP_USERNAME"))->AsString(), sshd.UserName);
+}
+
+// The demo's own clearing house, as scripts/run.sh starts it: the server signs
+// in as the demo's account with nothing but the host key the user accepts,
+// and the demo payor's claim lands in the house's folder as it was written,
+// readable by another X12 reader; the paper payor's claim stays at home.
+TEST_F(InvoiceOutputEndToEnd, TheDemosOwnClearingHouseReceivesTheDemoPayorsClaim)
+{
+    const auto setting = [this](const char *AColumn) {
+        return Server
+            .Scalar(QStringLiteral("SELECT COALESCE(%1, '') FROM CLEARING_HOUSE WHERE DESCRIPTION = 'Summit Claims Relay'")
+                        .arg(QLatin1String(AColumn)))
+            .toString();
+    };
+    TDemoRelay relay;
+    relay.Start(setting("SFTP_USERNAME"), setting("SFTP_UPLOADFOLDER"), setting("SFTP_PASSWORD"));
+    ASSERT_GT(relay.Port, 0) << relay.Output.toStdString();
+    Server.Exec(QStringLiteral("UPDATE CLEARING_HOUSE SET SFTP_PORT = ? WHERE DESCRIPTION = 'Summit Claims Relay'"),
+                {relay.Port});
+    TClaimsSent sent;
+    ASSERT_NO_FATAL_FAILURE(RunDemoClaims(sent));
+    EXPECT_EQ(sent.Asked, 1);
+    EXPECT_EQ(sent.Shown.filter(QStringLiteral("EDI837P5010A1 invoice has been prepared and sent successfully!|")).size(), 1)
+        << sent.Shown.join('\n').toStdString();
+    const QDir inbox(relay.Root() + setting("SFTP_UPLOADFOLDER"));
+    const QStringList arrived = inbox.entryList(QDir::Files);
+    ASSERT_EQ(arrived.size(), 1) << arrived.join(' ').toStdString() << relay.Output.toStdString();
+    const QString sentFile = sent.Files.filter(QLatin1Char('/') + arrived.first()).value(0);
+    const QByteArray bytes = TestSshd::ReadAll(inbox.filePath(arrived.first()));
+    EXPECT_EQ(bytes, TestSshd::ReadAll(sentFile));
+    const TX12ReadInterchange read = ReadX12ThirdParty(QString::fromUtf8(bytes));
+    ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
+    EXPECT_EQ(read.ISA.Element(8).trimmed(), QStringLiteral("SUMMITCR"));
+    EXPECT_EQ(read.ISA.Element(12), QStringLiteral("00501"));
+    ASSERT_EQ(read.Groups.size(), 1u);
+    EXPECT_EQ(read.Groups.front().Sets.size(), 1u);
 }
 
 TEST_F(InvoiceOutputEndToEnd, LeavingAProducedRunUnpostedLeavesNoInvoice)

@@ -4,6 +4,8 @@
 
 #include "Exceptions.h"
 
+#include <functional>
+
 namespace {
 
 bool Locked(TKalmoraServer &AServer, int AUserID)
@@ -28,4 +30,49 @@ TEST_F(ServerTest, OnlyTheUnlockRightUnlocksAnAccount)
     auto admin = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
     admin->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("UnlockUser"), {locked});
     EXPECT_FALSE(Locked(Server, locked));
+}
+
+TEST_F(ServerTest, APasswordThatBreaksThePracticesRulesIsNeverStored)
+{
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET PW_MIN_LENGTH = 8, PW_NUM_REQUIRED = 'Y'"));
+    const int lou = Server.AddUser(QStringLiteral("lou"), QStringLiteral("loupw123"), QStringLiteral("Lou"), Office);
+    Server.SetPrivilege(Admin, Office, 11191, 0x8000 | 2);
+    auto admin = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    // Each call as the screens send it: the administrator sets another's
+    // password, a user changes his own (the sign-in's and the security twin).
+    const struct
+    {
+        const char *What;
+        std::function<QVariant(const QString &)> Send;
+        int UserID;
+        QString Kept;
+    } cases[] = {
+        {"set by the administrator",
+         [&](const QString &APassword) {
+             return admin->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("SetUserPassword"), {lou, APassword});
+         },
+         lou, QStringLiteral("loupw123")},
+        {"changed by the user",
+         [&](const QString &APassword) {
+             return clerk->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ChangePassword"),
+                                    {QStringLiteral("clerk"), QStringLiteral("clerkpw"), APassword});
+         },
+         Clerk, QStringLiteral("clerkpw")},
+        {"changed at the sign-in",
+         [&](const QString &APassword) {
+             return clerk->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ChangePassword"),
+                                    {QStringLiteral("clerk"), QStringLiteral("clerkpw"), APassword});
+         },
+         Clerk, QStringLiteral("clerkpw")},
+    };
+    for (const auto &c : cases) {
+        for (const QString &weak : {QStringLiteral("short1"), QStringLiteral("longbutnodigit")}) {
+            EXPECT_THROW(c.Send(weak), ESOAError) << c.What << ": " << weak.toStdString();
+            EXPECT_FALSE(Server.CheckPassword(c.UserID, weak)) << c.What;
+            EXPECT_TRUE(Server.CheckPassword(c.UserID, c.Kept)) << c.What;
+        }
+    }
+    EXPECT_EQ(cases[0].Send(QStringLiteral("longer12")).toInt(), lou);
+    EXPECT_TRUE(Server.CheckPassword(lou, QStringLiteral("longer12")));
 }

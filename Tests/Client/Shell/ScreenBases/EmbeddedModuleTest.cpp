@@ -135,7 +135,7 @@ TEST(EmbeddedFormTest, HotKeysListVisibleActionsWithShortcuts)
     AddAction(form.actPublics, "Hidden", QKeySequence(Qt::Key_F5))->setVisible(false);
     QString keys = "stale";
     form.GetHotKeys(keys);
-    EXPECT_EQ(keys, "<b>Del</b> [Delete]  <b>F3</b> [Search] ");
+    EXPECT_EQ(keys, "<b>Del</b> [Delete]   <b>F3</b> [Search] ");
 }
 
 TEST(EmbeddedFormTest, ParseOptionSplitsAtTheFirstEquals)

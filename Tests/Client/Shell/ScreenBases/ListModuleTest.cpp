@@ -296,6 +296,16 @@ TEST_F(ListModuleTest, RightsGateNewRowsEditsAndDeletes)
     EXPECT_TRUE(accept);
 }
 
+TEST_F(ListModuleTest, PrintIsOffUntilTheScreenGivesItSomethingToDo)
+{
+    Load(3);
+    FForm->actPrint->Update();
+    EXPECT_FALSE(FForm->actPrint->isEnabled());
+    FForm->actPrint->OnExecute = [](TCustomAction *) {};
+    FForm->actPrint->Update();
+    EXPECT_TRUE(FForm->actPrint->isEnabled());
+}
+
 TEST_F(ListModuleTest, ListThatFailsToOpenLeavesTheFormReadOnly)
 {
     Load(4);

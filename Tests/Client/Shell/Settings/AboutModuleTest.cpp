@@ -65,3 +65,31 @@ TEST(AboutModuleTest, TopLineAndMarginOnlyInNormalStateAndKeysClose)
         EXPECT_EQ(form.property("ModalResult").toInt(), int(mrOk)) << key;
     }
 }
+
+TEST(AboutModuleTest, TheSidesAndBottomSizeTheFramelessWindowTheTopDrags)
+{
+    TKalmoraAboutModuleForm form;
+    form.resize(470, 330);
+    form.show();
+    QApplication::processEvents();
+    const int w = form.width(), h = form.height();
+    const struct
+    {
+        QPoint At;
+        Qt::Edges Edges;
+    } cases[] = {
+        {{1, h / 2}, Qt::LeftEdge},
+        {{w - 2, h / 2}, Qt::RightEdge},
+        {{w / 2, h - 1}, Qt::BottomEdge},
+        {{0, h - 1}, Qt::LeftEdge | Qt::BottomEdge},
+        {{w - 1, h - 1}, Qt::RightEdge | Qt::BottomEdge},
+        {{w / 2, 1}, {}},
+        {{w / 2, h / 2}, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(form.ResizeEdgesAt(c.At), c.Edges) << c.At.x() << "," << c.At.y();
+    EXPECT_TRUE(form.DragsAt({w / 2, 1})) << "the top strip drags";
+    form.setWindowState(Qt::WindowMaximized);
+    QApplication::processEvents();
+    EXPECT_EQ(form.ResizeEdgesAt({1, form.height() / 2}), Qt::Edges()) << "a maximised box is not sized";
+}

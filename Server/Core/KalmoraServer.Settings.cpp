@@ -4,12 +4,15 @@
 // dialog saves goes back there and the next settings load sees it. The
 // per-location grids answer one row per office, and the fee cross codes of an
 // invoice setting one row per fee of the country: the rows exist before the
-// dialog edits them, because the dialogs save changes, never new records.
+// dialog edits them, because the dialogs save changes, never new records (a
+// user's own settings row is stored by its first save).
 #include "Core/KalmoraServer.h"
 
+#include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Exceptions.h"
+#include "Variants.h"
 
 #include <QSqlQuery>
 

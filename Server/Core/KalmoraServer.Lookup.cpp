@@ -8,6 +8,7 @@
 #include "Core/KalmoraServer.h"
 
 #include "Currency.h"
+#include "Finally.h"
 #include "KalmoraGlobals.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerDB.h"
@@ -16,6 +17,8 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <exception>
 
 namespace KalmoraServerLookupArea {
 using KalmoraServerAreaHelpers::Value;
@@ -252,25 +255,21 @@ TSOAReply BeginQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
         if (ok)
             ids << id;
     }
-    if (ids.size() > QueueMaxIDs)
+    if (ids.size() > QueueMaxIDs || !server.TakeQueueRoom(call.Session.UserID, ids.size(), QueueMaxIDsPerUser))
         return QueueRefused();
+    // Room taken for a queue that was not made goes back.
+    TFinally unmade{[&] {
+        if (std::uncaught_exceptions() > 0)
+            server.FreeQueueRoom(call.Session.UserID, ids.size());
+    }};
     int queue = 0;
     RunInTransaction(server, [&](QSqlDatabase &db) {
-        const int held = SQLScalar(db,
-                                   QStringLiteral("SELECT COUNT(*) FROM ID_QUEUES WHERE SESSION_ID IN (SELECT ID FROM "
-                                                  "KALMORA_SESSIONS WHERE USER_ID = ?)"),
-                                   {call.Session.UserID})
-                             .toInt();
-        if (held + ids.size() > QueueMaxIDsPerUser)
-            return;
         SQLExec(db, QStringLiteral("UPDATE LOOKUP_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'QUEUE'"));
         queue = Counter(db, QStringLiteral("QUEUE"));
         SQLExec(db, QStringLiteral("INSERT INTO ID_QUEUES (QUEUE_ID, ITEM_ID, SESSION_ID) SELECT ?, value, ? FROM "
                                    "json_each(?)"),
                 {queue, call.Session.ID, KalmoraServerAreaHelpers::IDArray(ids)});
     });
-    if (queue == 0)
-        return QueueRefused();
     static const QList<TSOAFieldInfo> fields{{QStringLiteral("QUEUE_ID"), ftInteger, 0, QString(), false, false},
                                              {QStringLiteral("ID_COUNT"), ftInteger, 0, QString(), false, false}};
     TSOADataStreamWriter w(fields);
@@ -281,8 +280,13 @@ TSOAReply BeginQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
 // Ends a list of the caller's own session; another session's lists stay.
 TSOAReply EndQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
-    server.Exec(QStringLiteral("DELETE FROM ID_QUEUES WHERE QUEUE_ID = ? AND SESSION_ID = ?"),
-                {VarToInt(call.Arg(0)), call.Session.ID});
+    int ended = 0;
+    server.Run([&](QSqlDatabase &db) {
+        ended = SQLExec(db, QStringLiteral("DELETE FROM ID_QUEUES WHERE QUEUE_ID = ? AND SESSION_ID = ?"),
+                        {VarToInt(call.Arg(0)), call.Session.ID})
+                    .numRowsAffected();
+    });
+    server.FreeQueueRoom(call.Session.UserID, ended);
     return TSOAReply();
 }
 
@@ -314,6 +318,8 @@ void CreateLookupSchema(TKalmoraServer &server)
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOOKUP_COUNTERS (NAME, VALUE) VALUES ('QUEUE', 0)"));
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS ID_QUEUES (QUEUE_ID INTEGER NOT NULL, ITEM_ID INTEGER "
                                    "NOT NULL, SESSION_ID INTEGER)"));
+        // A queue's bounds count the rows of the caller's sessions.
+        SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ID_QUEUES_SESSION ON ID_QUEUES (SESSION_ID)"));
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS REGIONS (ID INTEGER PRIMARY KEY, COUNTRY_ID INTEGER, "
                                    "CODE VARCHAR(8), DESCRIPTION VARCHAR(64))"));
     });

@@ -26,6 +26,7 @@
 #include <optional>
 #include <vector>
 #include <sqlite3.h>
+#include <string_view>
 #include <thread>
 
 const QString TKalmoraServer::Version = QStringLiteral("3.0.0.1");
@@ -705,6 +706,27 @@ int TKalmoraServer::SessionCount()
     return int(FSessions.size());
 }
 
+bool TKalmoraServer::TakeQueueRoom(int AUserID, qint64 ACount, qint64 ALimit)
+{
+    std::lock_guard g(FLock);
+    qint64 &held = FQueuedIDs[AUserID];
+    if (held + ACount > ALimit)
+        return false;
+    held += ACount;
+    return true;
+}
+
+void TKalmoraServer::FreeQueueRoom(int AUserID, qint64 ACount)
+{
+    std::lock_guard g(FLock);
+    auto it = FQueuedIDs.find(AUserID);
+    if (it == FQueuedIDs.end())
+        return;
+    *it = std::max<qint64>(0, *it - ACount);
+    if (*it == 0)
+        FQueuedIDs.erase(it);
+}
+
 TKalmoraServerSession TKalmoraServer::NewSession(int AUserID, const QString &AUserName, int ALocationID,
                                                  const QString &APublicIP, const QString &AClientAddr)
 {
@@ -730,12 +752,14 @@ TKalmoraServerSession TKalmoraServer::NewSession(int AUserID, const QString &AUs
 
 void TKalmoraServer::EndSession(const QString &AToken)
 {
-    int id = 0;
+    int id = 0, user = 0;
     {
         std::lock_guard g(FLock);
         id = FSessions.value(AToken).ID;
+        user = FSessions.value(AToken).UserID;
         FSessions.remove(AToken);
     }
+    qint64 queued = 0;
     if (id > 0) {
         std::lock_guard g(FRightsLock);
         FRights.remove(id);
@@ -762,13 +786,17 @@ void TKalmoraServer::EndSession(const QString &AToken)
                 {AToken});
         // The work queues (ID lists, the receivables reports') live as long as their session.
         for (const char *queues : {"RECEIVABLES_QUEUE", "ID_QUEUES"})
-            if (!TableColumns(db, QLatin1String(queues)).isEmpty())
-                SQLExec(db,
-                        QStringLiteral("DELETE FROM %1 WHERE SESSION_ID IN "
-                                       "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)")
-                            .arg(QLatin1String(queues)),
-                        {AToken});
+            if (!TableColumns(db, QLatin1String(queues)).isEmpty()) {
+                QSqlQuery gone = SQLExec(db,
+                                         QStringLiteral("DELETE FROM %1 WHERE SESSION_ID IN "
+                                                        "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)")
+                                             .arg(QLatin1String(queues)),
+                                         {AToken});
+                if (queues == std::string_view("ID_QUEUES"))
+                    queued = gone.numRowsAffected();
+            }
     });
+    FreeQueueRoom(user, queued);
     // The other users' editors learn that the records are free again.
     for (const QVariantList &lock : std::as_const(released))
         Publish(QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE"), lock);
@@ -1019,6 +1047,7 @@ void TKalmoraServer::LoadSessions()
     });
     std::lock_guard g(FLock);
     FSessions = live;
+    FQueuedIDs.clear();
 }
 
 // ---------------------------------------------------------------- dispatch

@@ -311,6 +311,12 @@ public:
     // Idle minutes after which a session ends when the setting gives none.
     static constexpr int DefaultSessionTimeout = 480;
     int SessionCount();
+    // The IDs the queues of a user's sessions hold ("BeginQueue"), kept
+    // here so that bounding them costs no count of the rows: room for more
+    // is taken (false when it would pass ALimit) and given back as queues
+    // and sessions end.
+    bool TakeQueueRoom(int AUserID, qint64 ACount, qint64 ALimit);
+    void FreeQueueRoom(int AUserID, qint64 ACount);
     // Ends every session idle for longer than the timeout (a client that
     // vanished without signing out), releasing its locks and queues.
     void EndIdleSessions();
@@ -449,4 +455,5 @@ private:
     TKalmoraSignInGuard FSignInGuard;
     QByteArray FDummyHash; // under FLock; made on first use
     std::atomic<int> FPasswordChecks{0};
+    QHash<int, qint64> FQueuedIDs; // by user, under FLock
 };

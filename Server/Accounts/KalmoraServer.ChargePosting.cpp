@@ -2,6 +2,7 @@
 // what each party has used so far, the coding-edit (CCI) check, and the
 // transaction, its fee lines, provider splits and statistics as the client
 // sends them.
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
 
@@ -165,26 +166,34 @@ TSOAReply BillingRules(TKalmoraServer &server, TCall &call)
         QStringList names, picks;
         for (const TColumn &c : RuleColumns)
             names << QStringLiteral("\"%1\"").arg(QLatin1String(c.Name));
-        const QString used = QStringLiteral(
-            "(SELECT COALESCE(SUM(F.%1), 0) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
-            "F.TRANSACTION_ID WHERE T.INCIDENT_ID = R.INCIDENT_ID AND F.PARTY_ID = R.PARTY_ID AND T.ID <> ?%2)");
+        // What the party used: money as its lines are charged (a balance moved
+        // to or from it counted where it went), counts of the services' own lines.
+        using namespace KalmoraPaymentLedger;
+        const auto used = [](const char *AColumn, const QString &AOnDate) {
+            const bool money = qstrcmp(AColumn, "AMOUNT") == 0;
+            return QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
+                                  "WHERE T.INCIDENT_ID = R.INCIDENT_ID AND F.PARTY_ID = R.PARTY_ID AND T.ID <> ? AND %2%3%4)")
+                .arg(money ? ExactSumSql(LineChargedSql(QStringLiteral("F")))
+                           : QStringLiteral("COALESCE(SUM(F.%1), 0)").arg(QLatin1String(AColumn)),
+                     RuleUsedLineCondition(), money ? QString() : QStringLiteral(" AND ") + OwnLineCondition(), AOnDate);
+        };
         const QString onDate = QStringLiteral(" AND T.SERVICE_DATE = ?");
         for (const TColumn &c : RuleColumns) {
             const QString n = QLatin1String(c.Name);
             if (n == QLatin1String("TOTAL_USED_AMOUNT"))
-                picks << used.arg(QStringLiteral("AMOUNT"), QString());
+                picks << used("AMOUNT", QString());
             else if (n == QLatin1String("TOTAL_USED_VISITS"))
-                picks << used.arg(QStringLiteral("VISITS"), QString());
+                picks << used("VISITS", QString());
             else if (n == QLatin1String("TOTAL_USED_UNITS"))
-                picks << used.arg(QStringLiteral("UNITS"), QString());
+                picks << used("UNITS", QString());
             else if (n == QLatin1String("TOTAL_USED_DEDUCTIBLE"))
-                picks << used.arg(QStringLiteral("CLIENT_DEDUCTIBLE"), QString());
+                picks << used("CLIENT_DEDUCTIBLE", QString());
             else if (n == QLatin1String("TOTAL_USED_TODATE"))
-                picks << used.arg(QStringLiteral("AMOUNT"), onDate);
+                picks << used("AMOUNT", onDate);
             else if (n == QLatin1String("TOTAL_UNIT_TODATE"))
-                picks << used.arg(QStringLiteral("UNITS"), onDate);
+                picks << used("UNITS", onDate);
             else if (n == QLatin1String("TOTAL_COPAY_TODATE"))
-                picks << used.arg(QStringLiteral("CLIENT_COPAY"), onDate);
+                picks << used("CLIENT_COPAY", onDate);
             else
                 picks << QStringLiteral("R.\"%1\"").arg(n);
         }

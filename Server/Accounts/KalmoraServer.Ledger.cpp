@@ -142,6 +142,18 @@ QString BilledLineCondition(const QString &AFee, const QDate &ADay)
     return BilledCondition(AFee, ADay, TCutOff::Dated);
 }
 
+QString OwnLineCondition(const QString &AFee)
+{
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM BALANCE_TRANSFER LDG_BO WHERE LDG_BO.TARGET_TRANSACTIONFEE_ID = %1.ID AND "
+                          "COALESCE(LDG_BO.DELETED, 'N') <> 'Y')")
+        .arg(AFee);
+}
+
+QString RuleUsedLineCondition(const QString &AFee)
+{
+    return QStringLiteral("COALESCE(%1.DELETED, 'N') <> 'Y'").arg(AFee);
+}
+
 QString AttendedStatusList()
 {
     return QStringLiteral("'A', 'C', 'L'");
@@ -189,6 +201,13 @@ QString LineDueSql(const QString &AFee, const QDate &ADay)
 QString ExactSumSql(const QString &AAmount)
 {
     return Money(QStringLiteral("COALESCE(SUM(%1), 0)").arg(Units(AAmount)));
+}
+
+QString ServiceChargedSql(const QString &AService)
+{
+    return QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE LDG_SF WHERE LDG_SF.TRANSACTION_ID = %2.ID AND "
+                          "COALESCE(LDG_SF.DELETED, 'N') <> 'Y')")
+        .arg(ExactSumSql(LineChargedSql(QStringLiteral("LDG_SF"))), AService);
 }
 
 // Each figure is worked out once per line in an inner query and combined outside.

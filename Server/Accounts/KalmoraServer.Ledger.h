@@ -53,6 +53,15 @@ QString LiveChargeLineCondition(const QString &AFee = QStringLiteral("F"), const
 QString LiveHeaderCondition(const QString &AHeader = QStringLiteral("H"));
 // A live invoice (dated up to ADay when given) holds the charge line AFee.
 QString BilledLineCondition(const QString &AFee = QStringLiteral("F"), const QDate &ADay = {});
+// The charge line AFee is a service's own, not one a balance transfer made
+// (what counts visits and units: a moved balance is no visit of its payer).
+QString OwnLineCondition(const QString &AFee = QStringLiteral("F"));
+// The charge line AFee uses its payer's billing-rule limits: not deleted,
+// posted or still in a batch being entered (its charge is on its way, and a
+// batch of visits must not overrun a limit before its commit). The one rule
+// that counts an open batch, on purpose: it guards a limit, it is no figure
+// of money received or owed.
+QString RuleUsedLineCondition(const QString &AFee = QStringLiteral("F"));
 // The appointment statuses that count as attended: arrived, complete and
 // late (a late client was seen).
 QString AttendedStatusList();
@@ -94,6 +103,10 @@ QString LedgerLinesSql(const QDate &ADay = {});
 
 // The exact sum of an amount expression over the rows of a query.
 QString ExactSumSql(const QString &AAmount);
+// What the service AService (an alias of SERVICE_TRANSACTION) was charged:
+// the exact sum of its live lines' charged, however its balance moved. The
+// service itself counts only when posted (PostedServiceCondition).
+QString ServiceChargedSql(const QString &AService = QStringLiteral("T"));
 
 // The same figures read for one line, as money. Predictive is charged at
 // the predictive amount on a payor's line (as charged on the client's) and

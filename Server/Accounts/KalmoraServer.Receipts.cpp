@@ -70,7 +70,7 @@ QString HeaderOf()
 // statements' sender and text.
 TSOAReply ReceiptEmailInfo(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("PaymentHeaderID")});
+    DeclareParams(call, {QStringLiteral("PaymentHeaderID")});
     const int header = ParamID(call, QStringLiteral("PaymentHeaderID"));
     const QHash<QString, QString> known{
         {QStringLiteral("PARTY_ID"), QStringLiteral("PC.ID")},
@@ -174,7 +174,7 @@ TSOAReply GenericReceipt(TKalmoraServer &server, TCall &call)
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     return FieldRows(server, call, fields,
         QStringLiteral("WITH LIVE AS (SELECT * FROM INVOICE WHERE INVOICE_NO = ? AND COALESCE(DELETED, 'N') <> 'Y'), "
-            "PAID AS (SELECT P.PAYMENTHEADER_ID AS HEADER_ID, SUM(P.AMOUNT) AS AMOUNT FROM PAYMENT P JOIN "
+            "PAID AS (SELECT P.PAYMENTHEADER_ID AS HEADER_ID, %3 AS AMOUNT FROM PAYMENT P JOIN "
             "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE %2 AND P.TRANSACTIONFEE_ID IN (SELECT "
             "L.TRANSACTIONFEE_ID FROM INVOICE_LINE L JOIN LIVE ON LIVE.ID = L.INVOICE_ID) GROUP BY "
             "P.PAYMENTHEADER_ID) "
@@ -185,7 +185,7 @@ TSOAReply GenericReceipt(TKalmoraServer &server, TCall &call)
             "COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS NOT IN ('X', 'R') ORDER BY A.APPOINTMENT_DATE, "
             "A.START_TIME LIMIT 1) LEFT JOIN RESOURCE RS ON RS.ID = NA.RESOURCE_ID ORDER BY H.PAYMENT_DATE, "
             "H.ID")
-            .arg(columns, KalmoraPaymentLedger::LiveLineCondition()),
+            .arg(columns, KalmoraPaymentLedger::LiveLineCondition(), KalmoraPaymentLedger::ExactSumSql(QStringLiteral("P.AMOUNT"))),
         {number, today});
 }
 

@@ -96,7 +96,7 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "COALESCE(NULLIF(FX.EXTERNAL_CODE, ''), F.CODE) AS FEE_CODE, TL.COMPANY_NAME AS TL_NAME, TL.STREET AS TL_STREET, "
         "TL.CITY AS TL_CITY, TL.REGION AS TL_REGIONCODE, TL.POSTAL_CODE AS TL_POSTALCODE, "
         "%5, PC.FIRST_NAME AS PROVIDER_FIRSTNAME, PC.LAST_NAME AS PROVIDER_LASTNAME, "
-        "PX.EXTERNAL_CODE AS PROVIDER_NPI, PR.TAXONOMY_CODE AS PROVIDER_TAXONOMYCODE%7 "
+        "%8 AS PROVIDER_NPI, PR.TAXONOMY_CODE AS PROVIDER_TAXONOMYCODE%7 "
         "FROM INVOICE V JOIN INVOICE_LINE L ON L.INVOICE_ID = V.ID LEFT JOIN CONTACT C ON C.ID = V.CLIENT_ID "
         "LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID LEFT JOIN PAYOR PY ON PY.ID = V.PARTY_ID "
         "LEFT JOIN LOCATIONS O ON O.ID = V.BILLINGLOCATION_ID LEFT JOIN LOCATION OD ON OD.ID = V.BILLINGLOCATION_ID "
@@ -115,7 +115,9 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
                             .arg(region.arg(QStringLiteral("C.REGION_ID")), region.arg(QStringLiteral("H.REGION_ID")),
                                  region.arg(QStringLiteral("P.REGION_ID")), region.arg(QStringLiteral("S.REGION_ID")),
                                  LineModifiers(), KalmoraInvoiceNumberList(ANumbers),
-                                 AMoreColumns.isEmpty() ? QString() : QStringLiteral(", ") + AMoreColumns);
+                                 AMoreColumns.isEmpty() ? QString() : QStringLiteral(", ") + AMoreColumns,
+                                 // The NPI the eligibility request names the provider by, too.
+                                 KalmoraServerAreaHelpers::ProviderNpiSql(QStringLiteral("T.PROVIDER_ID")));
     QList<TRow> rows = KalmoraInvoiceRows(db, sql);
     KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE", "CLIENT_BIRTHDAY", "HOLDER_BIRTHDAY", "POLICYHOLDER_BIRTHDATE"},
                             {"INVOICE_AMOUNT", "TOTAL_CHARGE", "SERVICE_CHARGE"});

@@ -94,7 +94,7 @@ const QHash<QString, QString> &EligibilityColumns()
 // only a user of the client record reads it.
 TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("PayorID")});
+    DeclareParams(call, {QStringLiteral("IncidentID"), QStringLiteral("PayorID")});
     if (!call.DefinitionsOnly())
         RequireEligibilityRight(server, call);
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));

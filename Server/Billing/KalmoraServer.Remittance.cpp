@@ -79,6 +79,26 @@ TSOAReply SetDirectory(TKalmoraServer &server, TCall &call)
     return Value(QVariant());
 }
 
+// "DiscardRemittanceRows" (batch): the rows an import saved of a batch whose
+// save stopped half way, removed. A batch the posting has registered keeps
+// its rows: they are what the batch report shows.
+TSOAReply DiscardRows(TKalmoraServer &server, TCall &call)
+{
+    const int batch = VarToInt(call.Arg(0));
+    server.Run([&](QSqlDatabase &db) {
+        InTransaction(db, [&] {
+            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH WHERE BATCH_ID = ?"), {batch}).toInt() > 0)
+                throw Exception(QStringLiteral("The remittance batch %1 was posted; its rows stay.").arg(batch));
+            SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE_ADJUSTMENT WHERE REMITTANCE_ID IN (SELECT ID FROM REMITTANCE "
+                                       "WHERE BATCH_ID = ?)"),
+                    {batch});
+            SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE WHERE BATCH_ID = ?"), {batch});
+            SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE_GROUP WHERE BATCH_ID = ?"), {batch});
+        });
+    });
+    return Value(QVariant());
+}
+
 // ---------------------------------------------------------------- ERA payors
 
 // "CreateEDI835Payor" (ID or -1, name, street, city-state-zip, payor contact
@@ -731,7 +751,13 @@ public:
     const QSet<int> &HandedToClient() const { return FHandedToClient; }
 
 private:
-    bool Taken(const TPaidLine &ALine) const { return FTaken.contains(ALine.ControlKey) || FTaken.contains(ALine.FeeKey); }
+    // A line with a control number of its own was posted before when that
+    // number was: two lines of one remittance may pay one charge line alike.
+    bool Controlled(const TPaidLine &ALine) const { return ALine.ControlKey != ALine.FeeKey; }
+    bool Taken(const TPaidLine &ALine) const
+    {
+        return Controlled(ALine) ? FTaken.contains(ALine.ControlKey) : FTaken.contains(ALine.FeeKey);
+    }
 
     void Mark(const TPaidLine &ALine, const QString &AState)
     {
@@ -744,8 +770,11 @@ private:
             SQLExec(FDb,
                     QStringLiteral("INSERT INTO REMITTANCE_KEY (REMITTANCE_ID, POSTED_KEY, POSTED_FEE_KEY, PAYER_KEY, CLAIM) "
                                    "VALUES (?, ?, ?, ?, ?)"),
-                    {ALine.RemittanceID, ALine.ControlKey, ALine.FeeKey != ALine.ControlKey ? QVariant(ALine.FeeKey) : QVariant(),
-                     ALine.Payer, ALine.Claim});
+                    // The fee key of the first such line only, still found by a
+                    // file read again without its control numbers.
+                    {ALine.RemittanceID, ALine.ControlKey,
+                     Controlled(ALine) && !FTaken.contains(ALine.FeeKey) ? QVariant(ALine.FeeKey) : QVariant(), ALine.Payer,
+                     ALine.Claim});
             FTaken << ALine.ControlKey << ALine.FeeKey;
         }
         FApplied = FUnapplied = Currency();
@@ -1378,6 +1407,9 @@ void Register(TKalmoraServer &server)
                                   ReadRight({RemittanceModule, 31080})},
                                  {Operation, "SetRemittanceDirectory", SetDirectory,
                                   TableWrite(QStringLiteral("REMITTANCE_DIRECTORY"), KalmoraRightBits::Add)},
+                                 // Who saves an import's rows takes back what a stopped save left.
+                                 {Operation, "DiscardRemittanceRows", DiscardRows,
+                                  TableWrite(QStringLiteral("REMITTANCE"), KalmoraRightBits::Add)},
                                  {Operation, "CreateEDI835Payor", CreateEDI835Payor,
                                   WriteRight({RemittanceModule, EDI835PayorModule}, KalmoraRightBits::AddOrEdit)},
                                  {Lookup, "EraGroup", EraGroup,

@@ -251,7 +251,7 @@ QVariant EntryIDs(const QVariant &AEntries)
 // no longer fits the list asked about.
 TSOAReply DocumentsInOrder(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("DocumentIDs")});
+    DeclareParams(call, {QStringLiteral("DocumentIDs")});
     const bool query = call.HasParam(QStringLiteral("DocumentIDs"));
     const QList<int> ids = IDList(query ? call.Param(QStringLiteral("DocumentIDs")) : EntryIDs(call.Arg(0)));
     QStringList ordered;

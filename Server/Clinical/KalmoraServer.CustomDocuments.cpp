@@ -427,14 +427,18 @@ R AS (
          T.UNDER_LINE, T.ITALIC, 0, NULL, T.DESCRIPTION_HEADING, 'S', NULL, T.LABEL_WIDTH, W.DESCRIPTION, 0, NULL,
          NULL, NULL, COALESCE(T.READ_ONLY, 'N')
   FROM M JOIN TABLES T ON T.ID = M.M_TABLE
-  JOIN CUSTOM_DOCUMENT_ROW W ON W.DOCUMENT_ID = :doc AND W.TABLE_ID = T.ID
+  JOIN CUSTOM_DOCUMENT_ROW W ON W.DOCUMENT_ID = :doc AND W.TABLE_ID = T.ID AND (:today = 0 OR
+       COALESCE(T.TABLE_TYPE, '') NOT IN ('G', 'O') OR EXISTS (SELECT 1 FROM INCIDENT_GOAL G WHERE G.ID = W.ROW_ID AND
+       COALESCE(G.TODAY, 'N') = 'Y'))
   UNION ALL
   SELECT M.*, W.ORDINAL, W.ROW_ID, 1 + COALESCE(TF.ORDINAL, 0), T.ID, T.DESCRIPTION, T.TABLE_LABEL, T.TABLE_ROWS,
          T.TABLE_COLUMNS, T.BOLD, T.UNDER_LINE, T.ITALIC, F.ID, F.DESCRIPTION, F.CAPTION, F.FIELD_TYPE,
          F.DROPDOWN_TEXT, TF.WIDTH, V.FIELD_VALUE, 0, F.BOLD, F.UNDER_LINE, F.ITALIC,
          CASE WHEN COALESCE(T.READ_ONLY, 'N') = 'Y' OR COALESCE(F.READ_ONLY, 'N') = 'Y' THEN 'Y' ELSE 'N' END
   FROM M JOIN TABLES T ON T.ID = M.M_TABLE
-  JOIN CUSTOM_DOCUMENT_ROW W ON W.DOCUMENT_ID = :doc AND W.TABLE_ID = T.ID
+  JOIN CUSTOM_DOCUMENT_ROW W ON W.DOCUMENT_ID = :doc AND W.TABLE_ID = T.ID AND (:today = 0 OR
+       COALESCE(T.TABLE_TYPE, '') NOT IN ('G', 'O') OR EXISTS (SELECT 1 FROM INCIDENT_GOAL G WHERE G.ID = W.ROW_ID AND
+       COALESCE(G.TODAY, 'N') = 'Y'))
   JOIN TABLE_FIELD TF ON TF.TABLE_ID = T.ID AND COALESCE(TF.VISIBLE, 'Y') <> 'N'
   JOIN FIELDS F ON F.ID = TF.FIELD_ID
   LEFT JOIN CUSTOM_DOCUMENT_VALUE V ON V.DOCUMENT_ID = :doc AND V.SECTION_ID = M.SECTION_ID AND V.FIELD_ID = F.ID
@@ -446,14 +450,22 @@ SELECT ROW_NUMBER() OVER (ORDER BY S_ORD, S_LINK, M_ORD, MEMBER_ID, R_ORD, ROW_I
 FROM R ORDER BY S_ORD, S_LINK, M_ORD, MEMBER_ID, R_ORD, ROW_ID, C_ORD, FIELD_ID
 )";
 
+// The detail of document ADocument; with ATodayGoals a goal table keeps only
+// the goals worked on today. The values are numbers the caller checked.
+QString DetailSql(int ADocument, bool ATodayGoals)
+{
+    return QString::fromLatin1(DetailQuery)
+        .replace(QStringLiteral(":doc"), QString::number(ADocument))
+        .replace(QStringLiteral(":today"), ATodayGoals ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
 // "CUSTOM_DOCUMENTDETAIL" ("DocumentID", "CountryID").
 TSOAReply CustomDocumentDetail(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("DocumentID"), QStringLiteral("CountryID")});
     const int document = VarToInt(call.Param(QStringLiteral("DocumentID")));
     return CatalogueRows(server, call, Documentation, QStringLiteral("CUSTOM_DOCUMENTDETAIL"),
-                         QString::fromLatin1(DetailQuery).replace(QStringLiteral(":doc"), QString::number(document)),
-                         {});
+                         DetailSql(document, false), {});
 }
 
 // ------------------------------------------------------------------ the printed document
@@ -656,11 +668,17 @@ private:
 };
 
 // "SERVICE_REPORT" "CustomizedDocument" ("DocumentID", "CountryID",
-// "TodayGoalsOnly"): the printed rows of a document, in its detail's order.
+// "TodayGoalsOnly"): the printed rows of a document, in its detail's order;
+// "Y" leaves the goals not worked on today out of its goal tables.
 TSOAReply CustomizedDocumentRows(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("DocumentID"), QStringLiteral("CountryID"), QStringLiteral("TodayGoalsOnly")});
+    DeclareParams(call, {QStringLiteral("DocumentID"), QStringLiteral("CountryID"), QStringLiteral("TodayGoalsOnly")});
     const int document = VarToInt(call.Param(QStringLiteral("DocumentID")));
+    const bool todayGoals = ParamYes(call, QStringLiteral("TodayGoalsOnly"));
+    // The rows are the same in either country's build; a country neither
+    // build knows is the caller's mistake.
+    if (const int country = ParamID(call, QStringLiteral("CountryID"), 2); country != 1 && country != 2)
+        throw Exception(QStringLiteral("Unknown country <%1>.").arg(country));
     QList<QHash<QString, QVariant>> rows;
     server.Run([&](QSqlDatabase &db) {
         const auto ids = [&db](const char *ASql) {
@@ -669,7 +687,7 @@ TSOAReply CustomizedDocumentRows(TKalmoraServer &server, TCall &call)
         };
         TPrintedDocument printed(ids("SELECT ID FROM FIELDS WHERE DO_NOT_PRINT_IFBLANK = 'Y'"),
                                  ids("SELECT ID FROM TABLES WHERE SHOW_BLANKS = 'N'"));
-        QSqlQuery q = SQLExec(db, QString::fromLatin1(DetailQuery).replace(QStringLiteral(":doc"), QString::number(document)));
+        QSqlQuery q = SQLExec(db, DetailSql(document, todayGoals));
         const TServerRow record(q);
         while (q.next())
             printed.Add(record);

@@ -602,6 +602,12 @@ QStringList TKalmoraServer::DeclaredParameters(const QString &AService, const QS
     return FDeclaredParameters.value(FunctionKey(AService, AFunc));
 }
 
+bool TKalmoraServer::DeclaresParameters(const QString &AService, const QString &AFunc) const
+{
+    std::lock_guard g(FLock);
+    return FDeclaredParameters.contains(FunctionKey(AService, AFunc));
+}
+
 void TKalmoraServer::SetParameterReadCheck(bool ACheck)
 {
     FParameterReadCheck = ACheck;
@@ -1122,7 +1128,7 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
 
 void TKalmoraServer::KeepDeclaredParameters(const QString &AKey, const TCall &ACall)
 {
-    if (ACall.Declared.isEmpty())
+    if (!ACall.HasDeclared)
         return;
     std::lock_guard g(FLock);
     FDeclaredParameters.insert(AKey, ACall.Declared);

@@ -105,8 +105,10 @@ public:
         TSOAReplyParts *Parts = nullptr;
         // The named parameters the function declared it reads
         // (KalmoraServerAreaHelpers::DeclareParams) and the names Param and
-        // HasParam were asked for, upper case.
+        // HasParam were asked for, upper case; HasDeclared tells a
+        // declaration of none from no declaration.
         mutable QStringList Declared = {};
+        mutable bool HasDeclared = false;
         mutable QSet<QString> ParamsRead = {};
     };
     using THandler = std::function<TSOAReply(TKalmoraServer &, TCall &)>;
@@ -148,6 +150,8 @@ public:
     // without reading one its function declared answers an error: tests run
     // every function so, and an option the server accepts is one it reads.
     QStringList DeclaredParameters(const QString &AService, const QString &AFunc) const;
+    // Whether a call of the function has declared its parameters (none counts).
+    bool DeclaresParameters(const QString &AService, const QString &AFunc) const;
     void SetParameterReadCheck(bool ACheck);
     // The entry of a registered function (Kind Unset for an unknown one).
     TKalmoraAccess FunctionAccess(const QString &AService, const QString &AFunc) const;

@@ -137,10 +137,27 @@ struct THandlerRow
     TKalmoraAccess Access;
 };
 
+// A report function's call that answers without having declared the
+// parameters it reads is an error: the read check would pass it unseen. (A
+// call that fails keeps its own error, also one raised before the declaration.)
+inline TKalmoraServer::THandler DeclaringHandler(TSOAReply (*AHandler)(TKalmoraServer &, TKalmoraServer::TCall &))
+{
+    return [AHandler](TKalmoraServer &server, TKalmoraServer::TCall &call) {
+        TSOAReply reply = AHandler(server, call);
+        if (!call.HasDeclared)
+            throw Exception(QStringLiteral("%1 declares no parameters.").arg(call.Request.Func));
+        return reply;
+    };
+}
+
 inline void RegisterHandlers(TKalmoraServer &server, std::initializer_list<THandlerRow> ARows)
 {
     for (const THandlerRow &row : ARows)
-        server.RegisterFunction(row.Service, QLatin1String(row.Name), row.Handler, row.Access);
+        server.RegisterFunction(row.Service, QLatin1String(row.Name),
+                                row.Service.compare(QLatin1String("SERVICE_REPORT"), Qt::CaseInsensitive) == 0
+                                    ? DeclaringHandler(row.Handler)
+                                    : TKalmoraServer::THandler(row.Handler),
+                                row.Access);
 }
 
 // A one-page PDF showing ATitle, for demo documents kept as stored files.
@@ -213,13 +230,15 @@ inline void CheckParams(const TKalmoraServer::TCall &call, const QStringList &AK
 // that sends another is refused, and the server's read check
 // (SetParameterReadCheck, on in the test that runs every function) refuses a
 // call that ends without reading one of them. Every report function declares
-// its own, none for a function that reads no named parameter.
+// its own, none for a function that reads no named parameter; one that
+// declares nothing fails (RegisterHandlers).
 inline void DeclareParams(const TKalmoraServer::TCall &call, const QStringList &ANames)
 {
-    CheckParams(call, ANames);
+    call.HasDeclared = true;
     call.Declared.clear();
     for (const QString &name : ANames)
         call.Declared << name.toUpper();
+    CheckParams(call, ANames);
 }
 
 // The rows of a function that takes one ID parameter and no other, under the

@@ -389,19 +389,23 @@ TSOAReply SearchContactLogByCategory(TKalmoraServer &server, TCall &call)
 
 TSOAReply ContactLogReport(TKalmoraServer &server, TCall &call)
 {
-    KnownParams(call, {QStringLiteral("ContactID"), QStringLiteral("ContactType"), QStringLiteral("DateType"),
+    KalmoraServerAreaHelpers::DeclareParams(call, {QStringLiteral("ContactID"), QStringLiteral("ContactType"), QStringLiteral("DateType"),
                        QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DisplayOrder"),
                        QStringLiteral("CategoryID"), QStringLiteral("IncludeNoFollowUpDate"),
                        QStringLiteral("IncludePhoneNumber"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
                        QStringLiteral("SecurityUserID"), QStringLiteral("AssignedByID"),
                        QStringLiteral("ResponsiblePartyID")});
     const auto param = [&](const char *AName) { return call.Param(QString::fromLatin1(AName)); };
+    // The contacts' phone numbers only when asked for.
+    const QString phones = KalmoraServerAreaHelpers::ParamYes(call, QStringLiteral("IncludePhoneNumber"))
+                               ? QStringLiteral("C.HOME_PHONE, C.WORK_PHONE, C.OTHER_PHONE, C.FAX")
+                               : QStringLiteral("NULL, NULL, NULL, NULL");
     QString sql = QStringLiteral(
         "SELECT C.DISPLAY_NAME, NULL, L.CONTACT_DATE, CC.DESCRIPTION, U.NAME, L.COMMENT, L.FOLLOWUP_DATE, L.COMPLETED, "
-        "C.CONTACT_TYPE, C.HOME_PHONE, C.WORK_PHONE, C.OTHER_PHONE, C.FAX, NULL, R.NAME FROM CONTACT_LOG L LEFT JOIN "
+        "C.CONTACT_TYPE, %1, NULL, R.NAME FROM CONTACT_LOG L LEFT JOIN "
         "CONTACT C ON C.ID = L.CONTACT_ID LEFT JOIN COMMENT_CATEGORY CC ON CC.ID = L.COMMENTCATEGORY_ID LEFT JOIN "
         "KALMORA_USERS U ON U.ID = L.USER_ID LEFT JOIN KALMORA_USERS R ON R.ID = L.RESPONSIBLE_PARTY WHERE "
-        "COALESCE(L.DELETED, 'N') <> 'Y'");
+        "COALESCE(L.DELETED, 'N') <> 'Y'").arg(phones);
     QVariantList binds;
     const auto filter = [&](const char *AParam, const QString &AColumn) {
         const int v = VarToInt(param(AParam));
@@ -450,7 +454,7 @@ TSOAReply ContactLogReport(TKalmoraServer &server, TCall &call)
 
 TSOAReply OfficesReport(TKalmoraServer &server, TCall &call)
 {
-    KnownParams(call, {QStringLiteral("DistrictID")});
+    KalmoraServerAreaHelpers::DeclareParams(call, {QStringLiteral("DistrictID")});
     const int district = VarToInt(call.Param(QStringLiteral("DistrictID")));
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {

@@ -3,6 +3,7 @@
 // appointments handed to a client ("PendingAppointments"), one row per
 // appointment or blocking with its client, provider, office, colour, fee
 // and payors.
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Schedule/KalmoraServer.Schedule.h"
 
 #include "Exceptions.h"
@@ -170,10 +171,11 @@ TReportFilter ReportFilter(const TCall &call)
         w << QStringLiteral("A.APPOINTMENT_DATE <= ?");
         binds << end.toString(Qt::ISODate);
     }
-    // A new client has had no service: nothing arrived or completed.
+    // A new client has had no service: nothing attended.
     if (Flag(call, "NewAppointments"))
         w << QStringLiteral("A.CLIENT_ID > 0 AND NOT EXISTS (SELECT 1 FROM APPOINTMENT E WHERE E.CLIENT_ID = "
-                            "A.CLIENT_ID AND E.STATUS IN ('A', 'C') AND COALESCE(E.DELETED, 'N') <> 'Y')");
+                            "A.CLIENT_ID AND E.STATUS IN (%1) AND COALESCE(E.DELETED, 'N') <> 'Y')")
+                 .arg(KalmoraPaymentLedger::AttendedStatusList());
     if (!Flag(call, "IncludeDeletedAppointments"))
         w << QStringLiteral("COALESCE(A.DELETED, 'N') <> 'Y'");
     if (!Flag(call, "IncludeDeletedResources"))

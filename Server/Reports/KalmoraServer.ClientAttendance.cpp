@@ -23,7 +23,7 @@
 namespace KalmoraServerClientAttendanceArea {
 
 using TCall = TKalmoraServer::TCall;
-using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::ParamDay;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
@@ -62,13 +62,11 @@ TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
     o.DateType = ParamID(call, QStringLiteral("DateType"));
     o.Scheduler = ParamID(call, QStringLiteral("ReportType")) == 2;
     o.Discharged = ParamYes(call, QStringLiteral("IncludeDischargeClients"));
-    // The export takes none of the detail switches.
-    if (call.HasParam(QStringLiteral("ShowClientNotes"))) {
-        o.Address = ParamYes(call, QStringLiteral("IncludeClientAddress"));
-        o.Notes = ParamYes(call, QStringLiteral("ShowClientNotes"));
-        o.RuleNotes = ParamYes(call, QStringLiteral("ShowBillingRuleNotes"));
-        o.Emails = ParamYes(call, QStringLiteral("ShowEmails"));
-    }
+    // The export declares none of the detail switches, so they stay off there.
+    o.Address = ParamYes(call, QStringLiteral("IncludeClientAddress"));
+    o.Notes = ParamYes(call, QStringLiteral("ShowClientNotes"));
+    o.RuleNotes = ParamYes(call, QStringLiteral("ShowBillingRuleNotes"));
+    o.Emails = ParamYes(call, QStringLiteral("ShowEmails"));
     o.From = ParamID(call, QStringLiteral("FutureApptFrom"));
     o.To = ParamID(call, QStringLiteral("FutureApptTo"));
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
@@ -180,7 +178,7 @@ QString ExportColumns(const TOptions &o)
 TSOAReply Run(TKalmoraServer &server, TCall &call, const QStringList &AParams,
               QString (*AColumns)(const TOptions &))
 {
-    CheckParams(call, AParams);
+    DeclareParams(call, AParams);
     const TOptions options = ReadOptions(server, call);
     return ReportRows(server, call, Select(options, AColumns(options)), {});
 }
@@ -188,7 +186,7 @@ TSOAReply Run(TKalmoraServer &server, TCall &call, const QStringList &AParams,
 
 TSOAReply ClientAttendance(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, MainParams);
+    DeclareParams(call, MainParams);
     const TOptions options = ReadOptions(server, call);
     QList<QHash<QString, QVariant>> rows;
     server.Run([&](QSqlDatabase &db) {

@@ -8,6 +8,7 @@
 // signature missing. "!" marks a visit without its note: a service entered
 // (or, by visits, an attended or completed appointment) on a day its
 // incident has no note. Asking for "N" lists everything not complete and signed.
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Currency.h"
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
@@ -75,8 +76,9 @@ QString NoteRows(int ADateType)
 {
     const QString visit =
         ADateType == 2 ? QStringLiteral(" AND EXISTS (SELECT 1 FROM APPOINTMENT A WHERE A.INCIDENT_ID = N.INCIDENT_ID "
-                                        "AND A.APPOINTMENT_DATE = N.SERVICE_DATE AND A.STATUS IN ('A', 'C') AND "
+                                        "AND A.APPOINTMENT_DATE = N.SERVICE_DATE AND A.STATUS IN (%1) AND "
                                         "COALESCE(A.DELETED, 'N') <> 'Y')")
+                             .arg(KalmoraPaymentLedger::AttendedStatusList())
                        : QString();
     return QStringLiteral(
                "SELECT N.PROVIDER_ID, N.CO_PROVIDERID, I.CLIENT_ID, I.DESCRIPTION AS INCIDENT_DESCRIPTION, I.DIVISION_ID, "
@@ -95,9 +97,10 @@ QString MissingRows(int ADateType)
     const QString visits =
         ADateType == 2
             ? QStringLiteral("SELECT A.INCIDENT_ID, A.APPOINTMENT_DATE AS DAY, (SELECT R.PROVIDER_ID FROM RESOURCE R "
-                             "WHERE R.ID = A.RESOURCE_ID) AS PROVIDER_ID FROM APPOINTMENT A WHERE A.STATUS IN ('A', 'C') "
+                             "WHERE R.ID = A.RESOURCE_ID) AS PROVIDER_ID FROM APPOINTMENT A WHERE A.STATUS IN (%1) "
                              "AND COALESCE(A.DELETED, 'N') <> 'Y' AND A.INCIDENT_ID IS NOT NULL AND A.APPOINTMENT_DATE "
                              "BETWEEN :start AND :end")
+                  .arg(KalmoraPaymentLedger::AttendedStatusList())
             : QStringLiteral("SELECT T.INCIDENT_ID, T.SERVICE_DATE AS DAY, T.PROVIDER_ID FROM SERVICE_TRANSACTION T WHERE "
                              "T.INCIDENT_ID IS NOT NULL AND T.SERVICE_DATE BETWEEN :start AND :end");
     return QStringLiteral(

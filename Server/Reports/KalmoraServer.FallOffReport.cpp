@@ -6,6 +6,7 @@
 // cancelled days and their charges) and the report screens' provider list.
 // Its demo needs the appointment book's resources, so this unit registers
 // after the schedule units (areas register in link order).
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Exceptions.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
@@ -75,14 +76,16 @@ QString ClientsWithVisits(const TOptions &o)
 {
     const QString last = o.Scheduler
                              ? QStringLiteral("(SELECT MAX(A.APPOINTMENT_DATE) FROM APPOINTMENT A WHERE A.CLIENT_ID = "
-                                              "CL.ID AND A.STATUS IN ('A', 'C') AND COALESCE(A.DELETED, 'N') <> 'Y')")
+                                              "CL.ID AND A.STATUS IN (%1) AND COALESCE(A.DELETED, 'N') <> 'Y')")
+                                   .arg(KalmoraPaymentLedger::AttendedStatusList())
                              : QStringLiteral("(SELECT MAX(S.SERVICE_DATE) FROM SERVICE_TRANSACTION S JOIN INCIDENT SI "
                                               "ON SI.ID = S.INCIDENT_ID WHERE SI.CLIENT_ID = CL.ID)");
     const QString lastProvider = o.Scheduler
                                      ? QStringLiteral("(SELECT R.PROVIDER_ID FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = "
-                                                      "A.RESOURCE_ID WHERE A.CLIENT_ID = CL.ID AND A.STATUS IN ('A', "
-                                                      "'C') AND COALESCE(A.DELETED, 'N') <> 'Y' ORDER BY "
+                                                      "A.RESOURCE_ID WHERE A.CLIENT_ID = CL.ID AND A.STATUS IN (%1) "
+                                                      "AND COALESCE(A.DELETED, 'N') <> 'Y' ORDER BY "
                                                       "A.APPOINTMENT_DATE DESC, A.START_TIME DESC LIMIT 1)")
+                                           .arg(KalmoraPaymentLedger::AttendedStatusList())
                                      : QStringLiteral("(SELECT S.PROVIDER_ID FROM SERVICE_TRANSACTION S JOIN INCIDENT SI "
                                                       "ON SI.ID = S.INCIDENT_ID WHERE SI.CLIENT_ID = CL.ID ORDER BY "
                                                       "S.SERVICE_DATE DESC, S.ID DESC LIMIT 1)");
@@ -95,10 +98,12 @@ QString ClientsWithVisits(const TOptions &o)
                "(SELECT GROUP_CONCAT(A.STATUS) FROM APPOINTMENT A WHERE A.CLIENT_ID = CL.ID AND COALESCE(A.DELETED, "
                "'N') <> 'Y' AND A.APPOINTMENT_DATE = (SELECT MAX(A2.APPOINTMENT_DATE) FROM APPOINTMENT A2 WHERE "
                "A2.CLIENT_ID = CL.ID AND COALESCE(A2.DELETED, 'N') <> 'Y')) AS STATUSES, "
-               "(SELECT SUM(COALESCE(S.CHARGED, S.AMOUNT)) FROM SERVICE_TRANSACTION S JOIN INCIDENT SI ON SI.ID = "
-               "S.INCIDENT_ID WHERE SI.CLIENT_ID = CL.ID) AS CHARGES FROM CLIENT CL")
-        .arg(last, lastProvider, days.arg(QStringLiteral("'A', 'C'")), days.arg(QStringLiteral("'N'")),
-             days.arg(QStringLiteral("'X', 'T'")));
+               "(SELECT %6 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID JOIN "
+               "INCIDENT SI ON SI.ID = S.INCIDENT_ID WHERE SI.CLIENT_ID = CL.ID AND %7) AS CHARGES FROM CLIENT CL")
+        .arg(last, lastProvider, days.arg(KalmoraPaymentLedger::AttendedStatusList()), days.arg(QStringLiteral("'N'")),
+             days.arg(QStringLiteral("'X', 'T'")),
+             KalmoraPaymentLedger::ExactSumSql(KalmoraPaymentLedger::LineChargedSql(QStringLiteral("F"))),
+             KalmoraPaymentLedger::LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("S")));
 }
 
 // The rows of the report: V (visits per client) joined to the client, the

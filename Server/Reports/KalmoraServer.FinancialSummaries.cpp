@@ -136,7 +136,7 @@ QHash<QString, QHash<int, QVariant>> VisitFigures(QSqlDatabase &db, const TPerfo
     };
     return {{QStringLiteral("SCHEDULED"), figure(QStringLiteral("COUNT(*)"))},
             {QStringLiteral("HOURS"), figure(QStringLiteral("SUM(CASE WHEN %1 THEN A.DURATION ELSE 0 END) / 60.0").arg(hours))},
-            {QStringLiteral("ACTUAL"), figure(QStringLiteral("SUM(CASE WHEN A.STATUS IN ('A', 'C', 'L') THEN 1 ELSE 0 END)"))},
+            {QStringLiteral("ACTUAL"), figure(QStringLiteral("SUM(CASE WHEN A.STATUS IN (%1) THEN 1 ELSE 0 END)").arg(KalmoraPaymentLedger::AttendedStatusList()))},
             {QStringLiteral("CANCELS"), figure(QStringLiteral("SUM(CASE WHEN A.STATUS IN (%1) THEN 1 ELSE 0 END)").arg(cancels))},
             {QStringLiteral("THERAPIST"), figure(QStringLiteral("SUM(CASE WHEN A.STATUS = 'T' THEN 1 ELSE 0 END)"))}};
 }

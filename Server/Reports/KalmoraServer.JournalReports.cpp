@@ -25,6 +25,12 @@ using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
 
+// The exact sum of a money expression over the journal's rows (KalmoraServer.Ledger.h).
+QString Exact(const char *AAmount)
+{
+    return KalmoraPaymentLedger::ExactSumSql(QLatin1String(AAmount));
+}
+
 const QString Report = QStringLiteral("SERVICE_REPORT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
@@ -199,33 +205,38 @@ TSOAReply PaymentJournal(TKalmoraServer &server, TCall &call)
 TSOAReply SummaryByMethod(TKalmoraServer &server, TCall &call)
 {
     return Summary(server, call, JournalParams,
-                   QStringLiteral("SELECT PAYMENT_METHOD, LEDGER_ACCOUNT, COUNT(*) AS QUANTITY, SUM(CASE WHEN CLIENT_PAID "
-                                  "= 1 THEN AMOUNT ELSE 0 END) AS CLIENT_CHARGE, SUM(CASE WHEN CLIENT_PAID = 0 THEN AMOUNT "
-                                  "ELSE 0 END) AS PAYOR_CHARGE, SUM(AMOUNT) AS AMOUNT, SUM(CASE WHEN ADJUSTED = 1 THEN 0 "
-                                  "ELSE AMOUNT END) AS PAYMENT_AMOUNT, SUM(CASE WHEN ADJUSTED = 1 THEN AMOUNT ELSE 0 END) "
-                                  "AS ADJUSTMENT_AMOUNT FROM %1 WHERE FLAG = 1 GROUP BY 1, 2 ORDER BY 1"));
+                   QStringLiteral("SELECT PAYMENT_METHOD, LEDGER_ACCOUNT, COUNT(*) AS QUANTITY, %2 AS CLIENT_CHARGE, %3 AS "
+                                  "PAYOR_CHARGE, %4 AS AMOUNT, %5 AS PAYMENT_AMOUNT, %6 AS ADJUSTMENT_AMOUNT FROM %1 WHERE "
+                                  "FLAG = 1 GROUP BY 1, 2 ORDER BY 1")
+                       .arg(QStringLiteral("%1"), Exact("CASE WHEN CLIENT_PAID = 1 THEN AMOUNT ELSE 0 END"),
+                            Exact("CASE WHEN CLIENT_PAID = 0 THEN AMOUNT ELSE 0 END"), Exact("AMOUNT"),
+                            Exact("CASE WHEN ADJUSTED = 1 THEN 0 ELSE AMOUNT END"),
+                            Exact("CASE WHEN ADJUSTED = 1 THEN AMOUNT ELSE 0 END")));
 }
 
 TSOAReply SummaryByLedgerAccount(TKalmoraServer &server, TCall &call)
 {
     return Summary(server, call, JournalParams,
-                   QStringLiteral("SELECT LEDGER_CODE, LEDGER_ACCOUNT, SUM(AMOUNT) AS AMOUNT FROM %1 WHERE FLAG = 1 "
-                                  "GROUP BY 1, 2 ORDER BY 1, 2"));
+                   QStringLiteral("SELECT LEDGER_CODE, LEDGER_ACCOUNT, %2 AS AMOUNT FROM %1 WHERE FLAG = 1 GROUP BY 1, 2 "
+                                  "ORDER BY 1, 2")
+                       .arg(QStringLiteral("%1"), Exact("AMOUNT")));
 }
 
 TSOAReply SummaryByProvider(TKalmoraServer &server, TCall &call)
 {
     return Summary(server, call, JournalParams,
-                   QStringLiteral("SELECT PRIMARY_PROVIDER, SUM(CASE WHEN ADJUSTED = 1 THEN 0 ELSE AMOUNT END) AS "
-                                  "PAYMENT_AMOUNT, SUM(CASE WHEN ADJUSTED = 1 THEN AMOUNT ELSE 0 END) AS "
-                                  "ADJUSTMENT_AMOUNT FROM %1 WHERE FLAG = 1 GROUP BY 1 ORDER BY 1 COLLATE NOCASE"));
+                   QStringLiteral("SELECT PRIMARY_PROVIDER, %2 AS PAYMENT_AMOUNT, %3 AS ADJUSTMENT_AMOUNT FROM %1 WHERE "
+                                  "FLAG = 1 GROUP BY 1 ORDER BY 1 COLLATE NOCASE")
+                       .arg(QStringLiteral("%1"), Exact("CASE WHEN ADJUSTED = 1 THEN 0 ELSE AMOUNT END"),
+                            Exact("CASE WHEN ADJUSTED = 1 THEN AMOUNT ELSE 0 END")));
 }
 
 TSOAReply SummaryByDescription(TKalmoraServer &server, TCall &call)
 {
     return Summary(server, call, JournalParams,
-                   QStringLiteral("SELECT PAYOR_NAME, PAYMENT_DESCRIPTION, SUM(AMOUNT) AS AMOUNT FROM %1 WHERE FLAG = 1 "
-                                  "GROUP BY 1, 2 ORDER BY 1 COLLATE NOCASE, 2 COLLATE NOCASE"));
+                   QStringLiteral("SELECT PAYOR_NAME, PAYMENT_DESCRIPTION, %2 AS AMOUNT FROM %1 WHERE FLAG = 1 GROUP BY 1, "
+                                  "2 ORDER BY 1 COLLATE NOCASE, 2 COLLATE NOCASE")
+                       .arg(QStringLiteral("%1"), Exact("AMOUNT")));
 }
 
 // What the payments paid, by the age of the services they were applied to
@@ -233,21 +244,27 @@ TSOAReply SummaryByDescription(TKalmoraServer &server, TCall &call)
 // applied yet.
 TSOAReply SummaryByAge(TKalmoraServer &server, TCall &call)
 {
+    // Live lines on live charge lines; unapplied, the header's live lines applied to nothing.
     const QString applied =
-        QStringLiteral("COALESCE((SELECT SUM(PP.AMOUNT) FROM PAYMENT PP JOIN TRANSACTION_FEE TF ON TF.ID = "
-                       "PP.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION T ON T.ID = TF.TRANSACTION_ID WHERE "
-                       "PP.PAYMENTHEADER_ID = X.HEADER_ID AND COALESCE(PP.DELETED, 'N') <> 'Y'%1), 0)");
+        QStringLiteral("(SELECT %2 FROM PAYMENT PP JOIN TRANSACTION_FEE TF ON TF.ID = PP.TRANSACTIONFEE_ID JOIN "
+                       "SERVICE_TRANSACTION T ON T.ID = TF.TRANSACTION_ID WHERE PP.PAYMENTHEADER_ID = X.HEADER_ID AND "
+                       "COALESCE(PP.DELETED, 'N') <> 'Y' AND %3%1)")
+            .arg(QStringLiteral("%1"), KalmoraPaymentLedger::ExactSumSql(QStringLiteral("PP.AMOUNT")),
+                 KalmoraPaymentLedger::LiveChargeLineCondition(QStringLiteral("TF"), QStringLiteral("T")));
+    const QString unapplied = QStringLiteral("(SELECT %1 FROM PAYMENT PP WHERE PP.PAYMENTHEADER_ID = X.HEADER_ID AND "
+                                             "PP.TRANSACTIONFEE_ID IS NULL AND COALESCE(PP.DELETED, 'N') <> 'Y')")
+                                  .arg(KalmoraPaymentLedger::ExactSumSql(QStringLiteral("PP.AMOUNT")));
     const auto aged = [&applied](int AFrom, int ATo) {
         QString range = QStringLiteral(" AND julianday(X.ACTIVITY_DATE) - julianday(T.SERVICE_DATE) >= %1").arg(AFrom);
         if (ATo > 0)
             range += QStringLiteral(" AND julianday(X.ACTIVITY_DATE) - julianday(T.SERVICE_DATE) <= %1").arg(ATo);
-        return QStringLiteral("SUM(%1)").arg(applied.arg(range));
+        return KalmoraPaymentLedger::ExactSumSql(applied.arg(range));
     };
     return Summary(server, call, AgeParams,
                    QStringLiteral("SELECT %2 AS AMOUNT0, %3 AS AMOUNT1, %4 AS AMOUNT2, %5 AS AMOUNT3, %6 AS AMOUNT4, "
-                                  "SUM(X.AMOUNT - %7) AS UNAPPLIED_AMOUNT FROM %1 GROUP BY 'all'")
+                                  "%7 AS UNAPPLIED_AMOUNT FROM %1 GROUP BY 'all'")
                        .arg(QStringLiteral("%1"), aged(-100000, 30), aged(31, 60), aged(61, 90), aged(91, 120), aged(121, 0),
-                            applied.arg(QString())));
+                            KalmoraPaymentLedger::ExactSumSql(unapplied)));
 }
 
 // ---------------------------------------------------------------- invoice journal
@@ -341,11 +358,12 @@ TSOAReply InvoiceJournalFeeType(TKalmoraServer &server, TCall &call)
 {
     return InvoiceAnswer(
         server, call,
-        QStringLiteral("SELECT FEETYPE_ID, FEETYPE_DESCRIPTION, SUM(U_QUANTITY) AS U_QUANTITY, SUM(V_QUANTITY) AS "
-                       "V_QUANTITY, SUM(I_QUANTITY) AS I_QUANTITY, SUM(DURATION) AS DURATION, SUM(AMOUNT) AS AMOUNT, "
-                       "CASE WHEN SUM(SUM(AMOUNT)) OVER () = 0 THEN 0 ELSE ROUND(SUM(AMOUNT) * 100.0 / SUM(SUM(AMOUNT)) "
-                       "OVER (), 2) END AS PERCENTAGE FROM %1 GROUP BY FEETYPE_ID, FEETYPE_DESCRIPTION ORDER BY "
-                       "FEETYPE_DESCRIPTION"));
+        QStringLiteral("SELECT FEETYPE_ID, FEETYPE_DESCRIPTION, U_QUANTITY, V_QUANTITY, I_QUANTITY, DURATION, AMOUNT, CASE "
+                       "WHEN SUM(AMOUNT) OVER () = 0 THEN 0 ELSE ROUND(AMOUNT * 100.0 / SUM(AMOUNT) OVER (), 2) END AS "
+                       "PERCENTAGE FROM (SELECT FEETYPE_ID, FEETYPE_DESCRIPTION, SUM(U_QUANTITY) AS U_QUANTITY, "
+                       "SUM(V_QUANTITY) AS V_QUANTITY, SUM(I_QUANTITY) AS I_QUANTITY, SUM(DURATION) AS DURATION, %2 AS "
+                       "AMOUNT FROM %1 GROUP BY FEETYPE_ID, FEETYPE_DESCRIPTION) ORDER BY FEETYPE_DESCRIPTION")
+            .arg(QStringLiteral("%1"), Exact("AMOUNT")));
 }
 
 // ---------------------------------------------------------------- compensation
@@ -389,7 +407,9 @@ QString CompensationPeriod(const TCall &call, QVariantList &ABinds)
 QString CompensationRows(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
 {
     DeclareParams(call, CompensationParams);
-    QStringList where{QStringLiteral("COALESCE(T.ALLOW_COMPENSATION, 'Y') <> 'N'"), CompensationPeriod(call, ABinds)};
+    using namespace KalmoraPaymentLedger;
+    QStringList where{QStringLiteral("COALESCE(T.ALLOW_COMPENSATION, 'Y') <> 'N'"), CompensationPeriod(call, ABinds),
+                      PostedServiceCondition()};
     AddIdFilters(call,
                  {{"ProviderID", "T.PROVIDER_ID", true},
                   {"ZoneID", "PR.ZONE_ID"},
@@ -398,17 +418,20 @@ QString CompensationRows(TKalmoraServer &server, const TCall &call, QVariantList
                   {"LocationID", "T.SERVICELOCATION_ID"}},
                  where, ABinds);
     const bool paid = ParamID(call, QStringLiteral("DateType")) == 3;
-    QString amount = QStringLiteral("COALESCE(T.AMOUNT, 0)");
+    // What the ledger charged on the service's live lines, or what live
+    // payment lines paid on them in the period.
+    QString amount = ServiceChargedSql();
     if (paid) {
-        amount = QStringLiteral("COALESCE((SELECT SUM(PP.AMOUNT) FROM PAYMENT PP JOIN PAYMENT_HEADER PH ON PH.ID = "
-                                "PP.PAYMENTHEADER_ID JOIN TRANSACTION_FEE PF ON PF.ID = PP.TRANSACTIONFEE_ID WHERE "
-                                "PF.TRANSACTION_ID = T.ID AND COALESCE(PP.DELETED, 'N') <> 'Y' AND COALESCE(PH.VOIDED, 'N') "
-                                "<> 'Y' AND PH.PAYMENT_DATE BETWEEN '%1' AND '%2'%3), 0)")
+        amount = QStringLiteral("(SELECT %4 FROM PAYMENT PP JOIN PAYMENT_HEADER PH ON PH.ID = PP.PAYMENTHEADER_ID JOIN "
+                                "TRANSACTION_FEE PF ON PF.ID = PP.TRANSACTIONFEE_ID WHERE PF.TRANSACTION_ID = T.ID AND "
+                                "COALESCE(PP.DELETED, 'N') <> 'Y' AND COALESCE(PF.DELETED, 'N') <> 'Y' AND %5 AND "
+                                "PH.PAYMENT_DATE BETWEEN '%1' AND '%2'%3)")
                      // The days are checked ISO dates; written in, as the amount is used twice.
                      .arg(ParamDay(call, QStringLiteral("StartDate")), ParamDay(call, QStringLiteral("EndDate")),
                           ParamYes(call, QStringLiteral("IncludeAdjustments"))
                               ? QString()
-                              : QStringLiteral(" AND COALESCE(PH.WRITE_OFF, 'N') <> 'Y'"));
+                              : QStringLiteral(" AND COALESCE(PH.WRITE_OFF, 'N') <> 'Y'"),
+                          ExactSumSql(QStringLiteral("PP.AMOUNT")), LiveHeaderCondition(QStringLiteral("PH")));
     }
     if (ParamYes(call, QStringLiteral("IncludeSalesTaxes")))
         amount = QStringLiteral("(%1 + COALESCE(T.TAX, 0))").arg(amount);
@@ -470,13 +493,12 @@ TSOAReply CompensationReportFeeType(TKalmoraServer &server, TCall &call)
     return CompensationAnswer(
         server, call,
         QStringLiteral("SELECT FEETYPE_ID, FEETYPE_DESCRIPTION, GROUP_CONCAT(QUANTITY_TEXT, ', ') AS QUANTITY_LIST, "
-                       "SUM(DURATION) AS DURATION, SUM(SERVICE_AMOUNT) AS SERVICE_AMOUNT, SUM(COMPENSATION_AMOUNT) AS "
-                       "COMPENSATION_AMOUNT, SUM(MARGIN_AMOUNT) AS MARGIN_AMOUNT FROM (SELECT FEETYPE_ID, "
-                       "FEETYPE_DESCRIPTION, SUM(QUANTITY) || ' ' || QUANTITY_DESCRIPTION AS QUANTITY_TEXT, SUM(DURATION) "
-                       "AS DURATION, SUM(SERVICE_AMOUNT) AS SERVICE_AMOUNT, SUM(COMPENSATION_AMOUNT) AS "
-                       "COMPENSATION_AMOUNT, SUM(MARGIN_AMOUNT) AS MARGIN_AMOUNT FROM %1 GROUP BY FEETYPE_ID, "
-                       "FEETYPE_DESCRIPTION, QUANTITY_DESCRIPTION) GROUP BY FEETYPE_ID, FEETYPE_DESCRIPTION ORDER BY "
-                       "FEETYPE_DESCRIPTION"));
+                       "SUM(DURATION) AS DURATION, %2 AS SERVICE_AMOUNT, %3 AS COMPENSATION_AMOUNT, %4 AS MARGIN_AMOUNT "
+                       "FROM (SELECT FEETYPE_ID, FEETYPE_DESCRIPTION, SUM(QUANTITY) || ' ' || QUANTITY_DESCRIPTION AS "
+                       "QUANTITY_TEXT, SUM(DURATION) AS DURATION, %2 AS SERVICE_AMOUNT, %3 AS COMPENSATION_AMOUNT, %4 AS "
+                       "MARGIN_AMOUNT FROM %1 GROUP BY FEETYPE_ID, FEETYPE_DESCRIPTION, QUANTITY_DESCRIPTION) GROUP BY "
+                       "FEETYPE_ID, FEETYPE_DESCRIPTION ORDER BY FEETYPE_DESCRIPTION")
+            .arg(QStringLiteral("%1"), Exact("SERVICE_AMOUNT"), Exact("COMPENSATION_AMOUNT"), Exact("MARGIN_AMOUNT")));
 }
 
 // "Description=ID" lines of the ledger accounts not archived, by code.

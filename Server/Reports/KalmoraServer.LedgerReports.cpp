@@ -1,11 +1,13 @@
 // The general ledger posting and audit trail of the development server:
-// every charge posts its amount as a credit to its fee's ledger account and
-// every payment (not voided) its amount as a debit to its method's ledger
-// account. "GeneralLedgerPostingAuditTrail" lists the postings of one
+// every posted charge posts what the ledger charged on its live lines as a
+// credit to its fee's ledger account and every live payment (neither voided
+// nor waiting for its commit) its amount as a debit to its method's ledger
+// account (KalmoraServer.Ledger.h). "GeneralLedgerPostingAuditTrail" lists the postings of one
 // account, "GeneralLedgerPostingAuditTrailAccounts" sums them per account
 // and office suffix (the office's GL suffix, for accounts that use one).
 // The period, office, zone and entering user filter both; the report's
 // access right at the office is its entry's.
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Exceptions.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
@@ -32,16 +34,16 @@ const char *Postings =
     "SELECT F.LEDGERACCOUNT_ID, T.SERVICE_DATE AS ACTIVITY_DATE, date(COALESCE(T.CREATED_AT, T.SERVICE_DATE)) AS "
     "ENTRY_DATE, time(T.CREATED_AT) AS ENTRY_TIME, TRIM(COALESCE(F.CODE, '') || ' ' || COALESCE(NULLIF(T.DESCRIPTION, "
     "''), F.DESCRIPTION, '')) AS FEE_DESCRIPTION, %1 AS PAYOR, COALESCE(U.NAME, '') AS BYUSER, 0 AS DEBITS_AMOUNT, "
-    "T.AMOUNT AS CREDITS_AMOUNT, T.SERVICELOCATION_ID AS LOCATION_ID, C.ZONE_ID, T.CREATED_BY AS USER_ID, T.ID AS "
+    "%3 AS CREDITS_AMOUNT, T.SERVICELOCATION_ID AS LOCATION_ID, C.ZONE_ID, T.CREATED_BY AS USER_ID, T.ID AS "
     "SOURCE_ID FROM SERVICE_TRANSACTION T JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN INCIDENT I ON I.ID = T.INCIDENT_ID "
     "LEFT JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN KALMORA_USERS U ON U.ID = T.CREATED_BY WHERE "
-    "F.LEDGERACCOUNT_ID IS NOT NULL "
+    "F.LEDGERACCOUNT_ID IS NOT NULL AND %4 "
     "UNION ALL SELECT M.LEDGERACCOUNT_ID, H.PAYMENT_DATE, date(COALESCE(H.CREATED_AT, H.PAYMENT_DATE)), "
     "time(H.CREATED_AT), TRIM(COALESCE(M.DESCRIPTION, 'Payment') || COALESCE(' - ' || NULLIF(H.DESCRIPTION, ''), '')), "
     "%2, COALESCE(U.NAME, ''), H.AMOUNT, 0, H.LOCATION_ID, C.ZONE_ID, H.CREATED_BY, -H.ID FROM PAYMENT_HEADER H JOIN "
     "PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID LEFT JOIN CONTACT C ON C.ID = H.CLIENT_ID LEFT JOIN CONTACT PC ON "
     "PC.ID = COALESCE(H.PARTY_ID, H.CLIENT_ID) LEFT JOIN KALMORA_USERS U ON U.ID = H.CREATED_BY WHERE "
-    "COALESCE(H.VOIDED, 'N') <> 'Y' AND M.LEDGERACCOUNT_ID IS NOT NULL";
+    "%5 AND M.LEDGERACCOUNT_ID IS NOT NULL";
 
 // The postings as P, and the conditions of those the call asks for.
 struct TPostings
@@ -67,7 +69,10 @@ TPostings Conditions(TKalmoraServer &server, const TCall &call, QVariantList &AB
         }
     }
     return {QStringLiteral("(%1) P").arg(
-                QString::fromLatin1(Postings).arg(PartyNameSql(QStringLiteral("C")), PartyNameSql(QStringLiteral("PC")))),
+                QString::fromLatin1(Postings).arg(
+                    PartyNameSql(QStringLiteral("C")), PartyNameSql(QStringLiteral("PC")),
+                    KalmoraPaymentLedger::ServiceChargedSql(),
+                    KalmoraPaymentLedger::PostedServiceCondition(), KalmoraPaymentLedger::LiveHeaderCondition())),
             where.join(QStringLiteral(" AND "))};
 }
 
@@ -89,16 +94,17 @@ TSOAReply LedgerAccounts(TKalmoraServer &server, TCall &call)
     QVariantList binds;
     const TPostings rows = Conditions(server, call, binds);
     return ReportRows(server, call,
-                  QStringLiteral("SELECT GL_SUFFIX_CODE, LEDGER_CODE, LEDGER_DESCRIPTION, SUM(DEBITS_AMOUNT) AS "
-                                 "DEBITS_AMOUNT, SUM(CREDITS_AMOUNT) AS CREDITS_AMOUNT, SUM(DEBITS_AMOUNT) - "
-                                 "SUM(CREDITS_AMOUNT) AS BALANCE FROM (SELECT CASE WHEN COALESCE(L.USE_SUFFIX, 'N') = "
+                  QStringLiteral("SELECT GL_SUFFIX_CODE, LEDGER_CODE, LEDGER_DESCRIPTION, %3 AS DEBITS_AMOUNT, %4 AS "
+                                 "CREDITS_AMOUNT, %5 AS BALANCE FROM (SELECT CASE WHEN COALESCE(L.USE_SUFFIX, 'N') = "
                                  "'Y' THEN COALESCE(LC.GL_SUFFIX_CODE, '') ELSE '' END AS GL_SUFFIX_CODE, "
                                  "COALESCE(L.CODE, '') AS LEDGER_CODE, COALESCE(L.DESCRIPTION, '') AS "
                                  "LEDGER_DESCRIPTION, P.DEBITS_AMOUNT, P.CREDITS_AMOUNT FROM %1 JOIN LEDGERACCOUNT L ON "
                                  "L.ID = P.LEDGERACCOUNT_ID LEFT JOIN LOCATION LC ON LC.ID = P.LOCATION_ID WHERE %2) X "
                                  "GROUP BY GL_SUFFIX_CODE, LEDGER_CODE, LEDGER_DESCRIPTION ORDER BY GL_SUFFIX_CODE, "
                                  "LEDGER_CODE")
-                      .arg(rows.From, rows.Where),
+                      .arg(rows.From, rows.Where, KalmoraPaymentLedger::ExactSumSql(QStringLiteral("DEBITS_AMOUNT")),
+                           KalmoraPaymentLedger::ExactSumSql(QStringLiteral("CREDITS_AMOUNT")),
+                           KalmoraPaymentLedger::ExactSumSql(QStringLiteral("DEBITS_AMOUNT - CREDITS_AMOUNT"))),
                   binds);
 }
 

@@ -8,6 +8,7 @@
 // the demo rows these reports show.
 #include "Currency.h"
 #include "Exceptions.h"
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
@@ -66,23 +67,27 @@ const QStringList FundingExpParams{
 // units), the first service day and the next renewal day.
 QString FundingRules()
 {
+    using namespace KalmoraPaymentLedger;
+    // As the billing rule counts what its party used (KalmoraServer.Ledger.h).
     const QString used = QStringLiteral("FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
-                                        "WHERE T.INCIDENT_ID = R.INCIDENT_ID AND F.PARTY_ID = R.PARTY_ID AND COALESCE("
-                                        "F.DELETED, 'N') <> 'Y' AND T.SERVICE_DATE <= :asof");
+                                        "WHERE T.INCIDENT_ID = R.INCIDENT_ID AND F.PARTY_ID = R.PARTY_ID AND %1 AND "
+                                        "T.SERVICE_DATE <= :asof")
+                             .arg(RuleUsedLineCondition());
+    const QString counted = used + QStringLiteral(" AND ") + OwnLineCondition();
     const QString month = QStringLiteral("date(:asof, 'start of month', printf('+%d days', R.RENEW_DAY - 1))");
     const QString year = QStringLiteral("date(:asof, 'start of year', printf('+%d months', R.RENEW_MONTH - 1), "
                                         "printf('+%d days', R.RENEW_DAY - 1))");
     return QStringLiteral(
-               "SELECT R.*, (SELECT COALESCE(SUM(F.AMOUNT), 0) %1) AS USED_AMOUNT, (SELECT COUNT(DISTINCT "
-               "T.SERVICE_DATE) %1) AS USED_DAYS, (SELECT COALESCE(SUM(F.VISITS), 0) %1) AS USED_VISITS, (SELECT "
-               "COALESCE(SUM(F.UNITS), 0) %1) AS USED_UNITS, (SELECT MIN(T.SERVICE_DATE) FROM SERVICE_TRANSACTION T "
+               "SELECT R.*, (SELECT %4 %1) AS USED_AMOUNT, (SELECT COUNT(DISTINCT "
+               "T.SERVICE_DATE) %1) AS USED_DAYS, (SELECT COALESCE(SUM(F.VISITS), 0) %5) AS USED_VISITS, (SELECT "
+               "COALESCE(SUM(F.UNITS), 0) %5) AS USED_UNITS, (SELECT MIN(T.SERVICE_DATE) FROM SERVICE_TRANSACTION T "
                "WHERE T.INCIDENT_ID = R.INCIDENT_ID) AS FIRST_DAY, CASE WHEN R.RENEW_TYPE = 'M' AND R.RENEW_DAY > 0 "
                "THEN CASE WHEN %2 >= :asof THEN %2 ELSE date(%2, '+1 month') END WHEN R.RENEW_TYPE = 'Y' AND "
                "R.RENEW_DAY > 0 AND R.RENEW_MONTH > 0 THEN CASE WHEN %3 >= :asof THEN %3 ELSE date(%3, '+1 year') "
                "END END AS RENEW_ON FROM INCIDENT_BILLINGRULE R JOIN CONTACT P ON P.ID = R.PARTY_ID AND "
                "P.CONTACT_TYPE = 'PA' WHERE COALESCE(R.DELETED, 'N') <> 'Y' AND COALESCE(R.INACTIVE, 'N') <> 'Y' AND "
                "(COALESCE(R.TOTAL_AMOUNT, 0) > 0 OR COALESCE(R.VISITS, 0) > 0 OR COALESCE(R.UNITS, 0) > 0)")
-        .arg(used, month, year);
+        .arg(used, month, year, ExactSumSql(LineChargedSql(QStringLiteral("F"))), counted);
 }
 
 // The conditions of the options, with their named binds.
@@ -563,14 +568,21 @@ QString ReferredIncidents(const TCall &call)
                                                          "= I.CLIENT_ID AND COALESCE(F.DELETED, 'N') <> 'Y')")
                                         : QStringLiteral("I.CONTACT_DATE");
     const int dataType = ParamID(call, QStringLiteral("DataType"));
+    // The ledger's charges of the incident's live lines, or the live payment
+    // lines (and write-offs unless DataType 2) applied to them.
+    using namespace KalmoraPaymentLedger;
     const QString money =
-        dataType == 1 ? QStringLiteral("(SELECT COALESCE(SUM(S.AMOUNT), 0) FROM SERVICE_TRANSACTION S WHERE S.INCIDENT_ID "
-                                       "= I.ID)")
-                      : QStringLiteral("(SELECT COALESCE(SUM(P.AMOUNT), 0) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
-                                       "P.PAYMENTHEADER_ID JOIN TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID JOIN "
-                                       "SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID WHERE S.INCIDENT_ID = I.ID AND "
-                                       "COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y'%1)")
-                            .arg(dataType == 2 ? QStringLiteral(" AND COALESCE(H.WRITE_OFF, 'N') <> 'Y'") : QString());
+        dataType == 1 ? QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION S ON S.ID = "
+                                       "F.TRANSACTION_ID WHERE S.INCIDENT_ID = I.ID AND %2)")
+                            .arg(ExactSumSql(LineChargedSql(QStringLiteral("F"))),
+                                 LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("S")))
+                      : QStringLiteral("(SELECT %1 FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID JOIN "
+                                       "TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION S ON S.ID "
+                                       "= F.TRANSACTION_ID WHERE S.INCIDENT_ID = I.ID AND COALESCE(P.DELETED, 'N') <> 'Y' "
+                                       "AND %2 AND %3%4)")
+                            .arg(ExactSumSql(QStringLiteral("P.AMOUNT")), LiveHeaderCondition(QStringLiteral("H")),
+                                 LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("S")),
+                                 dataType == 2 ? QStringLiteral(" AND COALESCE(H.WRITE_OFF, 'N') <> 'Y'") : QString());
     return QStringLiteral(
                "SELECT I.*, %1 AS SOURCE_ID, %2 AS DAY, %3 AS MONEY, (SELECT COUNT(DISTINCT S.SERVICE_DATE) FROM "
                "SERVICE_TRANSACTION S WHERE S.INCIDENT_ID = I.ID) AS VISIT_DAYS, (SELECT MIN(S.SERVICE_DATE) FROM "
@@ -699,7 +711,7 @@ TSOAReply ReferralSummary(TKalmoraServer &server, TCall &call)
 {
     CheckDetailOptions(call);
     const QString financials =
-        ParamYes(call, QStringLiteral("ShowFinancials")) ? QStringLiteral("SUM(B.MONEY)") : QStringLiteral("NULL");
+        ParamYes(call, QStringLiteral("ShowFinancials")) ? KalmoraPaymentLedger::ExactSumSql(QStringLiteral("B.MONEY")) : QStringLiteral("NULL");
     return RunReferral(server, call, ReferralParams,
                        CategoryColumn() + QStringLiteral(", COALESCE(RS.COMPANY_NAME, '') AS REFERRAL_COMPANY, ") +
                            SourceColumn() + QStringLiteral(", COUNT(DISTINCT B.SOURCE_ID) AS REFERRALSOURCE_COUNT, "

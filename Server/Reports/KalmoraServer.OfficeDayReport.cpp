@@ -32,7 +32,7 @@
 namespace KalmoraServerOfficeDayReportArea {
 
 using TCall = TKalmoraServer::TCall;
-using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::IsYes;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
@@ -76,7 +76,7 @@ QString AppointmentInfo(bool AIncident, bool ANote)
 
 TSOAReply OfficeDayAtAGlance(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("ProduceDate"), QStringLiteral("SuppressIncidentInformation"),
+    DeclareParams(call, {QStringLiteral("ProduceDate"), QStringLiteral("SuppressIncidentInformation"),
                        QStringLiteral("ShowEmptyDays"), QStringLiteral("ShowApptNote"), QStringLiteral("ResourceType"),
                        QStringLiteral("LocationID"), QStringLiteral("UserID")});
     const QDate day = ProduceDate(call);
@@ -243,7 +243,7 @@ QHash<QString, QString> ResourceDayExpressions(const TDayOptions &o)
 // equipment) or every resource's (0) at an office, a line per appointment.
 TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
 {
-    CheckParams(call, {"ProduceDate", "ResourceID", "SuppressIncidentInformation", "IncludeBalances", "IncludeFundingLimits",
+    DeclareParams(call, {"ProduceDate", "ResourceID", "SuppressIncidentInformation", "IncludeBalances", "IncludeFundingLimits",
                        "SuppressPhoneNO", "IncludeEmails", "ShowDivisionInfo", "ShowClientNotes", "ShowClientAddress",
                        "ShowDiagnosisInfo", "IncludeRefPhysician", "IncludeFutureAppts", "ShowColorScheme", "ShowFeeCode",
                        "ShowOverdueEval", "LocationID", "UserID"});
@@ -341,7 +341,7 @@ struct TWeekCall
 // The week report's shared parameters, checked, with the caller's right.
 TWeekCall WeekCall(TKalmoraServer &server, TCall &call, const QStringList &ANames)
 {
-    CheckParams(call, ANames);
+    DeclareParams(call, ANames);
     TWeekCall week;
     std::tie(week.Start, week.Days) = WeekOf(call);
     week.Resource = VarToInt(call.Param(QStringLiteral("ResourceID")));

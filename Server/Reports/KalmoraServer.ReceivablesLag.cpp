@@ -5,7 +5,10 @@
 // per posted fee still owed as of a day, its charge, payments, adjustments
 // and aging, with the client's last contact logs of two categories. The
 // payor, division, office and zone filters are applied; the report's right
-// at the office is its entry's.
+// at the office is its entry's. Every figure is the ledger's
+// (KalmoraServer.Ledger.h): a moved balance counted once, deleted lines,
+// voided and waiting payments and services of open batches nowhere.
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Exceptions.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
@@ -16,6 +19,7 @@ namespace KalmoraServerReceivablesLagArea {
 
 using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
+using namespace KalmoraPaymentLedger;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
@@ -25,7 +29,7 @@ const QString Adjustment = QStringLiteral("(COALESCE(H.WRITE_OFF, 'N') = 'Y' OR 
 // The payment headers H (method M, incident I, client C) of the filters.
 QString PaymentConditions(const TCall &call, QVariantList &ABinds)
 {
-    QStringList where{QStringLiteral("COALESCE(H.VOIDED, 'N') <> 'Y'"), QStringLiteral("H.PAYMENT_DATE BETWEEN ? AND ?")};
+    QStringList where{LiveHeaderCondition(QStringLiteral("H")), QStringLiteral("H.PAYMENT_DATE BETWEEN ? AND ?")};
     ABinds << ParamDay(call, QStringLiteral("PaymentFrom")) << ParamDay(call, QStringLiteral("PaymentTo"));
     if (ParamYes(call, QStringLiteral("ExcludeAdjustment")))
         where << QStringLiteral("NOT %1").arg(Adjustment);
@@ -49,29 +53,34 @@ TSOAReply ReceivablesLag(TKalmoraServer &server, TCall &call)
     const QString payments = QStringLiteral("FROM PAYMENT_HEADER H LEFT JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID "
                                             "LEFT JOIN INCIDENT I ON I.ID = H.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = "
                                             "H.CLIENT_ID");
-    const QString applied = QStringLiteral("SELECT SUM(P.AMOUNT) FROM PAYMENT P WHERE P.PAYMENTHEADER_ID = H.ID AND "
-                                           "COALESCE(P.DELETED, 'N') <> 'Y'");
+    // Applied: live lines on live charge lines of the service range;
+    // unapplied: the headers' live lines applied to nothing (no write-offs).
     QVariantList binds{from, from, from, to};
     QString sql = QStringLiteral(
         "SELECT H.PAYMENT_DATE, (CAST(strftime('%Y', T.SERVICE_DATE) AS INTEGER) - CAST(strftime('%Y', ?) AS INTEGER)) * "
         "12 + CAST(strftime('%m', T.SERVICE_DATE) AS INTEGER) - CAST(strftime('%m', ?) AS INTEGER) + 1 AS MONTH_NO, "
         "P.AMOUNT AS APPLIED, 0 AS UNAPPLIED %1 JOIN PAYMENT P ON P.PAYMENTHEADER_ID = H.ID AND COALESCE(P.DELETED, 'N') "
         "<> 'Y' JOIN TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION T ON T.ID = "
-        "F.TRANSACTION_ID WHERE T.SERVICE_DATE BETWEEN ? AND ? AND ")
-                      .arg(payments);
+        "F.TRANSACTION_ID WHERE T.SERVICE_DATE BETWEEN ? AND ? AND %2 AND ")
+                      .arg(payments, LiveChargeLineCondition());
     sql += PaymentConditions(call, binds);
-    sql += QStringLiteral(" UNION ALL SELECT H.PAYMENT_DATE, 0, 0, H.AMOUNT - COALESCE((%1), 0) %2 WHERE ").arg(applied, payments);
+    sql += QStringLiteral(" UNION ALL SELECT H.PAYMENT_DATE, 0, 0, P.AMOUNT %1 JOIN PAYMENT P ON P.PAYMENTHEADER_ID = H.ID "
+                          "AND COALESCE(P.DELETED, 'N') <> 'Y' AND P.TRANSACTIONFEE_ID IS NULL WHERE COALESCE(H.WRITE_OFF, "
+                          "'N') <> 'Y' AND ")
+               .arg(payments);
     sql += PaymentConditions(call, binds);
     QStringList months;
     for (int m = 1; m <= 12; ++m)
-        months << QStringLiteral("SUM(CASE WHEN MONTH_NO = %1 THEN APPLIED ELSE 0 END) AS AMOUNT%2")
-                      .arg(m)
+        months << QStringLiteral("%1 AS AMOUNT%2")
+                      .arg(ExactSumSql(QStringLiteral("CASE WHEN MONTH_NO = %1 THEN APPLIED ELSE 0 END").arg(m)))
                       .arg(m, 2, 10, QLatin1Char('0'));
     return ReportRows(server, call,
-                  QStringLiteral("SELECT PAYMENT_DATE, %1, SUM(UNAPPLIED) AS UNAPPLIED_AMOUNT, SUM(CASE WHEN MONTH_NO "
-                                 "BETWEEN 1 AND 12 THEN APPLIED ELSE 0 END) + SUM(UNAPPLIED) AS GRAND_TOTAL FROM (%2) "
+                  QStringLiteral("SELECT PAYMENT_DATE, %1, %2 AS UNAPPLIED_AMOUNT, %3 AS GRAND_TOTAL FROM (%4) "
                                  "GROUP BY PAYMENT_DATE ORDER BY PAYMENT_DATE")
-                      .arg(months.join(QStringLiteral(", ")), sql),
+                      .arg(months.join(QStringLiteral(", ")), ExactSumSql(QStringLiteral("UNAPPLIED")),
+                           ExactSumSql(QStringLiteral("CASE WHEN MONTH_NO BETWEEN 1 AND 12 THEN APPLIED ELSE 0 END + "
+                                                      "UNAPPLIED")),
+                           sql),
                   binds);
 }
 
@@ -95,8 +104,9 @@ TSOAReply ReceivablesWorklist(TKalmoraServer &server, TCall &call)
     const auto category = [&call](const QString &AName) { return call.HasParam(AName) ? ParamID(call, AName) : 0; };
     const int category1 = category(QStringLiteral("ContactLogCategoryID1"));
     const int category2 = category(QStringLiteral("ContactLogCategoryID2"));
+    const QDate day = QDate::fromString(asOf, Qt::ISODate);
     QVariantList binds{asOf, asOf, overdue};
-    QStringList where{QStringLiteral("COALESCE(F.DELETED, 'N') <> 'Y'"), QStringLiteral("T.SERVICE_DATE <= ?"),
+    QStringList where{LiveChargeLineCondition(), QStringLiteral("T.SERVICE_DATE <= ?"),
                       QStringLiteral("julianday(?) - julianday(T.SERVICE_DATE) >= ?")};
     for (const auto &[param, column] : {std::pair{"PayorID", "F.PARTY_ID"}, std::pair{"DivisionID", "I.DIVISION_ID"},
                                         std::pair{"LocationID", "T.SERVICELOCATION_ID"}, std::pair{"ZoneID", "C.ZONE_ID"}}) {
@@ -112,25 +122,23 @@ TSOAReply ReceivablesWorklist(TKalmoraServer &server, TCall &call)
             where << QStringLiteral("COALESCE(%1, '') < ?").arg(LastLog(category));
             binds << ParamDay(call, QLatin1String(day));
         }
-    const QString paid = QStringLiteral("SELECT COALESCE(SUM(P.AMOUNT), 0) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
-                                        "P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE "
-                                        "P.TRANSACTIONFEE_ID = F.ID AND COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, "
-                                        "'N') <> 'Y' AND H.PAYMENT_DATE <= ? AND %1 %2");
     const QString rows =
         QStringLiteral(
             "SELECT C.ZONE_ID, COALESCE(Z.DESCRIPTION, '') AS ZONE_NAME, F.PARTY_ID AS PAYOR_ID, %1 AS PAYOR_NAME, "
             "T.SERVICELOCATION_ID AS LOCATION_ID, COALESCE(LO.COMPANY_NAME, '') AS LOCATION_NAME, C.ID AS CLIENT_ID, %2 AS "
-            "CLIENT_NAME, CL.FILE_NUMBER, I.DESCRIPTION AS INCIDENT_DESCRIPTION, T.SERVICE_DATE, F.AMOUNT AS SERVICE_CHARGE, "
-            "(%3) AS PAID_TO_DATE, (%4) AS ADJUSTED_TO_DATE, julianday(?) - julianday(T.SERVICE_DATE) AS AGE, %5 AS "
-            "LAST_CONTACTLOG1_DATE, %6 AS LAST_CONTACTLOG2_DATE FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
+            "CLIENT_NAME, CL.FILE_NUMBER, I.DESCRIPTION AS INCIDENT_DESCRIPTION, T.SERVICE_DATE, %3 AS SERVICE_CHARGE, "
+            "%4 AS PAID_TO_DATE, %5 AS ADJUSTED_TO_DATE, %6 AS BALANCE, julianday(?) - julianday(T.SERVICE_DATE) AS AGE, %7 AS "
+            "LAST_CONTACTLOG1_DATE, %8 AS LAST_CONTACTLOG2_DATE FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
             "F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = T.INCIDENT_ID JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CLIENT "
             "CL ON CL.ID = C.ID LEFT JOIN CONTACT PC ON PC.ID = F.PARTY_ID LEFT JOIN ZONE Z ON Z.ID = C.ZONE_ID LEFT JOIN "
-            "LOCATIONS LO ON LO.ID = T.SERVICELOCATION_ID WHERE %7")
+            "LOCATIONS LO ON LO.ID = T.SERVICELOCATION_ID WHERE %9")
             .arg(PartyNameSql(QStringLiteral("PC")), PartyNameSql(QStringLiteral("C")),
-                 paid.arg(QStringLiteral("NOT"), Adjustment), paid.arg(QString(), Adjustment), LastLog(category1),
-                 LastLog(category2), where.join(QStringLiteral(" AND ")));
-    // The paid and adjusted sums and the age read the day before the conditions.
-    binds = QVariantList{asOf, asOf, asOf} + binds;
+                 LineChargedSql(QStringLiteral("F"), day), LineAppliedSql(TApplied::Payments, QStringLiteral("F"), day),
+                 LineAppliedSql(TApplied::WriteOffs, QStringLiteral("F"), day), LineDueSql(QStringLiteral("F"), day),
+                 LastLog(category1), LastLog(category2))
+            .arg(where.join(QStringLiteral(" AND ")));
+    // The age reads the day before the conditions.
+    binds = QVariantList{asOf} + binds;
     return ReportRows(
         server, call,
         QStringLiteral("SELECT ZONE_ID, ZONE_NAME, PAYOR_ID, PAYOR_NAME, LOCATION_ID, LOCATION_NAME, CLIENT_ID, CLIENT_NAME, "
@@ -139,8 +147,7 @@ TSOAReply ReceivablesWorklist(TKalmoraServer &server, TCall &call)
                        "BALANCE ELSE 0 END AS AMOUNT_30DAYS, CASE WHEN AGE >= 60 AND AGE < 90 THEN BALANCE ELSE 0 END AS "
                        "AMOUNT_60DAYS, CASE WHEN AGE >= 90 THEN BALANCE ELSE 0 END AS AMOUNT_90DAYS, CASE WHEN PAYOR_ID = "
                        "CLIENT_ID THEN BALANCE ELSE 0 END AS PATIENT_BALANCE, CASE WHEN PAYOR_ID = CLIENT_ID THEN 0 ELSE "
-                       "BALANCE END AS PAYOR_BALANCE, LAST_CONTACTLOG1_DATE, LAST_CONTACTLOG2_DATE FROM (SELECT *, "
-                       "SERVICE_CHARGE - PAID_TO_DATE - ADJUSTED_TO_DATE AS BALANCE FROM (%1)) WHERE BALANCE > 0 ORDER BY "
+                       "BALANCE END AS PAYOR_BALANCE, LAST_CONTACTLOG1_DATE, LAST_CONTACTLOG2_DATE FROM (%1) WHERE BALANCE > 0 ORDER BY "
                        "ZONE_NAME, PAYOR_NAME COLLATE NOCASE, CLIENT_NAME COLLATE NOCASE, SERVICE_DATE")
             .arg(rows),
         binds);

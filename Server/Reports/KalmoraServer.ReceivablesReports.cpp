@@ -17,6 +17,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Accounts/KalmoraServer.Payments.h"
+#include "Reports/KalmoraServer.ReportColumns.h"
 #include "Reports/KalmoraServer.ReportMoney.h"
 #include "Variants.h"
 
@@ -77,8 +78,8 @@ void CreateSchema(TKalmoraServer &server)
     for (const char *column : {"INVOICED", "PAID", "DUE"})
         server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QLatin1String(column), QStringLiteral("VARCHAR(32)"));
     // What the A/R rows show of each client besides the money: the notes
-    // ('Y'), the contact log's category (-2 none, -1 all, 0 entries without
-    // one) and whether completed entries stay out ('Y').
+    // ('Y'), the contact log's category (-1 all, above 0 that one, anything
+    // else none) and whether completed entries stay out ('Y').
     server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("SHOW_NOTES"), QStringLiteral("VARCHAR(1)"));
     server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("LOG_CATEGORY"), QStringLiteral("INTEGER"));
     server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("LOG_OPEN_ONLY"), QStringLiteral("VARCHAR(1)"));
@@ -660,7 +661,7 @@ TSOAReply ARBatches(TKalmoraServer &server, TCall &call)
                 QStringLiteral("UPDATE RECEIVABLES_QUEUE SET SHOW_NOTES = ?, LOG_CATEGORY = ?, LOG_OPEN_ONLY = ? WHERE "
                                "QUEUE_ID = ? AND SESSION_ID = ?"),
                 {BoolToYN(ParamYes(call, QStringLiteral("ShowClientNotes"))),
-                 ParamID(call, QStringLiteral("ContactLogCategoryID"), -2),
+                 ParamID(call, QStringLiteral("ContactLogCategoryID"), 0),
                  BoolToYN(ParamYes(call, QStringLiteral("ExcludeCompletedTasks"))), AQueue,
                  call.Session.ID});
         for (const TQueued &invoice : std::as_const(summed))
@@ -671,8 +672,9 @@ TSOAReply ARBatches(TKalmoraServer &server, TCall &call)
 
 // The client's six newest notes with their dates when the queue shows
 // notes, and the ten newest entries of the contact log the queue's category
-// selects (none for -2, all for -1, those without a category for 0),
-// completed ones left out when the queue asks so.
+// selects (all for -1, that one for a category ID, none for the screens'
+// "<NONE>" 0 or a disabled list's -2), completed ones left out when the
+// queue asks so.
 struct TNoteSource
 {
     QString Client = QStringLiteral("V.CLIENT_ID");
@@ -704,8 +706,8 @@ void AddClientNoteColumns(QHash<QString, QString> &AColumns, const TNoteSource &
         for (const auto &f : log)
             AColumns.insert(QLatin1String(f.Field) + QString::number(i),
                             QStringLiteral("(SELECT %1 FROM CONTACT_LOG L WHERE L.CONTACT_ID = %2 AND "
-                                           "COALESCE(L.DELETED, 'N') <> 'Y' AND %3 <> -2 AND "
-                                           "(%3 = -1 OR COALESCE(L.COMMENTCATEGORY_ID, 0) = %3) AND "
+                                           "COALESCE(L.DELETED, 'N') <> 'Y' AND (%3 = -1 OR (%3 > 0 AND "
+                                           "L.COMMENTCATEGORY_ID = %3)) AND "
                                            "(COALESCE(%4, 'N') <> 'Y' OR COALESCE(L.COMPLETED, 'N') <> 'Y') ORDER BY "
                                            "L.CONTACT_DATE DESC, L.ID DESC LIMIT 1 OFFSET %5)")
                                 .arg(QLatin1String(f.Expression), ASource.Client, ASource.Category, ASource.OpenOnly)
@@ -750,10 +752,14 @@ QHash<QString, QString> UnbilledColumns(bool ADiagnoses, bool AByProvider)
          AByProvider ? QStringLiteral("'Y'") : QStringLiteral("CASE WHEN Q.BATCH_ID = 1 THEN 'Y' ELSE 'N' END")},
         {QStringLiteral("RECORD_ID"), QStringLiteral("Q.RECORD_ID")},
     };
+    // The injury-related information: the incident's diagnoses, body parts and injuries.
+    using KalmoraReportColumns::IncidentDiagnosisSql;
+    using KalmoraReportColumns::TDiagnosisItem;
     if (ADiagnoses)
-        c.insert(QStringLiteral("DIAGNOSTIC_CODES"),
-                 QStringLiteral("(SELECT GROUP_CONCAT(T.CODE, ', ') FROM INCIDENT_DIAGNOSIS X JOIN DIAGNOSIS T ON T.ID "
-                                "= X.DIAGNOSIS_ID WHERE X.INCIDENT_ID = I.ID AND COALESCE(X.DELETED, 'N') <> 'Y')"));
+        for (const auto &[field, item] : {std::pair{"DIAGNOSTIC_CODES", TDiagnosisItem::DiagnosisCode},
+                                          std::pair{"BODY_PARTS", TDiagnosisItem::BodyPart},
+                                          std::pair{"INJURY_CODES", TDiagnosisItem::InjuryCode}})
+            c.insert(QLatin1String(field), IncidentDiagnosisSql(QStringLiteral("I.ID"), item));
     return c;
 }
 
@@ -783,7 +789,7 @@ TSOAReply UnbilledServices(TKalmoraServer &server, TCall &call)
     TNoteSource notes;
     notes.Client = QStringLiteral("I.CLIENT_ID");
     notes.ShowNotes = ParamYes(call, QStringLiteral("ShowClientNotes")) ? QStringLiteral("'Y'") : QStringLiteral("'N'");
-    notes.Category = QString::number(ParamID(call, QStringLiteral("ContactLogCategoryID"), -2));
+    notes.Category = QString::number(ParamID(call, QStringLiteral("ContactLogCategoryID"), 0));
     notes.OpenOnly = ParamYes(call, QStringLiteral("ExcludeCompletedTasks")) ? QStringLiteral("'Y'") : QStringLiteral("'N'");
     const bool ruleNotes = ParamYes(call, QStringLiteral("ShowBillingRuleNotes"));
     QHash<QString, QString> known = UnbilledColumns(ParamYes(call, QStringLiteral("ShowDiagnosisInfo")),
@@ -1148,7 +1154,7 @@ QString UnpaidSelection(const TCall &call, QVariantList &ABinds)
     QStringList rejections;
     AddRejections(call, end, where, ABinds, rejections);
     QHash<QString, QString> notes;
-    const int category = ParamID(call, QStringLiteral("ContactLogCategoryID"), -2);
+    const int category = ParamID(call, QStringLiteral("ContactLogCategoryID"), 0);
     AddClientNoteColumns(notes, {QStringLiteral("I.CLIENT_ID"),
                                  ParamYes(call, QStringLiteral("ShowClientNotes")) ? QStringLiteral("'Y'") : QStringLiteral("'N'"),
                                  QString::number(category),

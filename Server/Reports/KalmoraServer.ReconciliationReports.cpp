@@ -24,7 +24,7 @@
 namespace KalmoraServerReconciliationReportsArea {
 
 using TCall = TKalmoraServer::TCall;
-using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ReportRows;
 using KalmoraServerAreaHelpers::PersonNameSql;
@@ -55,7 +55,7 @@ const QStringList Common = Names({"StartDate", "EndDate", "ProviderID", "Divisio
 
 TFilter ReadFilter(TKalmoraServer &server, const TCall &call, const QStringList &AParams)
 {
-    CheckParams(call, AParams);
+    DeclareParams(call, AParams);
     TFilter f;
     f.Start = Day(call, QStringLiteral("StartDate"));
     f.End = Day(call, QStringLiteral("EndDate"));
@@ -160,10 +160,11 @@ TSOAReply RevenueSummary(TKalmoraServer &server, TCall &call)
                           "SUM(U_QUANTITY) OVER (), SUM(V_QUANTITY) OVER (), SUM(FEE_ITEMS) OVER (), SUM(DURATION) OVER "
                           "(), 0, SUM(CLIENT_AMOUNT) OVER (), SUM(PAYOR_AMOUNT) OVER () FROM (SELECT FEE_CODE, "
                           "FEE_DESCRIPTION, SUM(UNITS) AS U_QUANTITY, SUM(VISITS) AS V_QUANTITY, COUNT(DISTINCT "
-                          "INCIDENT_ID) AS I_QUANTITY, SUM(DURATION) AS DURATION, SUM(CLIENT_AMOUNT + PAYOR_AMOUNT) AS "
-                          "AMOUNT, SUM(FEE_ITEM) AS FEE_ITEMS, SUM(CLIENT_AMOUNT) AS CLIENT_AMOUNT, SUM(PAYOR_AMOUNT) AS "
-                          "PAYOR_AMOUNT FROM (%1) GROUP BY FEE_CODE, FEE_DESCRIPTION) ORDER BY FEE_CODE")
-                          .arg(SummaryShares(call, f)));
+                          "INCIDENT_ID) AS I_QUANTITY, SUM(DURATION) AS DURATION, %2 AS AMOUNT, SUM(FEE_ITEM) AS "
+                          "FEE_ITEMS, %3 AS CLIENT_AMOUNT, %4 AS PAYOR_AMOUNT FROM (%1) GROUP BY FEE_CODE, "
+                          "FEE_DESCRIPTION) ORDER BY FEE_CODE")
+                          .arg(SummaryShares(call, f), KalmoraPaymentLedger::ExactSumSql(QStringLiteral("CLIENT_AMOUNT + PAYOR_AMOUNT")),
+                               KalmoraPaymentLedger::ExactSumSql(QStringLiteral("CLIENT_AMOUNT")), KalmoraPaymentLedger::ExactSumSql(QStringLiteral("PAYOR_AMOUNT"))));
 }
 
 // The date of an incident the referral counts by: 1 referral, 2 contact, 3 assessment.
@@ -236,10 +237,11 @@ QString AttendanceColumns(const TCall &call, const TFilter &f, const TAttendee &
                                                              "'%2' AND '%3' AND %4)")
                                             : QStringLiteral("0");
     const QString incidentWhere = Conditions(Where(f, QStringLiteral("I.SERVICELOCATION_ID")));
-    const QString revenue = QStringLiteral("(SELECT SUM(X.CLIENT_AMOUNT + X.PAYOR_AMOUNT) FROM (%1) X WHERE %2)")
+    const QString revenue = QStringLiteral("(SELECT %3 FROM (%1) X WHERE %2)")
                                 .arg(Charges(f, Flag(call, QStringLiteral("IncludeProducts")),
                                              Flag(call, QStringLiteral("UsePredictiveValues"))),
-                                     AWho.Charges);
+                                     AWho.Charges,
+                                     KalmoraPaymentLedger::ExactSumSql(QStringLiteral("X.CLIENT_AMOUNT + X.PAYOR_AMOUNT")));
     const bool rebookNotCancel = Flag(call, QStringLiteral("RebookNotCancel"));
     return QStringLiteral("%1 AS PROVIDER_NAME, %2 AS NEW_NUMBER, %3 AS DISCHARED_NUMBER, %4 AS ATTEND_NUMBER, "
                           "COALESCE(%5, 0) AS REVENUE_AMOUNT, %12 AS COLLECTED_AMOUNT, %6 AS CLIENT_CANCELLED_NUMBER, %7 AS "

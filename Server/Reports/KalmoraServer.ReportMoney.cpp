@@ -33,16 +33,17 @@ Currency ClientOwes(QSqlDatabase &db, int AIncident, int AClient)
 // then what its live charge lines used of each limit.
 QString FundingLimits(QSqlDatabase &db, int AIncident)
 {
+    using namespace KalmoraPaymentLedger;
+    // Used as the billing rule counts it (KalmoraServer.Ledger.h).
     const QString charged = QStringLiteral("FROM SERVICE_TRANSACTION T JOIN TRANSACTION_FEE F ON F.TRANSACTION_ID = T.ID "
-                                           "WHERE T.INCIDENT_ID = R.INCIDENT_ID AND F.PARTY_ID = R.PARTY_ID AND "
-                                           "COALESCE(F.DELETED, 'N') <> 'Y'");
+                                           "WHERE T.INCIDENT_ID = R.INCIDENT_ID AND F.PARTY_ID = R.PARTY_ID AND %1")
+                                .arg(RuleUsedLineCondition());
     QSqlQuery q = SQLExec(db,
                           QStringLiteral("SELECT R.PARTY_NAME, R.RULE_VISITS, R.RULE_TOTALAMOUNT, (SELECT COALESCE(SUM("
-                                         "T.VISITS), 0) %1) AS USED_VISITS, (SELECT COALESCE(SUM(F.AMOUNT), 0) %1) AS "
-                                         "USED_AMOUNT FROM BILLING_RULE R WHERE R.INCIDENT_ID = ? AND (COALESCE("
-                                         "R.RULE_VISITS, 0) > 0 OR COALESCE(R.RULE_TOTALAMOUNT, 0) > 0) ORDER BY R.ORDINAL, "
-                                         "R.ID")
-                              .arg(charged),
+                                         "T.VISITS), 0) %1 AND %2) AS USED_VISITS, (SELECT %3 %1) AS USED_AMOUNT FROM "
+                                         "BILLING_RULE R WHERE R.INCIDENT_ID = ? AND (COALESCE(R.RULE_VISITS, 0) > 0 OR "
+                                         "COALESCE(R.RULE_TOTALAMOUNT, 0) > 0) ORDER BY R.ORDINAL, R.ID")
+                              .arg(charged, OwnLineCondition(), ExactSumSql(LineChargedSql(QStringLiteral("F")))),
                           {AIncident});
     const TServerRow rule(q);
     QStringList lines;

@@ -302,7 +302,7 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
         {"FEE_DESCRIPTION", "COALESCE(T.DESCRIPTION, F.DESCRIPTION)"}, {"LEDGER_ACCOUNT", "LA.DESCRIPTION"},
         {"LEDGER_CODE", "LA.CODE"}, {"BILLINGPROVIDER_ID", "BP.ID"}, {"BILLINGPROVIDER_NAME", Name("BP")},
         {"PROVIDER_ID", TreatingProvider(call)}, {"PROVIDER_NAME", Name("P")}, {"AMOUNT", amount}, {"AMOUNT_4", amount},
-        {"TOTAL_AMOUNT", "T.AMOUNT"}, {"RVU", "0"},
+        {"TOTAL_AMOUNT", KalmoraPaymentLedger::ServiceChargedSql()}, {"RVU", "0"},
         {"REVENUE_FLAG", "CASE WHEN COALESCE(TF.DELETED, 'N') = 'Y' THEN 0 ELSE 1 END"},
         {"SERVICETRANSACTION_ID", "T.ID"}, {"FILE_NUMBER", "CL.FILE_NUMBER"}, {"DIVISION_CODE", "DV.CODE"},
         {"DIVISION_NAME", "DV.DESCRIPTION"}, {"LOCATION_CODE", "SL.COMPANY_NAME"},
@@ -476,12 +476,15 @@ TSOAReply FeeSummary(TKalmoraServer &server, TCall &call)
 {
     CheckCall(server, call, FeeSummaryParams);
     return Answer(server, call,
-                  QStringLiteral("SELECT FEE_CODE, FEE_DESCRIPTION, COUNT(DISTINCT SERVICETRANSACTION_ID) AS FEE_ITEMS, "
+                  (QStringLiteral("SELECT FEE_CODE, FEE_DESCRIPTION, COUNT(DISTINCT SERVICETRANSACTION_ID) AS FEE_ITEMS, "
                                  "SUM(U_QUANTITY) AS U_QUANTITY, SUM(V_QUANTITY) AS V_QUANTITY, SUM(I_QUANTITY) AS "
                                  "I_QUANTITY, SUM(RVU) AS RVU, SUM(DURATION) AS DURATION, SUM(DURATION_HRS) AS "
                                  "DURATION_HRS, SUM(ADMIN_DURATION) AS ADMIN_DURATION, SUM(ADMIN_DURATION_HRS) AS "
-                                 "ADMIN_DURATION_HRS, SUM(AMOUNT) AS AMOUNT, SUM(AMOUNT_4) AS AMOUNT_4, MIN(RECORD_ID) AS "
-                                 "RECORD_ID FROM (%1) WHERE REVENUE_FLAG <> 0 GROUP BY FEE_CODE, FEE_DESCRIPTION")
+                                 "ADMIN_DURATION_HRS, ") +
+                      KalmoraPaymentLedger::ExactSumSql(QStringLiteral("AMOUNT")) + QStringLiteral(" AS AMOUNT, ") +
+                      KalmoraPaymentLedger::ExactSumSql(QStringLiteral("AMOUNT_4")) +
+                      QStringLiteral(" AS AMOUNT_4, MIN(RECORD_ID) AS RECORD_ID FROM (%1) WHERE REVENUE_FLAG <> 0 GROUP BY "
+                                     "FEE_CODE, FEE_DESCRIPTION"))
                       .arg(Rows(call)),
                   QStringLiteral("R.FEE_CODE, R.FEE_DESCRIPTION"), {}, Withheld(call));
 }
@@ -497,12 +500,13 @@ TSOAReply DiagnosisSummary(TKalmoraServer &server, TCall &call)
     const char *const tables[][2] = {{"BODYPART", "BODYPART_ID"}, {"DIAGNOSIS", "INJURY_ID"},
                                      {"DIAGNOSIS", "DIAGNOSIS_ID"}};
     return Answer(server, call,
-                  QStringLiteral("SELECT G.ID, G.CODE, G.DESCRIPTION, SUM(R.U_QUANTITY) AS U_QUANTITY, SUM(R.V_QUANTITY) "
+                  (QStringLiteral("SELECT G.ID, G.CODE, G.DESCRIPTION, SUM(R.U_QUANTITY) AS U_QUANTITY, SUM(R.V_QUANTITY) "
                                  "AS V_QUANTITY, SUM(R.I_QUANTITY) AS I_QUANTITY, SUM(R.DURATION) AS DURATION, "
-                                 "SUM(R.ADMIN_DURATION) AS ADMIN_DURATION, COUNT(DISTINCT R.CLIENT_ID) AS CLIENT_COUNT, "
-                                 "SUM(R.AMOUNT) AS TOTAL_AMOUNT FROM (%1) R JOIN INCIDENT_DIAGNOSIS D ON D.INCIDENT_ID = "
+                                 "SUM(R.ADMIN_DURATION) AS ADMIN_DURATION, COUNT(DISTINCT R.CLIENT_ID) AS CLIENT_COUNT, ") +
+                      KalmoraPaymentLedger::ExactSumSql(QStringLiteral("R.AMOUNT")) +
+                      QStringLiteral(" AS TOTAL_AMOUNT FROM (%1) R JOIN INCIDENT_DIAGNOSIS D ON D.INCIDENT_ID = "
                                  "R.INCIDENT_ID AND COALESCE(D.DELETED, 'N') <> 'Y' JOIN %2 G ON G.ID = D.%3 WHERE "
-                                 "R.REVENUE_FLAG <> 0 AND %4 GROUP BY G.ID, G.CODE, G.DESCRIPTION")
+                                 "R.REVENUE_FLAG <> 0 AND %4 GROUP BY G.ID, G.CODE, G.DESCRIPTION"))
                       .arg(Rows(call), QLatin1String(tables[index - 1][0]), QLatin1String(tables[index - 1][1]),
                            QLatin1String(Yes(call, "ShowDiagnosisInfo") ? "1" : "0")),
                   QStringLiteral("R.CODE, R.ID"), {}, Withheld(call));

@@ -349,6 +349,7 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
         statementFilter << QStringLiteral("OVERDUE BETWEEN ? AND ?");
         ABinds << qMax(from, 0) << qMax(to, 0);
     }
+    const auto exact = [](const char *AAmount) { return KalmoraPaymentLedger::ExactSumSql(QLatin1String(AAmount)); };
     const QString age = QStringLiteral("(julianday(?) - julianday(SDATE))");
     const QString aging = QStringLiteral("SUM(CASE WHEN %1 THEN PAT_BALANCE ELSE 0 END) OVER W");
     // A day's services are one line: the day's first service stands for them.
@@ -366,11 +367,9 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
         "PAT_PAID, PAT_BALANCE, GROUP_ID, SKEY, AGE, STMT_BALANCE, STMT_CHARGE, STMT_PAID, OVERDUE, AMOUNT0, AMOUNT1, "
         "AMOUNT2, AMOUNT3, FIRST_LOC, INVID");
     return QStringLiteral(
-               "WITH FL0 AS (%1), FL AS (SELECT FL0.*, %2 AS SKEY0 FROM FL0), SV AS (SELECT %10, SUM(AMT) AS CHARGE, SUM(CASE "
-               "WHEN OWN THEN 0 ELSE AMT END) AS INS_PORTION, SUM(CASE WHEN OWN THEN 0 ELSE PAID END) AS INS_PAID, "
-               "SUM(CASE WHEN OWN THEN 0 ELSE ADJ END) AS INS_ADJ, SUM(CASE WHEN OWN THEN AMT ELSE 0 END) AS "
-               "PAT_PORTION, SUM(CASE WHEN OWN THEN PAID ELSE 0 END) AS PAT_PAID, SUM(CASE WHEN OWN THEN AMT - PAID - "
-               "ADJ ELSE 0 END) AS PAT_BALANCE, 1 AS GROUP_ID FROM FL GROUP BY %11), K AS (SELECT SV.*, %2 AS SKEY, "
+               "WITH FL0 AS (%1), FL AS (SELECT FL0.*, %2 AS SKEY0 FROM FL0), SV AS (SELECT %10, %14 AS CHARGE, %15 AS "
+               "INS_PORTION, %16 AS INS_PAID, %17 AS INS_ADJ, %18 AS PAT_PORTION, %19 AS PAT_PAID, %20 AS PAT_BALANCE, 1 AS "
+               "GROUP_ID FROM FL GROUP BY %11), K AS (SELECT SV.*, %2 AS SKEY, "
                "%3 AS AGE FROM SV WHERE %4), T AS (SELECT K.*, SUM(PAT_BALANCE) OVER W AS STMT_BALANCE, SUM(CHARGE) "
                "OVER W AS STMT_CHARGE, SUM(PAT_PAID + INS_PAID) OVER W AS STMT_PAID, MAX(CASE WHEN PAT_BALANCE > 0 THEN "
                "CAST(%3 AS INTEGER) END) OVER W AS OVERDUE, %5 AS AMOUNT0, %6 AS AMOUNT1, %7 AS AMOUNT2, %8 AS AMOUNT3, "
@@ -383,7 +382,11 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
         .arg(AFees, key, age, serviceFilter.join(QStringLiteral(" AND ")), aging.arg(QStringLiteral("AGE <= 30")),
              aging.arg(QStringLiteral("AGE > 30 AND AGE <= 60")), aging.arg(QStringLiteral("AGE > 60 AND AGE <= 90")),
              aging.arg(QStringLiteral("AGE > 90")), statementFilter.join(QStringLiteral(" AND ")))
-        .arg(perService, grouping, columns, ActivitySelection(call, dayTotals || invoices));
+        .arg(perService, grouping, columns, ActivitySelection(call, dayTotals || invoices))
+        // Each service's money summed exactly: a balance left of float sums was "overdue".
+        .arg(exact("AMT"), exact("CASE WHEN OWN THEN 0 ELSE AMT END"), exact("CASE WHEN OWN THEN 0 ELSE PAID END"),
+             exact("CASE WHEN OWN THEN 0 ELSE ADJ END"), exact("CASE WHEN OWN THEN AMT ELSE 0 END"),
+             exact("CASE WHEN OWN THEN PAID ELSE 0 END"), exact("CASE WHEN OWN THEN AMT - PAID - ADJ ELSE 0 END"));
 }
 
 // The columns of both statement functions by name; a declared field not
@@ -393,10 +396,10 @@ QHash<QString, QString> StatementColumns(const QString &ALocationType, bool AIns
     const QString headerLocation = ALocationType == QLatin1String("S") ? QStringLiteral("N.FIRST_LOC")
                                                                        : QStringLiteral("COALESCE(C.LOCATION_ID, N.FIRST_LOC)");
     const QString unapplied = QStringLiteral(
-        "(SELECT COALESCE(SUM(CAST(P.AMOUNT AS REAL)), 0) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
-        "P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND H.CLIENT_ID = N.CID AND H.PARTY_ID = N.CID AND "
-        "COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND %1)")
-                                  .arg(KalmoraPaymentLedger::LiveLineCondition());
+        "(SELECT %2 FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID IS "
+        "NULL AND H.CLIENT_ID = N.CID AND H.PARTY_ID = N.CID AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND %1)")
+                                  .arg(KalmoraPaymentLedger::LiveLineCondition(),
+                                       KalmoraPaymentLedger::ExactSumSql(QStringLiteral("P.AMOUNT")));
     QHash<QString, QString> c = EmailColumns();
     const std::pair<const char *, QString> columns[] = {
         {"COMPANY_NAME", QStringLiteral("L.COMPANY_NAME")},

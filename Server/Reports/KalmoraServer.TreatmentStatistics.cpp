@@ -122,6 +122,20 @@ QString ServiceRange(const TOptions &o, const QString &AAlias)
         .arg(AAlias, Quote(o.ServiceFrom), Quote(o.ServiceTo));
 }
 
+// What the ledger charged on the live lines of incident I's services
+// AServices (a condition on T) whose payer satisfies AParty ("= I.CLIENT_ID",
+// "<> I.CLIENT_ID", or "IS NOT NULL" for all), at the predictive amounts when
+// asked; AWrittenOff sums those lines' write-offs instead.
+QString Charged(bool APredictive, const QString &AParty, const QString &AServices, bool AWrittenOff = false)
+{
+    using namespace KalmoraPaymentLedger;
+    const QString amount = AWrittenOff ? LineAppliedSql(TApplied::WriteOffs, QStringLiteral("F"))
+                                       : LineChargedSql(APredictive, QStringLiteral("F"), QStringLiteral("I.CLIENT_ID"));
+    return QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID WHERE "
+                          "T.INCIDENT_ID = I.ID AND %2 AND %3 AND F.PARTY_ID %4)")
+        .arg(ExactSumSql(amount), LiveChargeLineCondition(), AServices, AParty);
+}
+
 // The incidents the options choose: INCIDENT I joined to its client C.
 QString IncidentFilter(QSqlDatabase &db, const TOptions &o)
 {
@@ -171,11 +185,9 @@ QString IncidentFilter(QSqlDatabase &db, const TOptions &o)
                                 "F.TRANSACTION_ID WHERE T.INCIDENT_ID = I.ID AND F.PARTY_ID = %1)")
                      .arg(o.Payor);
     if (o.ZeroClients)
-        where << QStringLiteral("(%1) = (%2)").arg(QStringLiteral("SELECT COALESCE(SUM(F.AMOUNT), 0) FROM TRANSACTION_FEE F "
-                                                                  "JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
-                                                                  "WHERE T.INCIDENT_ID = I.ID AND F.PARTY_ID = I.CLIENT_ID"),
-                                                   KalmoraPaymentLedger::IncidentReceivedSql(
-                                                       QStringLiteral("I.ID"), QStringLiteral("= I.CLIENT_ID")));
+        where << QStringLiteral("%1 = (%2)").arg(Charged(false, QStringLiteral("= I.CLIENT_ID"), QStringLiteral("1")),
+                                                 KalmoraPaymentLedger::IncidentReceivedSql(QStringLiteral("I.ID"),
+                                                                                           QStringLiteral("= I.CLIENT_ID")));
     return where.join(QStringLiteral(" AND "));
 }
 
@@ -183,10 +195,11 @@ QString IncidentFilter(QSqlDatabase &db, const TOptions &o)
 QString DetailSelect(QSqlDatabase &db, const TOptions &o)
 {
     const QString services = ServiceRange(o, QStringLiteral("T"));
-    const QString amount = o.Predictive ? QStringLiteral("COALESCE(F.PREDICTIVE_AMOUNT, F.AMOUNT)") : QStringLiteral("F.AMOUNT");
-    const QString fees = QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T "
-                                        "ON T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID = I.ID AND F.PARTY_ID %2 "
-                                        "I.CLIENT_ID");
+    // The charges are the ledger's of the services in the range, so the
+    // client's and the payors' add up to the treatment total.
+    const auto charged = [&](const QString &AParty, bool AWrittenOff = false) {
+        return Charged(o.Predictive, AParty, services, AWrittenOff);
+    };
     const QString paid = KalmoraPaymentLedger::IncidentReceivedSql(QStringLiteral("I.ID"), QStringLiteral("%1 I.CLIENT_ID"));
     const QString name = QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, '') || ', ' || "
                                         "COALESCE(%1.FIRST_NAME, ''), ', '))");
@@ -206,18 +219,16 @@ QString DetailSelect(QSqlDatabase &db, const TOptions &o)
         QStringLiteral("NULLIF(I.DISCHARGE_DATE, '')"),
         QStringLiteral("DC.CODE"),
         QStringLiteral("(SELECT COUNT(*) FROM SERVICE_TRANSACTION T WHERE T.INCIDENT_ID = I.ID AND %1)").arg(services),
-        QStringLiteral("(SELECT COALESCE(SUM(COALESCE(T.CHARGED, T.AMOUNT)), 0) FROM SERVICE_TRANSACTION T WHERE "
-                       "T.INCIDENT_ID = I.ID AND %1)")
-            .arg(services),
+        charged(QStringLiteral("IS NOT NULL")),
         QStringLiteral("(SELECT ROUND((julianday(MAX(T.SERVICE_DATE)) - julianday(MIN(T.SERVICE_DATE))) / 7.0, 2) FROM "
                        "SERVICE_TRANSACTION T WHERE T.INCIDENT_ID = I.ID AND %1)")
             .arg(services),
         o.Comment ? QStringLiteral("I.DISCHARGE_COMMENT") : QStringLiteral("NULL"),
-        cost(QStringLiteral("(%1)").arg(fees.arg(QStringLiteral("F.AMOUNT"), QStringLiteral("=")))),
+        cost(charged(QStringLiteral("= I.CLIENT_ID"))),
         cost(QStringLiteral("(%1)").arg(paid.arg(QStringLiteral("=")))),
-        cost(QStringLiteral("(%1)").arg(fees.arg(amount, QStringLiteral("<>")))),
+        cost(charged(QStringLiteral("<> I.CLIENT_ID"))),
         cost(QStringLiteral("(%1)").arg(paid.arg(QStringLiteral("<>")))),
-        cost(QStringLiteral("0")),
+        cost(charged(QStringLiteral("<> I.CLIENT_ID"), true)),
         QStringLiteral("DV.CODE"),
         QStringLiteral("DV.DESCRIPTION"),
         o.DischargeProvider ? name.arg(QStringLiteral("DP")) : QStringLiteral("NULL"),
@@ -262,7 +273,7 @@ TSOAReply SumByDiagnosis(TKalmoraServer &server, TCall &call)
         // The catalogue gives this summary the discharge summary's fields too.
         const QHash<QString, QString> expressions{{QStringLiteral("DIAGNOSIS_TYPE"), QStringLiteral("G.CODE")},
                                                   {QStringLiteral("TREATMENT_COUNT"), QStringLiteral("COUNT(DISTINCT S.ID)")},
-                                                  {QStringLiteral("TREATMENT_AMOUNT"), QStringLiteral("COALESCE(SUM(S.TOTAL), 0)")},
+                                                  {QStringLiteral("TREATMENT_AMOUNT"), KalmoraPaymentLedger::ExactSumSql(QStringLiteral("S.TOTAL"))},
                                                   {QStringLiteral("CODE"), QStringLiteral("G.CODE")},
                                                   {QStringLiteral("DESCRIPTION"), QStringLiteral("MAX(G.DESCRIPTION)")},
                                                   {QStringLiteral("PATIENT_COUNT"), QStringLiteral("COUNT(DISTINCT S.ID)")}};
@@ -270,10 +281,9 @@ TSOAReply SumByDiagnosis(TKalmoraServer &server, TCall &call)
         return QStringLiteral("WITH S AS (%1) SELECT %3 FROM S JOIN INCIDENT_DIAGNOSIS D ON D.INCIDENT_ID = S.ID AND "
                               "COALESCE(D.DELETED, 'N') <> 'Y'%2 JOIN DIAGNOSIS G ON G.ID = D.DIAGNOSIS_ID GROUP BY "
                               "G.CODE ORDER BY G.CODE")
-            .arg(QStringLiteral("SELECT I.ID, (SELECT COALESCE(SUM(COALESCE(T.CHARGED, T.AMOUNT)), 0) FROM "
-                                "SERVICE_TRANSACTION T WHERE T.INCIDENT_ID = I.ID AND %1) AS TOTAL FROM INCIDENT I JOIN "
-                                "CONTACT C ON C.ID = I.CLIENT_ID WHERE %2")
-                     .arg(ServiceRange(o, QStringLiteral("T")), IncidentFilter(db, o)),
+            .arg(QStringLiteral("SELECT I.ID, %1 AS TOTAL FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE %2")
+                     .arg(Charged(o.Predictive, QStringLiteral("IS NOT NULL"), ServiceRange(o, QStringLiteral("T"))),
+                          IncidentFilter(db, o)),
                  primary, columns);
     });
 }

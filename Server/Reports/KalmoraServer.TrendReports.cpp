@@ -20,24 +20,28 @@ using TCall = TKalmoraServer::TCall;
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
 // The sum of AValue over the rows whose ADate falls in month AMonth of the
-// window from the start day (bound twice, after what comes before).
-QString MonthSum(const QString &ADate, const QString &AValue, int AMonth, QVariantList &ABinds, const QString &AStart)
+// window from the start day (bound twice, after what comes before); money
+// (AMoney) summed exactly.
+QString MonthSum(const QString &ADate, const QString &AValue, int AMonth, QVariantList &ABinds, const QString &AStart,
+                 bool AMoney = false)
 {
     ABinds << AStart << AStart;
-    return QStringLiteral("SUM(CASE WHEN (CAST(strftime('%Y', %1) AS INTEGER) - CAST(strftime('%Y', ?) AS INTEGER)) * 12 + "
-                          "CAST(strftime('%m', %1) AS INTEGER) - CAST(strftime('%m', ?) AS INTEGER) + 1 = %2 THEN %3 ELSE 0 "
-                          "END)")
-        .arg(ADate)
-        .arg(AMonth)
-        .arg(AValue);
+    const QString inMonth = QStringLiteral("CASE WHEN (CAST(strftime('%Y', %1) AS INTEGER) - CAST(strftime('%Y', ?) AS "
+                                           "INTEGER)) * 12 + CAST(strftime('%m', %1) AS INTEGER) - CAST(strftime('%m', ?) AS "
+                                           "INTEGER) + 1 = %2 THEN %3 ELSE 0 END")
+                                .arg(ADate)
+                                .arg(AMonth)
+                                .arg(AValue);
+    return AMoney ? KalmoraPaymentLedger::ExactSumSql(inMonth) : QStringLiteral("SUM(%1)").arg(inMonth);
 }
 
 // Twelve columns MONTH1..MONTH12 of AValue summed by the month of ADate.
-QString MonthColumns(const QString &ADate, const QString &AValue, QVariantList &ABinds, const QString &AStart)
+QString MonthColumns(const QString &ADate, const QString &AValue, QVariantList &ABinds, const QString &AStart,
+                     bool AMoney = false)
 {
     QStringList columns;
     for (int m = 1; m <= 12; ++m)
-        columns << MonthSum(ADate, AValue, m, ABinds, AStart) + QStringLiteral(" AS MONTH%1").arg(m);
+        columns << MonthSum(ADate, AValue, m, ABinds, AStart, AMoney) + QStringLiteral(" AS MONTH%1").arg(m);
     return columns.join(QStringLiteral(", "));
 }
 
@@ -64,9 +68,11 @@ TSOAReply RevenueTrend(TKalmoraServer &server, TCall &call)
     const QString start = ParamDay(call, QStringLiteral("StartDate"));
     const QString day = ChargeDay(call);
     QVariantList binds;
-    const QString value = ParamID(call, QStringLiteral("ShowDataType")) == 2 ? QStringLiteral("1") : QStringLiteral("T.AMOUNT");
-    const QString months = MonthColumns(day, value, binds, start);
-    QStringList where{QStringLiteral("%1 BETWEEN ? AND ?").arg(day)};
+    // A posted service's revenue is what its live lines were charged.
+    const bool count = ParamID(call, QStringLiteral("ShowDataType")) == 2;
+    const QString value = count ? QStringLiteral("1") : KalmoraPaymentLedger::ServiceChargedSql();
+    const QString months = MonthColumns(day, value, binds, start, !count);
+    QStringList where{QStringLiteral("%1 BETWEEN ? AND ?").arg(day), KalmoraPaymentLedger::PostedServiceCondition()};
     binds << start << ParamDay(call, QStringLiteral("EndDate"));
     if (!ParamYes(call, QStringLiteral("IncludeProducts")))
         where << QStringLiteral("COALESCE(F.IS_PRODUCT, 'N') <> 'Y'");
@@ -148,21 +154,30 @@ TSOAReply PayorRevenueTrend(TKalmoraServer &server, TCall &call)
     const int detail = call.HasParam(QStringLiteral("DetailBy")) ? VarToInt(call.Param(QStringLiteral("DetailBy"))) : 1;
     const bool collections = std::abs(detail) >= 2, perFee = detail < 0;
     const bool entered = ParamID(call, QStringLiteral("DateType")) == 2;
+    using namespace KalmoraPaymentLedger;
+    // Collections: live payment lines on live charge lines. Revenue: what
+    // each payer's live line was charged, so a moved balance leaves the
+    // total as it was; a visit is the service's own line, not one a
+    // transfer made.
     QString rows = collections ? QStringLiteral("SELECT F.PARTY_ID, %1 AS DAY, P.AMOUNT AS VALUE FROM PAYMENT P JOIN "
                                                 "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M ON "
                                                 "M.ID = H.PAYMENTMETHOD_ID JOIN TRANSACTION_FEE F ON F.ID = "
                                                 "P.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
                                                 "LEFT JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE COALESCE(P.DELETED, 'N') "
-                                                "<> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y'%2")
+                                                "<> 'Y' AND %3 AND %4%2")
                                      .arg(entered ? QStringLiteral("date(COALESCE(H.CREATED_AT, H.PAYMENT_DATE))")
                                                   : QStringLiteral("H.PAYMENT_DATE"),
                                           std::abs(detail) == 2 ? QStringLiteral(" AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' "
                                                                                  "AND COALESCE(M.STYLE, '') <> 'A'")
-                                                                : QString())
+                                                                : QString(),
+                                          LiveHeaderCondition(QStringLiteral("H")), LiveChargeLineCondition())
                                : QStringLiteral("SELECT F.PARTY_ID, %1 AS DAY, %2 AS VALUE FROM TRANSACTION_FEE F JOIN "
                                                 "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID LEFT JOIN INCIDENT I ON "
-                                                "I.ID = T.INCIDENT_ID WHERE COALESCE(F.DELETED, 'N') <> 'Y'")
-                                     .arg(ChargeDay(call), detail == 0 ? QStringLiteral("1") : QStringLiteral("F.AMOUNT"));
+                                                "I.ID = T.INCIDENT_ID WHERE %3%4")
+                                     .arg(ChargeDay(call), detail == 0 ? QStringLiteral("1") : LineChargedSql(QStringLiteral("F")),
+                                          LiveChargeLineCondition(),
+                                          detail == 0 ? QStringLiteral(" AND ") + OwnLineCondition() : QString());
+    const bool money = detail != 0;
     QStringList where{QStringLiteral("DAY BETWEEN ? AND ?")};
     QVariantList filterBinds{start, ParamDay(call, QStringLiteral("EndDate"))};
     QStringList filters;
@@ -184,19 +199,20 @@ TSOAReply PayorRevenueTrend(TKalmoraServer &server, TCall &call)
     } else if (perFee) {
         QStringList perMonth;
         for (int m = 1; m <= 12; ++m) {
-            const QString sum = MonthSum(QStringLiteral("DAY"), QStringLiteral("VALUE"), m, binds, start);
+            const QString sum = MonthSum(QStringLiteral("DAY"), QStringLiteral("VALUE"), m, binds, start, money);
             perMonth << QStringLiteral("%1 * 1.0 / NULLIF(%2, 0) AS MONTH%3")
                             .arg(sum, MonthSum(QStringLiteral("DAY"), QStringLiteral("1"), m, binds, start))
                             .arg(m);
         }
         months = perMonth.join(QStringLiteral(", "));
     } else {
-        months = MonthColumns(QStringLiteral("DAY"), QStringLiteral("VALUE"), binds, start);
+        months = MonthColumns(QStringLiteral("DAY"), QStringLiteral("VALUE"), binds, start, money);
     }
     return ReportRows(server, call,
-                  QStringLiteral("SELECT %1 AS PAYOR_NAME, %2, SUM(VALUE) AS TOTAL_AMOUNT FROM (%3) X LEFT JOIN CONTACT PC "
+                  QStringLiteral("SELECT %1 AS PAYOR_NAME, %2, %5 AS TOTAL_AMOUNT FROM (%3) X LEFT JOIN CONTACT PC "
                                  "ON PC.ID = X.PARTY_ID WHERE %4 GROUP BY X.PARTY_ID ORDER BY PAYOR_NAME COLLATE NOCASE")
-                      .arg(PartyNameSql(QStringLiteral("PC")), months, rows, where.join(QStringLiteral(" AND "))),
+                      .arg(PartyNameSql(QStringLiteral("PC")), months, rows, where.join(QStringLiteral(" AND ")),
+                           money ? ExactSumSql(QStringLiteral("VALUE")) : QStringLiteral("SUM(VALUE)")),
                   binds + filterBinds);
 }
 

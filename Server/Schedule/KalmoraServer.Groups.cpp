@@ -341,7 +341,7 @@ QString GroupLines(QSqlDatabase &db, const QString &ASql, int AGroupID)
 
 TSOAReply GroupCodesListing(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("DayOfWeeks"), QStringLiteral("ShowGroupClients"), QStringLiteral("GroupCodeID"),
+    DeclareParams(call, {QStringLiteral("DayOfWeeks"), QStringLiteral("ShowGroupClients"), QStringLiteral("GroupCodeID"),
                        QStringLiteral("ProviderID"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID")});
     const int days = VarToInt(call.Param(QStringLiteral("DayOfWeeks")));

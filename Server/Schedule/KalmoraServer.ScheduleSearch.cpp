@@ -4,6 +4,7 @@
 // and web bookings, in date order either way; and the undeleting of a
 // deleted appointment or blocking. Demo data: a deleted appointment and a
 // deleted blocking of the coming week, to undelete from the finder.
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Schedule/KalmoraServer.Schedule.h"
 
 #include "DateUtils.h"
@@ -161,9 +162,10 @@ TFinderFilter FinderFilter(QSqlDatabase &db, const TCall &call, const QList<int>
         binds << color;
     }
     if (IsYes(param("NewAppointments")))
-        // clients who were never seen: no arrived or completed visit
+        // clients who were never seen: no attended visit
         where << QStringLiteral("A.CLIENT_ID > 0 AND NOT EXISTS (SELECT 1 FROM APPOINTMENT X WHERE X.CLIENT_ID = "
-                                "A.CLIENT_ID AND X.STATUS IN ('A', 'C') AND COALESCE(X.DELETED, 'N') <> 'Y')");
+                                "A.CLIENT_ID AND X.STATUS IN (%1) AND COALESCE(X.DELETED, 'N') <> 'Y')")
+                     .arg(KalmoraPaymentLedger::AttendedStatusList());
     if (!IsYes(param("IncludeDeletedAppointments")))
         where << QStringLiteral("COALESCE(A.DELETED, 'N') <> 'Y'");
     if (!IsYes(param("IncludeDeletedResources")) && resource.contains(QLatin1String("DELETED")))

@@ -303,7 +303,7 @@ QList<QVariantList> PreferredTimes(QSqlDatabase &db, const QVariant &AEntryID)
 // with the client's first, next and last appointments.
 TSOAReply WaitingListReport(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("DayOfWeeks"), QStringLiteral("ExcludeDischargedPatients"),
+    KalmoraServerAreaHelpers::DeclareParams(call, {QStringLiteral("DayOfWeeks"), QStringLiteral("ExcludeDischargedPatients"),
                        QStringLiteral("ClientRange"), QStringLiteral("WaitingListTypeID"), QStringLiteral("TimeOfDay"),
                        QStringLiteral("ProviderID"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID")});

@@ -203,6 +203,9 @@ void TKalmoraNewQuickServiceDialogModuleForm::btnOKClick()
         for (services->First(); !services->Eof(); services->Next())
             if (services->FieldByName(QStringLiteral("TIMED_FEECODE"))->AsString() == QLatin1String("Y")
                 && services->FieldByName(QStringLiteral("DURATION"))->IsNull()) {
+                // The row stays current; its duration cell is where the entry is missing.
+                if (TKCustomColumn *duration = grdServices->GetColumnByName(QStringLiteral("colDuration")))
+                    grdServices->SetCurrentColumn(duration->Index());
                 FHint.Show(grdServices, QStringLiteral("Fee duration is required"));
                 return;
             }

@@ -219,6 +219,13 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateGridEvents()
         const bool overpayment = t->TransType == L::kOverpaymentHeader || t->TransType == L::kOverpayment;
         AFontColor = FSearchResults.isEmpty() || overpayment || isHit(t) ? clWindowText : clBtnShadow;
     };
+    // While a search has hits the kind picture of the other rows is greyed, as their text.
+    colTransactionType->OnDrawImage = [this, isHit](QObject *, int, int ARow, QPainter &, const QRect &,
+                                                     const QList<QImage> &, int &, bool &AEnabled) {
+        const TKalmoraTransaction *t = TransactionOf(ARow);
+        AEnabled = FSearchResults.isEmpty() || !t || t->TransType == L::kOverpaymentHeader
+                   || t->TransType == L::kOverpayment || isHit(t);
+    };
     grdInvoices->OnPostDrawCell = [this](QObject *, QPainter &ACanvas, int ACol, int ARow, const QRect &ARect, TColor,
                                          TKCellState) {
         const TKalmoraTransaction *t = TransactionOf(ARow);

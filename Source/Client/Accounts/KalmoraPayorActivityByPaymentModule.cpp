@@ -96,7 +96,7 @@ void TKalmoraPayorActivityByPaymentModuleForm::AdaptOptionBar()
 void TKalmoraPayorActivityByPaymentModuleForm::AdaptActions()
 {
     for (TCustomAction *a : {actActivityByProgressNote, actActivityByDocument, actClientContactLogs, actActivityByGoal,
-                             actClientSchedule, actSearchAppointment, actClientDetail, actClientAccountSummary,
+                             actClientSchedule, actSearchAppointment, actClientAccountSummary,
                              actDischargeClient, actLaunchPhysiotec}) {
         a->SetVisible(false);
         a->OnUpdate = [](TCustomAction *A) { A->SetEnabled(false); };
@@ -108,6 +108,9 @@ void TKalmoraPayorActivityByPaymentModuleForm::AdaptActions()
     const auto clientName = [this] {
         return Module() ? VarToStr(Module()->GetContexts(QStringLiteral("ClientName"))) : QString();
     };
+    // Enter on the grid runs the hidden detail action: here it opens the payor's record.
+    actClientDetail->SetVisible(false);
+    route(actClientDetail, [] { return true; }, [this] { OpenPayor(PayorID()); });
     route(actPrintLabels, [this] { return Access(33020); }, [this] { PrintContactLabel(PayorID(), -1); });
     route(actActivityByService, [this] { return Access(10023); },
           [=, this] { OpenPayorServices(PayorID(), clientName()); });

@@ -212,6 +212,13 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateGridEvents()
         const bool unapplied = t->TransType == ttOverpaymentHeader || t->TransType == ttOverpayment;
         AFontColor = FSearchResults.isEmpty() || unapplied || SearchHit(IncidentOf(t)) ? clWindowText : clBtnShadow;
     };
+    // While a search has hits the kind picture of the other clients' rows is greyed, as their text.
+    colTransactionType->OnDrawImage = [this](QObject *, int, int ARow, QPainter &, const QRect &, const QList<QImage> &,
+                                             int &, bool &AEnabled) {
+        const TKalmoraTransaction *t = TransactionOf(ARow);
+        AEnabled = FSearchResults.isEmpty() || !t || t->TransType == ttOverpaymentHeader || t->TransType == ttOverpayment
+                   || t->TransType == ttTotals || SearchHit(IncidentOf(t));
+    };
     grdTransactions->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &AText, TColor &, QFont &,
                                                TKCellState) {
         const TKalmoraTransaction *t = TransactionOf(ARow);
@@ -324,7 +331,8 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
         {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements",
          21, [this] { return FIncidentSelections->Count() > 0 && Access(31010); },
          [this] {
-             PrintAccountStatements(QString::number(PayorID()), TKalmoraAccountFlags::Keys(FIncidentSelections), -1, -2);
+             // The flagged rows name incidents: -2 has the statements read the list as incidents, not clients.
+             PrintAccountStatements(QString::number(PayorID()), TKalmoraAccountFlags::Keys(FIncidentSelections), -2, -2);
          }},
         {&actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", "Print client statements", 96,
          [this] { return FIncidentSelections->Count() > 0 && Access(31015); },

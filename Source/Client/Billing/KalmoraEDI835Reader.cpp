@@ -231,14 +231,19 @@ QDate TKalmoraEDI835Reader::DateElement(TState &AState, QStringView AText)
     return date;
 }
 
-Currency TKalmoraEDI835Reader::AmountElement(TState &AState, QStringView AText)
+Currency TKalmoraEDI835Reader::AmountElement(TState &AState, const TElements &AParts, int AIndex)
 {
-    Currency value;
-    AState.Amount.setUnicode(AText.data(), AText.size());
-    if (!Currency::TryParse(AState.Amount, value))
+    const QStringView text = KalmoraEDI835ReaderLocal::Part(AParts, AIndex).trimmed();
+    if (text.isEmpty())
         return Currency();
-    if (!KalmoraRemittance::IsPostableAmount(value))
-        Fail(AState, KalmoraEDI835ReaderLocal::InvalidFile);
+    Currency value;
+    AState.Amount.setUnicode(text.data(), text.size());
+    // An amount read as anything but what the file says would post money
+    // nobody paid: the whole file is refused, naming the element.
+    if (!Currency::TryParse(AState.Amount, value) || !KalmoraRemittance::IsPostableAmount(value))
+        Fail(AState, QStringLiteral("%1 The amount \"%2\" in %3%4 cannot be read exactly.")
+                         .arg(KalmoraEDI835ReaderLocal::InvalidFile, AState.Amount, AParts.first().toString().toUpper())
+                         .arg(AIndex, 2, 10, QLatin1Char('0')));
     return value;
 }
 
@@ -305,7 +310,7 @@ void TKalmoraEDI835Reader::OnBPR(TState &AState, const TElements &AParts)
     group.PaymentMethodID = AState.PaymentType;
     group.PaymentDate = AState.PaymentDate;
     group.ReferenceNo = InterchangeNumber;
-    group.Amount = AmountElement(AState, Part(AParts, 2));
+    group.Amount = AmountElement(AState, AParts, 2);
     group.CheckDate = AState.Bpr16;
     group.LineNo = AState.Segment;
     Groups.push_back(std::move(group));
@@ -423,7 +428,7 @@ void TKalmoraEDI835Reader::OnCLP(TState &AState, const TElements &AParts)
     AState.StatementStart = AState.StatementEnd = QDate();
     AState.FileNumber = KalmoraEDI835ReaderLocal::Part(AParts, 1).toString();
     AState.ClaimStatus = AState.Share(KalmoraEDI835ReaderLocal::Part(AParts, 2));
-    AState.ClaimPaid = AmountElement(AState, KalmoraEDI835ReaderLocal::Part(AParts, 4));
+    AState.ClaimPaid = AmountElement(AState, AParts, 4);
 }
 
 void TKalmoraEDI835Reader::OnNM1(TState &AState, const TElements &AParts)
@@ -480,8 +485,8 @@ void TKalmoraEDI835Reader::OnSVC(TState &AState, const TElements &AParts)
         AState.Procedures.insert(composite, line.Procedure);
     }
     AState.FeeCode = Procedures[size_t(line.Procedure)].FeeCode;
-    line.BilledAmount = AmountElement(AState, AParts.at(2));
-    line.Amount = AmountElement(AState, AParts.at(3));
+    line.BilledAmount = AmountElement(AState, AParts, 2);
+    line.Amount = AmountElement(AState, AParts, 3);
     if (FSettings.EnteredPaymentDate.isValid())
         AState.PaymentDate = FSettings.EnteredPaymentDate;
     else if (!AState.PaymentDate.isValid())
@@ -556,7 +561,7 @@ void TKalmoraEDI835Reader::OnPLB(TState &AState, const TElements &AParts)
     if (!group)
         return;
     for (int i = 4; i < AParts.size(); i += 2)
-        group->ProviderAdjustment += AmountElement(AState, AParts.at(i));
+        group->ProviderAdjustment += AmountElement(AState, AParts, i);
 }
 
 void TKalmoraEDI835Reader::SetGroupIndex(TState &AState, TKalmoraRemittanceLine &ALine, const QString &AControl)
@@ -599,7 +604,7 @@ void TKalmoraEDI835Reader::OnCAS(TState &AState, const TElements &AParts)
     for (int i = 2; i + 1 < AParts.size(); i += 3) {
         TKalmoraRemittanceAdjustment adjustment;
         adjustment.ReasonCode = AState.Share(AParts.at(i));
-        adjustment.Amount = AmountElement(AState, AParts.at(i + 1));
+        adjustment.Amount = AmountElement(AState, AParts, i + 1);
         QString &era = AState.Scratch;
         era = QLatin1String("CAS*");
         era += groupCode;

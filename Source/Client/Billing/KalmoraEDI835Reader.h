@@ -151,9 +151,10 @@ private:
     TKalmoraRemittanceGroup *CurrentGroup(TState &AState);
     QDate DateElement(TState &AState, QStringView AText);
     void ClearLine(TState &AState);
-    // An amount element; 0 when it is no number. Sub-cent amounts and amounts
-    // beyond what the ledger takes end the run as an invalid file.
-    Currency AmountElement(TState &AState, QStringView AText);
+    // The amount element AIndex of a segment; 0 when the element is empty.
+    // An amount that is no exact number of cents the ledger takes (no number,
+    // below a cent, beyond its range) ends the run naming the element.
+    Currency AmountElement(TState &AState, const TElements &AParts, int AIndex);
 
     void OnISA(TState &AState, const TElements &AParts);
     void OnST(TState &AState, const TElements &AParts);

@@ -315,6 +315,7 @@ void TKalmoraEDI835RemittanceDialogModuleForm::ReadFile(const QString &AText)
         saver.Open = [this](const QString &AFunc) { return OpenQuery(Operation, AFunc, QStringList(), QVariantList()); };
         saver.Apply = [this](const QString &, TDataSet *ARows) { ApplyChange(ARows); };
         saver.PartSaved = [] { QApplication::processEvents(); };
+        saver.Discard = [this] { CallFunc(Operation, QStringLiteral("DiscardRemittanceRows"), {FBatchID}); };
         saver.Save(reader, FBatchID, QDateTime::currentDateTime(), groups.get(), lines.get(), adjustments.get());
         Post(reader.InterchangeNumber, int(reader.Lines.size()));
     } catch (const EAbort &) {

@@ -40,6 +40,22 @@ void SetMoney(TDataSet *ARows, const char *AField, Currency AValue)
 void TKalmoraRemittanceRowSaver::Save(const TKalmoraEDI835Reader &AReader, int ABatchID, const QDateTime &AStamp,
                                       TDataSet *AGroups, TDataSet *ALines, TDataSet *AAdjustments) const
 {
+    try {
+        SaveParts(AReader, ABatchID, AStamp, AGroups, ALines, AAdjustments);
+    } catch (...) {
+        // The failure is what the caller hears of, not a failed clean-up.
+        if (Discard)
+            try {
+                Discard();
+            } catch (const std::exception &) {
+            }
+        throw;
+    }
+}
+
+void TKalmoraRemittanceRowSaver::SaveParts(const TKalmoraEDI835Reader &AReader, int ABatchID, const QDateTime &AStamp,
+                                           TDataSet *AGroups, TDataSet *ALines, TDataSet *AAdjustments) const
+{
     int rows = FirstPartRows;
     const auto inParts = [this, &rows](TDataSet *AFirst, const QString &AFunc, size_t ACount,
                                        const std::function<void(TDataSet *, size_t)> &AAppend) {

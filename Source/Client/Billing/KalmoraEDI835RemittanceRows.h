@@ -3,7 +3,8 @@
 // so that a large file never becomes one save the server must hold whole,
 // and no part holds the server's database long from other users' calls.
 // The server posts nothing of a batch that arrived short (a part that
-// failed), so a save failing half way posts nothing.
+// failed), so a save failing half way posts nothing, and what it saved is
+// discarded.
 #pragma once
 
 #include "Billing/KalmoraEDI835Reader.h"
@@ -31,11 +32,17 @@ struct TKalmoraRemittanceRowSaver
     std::function<void(const QString &AFunc, TDataSet *ARows)> Apply;
     // After each part saved (a screen keeps painting).
     std::function<void()> PartSaved;
+    // Removes what was saved of the batch when a part failed, so a stopped
+    // import leaves no rows of a batch nobody posts.
+    std::function<void()> Discard;
 
     // The reader's rows under the batch; the first part of each set goes
     // into the set given (opened for the run), when there is one.
     void Save(const TKalmoraEDI835Reader &AReader, int ABatchID, const QDateTime &AStamp, TDataSet *AGroups = nullptr,
               TDataSet *ALines = nullptr, TDataSet *AAdjustments = nullptr) const;
+
+    void SaveParts(const TKalmoraEDI835Reader &AReader, int ABatchID, const QDateTime &AStamp, TDataSet *AGroups,
+                   TDataSet *ALines, TDataSet *AAdjustments) const;
 
     static void AppendGroup(TDataSet *AGroups, const TKalmoraRemittanceGroup &AGroup, int ABatchID, const QDateTime &AStamp);
     static void AppendLine(TDataSet *ALines, const TKalmoraRemittanceLine &ALine, const TKalmoraRemittanceClaim &AClaim,

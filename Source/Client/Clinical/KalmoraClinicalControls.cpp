@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
 #include "MemTable.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraResources.h"
@@ -51,6 +52,19 @@ void TakeServerStatus(TKDataSource *ASource, TServerStatus &AStatus)
         return;
     WriteServerValue(ASource->DataSet(), field, letter);
     ASource->RemoveChange(field);
+}
+
+void FillIncidentCombo(TKComboBox *ABox, const QVariant &AIncidents)
+{
+    TStringList incidents;
+    incidents.SetText(VarToStr(AIncidents));
+    StripItemMarkers(incidents);
+    ABox->SetItems(incidents);
+    ABox->OnDrawListItem = [ABox](QObject *, QPainter &ACanvas, int AIndex, bool ASelected, QRect &ARect, int &,
+                                  bool &AHandled) {
+        DrawMarkedListItem(*ABox->Items(), ACanvas, ARect, ASelected, AIndex);
+        AHandled = true;
+    };
 }
 
 TCustomActionList *RebuildTransferActions(QObject *AOwner, TCustomActionList *&AList, const QVariant &AIncidents,

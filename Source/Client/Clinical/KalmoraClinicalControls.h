@@ -19,6 +19,7 @@ class QVariant;
 class QWidget;
 class TCustomActionList;
 class TDataSet;
+class TKComboBox;
 class TKDataSource;
 
 namespace KalmoraClinicalControls {
@@ -56,6 +57,10 @@ using TServerStatus = std::pair<QString, QString>;
 // record as the server's and dropped from its pending edits, so no later
 // save sends it again; AStatus is emptied. Nothing for an empty AStatus.
 void TakeServerStatus(TKDataSource *ASource, TServerStatus &AStatus);
+
+// Fills an incident combo from a "ClientIncidents" answer: closed incidents
+// lose their marks and draw greyed.
+void FillIncidentCombo(TKComboBox *ABox, const QVariant &AIncidents);
 
 // The actions of the "transfer to incident" menu: one per line of the
 // "ClientActiveIncidents" answer AIncidents ("caption=ID", closed incidents

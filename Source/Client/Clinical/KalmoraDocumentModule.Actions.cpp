@@ -115,6 +115,8 @@ void PutText(QWidget *AEditor, const QString &AText)
 void TKalmoraDocumentModuleForm::BuildParagraphPane(QHBoxLayout *ABody)
 {
     TKalmoraParagraphTree::THost host = TKalmoraParagraphTree::THost::Of(this);
+    // A document never charges a paragraph's fees.
+    host.ShowFees = false;
     host.Quiet = [this](const std::function<void()> &AStep) {
         if (Module())
             Module()->Deactivate();
@@ -261,7 +263,7 @@ void TKalmoraDocumentModuleForm::AddParagraph()
             Module()->Activate();
     }};
     TKalmoraParagraphDialogForm dialog;
-    if (dialog.Execute(-1, text, true) > 0)
+    if (dialog.Execute(-1, text, false) > 0)
         LoadParagraphs();
 }
 

@@ -443,12 +443,10 @@ bool TKalmoraDocumentModuleForm::LoadDocument()
 void TKalmoraDocumentModuleForm::LoadIncidents()
 {
     using namespace KalmoraDocumentModuleLocal;
-    QStringList incidents = VarToLines(CallFunc(Lookup, QStringLiteral("ClientIncidents"),
-                                                {ClientID(), -1, -1, FieldFormat::ShortDateFormat}));
-    // Discharged incidents come marked; the combo shows them by name only.
-    for (QString &line : incidents)
-        line.remove(QStringLiteral("{*")).remove(QStringLiteral("*}"));
-    cbxIncidents->SetItems(incidents);
+    // Discharged incidents come marked: the combo shows them by name, greyed.
+    KalmoraClinicalControls::FillIncidentCombo(
+        cbxIncidents,
+        CallFunc(Lookup, QStringLiteral("ClientIncidents"), {ClientID(), -1, -1, FieldFormat::ShortDateFormat}));
 }
 
 void TKalmoraDocumentModuleForm::FillStatusLists()

@@ -114,14 +114,15 @@ void TKalmoraParagraphTree::Load(int AProviderID, bool AExpandAll)
     FExpandAll = AExpandAll;
     std::unique_ptr<TDataSet> rows(
         FHost.OpenQuery(Documentation, QStringLiteral("PARAGRAPH"), {QStringLiteral("ProviderID")}, {AProviderID}));
+    // Without an answer the library shown stays as it was.
+    if (!rows)
+        return;
     const QStringList expanded = ExpandCategories;
     const QSignalBlocker block(Tree);
     Tree->clear();
     QList<QTreeWidgetItem *> categories;
     QTreeWidgetItem *category = nullptr;
-    if (rows)
-        rows->First();
-    for (; rows && !rows->Eof(); rows->Next()) {
+    for (rows->First(); !rows->Eof(); rows->Next()) {
         const int categoryID = rows->FieldByName(QStringLiteral("CATEGORY_ID"))->AsInteger();
         if (!category || RowID(category) != categoryID) {
             category = new QTreeWidgetItem(Tree, {rows->FieldByName(QStringLiteral("CATEGORY"))->AsString()});
@@ -191,7 +192,7 @@ void TKalmoraParagraphTree::EditCurrent()
     Quietly([&] {
         if (paragraph) {
             TKalmoraParagraphDialogForm dialog;
-            if (dialog.Execute(id, QString(), true) == id) {
+            if (dialog.Execute(id, QString(), FHost.ShowFees) == id) {
                 Reload();
                 Select(ParagraphTag, id);
             }

@@ -33,6 +33,9 @@ public:
         std::function<QVariant(const QString &AService, const QString &AFunc, const QVariantList &AArgs)> CallFunc;
         // Runs a step that opens a dialog with the screen quiet; unset: runs it.
         std::function<void(const std::function<void()> &AStep)> Quiet;
+        // The paragraph dialog shows the paragraph's fees: only where
+        // inserting a paragraph charges them (a progress note).
+        bool ShowFees = true;
 
         // The requests of a screen with OpenQuery and CallFunc of its own.
         template <class TScreen>

@@ -366,8 +366,9 @@ void TKalmoraImportFormDialogForm::ChooseClient(int AClientID)
 {
     {
         TFlagScope muted(FUpdating);
-        cbxIncidents->SetItems(VarToLines(CallFunc(KalmoraPendingDocumentListModuleLocal::Lookup,
-                                                   QStringLiteral("ClientIncidents"), {AClientID, -1, -1, FieldFormat::ShortDateFormat})));
+        KalmoraClinicalControls::FillIncidentCombo(
+            cbxIncidents, CallFunc(KalmoraPendingDocumentListModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
+                                   {AClientID, -1, -1, FieldFormat::ShortDateFormat}));
     }
     std::unique_ptr<TDataSet> active(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                {QStringLiteral("ClientID")}, {AClientID}));

@@ -158,7 +158,10 @@ int TKalmoraProgressNoteModuleForm::RunAttestation(bool AProvider)
     dlg.SetMinFormWidth(450);
     dlg.SetDefaultButton(1);
     dlg.SetCommonButtons({tcbYes, tcbNo});
-    if (actPrint && actPrint->isEnabled())
+    // Offered as the print action stands now, not as it stood at the last idle update.
+    if (actPrint)
+        actPrint->Update();
+    if (actPrint && actPrint->Enabled())
         dlg.SetCustomButtons(QStringList{QStringLiteral("Yes && Print")});
     return KalmoraGlobalResources ? KalmoraGlobalResources->RunTaskDialog(dlg) : int(mrNo);
 }

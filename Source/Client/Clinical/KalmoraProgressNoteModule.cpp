@@ -486,12 +486,9 @@ void TKalmoraProgressNoteModuleForm::LoadLists()
     cbxPrimaryProviders->SetItems(providers);
     cbxCoProviders->SetItems(providers);
     cbxDoctors->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Doctors"))));
-    QStringList incidents = VarToLines(CallFunc(Lookup, QStringLiteral("ClientIncidents"),
-                                                {ClientID(), -1, -1, FieldFormat::ShortDateFormat}));
-    // Discharged incidents come marked; the combo shows them by name only.
-    for (QString &line : incidents)
-        line.remove(QStringLiteral("{*")).remove(QStringLiteral("*}"));
-    cbxIncidents->SetItems(incidents);
+    KalmoraClinicalControls::FillIncidentCombo(
+        cbxIncidents,
+        CallFunc(Lookup, QStringLiteral("ClientIncidents"), {ClientID(), -1, -1, FieldFormat::ShortDateFormat}));
     for (TKComboBox *box : {cbxPrimaryProviders, cbxCoProviders, cbxDoctors})
         box->OnItemNotFound = [this](QObject *, const QString &AValue, QString &AText) {
             if (VarToInt(AValue) > 0)
@@ -511,6 +508,7 @@ bool TKalmoraProgressNoteModuleForm::OpenNote()
         return false;
     }
     ShowNoteCaption(note);
+    ShowActionPictures(note);
     LoadSections(note);
     const TKalmoraGlobalSettings *g = GlobalSettings();
     TField *in = note->FieldByName(QStringLiteral("TIME_IN"));
@@ -544,6 +542,17 @@ void TKalmoraProgressNoteModuleForm::ShowNoteCaption(TDataSet *ANote)
     if (ANote->FieldByName(QStringLiteral("KIND"))->AsInteger() == 1)
         caption += QStringLiteral(" (<color=pink>Annotation</color>)");
     ShowCaption(0, caption, -1);
+}
+
+void TKalmoraProgressNoteModuleForm::ShowActionPictures(TDataSet *ANote)
+{
+    const auto text = [ANote](const char *AField) { return ANote->FieldByName(QLatin1String(AField))->AsString(); };
+    actComments->SetImageIndex(text("COMMENTS").isEmpty() ? 65 : 66);
+    actClientSignature->SetImageIndex(ANote->FieldByName(QStringLiteral("SIGNATURE"))->IsNull() ? 98 : 99);
+    actClientPortal->SetImageIndex(text("CLIENT_PORTAL") == QLatin1String("Y") ? 109 : 108);
+    for (TCustomAction *a : actPublics->List())
+        if (a->objectName() == QLatin1String("actGoals"))
+            a->SetImageIndex(text("GOAL") == QLatin1String("N") ? 85 : 73);
 }
 
 void TKalmoraProgressNoteModuleForm::LoadSections(TDataSet *ANote)

@@ -263,6 +263,8 @@ private:
     void LoadLists();
     bool OpenNote();
     void ShowNoteCaption(TDataSet *ANote);
+    // The pictures of the actions that show what the note holds.
+    void ShowActionPictures(TDataSet *ANote);
     void ShowIncidentPanels(TDataSet *ANote);
     void LoadSections(TDataSet *ANote);
     void SetEditorFonts();

@@ -46,11 +46,6 @@ TKalmoraStorageDialogForm::TKalmoraStorageDialogForm(QObject *AOwner, QWidget *A
                                              {" Comment", edtComment}});
     FGrid->addWidget(imgFileType, 2, 2, 2, 1);
     FGrid->setColumnStretch(1, 1);
-    cbxIncidents->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int Index, bool Selected, QRect &ARect, int &,
-                                          bool &Handled) {
-        DrawMarkedListItem(*cbxIncidents->Items(), ACanvas, ARect, Selected, Index);
-        Handled = true;
-    };
     cbxIncidents->OnChange = [this](QObject *) { IncidentChanged(); };
     edtDocDate->OnChange = [this](QObject *) { HideFieldHint(); };
     cbxProviders->OnChange = [this](QObject *) { HideFieldHint(); };
@@ -101,11 +96,9 @@ void TKalmoraStorageDialogForm::FillLists()
     TFlagScope muted(FUpdating);
     cbxProviders->SetItems(
         VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1})));
-    TStringList incidents;
-    incidents.SetText(VarToStr(CallFunc(Lookup, QStringLiteral("ClientIncidents"),
-                                        {FContactID, -1, -1, FormatSettings().ShortDateFormat})));
-    StripItemMarkers(incidents);
-    cbxIncidents->SetItems(incidents);
+    KalmoraClinicalControls::FillIncidentCombo(
+        cbxIncidents,
+        CallFunc(Lookup, QStringLiteral("ClientIncidents"), {FContactID, -1, -1, FormatSettings().ShortDateFormat}));
 }
 
 bool TKalmoraStorageDialogForm::IncidentProvider(int AIncidentID, int &AProviderID)

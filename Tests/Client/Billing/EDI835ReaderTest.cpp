@@ -331,8 +331,18 @@ TEST(EDI835Reader, FaultsEndTheRunNamingTheSegment)
          "Interchange Control Number is missing in the file.", 1},
         {"empty", "\r\n", "The file is empty.", 0},
         // Amounts the ledger cannot take: below a cent, or beyond its range once summed.
-        {"four decimals", Interchange(PaidClaim({}, "SVC*HC:97110:GP*60.00*35.0001")), "Invalid EDI835 File.", 13},
-        {"900,000,000,000,000", Interchange(PaidClaim({"CAS*CO*45*900000000000000"})), "Invalid EDI835 File.", 14},
+        {"four decimals", Interchange(PaidClaim({}, "SVC*HC:97110:GP*60.00*35.0001")),
+         "Invalid EDI835 File. The amount \"35.0001\" in SVC03 cannot be read exactly.", 13},
+        {"900,000,000,000,000", Interchange(PaidClaim({"CAS*CO*45*900000000000000"})),
+         "Invalid EDI835 File. The amount \"900000000000000\" in CAS03 cannot be read exactly.", 14},
+        // Beyond what an amount holds at all: read as $0 it posted a write-off with nothing paid.
+        {"9,000,000,000,000,000", Interchange(PaidClaim({}, "SVC*HC:97110:GP*60.00*9000000000000000.00")),
+         "Invalid EDI835 File. The amount \"9000000000000000.00\" in SVC03 cannot be read exactly.", 13},
+        {"paid beyond range, written off", Interchange(PaidClaim({"CAS*CO*45*40.00"}, "SVC*HC:97110:GP*60.00*9000000000000000.00"))
+                                               .replace("BPR*I*35.00", "BPR*I*9000000000000000.00"),
+         "Invalid EDI835 File. The amount \"9000000000000000.00\" in BPR02 cannot be read exactly.", 4},
+        {"no number", Interchange(PaidClaim({"CAS*CO*45*4O.00"})),
+         "Invalid EDI835 File. The amount \"4O.00\" in CAS03 cannot be read exactly.", 14},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,7 +1,7 @@
 // The workers' fund's account by payment against the development server,
 // opened from the payor's record as a user would: the year and type
 // choosers, a payment's details read when it is first opened, deleting a
-// reversal by the rights held, and the payor chooser.
+// reversal by the rights held, the payor chooser and Enter.
 #include "ClientEndToEnd.h"
 #include "Accounts/KalmoraPayorActivityByPaymentModule.h"
 #include "EventLoopWait.h"
@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QTest>
 
 namespace PayorAccountByPaymentEndToEndLocal {
 
@@ -199,6 +200,17 @@ TEST_F(PayorAccountByPaymentEndToEnd, AReversalIsVoidedOnlyWithTheUnapplyRight)
                       .toString(),
                   QLatin1String(c.Voided));
     }
+}
+
+TEST_F(PayorAccountByPaymentEndToEnd, EnterOnTheGridOpensThePayorsRecord)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    QTest::keyClick(form->grdPayments, Qt::Key_Return);
+    TKCustomModule *record = Manager->ActiveModule();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->ClassType()->ModuleName(), QStringLiteral("M_0_B"));
+    EXPECT_EQ(record->GetContexts(QStringLiteral("PayorID")).toInt(), Fund);
 }
 
 TEST_F(PayorAccountByPaymentEndToEnd, ThePayorChooserSwitchesOnlyToARealPayor)

@@ -855,7 +855,7 @@ TEST_F(PayorAccountByServiceEndToEnd, StatementsNameTheFundAndTheFlaggedIncident
     ASSERT_EQ(Launched.size(), 1);
     EXPECT_EQ(Launched[0].value(QStringLiteral("PayorIDs")).toString(), QStringLiteral("274"));
     EXPECT_EQ(Launched[0].value(QStringLiteral("ClientIDs")).toString(), QStringLiteral("307,309"));
-    EXPECT_EQ(Launched[0].value(QStringLiteral("IncidentID")).toInt(), -1);
+    EXPECT_EQ(Launched[0].value(QStringLiteral("IncidentID")).toInt(), -2) << "the IDs are incidents, not clients";
     EXPECT_EQ(Launched[0].value(QStringLiteral("DefaultPayorID")).toInt(), -2);
     const auto available = [form](const char *AFunction) {
         QVariant answer;

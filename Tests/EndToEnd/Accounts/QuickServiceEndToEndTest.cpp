@@ -201,6 +201,9 @@ TEST_F(QuickServiceEndToEnd, ATimedFeeWithoutDurationIsRefused)
     ASSERT_TRUE(form);
     QTest::mouseClick(form->btnOK, Qt::LeftButton);
     EXPECT_EQ(form->Hint().Text(), QStringLiteral("Fee duration is required"));
+    EXPECT_EQ(form->grdServices->CurrentColumn(), form->grdServices->GetColumnByName(QStringLiteral("colDuration"))->Index())
+        << "the missing duration's cell is the current one";
+    EXPECT_EQ(form->Services()->FieldByName(QStringLiteral("ID"))->AsInteger(), 9062);
     EXPECT_TRUE(Created.isEmpty());
 }
 

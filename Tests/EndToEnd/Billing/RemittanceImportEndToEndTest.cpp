@@ -605,6 +605,14 @@ const TFileCase FileCases[] = {
                                                    {"SVC*HC:97110:GP*45.00*30.00", "DTM*472*20260617", "REF*6R*P275S91002"}))};
      },
      false, "80|20|10|30|5|0", ""},
+    // Two lines of one payment pay the exercise alike, each under its own
+    // control number: both post, what the exercise no longer owes unapplied.
+    {"OneLinePaidTwiceUnderTwoControlNumbers",
+     [] {
+         return QStringList{Remittance(DemoPayment(QStringLiteral("140.00"), QStringLiteral("30.00"), true,
+                                                   {"SVC*HC:97110:GP*45.00*30.00", "DTM*472*20260617", "REF*6R*P275S91003"}))};
+     },
+     false, "80|20|10|40|5|20", ""},
     {"AReversalOfTheEarlierPayment", [] { return QStringList{Remittance(DemoPayment()), Remittance(ReversalAndNewPayment())}; },
      false, "90|10|10|30|5|0", ""},
     // The payer keeps back 5.00 of an earlier overpayment (PLB): the payment
@@ -622,6 +630,12 @@ const TFileCase FileCases[] = {
     {"AnAmountOf900000000000000",
      [] { return QStringList{Remittance(DemoPayment(QStringLiteral("900000000000080.00"), QStringLiteral("900000000000000.00")))}; },
      false, "0|0|0|0|0|0", "Invalid EDI835 File."},
+    // Read as $0 it passed the total check and posted the write-off alone.
+    {"AnAmountNoAmountHolds",
+     [] {
+         return QStringList{Remittance(DemoPayment(QStringLiteral("9000000000000000.00"), QStringLiteral("9000000000000000.00")))};
+     },
+     false, "0|0|0|0|0|0", "The amount \"9000000000000000.00\" in BPR02 cannot be read exactly. (segment 4:"},
     {"AnAmountWithFourDecimals",
      [] { return QStringList{Remittance(DemoPayment(QStringLiteral("110.0001"), QStringLiteral("30.0001")))}; }, false,
      "0|0|0|0|0|0", "Invalid EDI835 File."},
@@ -678,6 +692,8 @@ TEST_P(RemittanceImportFileTable, LeavesTheLedgerTheTableExpects)
     ASSERT_TRUE(form);
     Manager->OnShowModule = [](TKModuleManager *, TKCustomModule *AModule, TModalResult &) { AModule->Close(); };
     const QStringList files = c.Files();
+    const auto saved = [&] { return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE")).toInt(); };
+    const int savedBefore = saved();
     QString totals;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const TX12ReadInterchange read = ReadX12ThirdParty(files.at(i));
@@ -692,6 +708,9 @@ TEST_P(RemittanceImportFileTable, LeavesTheLedgerTheTableExpects)
     }
     Manager->OnShowModule = nullptr;
     EXPECT_EQ(Ledger(), QString::fromLatin1(c.Ledger));
+    if (QString::fromLatin1(c.Says).contains(QLatin1String("cannot be read"))) {
+        EXPECT_EQ(saved(), savedBefore) << "a refused file saves nothing";
+    }
     if (*c.Says) {
         ASSERT_EQ(Res->Shown.size(), 1) << Res->Shown.join('\n').toStdString();
         EXPECT_TRUE(Res->Shown.front().contains(QLatin1String(c.Says))) << Res->Shown.front().toStdString();
@@ -705,6 +724,30 @@ INSTANTIATE_TEST_SUITE_P(Files, RemittanceImportFileTable, ::testing::ValuesIn(R
                          [](const ::testing::TestParamInfo<RemittanceImportEndToEndLocal::TFileCase> &AInfo) {
                              return std::string(AInfo.param.Name);
                          });
+
+// The save stops at the adjustments (the server refuses them): the payment
+// groups and lines it had saved go again, and nothing posts.
+TEST_F(RemittanceImportEndToEnd, AnImportStoppedHalfWayLeavesNoRowsBehind)
+{
+    Server.Exec(QStringLiteral("CREATE TRIGGER STOP_ADJUSTMENTS BEFORE INSERT ON REMITTANCE_ADJUSTMENT BEGIN SELECT "
+                               "RAISE(ABORT, 'the disk is full'); END"));
+    const auto rows = [this] {
+        return Server.Scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM REMITTANCE_GROUP) || '/' || (SELECT COUNT(*) FROM "
+                                            "REMITTANCE) || '/' || (SELECT COUNT(*) FROM REMITTANCE_ADJUSTMENT)"))
+            .toString();
+    };
+    const QString before = rows();
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    form->edtRemittanceFile->ChangeValue(WriteFile(Remittance(DemoPayment())));
+    QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.front().contains(QLatin1String("the disk is full"))) << Res->Shown.front().toStdString();
+    Res->Shown.clear();
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE DESCRIPTION = 'CHK555'")).toInt(), 0);
+}
 
 // The posting shows the wait box with its text and counts the lines posted.
 TEST_F(RemittanceImportEndToEnd, ThePostingShowsTheWaitBoxCountingTheLinesPosted)

@@ -132,4 +132,5 @@ TEST_F(ClientAttendanceEndToEnd, TheBillingRuleNotesPrintOnlyWhenAsked)
     form->chkShowBillingRuleNotes->setChecked(true);
     const QString notes = preview("notes.pdf");
     EXPECT_TRUE(notes.contains(QStringLiteral("Balance: $"))) << notes.toStdString();
+    SaveReportPicture(Dir.filePath(QStringLiteral("notes.pdf")), QStringLiteral("client-attendance-billing-rule-notes"));
 }

@@ -41,6 +41,9 @@ protected:
                                    "PROVIDER_ID, SERVICELOCATION_ID, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED, CREATED_BY, "
                                    "CREATED_AT) VALUES (3790, 3701, '2025-06-30', 3790, 'Functional test', 221, 2, 1, 1, 1, "
                                    "310.40, 310.40, 1, '2025-06-30T16:00:00')"));
+        // Its charge line: what the service is charged is what its lines are.
+        Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, POSTED) "
+                                   "VALUES (3790, 3790, 3700, 310.40, 1, 1, 'Y')"));
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
         Res->GlobalSettings()->SetAllowMultipleSites(true);
     }

@@ -118,11 +118,15 @@ TEST_F(OperationsSummaryEndToEnd, PrintsWhatTheEastClinicEarnedAndCollectedThatD
     EXPECT_FALSE(form->actExport->isVisible());
     EXPECT_EQ(form->cbxZone->AsText(), QStringLiteral("<All Zones>"));
 
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    if (!shots.isEmpty())
+        form->grab().save(QDir(shots).filePath(QStringLiteral("operations-summary-options.png")));
     form->actPreview->trigger();
     EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
     ASSERT_TRUE(form->MainReport()->PreviewForm());
     const QString pdf = Dir.filePath(QStringLiteral("summary.pdf"));
     ASSERT_TRUE(form->MainReport()->ExportPDFFile(pdf, false));
+    SaveReportPicture(pdf, QStringLiteral("operations-summary-preview"));
     const QString text = ReportTestSupport::PdfPages(pdf, true).join(u'\f');
     const auto line = [&text](const QString &ACaption) {
         for (const QString &l : text.split(u'\n'))
@@ -243,4 +247,79 @@ TEST_F(OperationsSummaryEndToEnd, TheVelmaraEditionNeverPredictsWhateverWasSaved
                 << asked.Func.toStdString();
         }
     }
+}
+
+// The attendance summary's options show in its printed figures: a rebooked
+// appointment counts as a client's cancellation unless "rebook, not cancel"
+// is ticked, and a write-off counts as collected unless adjustments are
+// excluded.
+TEST_F(OperationsSummaryEndToEnd, TheAttendanceOptionsChangeThePrintedFigures)
+{
+    const QString day = Day.toString(Qt::ISODate);
+    const QVariant service = Server.Scalar(QStringLiteral("SELECT MIN(S.ID) FROM SERVICE_TRANSACTION S JOIN INCIDENT I ON "
+                                                          "I.ID = S.INCIDENT_ID JOIN DIVISION D ON D.ID = I.DIVISION_ID "
+                                                          "WHERE D.DESCRIPTION = 'East Clinic' AND S.SERVICE_DATE = ? AND EXISTS (SELECT 1 FROM "
+                                                          "TRANSACTION_FEE F WHERE F.TRANSACTION_ID = S.ID AND "
+                                                          "COALESCE(F.DELETED, 'N') <> 'Y')"),
+                                           {day});
+    ASSERT_TRUE(service.isValid());
+    // The provider's column of the book, made when he has none.
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE (ID, RESOURCE_TYPE, DESCRIPTION, PROVIDER_ID, LOCATION_ID, DELETED) "
+                               "SELECT 99931, 'P', 'East provider', S.PROVIDER_ID, 1, 'N' FROM SERVICE_TRANSACTION S WHERE "
+                               "S.ID = ? AND NOT EXISTS (SELECT 1 FROM RESOURCE R WHERE R.PROVIDER_ID = S.PROVIDER_ID)"),
+                {service});
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, START_TIME, DURATION, CLIENT_ID, "
+                               "INCIDENT_ID, APPOINTMENT_DATE, STATUS, DELETED) SELECT 1, (SELECT MIN(R.ID) FROM RESOURCE R "
+                               "WHERE R.PROVIDER_ID = S.PROVIDER_ID), 600, 30, I.CLIENT_ID, I.ID, S.SERVICE_DATE, 'R', 'N' "
+                               "FROM SERVICE_TRANSACTION S JOIN INCIDENT I ON I.ID = S.INCIDENT_ID WHERE S.ID = ?"),
+                {service});
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
+                               "AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED, COMMITTED) SELECT 99931, I.CLIENT_ID, I.ID, "
+                               "I.CLIENT_ID, 1, S.SERVICE_DATE, '7.25', 'Courtesy', 'Y', 'N', 'Y' FROM SERVICE_TRANSACTION S "
+                               "JOIN INCIDENT I ON I.ID = S.INCIDENT_ID WHERE S.ID = ?"),
+                {service});
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) "
+                               "SELECT 99931, MIN(F.ID), '7.25', ?, 'N' FROM TRANSACTION_FEE F WHERE F.TRANSACTION_ID = ? AND "
+                               "COALESCE(F.DELETED, 'N') <> 'Y'"),
+                {day, service});
+    const QString provider = Server.Scalar(QStringLiteral("SELECT TRIM(C.LAST_NAME || ', ' || C.FIRST_NAME) FROM "
+                                                          "SERVICE_TRANSACTION S JOIN CONTACT C ON C.ID = S.PROVIDER_ID "
+                                                          "WHERE S.ID = ?"),
+                                           {service})
+                                 .toString();
+    auto *form = OpenForEastClinic();
+    ASSERT_TRUE(form);
+    // The provider's line of the attendance summary: new, discharged,
+    // attended, client cancelled, therapist cancelled, no show, rebook and
+    // hold, then collected and revenue.
+    const auto attendance = [&](const char *AName) {
+        form->actPreview->trigger();
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+        const QString pdf = Dir.filePath(QLatin1String(AName));
+        EXPECT_TRUE(form->MainReport()->ExportPDFFile(pdf, false));
+        const QString text = ReportTestSupport::PdfPages(pdf, true).join(u'\f');
+        static const QRegularExpression line(QStringLiteral("^\\s*(.+?)((?:\\s+\\d+){8})\\s+(.+?)\\s*$"),
+                                             QRegularExpression::MultilineOption);
+        for (auto it = line.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.captured(1).trimmed() == provider)
+                return std::pair(m.captured(2).simplified().split(u' '), m.captured(3).simplified());
+        }
+        ADD_FAILURE() << "no attendance line of " << provider.toStdString() << "\n" << text.toStdString();
+        return std::pair(QStringList(), QString());
+    };
+    form->chkRebookNotCancel->setChecked(false);
+    form->chkExcludeAdjustments->setChecked(false);
+    const auto [cancelled, withWriteOff] = attendance("cancelled.pdf");
+    form->chkRebookNotCancel->setChecked(true);
+    form->chkExcludeAdjustments->setChecked(true);
+    const auto [rebooked, withoutWriteOff] = attendance("rebooked.pdf");
+    ASSERT_EQ(cancelled.size(), 8);
+    ASSERT_EQ(rebooked.size(), 8);
+    EXPECT_EQ(cancelled[3], QStringLiteral("1")) << "the rebooking counts as the client's cancellation";
+    EXPECT_EQ(rebooked[3], QStringLiteral("0"));
+    EXPECT_EQ(cancelled[6], QStringLiteral("1"));
+    EXPECT_EQ(rebooked[6], QStringLiteral("1"));
+    EXPECT_NE(withWriteOff, withoutWriteOff) << "the write-off counts as collected only with adjustments";
+    EXPECT_EQ(withWriteOff.section(u' ', -1), withoutWriteOff.section(u' ', -1)) << "the revenue stays";
 }

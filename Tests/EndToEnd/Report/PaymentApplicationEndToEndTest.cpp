@@ -158,3 +158,56 @@ TEST_F(PaymentApplicationEndToEnd, TheExportKeepsEachValueInItsField)
     EXPECT_TRUE(rows.contains(QStringLiteral("13\tBrooks, \"Hal\"\t|\t"))) << rows.join(u'\n').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("13\tOkafor, Ines\t|\t4911"))) << rows.join(u'\n').toStdString();
 }
+
+// "Use predictive values" prints a payor's line at what the payor is expected
+// to pay: the service's amount and what it still owes both follow the
+// predictive amount, while what was applied stays.
+TEST_F(PaymentApplicationEndToEnd, PredictiveValuesPrintThePayorsExpectedAmounts)
+{
+    Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET PARTY_ID = 275, PREDICTIVE_AMOUNT = '60.00' WHERE ID = 6142"));
+    Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET PARTY_ID = 275 WHERE ID = 70821"));
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    ChooseByName(form->cbxDivision, QStringLiteral("South Clinic"));
+    ASSERT_TRUE(form->chkUsePredictiveValues->isEnabled());
+    const QRegularExpression charged(QStringLiteral("\\$?80\\.00\\s+\\$?30\\.00\\s+\\$?50\\.00"));
+    const QRegularExpression predicted(QStringLiteral("\\$?60\\.00\\s+\\$?30\\.00\\s+\\$?30\\.00"));
+    const QString plain = PreviewText(form, QStringLiteral("charged.pdf"));
+    EXPECT_TRUE(plain.contains(charged)) << plain.toStdString();
+    EXPECT_FALSE(plain.contains(predicted)) << plain.toStdString();
+    form->chkUsePredictiveValues->setChecked(true);
+    const QString text = PreviewText(form, QStringLiteral("predicted.pdf"));
+    EXPECT_TRUE(text.contains(predicted)) << text.toStdString();
+    EXPECT_FALSE(text.contains(charged)) << text.toStdString();
+}
+
+// Run per provider with unapplied money included, the money applied to no
+// service prints in a pass of its own (the provider without an ID); left
+// out, no pass prints it.
+TEST_F(PaymentApplicationEndToEnd, UnappliedMoneyPrintsInThePassWithoutAProvider)
+{
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
+                               "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED, COMMITTED) VALUES (99902, 142, "
+                               "330, 142, 1, date('now', '-10 days'), (SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = "
+                               "'CASH'), '17.35', 'Cash on account', 'N', 'N', 'Y')"));
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) VALUES (99902, "
+                               "NULL, '17.35', 'N')"));
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    ChooseByName(form->cbxDivision, QStringLiteral("South Clinic"));
+    form->chkProviderIndividually->setChecked(true);
+    form->chkIncludeUnappliedPayments->setChecked(false);
+    const QString without = PreviewText(form, QStringLiteral("without.pdf"));
+    EXPECT_FALSE(without.contains(QStringLiteral("17.35"))) << without.toStdString();
+
+    form->chkIncludeUnappliedPayments->setChecked(true);
+    const QString text = PreviewText(form, QStringLiteral("unapplied.pdf"));
+    auto *report = dynamic_cast<TKalmoraPaymentApplicationReport *>(form->MainReport());
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->ProviderList.Count(), 2);
+    EXPECT_EQ(report->ProviderList.ValueFromIndex(0), QStringLiteral("0"));
+    const QStringList passes = text.split(QStringLiteral("Provider: "));
+    ASSERT_EQ(passes.size(), 3) << text.toStdString();
+    EXPECT_TRUE(passes[1].contains(QStringLiteral("17.35"))) << text.toStdString();
+    EXPECT_FALSE(passes[2].contains(QStringLiteral("17.35"))) << text.toStdString();
+}

@@ -20,7 +20,7 @@ class ReceivablesLag : public TReportPreviewEndToEnd
 {
 protected:
     // Quinn Harper's January and March 2025 visits at the north office ($90 and $30), one
-    // cheque of $100 on 2 May 2025 paying $60 and $30 of them and leaving $10 unapplied,
+    // cheque of $100 on 2 May 2025 paying $60 and $30 of them and keeping $10 unapplied (its line of no service),
     // and a contact log on 1 June 2025.
     void SetUp() override
     {
@@ -38,7 +38,8 @@ protected:
                                    "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, COMMITTED, CREATED_BY) VALUES (3791, 3700, 3701, 2, "
                                    "'2025-05-02', 1, 100, 'Cheque', 'Y', 1)"));
         Server.Exec(QStringLiteral("INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE) VALUES "
-                                   "(3791, 3791, 3791, 60, '2025-05-02'), (3792, 3791, 3792, 30, '2025-05-02')"));
+                                   "(3791, 3791, 3791, 60, '2025-05-02'), (3792, 3791, 3792, 30, '2025-05-02'), (3793, 3791, NULL, 10, "
+                                   "'2025-05-02')"));
         Server.Exec(QStringLiteral("INSERT INTO CONTACT_LOG (ID, CONTACT_ID, CONTACT_DATE, COMMENTCATEGORY_ID, COMMENT, "
                                    "DELETED) VALUES (3791, 3700, '2025-06-01', 1, 'Called about the balance', 'N')"));
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));

@@ -71,6 +71,17 @@ inline QStringList ReportCsvRows(const QString &AFile)
     return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// With KALMORA_REPORT_SCREENSHOTS set to a folder (scripts/report-screenshots.sh),
+// the first page of the PDF APdf as the picture AName.png there.
+inline void SaveReportPicture(const QString &APdf, const QString &AName)
+{
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    if (!shots.isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
+                           APdf, QDir(shots).filePath(AName)});
+}
+
 inline QList<TKalmoraPrinterInfo> FrontDeskPrinter()
 {
     TKalmoraPrinterInfo p;

@@ -515,14 +515,17 @@ TEST_F(ReportOptionScreen, APreviewKeepsTheScreenOpenAndExportsThroughTheScreens
     }
 
     int asked = -1;
+    bool askedNewStyle = false;
+    // The Excel dialog asks in the style of the preview's command and keeps it.
     const TSeamOverride chooser(KalmoraReportSeams::ExportFileChooser,
                                 std::function([&](int AKind, QString &AFile, bool &AOpen, bool &ANewStyle) {
                                     asked = AKind;
+                                    askedNewStyle = ANewStyle;
                                     EXPECT_EQ(AFile, QStringLiteral("LocationTitle"));
                                     AFile = Dir.filePath(AKind == 0 ? QStringLiteral("preview.pdf")
-                                                                    : QStringLiteral("preview.xlsx"));
+                                                         : ANewStyle ? QStringLiteral("preview.xlsx")
+                                                                     : QStringLiteral("preview.xls"));
                                     AOpen = false;
-                                    ANewStyle = true;
                                     return true;
                                 }));
     preview->ExportPDF();
@@ -530,7 +533,12 @@ TEST_F(ReportOptionScreen, APreviewKeepsTheScreenOpenAndExportsThroughTheScreens
     EXPECT_GE(GetPdfPageCount(Dir.filePath(QStringLiteral("preview.pdf"))), 1);
     preview->ExportXLSX();
     EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(askedNewStyle);
     EXPECT_GT(QFileInfo(Dir.filePath(QStringLiteral("preview.xlsx"))).size(), 0);
+    preview->ExportXLS();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(askedNewStyle);
+    EXPECT_GT(QFileInfo(Dir.filePath(QStringLiteral("preview.xls"))).size(), 0);
 
     if (!shots.isEmpty()) {
         form->Contact = 5;

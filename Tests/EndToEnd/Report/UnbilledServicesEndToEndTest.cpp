@@ -2,7 +2,7 @@
 // server: opened from the Reports menu's Finances group, it starts on today,
 // previews the demo's unbilled services and keeps its server work queue
 // while only options outside the queue's key change.
-#include "ClientEndToEnd.h"
+#include "ReportEndToEndSupport.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Kit/KalmoraReportOptionDialog.h"
 #include "ListControls/OrbelComboBox.h"
@@ -197,4 +197,81 @@ TEST_F(UnbilledServicesEndToEnd, OnlyDoNotInvoiceClientsLeavesTheOthersOut)
     const QString only = Preview(form, QStringLiteral("only.pdf"));
     EXPECT_TRUE(only.contains(QStringLiteral("Brooks, Harlan"))) << only.toStdString();
     EXPECT_FALSE(only.contains(other)) << other.toStdString() << "\n" << only.toStdString();
+    SaveReportPicture(Dir.filePath(QStringLiteral("only.pdf")), QStringLiteral("unbilled-services-do-not-invoice"));
+}
+
+// Each option that adds to the rows shows in the printed report: the client's
+// notes, the incident's injury-related information, the contact log of the chosen category (its completed entries only
+// while completed tasks are not excluded), the billing rules' notes, and the
+// unsigned mark of a charge whose note is not signed, the only kind left when
+// "Only show Unsigned charges" is ticked.
+TEST_F(UnbilledServicesEndToEnd, UnbilledServicesPrintsTheNotesItsOptionsAsk)
+{
+    const int category = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM COMMENT_CATEGORY")).toInt();
+    ASSERT_GT(category, 0);
+    const QVariant service = Server.Scalar(QStringLiteral(
+        "SELECT MIN(S.ID) FROM SERVICE_TRANSACTION S JOIN INCIDENT I ON I.ID = S.INCIDENT_ID WHERE I.CLIENT_ID = 141 AND "
+        "S.SERVICE_DATE <= date('now')"));
+    ASSERT_GT(service.toInt(), 0);
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT_NOTES (CONTACT_ID, NOTE, NOTE_DATE) VALUES (141, 'Prefers morning "
+                               "calls', date('now', '-1 days'))"));
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT_LOG (CONTACT_ID, COMMENTCATEGORY_ID, COMMENT, COMPLETED, CONTACT_DATE, "
+                               "USER_ID) VALUES (141, ?, 'Asked about the invoice', 'N', date('now', '-1 days'), 1), "
+                               "(141, ?, 'Sent the intake forms', 'Y', date('now', '-2 days'), 1)"),
+                {category, category});
+    Server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, NOTE_STATUS) SELECT 99961, "
+                               "INCIDENT_ID, SERVICE_DATE, 'D' FROM SERVICE_TRANSACTION WHERE ID = ?"),
+                {service});
+    Server.Exec(QStringLiteral("INSERT INTO PROGRESSNOTE_SERVICE (PROGRESSNOTE_ID, SERVICETRANSACTION_ID) VALUES (99961, ?)"),
+                {service});
+    Server.Exec(QStringLiteral("INSERT INTO BODYPART (ID, CODE, DESCRIPTION) VALUES (99961, 'HIPR', 'Right hip joint')"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (INCIDENT_ID, DIAGNOSIS_ID, BODYPART_ID, ORDINAL) SELECT "
+                               "INCIDENT_ID, (SELECT MIN(ID) FROM DIAGNOSIS), 99961, 99 FROM SERVICE_TRANSACTION WHERE ID = ?"),
+                {service});
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    form->rbxShowByClient->setChecked(true);
+    const QString plain = Preview(form, QStringLiteral("plain.pdf"));
+    ASSERT_TRUE(plain.contains(QStringLiteral("Brooks, Harlan"))) << plain.toStdString();
+    const QStringList added{QStringLiteral("Prefers morning calls"), QStringLiteral("Asked about the invoice"),
+                            QStringLiteral("Sent the intake forms"), QStringLiteral("Balance: "),
+                            QStringLiteral("Body parts: Right hip joint")};
+    for (const QString &text : added)
+        EXPECT_FALSE(plain.contains(text)) << text.toStdString() << "\n" << plain.toStdString();
+    EXPECT_TRUE(plain.contains(QStringLiteral("unsigned"))) << plain.toStdString();
+    // A service's line: its date, then its amount last.
+    static const QRegularExpression signedRow(QStringLiteral("^(?!.*unsigned).*\\d+[./-]\\d+[./-]\\d{2,4}.*\\d[.,]\\d\\d\\s*$"),
+                                              QRegularExpression::MultilineOption);
+    EXPECT_TRUE(signedRow.match(plain).hasMatch()) << "a signed charge prints unmarked\n" << plain.toStdString();
+
+    const struct
+    {
+        const char *Option;
+        std::function<void()> Set;
+        QStringList Printed, Left;
+    } cases[] = {
+        {"client notes", [&] { form->chkShowClientNotes->setChecked(true); }, {added[0]}, {added[1], added[3]}},
+        {"contact log category",
+         [&] { form->cbxContactLogCategory->SetAsInteger(category); },
+         {added[0], added[1]},
+         {added[2]}},
+        {"completed tasks kept", [&] { form->chkExcludeCompletedTasks->setChecked(false); }, {added[1], added[2]}, {}},
+        {"billing rule notes", [&] { form->chkShowBillingRuleNotes->setChecked(true); }, {added[3]}, {added[4]}},
+        {"injury-related info", [&] { form->chkShowDiagnosisInfo->setChecked(true); }, {added[4]}, {}},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        c.Set();
+        const QString text = Preview(form, QStringLiteral("option%1.pdf").arg(++run));
+        for (const QString &printed : c.Printed)
+            EXPECT_TRUE(text.contains(printed)) << c.Option << ": " << printed.toStdString() << "\n" << text.toStdString();
+        for (const QString &left : c.Left)
+            EXPECT_FALSE(text.contains(left)) << c.Option << ": " << left.toStdString() << "\n" << text.toStdString();
+    }
+    SaveReportPicture(Dir.filePath(QStringLiteral("option%1.pdf").arg(run)), QStringLiteral("unbilled-services-notes"));
+
+    form->chkOnlyUnsignedCharges->setChecked(true);
+    const QString unsignedOnly = Preview(form, QStringLiteral("unsigned.pdf"));
+    EXPECT_TRUE(unsignedOnly.contains(QStringLiteral("unsigned"))) << unsignedOnly.toStdString();
+    EXPECT_FALSE(signedRow.match(unsignedOnly).hasMatch()) << "only unsigned charges print\n" << unsignedOnly.toStdString();
 }

@@ -191,6 +191,25 @@ TEST_F(ClassicReportDialogTest, FaxEntryNeedsAPlausibleSenderAndFewerThanAHundre
     EXPECT_EQ(dialog.btnPrint->text(), "Export");
 }
 
+// The user's own choice in the printer list, with nothing else run after it.
+TEST_F(ClassicReportDialogTest, ChoosingThePrinterAloneTurnsPrintIntoFaxAndBack)
+{
+    TRowsDialog dialog;
+    dialog.SetFaxKey(QStringLiteral("fax@clinic.example"));
+    dialog.Batches = QStringList(100, QStringLiteral("Rows"));
+    dialog.UpdatePrintStyle();
+    ASSERT_TRUE(dialog.actPrint->isEnabled());
+    dialog.cbxPrinters->setCurrentIndex(dialog.cbxPrinters->findData(QStringLiteral("@QVFAX")));
+    EXPECT_EQ(dialog.PrintStyle(), psFax);
+    EXPECT_EQ(dialog.btnPrint->text(), "Fax");
+    EXPECT_FALSE(dialog.actPrint->isEnabled()) << "a hundred batches are never faxed";
+    dialog.cbxPrinters->setCurrentIndex(dialog.cbxPrinters->findData(QStringLiteral("Plotter")));
+    EXPECT_EQ(dialog.PrintStyle(), psPrint);
+    EXPECT_EQ(dialog.btnPrint->text(), "Print");
+    EXPECT_TRUE(dialog.actPrint->isEnabled());
+    EXPECT_EQ(dialog.cbxPrinters->count(), 3) << "the fax entry stays offered once";
+}
+
 // Where no printer is installed the fax entry is the only choice of the
 // list: a style that writes files never offers it, so a claim file is never
 // faxed, also with Preview on.

@@ -84,6 +84,35 @@ TEST_F(FaxReport, AllInOneSendsTheCoverFirstStatingTheReportPagesAfterIt)
     EXPECT_EQ(FaxLogs().size(), 1u); // one per faxed report
 }
 
+TEST_F(FaxReport, EveryModeSendsTheCoverAheadOfTheReportPages)
+{
+    const struct
+    {
+        TKalmoraReportFaxMode Mode;
+        QStringList Files;
+    } cases[] = {
+        {rfmRegular, {QStringLiteral("FAXJOB1_FaxCover.pdf"), QStringLiteral("FAXJOB1_Batch.pdf")}},
+        {rfmBatch, {QStringLiteral("FAXJOB1.pdf"), QStringLiteral("FAXJOB1_001.pdf"), QStringLiteral("FAXJOB1_002.pdf")}},
+    };
+    for (const auto &c : cases) {
+        Server.Messages.clear();
+        Job.Clear();
+        Job.AddReport(&Report);
+        Job.SetJobID(QString());
+        Job.SetJobID(QStringLiteral("FAXJOB1")); // as the option screen gives it, down to the report
+        Job.Mode = c.Mode;
+        int err = 99;
+        EXPECT_EQ(Job.SendFax(err), QString());
+        EXPECT_EQ(err, 0);
+        ASSERT_EQ(Server.Messages.size(), 1u);
+        QStringList files;
+        for (const auto &a : Server.Messages[0].Attachments())
+            files << a.FileName;
+        EXPECT_EQ(files.join(u' '), c.Files.join(u' ')) << int(c.Mode);
+        EXPECT_EQ(Job.ReportPages, 3) << int(c.Mode); // the cover states the two report pages after it
+    }
+}
+
 TEST_F(FaxReport, AttachmentsAreCheckedBeforeAnythingIsSent)
 {
     QString msg;

@@ -73,6 +73,27 @@ TEST_F(ClaimRowsServer, TheEligibilityRequestNamesTheProvidersNpiFromHerRecords)
     EXPECT_EQ(npi(), QStringLiteral("1669420386"));
 }
 
+// The claim file names each line's provider by the NPI the eligibility
+// request names her by: her provider record's, ahead of the claim files' code.
+TEST_F(ClaimRowsServer, TheClaimFileAndTheEligibilityRequestNameTheSameNpi)
+{
+    const int provider = Server.Scalar(QStringLiteral("SELECT T.PROVIDER_ID FROM INVOICE V JOIN INVOICE_LINE L ON L.INVOICE_ID = "
+                                                      "V.ID JOIN SERVICE_TRANSACTION T ON T.ID = L.TRANSACTION_ID WHERE "
+                                                      "V.INVOICE_NO = 3000 LIMIT 1"))
+                             .toInt();
+    ASSERT_GT(provider, 0);
+    Server.Exec(QStringLiteral("INSERT OR REPLACE INTO PROVIDER (ID, LICENSE) VALUES (?, '1669420386')"), {provider});
+    const int queue =
+        VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"), {QStringLiteral("3000")}));
+    std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("I837P5010"),
+                                                     {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")}, {queue, -1}));
+    ASSERT_TRUE(rows && rows->Active() && rows->RecordCount() > 0);
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("PROVIDER_NPI"))->AsString(), QStringLiteral("1669420386"));
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("RENDERINGPROVIDER_NPI"))->AsString(), QStringLiteral("1669420386"));
+    }
+}
+
 // The red form's rows carry the claim's boxes from the records the claim
 // file is made from, and six service lines go on a form: the seventh opens
 // the claim's second form.

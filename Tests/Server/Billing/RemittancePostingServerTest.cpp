@@ -195,6 +195,67 @@ TEST_F(RemittancePostingServer, ALinePaidTwiceInOneFilePaysOnce)
     EXPECT_NE(Ledger(), before);
 }
 
+// Lines of one payment that pay the same charge line alike: each is a payment
+// of its own when it carries a control number of its own, else the second is
+// the first read again.
+TEST_F(RemittancePostingServer, AControlNumberAloneSaysWhetherALineWasPostedBefore)
+{
+    TLine first = Paid(91001, "40.00", "110.00", "0"), second = first, plain = Paid(91001, "40.00", "110.00", "0", false);
+    second.Control = QStringLiteral("P275S91001B");
+    const struct
+    {
+        const char *Name;
+        QString Amount;
+        QList<TLine> Lines;
+        const char *States, *Received;
+    } cases[] = {
+        {"two control numbers", QStringLiteral("80.00"), {first, second}, "YY", "80"},
+        {"one control number twice", QStringLiteral("80.00"), {first, first}, "YD", "40"},
+        {"no control numbers", QStringLiteral("80.00"), {plain, plain}, "YD", "40"},
+    };
+    int cheque = 730;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString trace = QStringLiteral("CHK%1").arg(++cheque);
+        const int batch = Store(trace, c.Amount, c.Lines);
+        Post(batch, QStringLiteral("000000%1").arg(cheque), QStringLiteral("Y"));
+        EXPECT_EQ(States(batch), QLatin1String(c.States));
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT TOTAL(AMOUNT) FROM PAYMENT_HEADER WHERE DESCRIPTION = ?"), {trace})
+                      .toString(),
+                  QLatin1String(c.Received));
+        // The file read again posts nothing more.
+        const QString ledger = Ledger();
+        try {
+            Post(Store(trace, c.Amount, c.Lines), QStringLiteral("000000%1").arg(cheque), QStringLiteral("Y"));
+        } catch (const std::exception &) {
+            // refused as a whole is as good
+        }
+        EXPECT_EQ(Ledger(), ledger);
+    }
+}
+
+// An import whose save stopped half way takes back the rows it saved; a
+// batch the posting registered keeps them.
+TEST_F(RemittancePostingServer, AStoppedImportLeavesNoRowsOfItsBatch)
+{
+    const auto rows = [this](int ABatch) {
+        return Server.Scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM REMITTANCE_GROUP WHERE BATCH_ID = ?) + (SELECT COUNT(*) "
+                                            "FROM REMITTANCE WHERE BATCH_ID = ?) + (SELECT COUNT(*) FROM REMITTANCE_ADJUSTMENT A "
+                                            "JOIN REMITTANCE R ON R.ID = A.REMITTANCE_ID WHERE R.BATCH_ID = ?)"),
+                             {ABatch, ABatch, ABatch})
+            .toInt();
+    };
+    const int stopped = Store(QStringLiteral("CHK740"), QStringLiteral("30.00"), {Paid(91002, "30.00", "45.00", "5.00")});
+    ASSERT_EQ(rows(stopped), 3);
+    Client->CallFunc(RemittancePostingServerTestLocal::Operation, QStringLiteral("DiscardRemittanceRows"), {stopped});
+    EXPECT_EQ(rows(stopped), 0);
+
+    const int posted = Store(QStringLiteral("CHK741"), QStringLiteral("40.00"), {Paid(91001, "40.00", "110.00", "0")});
+    Post(posted, QStringLiteral("000000741"));
+    EXPECT_THROW(Client->CallFunc(RemittancePostingServerTestLocal::Operation, QStringLiteral("DiscardRemittanceRows"), {posted}), std::exception);
+    EXPECT_EQ(rows(posted), 2);
+}
+
 // Each row set as a client might send it; nothing of it may reach the ledger.
 TEST_F(RemittancePostingServer, ABatchSavedHalfOrWithAmountsTheLedgerCannotTakePostsNothing)
 {

@@ -269,4 +269,31 @@ TEST_F(CustomDocumentsServer, TranscriptsComeBackAsTheAssistantStoredThem)
     EXPECT_EQ(history, QByteArrayLiteral("Patient reports knee pain."));
 }
 
+
+// "TodayGoalsOnly" leaves the goals not worked on today out of a goal table;
+// "N" prints every goal of the sheet.
+TEST_F(CustomDocumentsServer, TodaysGoalsOnlyLeavesTheOtherGoalsOut)
+{
+    const auto goals = [this](const char *ATodayOnly) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            QStringLiteral("SERVICE_REPORT"), QStringLiteral("CustomizedDocument"),
+            {QStringLiteral("DocumentID"), QStringLiteral("CountryID"), QStringLiteral("TodayGoalsOnly")},
+            {DemoDocument, 2, QLatin1String(ATodayOnly)}));
+        QStringList lines;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (ds->FieldByName(QStringLiteral("LINE_TYPE"))->AsString() == QLatin1String("D"))
+                lines << ds->FieldByName(QStringLiteral("COL01"))->AsString();
+        return lines;
+    };
+    const QList<TDetail> detail = Detail(DemoDocument);
+    const TDetail *row = Find(detail, 60331, 0);
+    ASSERT_TRUE(row);
+    const QString goal = row->Value;
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_GOAL SET TODAY = 'N' WHERE ID = ?"), {row->Row});
+    EXPECT_TRUE(goals("N").contains(goal));
+    EXPECT_FALSE(goals("Y").contains(goal));
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_GOAL SET TODAY = 'Y' WHERE ID = ?"), {row->Row});
+    EXPECT_TRUE(goals("Y").contains(goal));
+}
+
 } // namespace CustomDocumentsServerTestLocal

@@ -63,6 +63,53 @@ TEST(EveryFunctionServerTest, EveryRegisteredFunctionRunsWithoutAnSQLError)
     EXPECT_TRUE(failed.isEmpty()) << failed.size() << " failures:\n" << failed.join(QStringLiteral("\n")).toStdString();
 }
 
+// Every report function of the registry, run once, has declared the named
+// parameters it reads (none counts): the read check then covers them all.
+TEST(EveryFunctionServerTest, EveryReportFunctionDeclaresTheParametersItReads)
+{
+    TKalmoraServer server;
+    server.Start(QStringLiteral(":memory:"), 0, true);
+    server.SetParameterReadCheck(true);
+    TSOAConnectionPool pool;
+    ActivateLocalPool(pool, server.Port());
+    const QString token = SendFunction(pool, QStringLiteral("SERVICE_SECURITY.Login"), QString(),
+                                       {{QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("127.0.0.1"), 1,
+                                         QDateTime::currentDateTime(), 2},
+                                        {}},
+                                       TSOARequest::rkCall)
+                              .NewToken;
+    ASSERT_FALSE(token.isEmpty());
+    const TServerFunctionValues values = DemoFunctionValues(server);
+    QStringList undeclared;
+    int reports = 0;
+    for (const QString &key : server.FunctionKeys()) {
+        if (!key.startsWith(QLatin1String("SERVICE_REPORT.")) || SkippedFunctions().contains(key))
+            continue;
+        ++reports;
+        // A call with its arguments, then a query with its parameters: some
+        // functions are refused one way before their handler runs.
+        TSOAReply reply;
+        for (TSOARequest::TKind kind : {TSOARequest::rkCall, TSOARequest::rkQuery})
+            reply = SendFunction(pool, key, token, FunctionArguments(key, values), kind);
+        if (!server.DeclaresParameters(QStringLiteral("SERVICE_REPORT"), key.mid(15)))
+            undeclared << key + QStringLiteral(": ") + (reply.Ok ? QStringLiteral("answered") : reply.ErrorText);
+    }
+    EXPECT_GT(reports, 100);
+    EXPECT_TRUE(undeclared.isEmpty()) << undeclared.join(QStringLiteral("\n")).toStdString();
+}
+
+namespace EveryFunctionServerTestLocal {
+
+// A report function that forgets its declaration, as an area registers it.
+TSOAReply ReadsWithoutDeclaring(TKalmoraServer &, TKalmoraServer::TCall &call)
+{
+    TSOAReply r;
+    r.Value = call.Param(QStringLiteral("Zone"));
+    return r;
+}
+
+} // namespace EveryFunctionServerTestLocal
+
 // The check itself, on functions of its own: one that declares a parameter it
 // never reads and one that declares none while reading one are both caught,
 // and a call naming a parameter its function does not declare is refused.
@@ -83,6 +130,9 @@ TEST_F(ServerTest, AParameterTheServerNeverReadsIsRefused)
     Server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("IgnoresTheNetwork"),
                             reads({QStringLiteral("Zone"), QStringLiteral("Network")}), SessionRead("a test's own function"));
     Server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("DeclaresNothing"), reads({}), SessionRead("a test's own function"));
+    KalmoraServerAreaHelpers::RegisterHandlers(Server, {{QStringLiteral("SERVICE_REPORT"), "ForgetsItsDeclaration",
+                                                         EveryFunctionServerTestLocal::ReadsWithoutDeclaring,
+                                                         SessionRead("a test's own function")}});
     Server.SetParameterReadCheck(true);
     TSOAConnectionPool pool;
     ActivateLocalPool(pool, Server.Port());
@@ -114,4 +164,18 @@ TEST_F(ServerTest, AParameterTheServerNeverReadsIsRefused)
         SendFunction(pool, QStringLiteral("SERVICE_REPORT.ReadsWhatItDeclares"), token, zone, TSOARequest::rkQuery);
     EXPECT_TRUE(answered.Ok) << answered.ErrorText.toStdString();
     EXPECT_EQ(answered.Value.toInt(), 2);
+
+    // A declared parameter left unread turns the call into an error, and a
+    // report function registered without any declaration fails every call.
+    const TSOAReply unread =
+        SendFunction(pool, QStringLiteral("SERVICE_REPORT.IgnoresTheNetwork"), token,
+                     {{}, {TSOAParam{QStringLiteral("Zone"), 0, 2}, TSOAParam{QStringLiteral("Network"), 0, 3}}},
+                     TSOARequest::rkQuery);
+    EXPECT_FALSE(unread.Ok);
+    EXPECT_EQ(unread.ErrorText, QStringLiteral("IgnoresTheNetwork declares parameters it never read: NETWORK."));
+    const TSOAReply forgot =
+        SendFunction(pool, QStringLiteral("SERVICE_REPORT.ForgetsItsDeclaration"), token, zone, TSOARequest::rkQuery);
+    EXPECT_EQ(forgot.ErrorText, QStringLiteral("ForgetsItsDeclaration declares no parameters."));
+    EXPECT_FALSE(Server.DeclaresParameters(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ForgetsItsDeclaration")));
+    EXPECT_TRUE(Server.DeclaresParameters(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ReadsWhatItDeclares")));
 }

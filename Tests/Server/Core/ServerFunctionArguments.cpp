@@ -388,6 +388,17 @@ const QHash<QString, QStringList> &TableCalls()
     return calls;
 }
 
+// Calls whose arguments a row of demo IDs does not fit.
+const QHash<QString, QVariantList> &PositionalCalls()
+{
+    static const QHash<QString, QVariantList> calls = {
+        // A report the administrator may run, its name and its options.
+        {QStringLiteral("SERVICE_REPORT.UPDATEREPORTOPTIONS"),
+         {30090, QStringLiteral("UnbilledServices"), QStringLiteral("<report/>")}},
+    };
+    return calls;
+}
+
 } // namespace ServerFunctionArgumentsLocal
 
 TServerFunctionValues DemoFunctionValues(TKalmoraServer &AServer)
@@ -410,7 +421,8 @@ TServerFunctionValues DemoFunctionValues(TKalmoraServer &AServer)
 TServerFunctionArguments FunctionArguments(const QString &AKey, const TServerFunctionValues &AValues)
 {
     TServerFunctionArguments a;
-    a.Args = QVariantList(8, AValues.value(QStringLiteral("ID")));
+    a.Args = ServerFunctionArgumentsLocal::PositionalCalls().value(AKey.toUpper(),
+                                                                 QVariantList(8, AValues.value(QStringLiteral("ID"))));
     for (const QString &table : ServerFunctionArgumentsLocal::TableCalls().value(AKey.toUpper()))
         a.ArgRows << QVariantList{table, 1};
     const QString query = AKey.mid(AKey.indexOf(u'.') + 1).toUpper();

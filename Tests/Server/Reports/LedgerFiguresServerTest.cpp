@@ -16,6 +16,8 @@
 #include "RevenueReportParams.h"
 
 #include "Accounts/KalmoraServer.Ledger.h"
+#include "Core/KalmoraServerAccess.h"
+#include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Currency.h"
@@ -208,7 +210,7 @@ protected:
     int Division = 0, Batch = 0, OpenBatch = 0;
     int S1 = 0, S2 = 0, S3 = 0, S4 = 0;        // the services
     int S1Payor = 0, S2Client = 0, S3Payor = 0, S3Client = 0;
-    int VoidedHeader = 0, WaitingHeader = 0;
+    int VoidedHeader = 0, WaitingHeader = 0, DeletedLine = 0;
     QMap<QString, int> Invoice; // "A payor", "A client", "B payor", "B client" -> invoice number
     TBook Book;
     QList<TFigure> Figures;
@@ -332,6 +334,12 @@ protected:
         S2 = Service(Batch, IncidentA, 221, "97112", {{ClientA, "45.00"}}, &lines);
         S3 = Service(Batch, IncidentB, 222, "97110", {{Payor, "60.00"}, {ClientB, "15.00"}}, &lines);
         ASSERT_EQ(lines.size(), 4);
+        // A third share of B's service, deleted before the batch was committed.
+        const QVariant deleted = CurrencyToVariant(Money(QStringLiteral("12.00")));
+        DeletedLine = VarToInt(Call(Op, "CreateTransactionFee",
+                                    {S3, Payor, deleted, deleted, 1, 1, 0, 0, -1, "N", deleted, deleted, "N", -1}));
+        ASSERT_GT(DeletedLine, 0);
+        Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET DELETED = 'Y' WHERE ID = ?"), {DeletedLine});
         S1Payor = lines[0];
         S2Client = lines[1];
         S3Payor = lines[2];
@@ -845,6 +853,203 @@ protected:
             Figure(name + QStringLiteral("by payment: owed"), M(byPayment, "DUE"), due - unapplied);
         }
     }
+
+    // ---------------------------------------------------------------- every money column
+
+    // A read or report function of the registry and its money columns.
+    struct TMoneyFunction
+    {
+        QString Service, Func;
+        QStringList Columns;
+    };
+    QList<TMoneyFunction> MoneyFunctions()
+    {
+        QList<TMoneyFunction> out;
+        for (const QString &key : Server.FunctionKeys()) {
+            const QString service = key.section(u'.', 0, 0), func = key.section(u'.', 1);
+            const TKalmoraFunctionKind kind = Server.FunctionAccess(service, func).Kind;
+            if (kind != TKalmoraFunctionKind::Read && kind != TKalmoraFunctionKind::Report)
+                continue;
+            QStringList columns;
+            try {
+                for (const TSOAFieldInfo &f : CatalogueFunctionFields(service, func))
+                    if (f.DataType == ftCurrency)
+                        columns << f.Name.toUpper();
+            } catch (const std::exception &) {
+                continue; // declares no fields: no rows to read
+            }
+            if (!columns.isEmpty())
+                out << TMoneyFunction{service, func, columns};
+        }
+        return out;
+    }
+
+    // A parameter valued for the day: the ledger clinic, Ben's incident (his
+    // day has every kind of row the ledger leaves out), the function's own
+    // action, every other filter open, the period around the day, flags on
+    // but those that ask for what the ledger leaves out.
+    QVariant ValueOf(const TMoneyFunction &AFunction, const QString &AName)
+    {
+        const QString n = AName.toUpper();
+        const QHash<QString, QVariant> fixed{
+            {"DIVISIONID", Division}, {"CLIENTID", ClientB},    {"INCIDENTID", IncidentB}, {"PAYORID", -1},
+            {"USERID", 1},            {"SECURITYUSERID", 1},    {"BATCHID", 1},
+            {"TOTALBATCHES", FTotalBatches},                    {"INVOICE_NO", Invoice.value("B payor")},
+            {"SHOWUSERANDSTAMP", "N"}, {"PAYORRANGE", 3},        {"PAYMENTMETHODSTYLEID", 3}, {"PAYMENTDESC", "%"},
+            {"ACTIVED", "X"},         {"OPTIONS", 0},           {"STATEMENTTYPE", 1},      {"LOCATIONTYPE", "B"}};
+        // A report runs for every client of the clinic, a view for Ben's incident.
+        if ((n == QLatin1String("CLIENTID") || n == QLatin1String("INCIDENTID")) &&
+            AFunction.Service == QLatin1String("SERVICE_REPORT"))
+            return -1;
+        if (fixed.contains(n))
+            return fixed.value(n);
+        // A queue of batches is the batches function's and its pages'; the
+        // other reports run without one.
+        if (n == QLatin1String("QUEUEID"))
+            return AFunction.Func.endsWith(QLatin1String("BATCHES"), Qt::CaseInsensitive) ||
+                           Server.DeclaredParameters(AFunction.Service, AFunction.Func).contains(QLatin1String("BATCHID"))
+                       ? 81950
+                       : -1;
+        if (n.endsWith(QLatin1String("TYPE")))
+            return 1;
+        // A statement run takes its clients from a queue of their own, used up by the run.
+        if (n == QLatin1String("CLIENTQUEUEID"))
+            return Call(Op, "BeginQueue", {QStringLiteral("%1,%2").arg(ClientA).arg(ClientB)});
+        // The clients who fell off: last seen after the first day and before the second.
+        if (n == QLatin1String("LASTVISITDATE") || n == QLatin1String("SINCEDATE"))
+            return n.startsWith(QLatin1String("LAST")) ? TheDay.addDays(-20) : Today;
+        if (n == QLatin1String("ACTIONID")) {
+            const std::vector<int> actions = Server.FunctionAccess(AFunction.Service, AFunction.Func).Actions();
+            return actions.empty() ? QVariant(-1) : QVariant(actions.front());
+        }
+        if (n.endsWith(QLatin1String("ID")))
+            return -1;
+        // Nothing narrowed to a kind of row: no "only", no days overdue.
+        if (n.contains(QLatin1String("DELETED")) || n.contains(QLatin1String("VOID")) || n.contains(QLatin1String("REVERSAL")) ||
+            n.contains(QLatin1String("ONLY")))
+            return QStringLiteral("N");
+        if (n.contains(QLatin1String("DAYS")))
+            return n.endsWith(QLatin1String("TO")) ? 9999 : 0;
+        if (n.startsWith(QLatin1String("NO")) || n == QLatin1String("CROSSINCIDENT"))
+            return QStringLiteral("N");
+        if (n.contains(QLatin1String("DATE")) || n.endsWith(QLatin1String("FROM")) || n.endsWith(QLatin1String("TO")))
+            return n.startsWith(QLatin1String("START")) || n.endsWith(QLatin1String("FROM")) || n.startsWith(QLatin1String("SINCE"))
+                       ? TheDay.addDays(-20)
+                       : Today;
+        for (const char *flag : {"INCLUDE", "SHOW", "USE", "IS"})
+            if (n.startsWith(QLatin1String(flag)))
+                return QStringLiteral("Y");
+        return 1;
+    }
+
+    // The function's rows: a report with the parameters it declares, a view
+    // (which declares none) with the first set of the account views' it takes.
+    std::unique_ptr<TDataSet> OpenMoneyFunction(const TMoneyFunction &AFunction)
+    {
+        const QStringList declared = Server.DeclaredParameters(AFunction.Service, AFunction.Func);
+        const QList<QStringList> tries =
+            !declared.isEmpty() ? QList<QStringList>{declared}
+                                : QList<QStringList>{{"ClientID", "IncidentID", "Actived", "UserID", "Options"},
+                                                     {"IncidentID", "Actived", "UserID"},
+                                                     {"IncidentID", "Options", "UserID"},
+                                                     {"ClientID", "IncidentID"},
+                                                     {"IncidentID"},
+                                                     {"ClientID"},
+                                                     {}};
+        // A page of batches: after each batches function in turn, with its count.
+        if (declared.contains(QLatin1String("BATCHID"))) {
+            for (const QString &key : Server.FunctionKeys())
+                if (key.startsWith(AFunction.Service + u'.') && key.endsWith(QLatin1String("BATCHES"))) {
+                    const TMoneyFunction batches{AFunction.Service, key.section(u'.', 1), {}};
+                    const std::unique_ptr<TDataSet> counted = OpenMoneyFunction(batches);
+                    const TField *total = counted ? counted->Fields().FindField(QStringLiteral("TOTAL_BATCHES")) : nullptr;
+                    if (!total || counted->Eof())
+                        continue;
+                    FTotalBatches = total->AsInteger();
+                    if (std::unique_ptr<TDataSet> page = OpenWith(AFunction, declared))
+                        return page;
+                }
+            return {};
+        }
+        for (const QStringList &names : tries)
+            if (std::unique_ptr<TDataSet> ds = OpenWith(AFunction, names))
+                return ds;
+        return {};
+    }
+    // The function's rows when it answers the parameters ANames, valued for the day.
+    std::unique_ptr<TDataSet> OpenWith(const TMoneyFunction &AFunction, const QStringList &ANames)
+    {
+        QVariantList values;
+        for (const QString &name : ANames)
+            values << ValueOf(AFunction, name);
+        std::unique_ptr<TDataSet> ds;
+        try {
+            ds.reset(Client->OpenQuery(AFunction.Service, AFunction.Func, ANames, values));
+        } catch (const std::exception &) {
+            return {}; // refused: left out of both runs alike
+        }
+        return ds && ds->Active() ? std::move(ds) : nullptr;
+    }
+
+    int FTotalBatches = 1;
+
+    // Each function's money columns summed over its rows; a function that
+    // refuses every set of arguments is left out of both runs alike.
+    using TColumnSums = QMap<QString, Currency>;
+    QMap<QString, TColumnSums> RunAll(const QList<TMoneyFunction> &AFunctions)
+    {
+        QMap<QString, TColumnSums> sums;
+        // Three times: a report declares its parameters at its first run, and
+        // a batched report reads the queue its batches function fills.
+        for (int pass = 0; pass < 3; ++pass)
+            for (const TMoneyFunction &f : AFunctions) {
+                const std::unique_ptr<TDataSet> ds = OpenMoneyFunction(f);
+                if (!ds || pass < 2)
+                    continue;
+                TColumnSums &row = sums[f.Service + u'.' + f.Func];
+                for (ds->First(); !ds->Eof(); ds->Next())
+                    for (const QString &column : f.Columns)
+                        if (const TField *field = ds->Fields().FindField(column))
+                            row[column] += VarToCurrency(field->AsVariant());
+            }
+        return sums;
+    }
+
+    // The day as the ledger counts it, in plain rows: what it leaves out
+    // (voided and waiting payments, deleted lines, services of open batches)
+    // gone, and each transfer folded into the line it left, its target kept.
+    void FoldTheLedger()
+    {
+        Server.Run([](QSqlDatabase &db) {
+            QMap<int, Currency> moved;
+            QSqlQuery q = SQLExec(db, QStringLiteral("SELECT TRANSACTIONFEE_ID, AMOUNT FROM BALANCE_TRANSFER WHERE "
+                                                     "COALESCE(DELETED, 'N') <> 'Y'"));
+            while (q.next())
+                moved[q.value(0).toInt()] += VarToCurrency(q.value(1));
+            for (auto it = moved.cbegin(); it != moved.cend(); ++it)
+                for (const char *column : {"AMOUNT", "PREDICTIVE_AMOUNT"})
+                    SQLExec(db, QStringLiteral("UPDATE TRANSACTION_FEE SET %1 = ? WHERE ID = ? AND %1 IS NOT NULL")
+                                    .arg(QLatin1String(column)),
+                            {(VarToCurrency(SQLScalar(db, QStringLiteral("SELECT %1 FROM TRANSACTION_FEE WHERE ID = ?")
+                                                                  .arg(QLatin1String(column)),
+                                                      {it.key()})) -
+                              it.value())
+                                 .ToString(),
+                             it.key()});
+            for (const char *sql : {
+                     "DELETE FROM BALANCE_TRANSFER",
+                     "DELETE FROM PAYMENT WHERE COALESCE(DELETED, 'N') = 'Y' OR PAYMENTHEADER_ID IN (SELECT ID FROM "
+                     "PAYMENT_HEADER WHERE COALESCE(VOIDED, 'N') = 'Y' OR COALESCE(COMMITTED, 'Y') = 'N')",
+                     "DELETE FROM PAYMENT_HEADER WHERE COALESCE(VOIDED, 'N') = 'Y' OR COALESCE(COMMITTED, 'Y') = 'N'",
+                     "UPDATE TRANSACTION_FEE SET DELETED = 'Y' WHERE TRANSACTION_ID IN (SELECT ID FROM SERVICE_TRANSACTION "
+                     "WHERE BATCH_ID IS NOT NULL AND COALESCE(BATCH_COMMITTED, 'N') <> 'Y')",
+                     "DELETE FROM SERVICE_TRANSACTION WHERE BATCH_ID IS NOT NULL AND COALESCE(BATCH_COMMITTED, 'N') <> 'Y'",
+                     "DELETE FROM PAYMENT WHERE TRANSACTIONFEE_ID IN (SELECT ID FROM TRANSACTION_FEE WHERE DELETED = 'Y')",
+                     "DELETE FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID IN (SELECT ID FROM TRANSACTION_FEE WHERE DELETED = 'Y')",
+                     "DELETE FROM TRANSACTION_FEE WHERE DELETED = 'Y'"})
+                SQLExec(db, QLatin1String(sql));
+        });
+    }
 };
 
 } // namespace LedgerFiguresServerTestLocal
@@ -862,6 +1067,79 @@ TEST_F(LedgerFiguresServer, EveryFigureAgreesWithTheLedger)
     StatementFigures();
     AccountViewFigures();
     ExpectFigures();
+}
+
+// Every read and report function whose answer has money columns, found in
+// the registry, on the day with a transfer, a deleted line, a voided and a
+// waiting payment and a batch never committed: each money column adds up to
+// the same before and after the day is reduced to what the ledger counts. A
+// report that adds raw rows sees what the ledger leaves out and differs. A
+// column whose name says it counts something else on purpose (gross
+// charges, voided or deleted money, transfers, a billing rule's use) is not
+// a ledger figure.
+TEST_F(LedgerFiguresServer, EveryMoneyColumnOfEveryReportAgreesWithTheLedger)
+{
+    ASSERT_FALSE(VarToStr(Call(Op, "TransferBalance", {QString::number(S3Client), Payor, TheDay, QString(), "Y"})).isEmpty());
+    const QList<TMoneyFunction> functions = MoneyFunctions();
+    ASSERT_GT(functions.size(), 40);
+    // The day's incidents were referred by the payor.
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET REFERRALSOURCE_ID = ?, REFERRAL_DATE = ? WHERE ID IN (?, ?)"),
+                {Payor, TheDay, IncidentA, IncidentB});
+    const QMap<QString, TColumnSums> booked = RunAll(functions);
+    ASSERT_GT(booked.size(), 40) << "most functions answer";
+    FoldTheLedger();
+    const QMap<QString, TColumnSums> counted = RunAll(functions);
+    static const char *const notLedger[] = {"GROSS", "VOID", "DELETED", "TRANSFER", "USED", "WAITING", "UNCOMMITTED"};
+    QStringList differ;
+    for (auto f = booked.cbegin(); f != booked.cend(); ++f)
+        for (auto c = f.value().cbegin(); c != f.value().cend(); ++c) {
+            if (std::any_of(std::begin(notLedger), std::end(notLedger),
+                            [&](const char *AWord) { return c.key().contains(QLatin1String(AWord)); }))
+                continue;
+            const Currency after = counted.value(f.key()).value(c.key());
+            if (c.value() != after)
+                differ << QStringLiteral("%1 %2: %3, the ledger %4").arg(f.key(), c.key(), c.value().ToString(), after.ToString());
+        }
+    EXPECT_TRUE(differ.isEmpty()) << differ.size() << " money columns add raw rows:\n"
+                                  << differ.join(u'\n').toStdString();
+}
+
+// After Ben's $10.00 moves to the payor: the worklist owes what the account
+// summary does, treatment statistics' client and payor charges make up the
+// treatment total, and the payor revenue trend's total stays.
+TEST_F(LedgerFiguresServer, AMovedBalanceKeepsTheWorklistStatisticsAndTrendWithTheLedger)
+{
+    const auto trend = [&] {
+        return Total(Rows(Report, "PayorRevenueTrend",
+                          {{"StartDate", TheDay}, {"EndDate", Today}, {"DateType", 1}, {"ReportType", 2}, {"DetailBy", 1},
+                           {"ServiceID", -1}, {"DivisionID", Division}, {"LocationID", -1}, {"ActionID", 30250},
+                           {"UserID", 1}}),
+                     "TOTAL_AMOUNT");
+    };
+    const Currency before = trend();
+    EXPECT_EQ(before, Currency(80 + 45 + 75)) << "the day's charges";
+    ASSERT_FALSE(VarToStr(Call(Op, "TransferBalance", {QString::number(S3Client), Payor, TheDay, QString(), "Y"})).isEmpty());
+    EXPECT_EQ(trend(), before);
+
+    Currency listed;
+    for (const QVariantMap &r : Rows(Report, "AccountsReceivableWorklist",
+                                     {{"AsOfDate", Today}, {"OverdueDays", 0}, {"PayorID", -1}, {"DivisionID", Division},
+                                      {"LocationID", -1}, {"ZoneID", -1}, {"ActionID", 30016}, {"UserID", 1}}))
+        listed += M(r, "PATIENT_BALANCE") + M(r, "PAYOR_BALANCE");
+    Currency owed;
+    for (const auto &[incident, client] : {std::pair{IncidentA, ClientA}, std::pair{IncidentB, ClientB}})
+        for (const QVariantMap &r : Rows(Op, "INCIDENT_ACCOUNTSUMMARY", {{"ClientID", client}, {"IncidentID", incident}}))
+            owed += M(r, "BALANCE") + M(r, "TOTAL_OVERPAYMENTS");
+    EXPECT_EQ(listed, owed) << "what the lines owe, unapplied money aside";
+
+    int incidents = 0;
+    for (const QVariantMap &r : Rows(Report, "TreatmentStatistics",
+                                     {{"ServiceFrom", TheDay}, {"ServiceTo", Today}, {"ClientStatusID", -1},
+                                      {"DivisionID", Division}, {"ShowCostDetails", "Y"}, {"ActionID", 30160}, {"UserID", 1}})) {
+        ++incidents;
+        EXPECT_EQ(M(r, "CLIENT_CHARGED") + M(r, "PAYOR_CHARGED"), M(r, "TREATMENT_TOTAL")) << r.value("INCIDENT_ID").toInt();
+    }
+    EXPECT_EQ(incidents, 2);
 }
 
 // One statement reads line after line as each alone would, a payment

@@ -211,6 +211,16 @@ TEST_F(ListingReportsServer, ContactLogTakesCompletedItemsContactTypeLocationAnd
             found += ds->FieldByName(QStringLiteral("COMMENT"))->AsString() == QLatin1String("Call about the MRI results.");
         EXPECT_EQ(found, expected) << flag;
     }
+    // The contacts' phone numbers come only with "IncludePhoneNumber".
+    for (const auto &[flag, shown] : {std::pair{"N", false}, std::pair{"Y", true}}) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("ContactLog"), names,
+                                                       {-2, "**", -1, Today.addDays(-20), Today.addDays(10), -1, -1, "N",
+                                                        flag, -1, 32200, 1, -1, -1}));
+        bool phones = false;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            phones = phones || !ds->FieldByName(QStringLiteral("HOME_PHONE"))->AsString().isEmpty();
+        EXPECT_EQ(phones, shown) << flag;
+    }
 }
 
 TEST_F(ListingReportsServer, DiagnosticCodesByTypeAndPayorsByZone)

@@ -392,7 +392,8 @@ TEST_F(ReceivablesFilters, RowsCarryTheClientsNotesAndContactLog)
         {"Y", -1, "N", "Calls back Fridays", {"Left message", "Sent reminder", "Asked for plan"}},
         {"N", -1, "Y", "", {"Left message", "Asked for plan"}},
         {"Y", 2, "N", "Calls back Fridays", {"Left message", "Sent reminder"}},
-        {"N", 0, "N", "", {"Asked for plan"}},
+        // "<NONE>" (0) and a disabled list (-2) show no entries at all.
+        {"N", 0, "N", "", {}},
         {"Y", -2, "N", "Calls back Fridays", {}},
     };
     int queue = 970;
@@ -679,7 +680,9 @@ TEST_F(UnbilledOptions, UnbilledRowsShowNotesOnlyWhenAsked)
     } cases[] = {
         {"ShowClientNotes", "N", "CLIENT_NOTES1", false},
         {"ShowClientNotes", "Y", "CLIENT_NOTES1", true},
-        {"ContactLogCategoryID", -2, "CONTACTLOG_COMMENT1", false},
+        // "<NONE>", as the screen sends it by default and with the list off.
+        {"ContactLogCategoryID", 0, "CONTACTLOG_COMMENT1", false},
+        {"ContactLogCategoryID", -1, "CONTACTLOG_COMMENT1", true},
         {"ContactLogCategoryID", 5, "CONTACTLOG_COMMENT1", true},
         {"ShowBillingRuleNotes", "N", "BALANCE_DESCRIPTION", false},
         {"ShowBillingRuleNotes", "Y", "BALANCE_DESCRIPTION", true},

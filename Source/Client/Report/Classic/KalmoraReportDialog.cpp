@@ -1,5 +1,6 @@
 #include "Classic/KalmoraReportDialog.h"
 
+#include "Colors.h"
 #include "DB.h"
 #include "Finally.h"
 #include "Graphics/OrbelGradient.h"
@@ -325,7 +326,11 @@ void TKalmoraReportDialog::BuildPrinterPage()
     page->addStretch(1);
     pgcOptions->addTab(tshPrinter, QStringLiteral("Printer"));
 
-    connect(cbxPrinters, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { cbxPrintersChange(); });
+    // Choosing the fax entry, or leaving it, turns Print into Fax and back at once.
+    connect(cbxPrinters, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+        cbxPrintersChange();
+        UpdateActions();
+    });
     connect(cbxPrintMode, qOverload<int>(&QComboBox::activated), this, [this] { cbxPrintModeClick(); });
     connect(edtCopies, &QLineEdit::textChanged, this, [this] { edtCopiesChange(); });
     connect(chkCollate, &QCheckBox::toggled, imgCollate, [this](bool AOn) {
@@ -552,6 +557,10 @@ void TKalmoraReportDialog::UpdatePrintStyle()
 
 void TKalmoraReportDialog::UpdateActions()
 {
+    // Adding or dropping the fax entry below changes the choice, which runs this again.
+    if (FUpdatingActions)
+        return;
+    const TFlagScope updating(FUpdatingActions);
     const bool faxing = IsFaxing();
     if (FPrintStyle == psPrint || FPrintStyle == psFax)
         FPrintStyle = faxing ? psFax : psPrint;
@@ -1361,7 +1370,16 @@ void TKalmoraReportDialog::AddItemAllToOptionList(QComboBox *AOptionComboBox, co
     AOptionComboBox->insertItem(0, QStringLiteral("<%1>").arg(ADescription), -1);
     if (ADefaultByAll)
         AOptionComboBox->setCurrentIndex(0);
-    AOptionComboBox->setEnabled(AOptionComboBox->property("Tag").toInt() == 1 || AOptionComboBox->count() > 1);
+    const bool enabled = AOptionComboBox->property("Tag").toInt() == 1 || AOptionComboBox->count() > 1;
+    AOptionComboBox->setEnabled(enabled);
+    if (!enabled) {
+        // Marked as a list with nothing to choose, as on the other report screens.
+        QPalette palette = AOptionComboBox->palette();
+        palette.setColor(QPalette::Base, ColorToQColor(TColor(16052204)));
+        palette.setColor(QPalette::Button, ColorToQColor(TColor(16052204)));
+        AOptionComboBox->setPalette(palette);
+        AOptionComboBox->setProperty("Tag", 9999);
+    }
 }
 
 QString TKalmoraReportDialog::GetFaxRecipients(int AID, int AKind)

@@ -477,5 +477,6 @@ private:
     bool FExportWithoutPrint = false;
     bool FTerminated = false;
     bool FTemplateLoaded = false;
+    bool FUpdatingActions = false; // the list it edits reports its own changes
     bool FRunning = false;
 };

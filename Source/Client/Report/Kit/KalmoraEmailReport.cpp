@@ -400,7 +400,8 @@ QString TKalmoraCustomEmailReport::EmailBatch(int &ErrCode, bool AllInOne, TKalm
         QStringList own;
         if (ok && !ReportName(0).isEmpty())
             ok = MakeBatchPdfs(this, own, streams);
-        FAttachedFiles = list + own + FAttachedFiles;
+        // The job's own pages (a fax cover) lead, as in the other ways of sending.
+        FAttachedFiles = own + FAttachedFiles + list;
         return ok;
     });
 }

@@ -1345,7 +1345,7 @@ void TKalmoraReportOptionDialogModuleForm::HookPreview(TKalmoraCustomReport *ARe
     };
     preview->OnExportXLSX = [this, report] {
         if (report)
-            ExportPreview(report, 1);
+            ExportPreview(report, 2);
     };
     if (AReport->PreviewPages().Count() == 0)
         EndWait(true);
@@ -1366,9 +1366,10 @@ bool TKalmoraReportOptionDialogModuleForm::ChooseExportFile(QWidget *AParent, in
 
 void TKalmoraReportOptionDialogModuleForm::ExportPreview(TKalmoraCustomReport *AReport, int AKind)
 {
+    // Kind 0 PDF, 1 XLS, 2 XLSX: the Excel dialog asks in the style of the command.
     QString file = MainReport() ? MainReport()->ReportName(0) : AReport->ReportName(0);
-    bool open = false, newStyle = true;
-    if (!ChooseExportFile(this, AKind, file, open, newStyle) || file.isEmpty())
+    bool open = false, newStyle = AKind == 2;
+    if (!ChooseExportFile(this, AKind == 0 ? 0 : 1, file, open, newStyle) || file.isEmpty())
         return;
     const QString folder = MainReport() ? MainReport()->ExportPath() : QString();
     if (QFileInfo(file).isRelative() && !folder.isEmpty())

@@ -739,8 +739,9 @@ TSOAReply DeleteInvoices(TKalmoraServer &server, TCall &call)
 }
 
 // "TransferPayment" (unapplied payment, target incident, amount, location):
-// moves that much of the unapplied payment to another incident of the same
-// client as a payment entry of its own; answers the new entry.
+// moves that much of the unapplied payment to another incident, of the same
+// client or of another (one member of a family paid for another), as a
+// payment entry of that incident's client; answers the new entry.
 TSOAReply TransferPayment(TKalmoraServer &server, TCall &call)
 {
     KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20045, QStringLiteral("transfer unapplied payments"));
@@ -763,13 +764,12 @@ TSOAReply TransferPayment(TKalmoraServer &server, TCall &call)
         if (amount > available)
             throw Exception(QStringLiteral("Only %1 of the payment is unapplied.").arg(available.ToString()));
         const TServerRow from(q);
-        const int client = from.Int(QStringLiteral("CLIENT_ID"));
         const int targetClient =
             SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
                       {target})
                 .toInt();
-        if (targetClient <= 0 || targetClient != client || target == from.Int(QStringLiteral("INCIDENT_ID")))
-            throw Exception(QStringLiteral("The payment can only go to another incident of the same client."));
+        if (targetClient <= 0 || target == from.Int(QStringLiteral("INCIDENT_ID")))
+            throw Exception(QStringLiteral("The payment can only go to another incident that is in use."));
         const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
         InTransaction(db, [&] {
             const Currency left = available - amount;
@@ -781,7 +781,7 @@ TSOAReply TransferPayment(TKalmoraServer &server, TCall &call)
                     QStringLiteral("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
                                    "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED, COMMENTS, CREATED_BY, "
                                    "CREATED_AT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'N', 'N', ?, ?, ?)"),
-                    {client, target, from[QStringLiteral("PARTY_ID")], location, from[QStringLiteral("PAYMENT_DATE")],
+                    {targetClient, target, from[QStringLiteral("PARTY_ID")], location, from[QStringLiteral("PAYMENT_DATE")],
                      from[QStringLiteral("PAYMENTMETHOD_ID")], amount.ToString(), from[QStringLiteral("DESCRIPTION")],
                      QStringLiteral("Transferred from payment %1").arg(from.Int(QStringLiteral("ID"))),
                      call.Session.UserID, stamp});

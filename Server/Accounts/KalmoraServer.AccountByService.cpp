@@ -850,23 +850,8 @@ TSOAReply DeleteTransactions(TKalmoraServer &server, TCall &call)
     const QList<int> ids = IDList(call.Arg(0));
     int deleted = 0;
     RunInTransaction(server, [&](QSqlDatabase &db) {
-        for (int id : ids) {
-            QList<int> fees;
-            fees << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {id});
-            for (int fee : fees) {
-                const QList<int> targets = KalmoraServerRows::SQLIntColumn(
-                    db,
-                    QStringLiteral("SELECT TARGET_TRANSACTIONFEE_ID FROM BALANCE_TRANSFER WHERE TRANSACTIONFEE_ID = ? "
-                                   "AND COALESCE(DELETED, 'N') <> 'Y'"),
-                    {fee});
-                for (int target : targets)
-                    DropTransfer(db, target);
-            }
-            ReleasePayments(db, fees);
-            SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {id});
-            SQLExec(db, QStringLiteral("DELETE FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?"), {id});
-            deleted += SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = ?"), {id}).numRowsAffected();
-        }
+        for (int id : ids)
+            deleted += KalmoraPaymentLedger::RemoveService(db, id);
     });
     return Value(deleted);
 }
@@ -1227,6 +1212,27 @@ void LoadDemo(TKalmoraServer &server)
 }
 
 } // namespace KalmoraServerAccountByServiceArea
+
+int KalmoraPaymentLedger::RemoveService(QSqlDatabase &db, int AServiceID)
+{
+    using namespace KalmoraServerAccountByServiceArea;
+    QList<int> fees;
+    fees << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"),
+                                            {AServiceID});
+    for (int fee : fees) {
+        const QList<int> targets = KalmoraServerRows::SQLIntColumn(
+            db,
+            QStringLiteral("SELECT TARGET_TRANSACTIONFEE_ID FROM BALANCE_TRANSFER WHERE TRANSACTIONFEE_ID = ? "
+                           "AND COALESCE(DELETED, 'N') <> 'Y'"),
+            {fee});
+        for (int target : targets)
+            DropTransfer(db, target);
+    }
+    ReleasePayments(db, fees);
+    SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {AServiceID});
+    SQLExec(db, QStringLiteral("DELETE FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?"), {AServiceID});
+    return SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = ?"), {AServiceID}).numRowsAffected();
+}
 
 namespace KalmoraServerAccountByServiceRegistration {
 const TKalmoraServerAreaRegistrar AccountByServiceArea({"AccountByService",

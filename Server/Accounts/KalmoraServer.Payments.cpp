@@ -422,6 +422,34 @@ Currency JsonAmount(const QJsonValue &AValue)
     return Currency::Parse(QString::number(AValue.toDouble(), 'g', QLocale::FloatingPointShortest));
 }
 
+// What a charge line still owes with its share of the service's tax: the
+// most a payment or write-off may take from it.
+Currency LineOwedWithTax(QSqlDatabase &db, int AFeeID)
+{
+    const QVariant tax = SQLScalar(db, QStringLiteral("SELECT %1 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON "
+                                                      "T.ID = F.TRANSACTION_ID WHERE F.ID = ?")
+                                           .arg(LineTaxSql(QStringLiteral("F"), QStringLiteral("T"))),
+                                   {AFeeID});
+    return FeeLineDue(db, AFeeID) + VarToCurrency(tax);
+}
+
+// The lines of a payment or write-off each take no more than their line
+// owes (on the side of what it owes: a refund may take back from a paid line).
+void CheckPaymentLines(QSqlDatabase &db, const QList<std::pair<int, Currency>> &ALines)
+{
+    std::map<int, Currency> perLine;
+    for (const auto &[fee, amount] : ALines)
+        perLine[fee] += amount;
+    for (const auto &[fee, amount] : perLine) {
+        if (amount.IsZero())
+            continue;
+        const Currency owed = LineOwedWithTax(db, fee);
+        if (owed >= Currency() ? amount > owed : amount < owed)
+            throw Exception(QStringLiteral("The amount applied to service line <%1> (%2) exceeds what it owes (%3).")
+                                .arg(QString::number(fee), amount.ToString(), owed.ToString()));
+    }
+}
+
 // ---------------------------------------------------------------- handlers
 
 // "ApplyPayments" (record): one payment or write-off with its lines; money
@@ -466,6 +494,7 @@ TSOAReply ApplyPayments(TKalmoraServer &server, TCall &call)
         for (const auto &[fee, amount] : lines)
             if (!FeeLineExists(db, fee))
                 throw Exception(QStringLiteral("Unknown service line <%1>.").arg(fee));
+        CheckPaymentLines(db, lines);
         // A write-off only ever reduces services: it is as large as its lines.
         const bool writeOff = IsWriteOffMethod(db, h.MethodID);
         if (writeOff || h.Amount == Currency())
@@ -555,7 +584,7 @@ TSOAReply ApplyServiceOverpayment(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         const TUnappliedLine line = ReadUnappliedLine(db, lineID);
         if (line.ID == 0 || amount <= Currency() || amount > line.Amount || !FeeLineExists(db, fee)
-            || amount > FeeLineDue(db, fee) || !MayPay(db, line.PartyID, fee))
+            || amount > LineOwedWithTax(db, fee) || !MayPay(db, line.PartyID, fee))
             return;
         InTransaction(db, [&] {
             if (MoveUnapplied(db, line, fee, amount, call.Session.UserID) != Currency())

@@ -98,6 +98,12 @@ QString IncidentReceivedSql(const QString &AIncident, const QString &APartyTest)
 // its amount less what was paid and transferred on its lines.
 void RefreshInvoiceBalances(QSqlDatabase &db, const QList<int> &ATransactionFeeIDs);
 
+// Removes a posted service with its charge lines and provider splits: the
+// transfers made from its lines are undone, money applied to them becomes
+// unapplied money of its payment again, its write-offs go and invoices left
+// without lines are deleted. Answers 1 when the service existed.
+int RemoveService(QSqlDatabase &db, int AServiceID);
+
 } // namespace KalmoraPaymentLedger
 
 namespace KalmoraServerPaymentsArea {

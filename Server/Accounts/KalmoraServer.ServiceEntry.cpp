@@ -649,17 +649,16 @@ TSOAReply ValidateTransaction(TKalmoraServer &server, TCall &call)
 }
 
 // "DeleteTransaction" (transaction): the service goes with its fee lines,
-// provider splits and the invoice lines that held it.
+// provider splits and the invoice lines that held it; what was paid on it
+// becomes unapplied money again (an edit posts the service anew, and the
+// user was told the payments would have to be applied again).
 TSOAReply DeleteTransaction(TKalmoraServer &server, TCall &call)
 {
     const int transaction = VarToInt(call.Arg(0));
     server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 4);
     int changed = 0;
     RunInTransaction(server, [&](QSqlDatabase &db) {
-        SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = ?"), {transaction});
-        changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
-        SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {transaction});
-        SQLExec(db, QStringLiteral("DELETE FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?"), {transaction});
+        changed = KalmoraPaymentLedger::RemoveService(db, transaction);
         SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE TRANSACTION_ID = ?"), {transaction});
     });
     if (changed == 0)

@@ -1115,6 +1115,76 @@ void RegisterAndCheck(TKalmoraServer &server, const TRunner &ARun, int ABatch, c
     });
 }
 
+// ---------------------------------------------------------------- posted once
+
+// A batch's payments as the file named them, sorted: with the interchange
+// number, what tells the same remittance again.
+QStringList BatchPaymentKeys(QSqlDatabase &db, int ABatch)
+{
+    QStringList keys;
+    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT CHECK_NO, AMOUNT FROM REMITTANCE_GROUP WHERE BATCH_ID = ?"), {ABatch});
+    while (q.next())
+        keys << KalmoraRemittance::PaymentKey(q.value(0).toString(), StoredAmount(q.value(1)));
+    keys.sort();
+    return keys;
+}
+
+// The earlier batch, wholly posted, of the remittance with that interchange
+// number and those payments: "batch=stamp", empty for none. A batch still
+// posting, or one its check let go, posted nothing for good: the file may go again.
+QString PostedBefore(QSqlDatabase &db, const QString &AInterchange, QStringList APayments, int AExceptBatch)
+{
+    if (AInterchange.trimmed().isEmpty())
+        return QString();
+    APayments.sort();
+    QList<QPair<int, QString>> batches;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT B.BATCH_ID, B.BATCH_STAMP FROM REMITTANCE_BATCH B WHERE B.REFERENCE_NO = ? AND "
+                                         "B.BATCH_ID <> ? AND COALESCE(B.CHECKED, 'Y') = 'Y' AND NOT EXISTS (SELECT 1 FROM "
+                                         "REMITTANCE R WHERE R.BATCH_ID = B.BATCH_ID AND (R.APPLIED IS NULL OR R.APPLIED = 'P')) "
+                                         "ORDER BY B.BATCH_STAMP, B.BATCH_ID"),
+                          {AInterchange.trimmed(), AExceptBatch});
+    while (q.next())
+        batches.append({q.value(0).toInt(), q.value(1).toString()});
+    for (const auto &[batch, stamp] : batches)
+        if (BatchPaymentKeys(db, batch) == APayments)
+            return QStringLiteral("%1=%2").arg(batch).arg(stamp);
+    return QString();
+}
+
+// "EDI835PostedBefore" (interchange number, payment keys a line each): the
+// wholly posted batch of that remittance, "batch=stamp", or empty.
+TSOAReply RemittancePostedBefore(TKalmoraServer &server, TCall &call)
+{
+    QString before;
+    server.Run([&](QSqlDatabase &db) { before = PostedBefore(db, VarToStr(call.Arg(0)), VarToLines(call.Arg(1)), 0); });
+    return Value(before);
+}
+
+// A remittance is posted once: the rows sent for a file that a wholly posted
+// batch holds go again before anything of them posts, and the call is
+// refused, so the file keeps its one batch.
+void RefusePostedBefore(TKalmoraServer &server, int ABatch, const QString &AInterchange)
+{
+    QString before;
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH WHERE BATCH_ID = ?"), {ABatch}).toInt() > 0)
+            return;
+        before = PostedBefore(db, AInterchange, BatchPaymentKeys(db, ABatch), ABatch);
+        if (before.isEmpty())
+            return;
+        SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE_ADJUSTMENT WHERE REMITTANCE_ID IN (SELECT ID FROM REMITTANCE WHERE "
+                                   "BATCH_ID = ?)"),
+                {ABatch});
+        SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE WHERE BATCH_ID = ?"), {ABatch});
+        SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE_GROUP WHERE BATCH_ID = ?"), {ABatch});
+    });
+    if (!before.isEmpty())
+        throw Exception(QStringLiteral("%1 It was posted on %2 (batch %3): nothing of it is posted again.")
+                            .arg(KalmoraRemittance::PostedBeforeText(), before.section(QLatin1Char('='), 1),
+                                 before.section(QLatin1Char('='), 0, 0)));
+}
+
 // "EDI835_RemittanceByClient" (batch, interchange number, apply overpayment
 // "Y"/"N", login location[, "Y" to post although the lines differ from the
 // payment[, most lines to post in this call]]): checks the batch, matches
@@ -1136,6 +1206,7 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
         const TKalmoraDatabaseCall ownTime;
         server.Run(AJob);
     };
+    RefusePostedBefore(server, batch, VarToStr(call.Arg(1)).trimmed());
     RegisterAndCheck(server, run, batch, VarToStr(call.Arg(1)).trimmed(), IsYes(call.Arg(4)));
     // Each count reads the batch's index, not its rows: a batch posted over
     // many calls costs no more than one posted at once.
@@ -1193,12 +1264,15 @@ TSOAReply RemittanceBatches(TKalmoraServer &server, TCall &call)
 
 // "EDI835RemittanceReport" (BatchID): every service line of the batch with
 // the client and payor it was posted to (the names the file gives when it
-// matched none), its amounts and its adjustments' reason codes. KIND 1 is a
-// posted line, 0 one that found no charge line.
+// matched none), its invoice (the file's, else the one that billed the charge
+// line it was posted to), its amounts and its adjustments' reason codes.
+// KIND 1 is a posted line, 0 one that was not posted.
 TSOAReply RemittanceReport(TKalmoraServer &server, TCall &call)
 {
     const QString sql = QStringLiteral(
-        "SELECT R.REFERENCE_NO, R.INVOICE_NUMBER, COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(R.LAST_NAME, '') || ', ' || "
+        "SELECT R.REFERENCE_NO, COALESCE(NULLIF(R.INVOICE_NUMBER, 0), (SELECT MAX(V.INVOICE_NO) FROM INVOICE_LINE IL JOIN "
+        "INVOICE V ON V.ID = IL.INVOICE_ID WHERE IL.TRANSACTIONFEE_ID = R.TRANSACTIONFEE_ID AND V.POSTED = 'Y' AND COALESCE(V.DELETED, 'N') "
+        "<> 'Y')), COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(R.LAST_NAME, '') || ', ' || "
         "COALESCE(R.FIRST_NAME, ''), ', ')), COALESCE(P.DISPLAY_NAME, E.PAYOR_NAME, G.DESCRIPTION), R.SERVICE_DATE, "
         "R.FEE_CODE, R.AMOUNT, R.APPLIED_AMOUNT, R.CODE, (SELECT GROUP_CONCAT(A.REASON_CODE, ' ') FROM "
         "REMITTANCE_ADJUSTMENT A WHERE A.REMITTANCE_ID = R.ID AND COALESCE(A.REASON_CODE, '') <> ''), R.CLAIM_NUMBER, "
@@ -1416,13 +1490,16 @@ void Register(TKalmoraServer &server)
                                   ReadRight({RemittanceModule, EDI835PayorModule, EDI835ClaimCodeModule})},
                                  {QStringLiteral("SERVICE_HOUSEKEEPING"), "EDI835_PAYOR", EDI835Payors,
                                   ReadRight({RemittanceModule, EDI835PayorModule, EDI835ClaimCodeModule})},
+                                 // Payments are posted from the remittance screen only.
                                  {Operation, "EDI835_RemittanceByClient", RemittanceByClient,
-                                  TableWrite(QStringLiteral("PAYMENT_HEADER"), KalmoraRightBits::Add)},
+                                  WriteRight({RemittanceModule}, KalmoraRightBits::Access)
+                                      .And(TableWrite(QStringLiteral("PAYMENT_HEADER"), KalmoraRightBits::Add))},
                                  {Lookup, "EDI835_REMITTANCE_BATCH", RemittanceBatches,
                                   ReadRight({RemittanceModule, 31080})},
                                  {Operation, "EDI835RemittanceReport", RemittanceReport,
                                   ReadRight({RemittanceModule, 31080})},
                                  {Lookup, "RemittanceReasonCodes", ReasonCodes, ReadRight({RemittanceModule, 31080})},
+                                 {Lookup, "EDI835PostedBefore", RemittancePostedBefore, ReadRight({RemittanceModule})},
                                  {Operation, "SUBMISSION", Submissions, remittanceViews},
                                  {Operation, "REMITTANCE_HISTORY", RemittanceHistory, remittanceViews},
                              });

@@ -494,7 +494,20 @@ const char *const DemoActions =
     "(20060, 'F', 'Reproduce Invoices', 0, 8), (90000, 'F', 'Produce Invoices', 0, 8), "
     "(32180, 'R', 'Reminder List', 0, 8), (40040, 'S', 'Customize Notes', 0, 10), "
     "(40140, 'S', 'Other Settings', 0, 10), "
-    "(40170, 'S', 'Generic Invoice (Multiple Clients) Invoice Settings', 0, 10)";
+    "(40170, 'S', 'Generic Invoice (Multiple Clients) Invoice Settings', 0, 10), "
+    "(10010, 'D', 'Client List', 0, 8), (10033, 'D', 'Client Billing Rules', 0, 15), (10012, 'D', 'Client Account by Invoice', 0, 15), "
+    "(10013, 'D', 'Client Account by Service', 0, 15), (10014, 'D', 'Client Documents', 0, 15), "
+    "(10015, 'D', 'Client Progress Notes', 0, 15), (10016, 'D', 'Progress Note', 0, 15), "
+    "(10017, 'D', 'Clinical Document', 0, 15), (10018, 'D', 'Contact Logs', 0, 15), (10020, 'D', 'Payor List', 0, 8), "
+    "(10022, 'D', 'Payor Account by Invoice', 0, 15), (10023, 'D', 'Payor Account by Service', 0, 15), "
+    "(10024, 'D', 'Client Account Summary', 0, 15), (10025, 'D', 'Client Payments', 0, 15), "
+    "(10026, 'D', 'Payor Payments', 0, 15), (10030, 'D', 'Appointment Book', 0, 15), "
+    "(10090, 'D', 'Waiting List', 0, 8), (10091, 'D', 'Waiting List Entry', 0, 15), (11500, 'D', 'EDI835 Payors', 0, 15), "
+    "(20020, 'F', 'Client Invoicing', 0, 15), (20021, 'F', 'Payor Invoicing', 0, 15), "
+    "(20050, 'F', 'Apply Overpayments', 0, 8), (20300, 'F', 'Import EDI835 Remittance', 0, 8), "
+    "(21010, 'F', 'Book Appointments', 0, 8), (21012, 'F', 'Delete Appointments', 0, 8), "
+    "(22500, 'F', 'Change Appointment Status', 0, 8), (31080, 'R', 'Reprint EDI835 Remittance Report', 0, 8), "
+    "(40130, 'S', 'EDI837 Invoice Settings', 0, 10), (90012, 'F', 'Pending Tasks', 0, 8)";
 
 // Rights as letters: V view/allow, A add, E edit, D delete.
 struct TDemoRight
@@ -509,21 +522,32 @@ struct TDemoRole
     const char *Name;
     const char *ViewType;  // "A" all records, "S" the user's own
     const char *ViewSelf;  // VIEW_SELF_SCHEDULES, _CLIENTS, _PROGRESSNOTES
-    TDemoRight Rights[16]; // ends at the first empty entry
+    TDemoRight Rights[32]; // ends at the first empty entry
 };
 
 // Role IDs apart from the user IDs: a role's rights are kept under its ID in
-// the privilege table, next to the users' own rows.
+// the privilege table, next to the users' own rows. The front desk keeps the
+// client list and records (with their policies, 10031, and billing rules,
+// 10033), the book and the waiting list, and takes payments at the desk; a clinician sees his clients and book and writes their notes
+// and documents and signs his notes (22600); billing enters treatments,
+// invoices, sends claims and posts remittances.
 const TDemoRole DemoRoles[] = {
     {101, "Front Desk", "A", "N",
-     {{10011, "VAE"}, {10021, "V"}, {10031, "V"}, {10051, "VAE"}, {10060, "VAED"}, {10080, "VAE"}, {20010, "V"},
-      {20030, "V"}, {32180, "V"}}},
+     {{10010, "V"}, {10011, "VAE"}, {10012, "V"}, {10013, "V"}, {10018, "V"}, {10021, "V"}, {10024, "V"},
+      {10025, "VA"}, {10030, "VAED"}, {10031, "VAE"}, {10033, "VAE"}, {10051, "VAE"}, {10060, "VAED"}, {10080, "V"}, {10090, "V"},
+      {10091, "VAE"}, {20010, "V"}, {20030, "VAE"}, {21010, "V"}, {21012, "V"}, {22500, "V"}, {20050, "V"},
+      {32180, "V"}}},
     {102, "Clinician", "S", "Y",
-     {{10011, "VE"}, {10016, "VAED"}, {10017, "VAED"}, {10031, "V"}, {10060, "VAED"}, {10080, "VAED"}, {20010, "V"},
-      {32180, "V"}, {40040, "V"}}},
+     {{10010, "V"}, {10011, "VE"}, {10014, "VAE"}, {10015, "VAE"}, {10016, "VAE"}, {10017, "VAE"}, {10030, "VAE"},
+      {10031, "V"}, {10060, "VAED"}, {10080, "VAED"}, {20010, "V"}, {21010, "V"}, {22500, "V"}, {32180, "V"},
+      {22600, "V"}, {40040, "V"}, {90012, "V"}}},
     {103, "Billing", "A", "N",
-     {{10011, "VE"}, {10021, "VAED"}, {10031, "V"}, {10041, "V"}, {10051, "VAE"}, {10060, "VAED"}, {10080, "V"},
-      {20030, "V"}, {20040, "V"}, {20060, "V"}, {90000, "V"}, {32180, "V"}, {40170, "VE"}}},
+     {{10010, "V"}, {10011, "VE"}, {10012, "V"}, {10013, "V"}, {10020, "V"}, {10021, "VAED"}, {10022, "V"},
+      {10023, "V"}, {10024, "V"}, {10025, "V"}, {10026, "V"}, {10031, "VE"}, {10033, "VE"}, {10041, "V"},
+      {10051, "VAE"}, {20010, "V"},
+      {10060, "VAED"}, {10080, "V"}, {11500, "VAE"}, {20020, "VAED"}, {20021, "VAED"}, {20030, "VAE"},
+      {20040, "V"}, {20060, "V"}, {20300, "V"}, {31080, "V"}, {90000, "V"}, {32180, "V"}, {40130, "VE"},
+      {40170, "VE"}}},
 };
 
 struct TDemoUser
@@ -531,17 +555,20 @@ struct TDemoUser
     const char *Name;
     const char *Password;
     const char *FullName;
-    int Role; // index in DemoRoles
+    int Role;     // index in DemoRoles
+    int Provider; // the provider a clinician is; 0 for none
 };
 
 // Passwords that pass every password rule a practice may switch on (at
 // least eight characters, a number, an upper-case letter and a special
-// character), so they stay valid whichever rules the demo switches on.
+// character), so they stay valid whichever rules the demo switches on. Each
+// clinician is one of the demo's providers with a column in the book, so his
+// notes and visits are his own.
 const TDemoUser DemoUsers[] = {
-    {"maria", "Maria#2026", "Maria Lopez", 0},
-    {"dkim", "Daniel#2026", "Daniel Kim", 1},
-    {"sobrien", "Sarah#2026", "Sarah O'Brien", 1},
-    {"jpatel", "Jay#2026", "Jay Patel", 2},
+    {"maria", "Maria#2026", "Maria Lopez", 0, 0},
+    {"dkim", "Daniel#2026", "Daniel Kim", 1, 221},
+    {"sobrien", "Sarah#2026", "Sarah O'Brien", 1, 225},
+    {"jpatel", "Jay#2026", "Jay Patel", 2, 0},
 };
 
 QString Flag(const char *ARights, char ALetter)
@@ -589,8 +616,9 @@ void LoadDemo(TKalmoraServer &server)
         const TDemoRole &role = DemoRoles[u.Role];
         const QString self = QString::fromLatin1(role.ViewSelf);
         server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET ROLE_ID = ?, VIEW_TYPE = ?, VIEW_SELF_SCHEDULES = ?, "
-                                   "VIEW_SELF_CLIENTS = ?, VIEW_SELF_PROGRESSNOTES = ? WHERE ID = ?"),
-                    {role.ID, QString::fromLatin1(role.ViewType), self, self, self, id});
+                                   "VIEW_SELF_CLIENTS = ?, VIEW_SELF_PROGRESSNOTES = ?, PROVIDER_ID = ? WHERE ID = ?"),
+                    {role.ID, QString::fromLatin1(role.ViewType), self, self, self,
+                     u.Provider > 0 ? QVariant(u.Provider) : QVariant(), id});
         // The same note and font settings as the administrator's, so every
         // demo user's screens read alike.
         if (admin > 0)

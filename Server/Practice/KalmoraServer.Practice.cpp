@@ -387,6 +387,22 @@ TSOAReply SearchContactLogByCategory(TKalmoraServer &server, TCall &call)
 
 // ---------------------------------------------------------------- reports
 
+// A staff member who is no provider sees only the contact-log entries he
+// assigned, whatever "AssignedByID" his screen sends; 0 for everyone else.
+int OwnEntriesOnly(TKalmoraServer &server, const TCall &call)
+{
+    int own = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery u = SQLExec(db,
+                              QStringLiteral("SELECT COALESCE(VIEW_TYPE, 'A'), COALESCE(PROVIDER_ID, 0) FROM "
+                                             "KALMORA_USERS WHERE ID = ?"),
+                              {call.Session.UserID});
+        if (u.next() && u.value(0).toString().toUpper() == QLatin1String("S") && u.value(1).toInt() <= 0)
+            own = call.Session.UserID;
+    });
+    return own;
+}
+
 TSOAReply ContactLogReport(TKalmoraServer &server, TCall &call)
 {
     KalmoraServerAreaHelpers::DeclareParams(call, {QStringLiteral("ContactID"), QStringLiteral("ContactType"), QStringLiteral("DateType"),
@@ -425,7 +441,12 @@ TSOAReply ContactLogReport(TKalmoraServer &server, TCall &call)
     }
     filter("LocationID", QStringLiteral("C.LOCATION_ID"));
     filter("CategoryID", QStringLiteral("L.COMMENTCATEGORY_ID"));
-    filter("AssignedByID", QStringLiteral("L.USER_ID"));
+    if (const int own = OwnEntriesOnly(server, call); own > 0) {
+        sql += QStringLiteral(" AND L.USER_ID = ?");
+        binds << own;
+    } else {
+        filter("AssignedByID", QStringLiteral("L.USER_ID"));
+    }
     filter("ResponsiblePartyID", QStringLiteral("L.RESPONSIBLE_PARTY"));
     const QDate start = VarToDateTime(param("StartDate")).date(), end = VarToDateTime(param("EndDate")).date();
     const int dateType = VarToInt(param("DateType"));

@@ -782,6 +782,38 @@ void CreateSchema(TKalmoraServer &server)
     });
 }
 
+// The state of the timesheet a written block or header belongs to: empty
+// open, "F" finalized, "P" posted; null when the row names none.
+QVariant WrittenTimesheetStatus(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
+{
+    const bool header = AWrite.Table.compare(QLatin1String("TIMESHEET_HEADER"), Qt::CaseInsensitive) == 0;
+    QVariant headerID;
+    if (const qsizetype at = AWrite.Columns.indexOf(QLatin1String("TIMESHEET_HEADERID"));
+        !header && AWrite.Kind == TKalmoraServer::TRowWrite::TKind::Insert && at >= 0)
+        headerID = AWrite.Values.value(at);
+    else if (const qsizetype key = AWrite.KeyColumns.indexOf(QLatin1String("ID")); key >= 0)
+        headerID = header ? AWrite.Key.value(key)
+                          : SQLScalar(db, QStringLiteral("SELECT TIMESHEET_HEADERID FROM TIME_SHEET WHERE ID = ?"),
+                                        {AWrite.Key.value(key)});
+    if (!headerID.isValid() || headerID.isNull())
+        return QVariant();
+    return SQLScalar(db, QStringLiteral("SELECT COALESCE(STATUS, '') FROM TIMESHEET_HEADER WHERE ID = ?"), {headerID});
+}
+
+// A posted timesheet is charged and stays as posted; a finalized one changes
+// only for those allowed to change finalized timesheets, whatever writes it.
+TKalmoraServer::TRowGuard TimesheetGuard(TKalmoraServer &server, const TKalmoraServerSession &ASession)
+{
+    const bool mayChangeFinalized = server.HasRight(ASession, {ChangeFinalizedRight}, 0x8000);
+    return [mayChangeFinalized](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
+        const QString status = WrittenTimesheetStatus(db, AWrite).toString();
+        if (status == QLatin1String("P"))
+            throw Exception(QStringLiteral("The timesheet has been posted: it can no longer be changed."));
+        if (status == QLatin1String("F") && !mayChangeFinalized)
+            throw Exception(QStringLiteral("You are not allowed to change a finalized timesheet."));
+    };
+}
+
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {{Schedule, "TIME_SHEET", TimeSheet, ReadRight({EditorRight})},
@@ -827,6 +859,8 @@ void Register(TKalmoraServer &server)
     server.AllowChanges(QStringLiteral("TIME_SHEET"));
     server.SetTableModules(QStringLiteral("TIME_SHEET"), {EditorRight});
     server.SetTableModules(QStringLiteral("TIMESHEET_HEADER"), {EditorRight});
+    for (const char *table : {"TIME_SHEET", "TIMESHEET_HEADER"})
+        server.GuardRows(QString::fromLatin1(table), TimesheetGuard);
     // The editor archives the activities and goals of a client taken off a block.
     server.SetTableModules(QStringLiteral("TIMESHEET_ACTIVITYHEADER"), {EditorRight});
 }

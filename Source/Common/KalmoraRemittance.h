@@ -57,4 +57,17 @@ inline QString TotalsDifferError(const QString &ADetail)
     return QStringLiteral("exception\r\n%1\r\n%2\n%3").arg(QLatin1String(TotalsDifferKind), TotalsDifferText(), ADetail);
 }
 
+// A remittance is posted once. What tells a file again beside its interchange
+// number: each payment's check number (TRN02) and amount (BPR02).
+inline QString PaymentKey(const QString &ACheckNo, Currency AAmount)
+{
+    return ACheckNo.trimmed().toUpper() + QLatin1Char('|') + AAmount.ToString();
+}
+
+// The server's refusal of a remittance a posted batch holds already.
+inline QString PostedBeforeText()
+{
+    return QStringLiteral("The remittance has been posted before.");
+}
+
 } // namespace KalmoraRemittance

@@ -461,8 +461,10 @@ void TKCustomEdit::DoEnter()
 
 void TKCustomEdit::DoExit()
 {
-    if (OnExit)
-        OnExit(this);
+    // A copy runs: the handler may detach the edit (a grid closing its
+    // in-place editor) and so replace OnExit while it runs.
+    if (const TNotifyEvent Exit = OnExit)
+        Exit(this);
     if (!FInplaceEdit) {
         TUpdatingScope scope(this);
         SetWindowTextQuiet(FormatDisplayText(WindowText()));

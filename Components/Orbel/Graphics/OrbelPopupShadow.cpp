@@ -56,10 +56,18 @@ bool TKPopupShadow::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == FPopup) {
         switch (Event->type()) {
-        case QEvent::Show:
+        // The band first shows once the pop-up paints, that is once it is on
+        // the screen where the window manager put it: following its first
+        // placements showed the band, black without a compositor, at the
+        // screen's corner for a moment.
+        case QEvent::Paint:
+            if (!isVisible())
+                Follow();
+            break;
         case QEvent::Move:
         case QEvent::Resize:
-            Follow();
+            if (isVisible())
+                Follow();
             break;
         case QEvent::Hide:
             hide();

@@ -1819,7 +1819,18 @@ void TKCustomGridControl::SetInplaceEdit(TKCustomEdit *Value)
             viewport()->update();
     };
     Value->OnEnter = Repaint;
-    Value->OnExit = Repaint;
+    Value->OnExit = [this, Repaint](QObject *Sender) {
+        // The focus went past the grid (a click on another field or a
+        // button): the typed or picked value is applied (or refused by the
+        // grid's checks) now, as when the grid itself loses the focus, so it
+        // is never left behind in a closed editor.
+        const QWidget *F = QApplication::focusWidget();
+        if (FGridState.Contains(kgtEditing) && !FDestroying && !(F && (F == this || isAncestorOf(F)))) {
+            ApplyEditing();
+            EndEditing();
+        }
+        Repaint(Sender);
+    };
     Value->OnKeyDown = [this](QObject *, int &Key, Qt::KeyboardModifiers Shift) {
         if (EditorKeyDown(Key, Shift))
             Key = 0;

@@ -101,6 +101,19 @@ void TKCustomPopupEdit::WatchOutsideClicks(bool Watch)
 
 bool TKCustomPopupEdit::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // Another window came up over the edit's (a reminder, a message): the
+    // pop-up closes as on a click elsewhere rather than stay stuck above it.
+    if (Event->type() == QEvent::WindowDeactivate && Watched == window()) {
+        QWidget *popup = PopupWindow();
+        const QWidget *now = QApplication::activeWindow();
+        if (popup && now && now != popup && !popup->isAncestorOf(now)) {
+            try {
+                CancelPopup();
+            } catch (...) {
+                HandleEditException();
+            }
+        }
+    }
     if (Event->type() == QEvent::MouseButtonPress && Watched->isWidgetType()) {
         QWidget *popup = PopupWindow();
         auto *w = static_cast<QWidget *>(Watched);

@@ -131,6 +131,12 @@ bool TKalmoraEDI837AttachmentDialogForm::Execute(int TransactionFeeID)
     if (!FRows)
         return false;
     FRecordCount = FRows->RecordCount();
+    // A row added counts as well, or New would add past the ten a claim carries.
+    FRows->AfterInsert = [this](TDataSet &) { ++FRecordCount; };
+    FRows->BeforeCancel = [this](TDataSet &ADataSet) {
+        if (ADataSet.State() == dsInsert)
+            --FRecordCount;
+    };
     dsAttachments->SetDataSet(FRows.get());
     grdAttachments->SetDataSource(dsAttachments);
     const bool ok = ShowModal() == mrOk;

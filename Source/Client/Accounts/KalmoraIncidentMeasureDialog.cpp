@@ -10,12 +10,12 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Records/KalmoraIncidentListGrid.h"
 #include "Records/KalmoraIncidentMeasureList.h"
+#include "Records/KalmoraRecordsParts.h"
 #include "StringList.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace KalmoraIncidentMeasureDialogLocal {
@@ -59,12 +59,9 @@ void TKalmoraIncidentMeasureDialogForm::CreateToolBar(QGroupBox *AGroup, QVBoxLa
                                                           {&actImportMeasures, "actImportMeasures"},
                                                           {&actDeleteMeasures, "actDeleteMeasures"}}});
     auto *bar = new QHBoxLayout;
-    for (TCustomAction *a : actMeasures->List()) {
-        auto *b = new QToolButton(AGroup);
-        b->setDefaultAction(a);
-        b->setToolTip(a->Caption());
-        bar->addWidget(b);
-    }
+    // The statistics page's pictures, so the buttons stay small.
+    const int pictures[] = {0, 2, 3, 4, 5, 8, 1};
+    bar->addWidget(KalmoraRecordsParts::PictureToolBar(AGroup, "tbrMeasures", actMeasures, pictures));
     bar->addStretch();
     ALayout->addLayout(bar);
 }

@@ -6,6 +6,7 @@
 #include "DB.h"
 #include "Editors/OrbelButtonEdit.h"
 #include "Exceptions.h"
+#include "FieldFormat.h"
 #include "Finally.h"
 #include "FormControls/OrbelLabel.h"
 #include "Graphics/OrbelGradient.h"
@@ -75,6 +76,7 @@ TKalmoraEDI835RemittanceDialogModuleForm::TKalmoraEDI835RemittanceDialogModuleFo
     };
     edtRemittanceFile = new TKButtonEdit(this);
     edtRemittanceFile->setObjectName(QStringLiteral("edtRemittanceFile"));
+    ShowEllipsisButton(edtRemittanceFile);
     add(QStringLiteral(" Remittance File"), edtRemittanceFile, 0);
     edtPaymentDate = new TKCalendarEdit(this);
     edtPaymentDate->setObjectName(QStringLiteral("edtPaymentDate"));
@@ -304,6 +306,8 @@ void TKalmoraEDI835RemittanceDialogModuleForm::ReadFile(const QString &AText)
                      !interchange);
         return;
     }
+    if (PostedBefore(reader))
+        return;
     try {
         if (KalmoraCustomResources)
             KalmoraCustomResources->BeginWait(PostingText, 0, int(reader.Lines.size()), true, true);
@@ -329,6 +333,29 @@ void TKalmoraEDI835RemittanceDialogModuleForm::ReadFile(const QString &AText)
     SetRunning(false);
     if (btnPrint->isEnabled())
         btnPrintClick();
+}
+
+// A remittance posted before is not run again: the user is told when, and
+// Print shows that posting's report.
+bool TKalmoraEDI835RemittanceDialogModuleForm::PostedBefore(const TKalmoraEDI835Reader &AReader)
+{
+    using namespace KalmoraEDI835RemittanceDialogModuleLocal;
+    QStringList payments;
+    for (const TKalmoraRemittanceGroup &group : AReader.Groups)
+        payments << KalmoraRemittance::PaymentKey(group.CheckNo, group.Amount);
+    const QString before = VarToStr(CallFunc(Lookup, QStringLiteral("EDI835PostedBefore"),
+                                             {AReader.InterchangeNumber, payments.join(QLatin1Char('\n'))}));
+    const int batch = before.section(QLatin1Char('='), 0, 0).toInt();
+    if (batch <= 0)
+        return false;
+    FBatchID = batch;
+    const QDateTime stamp = QDateTime::fromString(before.section(QLatin1Char('='), 1), Qt::ISODate);
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(
+            mtWarning, Title, KalmoraRemittance::PostedBeforeText(),
+            QStringLiteral("It was posted on %1: nothing of it is posted again. Print shows the report of that posting.")
+                .arg(FieldFormat::DisplayDateTime(stamp)));
+    return true;
 }
 
 int TKalmoraEDI835RemittanceDialogModuleForm::MatchPayor(const QString &AName, const QString &AStreet,

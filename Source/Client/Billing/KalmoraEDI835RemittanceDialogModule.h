@@ -79,6 +79,7 @@ private:
     void ReadFile(const QString &AText);
     int MatchPayor(const QString &AName, const QString &AStreet, const QString &ACityStateZip);
     void Post(const QString &AInterchange, int ALines);
+    bool PostedBefore(const TKalmoraEDI835Reader &AReader);
 
     int FBatchID = -1;
     TKalmoraEDI835Settings FSettings;

@@ -409,9 +409,37 @@ QString TKalmora837PInvoiceStyle::HeldBackText(const QList<TKalmoraHeldBackClaim
         return QString();
     QStringList lines{AClaims.size() == 1 ? QStringLiteral("1 invoice was held back and is not in the file:")
                                           : QStringLiteral("%1 invoices were held back and are not in the file:").arg(AClaims.size())};
-    for (const TKalmoraHeldBackClaim &claim : AClaims)
-        lines << QStringLiteral("Invoice %1 (%2): %3").arg(claim.Invoice).arg(claim.Client, claim.Reasons.join(QLatin1Char(' ')));
+    bool unposted = false;
+    for (const TKalmoraHeldBackClaim &claim : AClaims) {
+        // An invoice held back before posting has no number of its own yet.
+        unposted = unposted || claim.Invoice < 0;
+        lines << (claim.Invoice < 0 ? QStringLiteral("%1 (not posted): %2").arg(claim.Client, claim.Reasons.join(QLatin1Char(' ')))
+                                    : QStringLiteral("Invoice %1 (%2): %3").arg(claim.Invoice).arg(claim.Client, claim.Reasons.join(QLatin1Char(' '))));
+    }
+    if (unposted)
+        lines << QStringLiteral("What was not posted stays to be invoiced: it comes again in the next run.");
     return lines.join(QStringLiteral("\r\n"));
+}
+
+QString TKalmora837PInvoiceStyle::RunHeadline(const QString &AFile, int ASets, int AHeld, bool ASent, bool AFailed)
+{
+    const QString done = ASent ? QStringLiteral(" and sent") : AFailed ? QStringLiteral(" but not sent") : QString();
+    if (AHeld == 0 && !AFailed)
+        return QStringLiteral("%1 invoice%2 been prepared%3 successfully!")
+            .arg(AFile, ASets >= 2 ? QStringLiteral("s have") : QStringLiteral(" has"), done);
+    QString text = QStringLiteral("%1 %2 invoice%3 been prepared%4")
+                       .arg(QString::number(ASets), AFile, ASets == 1 ? QStringLiteral(" has") : QStringLiteral("s have"), done);
+    if (AHeld > 0)
+        text += QStringLiteral(", %1 held back").arg(AHeld);
+    return text + QLatin1Char('!');
+}
+
+QList<TKalmoraHeldBackClaim> TKalmora837PInvoiceStyle::UnsendableClaims()
+{
+    std::unique_ptr<TDataSet> rows(OpenQuery(QStringLiteral("SERVICE_INVOICE"), ClaimRows(),
+                                             {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")},
+                                             {InvoiceQueueID(), BatchID()}));
+    return rows ? CheckClaims(rows.get()) : QList<TKalmoraHeldBackClaim>();
 }
 
 // ------------------------------------------------------------- row walk
@@ -1048,15 +1076,17 @@ QString TKalmora837PInvoiceStyle::Process(TStrings *ADataSets, TStrings *AParame
                                              {InvoiceQueueID(), BatchID()}));
     if (!rows)
         return QString();
-    // A claim a payer would refuse is kept out of the file and named.
-    const QList<TKalmoraHeldBackClaim> held = CheckClaims(rows.get());
+    // A claim a payer would refuse is kept out of the file and named, with
+    // those held back before their invoices were posted.
+    const QList<TKalmoraHeldBackClaim> found = CheckClaims(rows.get());
     QSet<qint64> leftOut;
-    for (const TKalmoraHeldBackClaim &claim : held)
+    for (const TKalmoraHeldBackClaim &claim : found)
         leftOut << claim.Invoice;
+    const QList<TKalmoraHeldBackClaim> held = FHeldBeforePosting + found;
     int sets = 0;
     const QString text = BuildFile(rows.get(), sets, leftOut);
     if (sets == 0) {
-        Deliver(QString(), 0, HeldBackText(held));
+        Deliver(QString(), 0, held);
         return QString();
     }
     const QString path = FinalFileName(GetEDIFileName());
@@ -1065,7 +1095,7 @@ QString TKalmora837PInvoiceStyle::Process(TStrings *ADataSets, TStrings *AParame
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush())
         throw Exception(QStringLiteral("Cannot create the file \"%1\".").arg(path));
     file.close();
-    Deliver(path, sets, HeldBackText(held));
+    Deliver(path, sets, held);
     return QString();
 }
 
@@ -1190,16 +1220,17 @@ void TKalmora837P5010InvoiceStyle::UploadToClearingHouse(const QString &APath, i
     }
 }
 
-void TKalmora837P5010InvoiceStyle::Deliver(const QString &APath, int ASets, const QString &AHeldBack)
+void TKalmora837P5010InvoiceStyle::Deliver(const QString &APath, int ASets, const QList<TKalmoraHeldBackClaim> &AHeld)
 {
-    if (APath.isEmpty() && !AHeldBack.isEmpty()) {
+    const QString heldBack = HeldBackText(AHeld);
+    if (APath.isEmpty() && !AHeld.isEmpty()) {
         // Every claim held back: no file, nothing sent.
         KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("EDI837P5010A1"),
-                                            QStringLiteral("No EDI837P5010A1 invoice has been prepared!"), AHeldBack);
+                                            QStringLiteral("No EDI837P5010A1 invoice has been prepared!"), heldBack);
         return;
     }
     QString content;
-    bool sent = false;
+    bool sent = false, failed = false;
     if (APath.isEmpty()) {
         // No claim row: nothing written, nothing sent.
     } else if (FClearingHouseSetting.ID <= 0) {
@@ -1209,17 +1240,17 @@ void TKalmora837P5010InvoiceStyle::Deliver(const QString &APath, int ASets, cons
         QString message;
         UploadToClearingHouse(APath, code, message);
         sent = code == 0;
+        failed = !sent;
         content = sent ? QStringLiteral("The file \"%1\" has been sent to %2.").arg(APath, FClearingHouseSetting.Name)
                        : QStringLiteral("Failed to send file \"%1\" to %2.\r\n\r\nThe error (%3) is: %4.")
                              .arg(APath, FClearingHouseSetting.Name, QString::number(code), message);
     }
-    if (!AHeldBack.isEmpty())
-        content += QStringLiteral("\r\n\r\n") + AHeldBack;
-    KalmoraCustomResources->ShowMessage(
-        mtInformation, QStringLiteral("EDI837P5010A1"),
-        QStringLiteral("EDI837P5010A1 invoice%1 been prepared%2 successfully!")
-            .arg(ASets >= 2 ? QStringLiteral("s have") : QStringLiteral(" has"), sent ? QStringLiteral(" and sent") : QString()),
-        content);
+    if (!heldBack.isEmpty())
+        content += QStringLiteral("\r\n\r\n") + heldBack;
+    // A failed upload or a claim left out is no success.
+    KalmoraCustomResources->ShowMessage(failed || !AHeld.isEmpty() ? mtWarning : mtInformation, QStringLiteral("EDI837P5010A1"),
+                                        RunHeadline(QStringLiteral("EDI837P5010A1"), ASets, int(AHeld.size()), sent, failed),
+                                        content);
 }
 
 // ------------------------------------------------------------- 4010
@@ -1442,22 +1473,21 @@ QString TKalmora837P4010InvoiceStyle::BuildFile(TDataSet *ARows, int &ASets, con
     return file.Build(ARows, ASets, ALeftOut);
 }
 
-void TKalmora837P4010InvoiceStyle::Deliver(const QString &APath, int ASets, const QString &AHeldBack)
+void TKalmora837P4010InvoiceStyle::Deliver(const QString &APath, int ASets, const QList<TKalmoraHeldBackClaim> &AHeld)
 {
     const QString title = QStringLiteral("EDI837P4010A1");
+    const QString heldBack = HeldBackText(AHeld);
     if (APath.isEmpty()) {
-        if (!AHeldBack.isEmpty())
+        if (!AHeld.isEmpty())
             KalmoraCustomResources->ShowMessage(mtWarning, title, QStringLiteral("No EDI837P4010A1 invoice has been prepared!"),
-                                                AHeldBack);
+                                                heldBack);
         return;
     }
     QString content = QStringLiteral("Please check the file \"%1\".").arg(APath);
-    if (!AHeldBack.isEmpty())
-        content += QStringLiteral("\r\n\r\n") + AHeldBack;
-    KalmoraCustomResources->ShowMessage(
-        mtInformation, title,
-        QStringLiteral("EDI837P4010A1 invoice%1 been prepared successfully!").arg(ASets >= 2 ? QStringLiteral("s have") : QStringLiteral(" has")),
-        content);
+    if (!heldBack.isEmpty())
+        content += QStringLiteral("\r\n\r\n") + heldBack;
+    KalmoraCustomResources->ShowMessage(AHeld.isEmpty() ? mtInformation : mtWarning, title,
+                                        RunHeadline(title, ASets, int(AHeld.size()), false, false), content);
 }
 
 QStringList TKalmora837P4010InvoiceStyle::OtherSubscriberInsuranceTypeCodes()

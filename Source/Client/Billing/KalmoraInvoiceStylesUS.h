@@ -208,8 +208,22 @@ public:
     // payer needs to take them: names, IDs, NPIs, addresses with a state and
     // a 5- or 9-digit ZIP code, a diagnosis for every line to point at.
     QList<TKalmoraHeldBackClaim> CheckClaims(TDataSet *ARows) const;
-    // What the user is told of the held-back claims; empty for none.
+    // What the user is told of the held-back claims; empty for none. A claim
+    // of an unposted invoice (a number below 0) was held back before posting.
     static QString HeldBackText(const QList<TKalmoraHeldBackClaim> &AClaims);
+    // The run's headline: the usual words when every claim went as meant,
+    // else how many went and how many were held back.
+    static QString RunHeadline(const QString &AFile, int ASets, int AHeld, bool ASent, bool AFailed);
+
+    // The claims of the style's invoices (its queue, or its batch) that a
+    // payer would refuse, read before the invoices are posted: the invoice
+    // screen keeps them out of the posting.
+    QList<TKalmoraHeldBackClaim> UnsendableClaims();
+    // Claims held back before posting, named by the run's message with those
+    // the run holds back itself.
+    void SetHeldBeforePosting(const QList<TKalmoraHeldBackClaim> &AClaims) { FHeldBeforePosting = AClaims; }
+    // Tells the user of claims held back when no claim of the style was left to go.
+    void TellHeldBack(const QList<TKalmoraHeldBackClaim> &AClaims) { Deliver(QString(), 0, AClaims); }
 
     // The file's full path: the user's folder and, unless names are assigned
     // automatically, the save dialog's choice (a cancel keeps the automatic name).
@@ -225,9 +239,12 @@ protected:
     virtual void BeforeClaimRows() {}
     virtual QString FinalFileName(const QString &APath) const { return APath; }
     // Sends the written file where the style sends it and tells the user,
-    // with the claims held back (AHeldBack, empty for none); no path: no
-    // file was written.
-    virtual void Deliver(const QString &APath, int ASets, const QString &AHeldBack) = 0;
+    // with the claims held back (AHeld, empty for none); no path: no file
+    // was written.
+    virtual void Deliver(const QString &APath, int ASets, const QList<TKalmoraHeldBackClaim> &AHeld) = 0;
+
+private:
+    QList<TKalmoraHeldBackClaim> FHeldBeforePosting;
 };
 
 class TKalmora837P4010InvoiceStyle : public TKalmora837PInvoiceStyle
@@ -242,7 +259,7 @@ public:
 protected:
     int StyleNumber() const override { return 9; }
     QString ClaimRows() const override { return QStringLiteral("I837P4010"); }
-    void Deliver(const QString &APath, int ASets, const QString &AHeldBack) override;
+    void Deliver(const QString &APath, int ASets, const QList<TKalmoraHeldBackClaim> &AHeld) override;
 };
 
 class TKalmora837P5010InvoiceStyle : public TKalmora837PInvoiceStyle
@@ -270,7 +287,7 @@ protected:
     QString ClaimRows() const override { return QStringLiteral("I837P5010"); }
     void BeforeClaimRows() override;
     QString FinalFileName(const QString &APath) const override;
-    void Deliver(const QString &APath, int ASets, const QString &AHeldBack) override;
+    void Deliver(const QString &APath, int ASets, const QList<TKalmoraHeldBackClaim> &AHeld) override;
 
 private:
     TClearingHouseSetting FClearingHouseSetting;

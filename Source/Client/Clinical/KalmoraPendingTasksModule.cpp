@@ -9,6 +9,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
 #include "Practice/KalmoraContactDocuments.h"
+#include "Records/KalmoraRecordsParts.h"
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
@@ -46,6 +47,14 @@ TKDBTextColumn *AddText(TKDBGrid *AGrid, const char *AName, const char *AField, 
     if (AWidth > 0)
         c->SetWidth(AWidth);
     return c;
+}
+
+// A step the user may not take is refused with a word, never silently.
+void TellNoRight(const QString &AWhat)
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Pending Tasks"), QStringLiteral("Access denied."),
+                                            QStringLiteral("You have no right to %1.").arg(AWhat));
 }
 
 } // namespace KalmoraPendingTasksModuleLocal
@@ -232,13 +241,13 @@ void TKalmoraPendingTasksModuleForm::OpenCurrentTask()
         return;
     if (kind == ProgressNoteKind) {
         if (!Granted(ProgressNoteModuleID, KALMORA_PERMISSION_ACCESS))
-            return;
+            return TellNoRight(QStringLiteral("open progress notes"));
         LogView(id, -1, 0);
         OpenProgressNote(id, VarToInt(CurrentField("CLIENT_ID")), !ChargesAndNotesExclusive());
         return;
     }
     if (!Granted(DocumentModuleID, KALMORA_PERMISSION_ACCESS))
-        return;
+        return TellNoRight(QStringLiteral("open documents"));
     LogView(-1, id, 0);
     const QString module = DocumentModuleName(kind);
     if (module.isEmpty())
@@ -259,8 +268,10 @@ void TKalmoraPendingTasksModuleForm::AddProgressNote()
     const int note = VarToInt(CallFunc(Documentation, QStringLiteral("CreateProgressNote"),
                                        {CurrentField("INCIDENT_ID"), provider, -1,
                                         VarToDateTime(CurrentField("SERVICE_DATE")), QStringLiteral("Y"), 0, -1}));
-    if (note <= 0 || !Granted(ProgressNoteModuleID, KALMORA_PERMISSION_ADD))
+    if (KalmoraRecordsParts::TellProgressNoteRefused(note) || note <= 0)
         return;
+    if (!Granted(ProgressNoteModuleID, KALMORA_PERMISSION_ADD))
+        return TellNoRight(QStringLiteral("add progress notes"));
     LogView(note, -1, 1);
     OpenProgressNote(note, client, !ChargesAndNotesExclusive());
 }

@@ -13,13 +13,17 @@
 
 namespace KalmoraDiagnosisGridLocal {
 
-TKDBComboBoxColumn *Combo(TKDBGrid *AGrid, const char *AName, const char *AField, int AWidth)
+// ADefault: the column a new row opens its editor on.
+TKDBComboBoxColumn *Combo(TKDBGrid *AGrid, const char *AName, const char *AField, int AWidth, bool ADefault = false)
 {
     auto *c = AGrid->AddColumn<TKDBComboBoxColumn>();
     c->setObjectName(QString::fromLatin1(AName));
     c->SetFieldName(QString::fromLatin1(AField));
     c->SetWidth(AWidth);
     c->Style = TKDBComboStyle::kbsDropdownList;
+    // Codes, body parts and injuries are picked in place.
+    c->SetOptions(c->Options() + kcoCanEdit);
+    c->SetDefault(ADefault);
     return c;
 }
 
@@ -43,7 +47,7 @@ TKalmoraDiagnosisGrid::TKalmoraDiagnosisGrid(TKDBGrid *AGrid, TStringList *ASele
     colFlag->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
         AText = QString::number(FlagImage(ARow));
     };
-    colDiagnosis = Combo(Grid, "colDiagnosis", "DIAGNOSIS_ID", 110);
+    colDiagnosis = Combo(Grid, "colDiagnosis", "DIAGNOSIS_ID", 110, true);
     colDescription = Combo(Grid, "colDescription", "DIAGNOSIS_ID", 260);
     col7th = Grid->AddColumn<TKDBTextColumn>();
     col7th->setObjectName(QStringLiteral("col7th"));

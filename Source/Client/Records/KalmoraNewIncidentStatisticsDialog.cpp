@@ -9,13 +9,13 @@
 #include "Kalmora.Resources.Core.h"
 #include "Records/KalmoraDialognosisRecurrenceDialog.h"
 #include "Records/KalmoraDiagnosisGrid.h"
+#include "Records/KalmoraRecordsParts.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 // Stays long: one dialog's controls laid out in reading order.
@@ -44,13 +44,9 @@ TKalmoraNewIncidentStatisticsDialogForm::TKalmoraNewIncidentStatisticsDialogForm
         actDiagnoses->Add(QStringLiteral("actDeleteIncidentDiagnosis"), QStringLiteral("Delete selected incident diagnosis"));
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(12, 0, 12, 0);
-    for (TCustomAction *a : actDiagnoses->List()) {
-        auto *b = new QToolButton(this);
-        b->setDefaultAction(a);
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setToolTip(a->Caption());
-        bar->addWidget(b);
-    }
+    // The statistics page's pictures, so the buttons stay small.
+    const int pictures[] = {0, 2, 3, 4, 5, 11, 10, 7};
+    bar->addWidget(KalmoraRecordsParts::PictureToolBar(this, "tbrDiagnoses", actDiagnoses, pictures));
     bar->addStretch();
     root->addLayout(bar);
 

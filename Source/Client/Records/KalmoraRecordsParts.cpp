@@ -31,20 +31,26 @@ void ShowClientsDisconnected()
             QStringLiteral("The selected client(s) have been disconnected from Ziraz Avuvev successfully."), QString());
 }
 
+bool TellProgressNoteRefused(int ANote)
+{
+    if (ANote != -1 && ANote != -3)
+        return false;
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(
+            mtWarning, QStringLiteral("Create new progress note"), QStringLiteral("Failed to create progress note."),
+            ANote == -1 ? QStringLiteral("Progress note provider is missing.")
+                        : QStringLiteral("You are not allow to create/modify daily notes for other providers."));
+    return true;
+}
+
 void CreateTodaysProgressNote(TKalmoraEmbeddedModuleForm &AForm, int AIncidentID, int AClientID)
 {
     constexpr int ProgressNoteScreen = 10016;
     const QString documentation = QStringLiteral("SERVICE_DOCUMENTATION");
     const int note = VarToInt(AForm.CallFunc(documentation, QStringLiteral("CreateProgressNote"),
                                              {AIncidentID, -1, -1, QDate::currentDate(), QStringLiteral("N"), 0, -1}));
-    if (note == -1 || note == -3) {
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(
-                mtWarning, QStringLiteral("Create new progress note"), QStringLiteral("Failed to create progress note."),
-                note == -1 ? QStringLiteral("Progress note provider is missing.")
-                           : QStringLiteral("You are not allow to create/modify daily notes for other providers."));
+    if (TellProgressNoteRefused(note))
         return;
-    }
     if (note <= 0 || !AForm.Granted(ProgressNoteScreen, KALMORA_PERMISSION_ACCESS, -1))
         return;
     if (AForm.GlobalSettings() && AForm.GlobalSettings()->RecordViewLog())

@@ -156,6 +156,9 @@ void ShowClientsDisconnected();
 // opened for the client; the server's refusals are told, and nothing opens
 // without the right on the progress notes.
 void CreateTodaysProgressNote(TKalmoraEmbeddedModuleForm &AForm, int AIncidentID, int AClientID);
+// Tells the user why the server made no note: -1 no provider, -3 another
+// provider's note; true for those two answers.
+bool TellProgressNoteRefused(int ANote);
 
 // A published function no action backs: -1 as the first argument, or none,
 // asks whether it may run now.

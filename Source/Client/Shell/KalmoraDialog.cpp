@@ -18,7 +18,9 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWindow>
 
 namespace {
@@ -242,7 +244,73 @@ bool TKalmoraDialogForm::InLayout(QLayout *ALayout, QWidget *AWidget)
 
 void TKalmoraDialogForm::FitToContent()
 {
-    resize(FittedSize(this));
+    FitToScreen(this);
+}
+
+QSize TKalmoraDialogForm::ScreenRoom(QWidget *AWindow)
+{
+    QScreen *screen = AWindow->screen() ? AWindow->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The window manager's frame is known once the window was shown; before
+    // that a title bar as tall as the usual desktops draw it and thin
+    // borders are reckoned with.
+    QMargins frame = AWindow->windowHandle() ? AWindow->windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        const int border = 4;
+        const int title = qMax(AWindow->style()->pixelMetric(QStyle::PM_TitleBarHeight), 30);
+        frame = QMargins(border, title + border, border, border);
+    }
+    return screen->availableGeometry().size().shrunkBy(frame).expandedTo(QSize(100, 100));
+}
+
+void TKalmoraDialogForm::FitToScreen(QWidget *AWindow)
+{
+    QSize size = FittedSize(AWindow);
+    const QSize room = ScreenRoom(AWindow);
+    if (QLayout *l = AWindow->layout()) {
+        const QSize least = l->totalMinimumSize();
+        if (least.height() > room.height() || least.width() > room.width()) {
+            ScrollContent(AWindow);
+            // Room for the scroll bar beside the content, where there is some.
+            if (least.height() > room.height())
+                size.rwidth() += AWindow->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        }
+    }
+    AWindow->resize(size.boundedTo(room));
+}
+
+void TKalmoraDialogForm::ScrollContent(QWidget *AWindow)
+{
+    QLayout *content = AWindow->layout();
+    if (!content || AWindow->findChild<QScrollArea *>(QStringLiteral("scbDialogContent"), Qt::FindDirectChildrenOnly))
+        return;
+    // Controls placed beside the layout (a title strip) stay where they are, over the content.
+    QList<QWidget *> placed;
+    for (QWidget *w : AWindow->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!w->isWindow() && !InLayout(content, w))
+            placed << w;
+    auto *inner = new QWidget;
+    inner->setObjectName(QStringLiteral("pnlDialogContent"));
+    // Takes the layout over from the window, with the controls it holds.
+    inner->setLayout(content);
+    auto *scroll = new QScrollArea(AWindow);
+    scroll->setObjectName(QStringLiteral("scbDialogContent"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(inner);
+    auto *root = new QVBoxLayout(AWindow);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(scroll);
+    // Made while the window shows (a dialog screen fits itself then): a child
+    // added to a shown window stays hidden unless shown.
+    inner->show();
+    scroll->show();
+    for (QWidget *w : placed)
+        w->raise();
+    root->activate();
+    // A least size the dialog asked for itself gives way to the screen too.
+    AWindow->setMinimumSize(AWindow->minimumSize().boundedTo(ScreenRoom(AWindow)));
 }
 
 QSize TKalmoraDialogForm::FittedSize(QWidget *AWindow)
@@ -256,10 +324,7 @@ QSize TKalmoraDialogForm::FittedSize(QWidget *AWindow)
     if (AWindow->testAttribute(Qt::WA_Resized))
         s = s.expandedTo(AWindow->size());
     s = s.expandedTo(AWindow->minimumSize()).boundedTo(AWindow->maximumSize());
-    QScreen *screen = AWindow->screen() ? AWindow->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        s = s.boundedTo(screen->availableGeometry().size());
-    return s;
+    return s.boundedTo(ScreenRoom(AWindow));
 }
 
 int TKalmoraDialogForm::ColumnContentNeed(TKCustomGridControl *AGrid, TKCustomColumn *AColumn)

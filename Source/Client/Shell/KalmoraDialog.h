@@ -72,6 +72,14 @@ public:
     // its content's size hint, no larger than the screen.
     void FitToContent();
     static QSize FittedSize(QWidget *AWindow);
+    // FittedSize applied to a window; content that cannot shrink to the
+    // screen is put in a scroll area first (ScrollContent), so every control,
+    // OK and Cancel too, can be reached on a small screen.
+    static void FitToScreen(QWidget *AWindow);
+    static void ScrollContent(QWidget *AWindow);
+    // The room the screen of AWindow gives a window's content, its frame
+    // taken off.
+    static QSize ScreenRoom(QWidget *AWindow);
     // The width a grid's column needs for its first rows whole, as the
     // grid's content fitting measures keys, amounts and descriptions.
     static int ColumnContentNeed(TKCustomGridControl *AGrid, TKCustomColumn *AColumn);

@@ -57,7 +57,7 @@ void TKalmoraDialogModuleForm::DoShow()
 {
     if (!FFitted && isWindow()) {
         FFitted = true;
-        resize(TKalmoraDialogForm::FittedSize(this));
+        TKalmoraDialogForm::FitToScreen(this);
     }
     TKalmoraCustomDialogModuleForm::DoShow();
 }

@@ -230,6 +230,10 @@ void TKalmoraModuleMenus::BuildModuleMenus()
             connect(action, &QAction::triggered, this, [this, action] { IntegrationActionExecute(action); });
         }
     }
+    // New items follow the rights and the active screen at once, not only
+    // from the next change of screen: the quick-access bar shows them
+    // without a menu being opened first.
+    UpdateActions();
     FillQuickAccessBar();
 }
 

@@ -337,6 +337,28 @@ TEST(AttachmentDialog, TenCountedRowsBlockNewAndRestoreAndCancelSendsNothing)
     EXPECT_EQ(query->Params, QStringList{QStringLiteral("TransactionFeeID")});
 }
 
+// Rows added count toward the ten as well; a new row deleted again counts no more.
+TEST(AttachmentDialog, AddedRowsCountTowardTheTen)
+{
+    TFakeScreenResources resources;
+    resources.Answer("EDI837DeliveryMethod", QStringLiteral("BM - By Mail=2"));
+    resources.Answer("EDI837_ATTACHMENTS", QVariant(), DetailAttachments(9));
+    resources.Answer("GetValue", 77);
+    TScriptedDetail<TKalmoraEDI837AttachmentDialogForm> dialog;
+    dialog.Steps = [](auto &D) {
+        D.actAttachments->UpdateActions();
+        ASSERT_TRUE(D.actNewAttachment->Enabled());
+        D.actNewAttachment->Execute();
+        EXPECT_EQ(D.RecordCount(), 10);
+        D.actAttachments->UpdateActions();
+        EXPECT_FALSE(D.actNewAttachment->Enabled()) << "an eleventh attachment";
+        D.DeleteOrRestoreCurrent();
+        EXPECT_EQ(D.RecordCount(), 9);
+    };
+    dialog.PressOK = false;
+    EXPECT_FALSE(dialog.Execute(55));
+}
+
 TEST(IncidentMeasureDialog, ImportOnlyIntoAnEmptyListDeleteTogglesAndRetiredMeasuresAreNotChoosable)
 {
     TFakeScreenResources resources;

@@ -165,6 +165,7 @@ struct TRun
 {
     TStringList DataSets, Params;
     QStringList Messages, Questions;
+    QList<TMsgDlgType> MessageTypes;
     ~TRun()
     {
         for (int i = 0; i < DataSets.Count(); ++i)
@@ -247,6 +248,7 @@ void RunBatch(TBatch &ABatch, TRun &AOut, const std::function<void(TKalmoraSFTPC
     style->SetInvoiceQueueID(3);
     style->Process(&AOut.DataSets, &AOut.Params);
     AOut.Messages = resources.Messages;
+    AOut.MessageTypes = resources.MessageTypes;
     AOut.Questions = resources.Questions;
 }
 
@@ -546,7 +548,9 @@ TEST(ClaimFile, ClearingHouseExtensionAndFailedConnection)
         EXPECT_EQ(run.FileName(), path);
         EXPECT_TRUE(QFile::exists(path)) << "an upload failure keeps the file";
         ASSERT_EQ(run.Messages.size(), 1);
-        const QString prefix = QStringLiteral("EDI837P5010A1|EDI837P5010A1 invoice has been prepared successfully!|"
+        // A failed upload is no success.
+        EXPECT_EQ(run.MessageTypes, QList<TMsgDlgType>{mtWarning});
+        const QString prefix = QStringLiteral("EDI837P5010A1|1 EDI837P5010A1 invoice has been prepared but not sent!|"
                                               "Failed to send file \"%1\" to Loopback Claims.\r\n\r\nThe error (-8001) is: "
                                               "Failed to connect to SFTP host \"127.0.0.1\": ")
                                    .arg(path);
@@ -683,12 +687,13 @@ TEST(ClaimFile, ARunWritesTheGoodClaimsAndListsTheHeldBack)
     EXPECT_EQ(read.Groups.front().Sets.front().ST.Element(2), "0101");
     EXPECT_EQ(read.Groups.front().GE.Element(1), "1");
     EXPECT_EQ(run.Messages,
-              QStringList{QStringLiteral("EDI837P5010A1|EDI837P5010A1 invoice has been prepared successfully!|Please check the "
-                                         "file: \"%1\".\r\n\r\n2 invoices were held back and are not in the file:\r\n"
+              QStringList{QStringLiteral("EDI837P5010A1|1 EDI837P5010A1 invoice has been prepared, 2 held back!|Please check "
+                                         "the file: \"%1\".\r\n\r\n2 invoices were held back and are not in the file:\r\n"
                                          "Invoice 102 (Adams, Zoe): Subscriber's State is missing.\r\n"
                                          "Invoice 103 (Adams, Zoe): Line 1: Diagnosis Pointer \"3\" names no diagnosis of the "
                                          "claim.")
                               .arg(path)});
+    EXPECT_EQ(run.MessageTypes, QList<TMsgDlgType>{mtWarning}) << "a claim left out is no success";
     QFile::remove(path);
 
     TBatch none{9, folder.path(), QStringLiteral("Y"), {Line(7, 1, noState)}};

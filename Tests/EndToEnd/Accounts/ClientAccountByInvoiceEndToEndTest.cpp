@@ -575,9 +575,9 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheServerRefusesEveryChangeWithoutItsRigh
         EXPECT_EQ(Stored(c.Unchanged).toString(), QStringLiteral("ok")) << c.Func;
         Server.SetPrivilege(user, 1, c.Right, 0x8000 | 7);
     }
-    // With the right, money goes only to another incident of the same client, and no more than there is.
+    // With the right, money goes only to another incident (of this client or another), and no more than there is.
     const QString op = QStringLiteral("SERVICE_OPERATION"), transfer = QStringLiteral("TransferPayment");
-    EXPECT_THROW(Res->CallFunc(op, transfer, {OpenLine, 308, QStringLiteral("5.00"), 1}), Exception);
+    EXPECT_THROW(Res->CallFunc(op, transfer, {OpenLine, Ankle, QStringLiteral("5.00"), 1}), Exception);
     EXPECT_THROW(Res->CallFunc(op, transfer, {OpenLine, 9303, QStringLiteral("40.00"), 1}), Exception);
     EXPECT_GT(VarToInt(Res->CallFunc(op, transfer, {OpenLine, 9303, QStringLiteral("35.50"), 1})), 0);
     EXPECT_EQ(Stored(QStringLiteral("SELECT DELETED FROM PAYMENT WHERE ID = %1").arg(OpenLine)).toString(), QStringLiteral("Y"))

@@ -73,7 +73,9 @@ protected:
         probe.close();
         Server.Exec(QStringLiteral("UPDATE CLEARING_HOUSE SET SFTP_PORT = ? WHERE DESCRIPTION = 'Summit Claims Relay'"), {closed});
         // Harold Evans's claim to the 5010 payor alone: the 4010 payor's
-        // share waits for another run.
+        // share waits for another run (kept aside for the tests of both).
+        Server.Exec(QStringLiteral("CREATE TABLE KEPT_FEE AS SELECT * FROM TRANSACTION_FEE WHERE PARTY_ID = 276 AND "
+                                   "TRANSACTION_ID = 91003"));
         Server.Exec(QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE PARTY_ID = 276 AND TRANSACTION_ID = 91003"));
     }
     void TearDown() override
@@ -175,7 +177,7 @@ TEST_F(ClaimsOutEndToEnd, PrepareAndSendWritesOneFilePerRunWithNumbersOfItsOwnAn
     // Each run says what became of its file: written, the send failed.
     ASSERT_EQ(Res->Shown.size(), 3) << Res->Shown.join(u'\n').toStdString();
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(Res->Shown.at(i).startsWith(QStringLiteral("EDI837P5010A1 invoice has been prepared successfully!|"
+        EXPECT_TRUE(Res->Shown.at(i).startsWith(QStringLiteral("1 EDI837P5010A1 invoice has been prepared but not sent!|"
                                                                "Failed to send file \"%1\" to Summit Claims Relay.")
                                                     .arg(Files.at(i))))
             << Res->Shown.at(i).toStdString();
@@ -187,36 +189,140 @@ TEST_F(ClaimsOutEndToEnd, AClientWithoutAStateIsHeldBackWithItsReason)
     Server.Exec(QStringLiteral("UPDATE CONTACT SET REGION_ID = NULL WHERE ID = 105"));
     TKalmoraInvoiceStyleReportDialog *form = Produce();
     ASSERT_TRUE(form);
-    ASSERT_TRUE(form->Run(1));
+    form->Run(1);
     EXPECT_TRUE(Files.isEmpty()) << "no file without a claim";
-    const QString invoice = HaroldsInvoice();
-    ASSERT_GT(invoice.toInt(), 0) << "the invoice is posted all the same";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE INCIDENT_ID = 360 AND PARTY_ID = 275 AND "
+                                           "CREATE_STAMP >= DATE('now')"))
+                  .toInt(),
+              0)
+        << "the claim held back is not posted";
     // The message box shows the lines; how it breaks them is its own.
-    EXPECT_EQ(Res->Shown.join(u'\n').remove(u'\r').trimmed(), QStringLiteral("No EDI837P5010A1 invoice has been prepared!|1 invoice "
-                                                                   "was held back and is not in the file:\nInvoice %1 "
-                                                                   "(Evans, Harold): Patient's State is missing.")
-                                                        .arg(invoice));
+    EXPECT_EQ(Res->Shown.join(u'\n').remove(u'\r').trimmed(),
+              QStringLiteral("No EDI837P5010A1 invoice has been prepared!|1 invoice was held back and is not in the file:\n"
+                             "Evans, Harold (not posted): Patient's State is missing.\n"
+                             "What was not posted stays to be invoiced: it comes again in the next run."));
     Res->Shown.clear();
 
-    // With his state back his claim goes, and the run names the other it
-    // held back: the demo's remittance claim of a client without an address.
+    // With his state back his claim goes in the next run, and a reprint names
+    // the other it holds back: the demo's remittance claim of a client without an address.
     Server.Exec(QStringLiteral("UPDATE CONTACT SET REGION_ID = (SELECT MIN(ID) FROM REGIONS WHERE CODE = 'IL') WHERE ID = 105"));
+    form = Produce();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->Run(1));
+    const QString invoice = HaroldsInvoice();
+    ASSERT_GT(invoice.toInt(), 0);
+    ASSERT_EQ(Files.size(), 1);
+    Res->Shown.clear();
     form = Reprint(invoice + QStringLiteral("=17\r\n3000=17"));
     ASSERT_TRUE(form);
     ASSERT_TRUE(form->Run(1));
-    ASSERT_EQ(Files.size(), 1);
-    const TX12ReadInterchange read = ReadX12ThirdParty(Read(Files.first()));
+    ASSERT_EQ(Files.size(), 2);
+    const TX12ReadInterchange read = ReadX12ThirdParty(Read(Files.last()));
     ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
     ASSERT_EQ(read.Groups.front().Sets.size(), 1u);
     EXPECT_EQ(read.Groups.front().Sets.front().ST.Element(2).toInt(), invoice.toInt());
     ASSERT_EQ(Res->Shown.size(), 1);
     const QString shown = QString(Res->Shown.first()).remove(u'\r');
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("1 EDI837P5010A1 invoice has been prepared but not sent, 1 held back!|")))
+        << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("\n\n1 invoice was held back and is not in the file:\n"
                                               "Invoice 3000 (Sutton, Grace): ")))
         << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Subscriber's State is missing."))) << shown.toStdString();
     Res->Shown.clear();
 }
+
+// One run of Harold Evans's two claims (the 5010 payor's, whose subscriber
+// is his wife, and the 4010 payor's, his own): what is held back is not
+// posted and its services stay to be invoiced, what goes is posted and in
+// its file; the next run, once mended, offers the held claims again.
+struct THeldBackCase
+{
+    const char *What;
+    const char *Break, *Mend; // what keeps claims back, and what mends it
+    QList<int> Held, Sent;    // payors
+};
+
+class ClaimsHeldBack : public ClaimsOutEndToEnd, public ::testing::WithParamInterface<THeldBackCase>
+{
+protected:
+    // The payors of the incident's invoices after AInvoice, posted, in order.
+    QString PostedPayors(int AInvoice)
+    {
+        return Server
+            .Scalar(QStringLiteral("SELECT GROUP_CONCAT(PARTY_ID) FROM (SELECT PARTY_ID FROM INVOICE WHERE INCIDENT_ID = 360 "
+                                   "AND POSTED = 'Y' AND ID > ? ORDER BY PARTY_ID)"),
+                    {AInvoice})
+            .toString();
+    }
+    int LastInvoice() { return Server.Scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM INVOICE")).toInt(); }
+    static QString Joined(const QList<int> &AParties)
+    {
+        QStringList parts;
+        for (int p : AParties)
+            parts << QString::number(p);
+        return parts.join(QLatin1Char(','));
+    }
+};
+
+TEST_P(ClaimsHeldBack, ARunPostsOnlyTheClaimsItSendsAndTheNextOffersTheHeldOnesAgain)
+{
+    const THeldBackCase &c = GetParam();
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE SELECT * FROM KEPT_FEE"));
+    if (*c.Break)
+        Server.Exec(QString::fromLatin1(c.Break));
+    const int before = LastInvoice();
+    TKalmoraInvoiceStyleReportDialog *form = Produce();
+    ASSERT_TRUE(form);
+    form->Run(1);
+    EXPECT_EQ(PostedPayors(before), Joined(c.Sent));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE ID > ? AND COALESCE(POSTED, 'N') <> 'Y'"), {before})
+                  .toInt(),
+              0)
+        << "nothing is left unposted";
+    for (int payor : c.Held)
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE L JOIN TRANSACTION_FEE F ON F.ID = "
+                                               "L.TRANSACTIONFEE_ID WHERE F.PARTY_ID = ? AND L.INVOICE_ID > ?"),
+                                {payor, before})
+                      .toInt(),
+                  0)
+            << payor << ": its services stay to be invoiced";
+    // The files hold the claims posted, as the independent reader reads them.
+    QStringList inFiles;
+    for (const QString &file : Files) {
+        const TX12ReadInterchange read = ReadX12ThirdParty(Read(file));
+        ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
+        for (const auto &set : read.Groups.front().Sets)
+            inFiles << QString::number(set.ST.Element(2).toInt());
+    }
+    inFiles.sort();
+    EXPECT_EQ(inFiles.join(QLatin1Char(',')),
+              Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(INVOICE_NO) FROM (SELECT CAST(INVOICE_NO AS TEXT) AS INVOICE_NO "
+                                           "FROM INVOICE WHERE ID > ? AND POSTED = 'Y' ORDER BY 1)"),
+                            {before})
+                  .toString());
+    EXPECT_EQ(Res->Shown.join(u'\n').contains(QStringLiteral("held back")), !c.Held.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    Res->Shown.clear();
+    // Mended, the next run offers what was held back, and only that.
+    if (c.Held.isEmpty())
+        return;
+    Server.Exec(QString::fromLatin1(c.Mend));
+    const int first = LastInvoice();
+    form = Produce();
+    ASSERT_TRUE(form);
+    form->Run(1);
+    EXPECT_EQ(PostedPayors(first), Joined(c.Held));
+    Res->Shown.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClaimsHeldBack,
+                         ::testing::Values(THeldBackCase{"NothingWrong", "", "", {}, {275, 276}},
+                                           THeldBackCase{"TheWifeSubscriberOfOnePolicyHasNoFirstName",
+                                                         "UPDATE CONTACT SET FIRST_NAME = '' WHERE ID = 292",
+                                                         "UPDATE CONTACT SET FIRST_NAME = 'Margaret' WHERE ID = 292", {275}, {276}},
+                                           THeldBackCase{"TheClientHasNoState", "UPDATE CONTACT SET REGION_ID = NULL WHERE ID = 105",
+                                                         "UPDATE CONTACT SET REGION_ID = 1 WHERE ID = 105", {275, 276}, {}}),
+                         [](const ::testing::TestParamInfo<THeldBackCase> &AInfo) { return std::string(AInfo.param.What); });
 
 // The demo claim printed on the red form of 2014: the insured (his wife, who
 // holds the policy) with her ID, the diagnosis, the provider's and the

@@ -322,15 +322,23 @@ TEST_F(RemittanceImportEndToEnd, TheImportPrintsTheRemittanceReportOfItsBatch)
 TEST_F(RemittanceImportEndToEnd, TheReprintListsEachTimeTheFileWasPosted)
 {
     const QString file = DemoFile();
+    // A file under the same interchange number that pays nothing: another
+    // remittance, posted as a batch of its own.
+    const QString nothing = Dir.filePath(QStringLiteral("nothing.835"));
+    {
+        QFile f(nothing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Remittance({}).toUtf8());
+    }
     QList<int> batches;
     auto *import = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
                                                                           "Import EDI835 Remittance...");
     ASSERT_TRUE(import);
     // The report each import opens is closed unprinted.
     Manager->OnShowModule = [](TKModuleManager *, TKCustomModule *AModule, TModalResult &) { AModule->Close(); };
-    for (int i = 0; i < 2; ++i) {
+    for (const QString &posted : {file, nothing}) {
         import->edtRemittanceFile->ChangeValue(QString());
-        import->edtRemittanceFile->ChangeValue(file);
+        import->edtRemittanceFile->ChangeValue(posted);
         ASSERT_TRUE(import->btnProcess->isEnabled());
         QTest::mouseClick(import->btnProcess, Qt::LeftButton);
         ASSERT_GT(import->BatchID(), 0);
@@ -372,7 +380,7 @@ TEST_F(RemittanceImportEndToEnd, TheReprintListsEachTimeTheFileWasPosted)
     EXPECT_FALSE(report->lbxBatches->isVisible());
     EXPECT_FALSE(report->PrintEnabled());
 
-    // The file posted twice: both times, the first chosen.
+    // The interchange posted twice: both times, the first chosen.
     chosen = file;
     report->edtRemittanceFileButtonClick();
     ASSERT_EQ(report->lbxBatches->count(), 2);
@@ -397,12 +405,18 @@ TEST_F(RemittanceImportEndToEnd, TheReprintListsEachTimeTheFileWasPosted)
     EXPECT_FALSE(report->PrintEnabled());
 }
 
-// A posting call sent again for its batch, and the same file imported again
-// as a new batch, pay nothing twice: the second batch lists the lines as
-// posted before, and the charge line's history shows both remittance lines,
-// only the first applied.
-TEST_F(RemittanceImportEndToEnd, AResentPostingAndTheSameFileImportedAgainPayNothingTwice)
+// A posting call sent again for its batch pays nothing twice, and the same
+// file imported again is refused before it runs, with the time it was
+// posted: it keeps its one batch, at the server too, and Print shows that
+// posting's report, whose invoice is the one that billed the charge line.
+TEST_F(RemittanceImportEndToEnd, AResentPostingPaysNothingTwiceAndTheSameFileAgainIsRefusedKeepingOneBatch)
 {
+    // The evaluation was billed on invoice 5555; the file names no invoice.
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE (ID, INVOICE_NO, INCIDENT_ID, PARTY_ID, POSTED, DELETED) VALUES (95555, 5555, "
+                               "360, 275, 'Y', 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, AMOUNT) VALUES "
+                               "(95555, 91001, ?, 110)"),
+                {Evaluation});
     const QString file = DemoFile();
     auto *import = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
                                                                           "Import EDI835 Remittance...");
@@ -421,6 +435,9 @@ TEST_F(RemittanceImportEndToEnd, AResentPostingAndTheSameFileImportedAgainPayNot
                            Server.Scalar(QStringLiteral("SELECT COUNT(*) || '/' || TOTAL(AMOUNT) FROM PAYMENT_HEADER"))
                                .toString()};
     };
+    const auto rows = [this](const char *ATable) {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(ATable))).toInt();
+    };
     const int first = process();
     ASSERT_GT(first, 0);
     const QStringList posted = ledger();
@@ -437,24 +454,48 @@ TEST_F(RemittanceImportEndToEnd, AResentPostingAndTheSameFileImportedAgainPayNot
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT BATCH_STAMP FROM REMITTANCE_BATCH WHERE BATCH_ID = ?"), {first}).toString(),
               stamp);
 
-    const int second = process();
-    ASSERT_GT(second, first);
-    Manager->OnShowModule = nullptr;
-    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    // The file again: told before anything is sent, nothing saved or posted.
+    const int lines = rows("REMITTANCE"), groups = rows("REMITTANCE_GROUP");
+    EXPECT_EQ(process(), first) << "Print shows the posting's report";
+    ASSERT_EQ(Res->Shown.size(), 1) << Res->Shown.join('\n').toStdString();
+    EXPECT_TRUE(Res->Shown.front().startsWith(QStringLiteral("The remittance has been posted before.|It was posted on ")))
+        << Res->Shown.front().toStdString();
+    Res->Shown.clear();
+    EXPECT_TRUE(import->btnPrint->isEnabled());
     EXPECT_EQ(ledger(), posted) << "the file imported again";
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(APPLIED, '') FROM (SELECT APPLIED FROM REMITTANCE WHERE "
-                                           "BATCH_ID = ? AND TRANSACTIONFEE_ID IS NOT NULL ORDER BY LINE_NO)"),
-                            {second})
-                  .toString(),
-              QStringLiteral("DD"));
+    EXPECT_EQ(rows("REMITTANCE"), lines);
+    EXPECT_EQ(rows("REMITTANCE_GROUP"), groups);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH WHERE REFERENCE_NO = ?"), {interchange}).toInt(), 1);
 
-    std::unique_ptr<TDataSet> history(Res->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("REMITTANCE_HISTORY"),
-                                                     {QStringLiteral("TransactionFeeID")}, {Evaluation}));
-    ASSERT_TRUE(history);
-    QStringList applied;
-    for (history->First(); !history->Eof(); history->Next())
-        applied << history->FieldByName(QStringLiteral("APPLIED"))->AsString();
-    EXPECT_EQ(applied, (QStringList{QStringLiteral("Y"), QStringLiteral("N")}));
+    // A client that sends the rows all the same is refused by the server,
+    // which lets the rows go: one batch still.
+    const int copy = first + 1000000;
+    Server.Exec(QStringLiteral("INSERT INTO REMITTANCE_GROUP (ID, BATCH_ID, PAYMENT_DATE, REFERENCE_NO, PAYMENTMETHOD_ID, AMOUNT, "
+                               "CHECK_NO, PAYER_ID, LINE_COUNT) SELECT ID + 1000000, ?, PAYMENT_DATE, REFERENCE_NO, "
+                               "PAYMENTMETHOD_ID, AMOUNT, CHECK_NO, PAYER_ID, LINE_COUNT FROM REMITTANCE_GROUP WHERE BATCH_ID = ?"),
+                {copy, first});
+    Server.Exec(QStringLiteral("INSERT INTO REMITTANCE (ID, BATCH_ID, GROUP_ID, REFERENCE_NO, AMOUNT, BILLED_AMOUNT, LINE_NO) "
+                               "SELECT ID + 1000000, ?, GROUP_ID + 1000000, REFERENCE_NO, AMOUNT, BILLED_AMOUNT, LINE_NO FROM "
+                               "REMITTANCE WHERE BATCH_ID = ?"),
+                {copy, first});
+    EXPECT_THROW(Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("EDI835_RemittanceByClient"),
+                               {copy, interchange, QStringLiteral("N"), 1}),
+                 std::exception);
+    Res->Shown.clear();
+    EXPECT_EQ(ledger(), posted);
+    EXPECT_EQ(rows("REMITTANCE"), lines);
+    EXPECT_EQ(rows("REMITTANCE_GROUP"), groups);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH WHERE REFERENCE_NO = ?"), {interchange}).toInt(), 1);
+
+    // The report of the posting names the evaluation's invoice.
+    std::unique_ptr<TDataSet> report(Res->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("EDI835RemittanceReport"),
+                                                    {QStringLiteral("BatchID")}, {first}));
+    ASSERT_TRUE(report);
+    QStringList invoices;
+    for (report->First(); !report->Eof(); report->Next())
+        invoices << report->FieldByName(QStringLiteral("FEE_CODE"))->AsString() + QLatin1Char('=') +
+                        report->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsString();
+    EXPECT_TRUE(invoices.contains(QStringLiteral("97161=5555"))) << invoices.join(u' ').toStdString();
 }
 
 // Each payment type of setting 8 the import books with must be set: the
@@ -587,16 +628,20 @@ struct TFileCase
 
 const TFileCase FileCases[] = {
     {"TheDemoFile", [] { return QStringList{DemoFileText()}; }, false, "80|20|10|30|5|0", ""},
-    {"TheSameFileAgain", [] { return QStringList{DemoFileText(), DemoFileText()}; }, false, "80|20|10|30|5|0", ""},
+    // Refused before it runs: a remittance is posted once.
+    {"TheSameFileAgain", [] { return QStringList{DemoFileText(), DemoFileText()}; }, false, "80|20|10|30|5|0",
+     "The remittance has been posted before."},
     {"TheSameWithAnotherInterchange",
      [] {
          return QStringList{DemoFileText(), DemoFileText().replace(QStringLiteral("000004711"), QStringLiteral("000004712"))};
      },
      false, "80|20|10|30|5|0", ""},
+    // Twice, the second time in another interchange (the same one again is
+    // refused whole): each line is known as posted before without its number.
     {"LinesWithoutControlNumbersTwice",
      [] {
          const QString file = Remittance(DemoPayment(QStringLiteral("110.00"), QStringLiteral("30.00"), false));
-         return QStringList{file, file};
+         return QStringList{file, QString(file).replace(QStringLiteral("000004711"), QStringLiteral("000004713"))};
      },
      false, "80|20|10|30|5|0", ""},
     {"OneLinePaidTwice",
@@ -772,4 +817,50 @@ TEST_F(RemittanceImportEndToEnd, ThePostingShowsTheWaitBoxCountingTheLinesPosted
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_EQ(seen.last(), QStringLiteral("Please wait while processing payments...|2 of 2"));
     EXPECT_FALSE(Res->ProgressDialog()) << "closed once posted";
+}
+
+// The same payment again under another interchange posts nothing: its report
+// lists what the file says, and its posted total is nothing where the first
+// report's is the payment.
+TEST_F(RemittanceImportEndToEnd, TheReportTotalsWhatWasPostedBesideWhatTheFileSays)
+{
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    QStringList texts;
+    Manager->OnShowModule = [&](TKModuleManager *, TKCustomModule *AModule, TModalResult &) {
+        auto *report = qobject_cast<TKalmoraEDI835RemittanceReportForm *>(AModule->Form());
+        ASSERT_TRUE(report);
+        report->show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(report->Run(2));
+        const QString pdf = Dir.filePath(QStringLiteral("remittance.pdf"));
+        ASSERT_TRUE(ExportReportPDF(report->PreparedPages(), pdf, TKPdfExportOptions()));
+        texts << ReportPdfText(pdf);
+        AModule->Close();
+    };
+    TSeamOverride output(KalmoraReportSeams::Output, std::function([](TKalmoraReportDialog *, int) {}));
+    const QString first = Remittance(DemoPayment());
+    for (const QString &file : {first, QString(first).replace(QStringLiteral("000004711"), QStringLiteral("000004714"))}) {
+        form->edtRemittanceFile->ChangeValue(QString());
+        form->edtRemittanceFile->ChangeValue(WriteFile(file));
+        QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+    }
+    Manager->OnShowModule = nullptr;
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    ASSERT_EQ(texts.size(), 2);
+    const auto total = [](const QString &AText, const char *ACaption) {
+        for (const QString &line : AText.split(QLatin1Char('\n')))
+            if (line.contains(QLatin1String(ACaption)))
+                return line.simplified();
+        return QString();
+    };
+    // (The PDF's text joins "fi" into one letter.)
+    EXPECT_TRUE(total(texts.at(0), "Total in the").contains(QLatin1String("$110.00"))) << texts.at(0).toStdString();
+    EXPECT_TRUE(total(texts.at(0), "Total posted").contains(QLatin1String("$110.00"))) << texts.at(0).toStdString();
+    EXPECT_TRUE(total(texts.at(1), "Total in the").contains(QLatin1String("$110.00"))) << texts.at(1).toStdString();
+    const QString posted = total(texts.at(1), "Total posted");
+    EXPECT_FALSE(posted.contains(QLatin1String("$110.00"))) << posted.toStdString();
+    EXPECT_TRUE(posted.contains(QLatin1String("$0.00"))) << posted.toStdString();
+    EXPECT_TRUE(texts.at(1).contains(QLatin1String("Not posted: posted before"))) << texts.at(1).toStdString();
 }

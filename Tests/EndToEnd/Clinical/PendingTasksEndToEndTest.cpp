@@ -244,6 +244,40 @@ TEST_F(PendingTasksEndToEnd, AUserWhoIsNoProviderSeesEveryonesTasksButAddsNoNote
     EXPECT_FALSE(form->actView->isEnabled()) << "viewing is for providers";
 }
 
+// The demo's clinician, who is provider 221, adds his visit's note from the
+// list; a step the user may not take says why instead of doing nothing.
+TEST_F(PendingTasksEndToEnd, TheDemoClinicianAddsHisVisitsNoteAndARefusedStepSaysWhy)
+{
+    // His role without the right on documents.
+    Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = 'N' WHERE ACTION_ID = 10017 AND USER_ID = "
+                               "(SELECT ROLE_ID FROM KALMORA_USERS WHERE NAME = 'dkim')"));
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("dkim"), QStringLiteral("Daniel#2026"), 1));
+    Manager->ShowModule(QStringLiteral("M_A_A"));
+    auto *form = qobject_cast<TKalmoraPendingTasksModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(GoTo(form, -9));
+    const int incident = VarToInt(Current(form, "INCIDENT_ID"));
+    Update(form->actNewRecord);
+    ASSERT_TRUE(form->actNewRecord->isEnabled());
+    form->actNewRecord->Execute();
+    EXPECT_EQ(ActiveName(Manager.get()), QStringLiteral("M_0_J"));
+    EXPECT_GT(VarToInt(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROGRESS_NOTE WHERE INCIDENT_ID = ? AND PROVIDER_ID = 221 "
+                                                    "AND SERVICE_DATE >= DATE('now', '-7 days')"),
+                                     {incident})),
+              0);
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+
+    // Without the right on documents a document's View is refused with a word.
+    Manager->ShowModule(QStringLiteral("M_A_A"));
+    ASSERT_TRUE(GoTo(form, -4, 60801));
+    Update(form->actView);
+    ASSERT_TRUE(form->actView->isEnabled());
+    form->actView->Execute();
+    EXPECT_EQ(ActiveName(Manager.get()), QStringLiteral("M_A_A"));
+    EXPECT_EQ(Res->Shown.join(u'\n').trimmed().toStdString(), "Access denied.|You have no right to open documents.");
+    Res->Shown.clear();
+}
+
 TEST(PendingTasksTexts, StatusLettersKindPicturesAndScreens)
 {
     for (const auto &[letter, text] : {std::pair{"C", "Complete Signed"}, std::pair{"U", "Complete Unsigned"},

@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -247,6 +249,59 @@ TEST_F(LayoutCheckEndToEnd, EveryScreenAndDialogLaysOutCleanly)
               << LayoutDialogs().size() << " dialogs, each at two scales) on a " << screen.width() << 'x'
               << screen.height() << " screen" << (LaptopScreens ? "" : " of the platform's own") << '\n';
     EXPECT_TRUE(Failures.isEmpty()) << Failures.join(u'\n').toStdString();
+}
+
+// Every dialog, and every dialog screen, opened as it opens on the laptop
+// screen at both text sizes, lies within the screen, its frame reckoned with:
+// one whose content cannot shrink so far scrolls, and each of its buttons lies
+// in the window or in the scrolled content.
+TEST_F(LayoutCheckEndToEnd, EveryDialogOpensWithinTheLaptopScreen)
+{
+    QStringList outside, scrolled;
+    const auto open = [&](QWidget *AForm, const QString &AName) {
+        QPointer<QWidget> form(AForm);
+        if (auto *dialog = qobject_cast<TKalmoraDialogForm *>(AForm))
+            dialog->FitToContent();
+        form->show();
+        QApplication::processEvents();
+        if (!form)
+            return;
+        const QSize room = TKalmoraDialogForm::ScreenRoom(form);
+        if (form->width() > room.width() || form->height() > room.height())
+            outside << QStringLiteral("%1: %2x%3 on %4x%5")
+                           .arg(AName)
+                           .arg(form->width())
+                           .arg(form->height())
+                           .arg(room.width())
+                           .arg(room.height());
+        const auto *scroll = form->findChild<QScrollArea *>(QStringLiteral("scbDialogContent"));
+        if (scroll)
+            scrolled << AName;
+        for (QPushButton *b : form->findChildren<QPushButton *>()) {
+            if (!b->isVisibleTo(form) || b->window() != form || (scroll && scroll->widget()->isAncestorOf(b)))
+                continue;
+            const QRect at(b->mapTo(form.data(), QPoint(0, 0)), b->size());
+            if (!form->rect().contains(at))
+                outside << AName + QStringLiteral(" button ") + b->text();
+        }
+        delete form.data();
+    };
+    for (const double scale : {1.0, 1.25}) {
+        TFontScale larger(scale);
+        const QString suffix = scale > 1 ? QStringLiteral(" @1.25") : QString();
+        for (const TLayoutDialogEntry &d : LayoutDialogs())
+            open(d.Create(), QString::fromLatin1(d.Name) + suffix);
+        for (TKCustomModuleClass c : RegisteredModuleClasses())
+            if (TKCustomModuleFormClass fc = c->FormClass())
+                if (QWidget *w = fc->Create(nullptr, nullptr)) {
+                    if (qobject_cast<TKalmoraCustomDialogModuleForm *>(w))
+                        open(w, fc->ClassName() + suffix);
+                    else
+                        delete w;
+                }
+    }
+    std::cout << "dialogs that scroll on the laptop screen: " << scrolled.join(QStringLiteral(", ")).toStdString() << '\n';
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(u'\n').toStdString();
 }
 
 // A form with two edits drawn over each other, a cut caption and a child

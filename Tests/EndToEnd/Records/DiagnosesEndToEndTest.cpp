@@ -5,6 +5,7 @@
 // soft delete.
 #include "ClientRecordEndToEnd.h"
 #include "DB.h"
+#include "ListControls/OrbelComboBox.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Records/KalmoraClientDetailModule.h"
@@ -15,7 +16,10 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
+#include <QRegularExpression>
 #include <QStackedWidget>
+#include <QToolButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace DiagnosesEndToEndTestLocal {
@@ -184,4 +188,112 @@ TEST_F(DiagnosesEndToEnd, TheStatisticsDialogTogglesDeletedRowsAndSendsOnOK)
     EXPECT_FALSE(dialog.Execute(301));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM INCIDENT_DIAGNOSIS WHERE ID = 601")).toString(),
               QStringLiteral("N"));
+}
+
+namespace DiagnosesEndToEndTestLocal {
+
+// In a new row's open editor on the code column: the code ADiagnosisID picked
+// from the list with the mouse.
+void PickCode(TKDBGrid *AGrid, TKDBComboBoxColumn *AColumn, int ADiagnosisID)
+{
+    ASSERT_TRUE(AGrid->GridState().Contains(kgtEditing));
+    EXPECT_EQ(AGrid->CurrentColumn(), AColumn->Index());
+    auto *combo = qobject_cast<TKComboBox *>(AGrid->InplaceEdit());
+    ASSERT_TRUE(combo);
+    const int item = AColumn->Items.indexOf(QRegularExpression(QStringLiteral(".*=%1$").arg(ADiagnosisID)));
+    ASSERT_GE(item, 0);
+    combo->DropDown();
+    TKComboBoxDropDownList *list = combo->DropDownList();
+    ASSERT_TRUE(list);
+    list->SetItemIndex(item);
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->ItemRect(item).center());
+    // The list never takes the activation on a desktop; the offscreen
+    // platform hands it over on the click, so it goes back to the form.
+    QApplication::processEvents();
+    QApplication::setActiveWindow(AGrid->window());
+    QApplication::processEvents();
+    EXPECT_EQ(combo->AsValue(), QString::number(ADiagnosisID));
+}
+
+int LiveDiagnoses(TKalmoraServer &AServer, int AIncidentID, int ADiagnosisID)
+{
+    return AServer
+        .Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_DIAGNOSIS WHERE INCIDENT_ID = %1 AND DIAGNOSIS_ID = %2 "
+                               "AND COALESCE(DELETED, 'N') = 'N'")
+                    .arg(AIncidentID)
+                    .arg(ADiagnosisID))
+        .toInt();
+}
+
+} // namespace DiagnosesEndToEndTestLocal
+
+// "New incident diagnosis" on the statistics page adds a row with its editor
+// open on the code; a code picked from the list, then a click on another
+// field, reaches the database with the screen's save: for a demo client with
+// diagnoses and for a new client's new incident.
+TEST_F(DiagnosesEndToEnd, ANewDiagnosisOnTheStatisticsPageIsPickedInItsCellAndSaved)
+{
+    for (const bool newClient : {false, true}) {
+        SCOPED_TRACE(newClient ? "new client" : "demo client");
+        TKalmoraClientDetailModuleForm *record = OpenRecord(newClient ? -1 : 101, !newClient);
+        ASSERT_TRUE(record);
+        if (newClient) {
+            record->edtFirstName->ChangeValue(QStringLiteral("Ivo"));
+            record->edtLastName->ChangeValue(QStringLiteral("Novak"));
+            record->pgcDetails->SetActivePage(record->tshIncidents);
+            ASSERT_GT(record->GetClientID(), 0);
+            record->actNewIncident->Update();
+            ASSERT_TRUE(record->actNewIncident->Execute());
+        }
+        record->IncidentPageButtonClick(2);
+        QApplication::processEvents();
+        record->OnRecurrenceDialog = [](int, int &AID, QString &ALetter) {
+            AID = -1;
+            ALetter.clear();
+        };
+        TDataSet *rows = record->dsDiagnoses->DataSet();
+        ASSERT_TRUE(rows);
+        const int before = rows->RecordCount();
+        const int incident = record->GetIncidentID();
+        ASSERT_GT(incident, 0);
+        ASSERT_EQ(LiveDiagnoses(Server, incident, 703), 0);
+        ASSERT_TRUE(record->actNewDiagnosis->Execute());
+        EXPECT_EQ(rows->RecordCount(), before + 1);
+        ASSERT_NO_FATAL_FAILURE(PickCode(record->grdDiagnoses, record->Diagnoses->colDiagnosis, 703));
+        QTest::mouseClick(record->edtInjuryDate, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(record->grdDiagnoses->GridState().Contains(kgtEditing));
+        EXPECT_TRUE(record->ChangedDataSetNames().contains(QStringLiteral("Client.Incident.Statistics")));
+        ASSERT_TRUE(record->ApplyChanges());
+        EXPECT_EQ(LiveDiagnoses(Server, incident, 703), 1);
+    }
+}
+
+// The statistics dialog (as New Treatment opens it): its "New incident
+// diagnosis" button adds a row whose code is picked in place, and "OK" sends it.
+TEST_F(DiagnosesEndToEnd, ANewDiagnosisInTheStatisticsDialogIsPickedInItsCellAndSentOnOK)
+{
+    ASSERT_EQ(LiveDiagnoses(Server, 301, 703), 0);
+    TKalmoraNewIncidentStatisticsDialogForm dialog;
+    dialog.OnShowModal = [&](TKalmoraNewIncidentStatisticsDialogForm *D) {
+        D->show();
+        QApplication::setActiveWindow(D);
+        QApplication::processEvents();
+        QToolButton *add = nullptr;
+        for (QToolButton *b : D->findChildren<QToolButton *>())
+            if (b->defaultAction() && b->defaultAction()->objectName() == QLatin1String("actNewDiagnosis"))
+                add = b;
+        EXPECT_TRUE(add && add->isEnabled());
+        if (!add)
+            return int(mrCancel);
+        QTest::mouseClick(add, Qt::LeftButton);
+        EXPECT_EQ(D->Rows()->RecordCount(), 3);
+        PickCode(D->grdDiagnoses, D->Diagnoses->colDiagnosis, 703);
+        QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(D->grdDiagnoses->GridState().Contains(kgtEditing));
+        return int(mrOk);
+    };
+    EXPECT_TRUE(dialog.Execute(301));
+    EXPECT_EQ(LiveDiagnoses(Server, 301, 703), 1);
 }

@@ -380,6 +380,19 @@ TEST_F(ClassicReports, TwoBatchesFaxNumberedDetailFilesAndAPagelessCoverSendsNot
     EXPECT_TRUE(form->actCancel->isEnabled());
 }
 
+// With no printer installed the fax entry is offered but never chosen by
+// itself: the main button keeps its print caption.
+TEST_F(ClassicReports, WithNoPrinterInstalledTheFaxIsOfferedButNotChosen)
+{
+    const TSeamOverride none(KalmoraReportSeams::PrinterNames, std::function([] { return QStringList(); }));
+    auto *form = Open<TKalmoraTreatmentStatisticsReportForm>(QStringLiteral("M_414"));
+    ASSERT_TRUE(form);
+    ASSERT_GE(form->cbxPrinters->findData(QStringLiteral("@QVFAX")), 0);
+    EXPECT_EQ(form->cbxPrinters->currentIndex(), -1);
+    EXPECT_FALSE(form->IsFaxing());
+    EXPECT_EQ(form->actPrint->text(), QStringLiteral("Print"));
+}
+
 TEST_F(ClassicReports, PrintRemindersOpensTheReminderReportOverTheWholeDay)
 {
     Server.Exec(QStringLiteral("INSERT INTO USER_REMINDERS (REMIND_TIME, NOTES, RECURRENCE, REMIND_TO, TRIGGER_TIME, "

@@ -156,6 +156,7 @@ TEST_F(DateEditTest, ScaleChangeFreesAnOpenCalendarWithoutACloseUp)
     // The drop-down calendar casts its shadow while open.
     auto *shadow = edit->Calendar()->findChild<TKPopupShadow *>();
     ASSERT_TRUE(shadow);
+    QApplication::processEvents();
     EXPECT_TRUE(shadow->isVisible());
     EXPECT_EQ(shadow->geometry(), edit->Calendar()->frameGeometry().translated(shadow->Size(), shadow->Size()));
     edit->OnCloseUp = [&](QObject *, bool Cancel) { closeUps << Cancel; };

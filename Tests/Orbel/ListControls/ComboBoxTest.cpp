@@ -255,6 +255,28 @@ TEST_F(ComboBoxTest, ScaleChangeScalesDropdownWidthAndItemHeight)
     EXPECT_EQ(combo->DropDownList()->ItemHeight(), 20) << "an open list follows";
 }
 
+// A window coming up over the combo's (a reminder) closes an open list
+// without a pick, as a click elsewhere does; the value stays.
+TEST_F(ComboBoxTest, AnotherWindowComingUpClosesTheOpenList)
+{
+    TKComboBox *combo = MakeCombo(YesNo());
+    combo->SetAsValue(QStringLiteral("Y"));
+    Show();
+    Focus(combo->EditWindow());
+    QList<bool> closeUps;
+    combo->DropDown();
+    ASSERT_TRUE(combo->DropDownList());
+    combo->OnCloseUp = [&](QObject *, bool Cancel) { closeUps << Cancel; };
+    QWidget reminder;
+    reminder.resize(200, 100);
+    reminder.show();
+    QApplication::setActiveWindow(&reminder);
+    QApplication::processEvents();
+    EXPECT_FALSE(combo->DropDownList());
+    EXPECT_EQ(closeUps, QList<bool>{true});
+    EXPECT_EQ(combo->AsValue(), QStringLiteral("Y"));
+}
+
 TEST_F(ComboBoxTest, TheListDropsAShadowThatFollowsAndHidesWithIt)
 {
     TKComboBox *combo = MakeCombo(YesNo());
@@ -264,6 +286,9 @@ TEST_F(ComboBoxTest, TheListDropsAShadowThatFollowsAndHidesWithIt)
     ASSERT_TRUE(list);
     auto *shadow = list->findChild<TKPopupShadow *>();
     ASSERT_TRUE(shadow);
+    // Not before the list is on the screen: it shows with the list's first paint.
+    EXPECT_FALSE(shadow->isVisible());
+    QApplication::processEvents();
     EXPECT_TRUE(shadow->isVisible());
     const int s = shadow->Size();
     EXPECT_EQ(s, 4);

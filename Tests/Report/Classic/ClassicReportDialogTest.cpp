@@ -210,16 +210,18 @@ TEST_F(ClassicReportDialogTest, ChoosingThePrinterAloneTurnsPrintIntoFaxAndBack)
     EXPECT_EQ(dialog.cbxPrinters->count(), 3) << "the fax entry stays offered once";
 }
 
-// Where no printer is installed the fax entry is the only choice of the
-// list: a style that writes files never offers it, so a claim file is never
-// faxed, also with Preview on.
+// Where no printer is installed the fax entry is the only entry of the list:
+// a style that writes files never offers it, so a claim file is never faxed,
+// also with Preview on.
 TEST_F(ClassicReportDialogTest, FileStylesNeverOfferTheFaxEntryEvenWithoutAPrinter)
 {
     const TSeamOverride none(KalmoraReportSeams::PrinterNames, std::function([] { return QStringList(); }));
     TRowsDialog dialog;
     dialog.SetFaxKey(QStringLiteral("fax@clinic.example"));
     dialog.UpdateActions();
-    ASSERT_TRUE(dialog.IsFaxing()) << "a printing style offers the entry, the only one";
+    // A printing style offers the entry, the only one, without choosing it.
+    ASSERT_GE(dialog.cbxPrinters->findData(QStringLiteral("@QVFAX")), 0);
+    EXPECT_FALSE(dialog.IsFaxing());
     for (const TPrintStyle style : {psPrepareFile, psPrepareAndSend, psSend}) {
         dialog.SetPrintStyle(style);
         dialog.UpdateActions();

@@ -179,7 +179,7 @@ TEST_F(DocumentReportScreen, TheSignatureDateCountsOnlyWithACustomizedDocument)
     }
 }
 
-TEST_F(DocumentReportScreen, AFaxOfStoredFilesSendsTheirContentAndLeavesNoFolderBehind)
+TEST_F(DocumentReportScreen, AFaxOfStoredFilesSendsTheirContentAndKeepsThemOnlyInTheFaxArchive)
 {
     QTemporaryDir temp;
     SetTempFolderOverride(temp.path());
@@ -226,4 +226,26 @@ TEST_F(DocumentReportScreen, AFaxOfStoredFilesSendsTheirContentAndLeavesNoFolder
     EXPECT_EQ(msg, QStringLiteral("There are no fax attachments! No fax will be sent."));
     EXPECT_TRUE(form->AttachedFiles().isEmpty());
     EXPECT_EQ(server.Messages.size(), 1u);
+
+    // A practice that archives its faxes finds the stored file in its archive folder.
+    server.FailWith.clear();
+    Stored = content;
+    CompressStream(Stored, 2);
+    Close();
+    form = Open(QStringLiteral("77=0.PDF"));
+    ASSERT_TRUE(form);
+    fax = form->FaxReport();
+    fax->FromAddress = QStringLiteral("fax@clinic.test");
+    fax->ToAddress = QStringLiteral("19055550199@faxes.test");
+    fax->SMTPHost = QStringLiteral("localhost");
+    fax->SMTPPort = server.Port().toInt();
+    fax->Mode = rfmAIO;
+    QTemporaryDir archive;
+    fax->ArchiveFiles = true;
+    fax->SetExportPath(archive.path() + u'/');
+    form->SendFax(err, msg);
+    EXPECT_EQ(err, 0) << msg.toStdString();
+    QFile kept(archive.path() + QStringLiteral("/77knee.pdf"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), content);
 }

@@ -143,6 +143,80 @@ TEST_F(PaymentsServer, PaymentAndWriteOffMoveTheIncidentsTotalsToTheCent)
 }
 
 // "Next Payor" follows the incident's billing rules and ends with the client.
+// A payment, write-off or unapplied money takes from each line at most what
+// the line owes with its tax; a refused record leaves no row behind.
+TEST_F(PaymentsServer, ALineTakesNoMoreThanItOwes)
+{
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET TAX = '3.00' WHERE ID = 9804"));
+    const auto rows = [&] {
+        return Server.Scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM PAYMENT_HEADER) || '/' || (SELECT COUNT(*) "
+                                            "FROM PAYMENT)")).toString();
+    };
+    const QString before = rows();
+    const struct
+    {
+        const char *Name, *Method, *Amount;
+        QList<std::pair<int, const char *>> Lines;
+    } refused[] = {
+        {"a cent beyond the line", "CASH", "80.16", {{9901, "80.16"}}},
+        {"the same line twice", "CASH", "90", {{9901, "50"}, {9901, "40"}}},
+        {"beyond the line and its tax", "CASH", "33.01", {{9904, "33.01"}}},
+        {"a write-off beyond the line", "WO", "45.01", {{9903, "45.01"}}},
+    };
+    for (const auto &c : refused) {
+        EXPECT_THROW(Post(Record(Method(c.Method), c.Amount, c.Lines)), std::exception) << c.Name;
+        EXPECT_EQ(rows(), before) << c.Name;
+    }
+    EXPECT_GT(Post(Record(Method("CASH"), "113.15", {{9901, "80.15"}, {9904, "33"}})), 0);
+    EXPECT_EQ(Due(9901), Currency());
+    // Paid up, the line takes nothing more, but a refund may take back from it.
+    EXPECT_THROW(Post(Record(Method("CASH"), "0.01", {{9901, "0.01"}})), std::exception);
+    EXPECT_GT(Post(Record(Method("CASH"), "-10", {{9901, "-10"}})), 0);
+    EXPECT_EQ(Due(9901), Money("10"));
+
+    // Unapplied money reaches a line up to what it owes with its tax as well.
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET TAX = '2.00' WHERE ID = 9802"));
+    const int unapplied = LineOf(Post(Record(Method("CASH"), "70", {})), "TRANSACTIONFEE_ID IS NULL");
+    const auto apply = [&](const char *AAmount) {
+        return VarToInt(Client->CallFunc(Op, QStringLiteral("ApplyServiceOverpayment"),
+                                         {unapplied, 9902, QString::fromLatin1(AAmount)}));
+    };
+    EXPECT_EQ(apply("64.31"), 0);
+    EXPECT_EQ(apply("64.30"), unapplied) << "$5.70 left";
+    EXPECT_EQ(Due(9902), Money("-2")) << "the tax is kept beside the charge";
+}
+
+// Unapplied money moves to an incident of the same or another client (one
+// member of a family paid for another); the money leaves one account for the
+// other, never to its own incident or to a deleted one.
+TEST_F(PaymentsServer, AnUnappliedPaymentMovesToAnotherClientsIncident)
+{
+    const int line = Server.Scalar(QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                                  "P.PAYMENTHEADER_ID WHERE H.DESCRIPTION = 'Overpaid co-payment'"))
+                         .toInt();
+    ASSERT_GT(line, 0);
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, DELETED) VALUES "
+                               "(9399, 101, 'Closed', 1, 'Y')"));
+    const auto move = [&](int AIncident, const char *AAmount) {
+        return VarToInt(Client->CallFunc(Op, QStringLiteral("TransferPayment"),
+                                         {line, AIncident, QString::fromLatin1(AAmount), 1}));
+    };
+    const auto owed = [&](int AClient) {
+        return Ledger([&](QSqlDatabase &db) { return KalmoraPaymentLedger::Unapplied(db, QStringLiteral("CLIENT_ID"), AClient); });
+    };
+    const Currency own = owed(104), other = owed(101);
+    EXPECT_THROW(move(304, "5"), std::exception) << "its own incident";
+    EXPECT_THROW(move(9399, "5"), std::exception) << "a deleted incident";
+    EXPECT_THROW(move(301, "35.51"), std::exception) << "more than is unapplied";
+    const int entry = move(301, "10");
+    ASSERT_GT(entry, 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CLIENT_ID || ':' || INCIDENT_ID FROM PAYMENT_HEADER WHERE ID = ?"),
+                            {entry}).toString(),
+              QStringLiteral("101:301"));
+    EXPECT_EQ(owed(104), own - Money("10"));
+    EXPECT_EQ(owed(101), other + Money("10"));
+}
+
 TEST_F(PaymentsServer, ABalanceMovesToTheNextPayorAndThenToTheClient)
 {
     Server.Exec(QStringLiteral("UPDATE INCIDENT_BILLINGRULE SET DELETED = 'Y' WHERE INCIDENT_ID = 303"));

@@ -158,6 +158,11 @@ TEST_F(ServiceEntryServer, WhatHangsOnAServiceIsNamedAndItsDeletionTakesItsLines
 
     Client->CallFunc(Operation, QStringLiteral("DeleteTransaction"), {service});
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {service}).toInt(), 0);
+    // What was paid on it is the payment's unapplied money again, not lost with the line.
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COALESCE(TRANSACTIONFEE_ID, 0) || ':' || COALESCE(DELETED, 'N') || ':' || "
+                                           "AMOUNT FROM PAYMENT WHERE PAYMENTHEADER_ID = 9301"))
+                  .toString(),
+              QStringLiteral("0:N:20"));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTION_ID = ?"), {service}).toInt(), 0);
     EXPECT_THROW(Client->CallFunc(Operation, QStringLiteral("DeleteTransaction"), {service}), std::exception);
     EXPECT_THROW(Client->CallFunc(Operation, QStringLiteral("UpdateTransaction"),

@@ -172,13 +172,43 @@ TEST_F(RemittancePostingServer, APaymentBooksOnceWhateverTheInterchangeAndWhethe
         EXPECT_EQ(States(first), QStringLiteral("YY"));
         const QString posted = Ledger();
         EXPECT_NE(posted, before);
-        // The same payment again: another interchange, the same one, none.
-        for (const char *interchange : {"000000702", "000000701", ""}) {
+        // The same payment again: another interchange, none, and the same
+        // remittance again, which is refused before anything of it posts and
+        // keeps its one batch.
+        for (const char *interchange : {"000000702", "", "000000701"}) {
             const int again = Store(trace, QStringLiteral("70.00"), lines);
-            Post(again, QLatin1String(interchange));
-            EXPECT_EQ(States(again), QStringLiteral("DD")) << interchange;
+            if (QLatin1String(interchange) == QLatin1String("000000701")) {
+                try {
+                    Post(again, QLatin1String(interchange));
+                    ADD_FAILURE() << "the remittance posted again";
+                } catch (const std::exception &e) {
+                    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(KalmoraRemittance::PostedBeforeText())) << e.what();
+                }
+                EXPECT_EQ(States(again), QString()) << "its rows go";
+                EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH B WHERE REFERENCE_NO = ? AND EXISTS "
+                                                       "(SELECT 1 FROM REMITTANCE_GROUP G WHERE G.BATCH_ID = B.BATCH_ID AND "
+                                                       "G.CHECK_NO = ?)"),
+                                        {QLatin1String(interchange), trace})
+                              .toInt(),
+                          1);
+            } else {
+                Post(again, QLatin1String(interchange));
+                EXPECT_EQ(States(again), QStringLiteral("DD")) << interchange;
+            }
             EXPECT_EQ(Ledger(), posted) << interchange;
         }
+        // The screen asks before it sends the rows: that remittance was posted, another was not.
+        const QStringList payments{KalmoraRemittance::PaymentKey(trace, Currency(70))};
+        EXPECT_EQ(Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("EDI835PostedBefore"),
+                                   {QStringLiteral("000000701"), payments.join(QLatin1Char('\n'))})
+                      .toString()
+                      .section(QLatin1Char('='), 0, 0)
+                      .toInt(),
+                  first);
+        EXPECT_EQ(Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("EDI835PostedBefore"),
+                                   {QStringLiteral("000000701"), KalmoraRemittance::PaymentKey(trace, Currency(71))})
+                      .toString(),
+                  QString());
         Server.Exec(QStringLiteral("UPDATE PAYMENT SET DELETED = 'Y' WHERE TRANSACTIONFEE_ID IN (%1, %2)").arg(RemittancePostingServerTestLocal::Evaluation).arg(RemittancePostingServerTestLocal::Exercise));
     }
 }
@@ -337,9 +367,10 @@ TEST_F(RemittancePostingServer, AReversalTakesBackThePostingItNamesAndNothingEls
     TLine reversal = Paid(91002, "-30.00", "-45.00", "0");
     reversal.Status = QString::fromLatin1(KalmoraRemittance::ReversalStatus);
     TLine stray = Paid(91001, "-20.00", "-110.00", "0");
+    // The second time in another file: the same file again is refused whole.
     for (int i = 0; i < 2; ++i) {
         const int back = Store(QStringLiteral("CHK751"), QStringLiteral("-50.00"), {reversal, stray});
-        Post(back, QStringLiteral("000000751"));
+        Post(back, i == 0 ? QStringLiteral("000000751") : QStringLiteral("000000752"));
         EXPECT_EQ(States(back), i == 0 ? QStringLiteral("RX") : QStringLiteral("DX"));
     }
     // Paid and written off lines net to nothing; no unapplied money below 0.

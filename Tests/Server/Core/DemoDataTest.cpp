@@ -63,6 +63,8 @@ TEST_F(DemoData, StaffSignInWithTheirRolesRights)
         {"maria", "Maria#2026", "Front Desk", 10011, View | Add | Edit},  // clients
         {"maria", "Maria#2026", "Front Desk", 10060, View | Add | Edit | Delete}, // reminders
         {"maria", "Maria#2026", "Front Desk", 90000, 0},                  // no invoicing
+        {"maria", "Maria#2026", "Front Desk", 10033, View | Add | Edit},  // a new client's billing rules
+        {"maria", "Maria#2026", "Front Desk", 10030, View | Add | Edit | Delete}, // the book
         {"dkim", "Daniel#2026", "Clinician", 10080, View | Add | Edit | Delete}, // notes
         {"sobrien", "Sarah#2026", "Clinician", 10011, View | Edit},
         {"sobrien", "Sarah#2026", "Clinician", 10021, 0},                 // no payors

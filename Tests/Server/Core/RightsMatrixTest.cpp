@@ -18,17 +18,6 @@
 
 namespace RightsMatrixTestLocal {
 
-// A refusal for want of a right, whoever made it: the dispatcher or a
-// handler's own finer check (a lock of another kind, another office).
-bool RightsRefusal(const TSOAReply &AReply)
-{
-    const QString text = AReply.ErrorText;
-    return !AReply.Ok
-           && (text.contains(QLatin1String("not allowed"), Qt::CaseInsensitive)
-               || text.contains(QLatin1String("no right"), Qt::CaseInsensitive)
-               || text.contains(QLatin1String("Access denied"), Qt::CaseInsensitive));
-}
-
 qlonglong Changes(TKalmoraServer &AServer)
 {
     return AServer.Scalar(QStringLiteral("SELECT total_changes()")).toLongLong();

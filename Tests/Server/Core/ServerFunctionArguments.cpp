@@ -527,3 +527,12 @@ QStringList TParameterFindings::Faults() const
     faults.removeDuplicates();
     return faults;
 }
+
+bool RightsRefusal(const TSOAReply &AReply)
+{
+    const QString text = AReply.ErrorText;
+    return !AReply.Ok
+           && (text.contains(QLatin1String("not allowed"), Qt::CaseInsensitive)
+               || text.contains(QLatin1String("no right"), Qt::CaseInsensitive)
+               || text.contains(QLatin1String("Access denied"), Qt::CaseInsensitive));
+}

@@ -32,6 +32,10 @@ const QSet<QString> &SkippedFunctions();
 
 class TSOAConnectionPool;
 
+// A refusal for want of a right, whoever made it: the dispatcher or a
+// handler's own finer check (a lock of another kind, another office).
+bool RightsRefusal(const TSOAReply &AReply);
+
 // One request to the function AKey ("SERVICE.FUNC"): a query sends the named
 // parameters, a call the positional arguments.
 TSOARequest FunctionRequest(const QString &AKey, const QString &AToken, const TServerFunctionArguments &AArgs,

@@ -223,6 +223,45 @@ TEST_F(ListingReportsServer, ContactLogTakesCompletedItemsContactTypeLocationAnd
     }
 }
 
+TEST_F(ListingReportsServer, AStaffMemberWithoutAProviderGetsOnlyTheContactLogEntriesHeAssigned)
+{
+    const QStringList names{"ContactID",     "ContactType",           "DateType",           "StartDate",
+                            "EndDate",       "DisplayOrder",          "CategoryID",         "IncludeNoFollowUpDate",
+                            "IncludePhoneNumber", "LocationID",       "ActionID",           "SecurityUserID",
+                            "AssignedByID",  "ResponsiblePartyID"};
+    const int me = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt();
+    const int provider = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PROVIDER")).toInt();
+    // Someone else noted the referral.
+    Server.Exec(QStringLiteral("UPDATE CONTACT_LOG SET USER_ID = ? WHERE ID = 3607"), {me + 1000});
+    const auto pryceComments = [&] {
+        // "All users" as the screen of a user with the full list would send it.
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            Report, QStringLiteral("ContactLog"), names,
+            {-2, "**", -1, Today.addDays(-20), Today.addDays(10), 1, -1, "N", "N", -1, 32200, me, -1, -1}));
+        QStringList comments;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString() == QLatin1String("Pryce, Owen"))
+                comments << ds->FieldByName(QStringLiteral("COMMENT"))->AsString();
+        return comments;
+    };
+    const QStringList both{"Sent the referral to Dr. Sato.", "Call about the MRI results."};
+    struct
+    {
+        const char *Case, *ViewType;
+        QVariant Provider;
+        QStringList Expected;
+    } cases[] = {
+        {"sees all records", "A", QVariant(), both},
+        {"staff, no provider", "S", QVariant(), {"Call about the MRI results."}},
+        {"staff who is a provider", "S", provider, both},
+    };
+    for (const auto &c : cases) {
+        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_TYPE = ?, PROVIDER_ID = ? WHERE ID = ?"),
+                    {QString::fromLatin1(c.ViewType), c.Provider, me});
+        EXPECT_EQ(pryceComments(), c.Expected) << c.Case;
+    }
+}
+
 TEST_F(ListingReportsServer, DiagnosticCodesByTypeAndPayorsByZone)
 {
     const auto column = [this](const QString &AFunc, const QStringList &ANames, const QVariantList &AValues,

@@ -358,3 +358,55 @@ TEST_F(TimesheetsServer, EntriesThatOnlyTouchAreChargedApart)
         durations << rows->FieldByName(QStringLiteral("DURATION"))->AsInteger();
     EXPECT_EQ(durations, (QList<int>{30, 30}));
 }
+
+// The server keeps a finalized day for those allowed to change it and a
+// posted day as it was charged, whoever saves its blocks or deletes it.
+TEST_F(TimesheetsServer, AFinalizedDayChangesOnlyWithItsRightAndAPostedDayNever)
+{
+    // The editor may add, change and delete timesheets; 21170 is still missing.
+    Server.SetPrivilege(Admin, Office, 21160, 0x8000 | 7);
+    const int header = Day(Thursday);
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' END "
+                               "WHERE TIMESHEET_HEADERID = ?"),
+                {header});
+    ASSERT_EQ(Finalize(header), 1);
+    const auto blocks = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID || ':' || COALESCE(STATUS, '') || ':' || "
+                                            "COALESCE(COMMENT, ''), '|') FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ?"),
+                             {header})
+            .toString();
+    };
+    const auto comment = [&](const QString &AText) {
+        std::unique_ptr<TDataSet> ds(C->OpenQuery(Schedule, QStringLiteral("TIME_SHEET"),
+                                                  {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"),
+                                                   QStringLiteral("StartTime"), QStringLiteral("StopTime"),
+                                                   QStringLiteral("UserID")},
+                                                  {Provider, Thursday, 0, 0, Admin}));
+        ds->First();
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("COMMENT"))->SetAsString(AText);
+        ds->Post();
+        C->ApplyChange(Schedule + QStringLiteral(".TIME_SHEET"), ds.get());
+    };
+    const auto remove = [&] {
+        C->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+                    {QStringLiteral("TBL_TIMESHEET_HEADER"), header});
+    };
+
+    const QString finalized = blocks();
+    EXPECT_ANY_THROW(comment(QStringLiteral("changed after the day was closed")));
+    EXPECT_ANY_THROW(remove());
+    EXPECT_EQ(blocks(), finalized);
+    EXPECT_EQ(HeaderStatus(header), QStringLiteral("F"));
+
+    Server.SetPrivilege(Admin, Office, 21170, 0x8000);
+    EXPECT_NO_THROW(comment(QStringLiteral("late note")));
+    EXPECT_TRUE(blocks().contains(QStringLiteral("late note")));
+
+    Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'P' WHERE ID = ?"), {header});
+    const QString posted = blocks();
+    EXPECT_ANY_THROW(comment(QStringLiteral("changed after posting")));
+    EXPECT_ANY_THROW(remove());
+    EXPECT_EQ(blocks(), posted);
+    EXPECT_EQ(HeaderStatus(header), QStringLiteral("P"));
+}

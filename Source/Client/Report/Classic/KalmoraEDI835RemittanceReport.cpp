@@ -7,6 +7,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
+#include "Shell/KalmoraDialogParts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +41,7 @@ void TKalmoraEDI835RemittanceReportForm::BuildGeneralPage()
 {
     edtRemittanceFile = new TKButtonEdit(tabGeneral);
     edtRemittanceFile->setObjectName(QStringLiteral("edtRemittanceFile"));
+    ShowEllipsisButton(edtRemittanceFile);
     auto *fileCaption = new QLabel(QStringLiteral(" Remittance File"), tabGeneral);
     fileCaption->setBuddy(edtRemittanceFile);
     lbxBatches = new QListWidget(tabGeneral);

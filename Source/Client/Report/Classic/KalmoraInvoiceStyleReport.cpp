@@ -50,6 +50,8 @@ int StyleOf(const TStrings &AList, int AIndex)
 const QList<int> EarlyBatches{11, 7, 19};
 const QList<int> FileBatches{4, 13, 8, 9, 17, 20, 21};
 const QList<int> FileStyles{8, 9, 17, 20};
+// The claim-file styles, whose claims are checked before they are posted.
+const QList<int> ClaimStyles{9, 17};
 } // namespace KalmoraInvoiceStyleReportLocal
 
 TKalmoraInvoiceStyleReportDialog::TKalmoraInvoiceStyleReportDialog(QObject *AOwner, QWidget *AParent)
@@ -285,6 +287,49 @@ int TKalmoraInvoiceStyleReportDialog::PostingLocation() const
     return user ? user->LoginLocationID() : 0;
 }
 
+void TKalmoraInvoiceStyleReportDialog::HoldBackClaims()
+{
+    using namespace KalmoraInvoiceStyleReportLocal;
+    FHeldBack.clear();
+    for (int i = 0; i < FInvoices.Count(); ++i) {
+        const int style = StyleOf(FInvoices, i);
+        const QString invoices = FInvoices.Names(i).trimmed();
+        if (!ClaimStyles.contains(style))
+            continue;
+        std::unique_ptr<TKalmoraInvoiceStyle> output = CreateInvoiceStyle(style, FBatchID, invoices);
+        auto *claims = dynamic_cast<TKalmora837PInvoiceStyle *>(output.get());
+        if (!claims)
+            continue;
+        if (FBatchID <= 0)
+            claims->SetInvoiceQueueID(BeginQueue(invoices));
+        for (const TKalmoraHeldBackClaim &claim : claims->UnsendableClaims()) {
+            // Only what this screen produced and has not posted is held back.
+            const QString number = QString::number(claim.Invoice);
+            const int unposted = FInvalidInvoices.IndexOf(number);
+            if (claim.Invoice >= 0 || unposted < 0)
+                continue;
+            CallFunc(Operation, QStringLiteral("RemoveInvoice"), {number});
+            FInvalidInvoices.Delete(unposted);
+            if (const int at = FOriginalInvoices.IndexOfName(number); at >= 0)
+                FOriginalInvoices.Delete(at);
+            FHeldBack[style] << claim;
+        }
+    }
+}
+
+void TKalmoraInvoiceStyleReportDialog::TellClaimsHeldBackAlone()
+{
+    // A style whose claims were all held back has no batch left to say so.
+    for (const auto &[style, held] : FHeldBack) {
+        bool batch = false;
+        for (int i = 0; i < FInvoices.Count() && !batch; ++i)
+            batch = KalmoraInvoiceStyleReportLocal::StyleOf(FInvoices, i) == style;
+        std::unique_ptr<TKalmoraInvoiceStyle> output = batch ? nullptr : CreateInvoiceStyle(style, FBatchID, QString());
+        if (auto *claims = dynamic_cast<TKalmora837PInvoiceStyle *>(output.get()))
+            claims->TellHeldBack(held);
+    }
+}
+
 void TKalmoraInvoiceStyleReportDialog::PostInvoices()
 {
     using namespace KalmoraInvoiceStyleReportLocal;
@@ -338,9 +383,11 @@ void TKalmoraInvoiceStyleReportDialog::BeginPrinting(bool &Continue)
     actCancel->setEnabled(false);
     {
         TFinally enable{[this] { actCancel->setEnabled(true); }};
+        HoldBackClaims();
         PostInvoices();
     }
     Continue = FPosted && ProcessInvoiceBatch();
+    TellClaimsHeldBackAlone();
 }
 
 void TKalmoraInvoiceStyleReportDialog::DisableControls()
@@ -402,6 +449,8 @@ bool TKalmoraInvoiceStyleReportDialog::PrepareData(int AMode)
                                                                                   : TKalmoraOperationMode::imExporting);
     output->SetReprinting(FReproducing);
     output->SetUsingInvoiceStyleID(style);
+    if (auto *claims = dynamic_cast<TKalmora837PInvoiceStyle *>(output.get()); claims && FHeldBack.count(style))
+        claims->SetHeldBeforePosting(FHeldBack.at(style));
     if (QList<int>{4, 7, 8, 11, 13, 19, 20, 21}.contains(style) || ((style == 9 || style == 17) && FBatchID <= 0))
         output->SetInvoiceQueueID(BeginQueue(invoices));
     TStringList datasets, params;

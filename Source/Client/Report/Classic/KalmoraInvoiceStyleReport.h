@@ -4,10 +4,12 @@
 // invoices the user leaves without posting are removed again.
 #pragma once
 
+#include "Billing/KalmoraInvoiceStylesUS.h"
 #include "Classic/KalmoraReportDialog.h"
 #include "StringList.h"
 
 #include <QSet>
+#include <map>
 
 class QComboBox;
 class QHideEvent;
@@ -32,6 +34,9 @@ public:
     // Groups the invoices into output batches; false when nothing is left to
     // output (silent invoices are posted on the way).
     bool ProcessInvoiceBatch();
+    // Keeps the claims a payer would refuse out of the posting: their
+    // invoices are removed unposted, so their services wait for the next run.
+    void HoldBackClaims();
     // Posts the invoices; stops between invoices when the run is cancelled.
     void PostInvoices();
     void PostOnly();
@@ -41,6 +46,8 @@ public:
     void RemoveUnposted();
 
     const TStringList &Batches() const { return FInvoices; }
+    // The claims held back before posting, by style.
+    const std::map<int, QList<TKalmoraHeldBackClaim>> &HeldBack() const { return FHeldBack; }
     bool Posted() const { return FPosted; }
 
     bool PrepareData(int AMode) override;
@@ -64,10 +71,12 @@ private:
     void AppendGroupedBatches(std::map<int, QStringList> &ALists);
     void OfferClearingHouse(const QStringList &AClaims);
     int PostingLocation() const;
+    void TellClaimsHeldBackAlone();
 
     TStringList FInvoices;
     TStringList FOriginalInvoices;
     TStringList FInvalidInvoices;
+    std::map<int, QList<TKalmoraHeldBackClaim>> FHeldBack;
     // The file batches whose file the screen has written.
     QSet<QString> FWrittenBatches;
     QString FReportName;

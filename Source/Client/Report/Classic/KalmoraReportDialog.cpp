@@ -605,8 +605,14 @@ void TKalmoraReportDialog::UpdateActions()
     // the fax entry, which would else be the first choice where there is no
     // printer.
     if (!fileStyle) {
-        if (faxAt < 0 && IsPlausibleEmailAddress(FFaxKey))
+        if (faxAt < 0 && IsPlausibleEmailAddress(FFaxKey)) {
+            // Offered, never chosen by itself: with no printer installed the
+            // list would take its one entry as the choice and print by fax.
+            const int chosen = cbxPrinters->currentIndex();
             cbxPrinters->addItem(FaxEntry.section(QLatin1Char('='), 0, 0), KalmoraReportDialogLocal::FaxValue);
+            if (chosen < 0 && !FFaxOnly)
+                cbxPrinters->setCurrentIndex(-1);
+        }
     } else if (faxAt >= 0) {
         if (cbxPrinters->currentIndex() == faxAt) {
             const int system = cbxPrinters->findText(QPrinterInfo::defaultPrinterName());

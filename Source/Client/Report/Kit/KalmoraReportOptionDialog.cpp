@@ -41,7 +41,6 @@
 #include <QLineEdit>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QPageSize>
@@ -1083,11 +1082,7 @@ void TKalmoraReportOptionDialogModuleForm::DoShow()
             const int button = qMax(0, e->width() - text->width());
             e->setMinimumWidth(qMax(e->minimumWidth(), text->fontMetrics().horizontalAdvance(widest) + button + 8));
         }
-        QSize size = TKalmoraDialogForm::FittedSize(this);
-        if (QScreen *screen = this->screen())
-            size = size.boundedTo(screen->availableGeometry().size()
-                                  - QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight)));
-        resize(size);
+        TKalmoraDialogForm::FitToScreen(this);
     }
     TKalmoraCustomDialogModuleForm::DoShow();
 }

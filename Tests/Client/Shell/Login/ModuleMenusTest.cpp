@@ -292,6 +292,26 @@ TEST_F(ModuleMenus, QuickAccessBarAndIntegrations)
     EXPECT_EQ(QuickItems(), (QStringList{QStringLiteral("Schedule/-1"), QStringLiteral("B/-1")}));
 }
 
+// The quick-access items follow the rights as soon as the menus are built:
+// a screen the user may not open is shown disabled, not only after the next
+// change of screen.
+TEST_F(ModuleMenus, QuickAccessItemsFollowTheRightsOnceBuilt)
+{
+    Menus.Quick = {QStringLiteral("M_T_B")};
+    const auto enabled = [&] {
+        QStringList out;
+        TKWinXPBarItems &items = QuickBar.Items();
+        for (int i = 0; i < items.Count(); ++i)
+            out << items[i]->Caption() + (items[i]->Enabled() ? QStringLiteral("+") : QStringLiteral("-"));
+        return out;
+    };
+    Menus.BuildModuleMenus();
+    EXPECT_EQ(enabled(), (QStringList{QStringLiteral("Schedule-"), QStringLiteral("B-")}));
+    Menus.Rights = {91017};
+    Menus.BuildModuleMenus();
+    EXPECT_EQ(enabled(), (QStringList{QStringLiteral("Schedule+"), QStringLiteral("B-")}));
+}
+
 TEST(IntegrationCommand, SplitAtBlankQuestionMark)
 {
     const struct

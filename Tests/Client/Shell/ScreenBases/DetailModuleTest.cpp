@@ -7,6 +7,7 @@
 #include "Graphics/OrbelGradient.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Shell/KalmoraDetailModule.h"
+#include "Shell/KalmoraDialog.h"
 #include "Shell/KalmoraDialogModule.h"
 #include "Pages/OrbelPageControl.h"
 #include "ScreenFixtures.h"
@@ -14,7 +15,10 @@
 #include <QApplication>
 #include <cstdlib>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -197,7 +201,8 @@ TEST(DialogModuleTest, OpensAtItsSizeOrItsContentsAndWithinTheScreen)
         {{400, 300}, {200, 100}, {400, 300}},
         {{300, 200}, {380, 260}, {380, 260}},
         {{300, 500}, {380, 100}, {380, 500}},
-        {{300, 200}, screen + QSize(300, 300), screen},
+        // The screen less the window's frame.
+        {{300, 200}, screen + QSize(300, 300), QSize()},
     };
     TScreenHost host;
     for (const auto &c : cases) {
@@ -207,8 +212,57 @@ TEST(DialogModuleTest, OpensAtItsSizeOrItsContentsAndWithinTheScreen)
         root->addWidget(new DetailModuleTestLocal::THintedContent(c.Hint, &form));
         form.resize(c.Asked);
         form.show();
-        EXPECT_EQ(form.size(), c.Opened) << c.Asked.width() << 'x' << c.Asked.height();
+        const QSize room = TKalmoraDialogForm::ScreenRoom(&form);
+        ASSERT_LT(room.height(), screen.height());
+        EXPECT_EQ(form.size(), c.Opened.isValid() ? c.Opened : room) << c.Asked.width() << 'x' << c.Asked.height();
     }
+}
+
+// A dialog whose content cannot shrink to the screen (the platform's own,
+// 800x800) opens within it, its content in a scroll area through which the
+// OK button at the content's foot is reached; one that fits keeps its plain
+// layout. Both dialog bases alike.
+TEST(DialogModuleTest, ADialogTallerThanTheScreenOpensWithinItAndScrolls)
+{
+    TScreenHost host;
+    QWidget probe;
+    const QSize room = TKalmoraDialogForm::ScreenRoom(&probe);
+    for (const bool module : {false, true})
+        for (const int least : {200, room.height() + 300}) {
+            const bool tall = least > room.height();
+            SCOPED_TRACE(std::string(module ? "dialog module" : "plain dialog") + (tall ? ", tall" : ", fits"));
+            std::unique_ptr<QWidget> form;
+            if (module)
+                form = std::make_unique<TKalmoraDialogModuleForm>();
+            else
+                form = std::make_unique<TKalmoraDialogForm>();
+            auto *root = new QVBoxLayout(form.get());
+            auto *content = new QWidget(form.get());
+            content->setMinimumSize(300, least);
+            root->addWidget(content);
+            auto *ok = new QPushButton(QStringLiteral("OK"), form.get());
+            root->addWidget(ok);
+            form->resize(400, 300);
+            // As each base opens: the plain dialog's modal run fits it first.
+            if (!module)
+                static_cast<TKalmoraDialogForm *>(form.get())->FitToContent();
+            form->show();
+            QApplication::processEvents();
+            const QSize within = TKalmoraDialogForm::ScreenRoom(form.get());
+            EXPECT_LE(form->height(), within.height());
+            EXPECT_LE(form->width(), within.width());
+            auto *scroll = form->findChild<QScrollArea *>(QStringLiteral("scbDialogContent"));
+            EXPECT_EQ(scroll != nullptr, tall);
+            EXPECT_EQ(ok->window(), form.get());
+            EXPECT_TRUE(ok->isVisible());
+            if (scroll) {
+                EXPECT_GE(form->width(), 300 + scroll->verticalScrollBar()->sizeHint().width());
+                EXPECT_TRUE(ok->visibleRegion().isEmpty());
+                scroll->ensureWidgetVisible(ok);
+                QApplication::processEvents();
+            }
+            EXPECT_FALSE(ok->visibleRegion().isEmpty());
+        }
 }
 
 // A dialog screen opens centred on the window it opens over, wholly on the

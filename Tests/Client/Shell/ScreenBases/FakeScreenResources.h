@@ -58,12 +58,14 @@ public:
         delete t;
     }
 
-    // The messages shown, as "title|instruction|content".
+    // The messages shown, as "title|instruction|content", and their kinds.
     QStringList Messages;
+    QList<TMsgDlgType> MessageTypes;
     int ShowMessage(TMsgDlgType ADlgType, const QString &ATitle, const QString &AInstruction,
                     const QString &AContent) override
     {
         Messages << ATitle + QLatin1Char('|') + AInstruction + QLatin1Char('|') + AContent;
+        MessageTypes << ADlgType;
         return TFakeResources::ShowMessage(ADlgType, ATitle, AInstruction, AContent);
     }
     bool ShowConfirmation(const QString &, const QString &AContent, const QString &, bool) override

@@ -309,7 +309,11 @@ void TKalmoraDocumentReportModuleForm::SendFax(int &ErrCode, QString &ErrMsg)
         ErrMsg = QStringLiteral("The fax attachments could not be written.");
         return;
     }
-    const QString base = folder.path() + u'/';
+    // A practice that archives its faxes keeps the stored files with the
+    // fax's own pages in its archive folder.
+    QString base = folder.path() + u'/';
+    if (fax->ArchiveFiles && !fax->ExportPath().isEmpty() && QDir().mkpath(fax->ExportPath()))
+        base = QDir(fax->ExportPath()).absolutePath() + u'/';
     for (qsizetype i = FAttachedFiles.size() - 1; i >= 0; --i) {
         bool failed = false;
         const QString path = WriteStoredFile(FAttachedFiles[i], base, failed);

@@ -1,0 +1,161 @@
+// A value typed or picked in a grid cell's in-place editor, then the focus
+// taken past the grid by a click on another field: the value is stored, and a
+// row just added keeps it when the grid's edits are applied afterwards.
+#include "DBGridFixtures.h"
+
+#include "Editors/OrbelButtonEdit.h"
+#include "FieldFormat.h"
+#include "ListControls/OrbelComboBox.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace DBGridEditorFocusTestLocal {
+
+// A form with the grid over the table and an ordinary field below it.
+struct TEditorForm : TGridTable
+{
+    QWidget Form;
+    QLineEdit *Other = nullptr;
+
+    TEditorForm() : TGridTable(2)
+    {
+        auto *layout = new QVBoxLayout(&Form);
+        Grid->setParent(&Form);
+        layout->addWidget(Grid.get());
+        Other = new QLineEdit(&Form);
+        layout->addWidget(Other);
+        Form.resize(640, 420);
+    }
+    ~TEditorForm() { Grid->setParent(nullptr); }
+
+    template <class T>
+    T *Bind(const QString &AField)
+    {
+        auto *c = Grid->Columns()->Add<T>();
+        c->SetFieldName(AField);
+        c->SetOptions(c->Options() + kcoCanEdit);
+        c->SetWidth(200);
+        Attach();
+        Form.show();
+        QApplication::setActiveWindow(&Form);
+        Grid->setFocus();
+        QApplication::processEvents();
+        return c;
+    }
+};
+
+using TPick = std::function<void(TKCustomEdit *)>;
+
+void TypeInto(const QString &AText)
+{
+    QTest::keyClicks(QApplication::focusWidget(), AText);
+}
+
+// Opens the combo's list and clicks the item at AIndex.
+void PickByMouse(TKCustomEdit *AEditor, int AIndex)
+{
+    auto *combo = qobject_cast<TKComboBox *>(AEditor);
+    ASSERT_TRUE(combo);
+    combo->DropDown();
+    TKComboBoxDropDownList *list = combo->DropDownList();
+    ASSERT_TRUE(list);
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->ItemRect(AIndex).center());
+    // The list never takes the activation on a desktop; the offscreen
+    // platform hands it over on the click, so it goes back to the form.
+    QApplication::processEvents();
+    QApplication::setActiveWindow(AEditor->window());
+    QApplication::processEvents();
+}
+
+} // namespace DBGridEditorFocusTestLocal
+
+using namespace DBGridEditorFocusTestLocal;
+
+TEST(DBGridEditorFocus, AValueTypedOrPickedThenAClickOnAnotherFieldIsStored)
+{
+    const QStringList parties = {QStringLiteral("Client=1"), QStringLiteral("Blue Shield=2"), QStringLiteral("Acme=3")};
+    const struct
+    {
+        const char *Kind;
+        const char *Field;
+        std::function<TKCustomColumn *(TEditorForm &)> Column;
+        TPick Enter;
+        QString Stored;
+    } cases[] = {
+        {"text", "NAME", [](TEditorForm &F) { return F.Bind<TKDBTextColumn>(QStringLiteral("NAME")); },
+         [](TKCustomEdit *) { TypeInto(QStringLiteral("Jones")); }, QStringLiteral("Jones")},
+        {"number", "AGE", [](TEditorForm &F) { return F.Bind<TKDBNumberColumn>(QStringLiteral("AGE")); },
+         [](TKCustomEdit *) { TypeInto(QStringLiteral("58")); }, QStringLiteral("58")},
+        {"date", "SEEN", [](TEditorForm &F) { return F.Bind<TKDBDateColumn>(QStringLiteral("SEEN")); },
+         [](TKCustomEdit *E) { E->SetAsValue(FieldFormat::DisplayDate(QDate(2026, 3, 4))); },
+         FieldFormat::DisplayDate(QDate(2026, 3, 4))},
+        {"drop-down", "NAME",
+         [&](TEditorForm &F) {
+             auto *c = F.Bind<TKDBComboBoxColumn>(QStringLiteral("NAME"));
+             c->Style = TKDBComboStyle::kbsDropdownList;
+             c->Items = parties;
+             return c;
+         },
+         [](TKCustomEdit *E) { PickByMouse(E, 1); }, QStringLiteral("2")},
+        {"lookup", "NAME",
+         [&](TEditorForm &F) {
+             auto *c = F.Bind<TKDBComboBoxColumn>(QStringLiteral("NAME"));
+             c->Style = TKDBComboStyle::kbsDropdown;
+             c->Items = parties;
+             return c;
+         },
+         [](TKCustomEdit *) { TypeInto(QStringLiteral("Acme")); }, QStringLiteral("3")},
+        {"button lookup", "NAME", [](TEditorForm &F) { return F.Bind<TKDBButtonColumn>(QStringLiteral("NAME")); },
+         [](TKCustomEdit *E) { E->SetAsValue(QStringLiteral("Found")); }, QStringLiteral("Found")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Kind);
+        TEditorForm form;
+        TKCustomColumn *column = c.Column(form);
+        // A new row, as a screen's "New" adds one and opens its editor.
+        form.Grid->AddRow(1, nullptr, false);
+        const int row = form.Grid->RowCount() - 1;
+        ASSERT_EQ(row, 2);
+        form.Grid->EditCell(column->Index(), row, true);
+        TKCustomEdit *editor = form.Grid->InplaceEdit();
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(editor->isAncestorOf(QApplication::focusWidget()));
+        c.Enter(editor);
+
+        QTest::mouseClick(form.Other, Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_TRUE(form.Other->hasFocus());
+        EXPECT_FALSE(form.Grid->GridState().Contains(kgtEditing));
+        EXPECT_EQ(form.Grid->FieldByName(QString::fromLatin1(c.Field), row), c.Stored);
+        // Applying the grid's edits (leaving the page) keeps the new row.
+        form.Grid->ApplyChanges();
+        EXPECT_EQ(form.Grid->RowCount(), 3);
+        EXPECT_EQ(form.Grid->FieldByName(QString::fromLatin1(c.Field), row), c.Stored);
+    }
+}
+
+// A value the grid's check refuses is not stored, and the cell keeps what it had.
+TEST(DBGridEditorFocus, ARefusedValueLeavesTheCellAsItWas)
+{
+    TEditorForm form;
+    TKCustomColumn *column = form.Bind<TKDBTextColumn>(QStringLiteral("NAME"));
+    int asked = 0;
+    form.Grid->OnEditAccept = [&](QObject *, int, int, QString &, bool &AAccept) {
+        ++asked;
+        AAccept = false;
+    };
+    form.Grid->EditCell(column->Index(), 0, true);
+    ASSERT_TRUE(form.Grid->InplaceEdit());
+    TypeInto(QStringLiteral("Refused"));
+    QTest::mouseClick(form.Other, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(form.Grid->GridState().Contains(kgtEditing));
+    EXPECT_EQ(form.Grid->FieldByName(QStringLiteral("NAME"), 0), QStringLiteral("Name 0"));
+}
+

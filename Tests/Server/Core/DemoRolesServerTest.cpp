@@ -1,0 +1,108 @@
+// The demo's staff at their work against the development server: each
+// role's key calls pass the server's rights check, the calls of the others'
+// work are refused without a row written, and each clinician is a provider
+// whose notes are his own.
+#include "../ServerFixture.h"
+#include "ServerFunctionArguments.h"
+
+#include <QDate>
+
+namespace DemoRolesServerTestLocal {
+
+class DemoRoles : public TDemoSignedInTest
+{
+protected:
+    TServerFunctionValues Values;
+
+    QList<std::pair<QString, QString>> Users() const override
+    {
+        return {{QStringLiteral("maria"), QStringLiteral("Maria#2026")},
+                {QStringLiteral("dkim"), QStringLiteral("Daniel#2026")},
+                {QStringLiteral("sobrien"), QStringLiteral("Sarah#2026")},
+                {QStringLiteral("jpatel"), QStringLiteral("Jay#2026")}};
+    }
+
+    void SetUp() override
+    {
+        TDemoSignedInTest::SetUp();
+        Values = DemoFunctionValues(Server);
+    }
+
+    // The function ("SERVICE.FUNC") called as the user, with a row of demo IDs.
+    TSOAReply Call(const QString &AUser, const QString &AKey)
+    {
+        return SendFunction(Pool, AKey, Tokens.value(AUser), FunctionArguments(AKey, Values), TSOARequest::rkCall);
+    }
+
+    qlonglong Changes() { return Server.Scalar(QStringLiteral("SELECT total_changes()")).toLongLong(); }
+};
+
+} // namespace DemoRolesServerTestLocal
+
+using DemoRolesServerTestLocal::DemoRoles;
+
+TEST_F(DemoRoles, EachRoleMakesItsJobsCallsAndIsRefusedTheOthers)
+{
+    const QStringList clients{"SERVICE_CONTACT.SearchClient"};
+    const QStringList booking{"SERVICE_SCHEDULE.AddAppointment"};
+    const QStringList notes{"SERVICE_DOCUMENTATION.PENDING_TASKS", "SERVICE_DOCUMENTATION.CreateProgressNote",
+                            "SERVICE_DOCUMENTATION.SignProgressNote", "SERVICE_DOCUMENTATION.CreateDocument"};
+    const QStringList desk{"SERVICE_OPERATION.ApplyPayments"};
+    const QStringList billing{"SERVICE_INVOICE.ProcessIncidentInvoice", "SERVICE_OPERATION.CommitInvoices",
+                              "SERVICE_INVOICE.I837P5010", "SERVICE_OPERATION.EDI835_RemittanceByClient"};
+    const QStringList writingNotes{"SERVICE_DOCUMENTATION.CreateProgressNote", "SERVICE_DOCUMENTATION.SignProgressNote"};
+    const struct
+    {
+        const char *User;
+        QStringList Job, Others;
+    } staff[] = {
+        {"maria", clients + booking + desk, writingNotes + billing},
+        {"dkim", clients + booking + notes, desk + billing},
+        {"sobrien", clients + booking + notes, desk + billing},
+        {"jpatel", clients + desk + billing, writingNotes + booking},
+    };
+    for (const auto &s : staff) {
+        const QString user = QString::fromLatin1(s.User);
+        for (const QString &key : s.Job) {
+            const TSOAReply reply = Call(user, key);
+            EXPECT_FALSE(RightsRefusal(reply)) << s.User << " " << key.toStdString() << ": " << reply.ErrorText.toStdString();
+        }
+        for (const QString &key : s.Others) {
+            const qlonglong before = Changes();
+            const TSOAReply reply = Call(user, key);
+            EXPECT_TRUE(RightsRefusal(reply)) << s.User << " " << key.toStdString() << ": " << reply.ErrorText.toStdString();
+            EXPECT_EQ(Changes(), before) << s.User << " " << key.toStdString();
+        }
+    }
+}
+
+TEST_F(DemoRoles, EachClinicianIsHisProviderAndWritesOnlyHisOwnNotes)
+{
+    const int dkimsProvider = Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = 'dkim'")).toInt();
+    const int sobriensProvider =
+        Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = 'sobrien'")).toInt();
+    ASSERT_GT(dkimsProvider, 0);
+    ASSERT_GT(sobriensProvider, 0);
+    EXPECT_NE(dkimsProvider, sobriensProvider);
+    // Each has a column in the book, so the visits he gives are his.
+    for (int provider : {dkimsProvider, sobriensProvider})
+        EXPECT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE WHERE PROVIDER_ID = ?"), {provider}).toInt(), 0)
+            << provider;
+    const int incident =
+        Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE PRIMARY_PROVIDERID = ?"), {dkimsProvider}).toInt();
+    ASSERT_GT(incident, 0);
+    const auto create = [&](const char *AUser) {
+        TSOARequest r;
+        r.Service = QStringLiteral("SERVICE_DOCUMENTATION");
+        r.Func = QStringLiteral("CreateProgressNote");
+        r.Token = Tokens.value(QString::fromLatin1(AUser));
+        r.Args = {incident, -1, -1, QDate::currentDate(), QStringLiteral("N"), 0, -1};
+        const TSOAReply reply = Pool.Call(r);
+        EXPECT_TRUE(reply.Ok) << AUser << ": " << reply.ErrorText.toStdString();
+        return reply.Value.toInt();
+    };
+    const int note = create("dkim");
+    EXPECT_GT(note, 0) << "his own client's note";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM PROGRESS_NOTE WHERE ID = ?"), {note}).toInt(), dkimsProvider);
+    EXPECT_EQ(create("sobrien"), -3) << "another provider's client";
+}

@@ -180,6 +180,31 @@ TSOAReply ContactDocuments(TKalmoraServer &server, TCall &call)
                                         : QStringLiteral("T.DOC_DATE DESC, T.ID DESC"));
 }
 
+// The rules of the documents' rows on each write DeleteDocuments makes:
+// the archiving, the portal mark cleared and the portal copy removed.
+void GuardArchivedDocuments(QSqlDatabase &db, const QList<int> &AIDs, const TKalmoraServer::TRowGuard &ADocuments,
+                            const TKalmoraServer::TRowGuard &ACopies)
+{
+    using TKind = TKalmoraServer::TRowWrite::TKind;
+    const QStringList id{QStringLiteral("ID")};
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT ID, STORAGE_ID, COALESCE(DOCUMENTNAME_ID, 0) FROM DOCUMENT WHERE ID IN "
+                                         "(%1)")
+                              .arg(IDsIn()),
+                          {IDArray(AIDs)});
+    while (q.next()) {
+        const QVariant document = q.value(0), storage = q.value(1);
+        if (ADocuments) {
+            ADocuments(db, {TKind::Archive, QStringLiteral("DOCUMENT"), id, {document}, {}, {}});
+            if (VarToInt(storage) > 0)
+                ADocuments(db, {TKind::Update, QStringLiteral("DOCUMENT"), id, {document},
+                                {QStringLiteral("STORAGE_ID"), QStringLiteral("CLIENTPORTAL_DATE")}, {QVariant(), QVariant()}});
+        }
+        if (ACopies && q.value(2).toInt() != 0 && VarToInt(storage) > 0 && VarToInt(storage) != VarToInt(document))
+            ACopies(db, {TKind::Delete, QStringLiteral("DOC_STORAGE"), id, {storage}, {}, {}});
+    }
+}
+
 // "DeleteDocuments" (IDs joined by ","): the documents are archived and
 // leave the client portal: a form's portal copy goes (a stored file keeps
 // its content, which is the file itself).
@@ -190,8 +215,12 @@ TSOAReply DeleteDocuments(TKalmoraServer &server, TCall &call)
     if (ids.isEmpty())
         return Answer(0);
     const QVariantList binds{QDateTime::currentDateTime(), call.Session.UserID, IDArray(ids)};
+    // The rules of signed records hold here as on every write of their rows.
+    const TKalmoraServer::TRowGuard documents = server.RowGuard(QStringLiteral("DOCUMENT"), call.Session);
+    const TKalmoraServer::TRowGuard copies = server.RowGuard(QStringLiteral("DOC_STORAGE"), call.Session);
     int archived = 0;
-    server.Run([&](QSqlDatabase &db) {
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        GuardArchivedDocuments(db, ids, documents, copies);
         SQLExec(db,
                 QStringLiteral("DELETE FROM DOC_STORAGE WHERE ID IN (SELECT D.STORAGE_ID FROM DOCUMENT D WHERE D.ID IN "
                                "(%1) AND COALESCE(D.DOCUMENTNAME_ID, 0) <> 0 AND D.STORAGE_ID > 0 AND D.STORAGE_ID <> D.ID)")

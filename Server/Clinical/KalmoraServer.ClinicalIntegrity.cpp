@@ -56,6 +56,8 @@ const TGuardedTable GuardedTables[] = {
     {"CUSTOM_DOCUMENT_VALUE", TRecordKind::Document, "DOCUMENT_ID"},
     {"CUSTOM_DOCUMENT_ROW", TRecordKind::Document, "DOCUMENT_ID"},
     {"DOC_STORAGE", TRecordKind::StoredCopy, "ID"},
+    // A note's services are part of what was signed.
+    {"PROGRESSNOTE_SERVICE", TRecordKind::Note, "PROGRESSNOTE_ID"},
 };
 
 // Columns of a note's or document's own row that only their own step
@@ -393,10 +395,17 @@ bool MayEditDocument(const TClinicalRights &ARights, const TRecordState &ADocume
 // locked one's copy is what the document prints as and stays.
 void CheckStoredCopy(QSqlDatabase &db, const TClinicalRights &ARights, const TRowWrite &AWrite, const QVariant &ARecord)
 {
+    if (AWrite.Kind == TKind::Update && ChangedColumns(db, AWrite).isEmpty())
+        return;
+    // A signed note's copy (published to the client portal) stays while the
+    // note points at it; withdrawing the note lets go of it first.
+    QSqlQuery notes = SQLExec(db, QStringLiteral("SELECT ID FROM PROGRESS_NOTE WHERE STORAGE_ID = ?"), {ARecord});
+    while (notes.next())
+        if (NoteState(db, notes.value(0)).Signed)
+            throw Exception(QStringLiteral("The stored copy of signed progress note %1 cannot change.")
+                                .arg(notes.value(0).toString()));
     const TRecordState document = DocumentState(db, ARecord);
     if (!document.Found || !document.Clinical || !document.Signed)
-        return;
-    if (AWrite.Kind == TKind::Update && ChangedColumns(db, AWrite).isEmpty())
         return;
     if (document.Locked)
         throw Exception(QStringLiteral("Document %1 is locked: its stored copy cannot change.").arg(VarToStr(ARecord)));
@@ -451,6 +460,13 @@ void KalmoraServerClinicalIntegrity::CheckWrite(QSqlDatabase &db, const TClinica
                                                           : QStringLiteral("You have no right to restore progress notes."));
         return;
     }
+    // A note's or document's own row goes only by archiving (above): its
+    // content, signed or not, is never removed for good.
+    if (AWrite.Kind == TKind::Delete && table->Kind != TRecordKind::StoredCopy
+        && QLatin1String(table->RecordColumn) == QLatin1String("ID"))
+        throw Exception(QStringLiteral("Records of <%1> are not deleted for good: delete them from their list, which "
+                                       "archives them.")
+                            .arg(AWrite.Table.toUpper()));
     const QVariant record = RecordOf(db, *table, AWrite);
     if (!record.isValid() || record.isNull())
         return;

@@ -77,7 +77,7 @@ TSOAReply PurgeDocuments(TKalmoraServer &server, TCall &call)
 }
 
 // "PurgeStorages" (IDs joined by ","): the stored files of those IDs that
-// no document points at any more; answers how many went.
+// no document or progress note points at any more; answers how many went.
 TSOAReply PurgeStorages(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("DOC_STORAGE"), 4);
@@ -88,7 +88,8 @@ TSOAReply PurgeStorages(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db,
                 QStringLiteral("DELETE FROM DOC_STORAGE WHERE ID IN (%1) AND NOT EXISTS (SELECT 1 FROM DOCUMENT D WHERE "
-                               "D.ID = DOC_STORAGE.ID OR D.STORAGE_ID = DOC_STORAGE.ID)")
+                               "D.ID = DOC_STORAGE.ID OR D.STORAGE_ID = DOC_STORAGE.ID) AND NOT EXISTS (SELECT 1 FROM "
+                               "PROGRESS_NOTE N WHERE N.STORAGE_ID = DOC_STORAGE.ID)")
                     .arg(IDsIn()),
                 {IDArray(ids)});
         purged = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();

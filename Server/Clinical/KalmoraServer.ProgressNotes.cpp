@@ -662,8 +662,14 @@ TSOAReply CreateNoteFee(TKalmoraServer &server, TCall &call)
     });
     if (!addFees || !fees || !live)
         return Value(text);
-    server.CheckWriteRight(call.Session, QStringLiteral("PROGRESS_NOTE"), 2);
-    server.Run([&](QSqlDatabase &db) {
+    server.CheckWriteRight(call.Session, QStringLiteral("PROGRESSNOTE_SERVICE"), 1);
+    // Services of a signed note were signed with it.
+    const TKalmoraServer::TRowGuard guard = server.RowGuard(QStringLiteral("PROGRESSNOTE_SERVICE"), call.Session);
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        if (guard)
+            guard(db, {TKalmoraServer::TRowWrite::TKind::Insert, QStringLiteral("PROGRESSNOTE_SERVICE"),
+                       QStringList{QStringLiteral("ID")}, QVariantList{QVariant()}, QStringList{QStringLiteral("PROGRESSNOTE_ID")},
+                       QVariantList{note}});
         SQLExec(db, QStringLiteral("INSERT INTO PROGRESSNOTE_SERVICE (ID, PROGRESSNOTE_ID, FEE_ID, UNITS, DURATION) SELECT "
                                    "? + ROW_NUMBER() OVER (ORDER BY P.ID) - 1, ?, P.FEE_ID, COALESCE(P.UNITS, 1), "
                                    "F.DURATION FROM PARAGRAPH_FEE P LEFT JOIN FEE F ON F.ID = P.FEE_ID WHERE "

@@ -495,6 +495,14 @@ QStringList HousekeepingArchivedTables()
     return tables;
 }
 
+QStringList HousekeepingTags()
+{
+    QStringList tags;
+    for (const TTag &t : Tags)
+        tags << QString::fromLatin1(t.Tag);
+    return tags;
+}
+
 QStringList HousekeepingArchivedTags()
 {
     QStringList tags;

@@ -8,6 +8,7 @@
 #include "Core/KalmoraServer.h"
 
 #include "Currency.h"
+#include "Finally.h"
 #include "KalmoraGlobals.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerDB.h"
@@ -16,6 +17,8 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <exception>
 
 namespace KalmoraServerLookupArea {
 using KalmoraServerAreaHelpers::Value;
@@ -221,15 +224,44 @@ TSOAReply CountryRegions(TKalmoraServer &server, TKalmoraServer::TCall &call)
         {VarToInt(call.Arg(0))}));
 }
 
+// The most IDs one queue holds (the longest lists the screens hand over: a
+// batch's invoices, an account's transactions, the clients of a label run),
+// and the most the queues of one user's sessions hold together.
+constexpr int QueueMaxIDs = 100000;
+constexpr int QueueMaxIDsPerUser = 250000;
+
+// A queue past its bounds answers below 0, which the screens read as a list
+// too long ("Too many contacts").
+TSOAReply QueueRefused()
+{
+    static const QList<TSOAFieldInfo> fields{{QStringLiteral("QUEUE_ID"), ftInteger, 0, QString(), false, false},
+                                             {QStringLiteral("ID_COUNT"), ftInteger, 0, QString(), false, false}};
+    TSOADataStreamWriter w(fields);
+    w.AddRow(QVariantList{-1, 0});
+    return ValueAndRows(-1, w.Finish());
+}
+
 TSOAReply BeginQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
+    const QString list = VarToStr(call.Arg(0));
+    if (list.count(QLatin1Char(',')) >= QueueMaxIDs)
+        return QueueRefused();
+    // Queues of sessions that went away without signing out go first.
+    server.EndIdleSessions();
     QList<int> ids;
-    for (const QString &part : VarToStr(call.Arg(0)).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
         const int id = part.trimmed().toInt(&ok);
         if (ok)
             ids << id;
     }
+    if (ids.size() > QueueMaxIDs || !server.TakeQueueRoom(call.Session.UserID, ids.size(), QueueMaxIDsPerUser))
+        return QueueRefused();
+    // Room taken for a queue that was not made goes back.
+    TFinally unmade{[&] {
+        if (std::uncaught_exceptions() > 0)
+            server.FreeQueueRoom(call.Session.UserID, ids.size());
+    }};
     int queue = 0;
     RunInTransaction(server, [&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("UPDATE LOOKUP_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'QUEUE'"));
@@ -248,8 +280,13 @@ TSOAReply BeginQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
 // Ends a list of the caller's own session; another session's lists stay.
 TSOAReply EndQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
-    server.Exec(QStringLiteral("DELETE FROM ID_QUEUES WHERE QUEUE_ID = ? AND SESSION_ID = ?"),
-                {VarToInt(call.Arg(0)), call.Session.ID});
+    int ended = 0;
+    server.Run([&](QSqlDatabase &db) {
+        ended = SQLExec(db, QStringLiteral("DELETE FROM ID_QUEUES WHERE QUEUE_ID = ? AND SESSION_ID = ?"),
+                        {VarToInt(call.Arg(0)), call.Session.ID})
+                    .numRowsAffected();
+    });
+    server.FreeQueueRoom(call.Session.UserID, ended);
     return TSOAReply();
 }
 
@@ -281,6 +318,8 @@ void CreateLookupSchema(TKalmoraServer &server)
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOOKUP_COUNTERS (NAME, VALUE) VALUES ('QUEUE', 0)"));
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS ID_QUEUES (QUEUE_ID INTEGER NOT NULL, ITEM_ID INTEGER "
                                    "NOT NULL, SESSION_ID INTEGER)"));
+        // A queue's bounds count the rows of the caller's sessions.
+        SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ID_QUEUES_SESSION ON ID_QUEUES (SESSION_ID)"));
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS REGIONS (ID INTEGER PRIMARY KEY, COUNTRY_ID INTEGER, "
                                    "CODE VARCHAR(8), DESCRIPTION VARCHAR(64))"));
     });

@@ -4,12 +4,15 @@
 // dialog saves goes back there and the next settings load sees it. The
 // per-location grids answer one row per office, and the fee cross codes of an
 // invoice setting one row per fee of the country: the rows exist before the
-// dialog edits them, because the dialogs save changes, never new records.
+// dialog edits them, because the dialogs save changes, never new records (a
+// user's own settings row is stored by its first save).
 #include "Core/KalmoraServer.h"
 
+#include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Exceptions.h"
+#include "Variants.h"
 
 #include <QSqlQuery>
 
@@ -187,7 +190,20 @@ void CreateSchema(TKalmoraServer &server)
 // The declared fields, each read from its column of USER_SETTINGS; the
 // declared key ID is the user's ID. A field the table has no column for
 // answers Null and is not stored.
-QList<TSOAFieldInfo> ServedFields(const QStringList &AColumns, QStringList &ASelect)
+// A user who never saved his settings reads the row his first save stores:
+// each column's default.
+QHash<QString, QString> ColumnDefaults(QSqlDatabase &db)
+{
+    QHash<QString, QString> defaults;
+    QSqlQuery q = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(Table));
+    while (q.next())
+        if (!q.value(4).isNull())
+            defaults.insert(q.value(1).toString().toUpper(), q.value(4).toString());
+    return defaults;
+}
+
+QList<TSOAFieldInfo> ServedFields(const QStringList &AColumns, const QHash<QString, QString> &ADefaults,
+                                  QStringList &ASelect)
 {
     QList<TSOAFieldInfo> fields;
     const TCatalogueFunction *declared = DeclaredUserSetting();
@@ -197,11 +213,14 @@ QList<TSOAFieldInfo> ServedFields(const QStringList &AColumns, QStringList &ASel
         const QString name = f.Name.toUpper();
         f.Key = false;
         if (name == QLatin1String("ID")) {
-            ASelect << QStringLiteral("USERID");
+            ASelect << QStringLiteral("K.USERID");
             f.Origin = Table + QStringLiteral(".USERID");
             f.Key = true;
         } else if (AColumns.contains(name)) {
-            ASelect << QLatin1Char('"') + name + QLatin1Char('"');
+            const QString column = QStringLiteral("S.\"") + name + QLatin1Char('"');
+            ASelect << (ADefaults.contains(name)
+                            ? QStringLiteral("CASE WHEN S.USERID IS NULL THEN %1 ELSE %2 END").arg(ADefaults.value(name), column)
+                            : column);
             f.Origin = Table + QLatin1Char('.') + name;
         } else {
             ASelect << QStringLiteral("NULL");
@@ -217,21 +236,21 @@ TSOAReply UserSetting(TKalmoraServer &server, TKalmoraServer::TCall &call)
     // The signed-in user's row unless another user is asked for.
     const QVariant asked = call.Param(QStringLiteral("UserID"));
     const int userID = asked.isNull() ? call.Session.UserID : asked.toInt();
-    // Another user's row (made here when missing) is the settings screens' to read.
-    if (userID != call.Session.UserID)
-        server.CheckWriteRight(call.Session, Table, KalmoraRightBits::Edit);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
-        // Every user has a row to edit: a dialog saves changes, not new records.
-        if (userID > 0 && !call.DefinitionsOnly())
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO USER_SETTINGS (USERID) VALUES (?)"), {userID});
+        // Every user has a row to edit, stored by its first save (a listed
+        // row): reading it writes nothing.
         QStringList select;
-        const QList<TSOAFieldInfo> fields = ServedFields(TKalmoraServer::TableColumns(db, Table), select);
+        const QList<TSOAFieldInfo> fields =
+            ServedFields(TKalmoraServer::TableColumns(db, Table), ColumnDefaults(db), select);
         if (fields.isEmpty())
             throw Exception(QStringLiteral("USER_SETTING is not declared."));
         reply.ResultStream = server.QueryStream(
-            db, QStringLiteral("SELECT %1 FROM USER_SETTINGS WHERE USERID = ?").arg(select.join(QStringLiteral(", "))),
-            {userID}, fields, call.DefinitionsOnly());
+            db,
+            QStringLiteral("SELECT %1 FROM (SELECT ? AS USERID WHERE ? > 0) K LEFT JOIN USER_SETTINGS S ON S.USERID = "
+                           "K.USERID")
+                .arg(select.join(QStringLiteral(", "))),
+            {userID, userID}, fields, call.DefinitionsOnly());
     });
     return reply;
 }
@@ -239,11 +258,25 @@ TSOAReply UserSetting(TKalmoraServer &server, TKalmoraServer::TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        // Another user's row is the settings screens' to read.
         {Lookup, "USER_SETTING", UserSetting,
-         SessionWrite("the caller's own settings row, made on first read; another user's needs the settings "
-                      "screens' right")},
+         ResolvedRight(TKalmoraFunctionKind::Read,
+                       [](TKalmoraServer &s, const TSOARequest &ARequest,
+                          const TKalmoraServerSession &ASession) -> std::optional<std::vector<TKalmoraRight>> {
+                           for (const TSOAParam &p : ARequest.Params)
+                               if (p.Name.compare(QLatin1String("UserID"), Qt::CaseInsensitive) == 0 && !p.Value.isNull()
+                                   && VarToInt(p.Value) != ASession.UserID) {
+                                   std::vector<TKalmoraRight> rights;
+                                   for (int m : s.TableModules(Table))
+                                       rights.push_back({m, KalmoraRightBits::Edit});
+                                   return rights;
+                               }
+                           return std::nullopt;
+                       },
+                       "the caller's own settings row")},
     });
     server.AllowChanges(Table);
+    server.StoreListedRows(Table);
     for (const char *grid : {"PHYSIOTEC", "FOTO", "FAX", "WIRED_CLIENT", "PATIENT_360"})
         RegisterLocationGrid(server, QString::fromLatin1(grid));
     for (const TXCodeSource &source : XCodeSources)

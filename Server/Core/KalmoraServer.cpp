@@ -26,6 +26,7 @@
 #include <optional>
 #include <vector>
 #include <sqlite3.h>
+#include <string_view>
 #include <thread>
 
 const QString TKalmoraServer::Version = QStringLiteral("3.0.0.1");
@@ -556,7 +557,16 @@ TKalmoraServer::TRowGuard TKalmoraServer::RowGuard(const QString &ATable, const 
         std::lock_guard g(FLock);
         maker = FRowGuards.value(ATable.trimmed().toUpper());
     }
-    return maker ? maker(*this, ASession) : TRowGuard();
+    TRowGuard rules = maker ? maker(*this, ASession) : TRowGuard();
+    TRowGuard locks = LockGuard(ATable, ASession);
+    if (!locks)
+        return rules;
+    if (!rules)
+        return locks;
+    return [locks, rules](QSqlDatabase &db, const TRowWrite &AWrite) {
+        locks(db, AWrite);
+        rules(db, AWrite);
+    };
 }
 
 void TKalmoraServer::FailFunction(const QString &AService, const QString &AFunc, const QString &AErrorText, int ACode)
@@ -702,6 +712,27 @@ int TKalmoraServer::SessionCount()
     return int(FSessions.size());
 }
 
+bool TKalmoraServer::TakeQueueRoom(int AUserID, qint64 ACount, qint64 ALimit)
+{
+    std::lock_guard g(FLock);
+    qint64 &held = FQueuedIDs[AUserID];
+    if (held + ACount > ALimit)
+        return false;
+    held += ACount;
+    return true;
+}
+
+void TKalmoraServer::FreeQueueRoom(int AUserID, qint64 ACount)
+{
+    std::lock_guard g(FLock);
+    auto it = FQueuedIDs.find(AUserID);
+    if (it == FQueuedIDs.end())
+        return;
+    *it = std::max<qint64>(0, *it - ACount);
+    if (*it == 0)
+        FQueuedIDs.erase(it);
+}
+
 TKalmoraServerSession TKalmoraServer::NewSession(int AUserID, const QString &AUserName, int ALocationID,
                                                  const QString &APublicIP, const QString &AClientAddr)
 {
@@ -727,12 +758,14 @@ TKalmoraServerSession TKalmoraServer::NewSession(int AUserID, const QString &AUs
 
 void TKalmoraServer::EndSession(const QString &AToken)
 {
-    int id = 0;
+    int id = 0, user = 0;
     {
         std::lock_guard g(FLock);
         id = FSessions.value(AToken).ID;
+        user = FSessions.value(AToken).UserID;
         FSessions.remove(AToken);
     }
+    qint64 queued = 0;
     if (id > 0) {
         std::lock_guard g(FRightsLock);
         FRights.remove(id);
@@ -757,13 +790,19 @@ void TKalmoraServer::EndSession(const QString &AToken)
                 QStringLiteral("DELETE FROM KALMORA_REPLIES WHERE SESSION_ID IN "
                                "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)"),
                 {AToken});
-        // The receivables reports' work queues live as long as their session.
-        if (!TableColumns(db, QStringLiteral("RECEIVABLES_QUEUE")).isEmpty())
-            SQLExec(db,
-                    QStringLiteral("DELETE FROM RECEIVABLES_QUEUE WHERE SESSION_ID IN "
-                                   "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)"),
-                    {AToken});
+        // The work queues (ID lists, the receivables reports') live as long as their session.
+        for (const char *queues : {"RECEIVABLES_QUEUE", "ID_QUEUES"})
+            if (!TableColumns(db, QLatin1String(queues)).isEmpty()) {
+                QSqlQuery gone = SQLExec(db,
+                                         QStringLiteral("DELETE FROM %1 WHERE SESSION_ID IN "
+                                                        "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)")
+                                             .arg(QLatin1String(queues)),
+                                         {AToken});
+                if (queues == std::string_view("ID_QUEUES"))
+                    queued = gone.numRowsAffected();
+            }
     });
+    FreeQueueRoom(user, queued);
     // The other users' editors learn that the records are free again.
     for (const QVariantList &lock : std::as_const(released))
         Publish(QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE"), lock);
@@ -818,6 +857,15 @@ bool TKalmoraServer::HasRight(const TKalmoraServerSession &ASession, const QList
 {
     if (AModules.isEmpty() || ASession.UserID <= 0)
         return false;
+    // A session without an office holds a right where it holds it at every
+    // office, never at any one of them.
+    if (const QList<int> offices = ALocationID < 0 && ASession.LocationID <= 0 ? AllLocations() : QList<int>();
+        !offices.isEmpty() && offices.first() > 0) {
+        for (int office : offices)
+            if (!HasRight(ASession, AModules, AMask, office))
+                return false;
+        return true;
+    }
     const int location = ALocationID >= 0 ? ALocationID : ASession.LocationID;
     // Taken before the rights are read: a write meanwhile leaves what was
     // read unkept.
@@ -878,141 +926,6 @@ bool TKalmoraServer::ReadRight(const TKalmoraServerSession &ASession, const QLis
                        "ID = ?) AND PRIVILEGE_TYPE = 'R')) GROUP BY LOCATION_ID, ACTION_ID HAVING %2)")
             .arg(where, QStringLiteral("MAX(") + columns.join(QStringLiteral(") > 0 AND MAX(")) + QLatin1Char(')'));
     return Scalar(sql, binds).toInt() > 0;
-}
-
-void TKalmoraServer::CheckWriteRight(const TKalmoraServerSession &ASession, const QString &ATable, int AMask)
-{
-    const QString table = ATable.trimmed().toUpper();
-    const QList<int> modules = TableModules(table);
-    if (modules.isEmpty())
-        throw Exception(QStringLiteral("Changes to <%1> are not allowed: no screen owns the table.").arg(table));
-    static const struct
-    {
-        int Bit;
-        const char *Word;
-    } kinds[] = {{1, "add"}, {2, "edit"}, {4, "delete"}};
-    for (const auto &k : kinds)
-        if ((AMask & k.Bit) && !HasRight(ASession, modules, k.Bit))
-            throw Exception(QStringLiteral("You have no right to %1 records of <%2>.")
-                                .arg(QString::fromLatin1(k.Word), table));
-}
-
-void TKalmoraServer::CheckAnyWriteRight(const TKalmoraServerSession &ASession, const QString &ATable)
-{
-    const QString table = ATable.trimmed().toUpper();
-    const QList<int> modules = TableModules(table);
-    if (modules.isEmpty())
-        throw Exception(QStringLiteral("Changes to <%1> are not allowed: no screen owns the table.").arg(table));
-    for (int bit : {2, 1, 4})
-        if (HasRight(ASession, modules, bit))
-            return;
-    throw Exception(QStringLiteral("You have no right to change records of <%1>.").arg(table));
-}
-
-bool TKalmoraServer::HoldsRight(const TKalmoraServerSession &ASession, const std::vector<TKalmoraRight> &ARights,
-                                int ALocationID)
-{
-    using namespace KalmoraRightBits;
-    // One question per mask: the modules that ask for the same bits together.
-    QList<int> masks;
-    for (const TKalmoraRight &r : ARights)
-        if (!masks.contains(r.Mask))
-            masks << r.Mask;
-    for (int mask : std::as_const(masks)) {
-        QList<int> modules;
-        for (const TKalmoraRight &r : ARights)
-            if (r.Mask == mask)
-                modules << r.Module;
-        if (!(mask & AnyOf)) {
-            if (HasRight(ASession, modules, mask, ALocationID))
-                return true;
-            continue;
-        }
-        for (int bit : {Access, Add, Edit, Delete})
-            if ((mask & bit) && HasRight(ASession, modules, bit, ALocationID))
-                return true;
-    }
-    return false;
-}
-
-std::optional<TKalmoraServer::TRightGroups> TKalmoraServer::CallRights(const TKalmoraAccess &AAccess,
-                                                                       const TSOARequest &ARequest,
-                                                                       const TKalmoraServerSession &ASession)
-{
-    if (AAccess.Kind == TKalmoraFunctionKind::Open || AAccess.SessionOnly())
-        return std::nullopt;
-    std::vector<TKalmoraRight> rights = AAccess.Rights;
-    if (!AAccess.Table.isEmpty())
-        for (int module : TableModules(AAccess.Table))
-            rights.push_back({module, AAccess.TableMask});
-    if (AAccess.Resolve) {
-        const std::optional<std::vector<TKalmoraRight>> resolved = AAccess.Resolve(*this, ARequest, ASession);
-        if (!resolved)
-            return std::nullopt;
-        rights.insert(rights.end(), resolved->begin(), resolved->end());
-    }
-    TRightGroups groups{rights};
-    if (AAccess.Also)
-        if (const std::optional<TRightGroups> also = CallRights(*AAccess.Also, ARequest, ASession))
-            groups.insert(groups.end(), also->begin(), also->end());
-    return groups;
-}
-
-QList<int> TKalmoraServer::CallLocations(const TKalmoraAccess &AAccess, const TSOARequest &ARequest,
-                                         const TKalmoraServerSession &ASession)
-{
-    int location = ASession.LocationID;
-    if (AAccess.Kind == TKalmoraFunctionKind::Report && AAccess.LocationParam) {
-        location = 0;
-        for (const TSOAParam &p : ARequest.Params)
-            if (p.Name.compare(QLatin1String(AAccess.LocationParam), Qt::CaseInsensitive) == 0)
-                location = VarToInt(p.Value);
-    }
-    if (location > 0)
-        return {location};
-    // All offices: each of them, never any one of them.
-    const quint64 generation = FDB->WrittenGeneration();
-    {
-        std::lock_guard g(FRightsLock);
-        if (FreshRights(generation) && !FAllLocations.isEmpty())
-            return FAllLocations;
-    }
-    QList<int> all;
-    Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM LOCATIONS ORDER BY ID"));
-        while (q.next())
-            all << q.value(0).toInt();
-    });
-    if (all.isEmpty())
-        all = {0};
-    const quint64 now = FDB->WrittenGeneration();
-    std::lock_guard g(FRightsLock);
-    if (FreshRights(now) && now == generation)
-        FAllLocations = all;
-    return all;
-}
-
-void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACall)
-{
-    const std::optional<TRightGroups> groups = CallRights(AAccess, ACall.Request, ACall.Session);
-    if (!groups)
-        return;
-    const bool report = AAccess.Kind == TKalmoraFunctionKind::Report;
-    const QList<int> locations = CallLocations(AAccess, ACall.Request, ACall.Session);
-    // The office a report runs for is a parameter read here, not by its handler.
-    if (report && AAccess.LocationParam)
-        ACall.ParamsRead.insert(QString::fromLatin1(AAccess.LocationParam).toUpper());
-    for (int location : locations)
-        for (const std::vector<TKalmoraRight> &rights : *groups)
-            if (rights.empty() || !HoldsRight(ACall.Session, rights, location)) {
-                if (report)
-                    throw Exception(QStringLiteral("You are not allowed to access %1 report at %2.")
-                                        .arg(AAccess.Title ? QString::fromLatin1(AAccess.Title) : QStringLiteral("this"),
-                                             locations.size() > 1 ? QStringLiteral("every location")
-                                                                  : QStringLiteral("this location")));
-                throw Exception(
-                    QStringLiteral("You are not allowed to use \"%1\" at this location.").arg(ACall.Request.Func));
-            }
 }
 
 // ---------------------------------------------------------------- saves applied once
@@ -1124,8 +1037,23 @@ void TKalmoraServer::LoadSessions()
             live.insert(s.Token, s);
         }
     });
+    // What sessions kept that are gone (signed out, or ended while the
+    // server was down) goes: their locks, and every ID queue, which serves
+    // one run of a screen and none survives a restart.
+    Run([&](QSqlDatabase &db) {
+        QStringList ids;
+        for (const TKalmoraServerSession &s : std::as_const(live))
+            ids << QString::number(s.ID);
+        const QString kept = ids.isEmpty() ? QStringLiteral("0") : ids.join(QLatin1Char(','));
+        SQLExec(db, QStringLiteral("DELETE FROM PROCESS_LOCKS WHERE SESSION_ID NOT IN (%1)").arg(kept));
+        if (!TableColumns(db, QStringLiteral("ID_QUEUES")).isEmpty())
+            SQLExec(db, QStringLiteral("DELETE FROM ID_QUEUES"));
+        if (!TableColumns(db, QStringLiteral("RECEIVABLES_QUEUE")).isEmpty())
+            SQLExec(db, QStringLiteral("DELETE FROM RECEIVABLES_QUEUE WHERE SESSION_ID NOT IN (%1)").arg(kept));
+    });
     std::lock_guard g(FLock);
     FSessions = live;
+    FQueuedIDs.clear();
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -1171,8 +1099,7 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
     if (!known)
         return TSOAReply::Error(QStringLiteral("function not available on this server: %1").arg(ARequest.Func));
     // The server's own entry decides, before the handler sees the call.
-    CheckAccess(fn.Access, call);
-    CheckCallerParams(fn.Access, call);
+    GateCall(fn.Access, call);
     // Parts leave before the reply: a caller who may not see secrets gets them masked as they go.
     const bool maskParts = call.Parts && !MaySeeSecrets(call);
     if (maskParts) {
@@ -1528,34 +1455,6 @@ void TKalmoraServer::RegisterTableFunction(const QString &AService, const QStrin
         return reply;
     }, AAccess);
     AllowChanges(table);
-}
-
-void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, const QString &ATable,
-                                     const TSOAChangeSet &AChanges)
-{
-    int mask = 0;
-    for (const TSOAChange &c : AChanges.Changes)
-        mask |= c.Kind == usInserted ? 1 : c.Kind == usModified ? 2 : c.Kind == usDeleted ? 4 : 0;
-    if (mask == 0)
-        return;
-    // A user's own settings row is his to change; anyone else's needs the
-    // settings rights.
-    if (ATable == QLatin1String("USER_SETTINGS") && !(mask & 4)) {
-        const QString key = SplitFieldNames(AChanges.KeyFields.toUpper()).value(0);
-        int at = -1;
-        for (int i = 0; i < AChanges.Fields.size() && at < 0; ++i)
-            if (AChanges.Fields[i].Name.toUpper() == key)
-                at = i;
-        bool own = at >= 0;
-        for (const TSOAChange &c : AChanges.Changes) {
-            own = own && VarToInt(c.Values.value(at)) == ASession.UserID;
-            if (c.Kind == usModified)
-                own = own && VarToInt(c.OriginalValues.value(at)) == ASession.UserID;
-        }
-        if (own)
-            return;
-    }
-    CheckWriteRight(ASession, ATable, mask);
 }
 
 namespace KalmoraServerResolve {
@@ -1923,6 +1822,10 @@ TSOAReply TKalmoraServer::ResolveByTable(TCall &ACall, const TSOAChangeSet &ACha
 // AComputed the fields it answers without storing them (all upper-cased).
 void TKalmoraServer::ServedFields(TCall &ACall, QHash<QString, QString> &AServed, QSet<QString> &AComputed)
 {
+    // Only a read the caller may make is asked: a save naming any other
+    // function (a write, a queue, a lock) must not run it.
+    if (!MayProbeFields(ACall))
+        return;
     THandler handler;
     {
         std::lock_guard g(FLock);
@@ -1993,7 +1896,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         CheckAnyWriteRight(ACall.Session, table);
     CheckSentSave(table, head, ACall.Request.Changes);
     const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes, ACall.Request.DecodeBudget);
-    CheckSaveRights(ACall.Session, table, changes);
+    GateSave(ACall.Session, table, changes);
     QList<TSaveCheck> checks;
     {
         std::lock_guard g(FLock);

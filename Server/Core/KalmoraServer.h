@@ -220,8 +220,12 @@ public:
     using TRowGuard = std::function<void(QSqlDatabase &, const TRowWrite &)>;
     using TRowGuardMaker = std::function<TRowGuard(TKalmoraServer &, const TKalmoraServerSession &)>;
     void GuardRows(const QString &ATable, TRowGuardMaker AMaker);
-    // The table's rules for this caller; empty when the table has none.
+    // The table's rules for this caller, with the process locks other
+    // sessions hold on its rows; empty when the table has none.
     TRowGuard RowGuard(const QString &ATable, const TKalmoraServerSession &ASession);
+    // The rights that let a session lock a record of the process (its
+    // editor's add or edit right); nullopt for no process.
+    static std::optional<std::vector<TKalmoraRight>> LockRights(int AProcess);
     // Adds the column (SQLite type text, e.g. "VARCHAR(16)") unless the table
     // has it; raises Exception for a table that does not exist.
     void EnsureColumn(const QString &ATable, const QString &AColumn, const QString &AType);
@@ -311,6 +315,15 @@ public:
     // Idle minutes after which a session ends when the setting gives none.
     static constexpr int DefaultSessionTimeout = 480;
     int SessionCount();
+    // The IDs the queues of a user's sessions hold ("BeginQueue"), kept
+    // here so that bounding them costs no count of the rows: room for more
+    // is taken (false when it would pass ALimit) and given back as queues
+    // and sessions end.
+    bool TakeQueueRoom(int AUserID, qint64 ACount, qint64 ALimit);
+    void FreeQueueRoom(int AUserID, qint64 ACount);
+    // Ends every session idle for longer than the timeout (a client that
+    // vanished without signing out), releasing its locks and queues.
+    void EndIdleSessions();
 
     // The rows of a query in our dataset stream, column types from the
     // tables' declared types; hidden columns are never sent.
@@ -370,11 +383,20 @@ private:
     TKalmoraServerSession NewSession(int AUserID, const QString &AUserName, int ALocationID,
                                      const QString &APublicIP, const QString &AClientAddr);
     void EndSession(const QString &AToken);
-    // Ends every session idle for longer than the timeout (a client that
-    // vanished without signing out), releasing its locks.
-    void EndIdleSessions();
     int SessionTimeoutSeconds();
     void CheckSaveRights(const TKalmoraServerSession &ASession, const QString &ATable, const TSOAChangeSet &AChanges);
+    // The gate of a save (Core/KalmoraServer.Gate.cpp): whether the function
+    // it names may be asked where its fields are stored, and the rights of
+    // the rows it writes to the table.
+    bool MayProbeFields(const TCall &ACall);
+    // The gate of a call or query: the entry's rights, then the parameters
+    // that say who calls.
+    void GateCall(const TKalmoraAccess &AAccess, const TCall &ACall);
+    void GateSave(const TKalmoraServerSession &ASession, const QString &ATable, const TSOAChangeSet &AChanges);
+    // Refuses a write of a row another live session holds locked.
+    TRowGuard LockGuard(const QString &ATable, const TKalmoraServerSession &ASession);
+    // Every office (under FRightsLock's generation), {0} when there is none.
+    QList<int> AllLocations();
     // A stored reply of a save already applied, looked up and kept in the
     // transaction of the change, with the hash of what the save sent.
     static bool StoredReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const QByteArray &AChangesHash,
@@ -437,4 +459,5 @@ private:
     TKalmoraSignInGuard FSignInGuard;
     QByteArray FDummyHash; // under FLock; made on first use
     std::atomic<int> FPasswordChecks{0};
+    QHash<int, qint64> FQueuedIDs; // by user, under FLock
 };

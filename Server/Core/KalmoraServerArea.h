@@ -64,6 +64,27 @@ inline TKalmoraAccess PostingWrite()
                          });
 }
 
+// The rights of a list of contacts by kind (the first argument, or
+// "ContactType"): clients and guardians are the client screens' to list;
+// doctors, payors and other contacts any screen's.
+inline TKalmoraRightResolver ClientContactTypes()
+{
+    return [](TKalmoraServer &, const TSOARequest &ARequest,
+              const TKalmoraServerSession &) -> std::optional<std::vector<TKalmoraRight>> {
+        QVariant type = ARequest.Args.value(0);
+        for (const TSOAParam &p : ARequest.Params)
+            if (p.Name.compare(QLatin1String("ContactType"), Qt::CaseInsensitive) == 0)
+                type = p.Value;
+        const QString kind = VarToStr(type).trimmed().toUpper();
+        if (kind != QLatin1String("PT") && kind != QLatin1String("GU"))
+            return std::nullopt;
+        std::vector<TKalmoraRight> rights;
+        for (int module : KalmoraScreens::ClientViews())
+            rights.push_back({module, KalmoraRightBits::Access});
+        return rights;
+    };
+}
+
 namespace KalmoraServerAreaHelpers {
 
 // A table with these columns (name, type), whoever made it first: a missing

@@ -68,3 +68,5 @@ QString HousekeepingTableOfTag(const QString &ATag);
 QStringList HousekeepingArchivedTables();
 // The tags whose records are archived, as the client names them ("TBL_BODYPART").
 QStringList HousekeepingArchivedTags();
+// Every tag of the record operations.
+QStringList HousekeepingTags();

@@ -5,11 +5,13 @@
 // and carry adjusters and numbers for every office.
 #include "Practice/KalmoraServer.Payors.h"
 
-#include "Billing/KalmoraServer.Invoices.h"
 #include "Accounts/KalmoraServer.Payments.h"
+#include "Billing/KalmoraServer.Invoices.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Currency.h"
+#include "Exceptions.h"
 #include "Variants.h"
 
 #include <QHash>
@@ -204,6 +206,61 @@ TSOAReply LookupLines(TKalmoraServer &server, const QString &ASql, const QVarian
     return Value(NameValueLines(server, ASql, ABinds));
 }
 
+// The payor's interest settings are the interest screen's: a user without
+// its edit right changes none of them, whatever else of the payor he saves.
+const int InterestRight = 11600;
+const char *const InterestColumns[] = {
+    "INTEREST_RATE",           "INTEREST_DUEDAYS",    "INTEREST_FEEID",
+    "INTEREST_MINIMUM_CHARGE", "INTEREST_PROVIDERID", "INTEREST_AUTOBILLED"};
+
+// Whether two stored values say the same; numbers by their value ("5" is
+// "5.00").
+bool SameInterestValue(const QVariant &A, const QVariant &B) {
+  const QString a = VarToStr(A).trimmed(), b = VarToStr(B).trimmed();
+  Currency x, y;
+  if (a != b && Currency::TryParse(a, x) && Currency::TryParse(b, y))
+    return x == y;
+  return a == b;
+}
+
+// What a new payor may carry without the right: nothing, or the unset values.
+bool UnsetInterestValue(const QVariant &AValue) {
+  const QString v = VarToStr(AValue).trimmed();
+  Currency n;
+  return v.isEmpty() || v == QLatin1String("N") ||
+         (Currency::TryParse(v, n) && (n == Currency() || n == Currency(-1)));
+}
+
+void CheckInterestWrite(QSqlDatabase &db,
+                        const TKalmoraServer::TRowWrite &AWrite) {
+  using TKind = TKalmoraServer::TRowWrite::TKind;
+  if (AWrite.Kind != TKind::Insert && AWrite.Kind != TKind::Update)
+    return;
+  const qsizetype keyAt = AWrite.KeyColumns.indexOf(QStringLiteral("ID"), 0);
+  const QVariant key = keyAt >= 0 && keyAt < AWrite.Key.size()
+                           ? AWrite.Key.at(keyAt)
+                           : QVariant();
+  for (qsizetype i = 0; i < AWrite.Columns.size() && i < AWrite.Values.size();
+       ++i) {
+    const QString column = AWrite.Columns.at(i).toUpper();
+    if (std::none_of(std::begin(InterestColumns), std::end(InterestColumns),
+                     [&](const char *c) { return column == QLatin1String(c); }))
+      continue;
+    const bool unchanged =
+        AWrite.Kind == TKind::Insert
+            ? UnsetInterestValue(AWrite.Values.at(i))
+            : SameInterestValue(
+                  AWrite.Values.at(i),
+                  SQLScalar(db,
+                            QStringLiteral("SELECT %1 FROM PAYOR WHERE ID = ?")
+                                .arg(column),
+                            {key}));
+    if (!unchanged)
+      throw Exception(QStringLiteral(
+          "You are not allowed to change the payor's interest settings."));
+  }
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PAYOR_BILLINGKIND (ID INTEGER PRIMARY KEY, COUNTRY_ID INTEGER, "
@@ -215,6 +272,13 @@ void Register(TKalmoraServer &server)
     server.AllowChanges(QStringLiteral("PAYOR"));
     server.AllowChanges(QStringLiteral("PAYOR_GROUPNUMBER"));
     server.AllowChanges(QStringLiteral("PAYOR_ADJUSTER"));
+    server.GuardRows(
+        QStringLiteral("PAYOR"),
+        [](TKalmoraServer &s, const TKalmoraServerSession &ASession) {
+          if (s.HasRight(ASession, {InterestRight}, 2))
+            return TKalmoraServer::TRowGuard();
+          return TKalmoraServer::TRowGuard(CheckInterestWrite);
+        });
     RegisterHandlers(server, {
         {Contact, "PAYOR_DETAIL", PayorDetail,
          ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {10020, 10021}))},

@@ -10,6 +10,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Exceptions.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -250,6 +251,9 @@ TSOAReply ProviderTimesheetStatus(TKalmoraServer &server, TCall &call)
                              QStringLiteral("PROVIDER_TIMESHEETSTATUS"), e, QStringLiteral("COALESCE(S.DELETED, 'N') <> 'Y'"),
                              {provider}, QStringLiteral("S.ID"));
 }
+
+// The right that opens the provider compensation grid.
+const int CompensationRight = 23010;
 
 // "CopyCompensation" (provider, fee, option 0 all, 1 products only, 2
 // non-products only): the fee's basis and rate go to the provider's other
@@ -585,7 +589,8 @@ void Register(TKalmoraServer &server)
         {Contact, "DOCTOR_BILLINGNO", DoctorBillingNo,
          ReadRight({KalmoraScreens::DoctorList, KalmoraScreens::DoctorRecord})},
         {Operation, "CopyCompensation", CopyCompensation,
-         TableWrite(QStringLiteral("COMPENSATION"), KalmoraRightBits::Edit)},
+         TableWrite(QStringLiteral("COMPENSATION"), KalmoraRightBits::Edit)
+             .And(WriteRight({CompensationRight}, KalmoraRightBits::Access))},
     });
 
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
@@ -620,6 +625,14 @@ void Register(TKalmoraServer &server)
          ReadRight({11140, 11141, 11150, ProviderRecord, 12300})},
     });
     server.SetTableModules(QStringLiteral("TIMESHEET_STATUS"), {ProviderRecord});
+    // A provider's pay rates are the compensation right's, beside the provider screen's edit right.
+    server.GuardRows(QStringLiteral("COMPENSATION"), [](TKalmoraServer &s, const TKalmoraServerSession &ASession) {
+        if (s.HasRight(ASession, {CompensationRight}, KalmoraRightBits::Access))
+            return TKalmoraServer::TRowGuard();
+        return TKalmoraServer::TRowGuard([](QSqlDatabase &, const TKalmoraServer::TRowWrite &) {
+            throw Exception(QStringLiteral("You are not allowed to change the provider's compensation."));
+        });
+    });
     for (const char *table : {"PROVIDER", "PROVIDER_BILLINGNO", "COMPENSATION", "PROVIDER_TIMESHEETSTATUS", "DOCTOR",
                               "DOCTOR_BILLINGNO", "OTHER", "LOCATION", "LOCATION_TAX", "CONTACT"})
         server.AllowChanges(QString::fromLatin1(table));

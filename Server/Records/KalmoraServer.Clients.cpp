@@ -604,7 +604,12 @@ void RegisterLookups(TKalmoraServer &server)
         }, SessionRead("the doctors every screen picks from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "Contact", ContactLines, SessionRead("the contacts of a kind a list picks from")},
+        // Clients and guardians are people a user sees with the client
+        // views' right; payors, doctors, offices and other contacts are
+        // the pick lists every screen fills.
+        {Lookup, "Contact", ContactLines,
+         ResolvedRight(TKalmoraFunctionKind::Read, ClientContactTypes(),
+                       "the payors, doctors and other contacts a list picks from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Lookup, "OtherContacts", [](TKalmoraServer &s, TCall &) {

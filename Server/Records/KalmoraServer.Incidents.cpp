@@ -313,25 +313,6 @@ TSOAReply DivisionBillingLocation(TKalmoraServer &server, TCall &call)
 
 // ---------------------------------------------------------------- contacts
 
-// The entry of the contact lists by kind: clients and guardians are the
-// client screens' to list; doctors, payors and other contacts any screen's.
-TKalmoraRightResolver ClientContactTypes()
-{
-    return [](TKalmoraServer &, const TSOARequest &ARequest,
-              const TKalmoraServerSession &) -> std::optional<std::vector<TKalmoraRight>> {
-        QVariant type = ARequest.Args.value(0);
-        for (const TSOAParam &p : ARequest.Params)
-            if (p.Name.compare(QLatin1String("ContactType"), Qt::CaseInsensitive) == 0)
-                type = p.Value;
-        const QString kind = VarToStr(type).trimmed().toUpper();
-        if (kind != QLatin1String("PT") && kind != QLatin1String("GU"))
-            return std::nullopt;
-        std::vector<TKalmoraRight> rights;
-        for (int module : KalmoraScreens::ClientViews())
-            rights.push_back({module, KalmoraRightBits::Access});
-        return rights;
-    };
-}
 
 // "CONTACT" (ContactType), "CONTACTBYNAME" (ContactType, Name in upper
 // case: names that start with it), "CONTACTBYPHONE" (ContactType, Phone:
@@ -372,6 +353,9 @@ TSOAReply ContactRows(TKalmoraServer &server, TCall &call, const QString &AFunc,
 
 // ---------------------------------------------------------------- notes
 
+// Working on other providers' notes.
+constexpr int OthersNotesRight = 21502;
+
 // "CreateProgressNote" (incident, provider or -1, co-provider or -1, date,
 // "Y"/"N", kind, appointment or -1): a new, incomplete note of the provider
 // given (the appointment book passes the booked one), else of the
@@ -381,6 +365,9 @@ TSOAReply ContactRows(TKalmoraServer &server, TCall &call, const QString &AFunc,
 TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("PROGRESS_NOTE"), 1);
+    // A user who is no provider writes notes for providers only with the
+    // right to work on other providers' notes.
+    const bool forOthers = server.HasRight(call.Session, {OthersNotesRight}, KalmoraRightBits::Access);
     const int incident = VarToInt(call.Arg(0));
     const QDate given = DateOf(VarToDateTime(call.Arg(3)));
     const QString day = (given.isValid() ? given : QDate::currentDate()).toString(Qt::ISODate);
@@ -397,7 +384,7 @@ TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
         const int own =
             SQLScalar(db, QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE ID = ?"), {call.Session.UserID})
                 .toInt();
-        if (own > 0 && own != provider) {
+        if ((own > 0 && own != provider) || (own <= 0 && !forOthers)) {
             result = -3;
             return;
         }

@@ -590,7 +590,7 @@ void TKalmoraScheduleModuleForm::NewAppointment()
         const std::optional<int> least = ResourceMinDuration(rs->ResourceID);
         if (!least)
             return;
-        A.Duration = *least;
+        A.Duration = WholeSlots(*least, FAppointmentLabelInterval);
     }
     A.StartDate = A.EndDate = m->FCurrentDate;
     if (rs->ScheduleDate.isValid())

@@ -664,7 +664,8 @@ void TKalmoraScheduleModuleForm::ForgetUnlistedLocation(const QStringList &ALoca
     for (const QString &l : ALocations)
         listed = listed || KalmoraScheduleModuleLocal::LineValue(l) == m->FLocationID;
     if (!listed) {
-        m->FClientID = -1;
+        // Through the setter, so the forgotten client's name and flags go too.
+        m->SetClientID(-1);
         m->FIncidentID = -1;
         m->FLocationID = -1;
     }

@@ -180,6 +180,25 @@ TEST_F(Booking, TheRequestCarriesTheColumnsResourceByType)
     }
 }
 
+// A resource's shortest appointment that ends inside a slot opens the editor
+// at the end of that slot.
+TEST_F(Booking, ANewAppointmentOpensAtTheResourcesMinimumInWholeSlots)
+{
+    OpenThursday();
+    GoTo(600);
+    WithClient();
+    AnswerEditorOpening(20);
+    int shown = -1;
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([&shown](TKalmoraAppointmentDialogForm &d) {
+        shown = d.edtDuration->AsValue().toInt();
+        return mrCancel;
+    }));
+    F->NewAppointment();
+    EXPECT_EQ(shown, 30);
+    EXPECT_TRUE(Bookings().empty());
+}
+
 TEST_F(Booking, ExtraResourcesAreBookedTooAndAllConflictsReported)
 {
     OpenThursday();

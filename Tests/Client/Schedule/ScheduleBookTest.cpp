@@ -258,6 +258,31 @@ TEST_F(ScheduleBook, AllLocationsViewIgnoresPushMessages)
 // ---------------------------------------------------------------------------
 // Option bar
 
+// A kept location the user may no longer open forgets the kept client
+// entirely: no name of theirs stays for the caption bar.
+TEST_F(ScheduleBook, AnUnlistedKeptLocationForgetsTheClientsName)
+{
+    Host.Resources.User()->SetScheduleLastLocationID(9);
+    Host.Resources.User()->SetScheduleLastClientID(100);
+    Host.Resources.Answer(QStringLiteral("UpdateLastScheduleClient"), QVariant(),
+                          TFakeResources::Table(QStringLiteral("SERVICE_SCHEDULE"),
+                                                QStringLiteral("UpdateLastScheduleClient"),
+                                                {{{QStringLiteral("DISPLAY_FULLNAME"), QStringLiteral("Ann Lee")},
+                                                  {QStringLiteral("GENDER"), QStringLiteral("F")}}}));
+    AnswerStart(QStringLiteral("Main=1"), LocationRow(480, 1020, 15), ResourcesJson({{-1, 0}}), ColumnRows({}),
+                nullptr);
+    TKalmoraScheduleModuleForm *f = Open();
+    ASSERT_TRUE(f);
+    TKalmoraScheduleModule *m = f->ScheduleModule();
+    EXPECT_EQ(m->FClientID, -1);
+    EXPECT_EQ(m->FIncidentID, -1);
+    QString option;
+    int image = -1;
+    f->ModuleOptions(0, option, image);
+    EXPECT_EQ(option, QStringLiteral("=0"));
+    EXPECT_EQ(image, 18);
+}
+
 TEST_F(ScheduleBook, AllLocationsLineNeedsThePracticeSettingAndTwoLocations)
 {
     struct TCase

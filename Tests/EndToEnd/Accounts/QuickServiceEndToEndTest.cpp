@@ -429,7 +429,7 @@ TEST_F(QuickServiceEndToEnd, TheWarningClosesWhenTheUserChangesTheEntry)
 TEST_F(QuickServiceEndToEnd, TheProviderAndVisitTimeChecksRefuseTheOK)
 {
     const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("clerk-pass-1"), QStringLiteral("Clerk"), 1);
-    for (int right : {21800, 21900, 20010, 10000, 10012, 10080})
+    for (int right : {21800, 21900, 20010, 10000, 10012, 10080, 10016})
         Server.SetPrivilege(clerk, 1, right, 0x8000 | 7);
     const char *other = "You are not allowed to create/modify services for other providers";
     const char *provider = "Service Treating/Billing Providers do not match note/document provider.";

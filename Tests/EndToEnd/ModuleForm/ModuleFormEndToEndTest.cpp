@@ -69,7 +69,11 @@ protected:
         Office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
         const int ann =
             Server.AddUser(QStringLiteral("ann"), QStringLiteral("ann-pw1!"), QStringLiteral("Ann Admin"), Office);
-        Server.AddUser(QStringLiteral("bea"), QStringLiteral("bea-pw1!"), QStringLiteral("Bea Billing"), Office);
+        const int bea =
+            Server.AddUser(QStringLiteral("bea"), QStringLiteral("bea-pw1!"), QStringLiteral("Bea Billing"), Office);
+        // Both edit progress notes, so both take their locks.
+        for (int user : {ann, bea})
+            Server.SetPrivilege(user, Office, 10016, 0x8000 | 2);
         // The zone, salutation and race lists' rights: Ann saves all three.
         for (int module : {11310, 11170, 11610})
             Server.SetPrivilege(ann, Office, module, 0x8000 | 1 | 2 | 4);

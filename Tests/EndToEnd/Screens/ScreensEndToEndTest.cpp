@@ -133,6 +133,7 @@ TEST_F(ScreensEndToEnd, RecordHeldByAnotherUserOpensReadOnly)
     second.Login(QStringLiteral("olga"), QStringLiteral("0lga-pw"), Office, 2);
     ASSERT_FALSE(second.Session().isEmpty());
     ASSERT_GT(other, 0);
+    Server.SetPrivilege(other, Office, TSalutationDetailModule::ID(), 0x8000 | 2); // may edit, so locks
     EXPECT_TRUE(second.CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("LockProcess"),
                                 {TSalutationDetailModule::ID(), 3, QDateTime::currentDateTime()})
                     .toString()

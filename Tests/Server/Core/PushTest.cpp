@@ -19,6 +19,11 @@ protected:
     void SetUp() override
     {
         ServerTest::SetUp();
+        // The locks taken here: the reminder calls' run and a timesheet.
+        for (int user : {Admin, Clerk}) {
+            Server.SetPrivilege(user, Office, 20190, 0x8000);
+            Server.SetPrivilege(user, Office, 21160, 0x8000 | 2);
+        }
         A = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
         B = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
         for (auto *c : {A.get(), B.get()})

@@ -10,6 +10,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <optional>
 #include <tuple>
 
 namespace RightsAttacksTestLocal {
@@ -288,14 +289,15 @@ namespace RightsAttacksTestLocal {
 // One stored row changed as the client's editors save it: the row's key and
 // each field's value before and after (a null before: a new row).
 TSOARequest SaveChange(const QString &AToken, const char *AService, const char *AFunc, const char *ATable,
-                       const char *AKeyFields, const QList<std::tuple<const char *, QVariant, QVariant>> &AFields)
+                       const char *AKeyFields, const QList<std::tuple<const char *, QVariant, QVariant>> &AFields,
+                       std::optional<TUpdateStatus> AKind = std::nullopt)
 {
     TSOAChangeSet set;
     set.TableName = QString::fromLatin1(ATable);
     set.KeyFields = QString::fromLatin1(AKeyFields);
     const QStringList keys = set.KeyFields.split(QLatin1Char(';'));
     TSOAChange c;
-    c.Kind = std::get<1>(AFields.first()).isNull() ? usInserted : usModified;
+    c.Kind = AKind ? *AKind : std::get<1>(AFields.first()).isNull() ? usInserted : usModified;
     for (const auto &[name, before, after] : AFields) {
         const QString field = QString::fromLatin1(name);
         set.Fields.append({field, after.typeId() == QMetaType::Int ? ftInteger : ftString, 0,
@@ -390,4 +392,119 @@ TEST_F(RightsAttacks, ARightChangedByTheAdministratorCountsFromTheSessionsVeryNe
     Server.AddLocation(QStringLiteral("Kalmora North"), QStringLiteral("NORTH"));
     const TSOAReply notThere = attendance();
     EXPECT_TRUE(RefusedForRights(notThere)) << notThere.ErrorText.toStdString();
+}
+
+// The paths that once let a clinician, the front desk or a user without any
+// right change or read what their rights do not cover, each tried as that
+// user with the program's own requests: refused, and no row changes.
+TEST_F(RightsAttacks, ThePathsAroundTheRightsAreClosedAndChangeNoRow)
+{
+    for (const char *user : {"sobrien", "dkim"})
+        ASSERT_NO_FATAL_FAILURE(SignIn(QString::fromLatin1(user),
+                                       QString::fromLatin1(user[0] == 's' ? "Sarah#2026" : "Daniel#2026")));
+    // Sarah O'Brien is a clinician but not the author of the signed note 904.
+    const int author = Scalar("SELECT PROVIDER_ID FROM PROGRESS_NOTE WHERE ID = 904").toInt();
+    ASSERT_NE(Server.Scalar(QStringLiteral("SELECT COALESCE(PROVIDER_ID, 0) FROM KALMORA_USERS WHERE NAME = 'sobrien'")).toInt(),
+              author);
+    const QVariant paragraph = Scalar("SELECT MIN(PARAGRAPH_ID) FROM PARAGRAPH_FEE WHERE FEE_ID > 0");
+    ASSERT_TRUE(paragraph.isValid() && !paragraph.isNull());
+    const QVariant text = Scalar("SELECT SUBJECTIVE_TEXT FROM PROGRESS_NOTE WHERE ID = 903");
+    const auto save = [&](const char *AUser, const char *AService, const char *AFunc, const char *ATable,
+                          const QList<std::tuple<const char *, QVariant, QVariant>> &AFields,
+                          std::optional<TUpdateStatus> AKind = std::nullopt) {
+        return [=, this] {
+            return Pool.Call(SaveChange(Tokens.value(QString::fromLatin1(AUser)), AService, AFunc, ATable, "ID", AFields, AKind));
+        };
+    };
+    const auto call = [&](const char *AUser, const char *AService, const char *AFunc, const QVariantList &AArgs) {
+        return [=, this] { return Send(QString::fromLatin1(AUser), QString::fromLatin1(AService), QString::fromLatin1(AFunc), AArgs); };
+    };
+    const QList<std::tuple<const char *, QVariant, QVariant>> salutation{{"ID", QVariant(), 99001},
+                                                                         {"DESCRIPTION", QVariant(), QStringLiteral("Dr")}};
+    const struct
+    {
+        const char *What;
+        std::function<TSOAReply()> Try;
+    } paths[] = {
+        {"1: a clinician hard-deletes an unsigned note", call("sobrien", "SERVICE_HOUSEKEEPING", "DeleteRecord",
+                                                             {QStringLiteral("TBL_PROGRESSNOTE"), QStringLiteral("903")})},
+        {"1: nor may the administrator", call("admin", "SERVICE_HOUSEKEEPING", "DeleteRecord",
+                                              {QStringLiteral("TBL_PROGRESSNOTE"), QStringLiteral("903")})},
+        {"1: a save deleting the note's row", save("sobrien", "SERVICE_DOCUMENTATION", "PROGRESSNOTE_DETAIL",
+                                                   "PROGRESS_NOTE", {{"ID", 903, 903}}, usDeleted)},
+        {"2: the front desk rewrites a clinician's note",
+         save("maria", "SERVICE_DOCUMENTATION", "PROGRESSNOTE_DETAIL", "PROGRESS_NOTE",
+              {{"ID", 903, 903}, {"SUBJECTIVE_TEXT", text, QStringLiteral("Rewritten.")}})},
+        {"3: every client's name without a right", call("nobody", "SERVICE_LOOKUP", "Contact", {QStringLiteral("PT")})},
+        {"3: every guardian's", call("nobody", "SERVICE_LOOKUP", "Contact", {QStringLiteral("GU")})},
+        {"4: a save naming a batch's creation", save("maria", "SERVICE_OPERATION", "CreateInvoiceBatch", "SALUTATION", salutation)},
+        {"4: a save naming the portal's fee list", save("maria", "SERVICE_LOOKUP", "WEBPORTAL_FEES", "SALUTATION", salutation)},
+        {"4: a save naming a queue", save("nobody", "SERVICE_OPERATION", "BeginQueue", "SALUTATION", salutation)},
+        {"5: the front desk overwrites a signed note's stored copy",
+         save("maria", "SERVICE_STORAGE", "STORAGE_DETAIL", "DOC_STORAGE",
+              {{"ID", 9041, 9041}, {"STORAGE_CONTENT", QVariant(), QByteArray("forged")}})},
+        {"6: services added to a signed note by the front desk",
+         call("maria", "SERVICE_DOCUMENTATION", "CreateNoteFee", {904, paragraph, QStringLiteral("Y")})},
+        {"6: and by another clinician",
+         call("sobrien", "SERVICE_DOCUMENTATION", "CreateNoteFee", {904, paragraph, QStringLiteral("Y")})},
+        {"7: a lock without a right", call("nobody", "SERVICE_SECURITY", "LockProcess",
+                                           {10016, 903, QDateTime::currentDateTime()})},
+        {"8: a queue past its bound", call("nobody", "SERVICE_OPERATION", "BeginQueue",
+                                           {QStringLiteral("1,").repeated(100001)})},
+    };
+    for (const auto &p : paths) {
+        SCOPED_TRACE(p.What);
+        const QByteArray before = DatabaseHash(Server);
+        const TSOAReply reply = p.Try();
+        // Refused: an error, or the queue's answer below 0.
+        EXPECT_TRUE(!reply.Ok || reply.Value.toInt() < 0) << reply.ErrorText.toStdString();
+        EXPECT_EQ(DatabaseHash(Server), before);
+    }
+    // 5: a clinician who is not the author purges the stored copy: nothing goes.
+    const QByteArray before = DatabaseHash(Server);
+    const TSOAReply purged = Send(QStringLiteral("sobrien"), QStringLiteral("SERVICE_STORAGE"),
+                                  QStringLiteral("PurgeStorages"), {QStringLiteral("9041")});
+    EXPECT_EQ(VarToInt(purged.Value), 0) << purged.ErrorText.toStdString();
+    EXPECT_EQ(DatabaseHash(Server), before);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = 9041").toInt(), 1);
+}
+
+// A record one session holds is saved by no other, whatever its rights; the
+// refusal names the holder. Its locks and queues go with the session.
+TEST_F(RightsAttacks, ALockedNoteRefusesOtherSessionsAndLocksAndQueuesGoWithTheSession)
+{
+    const TSOAReply locked = Send(QStringLiteral("dkim"), QStringLiteral("SERVICE_SECURITY"), QStringLiteral("LockProcess"),
+                                  {10016, 903, QDateTime::currentDateTime()});
+    ASSERT_TRUE(locked.Ok) << locked.ErrorText.toStdString();
+    ASSERT_TRUE(VarToStr(locked.Value).isEmpty());
+    // A user who may only read notes learns the holder and takes no lock.
+    const int maria = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'maria'").toInt();
+    Server.SetPrivilege(maria, Office, 10016, 0x8000);
+    for (int note : {903, 902}) {
+        const QByteArray unlocked = DatabaseHash(Server);
+        const TSOAReply viewed = Send(QStringLiteral("maria"), QStringLiteral("SERVICE_SECURITY"),
+                                      QStringLiteral("LockProcess"), {10016, note, QDateTime::currentDateTime()});
+        ASSERT_TRUE(viewed.Ok) << viewed.ErrorText.toStdString();
+        EXPECT_EQ(VarToStr(viewed.Value), note == 903 ? QStringLiteral("dkim") : QString());
+        EXPECT_EQ(DatabaseHash(Server), unlocked);
+    }
+    const QVariant text = Scalar("SELECT SUBJECTIVE_TEXT FROM PROGRESS_NOTE WHERE ID = 903");
+    const QByteArray before = DatabaseHash(Server);
+    const TSOAReply saved = Pool.Call(SaveChange(Tokens.value(QStringLiteral("admin")), "SERVICE_DOCUMENTATION",
+                                                 "PROGRESSNOTE_DETAIL", "PROGRESS_NOTE", "ID",
+                                                 {{"ID", 903, 903}, {"SUBJECTIVE_TEXT", text, QStringLiteral("Mine now.")}}));
+    EXPECT_FALSE(saved.Ok);
+    EXPECT_TRUE(saved.ErrorText.contains(QLatin1String("locked by dkim"))) << saved.ErrorText.toStdString();
+    EXPECT_EQ(DatabaseHash(Server), before);
+    const TSOAReply queued = Send(QStringLiteral("dkim"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                  {QStringLiteral("101,102,103")});
+    ASSERT_GT(VarToInt(queued.Value), 0) << queued.ErrorText.toStdString();
+    Send(QStringLiteral("dkim"), QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Logout"), {});
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PROCESS_LOCKS WHERE RECORD_ID = 903").toInt(), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ID_QUEUES").toInt(), 0);
+    // The holder gone, the save goes through.
+    const TSOAReply after = Pool.Call(SaveChange(Tokens.value(QStringLiteral("admin")), "SERVICE_DOCUMENTATION",
+                                                 "PROGRESSNOTE_DETAIL", "PROGRESS_NOTE", "ID",
+                                                 {{"ID", 903, 903}, {"SUBJECTIVE_TEXT", text, QStringLiteral("Mine now.")}}));
+    EXPECT_TRUE(after.Ok) << after.ErrorText.toStdString();
 }

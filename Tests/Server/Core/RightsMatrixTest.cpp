@@ -6,12 +6,15 @@
 // come from the registry, so a new function is checked the day it registers.
 #include "../ServerFixture.h"
 #include "ServerFunctionArguments.h"
+#include "Core/KalmoraServerCatalogue.h"
 
 #include "Seams.h"
 #include "SOAPool.h"
 #include "Variants.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 namespace RightsMatrixTestLocal {
 
@@ -128,6 +131,36 @@ protected:
     }
 
     void DropRights() { Server.Exec(QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"), {Nobody}); }
+
+    // A save of one row of the table, keyed by AKey, naming the function:
+    // an insert of the key alone, or a change of AColumn from "a" to "b",
+    // or a delete.
+    TSOARequest Save(const QString &AKey, const QString &ATable, const QString &AKeyColumn, const QVariant &AKeyValue,
+                     TUpdateStatus AKind, const QString &AColumn = QString())
+    {
+        TSOAChangeSet set;
+        set.TableName = ATable;
+        set.KeyFields = AKeyColumn;
+        set.Fields.append({AKeyColumn, ftInteger, 0, ATable + QLatin1Char('.') + AKeyColumn, true, false});
+        TSOAChange c;
+        c.Kind = AKind;
+        c.Values << AKeyValue;
+        c.OriginalValues << (AKind == usInserted ? QVariant() : AKeyValue);
+        if (!AColumn.isEmpty() && AKind == usModified) {
+            set.Fields.append({AColumn, ftString, 0, ATable + QLatin1Char('.') + AColumn, false, false});
+            c.Values << QStringLiteral("b");
+            c.OriginalValues << QStringLiteral("a");
+        }
+        set.Changes.push_back(c);
+        TSOARequest r;
+        r.Kind = TSOARequest::rkResolve;
+        const qsizetype dot = AKey.indexOf(QLatin1Char('.'));
+        r.Service = AKey.left(dot);
+        r.Func = AKey.mid(dot + 1);
+        r.Token = Token;
+        r.Changes = SOAEncodeChanges(set);
+        return r;
+    }
 };
 
 } // namespace RightsMatrixTestLocal
@@ -187,6 +220,14 @@ TEST_F(RightsMatrix, AUserWithoutRightsChangesNothingThroughAnyFunction)
             refused += RightsRefusal(reply);
         }
     }
+    // A save naming any function, whatever its kind, runs nothing of it.
+    for (const QString &key : keys) {
+        KeepSignedIn();
+        const qlonglong changes = Changes(Server);
+        const TSOAReply reply = Send(Save(key, QStringLiteral("SALUTATION"), QStringLiteral("ID"), 990001, usInserted));
+        if (Changes(Server) != changes || reply.Ok)
+            unguarded << key + QStringLiteral(" (a save naming it): ") + reply.ErrorText;
+    }
     EXPECT_TRUE(kinds.isEmpty()) << kinds.join(u' ').toStdString();
     EXPECT_TRUE(unguarded.isEmpty()) << unguarded.join(u'\n').toStdString();
     EXPECT_GT(refused, 1000);
@@ -224,4 +265,205 @@ TEST_F(RightsMatrix, EveryWriteAndReportPassesItsRightsCheckWithExactlyItsRight)
     DropRights();
     EXPECT_GT(checked, 400);
     EXPECT_TRUE(refused.isEmpty()) << refused.size() << " refused:\n" << refused.join(u'\n').toStdString();
+}
+
+namespace RightsMatrixTestLocal {
+
+// A table the generic writes reach: its key column and a row it holds.
+struct TWrittenTable
+{
+    QString Table, Key, Column;
+    QVariant Stored;
+    QStringList Tags;
+};
+
+QList<TWrittenTable> OwnedTables(TKalmoraServer &AServer)
+{
+    QList<TWrittenTable> tables;
+    AServer.Run([&](QSqlDatabase &db) {
+        QSqlQuery names(db);
+        names.exec(QStringLiteral("SELECT UPPER(name) FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+        while (names.next()) {
+            TWrittenTable t;
+            t.Table = names.value(0).toString();
+            const QStringList columns = TKalmoraServer::TableColumns(db, t.Table);
+            if (!columns.contains(QLatin1String("ID")))
+                continue;
+            t.Key = QStringLiteral("ID");
+            for (const QString &c : columns)
+                if (c != t.Key && t.Column.isEmpty())
+                    t.Column = c;
+            QSqlQuery row(db);
+            row.exec(QStringLiteral("SELECT MIN(ID) FROM \"%1\"").arg(t.Table));
+            t.Stored = row.next() && !row.value(0).isNull() ? row.value(0) : QVariant(1);
+            tables << t;
+        }
+    });
+    for (const QString &tag : HousekeepingTags())
+        for (TWrittenTable &t : tables)
+            if (HousekeepingTableOfTag(tag).compare(t.Table, Qt::CaseInsensitive) == 0)
+                t.Tags << tag;
+    QList<TWrittenTable> owned;
+    for (const TWrittenTable &t : std::as_const(tables))
+        if (!AServer.TableModules(t.Table).isEmpty())
+            owned << t;
+    return owned;
+}
+
+} // namespace RightsMatrixTestLocal
+
+// Every table the catalogue or an area gives owners, written every way the
+// program writes (a save's insert, change and delete, naming a function or
+// not; "UpdateRecord", "DeleteRecord", "ArchiveRecord"), by a user who holds
+// every right of every owner but this table's own, and by one who holds its
+// owner's right with every bit but the one the write needs: each refused,
+// and no row changes. With exactly the bit, the rights let the write through.
+TEST_F(RightsMatrix, EveryTableRefusesAWriteWithoutItsOwnRight)
+{
+    const QList<TWrittenTable> tables = OwnedTables(Server);
+    ASSERT_GT(tables.size(), 100);
+    QList<int> modules;
+    for (const TWrittenTable &t : tables)
+        for (int m : Server.TableModules(t.Table))
+            if (!modules.contains(m))
+                modules << m;
+    const QByteArray before = DatabaseHash(Server);
+    QStringList passed, refused;
+    const QString save = QStringLiteral("SERVICE_OPERATION.CreateInvoiceBatch");
+    const QString housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+    const auto grant = [&](const QList<int> &AModules, int AMask) {
+        DropRights();
+        for (int m : AModules)
+            Server.SetPrivilege(Nobody, Office, m, AMask);
+        KeepSignedIn();
+    };
+    const auto refusedNoRow = [&](const TWrittenTable &t, const QString &AWhat, const TSOARequest &ARequest) {
+        const qlonglong changes = Changes(Server);
+        const TSOAReply reply = Send(ARequest);
+        // A table no save reaches is refused before anything too.
+        const bool unknown = reply.ErrorText.startsWith(QLatin1String("Cannot apply changes: unknown table"));
+        if (Changes(Server) != changes || !(RightsRefusal(reply) || unknown))
+            passed << t.Table + QStringLiteral(" ") + AWhat + QStringLiteral(": ") +
+                          (reply.Ok ? QStringLiteral("answered") : reply.ErrorText);
+    };
+    const auto call = [&](const QString &AFunc, const QVariantList &AArgs) {
+        TSOARequest r;
+        r.Service = housekeeping;
+        r.Func = AFunc;
+        r.Args = AArgs;
+        r.Token = Token;
+        return r;
+    };
+    for (const TWrittenTable &t : tables) {
+        const QList<int> owners = Server.TableModules(t.Table);
+        QList<int> others;
+        for (int m : std::as_const(modules))
+            if (!owners.contains(m))
+                others << m;
+        grant(others, 0x8000 | 7);
+        refusedNoRow(t, QStringLiteral("insert"), Save(save, t.Table, t.Key, 2100000000, usInserted));
+        refusedNoRow(t, QStringLiteral("change"), Save(save, t.Table, t.Key, t.Stored, usModified, t.Column));
+        refusedNoRow(t, QStringLiteral("delete"), Save(save, t.Table, t.Key, t.Stored, usDeleted));
+        for (const QString &tag : t.Tags) {
+            refusedNoRow(t, tag + QStringLiteral(" update"),
+                         call(QStringLiteral("UpdateRecord"), {tag, t.Key + QStringLiteral("=1"),
+                                                               t.Key + QLatin1Char('=') + t.Stored.toString()}));
+            refusedNoRow(t, tag + QStringLiteral(" delete"), call(QStringLiteral("DeleteRecord"), {tag, t.Stored}));
+            refusedNoRow(t, tag + QStringLiteral(" archive"), call(QStringLiteral("ArchiveRecord"), {tag, t.Stored}));
+        }
+        // The owner's right, every bit but the write's own.
+        const struct
+        {
+            const char *What;
+            int Without;
+            TUpdateStatus Kind;
+        } bits[] = {{"insert", 1, usInserted}, {"change", 2, usModified}, {"delete", 4, usDeleted}};
+        for (const auto &b : bits) {
+            grant(owners, (0x8000 | 7) & ~b.Without);
+            refusedNoRow(t, QStringLiteral("%1 without its bit").arg(QLatin1String(b.What)),
+                         Save(save, t.Table, t.Key, b.Kind == usInserted ? QVariant(2100000000) : t.Stored, b.Kind,
+                              t.Column));
+        }
+    }
+    DropRights();
+    EXPECT_TRUE(passed.isEmpty()) << passed.size() << " writes got through:\n" << passed.join(u'\n').toStdString();
+    EXPECT_EQ(DatabaseHash(Server), before);
+    // Exactly the owner's bit: the rights let a new row in (what the table's
+    // own rules then say is theirs).
+    for (const TWrittenTable &t : tables) {
+        grant({Server.TableModules(t.Table).first()}, 0x8000 | 1);
+        const TSOAReply reply = Send(Save(save, t.Table, t.Key, 2100000000, usInserted));
+        if (RightsRefusal(reply))
+            refused << t.Table + QStringLiteral(": ") + reply.ErrorText;
+    }
+    DropRights();
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(u'\n').toStdString();
+}
+
+namespace RightsMatrixTestLocal {
+
+// Every row of every table, each as its values, by table.
+QHash<QString, QSet<QString>> Rows(TKalmoraServer &AServer)
+{
+    QHash<QString, QSet<QString>> rows;
+    AServer.Run([&](QSqlDatabase &db) {
+        QStringList tables;
+        QSqlQuery names(db);
+        names.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (names.next())
+            tables << names.value(0).toString();
+        for (const QString &table : std::as_const(tables)) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+            while (q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.record().count(); ++i)
+                    values << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+                rows[table].insert(values.join(QChar(0x1F)));
+            }
+        }
+    });
+    return rows;
+}
+
+} // namespace RightsMatrixTestLocal
+
+// A write any signed-in user may make says why, and touches only rows of the
+// caller's own: every row it adds, changes or removes names him (his user
+// ID, session or name), or is the counter a new row ID is drawn from.
+TEST_F(RightsMatrix, ASessionOnlyWriteTouchesOnlyTheCallersOwnRows)
+{
+    int checked = 0;
+    QStringList foreign;
+    for (const QString &key : Server.FunctionKeys()) {
+        const TKalmoraAccess access = Access(key);
+        if (access.Kind != TKalmoraFunctionKind::Write || !access.SessionOnly())
+            continue;
+        ASSERT_TRUE(access.Reason && *access.Reason) << key.toStdString();
+        // Signing out ends the session the test works with: its own row only, checked like the others.
+        for (const TSOARequest &request : Calls(key)) {
+            KeepSignedIn();
+            TKalmoraServerSession session;
+            ASSERT_TRUE(Server.FindSession(Token, session));
+            const QStringList own{QString::number(Nobody), QString::number(session.ID), QStringLiteral("nobody"), Token};
+            const QHash<QString, QSet<QString>> before = Rows(Server);
+            Send(request);
+            const QHash<QString, QSet<QString>> after = Rows(Server);
+            ++checked;
+            for (const QString &table : after.keys() + before.keys()) {
+                if (table == QLatin1String("SEQUENCES") || table == QLatin1String("LOOKUP_COUNTERS"))
+                    continue;
+                const QSet<QString> was = before.value(table), now = after.value(table);
+                for (const QSet<QString> &changed : {now - was, was - now})
+                    for (const QString &row : changed) {
+                        const QStringList values = row.split(QChar(0x1F));
+                        if (std::none_of(own.begin(), own.end(), [&](const QString &o) { return values.contains(o); }))
+                            foreign << key + QStringLiteral(": ") + table + QStringLiteral(" ") + row.left(120);
+                    }
+            }
+        }
+    }
+    EXPECT_GT(checked, 10);
+    EXPECT_TRUE(foreign.isEmpty()) << foreign.join(u'\n').toStdString();
 }

@@ -146,6 +146,7 @@ TEST_F(TlsOnlyServerTest, ServerRequiringEncryptionRefusesPlainFrames)
 TEST_F(ServerTest, NoPushMessageCarriesASessionTokenOrTheClusterSecret)
 {
     TWorkingFolder folder{QByteArray()};
+    Server.SetPrivilege(Admin, Office, 20190, 0x8000); // the lock below
     auto a = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
     auto b = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
     TTestRelay push(Server.MessagingPort());

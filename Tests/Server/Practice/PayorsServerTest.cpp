@@ -121,3 +121,51 @@ TEST_F(PayorsServer, ReadingNumbersWritesNothingForAUserWhoMayNotEditPayors)
     EXPECT_EQ(numbers->RecordCount(), Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt());
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYOR_GROUPNUMBER WHERE PAYOR_ID = 251")).toInt(), 0);
 }
+
+TEST_F(PayorsServer,
+       APayorsInterestSettingsChangeOnlyWithTheInterestEditRight) {
+  const int office = 1;
+  const int clerk = Server.AddUser(
+      QStringLiteral("clerk"), QStringLiteral("clerk-pw"), QString(), office);
+  Server.SetPrivilege(clerk, office, 10021, 0x8000 | 1 | 2);
+  Server.SetPrivilege(clerk, office, 11600, 0x8000);
+  Server.Exec(QStringLiteral("UPDATE PAYOR SET INTEREST_RATE = '5', "
+                             "INTEREST_DUEDAYS = 30 WHERE ID = 271"));
+  const auto stored = [this] {
+    return Server
+        .Scalar(QStringLiteral("SELECT COALESCE(WEBSITE, '') || '|' || "
+                               "INTEREST_RATE || '|' || INTEREST_DUEDAYS "
+                               "FROM PAYOR WHERE ID = 271"))
+        .toString();
+  };
+  const auto save = [this](const char *AField, const QVariant &AValue) {
+    std::unique_ptr<TDataSet> payor(Client->OpenQuery(
+        PayorsServerTestLocal::Contact, QStringLiteral("PAYOR_DETAIL"),
+        {QStringLiteral("PayorID")}, {271}));
+    if (!payor || payor->IsEmpty())
+      throw std::runtime_error("no payor row");
+    payor->Edit();
+    payor->FieldByName(QLatin1String(AField))->SetValue(AValue);
+    payor->Post();
+    Client->ApplyChange(PayorsServerTestLocal::Contact +
+                            QStringLiteral(".PAYOR_DETAIL"),
+                        payor.get());
+  };
+  ASSERT_NO_FATAL_FAILURE(
+      SignIn(QStringLiteral("clerk"), QStringLiteral("clerk-pw")));
+  const QString before = stored();
+  // Without the edit bit of the interest right: the rate and the due days stay.
+  EXPECT_THROW(save("INTEREST_RATE", QStringLiteral("9")), std::exception);
+  EXPECT_THROW(save("INTEREST_DUEDAYS", 10), std::exception);
+  EXPECT_EQ(stored(), before);
+  // The payor's other settings still save, the interest ones sent back as they
+  // were.
+  EXPECT_NO_THROW(save("WEBSITE", QStringLiteral("lake.example")));
+  EXPECT_EQ(stored(), QStringLiteral("lake.example|5|30"));
+
+  Server.SetPrivilege(clerk, office, 11600, 0x8000 | 2);
+  ASSERT_NO_FATAL_FAILURE(
+      SignIn(QStringLiteral("clerk"), QStringLiteral("clerk-pw")));
+  EXPECT_NO_THROW(save("INTEREST_DUEDAYS", 10));
+  EXPECT_EQ(stored(), QStringLiteral("lake.example|5|10"));
+}

@@ -137,4 +137,40 @@ TEST_F(ProvidersServer, TreatmentLocationsAndDeletingLocations)
     EXPECT_EQ(Call(Lookup, QStringLiteral("TreatmentLocations"), {}), QStringLiteral("Main gym=5131"));
 }
 
+
+TEST_F(ProvidersServer, CompensationRatesChangeOnlyWithTheCompensationRight)
+{
+    const int clerk = Server.AddUser(QStringLiteral("payclerk"), QStringLiteral("payclerk-pw"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 11151, 0x8000 | 1 | 2);
+    const QString fee = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM FEE WHERE COALESCE(DELETED, 'N') <> 'Y'")).toString();
+    Server.Exec(QStringLiteral("INSERT OR REPLACE INTO COMPENSATION (PROVIDER_ID, FEE_ID, BY_VISIT, RATE) VALUES (5101, ?, 'Y', "
+                               "12.5)"),
+                {fee});
+    const auto rates = [this] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(RATE) || '/' || TOTAL(RATE) FROM COMPENSATION WHERE PROVIDER_ID = 5101"))
+            .toString();
+    };
+    const auto saveRate = [this, &fee] {
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(ProvidersServerTestLocal::Contact, QStringLiteral("COMPENSATION"),
+                                                         {QStringLiteral("ProviderID"), QStringLiteral("CountryID")},
+                                                         {5101, 2}));
+        for (rows->First(); !rows->Eof() && rows->FieldByName(QStringLiteral("FEE_ID"))->AsString() != fee; rows->Next()) {
+        }
+        rows->Edit();
+        rows->FieldByName(QStringLiteral("RATE"))->SetValue(QStringLiteral("99"));
+        rows->Post();
+        Client->ApplyChange(ProvidersServerTestLocal::Contact + QStringLiteral(".COMPENSATION"), rows.get());
+    };
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("payclerk"), QStringLiteral("payclerk-pw"), 1));
+    const QString before = rates();
+    EXPECT_THROW(Call(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CopyCompensation"), {5101, fee, 0}), std::exception);
+    EXPECT_THROW(saveRate(), std::exception);
+    EXPECT_EQ(rates(), before);
+
+    Server.SetPrivilege(clerk, 1, 23010, 0x8000);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("payclerk"), QStringLiteral("payclerk-pw"), 1));
+    EXPECT_NO_THROW(saveRate());
+    EXPECT_NE(rates(), before);
+}
+
 } // namespace ProvidersServerTestLocal

@@ -1,0 +1,335 @@
+// The gate: what the server checks of every request before anything runs,
+// in one place. Every check reads the server's own registry (the function's
+// entry, the table's owners, the process locks), never a right the caller
+// sends.
+//
+//   call, query      the function's entry (CheckAccess): its rights at the
+//                    caller's office, or the office a report runs for; then
+//                    the parameters that say who calls (CheckCallerParams).
+//                    Record operations ("ArchiveRecord", "RestoreRecord",
+//                    "DeleteRecord", "UpdateRecord") and locks ("LockProcess")
+//                    are calls: their entries resolve the right from the
+//                    table or process they name.
+//   save (apply)     the table the rows go to: its owners' right for each
+//                    kind of row written, insert, change and delete each by
+//                    its own bit (GateSave); a row sent as changed that
+//                    changes no field needs none. The function a save names
+//                    only says where its fields are stored: its handler runs,
+//                    asked for its fields alone, when it is a read the caller
+//                    may make (MayProbeFields), and never otherwise.
+//   every row write  the table's rules (RowGuard): a signed record's content,
+//                    and a record another session holds locked, stay as they
+//                    are, whichever of the writes above makes the change.
+#include "Core/KalmoraServer.h"
+
+#include "Core/KalmoraServerDB.h"
+#include "Exceptions.h"
+#include "SOADataStream.h"
+#include "SOAProtocol.h"
+#include "Variants.h"
+
+#include <QSqlQuery>
+
+namespace KalmoraServerGate {
+
+// The records a process lock guards: the table whose row the lock's record
+// ID names. Locks of a whole process (record 0: one booking or posting run
+// at a time) guard no row.
+struct TLockedTable
+{
+    int Process;
+    const char *Table;
+};
+constexpr TLockedTable LockedTables[] = {
+    {10016, "PROGRESS_NOTE"},     // the progress note editor
+    {21160, "TIMESHEET_HEADER"},  // the timesheet editor
+};
+
+// Who may take a lock: the editor's add or edit right for a record (any
+// screen's not listed here), the screen's own right for a run of a whole
+// process.
+struct TLockRight
+{
+    int Process;
+    int Mask;
+};
+constexpr TLockRight LockRights[] = {
+    {10016, KalmoraRightBits::AddOrEdit},
+    {21160, KalmoraRightBits::AddOrEdit},
+    {10800, KalmoraRightBits::Access}, // booking the web appointment requests
+    {21190, KalmoraRightBits::Access}, // posting timesheets
+    {20190, KalmoraRightBits::Access}, // sending the reminder calls
+};
+
+int ProcessOf(const QString &ATable)
+{
+    for (const TLockedTable &t : LockedTables)
+        if (ATable.compare(QLatin1String(t.Table), Qt::CaseInsensitive) == 0)
+            return t.Process;
+    return 0;
+}
+
+// Whether a row sent as changed changes a field at all.
+bool ChangesAField(const TSOAChange &AChange)
+{
+    if (AChange.Values.size() != AChange.OriginalValues.size())
+        return true;
+    for (qsizetype i = 0; i < AChange.Values.size(); ++i) {
+        const QVariant &now = AChange.Values[i];
+        const QVariant &was = AChange.OriginalValues[i];
+        if (!(now == was && now.isValid() == was.isValid()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace KalmoraServerGate
+
+// ---------------------------------------------------------------- rights of a call
+
+void TKalmoraServer::CheckWriteRight(const TKalmoraServerSession &ASession, const QString &ATable, int AMask)
+{
+    const QString table = ATable.trimmed().toUpper();
+    const QList<int> modules = TableModules(table);
+    if (modules.isEmpty())
+        throw Exception(QStringLiteral("Changes to <%1> are not allowed: no screen owns the table.").arg(table));
+    static const struct
+    {
+        int Bit;
+        const char *Word;
+    } kinds[] = {{1, "add"}, {2, "edit"}, {4, "delete"}};
+    for (const auto &k : kinds)
+        if ((AMask & k.Bit) && !HasRight(ASession, modules, k.Bit))
+            throw Exception(QStringLiteral("You have no right to %1 records of <%2>.")
+                                .arg(QString::fromLatin1(k.Word), table));
+}
+
+void TKalmoraServer::CheckAnyWriteRight(const TKalmoraServerSession &ASession, const QString &ATable)
+{
+    const QString table = ATable.trimmed().toUpper();
+    const QList<int> modules = TableModules(table);
+    if (modules.isEmpty())
+        throw Exception(QStringLiteral("Changes to <%1> are not allowed: no screen owns the table.").arg(table));
+    for (int bit : {2, 1, 4})
+        if (HasRight(ASession, modules, bit))
+            return;
+    throw Exception(QStringLiteral("You have no right to change records of <%1>.").arg(table));
+}
+
+bool TKalmoraServer::HoldsRight(const TKalmoraServerSession &ASession, const std::vector<TKalmoraRight> &ARights,
+                                int ALocationID)
+{
+    using namespace KalmoraRightBits;
+    // One question per mask: the modules that ask for the same bits together.
+    QList<int> masks;
+    for (const TKalmoraRight &r : ARights)
+        if (!masks.contains(r.Mask))
+            masks << r.Mask;
+    for (int mask : std::as_const(masks)) {
+        QList<int> modules;
+        for (const TKalmoraRight &r : ARights)
+            if (r.Mask == mask)
+                modules << r.Module;
+        if (!(mask & AnyOf)) {
+            if (HasRight(ASession, modules, mask, ALocationID))
+                return true;
+            continue;
+        }
+        for (int bit : {Access, Add, Edit, Delete})
+            if ((mask & bit) && HasRight(ASession, modules, bit, ALocationID))
+                return true;
+    }
+    return false;
+}
+
+std::optional<TKalmoraServer::TRightGroups> TKalmoraServer::CallRights(const TKalmoraAccess &AAccess,
+                                                                       const TSOARequest &ARequest,
+                                                                       const TKalmoraServerSession &ASession)
+{
+    if (AAccess.Kind == TKalmoraFunctionKind::Open || AAccess.SessionOnly())
+        return std::nullopt;
+    std::vector<TKalmoraRight> rights = AAccess.Rights;
+    if (!AAccess.Table.isEmpty())
+        for (int module : TableModules(AAccess.Table))
+            rights.push_back({module, AAccess.TableMask});
+    if (AAccess.Resolve) {
+        const std::optional<std::vector<TKalmoraRight>> resolved = AAccess.Resolve(*this, ARequest, ASession);
+        if (!resolved)
+            return std::nullopt;
+        rights.insert(rights.end(), resolved->begin(), resolved->end());
+    }
+    TRightGroups groups{rights};
+    if (AAccess.Also)
+        if (const std::optional<TRightGroups> also = CallRights(*AAccess.Also, ARequest, ASession))
+            groups.insert(groups.end(), also->begin(), also->end());
+    return groups;
+}
+
+QList<int> TKalmoraServer::CallLocations(const TKalmoraAccess &AAccess, const TSOARequest &ARequest,
+                                         const TKalmoraServerSession &ASession)
+{
+    int location = ASession.LocationID;
+    if (AAccess.Kind == TKalmoraFunctionKind::Report && AAccess.LocationParam) {
+        location = 0;
+        for (const TSOAParam &p : ARequest.Params)
+            if (p.Name.compare(QLatin1String(AAccess.LocationParam), Qt::CaseInsensitive) == 0)
+                location = VarToInt(p.Value);
+    }
+    if (location > 0)
+        return {location};
+    // All offices: each of them, never any one of them.
+    return AllLocations();
+}
+
+QList<int> TKalmoraServer::AllLocations()
+{
+    const quint64 generation = FDB->WrittenGeneration();
+    {
+        std::lock_guard g(FRightsLock);
+        if (FreshRights(generation) && !FAllLocations.isEmpty())
+            return FAllLocations;
+    }
+    QList<int> all;
+    Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM LOCATIONS ORDER BY ID"));
+        while (q.next())
+            all << q.value(0).toInt();
+    });
+    if (all.isEmpty())
+        all = {0};
+    const quint64 now = FDB->WrittenGeneration();
+    std::lock_guard g(FRightsLock);
+    if (FreshRights(now) && now == generation)
+        FAllLocations = all;
+    return all;
+}
+
+void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACall)
+{
+    const std::optional<TRightGroups> groups = CallRights(AAccess, ACall.Request, ACall.Session);
+    if (!groups)
+        return;
+    const bool report = AAccess.Kind == TKalmoraFunctionKind::Report;
+    const QList<int> locations = CallLocations(AAccess, ACall.Request, ACall.Session);
+    // The office a report runs for is a parameter read here, not by its handler.
+    if (report && AAccess.LocationParam)
+        ACall.ParamsRead.insert(QString::fromLatin1(AAccess.LocationParam).toUpper());
+    for (int location : locations)
+        for (const std::vector<TKalmoraRight> &rights : *groups)
+            if (rights.empty() || !HoldsRight(ACall.Session, rights, location)) {
+                if (report)
+                    throw Exception(QStringLiteral("You are not allowed to access %1 report at %2.")
+                                        .arg(AAccess.Title ? QString::fromLatin1(AAccess.Title) : QStringLiteral("this"),
+                                             locations.size() > 1 ? QStringLiteral("every location")
+                                                                  : QStringLiteral("this location")));
+                throw Exception(
+                    QStringLiteral("You are not allowed to use \"%1\" at this location.").arg(ACall.Request.Func));
+            }
+}
+
+
+void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, const QString &ATable,
+                                     const TSOAChangeSet &AChanges)
+{
+    int mask = 0;
+    for (const TSOAChange &c : AChanges.Changes)
+        mask |= c.Kind == usInserted                                                 ? 1
+                : c.Kind == usModified && KalmoraServerGate::ChangesAField(c) ? 2
+                : c.Kind == usDeleted                                                ? 4
+                                                                                     : 0;
+    if (mask == 0)
+        return;
+    // A user's own settings row is his to change; anyone else's needs the
+    // settings rights.
+    if (ATable == QLatin1String("USER_SETTINGS") && !(mask & 4)) {
+        const QString key = SplitFieldNames(AChanges.KeyFields.toUpper()).value(0);
+        int at = -1;
+        for (int i = 0; i < AChanges.Fields.size() && at < 0; ++i)
+            if (AChanges.Fields[i].Name.toUpper() == key)
+                at = i;
+        bool own = at >= 0;
+        for (const TSOAChange &c : AChanges.Changes) {
+            own = own && VarToInt(c.Values.value(at)) == ASession.UserID;
+            if (c.Kind == usModified)
+                own = own && VarToInt(c.OriginalValues.value(at)) == ASession.UserID;
+        }
+        if (own)
+            return;
+    }
+    CheckWriteRight(ASession, ATable, mask);
+}
+
+
+// ---------------------------------------------------------------- calls
+
+void TKalmoraServer::GateCall(const TKalmoraAccess &AAccess, const TCall &ACall)
+{
+    CheckAccess(AAccess, ACall);
+    CheckCallerParams(AAccess, ACall);
+}
+
+// ---------------------------------------------------------------- saves
+
+bool TKalmoraServer::MayProbeFields(const TCall &ACall)
+{
+    TKalmoraAccess access;
+    {
+        std::lock_guard g(FLock);
+        const auto it = FFunctions.constFind(ACall.Request.Service.toUpper() + QLatin1Char('.') + ACall.Request.Func.toUpper());
+        if (it == FFunctions.constEnd())
+            return false;
+        access = it->Access;
+    }
+    if (access.Kind != TKalmoraFunctionKind::Read)
+        return false;
+    try {
+        CheckAccess(access, ACall);
+    } catch (const Exception &) {
+        return false;
+    }
+    return true;
+}
+
+void TKalmoraServer::GateSave(const TKalmoraServerSession &ASession, const QString &ATable, const TSOAChangeSet &AChanges)
+{
+    CheckSaveRights(ASession, ATable, AChanges);
+}
+
+// ---------------------------------------------------------------- process locks
+
+std::optional<std::vector<TKalmoraRight>> TKalmoraServer::LockRights(int AProcess)
+{
+    for (const KalmoraServerGate::TLockRight &r : KalmoraServerGate::LockRights)
+        if (r.Process == AProcess)
+            return std::vector<TKalmoraRight>{{AProcess, r.Mask}};
+    // Any other screen's record: the screen's own add or edit right.
+    if (AProcess > 0)
+        return std::vector<TKalmoraRight>{{AProcess, KalmoraRightBits::AddOrEdit}};
+    return std::nullopt;
+}
+
+TKalmoraServer::TRowGuard TKalmoraServer::LockGuard(const QString &ATable, const TKalmoraServerSession &ASession)
+{
+    const int process = KalmoraServerGate::ProcessOf(ATable);
+    if (process == 0)
+        return {};
+    // A holder that went away without signing out has timed out by now.
+    EndIdleSessions();
+    const int session = ASession.ID;
+    return [process, session](QSqlDatabase &db, const TRowWrite &AWrite) {
+        if (AWrite.Kind == TRowWrite::TKind::Insert)
+            return;
+        const qsizetype at = AWrite.KeyColumns.indexOf(QStringLiteral("ID"));
+        if (at < 0)
+            return;
+        // The holder's session must still be live: a lock of one that ended holds nothing.
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT U.NAME FROM PROCESS_LOCKS L JOIN KALMORA_USERS U ON U.ID = L.USER_ID "
+                                             "LEFT JOIN KALMORA_SESSIONS S ON S.ID = L.SESSION_ID WHERE L.PROCESS_ID = ? AND "
+                                             "L.RECORD_ID = ? AND L.SESSION_ID <> ? AND S.LOGOFF_STAMP IS NULL"),
+                              {process, AWrite.Key.value(at), session});
+        if (q.next())
+            throw Exception(QStringLiteral("The record is locked by %1: your changes were not saved.")
+                                .arg(q.value(0).toString()));
+    };
+}

@@ -117,7 +117,9 @@ TKReportPreview::TKReportPreview(QWidget *Parent) : QWidget(Parent)
     });
     FScroll = new QScrollArea(split);
     FScroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    FScroll->setObjectName(QStringLiteral("PageScroll"));
     FView = new TKReportPageView(this);
+    FView->setObjectName(QStringLiteral("PageView"));
     FScroll->setWidget(FView);
     split->setStretchFactor(1, 1);
     // The side pane starts wide enough to show both of its tabs' names.

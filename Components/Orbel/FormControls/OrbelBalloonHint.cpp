@@ -39,6 +39,9 @@ public:
         FImageSize = icon ? FOwner->Images.at(FOwner->FImageIndex).size() : QSize(16, 16);
         FShowIcon = icon;
         const QString &header = FOwner->FHeader, &hint = FOwner->FHint;
+        // What a screen reader reads: the balloon is painted, not made of labels.
+        setAccessibleName(header);
+        setAccessibleDescription(hint);
         FHeaderRect = Measure(FHeaderFont, header, MaxWidth);
         FMessageRect = Measure(FMessageFont, hint, MaxWidth);
         FIconPos = QPoint(12, 12);

@@ -1507,6 +1507,9 @@ TKTaskDialogCustomForm *CreateTaskDialogForm(TKCustomTaskDialog *ATaskDialog)
     ATaskDialog->SetOptions(opts + doAllowDialogCancellation);
     form->SetMinFormWidth(ATaskDialog->NonNativeMinFormWidth());
     form->BuildTaskDialog(ATaskDialog);
+    // Its texts are painted, not labels: a screen reader reads them here.
+    form->setAccessibleName(ATaskDialog->Instruction());
+    form->setAccessibleDescription(ATaskDialog->Content());
     return form;
 }
 

@@ -275,6 +275,9 @@ QJsonArray ShownTexts(const QJsonObject &ARequest)
         if (!WindowMatches(top, ARequest.value(QStringLiteral("window")).toString()))
             continue;
         add(top->windowTitle());
+        // A painted window (a balloon hint) shows what it tells a screen reader.
+        add(top->accessibleName());
+        add(top->accessibleDescription());
         for (QWidget *w : top->findChildren<QWidget *>()) {
             if (!Shown(w) || w->window() != top)
                 continue;

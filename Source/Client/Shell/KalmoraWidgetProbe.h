@@ -36,7 +36,8 @@
 //   {"cmd":"texts", "window":...}
 //                      every text the shown windows (or those matching
 //                      "window") show: titles, captions, values, list
-//                      entries and the cells of grid rows in view.
+//                      entries, the cells of grid rows in view and a
+//                      balloon hint's header and text.
 #pragma once
 
 #include <QString>

@@ -6,6 +6,7 @@
 #include "Billing/KalmoraEDI835SelectPayorDialog.h"
 #include "../Report/ReportEndToEndSupport.h"
 #include "ClientEndToEnd.h"
+#include "DemoPayorRemittance.h"
 #include "Classic/KalmoraEDI835RemittanceReport.h"
 #include "Classic/KalmoraReportDialog.h"
 #include "ReportExport.h"
@@ -39,20 +40,7 @@ namespace RemittanceImportEndToEndLocal {
 // Senior Plan 276 once).
 constexpr int Evaluation = 910010, Exercise = 910020, Manual = 910030;
 
-QString Remittance(const QStringList &ABody)
-{
-    TKalmoraX12Writer out;
-    out.Add({"ISA", "00", QString(10, ' '), "00", QString(10, ' '), "ZZ", TKalmoraX12Writer::Fixed("SUMMITCR", 15), "ZZ",
-             TKalmoraX12Writer::Fixed("KALMORADEMO", 15), "260701", "0805", "^", "00501", "000004711", "0", "P", ":"});
-    out.Add({"GS", "HP", "SUMMITCR", "KALMORADEMO", "20260701", "0805", "4711", "X", "005010X221A1"});
-    out.Add({"ST", "835", "0001"});
-    for (const QString &segment : ABody)
-        out.AddSegments(segment + QLatin1Char('~'));
-    out.Add({"SE", QString::number(out.SegmentsSince(2) + 1), "0001"});
-    out.Add({"GE", "1", "4711"});
-    out.Add({"IEA", "1", "000004711"});
-    return out.Text();
-}
+QString Remittance(const QStringList &ABody) { return DemoPayorRemittance(ABody); }
 
 class RemittanceImport : public TClientEndToEnd
 {

@@ -1,22 +1,36 @@
 // A clinic's day on the real programs, as a user's hands do it: `kalmora` on
 // a virtual X display (Xvfb, the xcb platform) against `kalmora-server` on
-// fresh demo data, every click, wheel turn and key a real X event. Sign in;
-// a new client with an incident and a billing rule picked from its
-// drop-down; an appointment whose fee code and room are picked from the
-// dialog's drop-downs; completed; a service; a payment; the four account
-// views; Appointment Detail; a report's options screen with a date picked
-// from its calendar, its preview zoomed and closed with Escape; an invoice
-// run. The server's database is read after each step, every screen is saved
-// as a picture, and every window must lie on the screen. At 1920x1080 and
+// fresh demo data, every click, wheel turn and key a real X event. A new
+// client goes from her first call to a paid claim, each step done by the demo
+// user whose job it is:
+// - Front Desk adds her with her address, opens an incident with a diagnosis
+//   entered on its Statistics page and a billing rule whose payor is picked
+//   from the cell's drop-down followed by a click on another field, books her
+//   with a fee code and a room picked from the dialog's drop-downs and takes
+//   a payment;
+// - the clinician completes the visit and writes and signs its note from his
+//   pending tasks;
+// - the biller posts the charge with a second diagnosis entered in New
+//   Treatment's diagnosis dialog, runs the payor's claims (the file is read by
+//   an independent X12 reader) and imports the payor's remittance twice;
+// - the administrator looks over the four account views, Appointment Detail
+//   and a report's preview (a date picked from its calendar, zoomed to the
+//   page's width, closed with Escape).
+// The server's database is read after each step, every screen is saved as a
+// picture, and every window must lie on the screen. At 1920x1080 and
 // 1366x768. The pictures go to the build folder's day-by-real-mouse/<size>
 // (KALMORA_SCREENSHOT_DIR elsewhere); the test prints where.
+#include "Currency.h"
+#include "DemoPayorRemittance.h"
 #include "FieldFormat.h"
 #include "RealDesktop.h"
+#include "X12ThirdPartyReader.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QLocale>
@@ -45,6 +59,26 @@ QJsonObject Captioned(const QString &AText, const QString &AWindow = {})
     return q;
 }
 
+// The demo's users, one for each job (the administrator looks over the day).
+struct TRole
+{
+    const char *Job, *User, *Password;
+    // Set while the demo's role cannot do the job: the administrator takes
+    // its steps and the day ends skipped, naming why.
+    const char *Missing = nullptr;
+};
+const TRole FrontDesk{"Front Desk", "maria", "Maria#2026"};
+const TRole Clinician{"Clinician", "dkim", "Daniel#2026"};
+const TRole Biller{"Billing", "jpatel", "Jay#2026",
+                   "the demo Billing role may not add an incident's diagnosis in New Treatment's dialog: \"You have no "
+                   "right to add records of <INCIDENT_DIAGNOSIS>.\""};
+const TRole Owner{"administrator", "admin", "admin"};
+
+// The demo's payor that takes 5010 claim files, and the codes the day enters.
+constexpr int Summit = 275;
+const QString SummitName = QStringLiteral("Summit Ridge Health");
+const QString FirstDiagnosis = QStringLiteral("M54.2"), SecondDiagnosis = QStringLiteral("M75.41");
+
 const QString ClientLast = QStringLiteral("Novak");
 const QString ClientFirst = QStringLiteral("Ivo");
 const QString ClientName = ClientLast + QStringLiteral(", ") + ClientFirst;
@@ -56,7 +90,13 @@ protected:
     std::unique_ptr<TRealDesktop> D;
     QString FShots;
     int FStep = 0;
-    int FClient = 0, FIncident = 0, FAppointment = 0;
+    int FClient = 0, FIncident = 0, FAppointment = 0, FService = 0, FInvoice = 0;
+    // The clinician's provider, his column in the book and its resource.
+    int FProvider = 0, FResource = 0;
+    QString FProviderName, FColumn;
+    // The claim file of the biller's run, as the independent reader reads it.
+    QString FClaimFile;
+    TX12ReadInterchange FClaims;
     QDate FToday;
     // What each screen of the day showed: (screen, text).
     QList<std::pair<QString, QString>> FTexts;
@@ -124,10 +164,28 @@ protected:
     }
     bool Click(const QJsonObject &AQuery, const QString &AWhat, int ACount = 1)
     {
-        const TPlace p = Must(D->Find(AQuery), AWhat);
+        TPlace p = Must(D->Find(AQuery), AWhat);
+        if (!p.Found)
+            return false;
+        // A dialog taller than the screen scrolls: the wheel brings the
+        // control into the window's view first.
+        const QRect shown = WindowRect(p.Answer.value(QStringLiteral("window")).toString());
+        for (int turn = 0; p.Found && !shown.isEmpty() && !shown.contains(p.Center()) && turn < 15; ++turn) {
+            D->Wheel(shown.center(), p.Center().y() > shown.bottom() ? 3 : -3);
+            p = D->Find(AQuery, 1000);
+        }
         if (p.Found)
             D->Click(p.Center(), 1, ACount);
         return p.Found;
+    }
+    // Where the shown window titled ATitle lies.
+    QRect WindowRect(const QString &ATitle)
+    {
+        for (const QJsonValue &v : D->Windows())
+            if (const QJsonObject w = v.toObject(); w.value(QStringLiteral("text")).toString() == ATitle)
+                return QRect(w.value(QStringLiteral("x")).toInt(), w.value(QStringLiteral("y")).toInt(),
+                             w.value(QStringLiteral("w")).toInt(), w.value(QStringLiteral("h")).toInt());
+        return {};
     }
     bool ClickItem(const QJsonObject &AQuery, const QString &AWhat, int ACount = 1, int AButton = 1)
     {
@@ -170,13 +228,9 @@ protected:
         const QJsonObject query{{QStringLiteral("class"), QStringLiteral("TKTaskDialogCustomForm")}};
         if (!D->Find(query, 300).Found)
             return;
-        QStringList texts;
-        for (const QJsonValue &v : D->Ask({{QStringLiteral("cmd"), QStringLiteral("find")},
-                                           {QStringLiteral("window"), QStringLiteral("TKTaskDialogCustomForm")},
-                                           {QStringLiteral("class"), QStringLiteral("QLabel")}}))
-            texts << v.toObject().value(QStringLiteral("text")).toString();
+        const QString texts = MessageTexts();
         Shot(AStep + QStringLiteral("-message"), false);
-        ADD_FAILURE() << AStep.toStdString() << ": a message came up: " << texts.join(QStringLiteral(" | ")).toStdString();
+        ADD_FAILURE() << AStep.toStdString() << ": a message came up: " << texts.toStdString();
         D->Key({QStringLiteral("Return")});
     }
 
@@ -226,6 +280,15 @@ protected:
     }
 
     QVariant Sql(const QString &ASql, const QVariantList &AArgs = {}) { return D->Scalar(ASql, AArgs); }
+    // The fatal failures of the test so far.
+    static int FatalFailures()
+    {
+        const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        int count = 0;
+        for (int i = 0; i < result->total_part_count(); ++i)
+            count += result->GetTestPartResult(i).fatally_failed() ? 1 : 0;
+        return count;
+    }
     // Waits up to AMs for the database to answer AExpected.
     bool Expect(const QString &ASql, const QVariantList &AArgs, const QString &AExpected, const QString &AWhy,
                 int AMs = 10000)
@@ -272,42 +335,147 @@ protected:
     // The text of a shown widget.
     QString TextOf(const QJsonObject &AQuery) { return D->Find(AQuery, 3000).Text(); }
 
-    // ---- the day's steps
+        // The texts of the message shown (empty when none came within AMs),
+    // which is then closed with AButton, or Enter.
+    QString TakeMessage(int AMs, const QString &AButton = {})
+    {
+        const QJsonObject query{{QStringLiteral("class"), QStringLiteral("TKTaskDialogCustomForm")}};
+        if (!D->Find(query, AMs).Found)
+            return {};
+        const QString texts = MessageTexts();
+        Shot(QStringLiteral("message"), false);
+        if (AButton.isEmpty() || !Click(Captioned(AButton, QStringLiteral("TKTaskDialogCustomForm")), AButton))
+            D->Key({QStringLiteral("Return")});
+        WaitUntil([&] { return !D->Find(query, 0).Found; }, 3000);
+        return texts;
+    }
+    // What the message shown says: its title, instruction, content and buttons.
+    QString MessageTexts()
+    {
+        QStringList texts;
+        for (const QJsonValue &v : D->Ask({{QStringLiteral("cmd"), QStringLiteral("texts")},
+                                           {QStringLiteral("window"), QStringLiteral("TKTaskDialogCustomForm")}}))
+            texts << v.toString();
+        return texts.join(QStringLiteral(" | "));
+    }
+    // A grid cell's drop-down opened by the arrow at its right end and
+    // AItem picked from it; the cell or its editor then shows it.
+    bool PickInCell(const QJsonObject &ACell, const QString &AItem, const QString &AWhat)
+    {
+        const TPlace cell = Must(D->Item(ACell), AWhat);
+        if (!cell.Found || cell.Hidden)
+            return false;
+        D->Click(QPoint(cell.Rect.right() - cell.Rect.height() / 2, cell.Rect.center().y()));
+        const QJsonObject editor{{QStringLiteral("within"), ACell.value(QStringLiteral("name"))},
+                                 {QStringLiteral("class"), QStringLiteral("TKCustomEdit")}};
+        return PickFromList(AItem, [&] { return D->Item(ACell, 0).Text() + D->Find(editor, 0).Text(); }, AWhat);
+    }
+    // A grid cell's text: the row showing ARow in any column, the column by
+    // name or caption.
+    QString CellText(const char *AGrid, const QString &ARow, const QString &AColumn)
+    {
+        return D->Item({{QStringLiteral("name"), QString::fromLatin1(AGrid)}, {QStringLiteral("text"), ARow},
+                        {QStringLiteral("column"), AColumn}},
+                       3000)
+            .Text();
+    }
+    // A shown amount, as stored: "$1,045.50", "1045.5" and "1045.50" read alike.
+    static QString Amount(QString AText)
+    {
+        AText.remove(QLatin1Char('$')).remove(QLatin1Char(','));
+        return AText.trimmed().isEmpty() ? QString() : Currency::Parse(AText.trimmed()).ToString();
+    }
 
-    void SignIn();
-    void NewClientWithIncidentAndBillingRule();
+    // ---- the users of the day
+
+    // Signs the user in with the sign-in dialog, signing out first whoever is in.
+    void SignIn(const TRole &ARole);
+    void SignOut();
+    // The clinician's provider, his name and his column in the book.
+    void FindTheCliniciansProvider();
+
+public:
+    // ---- the day's steps (the test walks a table of them)
+
+    void NewClientWithAddressAndDemographics();
+    void NewIncidentOfTheCliniciansProvider();
+    void DiagnosisOnTheStatisticsPage();
+    void BillingRulePickedByMouseThenAClickElsewhere();
     void BookWithFeeCodeAndRoom();
-    void CompleteTheAppointment();
-    void OpenTheRecord();
-    void EnterAService();
     void TakeAPayment();
+    void CompleteTheAppointment();
+    void WriteTheNote();
+    void SignTheNote();
+    void OpenTheRecord();
+    void ChargeWithADiagnosisFromNewTreatment();
+    void RunThePayorsClaims();
+    void HerClaimIsInTheFile();
+    void ImportTheRemittanceTwice();
     void OpenTheFourAccountViews();
     void OpenAppointmentDetail();
     void ReportWithPickedDatePreviewZoomAndEscape();
-    void ProduceAnInvoiceRun();
+    void ExpectThePreviewMaximised();
     void OneStylePerKindOfValue();
 
-    // The free quarter hour of Dr. Alice Moreno's today (her column in the
-    // book), in minutes of the day.
+    // The first free half hour of the clinician's column today, in minutes of the day.
     int FreeSlot();
     QString TodayGroup() const;
+    QJsonObject BookCell(int AMinute) const;
+    // The remittance the payor sends for the client's claim in the file:
+    // each line paid at 80%, the rest written off.
+    QString Remittance(const TX12ReadInterchange &AClaims);
 };
 
-void DayByRealMouse::SignIn()
+void DayByRealMouse::SignIn(const TRole &ARole)
 {
+    const QString user = QString::fromLatin1(ARole.User);
+    SCOPED_TRACE(ARole.Job);
+    // At the start the program asks by itself, once it has shown its window.
+    WaitUntil([&] { return D->WindowShown(QStringLiteral("^Login$")) || D->WindowShown(QStringLiteral("Current User:")); }, 30000);
+    if (!D->WindowShown(QStringLiteral("^Login$"))) {
+        if (D->WindowShown(QStringLiteral("Current User:")))
+            SignOut();
+        ASSERT_TRUE(MenuPath({QStringLiteral("File"), QStringLiteral("Sign in")}));
+    }
     ASSERT_TRUE(WaitWindow(QStringLiteral("^Login$")));
-    Shot(QStringLiteral("sign-in"));
-    TypeInto(Named("edtUserName"), QStringLiteral("admin"));
-    TypeInto(Named("edtPassword"), QStringLiteral("admin"));
+    TypeInto(Named("edtUserName"), user);
+    TypeInto(Named("edtPassword"), QString::fromLatin1(ARole.Password));
+    Shot(QStringLiteral("sign-in-") + user);
     ASSERT_TRUE(Click(Captioned(QStringLiteral("Login"), QStringLiteral("Login")), QStringLiteral("Login")));
-    ASSERT_TRUE(WaitWindow(QStringLiteral("Current User: admin")));
+    ASSERT_TRUE(WaitWindow(QStringLiteral("Current User: ") + user + QLatin1Char('$')));
     EXPECT_TRUE(Expect(QStringLiteral("SELECT COUNT(*) FROM KALMORA_SESSIONS S JOIN KALMORA_USERS U ON U.ID = S.USER_ID WHERE "
-                                      "U.NAME = 'admin' AND S.LOGOFF_STAMP IS NULL"),
-                       {}, QStringLiteral("1"), QStringLiteral("one session of the administrator")));
-    Shot(QStringLiteral("main-window"));
+                                      "U.NAME = ? AND S.LOGOFF_STAMP IS NULL"),
+                       {user}, QStringLiteral("1"), QStringLiteral("one session of ") + user));
 }
 
-void DayByRealMouse::NewClientWithIncidentAndBillingRule()
+void DayByRealMouse::SignOut()
+{
+    ASSERT_TRUE(MenuPath({QStringLiteral("File"), QStringLiteral("Sign out")}));
+    ASSERT_TRUE(WaitUntil([&] { return !D->WindowShown(QStringLiteral("Current User:")); }, 10000)) << "signed out";
+}
+
+void DayByRealMouse::FindTheCliniciansProvider()
+{
+    FProvider = Sql(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = ?"), {QString::fromLatin1(Clinician.User)})
+                    .toInt();
+    if (!Clinician.Missing) {
+        EXPECT_GT(FProvider, 0) << "the demo clinician " << Clinician.User << " is linked to his provider";
+    }
+    // The day goes on with the provider of the demo's book to show what else holds.
+    if (FProvider <= 0)
+        FProvider = 221;
+    FProviderName = Sql(QStringLiteral("SELECT LAST_NAME || ', ' || FIRST_NAME FROM CONTACT WHERE ID = ?"), {FProvider}).toString();
+    FResource = Sql(QStringLiteral("SELECT MIN(ID) FROM RESOURCE WHERE PROVIDER_ID = ? AND RESOURCE_TYPE = 'P' AND "
+                                   "COALESCE(DELETED, 'N') <> 'Y'"),
+                    {FProvider})
+                    .toInt();
+    FColumn = Sql(QStringLiteral("SELECT DESCRIPTION FROM RESOURCE WHERE ID = ?"), {FResource}).toString();
+    ASSERT_GT(FResource, 0) << "provider " << FProvider << " has a column in the book";
+}
+
+// ---- Front Desk
+
+void DayByRealMouse::NewClientWithAddressAndDemographics()
 {
     ASSERT_TRUE(Shortcut(QStringLiteral("Clients")));
     ASSERT_TRUE(Must(D->Find(Named("grdList")), QStringLiteral("the client list")).Found);
@@ -319,7 +487,19 @@ void DayByRealMouse::NewClientWithIncidentAndBillingRule()
     TypeInto(Named("edtHomePhone"), QStringLiteral("2175553003"));
     // Left, the phone reads as phones do everywhere.
     D->Key({QStringLiteral("Tab")});
+    // A claim names where the client lives.
+    TypeInto(Named("edtStreet"), QStringLiteral("12 Elm Street"));
+    TypeInto(Named("edtCity"), QStringLiteral("Springfield"));
+    TypeInto(Named("edtPostalCode"), QStringLiteral("62704"));
+    Pick(Named("cbxRegion"), QStringLiteral("Illinois"));
     Shot(QStringLiteral("new-client"));
+    // ... her birthday and gender.
+    ASSERT_TRUE(ClickItem({{QStringLiteral("name"), QStringLiteral("pgcDetails")}, {QStringLiteral("text"), QStringLiteral("Demographics")}},
+                          QStringLiteral("the Demographics tab")));
+    TypeInto(Named("edtBirthDate"), FieldFormat::DisplayDate(QDate(1980, 3, 14)));
+    D->Key({QStringLiteral("Tab")});
+    Pick(Named("cbxGender"), QStringLiteral("Male"));
+    Shot(QStringLiteral("new-client-demographics"));
     // The Incidents tab saves the client first.
     ASSERT_TRUE(ClickItem({{QStringLiteral("name"), QStringLiteral("pgcDetails")}, {QStringLiteral("text"), QStringLiteral("Incidents")}},
                           QStringLiteral("the Incidents tab")));
@@ -329,39 +509,73 @@ void DayByRealMouse::NewClientWithIncidentAndBillingRule()
                                                       .toInt()) > 0; },
                           10000))
         << "the new client is saved with her phone";
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT C.STREET || '/' || C.CITY || '/' || R.CODE || '/' || C.POSTAL_CODE || '/' || "
+                                      "SUBSTR(C.BIRTH_DATE, 1, 10) || '/' || C.GENDER FROM CONTACT C LEFT JOIN REGIONS R ON R.ID = "
+                                      "C.REGION_ID WHERE C.ID = ?"),
+                       {FClient}, QStringLiteral("12 Elm Street/Springfield/IL/62704/1980-03-14/M"),
+                       QStringLiteral("her address, birthday and gender are saved")));
+}
+
+void DayByRealMouse::NewIncidentOfTheCliniciansProvider()
+{
     ASSERT_TRUE(Click(Captioned(QStringLiteral("New incident")), QStringLiteral("New incident")));
-    ASSERT_TRUE(Pick(Named("cbxPrimaryProvider"), QStringLiteral("Adams, Claire")));
+    ASSERT_TRUE(Pick(Named("cbxPrimaryProvider"), FProviderName));
     Shot(QStringLiteral("new-incident"));
-    // The billing rules of the incident: a new rule, its party from the
-    // drop-down of its Name cell.
-    ASSERT_TRUE(Click(Captioned(QStringLiteral("Billing Rules")), QStringLiteral("Billing Rules")));
+    // Another page of the incident saves it.
+    ASSERT_TRUE(Click(Captioned(QStringLiteral("Statistics")), QStringLiteral("Statistics")));
     ASSERT_TRUE(WaitUntil([&] { return (FIncident = Sql(QStringLiteral("SELECT ID FROM INCIDENT WHERE CLIENT_ID = ? AND "
-                                                                       "PRIMARY_PROVIDERID = 221"),
-                                                        {FClient})
+                                                                       "PRIMARY_PROVIDERID = ?"),
+                                                        {FClient, FProvider})
                                                         .toInt()) > 0; },
                           10000))
-        << "the incident is saved with its provider";
+        << "the incident is saved with the clinician's provider";
+}
+
+void DayByRealMouse::DiagnosisOnTheStatisticsPage()
+{
+    // The first diagnosis, from the drop-down of the new row's code cell,
+    // then a click on a date beside the grid.
+    ASSERT_TRUE(Click({{QStringLiteral("text"), QStringLiteral("New incident diagnosis")},
+                       {QStringLiteral("class"), QStringLiteral("QToolButton")}},
+                      QStringLiteral("New incident diagnosis")));
+    const QJsonObject code{{QStringLiteral("name"), QStringLiteral("grdDiagnoses")}, {QStringLiteral("row"), 0},
+                           {QStringLiteral("column"), QStringLiteral("colDiagnosis")}};
+    ASSERT_TRUE(Must(D->Item(code, 5000), QStringLiteral("the row \"New incident diagnosis\" adds")).Found)
+        << "New incident diagnosis adds no row";
+    PickInCell(code, FirstDiagnosis, QStringLiteral("the new diagnosis's code cell"));
+    Click(Named("edtAssessmentDate"), QStringLiteral("the assessment date"));
+    Shot(QStringLiteral("statistics-diagnosis"));
+    NoMessage(QStringLiteral("diagnosis"));
+}
+
+void DayByRealMouse::BillingRulePickedByMouseThenAClickElsewhere()
+{
+    // Leaving the Statistics page keeps its diagnosis.
+    ASSERT_TRUE(Click(Captioned(QStringLiteral("Billing Rules")), QStringLiteral("Billing Rules")));
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT GROUP_CONCAT(D.CODE) FROM INCIDENT_DIAGNOSIS R JOIN DIAGNOSIS D ON D.ID = "
+                                      "R.DIAGNOSIS_ID WHERE R.INCIDENT_ID = ? AND COALESCE(R.DELETED, 'N') <> 'Y'"),
+                       {FIncident}, FirstDiagnosis, QStringLiteral("the diagnosis picked on the Statistics page is saved")));
     ASSERT_TRUE(ToolButton(QStringLiteral("New billing rule")));
+    // The payor from the drop-down of the new rule's Name cell, then a click
+    // on the percentage beside the grid, as a user fills the rule.
     const QJsonObject party{{QStringLiteral("name"), QStringLiteral("grdBillingRules")}, {QStringLiteral("row"), 0},
                             {QStringLiteral("column"), QStringLiteral("colParty")}};
-    // The arrow at the right end of the cell opens its editor with the
-    // parties dropped down.
-    const TPlace cell = Must(D->Item(party), QStringLiteral("the new rule's Name cell"));
-    ASSERT_TRUE(cell.Found && !cell.Hidden);
-    D->Click(QPoint(cell.Rect.right() - cell.Rect.height() / 2, cell.Rect.center().y()));
-    const QJsonObject editor{{QStringLiteral("within"), QStringLiteral("grdBillingRules")},
-                             {QStringLiteral("class"), QStringLiteral("TKCustomEdit")}};
-    EXPECT_TRUE(D->Find(editor, 3000).Found) << "a click on the Name cell's arrow opens no editor";
-    PickFromList(ClientName, [&] { return D->Item(party, 0).Text() + D->Find(editor, 0).Text(); },
-                 QStringLiteral("the rule's Name cell"));
+    ASSERT_TRUE(PickInCell(party, SummitName, QStringLiteral("the new rule's Name cell")));
+    TypeInto(Named("edtPercentage"), QStringLiteral("100"));
     Shot(QStringLiteral("billing-rule"));
-    // Another page of the incident keeps the rule.
+    // The cell shows the payor, or its number while it has the focus.
+    const QString kept = D->Item(party, 0).Text();
+    EXPECT_TRUE(kept.contains(SummitName) || kept == QString::number(Summit))
+        << "the rule's payor is kept once the percentage is clicked: the cell shows \"" << kept.toStdString()
+        << "\"";
+    // Another page of the record keeps the rule.
     ClickItem({{QStringLiteral("name"), QStringLiteral("pgcDetails")}, {QStringLiteral("text"), QStringLiteral("Client")}},
               QStringLiteral("the Client tab"));
     NoMessage(QStringLiteral("billing rule"));
-    EXPECT_TRUE(Expect(QStringLiteral("SELECT GROUP_CONCAT(PARTY_ID) FROM INCIDENT_BILLINGRULE WHERE INCIDENT_ID = ? AND "
-                                      "COALESCE(DELETED, 'N') <> 'Y'"),
-                       {FIncident}, QString::number(FClient), QStringLiteral("the client pays for her incident")));
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT GROUP_CONCAT(COALESCE(PARTY_ID, '') || '/' || COALESCE(PERCENTAGE, '')) FROM "
+                                      "INCIDENT_BILLINGRULE WHERE INCIDENT_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                       {FIncident}, QStringLiteral("%1/100").arg(Summit),
+                       QStringLiteral("Summit Ridge Health pays the whole of her incident")));
 }
 
 QString DayByRealMouse::TodayGroup() const
@@ -371,17 +585,26 @@ QString DayByRealMouse::TodayGroup() const
            + QLocale::c().toString(FToday, QStringLiteral("MMM d, yyyy")) + QLatin1Char(']');
 }
 
+QJsonObject DayByRealMouse::BookCell(int AMinute) const
+{
+    return {{QStringLiteral("name"), QStringLiteral("grdSchedules")},
+            {QStringLiteral("text"), FieldFormat::DisplayMinuteOfDay(AMinute)},
+            {QStringLiteral("column"), TodayGroup() + QLatin1Char('|') + FColumn}};
+}
+
 int DayByRealMouse::FreeSlot()
 {
-    // Her hours of the weekday (0 Sunday), then the first half hour from an
-    // hour after she starts that nobody has.
+    // The column's hours of the weekday (0 Sunday), then the first half
+    // hour from an hour after they start that nobody has.
     const int week = FToday.dayOfWeek() % 7;
-    const int start = Sql(QStringLiteral("SELECT START_TIME FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = 1 AND WEEK = ?"), {week}).toInt();
-    const int end = Sql(QStringLiteral("SELECT END_TIME FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = 1 AND WEEK = ?"), {week}).toInt();
+    const int start =
+        Sql(QStringLiteral("SELECT START_TIME FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = ? AND WEEK = ?"), {FResource, week}).toInt();
+    const int end =
+        Sql(QStringLiteral("SELECT END_TIME FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = ? AND WEEK = ?"), {FResource, week}).toInt();
     for (int at = start + 60; at + 30 <= end; at += 15)
-        if (Sql(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE RESOURCE_ID = 1 AND APPOINTMENT_DATE = ? AND "
+        if (Sql(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE RESOURCE_ID = ? AND APPOINTMENT_DATE = ? AND "
                                "COALESCE(DELETED, 'N') <> 'Y' AND START_TIME < ? AND START_TIME + DURATION > ?"),
-                {FToday.toString(Qt::ISODate), at + 30, at})
+                {FResource, FToday.toString(Qt::ISODate), at + 30, at})
                 .toInt()
             == 0)
             return at;
@@ -392,16 +615,14 @@ void DayByRealMouse::BookWithFeeCodeAndRoom()
 {
     ASSERT_TRUE(Shortcut(QStringLiteral("Schedule")));
     const int slot = FreeSlot();
-    ASSERT_GT(slot, 0) << "Dr. Alice Moreno has a free half hour today";
-    const QJsonObject cell{{QStringLiteral("name"), QStringLiteral("grdSchedules")},
-                           {QStringLiteral("text"), FieldFormat::DisplayMinuteOfDay(slot)},
-                           {QStringLiteral("column"), TodayGroup() + QStringLiteral("|Dr. Alice Moreno")}};
+    ASSERT_GT(slot, 0) << FColumn.toStdString() << " has a free half hour today";
+    const QJsonObject cell = BookCell(slot);
     TPlace at = D->Item(cell);
     for (int turn = 0; at.Hidden && turn < 40; ++turn) {
         D->Wheel(D->Find(Named("grdSchedules")).Center(), 1);
         at = D->Item(cell);
     }
-    ASSERT_TRUE(at.Found && !at.Hidden) << "today's column of Dr. Alice Moreno in the book";
+    ASSERT_TRUE(at.Found && !at.Hidden) << "today's column of " << FColumn.toStdString() << " in the book";
     Shot(QStringLiteral("book"));
     D->Click(at.Center(), 1, 2);
     ASSERT_TRUE(WaitWindow(QStringLiteral("^New Appointment$")));
@@ -423,29 +644,9 @@ void DayByRealMouse::BookWithFeeCodeAndRoom()
         << "the appointment is booked";
     EXPECT_TRUE(Expect(QStringLiteral("SELECT RESOURCE_ID || '/' || COALESCE(ROOM_RESOURCEID, '') || '/' || COALESCE(FEE_ID, '') || "
                                       "'/' || STATUS FROM APPOINTMENT WHERE ID = ?"),
-                       {FAppointment}, QStringLiteral("1/4/8/P"),
-                       QStringLiteral("booked with Dr. Alice Moreno, Treatment Room 1 and fee 97140, pending")));
+                       {FAppointment}, QStringLiteral("%1/4/8/P").arg(FResource),
+                       QStringLiteral("booked in the clinician's column with Treatment Room 1 and fee 97140, pending")));
     Shot(QStringLiteral("booked"));
-}
-
-void DayByRealMouse::CompleteTheAppointment()
-{
-    // The status picture at the top right of the appointment opens its
-    // statuses.
-    const int slot = Sql(QStringLiteral("SELECT START_TIME FROM APPOINTMENT WHERE ID = ?"), {FAppointment}).toInt();
-    const TPlace at = Must(D->Item({{QStringLiteral("name"), QStringLiteral("grdSchedules")},
-                                    {QStringLiteral("text"), FieldFormat::DisplayMinuteOfDay(slot)},
-                                    {QStringLiteral("column"), TodayGroup() + QStringLiteral("|Dr. Alice Moreno")}}),
-                           QStringLiteral("the appointment"));
-    ASSERT_TRUE(at.Found && !at.Hidden);
-    D->Click(at.Center());
-    D->Click(QPoint(at.Rect.right() - 10, at.Rect.top() + 8));
-    ASSERT_TRUE(ClickItem({{QStringLiteral("name"), QStringLiteral("popAppointmentStatus")}, {QStringLiteral("text"), QStringLiteral("Complete")}},
-                          QStringLiteral("the status Complete")));
-    NoMessage(QStringLiteral("completing"));
-    EXPECT_TRUE(Expect(QStringLiteral("SELECT STATUS FROM APPOINTMENT WHERE ID = ?"), {FAppointment}, QStringLiteral("C"),
-                       QStringLiteral("the appointment is complete")));
-    Shot(QStringLiteral("completed"));
 }
 
 void DayByRealMouse::OpenTheRecord()
@@ -458,23 +659,9 @@ void DayByRealMouse::OpenTheRecord()
     ASSERT_TRUE(Must(D->Find(Named("edtFirstName")), QStringLiteral("the client's record")).Found);
 }
 
-void DayByRealMouse::EnterAService()
-{
-    ASSERT_NO_FATAL_FAILURE(OpenTheRecord());
-    const QString services = QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ? AND FEE_ID = 7");
-    const int before = Sql(services, {FIncident}).toInt();
-    ASSERT_TRUE(ToolButton(QStringLiteral("New Treatment")));
-    ASSERT_TRUE(WaitWindow(QStringLiteral("^New Treatments$")));
-    Pick(Named("cbxFeeCodes"), QStringLiteral("97110 - Therapeutic exercise"));
-    Shot(QStringLiteral("new-treatment"));
-    ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), QStringLiteral("New Treatments")), QStringLiteral("OK")));
-    WindowGone(QStringLiteral("^New Treatments$"));
-    NoMessage(QStringLiteral("service"));
-    EXPECT_TRUE(Expect(services, {FIncident}, QString::number(before + 1), QStringLiteral("the service is posted")));
-}
-
 void DayByRealMouse::TakeAPayment()
 {
+    ASSERT_NO_FATAL_FAILURE(OpenTheRecord());
     ASSERT_TRUE(ToolButton(QStringLiteral("Payments")));
     ASSERT_TRUE(WaitWindow(QStringLiteral("^New Payment$")));
     const QJsonObject method{{QStringLiteral("name"), QStringLiteral("cbxMethods")},
@@ -490,23 +677,326 @@ void DayByRealMouse::TakeAPayment()
                        QStringLiteral("6/50"), QStringLiteral("fifty in cash for the incident")));
 }
 
+// ---- the clinician
+
+void DayByRealMouse::CompleteTheAppointment()
+{
+    // The status picture at the top right of the appointment opens its
+    // statuses.
+    ASSERT_TRUE(Shortcut(QStringLiteral("Schedule")));
+    const int slot = Sql(QStringLiteral("SELECT START_TIME FROM APPOINTMENT WHERE ID = ?"), {FAppointment}).toInt();
+    const TPlace at = Must(D->Item(BookCell(slot)), QStringLiteral("the appointment in the clinician's book"));
+    ASSERT_TRUE(at.Found && !at.Hidden);
+    D->Click(at.Center());
+    D->Click(QPoint(at.Rect.right() - 10, at.Rect.top() + 8));
+    ASSERT_TRUE(ClickItem({{QStringLiteral("name"), QStringLiteral("popAppointmentStatus")}, {QStringLiteral("text"), QStringLiteral("Complete")}},
+                          QStringLiteral("the status Complete")));
+    NoMessage(QStringLiteral("completing"));
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT STATUS FROM APPOINTMENT WHERE ID = ?"), {FAppointment}, QStringLiteral("C"),
+                       QStringLiteral("the appointment is complete")));
+    Shot(QStringLiteral("completed"));
+}
+
+void DayByRealMouse::WriteTheNote()
+{
+    // Today's visit waits for its note among the clinician's pending tasks.
+    ASSERT_TRUE(Shortcut(QStringLiteral("Pending Task(s)")));
+    ASSERT_TRUE(ClickItem({{QStringLiteral("name"), QStringLiteral("grdList")}, {QStringLiteral("text"), ClientName},
+                           {QStringLiteral("column"), QStringLiteral("Description")}},
+                          QStringLiteral("her visit among the pending tasks")));
+    Shot(QStringLiteral("pending-tasks"));
+    ASSERT_TRUE(ToolButton(QStringLiteral("Add Progress Note")));
+    ASSERT_TRUE(Must(D->Find(Named("edtSubjective")), QStringLiteral("the new progress note")).Found)
+        << "Add Progress Note opens no note";
+    NoMessage(QStringLiteral("new note"));
+    const struct
+    {
+        const char *Section, *Text;
+    } sections[] = {{"edtSubjective", "Neck stiff since Monday."},
+                    {"edtObjective", "Turns 60 degrees either way."},
+                    {"edtAssessment", "Improving."},
+                    {"edtPlan", "Exercises twice a day."}};
+    for (const auto &s : sections)
+        if (Click(Named(s.Section), QString::fromLatin1(s.Section)))
+            D->Type(QString::fromLatin1(s.Text));
+    ASSERT_TRUE(ToolButton(QStringLiteral("Save")));
+    NoMessage(QStringLiteral("note saved"));
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT PROVIDER_ID || '/' || SUBJECTIVE_TEXT || '/' || OBJECTIVE_TEXT || '/' || ASSESSMENT_TEXT "
+                                      "|| '/' || PLAN_TEXT FROM PROGRESS_NOTE WHERE INCIDENT_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                       {FIncident},
+                       QStringLiteral("%1/Neck stiff since Monday./Turns 60 degrees either way./Improving./Exercises twice a day.")
+                           .arg(FProvider),
+                       QStringLiteral("the note of the clinician's provider is saved with its four sections")));
+    Shot(QStringLiteral("note-written"));
+}
+
+void DayByRealMouse::SignTheNote()
+{
+    // Signed by choosing the status, then confirming the certificate; the
+    // drop-down opens from its text, which no caption covers at any size.
+    const TPlace status = Must(D->Find(Named("cbxPrimaryStatus")), QStringLiteral("the provider status"));
+    ASSERT_TRUE(status.Found);
+    D->Click(QPoint(status.Rect.left() + 20, status.Rect.center().y()));
+    const QJsonObject list{{QStringLiteral("class"), QStringLiteral("TKComboBoxDropDownList")}};
+    ASSERT_TRUE(Must(D->Find(list, 5000), QStringLiteral("the provider status's drop-down")).Found);
+    const QStringList offered = D->Items(list);
+    if (!offered.contains(QStringLiteral("Complete Signed"))) {
+        D->Key({QStringLiteral("Escape")});
+        FAIL() << "the clinician may not sign his own note: the provider status offers only "
+               << offered.join(QStringLiteral(", ")).toStdString();
+    }
+    // The choice holds once the certificate is confirmed.
+    ASSERT_TRUE(ClickItem({{QStringLiteral("class"), QStringLiteral("TKComboBoxDropDownList")},
+                           {QStringLiteral("text"), QStringLiteral("Complete Signed")}},
+                          QStringLiteral("Complete Signed in the provider status")));
+    Shot(QStringLiteral("note-signing"));
+    const QString certificate = TakeMessage(5000, QStringLiteral("Yes"));
+    EXPECT_TRUE(certificate.contains(QStringLiteral("certify"))) << "signing asks to certify the note: " << certificate.toStdString();
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT PROVIDER_ID || '/' || STATUS_PRIMARY || '/' || SUBJECTIVE_TEXT || '/' || PLAN_TEXT || "
+                                      "'/' || (SIGN_TIMESTAMP IS NOT NULL) FROM PROGRESS_NOTE WHERE INCIDENT_ID = ? AND "
+                                      "COALESCE(DELETED, 'N') <> 'Y'"),
+                       {FIncident},
+                       QStringLiteral("%1/C/Neck stiff since Monday./Exercises twice a day./1").arg(FProvider),
+                       QStringLiteral("the note is signed by the clinician's provider")));
+    Shot(QStringLiteral("note-signed"));
+}
+
+// ---- the biller
+
+void DayByRealMouse::ChargeWithADiagnosisFromNewTreatment()
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheRecord());
+    ASSERT_TRUE(ToolButton(QStringLiteral("New Treatment")));
+    ASSERT_TRUE(WaitWindow(QStringLiteral("^New Treatments$")));
+    // A second diagnosis from the treatment's own diagnosis dialog: a new
+    // row, its code picked, and OK clicked straight away.
+    ASSERT_TRUE(Click(Named("btnNewIncidentStatistics"), QStringLiteral("New Incident Diagnosis, Injury, Body part Codes")));
+    ASSERT_TRUE(WaitWindow(QStringLiteral("^Incident Statistics$")));
+    const QString dialog = QStringLiteral("Incident Statistics");
+    ASSERT_TRUE(Click(Captioned(QStringLiteral("New incident diagnosis"), dialog), QStringLiteral("New incident diagnosis")));
+    const QJsonObject code{{QStringLiteral("name"), QStringLiteral("grdDiagnoses")}, {QStringLiteral("window"), dialog},
+                           {QStringLiteral("row"), 1}, {QStringLiteral("column"), QStringLiteral("colDiagnosis")}};
+    PickInCell(code, SecondDiagnosis, QStringLiteral("the dialog's new code cell"));
+    Shot(QStringLiteral("treatment-diagnosis"));
+    ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), dialog), QStringLiteral("OK")));
+    WindowGone(QStringLiteral("^Incident Statistics$"));
+    NoMessage(QStringLiteral("treatment diagnosis"));
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT GROUP_CONCAT(CODE) FROM (SELECT D.CODE FROM INCIDENT_DIAGNOSIS R JOIN DIAGNOSIS D ON "
+                                      "D.ID = R.DIAGNOSIS_ID WHERE R.INCIDENT_ID = ? AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY "
+                                      "COALESCE(R.ORDINAL, R.ID), R.ID)"),
+                       {FIncident}, FirstDiagnosis + QLatin1Char(',') + SecondDiagnosis,
+                       QStringLiteral("the diagnosis picked in New Treatment's dialog is saved after the first")));
+    // The charge names the new diagnosis.
+    const QJsonObject tick{{QStringLiteral("name"), QStringLiteral("grdStatistics")}, {QStringLiteral("text"), SecondDiagnosis},
+                           {QStringLiteral("column"), QStringLiteral("colCheck")}};
+    if (const TPlace t = Must(D->Item(tick), QStringLiteral("the new diagnosis in the treatment's statistics")); t.Found && t.Text() != "Y")
+        D->Click(t.Center());
+    Pick(Named("cbxFeeCodes"), QStringLiteral("97110 - Therapeutic exercise"));
+    Shot(QStringLiteral("new-treatment"));
+    ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), QStringLiteral("New Treatments")), QStringLiteral("OK")));
+    WindowGone(QStringLiteral("^New Treatments$"));
+    // Her cash stays hers: the payor is billed for the charge.
+    const QString asked = TakeMessage(5000, QStringLiteral("No"));
+    EXPECT_TRUE(asked.contains(QStringLiteral("overpayments"))) << "the cash she paid is offered for the charge: " << asked.toStdString();
+    NoMessage(QStringLiteral("service"));
+    ASSERT_TRUE(WaitUntil([&] { return (FService = Sql(QStringLiteral("SELECT MAX(ID) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ? "
+                                                                      "AND FEE_ID = 7"),
+                                                       {FIncident})
+                                                       .toInt()) > 0; },
+                          10000))
+        << "the service is posted";
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT GROUP_CONCAT(PARTY_ID || '/' || AMOUNT || '/' || POSTED) FROM TRANSACTION_FEE WHERE "
+                                      "TRANSACTION_ID = ?"),
+                       {FService}, QStringLiteral("%1/45/Y").arg(Summit), QStringLiteral("the charge goes to the payor, posted")));
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_STATISTIC S JOIN INCIDENT_DIAGNOSIS R ON R.ID = "
+                                      "S.STATISTIC_ID JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID WHERE S.TRANSACTION_ID = ? "
+                                      "AND D.CODE = ?"),
+                       {FService, SecondDiagnosis}, QStringLiteral("1"), QStringLiteral("the charge names the new diagnosis")));
+}
+
+void DayByRealMouse::RunThePayorsClaims()
+{
+    // The payor flagged in the payor list, its claims produced and sent.
+    ASSERT_TRUE(Shortcut(QStringLiteral("Payors")));
+    const QJsonObject payor{{QStringLiteral("name"), QStringLiteral("grdList")}, {QStringLiteral("text"), SummitName},
+                            {QStringLiteral("column"), QStringLiteral("Name")}};
+    ASSERT_TRUE(ClickItem(payor, QStringLiteral("the payor in the list")));
+    ASSERT_TRUE(ToolButton(QStringLiteral("Flag current payor")));
+    ASSERT_TRUE(ClickItem(payor, QStringLiteral("the payor in the list")));
+    D->Key({QStringLiteral("F11")});
+    ASSERT_TRUE(WaitWindow(QStringLiteral("^Produce Payor Invoices$")));
+    Shot(QStringLiteral("produce-claims"));
+    ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), QStringLiteral("Produce Payor Invoices")), QStringLiteral("OK")));
+    ASSERT_TRUE(WaitWindow(QStringLiteral("^Invoice Options$")));
+    Shot(QStringLiteral("claim-options"));
+    ASSERT_TRUE(Click({{QStringLiteral("name"), QStringLiteral("btnPrint")}, {QStringLiteral("window"), QStringLiteral("Invoice Options")}},
+                      QStringLiteral("Prepare & Send")));
+    // The file is named in the save dialog, nothing else is asked (no fax).
+    ASSERT_TRUE(WaitWindow(QStringLiteral("^Save EDI837P Invoice")));
+    FClaimFile = QDir(FWork->path()).filePath(QStringLiteral("claims.TXT"));
+    D->Type(FClaimFile);
+    D->Key({QStringLiteral("Return")});
+    const QString told = TakeMessage(30000);
+    EXPECT_TRUE(told.contains(QStringLiteral("EDI837P5010A1"))) << "the run says what became of its file: " << told.toStdString();
+    WindowGone(QStringLiteral("^Invoice Options$"));
+    ASSERT_TRUE(WaitUntil([&] { return (FInvoice = Sql(QStringLiteral("SELECT INVOICE_NO FROM INVOICE WHERE INCIDENT_ID = ? AND "
+                                                                      "PARTY_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                                       {FIncident, Summit})
+                                                       .toInt()) != 0; },
+                          10000))
+        << "the run makes her claim: " << told.toStdString();
+}
+
+// The payor pays 80% of each of her lines and writes the rest off, naming
+// her claim and lines as her claim in the file names them.
+QString DayByRealMouse::Remittance(const TX12ReadInterchange &AClaims)
+{
+    const auto money = [](Currency AValue) { return AValue.FormatFloat(QStringLiteral("0.00")); };
+    const QString day = FToday.toString(QStringLiteral("yyyyMMdd"));
+    QString claim;
+    Currency charged, paid;
+    QStringList lines;
+    for (const auto &group : AClaims.Groups)
+        for (const auto &set : group.Sets) {
+            bool hers = false;
+            for (const TX12ReadSegment &s : set.Segments) {
+                if (s.Tag == QLatin1String("NM1") && (s.Element(1) == QLatin1String("IL") || s.Element(1) == QLatin1String("QC")))
+                    hers = s.Element(3).compare(ClientLast, Qt::CaseInsensitive) == 0;
+                if (!hers)
+                    continue;
+                if (s.Tag == QLatin1String("CLM")) {
+                    claim = s.Element(1);
+                    charged = Currency::Parse(s.Element(2));
+                } else if (s.Tag == QLatin1String("SV1")) {
+                    const Currency amount = Currency::Parse(s.Element(2));
+                    const Currency part = (amount * Currency(4) / Currency(5)).RoundToCents();
+                    paid += part;
+                    lines << QStringLiteral("SVC*%1*%2*%3").arg(s.Element(1), money(amount), money(part))
+                          << QStringLiteral("DTM*472*") + day << QStringLiteral("CAS*CO*45*") + money(amount - part);
+                } else if (s.Tag == QLatin1String("REF") && s.Element(1) == QLatin1String("6R")) {
+                    lines << QStringLiteral("REF*6R*") + s.Element(2);
+                }
+            }
+        }
+    if (claim.isEmpty())
+        return {};
+    return DemoPayorRemittance(QStringList{QStringLiteral("BPR*I*%1*C*CHK************%2").arg(money(paid), day),
+                                           QStringLiteral("TRN*1*CHK9001*1999999999"), QStringLiteral("N1*PR*SUMMIT RIDGE HEALTH"),
+                                           QStringLiteral("N1*PE*KALMORA DEMO CLINIC*XX*1669420386"), QStringLiteral("LX*1"),
+                                           QStringLiteral("CLP*%1*1*%2*%3**12*SRH9001").arg(claim, money(charged), money(paid)),
+                                           QStringLiteral("NM1*QC*1*%1*%2****MI*%3").arg(ClientLast.toUpper(), ClientFirst.toUpper(), claim)}
+                                   + lines,
+                               QStringLiteral("9001"), QDateTime(FToday, QTime(12, 0)));
+}
+
+void DayByRealMouse::HerClaimIsInTheFile()
+{
+    QFile file(FClaimFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the claim file " << FClaimFile.toStdString() << " is written";
+    FClaims = ReadX12ThirdParty(QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(FClaims.Error.isEmpty()) << FClaims.Error.toStdString();
+    // Her claim: her name, the charge, both diagnoses in their order, and
+    // the line's control number by which the payor's answer finds it.
+    QStringList hers;
+    for (const auto &group : FClaims.Groups)
+        for (const auto &set : group.Sets) {
+            bool in = false;
+            for (const TX12ReadSegment &s : set.Segments) {
+                const bool person =
+                    s.Tag == QLatin1String("NM1") && (s.Element(1) == QLatin1String("IL") || s.Element(1) == QLatin1String("QC"));
+                if (person)
+                    in = s.Element(3).compare(ClientLast, Qt::CaseInsensitive) == 0;
+                if (in && (person || s.Tag == QLatin1String("CLM") || s.Tag == QLatin1String("HI") || s.Tag == QLatin1String("SV1")))
+                    hers << (QStringList{s.Tag} + s.Elements.mid(0, person ? 4 : 2)).join(QLatin1Char('*'));
+            }
+        }
+    const QString dx = QStringLiteral("ABK:%1*ABF:%2").arg(QString(FirstDiagnosis).remove(QLatin1Char('.')),
+                                                          QString(SecondDiagnosis).remove(QLatin1Char('.')));
+    // A claim is posted as billed when it went, and only then.
+    const QString posted = Sql(QStringLiteral("SELECT POSTED FROM INVOICE WHERE INCIDENT_ID = ? AND PARTY_ID = ? AND "
+                                              "COALESCE(DELETED, 'N') <> 'Y'"),
+                               {FIncident, Summit})
+                               .toString();
+    EXPECT_EQ(posted.toStdString(), hers.isEmpty() ? "N" : "Y")
+        << (hers.isEmpty() ? "her claim, held back, is posted as billed" : "her claim, sent, is not posted");
+    EXPECT_EQ(hers.join(QLatin1Char('\n')).toStdString(),
+              QStringLiteral("NM1*IL*1*NOVAK*IVO\nCLM*%1*45\nHI*%2\nSV1*HC:97110*45").arg(FClient).arg(dx).toStdString())
+        << "her claim in the file";
+}
+
+void DayByRealMouse::ImportTheRemittanceTwice()
+{
+    const QString text = Remittance(FClaims);
+    if (text.isEmpty()) {
+        ADD_FAILURE() << "no remittance without her claim in the file";
+        return;
+    }
+    const QString path = QDir(FWork->path()).filePath(QStringLiteral("summit.835"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) > 0);
+    }
+    const QString paid = QStringLiteral("SELECT GROUP_CONCAT(W) FROM (SELECT H.WRITE_OFF || '/' || P.AMOUNT AS W FROM PAYMENT P "
+                                        "JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID JOIN TRANSACTION_FEE F ON F.ID = "
+                                        "P.TRANSACTIONFEE_ID WHERE F.TRANSACTION_ID = ? ORDER BY H.WRITE_OFF)");
+    const QString batches = QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH WHERE REFERENCE_NO = '000009001'");
+    ASSERT_TRUE(MenuPath({QStringLiteral("Actions"), QStringLiteral("Import EDI835 Remittance...")}));
+    ASSERT_TRUE(WaitWindow(QStringLiteral("^EDI835 Remittance$")));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run == 1 ? "the first import" : "the second import");
+        TypeInto(Named("edtRemittanceFile"), path);
+        D->Key({QStringLiteral("Tab")});
+        ASSERT_TRUE(Click(Named("btnProcess"), QStringLiteral("Process")));
+        // The second run says before it posts that the file was posted.
+        const QString told = TakeMessage(run == 1 ? 1000 : 5000);
+        if (run == 1)
+            EXPECT_TRUE(told.isEmpty()) << "the first import posts without a word: " << told.toStdString();
+        else
+            EXPECT_FALSE(told.isEmpty()) << "importing the remittance again says nothing before it runs";
+        // The remittance report offered after a posting is left.
+        if (D->WaitWindow(QStringLiteral("^EDI835 Remittance Report$"), run == 1 ? 15000 : 3000)) {
+            Shot(QStringLiteral("remittance-report"));
+            Click(Captioned(QStringLiteral("Cancel"), QStringLiteral("EDI835 Remittance Report")), QStringLiteral("Cancel"));
+            WindowGone(QStringLiteral("^EDI835 Remittance Report$"));
+        }
+        EXPECT_TRUE(Expect(paid, {FService}, QStringLiteral("N/36,Y/9"), QStringLiteral("the payor's 80% is paid once, the rest written off")));
+        EXPECT_TRUE(Expect(batches, {}, QStringLiteral("1"), QStringLiteral("the remittance is recorded once")));
+    }
+    Shot(QStringLiteral("remittance"));
+    Click(Captioned(QStringLiteral("Done"), QStringLiteral("EDI835 Remittance")), QStringLiteral("Done"));
+    WindowGone(QStringLiteral("^EDI835 Remittance$"));
+}
+
+// ---- the administrator looks over the day
+
 void DayByRealMouse::OpenTheFourAccountViews()
 {
+    // Each view's row of the day and what it shows: her charge billed to
+    // the payor and paid by its remittance, her cash.
+    const QString invoice = QStringLiteral("Invoice #%1 (EDI837P (5010A1) Invoice)").arg(FInvoice);
     const struct
     {
         const char *Button, *Grid, *Shot;
-    } views[] = {{"Activity by services", "grdTransactions", "account-by-service"},
-                 {"Activity by invoices", "grdInvoices", "account-by-invoice"},
-                 {"Activity by payment", "grdPayments", "account-by-payment"},
-                 {"Client Account Summary", "grdAccountSummary", "account-summary"}};
+        QString Row, Column, Value;
+    } views[] = {{"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"), QStringLiteral("Charged"), QStringLiteral("45")},
+                 {"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"), QStringLiteral("Paid"), QStringLiteral("36")},
+                 {"Activity by invoices", "grdInvoices", "account-by-invoice", invoice, QStringLiteral("Billed"), QStringLiteral("45")},
+                 {"Activity by payment", "grdPayments", "account-by-payment", QStringLiteral("CHK9001"), QStringLiteral("Paid"), QStringLiteral("36")},
+                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Total Paid"), QStringLiteral("Insurance"), QStringLiteral("36")}};
+    QString open;
     for (const auto &view : views) {
         SCOPED_TRACE(view.Button);
-        ASSERT_NO_FATAL_FAILURE(OpenTheRecord());
-        ASSERT_TRUE(ToolButton(QString::fromLatin1(view.Button)));
-        // Each view loads its figures before it shows: its grid shown, they are there.
-        EXPECT_TRUE(Must(D->Find(Named(view.Grid)), QString::fromLatin1(view.Grid)).Found);
-        NoMessage(QString::fromLatin1(view.Shot));
-        Shot(QString::fromLatin1(view.Shot));
+        if (open != QLatin1String(view.Button)) {
+            open = QString::fromLatin1(view.Button);
+            ASSERT_NO_FATAL_FAILURE(OpenTheRecord());
+            ASSERT_TRUE(ToolButton(open));
+            // Each view loads its figures before it shows: its grid shown, they are there.
+            EXPECT_TRUE(Must(D->Find(Named(view.Grid)), QString::fromLatin1(view.Grid)).Found);
+            NoMessage(QString::fromLatin1(view.Shot));
+            Shot(QString::fromLatin1(view.Shot));
+        }
+        EXPECT_EQ(Amount(CellText(view.Grid, view.Row, view.Column)).toStdString(), view.Value.toStdString())
+            << view.Column.toStdString() << " of the row " << view.Row.toStdString();
     }
 }
 
@@ -514,14 +1004,22 @@ void DayByRealMouse::OpenAppointmentDetail()
 {
     ASSERT_TRUE(Shortcut(QStringLiteral("Schedule")));
     const int slot = Sql(QStringLiteral("SELECT START_TIME FROM APPOINTMENT WHERE ID = ?"), {FAppointment}).toInt();
-    ASSERT_TRUE(ClickItem({{QStringLiteral("name"), QStringLiteral("grdSchedules")},
-                           {QStringLiteral("text"), FieldFormat::DisplayMinuteOfDay(slot)},
-                           {QStringLiteral("column"), TodayGroup() + QStringLiteral("|Dr. Alice Moreno")}},
-                          QStringLiteral("the appointment")));
+    ASSERT_TRUE(ClickItem(BookCell(slot), QStringLiteral("the appointment")));
     const int before = D->Windows().size();
     ASSERT_TRUE(ToolButton(QStringLiteral("Appointment Detail")));
     EXPECT_TRUE(WaitUntil([&] { return D->Windows().size() > before; }, 5000)) << "Appointment Detail shows";
     Shot(QStringLiteral("appointment-detail"));
+    // What it tells of the visit (its own fixed forms of times and names).
+    const QString shown = [&] {
+        QStringList texts;
+        for (const QJsonValue &v : D->Ask({{QStringLiteral("cmd"), QStringLiteral("texts")}}))
+            texts << v.toString();
+        return texts.join(QLatin1Char('\n'));
+    }();
+    for (const QString &line : {ClientName, QStringLiteral("Start time: ") + QTime(0, 0).addSecs(slot * 60).toString(QStringLiteral("h:mm AP")),
+                                QStringLiteral("Fee Code: 97140; Fee Description: Manual therapy"), QStringLiteral("Status: Complete"),
+                                QStringLiteral("Provider/Room/Equip: ") + FColumn + QStringLiteral("/Treatment Room 1")})
+        EXPECT_TRUE(shown.contains(line)) << "Appointment Detail shows \"" << line.toStdString() << "\"";
     D->Key({QStringLiteral("Escape")});
     EXPECT_TRUE(WaitUntil([&] { return D->Windows().size() == before; }, 5000)) << "Escape closes Appointment Detail";
 }
@@ -551,11 +1049,28 @@ void DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape()
     // The preview is titled with the report's template name.
     const QString Preview = QStringLiteral("^Payment ?Journal$");
     ASSERT_TRUE(WaitWindow(Preview));
+    ExpectThePreviewMaximised();
+    // Zoomed in past the window's width, then to the page's width: the page
+    // fills the view's width without running past it.
     const QJsonObject zoomIn = Captioned(QStringLiteral("Zoom in"), QStringLiteral("TKReportPreview"));
     const TPlace zoom = Must(D->Find(zoomIn), QStringLiteral("Zoom in"));
-    if (zoom.Found) {
+    const QJsonObject page = Named("PageView"), view = Named("PageScroll");
+    const auto wider = [&] { return D->Find(page, 0).Rect.width() > D->Find(view, 0).Rect.width(); };
+    for (int click = 0; zoom.Found && click < 6 && !wider(); ++click) {
         D->Click(zoom.Center());
-        D->Click(zoom.Center());
+        WaitUntil(wider, 300);
+    }
+    EXPECT_TRUE(wider()) << "zoomed in, the page grows wider than the view";
+    if (Click(Captioned(QStringLiteral("Page width"), QStringLiteral("TKReportPreview")), QStringLiteral("Page width"))) {
+        int width = 0, room = 0;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                width = D->Find(page, 0).Rect.width();
+                room = D->Find(view, 0).Rect.width();
+                return width <= room && width >= room - 60;
+            },
+            3000))
+            << "at the page's width the page is " << width << " pixels wide in a view of " << room;
     }
     Shot(QStringLiteral("report-preview"));
     D->Key({QStringLiteral("Escape")});
@@ -567,23 +1082,22 @@ void DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape()
         Click(Captioned(QStringLiteral("Cancel"), options), QStringLiteral("Cancel"));
 }
 
-void DayByRealMouse::ProduceAnInvoiceRun()
+// The preview covers the screen's work area, as a maximised window does
+// (Xvfb has no panel: the whole screen).
+void DayByRealMouse::ExpectThePreviewMaximised()
 {
-    ASSERT_NO_FATAL_FAILURE(OpenTheRecord());
-    ASSERT_TRUE(ToolButton(QStringLiteral("Invoicing")));
-    ASSERT_TRUE(WaitWindow(QStringLiteral("^Produce Client Invoices$")));
-    Shot(QStringLiteral("produce-invoices"));
-    Click(Named("rbxInvoiceDateToday"), QStringLiteral("today's date"));
-    ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), QStringLiteral("Produce Client Invoices")), QStringLiteral("OK")));
-    NoMessage(QStringLiteral("invoice run"));
-    EXPECT_TRUE(Expect(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE INCIDENT_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
-                       {FIncident}, QStringLiteral("1"), QStringLiteral("the run invoices the incident")));
-    Shot(QStringLiteral("invoice-output"));
+    QRect at;
+    for (const QJsonValue &v : D->Windows())
+        if (const QJsonObject w = v.toObject(); w.value(QStringLiteral("class")).toString() == QLatin1String("TKReportPreview"))
+            at = QRect(w.value(QStringLiteral("x")).toInt(), w.value(QStringLiteral("y")).toInt(), w.value(QStringLiteral("w")).toInt(),
+                       w.value(QStringLiteral("h")).toInt());
+    EXPECT_EQ(at, QRect(QPoint(0, 0), D->Screen())) << "the preview opens maximised: it lies at " << at.x() << "," << at.y() << " "
+                                                  << at.width() << "x" << at.height();
 }
 
 // Dates, times, phones and the day's people each read one way on every
 // screen of the day (a text's own fixed form, such as the appointment
-// detail's next visit, is left out).
+// detail's next visit or the signature's certificate, is left out).
 void DayByRealMouse::OneStylePerKindOfValue()
 {
     struct TStyle
@@ -622,6 +1136,8 @@ void DayByRealMouse::OneStylePerKindOfValue()
             for (const auto &[screen, shown] : std::as_const(FTexts)) {
                 QString text = shown;
                 text.remove(QRegularExpression(QStringLiteral("Next Appointment Date: [^\n]*")));
+                // The signature's certificate is a sentence: "I, Claire Adams, certify".
+                text.remove(QRegularExpression(QStringLiteral("I, [^,]*, certify")));
                 if (const QRegularExpressionMatch m = style.Pattern.match(text); m.hasMatch()) {
                     seen << QStringLiteral("%1 (\"%2\" on %3)").arg(QString::fromLatin1(style.Name), m.captured(0), screen);
                     break;
@@ -632,24 +1148,72 @@ void DayByRealMouse::OneStylePerKindOfValue()
     }
 }
 
-TEST_P(DayByRealMouse, TheDayThroughTheWindowSystem)
+TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
 {
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(D->Start()) << D->Error().toStdString();
-    ASSERT_NO_FATAL_FAILURE(SignIn());
-    ASSERT_NO_FATAL_FAILURE(NewClientWithIncidentAndBillingRule());
-    ASSERT_NO_FATAL_FAILURE(BookWithFeeCodeAndRoom());
-    ASSERT_NO_FATAL_FAILURE(CompleteTheAppointment());
-    ASSERT_NO_FATAL_FAILURE(EnterAService());
-    ASSERT_NO_FATAL_FAILURE(TakeAPayment());
-    ASSERT_NO_FATAL_FAILURE(OpenTheFourAccountViews());
-    ASSERT_NO_FATAL_FAILURE(OpenAppointmentDetail());
-    ASSERT_NO_FATAL_FAILURE(ReportWithPickedDatePreviewZoomAndEscape());
-    ASSERT_NO_FATAL_FAILURE(ProduceAnInvoiceRun());
+    ASSERT_NO_FATAL_FAILURE(FindTheCliniciansProvider());
+    // Each step names itself and the user taking it in its failures; the
+    // day stops at a failed step that the later ones need.
+    const struct
+    {
+        const TRole *User;
+        const char *Name;
+        void (DayByRealMouse::*Run)();
+        bool Needed;
+        // Set while the program lacks what the step needs: the step is left
+        // out and the day ends skipped, naming it.
+        const char *Missing = nullptr;
+    } steps[] = {
+        {&FrontDesk, "adds the client", &DayByRealMouse::NewClientWithAddressAndDemographics, true},
+        {&FrontDesk, "opens an incident", &DayByRealMouse::NewIncidentOfTheCliniciansProvider, true},
+        {&FrontDesk, "enters a diagnosis on the Statistics page", &DayByRealMouse::DiagnosisOnTheStatisticsPage, true},
+        {&FrontDesk, "adds a billing rule", &DayByRealMouse::BillingRulePickedByMouseThenAClickElsewhere, true},
+        {&FrontDesk, "books", &DayByRealMouse::BookWithFeeCodeAndRoom, true},
+        {&FrontDesk, "takes a payment", &DayByRealMouse::TakeAPayment, false},
+        {&Clinician, "completes the visit", &DayByRealMouse::CompleteTheAppointment, false},
+        {&Clinician, "writes the note", &DayByRealMouse::WriteTheNote, false},
+        {&Clinician, "signs the note", &DayByRealMouse::SignTheNote, false},
+        {&Biller, "posts the charge with a diagnosis from New Treatment", &DayByRealMouse::ChargeWithADiagnosisFromNewTreatment, true},
+        {&Biller, "runs the payor's claims", &DayByRealMouse::RunThePayorsClaims, true},
+        {&Biller, "finds her claim in the file", &DayByRealMouse::HerClaimIsInTheFile, true},
+        {&Biller, "imports the remittance twice", &DayByRealMouse::ImportTheRemittanceTwice, false},
+        {&Owner, "opens the four account views", &DayByRealMouse::OpenTheFourAccountViews, false},
+        {&Owner, "opens Appointment Detail", &DayByRealMouse::OpenAppointmentDetail, false},
+        {&Owner, "previews a report", &DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape, false},
+    };
+    const TRole *signedIn = nullptr;
+    QStringList leftOut;
+    QList<const TRole *> standIns;
+    for (const auto &step : steps) {
+        const QString name = QStringLiteral("%1 (%2) %3").arg(QString::fromLatin1(step.User->Job), QString::fromLatin1(step.User->User),
+                                                              QString::fromLatin1(step.Name));
+        if (step.Missing) {
+            leftOut << name + QStringLiteral(": ") + QString::fromLatin1(step.Missing);
+            continue;
+        }
+        SCOPED_TRACE(name.toStdString());
+        const TRole *user = step.User->Missing ? &Owner : step.User;
+        if (step.User->Missing && !standIns.contains(step.User)) {
+            standIns << step.User;
+            leftOut << QString::fromLatin1(step.User->Job) + QStringLiteral("'s steps, taken by the administrator: ")
+                           + QString::fromLatin1(step.User->Missing);
+        }
+        if (signedIn != user) {
+            ASSERT_NO_FATAL_FAILURE(SignIn(*user));
+            signedIn = user;
+        }
+        const int before = FatalFailures();
+        (this->*step.Run)();
+        if (step.Needed && FatalFailures() > before)
+            return;
+    }
     OneStylePerKindOfValue();
     std::cout << "DayByRealMouse: the day at " << GetParam().width() << "x" << GetParam().height() << " took "
               << clock.elapsed() / 1000.0 << " s" << std::endl;
+    if (!leftOut.isEmpty())
+        GTEST_SKIP() << "steps left out until the program can take them:\n" << leftOut.join(QLatin1Char('\n')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DayByRealMouse, ::testing::Values(QSize(1920, 1080), QSize(1366, 768)),

@@ -9,6 +9,7 @@
 #include "ReportExpression.h"
 #include "ReportFunctions.h"
 #include "ReportPages.h"
+#include "ReportPreview.h"
 #include "ReportTemplate.h"
 #include "SignInResources.h"
 #include "KalmoraUtils.h"
@@ -22,7 +23,9 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -173,6 +176,29 @@ TEST_F(ReportEndToEnd, APreviewIsLoggedForTheJobAndEachSubReportOnlyWhenViewsAre
         EXPECT_EQ(LoggedRuns(30020), recorded ? 1 : 0);
         EXPECT_EQ(LoggedRuns(30030), recorded ? 1 : 0);
     }
+}
+
+// The preview is a window of its own that opens maximised over the work
+// area of its screen, each time a report is previewed.
+TEST_F(ReportEndToEnd, APreviewOpensMaximisedOverTheWorkAreaOfItsScreen)
+{
+    MakeResources();
+    TNamedReport job;
+    job.SetResources(Resources.get());
+    job.Name = QStringLiteral("LocationTitle");
+    for (int run = 0; run < 2; ++run) {
+        job.Preview();
+        QPointer<TKReportPreview> preview = job.PreviewForm();
+        ASSERT_TRUE(preview) << run;
+        EXPECT_TRUE(preview->isWindow());
+        EXPECT_TRUE(preview->isVisible());
+        EXPECT_TRUE(preview->windowState() & Qt::WindowMaximized) << run;
+        // Where no window manager maximises it, it still covers the work area.
+        EXPECT_TRUE(preview->frameGeometry().contains(preview->screen()->availableGeometry())) << run;
+        // Left minimised, the next preview is maximised again.
+        preview->showMinimized();
+    }
+    job.ClosePreview();
 }
 
 TEST_F(ReportEndToEnd, TheDesignerSavesToTheServerAndTheNextRunUsesTheCachedEdit)

@@ -2,6 +2,7 @@
 // the 837P claim files.
 #pragma once
 
+#include "Billing/KalmoraHeldBackClaim.h"
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "Currency.h"
 #include "KalmoraClaimUpload.h"
@@ -152,15 +153,6 @@ constexpr TSeam<QString(const QString &ATitle, const QString &AFolder, const QSt
     "Billing.ClaimFile.SaveFileName"};
 // The upload's client settings: SFTPClientSetup (KalmoraClaimUpload.h).
 } // namespace KalmoraClaimFileSeams
-
-// A claim kept out of its file: the invoice, its client ("Last, First") and
-// why, one reason a sentence.
-struct TKalmoraHeldBackClaim
-{
-    qint64 Invoice = 0;
-    QString Client;
-    QStringList Reasons;
-};
 
 // The clearing house a batch is sent to; ID 0 or less: save only.
 struct TClearingHouseSetting

@@ -1,6 +1,7 @@
 #include "Classic/KalmoraInvoiceStyleReport.h"
 
 #include "Billing/KalmoraInvoiceStyle.h"
+#include "Billing/KalmoraInvoiceStylesUS.h"
 #include "DB.h"
 #include "Finally.h"
 #include "Graphics/OrbelGradient.h"

@@ -4,7 +4,7 @@
 // invoices the user leaves without posting are removed again.
 #pragma once
 
-#include "Billing/KalmoraInvoiceStylesUS.h"
+#include "Billing/KalmoraHeldBackClaim.h"
 #include "Classic/KalmoraReportDialog.h"
 #include "StringList.h"
 
@@ -46,8 +46,6 @@ public:
     void RemoveUnposted();
 
     const TStringList &Batches() const { return FInvoices; }
-    // The claims held back before posting, by style.
-    const std::map<int, QList<TKalmoraHeldBackClaim>> &HeldBack() const { return FHeldBack; }
     bool Posted() const { return FPosted; }
 
     bool PrepareData(int AMode) override;

@@ -42,7 +42,6 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QScrollArea>
-#include <QStyle>
 #include <QPageSize>
 #include <QPlainTextEdit>
 #include <QPrintDialog>

@@ -79,21 +79,30 @@ TSOAReply SetDirectory(TKalmoraServer &server, TCall &call)
     return Value(QVariant());
 }
 
+// The rows an import saved of one batch, gone.
+void DiscardBatchRows(QSqlDatabase &db, int ABatch)
+{
+    SQLExec(db,
+            QStringLiteral("DELETE FROM REMITTANCE_ADJUSTMENT WHERE REMITTANCE_ID IN (SELECT ID FROM REMITTANCE WHERE "
+                           "BATCH_ID = ?)"),
+            {ABatch});
+    SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE WHERE BATCH_ID = ?"), {ABatch});
+    SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE_GROUP WHERE BATCH_ID = ?"), {ABatch});
+}
+
 // "DiscardRemittanceRows" (batch): the rows an import saved of a batch whose
 // save stopped half way, removed. A batch the posting has registered keeps
 // its rows: they are what the batch report shows.
 TSOAReply DiscardRows(TKalmoraServer &server, TCall &call)
 {
     const int batch = VarToInt(call.Arg(0));
+    if (batch <= 0)
+        throw Exception(QStringLiteral("No remittance batch was named."));
     server.Run([&](QSqlDatabase &db) {
         InTransaction(db, [&] {
             if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH WHERE BATCH_ID = ?"), {batch}).toInt() > 0)
                 throw Exception(QStringLiteral("The remittance batch %1 was posted; its rows stay.").arg(batch));
-            SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE_ADJUSTMENT WHERE REMITTANCE_ID IN (SELECT ID FROM REMITTANCE "
-                                       "WHERE BATCH_ID = ?)"),
-                    {batch});
-            SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE WHERE BATCH_ID = ?"), {batch});
-            SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE_GROUP WHERE BATCH_ID = ?"), {batch});
+            DiscardBatchRows(db, batch);
         });
     });
     return Value(QVariant());
@@ -1173,11 +1182,7 @@ void RefusePostedBefore(TKalmoraServer &server, int ABatch, const QString &AInte
         before = PostedBefore(db, AInterchange, BatchPaymentKeys(db, ABatch), ABatch);
         if (before.isEmpty())
             return;
-        SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE_ADJUSTMENT WHERE REMITTANCE_ID IN (SELECT ID FROM REMITTANCE WHERE "
-                                   "BATCH_ID = ?)"),
-                {ABatch});
-        SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE WHERE BATCH_ID = ?"), {ABatch});
-        SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE_GROUP WHERE BATCH_ID = ?"), {ABatch});
+        DiscardBatchRows(db, ABatch);
     });
     if (!before.isEmpty())
         throw Exception(QStringLiteral("%1 It was posted on %2 (batch %3): nothing of it is posted again.")

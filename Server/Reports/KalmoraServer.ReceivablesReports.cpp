@@ -1006,17 +1006,20 @@ TSOAReply QueueUnload(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("QueueID")});
     const int queue = ParamID(call, QStringLiteral("QueueID"), 0);
-    int rows = 0;
+    int rows = 0, ids = 0;
     server.Run([&](QSqlDatabase &db) {
         if (queue <= 0)
             return;
         rows = SQLExec(db, QStringLiteral("DELETE FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ? AND SESSION_ID = ?"),
                        {queue, call.Session.ID})
                    .numRowsAffected();
-        // The queue's number, taken with BeginQueue, goes with it.
-        SQLExec(db, QStringLiteral("DELETE FROM ID_QUEUES WHERE QUEUE_ID = ? AND SESSION_ID = ?"),
-                {queue, call.Session.ID});
+        // The queue's number, taken with BeginQueue, goes with it, and so
+        // does the room its IDs took of the user's bound.
+        ids = SQLExec(db, QStringLiteral("DELETE FROM ID_QUEUES WHERE QUEUE_ID = ? AND SESSION_ID = ?"),
+                      {queue, call.Session.ID})
+                  .numRowsAffected();
     });
+    server.FreeQueueRoom(call.Session.UserID, qMax(ids, 0));
     return ReportRows(server, call, QStringLiteral("SELECT ?"), {qMax(rows, 0)});
 }
 

@@ -171,10 +171,15 @@ TSOAReply BillingRules(TKalmoraServer &server, TCall &call)
         using namespace KalmoraPaymentLedger;
         const auto used = [](const char *AColumn, const QString &AOnDate) {
             const bool money = qstrcmp(AColumn, "AMOUNT") == 0;
+            const QString column = QStringLiteral("F.") + QLatin1String(AColumn);
+            // Visits and units are counts; the client's deductible and copay
+            // are money and are added up exactly, as every amount is.
+            const bool count = qstrcmp(AColumn, "VISITS") == 0 || qstrcmp(AColumn, "UNITS") == 0;
             return QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
                                   "WHERE T.INCIDENT_ID = R.INCIDENT_ID AND F.PARTY_ID = R.PARTY_ID AND T.ID <> ? AND %2%3%4)")
-                .arg(money ? ExactSumSql(LineChargedSql(QStringLiteral("F")))
-                           : QStringLiteral("COALESCE(SUM(F.%1), 0)").arg(QLatin1String(AColumn)),
+                .arg(money   ? ExactSumSql(LineChargedSql(QStringLiteral("F")))
+                     : count ? QStringLiteral("COALESCE(SUM(%1), 0)").arg(column)
+                             : ExactSumSql(column),
                      RuleUsedLineCondition(), money ? QString() : QStringLiteral(" AND ") + OwnLineCondition(), AOnDate);
         };
         const QString onDate = QStringLiteral(" AND T.SERVICE_DATE = ?");

@@ -313,7 +313,6 @@ TSOAReply DivisionBillingLocation(TKalmoraServer &server, TCall &call)
 
 // ---------------------------------------------------------------- contacts
 
-
 // "CONTACT" (ContactType), "CONTACTBYNAME" (ContactType, Name in upper
 // case: names that start with it), "CONTACTBYPHONE" (ContactType, Phone:
 // numbers that hold its digits).

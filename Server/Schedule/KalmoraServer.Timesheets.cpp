@@ -216,6 +216,16 @@ void AddEmptyBlocks(QSqlDatabase &db, int AHeaderID, int AFrom, int ATo, int AIn
                 {AHeaderID, t, std::min(t + AInterval, ATo)});
 }
 
+// New hours or blocks change the timesheet as a save of it would: the same
+// rules on finalized and posted days, and on a day another user has locked.
+void GuardHeaderWrite(QSqlDatabase &db, const TKalmoraServer::TRowGuard &AGuard, int AHeaderID,
+                      const QStringList &AColumns, const QVariantList &AValues)
+{
+    if (AGuard)
+        AGuard(db, {TKalmoraServer::TRowWrite::TKind::Update, QStringLiteral("TIMESHEET_HEADER"), {QStringLiteral("ID")},
+                    {AHeaderID}, AColumns, AValues});
+}
+
 // "AdjustTimeSheet" (header, start, stop, "N"): new hours for a timesheet.
 // 0 not found, -2 when blocks holding entries lie outside the new hours
 // (nothing changes), 1 done: blocks outside go, missing ones are added.
@@ -225,6 +235,7 @@ TSOAReply AdjustTimeSheet(TKalmoraServer &server, TCall &call)
     const int header = VarToInt(call.Arg(0));
     const int start = VarToInt(call.Arg(1));
     const int stop = VarToInt(call.Arg(2));
+    const TKalmoraServer::TRowGuard guard = server.RowGuard(QStringLiteral("TIMESHEET_HEADER"), call.Session);
     int result = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery h = SQLExec(db, QStringLiteral("SELECT START_TIME, STOP_TIME, COALESCE(INTERVAL, 15) FROM "
@@ -232,6 +243,7 @@ TSOAReply AdjustTimeSheet(TKalmoraServer &server, TCall &call)
                               {header});
         if (!h.next() || stop <= start)
             return;
+        GuardHeaderWrite(db, guard, header, {QStringLiteral("START_TIME"), QStringLiteral("STOP_TIME")}, {start, stop});
         const int oldStart = h.value(0).toInt(), oldStop = h.value(1).toInt(), interval = h.value(2).toInt();
         const QString outside = QStringLiteral("TIMESHEET_HEADERID = ? AND (START_TIME < ? OR START_TIME >= ?)");
         if (SQLScalar(db,
@@ -269,6 +281,7 @@ TSOAReply InsertTimeSheet(TKalmoraServer &server, TCall &call)
     // -1: the new blocks carry no incident or fee yet.
     const int incident = VarToInt(call.Arg(3));
     const int fee = VarToInt(call.Arg(4));
+    const TKalmoraServer::TRowGuard guard = server.RowGuard(QStringLiteral("TIME_SHEET"), call.Session);
     int first = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery h = SQLExec(db, QStringLiteral("SELECT START_TIME, STOP_TIME, COALESCE(INTERVAL, 15) FROM "
@@ -276,6 +289,9 @@ TSOAReply InsertTimeSheet(TKalmoraServer &server, TCall &call)
                               {header});
         if (!h.next() || duration <= 0 || start < h.value(0).toInt() || start + duration > h.value(1).toInt())
             return;
+        if (guard)
+            guard(db, {TKalmoraServer::TRowWrite::TKind::Insert, QStringLiteral("TIME_SHEET"), {}, {},
+                       {QStringLiteral("TIMESHEET_HEADERID")}, {header}});
         const int interval = h.value(2).toInt();
         db.transaction();
         for (int t = start; t < start + duration; t += interval) {

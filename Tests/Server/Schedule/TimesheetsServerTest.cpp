@@ -410,3 +410,51 @@ TEST_F(TimesheetsServer, AFinalizedDayChangesOnlyWithItsRightAndAPostedDayNever)
     EXPECT_EQ(blocks(), posted);
     EXPECT_EQ(HeaderStatus(header), QStringLiteral("P"));
 }
+
+TEST_F(TimesheetsServer, NewHoursAndInsertedBlocksKeepTheRulesOfAFinalizedOrPostedDay)
+{
+    Server.SetPrivilege(Admin, Office, 21160, 0x8000 | 7);
+    const int header = Day(Thursday); // 08:00 to 17:00
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' END "
+                               "WHERE TIMESHEET_HEADERID = ?"),
+                {header});
+    ASSERT_EQ(Finalize(header), 1);
+    const auto day = [&] {
+        return Server.Scalar(QStringLiteral("SELECT H.START_TIME || '-' || H.STOP_TIME || ':' || (SELECT GROUP_CONCAT(T.ID "
+                                            "|| '@' || T.START_TIME, ',') FROM TIME_SHEET T WHERE T.TIMESHEET_HEADERID = "
+                                            "H.ID) FROM TIMESHEET_HEADER H WHERE H.ID = ?"),
+                             {header})
+            .toString();
+    };
+    const auto adjust = [&] {
+        C->CallFunc(Schedule, QStringLiteral("AdjustTimeSheet"), {header, 450, 1080, "N"});
+    };
+    // The first new block's ID; a posted day answers 0 and a finalized one is refused.
+    const auto insert = [&] {
+        return C->CallFunc(Schedule, QStringLiteral("InsertTimeSheet"), {header, 600, 30, Incident, Fee}).toInt();
+    };
+    struct
+    {
+        const char *Status;
+        bool ChangeFinalizedRight;
+    } const refused[] = {{"F", false}, {"P", true}};
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.Status);
+        Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = ? WHERE ID = ?"),
+                    {QString::fromLatin1(r.Status), header});
+        Server.SetPrivilege(Admin, Office, 21170, r.ChangeFinalizedRight ? 0x8000 : 0);
+        const QString before = day();
+        EXPECT_ANY_THROW(adjust());
+        if (r.Status == QLatin1String("F"))
+            EXPECT_ANY_THROW(insert());
+        else
+            EXPECT_EQ(insert(), 0);
+        EXPECT_EQ(day(), before);
+    }
+    // With the right a finalized day takes new hours and blocks.
+    Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'F' WHERE ID = ?"), {header});
+    const QString before = day();
+    EXPECT_NO_THROW(adjust());
+    EXPECT_GT(insert(), 0);
+    EXPECT_NE(day(), before);
+}

@@ -479,6 +479,22 @@ int SettleBatch(QSqlDatabase &db, int ABatch)
     return posted;
 }
 
+// The provider whose timesheets the caller may post: every provider's
+// (-1) for a user who sees all records, else his own (0 when he is none).
+int PostableProvider(TKalmoraServer &server, const TCall &call)
+{
+    int provider = -1;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery u = SQLExec(db,
+                              QStringLiteral("SELECT COALESCE(VIEW_TYPE, 'A'), COALESCE(PROVIDER_ID, 0) FROM "
+                                             "KALMORA_USERS WHERE ID = ?"),
+                              {call.Session.UserID});
+        if (u.next() && u.value(0).toString().toUpper() != QLatin1String("A"))
+            provider = u.value(1).toInt();
+    });
+    return provider;
+}
+
 // "TIMESHEET_CHARGE" (ProviderID (-1 all), UpToDate, CheckModifiers): one
 // row per service to charge from the finalized timesheets up to the date,
 // all in one new batch that the timesheets remember for "PostTimeSheet".
@@ -489,8 +505,13 @@ TSOAReply TimeSheetCharge(TKalmoraServer &server, TCall &call)
     CheckParams(call, {QStringLiteral("ProviderID"), QStringLiteral("UpToDate"), QStringLiteral("CheckModifiers")});
     const int provider = VarToInt(ParamOrArg(call, QStringLiteral("ProviderID"), 0));
     const QDate upTo = ScheduleArgDate(ParamOrArg(call, QStringLiteral("UpToDate"), 1));
-    if (!call.DefinitionsOnly())
+    if (!call.DefinitionsOnly()) {
         RequireAccessRight(server, call, PostRight, QStringLiteral("post timesheets"));
+        // A user who sees only his own records charges only his own days.
+        const int own = PostableProvider(server, call);
+        if (own >= 0 && (own < 1 || provider != own))
+            throw Exception(QStringLiteral("You are allowed to post only your own timesheets."));
+    }
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         TKalmoraCatalogueRowsWriter writer(Schedule, QStringLiteral("TIMESHEET_CHARGE"));

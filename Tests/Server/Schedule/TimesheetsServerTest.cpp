@@ -458,3 +458,37 @@ TEST_F(TimesheetsServer, NewHoursAndInsertedBlocksKeepTheRulesOfAFinalizedOrPost
     EXPECT_GT(insert(), 0);
     EXPECT_NE(day(), before);
 }
+
+TEST_F(TimesheetsServer, AUserWhoSeesOnlyHisOwnRecordsPostsOnlyHisOwnTimesheets)
+{
+    const int header = Day(Thursday);
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' END "
+                               "WHERE TIMESHEET_HEADERID = ?"),
+                {header});
+    ASSERT_EQ(Finalize(header), 1);
+    const auto batches = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID || ':' || COALESCE(BATCH_ID, 0), ',') FROM "
+                                            "TIMESHEET_HEADER"))
+            .toString();
+    };
+    const auto charge = [&](int AProvider) {
+        return Open(QStringLiteral("TIMESHEET_CHARGE"),
+                    {QStringLiteral("ProviderID"), QStringLiteral("UpToDate"), QStringLiteral("CheckModifiers")},
+                    {AProvider, Friday, QStringLiteral("Y")});
+    };
+    struct
+    {
+        QVariant OwnProvider;
+        int Asked;
+    } const refused[] = {{Provider, -1}, {Provider, Provider + 1}, {QVariant(), Provider}};
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.Asked);
+        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_TYPE = 'S', PROVIDER_ID = ? WHERE ID = ?"),
+                    {r.OwnProvider, Admin});
+        const QString before = batches();
+        EXPECT_ANY_THROW(charge(r.Asked));
+        EXPECT_EQ(batches(), before);
+    }
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"), {Provider, Admin});
+    EXPECT_FALSE(charge(Provider)->Eof()) << "his own day";
+}

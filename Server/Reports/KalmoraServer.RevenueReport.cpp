@@ -238,8 +238,8 @@ QString FeeCode(const TCall &call)
 }
 
 // The export's invoice and payment columns of a charge: its latest invoice,
-// what the payors and the client paid or had adjusted on it so far, and when
-// they last did.
+// what the payors and the client paid or had adjusted on it so far (the
+// ledger's figures of its lines), and when they last did.
 QList<std::pair<const char *, QString>> PaymentColumns()
 {
     const QString applied = QStringLiteral(
@@ -247,17 +247,26 @@ QList<std::pair<const char *, QString>> PaymentColumns()
         "PF.ID = PM.TRANSACTIONFEE_ID WHERE PF.TRANSACTION_ID = T.ID AND PF.PARTY_ID %2 I.CLIENT_ID AND "
         "COALESCE(PM.DELETED, 'N') <> 'Y' AND ") + KalmoraPaymentLedger::LiveHeaderCondition(QStringLiteral("PH")) +
         QStringLiteral(" AND COALESCE(PH.WRITE_OFF, 'N') %3 'Y')");
-    const QString sum = KalmoraPaymentLedger::ExactSumSql(QStringLiteral("PM.AMOUNT")), last = QStringLiteral("MAX(PH.PAYMENT_DATE)");
+    const QString last = QStringLiteral("MAX(PH.PAYMENT_DATE)");
+    // What the payors' or the client's lines of the charge were paid (or had
+    // written off), as the ledger counts it.
+    using KalmoraPaymentLedger::TApplied;
+    const auto sum = [](TApplied AKind, const char *AParty) {
+        return QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE PF WHERE PF.TRANSACTION_ID = T.ID AND PF.PARTY_ID %2 "
+                              "I.CLIENT_ID)")
+            .arg(KalmoraPaymentLedger::ExactSumSql(KalmoraPaymentLedger::LineAppliedSql(AKind, QStringLiteral("PF"))),
+                 QLatin1String(AParty));
+    };
     const QString invoice = QStringLiteral("(SELECT V.%1 FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID WHERE "
                                            "L.TRANSACTION_ID = T.ID AND COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY "
                                            "V.INVOICE_DATE DESC, V.ID DESC LIMIT 1)");
     return {
         {"INVOICE_NUMBER", invoice.arg(QStringLiteral("INVOICE_NO"))},
         {"INVOICE_DATE", invoice.arg(QStringLiteral("INVOICE_DATE"))},
-        {"PAYOR_PAID_TODATE", applied.arg(sum, QStringLiteral("<>"), QStringLiteral("<>"))},
-        {"CLIENT_PAID_TODATE", applied.arg(sum, QStringLiteral("="), QStringLiteral("<>"))},
-        {"PAYOR_ADJUSTED_TODATE", applied.arg(sum, QStringLiteral("<>"), QStringLiteral("="))},
-        {"CLIENT_ADJUSTED_TODATE", applied.arg(sum, QStringLiteral("="), QStringLiteral("="))},
+        {"PAYOR_PAID_TODATE", sum(TApplied::Payments, "<>")},
+        {"CLIENT_PAID_TODATE", sum(TApplied::Payments, "=")},
+        {"PAYOR_ADJUSTED_TODATE", sum(TApplied::WriteOffs, "<>")},
+        {"CLIENT_ADJUSTED_TODATE", sum(TApplied::WriteOffs, "=")},
         {"LAST_PAYOR_PAYMENT_DATE", applied.arg(last, QStringLiteral("<>"), QStringLiteral("<>"))},
         {"LAST_CLIENT_PAYMENT_DATE", applied.arg(last, QStringLiteral("="), QStringLiteral("<>"))},
         {"LAST_PAYOR_ADJUSTED_DATE", applied.arg(last, QStringLiteral("<>"), QStringLiteral("="))},

@@ -308,6 +308,11 @@ QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &AB
                   {"ZoneID", "C.ZONE_ID"},
                   {"UserID", "INV.CREATED_BY"}},
                  where, ABinds);
+    // A user who reports on himself sees only the lines of his own services.
+    if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0) {
+        where << QStringLiteral("COALESCE(T.PROVIDER_ID, 0) = ?");
+        ABinds << own;
+    }
     return QStringLiteral(
                "SELECT INV.INVOICE_NO AS INVOICE_NUMBER, INV.ID AS INVOICEHEADER_ID, %1 AS CLIENT_NAME, %2 AS "
                "PAYOR_NAME, '' AS CLAIM_NUMBER, INV.INVOICE_DATE AS ACTIVITY_DATE, date(COALESCE(INV.CREATE_STAMP, "

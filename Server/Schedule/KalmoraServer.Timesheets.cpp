@@ -155,6 +155,23 @@ QString TimeSheetRowsSQL()
              FeeRulesSQL(QStringLiteral("OFE"), QStringLiteral("OFT"), QStringLiteral("O")));
 }
 
+// The provider whose timesheets the caller may open, change and post:
+// every provider's (-1) for a user who sees all records, else his own (0
+// when he is none).
+int OwnTimesheetProvider(TKalmoraServer &server, const TKalmoraServerSession &ASession)
+{
+    int provider = -1;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery u = SQLExec(db,
+                              QStringLiteral("SELECT COALESCE(VIEW_TYPE, 'A'), COALESCE(PROVIDER_ID, 0) FROM "
+                                             "KALMORA_USERS WHERE ID = ?"),
+                              {ASession.UserID});
+        if (u.next() && u.value(0).toString().toUpper() != QLatin1String("A"))
+            provider = u.value(1).toInt();
+    });
+    return provider;
+}
+
 // "TIME_SHEET" (ProviderID, ScheduleDate, StartTime, StopTime, UserID): the
 // day's blocks, the timesheet made from the schedule when the day has none.
 TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
@@ -167,6 +184,9 @@ TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
     int stop = VarToInt(ParamOrArg(call, QStringLiteral("StopTime"), 3));
     // Rights are read before the database is held: they read it too.
     const bool mayStart = server.HasRight(call.Session, {EditorRight}, 0x8000);
+    if (const int own = OwnTimesheetProvider(server, call.Session);
+        !call.DefinitionsOnly() && own >= 0 && provider > 0 && provider != own)
+        throw Exception(QStringLiteral("You can't open/edit other providers' time sheet other than yours"));
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         int header = 0;
@@ -318,12 +338,18 @@ TSOAReply FinalizeTimeSheet(TKalmoraServer &server, TCall &call)
     const int header = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetHeaderID"), 0));
     const bool mayFinalize = server.HasRight(call.Session, {FinalizeRight}, 0x8000);
     const bool mayReopen = server.HasRight(call.Session, {ChangeFinalizedRight}, 0x8000);
+    const int own = OwnTimesheetProvider(server, call.Session);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         int result = 0;
         QVariant fee;
         const QVariant state =
             SQLScalar(db, QStringLiteral("SELECT COALESCE(STATUS, '') FROM TIMESHEET_HEADER WHERE ID = ?"), {header});
+        if (!call.DefinitionsOnly() && own >= 0 && state.isValid()
+            && SQLScalar(db, QStringLiteral("SELECT COALESCE(PROVIDER_ID, 0) FROM TIMESHEET_HEADER WHERE ID = ?"), {header})
+                       .toInt()
+                   != own)
+            throw Exception(QStringLiteral("You can't open/edit other providers' time sheet other than yours"));
         if (!call.DefinitionsOnly() && !state.isValid())
             result = -5;
         else if (!call.DefinitionsOnly()) {
@@ -479,22 +505,6 @@ int SettleBatch(QSqlDatabase &db, int ABatch)
     return posted;
 }
 
-// The provider whose timesheets the caller may post: every provider's
-// (-1) for a user who sees all records, else his own (0 when he is none).
-int PostableProvider(TKalmoraServer &server, const TCall &call)
-{
-    int provider = -1;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery u = SQLExec(db,
-                              QStringLiteral("SELECT COALESCE(VIEW_TYPE, 'A'), COALESCE(PROVIDER_ID, 0) FROM "
-                                             "KALMORA_USERS WHERE ID = ?"),
-                              {call.Session.UserID});
-        if (u.next() && u.value(0).toString().toUpper() != QLatin1String("A"))
-            provider = u.value(1).toInt();
-    });
-    return provider;
-}
-
 // "TIMESHEET_CHARGE" (ProviderID (-1 all), UpToDate, CheckModifiers): one
 // row per service to charge from the finalized timesheets up to the date,
 // all in one new batch that the timesheets remember for "PostTimeSheet".
@@ -508,7 +518,7 @@ TSOAReply TimeSheetCharge(TKalmoraServer &server, TCall &call)
     if (!call.DefinitionsOnly()) {
         RequireAccessRight(server, call, PostRight, QStringLiteral("post timesheets"));
         // A user who sees only his own records charges only his own days.
-        const int own = PostableProvider(server, call);
+        const int own = OwnTimesheetProvider(server, call.Session);
         if (own >= 0 && (own < 1 || provider != own))
             throw Exception(QStringLiteral("You are allowed to post only your own timesheets."));
     }
@@ -819,9 +829,9 @@ void CreateSchema(TKalmoraServer &server)
     });
 }
 
-// The state of the timesheet a written block or header belongs to: empty
-// open, "F" finalized, "P" posted; null when the row names none.
-QVariant WrittenTimesheetStatus(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
+// The timesheet (header ID) a written block or header belongs to; null when
+// the row names none.
+QVariant WrittenTimesheet(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
 {
     const bool header = AWrite.Table.compare(QLatin1String("TIMESHEET_HEADER"), Qt::CaseInsensitive) == 0;
     QVariant headerID;
@@ -832,9 +842,7 @@ QVariant WrittenTimesheetStatus(QSqlDatabase &db, const TKalmoraServer::TRowWrit
         headerID = header ? AWrite.Key.value(key)
                           : SQLScalar(db, QStringLiteral("SELECT TIMESHEET_HEADERID FROM TIME_SHEET WHERE ID = ?"),
                                         {AWrite.Key.value(key)});
-    if (!headerID.isValid() || headerID.isNull())
-        return QVariant();
-    return SQLScalar(db, QStringLiteral("SELECT COALESCE(STATUS, '') FROM TIMESHEET_HEADER WHERE ID = ?"), {headerID});
+    return headerID.isValid() && !headerID.isNull() ? headerID : QVariant();
 }
 
 // A posted timesheet is charged and stays as posted; a finalized one changes
@@ -842,8 +850,19 @@ QVariant WrittenTimesheetStatus(QSqlDatabase &db, const TKalmoraServer::TRowWrit
 TKalmoraServer::TRowGuard TimesheetGuard(TKalmoraServer &server, const TKalmoraServerSession &ASession)
 {
     const bool mayChangeFinalized = server.HasRight(ASession, {ChangeFinalizedRight}, 0x8000);
-    return [mayChangeFinalized](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
-        const QString status = WrittenTimesheetStatus(db, AWrite).toString();
+    const int own = OwnTimesheetProvider(server, ASession);
+    return [mayChangeFinalized, own](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
+        const QVariant header = WrittenTimesheet(db, AWrite);
+        if (!header.isValid())
+            return;
+        QSqlQuery h = SQLExec(db, QStringLiteral("SELECT COALESCE(STATUS, ''), COALESCE(PROVIDER_ID, 0) FROM "
+                                                 "TIMESHEET_HEADER WHERE ID = ?"),
+                              {header});
+        if (!h.next())
+            return;
+        if (own >= 0 && h.value(1).toInt() != own)
+            throw Exception(QStringLiteral("You can't open/edit other providers' time sheet other than yours"));
+        const QString status = h.value(0).toString();
         if (status == QLatin1String("P"))
             throw Exception(QStringLiteral("The timesheet has been posted: it can no longer be changed."));
         if (status == QLatin1String("F") && !mayChangeFinalized)

@@ -492,3 +492,39 @@ TEST_F(TimesheetsServer, AUserWhoSeesOnlyHisOwnRecordsPostsOnlyHisOwnTimesheets)
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"), {Provider, Admin});
     EXPECT_FALSE(charge(Provider)->Eof()) << "his own day";
 }
+
+// A provider who sees only his own records opens, changes and finalizes only
+// his own timesheets: another provider's day is refused and stays as it was.
+TEST_F(TimesheetsServer, AUserWhoSeesOnlyHisOwnRecordsKeepsToHisOwnTimesheets)
+{
+    Server.SetPrivilege(Admin, Office, 21160, 0x8000 | 7);
+    const int header = Day(Thursday);
+    ASSERT_GT(header, 0);
+    const auto day = [&] {
+        return Server.Scalar(QStringLiteral("SELECT H.START_TIME || '-' || H.STOP_TIME || '/' || COALESCE(H.STATUS, '') || ':' "
+                                            "|| (SELECT COUNT(*) FROM TIME_SHEET T WHERE T.TIMESHEET_HEADERID = H.ID) FROM "
+                                            "TIMESHEET_HEADER H WHERE H.ID = ?"),
+                             {header})
+            .toString();
+    };
+    const QString before = day();
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_TYPE = 'S', PROVIDER_ID = ? WHERE ID = ?"), {Provider + 1, Admin});
+    const auto refused = {
+        std::function<void()>([&] { Day(Thursday); }),
+        std::function<void()>([&] { Day(Friday); }),
+        std::function<void()>([&] { Finalize(header); }),
+        std::function<void()>([&] { C->CallFunc(Schedule, QStringLiteral("AdjustTimeSheet"), {header, 450, 1080, "N"}); }),
+        std::function<void()>(
+            [&] { C->CallFunc(Schedule, QStringLiteral("InsertTimeSheet"), {header, 600, 30, Incident, Fee}); }),
+        std::function<void()>([&] {
+            C->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+                        {QStringLiteral("TBL_TIMESHEET_HEADER"), header});
+        })};
+    for (const auto &call : refused)
+        EXPECT_ANY_THROW(call());
+    EXPECT_EQ(day(), before);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE PROVIDER_ID = ?"), {Provider}).toInt(), 1)
+        << "no day of his made for him";
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"), {Provider, Admin});
+    EXPECT_EQ(Day(Thursday), header);
+}

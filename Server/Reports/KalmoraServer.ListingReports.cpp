@@ -25,7 +25,6 @@
 
 #include <QDate>
 #include <QSqlQuery>
-#include <tuple>
 
 namespace KalmoraServerListingReportsArea {
 
@@ -158,19 +157,18 @@ TSOAReply PhysicianAppointmentTracking(TKalmoraServer &server, TCall &call)
                            QStringLiteral("IncludeDischargedClients"), QStringLiteral("OrderBy"),
                            QStringLiteral("ActionTypeID"), QStringLiteral("ProviderID"), QStringLiteral("DivisionID"),
                            QStringLiteral("LocationID"), QStringLiteral("ActionID"), QStringLiteral("UserID")});
-        // Both ends are read whatever the flag says; it tells which of them count.
         const int flag = ParamID(call, QStringLiteral("DateFlag"));
-        const QString start = OptionalParamDay(call, QStringLiteral("StartDate"));
-        const QString end = OptionalParamDay(call, QStringLiteral("EndDate"));
-        const std::tuple<int, const char *, QString, const char *> ends[] = {{1, "R.DUE >= ?", start, "StartDate"},
-                                                                             {2, "R.DUE <= ?", end, "EndDate"}};
-        for (const auto &[bit, condition, day, name] : ends)
-            if (flag & bit) {
-                if (day.isEmpty())
-                    throw Exception(QStringLiteral("%1 is missing.").arg(QLatin1String(name)));
-                where << QLatin1String(condition);
-                binds << day;
-            }
+        // Both ends are read whatever the flag says; the flag picks those applied.
+        OptionalParamDay(call, QStringLiteral("StartDate"));
+        OptionalParamDay(call, QStringLiteral("EndDate"));
+        if (flag & 1) {
+            where << QStringLiteral("R.DUE >= ?");
+            binds << ParamDay(call, QStringLiteral("StartDate"));
+        }
+        if (flag & 2) {
+            where << QStringLiteral("R.DUE <= ?");
+            binds << ParamDay(call, QStringLiteral("EndDate"));
+        }
         if (!ParamYes(call, QStringLiteral("IncludeDischargedClients")))
             where << QStringLiteral("R.DISCHARGE_DATE IS NULL");
         const std::pair<const char *, int> filters[] = {{"R.PROVIDER_ID", ParamID(call, QStringLiteral("ProviderID"))},

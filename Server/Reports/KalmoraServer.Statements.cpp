@@ -400,7 +400,7 @@ QHash<QString, QString> StatementColumns(const QString &ALocationType, bool AIns
 {
     const QString headerLocation = ALocationType == QLatin1String("S") ? QStringLiteral("N.FIRST_LOC")
                                                                        : QStringLiteral("COALESCE(C.LOCATION_ID, N.FIRST_LOC)");
-    // The client's own money not applied yet.
+    // The client's own money not applied yet, as the ledger counts it.
     const QString unapplied = KalmoraPaymentLedger::UnappliedSql(QStringLiteral("H.CLIENT_ID = N.CID AND H.PARTY_ID = N.CID"));
     QHash<QString, QString> c = EmailColumns();
     const std::pair<const char *, QString> columns[] = {

@@ -1174,9 +1174,7 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         {&FrontDesk, "takes a payment", &DayByRealMouse::TakeAPayment, false},
         {&Clinician, "completes the visit", &DayByRealMouse::CompleteTheAppointment, false},
         {&Clinician, "writes the note", &DayByRealMouse::WriteTheNote, false},
-        {&Clinician, "signs the note", &DayByRealMouse::SignTheNote, false,
-         "choosing \"Complete Signed\" in the note's provider status asks no certification and the note stays unsigned "
-         "since the request gate's lock rules (the editor shows Unlock)"},
+        {&Clinician, "signs the note", &DayByRealMouse::SignTheNote, false},
         {&Biller, "posts the charge with a diagnosis from New Treatment", &DayByRealMouse::ChargeWithADiagnosisFromNewTreatment, true},
         {&Biller, "runs the payor's claims", &DayByRealMouse::RunThePayorsClaims, true},
         {&Biller, "finds her claim in the file", &DayByRealMouse::HerClaimIsInTheFile, true},

@@ -69,9 +69,7 @@ struct TRole
 };
 const TRole FrontDesk{"Front Desk", "maria", "Maria#2026"};
 const TRole Clinician{"Clinician", "dkim", "Daniel#2026"};
-const TRole Biller{"Billing", "jpatel", "Jay#2026",
-                   "the demo Billing role may not add an incident's diagnosis in New Treatment's dialog: \"You have no "
-                   "right to add records of <INCIDENT_DIAGNOSIS>.\""};
+const TRole Biller{"Billing", "jpatel", "Jay#2026"};
 const TRole Owner{"administrator", "admin", "admin"};
 
 // The demo's payor that takes 5010 claim files, and the codes the day enters.

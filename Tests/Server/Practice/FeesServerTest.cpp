@@ -354,3 +354,30 @@ TEST_F(FeesServer, AFeeSaveKeepsTheStockOnHandAndOneRatePerPayor)
     EXPECT_NO_THROW(addRate(other));
     EXPECT_EQ(rates(), ratesBefore + u',' + QString::number(other));
 }
+
+// Bringing an archived rate back goes through the same rule, by either path
+// that restores records.
+TEST_F(FeesServer, ARestoredRateMayNotGiveItsPayorASecondRate)
+{
+    const int fee = FeeID("97112");
+    const auto live = [&] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYOR_RATE WHERE FEE_ID = ? AND PAYOR_ID = 251 AND "
+                                            "COALESCE(DELETED, 'N') <> 'Y'"),
+                             {fee})
+            .toInt();
+    };
+    const QString old = Server.Scalar(QStringLiteral("SELECT ID FROM PAYOR_RATE WHERE FEE_ID = ? AND PAYOR_ID = 251"), {fee})
+                            .toString();
+    Client->CallFunc(Housekeeping, QStringLiteral("ArchiveRecord"), {QStringLiteral("TBL_PAYORRATE"), old});
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, RATE, EXTENSIONTYPE_ID, DELETED) VALUES (?, 251, "
+                               "28, 6, 'N')"),
+                {fee});
+    ASSERT_EQ(live(), 1);
+    for (const auto &[service, func] : {std::pair{"SERVICE_HOUSEKEEPING", "RestoreRecord"},
+                                        std::pair{"SERVICE_CONTACT", "RecoverRecord"}}) {
+        EXPECT_ANY_THROW(Client->CallFunc(QString::fromLatin1(service), QString::fromLatin1(func),
+                                          {QStringLiteral("TBL_PAYORRATE"), old}))
+            << func;
+        EXPECT_EQ(live(), 1) << func;
+    }
+}

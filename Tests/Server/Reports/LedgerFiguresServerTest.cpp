@@ -1409,12 +1409,13 @@ TEST_F(LedgerFiguresServer, AStatementOfManySmallChargesTotalsToTheCent)
     EXPECT_EQ(M(first, "AMOUNT0") + M(first, "AMOUNT1") + M(first, "AMOUNT2") + M(first, "AMOUNT3"), owed);
 }
 
-// A charge of $300,000,000,000.00 and three dimes: floating point adds them
-// up to $300,000,000,000.2999. The revenue summary's totals beside its fee
-// rows (the huge one first, the dimes last) are exact.
+// A charge of $300,000,000,000.00 and dimes: floating point adds them up to
+// a hundredth of a cent short. The revenue summary's fee row (three dimes
+// and the huge share of one charge) and its totals beside the rows (the huge
+// one first, three fees of a dime last) are exact.
 TEST_F(LedgerFiguresServer, TheRevenueSummaryAddsAHugeChargeAndDimesExactly)
 {
-    ASSERT_NO_FATAL_FAILURE(CyWithServices({{"97035", {{ClientC, "300000000000.00"}}},
+    ASSERT_NO_FATAL_FAILURE(CyWithServices({{"97035", {{ClientC, "0.10"}, {ClientC, "0.10"}, {ClientC, "0.10"}, {ClientC, "300000000000.00"}}},
                                             {"GRP-VISIT", {{ClientC, "0.10"}}},
                                             {"E0730", {{ClientC, "0.10"}}},
                                             {"BRACE-RENT", {{ClientC, "0.10"}}}}));
@@ -1425,8 +1426,9 @@ TEST_F(LedgerFiguresServer, TheRevenueSummaryAddsAHugeChargeAndDimesExactly)
                                           {"UseActualFeeCode", "Y"}, {"LocationID", -1}, {"ZoneID", -1},
                                           {"ActionID", 30070}, {"UserID", 1}});
     ASSERT_EQ(rows.size(), 6);
-    const Currency huge = Currency::Parse(QStringLiteral("300000000000.30"));
+    const Currency huge = Currency::Parse(QStringLiteral("300000000000.60"));
     EXPECT_EQ(rows.first().value("FEE_CODE").toString(), QStringLiteral("00BIG"));
+    EXPECT_EQ(M(rows.first(), "AMOUNT").ToString().toStdString(), "300000000000.3");
     // Ada's $80.00 and $45.00 beside Cy's: $20.00 of the payor's moved to her.
     EXPECT_EQ(Total(rows, "AMOUNT"), huge + Currency(125));
     EXPECT_EQ(M(rows.first(), "TOTAL_CLIENTAMOUNT"), huge + Currency(65));

@@ -1107,6 +1107,35 @@ TSOAReply IncidentTransactionFees(TKalmoraServer &server, TCall &call)
         {incident, party});
 }
 
+// A service removed by its table ("DeleteRecord" with "TBL_TRANSACTION", the
+// generic apply) is a posting taken back before anyone billed or paid it; its
+// lines go with it (SERVICE_TRANSACTION_GONE). One that was invoiced, paid or
+// transferred would leave payments applied to lines that are gone: the account
+// view deletes such a service and gives its payments back.
+TKalmoraServer::TRowGuard ServiceRemovalGuard(TKalmoraServer &, const TKalmoraServerSession &)
+{
+    return [](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
+        if (AWrite.Kind != TKalmoraServer::TRowWrite::TKind::Delete)
+            return;
+        const QVariant service = AWrite.Key.value(0);
+        const bool carriesMoney =
+            SQLScalar(db,
+                      QStringLiteral(
+                          "SELECT EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN INVOICE I ON I.ID = L.INVOICE_ID WHERE "
+                          "L.TRANSACTION_ID = ? AND COALESCE(I.DELETED, 'N') <> 'Y') OR EXISTS (SELECT 1 FROM PAYMENT "
+                          "P JOIN TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID WHERE F.TRANSACTION_ID = ? AND "
+                          "COALESCE(P.DELETED, 'N') <> 'Y') OR EXISTS (SELECT 1 FROM BALANCE_TRANSFER B JOIN "
+                          "TRANSACTION_FEE F ON F.ID = B.TRANSACTIONFEE_ID WHERE F.TRANSACTION_ID = ? AND "
+                          "COALESCE(B.DELETED, 'N') <> 'Y')"),
+                      {service, service, service})
+                .toBool();
+        if (carriesMoney)
+            throw Exception(QStringLiteral("Service %1 has been invoiced or paid: delete it from the client's "
+                                           "account.")
+                                .arg(service.toString()));
+    };
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.EnsureColumn(QStringLiteral("SERVICE_TRANSACTION"), QStringLiteral("COMMENTS"), QStringLiteral("VARCHAR(1024)"));
@@ -1150,7 +1179,7 @@ void Register(TKalmoraServer &server)
          ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "PartyUnbilledServices", PartyUnbilledServices, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "INCIDENT_TRANSACTIONFEES", IncidentTransactionFees, ReadRight(KalmoraScreens::AccountViews())},
-    });
+    });    server.GuardRows(QStringLiteral("SERVICE_TRANSACTION"), ServiceRemovalGuard);
 }
 
 // Mia Larsen's hip (incident 310): the evaluation billed to her workers'

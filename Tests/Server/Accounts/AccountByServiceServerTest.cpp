@@ -6,6 +6,7 @@
 #include "Currency.h"
 #include "DB.h"
 #include "DemoServerTest.h"
+#include "../ServerFixture.h"
 #include "KalmoraAppTransportClient.h"
 #include "Variants.h"
 
@@ -143,6 +144,57 @@ TEST_F(AccountByServiceServer, UnappliedMoneyIsAppliedOnceAndComesBackWhenItsSer
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM INVOICE WHERE ID = 99901")).toString(), QStringLiteral("Y"));
     EXPECT_EQ(Call("DeleteTransactions", {QString::number(TestService) + QStringLiteral(",424242")}), 0)
         << "nothing left to delete";
+}
+
+// Removing a service by its table is how a posting that failed half way is
+// taken back. A service that was invoiced, paid or transferred keeps its
+// money and every row: the account view is the place to delete it.
+TEST_F(AccountByServiceServer, AServiceRemovedByItsTableNeverTakesMoneyWithIt)
+{
+    const auto removeByTable = [this](int AService) {
+        try {
+            return VarToInt(Client->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+                                             QVariantList{QStringLiteral("TBL_TRANSACTION"), AService}));
+        } catch (const std::exception &) {
+            return -1;
+        }
+    };
+    const auto count = [this](const char *ASql, int AService) {
+        return Server.Scalar(QLatin1String(ASql), {AService}).toInt();
+    };
+    const auto hash = [this] { return DatabaseHash(Server).toHex().toStdString(); };
+
+    // Invoiced to the insurer and paid in part by the client.
+    std::string before = hash();
+    EXPECT_EQ(removeByTable(TestService), -1);
+    EXPECT_EQ(hash(), before) << "an invoiced and paid service stays with its lines";
+
+    // Only transferred: the payment and the invoice are gone, the transfer is live.
+    Server.Exec(QStringLiteral("UPDATE INVOICE SET DELETED = 'Y' WHERE ID = 99901"));
+    Server.Exec(QStringLiteral("DELETE FROM PAYMENT WHERE PAYMENTHEADER_ID = 99901"));
+    Server.Exec(QStringLiteral("INSERT INTO BALANCE_TRANSFER (TRANSACTIONFEE_ID, TARGET_TRANSACTIONFEE_ID, PARTY_ID, "
+                               "AMOUNT, TRANSFER_DATE) VALUES (?, ?, ?, '10.00', '2026-10-03')"),
+                QVariantList{PayorLine, TransferLine, TestClient});
+    before = hash();
+    EXPECT_EQ(removeByTable(TestService), -1);
+    EXPECT_EQ(hash(), before) << "a transferred balance stays where it went";
+
+    // A posting taken back: the service, one charge line and a provider's split.
+    constexpr int Fresh = 99012;
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, AMOUNT) VALUES (?, ?, "
+                               "'2026-10-05', '40.00')"),
+                QVariantList{Fresh, TestIncident});
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT) VALUES (990121, ?, ?, "
+                               "'40.00')"),
+                QVariantList{Fresh, TestClient});
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_SPLITINFO (TRANSACTION_ID, PROVIDER_ID, AMOUNT) VALUES (?, 1, '40.00')"),
+                QVariantList{Fresh});
+    EXPECT_EQ(removeByTable(Fresh), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE ID = ?", Fresh), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?", Fresh), 0)
+        << "no charge line bills a service that is gone";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?", Fresh), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?", TestService), 2);
 }
 
 TEST_F(AccountByServiceServer, InvoiceStylesCommentsAndNotesAreStored)

@@ -148,13 +148,13 @@ TEST_F(AccountByServiceServer, UnappliedMoneyIsAppliedOnceAndComesBackWhenItsSer
 
 // Removing a service by its table is how a posting that failed half way is
 // taken back. A service that was invoiced, paid or transferred keeps its
-// money and every row: the account view is the place to delete it.
-TEST_F(AccountByServiceServer, AServiceRemovedByItsTableNeverTakesMoneyWithIt)
+// money, its account and every row: the account view is the place to delete
+// or change it. What does not touch the money still changes.
+TEST_F(AccountByServiceServer, AServiceWrittenByItsTableNeverMovesItsMoney)
 {
-    const auto removeByTable = [this](int AService) {
+    const auto byTable = [this](const char *AFunction, const QVariantList &AArgs) {
         try {
-            return VarToInt(Client->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
-                                             QVariantList{QStringLiteral("TBL_TRANSACTION"), AService}));
+            return VarToInt(Client->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QLatin1String(AFunction), AArgs));
         } catch (const std::exception &) {
             return -1;
         }
@@ -163,11 +163,28 @@ TEST_F(AccountByServiceServer, AServiceRemovedByItsTableNeverTakesMoneyWithIt)
         return Server.Scalar(QLatin1String(ASql), {AService}).toInt();
     };
     const auto hash = [this] { return DatabaseHash(Server).toHex().toStdString(); };
-
-    // Invoiced to the insurer and paid in part by the client.
-    std::string before = hash();
-    EXPECT_EQ(removeByTable(TestService), -1);
-    EXPECT_EQ(hash(), before) << "an invoiced and paid service stays with its lines";
+    const QString tag = QStringLiteral("TBL_TRANSACTION"), service = QStringLiteral("ID=%1").arg(TestService);
+    struct TWrite
+    {
+        const char *What, *Function;
+        QVariantList Args;
+    };
+    const TWrite refused[] = {
+        {"removed", "DeleteRecord", {tag, TestService}},
+        {"moved to another incident", "UpdateRecord", {tag, QStringLiteral("INCIDENT_ID=310"), service}},
+        {"repriced", "UpdateRecord", {tag, QStringLiteral("AMOUNT='0.01', CHARGED='0.01'"), service}},
+        {"taken off the account", "UpdateRecord", {tag, QStringLiteral("BATCH_ID=7, BATCH_COMMITTED='N'"), service}},
+    };
+    const auto refusesAll = [&](const char *AState) {
+        for (const TWrite &w : refused) {
+            const std::string before = hash();
+            EXPECT_EQ(byTable(w.Function, w.Args), -1) << AState << ": " << w.What;
+            EXPECT_EQ(hash(), before) << AState << ": " << w.What;
+        }
+    };
+    refusesAll("invoiced to the insurer and paid in part by the client");
+    EXPECT_EQ(byTable("UpdateRecord", {tag, QStringLiteral("COMMENTS='Seen twice'"), service}), 1)
+        << "a comment is no money";
 
     // Only transferred: the payment and the invoice are gone, the transfer is live.
     Server.Exec(QStringLiteral("UPDATE INVOICE SET DELETED = 'Y' WHERE ID = 99901"));
@@ -175,9 +192,7 @@ TEST_F(AccountByServiceServer, AServiceRemovedByItsTableNeverTakesMoneyWithIt)
     Server.Exec(QStringLiteral("INSERT INTO BALANCE_TRANSFER (TRANSACTIONFEE_ID, TARGET_TRANSACTIONFEE_ID, PARTY_ID, "
                                "AMOUNT, TRANSFER_DATE) VALUES (?, ?, ?, '10.00', '2026-10-03')"),
                 QVariantList{PayorLine, TransferLine, TestClient});
-    before = hash();
-    EXPECT_EQ(removeByTable(TestService), -1);
-    EXPECT_EQ(hash(), before) << "a transferred balance stays where it went";
+    refusesAll("transferred");
 
     // A posting taken back: the service, one charge line and a provider's split.
     constexpr int Fresh = 99012;
@@ -189,7 +204,7 @@ TEST_F(AccountByServiceServer, AServiceRemovedByItsTableNeverTakesMoneyWithIt)
                 QVariantList{Fresh, TestClient});
     Server.Exec(QStringLiteral("INSERT INTO SERVICE_SPLITINFO (TRANSACTION_ID, PROVIDER_ID, AMOUNT) VALUES (?, 1, '40.00')"),
                 QVariantList{Fresh});
-    EXPECT_EQ(removeByTable(Fresh), 1);
+    EXPECT_EQ(byTable("DeleteRecord", {tag, Fresh}), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE ID = ?", Fresh), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?", Fresh), 0)
         << "no charge line bills a service that is gone";

@@ -1148,6 +1148,9 @@ TKalmoraServer::TRowGuard ServiceMoneyGuard(TKalmoraServer &, const TKalmoraServ
 {
     using TKind = TKalmoraServer::TRowWrite::TKind;
     return [](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
+        // A service is posted with its charge lines and the posting's rules.
+        if (AWrite.Kind == TKind::Insert)
+            throw Exception(QStringLiteral("A service is posted through the charge posting, not written as a row."));
         const bool removing = AWrite.Kind == TKind::Delete;
         const bool repricing = AWrite.Kind == TKind::Update
                                && std::any_of(AWrite.Columns.begin(), AWrite.Columns.end(), ServiceMoneyColumn);

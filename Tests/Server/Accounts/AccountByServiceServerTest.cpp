@@ -8,6 +8,7 @@
 #include "DemoServerTest.h"
 #include "../ServerFixture.h"
 #include "KalmoraAppTransportClient.h"
+#include "SOADataStream.h"
 #include "Variants.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,21 @@ TEST_F(AccountByServiceServer, AServiceWrittenByItsTableNeverMovesItsMoney)
         << "no charge line bills a service that is gone";
     EXPECT_EQ(count("SELECT COUNT(*) FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?", Fresh), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?", TestService), 2);
+
+    // Nor is a service posted as a bare row, past the posting's rules.
+    const std::string before = hash();
+    const QByteArray stream = TSOADataStreamWriter({{QStringLiteral("ID"), ftInteger, 0, QStringLiteral("SERVICE_TRANSACTION.ID"), true, false},
+                                                    {QStringLiteral("INCIDENT_ID"), ftInteger, 0, QStringLiteral("SERVICE_TRANSACTION.INCIDENT_ID"), false, false},
+                                                    {QStringLiteral("AMOUNT"), ftCurrency, 0, QStringLiteral("SERVICE_TRANSACTION.AMOUNT"), false, false}})
+                                  .Finish();
+    std::unique_ptr<TSOAClientQuery> row(Client->StreamToDataSet(stream, QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Patient360")));
+    row->TableName = QStringLiteral("SERVICE_TRANSACTION");
+    row->KeyFields = QStringLiteral("ID");
+    row->AppendRecord({99013, TestIncident, 250});
+    QStringList errors;
+    Client->SetOnError([&](QObject *, const QString &AMessage, bool &) { errors << AMessage; });
+    EXPECT_ANY_THROW(Client->ApplyChange(QString(), row.get()));
+    EXPECT_EQ(hash(), before) << qPrintable(errors.join(QLatin1Char('|')));
 }
 
 TEST_F(AccountByServiceServer, InvoiceStylesCommentsAndNotesAreStored)

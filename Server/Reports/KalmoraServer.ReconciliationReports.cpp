@@ -74,16 +74,13 @@ TFilter ReadFilter(TKalmoraServer &server, const TCall &call, const QStringList 
 
 // The conditions on a provider column: the provider asked for and, for a
 // user who reports on himself, his own provider whatever was asked (all
-// providers are then his alone; another provider is nobody, and so is
-// everyone for a user without a provider, rows of no provider too).
+// providers are then his alone; another provider is nobody).
 QStringList ProviderWhere(const TFilter &f, const QString &AColumn)
 {
     QStringList where;
     if (f.Provider > 0)
         where << QStringLiteral("%1 = %2").arg(AColumn).arg(f.Provider);
-    if (f.Own == 0)
-        where << QStringLiteral("0 = 1");
-    else if (f.Own > 0)
+    if (f.Own >= 0)
         where << QStringLiteral("%1 = %2").arg(AColumn).arg(f.Own);
     return where;
 }

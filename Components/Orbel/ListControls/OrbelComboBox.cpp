@@ -744,6 +744,13 @@ void TKCustomComboBox::EndEditing()
     TKCustomPopupEdit::EndEditing();
 }
 
+void TKCustomComboBox::KeyPressed(QChar Key)
+{
+    SetWindowText(QString());
+    QChar key = Key;
+    KeyPress(key);
+}
+
 // ---- typing ----------------------------------------------------------------------------
 
 QString TKCustomComboBox::FindCompletion(const QString &Prefix)

@@ -38,6 +38,8 @@ private:
 class TKRadioGroup : public TKGroupBox
 {
     Q_OBJECT
+    // A read-only data source sets it by name, as on every bound control.
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
 public:
     explicit TKRadioGroup(QWidget *Parent = nullptr);
     ~TKRadioGroup() override;

@@ -317,6 +317,28 @@ TEST_F(FormControlsTest, ReadOnlyRadioGroupKeepsTheUsersHandsOff)
     EXPECT_EQ(changes, 1);
 }
 
+// A data source made read-only passes it to every bound control that has the
+// switch, radio groups included.
+TEST_F(FormControlsTest, AReadOnlyDataSourceMakesItsRadioGroupReadOnly)
+{
+    TKCustomDataSource source;
+    TKRadioGroup group(FForm.get());
+    group.resize(200, 90);
+    group.Items().Add("Never=N");
+    group.Items().Add("Every=Y");
+    group.SetFieldName("FREQ");
+    group.SetDataSource(&source);
+    group.Loaded();
+    Show();
+    source.SetReadOnly(true);
+    EXPECT_TRUE(group.ReadOnly());
+    QTest::mouseClick(group.GetButtons(1), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(group.ItemIndex(), -1);
+    EXPECT_EQ(source.ChangeCount(), 0);
+    source.SetReadOnly(false);
+    EXPECT_FALSE(group.ReadOnly());
+}
+
 TEST_F(FormControlsTest, RadioGroupBlockAlignmentCentresEachButtonInItsShare)
 {
     TKRadioGroup group(FForm.get());

@@ -541,6 +541,8 @@ void TKCustomComboBox::FreeList()
     if (!FList)
         return;
     WatchOutsideClicks(false);
+    // Closed now, also where no close-up follows (hiding, end of editing).
+    FDropDown = false;
     TKComboBoxDropDownList *list = FList;
     FList = nullptr;
     list->hide();

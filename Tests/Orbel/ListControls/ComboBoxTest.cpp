@@ -131,6 +131,19 @@ TEST_F(ComboBoxTest, AKeyThatStartsEditingInAGridCellGoesThroughTheTypeAhead)
     EXPECT_EQ(text->AsValue(), QStringLiteral("x"));
 }
 
+// Hiding the combo frees its open list; it then no longer reads as dropped
+// down.
+TEST_F(ComboBoxTest, HidingFreesTheListAndTheComboNoLongerReadsDroppedDown)
+{
+    TKComboBox *combo = MakeCombo(YesNo());
+    Show();
+    combo->DropDown();
+    ASSERT_TRUE(combo->IsDropdown());
+    combo->hide();
+    EXPECT_FALSE(combo->DropDownList());
+    EXPECT_FALSE(combo->IsDropdown());
+}
+
 TEST_F(ComboBoxTest, EscapeRestoresTheEntryItem)
 {
     TKComboBox *combo = MakeCombo(YesNo());

@@ -103,6 +103,9 @@ private:
     void UpdateButtons();
     void SetButtonCount(int Count);
     void ButtonClick(TKGroupButton *Button);
+    // The next (or previous) button from Button that can take the focus,
+    // round the ends; null when no other can.
+    TKGroupButton *NeighbourButton(TKGroupButton *Button, bool Next) const;
     void Changed();
     void SetCheckedQuiet(int Index);
 

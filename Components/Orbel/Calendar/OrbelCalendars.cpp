@@ -1419,7 +1419,6 @@ void TKCalendarEdit::CancelPopup()
 void TKCalendarEdit::ChangeScale(int M, int D)
 {
     FreeCalendar();
-    FDropDown = false;
     TKCustomPopupEdit::ChangeScale(M, D);
 }
 
@@ -1428,6 +1427,8 @@ void TKCalendarEdit::FreeCalendar()
     if (!FCalendar)
         return;
     WatchOutsideClicks(false);
+    // Closed now, also where no close-up follows (leaving, end of editing).
+    FDropDown = false;
     TKCustomDropdownCalendar *calendar = FCalendar;
     FCalendar = nullptr;
     calendar->OnCloseCalendar = nullptr;

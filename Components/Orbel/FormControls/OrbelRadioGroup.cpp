@@ -46,7 +46,18 @@ void TKGroupButton::nextCheckState()
 
 void TKGroupButton::keyPressEvent(QKeyEvent *Event)
 {
-    if ((Event->key() == Qt::Key_Space || Event->key() == Qt::Key_Backspace) && !FGroup->CanModify()) {
+    const int key = Event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Backspace) && !FGroup->CanModify()) {
+        Event->accept();
+        return;
+    }
+    if (key == Qt::Key_Up || key == Qt::Key_Left || key == Qt::Key_Down || key == Qt::Key_Right) {
+        // The arrows move among the group's buttons and choose the one they
+        // reach (a read-only group refuses the click, the focus still moves).
+        if (TKGroupButton *b = FGroup->NeighbourButton(this, key == Qt::Key_Down || key == Qt::Key_Right)) {
+            b->setFocus(Qt::TabFocusReason);
+            b->click();
+        }
         Event->accept();
         return;
     }
@@ -140,6 +151,18 @@ void TKRadioGroup::ButtonClick(TKGroupButton *Button)
         OnChange(this);
     if (OnClick)
         OnClick(this);
+}
+
+TKGroupButton *TKRadioGroup::NeighbourButton(TKGroupButton *Button, bool Next) const
+{
+    const int count = int(FButtons.size());
+    const int from = int(FButtons.indexOf(Button));
+    for (int step = 1; from >= 0 && step < count; ++step) {
+        TKGroupButton *b = FButtons.at(((Next ? from + step : from - step) % count + count) % count);
+        if (b->isEnabled() && b->isVisibleTo(this))
+            return b;
+    }
+    return nullptr;
 }
 
 void TKRadioGroup::Changed()

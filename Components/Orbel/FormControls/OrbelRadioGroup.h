@@ -38,6 +38,8 @@ private:
 class TKRadioGroup : public TKGroupBox
 {
     Q_OBJECT
+    // A read-only data source sets it by name, as on every bound control.
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
 public:
     explicit TKRadioGroup(QWidget *Parent = nullptr);
     ~TKRadioGroup() override;
@@ -101,6 +103,9 @@ private:
     void UpdateButtons();
     void SetButtonCount(int Count);
     void ButtonClick(TKGroupButton *Button);
+    // The next (or previous) button from Button that can take the focus,
+    // round the ends; null when no other can.
+    TKGroupButton *NeighbourButton(TKGroupButton *Button, bool Next) const;
     void Changed();
     void SetCheckedQuiet(int Index);
 

@@ -543,6 +543,8 @@ void TKCustomComboBox::FreeList()
     if (!FList)
         return;
     WatchOutsideClicks(false);
+    // Closed now, also where no close-up follows (hiding, end of editing).
+    FDropDown = false;
     TKComboBoxDropDownList *list = FList;
     FList = nullptr;
     list->hide();
@@ -744,6 +746,13 @@ void TKCustomComboBox::EndEditing()
 {
     FreeList();
     TKCustomPopupEdit::EndEditing();
+}
+
+void TKCustomComboBox::KeyPressed(QChar Key)
+{
+    SetWindowText(QString());
+    QChar key = Key;
+    KeyPress(key);
 }
 
 // ---- typing ----------------------------------------------------------------------------

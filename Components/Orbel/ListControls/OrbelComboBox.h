@@ -169,6 +169,9 @@ public:
     void ChangeScale(int M, int D) override;
     void CloseUp(bool Cancel) override;
     void EndEditing() override;
+    // A key typed on a grid cell that starts editing: the text empties and
+    // the key goes through the type-ahead as if typed here.
+    void KeyPressed(QChar Key) override;
     // A pick of the open list's selected row (a click or Enter).
     void AcceptListSelection();
     // The first item (after OnSearchListItem and OnAcceptListItem) whose

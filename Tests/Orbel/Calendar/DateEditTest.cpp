@@ -170,6 +170,27 @@ TEST_F(DateEditTest, ScaleChangeFreesAnOpenCalendarWithoutACloseUp)
     EXPECT_TRUE(edit->Calendar());
 }
 
+// Leaving the edit frees an open calendar without a close-up; the edit then
+// no longer reads as dropped down (a screen holds its refreshes while one is).
+TEST_F(DateEditTest, LeavingFreesTheCalendarAndTheEditNoLongerReadsDroppedDown)
+{
+    auto *edit = new TKCalendarEdit(FForm.get());
+    auto *other = new TKCalendarEdit(FForm.get());
+    other->move(0, 50);
+    Show();
+    edit->EditWindow()->setFocus();
+    QCoreApplication::processEvents();
+    QList<bool> closeUps;
+    edit->DropDown();
+    ASSERT_TRUE(edit->IsDropdown());
+    edit->OnCloseUp = [&](QObject *, bool Cancel) { closeUps << Cancel; };
+    other->EditWindow()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(edit->Calendar());
+    EXPECT_FALSE(edit->IsDropdown());
+    EXPECT_TRUE(closeUps.isEmpty());
+}
+
 TEST_F(DateEditTest, WeekEditShowsTheWeekOfItsDate)
 {
     auto *edit = new TKWeekCalendarEdit(FForm.get());

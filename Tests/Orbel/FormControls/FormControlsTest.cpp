@@ -317,6 +317,64 @@ TEST_F(FormControlsTest, ReadOnlyRadioGroupKeepsTheUsersHandsOff)
     EXPECT_EQ(changes, 1);
 }
 
+// A data source made read-only passes it to every bound control that has the
+// switch, radio groups included.
+TEST_F(FormControlsTest, AReadOnlyDataSourceMakesItsRadioGroupReadOnly)
+{
+    TKCustomDataSource source;
+    TKRadioGroup group(FForm.get());
+    group.resize(200, 90);
+    group.Items().Add("Never=N");
+    group.Items().Add("Every=Y");
+    group.SetFieldName("FREQ");
+    group.SetDataSource(&source);
+    group.Loaded();
+    Show();
+    source.SetReadOnly(true);
+    EXPECT_TRUE(group.ReadOnly());
+    QTest::mouseClick(group.GetButtons(1), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(group.ItemIndex(), -1);
+    EXPECT_EQ(source.ChangeCount(), 0);
+    source.SetReadOnly(false);
+    EXPECT_FALSE(group.ReadOnly());
+}
+
+// The arrow keys move among the buttons of the group and choose the one they
+// reach, round the ends and past disabled buttons, as in any radio group;
+// a read-only group lets the focus move but keeps its choice.
+TEST_F(FormControlsTest, ArrowKeysMoveTheChoiceAmongTheButtonsOfTheGroup)
+{
+    TKRadioGroup group(FForm.get());
+    group.resize(200, 110);
+    for (const char *line : {"Never=N", "Daily=D", "Weekly=W", "Monthly=M"})
+        group.Items().Add(line);
+    group.Loaded();
+    group.SetButtonEnabled(2, false);
+    Show();
+    int changes = 0;
+    group.OnChange = [&](QObject *) { ++changes; };
+    QTest::mouseClick(group.GetButtons(0), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(group.ItemIndex(), 0);
+    struct TStep
+    {
+        Qt::Key Key;
+        int Index;
+    };
+    for (const TStep &step : {TStep{Qt::Key_Down, 1}, TStep{Qt::Key_Right, 3}, TStep{Qt::Key_Down, 0},
+                              TStep{Qt::Key_Up, 3}, TStep{Qt::Key_Left, 1}}) {
+        QTest::keyClick(QApplication::focusWidget(), step.Key);
+        EXPECT_EQ(group.ItemIndex(), step.Index) << step.Key;
+        EXPECT_EQ(QApplication::focusWidget(), group.GetButtons(step.Index)) << step.Key;
+    }
+    EXPECT_EQ(changes, 6);
+    group.SetReadOnly(true);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), group.GetButtons(3));
+    EXPECT_EQ(group.ItemIndex(), 1);
+    EXPECT_TRUE(group.GetButtons(1)->isChecked());
+    EXPECT_FALSE(group.GetButtons(3)->isChecked());
+}
+
 TEST_F(FormControlsTest, RadioGroupBlockAlignmentCentresEachButtonInItsShare)
 {
     TKRadioGroup group(FForm.get());

@@ -110,6 +110,40 @@ TEST_F(ComboBoxTest, TypingCompletesACaptionOrIsRefused)
     EXPECT_EQ(text->AsValue(), QStringLiteral("x"));
 }
 
+// A grid cell that starts editing with a key hands it to the combo: the key
+// goes through the type-ahead as if typed there, so the value follows it.
+TEST_F(ComboBoxTest, AKeyThatStartsEditingInAGridCellGoesThroughTheTypeAhead)
+{
+    TKComboBox *combo = MakeCombo({QStringLiteral("Monday=1"), QStringLiteral("Tuesday=2")});
+    TKComboBox *text = MakeCombo({QStringLiteral("alpha"), QStringLiteral("beta")}, kbsText);
+    combo->SetAsValue(QStringLiteral("2"));
+    QStringList changes;
+    combo->OnChangeValue = [&](QObject *, const QString &Old, const QString &New) { changes << Old + ">" + New; };
+    combo->KeyPressed(QLatin1Char('m'));
+    EXPECT_EQ(combo->Text(), QStringLiteral("Monday"));
+    EXPECT_EQ(combo->AsValue(), QStringLiteral("1"));
+    EXPECT_EQ(combo->ItemIndex(), 0);
+    EXPECT_EQ(SelectedText(combo), QStringLiteral("onday"));
+    EXPECT_EQ(changes, QStringList{QStringLiteral("2>1")});
+
+    text->KeyPressed(QLatin1Char('x'));
+    EXPECT_EQ(text->Text(), QStringLiteral("x"));
+    EXPECT_EQ(text->AsValue(), QStringLiteral("x"));
+}
+
+// Hiding the combo frees its open list; it then no longer reads as dropped
+// down.
+TEST_F(ComboBoxTest, HidingFreesTheListAndTheComboNoLongerReadsDroppedDown)
+{
+    TKComboBox *combo = MakeCombo(YesNo());
+    Show();
+    combo->DropDown();
+    ASSERT_TRUE(combo->IsDropdown());
+    combo->hide();
+    EXPECT_FALSE(combo->DropDownList());
+    EXPECT_FALSE(combo->IsDropdown());
+}
+
 TEST_F(ComboBoxTest, EscapeRestoresTheEntryItem)
 {
     TKComboBox *combo = MakeCombo(YesNo());

@@ -7,8 +7,10 @@
 // A change of any of them stamps the client's row of the CONTACT revision
 // list, so the client list fetches only what changed, and tells every
 // signed-in client program about it with the client's office.
+#include "Records/KalmoraServer.Clients.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
+#include "Billing/KalmoraServer.Invoices.h"
 
 #include "KalmoraGlobals.h"
 #include "Core/KalmoraServerCatalogue.h"
@@ -684,8 +686,66 @@ void CreateClientsSchema(TKalmoraServer &server)
     });
 }
 
+// The stored cards are the payment information page's: they change only
+// with its edit right. An insert may carry them unset.
+void CheckCardWrite(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
+{
+    using TKind = TKalmoraServer::TRowWrite::TKind;
+    if (AWrite.Kind != TKind::Insert && AWrite.Kind != TKind::Update)
+        return;
+    const qsizetype keyAt = AWrite.KeyColumns.indexOf(QStringLiteral("ID"));
+    const QVariant key = keyAt >= 0 && keyAt < AWrite.Key.size() ? AWrite.Key.at(keyAt) : QVariant();
+    for (qsizetype i = 0; i < AWrite.Columns.size() && i < AWrite.Values.size(); ++i) {
+        const QString column = AWrite.Columns.at(i).toUpper();
+        if (!column.startsWith(QLatin1String("CARD1_")) && !column.startsWith(QLatin1String("CARD2_")))
+            continue;
+        const QString value = VarToStr(AWrite.Values.at(i));
+        const QString stored = AWrite.Kind == TKind::Insert
+                                   ? QString()
+                                   : VarToStr(SQLScalar(db, QStringLiteral("SELECT %1 FROM CLIENT WHERE ID = ?")
+                                                                .arg(Quoted(column)),
+                                                        {key}));
+        if (value != stored)
+            throw Exception(QStringLiteral("You are not allowed to change the client's payment information."));
+    }
+}
+
+// A client leaves only as "ArchivePartyRecord" lets him: the record
+// operations on the client's rows keep the same rule.
+void CheckClientArchive(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
+{
+    using TKind = TKalmoraServer::TRowWrite::TKind;
+    if (AWrite.Kind != TKind::Archive && AWrite.Kind != TKind::Delete)
+        return;
+    const qsizetype keyAt = AWrite.KeyColumns.indexOf(QStringLiteral("ID"));
+    const int id = keyAt >= 0 && keyAt < AWrite.Key.size() ? VarToInt(AWrite.Key.at(keyAt)) : 0;
+    if (AWrite.Table.compare(QLatin1String("CONTACT"), Qt::CaseInsensitive) == 0
+        && !QStringList{QStringLiteral("PT"), QStringLiteral("GP")}.contains(
+            VarToStr(SQLScalar(db, QStringLiteral("SELECT CONTACT_TYPE FROM CONTACT WHERE ID = ?"), {id}))))
+        return;
+    if (id > 0 && KalmoraClientMustStay(db, id))
+        throw Exception(QStringLiteral("The client has unbilled services, unpaid invoices, overpayments or "
+                                       "appointments booked: it cannot be deleted."));
+}
+
+void GuardClientRows(TKalmoraServer &server)
+{
+    server.GuardRows(QStringLiteral("CLIENT"), [](TKalmoraServer &s, const TKalmoraServerSession &ASession) {
+        const bool cards = s.HasRight(ASession, {10027}, 2);
+        return TKalmoraServer::TRowGuard([cards](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
+            if (!cards)
+                CheckCardWrite(db, AWrite);
+            CheckClientArchive(db, AWrite);
+        });
+    });
+    server.GuardRows(QStringLiteral("CONTACT"), [](TKalmoraServer &, const TKalmoraServerSession &) {
+        return TKalmoraServer::TRowGuard(CheckClientArchive);
+    });
+}
+
 void RegisterClients(TKalmoraServer &server)
 {
+    GuardClientRows(server);
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Contact, "ClientListingByRev", ClientListingByRev, ReadRight({KalmoraScreens::ClientList})},
         {Contact, "CLIENT_DETAIL", ClientDetail,
@@ -917,6 +977,19 @@ void LoadClientsDemo(TKalmoraServer &server)
 }
 
 } // namespace KalmoraServerClientsLocal
+
+bool KalmoraClientMustStay(QSqlDatabase &db, int AClientID)
+{
+    if (!TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty()
+        && SQLScalar(db,
+                     QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE CLIENT_ID = ? AND APPOINTMENT_DATE >= ? AND "
+                                    "COALESCE(DELETED, 'N') <> 'Y'"),
+                     {AClientID, QDate::currentDate().toString(Qt::ISODate)})
+                   .toInt()
+               > 0)
+        return true;
+    return KalmoraOpenBilling(db, QStringLiteral("CLIENT_ID"), AClientID).Any();
+}
 
 namespace {
 const TKalmoraServerAreaRegistrar ClientsArea({"Clients", KalmoraServerClientsLocal::CreateClientsSchema,

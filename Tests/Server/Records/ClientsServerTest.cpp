@@ -7,7 +7,9 @@
 #include "Core/KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Variants.h"
+#include "TransportSignIn.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -150,4 +152,102 @@ TEST_F(ClientsServer, AUserWhoSeesOnlyHisOwnRecordsGetsHisOwnProvider)
     EXPECT_EQ(providers(dkim), QStringLiteral("Adams, Claire=221"));
     EXPECT_EQ(providers(admin), providers(-1)) << "a user who sees all records sees every provider";
     EXPECT_TRUE(providers(-1).contains(QStringLiteral("Brooks, Martin=222")));
+}
+
+// The billing rules, the claims and the stored cards are pages of their own
+// rights: a user who may edit the client record but not the page changes
+// nothing of it, whatever call he makes.
+TEST_F(ClientsServer, TheRecordsMoneyPagesChangeOnlyWithTheirOwnEditRight)
+{
+    const int office = 1;
+    const int clerk = Server.AddUser(QStringLiteral("recclerk"), QStringLiteral("recclerk-pw"), QString(), office);
+    Server.SetPrivilege(clerk, office, 10011, 0x8000 | 1 | 2 | 4);
+    const QString contact = QStringLiteral("SERVICE_CONTACT");
+    const struct
+    {
+        const char *Function;
+        QStringList Params;
+        QVariantList Args;
+        const char *Field;
+        QVariant Value;
+        int Right;
+        const char *Stored;
+    } pages[] = {
+        {"INCIDENT_BILLINGRULE", {QStringLiteral("IncidentID")}, {301}, "PERCENTAGE", QStringLiteral("50"), 10033,
+         "SELECT PERCENTAGE FROM INCIDENT_BILLINGRULE WHERE ID = 501"},
+        {"INCIDENT_POLICYCLAIM", {QStringLiteral("IncidentID"), QStringLiteral("PayorID")}, {301, 251}, "POLICY_NUMBER",
+         QStringLiteral("FORGED-1"), 10031, "SELECT POLICY_NUMBER FROM INCIDENT_POLICYCLAIM WHERE INCIDENT_ID = 301"},
+        {"CLIENT_DETAIL", {QStringLiteral("ClientID")}, {101}, "CARD1_ACCOUNTNO", QStringLiteral("5500000000000004"), 10027,
+         "SELECT CARD1_ACCOUNTNO FROM CLIENT WHERE ID = 101"},
+    };
+    const auto save = [&](const auto &APage, const QVariant &AValue) {
+        std::unique_ptr<TDataSet> rows(
+            Client->OpenQuery(contact, QLatin1String(APage.Function), APage.Params, APage.Args));
+        if (!rows || rows->IsEmpty())
+            throw std::runtime_error("no row");
+        rows->Edit();
+        rows->FieldByName(QLatin1String(APage.Field))->SetValue(AValue);
+        rows->Post();
+        Client->ApplyChange(contact + QLatin1Char('.') + QLatin1String(APage.Function), rows.get());
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("recclerk"), QStringLiteral("recclerk-pw"), office));
+    for (const auto &page : pages) {
+        const QString before = Server.Scalar(QLatin1String(page.Stored)).toString();
+        EXPECT_THROW(save(page, page.Value), std::exception) << page.Function;
+        EXPECT_EQ(Server.Scalar(QLatin1String(page.Stored)).toString(), before) << page.Function;
+    }
+    // Archiving a rule is a change of the page too.
+    EXPECT_THROW(Client->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                                  {QStringLiteral("TBL_INCIDENTBILLINGRULE"), 501}),
+                 std::exception);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM INCIDENT_BILLINGRULE WHERE ID = 501")),
+              QStringLiteral("N"));
+    // The record's other fields still save.
+    std::unique_ptr<TDataSet> detail(Client->OpenQuery(contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {101}));
+    ASSERT_TRUE(detail);
+    detail->Edit();
+    detail->FieldByName(QStringLiteral("OCCUPATION"))->SetValue(QStringLiteral("Carpenter"));
+    detail->Post();
+    EXPECT_NO_THROW(Client->ApplyChange(contact + QStringLiteral(".CLIENT_DETAIL"), detail.get()));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT OCCUPATION FROM CLIENT WHERE ID = 101")), QStringLiteral("Carpenter"));
+    detail.reset();
+
+    for (const auto &page : pages)
+        Server.SetPrivilege(clerk, office, page.Right, 0x8000 | 2);
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("recclerk"), QStringLiteral("recclerk-pw"), office));
+    for (const auto &page : pages) {
+        EXPECT_NO_THROW(save(page, page.Value)) << page.Function;
+        EXPECT_EQ(Server.Scalar(QLatin1String(page.Stored)).toString(), page.Value.toString()) << page.Function;
+    }
+}
+
+// A client with business still open stays, whichever call archives him.
+TEST_F(ClientsServer, ArchivingAClientRecordKeepsAClientWithAppointmentsToCome)
+{
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME) VALUES "
+                               "(190, 'PT', 'Quill', 'Ada', 'Quill, Ada'), (191, 'PT', 'Quill', 'Ben', 'Quill, Ben')"));
+    Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (190, 1), (191, 1)"));
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, APPOINTMENT_DATE, "
+                               "START_TIME, DURATION) VALUES (1, 1, 191, ?, 600, 30)"),
+                {QDate::currentDate().addDays(3).toString(Qt::ISODate)});
+    const auto archive = [this](const char *ATag, int AID) {
+        return Client->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                                {QLatin1String(ATag), AID});
+    };
+    const auto deleted = [this](const char *ATable, int AID) {
+        return Server.Scalar(QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM %1 WHERE ID = ?").arg(QLatin1String(ATable)),
+                             {AID})
+            .toString();
+    };
+    for (const char *tag : {"TBL_CLIENT", "TBL_CONTACT"}) {
+        EXPECT_THROW(archive(tag, 191), std::exception) << tag;
+        EXPECT_EQ(deleted("CLIENT", 191), QStringLiteral("N"));
+        EXPECT_EQ(deleted("CONTACT", 191), QStringLiteral("N"));
+    }
+    EXPECT_NO_THROW(archive("TBL_CLIENT", 190));
+    EXPECT_EQ(deleted("CLIENT", 190), QStringLiteral("Y"));
+    EXPECT_EQ(VarToInt(Client->CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ArchivePartyRecord"), {QStringLiteral("191")})),
+              0);
 }

@@ -244,8 +244,9 @@ void Register(TKalmoraServer &server)
         {Lookup, "ClientPayors", ClientPayors,
          ReadRight(KalmoraScreens::With(KalmoraScreens::ClientWork(), {11061, 20300}))},
         {Lookup, "PayorAdjusters", PayorAdjusters, ReadRight(KalmoraScreens::ClientWork())},
+        // Rewrites invoices: the copy's own right, beside the claim's.
         {Operation, "CopyPolicyClaimToInvoices", CopyPolicyClaimToInvoices,
-         TableWrite(QStringLiteral("INCIDENT_POLICYCLAIM"), KalmoraRightBits::Edit)},
+         WriteRight({22800}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT_POLICYCLAIM"), KalmoraRightBits::Edit))},
     });
 }
 

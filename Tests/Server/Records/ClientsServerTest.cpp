@@ -203,6 +203,9 @@ TEST_F(ClientsServer, TheRecordsMoneyPagesChangeOnlyWithTheirOwnEditRight)
                  std::exception);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM INCIDENT_BILLINGRULE WHERE ID = 501")),
               QStringLiteral("N"));
+    // Copying the claim's numbers into the invoices needs the copy's own right.
+    EXPECT_THROW(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CopyPolicyClaimToInvoices"), {301, 251}),
+                 std::exception);
     // The record's other fields still save.
     std::unique_ptr<TDataSet> detail(Client->OpenQuery(contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {101}));
     ASSERT_TRUE(detail);

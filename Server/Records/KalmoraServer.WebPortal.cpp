@@ -4,6 +4,7 @@
 // online that wait to be applied, the portal's settings lists, and the
 // per-visit goal and functional-test sheets of an incident.
 #include "Core/KalmoraServer.h"
+#include "Accounts/KalmoraServer.Payments.h"
 #include "Core/KalmoraServerArea.h"
 
 #include "DateUtils.h"
@@ -263,7 +264,8 @@ TSOAReply ApplyWebPendingPayment(TKalmoraServer &server, TCall &call)
     int answer = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT P.LOCATION_ID, G.XCHARGE_PAYMENTMETHOD FROM WEB_PENDING_PAYMENT P "
+                              QStringLiteral("SELECT P.LOCATION_ID, G.XCHARGE_PAYMENTMETHOD, P.CLIENT_ID, P.APPROVED_AMOUNT, "
+                                             "P.CREATE_STAMP, P.SALE_ID, P.APPROVAL_CODE FROM WEB_PENDING_PAYMENT P "
                                              "LEFT JOIN WEB_PAYMENT_GATEWAY G ON G.ID = P.LOCATION_ID WHERE P.ID = ? "
                                              "AND P.POST_STAMP IS NULL"),
                               {id});
@@ -274,10 +276,28 @@ TSOAReply ApplyWebPendingPayment(TKalmoraServer &server, TCall &call)
             answer = -1;
             return;
         }
-        SQLExec(db,
-                QStringLiteral("UPDATE WEB_PENDING_PAYMENT SET POST_STAMP = ?, POSTED_BY = ?, PAYMENTMETHOD_ID = ? "
-                               "WHERE ID = ?"),
-                {NowText(), call.Session.UserID, method, id});
+        // Applying puts the card payment on the client's account, as money
+        // of the client not yet applied to a charge; the pending row only
+        // records that it was taken over.
+        KalmoraServerPaymentsArea::THeader h;
+        h.ClientID = q.value(2);
+        h.PartyID = q.value(2);
+        h.LocationID = q.value(0);
+        h.Date = KalmoraServerPaymentsArea::LedgerDate(q.value(4));
+        h.MethodID = method;
+        h.Amount = VarToCurrency(q.value(3));
+        h.Description = QStringLiteral("Online payment");
+        h.ReceiptID = VarToStr(q.value(5));
+        h.XCResult = VarToStr(q.value(6));
+        InTransaction(db, [&] {
+            const int header = KalmoraServerPaymentsArea::AddHeader(db, h, call.Session.UserID);
+            if (h.Amount != Currency())
+                KalmoraServerPaymentsArea::AddLine(db, header, 0, h.Amount, call.Session.UserID);
+            SQLExec(db,
+                    QStringLiteral("UPDATE WEB_PENDING_PAYMENT SET POST_STAMP = ?, POSTED_BY = ?, PAYMENTMETHOD_ID = ? "
+                                   "WHERE ID = ?"),
+                    {NowText(), call.Session.UserID, method, id});
+        });
         answer = id;
     });
     return Value(answer);

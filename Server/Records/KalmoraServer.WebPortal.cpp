@@ -666,8 +666,35 @@ TSOAReply DescriptionByID(TKalmoraServer &s, TCall &call)
                                     {VarToInt(call.Arg(1))})));
 }
 
+// A goal or test row of a sheet is deleted by marking it: marking it, or
+// taking the mark back, is a delete of the sheet's and needs its delete
+// right, whichever save carries it.
+void GuardSheetRows(TKalmoraServer &server)
+{
+    for (const char *table : {"INCIDENT_GOAL", "INCIDENT_TEST"})
+        server.GuardRows(QLatin1String(table), [table](TKalmoraServer &s, const TKalmoraServerSession &ASession) {
+            if (s.HasRight(ASession, {GoalSheetModule}, 4))
+                return TKalmoraServer::TRowGuard();
+            return TKalmoraServer::TRowGuard([table](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
+                const qsizetype at = AWrite.Columns.indexOf(QStringLiteral("DELETED"));
+                if (at < 0 || at >= AWrite.Values.size())
+                    return;
+                const qsizetype keyAt = AWrite.KeyColumns.indexOf(QStringLiteral("ID"));
+                const QString stored =
+                    AWrite.Kind == TKalmoraServer::TRowWrite::TKind::Update && keyAt >= 0 && keyAt < AWrite.Key.size()
+                        ? VarToStr(SQLScalar(db, QStringLiteral("SELECT DELETED FROM %1 WHERE ID = ?").arg(QLatin1String(table)),
+                                             {AWrite.Key.at(keyAt)}))
+                        : QString();
+                const auto marked = [](const QString &AValue) { return AValue == QLatin1String("Y"); };
+                if (marked(VarToStr(AWrite.Values.at(at))) != marked(stored))
+                    throw Exception(QStringLiteral("You have no right to delete or restore the rows of a goal sheet."));
+            });
+        });
+}
+
 void Register(TKalmoraServer &server)
 {
+    GuardSheetRows(server);
     server.SetTableModules(QStringLiteral("WEB_APPOINTMENT_REQUEST"), {WebAppointmentModule});
     server.SetTableModules(QStringLiteral("WEB_PENDING_PAYMENT"), {WebPaymentModule});
     server.SetTableModules(QStringLiteral("WEB_PAYMENT_GATEWAY"), {40190});

@@ -254,3 +254,43 @@ TEST_F(ClientsServer, ArchivingAClientRecordKeepsAClientWithAppointmentsToCome)
     EXPECT_EQ(VarToInt(Client->CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ArchivePartyRecord"), {QStringLiteral("191")})),
               0);
 }
+
+// Deleting a goal or test row of a sheet marks it: a save that marks or
+// unmarks one needs the sheets' delete right, other edits their edit right.
+TEST_F(ClientsServer, MarkingAGoalDeletedNeedsTheSheetsDeleteRight)
+{
+    const int office = 1;
+    const int clinician = Server.AddUser(QStringLiteral("goalie"), QStringLiteral("goalie-pw1!"), QString(), office);
+    Server.SetPrivilege(clinician, office, 10700, 0x8000 | 1 | 2);
+    const int header = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT_GOAL_HEADER")).toInt();
+    ASSERT_GT(header, 0);
+    const QString documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+    const auto save = [&](const char *AField, const QVariant &AValue) {
+        std::unique_ptr<TDataSet> goals(Client->OpenQuery(documentation, QStringLiteral("INCIDENT_GOALS"),
+                                                          {QStringLiteral("IncidentGoalHeaderID"), QStringLiteral("UserID")},
+                                                          {header, clinician}));
+        if (!goals || goals->IsEmpty())
+            throw std::runtime_error("no goal rows");
+        goals->First();
+        goals->Edit();
+        goals->FieldByName(QLatin1String(AField))->SetValue(AValue);
+        goals->Post();
+        Client->ApplyChange(documentation + QStringLiteral(".INCIDENT_GOALS"), goals.get());
+    };
+    const QString first = QStringLiteral("SELECT COALESCE(DELETED, 'N') || '|' || DESCRIPTION FROM INCIDENT_GOAL WHERE "
+                                         "INCIDENTGOALHEADER_ID = %1 ORDER BY ORDINAL, ID LIMIT 1")
+                              .arg(header);
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("goalie"), QStringLiteral("goalie-pw1!"), office));
+    const QString before = Server.Scalar(first).toString();
+    EXPECT_THROW(save("DELETED", QStringLiteral("Y")), std::exception);
+    EXPECT_EQ(Server.Scalar(first).toString(), before);
+    EXPECT_NO_THROW(save("DESCRIPTION", QStringLiteral("Walk 500 m")));
+    EXPECT_EQ(Server.Scalar(first).toString(), QStringLiteral("N|Walk 500 m"));
+
+    Server.SetPrivilege(clinician, office, 10700, 0x8000 | 1 | 2 | 4);
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("goalie"), QStringLiteral("goalie-pw1!"), office));
+    EXPECT_NO_THROW(save("DELETED", QStringLiteral("Y")));
+    EXPECT_EQ(Server.Scalar(first).toString(), QStringLiteral("Y|Walk 500 m"));
+}

@@ -225,6 +225,7 @@ TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
     const int rev = call.Arg(2).isNull() ? -1 : VarToInt(call.Arg(2));
     if (option < 0 || option > 3)
         return TSOAReply::Error(QStringLiteral("Unknown listing option %1.").arg(option));
+    const QList<int> offices = KalmoraClientListOffices(server, call.Session);
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
         const int current =
@@ -268,9 +269,12 @@ TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
                 row[4] = age;
             }
             const bool approved = row[23].toString() != QLatin1String("N");
+            const int office = row[22].toInt();
+            const bool mine = location > 0 ? office == location && offices.contains(location)
+                                           : office <= 0 || offices.contains(office);
             const bool listed = (option == 0 || (option == 1 && !discharged.isValid())
                                  || (option == 2 && discharged.isValid()) || (option == 3 && !approved))
-                                && (location <= 0 || row[22].toInt() == location);
+                                && mine;
             if (!listed && full)
                 continue;
             if (gone && full)
@@ -977,6 +981,19 @@ void LoadClientsDemo(TKalmoraServer &server)
 }
 
 } // namespace KalmoraServerClientsLocal
+
+QList<int> KalmoraClientListOffices(TKalmoraServer &server, const TKalmoraServerSession &ASession,
+                                    const QList<int> &AScreens)
+{
+    QList<int> all, offices;
+    server.Run([&](QSqlDatabase &db) {
+        all = KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM LOCATIONS ORDER BY ID"));
+    });
+    for (int office : std::as_const(all))
+        if (server.HasRight(ASession, AScreens, 0x8000, office))
+            offices << office;
+    return offices;
+}
 
 bool KalmoraClientMustStay(QSqlDatabase &db, int AClientID)
 {

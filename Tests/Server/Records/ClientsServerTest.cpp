@@ -294,3 +294,31 @@ TEST_F(ClientsServer, MarkingAGoalDeletedNeedsTheSheetsDeleteRight)
     EXPECT_NO_THROW(save("DELETED", QStringLiteral("Y")));
     EXPECT_EQ(Server.Scalar(first).toString(), QStringLiteral("Y|Walk 500 m"));
 }
+
+// "All offices" in the client list means all of the user's offices: a user
+// who may list the clients of the main office only sees none of the north
+// office's, by listing or by search.
+TEST_F(ClientsServer, TheListAndItsSearchesShowOnlyTheOfficesTheUserMayList)
+{
+    const int clerk = Server.AddUser(QStringLiteral("mainonly"), QStringLiteral("mainonly-pw1!"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 10010, 0x8000);
+    const QString name = Server.Scalar(QStringLiteral("SELECT LAST_NAME FROM CONTACT WHERE ID = 108")).toString();
+    const auto found = [this](const QString &AName, int ALocation) {
+        return VarToStr(Client->CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchClient"),
+                                         {1, AName, 0, ALocation}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    int rev = -1;
+    ASSERT_TRUE(Listing(0, -1, rev).contains(108)) << "the administrator lists every office";
+    EXPECT_TRUE(found(name, -1).contains(QStringLiteral("108")));
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("mainonly"), QStringLiteral("mainonly-pw1!"), 1));
+    rev = -1;
+    const QMap<int, QString> all = Listing(0, -1, rev);
+    EXPECT_TRUE(all.contains(101));
+    EXPECT_FALSE(all.contains(108));
+    rev = -1;
+    EXPECT_TRUE(Listing(0, 2, rev).isEmpty());
+    EXPECT_FALSE(found(name, -1).contains(QStringLiteral("108")));
+    EXPECT_TRUE(found(name, 2).isEmpty());
+}

@@ -256,7 +256,8 @@ TEST_F(ClientsServer, ArchivingAClientRecordKeepsAClientWithAppointmentsToCome)
 }
 
 // Deleting a goal or test row of a sheet marks it: a save that marks or
-// unmarks one needs the sheets' delete right, other edits their edit right.
+// unmarks one needs the sheets' delete right, other edits their edit right;
+// a closed sheet takes no change.
 TEST_F(ClientsServer, MarkingAGoalDeletedNeedsTheSheetsDeleteRight)
 {
     const int office = 1;
@@ -292,6 +293,14 @@ TEST_F(ClientsServer, MarkingAGoalDeletedNeedsTheSheetsDeleteRight)
     ASSERT_NO_FATAL_FAILURE(
         SignInTransport(Client, Server.Port(), QStringLiteral("goalie"), QStringLiteral("goalie-pw1!"), office));
     EXPECT_NO_THROW(save("DELETED", QStringLiteral("Y")));
+    EXPECT_EQ(Server.Scalar(first).toString(), QStringLiteral("Y|Walk 500 m"));
+
+    // A sheet dated after its incident's discharge is closed for everyone.
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET DISCHARGE_DATE = (SELECT DATE(SERVICE_DATE, '-1 day') FROM "
+                               "INCIDENT_GOAL_HEADER WHERE ID = ?) WHERE ID = (SELECT INCIDENT_ID FROM "
+                               "INCIDENT_GOAL_HEADER WHERE ID = ?)"),
+                {header, header});
+    EXPECT_THROW(save("DESCRIPTION", QStringLiteral("Run 5 km")), std::exception);
     EXPECT_EQ(Server.Scalar(first).toString(), QStringLiteral("Y|Walk 500 m"));
 }
 

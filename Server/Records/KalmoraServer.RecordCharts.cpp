@@ -345,8 +345,10 @@ void Register(TKalmoraServer &server)
         {Lookup, "INCIDENT_ICD9TOICD10", IncidentICD9ToICD10, ReadRight(KalmoraScreens::ClientWork())},
         {Lookup, "ICD10", ICD10, SessionRead("a code table the screens pick from")},
         {Lookup, "ICD10ByICD9", ICD10ByICD9, SessionRead("a code table the screens pick from")},
+        // The conversion's own right, which every screen offering it asks.
         {Contact, "ICD9TOICD10", ICD9ToICD10,
-         TableWrite(QStringLiteral("INCIDENT_DIAGNOSIS"), KalmoraRightBits::AddOrEdit)},
+         WriteRight({22900}, KalmoraRightBits::Access)
+             .And(TableWrite(QStringLiteral("INCIDENT_DIAGNOSIS"), KalmoraRightBits::AddOrEdit))},
     });
     RegisterHandlers(server, {
         {Operation, "INCIDENT_BODYMAP", IncidentBodyMap, ReadRight({KalmoraScreens::ClientRecord, BodyMapRight})},

@@ -331,3 +331,25 @@ TEST_F(ClientsServer, TheListAndItsSearchesShowOnlyTheOfficesTheUserMayList)
     EXPECT_FALSE(found(name, -1).contains(QStringLiteral("108")));
     EXPECT_TRUE(found(name, 2).isEmpty());
 }
+
+// The ICD-9 to ICD-10 conversion writes the incident's diagnoses only for a
+// user who holds the conversion's right, as its screens ask.
+TEST_F(ClientsServer, ConvertingDiagnosesNeedsTheConversionsRight)
+{
+    const int clerk = Server.AddUser(QStringLiteral("coder"), QStringLiteral("coder-pw1!"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 10011, 0x8000 | 1 | 2);
+    const int icd10 = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM DIAGNOSIS WHERE CODE_TYPE = '10'")).toInt();
+    ASSERT_GT(icd10, 0);
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM INCIDENT_DIAGNOSIS WHERE INCIDENT_ID = 301");
+    const int before = Server.Scalar(count).toInt();
+    const auto convert = [&] {
+        return Client->CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ICD9TOICD10"), {-1, icd10, QVariant(), 301});
+    };
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("coder"), QStringLiteral("coder-pw1!"), 1));
+    EXPECT_THROW(convert(), std::exception);
+    EXPECT_EQ(Server.Scalar(count).toInt(), before);
+    Server.SetPrivilege(clerk, 1, 22900, 0x8000);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("coder"), QStringLiteral("coder-pw1!"), 1));
+    EXPECT_NO_THROW(convert());
+    EXPECT_EQ(Server.Scalar(count).toInt(), before + 1);
+}

@@ -703,13 +703,16 @@ void CheckCardWrite(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
         const QString column = AWrite.Columns.at(i).toUpper();
         if (!column.startsWith(QLatin1String("CARD1_")) && !column.startsWith(QLatin1String("CARD2_")))
             continue;
-        const QString value = VarToStr(AWrite.Values.at(i));
-        const QString stored = AWrite.Kind == TKind::Insert
-                                   ? QString()
-                                   : VarToStr(SQLScalar(db, QStringLiteral("SELECT %1 FROM CLIENT WHERE ID = ?")
-                                                                .arg(Quoted(column)),
-                                                        {key}));
-        if (value != stored)
+        // A new record's "Primary?" boxes come unticked: "N" is as unset as empty.
+        const auto unset = [](const QVariant &AValue) {
+            const QString v = VarToStr(AValue).trimmed();
+            return v == QLatin1String("N") ? QString() : v;
+        };
+        const QString stored =
+            AWrite.Kind == TKind::Insert
+                ? QString()
+                : unset(SQLScalar(db, QStringLiteral("SELECT %1 FROM CLIENT WHERE ID = ?").arg(Quoted(column)), {key}));
+        if (unset(AWrite.Values.at(i)) != stored)
             throw Exception(QStringLiteral("You are not allowed to change the client's payment information."));
     }
 }

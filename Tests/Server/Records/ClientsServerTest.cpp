@@ -206,6 +206,19 @@ TEST_F(ClientsServer, TheRecordsMoneyPagesChangeOnlyWithTheirOwnEditRight)
     // Copying the claim's numbers into the invoices needs the copy's own right.
     EXPECT_THROW(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CopyPolicyClaimToInvoices"), {301, 251}),
                  std::exception);
+    // A new client comes with its cards' "Primary?" boxes unticked: that is no
+    // payment information.
+    std::unique_ptr<TDataSet> fresh(Client->OpenQuery(contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {-1}));
+    ASSERT_TRUE(fresh);
+    fresh->Append();
+    fresh->FieldByName(QStringLiteral("ID"))->SetValue(195);
+    fresh->FieldByName(QStringLiteral("LOCATION_ID"))->SetValue(office);
+    fresh->FieldByName(QStringLiteral("CARD1_IS_PRIMARY"))->SetValue(QStringLiteral("N"));
+    fresh->FieldByName(QStringLiteral("CARD2_IS_PRIMARY"))->SetValue(QStringLiteral("N"));
+    fresh->Post();
+    EXPECT_NO_THROW(Client->ApplyChange(contact + QStringLiteral(".CLIENT_DETAIL"), fresh.get()));
+    fresh.reset();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE ID = 195")).toInt(), 1);
     // The record's other fields still save.
     std::unique_ptr<TDataSet> detail(Client->OpenQuery(contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {101}));
     ASSERT_TRUE(detail);

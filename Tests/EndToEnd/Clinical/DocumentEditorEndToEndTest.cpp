@@ -236,6 +236,25 @@ TEST_F(DocumentEditorEndToEnd, SigningAttestsByNameAndYesAndPrintPrintsOnce)
     EXPECT_EQ(Column(LockedDocument - 1, "STATUS_PRIMARY").toString(), QStringLiteral("X"));
 }
 
+// A provider who makes himself the document's provider may sign it at once:
+// "Complete Signed", offered as soon as he is chosen, asks his attestation
+// and signs, never taking the pick for another status.
+TEST_F(DocumentEditorEndToEnd, AProviderWhoChoosesHimselfSignsWhatHePicks)
+{
+    UserIs(OtherProvider, {22601});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->cbxPrimaryProviders->AsValue(), QString::number(DemoProvider));
+    PickFromList(form->cbxPrimaryProviders, QString::number(OtherProvider));
+    ASSERT_TRUE(form->StatusChoices(true).contains(QStringLiteral("Complete Signed=C")));
+    PickFromList(form->cbxPrimaryStatus, QStringLiteral("C"));
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked.first().startsWith(QStringLiteral("Confirmation|Confirmation|I, "))) << Asked.first().toStdString();
+    EXPECT_EQ(Column(IncompleteDocument, "PROVIDER_ID").toInt(), OtherProvider);
+    EXPECT_EQ(Column(IncompleteDocument, "STATUS_PRIMARY").toString(), QStringLiteral("C"));
+    EXPECT_EQ(form->cbxPrimaryStatus->Text(), QStringLiteral("Complete Signed"));
+}
+
 // The title typed on the page must go before the signature: when the
 // server refuses that save (another user changed the title meanwhile), the
 // document stays unsigned, the user reads why, and his text stays on screen.

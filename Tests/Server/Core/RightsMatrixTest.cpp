@@ -6,6 +6,7 @@
 // come from the registry, so a new function is checked the day it registers.
 #include "../ServerFixture.h"
 #include "ServerFunctionArguments.h"
+#include "Catalogue/KalmoraTableRights.h"
 #include "Core/KalmoraServerCatalogue.h"
 
 #include "Seams.h"
@@ -371,13 +372,14 @@ TEST_F(RightsMatrix, EveryTableRefusesAWriteWithoutItsOwnRight)
             refusedNoRow(t, tag + QStringLiteral(" delete"), call(QStringLiteral("DeleteRecord"), {tag, t.Stored}));
             refusedNoRow(t, tag + QStringLiteral(" archive"), call(QStringLiteral("ArchiveRecord"), {tag, t.Stored}));
         }
-        // The owner's right, every bit but the write's own.
+        // The owner's right, every bit but the write's own (a new part of a
+        // record asks the record's edit bit).
         const struct
         {
             const char *What;
             int Without;
             TUpdateStatus Kind;
-        } bits[] = {{"insert", 1, usInserted}, {"change", 2, usModified}, {"delete", 4, usDeleted}};
+        } bits[] = {{"insert", KalmoraTableInsertBit(t.Table), usInserted}, {"change", 2, usModified}, {"delete", 4, usDeleted}};
         for (const auto &b : bits) {
             grant(owners, (0x8000 | 7) & ~b.Without);
             refusedNoRow(t, QStringLiteral("%1 without its bit").arg(QLatin1String(b.What)),
@@ -395,7 +397,7 @@ TEST_F(RightsMatrix, EveryTableRefusesAWriteWithoutItsOwnRight)
     const QHash<QString, int> pages{{QStringLiteral("INCIDENT_BILLINGRULE"), 10033},
                                     {QStringLiteral("INCIDENT_POLICYCLAIM"), 10031}};
     for (const TWrittenTable &t : tables) {
-        grant({Server.TableModules(t.Table).first()}, 0x8000 | 1);
+        grant({Server.TableModules(t.Table).first()}, 0x8000 | KalmoraTableInsertBit(t.Table));
         if (const int page = pages.value(t.Table.toUpper()); page > 0) {
             Server.SetPrivilege(Nobody, Office, page, 0x8000 | 2);
             KeepSignedIn();

@@ -7,8 +7,10 @@
 // A change of any of them stamps the client's row of the CONTACT revision
 // list, so the client list fetches only what changed, and tells every
 // signed-in client program about it with the client's office.
+#include "Records/KalmoraServer.Clients.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
+#include "Billing/KalmoraServer.Invoices.h"
 
 #include "KalmoraGlobals.h"
 #include "Core/KalmoraServerCatalogue.h"
@@ -223,6 +225,7 @@ TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
     const int rev = call.Arg(2).isNull() ? -1 : VarToInt(call.Arg(2));
     if (option < 0 || option > 3)
         return TSOAReply::Error(QStringLiteral("Unknown listing option %1.").arg(option));
+    const QList<int> offices = KalmoraClientListOffices(server, call.Session);
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
         const int current =
@@ -266,9 +269,12 @@ TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
                 row[4] = age;
             }
             const bool approved = row[23].toString() != QLatin1String("N");
+            const int office = row[22].toInt();
+            const bool mine = location > 0 ? office == location && offices.contains(location)
+                                           : office <= 0 || offices.contains(office);
             const bool listed = (option == 0 || (option == 1 && !discharged.isValid())
                                  || (option == 2 && discharged.isValid()) || (option == 3 && !approved))
-                                && (location <= 0 || row[22].toInt() == location);
+                                && mine;
             if (!listed && full)
                 continue;
             if (gone && full)
@@ -684,8 +690,69 @@ void CreateClientsSchema(TKalmoraServer &server)
     });
 }
 
+// The stored cards are the payment information page's: they change only
+// with its edit right. An insert may carry them unset.
+void CheckCardWrite(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
+{
+    using TKind = TKalmoraServer::TRowWrite::TKind;
+    if (AWrite.Kind != TKind::Insert && AWrite.Kind != TKind::Update)
+        return;
+    const qsizetype keyAt = AWrite.KeyColumns.indexOf(QStringLiteral("ID"));
+    const QVariant key = keyAt >= 0 && keyAt < AWrite.Key.size() ? AWrite.Key.at(keyAt) : QVariant();
+    for (qsizetype i = 0; i < AWrite.Columns.size() && i < AWrite.Values.size(); ++i) {
+        const QString column = AWrite.Columns.at(i).toUpper();
+        if (!column.startsWith(QLatin1String("CARD1_")) && !column.startsWith(QLatin1String("CARD2_")))
+            continue;
+        // A new record's "Primary?" boxes come unticked: "N" is as unset as empty.
+        const auto unset = [](const QVariant &AValue) {
+            const QString v = VarToStr(AValue).trimmed();
+            return v == QLatin1String("N") ? QString() : v;
+        };
+        const QString stored =
+            AWrite.Kind == TKind::Insert
+                ? QString()
+                : unset(SQLScalar(db, QStringLiteral("SELECT %1 FROM CLIENT WHERE ID = ?").arg(Quoted(column)), {key}));
+        if (unset(AWrite.Values.at(i)) != stored)
+            throw Exception(QStringLiteral("You are not allowed to change the client's payment information."));
+    }
+}
+
+// A client leaves only as "ArchivePartyRecord" lets him: the record
+// operations on the client's rows keep the same rule.
+void CheckClientArchive(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
+{
+    using TKind = TKalmoraServer::TRowWrite::TKind;
+    if (AWrite.Kind != TKind::Archive && AWrite.Kind != TKind::Delete)
+        return;
+    const qsizetype keyAt = AWrite.KeyColumns.indexOf(QStringLiteral("ID"));
+    const int id = keyAt >= 0 && keyAt < AWrite.Key.size() ? VarToInt(AWrite.Key.at(keyAt)) : 0;
+    if (AWrite.Table.compare(QLatin1String("CONTACT"), Qt::CaseInsensitive) == 0
+        && !QStringList{QStringLiteral("PT"), QStringLiteral("GP")}.contains(
+            VarToStr(SQLScalar(db, QStringLiteral("SELECT CONTACT_TYPE FROM CONTACT WHERE ID = ?"), {id}))))
+        return;
+    if (id > 0 && KalmoraClientMustStay(db, id))
+        throw Exception(QStringLiteral("The client has unbilled services, unpaid invoices, overpayments or "
+                                       "appointments booked: it cannot be deleted."));
+}
+
+void GuardClientRows(TKalmoraServer &server)
+{
+    server.GuardRows(QStringLiteral("CLIENT"), [](TKalmoraServer &s, const TKalmoraServerSession &ASession) {
+        const bool cards = s.HasRight(ASession, {10027}, 2);
+        return TKalmoraServer::TRowGuard([cards](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
+            if (!cards)
+                CheckCardWrite(db, AWrite);
+            CheckClientArchive(db, AWrite);
+        });
+    });
+    server.GuardRows(QStringLiteral("CONTACT"), [](TKalmoraServer &, const TKalmoraServerSession &) {
+        return TKalmoraServer::TRowGuard(CheckClientArchive);
+    });
+}
+
 void RegisterClients(TKalmoraServer &server)
 {
+    GuardClientRows(server);
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Contact, "ClientListingByRev", ClientListingByRev, ReadRight({KalmoraScreens::ClientList})},
         {Contact, "CLIENT_DETAIL", ClientDetail,
@@ -917,6 +984,32 @@ void LoadClientsDemo(TKalmoraServer &server)
 }
 
 } // namespace KalmoraServerClientsLocal
+
+QList<int> KalmoraClientListOffices(TKalmoraServer &server, const TKalmoraServerSession &ASession,
+                                    const QList<int> &AScreens)
+{
+    QList<int> all, offices;
+    server.Run([&](QSqlDatabase &db) {
+        all = KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM LOCATIONS ORDER BY ID"));
+    });
+    for (int office : std::as_const(all))
+        if (server.HasRight(ASession, AScreens, 0x8000, office))
+            offices << office;
+    return offices;
+}
+
+bool KalmoraClientMustStay(QSqlDatabase &db, int AClientID)
+{
+    if (!TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty()
+        && SQLScalar(db,
+                     QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE CLIENT_ID = ? AND APPOINTMENT_DATE >= ? AND "
+                                    "COALESCE(DELETED, 'N') <> 'Y'"),
+                     {AClientID, QDate::currentDate().toString(Qt::ISODate)})
+                   .toInt()
+               > 0)
+        return true;
+    return KalmoraOpenBilling(db, QStringLiteral("CLIENT_ID"), AClientID).Any();
+}
 
 namespace {
 const TKalmoraServerAreaRegistrar ClientsArea({"Clients", KalmoraServerClientsLocal::CreateClientsSchema,

@@ -5,6 +5,7 @@
 // commit of the batch those charges were posted in.
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
+#include "Schedule/KalmoraServer.Schedule.h"
 
 #include "KalmoraGlobals.h"
 #include "Core/KalmoraServerCatalogue.h"
@@ -36,15 +37,18 @@ TSOAReply DischargeIncident(TKalmoraServer &server, TCall &call)
     const int client = VarToInt(call.Arg(1));
     if (client <= 0)
         return TSOAReply::Error(QStringLiteral("A discharge needs a client."));
+    const bool dropAppointments = VarToStr(call.Arg(7)) == QLatin1String("Y");
+    QList<int> offices;
+    int messaging = 0;
     RunInTransaction(server, [&](QSqlDatabase &db) {
         const QString which = incident > 0 ? QStringLiteral("ID = ? AND CLIENT_ID = ?")
                                            : QStringLiteral("CLIENT_ID = ? AND DISCHARGE_DATE IS NULL AND "
                                                             "COALESCE(DELETED, 'N') <> 'Y'");
         const QVariantList whichBinds = incident > 0 ? QVariantList{incident, client} : QVariantList{client};
-        QList<int> ids;
-        {
-            ids << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM INCIDENT WHERE ") + which, whichBinds);
-        }
+        const QList<int> ids = KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM INCIDENT WHERE ") + which,
+                                                               whichBinds);
+        const QString future = QStringLiteral("INCIDENT_ID = ? AND APPOINTMENT_DATE > ? AND COALESCE(DELETED, 'N') <> 'Y'");
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
         for (int id : ids) {
             SQLExec(db,
                     QStringLiteral("UPDATE INCIDENT SET DISCHARGE_STARTDATE = ?, DISCHARGE_DATE = ?, "
@@ -53,13 +57,23 @@ TSOAReply DischargeIncident(TKalmoraServer &server, TCall &call)
                     {IsoDateOrNull(call.Arg(2).toDate()), IsoDateOrNull(call.Arg(3).toDate()), call.Arg(4), call.Arg(5),
                      VarToStr(call.Arg(6)),
                      BoolToYN(VarToStr(call.Arg(8)) == QLatin1String("Y")), id});
-            if (VarToStr(call.Arg(7)) == QLatin1String("Y"))
-                SQLExec(db, QStringLiteral("DELETE FROM APPOINTMENT WHERE INCIDENT_ID = ? AND APPOINTMENT_DATE > ?"),
-                        {id, QDate::currentDate().toString(Qt::ISODate)});
+            if (!dropAppointments)
+                continue;
+            // Deleted as the book deletes them: marked, so the book's history keeps them.
+            for (int office : KalmoraServerRows::SQLIntColumn(
+                     db, QStringLiteral("SELECT DISTINCT LOCATION_ID FROM APPOINTMENT WHERE ") + future, {id, today}))
+                if (!offices.contains(office))
+                    offices << office;
+            SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ") + future,
+                    {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), call.Session.UserID, id, today});
         }
+        if (TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT")).contains(QLatin1String("WC_ID")))
+            messaging = SQLScalar(db, QStringLiteral("SELECT WC_ID FROM CONTACT WHERE ID = ?"), {client}).toInt();
     });
+    for (int office : std::as_const(offices))
+        PublishScheduleUpdate(server, office, call.Session);
     server.Publish(QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE"), {client, QString()});
-    return Value(0);
+    return Value(messaging > 0 ? messaging : 0);
 }
 
 // The reporting fees: "P" rows are the fee codes of a quality measure, "F"
@@ -265,8 +279,9 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
+        // The discharge dialog's own right, as every screen that offers it asks.
         {Contact, "DischargeIncident", DischargeIncident,
-         TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit)},
+         WriteRight({21140}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
         {Operation, "CheckIncidentPQRSFunc", CheckIncidentPQRSFunc,
          ReadRight(KalmoraScreens::With(KalmoraScreens::PostingViews(), {21140}))},
         {Operation, "CommitPQRSFuncTransactions", CommitPQRSFuncTransactions,

@@ -9,6 +9,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Billing/KalmoraServer.Invoices.h"
 #include "Practice/KalmoraServer.Payors.h"
+#include "Records/KalmoraServer.Clients.h"
 
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
@@ -199,21 +200,10 @@ TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
                     {Now(), call.Session.UserID, id});
             archived += SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
         }
-        const bool appointments = !TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty();
         for (const QString &text : ids) {
             bool ok = false;
             const int id = text.trimmed().toInt(&ok);
-            if (!ok || id <= 0 || payors.contains(id))
-                continue;
-            if (appointments
-                && SQLScalar(db,
-                             QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE CLIENT_ID = ? AND APPOINTMENT_DATE "
-                                            ">= ? AND COALESCE(DELETED, 'N') <> 'Y'"),
-                             {id, QDate::currentDate().toString(Qt::ISODate)})
-                           .toInt()
-                       > 0)
-                continue;
-            if (KalmoraOpenBilling(db, QStringLiteral("CLIENT_ID"), id).Any())
+            if (!ok || id <= 0 || payors.contains(id) || KalmoraClientMustStay(db, id))
                 continue;
             const QVariantList binds{Now(), call.Session.UserID, id};
             // Groups are clients too, refused for the same reasons.

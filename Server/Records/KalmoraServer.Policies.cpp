@@ -206,8 +206,32 @@ void CreateSchema(TKalmoraServer &server)
                                "INCIDENT_BILLINGRULE BEGIN DELETE FROM BILLING_RULE WHERE ID = OLD.ID; END"));
 }
 
+// The billing rules decide who pays each charge and the claims what a payor
+// is billed: each table is written only with the edit right of its own page
+// of the client record, beside the record's own right that owns the table.
+void GuardIncidentPages(TKalmoraServer &server)
+{
+    const struct
+    {
+        const char *Table;
+        int Right;
+        const char *What;
+    } pages[] = {{"INCIDENT_BILLINGRULE", 10033, "billing rules"}, {"INCIDENT_POLICYCLAIM", 10031, "policies and claims"}};
+    for (const auto &page : pages)
+        server.GuardRows(QLatin1String(page.Table),
+                         [right = page.Right, what = QLatin1String(page.What)](TKalmoraServer &s,
+                                                                               const TKalmoraServerSession &ASession) {
+                             if (s.HasRight(ASession, {right}, 2))
+                                 return TKalmoraServer::TRowGuard();
+                             return TKalmoraServer::TRowGuard([what](QSqlDatabase &, const TKalmoraServer::TRowWrite &) {
+                                 throw Exception(QStringLiteral("You are not allowed to change the incident's %1.").arg(what));
+                             });
+                         });
+}
+
 void Register(TKalmoraServer &server)
 {
+    GuardIncidentPages(server);
     // Adjusters (the table's ID is the adjuster's contact) are linked by the
     // claim page or the contact screens.
     server.SetTableModules(QStringLiteral("PAYOR_ADJUSTER"), {10011, 10051});
@@ -220,8 +244,9 @@ void Register(TKalmoraServer &server)
         {Lookup, "ClientPayors", ClientPayors,
          ReadRight(KalmoraScreens::With(KalmoraScreens::ClientWork(), {11061, 20300}))},
         {Lookup, "PayorAdjusters", PayorAdjusters, ReadRight(KalmoraScreens::ClientWork())},
+        // Rewrites invoices: the copy's own right, beside the claim's.
         {Operation, "CopyPolicyClaimToInvoices", CopyPolicyClaimToInvoices,
-         TableWrite(QStringLiteral("INCIDENT_POLICYCLAIM"), KalmoraRightBits::Edit)},
+         WriteRight({22800}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT_POLICYCLAIM"), KalmoraRightBits::Edit))},
     });
 }
 

@@ -163,6 +163,27 @@ TSOAReply DocumentBodyMap(TKalmoraServer &server, TCall &call)
     return BodyMarks(server, call, DocumentMarks, QStringLiteral("DocumentID"));
 }
 
+// Whether the mark is stored with exactly these values (x, y, pain level,
+// six symptoms, how often, description).
+bool BodyMarkAsStored(TKalmoraServer &server, const TBodyMapTable &ATable, int AID, int AOwner, const QVariantList &AValues)
+{
+    bool same = false;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, MarksSql(ATable, QStringLiteral("SELECT COORD_X, COORD_Y, PAIN_LEVEL, SYMPTOM_SHARP, "
+                                                                  "SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, "
+                                                                  "SYMPTOM_BURNING, SYMPTOM_TINGLING, HOW_OFTEN, "
+                                                                  "SYMPTOM_DESCRIPTION FROM @T WHERE ID = ? AND @O = ?")),
+                              {AID, AOwner});
+        if (!q.next())
+            return;
+        same = qFuzzyCompare(1 + q.value(0).toDouble(), 1 + AValues.at(0).toDouble())
+               && qFuzzyCompare(1 + q.value(1).toDouble(), 1 + AValues.at(1).toDouble());
+        for (int i = 2; same && i < AValues.size(); ++i)
+            same = VarToStr(q.value(i)) == VarToStr(AValues.at(i));
+    });
+    return same;
+}
+
 // A mark (ID, owner, x, y, pain level, sharp, dull ache, numb, shooting,
 // burning, tingling, how often, description): ID 0 adds a mark, another ID
 // changes it; ratios of -1 remove it (and add nothing for a mark never
@@ -175,7 +196,6 @@ TSOAReply SetBodyMark(TKalmoraServer &server, TCall &call, const TBodyMapTable &
     const bool removed = x < 0 || y < 0;
     if (removed && id <= 0)
         return Value(0);
-    server.CheckWriteRight(call.Session, QLatin1String(ATable.Table), removed ? 4 : id > 0 ? 2 : 1);
     if (x > 1 || y > 1)
         return TSOAReply::Error(QStringLiteral("A mark lies outside the chart."));
     const int pain = VarToInt(call.Arg(4));
@@ -184,6 +204,12 @@ TSOAReply SetBodyMark(TKalmoraServer &server, TCall &call, const TBodyMapTable &
     for (int i = 5; i <= 10; ++i)
         values << BoolToYN(VarToStr(call.Arg(i)) == QLatin1String("Y"));
     values << (often >= 1 && often <= 4 ? QVariant(often) : QVariant()) << VarToStr(call.Arg(12)).left(8192);
+    // The chart sends back every mark it shows: one sent as stored asks no
+    // right, so a user who may only add marks can save the new ones.
+    if (!removed && id > 0 && !server.HasRight(call.Session, server.TableModules(QLatin1String(ATable.Table)), 2)
+        && BodyMarkAsStored(server, ATable, id, owner, values))
+        return Value(id);
+    server.CheckWriteRight(call.Session, QLatin1String(ATable.Table), removed ? 4 : id > 0 ? 2 : 1);
     int answer = 0;
     server.Run([&](QSqlDatabase &db) {
         if (removed) {
@@ -319,8 +345,10 @@ void Register(TKalmoraServer &server)
         {Lookup, "INCIDENT_ICD9TOICD10", IncidentICD9ToICD10, ReadRight(KalmoraScreens::ClientWork())},
         {Lookup, "ICD10", ICD10, SessionRead("a code table the screens pick from")},
         {Lookup, "ICD10ByICD9", ICD10ByICD9, SessionRead("a code table the screens pick from")},
+        // The conversion's own right, which every screen offering it asks.
         {Contact, "ICD9TOICD10", ICD9ToICD10,
-         TableWrite(QStringLiteral("INCIDENT_DIAGNOSIS"), KalmoraRightBits::AddOrEdit)},
+         WriteRight({22900}, KalmoraRightBits::Access)
+             .And(TableWrite(QStringLiteral("INCIDENT_DIAGNOSIS"), KalmoraRightBits::AddOrEdit))},
     });
     RegisterHandlers(server, {
         {Operation, "INCIDENT_BODYMAP", IncidentBodyMap, ReadRight({KalmoraScreens::ClientRecord, BodyMapRight})},

@@ -5,6 +5,7 @@
 // first incident the quick new-client dialog opens.
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
+#include "Records/KalmoraServer.Clients.h"
 
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
@@ -24,7 +25,7 @@ using TCall = TKalmoraServer::TCall;
 // The clients a listing option and office show: 0 all, 1 active, 2
 // discharged, 3 unapproved; an office of 0 or below means every office. The
 // current incident is the newest one not archived, as in the listing.
-QString ListedClients(int AOption, int ALocation, QVariantList &ABinds)
+QString ListedClients(const QList<int> &AOffices, int AOption, int ALocation, QVariantList &ABinds)
 {
     QString sql = QStringLiteral(
         "FROM CONTACT C LEFT JOIN CLIENT CL ON CL.ID = C.ID LEFT JOIN INCIDENT I ON I.ID = (SELECT MAX(X.ID) FROM "
@@ -37,11 +38,25 @@ QString ListedClients(int AOption, int ALocation, QVariantList &ABinds)
         sql += QStringLiteral(" AND %1 <> ''").arg(discharge);
     else if (AOption == 3)
         sql += QStringLiteral(" AND COALESCE(CL.WEB_APPROVED, C.WEB_APPROVED, 'Y') = 'N'");
+    // Only the offices the caller may list: "every office" is every one of those.
     if (ALocation > 0) {
         sql += QStringLiteral(" AND COALESCE(CL.LOCATION_ID, C.LOCATION_ID) = ?");
-        ABinds << ALocation;
+        ABinds << (AOffices.contains(ALocation) ? ALocation : -1);
+    } else {
+        sql += QStringLiteral(" AND (COALESCE(CL.LOCATION_ID, C.LOCATION_ID, 0) <= 0 OR COALESCE(CL.LOCATION_ID, "
+                              "C.LOCATION_ID) IN (%1))")
+                   .arg(IDsIn());
+        ABinds << IDArray(AOffices);
     }
     return sql;
+}
+
+// The offices a search may find clients at: where the caller holds one of
+// the searching screens' rights.
+QList<int> SearchOffices(TKalmoraServer &server, const TCall &call)
+{
+    return KalmoraClientListOffices(server, call.Session,
+                                    {KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::Schedule});
 }
 
 // A LIKE pattern that finds the text anywhere, its wildcards taken literally.
@@ -58,7 +73,7 @@ TSOAReply SearchClient(TKalmoraServer &server, TCall &call)
     const int mode = VarToInt(call.Arg(0));
     const QString text = VarToStr(call.Arg(1)).trimmed();
     QVariantList binds;
-    const QString from = ListedClients(VarToInt(call.Arg(2)), VarToInt(call.Arg(3)), binds);
+    const QString from = ListedClients(SearchOffices(server, call), VarToInt(call.Arg(2)), VarToInt(call.Arg(3)), binds);
     if (text.isEmpty())
         return Value(QString());
     const QString like = QStringLiteral(" LIKE ? ESCAPE '\\'");
@@ -135,7 +150,7 @@ TSOAReply SearchClientByBirthDate(TKalmoraServer &server, TCall &call)
     if (!born.isValid())
         return Value(QString());
     QVariantList binds;
-    const QString from = ListedClients(VarToInt(call.Arg(1)), VarToInt(call.Arg(2)), binds);
+    const QString from = ListedClients(SearchOffices(server, call), VarToInt(call.Arg(1)), VarToInt(call.Arg(2)), binds);
     binds << born.toString(Qt::ISODate);
     return Value(IDLines(server,
                          QStringLiteral("SELECT C.ID %1 AND SUBSTR(COALESCE(CL.BIRTH_DATE, C.BIRTH_DATE, ''), 1, 10) = ? "
@@ -159,7 +174,7 @@ TSOAReply SearchClientByCriteria(TKalmoraServer &server, TCall &call)
     const int location = param("ServiceLocationID", 2), email = param("EmailOption", 3);
     QVariantList binds;
     QString sql = QStringLiteral("SELECT C.ID, C.DISPLAY_NAME, NULL, COALESCE(CL.LOCATION_ID, C.LOCATION_ID) ")
-                  + ListedClients(param("ClientOption", 4), location, binds);
+                  + ListedClients(SearchOffices(server, call), param("ClientOption", 4), location, binds);
     if (provider > 0) {
         sql += QStringLiteral(" AND I.PRIMARY_PROVIDERID = ?");
         binds << provider;

@@ -4,6 +4,7 @@
 // online that wait to be applied, the portal's settings lists, and the
 // per-visit goal and functional-test sheets of an incident.
 #include "Core/KalmoraServer.h"
+#include "Accounts/KalmoraServer.Payments.h"
 #include "Core/KalmoraServerArea.h"
 
 #include "DateUtils.h"
@@ -263,7 +264,8 @@ TSOAReply ApplyWebPendingPayment(TKalmoraServer &server, TCall &call)
     int answer = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT P.LOCATION_ID, G.XCHARGE_PAYMENTMETHOD FROM WEB_PENDING_PAYMENT P "
+                              QStringLiteral("SELECT P.LOCATION_ID, G.XCHARGE_PAYMENTMETHOD, P.CLIENT_ID, P.APPROVED_AMOUNT, "
+                                             "P.CREATE_STAMP, P.SALE_ID, P.APPROVAL_CODE FROM WEB_PENDING_PAYMENT P "
                                              "LEFT JOIN WEB_PAYMENT_GATEWAY G ON G.ID = P.LOCATION_ID WHERE P.ID = ? "
                                              "AND P.POST_STAMP IS NULL"),
                               {id});
@@ -274,10 +276,28 @@ TSOAReply ApplyWebPendingPayment(TKalmoraServer &server, TCall &call)
             answer = -1;
             return;
         }
-        SQLExec(db,
-                QStringLiteral("UPDATE WEB_PENDING_PAYMENT SET POST_STAMP = ?, POSTED_BY = ?, PAYMENTMETHOD_ID = ? "
-                               "WHERE ID = ?"),
-                {NowText(), call.Session.UserID, method, id});
+        // Applying puts the card payment on the client's account, as money
+        // of the client not yet applied to a charge; the pending row only
+        // records that it was taken over.
+        KalmoraServerPaymentsArea::THeader h;
+        h.ClientID = q.value(2);
+        h.PartyID = q.value(2);
+        h.LocationID = q.value(0);
+        h.Date = KalmoraServerPaymentsArea::LedgerDate(q.value(4));
+        h.MethodID = method;
+        h.Amount = VarToCurrency(q.value(3));
+        h.Description = QStringLiteral("Online payment");
+        h.ReceiptID = VarToStr(q.value(5));
+        h.XCResult = VarToStr(q.value(6));
+        InTransaction(db, [&] {
+            const int header = KalmoraServerPaymentsArea::AddHeader(db, h, call.Session.UserID);
+            if (h.Amount != Currency())
+                KalmoraServerPaymentsArea::AddLine(db, header, 0, h.Amount, call.Session.UserID);
+            SQLExec(db,
+                    QStringLiteral("UPDATE WEB_PENDING_PAYMENT SET POST_STAMP = ?, POSTED_BY = ?, PAYMENTMETHOD_ID = ? "
+                                   "WHERE ID = ?"),
+                    {NowText(), call.Session.UserID, method, id});
+        });
         answer = id;
     });
     return Value(answer);
@@ -521,19 +541,19 @@ TSOAReply ValidateGoalTests(TKalmoraServer &server, TCall &call)
 
 // "IncidentGoalStatus" (IncidentID, ServiceDate): "C" once the incident is
 // discharged before that date (its sheets are closed), else "O".
+bool SheetClosed(QSqlDatabase &db, int AIncident, const QDate &ADate)
+{
+    const QDate d = DateOf(SQLScalar(db, QStringLiteral("SELECT DISCHARGE_DATE FROM INCIDENT WHERE ID = ?"), {AIncident}));
+    return d.isValid() && (!ADate.isValid() || d < ADate);
+}
+
 TSOAReply GoalStatus(TKalmoraServer &server, TCall &call)
 {
     const int incident = VarToInt(call.Arg(0));
     const QDate date = DateOf(call.Arg(1));
-    QString status = QStringLiteral("O");
-    server.Run([&](QSqlDatabase &db) {
-        const QVariant discharged =
-            SQLScalar(db, QStringLiteral("SELECT DISCHARGE_DATE FROM INCIDENT WHERE ID = ?"), {incident});
-        const QDate d = DateOf(discharged);
-        if (d.isValid() && (!date.isValid() || d < date))
-            status = QStringLiteral("C");
-    });
-    return Value(status);
+    bool closed = false;
+    server.Run([&](QSqlDatabase &db) { closed = SheetClosed(db, incident, date); });
+    return Value(closed ? QStringLiteral("C") : QStringLiteral("O"));
 }
 
 void CreateSchema(TKalmoraServer &server)
@@ -646,8 +666,65 @@ TSOAReply DescriptionByID(TKalmoraServer &s, TCall &call)
                                     {VarToInt(call.Arg(1))})));
 }
 
+// A goal or test row of a sheet is deleted by marking it: marking it, or
+// taking the mark back, is a delete of the sheet's and needs its delete
+// right, whichever save carries it.
+void CheckSheetRowMark(QSqlDatabase &db, const char *ATable, const TKalmoraServer::TRowWrite &AWrite)
+{
+    const qsizetype at = AWrite.Columns.indexOf(QStringLiteral("DELETED"));
+    if (at < 0 || at >= AWrite.Values.size())
+        return;
+    const qsizetype keyAt = AWrite.KeyColumns.indexOf(QStringLiteral("ID"));
+    const QString stored =
+        AWrite.Kind == TKalmoraServer::TRowWrite::TKind::Update && keyAt >= 0 && keyAt < AWrite.Key.size()
+            ? VarToStr(SQLScalar(db, QStringLiteral("SELECT DELETED FROM %1 WHERE ID = ?").arg(QLatin1String(ATable)),
+                                 {AWrite.Key.at(keyAt)}))
+            : QString();
+    const auto marked = [](const QString &AValue) { return AValue == QLatin1String("Y"); };
+    if (marked(VarToStr(AWrite.Values.at(at))) != marked(stored))
+        throw Exception(QStringLiteral("You have no right to delete or restore the rows of a goal sheet."));
+}
+
+// A sheet dated after its incident's discharge is closed ("IncidentGoalStatus"
+// "C"): its rows stay as they are.
+void CheckSheetOpen(QSqlDatabase &db, const char *ATable, const char *AHeaderColumn, const char *AHeaderTable,
+                    const TKalmoraServer::TRowWrite &AWrite)
+{
+    QVariant header;
+    if (AWrite.Kind == TKalmoraServer::TRowWrite::TKind::Insert) {
+        header = AWrite.Values.value(AWrite.Columns.indexOf(QLatin1String(AHeaderColumn)));
+    } else {
+        const qsizetype keyAt = AWrite.KeyColumns.indexOf(QStringLiteral("ID"));
+        header = SQLScalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(QLatin1String(AHeaderColumn), QLatin1String(ATable)),
+                           {AWrite.Key.value(keyAt)});
+    }
+    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT INCIDENT_ID, SERVICE_DATE FROM %1 WHERE ID = ?").arg(QLatin1String(AHeaderTable)),
+                          {header});
+    if (q.next() && SheetClosed(db, q.value(0).toInt(), DateOf(q.value(1))))
+        throw Exception(QStringLiteral("The sheet is closed: its incident was discharged before the sheet's date."));
+}
+
+void GuardSheetRows(TKalmoraServer &server)
+{
+    const struct
+    {
+        const char *Table, *HeaderColumn, *HeaderTable;
+    } sheets[] = {{"INCIDENT_GOAL", "INCIDENTGOALHEADER_ID", "INCIDENT_GOAL_HEADER"},
+                  {"INCIDENT_TEST", "INCIDENTTESTHEADER_ID", "INCIDENT_TEST_HEADER"}};
+    for (const auto &sheet : sheets)
+        server.GuardRows(QLatin1String(sheet.Table), [sheet](TKalmoraServer &s, const TKalmoraServerSession &ASession) {
+            const bool mayDelete = s.HasRight(ASession, {GoalSheetModule}, 4);
+            return TKalmoraServer::TRowGuard([sheet, mayDelete](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
+                CheckSheetOpen(db, sheet.Table, sheet.HeaderColumn, sheet.HeaderTable, AWrite);
+                if (!mayDelete)
+                    CheckSheetRowMark(db, sheet.Table, AWrite);
+            });
+        });
+}
+
 void Register(TKalmoraServer &server)
 {
+    GuardSheetRows(server);
     server.SetTableModules(QStringLiteral("WEB_APPOINTMENT_REQUEST"), {WebAppointmentModule});
     server.SetTableModules(QStringLiteral("WEB_PENDING_PAYMENT"), {WebPaymentModule});
     server.SetTableModules(QStringLiteral("WEB_PAYMENT_GATEWAY"), {40190});

@@ -1624,7 +1624,8 @@ void TKalmoraClientDetailModuleForm::btnClearGuardianClick()
 
 void TKalmoraClientDetailModuleForm::btnAutoGenerateClick()
 {
-    if (!edtFileNumber->AsValue().isEmpty() || edtFileNumber->ReadOnly())
+    // The button asks for the next number, also in place of one typed before.
+    if (!Module() || edtFileNumber->ReadOnly() || !Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1))
         return;
     const QString number = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
                                              {QStringLiteral("SEQ_FILENUMBER"), 1}));

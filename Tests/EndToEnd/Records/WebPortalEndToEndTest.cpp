@@ -17,6 +17,8 @@
 #include "Variants.h"
 
 #include <QApplication>
+#include "Currency.h"
+#include "Variants.h"
 #include <QComboBox>
 #include <QPushButton>
 #include "ListControls/OrbelComboBox.h"
@@ -87,6 +89,21 @@ TEST_F(WebPortalEndToEnd, PaymentsApplyUntilAnOfficeHasNoPortalPaymentMethod)
     EXPECT_EQ(IDs(form), (QList<int>{2, 3})) << "reloaded after an apply";
     EXPECT_EQ(form->Selections()->Count(), 0);
     EXPECT_FALSE(Server.Scalar(QStringLiteral("SELECT POST_STAMP FROM WEB_PENDING_PAYMENT WHERE ID = 1")).isNull());
+    // The applied payment is money on the client's account, not yet applied
+    // to a charge; the stopped one posted nothing.
+    const auto posted = [this](int AID) {
+        return Server
+            .Scalar(QStringLiteral("SELECT GROUP_CONCAT(H.CLIENT_ID || '|' || H.PARTY_ID || '|' || H.AMOUNT || '|' || "
+                                   "P.AMOUNT || '|' || COALESCE(P.TRANSACTIONFEE_ID, 0)) FROM WEB_PENDING_PAYMENT W "
+                                   "JOIN PAYMENT_HEADER H ON H.RECEIPT_ID = W.SALE_ID AND H.CLIENT_ID = W.CLIENT_ID "
+                                   "JOIN PAYMENT P ON P.PAYMENTHEADER_ID = H.ID WHERE W.ID = ?"),
+                    {AID})
+            .toString();
+    };
+    const QString client = Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM WEB_PENDING_PAYMENT WHERE ID = 1")).toString();
+    const Currency amount = VarToCurrency(Server.Scalar(QStringLiteral("SELECT APPROVED_AMOUNT FROM WEB_PENDING_PAYMENT WHERE ID = 1")));
+    EXPECT_EQ(posted(1), QStringList({client, client, amount.ToString(), amount.ToString(), QStringLiteral("0")}).join(u'|'));
+    EXPECT_TRUE(posted(3).isEmpty());
 
     // The completed view: applying is off, the post time and user show.
     QString option = QStringLiteral("Completed Payments=1");

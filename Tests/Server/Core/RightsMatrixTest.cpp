@@ -392,8 +392,16 @@ TEST_F(RightsMatrix, EveryTableRefusesAWriteWithoutItsOwnRight)
     EXPECT_EQ(DatabaseHash(Server), before);
     // Exactly the owner's bit: the rights let a new row in (what the table's
     // own rules then say is theirs).
+    // A page of the client record kept in a table of its own asks its page's
+    // edit right beside the owner's.
+    const QHash<QString, int> pages{{QStringLiteral("INCIDENT_BILLINGRULE"), 10033},
+                                    {QStringLiteral("INCIDENT_POLICYCLAIM"), 10031}};
     for (const TWrittenTable &t : tables) {
         grant({Server.TableModules(t.Table).first()}, 0x8000 | KalmoraTableInsertBit(t.Table));
+        if (const int page = pages.value(t.Table.toUpper()); page > 0) {
+            Server.SetPrivilege(Nobody, Office, page, 0x8000 | 2);
+            KeepSignedIn();
+        }
         const TSOAReply reply = Send(Save(save, t.Table, t.Key, 2100000000, usInserted));
         if (RightsRefusal(reply))
             refused << t.Table + QStringLiteral(": ") + reply.ErrorText;

@@ -7,7 +7,9 @@
 #include "Core/KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Variants.h"
+#include "TransportSignIn.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -150,4 +152,217 @@ TEST_F(ClientsServer, AUserWhoSeesOnlyHisOwnRecordsGetsHisOwnProvider)
     EXPECT_EQ(providers(dkim), QStringLiteral("Adams, Claire=221"));
     EXPECT_EQ(providers(admin), providers(-1)) << "a user who sees all records sees every provider";
     EXPECT_TRUE(providers(-1).contains(QStringLiteral("Brooks, Martin=222")));
+}
+
+// The billing rules, the claims and the stored cards are pages of their own
+// rights: a user who may edit the client record but not the page changes
+// nothing of it, whatever call he makes.
+TEST_F(ClientsServer, TheRecordsMoneyPagesChangeOnlyWithTheirOwnEditRight)
+{
+    const int office = 1;
+    const int clerk = Server.AddUser(QStringLiteral("recclerk"), QStringLiteral("recclerk-pw"), QString(), office);
+    Server.SetPrivilege(clerk, office, 10011, 0x8000 | 1 | 2 | 4);
+    const QString contact = QStringLiteral("SERVICE_CONTACT");
+    const struct
+    {
+        const char *Function;
+        QStringList Params;
+        QVariantList Args;
+        const char *Field;
+        QVariant Value;
+        int Right;
+        const char *Stored;
+    } pages[] = {
+        {"INCIDENT_BILLINGRULE", {QStringLiteral("IncidentID")}, {301}, "PERCENTAGE", QStringLiteral("50"), 10033,
+         "SELECT PERCENTAGE FROM INCIDENT_BILLINGRULE WHERE ID = 501"},
+        {"INCIDENT_POLICYCLAIM", {QStringLiteral("IncidentID"), QStringLiteral("PayorID")}, {301, 251}, "POLICY_NUMBER",
+         QStringLiteral("FORGED-1"), 10031, "SELECT POLICY_NUMBER FROM INCIDENT_POLICYCLAIM WHERE INCIDENT_ID = 301"},
+        {"CLIENT_DETAIL", {QStringLiteral("ClientID")}, {101}, "CARD1_ACCOUNTNO", QStringLiteral("5500000000000004"), 10027,
+         "SELECT CARD1_ACCOUNTNO FROM CLIENT WHERE ID = 101"},
+    };
+    const auto save = [&](const auto &APage, const QVariant &AValue) {
+        std::unique_ptr<TDataSet> rows(
+            Client->OpenQuery(contact, QLatin1String(APage.Function), APage.Params, APage.Args));
+        if (!rows || rows->IsEmpty())
+            throw std::runtime_error("no row");
+        rows->Edit();
+        rows->FieldByName(QLatin1String(APage.Field))->SetValue(AValue);
+        rows->Post();
+        Client->ApplyChange(contact + QLatin1Char('.') + QLatin1String(APage.Function), rows.get());
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("recclerk"), QStringLiteral("recclerk-pw"), office));
+    for (const auto &page : pages) {
+        const QString before = Server.Scalar(QLatin1String(page.Stored)).toString();
+        EXPECT_THROW(save(page, page.Value), std::exception) << page.Function;
+        EXPECT_EQ(Server.Scalar(QLatin1String(page.Stored)).toString(), before) << page.Function;
+    }
+    // Archiving a rule is a change of the page too.
+    EXPECT_THROW(Client->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                                  {QStringLiteral("TBL_INCIDENTBILLINGRULE"), 501}),
+                 std::exception);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM INCIDENT_BILLINGRULE WHERE ID = 501")),
+              QStringLiteral("N"));
+    // Copying the claim's numbers into the invoices needs the copy's own right.
+    EXPECT_THROW(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CopyPolicyClaimToInvoices"), {301, 251}),
+                 std::exception);
+    // A new client comes with its cards' "Primary?" boxes unticked: that is no
+    // payment information.
+    std::unique_ptr<TDataSet> fresh(Client->OpenQuery(contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {-1}));
+    ASSERT_TRUE(fresh);
+    fresh->Append();
+    fresh->FieldByName(QStringLiteral("ID"))->SetValue(195);
+    fresh->FieldByName(QStringLiteral("LOCATION_ID"))->SetValue(office);
+    fresh->FieldByName(QStringLiteral("CARD1_IS_PRIMARY"))->SetValue(QStringLiteral("N"));
+    fresh->FieldByName(QStringLiteral("CARD2_IS_PRIMARY"))->SetValue(QStringLiteral("N"));
+    fresh->Post();
+    EXPECT_NO_THROW(Client->ApplyChange(contact + QStringLiteral(".CLIENT_DETAIL"), fresh.get()));
+    fresh.reset();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE ID = 195")).toInt(), 1);
+    // The record's other fields still save.
+    std::unique_ptr<TDataSet> detail(Client->OpenQuery(contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {101}));
+    ASSERT_TRUE(detail);
+    detail->Edit();
+    detail->FieldByName(QStringLiteral("OCCUPATION"))->SetValue(QStringLiteral("Carpenter"));
+    detail->Post();
+    EXPECT_NO_THROW(Client->ApplyChange(contact + QStringLiteral(".CLIENT_DETAIL"), detail.get()));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT OCCUPATION FROM CLIENT WHERE ID = 101")), QStringLiteral("Carpenter"));
+    detail.reset();
+
+    for (const auto &page : pages)
+        Server.SetPrivilege(clerk, office, page.Right, 0x8000 | 2);
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("recclerk"), QStringLiteral("recclerk-pw"), office));
+    for (const auto &page : pages) {
+        EXPECT_NO_THROW(save(page, page.Value)) << page.Function;
+        EXPECT_EQ(Server.Scalar(QLatin1String(page.Stored)).toString(), page.Value.toString()) << page.Function;
+    }
+}
+
+// A client with business still open stays, whichever call archives him.
+TEST_F(ClientsServer, ArchivingAClientRecordKeepsAClientWithAppointmentsToCome)
+{
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME) VALUES "
+                               "(190, 'PT', 'Quill', 'Ada', 'Quill, Ada'), (191, 'PT', 'Quill', 'Ben', 'Quill, Ben')"));
+    Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (190, 1), (191, 1)"));
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, APPOINTMENT_DATE, "
+                               "START_TIME, DURATION) VALUES (1, 1, 191, ?, 600, 30)"),
+                {QDate::currentDate().addDays(3).toString(Qt::ISODate)});
+    const auto archive = [this](const char *ATag, int AID) {
+        return Client->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                                {QLatin1String(ATag), AID});
+    };
+    const auto deleted = [this](const char *ATable, int AID) {
+        return Server.Scalar(QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM %1 WHERE ID = ?").arg(QLatin1String(ATable)),
+                             {AID})
+            .toString();
+    };
+    for (const char *tag : {"TBL_CLIENT", "TBL_CONTACT"}) {
+        EXPECT_THROW(archive(tag, 191), std::exception) << tag;
+        EXPECT_EQ(deleted("CLIENT", 191), QStringLiteral("N"));
+        EXPECT_EQ(deleted("CONTACT", 191), QStringLiteral("N"));
+    }
+    EXPECT_NO_THROW(archive("TBL_CLIENT", 190));
+    EXPECT_EQ(deleted("CLIENT", 190), QStringLiteral("Y"));
+    EXPECT_EQ(VarToInt(Client->CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ArchivePartyRecord"), {QStringLiteral("191")})),
+              0);
+}
+
+// Deleting a goal or test row of a sheet marks it: a save that marks or
+// unmarks one needs the sheets' delete right, other edits their edit right;
+// a closed sheet takes no change.
+TEST_F(ClientsServer, MarkingAGoalDeletedNeedsTheSheetsDeleteRight)
+{
+    const int office = 1;
+    const int clinician = Server.AddUser(QStringLiteral("goalie"), QStringLiteral("goalie-pw1!"), QString(), office);
+    Server.SetPrivilege(clinician, office, 10700, 0x8000 | 1 | 2);
+    const int header = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT_GOAL_HEADER")).toInt();
+    ASSERT_GT(header, 0);
+    const QString documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+    const auto save = [&](const char *AField, const QVariant &AValue) {
+        std::unique_ptr<TDataSet> goals(Client->OpenQuery(documentation, QStringLiteral("INCIDENT_GOALS"),
+                                                          {QStringLiteral("IncidentGoalHeaderID"), QStringLiteral("UserID")},
+                                                          {header, clinician}));
+        if (!goals || goals->IsEmpty())
+            throw std::runtime_error("no goal rows");
+        goals->First();
+        goals->Edit();
+        goals->FieldByName(QLatin1String(AField))->SetValue(AValue);
+        goals->Post();
+        Client->ApplyChange(documentation + QStringLiteral(".INCIDENT_GOALS"), goals.get());
+    };
+    const QString first = QStringLiteral("SELECT COALESCE(DELETED, 'N') || '|' || DESCRIPTION FROM INCIDENT_GOAL WHERE "
+                                         "INCIDENTGOALHEADER_ID = %1 ORDER BY ORDINAL, ID LIMIT 1")
+                              .arg(header);
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("goalie"), QStringLiteral("goalie-pw1!"), office));
+    const QString before = Server.Scalar(first).toString();
+    EXPECT_THROW(save("DELETED", QStringLiteral("Y")), std::exception);
+    EXPECT_EQ(Server.Scalar(first).toString(), before);
+    EXPECT_NO_THROW(save("DESCRIPTION", QStringLiteral("Walk 500 m")));
+    EXPECT_EQ(Server.Scalar(first).toString(), QStringLiteral("N|Walk 500 m"));
+
+    Server.SetPrivilege(clinician, office, 10700, 0x8000 | 1 | 2 | 4);
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("goalie"), QStringLiteral("goalie-pw1!"), office));
+    EXPECT_NO_THROW(save("DELETED", QStringLiteral("Y")));
+    EXPECT_EQ(Server.Scalar(first).toString(), QStringLiteral("Y|Walk 500 m"));
+
+    // A sheet dated after its incident's discharge is closed for everyone.
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET DISCHARGE_DATE = (SELECT DATE(SERVICE_DATE, '-1 day') FROM "
+                               "INCIDENT_GOAL_HEADER WHERE ID = ?) WHERE ID = (SELECT INCIDENT_ID FROM "
+                               "INCIDENT_GOAL_HEADER WHERE ID = ?)"),
+                {header, header});
+    EXPECT_THROW(save("DESCRIPTION", QStringLiteral("Run 5 km")), std::exception);
+    EXPECT_EQ(Server.Scalar(first).toString(), QStringLiteral("Y|Walk 500 m"));
+}
+
+// "All offices" in the client list means all of the user's offices: a user
+// who may list the clients of the main office only sees none of the north
+// office's, by listing or by search.
+TEST_F(ClientsServer, TheListAndItsSearchesShowOnlyTheOfficesTheUserMayList)
+{
+    const int clerk = Server.AddUser(QStringLiteral("mainonly"), QStringLiteral("mainonly-pw1!"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 10010, 0x8000);
+    const QString name = Server.Scalar(QStringLiteral("SELECT LAST_NAME FROM CONTACT WHERE ID = 108")).toString();
+    const auto found = [this](const QString &AName, int ALocation) {
+        return VarToStr(Client->CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchClient"),
+                                         {1, AName, 0, ALocation}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    int rev = -1;
+    ASSERT_TRUE(Listing(0, -1, rev).contains(108)) << "the administrator lists every office";
+    EXPECT_TRUE(found(name, -1).contains(QStringLiteral("108")));
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("mainonly"), QStringLiteral("mainonly-pw1!"), 1));
+    rev = -1;
+    const QMap<int, QString> all = Listing(0, -1, rev);
+    EXPECT_TRUE(all.contains(101));
+    EXPECT_FALSE(all.contains(108));
+    rev = -1;
+    EXPECT_TRUE(Listing(0, 2, rev).isEmpty());
+    EXPECT_FALSE(found(name, -1).contains(QStringLiteral("108")));
+    EXPECT_TRUE(found(name, 2).isEmpty());
+}
+
+// The ICD-9 to ICD-10 conversion writes the incident's diagnoses only for a
+// user who holds the conversion's right, as its screens ask.
+TEST_F(ClientsServer, ConvertingDiagnosesNeedsTheConversionsRight)
+{
+    const int clerk = Server.AddUser(QStringLiteral("coder"), QStringLiteral("coder-pw1!"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 10011, 0x8000 | 1 | 2);
+    const int icd10 = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM DIAGNOSIS WHERE CODE_TYPE = '10'")).toInt();
+    ASSERT_GT(icd10, 0);
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM INCIDENT_DIAGNOSIS WHERE INCIDENT_ID = 301");
+    const int before = Server.Scalar(count).toInt();
+    const auto convert = [&] {
+        return Client->CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ICD9TOICD10"), {-1, icd10, QVariant(), 301});
+    };
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("coder"), QStringLiteral("coder-pw1!"), 1));
+    EXPECT_THROW(convert(), std::exception);
+    EXPECT_EQ(Server.Scalar(count).toInt(), before);
+    Server.SetPrivilege(clerk, 1, 22900, 0x8000);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("coder"), QStringLiteral("coder-pw1!"), 1));
+    EXPECT_NO_THROW(convert());
+    EXPECT_EQ(Server.Scalar(count).toInt(), before + 1);
 }

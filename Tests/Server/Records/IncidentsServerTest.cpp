@@ -9,6 +9,7 @@
 #include "Currency.h"
 #include "Variants.h"
 
+#include <QDate>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -105,6 +106,37 @@ TEST_F(IncidentsServer, DeletingKeepsTheLastAndTheBookedIncidentsAndCopyingMakes
     // Activating only takes the client's own incidents.
     EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("ActivateClientIncident"), {101, 302})), 0);
     EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("ActivateClientIncident"), {101, copy})), copy);
+}
+
+// A discharge needs the discharge dialog's right; the future appointments it
+// drops stay in the book's history marked deleted, and the answer names the
+// client's messaging ID so that the service hears of the discharge.
+TEST_F(IncidentsServer, DischargingNeedsItsRightKeepsDroppedAppointmentsAndNamesTheMessagingClient)
+{
+    const QString day = QDate::currentDate().addDays(5).toString(Qt::ISODate);
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                               "APPOINTMENT_DATE, START_TIME, DURATION) VALUES (9101, 1, 1, 101, 301, ?, 540, 30)"),
+                {day});
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET WC_ID = 7741 WHERE ID = 101"));
+    const QVariantList discharge{301, 101, QVariant(), QDate::currentDate(), QVariant(), QVariant(), QStringLiteral("Done"),
+                                 QStringLiteral("Y"), QStringLiteral("N")};
+    const auto state = [this] {
+        return Server.Scalar(QStringLiteral("SELECT COALESCE(I.DISCHARGE_DATE, '-') || '|' || COALESCE(A.DELETED, 'N') || "
+                                            "'|' || (SELECT COUNT(*) FROM APPOINTMENT WHERE ID = 9101) FROM INCIDENT I, "
+                                            "APPOINTMENT A WHERE I.ID = 301 AND A.ID = 9101"))
+            .toString();
+    };
+    const QString before = state();
+    const int clerk = Server.AddUser(QStringLiteral("dclerk"), QStringLiteral("dclerk-pw1!"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 10011, 0x8000 | 1 | 2);
+    SignIn(QStringLiteral("dclerk"), QStringLiteral("dclerk-pw1!"));
+    EXPECT_THROW(Call(Contact, QStringLiteral("DischargeIncident"), discharge), std::exception);
+    EXPECT_EQ(state(), before);
+
+    Server.SetPrivilege(clerk, 1, 21140, 0x8000);
+    SignIn(QStringLiteral("dclerk"), QStringLiteral("dclerk-pw1!"));
+    EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("DischargeIncident"), discharge)), 7741);
+    EXPECT_EQ(state(), QDate::currentDate().toString(Qt::ISODate) + QStringLiteral("|Y|1"));
 }
 
 TEST_F(IncidentsServer, IncidentRowsCarryTheLookedUpNamesAndUnknownParametersAreRefused)

@@ -107,7 +107,20 @@ TEST_F(RecordSearchServer, MarksAreAddedChangedAndRemovedByIDAndRatios)
     EXPECT_THROW(Mark(QVariantList{id, 303, -1.0, -1.0, 7} + symptoms + QVariantList{3, QString()}), std::exception);
     EXPECT_EQ(count(), 1);
 
+    // A user with only the add right saves the chart with its stored mark
+    // sent back as it is, and his new one; he changes no stored mark.
+    const int adder = Server.AddUser(QStringLiteral("addie"), QStringLiteral("addie-pw1!"), QString(), 1);
+    Server.SetPrivilege(adder, 1, 10028, 0x8000 | 1);
+    SignIn(QStringLiteral("addie"), QStringLiteral("addie-pw1!"));
+    EXPECT_EQ(VarToInt(Mark(QVariantList{id, 303, 0.5, 0.3, 7} + symptoms + QVariantList{3, QStringLiteral("Knee")})), id);
+    EXPECT_GT(VarToInt(Mark(QVariantList{0, 303, 0.2, 0.2, 2} + symptoms + QVariantList{1, QString()})), 0);
+    EXPECT_THROW(Mark(QVariantList{id, 303, 0.5, 0.3, 9} + symptoms + QVariantList{3, QStringLiteral("Knee")}),
+                 std::exception);
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PAIN_LEVEL FROM INCIDENT_BODYMAP WHERE ID = ?"), {id}).toInt(), 7);
+
     SignIn(QStringLiteral("admin"), QStringLiteral("admin"));
+    Server.Exec(QStringLiteral("DELETE FROM INCIDENT_BODYMAP WHERE ID <> ?"), {id});
     Mark(QVariantList{id, 303, -1.0, -1.0, 7} + symptoms + QVariantList{3, QString()});
     EXPECT_EQ(count(), 0);
 }

@@ -547,7 +547,21 @@ void TKalmoraServer::StoreListedRows(const QString &ATable)
 void TKalmoraServer::GuardRows(const QString &ATable, TRowGuardMaker AMaker)
 {
     std::lock_guard g(FLock);
-    FRowGuards.insert(ATable.toUpper(), std::move(AMaker));
+    TRowGuardMaker &slot = FRowGuards[ATable.toUpper()];
+    if (!slot) {
+        slot = std::move(AMaker);
+        return;
+    }
+    // Two areas keeping rules on one table: both hold, the earlier first.
+    slot = [first = slot, second = std::move(AMaker)](TKalmoraServer &AServer, const TKalmoraServerSession &ASession) {
+        TRowGuard a = first(AServer, ASession), b = second(AServer, ASession);
+        if (!a || !b)
+            return a ? a : b;
+        return TRowGuard([a, b](QSqlDatabase &db, const TRowWrite &AWrite) {
+            a(db, AWrite);
+            b(db, AWrite);
+        });
+    };
 }
 
 TKalmoraServer::TRowGuard TKalmoraServer::RowGuard(const QString &ATable, const TKalmoraServerSession &ASession)

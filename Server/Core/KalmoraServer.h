@@ -219,6 +219,7 @@ public:
     // such a table itself runs RowGuard too.
     using TRowGuard = std::function<void(QSqlDatabase &, const TRowWrite &)>;
     using TRowGuardMaker = std::function<TRowGuard(TKalmoraServer &, const TKalmoraServerSession &)>;
+    // A second maker for a table adds its rules to the first one's.
     void GuardRows(const QString &ATable, TRowGuardMaker AMaker);
     // The table's rules for this caller, with the process locks other
     // sessions hold on its rows; empty when the table has none.

@@ -135,8 +135,8 @@ QString SummaryShares(const TCall &call, const TFilter &f)
                                                                          QStringLiteral("X.FEE_CODE"));
     return QStringLiteral(
                "SELECT ID, INCIDENT_ID, CLIENT_ID, FEE_CODE, FEE_DESCRIPTION, MAX(FIRST) * UNITS AS UNITS, MAX(FIRST) "
-               "* VISITS AS VISITS, MAX(FIRST) * DURATION AS DURATION, MAX(FIRST) AS FEE_ITEM, SUM(CLIENT_PART) AS "
-               "CLIENT_AMOUNT, SUM(PAYOR_PART) AS PAYOR_AMOUNT FROM (SELECT X.ID, X.INCIDENT_ID, X.CLIENT_ID, %2 AS "
+               "* VISITS AS VISITS, MAX(FIRST) * DURATION AS DURATION, MAX(FIRST) AS FEE_ITEM, %5 AS "
+               "CLIENT_AMOUNT, %6 AS PAYOR_AMOUNT FROM (SELECT X.ID, X.INCIDENT_ID, X.CLIENT_ID, %2 AS "
                "FEE_CODE, X.FEE_DESCRIPTION, X.UNITS, X.VISITS, X.DURATION, CASE WHEN TF.ID IS NULL OR TF.ID = (SELECT "
                "MIN(Y.ID) FROM TRANSACTION_FEE Y WHERE Y.TRANSACTION_ID = X.ID AND COALESCE(Y.DELETED, 'N') <> 'Y') "
                "THEN 1 ELSE 0 END AS FIRST, CASE WHEN TF.PARTY_ID = X.CLIENT_ID THEN %4 ELSE 0 END AS "
@@ -145,26 +145,33 @@ QString SummaryShares(const TCall &call, const TFilter &f)
                "FEE_CODE, FEE_DESCRIPTION")
         .arg(Charges(f, Flag(call, QStringLiteral("IncludeProducts"))), code,
              LineChargedSql(predictive, QStringLiteral("TF"), QStringLiteral("X.CLIENT_ID")),
-             LineChargedSql(QStringLiteral("TF")));
+             LineChargedSql(QStringLiteral("TF")), KalmoraPaymentLedger::ExactSumSql(QStringLiteral("CLIENT_PART")),
+             KalmoraPaymentLedger::ExactSumSql(QStringLiteral("PAYOR_PART")));
 }
 
 TSOAReply RevenueSummary(TKalmoraServer &server, TCall &call)
 {
+    using KalmoraPaymentLedger::ExactSumOverSql;
+    using KalmoraPaymentLedger::ExactSumSql;
     const TFilter f = ReadFilter(server, call,
                                  Common + Names({"IncludeProducts", "UsePredictiveValues", "UseActualFeeCode"}));
+    const QString all = QStringLiteral("()");
     return ReportRows(server, call,
                       QStringLiteral(
                           "SELECT FEE_CODE, FEE_DESCRIPTION, U_QUANTITY, V_QUANTITY, I_QUANTITY, DURATION, 0, AMOUNT, "
-                          "FEE_ITEMS, CASE WHEN SUM(AMOUNT) OVER () = 0 THEN 0 ELSE ROUND(AMOUNT * 100.0 / SUM(AMOUNT) "
-                          "OVER (), 2) END, SUM(I_QUANTITY) OVER (), (SELECT COUNT(DISTINCT X.CLIENT_ID) FROM (%1) X), "
+                          "FEE_ITEMS, CASE WHEN %5 = 0 THEN 0 ELSE ROUND(AMOUNT * 100.0 / %5, 2) END, SUM(I_QUANTITY) "
+                          "OVER (), (SELECT COUNT(DISTINCT X.CLIENT_ID) FROM (%1) X), "
                           "SUM(U_QUANTITY) OVER (), SUM(V_QUANTITY) OVER (), SUM(FEE_ITEMS) OVER (), SUM(DURATION) OVER "
-                          "(), 0, SUM(CLIENT_AMOUNT) OVER (), SUM(PAYOR_AMOUNT) OVER () FROM (SELECT FEE_CODE, "
+                          "(), 0, %6, %7 FROM (SELECT FEE_CODE, "
                           "FEE_DESCRIPTION, SUM(UNITS) AS U_QUANTITY, SUM(VISITS) AS V_QUANTITY, COUNT(DISTINCT "
                           "INCIDENT_ID) AS I_QUANTITY, SUM(DURATION) AS DURATION, %2 AS AMOUNT, SUM(FEE_ITEM) AS "
                           "FEE_ITEMS, %3 AS CLIENT_AMOUNT, %4 AS PAYOR_AMOUNT FROM (%1) GROUP BY FEE_CODE, "
                           "FEE_DESCRIPTION) ORDER BY FEE_CODE")
-                          .arg(SummaryShares(call, f), KalmoraPaymentLedger::ExactSumSql(QStringLiteral("CLIENT_AMOUNT + PAYOR_AMOUNT")),
-                               KalmoraPaymentLedger::ExactSumSql(QStringLiteral("CLIENT_AMOUNT")), KalmoraPaymentLedger::ExactSumSql(QStringLiteral("PAYOR_AMOUNT"))));
+                          .arg(SummaryShares(call, f), ExactSumSql(QStringLiteral("CLIENT_AMOUNT + PAYOR_AMOUNT")),
+                               ExactSumSql(QStringLiteral("CLIENT_AMOUNT")), ExactSumSql(QStringLiteral("PAYOR_AMOUNT")),
+                               ExactSumOverSql(QStringLiteral("AMOUNT"), all),
+                               ExactSumOverSql(QStringLiteral("CLIENT_AMOUNT"), all),
+                               ExactSumOverSql(QStringLiteral("PAYOR_AMOUNT"), all)));
 }
 
 // The date of an incident the referral counts by: 1 referral, 2 contact, 3 assessment.

@@ -162,7 +162,7 @@ const TKalmoraTableOwner Owners[] = {
     {"CERVICAL_EVALUATION", {DocumentEditor}},
     {"LUMBAR_EVALUATION", {DocumentEditor}},
     {"CANNED_DOCUMENT", {DocumentEditor}},
-    {"DAILY_ACTIVITIES", {Notes, ClientRecord, 12201}},
+    {"DAILY_ACTIVITIES", {12201}}, // a provider type's activities, kept in its own dialog
 
     // the appointment book's resources and its settings
     {"RESOURCE", {ResourceRecord, ResourceList}},

@@ -103,7 +103,7 @@ void TKalmoraServer::CheckWriteRight(const TKalmoraServerSession &ASession, cons
         const char *Word;
     } kinds[] = {{1, "add"}, {2, "edit"}, {4, "delete"}};
     for (const auto &k : kinds)
-        if ((AMask & k.Bit) && !HasRight(ASession, modules, k.Bit))
+        if ((AMask & k.Bit) && !HasWriteRight(ASession, modules, k.Bit))
             throw Exception(QStringLiteral("You have no right to %1 records of <%2>.")
                                 .arg(QString::fromLatin1(k.Word), table));
 }
@@ -115,9 +115,77 @@ void TKalmoraServer::CheckAnyWriteRight(const TKalmoraServerSession &ASession, c
     if (modules.isEmpty())
         throw Exception(QStringLiteral("Changes to <%1> are not allowed: no screen owns the table.").arg(table));
     for (int bit : {2, 1, 4})
-        if (HasRight(ASession, modules, bit))
+        if (HasWriteRight(ASession, modules, bit))
             return;
     throw Exception(QStringLiteral("You have no right to change records of <%1>.").arg(table));
+}
+
+bool TKalmoraServer::HasWriteRight(const TKalmoraServerSession &ASession, const QList<int> &AModules, int ABit)
+{
+    return HasRight(ASession, AModules, FunctionOwned(AModules) ? KalmoraRightBits::Access : ABit);
+}
+
+std::vector<TKalmoraRight> TKalmoraServer::TableRights(const QString &ATable, int AMask)
+{
+    using namespace KalmoraRightBits;
+    const QList<int> modules = TableModules(ATable);
+    const bool function = (AMask & (Add | Edit | Delete)) && FunctionOwned(modules);
+    std::vector<TKalmoraRight> rights;
+    for (int module : modules)
+        rights.push_back({module, function ? Access : AMask});
+    return rights;
+}
+
+bool TKalmoraServer::FunctionOwned(const QList<int> &AModules)
+{
+    return !AModules.isEmpty() && FunctionRights(AModules).size() == AModules.size();
+}
+
+QList<int> TKalmoraServer::FunctionRights(const QList<int> &AModules)
+{
+    const quint64 generation = FDB->WrittenGeneration();
+    QList<int> unknown, functions;
+    {
+        std::lock_guard g(FRightsLock);
+        const bool fresh = FreshRights(generation);
+        for (int m : AModules) {
+            const auto kept = fresh ? FFunctionRights.constFind(m) : FFunctionRights.constEnd();
+            if (kept == FFunctionRights.constEnd())
+                unknown << m;
+            else if (*kept)
+                functions << m;
+        }
+    }
+    if (unknown.isEmpty())
+        return functions;
+    // An action the role editor lists only with the access box, in every
+    // category it is listed in; one it does not list is a screen's.
+    QSet<int> found;
+    Run([&](QSqlDatabase &db) {
+        QStringList marks;
+        QVariantList binds;
+        for (int m : std::as_const(unknown)) {
+            marks << QStringLiteral("?");
+            binds << m;
+        }
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT ID FROM SECURITY_ACTIONS WHERE ID IN (%1) GROUP BY ID "
+                                             "HAVING MAX(COALESCE(VISIBILITY, 15) & 7) = 0")
+                                  .arg(marks.join(QStringLiteral(", "))),
+                              binds);
+        while (q.next())
+            found.insert(q.value(0).toInt());
+    });
+    const quint64 now = FDB->WrittenGeneration();
+    std::lock_guard g(FRightsLock);
+    const bool keep = FreshRights(now) && now == generation;
+    for (int m : std::as_const(unknown)) {
+        if (keep)
+            FFunctionRights.insert(m, found.contains(m));
+        if (found.contains(m))
+            functions << m;
+    }
+    return functions;
 }
 
 bool TKalmoraServer::HoldsRight(const TKalmoraServerSession &ASession, const std::vector<TKalmoraRight> &ARights,
@@ -153,9 +221,10 @@ std::optional<TKalmoraServer::TRightGroups> TKalmoraServer::CallRights(const TKa
     if (AAccess.Kind == TKalmoraFunctionKind::Open || AAccess.SessionOnly())
         return std::nullopt;
     std::vector<TKalmoraRight> rights = AAccess.Rights;
-    if (!AAccess.Table.isEmpty())
-        for (int module : TableModules(AAccess.Table))
-            rights.push_back({module, AAccess.TableMask});
+    if (!AAccess.Table.isEmpty()) {
+        const std::vector<TKalmoraRight> table = TableRights(AAccess.Table, AAccess.TableMask);
+        rights.insert(rights.end(), table.begin(), table.end());
+    }
     if (AAccess.Resolve) {
         const std::optional<std::vector<TKalmoraRight>> resolved = AAccess.Resolve(*this, ARequest, ASession);
         if (!resolved)

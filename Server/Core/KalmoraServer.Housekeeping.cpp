@@ -379,10 +379,7 @@ TKalmoraAccess TagWrite(int AMask)
             const TTag *tag = FindTag(tagName);
             if (!tag)
                 throw Exception(QStringLiteral("Unknown table <%1>.").arg(tagName));
-            std::vector<TKalmoraRight> rights;
-            for (int module : server.TableModules(QString::fromLatin1(tag->Table)))
-                rights.push_back({module, AMask});
-            return rights;
+            return server.TableRights(QString::fromLatin1(tag->Table), AMask);
         });
 }
 

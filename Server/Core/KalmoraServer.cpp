@@ -349,7 +349,8 @@ TKalmoraServer::TKalmoraServer()
     };
     FBroker->SessionAlive = FRequests->SessionAlive;
     // What HasRight and CallLocations read and keep.
-    FDB->WatchWrites({QStringLiteral("KALMORA_PRIVILEGES"), QStringLiteral("KALMORA_USERS"), QStringLiteral("LOCATIONS")});
+    FDB->WatchWrites({QStringLiteral("KALMORA_PRIVILEGES"), QStringLiteral("KALMORA_USERS"), QStringLiteral("LOCATIONS"),
+                     QStringLiteral("SECURITY_ACTIONS")});
     // Generic answers first: every handler registered later replaces them.
     RegisterCatalogue();
     RegisterHousekeeping();
@@ -861,6 +862,7 @@ bool TKalmoraServer::FreshRights(quint64 AGeneration)
     if (AGeneration > FRightsGeneration) {
         FRights.clear();
         FAllLocations.clear();
+        FFunctionRights.clear();
         FRightsGeneration = AGeneration;
     }
     return AGeneration == FRightsGeneration;

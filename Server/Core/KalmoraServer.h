@@ -278,6 +278,17 @@ public:
     void CheckWriteRight(const TKalmoraServerSession &ASession, const QString &ATable, int AMask);
     // At least one of add, edit and delete on the table.
     void CheckAnyWriteRight(const TKalmoraServerSession &ASession, const QString &ATable);
+    // Whether the session may make one kind of write (ABit: 1, 2 or 4) on a
+    // table these modules own. A function right is granted by its access box
+    // alone (SECURITY_ACTIONS.VISIBILITY without add, edit and delete): a
+    // table only function rights own is written, every way, under that box.
+    // A table a screen owns too keeps asking each owner's bit.
+    bool HasWriteRight(const TKalmoraServerSession &ASession, const QList<int> &AModules, int ABit);
+    // The rights an entry over a table asks: AMask of each owner, the access
+    // box for a write of a table only function rights own.
+    std::vector<TKalmoraRight> TableRights(const QString &ATable, int AMask);
+    // Whether every one of these modules is a function right.
+    bool FunctionOwned(const QList<int> &AModules);
     // Whether the session may post services (charges): raises when not.
     void CheckMayPostServices(const TKalmoraServerSession &ASession);
     // The rights that let a session post services, any one of them.
@@ -448,6 +459,9 @@ private:
     quint64 FRightsGeneration = 0;
     QHash<int, QHash<QString, bool>> FRights; // by session ID, then "user/office/bits/modules"
     QList<int> FAllLocations;                 // every office, read at FRightsGeneration
+    QHash<int, bool> FFunctionRights;         // whether an action is granted by its access box alone
+    // The modules of AModules that are function rights (HasWriteRight).
+    QList<int> FunctionRights(const QList<int> &AModules);
     // Drops what was kept before a newer generation; whether what is kept
     // was read at this one (under FRightsLock).
     bool FreshRights(quint64 AGeneration);

@@ -535,3 +535,88 @@ TEST_F(RemittancePostingServer, AnImporterAddsAnEraPayorButRelinksAnExistingOneO
     EXPECT_EQ(create(era, QStringLiteral("ACME HEALTH PLAN"), other), era);
     EXPECT_NE(links(), before);
 }
+
+// The import's right is a function right: the role editor offers its access
+// box alone. A role given that box saves the rows the import saves; a user
+// without it changes none of them. Every other table owned only by function
+// rights is written the same way (the server's own question, case by case).
+TEST_F(RemittancePostingServer, AnImportRightGivenInTheRoleEditorSavesTheRemittanceRows)
+{
+    constexpr int Role = 150;
+    Server.Exec(QStringLiteral("INSERT INTO KALMORA_ROLES (ID, DESCRIPTION) VALUES (?, 'Importers')"), {Role});
+    // The role editor's functions page: the rows it lists, the access box ticked.
+    const QStringList names{QStringLiteral("UserID"), QStringLiteral("LocationID"), QStringLiteral("PrivilegeType")};
+    const QVariantList values{Role, 1, QStringLiteral("R")};
+    std::unique_ptr<TDataSet> grid(Client->OpenQuery(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("FUNC_PERMISSIONS"),
+                                                     names, values));
+    bool found = false;
+    for (grid->First(); !grid->Eof() && !found; grid->Next())
+        if (grid->FieldByName(QStringLiteral("ACTION_ID"))->AsInteger() == 20300) {
+            found = true;
+            EXPECT_EQ(grid->FieldByName(QStringLiteral("VISIBILITY"))->AsInteger() & 7, 0);
+            grid->Edit();
+            grid->FieldByName(QStringLiteral("ACCESS_PRIVILEGE"))->SetValue(QStringLiteral("Y"));
+            grid->Post();
+        }
+    ASSERT_TRUE(found);
+    Client->ApplyChange(QStringLiteral("SERVICE_SECURITY.FUNC_PERMISSIONS"), grid.get());
+    grid.reset(); // it lives on the administrator's connection
+    ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT ACCESS_PRIVILEGE || ADD_PRIVILEGE || EDIT_PRIVILEGE FROM "
+                                           "KALMORA_PRIVILEGES WHERE USER_ID = ? AND ACTION_ID = 20300"),
+                            {Role})
+                  .toString(),
+              QStringLiteral("YNN"));
+
+    const int ivy = Server.AddUser(QStringLiteral("ivy"), QStringLiteral("imp0rt-pw"), QStringLiteral("Ivy Import"), 1);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET ROLE_ID = ? WHERE ID = ?"), {Role, ivy});
+    const int ned = Server.AddUser(QStringLiteral("ned"), QStringLiteral("n0-import"), QStringLiteral("Ned None"), 1);
+    Server.SetPrivilege(ned, 1, 20010, 0x8000);
+    const auto rows = [&] {
+        return Server.Scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM REMITTANCE_GROUP) || '/' || (SELECT COUNT(*) FROM "
+                                            "REMITTANCE) || '/' || (SELECT COUNT(*) FROM REMITTANCE_ADJUSTMENT)"))
+            .toString();
+    };
+    const QList<TLine> lines{Paid(RemittancePostingServerTestLocal::Evaluation, "80", "100", "20")};
+
+    std::unique_ptr<TKalmoraAppTransportClient> admin = std::move(Client);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("ned"), QStringLiteral("n0-import"), 1));
+    const QString before = rows();
+    EXPECT_ANY_THROW(Store(QStringLiteral("T-NED"), QStringLiteral("80"), lines));
+    EXPECT_EQ(rows(), before);
+
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("ivy"), QStringLiteral("imp0rt-pw"), 1));
+    EXPECT_NO_THROW(Store(QStringLiteral("T-IVY"), QStringLiteral("80"), lines));
+    EXPECT_NE(rows(), before);
+
+    // Every table owned by function rights alone: their access boxes allow
+    // each kind of write, no box none.
+    QStringList tables;
+    Server.Run([&](QSqlDatabase &db) { tables = db.tables(); });
+    QStringList checked;
+    for (const QString &table : std::as_const(tables)) {
+        const QList<int> owners = Server.TableModules(table);
+        QStringList ids;
+        for (int m : owners)
+            ids << QString::number(m);
+        if (owners.isEmpty()
+            || Server.Scalar(QStringLiteral("SELECT COUNT(DISTINCT ID) FROM SECURITY_ACTIONS WHERE ID IN (%1) AND ID NOT IN "
+                                            "(SELECT ID FROM SECURITY_ACTIONS WHERE VISIBILITY & 7 <> 0)")
+                                 .arg(ids.join(QLatin1Char(','))))
+                       .toInt()
+                   != owners.size())
+            continue;
+        checked << table.toUpper();
+        const int holder = Server.AddUser(QStringLiteral("f%1").arg(checked.size()), QStringLiteral("f-pw-1234"), QString(), 1);
+        for (int m : owners)
+            Server.SetPrivilege(holder, 1, m, 0x8000);
+        TKalmoraServerSession with, without;
+        with.UserID = holder;
+        without.UserID = ned;
+        with.LocationID = without.LocationID = 1;
+        for (int bit : {1, 2, 4}) {
+            EXPECT_NO_THROW(Server.CheckWriteRight(with, table, bit)) << table.toStdString() << " " << bit;
+            EXPECT_ANY_THROW(Server.CheckWriteRight(without, table, bit)) << table.toStdString() << " " << bit;
+        }
+    }
+    EXPECT_TRUE(checked.contains(QStringLiteral("REMITTANCE_BATCH"))) << checked.join(QLatin1Char(' ')).toStdString();
+}

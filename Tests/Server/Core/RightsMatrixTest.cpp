@@ -332,6 +332,13 @@ TEST_F(RightsMatrix, EveryTableRefusesAWriteWithoutItsOwnRight)
     QStringList passed, refused;
     const QString save = QStringLiteral("SERVICE_OPERATION.CreateInvoiceBatch");
     const QString housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+    const auto FunctionRight = [&](int AModule) {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SECURITY_ACTIONS WHERE ID = ? AND NOT EXISTS (SELECT 1 "
+                                            "FROM SECURITY_ACTIONS WHERE ID = ? AND VISIBILITY & 7 <> 0)"),
+                             {AModule, AModule})
+                   .toInt()
+               > 0;
+    };
     const auto grant = [&](const QList<int> &AModules, int AMask) {
         DropRights();
         for (int m : AModules)
@@ -381,7 +388,9 @@ TEST_F(RightsMatrix, EveryTableRefusesAWriteWithoutItsOwnRight)
             TUpdateStatus Kind;
         } bits[] = {{"insert", KalmoraTableInsertBit(t.Table), usInserted}, {"change", 2, usModified}, {"delete", 4, usDeleted}};
         for (const auto &b : bits) {
-            grant(owners, (0x8000 | 7) & ~b.Without);
+            // A table only function rights own (the role editor shows their
+            // access box alone) is written under that box: without it, every other bit.
+            grant(owners, std::all_of(owners.begin(), owners.end(), FunctionRight) ? 7 : (0x8000 | 7) & ~b.Without);
             refusedNoRow(t, QStringLiteral("%1 without its bit").arg(QLatin1String(b.What)),
                          Save(save, t.Table, t.Key, b.Kind == usInserted ? QVariant(2100000000) : t.Stored, b.Kind,
                               t.Column));

@@ -508,3 +508,56 @@ TEST_F(RightsAttacks, ALockedNoteRefusesOtherSessionsAndLocksAndQueuesGoWithTheS
                                                  {{"ID", 903, 903}, {"SUBJECTIVE_TEXT", text, QStringLiteral("Mine now.")}}));
     EXPECT_TRUE(after.Ok) << after.ErrorText.toStdString();
 }
+
+// One table holds every kind of contact: archiving, restoring or changing a
+// contact through the record operations needs the right of the screen that
+// keeps its kind. A user holding every right of the other kinds' screens is
+// refused and no row changes; the kind's own screen's right lets it through.
+TEST_F(RightsAttacks, AContactIsArchivedOnlyWithTheRightOfTheScreenThatKeepsItsKind)
+{
+    const struct
+    {
+        const char *Kind;
+        int Screen;
+    } kinds[] = {{"PT", 10011}, {"GU", 10011}, {"GP", 10101}, {"PA", 10021}, {"AJ", 10021},
+                 {"DR", 10041}, {"XX", 10051}, {"PR", 11151}, {"LO", 11141}, {"TL", 12301}};
+    const int nobody = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'nobody'").toInt();
+    const auto grant = [&](const QList<int> &AScreens) {
+        Server.Exec(QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"), {nobody});
+        for (int screen : AScreens)
+            Server.SetPrivilege(nobody, Office, screen, 0x8000 | 7);
+    };
+    const auto housekeeping = [&](const char *AFunc, const QVariantList &AArgs) {
+        return Send(QStringLiteral("nobody"), QStringLiteral("SERVICE_HOUSEKEEPING"), QString::fromLatin1(AFunc), AArgs);
+    };
+    int id = 990100;
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.Kind);
+        const QString contact = QString::number(++id);
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, DELETED) VALUES (?, ?, 'Kind', 'N')"),
+                    {id, QString::fromLatin1(k.Kind)});
+        QList<int> others;
+        for (const auto &o : kinds)
+            if (o.Screen != k.Screen && !others.contains(o.Screen))
+                others << o.Screen;
+        grant(others);
+        const QByteArray before = DatabaseHash(Server);
+        for (const TSOAReply &refused :
+             {housekeeping("ArchiveRecord", {QStringLiteral("TBL_CONTACT"), contact}),
+              housekeeping("RestoreRecord", {QStringLiteral("TBL_CONTACT"), contact}),
+              housekeeping("UpdateRecord", {QStringLiteral("TBL_CONTACT"), QStringLiteral("LAST_NAME='Changed'"),
+                                            QStringLiteral("ID=") + contact})})
+            EXPECT_TRUE(RefusedForRights(refused)) << refused.ErrorText.toStdString();
+        EXPECT_EQ(DatabaseHash(Server), before);
+        grant({k.Screen});
+        const TSOAReply archived = housekeeping("ArchiveRecord", {QStringLiteral("TBL_CONTACT"), contact});
+        EXPECT_TRUE(archived.Ok) << archived.ErrorText.toStdString();
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM CONTACT WHERE ID = ?"), {id}).toString(), QStringLiteral("Y"));
+    }
+    // Contacts of two kinds at once need a screen that keeps both.
+    grant({10011, 10041});
+    const QByteArray before = DatabaseHash(Server);
+    const TSOAReply mixed = housekeeping("RestoreRecord", {QStringLiteral("TBL_CONTACT"), QStringLiteral("990101, 990106")});
+    EXPECT_TRUE(RefusedForRights(mixed)) << mixed.ErrorText.toStdString();
+    EXPECT_EQ(DatabaseHash(Server), before);
+}

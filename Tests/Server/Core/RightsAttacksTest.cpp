@@ -561,3 +561,51 @@ TEST_F(RightsAttacks, AContactIsArchivedOnlyWithTheRightOfTheScreenThatKeepsItsK
     EXPECT_TRUE(RefusedForRights(mixed)) << mixed.ErrorText.toStdString();
     EXPECT_EQ(DatabaseHash(Server), before);
 }
+
+// The portal's set-up lists and the reminder list are reads: read by a user
+// with every right, each changes no row. An office's and a fee's portal rows
+// come with the office or fee, so the lists show them without writing.
+TEST_F(RightsAttacks, TheSettingsListsAndTheReminderListChangeNoRowWhenRead)
+{
+    const int admin = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'").toInt();
+    const auto read = [&](const char *AFunc, const QList<TSOAParam> &AParams) {
+        TSOARequest r;
+        r.Kind = TSOARequest::rkQuery;
+        r.Service = QStringLiteral("SERVICE_LOOKUP");
+        r.Func = QString::fromLatin1(AFunc);
+        r.Statement = QLatin1Char('@') + r.Func;
+        r.Params = AParams;
+        r.Token = Tokens.value(QStringLiteral("admin"));
+        return Pool.Call(r);
+    };
+    const struct
+    {
+        const char *Func;
+        QList<TSOAParam> Params;
+    } lists[] = {
+        {"WEBPORTAL_FEES", {P("CountryID", 1)}},
+        {"WEBPORTAL_LOCATIONS", {}},
+        {"WEBPORTAL_ZARIRUDARIREDS", {}},
+        {"WEB_COLORS", {}},
+        {"REMINDER", {P("UserID", admin), P("ViewOption", 0)}},
+        {"REMINDER", {P("UserID", admin), P("ViewOption", 1)}},
+    };
+    const auto readAll = [&] {
+        for (const auto &l : lists) {
+            SCOPED_TRACE(l.Func);
+            const QByteArray before = DatabaseHash(Server);
+            const TSOAReply reply = read(l.Func, l.Params);
+            EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
+            EXPECT_EQ(DatabaseHash(Server), before);
+        }
+    };
+    readAll();
+    // Every fee and office already has its portal rows.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM FEE F WHERE NOT EXISTS (SELECT 1 FROM FEE_WEBORDERS W WHERE W.FEE_ID = F.ID)").toInt(), 0);
+    Server.Exec(QStringLiteral("INSERT INTO FEE (ID, CODE, DESCRIPTION) VALUES (990201, 'ZZPORTAL', 'Portal visit')"));
+    const int office = Server.AddLocation(QStringLiteral("Kalmora West"), QStringLiteral("WEST"));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM FEE_WEBORDERS WHERE FEE_ID = 990201").toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATION_WEBORDERS WHERE LOCATION_ID = ?"), {office}).toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM WEB_PAYMENT_GATEWAY WHERE ID = ?"), {office}).toInt(), 1);
+    readAll();
+}

@@ -764,6 +764,7 @@ void TKalmoraServer::EndSession(const QString &AToken)
         id = FSessions.value(AToken).ID;
         user = FSessions.value(AToken).UserID;
         FSessions.remove(AToken);
+        FUnpairedRows.remove(id);
     }
     qint64 queued = 0;
     if (id > 0) {
@@ -1857,6 +1858,21 @@ void TKalmoraServer::ServedFields(TCall &ACall, QHash<QString, QString> &AServed
 
 TSOAReply TKalmoraServer::Resolve(TCall &ACall)
 {
+    QString table;
+    TSOAChangeSet changes;
+    TSOAReply reply;
+    try {
+        reply = ResolveSave(ACall, table, changes);
+    } catch (...) {
+        KeepPairedSave(ACall, table, changes, false);
+        throw;
+    }
+    KeepPairedSave(ACall, table, changes, reply.Ok);
+    return reply;
+}
+
+TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeSet &AChanges)
+{
     using namespace KalmoraServerResolve;
     // Rows are decoded only for a session that may write the table at all.
     const TSOAChangeSet head = SOADecodeChangesHead(ACall.Request.Changes);
@@ -1884,6 +1900,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     }
     if (table.contains(QLatin1Char(';')) || !ValidIdentifier(table))
         return TSOAReply::Error(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(head.TableName));
+    ATable = table;
     bool listed = false;
     {
         std::lock_guard g(FLock);
@@ -1896,6 +1913,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         CheckAnyWriteRight(ACall.Session, table);
     CheckSentSave(table, head, ACall.Request.Changes);
     const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes, ACall.Request.DecodeBudget);
+    AChanges = changes;
     GateSave(ACall.Session, table, changes);
     QList<TSaveCheck> checks;
     {

@@ -609,3 +609,43 @@ TEST_F(RightsAttacks, TheSettingsListsAndTheReminderListChangeNoRowWhenRead)
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM WEB_PAYMENT_GATEWAY WHERE ID = ?"), {office}).toInt(), 1);
     readAll();
 }
+
+// A stored file is saved as two rows under one ID, the file's content first
+// and its document row second. A document row refused takes the content its
+// session has just stored with it; another session's refusal takes nothing,
+// and a document saved keeps its file.
+TEST_F(RightsAttacks, ARefusedDocumentLeavesNoStoredFileBehind)
+{
+    const int nobody = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'nobody'").toInt();
+    // The portal publishing right stores files, but makes no document.
+    Server.SetPrivilege(nobody, Office, 22012, 0x8000 | 1);
+    const auto file = [&](const char *AUser, int AID) {
+        return Pool.Call(SaveChange(Tokens.value(QString::fromLatin1(AUser)), "SERVICE_STORAGE", "STORAGE_DETAIL",
+                                    "DOC_STORAGE", "ID", {{"ID", QVariant(), AID}, {"STORAGE_CONTENT", QVariant(), QByteArray("scan")}}));
+    };
+    const auto document = [&](const char *AUser, int AID) {
+        return Pool.Call(SaveChange(Tokens.value(QString::fromLatin1(AUser)), "SERVICE_DOCUMENTATION", "DOCUMENT_DETAIL",
+                                    "DOCUMENT", "ID",
+                                    {{"ID", QVariant(), AID}, {"DESCRIPTION", QVariant(), QStringLiteral("Referral letter")}}));
+    };
+    const auto stored = [&](int AID) {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = ?"), {AID}).toInt();
+    };
+    const QByteArray before = DatabaseHash(Server);
+    const TSOAReply saved = file("nobody", 990301);
+    ASSERT_TRUE(saved.Ok) << saved.ErrorText.toStdString();
+    EXPECT_EQ(stored(990301), 1);
+    EXPECT_FALSE(document("nobody", 990301).Ok);
+    EXPECT_EQ(stored(990301), 0);
+    EXPECT_EQ(DatabaseHash(Server), before);
+
+    ASSERT_TRUE(file("nobody", 990302).Ok);
+    EXPECT_FALSE(document("maria", 990302).Ok);
+    EXPECT_EQ(stored(990302), 1) << "another session's file";
+
+    Server.SetPrivilege(nobody, Office, 10017, 0x8000 | 1);
+    ASSERT_TRUE(file("nobody", 990303).Ok);
+    const TSOAReply made = document("nobody", 990303);
+    EXPECT_TRUE(made.Ok) << made.ErrorText.toStdString();
+    EXPECT_EQ(stored(990303), 1);
+}

@@ -394,10 +394,12 @@ void TKalmoraProgressNoteModuleForm::KCustomModuleFormViewActivate(QObject *Send
     // user typed stays on screen for the next save, unless another user
     // holds the note by now.
     const bool unsent = FLockedNoteID <= 0 && note > 0 && FLoadedNoteID == note && NoteRecord() && IsModified();
-    const QString holder = LockProcess(ModuleID, note);
+    // A reader takes no lock: his screen is read-only anyway.
+    const bool mayLock = MayLockRecord(ModuleID);
+    const QString holder = mayLock ? LockProcess(ModuleID, note) : QString();
     if (Module())
         Module()->SetContexts(QStringLiteral("LockedBy"), holder);
-    FLockedNoteID = note;
+    FLockedNoteID = mayLock ? note : -1;
     SubscribeMessage(KalmoraProcessUpdateMessage);
     if (unsent && holder.isEmpty()) {
         ShowNoteCaption(NoteRecord());

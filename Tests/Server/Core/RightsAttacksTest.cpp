@@ -477,15 +477,16 @@ TEST_F(RightsAttacks, ALockedNoteRefusesOtherSessionsAndLocksAndQueuesGoWithTheS
                                   {10016, 903, QDateTime::currentDateTime()});
     ASSERT_TRUE(locked.Ok) << locked.ErrorText.toStdString();
     ASSERT_TRUE(VarToStr(locked.Value).isEmpty());
-    // A user who may only read notes learns the holder and takes no lock.
+    // A user who may only read notes is refused the lock, held or free: a
+    // refusal is an error, never the empty answer that grants it, and no
+    // row changes.
     const int maria = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'maria'").toInt();
     Server.SetPrivilege(maria, Office, 10016, 0x8000);
     for (int note : {903, 902}) {
         const QByteArray unlocked = DatabaseHash(Server);
         const TSOAReply viewed = Send(QStringLiteral("maria"), QStringLiteral("SERVICE_SECURITY"),
                                       QStringLiteral("LockProcess"), {10016, note, QDateTime::currentDateTime()});
-        ASSERT_TRUE(viewed.Ok) << viewed.ErrorText.toStdString();
-        EXPECT_EQ(VarToStr(viewed.Value), note == 903 ? QStringLiteral("dkim") : QString());
+        EXPECT_TRUE(RefusedForRights(viewed)) << note << ": " << viewed.ErrorText.toStdString();
         EXPECT_EQ(DatabaseHash(Server), unlocked);
     }
     const QVariant text = Scalar("SELECT SUBJECTIVE_TEXT FROM PROGRESS_NOTE WHERE ID = 903");

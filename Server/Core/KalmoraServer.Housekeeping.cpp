@@ -397,8 +397,8 @@ enum class TRowsNamed { ByKeys, ByCondition };
 
 // The screens that own the contacts a record operation names: one table
 // holds every kind of contact, and each kind is written under its own
-// screen's rights. Contacts of several kinds need a screen that owns them
-// all; none found leaves the table's owners.
+// screen's rights. Contacts of several kinds (or one given a new kind) need
+// a screen that owns them all; none found leaves the table's owners.
 QList<int> ContactModules(TKalmoraServer &server, const TSOARequest &ARequest, TRowsNamed ARows)
 {
     QStringList kinds;
@@ -411,6 +411,11 @@ QList<int> ContactModules(TKalmoraServer &server, const TSOARequest &ARequest, T
             binds << KeyArray(ParseKeys(ARequest.Args.value(1)));
         } else {
             where = UpdateCondition(t, ARequest.Args.value(2), binds);
+            // A contact made another kind is that kind's too.
+            for (const TAssignment &a :
+                 TAssignmentParser(ARequest.Args.value(1).toString(), QStringLiteral("assignment")).Parse(QStringLiteral(",")))
+                if (a.Column == QLatin1String("CONTACT_TYPE"))
+                    kinds << a.Value.toString();
         }
         QSqlQuery q = SQLExec(db, QStringLiteral("SELECT DISTINCT COALESCE(CONTACT_TYPE, '') FROM CONTACT WHERE %1").arg(where),
                               binds);

@@ -440,8 +440,10 @@ void TKalmoraTimesheetModuleForm::LockTimeSheet()
 {
     if (FTimeSheetHeaderID <= 0 || !Module())
         return;
-    // A reader takes no lock.
-    const bool mayLock = MayLockRecord(KalmoraTimeSheetModuleLocal::ModuleID);
+    // Only who may add or change timesheets takes the lock (the server
+    // refuses anyone else).
+    const bool mayLock = Granted(KalmoraTimeSheetModuleLocal::ModuleID, KALMORA_PERMISSION_ADD)
+                         || Granted(KalmoraTimeSheetModuleLocal::ModuleID, KALMORA_PERMISSION_EDIT);
     const QString holder = mayLock ? LockProcess(KalmoraTimeSheetModuleLocal::ModuleID, FTimeSheetHeaderID) : QString();
     // Taking a lock this screen did not hold announces it to every screen,
     // this one too: that notice is our own and changes nothing here.

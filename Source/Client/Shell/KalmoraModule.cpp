@@ -830,11 +830,6 @@ QString TKalmoraModuleForm::LockProcess(int AProcessID, int ARecordID)
                              {AProcessID, ARecordID, QDateTime::currentDateTime()}));
 }
 
-bool TKalmoraModuleForm::MayLockRecord(int AProcessID) const
-{
-    return Granted(AProcessID, KALMORA_PERMISSION_ADD) || Granted(AProcessID, KALMORA_PERMISSION_EDIT);
-}
-
 void TKalmoraModuleForm::UnlockProcess(int AProcessID, int ARecordID)
 {
     CallFunc(ServiceSecurity, QStringLiteral("UnlockProcess"), {AProcessID, ARecordID});

@@ -269,9 +269,6 @@ public:
     // ---- process locks ("SERVICE_SECURITY") ------------------------------
     // Empty when this user now holds the lock, else the holder's name.
     QString LockProcess(int AProcessID, int ARecordID);
-    // Whether this user takes the lock of a record of the editor AProcessID:
-    // only one who may add or change its records; the server refuses others.
-    bool MayLockRecord(int AProcessID) const;
     void UnlockProcess(int AProcessID, int ARecordID);
     void TakeoverProcess(int AProcessID, int ARecordID);
 

@@ -555,11 +555,16 @@ TEST_F(RightsAttacks, AContactIsArchivedOnlyWithTheRightOfTheScreenThatKeepsItsK
         EXPECT_TRUE(archived.Ok) << archived.ErrorText.toStdString();
         EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM CONTACT WHERE ID = ?"), {id}).toString(), QStringLiteral("Y"));
     }
-    // Contacts of two kinds at once need a screen that keeps both.
-    grant({10011, 10041});
+    // Contacts of two kinds at once (a client and a doctor), or a contact
+    // made another kind (another contact made a client), need a screen that
+    // keeps both.
+    grant({10051, 10041});
     const QByteArray before = DatabaseHash(Server);
-    const TSOAReply mixed = housekeeping("RestoreRecord", {QStringLiteral("TBL_CONTACT"), QStringLiteral("990101, 990106")});
-    EXPECT_TRUE(RefusedForRights(mixed)) << mixed.ErrorText.toStdString();
+    for (const TSOAReply &refused :
+         {housekeeping("RestoreRecord", {QStringLiteral("TBL_CONTACT"), QStringLiteral("990101, 990106")}),
+          housekeeping("UpdateRecord", {QStringLiteral("TBL_CONTACT"), QStringLiteral("CONTACT_TYPE='PT'"),
+                                        QStringLiteral("ID=990107")})})
+        EXPECT_TRUE(RefusedForRights(refused)) << refused.ErrorText.toStdString();
     EXPECT_EQ(DatabaseHash(Server), before);
 }
 

@@ -778,11 +778,13 @@ void LoadDemoPortalPayments(TKalmoraServer &server, const QDate &today)
 void LoadDemoPortalSettings(TKalmoraServer &server)
 {
     // The main office takes portal payments by card; the north office has
-    // no payment method set up yet.
-    server.Exec(QStringLiteral("INSERT OR IGNORE INTO WEB_PAYMENT_GATEWAY (ID, XCHARGE_AUTHKEY, XCHARGE_WEBID, "
-                               "XCHARGE_TERMINALID, XCHARGE_EMAIL, XCHARGE_PAYMENTMETHOD) VALUES (1, 'demo-key', "
-                               "'WEB01', 'T001', 'payments@kalmora-demo.example', COALESCE((SELECT "
-                               "MIN(ID) FROM CLIENTS_CARD_TYPE), 1))"));
+    // no payment method set up yet. The office's row came with the office;
+    // an account set up already stays.
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO WEB_PAYMENT_GATEWAY (ID) VALUES (1)"));
+    server.Exec(QStringLiteral("UPDATE WEB_PAYMENT_GATEWAY SET XCHARGE_AUTHKEY = 'demo-key', XCHARGE_WEBID = 'WEB01', "
+                               "XCHARGE_TERMINALID = 'T001', XCHARGE_EMAIL = 'payments@kalmora-demo.example', "
+                               "XCHARGE_PAYMENTMETHOD = COALESCE((SELECT MIN(ID) FROM CLIENTS_CARD_TYPE), 1) WHERE ID = 1 "
+                               "AND XCHARGE_AUTHKEY IS NULL AND XCHARGE_PAYMENTMETHOD IS NULL"));
     server.Exec(QStringLiteral("UPDATE KALMORA_WEB SET CAN_BOOK = 'A', CAN_CANCEL = 'Y', CAN_CHANGE_CONTACT = 'N', "
                                "FINANCIAL_OPTION = 'C', SHOW_BILLED_ONLY = 'Y', ALLOW_REGISTRATION = 'Y', MAX_WEEKS = 8, "
                                "CONFIRMATION_REQUIRED = 'Y', CONTACT_MESSAGE = 'Call us at 217 555 0100 with any "

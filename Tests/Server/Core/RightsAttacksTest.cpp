@@ -655,3 +655,26 @@ TEST_F(RightsAttacks, ARefusedDocumentLeavesNoStoredFileBehind)
     EXPECT_TRUE(made.Ok) << made.ErrorText.toStdString();
     EXPECT_EQ(stored(990303), 1);
 }
+
+// A user's record of an invoice setting he never saved reads as the
+// defaults without being written, and his first save stores it.
+TEST_F(RightsAttacks, AnInvoiceSettingNeverSavedIsStoredByItsFirstSave)
+{
+    const int admin = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'").toInt();
+    Server.Exec(QStringLiteral("DELETE FROM USER_INVOICESETTING WHERE USER_ID = ? AND INVOICESETTING_ID = 7"), {admin});
+    const QByteArray before = DatabaseHash(Server);
+    const TSOAReply read = Send(QStringLiteral("admin"), QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("HCFASettings"), {},
+                                {P("UserID", admin)});
+    ASSERT_TRUE(read.Ok) << read.ErrorText.toStdString();
+    EXPECT_EQ(DatabaseHash(Server), before);
+    const TSOAReply saved = Pool.Call(SaveChange(Tokens.value(QStringLiteral("admin")), "SERVICE_LOOKUP",
+                                                 "USER_INVOICESETTING", "USER_INVOICESETTING", "USER_ID;INVOICESETTING_ID",
+                                                 {{"USER_ID", admin, admin}, {"INVOICESETTING_ID", 7, 7},
+                                                  {"HORZ_OFFSET", 0, 2}}));
+    EXPECT_TRUE(saved.Ok) << saved.ErrorText.toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT HORZ_OFFSET FROM USER_INVOICESETTING WHERE USER_ID = ? AND "
+                                           "INVOICESETTING_ID = 7"),
+                            {admin})
+                  .toInt(),
+              2);
+}

@@ -203,6 +203,11 @@ QString ExactSumSql(const QString &AAmount)
     return Money(QStringLiteral("COALESCE(SUM(%1), 0)").arg(Units(AAmount)));
 }
 
+QString ExactSumOverSql(const QString &AAmount, const QString &AWindow)
+{
+    return Money(QStringLiteral("COALESCE(SUM(%1) OVER %2, 0)").arg(Units(AAmount), AWindow));
+}
+
 QString ServiceChargedSql(const QString &AService)
 {
     return QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE LDG_SF WHERE LDG_SF.TRANSACTION_ID = %2.ID AND "

@@ -103,6 +103,10 @@ QString LedgerLinesSql(const QDate &ADay = {});
 
 // The exact sum of an amount expression over the rows of a query.
 QString ExactSumSql(const QString &AAmount);
+// The same as a window function over AWindow (a window's name or its
+// definition in parentheses, such as "()" or "(PARTITION BY KEY)"): running
+// totals and totals beside each row add up as exactly as any other sum.
+QString ExactSumOverSql(const QString &AAmount, const QString &AWindow);
 // What the service AService (an alias of SERVICE_TRANSACTION) was charged:
 // the exact sum of its live lines' charged, however its balance moved. The
 // service itself counts only when posted (PostedServiceCondition).

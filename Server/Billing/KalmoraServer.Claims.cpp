@@ -4,6 +4,7 @@
 // the invoice, its client, the incident's policy and diagnoses, the line's
 // provider and fee, the billed payor with its clearing house, the offices
 // and the X-codes of setting 8.
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Billing/KalmoraServer.Invoices.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
@@ -61,7 +62,7 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "SELECT V.INVOICE_NO AS INVOICE_NUMBER, V.INVOICE_DATE, V.CREATE_STAMP AS INVOICE_STAMP, V.BATCH_ID, "
         "V.AMOUNT AS INVOICE_AMOUNT, V.PARTY_ID, V.INCIDENT_ID, V.BILLINGLOCATION_ID AS BILLINGOFFICE_ID, "
         "COALESCE(V.SERVICELOCATION_ID, V.BILLINGLOCATION_ID) AS SERVICEOFFICE_ID, "
-        "(SELECT SUM(X.AMOUNT) FROM INVOICE_LINE X WHERE X.INVOICE_ID = V.ID) AS TOTAL_CHARGE, "
+        "(SELECT %9 FROM INVOICE_LINE X WHERE X.INVOICE_ID = V.ID) AS TOTAL_CHARGE, "
         "C.FIRST_NAME AS CLIENT_FIRSTNAME, C.LAST_NAME AS CLIENT_LASTNAME, C.STREET AS CLIENT_STREET, "
         "C.CITY AS CLIENT_CITY, %1 AS CLIENT_REGIONCODE, "
         "C.POSTAL_CODE AS CLIENT_POSTALCODE, C.BIRTH_DATE AS CLIENT_BIRTHDAY, C.GENDER AS CLIENT_GENDER, "
@@ -117,7 +118,8 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
                                  LineModifiers(), KalmoraInvoiceNumberList(ANumbers),
                                  AMoreColumns.isEmpty() ? QString() : QStringLiteral(", ") + AMoreColumns,
                                  // The NPI the eligibility request names the provider by, too.
-                                 KalmoraServerAreaHelpers::ProviderNpiSql(QStringLiteral("T.PROVIDER_ID")));
+                                 KalmoraServerAreaHelpers::ProviderNpiSql(QStringLiteral("T.PROVIDER_ID")),
+                                 KalmoraPaymentLedger::ExactSumSql(QStringLiteral("X.AMOUNT")));
     QList<TRow> rows = KalmoraInvoiceRows(db, sql);
     KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE", "CLIENT_BIRTHDAY", "HOLDER_BIRTHDAY", "POLICYHOLDER_BIRTHDATE"},
                             {"INVOICE_AMOUNT", "TOTAL_CHARGE", "SERVICE_CHARGE"});

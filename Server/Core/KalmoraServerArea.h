@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -446,14 +447,16 @@ inline QVariant IDOrNull(const QVariant &AValue)
 }
 
 // The provider whose rows alone a user who reports on himself sees; -1 for
-// a user who sees everyone's.
+// a user who sees everyone's. One without a provider (or without a user row)
+// gets an ID no provider holds: he sees no rows, not those of no provider,
+// which a condition on COALESCE(provider, 0) would give him for 0.
 inline int OwnReportProvider(TKalmoraServer &server, int AUser)
 {
+    constexpr int Nobody = std::numeric_limits<int>::max();
     const QVariant own = server.Scalar(QStringLiteral("SELECT CASE WHEN VIEW_SELF_REPORTS = 'Y' THEN COALESCE("
-                                                      "PROVIDER_ID, 0) ELSE -1 END FROM KALMORA_USERS WHERE ID = ?"),
-                                       {AUser});
-    // No user row: no provider's rows rather than everyone's.
-    return own.isNull() ? 0 : VarToInt(own);
+                                                      "NULLIF(PROVIDER_ID, 0), ?) ELSE -1 END FROM KALMORA_USERS WHERE ID = ?"),
+                                       {Nobody, AUser});
+    return own.isNull() ? Nobody : VarToInt(own);
 }
 
 // SQL of the NPI a provider (the ID expression AProviderID) is named by in

@@ -44,9 +44,8 @@ void AddFilters(const TCall &call, std::initializer_list<std::pair<const char *,
 // The sum of AExpr over the invoice V's lines L, exact to the ten-thousandth.
 QString LineSum(const QString &AExpr)
 {
-    return QStringLiteral("(SELECT COALESCE(SUM(CAST(ROUND(CAST(%1 AS REAL) * 10000) AS INTEGER)), 0) FROM INVOICE_LINE L "
-                          "WHERE L.INVOICE_ID = V.ID) / 10000.0")
-        .arg(AExpr);
+    return QStringLiteral("(SELECT %1 FROM INVOICE_LINE L WHERE L.INVOICE_ID = V.ID)")
+        .arg(KalmoraPaymentLedger::ExactSumSql(AExpr));
 }
 
 TSOAReply InvoiceSummary(TKalmoraServer &server, TCall &call)
@@ -172,9 +171,7 @@ QHash<QString, QHash<int, QVariant>> MoneyFigures(QSqlDatabase &db, const TPerfo
     if (!o.IncludeProducts)
         from += QStringLiteral(" AND COALESCE(F.IS_PRODUCT, 'N') <> 'Y'");
     const QVariantList range{o.Start, o.End};
-    const auto exact = [](const QString &AExpr) {
-        return QStringLiteral("SUM(CAST(ROUND(CAST(%1 AS REAL) * 10000) AS INTEGER)) / 10000.0").arg(AExpr);
-    };
+    const auto exact = [](const QString &AExpr) { return KalmoraPaymentLedger::ExactSumSql(AExpr); };
     const auto share = [&](const QString &AValue, bool AInsurer) {
         return PerProvider(db,
                            QStringLiteral("SELECT T.PROVIDER_ID, %1 %2 AND (TF.PARTY_ID = I.CLIENT_ID) = %3 GROUP BY "

@@ -5,6 +5,7 @@
 // Every query names its filters as parameters; its entry names the reports'
 // rights, checked at the chosen office before it runs.
 #include "Accounts/KalmoraServer.Ledger.h"
+#include "Accounts/KalmoraServer.Payments.h"
 #include "Exceptions.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
@@ -253,9 +254,7 @@ TSOAReply SummaryByAge(TKalmoraServer &server, TCall &call)
                        "COALESCE(PP.DELETED, 'N') <> 'Y' AND %3%1)")
             .arg(QStringLiteral("%1"), KalmoraPaymentLedger::ExactSumSql(QStringLiteral("PP.AMOUNT")),
                  KalmoraPaymentLedger::LiveChargeLineCondition(QStringLiteral("TF"), QStringLiteral("T")));
-    const QString unapplied = QStringLiteral("(SELECT %1 FROM PAYMENT PP WHERE PP.PAYMENTHEADER_ID = X.HEADER_ID AND "
-                                             "PP.TRANSACTIONFEE_ID IS NULL AND COALESCE(PP.DELETED, 'N') <> 'Y')")
-                                  .arg(KalmoraPaymentLedger::ExactSumSql(QStringLiteral("PP.AMOUNT")));
+    const QString unapplied = KalmoraPaymentLedger::UnappliedSql(QStringLiteral("H.ID = X.HEADER_ID"));
     const auto aged = [&applied](int AFrom, int ATo) {
         QString range = QStringLiteral(" AND julianday(X.ACTIVITY_DATE) - julianday(T.SERVICE_DATE) >= %1").arg(AFrom);
         if (ATo > 0)
@@ -366,11 +365,12 @@ TSOAReply InvoiceJournalFeeType(TKalmoraServer &server, TCall &call)
     return InvoiceAnswer(
         server, call,
         QStringLiteral("SELECT FEETYPE_ID, FEETYPE_DESCRIPTION, U_QUANTITY, V_QUANTITY, I_QUANTITY, DURATION, AMOUNT, CASE "
-                       "WHEN SUM(AMOUNT) OVER () = 0 THEN 0 ELSE ROUND(AMOUNT * 100.0 / SUM(AMOUNT) OVER (), 2) END AS "
+                       "WHEN %3 = 0 THEN 0 ELSE ROUND(AMOUNT * 100.0 / %3, 2) END AS "
                        "PERCENTAGE FROM (SELECT FEETYPE_ID, FEETYPE_DESCRIPTION, SUM(U_QUANTITY) AS U_QUANTITY, "
                        "SUM(V_QUANTITY) AS V_QUANTITY, SUM(I_QUANTITY) AS I_QUANTITY, SUM(DURATION) AS DURATION, %2 AS "
                        "AMOUNT FROM %1 GROUP BY FEETYPE_ID, FEETYPE_DESCRIPTION) ORDER BY FEETYPE_DESCRIPTION")
-            .arg(QStringLiteral("%1"), Exact("AMOUNT")));
+            .arg(QStringLiteral("%1"), Exact("AMOUNT"),
+                 KalmoraPaymentLedger::ExactSumOverSql(QStringLiteral("AMOUNT"), QStringLiteral("()"))));
 }
 
 // ---------------------------------------------------------------- compensation

@@ -5,7 +5,8 @@
 // (attended appointments without a charge or without a visit count) and
 // time discrepancies between the book and the charges. Every query takes
 // the period, the provider, division, location and zone filters; its entry
-// names the rights of the reports that ask for it.
+// names the rights of the reports that ask for it. A user who reports on
+// himself reads his own provider's rows only.
 // Its demo needs clients, fees, payors and payment methods, so this unit
 // registers after their units (areas register in link order).
 #include "Accounts/KalmoraServer.Payments.h"
@@ -36,6 +37,8 @@ struct TFilter
 {
     QString Start, End;
     int Provider = -1, Division = -1, Location = -1, Zone = -1, DateType = 2;
+    // The provider a user who reports on himself is kept to; -1 for everyone else.
+    int Own = -1;
 };
 
 const auto Day = KalmoraServerAreaHelpers::ParamDay;
@@ -65,7 +68,21 @@ TFilter ReadFilter(TKalmoraServer &server, const TCall &call, const QStringList 
     f.Zone = ParamID(call, QStringLiteral("ZoneID"));
     if (call.HasParam(QStringLiteral("DateType")))
         f.DateType = ParamID(call, QStringLiteral("DateType"));
+    f.Own = KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID);
     return f;
+}
+
+// The conditions on a provider column: the provider asked for and, for a
+// user who reports on himself, his own provider whatever was asked (all
+// providers are then his alone; another provider is nobody).
+QStringList ProviderWhere(const TFilter &f, const QString &AColumn)
+{
+    QStringList where;
+    if (f.Provider > 0)
+        where << QStringLiteral("%1 = %2").arg(AColumn).arg(f.Provider);
+    if (f.Own >= 0)
+        where << QStringLiteral("%1 = %2").arg(AColumn).arg(f.Own);
+    return where;
 }
 
 // The conditions on an incident I (division), its client's contact C (zone)
@@ -98,8 +115,7 @@ QString Charges(const TFilter &f, bool AProducts, bool APredictive = false)
     using namespace KalmoraPaymentLedger;
     QStringList where = Where(f, QStringLiteral("COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID)"));
     where << QStringLiteral("T.SERVICE_DATE BETWEEN '%1' AND '%2'").arg(f.Start, f.End) << PostedServiceCondition();
-    if (f.Provider > 0)
-        where << QStringLiteral("T.PROVIDER_ID = %1").arg(f.Provider);
+    where << ProviderWhere(f, QStringLiteral("T.PROVIDER_ID"));
     if (!AProducts)
         where << QStringLiteral("COALESCE(F.IS_PRODUCT, 'N') <> 'Y'");
     where << QStringLiteral("(EXISTS (SELECT 1 FROM TRANSACTION_FEE L WHERE L.TRANSACTION_ID = T.ID AND "
@@ -135,8 +151,8 @@ QString SummaryShares(const TCall &call, const TFilter &f)
                                                                          QStringLiteral("X.FEE_CODE"));
     return QStringLiteral(
                "SELECT ID, INCIDENT_ID, CLIENT_ID, FEE_CODE, FEE_DESCRIPTION, MAX(FIRST) * UNITS AS UNITS, MAX(FIRST) "
-               "* VISITS AS VISITS, MAX(FIRST) * DURATION AS DURATION, MAX(FIRST) AS FEE_ITEM, SUM(CLIENT_PART) AS "
-               "CLIENT_AMOUNT, SUM(PAYOR_PART) AS PAYOR_AMOUNT FROM (SELECT X.ID, X.INCIDENT_ID, X.CLIENT_ID, %2 AS "
+               "* VISITS AS VISITS, MAX(FIRST) * DURATION AS DURATION, MAX(FIRST) AS FEE_ITEM, %5 AS "
+               "CLIENT_AMOUNT, %6 AS PAYOR_AMOUNT FROM (SELECT X.ID, X.INCIDENT_ID, X.CLIENT_ID, %2 AS "
                "FEE_CODE, X.FEE_DESCRIPTION, X.UNITS, X.VISITS, X.DURATION, CASE WHEN TF.ID IS NULL OR TF.ID = (SELECT "
                "MIN(Y.ID) FROM TRANSACTION_FEE Y WHERE Y.TRANSACTION_ID = X.ID AND COALESCE(Y.DELETED, 'N') <> 'Y') "
                "THEN 1 ELSE 0 END AS FIRST, CASE WHEN TF.PARTY_ID = X.CLIENT_ID THEN %4 ELSE 0 END AS "
@@ -145,26 +161,33 @@ QString SummaryShares(const TCall &call, const TFilter &f)
                "FEE_CODE, FEE_DESCRIPTION")
         .arg(Charges(f, Flag(call, QStringLiteral("IncludeProducts"))), code,
              LineChargedSql(predictive, QStringLiteral("TF"), QStringLiteral("X.CLIENT_ID")),
-             LineChargedSql(QStringLiteral("TF")));
+             LineChargedSql(QStringLiteral("TF")), KalmoraPaymentLedger::ExactSumSql(QStringLiteral("CLIENT_PART")),
+             KalmoraPaymentLedger::ExactSumSql(QStringLiteral("PAYOR_PART")));
 }
 
 TSOAReply RevenueSummary(TKalmoraServer &server, TCall &call)
 {
+    using KalmoraPaymentLedger::ExactSumOverSql;
+    using KalmoraPaymentLedger::ExactSumSql;
     const TFilter f = ReadFilter(server, call,
                                  Common + Names({"IncludeProducts", "UsePredictiveValues", "UseActualFeeCode"}));
+    const QString all = QStringLiteral("()");
     return ReportRows(server, call,
                       QStringLiteral(
                           "SELECT FEE_CODE, FEE_DESCRIPTION, U_QUANTITY, V_QUANTITY, I_QUANTITY, DURATION, 0, AMOUNT, "
-                          "FEE_ITEMS, CASE WHEN SUM(AMOUNT) OVER () = 0 THEN 0 ELSE ROUND(AMOUNT * 100.0 / SUM(AMOUNT) "
-                          "OVER (), 2) END, SUM(I_QUANTITY) OVER (), (SELECT COUNT(DISTINCT X.CLIENT_ID) FROM (%1) X), "
+                          "FEE_ITEMS, CASE WHEN %5 = 0 THEN 0 ELSE ROUND(AMOUNT * 100.0 / %5, 2) END, SUM(I_QUANTITY) "
+                          "OVER (), (SELECT COUNT(DISTINCT X.CLIENT_ID) FROM (%1) X), "
                           "SUM(U_QUANTITY) OVER (), SUM(V_QUANTITY) OVER (), SUM(FEE_ITEMS) OVER (), SUM(DURATION) OVER "
-                          "(), 0, SUM(CLIENT_AMOUNT) OVER (), SUM(PAYOR_AMOUNT) OVER () FROM (SELECT FEE_CODE, "
+                          "(), 0, %6, %7 FROM (SELECT FEE_CODE, "
                           "FEE_DESCRIPTION, SUM(UNITS) AS U_QUANTITY, SUM(VISITS) AS V_QUANTITY, COUNT(DISTINCT "
                           "INCIDENT_ID) AS I_QUANTITY, SUM(DURATION) AS DURATION, %2 AS AMOUNT, SUM(FEE_ITEM) AS "
                           "FEE_ITEMS, %3 AS CLIENT_AMOUNT, %4 AS PAYOR_AMOUNT FROM (%1) GROUP BY FEE_CODE, "
                           "FEE_DESCRIPTION) ORDER BY FEE_CODE")
-                          .arg(SummaryShares(call, f), KalmoraPaymentLedger::ExactSumSql(QStringLiteral("CLIENT_AMOUNT + PAYOR_AMOUNT")),
-                               KalmoraPaymentLedger::ExactSumSql(QStringLiteral("CLIENT_AMOUNT")), KalmoraPaymentLedger::ExactSumSql(QStringLiteral("PAYOR_AMOUNT"))));
+                          .arg(SummaryShares(call, f), ExactSumSql(QStringLiteral("CLIENT_AMOUNT + PAYOR_AMOUNT")),
+                               ExactSumSql(QStringLiteral("CLIENT_AMOUNT")), ExactSumSql(QStringLiteral("PAYOR_AMOUNT")),
+                               ExactSumOverSql(QStringLiteral("AMOUNT"), all),
+                               ExactSumOverSql(QStringLiteral("CLIENT_AMOUNT"), all),
+                               ExactSumOverSql(QStringLiteral("PAYOR_AMOUNT"), all)));
 }
 
 // The date of an incident the referral counts by: 1 referral, 2 contact, 3 assessment.
@@ -232,11 +255,13 @@ QString AttendanceColumns(const TCall &call, const TFilter &f, const TAttendee &
                        "A.STATUS IN (%5))")
             .arg(AWho.Booked, f.Start, f.End, Conditions(Where(f, QStringLiteral("A.LOCATION_ID"))));
     // Rooms and equipment open and close no incidents.
-    const QString incidents = AWho.Provider ? QStringLiteral("(SELECT COUNT(*) FROM INCIDENT I JOIN CONTACT C ON C.ID = "
-                                                             "I.CLIENT_ID WHERE I.PRIMARY_PROVIDERID = P.ID AND %1 BETWEEN "
-                                                             "'%2' AND '%3' AND %4)")
-                                            : QStringLiteral("0");
     const QString incidentWhere = Conditions(Where(f, QStringLiteral("I.SERVICELOCATION_ID")));
+    const auto incidents = [&](const QString &ADate) {
+        return AWho.Provider ? QStringLiteral("(SELECT COUNT(*) FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE "
+                                              "I.PRIMARY_PROVIDERID = P.ID AND %1 BETWEEN '%2' AND '%3' AND %4)")
+                                   .arg(ADate, f.Start, f.End, incidentWhere)
+                             : QStringLiteral("0");
+    };
     const QString revenue = QStringLiteral("(SELECT %3 FROM (%1) X WHERE %2)")
                                 .arg(Charges(f, Flag(call, QStringLiteral("IncludeProducts")),
                                              Flag(call, QStringLiteral("UsePredictiveValues"))),
@@ -247,8 +272,7 @@ QString AttendanceColumns(const TCall &call, const TFilter &f, const TAttendee &
                           "COALESCE(%5, 0) AS REVENUE_AMOUNT, %12 AS COLLECTED_AMOUNT, %6 AS CLIENT_CANCELLED_NUMBER, %7 AS "
                           "THERAPIST_CANCELLED_NUMBER, %8 AS NOSHOW_NUMBER, %9 AS REBOOK_NUMBER, %10 AS HOLD_NUMBER, %11 "
                           "AS PENDING_NUMBER")
-        .arg(AWho.Name, incidents.arg(ReferralDate(f.DateType), f.Start, f.End, incidentWhere),
-             incidents.arg(QStringLiteral("I.DISCHARGE_DATE"), f.Start, f.End, incidentWhere),
+        .arg(AWho.Name, incidents(ReferralDate(f.DateType)), incidents(QStringLiteral("I.DISCHARGE_DATE")),
              appointments.arg(KalmoraPaymentLedger::AttendedStatusList()), revenue,
              appointments.arg(rebookNotCancel ? QStringLiteral("'X'") : QStringLiteral("'X', 'R'")),
              appointments.arg(QStringLiteral("'T'")), appointments.arg(QStringLiteral("'N'")))
@@ -265,11 +289,10 @@ TSOAReply ProviderAttnSummary(TKalmoraServer &server, TCall &call)
     const TFilter f = ReadFilter(server, call,
                                  Common + Names({"DateType", "ExcludeAdjustments", "IncludeRoomEquip", "IncludeProducts",
                                                  "UsePredictiveValues", "RebookNotCancel"}));
-    QString rows = QStringLiteral("SELECT 0 AS KIND, 0 AS ORDINAL, %1 FROM CONTACT P WHERE P.CONTACT_TYPE = 'PR' AND (%2 <= "
-                                  "0 OR P.ID = %2)")
-                       .arg(AttendanceColumns(call, f, ProviderAttendee()))
-                       .arg(f.Provider);
-    if (Flag(call, QStringLiteral("IncludeRoomEquip")) && f.Provider <= 0)
+    QString rows = QStringLiteral("SELECT 0 AS KIND, 0 AS ORDINAL, %1 FROM CONTACT P WHERE P.CONTACT_TYPE = 'PR' AND %2")
+                       .arg(AttendanceColumns(call, f, ProviderAttendee()), Conditions(ProviderWhere(f, QStringLiteral("P.ID"))));
+    // Rooms and equipment serve every provider: not for one provider's figures.
+    if (Flag(call, QStringLiteral("IncludeRoomEquip")) && f.Provider <= 0 && f.Own < 0)
         rows += QStringLiteral(" UNION ALL SELECT CASE P.RESOURCE_TYPE WHEN 'R' THEN 1 ELSE 2 END, P.ORDINAL, %1 FROM "
                                "RESOURCE P WHERE P.RESOURCE_TYPE IN ('R', 'E') AND COALESCE(P.DELETED, 'N') <> 'Y'")
                     .arg(AttendanceColumns(call, f, ResourceAttendee()));
@@ -289,8 +312,7 @@ TSOAReply ProviderAttnSummary(TKalmoraServer &server, TCall &call)
 QString ActivityRows(const TFilter &f)
 {
     QStringList where = Where(f, QStringLiteral("I.SERVICELOCATION_ID"));
-    if (f.Provider > 0)
-        where << QStringLiteral("I.PRIMARY_PROVIDERID = %1").arg(f.Provider);
+    where << ProviderWhere(f, QStringLiteral("I.PRIMARY_PROVIDERID"));
     const QString part = QStringLiteral("SELECT %1 AS GROUP_ID, %2 AS CLIENT_NAME, CL.FILE_NUMBER, DV.DESCRIPTION AS "
                                         "DIVISION_NAME, %3 AS REFERRAL_SOURCE, '' AS DISCHARGE_STATUS, 1 AS COUNT_FLAG "
                                         "FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID JOIN CLIENT CL ON CL.ID = "
@@ -311,7 +333,8 @@ TSOAReply ActivityDetail(TKalmoraServer &server, TCall &call)
 }
 
 // The same incidents counted by referral source within each group, with
-// the group's total; always for every provider.
+// the group's total; for every provider (a user who reports on himself: his
+// own).
 TSOAReply ActivitySummary(TKalmoraServer &server, TCall &call)
 {
     const TFilter f = ReadFilter(server, call,
@@ -350,8 +373,7 @@ QString AttendedVisits(const TFilter &f)
     where << QStringLiteral("A.APPOINTMENT_DATE BETWEEN '%1' AND '%2'").arg(f.Start, f.End)
           << QStringLiteral("A.STATUS IN (%1) AND COALESCE(A.DELETED, 'N') <> 'Y' AND A.CLIENT_ID > 0")
                  .arg(KalmoraPaymentLedger::AttendedStatusList());
-    if (f.Provider > 0)
-        where << QStringLiteral("R.PROVIDER_ID = %1").arg(f.Provider);
+    where << ProviderWhere(f, QStringLiteral("R.PROVIDER_ID"));
     return QStringLiteral(
                "SELECT A.ID, A.APPOINTMENT_DATE, A.CLIENT_ID, A.DURATION, R.PROVIDER_ID, I.DESCRIPTION AS "
                "INCIDENT_DESCRIPTION, %1 AS CLIENT_NAME, %2 AS PROVIDER_NAME, L.COMPANY_NAME AS TREATMENT_LOCATION, "

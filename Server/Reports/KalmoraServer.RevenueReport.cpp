@@ -196,8 +196,9 @@ QString Amount(const TCall &call)
     // share exactly.
     const QString part = QStringLiteral("COALESCE(ROUND(%1 * %2.AMOUNT / NULLIF(T.AMOUNT, 0), 2), 0)");
     return QStringLiteral("CASE WHEN SP.ID IS NULL THEN %1 WHEN SP.ID = (SELECT MAX(S.ID) %2) THEN %1 - "
-                          "COALESCE((SELECT SUM(%3) %2 AND S.ID <> SP.ID), 0) ELSE %4 END")
-        .arg(amount, LiveSplits, part.arg(amount, QStringLiteral("S")), part.arg(amount, QStringLiteral("SP")));
+                          "(SELECT %3 %2 AND S.ID <> SP.ID) ELSE %4 END")
+        .arg(amount, LiveSplits, KalmoraPaymentLedger::ExactSumSql(part.arg(amount, QStringLiteral("S"))),
+             part.arg(amount, QStringLiteral("SP")));
 }
 
 // The minutes of a charge: as charged, or what its time sheet entries for the

@@ -350,8 +350,12 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
         ABinds << qMax(from, 0) << qMax(to, 0);
     }
     const auto exact = [](const char *AAmount) { return KalmoraPaymentLedger::ExactSumSql(QLatin1String(AAmount)); };
+    // The statement's totals and aging beside each row, summed as exactly.
+    const auto total = [](const char *AAmount) {
+        return KalmoraPaymentLedger::ExactSumOverSql(QLatin1String(AAmount), QStringLiteral("W"));
+    };
     const QString age = QStringLiteral("(julianday(?) - julianday(SDATE))");
-    const QString aging = QStringLiteral("SUM(CASE WHEN %1 THEN PAT_BALANCE ELSE 0 END) OVER W");
+    const QString aging = total("CASE WHEN %1 THEN PAT_BALANCE ELSE 0 END");
     // A day's services are one line: the day's first service stands for them.
     const QString perService =
         invoices    ? QStringLiteral("MIN(SID) AS SID, CID, PID, IID, MAX(IDESC) AS IDESC, SDATE, MAX(SDESC) AS SDESC, NULL AS "
@@ -370,8 +374,8 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
                "WITH FL0 AS (%1), FL AS (SELECT FL0.*, %2 AS SKEY0 FROM FL0), SV AS (SELECT %10, %14 AS CHARGE, %15 AS "
                "INS_PORTION, %16 AS INS_PAID, %17 AS INS_ADJ, %18 AS PAT_PORTION, %19 AS PAT_PAID, %20 AS PAT_BALANCE, 1 AS "
                "GROUP_ID FROM FL GROUP BY %11), K AS (SELECT SV.*, %2 AS SKEY, "
-               "%3 AS AGE FROM SV WHERE %4), T AS (SELECT K.*, SUM(PAT_BALANCE) OVER W AS STMT_BALANCE, SUM(CHARGE) "
-               "OVER W AS STMT_CHARGE, SUM(PAT_PAID + INS_PAID) OVER W AS STMT_PAID, MAX(CASE WHEN PAT_BALANCE > 0 THEN "
+               "%3 AS AGE FROM SV WHERE %4), T AS (SELECT K.*, %21 AS STMT_BALANCE, %22 AS STMT_CHARGE, %23 AS STMT_PAID, "
+               "MAX(CASE WHEN PAT_BALANCE > 0 THEN "
                "CAST(%3 AS INTEGER) END) OVER W AS OVERDUE, %5 AS AMOUNT0, %6 AS AMOUNT1, %7 AS AMOUNT2, %8 AS AMOUNT3, "
                "FIRST_VALUE(SLOC) OVER (PARTITION BY SKEY ORDER BY SDATE, SID) AS FIRST_LOC FROM K WINDOW W AS "
                "(PARTITION BY SKEY)), TF AS (SELECT %12 FROM T WHERE %9), A AS (%13) SELECT * FROM TF UNION ALL "
@@ -386,7 +390,8 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
         // Each service's money summed exactly: a balance left of float sums was "overdue".
         .arg(exact("AMT"), exact("CASE WHEN OWN THEN 0 ELSE AMT END"), exact("CASE WHEN OWN THEN 0 ELSE PAID END"),
              exact("CASE WHEN OWN THEN 0 ELSE ADJ END"), exact("CASE WHEN OWN THEN AMT ELSE 0 END"),
-             exact("CASE WHEN OWN THEN PAID ELSE 0 END"), exact("CASE WHEN OWN THEN AMT - PAID - ADJ ELSE 0 END"));
+             exact("CASE WHEN OWN THEN PAID ELSE 0 END"), exact("CASE WHEN OWN THEN AMT - PAID - ADJ ELSE 0 END"))
+        .arg(total("PAT_BALANCE"), total("CHARGE"), total("PAT_PAID + INS_PAID"));
 }
 
 // The columns of both statement functions by name; a declared field not

@@ -7,6 +7,7 @@
 // every change tells the location's books.
 #include "Schedule/KalmoraServer.Schedule.h"
 
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "DateUtils.h"
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
@@ -515,8 +516,7 @@ TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
                 "A.START_TIME, A.START_TIME + A.DURATION AS END_TIME, A.TREATMENT_LOCATION, NULL AS ADDRESS, "
                 "%4 AS CONTACT_DATE, %5 AS INCIDENT, F.CODE AS FEE_CODE, F.DESCRIPTION AS FEE_DESCRIPTION, A.CONFIRMED, "
                 "R.DESCRIPTION AS PROVIDER, RR.DESCRIPTION AS ROOM, RE.DESCRIPTION AS EQUIPMENT, A.CHECKIN_TIME, "
-                "A.CHECKOUT_TIME, (SELECT COALESCE(SUM(T.AMOUNT), 0) FROM SERVICE_TRANSACTION T WHERE T.APPOINTMENT_ID "
-                "= A.ID) AS CHARGED, 0 AS BILLED, 0 AS PAID, (SELECT MIN(N.APPOINTMENT_DATE) FROM APPOINTMENT N WHERE "
+                "A.CHECKOUT_TIME, (SELECT %6 FROM SERVICE_TRANSACTION T WHERE T.APPOINTMENT_ID = A.ID AND %7) AS CHARGED, 0 AS BILLED, 0 AS PAID, (SELECT MIN(N.APPOINTMENT_DATE) FROM APPOINTMENT N WHERE "
                 "N.CLIENT_ID = A.CLIENT_ID AND N.APPOINTMENT_DATE > A.APPOINTMENT_DATE AND COALESCE(N.DELETED, 'N') "
                 "<> 'Y') AS NEXT_APPOINTMENT_DATE, NULL AS NEXT_APPOINTMENT_TIME, NULL AS NEXT_EVALUATION_DUEDATE, "
                 "NULL AS LAST_DOCTOR_VISIT, NULL AS NEXT_DOCTOR_VISIT, A.NOTES, A.NOTE_DATE, A.NOTE_USERNAME, "
@@ -528,7 +528,10 @@ TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
                 .arg(contact.contains(QLatin1String("LAST_NAME")) ? QStringLiteral("C.LAST_NAME || ', ' || C.FIRST_NAME")
                                                                   : QStringLiteral("NULL"),
                      col(contact, QStringLiteral("C"), "FILE_NUMBER"), col(contact, QStringLiteral("C"), "BIRTH_DATE"),
-                     col(incident, QStringLiteral("I"), "CONTACT_DATE"), col(incident, QStringLiteral("I"), "DESCRIPTION")),
+                     col(incident, QStringLiteral("I"), "CONTACT_DATE"), col(incident, QStringLiteral("I"), "DESCRIPTION"),
+                     // What the appointment's posted services were charged, as the ledger counts it.
+                     KalmoraPaymentLedger::ExactSumSql(KalmoraPaymentLedger::ServiceChargedSql(QStringLiteral("T"))),
+                     KalmoraPaymentLedger::PostedServiceCondition(QStringLiteral("T"))),
             {id}, call.DefinitionsOnly());
     });
     return r;

@@ -128,3 +128,24 @@ TEST_F(ClaimRowsServer, TheClaimFormsRowsCarryTheBoxesSixLinesToAForm)
     EXPECT_EQ(box("HCFA_FEECODE"), QStringLiteral("97110"));
     EXPECT_EQ(box("SERVICE_CHARGE").toDouble(), 45);
 }
+
+// A claim of a $300,000,000,000.00 line and three dimes: added up in
+// floating point its total charge is $300,000,000,000.2999, never billed.
+TEST_F(ClaimRowsServer, AClaimsTotalChargeIsTheExactSumOfItsLines)
+{
+    Server.Exec(QStringLiteral("UPDATE INVOICE_LINE SET AMOUNT = '300000000000.00' WHERE INVOICE_ID = (SELECT ID FROM INVOICE "
+                               "WHERE INVOICE_NO = 3000)"));
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                               "DESCRIPTION, AMOUNT) SELECT INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                               "DESCRIPTION, '0.10' FROM INVOICE_LINE, (SELECT 1 UNION SELECT 2 UNION SELECT 3) WHERE "
+                               "INVOICE_ID = (SELECT ID FROM INVOICE WHERE INVOICE_NO = 3000)"));
+    const int queue =
+        VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"), {QStringLiteral("3000")}));
+    std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("I837P5010"),
+                                                     {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")}, {queue, -1}));
+    ASSERT_TRUE(rows && rows->Active());
+    ASSERT_EQ(rows->RecordCount(), 4);
+    for (rows->First(); !rows->Eof(); rows->Next())
+        EXPECT_EQ(VarToCurrency(rows->FieldByName(QStringLiteral("TOTAL_CHARGE"))->AsVariant()).ToString().toStdString(),
+                  "300000000000.3");
+}

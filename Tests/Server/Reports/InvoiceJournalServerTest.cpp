@@ -77,5 +77,13 @@ TEST_F(InvoiceJournalServer, AUserWhoReportsOnHimselfReadsOnlyHisOwnLines)
                 {own.section(u'=', 0, 0).toInt()});
     EXPECT_EQ(providers("InvoiceJournalProviders", true), QSet<QString>{own});
     EXPECT_EQ(providers("InvoiceJournal", false), QSet<QString>{own.section(u'=', 1)});
+    // Without a provider of his own he reads nothing, not the lines of services nobody gave.
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET PROVIDER_ID = NULL WHERE PROVIDER_ID <> ?"),
+                {own.section(u'=', 0, 0).toInt()});
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = NULL WHERE NAME = 'admin'"));
+    EXPECT_EQ(providers("InvoiceJournal", false), QSet<QString>());
+    EXPECT_EQ(providers("InvoiceJournalProviders", true), QSet<QString>());
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'N' WHERE NAME = 'admin'"));
+    // The administrator reads those lines, under no provider's name.
+    EXPECT_TRUE(providers("InvoiceJournal", false).contains(QString()));
 }

@@ -289,6 +289,27 @@ protected:
         return service;
     }
 
+    // A third client of the clinic, Cy, with an incident of Adams' and the
+    // services AServices lists (a fee code and the client's shares), posted.
+    static constexpr int ClientC = 81004, IncidentC = 81014;
+    using TShares = QList<std::pair<int, const char *>>;
+    void CyWithServices(const QList<std::pair<const char *, TShares>> &AServices)
+    {
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, CITY, COUNTRY_ID, "
+                                   "LOCATION_ID, DELETED) VALUES (?, 'PT', 'Ledger', 'Cy', 'Ledger, Cy', 'Springfield', 2, 1, 'N')"),
+                    {ClientC});
+        Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, FILE_NUMBER, BIRTH_DATE, GENDER, LOCATION_ID) VALUES (?, ?, "
+                                   "'1980-01-01', 'M', 1)"),
+                    {ClientC, QString::number(ClientC)});
+        Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, PRIMARY_PROVIDERID, DIVISION_ID, "
+                                   "SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES (?, ?, 'Knee', ?, 221, ?, 1, 1)"),
+                    {IncidentC, ClientC, TheDay.addDays(-10), Division});
+        const int batch = VarToInt(Call(QStringLiteral("SERVICE_SEQUENCE"), "GetValue", {QStringLiteral("SEQ_BATCH"), 1}));
+        for (const auto &[fee, shares] : AServices)
+            Service(batch, IncidentC, 221, fee, shares, nullptr);
+        Call(Op, "CommitTransactions", {batch, "Y", 0});
+    }
+
     // A payment record as the payment screens post it.
     int Pay(int AClient, int AIncident, int AParty, int AMethod, const char *AAmount, const QList<std::pair<int, const char *>> &ALines)
     {
@@ -1365,4 +1386,51 @@ TEST_F(LedgerFiguresServer, TheClientsInvoiceShowsWhatWasReceivedAndWhatIsOwed)
     EXPECT_EQ(M(lines.first(), "TOTAL_AMOUNT"), Currency(45));
     EXPECT_EQ(M(lines.first(), "TOTAL_RECEIVEDPAYMENT"), Currency(30));
     EXPECT_EQ(M(lines.first(), "YOUR_PORTION"), Currency(15));
+}
+
+// Fifty dimes and a charge of 3.5 cents make $5.035, $5.04 to the cent; added
+// up in floating point they come to a hair under $5.035 and printed $5.03.
+// Cy's statement totals, balance and aging are the ledger's to the cent.
+TEST_F(LedgerFiguresServer, AStatementOfManySmallChargesTotalsToTheCent)
+{
+    QList<std::pair<const char *, TShares>> services(50, {"97035", {{ClientC, "0.10"}}});
+    services.append({"97035", {{ClientC, "0.035"}}});
+    ASSERT_NO_FATAL_FAILURE(CyWithServices(services));
+    const int queue = Client->CallFunc(Op, QStringLiteral("BeginQueue"), {QString::number(ClientC)}).toInt();
+    const QList<QVariantMap> rows =
+        Rows(Report, "AccountStatements",
+             {{"StatementType", 1}, {"CrossIncident", "N"}, {"StartDate", TheDay}, {"EndDate", TheDay}, {"IncidentID", -1},
+              {"ClientQueueID", queue}, {"LocationType", "B"}, {"ActionID", 31010}, {"UserID", 1}});
+    ASSERT_EQ(rows.size(), 51);
+    const Currency owed = Currency::Parse(QStringLiteral("5.04"));
+    const QVariantMap &first = rows.first();
+    EXPECT_EQ(M(first, "TOTAL_TREATMENTCOST"), owed);
+    EXPECT_EQ(M(first, "DUE_AMOUNT"), owed);
+    EXPECT_EQ(M(first, "AMOUNT0") + M(first, "AMOUNT1") + M(first, "AMOUNT2") + M(first, "AMOUNT3"), owed);
+}
+
+// A charge of $300,000,000,000.00 and dimes: floating point adds them up to
+// a hundredth of a cent short. The revenue summary's fee row (three dimes
+// and the huge share of one charge) and its totals beside the rows (the huge
+// one first, three fees of a dime last) are exact.
+TEST_F(LedgerFiguresServer, TheRevenueSummaryAddsAHugeChargeAndDimesExactly)
+{
+    ASSERT_NO_FATAL_FAILURE(CyWithServices({{"97035", {{ClientC, "0.10"}, {ClientC, "0.10"}, {ClientC, "0.10"}, {ClientC, "300000000000.00"}}},
+                                            {"GRP-VISIT", {{ClientC, "0.10"}}},
+                                            {"E0730", {{ClientC, "0.10"}}},
+                                            {"BRACE-RENT", {{ClientC, "0.10"}}}}));
+    Server.Exec(QStringLiteral("UPDATE FEE SET CODE = '00BIG', DESCRIPTION = 'A huge charge' WHERE CODE = '97035'"));
+    const QList<QVariantMap> rows = Rows(Report, "RevenueSummary",
+                                         {{"StartDate", TheDay}, {"EndDate", TheDay}, {"ProviderID", 221},
+                                          {"DivisionID", Division}, {"IncludeProducts", "Y"}, {"UsePredictiveValues", "N"},
+                                          {"UseActualFeeCode", "Y"}, {"LocationID", -1}, {"ZoneID", -1},
+                                          {"ActionID", 30070}, {"UserID", 1}});
+    ASSERT_EQ(rows.size(), 6);
+    const Currency huge = Currency::Parse(QStringLiteral("300000000000.60"));
+    EXPECT_EQ(rows.first().value("FEE_CODE").toString(), QStringLiteral("00BIG"));
+    EXPECT_EQ(M(rows.first(), "AMOUNT").ToString().toStdString(), "300000000000.3");
+    // Ada's $80.00 and $45.00 beside Cy's: $20.00 of the payor's moved to her.
+    EXPECT_EQ(Total(rows, "AMOUNT"), huge + Currency(125));
+    EXPECT_EQ(M(rows.first(), "TOTAL_CLIENTAMOUNT"), huge + Currency(65));
+    EXPECT_EQ(M(rows.first(), "TOTAL_CLIENTAMOUNT") + M(rows.first(), "TOTAL_PAYORAMOUNT"), huge + Currency(125));
 }

@@ -337,3 +337,31 @@ TEST_F(ScheduleEditingServer, TheChargeRowsFollowTheFeeAndTheIncidentsCodes)
         EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), c.Rows.join(QLatin1Char(' ')).toStdString());
     }
 }
+
+// What an appointment's detail says was charged is what the ledger charged
+// for its posted services, exactly: a service of a batch not committed yet
+// is no charge, and a huge charge and three dimes are not added up in
+// floating point (which makes them $300,000,000,000.2999).
+TEST_F(ScheduleEditingServer, AnAppointmentsChargedIsWhatTheLedgerChargedForIt)
+{
+    const int id = Book(Monday, 600);
+    ASSERT_GT(id, 0);
+    const struct
+    {
+        const char *Amount;
+        QVariant Batch;
+    } services[] = {{"300000000000.00", QVariant()}, {"0.10", QVariant()}, {"0.10", QVariant()}, {"0.10", QVariant()},
+                    {"50.00", 91}};
+    for (const auto &s : services) {
+        Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (INCIDENT_ID, APPOINTMENT_ID, SERVICE_DATE, AMOUNT, BATCH_ID, "
+                                   "BATCH_COMMITTED) VALUES (?, ?, ?, ?, ?, 'N')"),
+                    {Incident, id, Monday.toString(Qt::ISODate), QLatin1String(s.Amount), s.Batch});
+        Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (TRANSACTION_ID, PARTY_ID, AMOUNT, DELETED) SELECT MAX(ID), ?, ?, "
+                                   "'N' FROM SERVICE_TRANSACTION"),
+                    {Client, QLatin1String(s.Amount)});
+    }
+    std::unique_ptr<TSOAClientQuery> detail(
+        C->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AppointmentDetail"), {id}));
+    ASSERT_FALSE(detail->Eof());
+    EXPECT_EQ(VarToCurrency(detail->FieldByName("CHARGED")->AsVariant()).ToString().toStdString(), "300000000000.3");
+}

@@ -323,6 +323,9 @@ void Register(TKalmoraServer &server)
     server.AllowChanges(QStringLiteral("DOCUMENT"));
     server.AllowChanges(QStringLiteral("DOC_STORAGE"));
     server.AllowChanges(QStringLiteral("CONTACT"));
+    // The storage screens send a new document's file, then its row: a row
+    // refused takes its file with it.
+    server.PairSaves(QStringLiteral("DOC_STORAGE"), QStringLiteral("DOCUMENT"));
 }
 
 // The demo's doctor and payor of the documents, under IDs of their own so

@@ -193,18 +193,24 @@ TSOAReply InvoiceStyleSettings(TKalmoraServer &server, TCall &call)
     return Answer(QStringLiteral("InvoiceStyleSettings"), {row}, Lookup);
 }
 
-// The user's record of an invoice setting, made with the defaults the first
-// time it is asked for.
+// The user's record of an invoice setting; one never saved reads as the
+// defaults, and its first save stores it (a listed row).
 TRow UserSetting(QSqlDatabase &db, int AUserID, int ASettingID)
 {
-    SQLExec(db,
-            QStringLiteral("INSERT OR IGNORE INTO USER_INVOICESETTING (USER_ID, INVOICESETTING_ID, HORZ_OFFSET, "
-                           "VERT_OFFSET, PAYOR_ADDRESS_MARGIN, SUPPRESS_SUBMISSION_REPORT, SUPPRESS_SUBMISSION_EREPORT, "
-                           "PREVIEW_TYPE, EPREVIEW_TYPE) VALUES (?, ?, 0, 0, 0, 'N', 'N', 'F', 'F')"),
-            {AUserID, ASettingID});
-    return Rows(db, QStringLiteral("SELECT * FROM USER_INVOICESETTING WHERE USER_ID = ? AND INVOICESETTING_ID = ?"),
-                {AUserID, ASettingID})
-        .value(0);
+    const QList<TRow> stored =
+        Rows(db, QStringLiteral("SELECT * FROM USER_INVOICESETTING WHERE USER_ID = ? AND INVOICESETTING_ID = ?"),
+             {AUserID, ASettingID});
+    if (!stored.isEmpty())
+        return stored.first();
+    return {{QStringLiteral("USER_ID"), AUserID},
+            {QStringLiteral("INVOICESETTING_ID"), ASettingID},
+            {QStringLiteral("HORZ_OFFSET"), 0},
+            {QStringLiteral("VERT_OFFSET"), 0},
+            {QStringLiteral("PAYOR_ADDRESS_MARGIN"), 0},
+            {QStringLiteral("SUPPRESS_SUBMISSION_REPORT"), QStringLiteral("N")},
+            {QStringLiteral("SUPPRESS_SUBMISSION_EREPORT"), QStringLiteral("N")},
+            {QStringLiteral("PREVIEW_TYPE"), QStringLiteral("F")},
+            {QStringLiteral("EPREVIEW_TYPE"), QStringLiteral("F")}};
 }
 
 // "USER_INVOICESETTING" (UserID, SettingID): the user's record.
@@ -281,6 +287,7 @@ void Register(TKalmoraServer &server)
                     {Lookup, "INVOICE_FORMAT", InvoiceFormat,
                      ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40030, 40170}))},
                 });
+    server.StoreListedRows(QStringLiteral("USER_INVOICESETTING"));
     KalmoraInvoiceOutputRegisterRows(server);
     KalmoraClaimsRegister(server);
 }

@@ -447,6 +447,14 @@ KalmoraServerClinicalIntegrity::TClinicalRights KalmoraServerClinicalIntegrity::
     return r;
 }
 
+bool KalmoraServerClinicalIntegrity::MayWorkOnNoteOf(const TClinicalRights &ARights, std::initializer_list<int> AProviders)
+{
+    for (int provider : AProviders)
+        if (provider < 1 || provider == ARights.Provider)
+            return true;
+    return ARights.OthersNotes;
+}
+
 void KalmoraServerClinicalIntegrity::CheckWrite(QSqlDatabase &db, const TClinicalRights &ARights, const TRowWrite &AWrite)
 {
     const TGuardedTable *table = FindTable(AWrite.Table);
@@ -518,9 +526,8 @@ void KalmoraServerClinicalIntegrity::CheckNoteStatus(QSqlDatabase &db, const TCl
         throw Exception(QStringLiteral("You have no right to change the status of progress notes."));
     const int me = ARights.Provider;
     const int side = SideProvider(AChange, note);
-    const auto mine = [me](int AProvider) { return AProvider < 1 || AProvider == me; };
-    const bool own = AChange.Primary ? mine(side) : mine(note.Provider) || mine(side);
-    if (!own && !ARights.OthersNotes)
+    const bool own = AChange.Primary ? MayWorkOnNoteOf(ARights, {side}) : MayWorkOnNoteOf(ARights, {note.Provider, side});
+    if (!own)
         throw Exception(QStringLiteral("You are not allow to create/modify daily notes for other providers."));
     const bool maySign = ARights.SignNotes && (ARights.SignNotesForAnyone || (side >= 1 && side == me));
     const QLatin1String signedLetter("C");

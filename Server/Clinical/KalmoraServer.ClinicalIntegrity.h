@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 class QSqlDatabase;
 
 namespace KalmoraServerClinicalIntegrity {
@@ -31,6 +33,11 @@ struct TClinicalRights
     bool SignDocuments = false, SignDocumentsForOthers = false, OthersDocuments = false;
 };
 TClinicalRights RightsOf(TKalmoraServer &server, const TKalmoraServerSession &ASession);
+
+// Whether the caller may work on a note of these providers: one of them is
+// his own provider or not set, or he holds the right to other providers'
+// notes. Creating a note and changing its status follow the same rule.
+bool MayWorkOnNoteOf(const TClinicalRights &ARights, std::initializer_list<int> AProviders);
 
 // Whether a value sent is the one stored, as the rules compare them: texts
 // exactly (Null and empty alike), other values as what they mean.

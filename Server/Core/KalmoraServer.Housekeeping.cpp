@@ -9,6 +9,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerDB.h"
+#include "Catalogue/KalmoraTableRights.h"
 
 #include <QSqlQuery>
 
@@ -328,6 +329,29 @@ void EnsureArchiveMarks(QSqlDatabase &db, TTarget &t)
         TKalmoraServer::EnsureColumn(db, t.Table, QStringLiteral("DELETED_BY"), QStringLiteral("INTEGER"));
 }
 
+void CheckTargetColumn(const TTarget &ATarget, const QString &AColumn)
+{
+    if (!ATarget.Columns.contains(AColumn) || HiddenColumnName(AColumn))
+        throw Exception(QStringLiteral("Unknown column <%1> in <%2>.").arg(AColumn, ATarget.Table));
+}
+
+// The SQL of an "UpdateRecord" condition ("COL=literal AND ..."), its values
+// added to ABinds.
+QString UpdateCondition(const TTarget &ATarget, const QVariant &AText, QVariantList &ABinds)
+{
+    QStringList where;
+    for (const TAssignment &c : TAssignmentParser(AText.toString(), QStringLiteral("condition")).Parse(QStringLiteral("AND"))) {
+        CheckTargetColumn(ATarget, c.Column);
+        if (!c.Value.isValid()) {
+            where << Quoted(c.Column) + QStringLiteral(" IS NULL");
+        } else {
+            where << Quoted(c.Column) + QStringLiteral(" = ?");
+            ABinds << c.Value;
+        }
+    }
+    return where.join(QStringLiteral(" AND "));
+}
+
 // The keys of the rows a statement's condition finds.
 QVariantList KeysWhere(QSqlDatabase &db, const TTarget &ATarget, const QString &AWhere, const QVariantList &ABinds)
 {
@@ -367,19 +391,67 @@ TKalmoraServer::TRowGuard TagGuard(TKalmoraServer &server, TKalmoraServer::TCall
     return tag ? server.RowGuard(QString::fromLatin1(tag->Table), call.Session) : TKalmoraServer::TRowGuard();
 }
 
+// How a record operation names its rows: by keys (the second argument) or
+// by a condition (the third, "UpdateRecord").
+enum class TRowsNamed { ByKeys, ByCondition };
+
+// The screens that own the contacts a record operation names: one table
+// holds every kind of contact, and each kind is written under its own
+// screen's rights. Contacts of several kinds (or one given a new kind) need
+// a screen that owns them all; none found leaves the table's owners.
+QList<int> ContactModules(TKalmoraServer &server, const TSOARequest &ARequest, TRowsNamed ARows)
+{
+    QStringList kinds;
+    server.Run([&](QSqlDatabase &db) {
+        const TTarget t = Target(db, ARequest.Args.value(0), false);
+        QVariantList binds;
+        QString where;
+        if (ARows == TRowsNamed::ByKeys) {
+            where = KeyList(t.Key);
+            binds << KeyArray(ParseKeys(ARequest.Args.value(1)));
+        } else {
+            where = UpdateCondition(t, ARequest.Args.value(2), binds);
+            // A contact made another kind is that kind's too.
+            for (const TAssignment &a :
+                 TAssignmentParser(ARequest.Args.value(1).toString(), QStringLiteral("assignment")).Parse(QStringLiteral(",")))
+                if (a.Column == QLatin1String("CONTACT_TYPE"))
+                    kinds << a.Value.toString();
+        }
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT DISTINCT COALESCE(CONTACT_TYPE, '') FROM CONTACT WHERE %1").arg(where),
+                              binds);
+        while (q.next())
+            kinds << q.value(0).toString();
+    });
+    QList<int> modules = server.TableModules(QStringLiteral("CONTACT"));
+    for (const QString &kind : std::as_const(kinds)) {
+        const QList<int> owners = KalmoraContactTypeModules(kind);
+        modules.removeIf([&](int AModule) { return !owners.contains(AModule); });
+    }
+    return modules;
+}
+
 // The entry of a record operation: the rights (AMask) of the screens that
-// own the table the call's tag names, checked before anything is written.
-TKalmoraAccess TagWrite(int AMask)
+// own the table the call's tag names (for contacts, their kinds' screens),
+// checked before anything is written.
+TKalmoraAccess TagWrite(int AMask, TRowsNamed ARows)
 {
     return ResolvedRight(
         TKalmoraFunctionKind::Write,
-        [AMask](TKalmoraServer &server, const TSOARequest &ARequest,
-                const TKalmoraServerSession &) -> std::optional<std::vector<TKalmoraRight>> {
+        [AMask, ARows](TKalmoraServer &server, const TSOARequest &ARequest,
+                       const TKalmoraServerSession &) -> std::optional<std::vector<TKalmoraRight>> {
             const QString tagName = ARequest.Args.value(0).toString();
             const TTag *tag = FindTag(tagName);
             if (!tag)
                 throw Exception(QStringLiteral("Unknown table <%1>.").arg(tagName));
-            return server.TableRights(QString::fromLatin1(tag->Table), AMask);
+            const QString table = QString::fromLatin1(tag->Table);
+            // A contact needs the screen that keeps its kind; every other
+            // table its owners' rights (access alone for a function right).
+            if (table != QLatin1String("CONTACT"))
+                return server.TableRights(table, AMask);
+            std::vector<TKalmoraRight> rights;
+            for (int module : ContactModules(server, ARequest, ARows))
+                rights.push_back({module, AMask});
+            return rights;
         });
 }
 
@@ -441,29 +513,14 @@ TSOAReply UpdateRecord(TKalmoraServer &server, TKalmoraServer::TCall &call)
         const TTarget t = Target(db, call.Arg(0), false);
         const QList<TAssignment> sets =
             TAssignmentParser(call.Arg(1).toString(), QStringLiteral("assignment")).Parse(QStringLiteral(","));
-        const QList<TAssignment> conditions =
-            TAssignmentParser(call.Arg(2).toString(), QStringLiteral("condition")).Parse(QStringLiteral("AND"));
-        auto check = [&](const TAssignment &a) {
-            if (!t.Columns.contains(a.Column) || HiddenColumnName(a.Column))
-                throw Exception(QStringLiteral("Unknown column <%1> in <%2>.").arg(a.Column, t.Table));
-        };
-        QStringList assign, where;
+        QStringList assign;
         QVariantList binds, whereBinds;
         for (const TAssignment &a : sets) {
-            check(a);
+            CheckTargetColumn(t, a.Column);
             assign << Quoted(a.Column) + QStringLiteral(" = ?");
             binds << a.Value;
         }
-        for (const TAssignment &c : conditions) {
-            check(c);
-            if (!c.Value.isValid()) {
-                where << Quoted(c.Column) + QStringLiteral(" IS NULL");
-            } else {
-                where << Quoted(c.Column) + QStringLiteral(" = ?");
-                whereBinds << c.Value;
-            }
-        }
-        const QString condition = where.join(QStringLiteral(" AND "));
+        const QString condition = UpdateCondition(t, call.Arg(2), whereBinds);
         reply.Value = Write(
             db, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(Quoted(t.Table), assign.join(QStringLiteral(", ")), condition),
             binds + whereBinds, [&] {
@@ -518,9 +575,13 @@ void TKalmoraServer::RegisterHousekeeping()
 {
     // Archiving deletes in the user's eyes; restoring edits the record back.
     RegisterFunction(Housekeeping, QStringLiteral("ArchiveRecord"),
-                     [](TKalmoraServer &s, TCall &c) { return Archive(s, c, false); }, TagWrite(KalmoraRightBits::Delete));
+                     [](TKalmoraServer &s, TCall &c) { return Archive(s, c, false); },
+                     TagWrite(KalmoraRightBits::Delete, TRowsNamed::ByKeys));
     RegisterFunction(Housekeeping, QStringLiteral("RestoreRecord"),
-                     [](TKalmoraServer &s, TCall &c) { return Archive(s, c, true); }, TagWrite(KalmoraRightBits::Edit));
-    RegisterFunction(Housekeeping, QStringLiteral("DeleteRecord"), DeleteRecord, TagWrite(KalmoraRightBits::Delete));
-    RegisterFunction(Housekeeping, QStringLiteral("UpdateRecord"), UpdateRecord, TagWrite(KalmoraRightBits::Edit));
+                     [](TKalmoraServer &s, TCall &c) { return Archive(s, c, true); },
+                     TagWrite(KalmoraRightBits::Edit, TRowsNamed::ByKeys));
+    RegisterFunction(Housekeeping, QStringLiteral("DeleteRecord"), DeleteRecord,
+                     TagWrite(KalmoraRightBits::Delete, TRowsNamed::ByKeys));
+    RegisterFunction(Housekeeping, QStringLiteral("UpdateRecord"), UpdateRecord,
+                     TagWrite(KalmoraRightBits::Edit, TRowsNamed::ByCondition));
 }

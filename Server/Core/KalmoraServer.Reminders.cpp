@@ -427,8 +427,8 @@ void RegisterReminders(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Lookup, "REMINDER", ReminderList,
-         ResolvedRight(TKalmoraFunctionKind::Write, OwnUserOr(QStringLiteral("UserID"), 0, {KalmoraScreens::Reminders}),
-                       "the caller's own reminders, his recurring ones moved on when read")},
+         ResolvedRight(TKalmoraFunctionKind::Read, OwnUserOr(QStringLiteral("UserID"), 0, {KalmoraScreens::Reminders}),
+                       "the caller's own reminders; reading moves none on (the reminder window's answers do)")},
         {Lookup, "InstantReminders", InstantReminders, SessionRead("the caller's own reminders that fall due")},
         {Operation, "REMINDER_DETAIL", ReminderDetail, ReadRight({KalmoraScreens::Reminders})},
         {Operation, "CreateUpdateReminder", CreateUpdateReminder,

@@ -461,10 +461,8 @@ struct TKalmoraServerSecurity
     {
         const int process = VarToInt(call.Arg(0));
         const int record = VarToInt(call.Arg(1));
-        // A user who may only read the record learns who holds it, and holds
-        // nobody off it himself: his screen shows it read-only.
-        const std::optional<std::vector<TKalmoraRight>> lockRights = TKalmoraServer::LockRights(process);
-        const bool mayLock = lockRights && server.HoldsRight(call.Session, *lockRights, -1);
+        // The gate let only a user who may change the record, or run the
+        // process, this far (TKalmoraServer::LockRights).
         // A holder that went away without signing out has timed out by now.
         server.EndIdleSessions();
         QString holder;
@@ -481,8 +479,6 @@ struct TKalmoraServerSecurity
                 holder = q.value(1).toString();
                 return;
             }
-            if (!mayLock)
-                return;
             // Granted again to its holder, the lock changes nobody's screen:
             // a notice would make the holder's own screen reload, lock, and
             // reload again.
@@ -519,16 +515,19 @@ void TKalmoraServer::RegisterSecurity()
                      OpenCall("the sign-in screen starts at the office last used from the address"));
     RegisterFunction(Security, QStringLiteral("ChangePassword"), ChangePassword,
                      SessionWrite("the caller's own password, with the old one"));
-    // Asked by the screen that opens the record (its access right); only a
-    // user who may change the record takes the lock (LockProcess above).
+    // Asked by the screen that changes the record or runs the process: the
+    // lock right of the process (LockRights), checked by the gate like every
+    // other call's. A refusal is an error, never the empty answer of a grant.
     RegisterFunction(Security, QStringLiteral("LockProcess"), TKalmoraServerSecurity::LockProcess,
                      ResolvedRight(TKalmoraFunctionKind::Write,
                                    [](TKalmoraServer &, const TSOARequest &ARequest,
                                       const TKalmoraServerSession &) -> std::optional<std::vector<TKalmoraRight>> {
                                        const int process = VarToInt(ARequest.Args.value(0));
-                                       if (!TKalmoraServer::LockRights(process))
+                                       const std::optional<std::vector<TKalmoraRight>> rights =
+                                           TKalmoraServer::LockRights(process);
+                                       if (!rights)
                                            throw Exception(QStringLiteral("Process %1 cannot be locked.").arg(process));
-                                       return std::vector<TKalmoraRight>{{process, KalmoraRightBits::Access}};
+                                       return rights;
                                    }));
     RegisterFunction(Security, QStringLiteral("UnlockProcess"), UnlockProcess, SessionWrite("frees the caller's own lock"));
     // Unlocking a progress note (23130) or a timesheet (23131) that another user edits.

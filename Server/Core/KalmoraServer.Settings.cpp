@@ -99,8 +99,9 @@ void RegisterLocationGrid(TKalmoraServer &AServer, const QString &AFunc)
 }
 
 // The cross codes of an invoice setting: one row for every record of the
-// base table (alias F), made before the dialog edits it; the read-only
-// columns come from the base's expressions.
+// base table (alias F), the ones not stored yet listed with empty codes and
+// stored by their first save (listed rows); the read-only columns come from
+// the base's expressions.
 struct TXCodeSource
 {
     const char *Func;
@@ -160,18 +161,19 @@ TSOAReply XCodes(TKalmoraServer &server, TKalmoraServer::TCall &call, const TXCo
     server.Run([&](QSqlDatabase &db) {
         QVariantList binds;
         const QString match = XCodeMatch(db, ASource, country, binds);
-        if (!call.DefinitionsOnly())
-            SQLExec(db,
-                    QStringLiteral("INSERT OR IGNORE INTO %1 (INVOICESETTING_ID, %2) SELECT ?, F.ID FROM %3 WHERE %4")
-                        .arg(fn->Table, QLatin1String(ASource.Key), QLatin1String(ASource.Base), match),
-                    QVariantList{settingID} + binds);
         QStringList select;
         const QList<TSOAFieldInfo> fields =
             TableFields(*fn, TKalmoraServer::TableColumns(db, fn->Table), shown, select);
+        // A row not stored yet still names its setting and base record.
+        for (QString &column : select)
+            if (column == QStringLiteral("T.") + Quoted(QStringLiteral("INVOICESETTING_ID")))
+                column = QString::number(settingID);
+            else if (column == QStringLiteral("T.") + Quoted(QLatin1String(ASource.Key)))
+                column = QStringLiteral("F.ID");
         reply.ResultStream = server.QueryStream(
             db,
-            QStringLiteral("SELECT %1 FROM %2 T, %3 WHERE F.ID = T.%4 AND T.INVOICESETTING_ID = ? AND %5 ORDER BY %6")
-                .arg(select.join(QStringLiteral(", ")), fn->Table, QLatin1String(ASource.Base),
+            QStringLiteral("SELECT %1 FROM %2 LEFT JOIN %3 T ON T.%4 = F.ID AND T.INVOICESETTING_ID = ? WHERE %5 ORDER BY %6")
+                .arg(select.join(QStringLiteral(", ")), QLatin1String(ASource.Base), fn->Table,
                      QLatin1String(ASource.Key), match, QLatin1String(ASource.Order)),
             QVariantList{settingID} + binds, fields, call.DefinitionsOnly());
     });
@@ -283,8 +285,10 @@ void Register(TKalmoraServer &server)
         server.RegisterFunction(Lookup, QString::fromLatin1(source.Func),
                                 [&source](TKalmoraServer &s, TKalmoraServer::TCall &call) { return XCodes(s, call, source); },
                                 TableRead(QString::fromLatin1(source.Func)));
-    for (const TXCodeSource &source : XCodeSources)
+    for (const TXCodeSource &source : XCodeSources) {
         server.AllowChanges(QString::fromLatin1(source.Func));
+        server.StoreListedRows(QString::fromLatin1(source.Func));
+    }
 }
 
 const TKalmoraServerAreaRegistrar SettingsArea({"Settings", CreateSchema, Register, nullptr});

@@ -779,6 +779,7 @@ void TKalmoraServer::EndSession(const QString &AToken)
         id = FSessions.value(AToken).ID;
         user = FSessions.value(AToken).UserID;
         FSessions.remove(AToken);
+        FUnpairedRows.remove(id);
     }
     qint64 queued = 0;
     if (id > 0) {
@@ -1873,6 +1874,21 @@ void TKalmoraServer::ServedFields(TCall &ACall, QHash<QString, QString> &AServed
 
 TSOAReply TKalmoraServer::Resolve(TCall &ACall)
 {
+    QString table;
+    TSOAChangeSet changes;
+    TSOAReply reply;
+    try {
+        reply = ResolveSave(ACall, table, changes);
+    } catch (...) {
+        KeepPairedSave(ACall, table, changes, false);
+        throw;
+    }
+    KeepPairedSave(ACall, table, changes, reply.Ok);
+    return reply;
+}
+
+TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeSet &AChanges)
+{
     using namespace KalmoraServerResolve;
     // Rows are decoded only for a session that may write the table at all.
     const TSOAChangeSet head = SOADecodeChangesHead(ACall.Request.Changes);
@@ -1900,6 +1916,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     }
     if (table.contains(QLatin1Char(';')) || !ValidIdentifier(table))
         return TSOAReply::Error(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(head.TableName));
+    ATable = table;
     bool listed = false;
     {
         std::lock_guard g(FLock);
@@ -1912,6 +1929,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         CheckAnyWriteRight(ACall.Session, table);
     CheckSentSave(table, head, ACall.Request.Changes);
     const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes, ACall.Request.DecodeBudget);
+    AChanges = changes;
     GateSave(ACall.Session, table, changes);
     QList<TSaveCheck> checks;
     {

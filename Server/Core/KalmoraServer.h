@@ -196,6 +196,11 @@ public:
     // grid, with the scores kept so far): a save of such a row that is not
     // stored yet stores it, so that reading the list never has to write.
     void StoreListedRows(const QString &ATable);
+    // Two saves that make one record, sent one after the other under one ID
+    // (a stored file's content, then its document row): the AFirst rows a
+    // session inserts are taken back when that session's save of the AThen
+    // row of the same ID is refused, so a refused record leaves no content.
+    void PairSaves(const QString &AFirst, const QString &AThen);
 
     // One row a write is about to change, as the rules of its table see it.
     struct TRowWrite
@@ -374,6 +379,10 @@ private:
     // Which of the fields a result set going out in parts masks (empty: none).
     std::vector<bool> SecretMask(const QList<TSOAFieldInfo> &AFields, TSOAReplyParts *AParts);
     TSOAReply Resolve(TCall &ACall);
+    // The save itself; ATable and AChanges tell what it wrote, or was about to.
+    TSOAReply ResolveSave(TCall &ACall, QString &ATable, TSOAChangeSet &AChanges);
+    // After a save of ATable, saved or refused: the paired saves' bookkeeping (PairSaves).
+    void KeepPairedSave(const TCall &ACall, const QString &ATable, TSOAChangeSet AChanges, bool ASaved);
     TSOAReply ResolveByTable(TCall &ACall, const TSOAChangeSet &AChanges, const QStringList &ATables);
     void ServedFields(TCall &ACall, QHash<QString, QString> &AServed, QSet<QString> &AComputed);
     bool OnPublish(const TSOAMessage &AMessage);
@@ -448,6 +457,9 @@ private:
     void CheckSentSave(const QString &ATable, const TSOAChangeSet &AHead, const QByteArray &AChanges);
     std::mutex FLargeSaves; // held by the large save on its way to the database
     QSet<QString> FListedTables;
+    QHash<QString, QString> FPairedSaves; // the first save's table -> the one that completes it
+    // The keys of first rows each session inserted whose second save has not come yet.
+    QHash<int, QHash<QString, QSet<QString>>> FUnpairedRows;
     QHash<QString, TRowGuardMaker> FRowGuards;
     QHash<QString, TKalmoraServerSession> FSessions; // by token
     QHash<QString, QList<int>> FTableModules;

@@ -8,6 +8,7 @@
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
 #include "Billing/KalmoraServer.Invoices.h"
+#include "Clinical/KalmoraServer.ClinicalIntegrity.h"
 #include "Practice/KalmoraServer.Payors.h"
 #include "Records/KalmoraServer.Clients.h"
 
@@ -342,38 +343,32 @@ TSOAReply ContactRows(TKalmoraServer &server, TCall &call, const QString &AFunc,
 
 // ---------------------------------------------------------------- notes
 
-// Working on other providers' notes.
-constexpr int OthersNotesRight = 21502;
-
 // "CreateProgressNote" (incident, provider or -1, co-provider or -1, date,
 // "Y"/"N", kind, appointment or -1): a new, incomplete note of the provider
 // given (the appointment book passes the booked one), else of the
 // incident's primary provider; kind 1 makes an annotation. -1 when there is
-// no provider, -3 when the user is another provider, -2 when "Y" asks for a
-// check and that provider already has a live note of the incident that day.
+// no provider, -3 when the note is another provider's and the user may not
+// work on other providers' notes, -2 when "Y" asks for a check and that
+// provider already has a live note of the incident that day.
 TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("PROGRESS_NOTE"), 1);
-    // A user who is no provider writes notes for providers only with the
-    // right to work on other providers' notes.
-    const bool forOthers = server.HasRight(call.Session, {OthersNotesRight}, KalmoraRightBits::Access);
+    const KalmoraServerClinicalIntegrity::TClinicalRights rights =
+        KalmoraServerClinicalIntegrity::RightsOf(server, call.Session);
+    const TKalmoraServer::TRowGuard guard = server.RowGuard(QStringLiteral("PROGRESS_NOTE"), call.Session);
     const int incident = VarToInt(call.Arg(0));
     const QDate given = DateOf(VarToDateTime(call.Arg(3)));
     const QString day = (given.isValid() ? given : QDate::currentDate()).toString(Qt::ISODate);
     const bool checkDay = IsYes(call.Arg(4));
     const auto positive = [](const QVariant &AValue) { return VarToInt(AValue) > 0 ? QVariant(VarToInt(AValue)) : QVariant(); };
     int result = -1;
-    server.Run([&](QSqlDatabase &db) {
+    RunInTransaction(server, [&](QSqlDatabase &db) {
         const int provider =
             VarToInt(call.Arg(1)) > 0
                 ? VarToInt(call.Arg(1))
                 : SQLScalar(db, QStringLiteral("SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = ?"), {incident}).toInt();
         if (provider <= 0)
             return;
-        const int own =
-            SQLScalar(db, QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE ID = ?"), {call.Session.UserID})
-                .toInt();
-        if ((own > 0 && own != provider) || (own <= 0 && !forOthers)) {
+        if (!KalmoraServerClinicalIntegrity::MayWorkOnNoteOf(rights, {provider})) {
             result = -3;
             return;
         }
@@ -410,6 +405,9 @@ TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
         add("ANNOTATION", BoolToYN(VarToInt(call.Arg(5)) == 1));
         add("APPOINTMENT_ID", positive(call.Arg(6)));
         add("CREATE_STAMP", Now());
+        if (guard)
+            guard(db, {TKalmoraServer::TRowWrite::TKind::Insert, QStringLiteral("PROGRESS_NOTE"),
+                       QStringList{QStringLiteral("ID")}, QVariantList{id}, names, values});
         SQLExec(db,
                 QStringLiteral("INSERT INTO PROGRESS_NOTE (%1) VALUES (%2)")
                     .arg(names.join(QStringLiteral(", ")), QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),

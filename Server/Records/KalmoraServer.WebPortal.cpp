@@ -306,15 +306,14 @@ TSOAReply ApplyWebPendingPayment(TKalmoraServer &server, TCall &call)
 // ---- portal settings -----------------------------------------------------
 
 // A settings list whose rows the area keeps in ATable: the fields named in
-// AStored are saved there, the others are only shown. AFill first adds the
-// rows the table lacks (one per office, one per fee).
+// AStored are saved there, the others are only shown. Reading writes
+// nothing: the rows of each office and fee are made with the office or fee
+// (PortalRowsSchema).
 TSOAReply StoredList(TKalmoraServer &server, TCall &call, const QString &AFunc, const QString &ATable,
-                     const QStringList &AStored, const QString &AFill, const QString &ASelect)
+                     const QStringList &AStored, const QString &ASelect)
 {
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
-        if (!AFill.isEmpty())
-            SQLExec(db, AFill);
         QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, AFunc);
         for (TSOAFieldInfo &f : fields)
             f.Origin = AStored.contains(f.Name) ? ATable + QLatin1Char('.') + f.Name : QString();
@@ -556,6 +555,29 @@ TSOAReply GoalStatus(TKalmoraServer &server, TCall &call)
     return Value(closed ? QStringLiteral("C") : QStringLiteral("O"));
 }
 
+// The portal's rows of each office (its card gateway account, its place in
+// the portal's order) and of each fee (its place in the order) are made with
+// the office or fee, whichever save makes it, so that the settings dialog's
+// lists are plain reads. Offices and fees of a database made before are
+// given theirs here, fees in code order.
+void PortalRowsSchema(TKalmoraServer &server)
+{
+    server.Exec(QStringLiteral("INSERT INTO WEB_PAYMENT_GATEWAY (ID) SELECT ID FROM LOCATIONS L WHERE NOT EXISTS "
+                               "(SELECT 1 FROM WEB_PAYMENT_GATEWAY G WHERE G.ID = L.ID)"));
+    server.Exec(QStringLiteral("INSERT INTO LOCATION_WEBORDERS (LOCATION_ID) SELECT L.ID FROM LOCATIONS L WHERE NOT "
+                               "EXISTS (SELECT 1 FROM LOCATION_WEBORDERS W WHERE W.LOCATION_ID = L.ID) ORDER BY L.ID"));
+    server.Exec(QStringLiteral("INSERT INTO FEE_WEBORDERS (FEE_ID) SELECT F.ID FROM FEE F WHERE NOT EXISTS (SELECT 1 "
+                               "FROM FEE_WEBORDERS W WHERE W.FEE_ID = F.ID) ORDER BY F.CODE"));
+    server.Exec(QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS LOCATIONS_PORTAL_ROWS AFTER INSERT ON LOCATIONS BEGIN "
+        "INSERT INTO WEB_PAYMENT_GATEWAY (ID) SELECT NEW.ID WHERE NOT EXISTS (SELECT 1 FROM WEB_PAYMENT_GATEWAY WHERE "
+        "ID = NEW.ID); INSERT INTO LOCATION_WEBORDERS (LOCATION_ID) SELECT NEW.ID WHERE NOT EXISTS (SELECT 1 FROM "
+        "LOCATION_WEBORDERS WHERE LOCATION_ID = NEW.ID); END"));
+    server.Exec(QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS FEE_PORTAL_ROWS AFTER INSERT ON FEE BEGIN INSERT INTO FEE_WEBORDERS (FEE_ID) "
+        "SELECT NEW.ID WHERE NOT EXISTS (SELECT 1 FROM FEE_WEBORDERS WHERE FEE_ID = NEW.ID); END"));
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Exec(QStringLiteral(
@@ -584,6 +606,7 @@ void CreateSchema(TKalmoraServer &server)
     server.AllowChanges(QStringLiteral("WEB_PAYMENT_GATEWAY"));
     server.AllowChanges(QStringLiteral("FEE_WEBORDERS"));
     server.AllowChanges(QStringLiteral("LOCATION_WEBORDERS"));
+    PortalRowsSchema(server);
 }
 
 // The card gateway account of each office.
@@ -594,8 +617,6 @@ TSOAReply WebportalZarirudarireds(TKalmoraServer &s, TCall &call)
         {QStringLiteral("ID"), QStringLiteral("XCHARGE_AUTHKEY"), QStringLiteral("XCHARGE_WEBID"),
          QStringLiteral("XCHARGE_TERMINALID"), QStringLiteral("XCHARGE_EMAIL"), QStringLiteral("XCHARGE_PAYMENTMETHOD"),
          QStringLiteral("XCHARGE_WEB_USERID")},
-        QStringLiteral("INSERT INTO WEB_PAYMENT_GATEWAY (ID) SELECT ID FROM LOCATIONS L WHERE NOT EXISTS (SELECT 1 "
-                       "FROM WEB_PAYMENT_GATEWAY G WHERE G.ID = L.ID)"),
         QStringLiteral("SELECT G.ID, G.XCHARGE_AUTHKEY, G.XCHARGE_WEBID, G.XCHARGE_TERMINALID, G.XCHARGE_EMAIL, "
                        "G.XCHARGE_PAYMENTMETHOD, G.XCHARGE_WEB_USERID, L.COMPANY_NAME FROM WEB_PAYMENT_GATEWAY G JOIN "
                        "LOCATIONS L ON L.ID = G.ID ORDER BY L.COMPANY_NAME"));
@@ -605,7 +626,7 @@ TSOAReply WebportalZarirudarireds(TKalmoraServer &s, TCall &call)
 TSOAReply WebColors(TKalmoraServer &s, TCall &call)
 {
     return StoredList(s, call, QStringLiteral("WEB_COLORS"), QStringLiteral("WEB_COLORS"),
-                      {QStringLiteral("ID"), QStringLiteral("COLOR")}, QString(),
+                      {QStringLiteral("ID"), QStringLiteral("COLOR")},
                       QStringLiteral("SELECT ID, COLOR, CASE ID WHEN 1 THEN 'Header' WHEN 2 THEN 'Background' WHEN 3 "
                                      "THEN 'Buttons' WHEN 4 THEN 'Text' ELSE 'Colour ' || ID END FROM WEB_COLORS "
                                      "ORDER BY ID"));
@@ -617,9 +638,6 @@ TSOAReply WebportalFees(TKalmoraServer &s, TCall &call)
 {
     return StoredList(s, call, QStringLiteral("WEBPORTAL_FEES"), QStringLiteral("FEE_WEBORDERS"),
                       {QStringLiteral("ID"), QStringLiteral("FEE_ID")},
-                      QStringLiteral("INSERT INTO FEE_WEBORDERS (FEE_ID) SELECT F.ID FROM FEE F WHERE "
-                                     "COALESCE(F.DELETED, 'N') <> 'Y' AND NOT EXISTS (SELECT 1 FROM FEE_WEBORDERS W "
-                                     "WHERE W.FEE_ID = F.ID) ORDER BY F.CODE"),
                       QStringLiteral("SELECT W.ID, W.FEE_ID, F.CODE, F.DESCRIPTION, W.ID FROM FEE_WEBORDERS W JOIN "
                                      "FEE F ON F.ID = W.FEE_ID WHERE COALESCE(F.DELETED, 'N') <> 'Y' ORDER BY W.ID"));
 }
@@ -628,9 +646,6 @@ TSOAReply WebportalLocations(TKalmoraServer &s, TCall &call)
 {
     return StoredList(s, call, QStringLiteral("WEBPORTAL_LOCATIONS"), QStringLiteral("LOCATION_WEBORDERS"),
                       {QStringLiteral("ID"), QStringLiteral("LOCATION_ID")},
-                      QStringLiteral("INSERT INTO LOCATION_WEBORDERS (LOCATION_ID) SELECT L.ID FROM LOCATIONS L "
-                                     "WHERE NOT EXISTS (SELECT 1 FROM LOCATION_WEBORDERS W WHERE W.LOCATION_ID = "
-                                     "L.ID) ORDER BY L.ID"),
                       QStringLiteral("SELECT W.ID, W.LOCATION_ID, L.COMPANY_NAME, W.ID FROM LOCATION_WEBORDERS W "
                                      "JOIN LOCATIONS L ON L.ID = W.LOCATION_ID ORDER BY W.ID"));
 }
@@ -840,11 +855,13 @@ void LoadDemoPortalPayments(TKalmoraServer &server, const QDate &today)
 void LoadDemoPortalSettings(TKalmoraServer &server)
 {
     // The main office takes portal payments by card; the north office has
-    // no payment method set up yet.
-    server.Exec(QStringLiteral("INSERT OR IGNORE INTO WEB_PAYMENT_GATEWAY (ID, XCHARGE_AUTHKEY, XCHARGE_WEBID, "
-                               "XCHARGE_TERMINALID, XCHARGE_EMAIL, XCHARGE_PAYMENTMETHOD) VALUES (1, 'demo-key', "
-                               "'WEB01', 'T001', 'payments@kalmora-demo.example', COALESCE((SELECT "
-                               "MIN(ID) FROM CLIENTS_CARD_TYPE), 1))"));
+    // no payment method set up yet. The office's row came with the office;
+    // an account set up already stays.
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO WEB_PAYMENT_GATEWAY (ID) VALUES (1)"));
+    server.Exec(QStringLiteral("UPDATE WEB_PAYMENT_GATEWAY SET XCHARGE_AUTHKEY = 'demo-key', XCHARGE_WEBID = 'WEB01', "
+                               "XCHARGE_TERMINALID = 'T001', XCHARGE_EMAIL = 'payments@kalmora-demo.example', "
+                               "XCHARGE_PAYMENTMETHOD = COALESCE((SELECT MIN(ID) FROM CLIENTS_CARD_TYPE), 1) WHERE ID = 1 "
+                               "AND XCHARGE_AUTHKEY IS NULL AND XCHARGE_PAYMENTMETHOD IS NULL"));
     server.Exec(QStringLiteral("UPDATE KALMORA_WEB SET CAN_BOOK = 'A', CAN_CANCEL = 'Y', CAN_CHANGE_CONTACT = 'N', "
                                "FINANCIAL_OPTION = 'C', SHOW_BILLED_ONLY = 'Y', ALLOW_REGISTRATION = 'Y', MAX_WEEKS = 8, "
                                "CONFIRMATION_REQUIRED = 'Y', CONTACT_MESSAGE = 'Call us at 217 555 0100 with any "

@@ -10,6 +10,8 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Accounts/KalmoraServer.Ledger.h"
+#include "Accounts/KalmoraServer.Payments.h"
 #include "Variants.h"
 
 namespace KalmoraServerTrendReportsArea {

@@ -65,9 +65,10 @@ inline void ActivateLocalPool(TSOAConnectionPool &APool, int APort)
     APool.Activate();
 }
 
-// A hash of every row of every table of the server's database: equal
-// before and after a call when the call changed nothing.
-inline QByteArray DatabaseHash(TKalmoraServer &AServer)
+// A hash of every row of every table of the server's database (but the
+// tables AExcept names): equal before and after a call when the call changed
+// nothing.
+inline QByteArray DatabaseHash(TKalmoraServer &AServer, const QStringList &AExcept = {})
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     AServer.Run([&](QSqlDatabase &db) {
@@ -75,7 +76,8 @@ inline QByteArray DatabaseHash(TKalmoraServer &AServer)
         QSqlQuery names(db);
         names.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
         while (names.next())
-            tables << names.value(0).toString();
+            if (!AExcept.contains(names.value(0).toString(), Qt::CaseInsensitive))
+                tables << names.value(0).toString();
         for (const QString &table : std::as_const(tables)) {
             hash.addData(table.toUtf8());
             QSqlQuery rows(db);

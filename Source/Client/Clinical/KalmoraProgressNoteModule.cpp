@@ -398,10 +398,13 @@ void TKalmoraProgressNoteModuleForm::KCustomModuleFormViewActivate(QObject *Send
     // user typed stays on screen for the next save, unless another user
     // holds the note by now.
     const bool unsent = FLockedNoteID <= 0 && note > 0 && FLoadedNoteID == note && NoteRecord() && IsModified();
-    const QString holder = LockProcess(ModuleID, note);
+    // Only who may add or change notes takes the lock (the server refuses
+    // anyone else); a reader's screen is read-only anyway.
+    const bool mayLock = Granted(ModuleID, KALMORA_PERMISSION_ADD) || Granted(ModuleID, KALMORA_PERMISSION_EDIT);
+    const QString holder = mayLock ? LockProcess(ModuleID, note) : QString();
     if (Module())
         Module()->SetContexts(QStringLiteral("LockedBy"), holder);
-    FLockedNoteID = note;
+    FLockedNoteID = mayLock ? note : -1;
     SubscribeMessage(KalmoraProcessUpdateMessage);
     if (unsent && holder.isEmpty()) {
         ShowNoteCaption(NoteRecord());

@@ -440,11 +440,16 @@ void TKalmoraTimesheetModuleForm::LockTimeSheet()
 {
     if (FTimeSheetHeaderID <= 0 || !Module())
         return;
-    const QString holder = LockProcess(KalmoraTimeSheetModuleLocal::ModuleID, FTimeSheetHeaderID);
+    // Only who may add or change timesheets takes the lock (the server
+    // refuses anyone else).
+    const bool mayLock = Granted(KalmoraTimeSheetModuleLocal::ModuleID, KALMORA_PERMISSION_ADD)
+                         || Granted(KalmoraTimeSheetModuleLocal::ModuleID, KALMORA_PERMISSION_EDIT);
+    const QString holder = mayLock ? LockProcess(KalmoraTimeSheetModuleLocal::ModuleID, FTimeSheetHeaderID) : QString();
     // Taking a lock this screen did not hold announces it to every screen,
     // this one too: that notice is our own and changes nothing here.
-    FOwnLockNotice = holder.isEmpty() && FHeldLock != FTimeSheetHeaderID;
-    FHeldLock = holder.isEmpty() ? FTimeSheetHeaderID : 0;
+    const bool held = mayLock && holder.isEmpty();
+    FOwnLockNotice = held && FHeldLock != FTimeSheetHeaderID;
+    FHeldLock = held ? FTimeSheetHeaderID : 0;
     Module()->SetContexts(QStringLiteral("LockedBy"), holder);
     lblLockedBy->setText(holder.isEmpty() ? QString() : QStringLiteral(" (Locked by %1)").arg(holder));
     lblLockedBy->setVisible(!holder.isEmpty());

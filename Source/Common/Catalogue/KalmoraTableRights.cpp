@@ -226,6 +226,20 @@ const TKalmoraTableOwner Owners[] = {
     {"PROVIDER_TYPE", {12200, FeeRecord}},
 };
 
+// The kinds of contacts, each under the screen that keeps them; adjusters
+// are kept (and deleted) with their payor.
+struct TKalmoraContactTypeOwner
+{
+    const char *Type;
+    std::initializer_list<int> Modules;
+};
+const TKalmoraContactTypeOwner ContactTypeOwners[] = {
+    {"PT", {ClientRecord}},   {"GU", {ClientRecord}},        {"GP", {GroupRecord}},
+    {"PA", {PayorRecord}},    {"AJ", {PayorRecord}},         {"DR", {DoctorRecord}},
+    {"XX", {OtherContactRecord}}, {"PR", {ProviderRecord}},  {"LO", {OfficeRecord}},
+    {"TL", {TreatmentLocationRecord}},
+};
+
 // Parts of a record added under the record's edit right: the client
 // record's statistics page offers "New incident diagnosis" to those who may
 // edit the record, and New Treatment's diagnosis dialog to those entering a
@@ -267,4 +281,13 @@ QList<int> KalmoraTableOwnerModules()
             if (!all.contains(m))
                 all << m;
     return all;
+}
+
+QList<int> KalmoraContactTypeModules(const QString &AContactType)
+{
+    const QString type = AContactType.trimmed().toUpper();
+    for (const KalmoraTableRightsLocal::TKalmoraContactTypeOwner &o : KalmoraTableRightsLocal::ContactTypeOwners)
+        if (type == QLatin1String(o.Type))
+            return QList<int>(o.Modules.begin(), o.Modules.end());
+    return KalmoraTableModules(QStringLiteral("CONTACT"));
 }

@@ -12,6 +12,13 @@
 // caller with the right on any one of them may write.
 QList<int> KalmoraTableModules(const QString &ATable);
 
+// The screens that own the contacts of one kind ("PT" client, "GU" guardian,
+// "DR" doctor, "PA" payor, "AJ" adjuster, "PR" provider, "LO" office, "TL"
+// treatment location, "XX" other contact, "GP" group): one table holds them
+// all, each kind's rows are written under its own screen's rights. A kind no
+// screen keeps answers every owner of the contacts' table.
+QList<int> KalmoraContactTypeModules(const QString &AContactType);
+
 // The right bit a new row of the table asks of its owners: 1 (add), or 2
 // (edit) for a part of a record that the record's screen adds under its
 // edit right (an incident's diagnoses): such a row changes the record, it

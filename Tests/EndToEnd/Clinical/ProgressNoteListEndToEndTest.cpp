@@ -224,7 +224,9 @@ TEST_F(ProgressNoteListEndToEnd, NewNoteRefusalsAreHintsAtTheirBoxes)
     form->NewProgressNote();
     EXPECT_EQ(Hint(), QStringLiteral("Progress note provider is missing."));
 
+    // Another provider's note, without the right to other providers' notes.
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 222 WHERE ID = ?"), {FAdmin});
+    Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = 'N' WHERE ACTION_ID = 21502"));
     Choose(form->cbxIncident, 301);
     Choose(form->cbxProvider, 221);
     form->NewProgressNote();

@@ -260,8 +260,10 @@ TEST_F(IncidentsEndToEnd, DeleteNeedsASecondIncidentAndANoteOfAnotherProviderIsR
     record->actDeleteIncidents->Update();
     EXPECT_TRUE(record->actDeleteIncidents->Enabled());
 
-    // The signed-in user is another provider than the incident's.
+    // The signed-in user is another provider than the incident's, without
+    // the right to other providers' notes.
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 222 WHERE NAME = 'admin'"));
+    Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = 'N' WHERE ACTION_ID = 21502"));
     record->NewProgressNote();
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_TRUE(Res->Shown.first().startsWith(QStringLiteral("Failed to create progress note.|You are not allow to "

@@ -279,11 +279,13 @@ TEST_F(WebPortalEndToEnd, PortalSettingsSaveOnlyWhatWasLoadedAndReadBack)
     settings->Post();
     dialog.MarkChanged(QStringLiteral("Web.ClientPortal"));
     EXPECT_EQ(dialog.ChangedDataSetNames(), QStringList{QStringLiteral("Web.ClientPortal")});
+    const QVariant feeOrder = Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID || ':' || FEE_ID) FROM FEE_WEBORDERS"));
     dialog.show();
     dialog.btnOK->click();
     EXPECT_TRUE(dialog.LastError().isEmpty()) << dialog.LastError().toStdString();
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT MAX_WEEKS FROM KALMORA_WEB")).toInt(), 12);
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FEE_WEBORDERS")).toInt(), 0) << "never visited";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID || ':' || FEE_ID) FROM FEE_WEBORDERS")), feeOrder)
+        << "never visited";
 
     // Reopened, the saved option shows; with every payment applied the
     // global payments setting may change.

@@ -141,6 +141,49 @@ TEST_F(DemoRoles, EachClinicianIsHisProviderAndWritesOnlyHisOwnNotes)
     EXPECT_EQ(create("sobrien"), -3) << "another provider's client";
 }
 
+// A note of another provider's client is started under the rule the note
+// editor's statuses follow: only with the right to other providers' notes,
+// for a clinician and for a user who is no provider alike. A refusal (-3)
+// writes nothing.
+TEST_F(DemoRoles, ANoteForAnotherProvidersClientNeedsTheRightToOtherProvidersNotes)
+{
+    const int dkimsProvider = Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = 'dkim'")).toInt();
+    const int incident =
+        Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE PRIMARY_PROVIDERID = ?"), {dkimsProvider}).toInt();
+    ASSERT_GT(incident, 0);
+    const auto userID = [&](const char *AName) {
+        return Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = ?"), {QString::fromLatin1(AName)}).toInt();
+    };
+    // The front desk's Maria is no provider; she gets the note editor's add right.
+    ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT COALESCE(PROVIDER_ID, 0) FROM KALMORA_USERS WHERE NAME = 'maria'")).toInt(), 0);
+    Server.SetPrivilege(userID("maria"), Office, 10016, 0x8000 | 1);
+    const struct
+    {
+        const char *User;
+        bool OthersNotes;
+    } cases[] = {{"sobrien", false}, {"sobrien", true}, {"maria", false}, {"maria", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.User) + (c.OthersNotes ? " with" : " without") + " the right");
+        Server.SetPrivilege(userID(c.User), Office, 21502, c.OthersNotes ? 0x8000 : 0);
+        const QByteArray before = DatabaseHash(Server);
+        TSOARequest r;
+        r.Service = QStringLiteral("SERVICE_DOCUMENTATION");
+        r.Func = QStringLiteral("CreateProgressNote");
+        r.Token = Tokens.value(QString::fromLatin1(c.User));
+        r.Args = {incident, -1, -1, QDate::currentDate(), QStringLiteral("N"), 0, -1};
+        const TSOAReply reply = Pool.Call(r);
+        ASSERT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
+        if (!c.OthersNotes) {
+            EXPECT_EQ(reply.Value.toInt(), -3);
+            EXPECT_EQ(DatabaseHash(Server), before);
+            continue;
+        }
+        ASSERT_GT(reply.Value.toInt(), 0);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM PROGRESS_NOTE WHERE ID = ?"), {reply.Value}).toInt(),
+                  dkimsProvider);
+    }
+}
+
 // An incident's diagnosis is part of the client's record: whoever may edit
 // client records adds one, from the record's statistics page or from New
 // Treatment's diagnosis dialog (the biller entering a charge among them); a

@@ -477,15 +477,16 @@ TEST_F(RightsAttacks, ALockedNoteRefusesOtherSessionsAndLocksAndQueuesGoWithTheS
                                   {10016, 903, QDateTime::currentDateTime()});
     ASSERT_TRUE(locked.Ok) << locked.ErrorText.toStdString();
     ASSERT_TRUE(VarToStr(locked.Value).isEmpty());
-    // A user who may only read notes learns the holder and takes no lock.
+    // A user who may only read notes is refused the lock, held or free: a
+    // refusal is an error, never the empty answer that grants it, and no
+    // row changes.
     const int maria = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'maria'").toInt();
     Server.SetPrivilege(maria, Office, 10016, 0x8000);
     for (int note : {903, 902}) {
         const QByteArray unlocked = DatabaseHash(Server);
         const TSOAReply viewed = Send(QStringLiteral("maria"), QStringLiteral("SERVICE_SECURITY"),
                                       QStringLiteral("LockProcess"), {10016, note, QDateTime::currentDateTime()});
-        ASSERT_TRUE(viewed.Ok) << viewed.ErrorText.toStdString();
-        EXPECT_EQ(VarToStr(viewed.Value), note == 903 ? QStringLiteral("dkim") : QString());
+        EXPECT_TRUE(RefusedForRights(viewed)) << note << ": " << viewed.ErrorText.toStdString();
         EXPECT_EQ(DatabaseHash(Server), unlocked);
     }
     const QVariant text = Scalar("SELECT SUBJECTIVE_TEXT FROM PROGRESS_NOTE WHERE ID = 903");
@@ -507,4 +508,173 @@ TEST_F(RightsAttacks, ALockedNoteRefusesOtherSessionsAndLocksAndQueuesGoWithTheS
                                                  "PROGRESSNOTE_DETAIL", "PROGRESS_NOTE", "ID",
                                                  {{"ID", 903, 903}, {"SUBJECTIVE_TEXT", text, QStringLiteral("Mine now.")}}));
     EXPECT_TRUE(after.Ok) << after.ErrorText.toStdString();
+}
+
+// One table holds every kind of contact: archiving, restoring or changing a
+// contact through the record operations needs the right of the screen that
+// keeps its kind. A user holding every right of the other kinds' screens is
+// refused and no row changes; the kind's own screen's right lets it through.
+TEST_F(RightsAttacks, AContactIsArchivedOnlyWithTheRightOfTheScreenThatKeepsItsKind)
+{
+    const struct
+    {
+        const char *Kind;
+        int Screen;
+    } kinds[] = {{"PT", 10011}, {"GU", 10011}, {"GP", 10101}, {"PA", 10021}, {"AJ", 10021},
+                 {"DR", 10041}, {"XX", 10051}, {"PR", 11151}, {"LO", 11141}, {"TL", 12301}};
+    const int nobody = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'nobody'").toInt();
+    const auto grant = [&](const QList<int> &AScreens) {
+        Server.Exec(QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"), {nobody});
+        for (int screen : AScreens)
+            Server.SetPrivilege(nobody, Office, screen, 0x8000 | 7);
+    };
+    const auto housekeeping = [&](const char *AFunc, const QVariantList &AArgs) {
+        return Send(QStringLiteral("nobody"), QStringLiteral("SERVICE_HOUSEKEEPING"), QString::fromLatin1(AFunc), AArgs);
+    };
+    int id = 990100;
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.Kind);
+        const QString contact = QString::number(++id);
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, DELETED) VALUES (?, ?, 'Kind', 'N')"),
+                    {id, QString::fromLatin1(k.Kind)});
+        QList<int> others;
+        for (const auto &o : kinds)
+            if (o.Screen != k.Screen && !others.contains(o.Screen))
+                others << o.Screen;
+        grant(others);
+        const QByteArray before = DatabaseHash(Server);
+        for (const TSOAReply &refused :
+             {housekeeping("ArchiveRecord", {QStringLiteral("TBL_CONTACT"), contact}),
+              housekeeping("RestoreRecord", {QStringLiteral("TBL_CONTACT"), contact}),
+              housekeeping("UpdateRecord", {QStringLiteral("TBL_CONTACT"), QStringLiteral("LAST_NAME='Changed'"),
+                                            QStringLiteral("ID=") + contact})})
+            EXPECT_TRUE(RefusedForRights(refused)) << refused.ErrorText.toStdString();
+        EXPECT_EQ(DatabaseHash(Server), before);
+        grant({k.Screen});
+        const TSOAReply archived = housekeeping("ArchiveRecord", {QStringLiteral("TBL_CONTACT"), contact});
+        EXPECT_TRUE(archived.Ok) << archived.ErrorText.toStdString();
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM CONTACT WHERE ID = ?"), {id}).toString(), QStringLiteral("Y"));
+    }
+    // Contacts of two kinds at once (a client and a doctor), or a contact
+    // made another kind (another contact made a client), need a screen that
+    // keeps both.
+    grant({10051, 10041});
+    const QByteArray before = DatabaseHash(Server);
+    for (const TSOAReply &refused :
+         {housekeeping("RestoreRecord", {QStringLiteral("TBL_CONTACT"), QStringLiteral("990101, 990106")}),
+          housekeeping("UpdateRecord", {QStringLiteral("TBL_CONTACT"), QStringLiteral("CONTACT_TYPE='PT'"),
+                                        QStringLiteral("ID=990107")})})
+        EXPECT_TRUE(RefusedForRights(refused)) << refused.ErrorText.toStdString();
+    EXPECT_EQ(DatabaseHash(Server), before);
+}
+
+// The portal's set-up lists and the reminder list are reads: read by a user
+// with every right, each changes no row. An office's and a fee's portal rows
+// come with the office or fee, so the lists show them without writing.
+TEST_F(RightsAttacks, TheSettingsListsAndTheReminderListChangeNoRowWhenRead)
+{
+    const int admin = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'").toInt();
+    const auto read = [&](const char *AFunc, const QList<TSOAParam> &AParams) {
+        TSOARequest r;
+        r.Kind = TSOARequest::rkQuery;
+        r.Service = QStringLiteral("SERVICE_LOOKUP");
+        r.Func = QString::fromLatin1(AFunc);
+        r.Statement = QLatin1Char('@') + r.Func;
+        r.Params = AParams;
+        r.Token = Tokens.value(QStringLiteral("admin"));
+        return Pool.Call(r);
+    };
+    const struct
+    {
+        const char *Func;
+        QList<TSOAParam> Params;
+    } lists[] = {
+        {"WEBPORTAL_FEES", {P("CountryID", 1)}},
+        {"WEBPORTAL_LOCATIONS", {}},
+        {"WEBPORTAL_ZARIRUDARIREDS", {}},
+        {"WEB_COLORS", {}},
+        {"REMINDER", {P("UserID", admin), P("ViewOption", 0)}},
+        {"REMINDER", {P("UserID", admin), P("ViewOption", 1)}},
+    };
+    const auto readAll = [&] {
+        for (const auto &l : lists) {
+            SCOPED_TRACE(l.Func);
+            const QByteArray before = DatabaseHash(Server);
+            const TSOAReply reply = read(l.Func, l.Params);
+            EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
+            EXPECT_EQ(DatabaseHash(Server), before);
+        }
+    };
+    readAll();
+    // Every fee and office already has its portal rows.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM FEE F WHERE NOT EXISTS (SELECT 1 FROM FEE_WEBORDERS W WHERE W.FEE_ID = F.ID)").toInt(), 0);
+    Server.Exec(QStringLiteral("INSERT INTO FEE (ID, CODE, DESCRIPTION) VALUES (990201, 'ZZPORTAL', 'Portal visit')"));
+    const int office = Server.AddLocation(QStringLiteral("Kalmora West"), QStringLiteral("WEST"));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM FEE_WEBORDERS WHERE FEE_ID = 990201").toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATION_WEBORDERS WHERE LOCATION_ID = ?"), {office}).toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM WEB_PAYMENT_GATEWAY WHERE ID = ?"), {office}).toInt(), 1);
+    readAll();
+}
+
+// A stored file is saved as two rows under one ID, the file's content first
+// and its document row second. A document row refused takes the content its
+// session has just stored with it; another session's refusal takes nothing,
+// and a document saved keeps its file.
+TEST_F(RightsAttacks, ARefusedDocumentLeavesNoStoredFileBehind)
+{
+    const int nobody = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'nobody'").toInt();
+    // The portal publishing right stores files, but makes no document.
+    Server.SetPrivilege(nobody, Office, 22012, 0x8000 | 1);
+    const auto file = [&](const char *AUser, int AID) {
+        return Pool.Call(SaveChange(Tokens.value(QString::fromLatin1(AUser)), "SERVICE_STORAGE", "STORAGE_DETAIL",
+                                    "DOC_STORAGE", "ID", {{"ID", QVariant(), AID}, {"STORAGE_CONTENT", QVariant(), QByteArray("scan")}}));
+    };
+    const auto document = [&](const char *AUser, int AID) {
+        return Pool.Call(SaveChange(Tokens.value(QString::fromLatin1(AUser)), "SERVICE_DOCUMENTATION", "DOCUMENT_DETAIL",
+                                    "DOCUMENT", "ID",
+                                    {{"ID", QVariant(), AID}, {"DESCRIPTION", QVariant(), QStringLiteral("Referral letter")}}));
+    };
+    const auto stored = [&](int AID) {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = ?"), {AID}).toInt();
+    };
+    const QByteArray before = DatabaseHash(Server);
+    const TSOAReply saved = file("nobody", 990301);
+    ASSERT_TRUE(saved.Ok) << saved.ErrorText.toStdString();
+    EXPECT_EQ(stored(990301), 1);
+    EXPECT_FALSE(document("nobody", 990301).Ok);
+    EXPECT_EQ(stored(990301), 0);
+    EXPECT_EQ(DatabaseHash(Server), before);
+
+    ASSERT_TRUE(file("nobody", 990302).Ok);
+    EXPECT_FALSE(document("maria", 990302).Ok);
+    EXPECT_EQ(stored(990302), 1) << "another session's file";
+
+    Server.SetPrivilege(nobody, Office, 10017, 0x8000 | 1);
+    ASSERT_TRUE(file("nobody", 990303).Ok);
+    const TSOAReply made = document("nobody", 990303);
+    EXPECT_TRUE(made.Ok) << made.ErrorText.toStdString();
+    EXPECT_EQ(stored(990303), 1);
+}
+
+// A user's record of an invoice setting he never saved reads as the
+// defaults without being written, and his first save stores it.
+TEST_F(RightsAttacks, AnInvoiceSettingNeverSavedIsStoredByItsFirstSave)
+{
+    const int admin = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'").toInt();
+    Server.Exec(QStringLiteral("DELETE FROM USER_INVOICESETTING WHERE USER_ID = ? AND INVOICESETTING_ID = 7"), {admin});
+    const QByteArray before = DatabaseHash(Server);
+    const TSOAReply read = Send(QStringLiteral("admin"), QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("HCFASettings"), {},
+                                {P("UserID", admin)});
+    ASSERT_TRUE(read.Ok) << read.ErrorText.toStdString();
+    EXPECT_EQ(DatabaseHash(Server), before);
+    const TSOAReply saved = Pool.Call(SaveChange(Tokens.value(QStringLiteral("admin")), "SERVICE_LOOKUP",
+                                                 "USER_INVOICESETTING", "USER_INVOICESETTING", "USER_ID;INVOICESETTING_ID",
+                                                 {{"USER_ID", admin, admin}, {"INVOICESETTING_ID", 7, 7},
+                                                  {"HORZ_OFFSET", 0, 2}}));
+    EXPECT_TRUE(saved.Ok) << saved.ErrorText.toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT HORZ_OFFSET FROM USER_INVOICESETTING WHERE USER_ID = ? AND "
+                                           "INVOICESETTING_ID = 7"),
+                            {admin})
+                  .toInt(),
+              2);
 }

@@ -486,3 +486,56 @@ TEST_F(RightsMatrix, ASessionOnlyWriteTouchesOnlyTheCallersOwnRows)
     EXPECT_GT(checked, 10);
     EXPECT_TRUE(foreign.isEmpty()) << foreign.join(u'\n').toStdString();
 }
+
+// A function registered as a read changes no row, called by a user holding
+// exactly its rights (a session's own reads with none): what a list shows is
+// stored by the save or at the point its record is made, never on reading.
+// The reads below still make their rows when first read; each is to become
+// a plain read (a listed row stored by its first save, or a row made with
+// its record), and leaves this list then.
+TEST_F(RightsMatrix, EveryReadChangesNoRowForAUserWithItsRight)
+{
+    const QStringList stillWriting{
+        "SERVICE_CONTACT.COMPENSATION", "SERVICE_CONTACT.LOCATION_TAX", "SERVICE_CONTACT.PROVIDER_BILLINGNO",
+        "SERVICE_CONTACT.PROVIDER_TIMESHEETSTATUS", "SERVICE_DOCUMENTATION.INCIDENT_GOAL_HEADER",
+        "SERVICE_DOCUMENTATION.INCIDENT_TEST_HEADER", "SERVICE_LOOKUP.INVOICE_FORMAT", "SERVICE_LOOKUP.PHYSIOTEC",
+        "SERVICE_OPERATION.BILLING_RULES", "SERVICE_OPERATION.BILLING_RULES_TIMESHEET",
+        "SERVICE_REPORT.INSURANCEELIGIBILITY", "SERVICE_SCHEDULE.TIME_SHEET"};
+    // The rights the test grants, and a sign-in again after a call that ended
+    // the session, are the test's own writes.
+    const QStringList own{QStringLiteral("KALMORA_PRIVILEGES"), QStringLiteral("KALMORA_SESSIONS"),
+                          QStringLiteral("KALMORA_USERS")};
+    QStringList writing;
+    int checked = 0;
+    QByteArray stored = DatabaseHash(Server, own);
+    for (const QString &key : Server.FunctionKeys()) {
+        if (SkippedFunctions().contains(key))
+            continue;
+        const TKalmoraAccess access = Access(key);
+        if (access.Kind != TKalmoraFunctionKind::Read || stillWriting.contains(key, Qt::CaseInsensitive))
+            continue;
+        for (const TSOARequest &request : Calls(key)) {
+            try {
+                if (!GrantExactly(access, request))
+                    DropRights();
+            } catch (const Exception &) {
+                continue; // the call names nothing the entry knows: an argument check
+            }
+            KeepSignedIn();
+            const qlonglong changes = Changes(Server);
+            Send(request);
+            ++checked;
+            // A temporary table a read builds its rows in counts as a change, but is no row.
+            if (Changes(Server) == changes)
+                continue;
+            if (const QByteArray now = DatabaseHash(Server, own); now != stored) {
+                writing << key + (request.Kind == TSOARequest::rkQuery ? QStringLiteral(" (query)") : QString());
+                stored = now;
+                break;
+            }
+        }
+    }
+    DropRights();
+    EXPECT_GT(checked, 500);
+    EXPECT_TRUE(writing.isEmpty()) << writing.size() << " reads wrote:\n" << writing.join(u'\n').toStdString();
+}

@@ -191,8 +191,10 @@ TEST_F(IncidentsServer, RateAndProgressNote)
     QVariantList noProvider = args;
     noProvider[0] = 302;
     EXPECT_EQ(VarToInt(Call(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("CreateProgressNote"), noProvider)), -1);
-    // A provider may not start another provider's note.
+    // A provider may not start another provider's note without the right to
+    // other providers' notes.
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 222 WHERE NAME = 'admin'"));
+    Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = 'N' WHERE ACTION_ID = 21502"));
     EXPECT_EQ(VarToInt(Call(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("CreateProgressNote"), args)), -3);
 }
 

@@ -48,7 +48,7 @@ QString Now()
 
 void Require(TKalmoraServer &server, const TKalmoraServerSession &ASession, int ARight, int ALocation)
 {
-    if (!server.HasRight(ASession, {ARight}, 0x8000, ALocation) && !server.HasRight(ASession, {BookModule}, 1, ALocation))
+    if (!server.HasRight(ASession, {ARight}, 0x8000, ALocation))
         throw Exception(QStringLiteral("Access denied: you may not change this office's schedule."));
 }
 

@@ -119,6 +119,62 @@ TEST_F(ScheduleEditingServer, StatusesChangeUntilTheDaysTimesheetIsStarted)
     EXPECT_EQ(Column(id, "CONFIRMED").toString(), QStringLiteral("N"));
 }
 
+// The book's own add right opens the book; each change still needs its own
+// action right at the office, as the book's actions ask for it.
+TEST_F(ScheduleEditingServer, EachChangeNeedsItsOwnActionRightBesideTheBook)
+{
+    const int id = Book(Monday, 600);
+    ASSERT_GT(id, 0);
+    const QString block = Call("AddBlocking",
+                               {QString::fromUtf8(QJsonDocument(QJsonObject{{"locationid", Office},
+                                                                             {"startdate", qint64(DateToDayNumber(Monday))},
+                                                                             {"enddate", qint64(DateToDayNumber(Monday))},
+                                                                             {"starttime", 720},
+                                                                             {"duration", 60},
+                                                                             {"presourceid", Bo},
+                                                                             {"rresourceid", -1},
+                                                                             {"eresourceid", -1},
+                                                                             {"recurrencetype", "1"},
+                                                                             {"bookoption", "1"},
+                                                                             {"description", "Lunch"}})
+                                                      .toJson(QJsonDocument::Compact))})
+                              .toString();
+    const int blocking = QJsonDocument::fromJson(block.toUtf8()).object().value("id").toInt();
+    ASSERT_GT(blocking, 0);
+    // the clerk opens and books in the book, nothing more
+    Server.SetPrivilege(Clerk, Office, 10030, 0x8000 | 1 | 2 | 4);
+    Server.SetPrivilege(Clerk, Office, 21010, 0x8000);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    const auto rows = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID || '|' || STATUS || '|' || DURATION || '|' || "
+                                            "COALESCE(NOTES, '') || '|' || COALESCE(DELETED, 'N') || '|' || "
+                                            "COALESCE(DESCRIPTION, ''), ';') FROM APPOINTMENT"))
+            .toString();
+    };
+    const QString before = rows();
+    const struct
+    {
+        const char *Function;
+        QVariantList Args;
+    } refused[] = {
+        {"ChangeAppointmentStatus", {id, "X", 0, "", "N", ""}},  // 22500
+        {"MoveToWaitingList", {id, "", "N", ""}},                // 22500
+        {"DeleteAppointment", {id, "N", 0}},                     // 21012
+        {"ChangeAppointmentNotes", {id, "Late again", "N"}},     // 21011
+        {"DeleteAppointment", {blocking, "N", 0}},               // 21014
+        {"ChangeAppointmentDuration", {blocking, 90}},           // 21013
+        {"ChangeAppointmentDescription", {blocking, "Meeting"}}, // 21013
+    };
+    for (const auto &r : refused)
+        EXPECT_ANY_THROW(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QLatin1String(r.Function), r.Args))
+            << r.Function;
+    EXPECT_EQ(rows(), before);
+    // booking is the clerk's
+    EXPECT_EQ(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ConfirmAppointment"), {"Y", id, Office})
+                  .toInt(),
+              1);
+}
+
 TEST_F(ScheduleEditingServer, MovesAndCopiesStayWithinAKindOfResourceAndTheOffice)
 {
     const int id = Book(Monday, 600);

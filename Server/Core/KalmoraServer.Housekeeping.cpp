@@ -21,6 +21,10 @@ struct TTag
     const char *Tag;
     const char *Table;
     bool Archived; // records are archived (and restored), not removed
+    // Rows a screen's action writes under a right of its own (access bit)
+    // rather than under the rights of screens that own the table; 0: the
+    // owners' rights.
+    int ActionRight = 0;
 };
 
 // The tags keep the client's spellings ("TBL_GROUPMEMEBER").
@@ -85,7 +89,7 @@ const TTag Tags[] = {
     {"TBL_ROLES", "KALMORA_ROLES", true},
     {"TBL_SALUTATION", "SALUTATION", true},
     {"TBL_SATISFACTION", "SATISFACTION", true},
-    {"TBL_SCHEDUELINGNOTE", "SCHEDULING_NOTE", true},
+    {"TBL_SCHEDUELINGNOTE", "SCHEDULING_NOTE", true, 21011}, // the book's appointment and day notes right
     {"TBL_SECTION", "SECTIONS", true},
     {"TBL_SERVICELOCATION", "SERVICE_LOCATION", true},
     {"TBL_TABLEROW", "TABLE_ROW", true},
@@ -380,6 +384,8 @@ TKalmoraAccess TagWrite(int AMask)
             if (!tag)
                 throw Exception(QStringLiteral("Unknown table <%1>.").arg(tagName));
             std::vector<TKalmoraRight> rights;
+            if (tag->ActionRight > 0)
+                return std::vector<TKalmoraRight>{{tag->ActionRight, KalmoraRightBits::Access}};
             for (int module : server.TableModules(QString::fromLatin1(tag->Table)))
                 rights.push_back({module, AMask});
             return rights;

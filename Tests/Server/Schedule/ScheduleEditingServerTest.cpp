@@ -393,3 +393,22 @@ TEST_F(ScheduleEditingServer, TheChargeRowsFollowTheFeeAndTheIncidentsCodes)
         EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), c.Rows.join(QLatin1Char(' ')).toStdString());
     }
 }
+
+// A day note is deleted (archived) with the notes right at its office, as
+// the book's action asks; without it the note stays.
+TEST_F(ScheduleEditingServer, ADayNoteIsDeletedWithTheNotesRightOnly)
+{
+    const int note = Call("ChangeSchedulingNotes", {0, Office, Monday.startOfDay(), "Staff meeting"}).toInt();
+    ASSERT_GT(note, 0);
+    const auto deleted = [&] {
+        return Server.Scalar(QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM SCHEDULING_NOTE WHERE ID = ?"), {note})
+            .toString();
+    };
+    Server.SetPrivilege(Clerk, Office, 10030, 0x8000 | 1 | 2 | 4);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    EXPECT_ANY_THROW(clerk->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                                     {QStringLiteral("TBL_SCHEDUELINGNOTE"), note}));
+    EXPECT_EQ(deleted(), QStringLiteral("N"));
+    EXPECT_NO_THROW(Call("ArchiveRecord", {QStringLiteral("TBL_SCHEDUELINGNOTE"), note}, "SERVICE_HOUSEKEEPING"));
+    EXPECT_EQ(deleted(), QStringLiteral("Y"));
+}

@@ -36,6 +36,7 @@ constexpr int DeleteBlockRight = 21014;
 constexpr int StatusRight = 22500;
 constexpr int BookModule = 10030;
 constexpr int TimeSheetPostRight = 21190;
+constexpr int AmountsRight = 21800;
 
 constexpr auto Reply = KalmoraServerAreaHelpers::Value;
 
@@ -498,6 +499,12 @@ TSOAReply RecurrAppointment(TKalmoraServer &server, TCall &call)
 TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
 {
     const int id = VarToInt(call.HasParam(QStringLiteral("ApptID")) ? call.Param(QStringLiteral("ApptID")) : call.Arg(0));
+    // The amounts go only to a user with the fee amounts right at the
+    // appointment's office, as the detail shows them.
+    const int office = server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM APPOINTMENT WHERE ID = ?"), {id}).toInt();
+    const QString amounts = office > 0 && server.HasRight(call.Session, {AmountsRight}, 0x8000, office)
+                                ? QStringLiteral("1")
+                                : QStringLiteral("0");
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
         const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
@@ -515,8 +522,9 @@ TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
                 "A.START_TIME, A.START_TIME + A.DURATION AS END_TIME, A.TREATMENT_LOCATION, NULL AS ADDRESS, "
                 "%4 AS CONTACT_DATE, %5 AS INCIDENT, F.CODE AS FEE_CODE, F.DESCRIPTION AS FEE_DESCRIPTION, A.CONFIRMED, "
                 "R.DESCRIPTION AS PROVIDER, RR.DESCRIPTION AS ROOM, RE.DESCRIPTION AS EQUIPMENT, A.CHECKIN_TIME, "
-                "A.CHECKOUT_TIME, (SELECT COALESCE(SUM(T.AMOUNT), 0) FROM SERVICE_TRANSACTION T WHERE T.APPOINTMENT_ID "
-                "= A.ID) AS CHARGED, 0 AS BILLED, 0 AS PAID, (SELECT MIN(N.APPOINTMENT_DATE) FROM APPOINTMENT N WHERE "
+                "A.CHECKOUT_TIME, CASE WHEN %6 THEN (SELECT COALESCE(SUM(T.AMOUNT), 0) FROM SERVICE_TRANSACTION T WHERE "
+                "T.APPOINTMENT_ID = A.ID) END AS CHARGED, CASE WHEN %6 THEN 0 END AS BILLED, CASE WHEN %6 THEN 0 END "
+                "AS PAID, (SELECT MIN(N.APPOINTMENT_DATE) FROM APPOINTMENT N WHERE "
                 "N.CLIENT_ID = A.CLIENT_ID AND N.APPOINTMENT_DATE > A.APPOINTMENT_DATE AND COALESCE(N.DELETED, 'N') "
                 "<> 'Y') AS NEXT_APPOINTMENT_DATE, NULL AS NEXT_APPOINTMENT_TIME, NULL AS NEXT_EVALUATION_DUEDATE, "
                 "NULL AS LAST_DOCTOR_VISIT, NULL AS NEXT_DOCTOR_VISIT, A.NOTES, A.NOTE_DATE, A.NOTE_USERNAME, "
@@ -528,7 +536,8 @@ TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
                 .arg(contact.contains(QLatin1String("LAST_NAME")) ? QStringLiteral("C.LAST_NAME || ', ' || C.FIRST_NAME")
                                                                   : QStringLiteral("NULL"),
                      col(contact, QStringLiteral("C"), "FILE_NUMBER"), col(contact, QStringLiteral("C"), "BIRTH_DATE"),
-                     col(incident, QStringLiteral("I"), "CONTACT_DATE"), col(incident, QStringLiteral("I"), "DESCRIPTION")),
+                     col(incident, QStringLiteral("I"), "CONTACT_DATE"), col(incident, QStringLiteral("I"), "DESCRIPTION"),
+                     amounts),
             {id}, call.DefinitionsOnly());
     });
     return r;

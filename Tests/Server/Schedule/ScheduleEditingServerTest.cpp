@@ -412,3 +412,26 @@ TEST_F(ScheduleEditingServer, ADayNoteIsDeletedWithTheNotesRightOnly)
     EXPECT_NO_THROW(Call("ArchiveRecord", {QStringLiteral("TBL_SCHEDUELINGNOTE"), note}, "SERVICE_HOUSEKEEPING"));
     EXPECT_EQ(deleted(), QStringLiteral("Y"));
 }
+
+// The appointment's detail carries its amounts only for a user with the fee
+// amounts right at its office; the rest of the detail is everybody's who
+// may open the book.
+TEST_F(ScheduleEditingServer, TheDetailsAmountsNeedTheAmountsRight)
+{
+    const int id = Book(Monday, 600);
+    ASSERT_GT(id, 0);
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (APPOINTMENT_ID, AMOUNT) VALUES (?, 80)"), {id});
+    Server.SetPrivilege(Clerk, Office, 10030, 0x8000);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    for (TKalmoraAppTransportClient *client : {C.get(), clerk.get()}) {
+        std::unique_ptr<TSOAClientQuery> detail(
+            client->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AppointmentDetail"), {id}));
+        ASSERT_FALSE(detail->Eof());
+        EXPECT_EQ(detail->FieldByName(QStringLiteral("START_TIME"))->AsInteger(), 600);
+        const bool admin = client == C.get(); // the fixture gives the admin the amounts right
+        EXPECT_EQ(detail->FieldByName(QStringLiteral("CHARGED"))->IsNull(), !admin);
+        if (admin) {
+            EXPECT_EQ(detail->FieldByName(QStringLiteral("CHARGED"))->AsInteger(), 80);
+        }
+    }
+}

@@ -52,7 +52,11 @@ TSOAReply DetectXCharge(TKalmoraServer &server, TCall &call)
 {
     TSOAReply reply;
     const int methodID = call.Param(QStringLiteral("PaymentMethodID")).toInt();
-    const int userID = call.Param(QStringLiteral("UserID")).toInt();
+    // The card program's account is the caller's own (or the practice's):
+    // the user the client names is the signed-in one, and no other user's
+    // terminal account is handed out.
+    call.Param(QStringLiteral("UserID"));
+    const int userID = call.Session.UserID;
     server.Run([&](QSqlDatabase &db) {
         reply.ResultStream = server.QueryStream(
             db,

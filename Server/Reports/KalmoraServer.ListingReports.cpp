@@ -150,6 +150,9 @@ TSOAReply PhysicianAppointmentTracking(TKalmoraServer &server, TCall &call)
                            QStringLiteral("ActionTypeID"), QStringLiteral("ProviderID"), QStringLiteral("DivisionID"),
                            QStringLiteral("LocationID"), QStringLiteral("ActionID"), QStringLiteral("UserID")});
         const int flag = ParamID(call, QStringLiteral("DateFlag"));
+        // Both ends are read whatever the flag says; the flag picks those applied.
+        OptionalParamDay(call, QStringLiteral("StartDate"));
+        OptionalParamDay(call, QStringLiteral("EndDate"));
         if (flag & 1) {
             where << QStringLiteral("R.DUE >= ?");
             binds << ParamDay(call, QStringLiteral("StartDate"));

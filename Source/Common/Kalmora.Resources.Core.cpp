@@ -5,6 +5,7 @@
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
+#include "KalmoraUtils.h"
 #include "Catalogue/KalmoraServices.h"
 #include "MemTable.h"
 #include "StringList.h"
@@ -61,6 +62,8 @@ void TKalmoraGlobalSettings::LoadCaptions(TDataSet *ds)
     FEdition = SettingInt(ds, QStringLiteral("EDITION"));
     FPostalCodeCaption = SettingText(ds, QStringLiteral("POSTALCODE_CAPTION"));
     FPostalCodeFormat = SettingText(ds, QStringLiteral("POSTALCODE_FORMAT"));
+    // A postal code formatted without a mask of its own takes the practice's.
+    ::SetPostalCodeFormat(FPostalCodeFormat);
     FRegionCaption = SettingText(ds, QStringLiteral("REGION_CAPTION"));
     FSSNCaption = SettingText(ds, QStringLiteral("SSN_CAPTION"));
     FSSNFormat = SettingText(ds, QStringLiteral("SSN_FORMAT"));

@@ -448,7 +448,7 @@ QString TKalmoraLocalCaches::LookupFeeCodes(const QString &AKeyName, int Locatio
             slot = list.IndexOfName(entry);
         const Currency amount = rate->AsCurrency();
         if (amount != Currency() && showRates)
-            entry += QStringLiteral(" - ") + LocaleFormat::FormatMoney(amount.ToDouble(), 2);
+            entry += QStringLiteral(" - ") + LocaleFormat::FormatMoney(amount, 2);
         if (!location->AsString().isEmpty())
             entry += QStringLiteral(" (") + location->AsString() + QLatin1Char(')');
         entry += QLatin1Char('=') + keyField->AsString();

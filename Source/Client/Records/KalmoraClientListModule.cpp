@@ -449,7 +449,7 @@ void TKalmoraClientListModuleForm::MergeClientListing(int ARev, TDataSet *AAnswe
                         TField *deleted = answer->FieldByName(QStringLiteral("DELETED"));
                         for (answer->First(); !answer->Eof(); answer->Next()) {
                             const QVariant id = answer->FieldByName(QStringLiteral("ID"))->Value();
-                            const bool gone = deleted->AsString() == QLatin1String("Y");
+                            const bool gone = CacheFlag(deleted);
                             if (entry->Locate(QStringLiteral("ID"), id)) {
                                 if (gone) {
                                     entry->DeleteRecord();

@@ -1,5 +1,8 @@
 #include "Shell/KalmoraBillBoardDialog.h"
 
+#include "Colors.h"
+#include "Shell/KalmoraResources.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +29,12 @@ TKalmoraBillBoardDialogForm::TKalmoraBillBoardDialogForm(QWidget *AParent)
     root->addLayout(buttons);
     // OK is both the default and the cancel button.
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    // The look of the program's dialogs: the light form colour, themed controls.
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ColorToQColor(0xF4EFEC));
+    setPalette(pal);
+    ApplyKalmoraTheme(this, 1.0);
 }
 
 void TKalmoraBillBoardDialogForm::Prepare(const QString &AText)

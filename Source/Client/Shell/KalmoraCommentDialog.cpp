@@ -1,5 +1,7 @@
 #include "Shell/KalmoraCommentDialog.h"
 
+#include "Colors.h"
+#include "Finally.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSpellCheck.h"
 
@@ -66,6 +68,12 @@ TKalmoraCommentDialogForm::TKalmoraCommentDialogForm(QWidget *AParent)
     body->addLayout(buttons);
     root->addLayout(body);
     resize(480, 320);
+    // The look of the program's dialogs: the light form colour, themed controls.
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ColorToQColor(0xF4EFEC));
+    setPalette(pal);
+    ApplyKalmoraTheme(this, 1.0);
 
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -103,16 +111,10 @@ bool TKalmoraCommentDialogForm::Execute(const QString &ATitle, bool ShowAttachme
 
     // Live spelling while the dialog is open, detached on every way out.
     TKalmoraSpellChecker *speller = KalmoraGlobalResources ? KalmoraGlobalResources->SpellCheck() : nullptr;
-    struct TDetach
-    {
-        TKalmoraSpellChecker *S;
-        QWidget *E;
-        ~TDetach()
-        {
-            if (S)
-                S->DetachEdit(E);
-        }
-    } detach{speller, edtComments};
+    const TFinally detach{[speller, edit = edtComments] {
+        if (speller)
+            speller->DetachEdit(edit);
+    }};
     if (speller)
         speller->AttachEdit(edtComments);
     if (exec() != QDialog::Accepted)

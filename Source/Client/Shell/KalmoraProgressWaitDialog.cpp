@@ -1,8 +1,12 @@
 #include "Shell/KalmoraProgressWaitDialog.h"
 
+#include "DisplayScale.h"
+#include "Shell/KalmoraImageTable.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
@@ -10,7 +14,7 @@
 namespace KalmoraProgressWaitDialogLocal {
 int Scaled(int v, double s)
 {
-    return s > 1.0 ? qRound(v * s) : v;
+    return ScaleByFactor(v, float(s));
 }
 } // namespace KalmoraProgressWaitDialogLocal
 
@@ -29,6 +33,13 @@ TKalmoraProgressWaitDialogForm::TKalmoraProgressWaitDialogForm(QWidget *AParent,
     FImage = new QLabel(this);
     FImage->setObjectName(QStringLiteral("Image1"));
     FImage->setGeometry(KalmoraProgressWaitDialogLocal::Scaled(12, FScale), KalmoraProgressWaitDialogLocal::Scaled(24, FScale), KalmoraProgressWaitDialogLocal::Scaled(36, FScale), KalmoraProgressWaitDialogLocal::Scaled(32, FScale));
+    // The picture at the left says that the program is busy.
+    const int side = KalmoraProgressWaitDialogLocal::Scaled(32, FScale);
+    QImage busy = KalmoraThemeIcon(QStringLiteral("chronometer"), side);
+    if (!KalmoraHasPicture(busy))
+        busy = KalmoraGlyphPicture(TKalmoraGlyph::Clock, side);
+    FImage->setAlignment(Qt::AlignCenter);
+    FImage->setPixmap(QPixmap::fromImage(busy));
 
     FProgressLabel = new QLabel(this);
     FProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));

@@ -3,6 +3,7 @@
 #include "Shell/KalmoraResources.h"
 
 #include "Calendar/OrbelCalendars.h"
+#include "DisplayScale.h"
 #include "Editors/OrbelEdit.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
@@ -47,9 +48,10 @@ TKGlassyStyleRender *Glassy(QObject *owner, const char *name, TColor header, TCo
 
 constexpr TColor ThemeReadOnlyColumn = 0xF0E9E5;
 
+// Sizes of the theme follow the display scale as images and fonts do.
 int Scaled(int v, double scale)
 {
-    return scale > 1.0 ? int((qint64(v) * qRound(scale * 100) + 50) / 100) : v;
+    return ScaleByFactor(v, float(scale));
 }
 
 TKFont WithFamily(TKFont f, const QString &fontName)

@@ -180,6 +180,11 @@ TEST_F(ClientListTest, LoginOfficeIsChosenAndTheActiveListingIsCachedByRevision)
     ASSERT_NO_FATAL_FAILURE(Answer(43, Listing({{14, "Baker, Di"}, {13, "Cole, Cy", "Y"}})));
     EXPECT_EQ(Names(Form->ClientListing()), (QStringList{"Adams, Bo", "Baker, Di", "BROWN, AL"}));
     EXPECT_EQ(Entry("3.1")->Rev, 43);
+
+    // The removal flag reads as every cache reads it: "T" or "Y" in either case.
+    ASSERT_NO_FATAL_FAILURE(Reload());
+    ASSERT_NO_FATAL_FAILURE(Answer(44, Listing({{12, "Adams, Bo", "t"}})));
+    EXPECT_EQ(Names(Form->ClientListing()), (QStringList{"Baker, Di", "BROWN, AL"}));
 }
 
 TEST_F(ClientListTest, OtherOptionsAlwaysLoadInFullAndAreNotCached)

@@ -2,6 +2,7 @@
 // records and the postal-code masks, loaded from prepared answers.
 #include "FakeResources.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraUtils.h"
 #include "StringList.h"
 
 #include <QJsonObject>
@@ -187,6 +188,8 @@ TEST_F(Settings, PostalCodeMasksAndReload)
     EXPECT_EQ(R.PostalCodeFormat(2), QStringLiteral("99999{-9999}"));
     EXPECT_EQ(R.PostalCodeFormat(1), QStringLiteral("X9X 9X9"));
     EXPECT_EQ(R.PostalCodeFormat(5), QString());
+    // The practice's mask lays out a postal code given without one (the Word documents' FormatPostalCode).
+    EXPECT_EQ(FormatPostalCode(QStringLiteral("123456789")), QStringLiteral("12345-6789"));
 
     // A changed format wins over the one loaded before.
     QueueLoad({}, {}, {QStringLiteral("A9A 9A9")});
@@ -194,6 +197,7 @@ TEST_F(Settings, PostalCodeMasksAndReload)
     EXPECT_EQ(R.PostalCodeFormat(1), QStringLiteral("A9A 9A9"));
     EXPECT_EQ(R.PostalCodeFormats()->Count(), 1);
     EXPECT_EQ(R.SSNFormats()->Count(), 1);
+    SetPostalCodeFormat(QString());
 }
 
 TEST_F(Settings, MissingAnswerStopsTheLoadQuietly)

@@ -30,11 +30,13 @@ protected:
     std::unique_ptr<TTransportResources> Res;
     QTemporaryDir Temp;
     int UserID = 0;
+    int Office = 0;
 
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0);
         const int office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
+        Office = office;
         UserID = Server.AddUser(QStringLiteral("front"), QStringLiteral("fr0nt!"), QStringLiteral("Fran Front"), office);
         // The payment screen is open to her; recording payments is not.
         Server.SetPrivilege(UserID, office, 20030, 0x8000);
@@ -102,6 +104,26 @@ TEST_F(CardsServer, CardMethodsAreChargedThroughTheUsersProgram)
 
     // This country's card methods first, then those of every country.
     EXPECT_EQ(Res->CallFunc("SERVICE_LOOKUP", "XChargeMappings", {2}).toString(), "VISA=2\r\nXCDebitCard=3");
+}
+
+// The card program's account is the caller's own: naming another user in
+// the check does not hand out that user's terminal account.
+TEST_F(CardsServer, TheCardCheckAnswersWithTheCallersOwnProgramAccount)
+{
+    const int other = Server.AddUser(QStringLiteral("other"), QStringLiteral("0ther!"), QStringLiteral("Otto Other"), Office);
+    Server.Exec(QStringLiteral("INSERT INTO XCHARGE_SETTINGS (USER_ID, XC_EXECUTABLE, XC_USERNAME, XC_PASSWORD, "
+                               "XC_RESULTFOLDER) VALUES (?, '/other', 'otherdesk', 'other-pw', '/other')"),
+                {other});
+    for (const int named : {other, UserID}) {
+        SCOPED_TRACE(named);
+        std::unique_ptr<TDataSet> ds(Res->OpenQuery(
+            QStringLiteral("SERVICE_OPERATION"), QStringLiteral("DetectXCharge"),
+            {QStringLiteral("PaymentMethodID"), QStringLiteral("PartyID"), QStringLiteral("UserID")}, {2, 8, named}));
+        ASSERT_TRUE(ds && !ds->IsEmpty());
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("XC_USERNAME"))->AsString(), QStringLiteral("frontdesk"));
+        EXPECT_NE(ds->FieldByName(QStringLiteral("XC_PASSWORD"))->AsString(), QStringLiteral("other-pw"));
+        EXPECT_NE(ds->FieldByName(QStringLiteral("XC_EXECUTABLE"))->AsString(), QStringLiteral("/other"));
+    }
 }
 
 } // namespace

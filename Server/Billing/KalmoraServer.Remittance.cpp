@@ -117,7 +117,8 @@ TSOAReply CreateEDI835Payor(TKalmoraServer &server, TCall &call)
 {
     int id = VarToInt(call.Arg(0));
     // A new one comes from the import (add), a re-link from the payor list (edit).
-    if (!server.HasRight(call.Session, {RemittanceModule, EDI835PayorModule}, id > 0 ? 2 : 1))
+    const bool mayRelink = server.HasRight(call.Session, {RemittanceModule, EDI835PayorModule}, 2);
+    if (!mayRelink && (id > 0 || !server.HasRight(call.Session, {RemittanceModule, EDI835PayorModule}, 1)))
         throw Exception(QStringLiteral("You are not allowed to change EDI835 payors."));
     const QString name = VarToStr(call.Arg(1)).trimmed().toUpper();
     if (name.isEmpty())
@@ -125,8 +126,12 @@ TSOAReply CreateEDI835Payor(TKalmoraServer &server, TCall &call)
     const QList<int> payors = IDList(call.Arg(4));
     server.Run([&](QSqlDatabase &db) {
         KalmoraServerPaymentsArea::InTransaction(db, [&] {
-            if (id <= 0)
+            if (id <= 0) {
                 id = SQLScalar(db, QStringLiteral("SELECT ID FROM EDI835_PAYOR WHERE UPPER(PAYOR_NAME) = ?"), {name}).toInt();
+                // A name already known is a re-link of its payments' contacts, not a new payor.
+                if (id > 0 && !mayRelink)
+                    throw Exception(QStringLiteral("You are not allowed to change EDI835 payors."));
+            }
             if (id <= 0) {
                 SQLExec(db, QStringLiteral("INSERT INTO EDI835_PAYOR (PAYOR_NAME, STREET, CITY) VALUES (?, ?, ?)"),
                         {name, VarToStr(call.Arg(2)), VarToStr(call.Arg(3))});

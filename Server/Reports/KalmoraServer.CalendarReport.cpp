@@ -87,6 +87,9 @@ TSOAReply ProviderCalendar(TKalmoraServer &server, TCall &call)
     DeclareParams(call,
                 {"StartDate", "EndDate", "ExcludeCancelled", "NoLastName", "ProviderID", "LocationID", "ActionID", "UserID"});
     const int provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
+    // A user who reports on himself prints only his own calendar.
+    if (const int own = KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID); own >= 0 && provider != own)
+        throw Exception(QStringLiteral("You are allowed to report only on yourself."));
     const QString client = ParamYes(call, QStringLiteral("NoLastName"))
                                ? QStringLiteral("COALESCE(C.FIRST_NAME, '')")
                                : QStringLiteral("TRIM(COALESCE(C.LAST_NAME, '') || COALESCE(', ' || NULLIF(C.FIRST_NAME, "

@@ -47,6 +47,8 @@ struct TStatusOptions
 {
     QString Start, End, Status;
     int DateType = 1, DocKind = 3, DocType = -1, Provider = -1, Division = -1, Location = -1;
+    // The provider of a user who reports on himself; -1 for everyone else.
+    int OwnProvider = -1;
 };
 
 TStatusOptions ReadStatusOptions(TKalmoraServer &server, const TCall &call)
@@ -67,6 +69,7 @@ TStatusOptions ReadStatusOptions(TKalmoraServer &server, const TCall &call)
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
     o.Division = ParamID(call, QStringLiteral("DivisionID"));
     o.Location = ParamID(call, QStringLiteral("LocationID"));
+    o.OwnProvider = KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID);
     return o;
 }
 
@@ -112,14 +115,17 @@ QString MissingRows(int ADateType)
         .arg(visits);
 }
 
-// The client documents of the period (documents of other contacts are not clinical paperwork).
+// The client documents of the period (documents of other contacts are not
+// clinical paperwork), named as the notes' rows: a run of documents alone
+// reads its columns by these names.
 QString DocumentRows()
 {
     return QStringLiteral(
-        "SELECT D.PROVIDER_ID, D.CO_PROVIDERID, D.CONTACT_ID, I.DESCRIPTION, I.DIVISION_ID, "
-        "COALESCE(I.SERVICELOCATION_ID, I.BILLINGLOCATION_ID), D.DOC_DATE, COALESCE(NULLIF(D.DESCRIPTION, ''), "
-        "ST.DESCRIPTION, 'Document'), D.DOCTYPE_ID, COALESCE(D.STATUS_PRIMARY, 'X'), D.STATUS_PRIMARY, "
-        "D.STATUS_SECONDARY, D.SIGNATURE_DATE, NULL FROM DOCUMENT D JOIN CLIENT CL ON CL.ID = D.CONTACT_ID LEFT JOIN "
+        "SELECT D.PROVIDER_ID, D.CO_PROVIDERID, D.CONTACT_ID AS CLIENT_ID, I.DESCRIPTION AS INCIDENT_DESCRIPTION, "
+        "I.DIVISION_ID, COALESCE(I.SERVICELOCATION_ID, I.BILLINGLOCATION_ID) AS LOCATION_ID, D.DOC_DATE AS SERVICE_DATE, "
+        "COALESCE(NULLIF(D.DESCRIPTION, ''), ST.DESCRIPTION, 'Document') AS DOC_TYPE, D.DOCTYPE_ID, "
+        "COALESCE(D.STATUS_PRIMARY, 'X') AS DOC_STATUS, D.STATUS_PRIMARY, D.STATUS_SECONDARY, D.SIGNATURE_DATE AS "
+        "PRIMARY_STAMP, NULL AS SECONDARY_STAMP FROM DOCUMENT D JOIN CLIENT CL ON CL.ID = D.CONTACT_ID LEFT JOIN "
         "INCIDENT I ON I.ID = D.INCIDENT_ID LEFT JOIN STORAGE_TYPE ST ON ST.ID = D.DOCTYPE_ID WHERE "
         "COALESCE(D.DELETED, 'N') <> 'Y' AND D.DOC_DATE BETWEEN :start AND :end");
 }
@@ -159,6 +165,11 @@ TSOAReply ProgressNoteStatus(TKalmoraServer &server, TCall &call)
             where << QStringLiteral("(R.PROVIDER_ID = ? OR R.CO_PROVIDERID = ?)");
             binds << o.Provider << o.Provider;
         }
+        // A user who reports on himself sees only what he wrote or co-wrote.
+        if (o.OwnProvider >= 0) {
+            where << QStringLiteral("(COALESCE(R.PROVIDER_ID, 0) = ? OR COALESCE(R.CO_PROVIDERID, 0) = ?)");
+            binds << o.OwnProvider << o.OwnProvider;
+        }
         QString rows = parts.join(QStringLiteral(" UNION ALL "));
         rows.replace(QStringLiteral(":start"), QStringLiteral("'%1'").arg(o.Start))
             .replace(QStringLiteral(":end"), QStringLiteral("'%1'").arg(o.End));
@@ -186,6 +197,8 @@ struct TGoalOptions
     std::array<QString, 7> Starts;
     QString End;
     int Client = -1, ClientStatus = -1, Diagnosis = -1, Provider = -1, Division = -1, Location = -1;
+    // The provider of a user who reports on himself; -1 for everyone else.
+    int OwnProvider = -1;
 };
 
 TGoalOptions ReadGoalOptions(TKalmoraServer &server, const TCall &call)
@@ -206,6 +219,7 @@ TGoalOptions ReadGoalOptions(TKalmoraServer &server, const TCall &call)
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
     o.Division = ParamID(call, QStringLiteral("DivisionID"));
     o.Location = ParamID(call, QStringLiteral("LocationID"));
+    o.OwnProvider = KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID);
     return o;
 }
 
@@ -233,6 +247,11 @@ std::pair<QString, QVariantList> GoalSheetRows(const TGoalOptions &o)
             where << QLatin1String(condition);
             binds << id;
         }
+    // A user who reports on himself sees only the goals of the incidents he manages.
+    if (o.OwnProvider >= 0) {
+        where << QStringLiteral("COALESCE(I.PRIMARY_PROVIDERID, 0) = ?");
+        binds << o.OwnProvider;
+    }
     const QString sql = QStringLiteral(
         "SELECT I.ID AS INCIDENT_ID, I.CLIENT_ID, %1 AS CLIENT_NAME, I.DESCRIPTION AS INCIDENT_DESCRIPTION, %2 AS "
         "PROVIDER_NAME, (SELECT DG.CODE FROM INCIDENT_DIAGNOSIS D JOIN DIAGNOSIS DG ON DG.ID = D.DIAGNOSIS_ID WHERE "

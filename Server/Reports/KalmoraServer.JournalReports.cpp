@@ -20,6 +20,8 @@ namespace KalmoraServerJournalReportsArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::DeclareParams;
+using KalmoraServerAreaHelpers::OwnReportProvider;
+using KalmoraServerAreaHelpers::ParamDate;
 using KalmoraServerAreaHelpers::ParamDay;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
@@ -306,6 +308,11 @@ QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &AB
                   {"ZoneID", "C.ZONE_ID"},
                   {"UserID", "INV.CREATED_BY"}},
                  where, ABinds);
+    // A user who reports on himself sees only the lines of his own services.
+    if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0) {
+        where << QStringLiteral("COALESCE(T.PROVIDER_ID, 0) = ?");
+        ABinds << own;
+    }
     return QStringLiteral(
                "SELECT INV.INVOICE_NO AS INVOICE_NUMBER, INV.ID AS INVOICEHEADER_ID, %1 AS CLIENT_NAME, %2 AS "
                "PAYOR_NAME, '' AS CLAIM_NUMBER, INV.INVOICE_DATE AS ACTIVITY_DATE, date(COALESCE(INV.CREATE_STAMP, "
@@ -417,21 +424,22 @@ QString CompensationRows(TKalmoraServer &server, const TCall &call, QVariantList
                   {"DivisionID", "I.DIVISION_ID"},
                   {"LocationID", "T.SERVICELOCATION_ID"}},
                  where, ABinds);
+    // A user who reports on himself sees only what his own services earn.
+    if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0)
+        where << QStringLiteral("COALESCE(T.PROVIDER_ID, 0) = %1").arg(own);
     const bool paid = ParamID(call, QStringLiteral("DateType")) == 3;
-    // What the ledger charged on the service's live lines, or what live
-    // payment lines paid on them in the period.
+    // What the ledger charged on the service's live lines, or what the ledger
+    // counts as paid on them (written off too when asked) in the period: as
+    // of its last day less as of the day before it.
     QString amount = ServiceChargedSql();
     if (paid) {
-        amount = QStringLiteral("(SELECT %4 FROM PAYMENT PP JOIN PAYMENT_HEADER PH ON PH.ID = PP.PAYMENTHEADER_ID JOIN "
-                                "TRANSACTION_FEE PF ON PF.ID = PP.TRANSACTIONFEE_ID WHERE PF.TRANSACTION_ID = T.ID AND "
-                                "COALESCE(PP.DELETED, 'N') <> 'Y' AND COALESCE(PF.DELETED, 'N') <> 'Y' AND %5 AND "
-                                "PH.PAYMENT_DATE BETWEEN '%1' AND '%2'%3)")
-                     // The days are checked ISO dates; written in, as the amount is used twice.
-                     .arg(ParamDay(call, QStringLiteral("StartDate")), ParamDay(call, QStringLiteral("EndDate")),
-                          ParamYes(call, QStringLiteral("IncludeAdjustments"))
-                              ? QString()
-                              : QStringLiteral(" AND COALESCE(PH.WRITE_OFF, 'N') <> 'Y'"),
-                          ExactSumSql(QStringLiteral("PP.AMOUNT")), LiveHeaderCondition(QStringLiteral("PH")));
+        const QDate first = ParamDate(call, QStringLiteral("StartDate")), last = ParamDate(call, QStringLiteral("EndDate"));
+        const TApplied kind = ParamYes(call, QStringLiteral("IncludeAdjustments")) ? TApplied::Both : TApplied::Payments;
+        amount = QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE PF WHERE PF.TRANSACTION_ID = T.ID AND "
+                                "COALESCE(PF.DELETED, 'N') <> 'Y')")
+                     .arg(ExactSumSql(QStringLiteral("%1 - %2").arg(LineAppliedSql(kind, QStringLiteral("PF"), last),
+                                                                  LineAppliedSql(kind, QStringLiteral("PF"),
+                                                                                 first.addDays(-1)))));
     }
     if (ParamYes(call, QStringLiteral("IncludeSalesTaxes")))
         amount = QStringLiteral("(%1 + COALESCE(T.TAX, 0))").arg(amount);

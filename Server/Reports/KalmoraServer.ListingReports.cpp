@@ -43,6 +43,8 @@ struct TDocumentOptions
 {
     QString Start, End, Status = QStringLiteral("-1");
     int DateType = 1, Kind = 7, Type = -1, Provider = -1, Location = -1;
+    // The provider of a user who reports on himself; -1 for everyone else.
+    int OwnProvider = -1;
 };
 
 TDocumentOptions ReadDocumentOptions(TKalmoraServer &server, const TCall &call)
@@ -60,6 +62,7 @@ TDocumentOptions ReadDocumentOptions(TKalmoraServer &server, const TCall &call)
     if (call.HasParam(QStringLiteral("StatusCode")))
         o.Status = VarToStr(call.Param(QStringLiteral("StatusCode")));
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
+    o.OwnProvider = OwnReportProvider(server, call.Session.UserID);
     o.Location = ParamID(call, QStringLiteral("LocationID"));
     return o;
 }
@@ -106,6 +109,11 @@ TSOAReply DocumentsOnFile(TKalmoraServer &server, TCall &call)
         if (o.Provider > 0) {
             where << QStringLiteral("(D.PROVIDER_ID = ? OR D.CO_PROVIDERID = ?)");
             binds << o.Provider << o.Provider;
+        }
+        // A user who reports on himself sees only the documents he wrote or co-wrote.
+        if (o.OwnProvider >= 0) {
+            where << QStringLiteral("(COALESCE(D.PROVIDER_ID, 0) = ? OR COALESCE(D.CO_PROVIDERID, 0) = ?)");
+            binds << o.OwnProvider << o.OwnProvider;
         }
         if (o.Location > 0) {
             where << QStringLiteral("COALESCE(I.SERVICELOCATION_ID, I.BILLINGLOCATION_ID, C.LOCATION_ID) = ?");
@@ -171,6 +179,10 @@ TSOAReply PhysicianAppointmentTracking(TKalmoraServer &server, TCall &call)
                 where << QStringLiteral("%1 = ?").arg(QLatin1String(column));
                 binds << id;
             }
+        if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0) {
+            where << QStringLiteral("COALESCE(R.PROVIDER_ID, 0) = ?");
+            binds << own;
+        }
         order = ParamID(call, QStringLiteral("OrderBy")) == 0 ? 0 : 1;
         const int type = ParamID(call, QStringLiteral("ActionTypeID"));
         if (type == 1 || type == 2)
@@ -229,6 +241,11 @@ TSOAReply Compliance(TKalmoraServer &server, TCall &call)
                 where << QStringLiteral("%1 = ?").arg(QLatin1String(column));
                 binds << id;
             }
+        // A user who reports on himself sees only the incidents he manages.
+        if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0) {
+            where << QStringLiteral("COALESCE(R.PRIMARY_PROVIDERID, 0) = ?");
+            binds << own;
+        }
         if (ParamYes(call, QStringLiteral("OnlyShowDeficientClients")))
             where << QStringLiteral("(R.USED > R.ALLOWED OR (R.PERIOD_ALLOWED > 0 AND R.PERIOD_USED < R.PERIOD_ALLOWED))");
     }

@@ -568,21 +568,15 @@ QString ReferredIncidents(const TCall &call)
                                                          "= I.CLIENT_ID AND COALESCE(F.DELETED, 'N') <> 'Y')")
                                         : QStringLiteral("I.CONTACT_DATE");
     const int dataType = ParamID(call, QStringLiteral("DataType"));
-    // The ledger's charges of the incident's live lines, or the live payment
-    // lines (and write-offs unless DataType 2) applied to them.
+    // The ledger's figure of the incident's live lines: what they were
+    // charged, or what was applied to them (write-offs too unless DataType 2).
     using namespace KalmoraPaymentLedger;
-    const QString money =
-        dataType == 1 ? QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION S ON S.ID = "
-                                       "F.TRANSACTION_ID WHERE S.INCIDENT_ID = I.ID AND %2)")
-                            .arg(ExactSumSql(LineChargedSql(QStringLiteral("F"))),
-                                 LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("S")))
-                      : QStringLiteral("(SELECT %1 FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID JOIN "
-                                       "TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION S ON S.ID "
-                                       "= F.TRANSACTION_ID WHERE S.INCIDENT_ID = I.ID AND COALESCE(P.DELETED, 'N') <> 'Y' "
-                                       "AND %2 AND %3%4)")
-                            .arg(ExactSumSql(QStringLiteral("P.AMOUNT")), LiveHeaderCondition(QStringLiteral("H")),
-                                 LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("S")),
-                                 dataType == 2 ? QStringLiteral(" AND COALESCE(H.WRITE_OFF, 'N') <> 'Y'") : QString());
+    const QString figure = dataType == 1   ? LineChargedSql(QStringLiteral("F"))
+                           : dataType == 2 ? LineAppliedSql(TApplied::Payments, QStringLiteral("F"))
+                                           : LineAppliedSql(TApplied::Both, QStringLiteral("F"));
+    const QString money = QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION S ON S.ID = "
+                                         "F.TRANSACTION_ID WHERE S.INCIDENT_ID = I.ID AND %2)")
+                              .arg(ExactSumSql(figure), LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("S")));
     return QStringLiteral(
                "SELECT I.*, %1 AS SOURCE_ID, %2 AS DAY, %3 AS MONEY, (SELECT COUNT(DISTINCT S.SERVICE_DATE) FROM "
                "SERVICE_TRANSACTION S WHERE S.INCIDENT_ID = I.ID) AS VISIT_DAYS, (SELECT MIN(S.SERVICE_DATE) FROM "

@@ -64,6 +64,14 @@ QDate ProduceDate(const TCall &call)
     return day;
 }
 
+// The resources a user who reports on himself may list: his provider's own
+// ("R.PROVIDER_ID = n"); every resource ("1 = 1") for everyone else.
+QString OwnResources(TKalmoraServer &server, const TCall &call)
+{
+    const int own = KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID);
+    return own < 0 ? QStringLiteral("1 = 1") : QStringLiteral("R.PROVIDER_ID = %1").arg(own);
+}
+
 // The appointment's line: client and incident, or the blocking's description.
 QString AppointmentInfo(bool AIncident, bool ANote)
 {
@@ -115,12 +123,14 @@ TSOAReply ReportResources(TKalmoraServer &server, TCall &call)
     const int location = VarToInt(call.Arg(0));
     const bool deleted = VarToStr(call.Arg(2)).trimmed().toUpper() == u"Y";
     static const std::pair<const char *, const char *> kinds[] = {{"P", "Providers"}, {"R", "Rooms"}, {"E", "Equipment"}};
+    const QString own = OwnResources(server, call);
     QJsonArray answer;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT ID, DESCRIPTION, RESOURCE_TYPE FROM RESOURCE WHERE (:del = 1 OR COALESCE(DELETED, "
-                                 "'N') <> 'Y') AND (:loc <= 0 OR LOCATION_ID = :loc) ORDER BY CASE RESOURCE_TYPE WHEN "
-                                 "'P' THEN 0 WHEN 'R' THEN 1 WHEN 'E' THEN 2 ELSE 3 END, ORDINAL, ID"));
+        q.prepare(QStringLiteral("SELECT ID, DESCRIPTION, RESOURCE_TYPE FROM RESOURCE R WHERE (:del = 1 OR COALESCE(DELETED, "
+                                 "'N') <> 'Y') AND (:loc <= 0 OR LOCATION_ID = :loc) AND %1 ORDER BY CASE RESOURCE_TYPE "
+                                 "WHEN 'P' THEN 0 WHEN 'R' THEN 1 WHEN 'E' THEN 2 ELSE 3 END, ORDINAL, ID")
+                      .arg(own));
         q.bindValue(QStringLiteral(":del"), deleted ? 1 : 0);
         q.bindValue(QStringLiteral(":loc"), location);
         if (!q.exec())
@@ -259,9 +269,10 @@ TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
     const QString columns = DeclaredSelect(fields, expressions, TDeclaredName::Upper, TDeclaredAlias::Named) +
                             QStringLiteral(", A.CLIENT_ID AS DAY_CLIENT_ID, A.INCIDENT_ID AS DAY_INCIDENT_ID");
     static const char *const types[] = {"E", "R", "P"};
-    const QString which = resource > 0    ? QStringLiteral("R.ID = %1").arg(resource)
-                          : resource == 0 ? QStringLiteral("1 = 1")
-                                          : QStringLiteral("R.RESOURCE_TYPE = :type");
+    const QString which = (resource > 0    ? QStringLiteral("R.ID = %1").arg(resource)
+                           : resource == 0 ? QStringLiteral("1 = 1")
+                                           : QStringLiteral("R.RESOURCE_TYPE = :type"))
+                          + QStringLiteral(" AND ") + OwnResources(server, call);
     const QString sql = Bound(QStringLiteral("SELECT %1 FROM RESOURCE R JOIN APPOINTMENT A ON %2 LEFT JOIN CONTACT C ON C.ID = "
                                              "A.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID WHERE COALESCE(R.DELETED, "
                                              "'N') <> 'Y' AND %3 AND (:loc <= 0 OR R.LOCATION_ID = :loc) ORDER BY R.ORDINAL, "
@@ -336,6 +347,8 @@ struct TWeekCall
     int Days = 7;
     int Resource = 0;
     int Location = -1;
+    // The resources the caller may list (OwnResources).
+    QString Own;
 };
 
 // The week report's shared parameters, checked, with the caller's right.
@@ -348,6 +361,13 @@ TWeekCall WeekCall(TKalmoraServer &server, TCall &call, const QStringList &AName
     week.Location = call.HasParam(QStringLiteral("LocationID")) ? VarToInt(call.Param(QStringLiteral("LocationID"))) : -1;
     if (week.Resource < -3)
         throw Exception(QStringLiteral("Unknown resource <%1>.").arg(week.Resource));
+    week.Own = OwnResources(server, call);
+    // One resource's week is shown only when it is one the caller may list.
+    if (week.Resource > 0
+        && server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE R WHERE R.ID = ? AND %1").arg(week.Own), {week.Resource})
+                   .toInt()
+               == 0)
+        throw Exception(QStringLiteral("You are allowed to report only on your own resources."));
     return week;
 }
 
@@ -365,9 +385,9 @@ TSOAReply WeekResourceList(TKalmoraServer &server, TCall &call)
     return WeekQuery(server, call, week,
                      QStringLiteral("SELECT R.ID AS RESOURCE_ID, R.DESCRIPTION AS RESOURCE_DESCRIPTION FROM RESOURCE R WHERE "
                                     "COALESCE(R.DELETED, 'N') <> 'Y' AND %1 AND (:loc <= 0 OR R.LOCATION_ID = :loc) AND "
-                                    "EXISTS (SELECT 1 FROM APPOINTMENT A WHERE %2) ORDER BY CASE R.RESOURCE_TYPE WHEN 'P' "
-                                    "THEN 0 WHEN 'R' THEN 1 WHEN 'E' THEN 2 ELSE 3 END, R.ORDINAL, R.ID")
-                         .arg(ResourceChoice(week.Resource), BookedInWeek()));
+                                    "EXISTS (SELECT 1 FROM APPOINTMENT A WHERE %2) AND %3 ORDER BY CASE R.RESOURCE_TYPE "
+                                    "WHEN 'P' THEN 0 WHEN 'R' THEN 1 WHEN 'E' THEN 2 ELSE 3 END, R.ORDINAL, R.ID")
+                         .arg(ResourceChoice(week.Resource), BookedInWeek(), week.Own));
 }
 
 // The week's appointments of the resource R, numbered within each day.

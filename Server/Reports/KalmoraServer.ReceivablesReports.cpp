@@ -299,10 +299,18 @@ TSOAReply QueueBatches(TKalmoraServer &server, TCall &call, const std::function<
     return ReportRows(server, call, QStringLiteral("SELECT ?"), {batches});
 }
 
+// The provider a user who reports on himself is kept to; -1 for everyone else.
+int OwnProvider(TKalmoraServer &server, const TCall &call)
+{
+    return KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID);
+}
+
 TSOAReply UnbilledServicesBatches(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, UnbilledBatchParams);
-    const TUnbilledOptions o = ReadUnbilledOptions(call);
+    TUnbilledOptions o = ReadUnbilledOptions(call);
+    if (const int own = OwnProvider(server, call); own >= 0)
+        o.IDs.append({QStringLiteral("S.PROVIDER_ID = ?"), own});
     QVariantList binds;
     const QString select = UnbilledSelection(o, binds);
     const auto fees = [&](QSqlDatabase &db) {
@@ -361,13 +369,16 @@ struct TARFilter
     bool ZeroIsNone = false;
 };
 
+// An invoice V that holds a service of the provider.
+const char *const ARProviderCondition = "EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN SERVICE_TRANSACTION S ON S.ID = "
+                                        "L.TRANSACTION_ID WHERE L.INVOICE_ID = V.ID AND S.PROVIDER_ID = ?)";
+
 const TARFilter ARFilters[] = {
     {"PayorID", "V.PARTY_ID = ?"},
     {"ClientID", "V.CLIENT_ID = ?"},
     {"DivisionID", "COALESCE(V.DIVISION_ID, I.DIVISION_ID) = ?"},
     {"LocationID", "COALESCE(V.BILLINGLOCATION_ID, V.SERVICELOCATION_ID) = ?"},
-    {"ProviderID", "EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN SERVICE_TRANSACTION S ON S.ID = L.TRANSACTION_ID "
-                   "WHERE L.INVOICE_ID = V.ID AND S.PROVIDER_ID = ?)"},
+    {"ProviderID", ARProviderCondition},
     // The adjuster of the incident's claim with the invoiced payor.
     {"AdjusterID", "EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM PC WHERE PC.INCIDENT_ID = V.INCIDENT_ID AND "
                    "PC.PAYOR_ID = V.PARTY_ID AND PC.ADJUSTER_ID = ?)"},
@@ -378,6 +389,16 @@ const TARFilter ARFilters[] = {
     {"NetworkID", "PY.NETWORK_ID = ?"},
     {"ZoneID", "C.ZONE_ID = ?"},
 };
+
+// A user who reports on himself (AOwnProvider 0 or above) sees only his own
+// provider's rows: ACondition, the provider filter of the selection, bound to him.
+void AddOwnProvider(int AOwnProvider, const char *ACondition, QStringList &AWhere, QVariantList &ABinds)
+{
+    if (AOwnProvider < 0)
+        return;
+    AWhere << QLatin1String(ACondition);
+    ABinds << AOwnProvider;
+}
 
 template <std::size_t N>
 void AddFilters(const TCall &call, const TARFilter (&AFilters)[N], QStringList &AWhere, QVariantList &ABinds)
@@ -435,7 +456,7 @@ void ARSwitchConditions(const TCall &call, const QString &AAsOf, QStringList &AW
 
 // The live invoices dated up to the as-of date that the options select, in
 // report order: by client (report types 1 and 2) or by payor (3 and 4).
-QString ARSelection(const TCall &call, QVariantList &ABinds)
+QString ARSelection(const TCall &call, int AOwnProvider, QVariantList &ABinds)
 {
     using KalmoraServerAreaHelpers::ParamID;
     const bool entered = ParamID(call, QStringLiteral("DateType"), 1) == 2;
@@ -450,6 +471,7 @@ QString ARSelection(const TCall &call, QVariantList &ABinds)
     else if (type == 4)
         where << QStringLiteral("V.PARTY_ID <> V.CLIENT_ID");
     AddFilters(call, ARFilters, where, ABinds);
+    AddOwnProvider(AOwnProvider, ARProviderCondition, where, ABinds);
     ARSwitchConditions(call, asOf, where, ABinds);
     const QString byClient = QStringLiteral("CN COLLATE NOCASE, (V.PARTY_ID <> V.CLIENT_ID), PN COLLATE NOCASE");
     const QString byPayor = QStringLiteral("(V.PARTY_ID = V.CLIENT_ID), PN COLLATE NOCASE, CN COLLATE NOCASE");
@@ -644,7 +666,7 @@ TSOAReply ARBatches(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, ARBatchParams);
     QVariantList binds;
-    const QString select = ARSelection(call, binds);
+    const QString select = ARSelection(call, OwnProvider(server, call), binds);
     const TARLayout layout = ReadARLayout(call);
     QList<TQueued> summed; // a summary's invoices
     const auto rows = [&](QSqlDatabase &db) {
@@ -973,7 +995,7 @@ TSOAReply AgingSummary(TKalmoraServer &server, TCall &call)
     request.Params.append({QStringLiteral("AsOfDate"), 0, call.Param(QStringLiteral("EndDate"))});
     const TCall asOf{request, call.Session};
     QVariantList binds;
-    const QString select = ARSelection(asOf, binds);
+    const QString select = ARSelection(asOf, OwnProvider(server, call), binds);
     QList<Currency> sums(6);
     server.Run([&](QSqlDatabase &db) {
         for (const TQueued &row : ARRows(db, asOf, select, binds))
@@ -1134,7 +1156,7 @@ void AddRejections(const TCall &call, const QString &ADay, QStringList &AWhere, 
 // The posted charge lines of the services (or invoices) in the date range
 // that the options select, with what the rows show of them; the money is
 // worked out per line afterwards.
-QString UnpaidSelection(const TCall &call, QVariantList &ABinds)
+QString UnpaidSelection(const TCall &call, int AOwnProvider, QVariantList &ABinds)
 {
     const bool byInvoice = ParamID(call, QStringLiteral("DateType"), 1) == 2;
     const QString invoice = QStringLiteral("(SELECT MAX(L.INVOICE_ID) FROM INVOICE_LINE L JOIN INVOICE X ON X.ID = "
@@ -1153,6 +1175,7 @@ QString UnpaidSelection(const TCall &call, QVariantList &ABinds)
     else if (type == 4)
         where << QStringLiteral("F.PARTY_ID <> I.CLIENT_ID");
     AddFilters(call, UnpaidFilters, where, ABinds);
+    AddOwnProvider(AOwnProvider, "S.PROVIDER_ID = ?", where, ABinds);
     ARSwitchConditions(call, end, where, ABinds, QStringLiteral("I.CLIENT_ID"));
     QStringList rejections;
     AddRejections(call, end, where, ABinds, rejections);
@@ -1246,7 +1269,7 @@ TSOAReply UnpaidServices(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, UnpaidParams);
     QVariantList binds;
-    const QString select = UnpaidSelection(call, binds);
+    const QString select = UnpaidSelection(call, OwnProvider(server, call), binds);
     const TUnpaidOptions options = ReadUnpaidOptions(call);
     QList<QHash<QString, QVariant>> rows;
     server.Run([&](QSqlDatabase &db) {
@@ -1307,7 +1330,7 @@ const TARFilter ApplicationFilters[] = {
 // The live payment lines the options select: applied ones (and unapplied
 // money when asked), by the date of payment (1), of application (2) or of
 // entry (3), with what the rows show of them.
-QString ApplicationSelection(const TCall &call, QVariantList &ABinds)
+QString ApplicationSelection(const TCall &call, int AOwnProvider, QVariantList &ABinds)
 {
     using KalmoraServerAreaHelpers::ParamDay;
     static const char *const dates[] = {"H.PAYMENT_DATE", "H.PAYMENT_DATE", "COALESCE(P.APPLIED_DATE, H.PAYMENT_DATE)",
@@ -1340,6 +1363,7 @@ QString ApplicationSelection(const TCall &call, QVariantList &ABinds)
     }
     QStringList filters;
     AddFilters(call, ApplicationFilters, filters, ABinds);
+    AddOwnProvider(AOwnProvider, "COALESCE(S.PROVIDER_ID, 0) = ?", filters, ABinds);
     where << filters;
     return QStringLiteral(
                "SELECT COALESCE(H.PARTY_ID, H.CLIENT_ID) AS PAYOR_ID, %1 AS PAYOR_NAME, H.CLIENT_ID, %2 AS CLIENT_NAME, "
@@ -1411,7 +1435,7 @@ QList<QHash<QString, QVariant>> ApplicationRows(TKalmoraServer &server, TCall &c
     const bool predictive = ParamYes(call, QStringLiteral("UsePredictiveValues"));
     const bool splitTaxes = ParamYes(call, QStringLiteral("SplitTaxes"));
     QVariantList binds;
-    const QString select = ApplicationSelection(call, binds);
+    const QString select = ApplicationSelection(call, OwnProvider(server, call), binds);
     QList<QHash<QString, QVariant>> rows;
     server.Run([&](QSqlDatabase &db) {
         rows = KalmoraInvoiceRows(db, select, binds);

@@ -109,8 +109,10 @@ QString TreatingProvider(const TCall &call)
     return SplitFee(call) ? QStringLiteral("COALESCE(SP.PROVIDER_ID, T.PROVIDER_ID)") : QStringLiteral("T.PROVIDER_ID");
 }
 
-// The conditions of the period and of every filter the call sends.
-QStringList Conditions(const TCall &call)
+// The conditions of the period and of every filter the call sends; a user
+// who reports on himself (AOwnProvider 0 or above) sees only the charges of
+// his own provider, whichever provider the call names.
+QStringList Conditions(const TCall &call, int AOwnProvider)
 {
     QStringList where;
     const QString serviceDay = QStringLiteral("T.SERVICE_DATE BETWEEN '%1' AND '%2'");
@@ -154,6 +156,8 @@ QStringList Conditions(const TCall &call)
                                      VarToStr(call.Param(QStringLiteral("ProviderKind"))) == QLatin1String("B")
                                  ? QStringLiteral("COALESCE(T.BILLINGPROVIDER_ID, I.BILLING_PROVIDERID, T.PROVIDER_ID)")
                                  : TreatingProvider(call);
+    if (AOwnProvider >= 0)
+        where << QStringLiteral("%1 = %2").arg(provider).arg(AOwnProvider);
     for (const auto &[name, condition] : equal)
         if (const int id = Id(call, name); id > 0)
             where << QString::fromLatin1(condition)
@@ -234,8 +238,8 @@ QString FeeCode(const TCall &call)
 }
 
 // The export's invoice and payment columns of a charge: its latest invoice,
-// what the payors and the client paid or had adjusted on it so far, and when
-// they last did.
+// what the payors and the client paid or had adjusted on it so far (the
+// ledger's figures of its lines), and when they last did.
 QList<std::pair<const char *, QString>> PaymentColumns()
 {
     const QString applied = QStringLiteral(
@@ -243,17 +247,26 @@ QList<std::pair<const char *, QString>> PaymentColumns()
         "PF.ID = PM.TRANSACTIONFEE_ID WHERE PF.TRANSACTION_ID = T.ID AND PF.PARTY_ID %2 I.CLIENT_ID AND "
         "COALESCE(PM.DELETED, 'N') <> 'Y' AND ") + KalmoraPaymentLedger::LiveHeaderCondition(QStringLiteral("PH")) +
         QStringLiteral(" AND COALESCE(PH.WRITE_OFF, 'N') %3 'Y')");
-    const QString sum = KalmoraPaymentLedger::ExactSumSql(QStringLiteral("PM.AMOUNT")), last = QStringLiteral("MAX(PH.PAYMENT_DATE)");
+    const QString last = QStringLiteral("MAX(PH.PAYMENT_DATE)");
+    // What the payors' or the client's lines of the charge were paid (or had
+    // written off), as the ledger counts it.
+    using KalmoraPaymentLedger::TApplied;
+    const auto sum = [](TApplied AKind, const char *AParty) {
+        return QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE PF WHERE PF.TRANSACTION_ID = T.ID AND PF.PARTY_ID %2 "
+                              "I.CLIENT_ID)")
+            .arg(KalmoraPaymentLedger::ExactSumSql(KalmoraPaymentLedger::LineAppliedSql(AKind, QStringLiteral("PF"))),
+                 QLatin1String(AParty));
+    };
     const QString invoice = QStringLiteral("(SELECT V.%1 FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID WHERE "
                                            "L.TRANSACTION_ID = T.ID AND COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY "
                                            "V.INVOICE_DATE DESC, V.ID DESC LIMIT 1)");
     return {
         {"INVOICE_NUMBER", invoice.arg(QStringLiteral("INVOICE_NO"))},
         {"INVOICE_DATE", invoice.arg(QStringLiteral("INVOICE_DATE"))},
-        {"PAYOR_PAID_TODATE", applied.arg(sum, QStringLiteral("<>"), QStringLiteral("<>"))},
-        {"CLIENT_PAID_TODATE", applied.arg(sum, QStringLiteral("="), QStringLiteral("<>"))},
-        {"PAYOR_ADJUSTED_TODATE", applied.arg(sum, QStringLiteral("<>"), QStringLiteral("="))},
-        {"CLIENT_ADJUSTED_TODATE", applied.arg(sum, QStringLiteral("="), QStringLiteral("="))},
+        {"PAYOR_PAID_TODATE", sum(TApplied::Payments, "<>")},
+        {"CLIENT_PAID_TODATE", sum(TApplied::Payments, "=")},
+        {"PAYOR_ADJUSTED_TODATE", sum(TApplied::WriteOffs, "<>")},
+        {"CLIENT_ADJUSTED_TODATE", sum(TApplied::WriteOffs, "=")},
         {"LAST_PAYOR_PAYMENT_DATE", applied.arg(last, QStringLiteral("<>"), QStringLiteral("<>"))},
         {"LAST_CLIENT_PAYMENT_DATE", applied.arg(last, QStringLiteral("="), QStringLiteral("<>"))},
         {"LAST_PAYOR_ADJUSTED_DATE", applied.arg(last, QStringLiteral("<>"), QStringLiteral("="))},
@@ -335,7 +348,7 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
 }
 
 // The share rows as a table of every named column.
-QString Rows(const TCall &call)
+QString Rows(TKalmoraServer &server, const TCall &call)
 {
     QStringList columns;
     for (const auto &[name, expression] : Columns(call))
@@ -352,7 +365,8 @@ QString Rows(const TCall &call)
                "COALESCE(T.TREATMENTLOCATION_ID, I.TREATMENTLOCATION_ID) LEFT JOIN CONTACT RS ON RS.ID = "
                "I.REFERRALSOURCE_ID LEFT JOIN APPOINTMENT A ON A.ID = T.APPOINTMENT_ID LEFT JOIN KALMORA_USERS U ON "
                "U.ID = T.CREATED_BY WHERE %2")
-        .arg(columns.join(QStringLiteral(", ")), Conditions(call).join(QStringLiteral(" AND ")),
+        .arg(columns.join(QStringLiteral(", ")), Conditions(call, KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID))
+                                      .join(QStringLiteral(" AND ")),
              SplitFee(call) ? QStringLiteral("LEFT JOIN SERVICE_SPLITINFO SP ON SP.TRANSACTION_ID = T.ID AND "
                                              "COALESCE(SP.DELETED, 'N') <> 'Y'")
                             : QString(),
@@ -424,7 +438,7 @@ TSOAReply Revenue(TKalmoraServer &server, TCall &call, const char *AOrder, const
     for (const auto &column : Columns(call))
         have << QLatin1String(column.first);
     // A split share's rows keep the order of its splits.
-    return Answer(server, call, Rows(call), QLatin1String(AOrder) + QStringLiteral(", R.SPLIT_ID"), have, Withheld(call));
+    return Answer(server, call, Rows(server, call), QLatin1String(AOrder) + QStringLiteral(", R.SPLIT_ID"), have, Withheld(call));
 }
 
 TSOAReply ByClient(TKalmoraServer &s, TCall &c)
@@ -459,7 +473,7 @@ TSOAReply Providers(TKalmoraServer &server, TCall &call)
     CheckCall(server, call, ProviderListParams);
     return Answer(server, call,
                   QStringLiteral("SELECT DISTINCT PROVIDER_ID, PROVIDER_NAME FROM (%1) WHERE PROVIDER_ID IS NOT NULL")
-                      .arg(Rows(call)),
+                      .arg(Rows(server, call)),
                   QStringLiteral("R.PROVIDER_NAME COLLATE NOCASE, R.PROVIDER_ID"));
 }
 
@@ -467,7 +481,7 @@ TSOAReply Payors(TKalmoraServer &server, TCall &call)
 {
     CheckCall(server, call, PayorListParams);
     return Answer(server, call,
-                  QStringLiteral("SELECT DISTINCT PAYOR_ID, PAYOR_NAME FROM (%1) WHERE PAYOR_TYPE = 'PA'").arg(Rows(call)),
+                  QStringLiteral("SELECT DISTINCT PAYOR_ID, PAYOR_NAME FROM (%1) WHERE PAYOR_TYPE = 'PA'").arg(Rows(server, call)),
                   QStringLiteral("R.PAYOR_NAME COLLATE NOCASE, R.PAYOR_ID"));
 }
 
@@ -485,7 +499,7 @@ TSOAReply FeeSummary(TKalmoraServer &server, TCall &call)
                       KalmoraPaymentLedger::ExactSumSql(QStringLiteral("AMOUNT_4")) +
                       QStringLiteral(" AS AMOUNT_4, MIN(RECORD_ID) AS RECORD_ID FROM (%1) WHERE REVENUE_FLAG <> 0 GROUP BY "
                                      "FEE_CODE, FEE_DESCRIPTION"))
-                      .arg(Rows(call)),
+                      .arg(Rows(server, call)),
                   QStringLiteral("R.FEE_CODE, R.FEE_DESCRIPTION"), {}, Withheld(call));
 }
 
@@ -507,7 +521,7 @@ TSOAReply DiagnosisSummary(TKalmoraServer &server, TCall &call)
                       QStringLiteral(" AS TOTAL_AMOUNT FROM (%1) R JOIN INCIDENT_DIAGNOSIS D ON D.INCIDENT_ID = "
                                  "R.INCIDENT_ID AND COALESCE(D.DELETED, 'N') <> 'Y' JOIN %2 G ON G.ID = D.%3 WHERE "
                                  "R.REVENUE_FLAG <> 0 AND %4 GROUP BY G.ID, G.CODE, G.DESCRIPTION"))
-                      .arg(Rows(call), QLatin1String(tables[index - 1][0]), QLatin1String(tables[index - 1][1]),
+                      .arg(Rows(server, call), QLatin1String(tables[index - 1][0]), QLatin1String(tables[index - 1][1]),
                            QLatin1String(Yes(call, "ShowDiagnosisInfo") ? "1" : "0")),
                   QStringLiteral("R.CODE, R.ID"), {}, Withheld(call));
 }

@@ -395,11 +395,8 @@ QHash<QString, QString> StatementColumns(const QString &ALocationType, bool AIns
 {
     const QString headerLocation = ALocationType == QLatin1String("S") ? QStringLiteral("N.FIRST_LOC")
                                                                        : QStringLiteral("COALESCE(C.LOCATION_ID, N.FIRST_LOC)");
-    const QString unapplied = QStringLiteral(
-        "(SELECT %2 FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID IS "
-        "NULL AND H.CLIENT_ID = N.CID AND H.PARTY_ID = N.CID AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND %1)")
-                                  .arg(KalmoraPaymentLedger::LiveLineCondition(),
-                                       KalmoraPaymentLedger::ExactSumSql(QStringLiteral("P.AMOUNT")));
+    // The client's own money not applied yet, as the ledger counts it.
+    const QString unapplied = KalmoraPaymentLedger::UnappliedSql(QStringLiteral("H.CLIENT_ID = N.CID AND H.PARTY_ID = N.CID"));
     QHash<QString, QString> c = EmailColumns();
     const std::pair<const char *, QString> columns[] = {
         {"COMPANY_NAME", QStringLiteral("L.COMPANY_NAME")},

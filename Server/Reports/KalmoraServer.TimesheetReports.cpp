@@ -67,7 +67,7 @@ QString MinutesQuery(bool AEmployeeNumbers)
                "SUM(CASE WHEN T.STATUS IN ('O', 'E') AND T.FEE_ID IS NOT NULL THEN %1 ELSE 0 END) AS CHARGED_MINUTES "
                "FROM TIMESHEET_HEADER H JOIN TIME_SHEET T ON T.TIMESHEET_HEADERID = H.ID LEFT JOIN CONTACT C ON "
                "C.ID = H.PROVIDER_ID WHERE H.STATUS IN ('F', 'P') AND H.TIMESHEET_DATE BETWEEN ? AND ? AND (? < 0 "
-               "OR H.PROVIDER_ID = ?) GROUP BY H.PROVIDER_ID ORDER BY C.LAST_NAME COLLATE NOCASE, C.FIRST_NAME "
+               "OR H.PROVIDER_ID = ?) AND (? < 0 OR H.PROVIDER_ID = ?) GROUP BY H.PROVIDER_ID ORDER BY C.LAST_NAME COLLATE NOCASE, C.FIRST_NAME "
                "COLLATE NOCASE, H.PROVIDER_ID")
         .arg(minutes, AEmployeeNumbers ? QStringLiteral("(SELECT P.EMPLOYEE_NO FROM PROVIDER P WHERE P.ID = H.PROVIDER_ID)")
                                        : QStringLiteral("NULL"));
@@ -142,13 +142,15 @@ QHash<QString, QVariant> ProviderHours(QSqlDatabase &db, const TServerRow &row, 
 TSOAReply PayrollRows(TKalmoraServer &server, TCall &call)
 {
     const TPayrollOptions o = ReadOptions(call);
+    const int own = KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         TKalmoraCatalogueRowsWriter writer(Report, call.Request.Func);
         if (!call.DefinitionsOnly()) {
             const bool numbers =
                 TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER")).contains(QLatin1String("EMPLOYEE_NO"));
-            QSqlQuery q = SQLExec(db, MinutesQuery(numbers), {o.Start, o.End, o.Start, o.End, o.Provider, o.Provider});
+            QSqlQuery q = SQLExec(db, MinutesQuery(numbers),
+                                  {o.Start, o.End, o.Start, o.End, o.Provider, o.Provider, own, own});
             const TServerRow row(q);
             while (q.next())
                 writer.Add(ProviderHours(db, row, o));
@@ -177,6 +179,7 @@ TSOAReply TimesheetStatus(TKalmoraServer &server, TCall &call)
     DeclareParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ProviderID"),
                        QStringLiteral("StatusFlag"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID")});
+    const int own = OwnReportProvider(server, call.Session.UserID);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
@@ -199,11 +202,11 @@ TSOAReply TimesheetStatus(TKalmoraServer &server, TCall &call)
             "COALESCE(A.DELETED, 'N') <> 'Y' AND R.PROVIDER_ID IS NOT NULL AND A.APPOINTMENT_DATE BETWEEN ? AND ? "
             "UNION SELECT PROVIDER_ID, TIMESHEET_DATE FROM TIMESHEET_HEADER WHERE TIMESHEET_DATE BETWEEN ? AND ?) D "
             "LEFT JOIN TIMESHEET_HEADER H ON H.PROVIDER_ID = D.PROVIDER_ID AND H.TIMESHEET_DATE = D.DAY LEFT JOIN "
-            "CONTACT P ON P.ID = D.PROVIDER_ID WHERE ? < 0 OR D.PROVIDER_ID = ?) WHERE ? = '*' OR STATUS_FLAG = ? OR "
+            "CONTACT P ON P.ID = D.PROVIDER_ID WHERE (? < 0 OR D.PROVIDER_ID = ?) AND (? < 0 OR D.PROVIDER_ID = ?)) WHERE ? = '*' OR STATUS_FLAG = ? OR "
             "(? = 'I' AND STATUS_FLAG <> 'X') OR (? = 'N' AND STATUS_FLAG = 'I') OR (? = '@' AND STATUS_FLAG IN "
             "('X', 'I')) ORDER BY PROVIDER_NAME COLLATE NOCASE, PROVIDER_ID, TIMESHEET_DATE").arg(ProviderNameSQL);
         reply.ResultStream = server.QueryStream(
-            db, sql, {start, end, start, end, provider, provider, flag, flag, flag, flag, flag}, fields);
+            db, sql, {start, end, start, end, provider, provider, own, own, flag, flag, flag, flag, flag}, fields);
     });
     return reply;
 }
@@ -286,8 +289,9 @@ struct TBlockFilter
     }
 };
 
-// The dates and provider every block query reads (an end date may be empty: no end).
-TBlockFilter DateProviderFilter(const TCall &call)
+// The dates and provider every block query reads (an end date may be empty:
+// no end); a user who reports on himself sees only his own timesheets.
+TBlockFilter DateProviderFilter(const TCall &call, int AOwnProvider)
 {
     using namespace KalmoraServerAreaHelpers;
     TBlockFilter f;
@@ -300,6 +304,8 @@ TBlockFilter DateProviderFilter(const TCall &call)
         f.Add(QStringLiteral("PROVIDER_ID IS NULL"));
     else
         f.AddID(call, "ProviderID", "PROVIDER_ID");
+    if (AOwnProvider >= 0)
+        f.Add(QStringLiteral("PROVIDER_ID = ?"), {AOwnProvider});
     return f;
 }
 
@@ -312,10 +318,10 @@ const QStringList RecapParams{QStringLiteral("StartDate"),      QStringLiteral("
 
 // The recap's choices: payor, client, location and area (-1 or 0 all), the
 // status codes ("*" all, none: no rows) and the mileage version (drive blocks only).
-TBlockFilter RecapFilter(const TCall &call)
+TBlockFilter RecapFilter(const TCall &call, int AOwnProvider)
 {
     DeclareParams(call, RecapParams);
-    TBlockFilter f = DateProviderFilter(call);
+    TBlockFilter f = DateProviderFilter(call, AOwnProvider);
     const std::pair<const char *, const char *> ids[] = {
         {"PayorID", "PAYOR_ID"}, {"ClientID", "CLIENT_ID"}, {"LocationID", "LOCATION_ID"}, {"AreaID", "DISTRICT_ID"}};
     for (const auto &[param, column] : ids)
@@ -362,9 +368,10 @@ const QString BlockOrder = QStringLiteral("PROVIDER_ID IS NULL, PROVIDER_NAME CO
 TSOAReply TimesheetRows(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ProviderID")});
+    const int own = KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = BlockRows(server, db, call, call.DefinitionsOnly() ? TBlockFilter() : DateProviderFilter(call),
+        reply.ResultStream = BlockRows(server, db, call, call.DefinitionsOnly() ? TBlockFilter() : DateProviderFilter(call, own),
                                        BlockOrder);
     });
     return reply;
@@ -373,10 +380,11 @@ TSOAReply TimesheetRows(TKalmoraServer &server, TCall &call)
 // "TimesheetRecap" (the recap's eleven choices): the blocks chosen.
 TSOAReply TimesheetRecap(TKalmoraServer &server, TCall &call)
 {
+    const int own = KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         reply.ResultStream =
-            BlockRows(server, db, call, call.DefinitionsOnly() ? TBlockFilter() : RecapFilter(call), BlockOrder);
+            BlockRows(server, db, call, call.DefinitionsOnly() ? TBlockFilter() : RecapFilter(call, own), BlockOrder);
     });
     return reply;
 }
@@ -385,9 +393,10 @@ TSOAReply TimesheetRecap(TKalmoraServer &server, TCall &call)
 // blocks chosen, one row each (a block without a provider gives a Null row).
 TSOAReply MileageProviders(TKalmoraServer &server, TCall &call)
 {
+    const int own = KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
-        const TBlockFilter filter = call.DefinitionsOnly() ? TBlockFilter() : RecapFilter(call);
+        const TBlockFilter filter = call.DefinitionsOnly() ? TBlockFilter() : RecapFilter(call, own);
         const bool districts =
             TKalmoraServer::TableColumns(db, QStringLiteral("LOCATIONS")).contains(QLatin1String("DISTRICT_ID"));
         const QString sql = QStringLiteral("SELECT PROVIDER_ID, MAX(PROVIDER_NAME) AS PROVIDER_NAME FROM (%1)%2 GROUP "

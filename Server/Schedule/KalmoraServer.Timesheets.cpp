@@ -155,6 +155,23 @@ QString TimeSheetRowsSQL()
              FeeRulesSQL(QStringLiteral("OFE"), QStringLiteral("OFT"), QStringLiteral("O")));
 }
 
+// The provider whose timesheets the caller may open, change and post:
+// every provider's (-1) for a user who sees all records, else his own (0
+// when he is none).
+int OwnTimesheetProvider(TKalmoraServer &server, const TKalmoraServerSession &ASession)
+{
+    int provider = -1;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery u = SQLExec(db,
+                              QStringLiteral("SELECT COALESCE(VIEW_TYPE, 'A'), COALESCE(PROVIDER_ID, 0) FROM "
+                                             "KALMORA_USERS WHERE ID = ?"),
+                              {ASession.UserID});
+        if (u.next() && u.value(0).toString().toUpper() != QLatin1String("A"))
+            provider = u.value(1).toInt();
+    });
+    return provider;
+}
+
 // "TIME_SHEET" (ProviderID, ScheduleDate, StartTime, StopTime, UserID): the
 // day's blocks, the timesheet made from the schedule when the day has none.
 TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
@@ -167,6 +184,9 @@ TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
     int stop = VarToInt(ParamOrArg(call, QStringLiteral("StopTime"), 3));
     // Rights are read before the database is held: they read it too.
     const bool mayStart = server.HasRight(call.Session, {EditorRight}, 0x8000);
+    if (const int own = OwnTimesheetProvider(server, call.Session);
+        !call.DefinitionsOnly() && own >= 0 && provider > 0 && provider != own)
+        throw Exception(QStringLiteral("You can't open/edit other providers' time sheet other than yours"));
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         int header = 0;
@@ -216,6 +236,16 @@ void AddEmptyBlocks(QSqlDatabase &db, int AHeaderID, int AFrom, int ATo, int AIn
                 {AHeaderID, t, std::min(t + AInterval, ATo)});
 }
 
+// New hours or blocks change the timesheet as a save of it would: the same
+// rules on finalized and posted days, and on a day another user has locked.
+void GuardHeaderWrite(QSqlDatabase &db, const TKalmoraServer::TRowGuard &AGuard, int AHeaderID,
+                      const QStringList &AColumns, const QVariantList &AValues)
+{
+    if (AGuard)
+        AGuard(db, {TKalmoraServer::TRowWrite::TKind::Update, QStringLiteral("TIMESHEET_HEADER"), {QStringLiteral("ID")},
+                    {AHeaderID}, AColumns, AValues});
+}
+
 // "AdjustTimeSheet" (header, start, stop, "N"): new hours for a timesheet.
 // 0 not found, -2 when blocks holding entries lie outside the new hours
 // (nothing changes), 1 done: blocks outside go, missing ones are added.
@@ -225,6 +255,7 @@ TSOAReply AdjustTimeSheet(TKalmoraServer &server, TCall &call)
     const int header = VarToInt(call.Arg(0));
     const int start = VarToInt(call.Arg(1));
     const int stop = VarToInt(call.Arg(2));
+    const TKalmoraServer::TRowGuard guard = server.RowGuard(QStringLiteral("TIMESHEET_HEADER"), call.Session);
     int result = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery h = SQLExec(db, QStringLiteral("SELECT START_TIME, STOP_TIME, COALESCE(INTERVAL, 15) FROM "
@@ -232,6 +263,7 @@ TSOAReply AdjustTimeSheet(TKalmoraServer &server, TCall &call)
                               {header});
         if (!h.next() || stop <= start)
             return;
+        GuardHeaderWrite(db, guard, header, {QStringLiteral("START_TIME"), QStringLiteral("STOP_TIME")}, {start, stop});
         const int oldStart = h.value(0).toInt(), oldStop = h.value(1).toInt(), interval = h.value(2).toInt();
         const QString outside = QStringLiteral("TIMESHEET_HEADERID = ? AND (START_TIME < ? OR START_TIME >= ?)");
         if (SQLScalar(db,
@@ -269,6 +301,7 @@ TSOAReply InsertTimeSheet(TKalmoraServer &server, TCall &call)
     // -1: the new blocks carry no incident or fee yet.
     const int incident = VarToInt(call.Arg(3));
     const int fee = VarToInt(call.Arg(4));
+    const TKalmoraServer::TRowGuard guard = server.RowGuard(QStringLiteral("TIME_SHEET"), call.Session);
     int first = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery h = SQLExec(db, QStringLiteral("SELECT START_TIME, STOP_TIME, COALESCE(INTERVAL, 15) FROM "
@@ -276,6 +309,9 @@ TSOAReply InsertTimeSheet(TKalmoraServer &server, TCall &call)
                               {header});
         if (!h.next() || duration <= 0 || start < h.value(0).toInt() || start + duration > h.value(1).toInt())
             return;
+        if (guard)
+            guard(db, {TKalmoraServer::TRowWrite::TKind::Insert, QStringLiteral("TIME_SHEET"), {}, {},
+                       {QStringLiteral("TIMESHEET_HEADERID")}, {header}});
         const int interval = h.value(2).toInt();
         db.transaction();
         for (int t = start; t < start + duration; t += interval) {
@@ -302,12 +338,18 @@ TSOAReply FinalizeTimeSheet(TKalmoraServer &server, TCall &call)
     const int header = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetHeaderID"), 0));
     const bool mayFinalize = server.HasRight(call.Session, {FinalizeRight}, 0x8000);
     const bool mayReopen = server.HasRight(call.Session, {ChangeFinalizedRight}, 0x8000);
+    const int own = OwnTimesheetProvider(server, call.Session);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         int result = 0;
         QVariant fee;
         const QVariant state =
             SQLScalar(db, QStringLiteral("SELECT COALESCE(STATUS, '') FROM TIMESHEET_HEADER WHERE ID = ?"), {header});
+        if (!call.DefinitionsOnly() && own >= 0 && state.isValid()
+            && SQLScalar(db, QStringLiteral("SELECT COALESCE(PROVIDER_ID, 0) FROM TIMESHEET_HEADER WHERE ID = ?"), {header})
+                       .toInt()
+                   != own)
+            throw Exception(QStringLiteral("You can't open/edit other providers' time sheet other than yours"));
         if (!call.DefinitionsOnly() && !state.isValid())
             result = -5;
         else if (!call.DefinitionsOnly()) {
@@ -473,8 +515,13 @@ TSOAReply TimeSheetCharge(TKalmoraServer &server, TCall &call)
     CheckParams(call, {QStringLiteral("ProviderID"), QStringLiteral("UpToDate"), QStringLiteral("CheckModifiers")});
     const int provider = VarToInt(ParamOrArg(call, QStringLiteral("ProviderID"), 0));
     const QDate upTo = ScheduleArgDate(ParamOrArg(call, QStringLiteral("UpToDate"), 1));
-    if (!call.DefinitionsOnly())
+    if (!call.DefinitionsOnly()) {
         RequireAccessRight(server, call, PostRight, QStringLiteral("post timesheets"));
+        // A user who sees only his own records charges only his own days.
+        const int own = OwnTimesheetProvider(server, call.Session);
+        if (own >= 0 && (own < 1 || provider != own))
+            throw Exception(QStringLiteral("You are allowed to post only your own timesheets."));
+    }
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         TKalmoraCatalogueRowsWriter writer(Schedule, QStringLiteral("TIMESHEET_CHARGE"));
@@ -782,9 +829,9 @@ void CreateSchema(TKalmoraServer &server)
     });
 }
 
-// The state of the timesheet a written block or header belongs to: empty
-// open, "F" finalized, "P" posted; null when the row names none.
-QVariant WrittenTimesheetStatus(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
+// The timesheet (header ID) a written block or header belongs to; null when
+// the row names none.
+QVariant WrittenTimesheet(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
 {
     const bool header = AWrite.Table.compare(QLatin1String("TIMESHEET_HEADER"), Qt::CaseInsensitive) == 0;
     QVariant headerID;
@@ -795,9 +842,7 @@ QVariant WrittenTimesheetStatus(QSqlDatabase &db, const TKalmoraServer::TRowWrit
         headerID = header ? AWrite.Key.value(key)
                           : SQLScalar(db, QStringLiteral("SELECT TIMESHEET_HEADERID FROM TIME_SHEET WHERE ID = ?"),
                                         {AWrite.Key.value(key)});
-    if (!headerID.isValid() || headerID.isNull())
-        return QVariant();
-    return SQLScalar(db, QStringLiteral("SELECT COALESCE(STATUS, '') FROM TIMESHEET_HEADER WHERE ID = ?"), {headerID});
+    return headerID.isValid() && !headerID.isNull() ? headerID : QVariant();
 }
 
 // A posted timesheet is charged and stays as posted; a finalized one changes
@@ -805,8 +850,19 @@ QVariant WrittenTimesheetStatus(QSqlDatabase &db, const TKalmoraServer::TRowWrit
 TKalmoraServer::TRowGuard TimesheetGuard(TKalmoraServer &server, const TKalmoraServerSession &ASession)
 {
     const bool mayChangeFinalized = server.HasRight(ASession, {ChangeFinalizedRight}, 0x8000);
-    return [mayChangeFinalized](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
-        const QString status = WrittenTimesheetStatus(db, AWrite).toString();
+    const int own = OwnTimesheetProvider(server, ASession);
+    return [mayChangeFinalized, own](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
+        const QVariant header = WrittenTimesheet(db, AWrite);
+        if (!header.isValid())
+            return;
+        QSqlQuery h = SQLExec(db, QStringLiteral("SELECT COALESCE(STATUS, ''), COALESCE(PROVIDER_ID, 0) FROM "
+                                                 "TIMESHEET_HEADER WHERE ID = ?"),
+                              {header});
+        if (!h.next())
+            return;
+        if (own >= 0 && h.value(1).toInt() != own)
+            throw Exception(QStringLiteral("You can't open/edit other providers' time sheet other than yours"));
+        const QString status = h.value(0).toString();
         if (status == QLatin1String("P"))
             throw Exception(QStringLiteral("The timesheet has been posted: it can no longer be changed."));
         if (status == QLatin1String("F") && !mayChangeFinalized)

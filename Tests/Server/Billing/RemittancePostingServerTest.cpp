@@ -501,3 +501,37 @@ TEST_F(RemittancePostingServer, EachLookupOfEarlierRowsGoesByAnIndex)
         EXPECT_TRUE(scans.isEmpty()) << what.toStdString() << ": " << plan.join(QStringLiteral("; ")).toStdString();
     }
 }
+
+// The import may add an ERA payor it meets; which contacts an existing one's
+// payments go to changes only with the edit right, whichever way it is named.
+TEST_F(RemittancePostingServer, AnImporterAddsAnEraPayorButRelinksAnExistingOneOnlyWithTheEditRight)
+{
+    const int importer = Server.AddUser(QStringLiteral("importer"), QStringLiteral("imp0rt-pw"), QStringLiteral("Ivy Import"), 1);
+    Server.SetPrivilege(importer, 1, 20300, 0x8000 | 1);
+    std::unique_ptr<TKalmoraAppTransportClient> client;
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(client, Server.Port(), QStringLiteral("importer"), QStringLiteral("imp0rt-pw"), 1));
+    const int contact = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PA'")).toInt();
+    const int other = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PA'")).toInt();
+    ASSERT_NE(contact, other);
+    const auto create = [&](int AID, const QString &AName, int AContact) {
+        return client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateEDI835Payor"),
+                                {AID, AName, QStringLiteral("1 Main St"), QStringLiteral("Springfield IL 62701"),
+                                 QString::number(AContact)})
+            .toInt();
+    };
+    const int era = create(-1, QStringLiteral("Acme Health Plan"), contact);
+    ASSERT_GT(era, 0);
+    const auto links = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(E.ID || '>' || COALESCE(G.ID, 0)) FROM EDI835_PAYOR E LEFT "
+                                            "JOIN PAYOR_ERAGROUP G ON G.ERA_ID = E.ID"))
+            .toString();
+    };
+    const QString before = links();
+    EXPECT_ANY_THROW(create(-1, QStringLiteral("ACME HEALTH PLAN"), other));
+    EXPECT_ANY_THROW(create(era, QStringLiteral("ACME HEALTH PLAN"), other));
+    EXPECT_EQ(links(), before);
+
+    Server.SetPrivilege(importer, 1, 11500, 0x8000 | 2);
+    EXPECT_EQ(create(era, QStringLiteral("ACME HEALTH PLAN"), other), era);
+    EXPECT_NE(links(), before);
+}

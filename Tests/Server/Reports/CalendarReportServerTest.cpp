@@ -99,3 +99,16 @@ TEST_F(CalendarReportServer, AProvidersCalendarNamesTheClientsWithOrWithoutLastN
     EXPECT_ANY_THROW(Rows("ProviderCalendar", {"Y", "N", TestProvider, 99, 30800}));
     EXPECT_ANY_THROW(Rows("PatientCalendar", {"N", TestClient, 99, 30600}));
 }
+
+// A user who reports on himself prints only his own provider calendar.
+TEST_F(CalendarReportServer, AUserWhoReportsOnHimselfPrintsOnlyHisOwnCalendar)
+{
+    const QStringList calendar = Rows("ProviderCalendar", {"Y", "N", TestProvider, 1, 30800});
+    ASSERT_FALSE(calendar.isEmpty());
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = ? WHERE NAME = 'admin'"),
+                {TestProvider + 1});
+    EXPECT_ANY_THROW(Rows("ProviderCalendar", {"Y", "N", TestProvider, 1, 30800}));
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE NAME = 'admin'"), {TestProvider});
+    EXPECT_EQ(Rows("ProviderCalendar", {"Y", "N", TestProvider, 1, 30800}), calendar);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'N' WHERE NAME = 'admin'"));
+}

@@ -52,3 +52,30 @@ TEST_F(InvoiceJournalServer, EachServiceReadsOneCodeAndDescriptionAndEveryFeeTyp
     types.removeDuplicates();
     EXPECT_EQ(types.size(), feeTypes->RecordCount());
 }
+
+// A user who reports on himself reads only the invoice lines of his own
+// provider's services, whichever provider the screen sends.
+TEST_F(InvoiceJournalServer, AUserWhoReportsOnHimselfReadsOnlyHisOwnLines)
+{
+    // Each function's providers as "ID=name" or "name".
+    const auto providers = [&](const char *AFunc, bool AWithID) {
+        QSet<QString> seen;
+        const std::unique_ptr<TDataSet> rows = Open(AFunc);
+        for (rows->First(); !rows->Eof(); rows->Next())
+            seen.insert((AWithID ? rows->FieldByName(QStringLiteral("PROVIDER_ID"))->AsString() + u'=' : QString())
+                        + rows->FieldByName(QStringLiteral("PROVIDER_NAME"))->AsString());
+        return seen;
+    };
+    const QSet<QString> everyone = providers("InvoiceJournalProviders", true);
+    ASSERT_GT(everyone.size(), 1);
+    QString own;
+    for (const QString &p : everyone)
+        if (p.section(u'=', 0, 0).toInt() > 0)
+            own = p;
+    ASSERT_FALSE(own.isEmpty());
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = ? WHERE NAME = 'admin'"),
+                {own.section(u'=', 0, 0).toInt()});
+    EXPECT_EQ(providers("InvoiceJournalProviders", true), QSet<QString>{own});
+    EXPECT_EQ(providers("InvoiceJournal", false), QSet<QString>{own.section(u'=', 1)});
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'N' WHERE NAME = 'admin'"));
+}

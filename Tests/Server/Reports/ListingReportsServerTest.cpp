@@ -355,3 +355,48 @@ TEST_F(ListingReportsServer, PhysiciansAndProvidersByZone)
     EXPECT_EQ(paid, rated) << "a row for each fee a provider is paid for";
     EXPECT_ANY_THROW(column(QStringLiteral("ProviderListing"), {"ShowCompensationInfo", "ZoneID", "ProviderID"}, {"N", -1, 1}, "ID"));
 }
+
+// A user who reports on himself sees only his own patients' tracking and
+// compliance and his own documents, whichever provider the screen sends:
+// Owen Pryce's rows belong to Martin Brooks (222).
+TEST_F(ListingReportsServer, AUserWhoReportsOnHimselfSeesOnlyHisOwnPatientsAndDocuments)
+{
+    const QDate none(1899, 12, 30);
+    const auto pryce = [&](const char *AFunc) -> int {
+        const QString func = QLatin1String(AFunc);
+        if (func == QLatin1String("DocumentsOnFile"))
+            return int(PryceDocuments({}).size());
+        std::unique_ptr<TDataSet> ds(
+            func == QLatin1String("Compliance")
+                ? Client->OpenQuery(Report, func,
+                                    {"EffectiveDate", "OnlyShowDeficientClients", "ProviderID", "DivisionID", "ZoneID",
+                                     "LocationID", "ActionID", "UserID"},
+                                    {Today, "N", -1, -1, -1, -1, 32400, 1})
+                : Client->OpenQuery(Report, func,
+                                    {"DateFlag", "StartDate", "EndDate", "IncludeDischargedClients", "OrderBy",
+                                     "ActionTypeID", "ProviderID", "DivisionID", "LocationID", "ActionID", "UserID"},
+                                    {0, none, none, "N", 1, -1, -1, -1, -1, 30110, 1}));
+        int n = 0;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            n += ds->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger() == 3601 ? 1 : 0;
+        return n;
+    };
+    // Each function with the provider Pryce's rows there belong to: his
+    // documents were written by Lena Adams (221), his incident is Martin Brooks's (222).
+    const std::pair<const char *, int> functions[] = {
+        {"DocumentsOnFile", 221}, {"PhysicianAppointmentTracking", 222}, {"Compliance", 222}};
+    const auto asSelf = [&](int AProvider) {
+        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = ? WHERE NAME = 'admin'"),
+                    {AProvider});
+    };
+    for (const auto &[f, owner] : functions) {
+        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'N' WHERE NAME = 'admin'"));
+        const int everyone = pryce(f);
+        EXPECT_GT(everyone, 0) << f;
+        asSelf(99999);
+        EXPECT_EQ(pryce(f), 0) << f;
+        asSelf(owner);
+        EXPECT_EQ(pryce(f), everyone) << f;
+    }
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'N' WHERE NAME = 'admin'"));
+}

@@ -770,3 +770,45 @@ TEST_F(ReceivablesFilters, UnpaidAtPredictiveValuesAndUnappliedMoneyInARunPerPro
     lines->First();
     EXPECT_EQ(lines->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency().ToString(), QStringLiteral("5"));
 }
+
+// A user who reports on himself reads the receivables of his own provider's
+// services only: another provider's unbilled fees, invoices, unpaid lines and
+// payments stay out whatever the screen sends.
+TEST_F(ReceivablesReportsServer, AUserWhoReportsOnHimselfReadsOnlyHisOwnReceivables)
+{
+    const QDate today = QDate::currentDate();
+    const auto count = [&](const char *AFunc, const QStringList &ANames, const QVariantList &AValues) {
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(Report, QLatin1String(AFunc), ANames, AValues));
+        return rows->RecordCount();
+    };
+    int queue = 930; // a queue of its own for every run
+    const auto unbilled = [&] { return Batches(++queue); };
+    const auto receivable = [&] {
+        std::unique_ptr<TDataSet> b(Client->OpenQuery(Report, QStringLiteral("ARBatches"),
+                                                      {QStringLiteral("QueueID"), QStringLiteral("AsOfDate")},
+                                                      {++queue, today}));
+        b->First();
+        return b->FieldByName(QStringLiteral("TOTAL_BATCHES"))->AsInteger();
+    };
+    const auto unpaid = [&] {
+        return count("UnpaidServices", {QStringLiteral("StartDate"), QStringLiteral("EndDate")}, {QDate(1900, 1, 1), today});
+    };
+    const auto applied = [&] {
+        return count("PaymentApplication", {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ClientID")},
+                     {today.addDays(-60), today, 142});
+    };
+    const int payments = applied();
+    ASSERT_GT(unbilled(), 0);
+    ASSERT_GT(receivable(), 0);
+    ASSERT_GT(unpaid(), 0);
+    ASSERT_GT(payments, 0);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = 99999 WHERE NAME = 'admin'"));
+    EXPECT_EQ(unbilled(), 0);
+    EXPECT_EQ(receivable(), 0);
+    EXPECT_EQ(unpaid(), 0);
+    EXPECT_EQ(applied(), 0);
+    // The payments of client 142 paid services of provider 221.
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 221 WHERE NAME = 'admin'"));
+    EXPECT_EQ(applied(), payments);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'N' WHERE NAME = 'admin'"));
+}

@@ -298,3 +298,35 @@ TEST_F(ResourceWeekReportServer, TheExportHasALinePerStartTimeWithTheWeeksDates)
         << cell.toStdString();
     EXPECT_EQ(Column(*ds, "DATA_1").value(times.indexOf(QStringLiteral("720"))), QStringLiteral("Lunch"));
 }
+
+// A user who reports on himself lists and reports only his own provider's
+// resource, whichever resource, kind or week his screen asks for.
+TEST_F(ResourceDayReportServer, AUserWhoReportsOnHimselfSeesOnlyHisOwnResource)
+{
+    const int moreno = ResourceID(QStringLiteral("Dr. Alice Moreno"));
+    const int room = ResourceID(QStringLiteral("Treatment Room 1"));
+    ASSERT_GT(moreno, 0);
+    ASSERT_GT(room, 0);
+    const QStringList hers = Lines("ResourceDayAtAGlance", moreno);
+    ASSERT_LT(hers.size(), Lines("ResourceDayAtAGlance", 0).size());
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = (SELECT PROVIDER_ID FROM "
+                               "RESOURCE WHERE ID = ?) WHERE NAME = 'admin'"),
+                {moreno});
+    EXPECT_EQ(Resources(1), (QStringList{QStringLiteral("-1=Providers/0"), QStringLiteral("%1=Dr. Alice Moreno/0").arg(moreno)}));
+    for (const int resource : {0, -1, moreno})
+        EXPECT_EQ(Lines("ResourceDaySheets", resource), hers) << resource;
+    EXPECT_TRUE(Lines("ResourceDayAtAGlance", -2).isEmpty());
+    EXPECT_TRUE(Lines("ResourceDayAtAGlance", room).isEmpty());
+    const auto week = [&](int AResource) {
+        const QDate monday = QDate::currentDate().addDays(1 - QDate::currentDate().dayOfWeek());
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("WeekResourceList"),
+                                                       {"StartDate", "EndDate", "ResourceID", "LocationID", "UserID"},
+                                                       {monday, monday.addDays(6), AResource, 1, 1}));
+        QStringList ids;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            ids << ds->FieldByName(QStringLiteral("RESOURCE_ID"))->AsString();
+        return ids;
+    };
+    EXPECT_EQ(week(0), QStringList{QString::number(moreno)});
+    EXPECT_ANY_THROW(week(room));
+}

@@ -436,3 +436,20 @@ TEST_F(RevenueReportServer, AQueryRefusesTheSwitchesOfColumnsItDoesNotHave)
     EXPECT_ANY_THROW(OpenAll("RevenueProviders", Params())) << "a provider list takes no provider";
     EXPECT_ANY_THROW(OpenAll("RevenueFeeSummary", Params({{"ShowUser", "Y"}})));
 }
+
+// A user who reports on himself reads only his own provider's revenue,
+// whichever provider (or all) the screen sends and whichever query asks.
+TEST_F(RevenueReportServer, AUserWhoReportsOnHimselfReadsOnlyHisOwnRevenue)
+{
+    const QString lund = QStringLiteral("Lund, Tomas");
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = 70802 WHERE NAME = 'admin'"));
+    for (const QVariant &provider : {QVariant(-1), QVariant(70802), QVariant(70801)}) {
+        SCOPED_TRACE(provider.toInt());
+        const QStringList rows = Lines("RevenueProvidersByClient", Params({{"ProviderID", provider}}), {"PROVIDER_NAME"});
+        EXPECT_EQ(rows, provider.toInt() == 70801 ? QStringList() : QStringList{lund}) << rows.join(u'|').toStdString();
+        for (const QString &row : Lines("RevenueExp", Params({{"ProviderID", provider}}), {"PROVIDER_NAME"}))
+            EXPECT_EQ(row, lund);
+    }
+    EXPECT_EQ(Lines("RevenueProviders", Params(), {"PROVIDER_ID"}), QStringList{QStringLiteral("70802")});
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'N' WHERE NAME = 'admin'"));
+}

@@ -165,3 +165,56 @@ TEST_F(TimesheetReportsServer, RecapShowsLocationAndPayorOnlyWhereAsked)
     EXPECT_EQ(recap("MileageProviders", "Y", "Y", {"PROVIDER_ID"}), recap("MileageProviders", "N", "N", {"PROVIDER_ID"}));
     EXPECT_THROW(recap("TimesheetRecap", "maybe", "N", fields), Exception);
 }
+
+// A user who reports on himself reads only his own timesheets and hours,
+// whichever provider (or all) his screen asks for.
+TEST_F(TimesheetReportsServer, AUserWhoReportsOnHimselfReadsOnlyHisOwnTimesheets)
+{
+    const QDate from(2026, 10, 1), to(2026, 10, 31);
+    const QStringList statusNames{"StartDate", "EndDate", "ProviderID", "StatusFlag", "LocationID", "ActionID", "UserID"};
+    const QStringList payrollNames{"StartDate", "EndDate", "HoursInPayPeriod", "ProviderID"};
+    const auto recap = [&](int AProvider) {
+        return QVariantList{from, to, AProvider, -1, -1, QStringLiteral("*"), -1, -1, QStringLiteral("N"),
+                            QStringLiteral("N"), QStringLiteral("N")};
+    };
+    // Function, parameter names and values for a provider; the count of the
+    // provider-222 rows each lists for one who sees everyone.
+    const struct
+    {
+        const char *Func;
+        QStringList Names;
+        std::function<QVariantList(int)> Values;
+        const char *Field;
+    } functions[] = {
+        {"TimesheetStatus", statusNames, [&](int p) { return QVariantList{from, to, p, "*", 1, 30300, 1}; },
+         "PROVIDER_ID"},
+        {"Timesheet", {"StartDate", "EndDate", "ProviderID"}, [&](int p) { return QVariantList{from, to, p}; },
+         "PROVIDER_NAME"},
+        {"TimesheetRecap", RecapNames, recap, "PROVIDER_NAME"},
+        {"MileageProviders", RecapNames, recap, "PROVIDER_ID"},
+        {"Payroll", payrollNames, [&](int p) { return QVariantList{from, to, 0, p}; }, "PROVIDER_ID"},
+        {"PayrollExp", payrollNames, [&](int p) { return QVariantList{from, to, 0, p}; }, "PROVIDER_ID"},
+    };
+    const auto count = [&](const auto &AFunction, int AProvider) {
+        return Rows(QString::fromLatin1(AFunction.Func), AFunction.Names, AFunction.Values(AProvider),
+                    {QString::fromLatin1(AFunction.Field)})
+            .size();
+    };
+    QList<qsizetype> everyone;
+    for (const auto &f : functions)
+        everyone << count(f, -1);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = 99999 WHERE NAME = 'admin'"));
+    for (const auto &f : functions) {
+        SCOPED_TRACE(f.Func);
+        EXPECT_EQ(count(f, -1), 0);
+        EXPECT_EQ(count(f, 222), 0);
+    }
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 222 WHERE NAME = 'admin'"));
+    for (qsizetype i = 0; i < everyone.size(); ++i) {
+        SCOPED_TRACE(functions[i].Func);
+        EXPECT_GT(count(functions[i], -1), 0);
+        EXPECT_EQ(count(functions[i], -1), count(functions[i], 222));
+        EXPECT_LE(count(functions[i], -1), everyone[i]);
+    }
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'N' WHERE NAME = 'admin'"));
+}

@@ -410,3 +410,121 @@ TEST_F(TimesheetsServer, AFinalizedDayChangesOnlyWithItsRightAndAPostedDayNever)
     EXPECT_EQ(blocks(), posted);
     EXPECT_EQ(HeaderStatus(header), QStringLiteral("P"));
 }
+
+TEST_F(TimesheetsServer, NewHoursAndInsertedBlocksKeepTheRulesOfAFinalizedOrPostedDay)
+{
+    Server.SetPrivilege(Admin, Office, 21160, 0x8000 | 7);
+    const int header = Day(Thursday); // 08:00 to 17:00
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' END "
+                               "WHERE TIMESHEET_HEADERID = ?"),
+                {header});
+    ASSERT_EQ(Finalize(header), 1);
+    const auto day = [&] {
+        return Server.Scalar(QStringLiteral("SELECT H.START_TIME || '-' || H.STOP_TIME || ':' || (SELECT GROUP_CONCAT(T.ID "
+                                            "|| '@' || T.START_TIME, ',') FROM TIME_SHEET T WHERE T.TIMESHEET_HEADERID = "
+                                            "H.ID) FROM TIMESHEET_HEADER H WHERE H.ID = ?"),
+                             {header})
+            .toString();
+    };
+    const auto adjust = [&] {
+        C->CallFunc(Schedule, QStringLiteral("AdjustTimeSheet"), {header, 450, 1080, "N"});
+    };
+    // The first new block's ID; a posted day answers 0 and a finalized one is refused.
+    const auto insert = [&] {
+        return C->CallFunc(Schedule, QStringLiteral("InsertTimeSheet"), {header, 600, 30, Incident, Fee}).toInt();
+    };
+    struct
+    {
+        const char *Status;
+        bool ChangeFinalizedRight;
+    } const refused[] = {{"F", false}, {"P", true}};
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.Status);
+        Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = ? WHERE ID = ?"),
+                    {QString::fromLatin1(r.Status), header});
+        Server.SetPrivilege(Admin, Office, 21170, r.ChangeFinalizedRight ? 0x8000 : 0);
+        const QString before = day();
+        EXPECT_ANY_THROW(adjust());
+        if (r.Status == QLatin1String("F"))
+            EXPECT_ANY_THROW(insert());
+        else
+            EXPECT_EQ(insert(), 0);
+        EXPECT_EQ(day(), before);
+    }
+    // With the right a finalized day takes new hours and blocks.
+    Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'F' WHERE ID = ?"), {header});
+    const QString before = day();
+    EXPECT_NO_THROW(adjust());
+    EXPECT_GT(insert(), 0);
+    EXPECT_NE(day(), before);
+}
+
+TEST_F(TimesheetsServer, AUserWhoSeesOnlyHisOwnRecordsPostsOnlyHisOwnTimesheets)
+{
+    const int header = Day(Thursday);
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' END "
+                               "WHERE TIMESHEET_HEADERID = ?"),
+                {header});
+    ASSERT_EQ(Finalize(header), 1);
+    const auto batches = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID || ':' || COALESCE(BATCH_ID, 0), ',') FROM "
+                                            "TIMESHEET_HEADER"))
+            .toString();
+    };
+    const auto charge = [&](int AProvider) {
+        return Open(QStringLiteral("TIMESHEET_CHARGE"),
+                    {QStringLiteral("ProviderID"), QStringLiteral("UpToDate"), QStringLiteral("CheckModifiers")},
+                    {AProvider, Friday, QStringLiteral("Y")});
+    };
+    struct
+    {
+        QVariant OwnProvider;
+        int Asked;
+    } const refused[] = {{Provider, -1}, {Provider, Provider + 1}, {QVariant(), Provider}};
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.Asked);
+        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_TYPE = 'S', PROVIDER_ID = ? WHERE ID = ?"),
+                    {r.OwnProvider, Admin});
+        const QString before = batches();
+        EXPECT_ANY_THROW(charge(r.Asked));
+        EXPECT_EQ(batches(), before);
+    }
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"), {Provider, Admin});
+    EXPECT_FALSE(charge(Provider)->Eof()) << "his own day";
+}
+
+// A provider who sees only his own records opens, changes and finalizes only
+// his own timesheets: another provider's day is refused and stays as it was.
+TEST_F(TimesheetsServer, AUserWhoSeesOnlyHisOwnRecordsKeepsToHisOwnTimesheets)
+{
+    Server.SetPrivilege(Admin, Office, 21160, 0x8000 | 7);
+    const int header = Day(Thursday);
+    ASSERT_GT(header, 0);
+    const auto day = [&] {
+        return Server.Scalar(QStringLiteral("SELECT H.START_TIME || '-' || H.STOP_TIME || '/' || COALESCE(H.STATUS, '') || ':' "
+                                            "|| (SELECT COUNT(*) FROM TIME_SHEET T WHERE T.TIMESHEET_HEADERID = H.ID) FROM "
+                                            "TIMESHEET_HEADER H WHERE H.ID = ?"),
+                             {header})
+            .toString();
+    };
+    const QString before = day();
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_TYPE = 'S', PROVIDER_ID = ? WHERE ID = ?"), {Provider + 1, Admin});
+    const auto refused = {
+        std::function<void()>([&] { Day(Thursday); }),
+        std::function<void()>([&] { Day(Friday); }),
+        std::function<void()>([&] { Finalize(header); }),
+        std::function<void()>([&] { C->CallFunc(Schedule, QStringLiteral("AdjustTimeSheet"), {header, 450, 1080, "N"}); }),
+        std::function<void()>(
+            [&] { C->CallFunc(Schedule, QStringLiteral("InsertTimeSheet"), {header, 600, 30, Incident, Fee}); }),
+        std::function<void()>([&] {
+            C->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+                        {QStringLiteral("TBL_TIMESHEET_HEADER"), header});
+        })};
+    for (const auto &call : refused)
+        EXPECT_ANY_THROW(call());
+    EXPECT_EQ(day(), before);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE PROVIDER_ID = ?"), {Provider}).toInt(), 1)
+        << "no day of his made for him";
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"), {Provider, Admin});
+    EXPECT_EQ(Day(Thursday), header);
+}

@@ -23,6 +23,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -1107,6 +1108,61 @@ TSOAReply IncidentTransactionFees(TKalmoraServer &server, TCall &call)
         {incident, party});
 }
 
+// A service written by its table ("DeleteRecord" or "UpdateRecord" with
+// "TBL_TRANSACTION", the generic apply) rather than through the account.
+// Removing one is a posting taken back before anyone billed or paid it; its
+// lines go with it (SERVICE_TRANSACTION_GONE). Once it was invoiced, paid or
+// transferred, removing it would leave payments applied to lines that are
+// gone, and moving or repricing it would move or change money others hold:
+// the account view does both and settles the payments.
+bool ServiceCarriesMoney(QSqlDatabase &db, const QVariant &AService)
+{
+    return SQLScalar(db,
+                     QStringLiteral(
+                         "SELECT EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN INVOICE I ON I.ID = L.INVOICE_ID WHERE "
+                         "L.TRANSACTION_ID = ? AND COALESCE(I.DELETED, 'N') <> 'Y') OR EXISTS (SELECT 1 FROM PAYMENT "
+                         "P JOIN TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID WHERE F.TRANSACTION_ID = ? AND "
+                         "COALESCE(P.DELETED, 'N') <> 'Y') OR EXISTS (SELECT 1 FROM BALANCE_TRANSFER B JOIN "
+                         "TRANSACTION_FEE F ON F.ID = B.TRANSACTIONFEE_ID WHERE F.TRANSACTION_ID = ? AND "
+                         "COALESCE(B.DELETED, 'N') <> 'Y')"),
+                     {AService, AService, AService})
+        .toBool();
+}
+
+// The columns of a service that say whose it is, what it charges or whether
+// it counts on the account.
+bool ServiceMoneyColumn(const QString &AColumn)
+{
+    static const QSet<QString> columns{
+        QStringLiteral("ID"),       QStringLiteral("INCIDENT_ID"), QStringLiteral("SERVICE_DATE"),
+        QStringLiteral("FEE_ID"),   QStringLiteral("FEEPACKAGE_ID"), QStringLiteral("UNITS"),
+        QStringLiteral("QUANTITY"), QStringLiteral("VISITS"),      QStringLiteral("DURATION"),
+        QStringLiteral("AMOUNT"),   QStringLiteral("AMOUNT_4"),    QStringLiteral("CHARGED"),
+        QStringLiteral("CHARGED_4"), QStringLiteral("TAX"),        QStringLiteral("ORIGINAL_AMOUNT"),
+        QStringLiteral("ORIGINAL_AMOUNT_4"), QStringLiteral("HOURLY_RATE"), QStringLiteral("BATCH_ID"),
+        QStringLiteral("BATCH_COMMITTED"), QStringLiteral("ORIGINAL_TRANSACTION_ID")};
+    return columns.contains(AColumn.toUpper());
+}
+
+TKalmoraServer::TRowGuard ServiceMoneyGuard(TKalmoraServer &, const TKalmoraServerSession &)
+{
+    using TKind = TKalmoraServer::TRowWrite::TKind;
+    return [](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
+        // A service is posted with its charge lines and the posting's rules.
+        if (AWrite.Kind == TKind::Insert)
+            throw Exception(QStringLiteral("A service is posted through the charge posting, not written as a row."));
+        const bool removing = AWrite.Kind == TKind::Delete;
+        const bool repricing = AWrite.Kind == TKind::Update
+                               && std::any_of(AWrite.Columns.begin(), AWrite.Columns.end(), ServiceMoneyColumn);
+        if (!removing && !repricing)
+            return;
+        const QVariant service = AWrite.Key.value(0);
+        if (ServiceCarriesMoney(db, service))
+            throw Exception(QStringLiteral("Service %1 has been invoiced or paid: %2 it from the client's account.")
+                                .arg(service.toString(), removing ? QStringLiteral("delete") : QStringLiteral("change")));
+    };
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.EnsureColumn(QStringLiteral("SERVICE_TRANSACTION"), QStringLiteral("COMMENTS"), QStringLiteral("VARCHAR(1024)"));
@@ -1151,6 +1207,7 @@ void Register(TKalmoraServer &server)
         {Operation, "PartyUnbilledServices", PartyUnbilledServices, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "INCIDENT_TRANSACTIONFEES", IncidentTransactionFees, ReadRight(KalmoraScreens::AccountViews())},
     });
+    server.GuardRows(QStringLiteral("SERVICE_TRANSACTION"), ServiceMoneyGuard);
 }
 
 // Mia Larsen's hip (incident 310): the evaluation billed to her workers'

@@ -539,11 +539,11 @@ TSOAReply CheckTransaction(TKalmoraServer &server, TCall &call)
 // "CommitTransaction" (transaction, "Y"/"N", forced measure entry): the
 // posting and its charge lines become part of the account. The flag says whether the measure
 // entry may follow (the edit of a posted service sends "N"); it never leaves
-// a commit undone.
+// a commit undone. It asks what every step of a posting asks.
 TSOAReply CommitTransaction(TKalmoraServer &server, TCall &call)
 {
     const int transaction = VarToInt(call.Arg(0));
-    server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 1);
+    server.CheckMayPostServices(call.Session);
     int changed = 0;
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = 'Y' WHERE ID = ?"), {transaction});
@@ -749,8 +749,7 @@ void Register(TKalmoraServer &server)
         {Operation, "INCIDENT_TAXES", IncidentTaxes, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "BILLINGRULE_PARTY", BillingRuleParty, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "CheckTransaction", CheckTransaction, ReadRight(KalmoraScreens::PostingViews())},
-        {Operation, "CommitTransaction", CommitTransaction,
-         TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Add)},
+        {Operation, "CommitTransaction", CommitTransaction, PostingWrite()},
         {Operation, "TRANSACTION", TransactionRow, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "SERVICE_SPLITINFO", ServiceSplitInfo, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "TRANSACTION_FEE", TransactionFees, ReadRight(KalmoraScreens::PostingViews())},

@@ -7,6 +7,8 @@
 #include "Core/KalmoraServerArea.h"
 #include "Billing/KalmoraServer.Invoices.h"
 #include "Accounts/KalmoraServer.Ledger.h"
+#include "Accounts/KalmoraServer.Payments.h"
+#include "Core/KalmoraServerRows.h"
 
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
@@ -65,6 +67,8 @@ TSOAReply UnbilledByParty(TKalmoraServer &server, TCall &call)
 }
 
 // "RollbackTransactions" (batch): the services just entered are taken back.
+// Overpayments the entry applied to them become unapplied money again (the
+// ledger's removal of a service), rather than stay applied to lines that go.
 TSOAReply RollbackTransactions(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 4);
@@ -72,12 +76,15 @@ TSOAReply RollbackTransactions(TKalmoraServer &server, TCall &call)
     if (batch <= 0)
         return Value(0);
     int removed = 0;
-    server.Run([&](QSqlDatabase &db) {
-        SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND NOT EXISTS (SELECT 1 FROM "
-                                   "TRANSACTION_FEE F WHERE F.TRANSACTION_ID = SERVICE_TRANSACTION.ID AND %1)")
-                        .arg(KalmoraInvoicedFeeCondition()),
-                {batch});
-        removed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        const QList<int> services = KalmoraServerRows::SQLIntColumn(
+            db,
+            QStringLiteral("SELECT ID FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND NOT EXISTS (SELECT 1 FROM "
+                           "TRANSACTION_FEE F WHERE F.TRANSACTION_ID = SERVICE_TRANSACTION.ID AND %1) ORDER BY ID")
+                .arg(KalmoraInvoicedFeeCondition()),
+            {batch});
+        for (int service : services)
+            removed += KalmoraPaymentLedger::RemoveService(db, service);
     });
     return Value(removed);
 }

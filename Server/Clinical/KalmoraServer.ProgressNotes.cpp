@@ -116,6 +116,8 @@ TSOAReply ClientStorage(TKalmoraServer &server, TCall &call)
 
 // "DeleteStorage" (storage): the stored file goes; nothing when it is not there.
 // A locked document's own copy is no portal file: deleting it is refused.
+// Only a portal copy let go of goes: a file a document or note still points
+// at (a stored document's own file, a published copy) is that record's.
 TSOAReply DeleteStorage(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("DOC_STORAGE"), 4);
@@ -125,6 +127,13 @@ TSOAReply DeleteStorage(TKalmoraServer &server, TCall &call)
         if (guard)
             guard(db, {TKalmoraServer::TRowWrite::TKind::Delete, QStringLiteral("DOC_STORAGE"),
                        QStringList{QStringLiteral("ID")}, QVariantList{storage}, {}, {}});
+        if (SQLScalar(db,
+                      QStringLiteral("SELECT EXISTS (SELECT 1 FROM DOCUMENT WHERE ID = ? OR STORAGE_ID = ?) OR EXISTS "
+                                     "(SELECT 1 FROM PROGRESS_NOTE WHERE STORAGE_ID = ?)"),
+                      {storage, storage, storage})
+                .toBool())
+            throw Exception(QStringLiteral("Stored file %1 belongs to a document or progress note: it is not deleted.")
+                                .arg(storage));
         SQLExec(db, QStringLiteral("DELETE FROM DOC_STORAGE WHERE ID = ?"), {storage});
     });
     return Value(true);

@@ -22,6 +22,7 @@
 //                    are, whichever of the writes above makes the change.
 #include "Core/KalmoraServer.h"
 
+#include "Catalogue/KalmoraTableRights.h"
 #include "Core/KalmoraServerDB.h"
 #include "Exceptions.h"
 #include "SOADataStream.h"
@@ -93,6 +94,9 @@ void TKalmoraServer::CheckWriteRight(const TKalmoraServerSession &ASession, cons
     const QList<int> modules = TableModules(table);
     if (modules.isEmpty())
         throw Exception(QStringLiteral("Changes to <%1> are not allowed: no screen owns the table.").arg(table));
+    // A new part of a record asks what its owners' screens ask for adding it.
+    if (AMask & 1)
+        AMask = (AMask & ~1) | KalmoraTableInsertBit(table);
     static const struct
     {
         int Bit;

@@ -509,6 +509,11 @@ QStringList HousekeepingTags()
     return tags;
 }
 
+TSOAReply HousekeepingRestore(TKalmoraServer &server, TKalmoraServer::TCall &call)
+{
+    return Archive(server, call, true);
+}
+
 QStringList HousekeepingArchivedTags()
 {
     QStringList tags;

@@ -522,15 +522,17 @@ struct TDemoRole
     const char *Name;
     const char *ViewType;  // "A" all records, "S" the user's own
     const char *ViewSelf;  // VIEW_SELF_SCHEDULES, _CLIENTS, _PROGRESSNOTES
-    TDemoRight Rights[32]; // ends at the first empty entry
+    TDemoRight Rights[40]; // ends at the first empty entry
 };
 
 // Role IDs apart from the user IDs: a role's rights are kept under its ID in
 // the privilege table, next to the users' own rows. The front desk keeps the
 // client list and records (with their policies, 10031, and billing rules,
 // 10033), the book and the waiting list, and takes payments at the desk; a clinician sees his clients and book and writes their notes
-// and documents and signs his notes (22600); billing enters treatments,
-// invoices, sends claims and posts remittances.
+// and documents and signs his notes (22600); billing enters treatments for
+// every provider (23110) and sees their amounts (21800), applies a client's
+// overpayments to them (20050), invoices, sends claims and imports and posts
+// remittances (20300 with the writes of the remittance rows).
 const TDemoRole DemoRoles[] = {
     {101, "Front Desk", "A", "N",
      {{10010, "V"}, {10011, "VAE"}, {10012, "V"}, {10013, "V"}, {10018, "V"}, {10021, "V"}, {10024, "V"},
@@ -544,9 +546,9 @@ const TDemoRole DemoRoles[] = {
     {103, "Billing", "A", "N",
      {{10010, "V"}, {10011, "VE"}, {10012, "V"}, {10013, "V"}, {10020, "V"}, {10021, "VAED"}, {10022, "V"},
       {10023, "V"}, {10024, "V"}, {10025, "V"}, {10026, "V"}, {10031, "VE"}, {10033, "VE"}, {10041, "V"},
-      {10051, "VAE"}, {20010, "V"},
+      {10051, "VAE"}, {20010, "V"}, {23110, "V"}, {21800, "V"},
       {10060, "VAED"}, {10080, "V"}, {11500, "VAE"}, {20020, "VAED"}, {20021, "VAED"}, {20030, "VAE"},
-      {20040, "V"}, {20060, "V"}, {20300, "V"}, {31080, "V"}, {90000, "V"}, {32180, "V"}, {40130, "VE"},
+      {20040, "V"}, {20050, "V"}, {20060, "V"}, {20300, "VAE"}, {31080, "V"}, {90000, "V"}, {32180, "V"}, {40130, "VE"},
       {40170, "VE"}}},
 };
 

@@ -540,6 +540,11 @@ inline TSOAReply LocationLinesAndRows(TKalmoraServer &server, const TKalmoraServ
 
 } // namespace KalmoraServerAreaHelpers
 
+// Restores archived records (arguments: the tag, the IDs joined by ","),
+// running the table's row rules for each as "RestoreRecord" does; the caller
+// has checked the right to restore. Answers the number restored.
+TSOAReply HousekeepingRestore(TKalmoraServer &server, TKalmoraServer::TCall &call);
+
 // The next value of a sequence as "GetValue" hands it out (documents and
 // stored files share one counter), for handlers that create rows themselves.
 namespace KalmoraServerSecuritySequences {

@@ -613,8 +613,73 @@ void CreateSchema(TKalmoraServer &server)
     });
 }
 
+// Where a column stands in a write's list, whatever its case; -1 when not there.
+qsizetype ColumnAt(const QStringList &AColumns, const QString &AColumn)
+{
+    for (qsizetype i = 0; i < AColumns.size(); ++i)
+        if (AColumns.at(i).compare(AColumn, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// A column of the row as stored before the write (null for an insert).
+QVariant StoredValue(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite, const QString &AColumn)
+{
+    const qsizetype keyAt = ColumnAt(AWrite.KeyColumns, QStringLiteral("ID"));
+    if (keyAt < 0 || keyAt >= AWrite.Key.size() || AWrite.Kind == TKalmoraServer::TRowWrite::TKind::Insert)
+        return QVariant();
+    return SQLScalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(AColumn, AWrite.Table), {AWrite.Key.at(keyAt)});
+}
+
+// The value a write gives a column, else the stored row's.
+QVariant WrittenOrStored(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite, const QString &AColumn)
+{
+    const qsizetype at = ColumnAt(AWrite.Columns, AColumn);
+    return at >= 0 && at < AWrite.Values.size() ? AWrite.Values.at(at) : StoredValue(db, AWrite, AColumn);
+}
+
+// Stock on hand moves only through inventory adjustments, which keep their
+// own rows; a save of a fee's stock levels sets the minimum and reorder counts.
+void KeepStockOnHand(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
+{
+    using TKind = TKalmoraServer::TRowWrite::TKind;
+    const qsizetype at = ColumnAt(AWrite.Columns, QStringLiteral("QTY_ONHAND"));
+    if ((AWrite.Kind != TKind::Insert && AWrite.Kind != TKind::Update) || at < 0 || at >= AWrite.Values.size())
+        return;
+    if (VarToInt(AWrite.Values.at(at)) != VarToInt(StoredValue(db, AWrite, QStringLiteral("QTY_ONHAND"))))
+        throw Exception(QStringLiteral("The stock on hand changes only through an inventory adjustment."));
+}
+
+// One rate per payor and fee: the charge takes the payor's rate, so a second
+// one would leave it to chance which is charged.
+void OneRatePerPayor(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
+{
+    using TKind = TKalmoraServer::TRowWrite::TKind;
+    if (AWrite.Kind != TKind::Insert && AWrite.Kind != TKind::Update && AWrite.Kind != TKind::Restore)
+        return;
+    const QVariant fee = WrittenOrStored(db, AWrite, QStringLiteral("FEE_ID"));
+    const QVariant payor = WrittenOrStored(db, AWrite, QStringLiteral("PAYOR_ID"));
+    if (VarToInt(fee) <= 0 || VarToInt(payor) <= 0)
+        return;
+    const qsizetype keyAt = ColumnAt(AWrite.KeyColumns, QStringLiteral("ID"));
+    const QVariant id = keyAt >= 0 ? AWrite.Key.value(keyAt) : QVariant();
+    const QVariant other = SQLScalar(db,
+                                     QStringLiteral("SELECT COUNT(*) FROM PAYOR_RATE WHERE FEE_ID = ? AND PAYOR_ID = ? AND "
+                                                    "ID <> ? AND %1")
+                                         .arg(LiveOf()),
+                                     {fee, payor, id.isNull() ? -1 : VarToInt(id)});
+    if (VarToInt(other) > 0)
+        throw Exception(QStringLiteral("The payor already has a rate for this fee."));
+}
+
 void Register(TKalmoraServer &server)
 {
+    server.GuardRows(QStringLiteral("FEE_INVENTORY"), [](TKalmoraServer &, const TKalmoraServerSession &) {
+        return TKalmoraServer::TRowGuard(KeepStockOnHand);
+    });
+    server.GuardRows(QStringLiteral("PAYOR_RATE"), [](TKalmoraServer &, const TKalmoraServerSession &) {
+        return TKalmoraServer::TRowGuard(OneRatePerPayor);
+    });
     server.SetTableModules(QStringLiteral("INVENTORY_ADJUSTMENT"), {InventoryAdjustmentModule});
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Housekeeping, "FEE_DETAIL", FeeDetail, SessionRead("a fee's terms, which every charge takes")},

@@ -206,8 +206,9 @@ TSOAReply LookupLines(TKalmoraServer &server, const QString &ASql, const QVarian
     return Value(NameValueLines(server, ASql, ABinds));
 }
 
-// The payor's interest settings are the interest screen's: a user without
-// its edit right changes none of them, whatever else of the payor he saves.
+// The interest settings of a payor and of an office are the interest screen's:
+// a user without its edit right changes none of them, whatever else of the
+// record he saves.
 const int InterestRight = 11600;
 const char *const InterestColumns[] = {
     "INTEREST_RATE",           "INTEREST_DUEDAYS",    "INTEREST_FEEID",
@@ -252,12 +253,12 @@ void CheckInterestWrite(QSqlDatabase &db,
             : SameInterestValue(
                   AWrite.Values.at(i),
                   SQLScalar(db,
-                            QStringLiteral("SELECT %1 FROM PAYOR WHERE ID = ?")
-                                .arg(column),
+                            QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?")
+                                .arg(column, AWrite.Table),
                             {key}));
     if (!unchanged)
       throw Exception(QStringLiteral(
-          "You are not allowed to change the payor's interest settings."));
+          "You are not allowed to change the interest settings."));
   }
 }
 
@@ -272,13 +273,14 @@ void Register(TKalmoraServer &server)
     server.AllowChanges(QStringLiteral("PAYOR"));
     server.AllowChanges(QStringLiteral("PAYOR_GROUPNUMBER"));
     server.AllowChanges(QStringLiteral("PAYOR_ADJUSTER"));
-    server.GuardRows(
-        QStringLiteral("PAYOR"),
-        [](TKalmoraServer &s, const TKalmoraServerSession &ASession) {
-          if (s.HasRight(ASession, {InterestRight}, 2))
-            return TKalmoraServer::TRowGuard();
-          return TKalmoraServer::TRowGuard(CheckInterestWrite);
-        });
+    for (const char *table : {"PAYOR", "LOCATION"})
+      server.GuardRows(
+          QString::fromLatin1(table),
+          [](TKalmoraServer &s, const TKalmoraServerSession &ASession) {
+            if (s.HasRight(ASession, {InterestRight}, 2))
+              return TKalmoraServer::TRowGuard();
+            return TKalmoraServer::TRowGuard(CheckInterestWrite);
+          });
     RegisterHandlers(server, {
         {Contact, "PAYOR_DETAIL", PayorDetail,
          ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {10020, 10021}))},

@@ -45,22 +45,6 @@ QString ColumnLines(TKalmoraServer &server, const QString &ASql, const QVariantL
     return lines.join(QStringLiteral("\r\n"));
 }
 
-// "12,13" as whole numbers; anything else is refused.
-QVariantList Keys(const QVariant &AText)
-{
-    QVariantList keys;
-    for (const QString &part : AText.toString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const qlonglong v = part.trimmed().toLongLong(&ok);
-        if (!ok)
-            throw Exception(QStringLiteral("Invalid record key <%1>.").arg(AText.toString()));
-        keys << v;
-    }
-    if (keys.isEmpty())
-        throw Exception(QStringLiteral("No record keys given."));
-    return keys;
-}
-
 TSOAReply Rows(TKalmoraServer &server, const TCall &call, const QString &AService, const QString &AFunc,
                const QString &ASql, const QVariantList &ABinds)
 {
@@ -230,19 +214,8 @@ TSOAReply RecoverRecord(TKalmoraServer &server, TCall &call)
     const QString table = HousekeepingTableOfTag(tag);
     if (table.isEmpty() || !HousekeepingArchivedTags().contains(tag))
         return TSOAReply::Error(QStringLiteral("Unknown basket <%1>.").arg(VarToStr(call.Arg(0))));
-    const QVariantList keys = Keys(call.Arg(1));
-    int restored = 0;
-    server.Run([&](QSqlDatabase &db) {
-        if (!TKalmoraServer::TableColumns(db, table).contains(QLatin1String("DELETED")))
-            throw Exception(QStringLiteral("Records of <%1> are not archived.").arg(tag));
-        restored = SQLExec(db,
-                           QStringLiteral("UPDATE %1 SET DELETED = NULL, DELETE_STAMP = NULL, DELETED_BY = NULL WHERE "
-                                          "ID IN (%2)")
-                               .arg(Quoted(table), KalmoraServerAreaHelpers::IDsIn()),
-                           {KalmoraServerAreaHelpers::IDArray(keys)})
-                       .numRowsAffected();
-    });
-    return Answer(restored);
+    // The table's own rules (a signed record, a held lock, one rate per payor) hold here too.
+    return HousekeepingRestore(server, call);
 }
 
 // ---------------------------------------------------------------- diagnosis letters, divisions

@@ -756,12 +756,14 @@ const TKalmoraServerArea ScheduleEditingPart{"ScheduleEditing", KalmoraServerSch
 // Services are posted from the book and from the screens that own them
 // (recurring charges, service entry, timesheet posting); every step of a
 // posting ("CreateTransaction", its fee lines, the commit) asks the same.
+// Service entry (New Treatment) is offered to those with its right.
 std::vector<TKalmoraRight> TKalmoraServer::ServicePostingRights()
 {
     using namespace KalmoraServerScheduleEditingArea;
     std::vector<TKalmoraRight> rights{{BookRight, KalmoraRightBits::Access},
                                       {BookModule, KalmoraRightBits::Add},
-                                      {TimeSheetPostRight, KalmoraRightBits::Access}};
+                                      {TimeSheetPostRight, KalmoraRightBits::Access},
+                                      {KalmoraScreens::NewTreatment, KalmoraRightBits::Access}};
     for (int module : TableModules(QStringLiteral("SERVICE_TRANSACTION")))
         rights.push_back({module, KalmoraRightBits::Add});
     return rights;

@@ -81,6 +81,8 @@ void TKCustomPopupEdit::DropDown()
     FDropDown = false;
     CloseUp(true);
     HideHintWindow();
+    if (OnDropDown)
+        OnDropDown(this);
 }
 
 void TKCustomPopupEdit::CloseUp(bool Cancel)

@@ -38,6 +38,8 @@ public:
     virtual void CloseUp(bool Cancel);
 
     TKEditCloseUpEvent OnCloseUp;
+    // The user asked for the pop-up (a second ask closes it again).
+    TNotifyEvent OnDropDown;
 
     // The button shows only while the edit is enabled, unless kept: a
     // selector that shows a choice the user cannot change still reads as one.

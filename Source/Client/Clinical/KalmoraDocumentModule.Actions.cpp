@@ -11,6 +11,7 @@
 #include "DB.h"
 #include "Editors/OrbelEdit.h"
 #include "FieldFormat.h"
+#include "Grid/OrbelCustomGridControl.h"
 #include "Finally.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
@@ -64,6 +65,15 @@ TKCustomEdit *LibraryEdit(QWidget *AWidget)
         if (auto *edit = qobject_cast<TKCustomEdit *>(w))
             return edit;
     return nullptr;
+}
+
+// A grid's in-place editor sits inside the grid.
+bool InGrid(QWidget *AWidget)
+{
+    for (QWidget *w = AWidget; w; w = w->parentWidget())
+        if (qobject_cast<TKCustomGridControl *>(w))
+            return true;
+    return false;
 }
 
 bool EditorReadOnly(QWidget *AEditor)
@@ -428,8 +438,9 @@ bool TKalmoraDocumentModuleForm::SpellingInstalled()
     return KalmoraGlobalResources && KalmoraGlobalResources->DictionariesInstalled() && KalmoraGlobalResources->SpellCheck();
 }
 
-// Every memo of the page in tab order, each asked about word by word; the
-// view comes back whatever the check does.
+// Every memo of the page in tab order and every library edit's line that is
+// not a grid's in-place editor, each asked about word by word; the view comes
+// back whatever the check does.
 void TKalmoraDocumentModuleForm::CheckSpelling()
 {
     if (!SpellingInstalled())
@@ -446,9 +457,11 @@ void TKalmoraDocumentModuleForm::CheckSpelling()
     for (QWidget *w = pnlPage->nextInFocusChain(); w && w != pnlPage && !run.Cancelled(); w = w->nextInFocusChain()) {
         if (!pnlPage->isAncestorOf(w) || !w->isVisible())
             continue;
-        if (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w))
-            if (!run.Check(w))
-                break;
+        const bool memo = qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w);
+        const bool line = qobject_cast<QLineEdit *>(w) && KalmoraDocumentModuleActions::LibraryEdit(w)
+                          && !KalmoraDocumentModuleActions::InGrid(w);
+        if ((memo || line) && !run.Check(w))
+            break;
     }
     run.Stop();
 }

@@ -193,9 +193,14 @@ void TKalmoraDocumentModuleForm::BindStatusCombo(TKComboBox *ABox, bool AProvide
         for (const QString &line : StatusChoices(AProvider))
             AList->Add(line);
     };
+    // The row picked is one of the list just shown, which the providers
+    // chosen since the document loaded decide; the items follow that list,
+    // so that the pick is found among them afterwards.
     ABox->OnAcceptListItem = [this, ABox, AProvider](QObject *, int AIndex, bool &AAccept) {
-        const bool inside = AIndex >= 0 && AIndex < ABox->Items()->Count();
-        const QString code = inside ? TKCustomComboBox::ValuePart(ABox->Items()->Strings(AIndex)) : QString();
+        const QStringList shown = StatusChoices(AProvider);
+        ABox->SetItems(shown);
+        const QString code =
+            AIndex >= 0 && AIndex < shown.size() ? TKCustomComboBox::ValuePart(shown.at(AIndex)) : QString();
         AAccept = code != VarToStr(DocumentValue(ABox->FieldName())) && AcceptStatus(AProvider, code);
     };
     ABox->OnListItemChange = [this](QObject *, const QString &) {

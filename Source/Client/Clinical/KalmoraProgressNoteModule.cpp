@@ -177,10 +177,14 @@ void TKalmoraProgressNoteModuleForm::BindHeaderEvents()
             for (const QString &line : StatusChoices(provider))
                 AList->Add(line);
         };
+        // The row picked is one of the list just shown, which the note's
+        // provider decides as it stands now; the items follow that list, so
+        // that the pick is found among them afterwards.
         status->OnAcceptListItem = [this, status, provider](QObject *, int AIndex, bool &AAccept) {
-            const QString line = status->Items()->Strings(AIndex);
-            AAccept = AcceptStatus(provider, AIndex >= 0 && AIndex < status->Items()->Count()
-                                                 ? TKCustomComboBox::ValuePart(line)
+            const QStringList shown = StatusChoices(provider);
+            status->SetItems(shown);
+            AAccept = AcceptStatus(provider, AIndex >= 0 && AIndex < shown.size()
+                                                 ? TKCustomComboBox::ValuePart(shown.at(AIndex))
                                                  : QString());
         };
         status->OnListItemChange = [this](QObject *, const QString &) {
@@ -494,6 +498,12 @@ void TKalmoraProgressNoteModuleForm::LoadLists()
             if (VarToInt(AValue) > 0)
                 AText = VarToStr(CallFunc(Lookup, QStringLiteral("DisplayName"), {VarToInt(AValue)}));
         };
+}
+
+// The statuses offered depend on the note's provider: filled once the note
+// is loaded, so that a signed note reads as signed.
+void TKalmoraProgressNoteModuleForm::FillStatusLists()
+{
     for (TKComboBox *status : {cbxPrimaryStatus, cbxSecondaryStatus})
         status->SetItems(StatusChoices(status == cbxPrimaryStatus));
 }
@@ -521,6 +531,7 @@ bool TKalmoraProgressNoteModuleForm::OpenNote()
         note->Post();
     }
     AddDataSource(NoteSet, dsProgressNote, note);
+    FillStatusLists();
     cbxIncidents->setEnabled(false);
     ShowIncidentPanels(note);
     return true;

@@ -261,6 +261,7 @@ private:
     // Shows the spelling action and attaches the editors to live checking while AEditable.
     void UpdateSpelling(bool AEditable);
     void LoadLists();
+    void FillStatusLists();
     bool OpenNote();
     void ShowNoteCaption(TDataSet *ANote);
     // The pictures of the actions that show what the note holds.

@@ -320,6 +320,13 @@ void TKalmoraScheduleModuleForm::ConnectSelectors()
     cbxLocations->OnListItemChange = [this](QObject *, const QString &) { LocationChange(); };
     cbxResources->OnListItemChange = [this](QObject *, const QString &) { ResourceChange(); };
     cbxIncidents->OnListItemChange = [this](QObject *, const QString &) { IncidentChange(); };
+    // Choosing another incident: the balloon's message is done with.
+    const auto hideMessage = [] {
+        if (KalmoraGlobalResources)
+            KalmoraGlobalResources->HideMessage();
+    };
+    cbxIncidents->OnDropDown = [hideMessage](QObject *) { hideMessage(); };
+    cbxIncidents->OnKeyPress = [hideMessage](QObject *, QChar &) { hideMessage(); };
     for (TKCustomPopupEdit *e : {static_cast<TKCustomPopupEdit *>(cbxLocations),
                                  static_cast<TKCustomPopupEdit *>(cbxResources),
                                  static_cast<TKCustomPopupEdit *>(cbxIncidents),

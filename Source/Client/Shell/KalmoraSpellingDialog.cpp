@@ -89,16 +89,65 @@ void TKalmoraSpellCheckRun::Start()
     FRunning = true;
 }
 
+namespace {
+const QRegularExpression &SpellWord()
+{
+    static const QRegularExpression word(QStringLiteral("[\\p{L}][\\p{L}']*"));
+    return word;
+}
+} // namespace
+
+// A one-line edit, word by word: a change replaces the word through the
+// edit, as typing would.
+bool TKalmoraSpellCheckRun::CheckLine(QLineEdit *AEdit)
+{
+    if (AEdit->isReadOnly())
+        return true;
+    TKalmoraSpellingDialogForm dialog;
+    qsizetype from = 0;
+    for (;;) {
+        const QRegularExpressionMatch found = SpellWord().match(AEdit->text(), from);
+        if (!found.hasMatch())
+            return true;
+        const QString text = found.captured();
+        from = found.capturedEnd();
+        if (FChecker.Check(text))
+            continue;
+        AEdit->setSelection(int(found.capturedStart()), int(text.size()));
+        QString replacement;
+        switch (dialog.Ask(text, FChecker.Suggest(text), replacement)) {
+        case TKalmoraSpellingDialogForm::saCancel:
+            FCancelled = true;
+            return false;
+        case TKalmoraSpellingDialogForm::saChange:
+            if (!replacement.isEmpty() && replacement != text) {
+                // The dialog took the focus, and with it the edit's selection.
+                AEdit->setSelection(int(found.capturedStart()), int(text.size()));
+                AEdit->insert(replacement);
+                from = found.capturedStart() + replacement.size();
+            }
+            break;
+        case TKalmoraSpellingDialogForm::saAdd:
+            FChecker.AddWord(text);
+            break;
+        case TKalmoraSpellingDialogForm::saIgnore:
+            break;
+        }
+    }
+}
+
 bool TKalmoraSpellCheckRun::Check(QWidget *AEdit)
 {
     if (FCancelled)
         return false;
+    if (auto *line = qobject_cast<QLineEdit *>(AEdit))
+        return CheckLine(line);
     auto *rich = qobject_cast<QTextEdit *>(AEdit);
     auto *plain = qobject_cast<QPlainTextEdit *>(AEdit);
     QTextDocument *document = rich ? rich->document() : plain ? plain->document() : nullptr;
     if (!document || (rich && rich->isReadOnly()) || (plain && plain->isReadOnly()))
         return true;
-    static const QRegularExpression word(QStringLiteral("[\\p{L}][\\p{L}']*"));
+    const QRegularExpression &word = SpellWord();
     TKalmoraSpellingDialogForm dialog;
     int from = 0;
     for (;;) {

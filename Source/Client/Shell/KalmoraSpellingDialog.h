@@ -42,13 +42,14 @@ class TKalmoraSpellCheckRun
 public:
     explicit TKalmoraSpellCheckRun(TKalmoraSpellChecker &AChecker);
     void Start();
-    // Checks a QTextEdit or QPlainTextEdit word by word; false when cancelled
-    // (the rest of the sequence is then skipped).
+    // Checks a QTextEdit, QPlainTextEdit or QLineEdit word by word; false
+    // when cancelled (the rest of the sequence is then skipped).
     bool Check(QWidget *AEdit);
     void Stop();
     bool Cancelled() const { return FCancelled; }
 
 private:
+    bool CheckLine(QLineEdit *AEdit);
     TKalmoraSpellChecker &FChecker;
     bool FCancelled = false;
     bool FRunning = false;

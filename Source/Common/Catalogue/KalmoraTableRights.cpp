@@ -162,7 +162,7 @@ const TKalmoraTableOwner Owners[] = {
     {"CERVICAL_EVALUATION", {DocumentEditor}},
     {"LUMBAR_EVALUATION", {DocumentEditor}},
     {"CANNED_DOCUMENT", {DocumentEditor}},
-    {"DAILY_ACTIVITIES", {Notes, ClientRecord, 12201}},
+    {"DAILY_ACTIVITIES", {12201}}, // a provider type's activities, kept in its own dialog
 
     // the appointment book's resources and its settings
     {"RESOURCE", {ResourceRecord, ResourceList}},
@@ -226,6 +226,12 @@ const TKalmoraTableOwner Owners[] = {
     {"PROVIDER_TYPE", {12200, FeeRecord}},
 };
 
+// Parts of a record added under the record's edit right: the client
+// record's statistics page offers "New incident diagnosis" to those who may
+// edit the record, and New Treatment's diagnosis dialog to those entering a
+// charge.
+const char *const PartsAddedByEdit[] = {"INCIDENT_DIAGNOSIS"};
+
 const QHash<QString, QList<int>> &OwnerIndex()
 {
     static const QHash<QString, QList<int>> index = [] {
@@ -242,6 +248,15 @@ const QHash<QString, QList<int>> &OwnerIndex()
 QList<int> KalmoraTableModules(const QString &ATable)
 {
     return KalmoraTableRightsLocal::OwnerIndex().value(ATable.trimmed().toUpper());
+}
+
+int KalmoraTableInsertBit(const QString &ATable)
+{
+    const QString table = ATable.trimmed().toUpper();
+    for (const char *part : KalmoraTableRightsLocal::PartsAddedByEdit)
+        if (table == QLatin1String(part))
+            return 2;
+    return 1;
 }
 
 QList<int> KalmoraTableOwnerModules()

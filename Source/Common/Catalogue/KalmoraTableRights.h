@@ -12,6 +12,12 @@
 // caller with the right on any one of them may write.
 QList<int> KalmoraTableModules(const QString &ATable);
 
+// The right bit a new row of the table asks of its owners: 1 (add), or 2
+// (edit) for a part of a record that the record's screen adds under its
+// edit right (an incident's diagnoses): such a row changes the record, it
+// adds none.
+int KalmoraTableInsertBit(const QString &ATable);
+
 // Every module that owns a table (an administrator holds them all).
 QList<int> KalmoraTableOwnerModules();
 

@@ -46,6 +46,7 @@
 #include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace ClinicDayScheduleTestLocal {
@@ -510,6 +511,32 @@ TEST_F(ClinicDaySchedule, ChangesReachTheOtherProgramWithoutARefresh)
 
 // On every screen of the day the keys of the Actions menu (F10, F11, F12)
 // and the screen's own keys never both answer: Qt would run neither.
+// A balloon message at the book goes once the user turns to the incident
+// selector: dropping its list down or typing into it.
+TEST_F(ClinicDaySchedule, TheIncidentSelectorPutsAwayTheBalloonMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    ASSERT_NO_FATAL_FAILURE(OpenBook());
+    const struct
+    {
+        const char *How;
+        std::function<void()> Turn;
+    } ways[] = {
+        {"dropped down", [&] { Book->cbxIncidents->DropDown(); }},
+        {"typed into", [&] { QTest::keyClick(Book->cbxIncidents->EditWindow(), Qt::Key_B); }},
+    };
+    for (const auto &w : ways) {
+        Res->ShowHintAt(mtWarning, Book->cbxResources, nullptr, QStringLiteral("Provider is missing."), QString());
+        ASSERT_TRUE(Res->BalloonHint()->Active()) << w.How;
+        Book->cbxIncidents->setFocus();
+        w.Turn();
+        QApplication::processEvents();
+        EXPECT_FALSE(Res->BalloonHint()->Active()) << w.How;
+        if (Book->cbxIncidents->IsDropdown())
+            Book->cbxIncidents->CloseUp(true);
+    }
+}
+
 TEST_F(ClinicDaySchedule, ActionsMenuKeysNeverCompeteWithTheScreensOwn)
 {
     ASSERT_NO_FATAL_FAILURE(StartDay());

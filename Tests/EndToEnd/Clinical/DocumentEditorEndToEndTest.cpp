@@ -19,6 +19,8 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Seams.h"
+#include "Shell/KalmoraSpellingDialog.h"
+#include "Shell/KalmoraSpellCheck.h"
 #include "Clinical/KalmoraSignatureDialog.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Images/OrbelImage.h"
@@ -35,6 +37,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <QTreeWidget>
@@ -236,6 +239,25 @@ TEST_F(DocumentEditorEndToEnd, SigningAttestsByNameAndYesAndPrintPrintsOnce)
     EXPECT_EQ(Column(LockedDocument - 1, "STATUS_PRIMARY").toString(), QStringLiteral("X"));
 }
 
+// A provider who makes himself the document's provider may sign it at once:
+// "Complete Signed", offered as soon as he is chosen, asks his attestation
+// and signs, never taking the pick for another status.
+TEST_F(DocumentEditorEndToEnd, AProviderWhoChoosesHimselfSignsWhatHePicks)
+{
+    UserIs(OtherProvider, {22601});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->cbxPrimaryProviders->AsValue(), QString::number(DemoProvider));
+    PickFromList(form->cbxPrimaryProviders, QString::number(OtherProvider));
+    ASSERT_TRUE(form->StatusChoices(true).contains(QStringLiteral("Complete Signed=C")));
+    PickFromList(form->cbxPrimaryStatus, QStringLiteral("C"));
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked.first().startsWith(QStringLiteral("Confirmation|Confirmation|I, "))) << Asked.first().toStdString();
+    EXPECT_EQ(Column(IncompleteDocument, "PROVIDER_ID").toInt(), OtherProvider);
+    EXPECT_EQ(Column(IncompleteDocument, "STATUS_PRIMARY").toString(), QStringLiteral("C"));
+    EXPECT_EQ(form->cbxPrimaryStatus->Text(), QStringLiteral("Complete Signed"));
+}
+
 // The title typed on the page must go before the signature: when the
 // server refuses that save (another user changed the title meanwhile), the
 // document stays unsigned, the user reads why, and his text stays on screen.
@@ -411,6 +433,38 @@ TEST_F(DocumentEditorEndToEnd, AParagraphReplacesOnlyTheSelectedTextOfTheFieldBe
     form->grdCategory->setFocus();
     form->FParagraphs->Select(TKalmoraParagraphTree::CategoryTag, 1);
     EXPECT_FALSE(form->actInsertParagraph->Execute());
+}
+
+// The check reads the page's one-line library edits as well as its memos.
+TEST_F(DocumentEditorEndToEnd, SpellingCheckAsksAboutTheWordsOfTheLineEditsToo)
+{
+    UserIs(DemoProvider, {});
+    QTemporaryDir words;
+    Res->SpellCheck()->ClearMainDictionaries();
+    Res->SpellCheck()->SetDictionaryFolder(words.path());
+    ASSERT_TRUE(Res->SpellCheck()->AddMainDictionary(QStringLiteral("/usr/share/hunspell/en_US.dic")));
+    const TFinally noDictionaries{[this] { Res->SpellCheck()->ClearMainDictionaries(); }};
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    auto *line = qobject_cast<QLineEdit *>(form->edtDescription->EditWindow());
+    ASSERT_TRUE(line);
+    line->selectAll();
+    line->insert(QStringLiteral("Cervical evalution"));
+    QStringList asked;
+    std::function<void(TKalmoraSpellingDialogForm *)> answer = [&](TKalmoraSpellingDialogForm *d) {
+        asked << d->edtNotFound->text();
+        if (d->edtNotFound->text() == QLatin1String("evalution")) {
+            d->edtChangeTo->setText(QStringLiteral("evaluation"));
+            d->btnChange->click();
+            return;
+        }
+        WhenShown<TKalmoraSpellingDialogForm>(answer);
+        d->btnIgnore->click();
+    };
+    WhenShown<TKalmoraSpellingDialogForm>(answer);
+    EXPECT_TRUE(form->actSpellCheck->Execute());
+    EXPECT_TRUE(asked.contains(QStringLiteral("evalution"))) << asked.join(u',').toStdString();
+    EXPECT_EQ(line->text(), QStringLiteral("Cervical evaluation"));
 }
 
 TEST_F(DocumentEditorEndToEnd, DeletingTheDocumentAsksOnceAndClosesWithoutSaving)

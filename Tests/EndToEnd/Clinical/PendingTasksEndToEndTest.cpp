@@ -3,7 +3,7 @@
 // without a note and the waiting intake form. A provider who chose start-up
 // screen "T" lands on the list, adds a visit's note, opens records by kind,
 // views and imports the form; a user who is no provider cannot add notes.
-#include "../../Support/ClientEndToEnd.h"
+#include "EditorEndToEnd.h"
 
 #include "Clinical/KalmoraPendingTasksModule.h"
 #include "Clinical/KalmoraProgressNoteModule.h"
@@ -17,6 +17,7 @@
 #include "Shell/KalmoraMain.h"
 #include "Variants.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
@@ -276,6 +277,57 @@ TEST_F(PendingTasksEndToEnd, TheDemoClinicianAddsHisVisitsNoteAndARefusedStepSay
     EXPECT_EQ(ActiveName(Manager.get()), QStringLiteral("M_A_A"));
     EXPECT_EQ(Res->Shown.join(u'\n').trimmed().toStdString(), "Access denied.|You have no right to open documents.");
     Res->Shown.clear();
+}
+
+// The demo's clinician, with his role as the demo sets it, signs the note he
+// just added by picking "Complete Signed" from the provider status's list:
+// he certifies it, the server holds it signed by his provider, and the note
+// shows as signed when he comes back to it.
+TEST_F(PendingTasksEndToEnd, TheDemoClinicianSignsTheNoteHeAddedFromTheStatusList)
+{
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("dkim"), QStringLiteral("Daniel#2026"), 1));
+    QStringList asked;
+    Res->TaskDialogRunner = [&](TKTaskDialog &d) {
+        asked << d.Content().trimmed();
+        return d.Title().contains(QLatin1String("Confirmation")) ? int(mrYes) : int(mrCancel);
+    };
+    Manager->ShowModule(QStringLiteral("M_A_A"));
+    auto *tasks = qobject_cast<TKalmoraPendingTasksModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(tasks);
+    ASSERT_TRUE(GoTo(tasks, -9));
+    const int incident = VarToInt(Current(tasks, "INCIDENT_ID"));
+    Update(tasks->actNewRecord);
+    tasks->actNewRecord->Execute();
+    ASSERT_EQ(ActiveName(Manager.get()), QStringLiteral("M_0_J"));
+    auto *note = qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(note);
+    const int id = note->ProgressNoteID();
+    // As on his screen: the editor loads the note once it is shown.
+    note->show();
+    QApplication::setActiveWindow(note->window());
+    ASSERT_TRUE(WaitFor([&] { return note->LoadedNoteID() == id; })) << id;
+    note->Sections[0].Soap->setFocus();
+    QTest::keyClicks(note->Sections[0].Soap, QStringLiteral("Neck stiff since Monday."));
+
+    PickFromList(note->cbxPrimaryStatus, QStringLiteral("C"));
+    ASSERT_EQ(asked.size(), 1) << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(asked.first().startsWith(QStringLiteral("I, Claire Adams, certify"))) << asked.first().toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PROVIDER_ID || '/' || STATUS_PRIMARY || '/' || (SIGN_TIMESTAMP IS NOT NULL) || "
+                                           "'/' || SUBJECTIVE_TEXT FROM PROGRESS_NOTE WHERE ID = ?"),
+                            {id})
+                  .toString(),
+              QStringLiteral("221/C/1/Neck stiff since Monday."));
+    EXPECT_EQ(note->cbxPrimaryStatus->Text(), QStringLiteral("Complete Signed"));
+
+    // Back on it from the list, it reads as signed.
+    Manager->ShowModule(QStringLiteral("M_A_A"));
+    note = OpenLoadedEditor<TKalmoraProgressNoteModuleForm>(
+        *Manager, QStringLiteral("M_0_J"), {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID")},
+        {id, Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident})},
+        [&](TKalmoraProgressNoteModuleForm *AForm) { return AForm->LoadedNoteID() == id; });
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->cbxPrimaryStatus->Text(), QStringLiteral("Complete Signed"));
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
 }
 
 TEST(PendingTasksTexts, StatusLettersKindPicturesAndScreens)

@@ -69,9 +69,7 @@ struct TRole
 };
 const TRole FrontDesk{"Front Desk", "maria", "Maria#2026"};
 const TRole Clinician{"Clinician", "dkim", "Daniel#2026"};
-const TRole Biller{"Billing", "jpatel", "Jay#2026",
-                   "the demo Billing role may not add an incident's diagnosis in New Treatment's dialog: \"You have no "
-                   "right to add records of <INCIDENT_DIAGNOSIS>.\""};
+const TRole Biller{"Billing", "jpatel", "Jay#2026"};
 const TRole Owner{"administrator", "admin", "admin"};
 
 // The demo's payor that takes 5010 claim files, and the codes the day enters.
@@ -1174,9 +1172,7 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         {&FrontDesk, "takes a payment", &DayByRealMouse::TakeAPayment, false},
         {&Clinician, "completes the visit", &DayByRealMouse::CompleteTheAppointment, false},
         {&Clinician, "writes the note", &DayByRealMouse::WriteTheNote, false},
-        {&Clinician, "signs the note", &DayByRealMouse::SignTheNote, false,
-         "choosing \"Complete Signed\" in the note's provider status asks no certification and the note stays unsigned "
-         "since the request gate's lock rules (the editor shows Unlock)"},
+        {&Clinician, "signs the note", &DayByRealMouse::SignTheNote, false},
         {&Biller, "posts the charge with a diagnosis from New Treatment", &DayByRealMouse::ChargeWithADiagnosisFromNewTreatment, true},
         {&Biller, "runs the payor's claims", &DayByRealMouse::RunThePayorsClaims, true},
         {&Biller, "finds her claim in the file", &DayByRealMouse::HerClaimIsInTheFile, true},

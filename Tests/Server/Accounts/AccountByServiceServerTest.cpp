@@ -6,7 +6,9 @@
 #include "Currency.h"
 #include "DB.h"
 #include "DemoServerTest.h"
+#include "../ServerFixture.h"
 #include "KalmoraAppTransportClient.h"
+#include "SOADataStream.h"
 #include "Variants.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +145,87 @@ TEST_F(AccountByServiceServer, UnappliedMoneyIsAppliedOnceAndComesBackWhenItsSer
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM INVOICE WHERE ID = 99901")).toString(), QStringLiteral("Y"));
     EXPECT_EQ(Call("DeleteTransactions", {QString::number(TestService) + QStringLiteral(",424242")}), 0)
         << "nothing left to delete";
+}
+
+// Removing a service by its table is how a posting that failed half way is
+// taken back. A service that was invoiced, paid or transferred keeps its
+// money, its account and every row: the account view is the place to delete
+// or change it. What does not touch the money still changes.
+TEST_F(AccountByServiceServer, AServiceWrittenByItsTableNeverMovesItsMoney)
+{
+    const auto byTable = [this](const char *AFunction, const QVariantList &AArgs) {
+        try {
+            return VarToInt(Client->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QLatin1String(AFunction), AArgs));
+        } catch (const std::exception &) {
+            return -1;
+        }
+    };
+    const auto count = [this](const char *ASql, int AService) {
+        return Server.Scalar(QLatin1String(ASql), {AService}).toInt();
+    };
+    const auto hash = [this] { return DatabaseHash(Server).toHex().toStdString(); };
+    const QString tag = QStringLiteral("TBL_TRANSACTION"), service = QStringLiteral("ID=%1").arg(TestService);
+    struct TWrite
+    {
+        const char *What, *Function;
+        QVariantList Args;
+    };
+    const TWrite refused[] = {
+        {"removed", "DeleteRecord", {tag, TestService}},
+        {"moved to another incident", "UpdateRecord", {tag, QStringLiteral("INCIDENT_ID=310"), service}},
+        {"repriced", "UpdateRecord", {tag, QStringLiteral("AMOUNT='0.01', CHARGED='0.01'"), service}},
+        {"taken off the account", "UpdateRecord", {tag, QStringLiteral("BATCH_ID=7, BATCH_COMMITTED='N'"), service}},
+    };
+    const auto refusesAll = [&](const char *AState) {
+        for (const TWrite &w : refused) {
+            const std::string before = hash();
+            EXPECT_EQ(byTable(w.Function, w.Args), -1) << AState << ": " << w.What;
+            EXPECT_EQ(hash(), before) << AState << ": " << w.What;
+        }
+    };
+    refusesAll("invoiced to the insurer and paid in part by the client");
+    EXPECT_EQ(byTable("UpdateRecord", {tag, QStringLiteral("COMMENTS='Seen twice'"), service}), 1)
+        << "a comment is no money";
+
+    // Only transferred: the payment and the invoice are gone, the transfer is live.
+    Server.Exec(QStringLiteral("UPDATE INVOICE SET DELETED = 'Y' WHERE ID = 99901"));
+    Server.Exec(QStringLiteral("DELETE FROM PAYMENT WHERE PAYMENTHEADER_ID = 99901"));
+    Server.Exec(QStringLiteral("INSERT INTO BALANCE_TRANSFER (TRANSACTIONFEE_ID, TARGET_TRANSACTIONFEE_ID, PARTY_ID, "
+                               "AMOUNT, TRANSFER_DATE) VALUES (?, ?, ?, '10.00', '2026-10-03')"),
+                QVariantList{PayorLine, TransferLine, TestClient});
+    refusesAll("transferred");
+
+    // A posting taken back: the service, one charge line and a provider's split.
+    constexpr int Fresh = 99012;
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, AMOUNT) VALUES (?, ?, "
+                               "'2026-10-05', '40.00')"),
+                QVariantList{Fresh, TestIncident});
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT) VALUES (990121, ?, ?, "
+                               "'40.00')"),
+                QVariantList{Fresh, TestClient});
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_SPLITINFO (TRANSACTION_ID, PROVIDER_ID, AMOUNT) VALUES (?, 1, '40.00')"),
+                QVariantList{Fresh});
+    EXPECT_EQ(byTable("DeleteRecord", {tag, Fresh}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE ID = ?", Fresh), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?", Fresh), 0)
+        << "no charge line bills a service that is gone";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?", Fresh), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?", TestService), 2);
+
+    // Nor is a service posted as a bare row, past the posting's rules.
+    const std::string before = hash();
+    const QByteArray stream = TSOADataStreamWriter({{QStringLiteral("ID"), ftInteger, 0, QStringLiteral("SERVICE_TRANSACTION.ID"), true, false},
+                                                    {QStringLiteral("INCIDENT_ID"), ftInteger, 0, QStringLiteral("SERVICE_TRANSACTION.INCIDENT_ID"), false, false},
+                                                    {QStringLiteral("AMOUNT"), ftCurrency, 0, QStringLiteral("SERVICE_TRANSACTION.AMOUNT"), false, false}})
+                                  .Finish();
+    std::unique_ptr<TSOAClientQuery> row(Client->StreamToDataSet(stream, QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Patient360")));
+    row->TableName = QStringLiteral("SERVICE_TRANSACTION");
+    row->KeyFields = QStringLiteral("ID");
+    row->AppendRecord({99013, TestIncident, 250});
+    QStringList errors;
+    Client->SetOnError([&](QObject *, const QString &AMessage, bool &) { errors << AMessage; });
+    EXPECT_ANY_THROW(Client->ApplyChange(QString(), row.get()));
+    EXPECT_EQ(hash(), before) << qPrintable(errors.join(QLatin1Char('|')));
 }
 
 TEST_F(AccountByServiceServer, InvoiceStylesCommentsAndNotesAreStored)

@@ -308,6 +308,29 @@ TEST_F(ClinicalIntegrityServer, ASaveCannotSignALockedCopyCannotGoAndAStoredFile
     EXPECT_EQ(Image(QStringLiteral("DOC_STORAGE"), QStringLiteral("ID = 804"), {}), copy);
 }
 
+// Withdrawing from the portal lets go of the copy, then deletes it; a file a
+// record still points at (a stored document's own, a copy still published)
+// is that record's, whoever holds the right to delete stored files.
+TEST_F(ClinicalIntegrityServer, AStoredFileIsDeletedOnlyOnceNoRecordHoldsIt)
+{
+    constexpr int Copy = 99001;
+    SetNoteSigned(false);
+    Server.Exec(QStringLiteral("INSERT INTO DOC_STORAGE (ID, STORAGE_CONTENT) VALUES (?, X'0304')"), {Copy});
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET STORAGE_ID = ? WHERE ID = ?"), {Copy, Note});
+    const auto deleteStorage = [this](int AStorage) {
+        Client->CallFunc(QStringLiteral("SERVICE_CLIENTSTORAGE"), QStringLiteral("DeleteStorage"), {AStorage});
+    };
+    for (const int held : {60601, Copy}) {
+        const std::string file = Image(QStringLiteral("DOC_STORAGE"), QStringLiteral("ID = ?"), {held}).toStdString();
+        EXPECT_FALSE(file.empty()) << held;
+        EXPECT_ANY_THROW(deleteStorage(held)) << held;
+        EXPECT_EQ(Image(QStringLiteral("DOC_STORAGE"), QStringLiteral("ID = ?"), {held}).toStdString(), file) << held;
+    }
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET STORAGE_ID = NULL WHERE ID = ?"), {Note});
+    EXPECT_NO_THROW(deleteStorage(Copy));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = ?"), {Copy}).toInt(), 0);
+}
+
 TEST_F(ClinicalIntegrityServer, ArchivingANoteTakesTheNoteEditorsDeleteRight)
 {
     const int colleague = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'colleague'")).toInt();

@@ -194,15 +194,16 @@ TEST_F(CatalogueServerTest, ParametersFilterTheirColumnOrTheTablesKey)
     EXPECT_EQ(inv->FieldByName(QStringLiteral("LOCATION"))->AsString(),
               Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = 1")).toString());
     // Edited under its parameter and sent back by key; reopened, it shows.
+    // (The minimum: the stock on hand itself moves only by adjustments.)
     inv->Edit();
-    inv->FieldByName(QStringLiteral("QTY_ONHAND"))->SetAsInteger(70);
+    inv->FieldByName(QStringLiteral("QTY_MINIMUM"))->SetAsInteger(70);
     inv->Post();
     c->ApplyChange(QStringLiteral("Fee.Inventory"), inv.get());
     std::unique_ptr<TSOAClientQuery> reopened(
         c->OpenQuery(Housekeeping, QStringLiteral("FEE_INVENTORY"), {QStringLiteral("FeeID")}, {11}));
     ASSERT_TRUE(reopened->Locate(QStringLiteral("ID"), 2));
-    EXPECT_EQ(reopened->FieldByName(QStringLiteral("QTY_ONHAND"))->AsInteger(), 70);
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT QTY_ONHAND FROM FEE_INVENTORY WHERE ID = 3")).toInt(), 9);
+    EXPECT_EQ(reopened->FieldByName(QStringLiteral("QTY_MINIMUM"))->AsInteger(), 70);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COALESCE(QTY_MINIMUM, 0) FROM FEE_INVENTORY WHERE ID = 3")).toInt(), 0);
 
     // Over FEE_TYPE itself "FeeTypeID" is the key; "Unrelated" names no column and is ignored.
     Server.Exec(QStringLiteral("INSERT INTO FEE_TYPE (ID, DESCRIPTION) VALUES (10, 'Assessment'), (11, 'Treatment')"));

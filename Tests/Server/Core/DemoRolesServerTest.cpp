@@ -4,8 +4,10 @@
 // whose notes are his own.
 #include "../ServerFixture.h"
 #include "ServerFunctionArguments.h"
+#include "SOADataStream.h"
 
 #include <QDate>
+#include <utility>
 
 namespace DemoRolesServerTestLocal {
 
@@ -19,7 +21,8 @@ protected:
         return {{QStringLiteral("maria"), QStringLiteral("Maria#2026")},
                 {QStringLiteral("dkim"), QStringLiteral("Daniel#2026")},
                 {QStringLiteral("sobrien"), QStringLiteral("Sarah#2026")},
-                {QStringLiteral("jpatel"), QStringLiteral("Jay#2026")}};
+                {QStringLiteral("jpatel"), QStringLiteral("Jay#2026")},
+                {QStringLiteral("nobody"), QStringLiteral("Nobody#2026")}};
     }
 
     void SetUp() override
@@ -35,6 +38,35 @@ protected:
     }
 
     qlonglong Changes() { return Server.Scalar(QStringLiteral("SELECT total_changes()")).toLongLong(); }
+
+    // A new diagnosis of the incident, sent as the diagnosis dialogs send
+    // their rows.
+    TSOAReply AddDiagnosis(const QString &AUser, int AID, int AIncident, int ADiagnosis)
+    {
+        TSOAChangeSet set;
+        set.TableName = QStringLiteral("INCIDENT_DIAGNOSIS");
+        set.KeyFields = QStringLiteral("ID");
+        TSOAChange c;
+        c.Kind = usInserted;
+        for (const auto &[name, value] : {std::pair{"ID", AID}, std::pair{"INCIDENT_ID", AIncident},
+                                          std::pair{"DIAGNOSIS_ID", ADiagnosis}}) {
+            set.Fields.append({QString::fromLatin1(name), ftInteger, 0,
+                               QStringLiteral("INCIDENT_DIAGNOSIS.") + QLatin1String(name), QLatin1String(name) == "ID"});
+            c.Values << value;
+            c.OriginalValues << QVariant();
+        }
+        set.Fields.append({QStringLiteral("DELETED"), ftString, 1, QStringLiteral("INCIDENT_DIAGNOSIS.DELETED")});
+        c.Values << QStringLiteral("N");
+        c.OriginalValues << QVariant();
+        set.Changes.push_back(c);
+        TSOARequest r;
+        r.Kind = TSOARequest::rkResolve;
+        r.Service = QStringLiteral("SERVICE_CONTACT");
+        r.Func = QStringLiteral("INCIDENT_DIAGNOSIS");
+        r.Token = Tokens.value(AUser);
+        r.Changes = SOAEncodeChanges(set);
+        return Pool.Call(r);
+    }
 };
 
 } // namespace DemoRolesServerTestLocal
@@ -50,6 +82,8 @@ TEST_F(DemoRoles, EachRoleMakesItsJobsCallsAndIsRefusedTheOthers)
     const QStringList desk{"SERVICE_OPERATION.ApplyPayments"};
     const QStringList billing{"SERVICE_INVOICE.ProcessIncidentInvoice", "SERVICE_OPERATION.CommitInvoices",
                               "SERVICE_INVOICE.I837P5010", "SERVICE_OPERATION.EDI835_RemittanceByClient"};
+    // New Treatment posts the charges the biller enters.
+    const QStringList charges{"SERVICE_OPERATION.CreateTransaction", "SERVICE_OPERATION.CommitTransaction"};
     const QStringList writingNotes{"SERVICE_DOCUMENTATION.CreateProgressNote", "SERVICE_DOCUMENTATION.SignProgressNote"};
     const struct
     {
@@ -59,7 +93,7 @@ TEST_F(DemoRoles, EachRoleMakesItsJobsCallsAndIsRefusedTheOthers)
         {"maria", clients + booking + desk, writingNotes + billing},
         {"dkim", clients + booking + notes, desk + billing},
         {"sobrien", clients + booking + notes, desk + billing},
-        {"jpatel", clients + desk + billing, writingNotes + booking},
+        {"jpatel", clients + desk + billing + charges, writingNotes + booking},
     };
     for (const auto &s : staff) {
         const QString user = QString::fromLatin1(s.User);
@@ -105,4 +139,34 @@ TEST_F(DemoRoles, EachClinicianIsHisProviderAndWritesOnlyHisOwnNotes)
     EXPECT_GT(note, 0) << "his own client's note";
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM PROGRESS_NOTE WHERE ID = ?"), {note}).toInt(), dkimsProvider);
     EXPECT_EQ(create("sobrien"), -3) << "another provider's client";
+}
+
+// An incident's diagnosis is part of the client's record: whoever may edit
+// client records adds one, from the record's statistics page or from New
+// Treatment's diagnosis dialog (the biller entering a charge among them); a
+// user who may only look at client records is refused and no row changes.
+TEST_F(DemoRoles, StaffWhoEditClientRecordsAddAnIncidentsDiagnosisAndAViewerIsRefused)
+{
+    const int incident = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT")).toInt();
+    const int diagnosis = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM DIAGNOSIS")).toInt();
+    ASSERT_GT(incident, 0);
+    ASSERT_GT(diagnosis, 0);
+    const int nobody = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'nobody'")).toInt();
+    Server.SetPrivilege(nobody, Office, 10011, 0x8000);
+    const auto added = [&](int AID) {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_DIAGNOSIS WHERE ID = ? AND INCIDENT_ID = ? AND "
+                                            "DIAGNOSIS_ID = ?"),
+                             {AID, incident, diagnosis})
+            .toInt();
+    };
+    int id = 2100000000;
+    for (const char *user : {"maria", "dkim", "jpatel"}) {
+        const TSOAReply reply = AddDiagnosis(QString::fromLatin1(user), ++id, incident, diagnosis);
+        EXPECT_TRUE(reply.Ok) << user << ": " << reply.ErrorText.toStdString();
+        EXPECT_EQ(added(id), 1) << user;
+    }
+    const QByteArray before = DatabaseHash(Server);
+    const TSOAReply refused = AddDiagnosis(QStringLiteral("nobody"), ++id, incident, diagnosis);
+    EXPECT_TRUE(RightsRefusal(refused)) << refused.ErrorText.toStdString();
+    EXPECT_EQ(DatabaseHash(Server), before);
 }

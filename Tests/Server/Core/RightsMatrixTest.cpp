@@ -6,6 +6,7 @@
 // come from the registry, so a new function is checked the day it registers.
 #include "../ServerFixture.h"
 #include "ServerFunctionArguments.h"
+#include "Catalogue/KalmoraTableRights.h"
 #include "Core/KalmoraServerCatalogue.h"
 
 #include "Seams.h"
@@ -371,13 +372,14 @@ TEST_F(RightsMatrix, EveryTableRefusesAWriteWithoutItsOwnRight)
             refusedNoRow(t, tag + QStringLiteral(" delete"), call(QStringLiteral("DeleteRecord"), {tag, t.Stored}));
             refusedNoRow(t, tag + QStringLiteral(" archive"), call(QStringLiteral("ArchiveRecord"), {tag, t.Stored}));
         }
-        // The owner's right, every bit but the write's own.
+        // The owner's right, every bit but the write's own (a new part of a
+        // record asks the record's edit bit).
         const struct
         {
             const char *What;
             int Without;
             TUpdateStatus Kind;
-        } bits[] = {{"insert", 1, usInserted}, {"change", 2, usModified}, {"delete", 4, usDeleted}};
+        } bits[] = {{"insert", KalmoraTableInsertBit(t.Table), usInserted}, {"change", 2, usModified}, {"delete", 4, usDeleted}};
         for (const auto &b : bits) {
             grant(owners, (0x8000 | 7) & ~b.Without);
             refusedNoRow(t, QStringLiteral("%1 without its bit").arg(QLatin1String(b.What)),
@@ -391,7 +393,7 @@ TEST_F(RightsMatrix, EveryTableRefusesAWriteWithoutItsOwnRight)
     // Exactly the owner's bit: the rights let a new row in (what the table's
     // own rules then say is theirs).
     for (const TWrittenTable &t : tables) {
-        grant({Server.TableModules(t.Table).first()}, 0x8000 | 1);
+        grant({Server.TableModules(t.Table).first()}, 0x8000 | KalmoraTableInsertBit(t.Table));
         const TSOAReply reply = Send(Save(save, t.Table, t.Key, 2100000000, usInserted));
         if (RightsRefusal(reply))
             refused << t.Table + QStringLiteral(": ") + reply.ErrorText;

@@ -294,3 +294,90 @@ TEST_F(FeesServer, FeesByTypeListsTheFeesOfOneTypeForABookingWithoutPackages)
     const QStringList equipment = lines(1, 4);
     EXPECT_EQ(equipment, QStringList{QStringLiteral("BRACE-RENT - Knee brace rental (monthly)=%1").arg(FeeID("BRACE-RENT"))});
 }
+
+// The fee screen's own tabs cannot move stock around its adjustments, nor give
+// a payor a second rate for one fee, whatever a client sends.
+TEST_F(FeesServer, AFeeSaveKeepsTheStockOnHandAndOneRatePerPayor)
+{
+    const int editor = Server.AddUser(QStringLiteral("feeeditor"), QStringLiteral("feeeditor"), QString(), 1);
+    Server.SetPrivilege(editor, 1, 11061, 0x8000 | 1 | 2 | 4);
+    SignIn(QStringLiteral("feeeditor"), QStringLiteral("feeeditor"));
+    const int product = FeeID("E0730");
+    const auto stock = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(QTY_ONHAND || ':' || QTY_MINIMUM) FROM (SELECT * FROM "
+                                            "FEE_INVENTORY WHERE FEE_ID = ? ORDER BY ID)"),
+                             {product})
+            .toString();
+    };
+    const auto saveStock = [&](const char *AColumn, int AValue) {
+        std::unique_ptr<TDataSet> rows(
+            Client->OpenQuery(Housekeeping, QStringLiteral("FEE_INVENTORY"), {QStringLiteral("FeeID")}, {product}));
+        rows->First();
+        rows->Edit();
+        rows->FieldByName(QString::fromLatin1(AColumn))->SetAsInteger(AValue);
+        rows->Post();
+        Client->ApplyChange(Housekeeping + QStringLiteral(".FEE_INVENTORY"), rows.get());
+    };
+    saveStock("QTY_MINIMUM", 0); // the rows exist before the stock is compared
+    const QString before = stock();
+    EXPECT_ANY_THROW(saveStock("QTY_ONHAND", 500));
+    EXPECT_EQ(stock(), before);
+    EXPECT_NO_THROW(saveStock("QTY_MINIMUM", 4));
+    EXPECT_NE(stock(), before);
+
+    const int fee = FeeID("97112");
+    const auto rates = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(PAYOR_ID) FROM PAYOR_RATE WHERE FEE_ID = ? AND "
+                                            "COALESCE(DELETED, 'N') <> 'Y'"),
+                             {fee})
+            .toString();
+    };
+    const auto addRate = [&](int APayor) {
+        std::unique_ptr<TDataSet> rows(
+            Client->OpenQuery(Housekeeping, QStringLiteral("PAYOR_RATE"), {QStringLiteral("FeeID")}, {fee}));
+        rows->Append();
+        rows->FieldByName(QStringLiteral("ID"))
+            ->SetValue(Client->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                        {QStringLiteral("SEQ_PAYORRATE"), 1}));
+        rows->FieldByName(QStringLiteral("FEE_ID"))->SetAsInteger(fee);
+        rows->FieldByName(QStringLiteral("PAYOR_ID"))->SetAsInteger(APayor);
+        rows->FieldByName(QStringLiteral("RATE"))->SetValue(QStringLiteral("12"));
+        rows->Post();
+        Client->ApplyChange(Housekeeping + QStringLiteral(".PAYOR_RATE"), rows.get());
+    };
+    const QString ratesBefore = rates();
+    ASSERT_EQ(ratesBefore, QStringLiteral("251"));
+    EXPECT_ANY_THROW(addRate(251));
+    EXPECT_EQ(rates(), ratesBefore);
+    const int other = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYOR WHERE ID <> 251")).toInt();
+    ASSERT_GT(other, 0);
+    EXPECT_NO_THROW(addRate(other));
+    EXPECT_EQ(rates(), ratesBefore + u',' + QString::number(other));
+}
+
+// Bringing an archived rate back goes through the same rule, by either path
+// that restores records.
+TEST_F(FeesServer, ARestoredRateMayNotGiveItsPayorASecondRate)
+{
+    const int fee = FeeID("97112");
+    const auto live = [&] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYOR_RATE WHERE FEE_ID = ? AND PAYOR_ID = 251 AND "
+                                            "COALESCE(DELETED, 'N') <> 'Y'"),
+                             {fee})
+            .toInt();
+    };
+    const QString old = Server.Scalar(QStringLiteral("SELECT ID FROM PAYOR_RATE WHERE FEE_ID = ? AND PAYOR_ID = 251"), {fee})
+                            .toString();
+    Client->CallFunc(Housekeeping, QStringLiteral("ArchiveRecord"), {QStringLiteral("TBL_PAYORRATE"), old});
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, RATE, EXTENSIONTYPE_ID, DELETED) VALUES (?, 251, "
+                               "28, 6, 'N')"),
+                {fee});
+    ASSERT_EQ(live(), 1);
+    for (const auto &[service, func] : {std::pair{"SERVICE_HOUSEKEEPING", "RestoreRecord"},
+                                        std::pair{"SERVICE_CONTACT", "RecoverRecord"}}) {
+        EXPECT_ANY_THROW(Client->CallFunc(QString::fromLatin1(service), QString::fromLatin1(func),
+                                          {QStringLiteral("TBL_PAYORRATE"), old}))
+            << func;
+        EXPECT_EQ(live(), 1) << func;
+    }
+}

@@ -169,3 +169,42 @@ TEST_F(PayorsServer,
   EXPECT_NO_THROW(save("INTEREST_DUEDAYS", 10));
   EXPECT_EQ(stored(), QStringLiteral("lake.example|5|10"));
 }
+
+// An office carries the same interest settings as a payor, under the same right.
+TEST_F(PayorsServer, AnOfficesInterestSettingsChangeOnlyWithTheInterestEditRight)
+{
+    const int office = 1;
+    const int clerk = Server.AddUser(QStringLiteral("officeclerk"), QStringLiteral("officeclerk-pw"), QString(), office);
+    Server.SetPrivilege(clerk, office, 11141, 0x8000 | 1 | 2);
+    Server.SetPrivilege(clerk, office, 11600, 0x8000);
+    Server.Exec(QStringLiteral("UPDATE LOCATION SET INTEREST_RATE = '5', INTEREST_DUEDAYS = 30 WHERE ID = ?"), {office});
+    const auto stored = [&] {
+        return Server
+            .Scalar(QStringLiteral("SELECT COALESCE(ADMIN_CONTACT, '') || '|' || INTEREST_RATE || '|' || INTEREST_DUEDAYS "
+                                   "FROM LOCATION WHERE ID = ?"),
+                    {office})
+            .toString();
+    };
+    const auto save = [&](const char *AField, const QVariant &AValue) {
+        std::unique_ptr<TDataSet> row(Client->OpenQuery(PayorsServerTestLocal::Contact, QStringLiteral("LOCATION_DETAIL"),
+                                                        {QStringLiteral("LocationID")}, {office}));
+        if (!row || row->IsEmpty())
+            throw std::runtime_error("no office row");
+        row->Edit();
+        row->FieldByName(QLatin1String(AField))->SetValue(AValue);
+        row->Post();
+        Client->ApplyChange(PayorsServerTestLocal::Contact + QStringLiteral(".LOCATION_DETAIL"), row.get());
+    };
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("officeclerk"), QStringLiteral("officeclerk-pw")));
+    const QString before = stored();
+    EXPECT_THROW(save("INTEREST_RATE", QStringLiteral("9")), std::exception);
+    EXPECT_THROW(save("INTEREST_DUEDAYS", 10), std::exception);
+    EXPECT_EQ(stored(), before);
+    EXPECT_NO_THROW(save("ADMIN_CONTACT", QStringLiteral("Mia")));
+    EXPECT_EQ(stored(), QStringLiteral("Mia|5|30"));
+
+    Server.SetPrivilege(clerk, office, 11600, 0x8000 | 2);
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("officeclerk"), QStringLiteral("officeclerk-pw")));
+    EXPECT_NO_THROW(save("INTEREST_DUEDAYS", 10));
+    EXPECT_EQ(stored(), QStringLiteral("Mia|5|10"));
+}

@@ -173,4 +173,41 @@ TEST_F(ProvidersServer, CompensationRatesChangeOnlyWithTheCompensationRight)
     EXPECT_NE(rates(), before);
 }
 
+// A provider type's daily activities are the practice's set-up: the client
+// record's and the notes' rights do not reach them.
+TEST_F(ProvidersServer, DailyActivitiesChangeOnlyWithTheirOwnRight)
+{
+    const int clerk = Server.AddUser(QStringLiteral("frontclerk"), QStringLiteral("frontclerk-pw"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 10011, 0x8000 | 1 | 2 | 4);
+    Server.SetPrivilege(clerk, 1, 10080, 0x8000 | 1 | 2 | 4);
+    const int type = Server.Scalar(QStringLiteral("SELECT MIN(PROVIDERTYPE_ID) FROM DAILY_ACTIVITIES")).toInt();
+    const auto stored = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(DESCRIPTION, '|') FROM (SELECT DESCRIPTION FROM "
+                                            "DAILY_ACTIVITIES WHERE PROVIDERTYPE_ID = ? ORDER BY ID)"),
+                             {type})
+            .toString();
+    };
+    const auto rename = [&] {
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"),
+                                                         QStringLiteral("DAILY_ACTIVITIES"),
+                                                         {QStringLiteral("ProviderTypeID")}, {type}));
+        rows->First();
+        rows->Edit();
+        rows->FieldByName(QStringLiteral("DESCRIPTION"))->SetAsString(QStringLiteral("Renamed"));
+        rows->Post();
+        Client->ApplyChange(QStringLiteral("SERVICE_HOUSEKEEPING.DAILY_ACTIVITIES"), rows.get());
+    };
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("frontclerk"),
+                                            QStringLiteral("frontclerk-pw"), 1));
+    const QString before = stored();
+    EXPECT_ANY_THROW(rename());
+    EXPECT_EQ(stored(), before);
+
+    Server.SetPrivilege(clerk, 1, 12201, 0x8000 | 2);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("frontclerk"),
+                                            QStringLiteral("frontclerk-pw"), 1));
+    EXPECT_NO_THROW(rename());
+    EXPECT_TRUE(stored().startsWith(QStringLiteral("Renamed|")));
+}
+
 } // namespace ProvidersServerTestLocal

@@ -198,6 +198,13 @@ TEST_F(IncidentsServer, PaymentsCountOnceCommittedAndABatchOfServicesCanBeTakenB
     EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByParty"), {101})), 3);
     EXPECT_EQ(VarToInt(Call(op, QStringLiteral("RollbackTransactions"), {55})), 2);
     EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {301, QString()})), 1);
+    EXPECT_EQ(VarToCurrency(Call(op, QStringLiteral("GetIncidentClientOverpayment"), {301, QString()})),
+              Currency::Parse(QStringLiteral("12.5")))
+        << "what paid the services taken back is unapplied money again";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT WHERE TRANSACTIONFEE_ID IN (8001, 8002) AND "
+                                           "COALESCE(DELETED, 'N') <> 'Y'"))
+                  .toInt(),
+              0);
     const int batch = VarToInt(Call(op, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")}));
     EXPECT_EQ(VarToInt(Call(op, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")})), batch + 1);
 }

@@ -13,25 +13,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace KalmoraContactLogRecapReportLocal {
-
-void Fill(QComboBox *ACombo, const QVariant &AAnswer)
-{
-    ACombo->clear();
-    for (const QString &line : VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts)) {
-        const int eq = line.lastIndexOf(QLatin1Char('='));
-        if (eq > 0)
-            ACombo->addItem(line.left(eq), line.mid(eq + 1).trimmed().toInt());
-    }
-}
-
-int Value(const QComboBox *ACombo)
-{
-    return ACombo->currentData().isValid() ? ACombo->currentData().toInt() : -1;
-}
-
-} // namespace KalmoraContactLogRecapReportLocal
-
 TKalmoraContactLogRecapReportForm::TKalmoraContactLogRecapReportForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraReportDialog(AOwner, AParent)
 {
@@ -81,11 +62,6 @@ TKalmoraContactLogRecapReportForm::TKalmoraContactLogRecapReportForm(QObject *AO
     connect(rbxByNoteDate, &QRadioButton::toggled, this, [this] { UpdatePrintStyle(); });
 }
 
-QString TKalmoraContactLogRecapReportForm::DateFormat()
-{
-    return QStringLiteral("M/d/yyyy");
-}
-
 int TKalmoraContactLogRecapReportForm::ContactID() const
 {
     TKCustomModule *module = Module();
@@ -96,15 +72,14 @@ int TKalmoraContactLogRecapReportForm::ContactID() const
 
 void TKalmoraContactLogRecapReportForm::DialogShow()
 {
-    using namespace KalmoraContactLogRecapReportLocal;
-    const QString today = QDate::currentDate().toString(DateFormat());
+    const QString today = QDate::currentDate().toString(ReportDateFormat());
     edtStartDate->setText(today);
     edtEndDate->setText(today);
-    Fill(cbxCategory, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
+    FillOptionList(cbxCategory, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
                                {QStringLiteral("COMMENT_CATEGORY"), -1}));
     const QVariant users = CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Users"));
-    Fill(cbxAssignedBy, users);
-    Fill(cbxResponsibleParty, users);
+    FillOptionList(cbxAssignedBy, users);
+    FillOptionList(cbxResponsibleParty, users);
     AddItemAllToOptionList(cbxCategory, QStringLiteral("All Categories"), true);
     AddItemAllToOptionList(cbxAssignedBy, QStringLiteral("All Users"), true);
     AddItemAllToOptionList(cbxResponsibleParty, QStringLiteral("All Responsible Parties"), true);
@@ -121,8 +96,8 @@ void TKalmoraContactLogRecapReportForm::UpdatePrintStyle()
 {
     bool enabled = true;
     if (rbxByNoteDate->isChecked()) {
-        const QDate start = QDate::fromString(edtStartDate->text().trimmed(), DateFormat());
-        const QDate end = QDate::fromString(edtEndDate->text().trimmed(), DateFormat());
+        const QDate start = QDate::fromString(edtStartDate->text().trimmed(), ReportDateFormat());
+        const QDate end = QDate::fromString(edtEndDate->text().trimmed(), ReportDateFormat());
         enabled = start.isValid() && !(end.isValid() && start > end);
     }
     SetPrintEnabled(enabled);
@@ -136,9 +111,8 @@ QString TKalmoraContactLogRecapReportForm::GetFaxRecipientList()
 
 bool TKalmoraContactLogRecapReportForm::PrepareData(int AMode)
 {
-    using namespace KalmoraContactLogRecapReportLocal;
     const QString startText = edtStartDate->text().trimmed(), endText = edtEndDate->text().trimmed();
-    const QDate start = QDate::fromString(startText, DateFormat()), end = QDate::fromString(endText, DateFormat());
+    const QDate start = QDate::fromString(startText, ReportDateFormat()), end = QDate::fromString(endText, ReportDateFormat());
     int dateType;
     QVariant startDate, endDate;
     if (rbxByNoteDate->isChecked()) {
@@ -150,7 +124,7 @@ bool TKalmoraContactLogRecapReportForm::PrepareData(int AMode)
         endDate = end.isValid() ? QVariant(end) : QVariant(0);
         dateType = start.isValid() && end.isValid() ? 3 : end.isValid() ? 2 : start.isValid() ? 1 : 0;
     }
-    const int category = Value(cbxCategory), author = Value(cbxAssignedBy), responsible = Value(cbxResponsibleParty);
+    const int category = OptionValue(cbxCategory), author = OptionValue(cbxAssignedBy), responsible = OptionValue(cbxResponsibleParty);
     AddParam(QStringLiteral("DateType"), rptInteger, dateType);
     AddParam(QStringLiteral("StartDate"), rptString, startText);
     AddParam(QStringLiteral("EndDate"), rptString, endText);

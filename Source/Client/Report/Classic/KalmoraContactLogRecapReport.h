@@ -37,7 +37,6 @@ public:
     // Fills the combos and dates as the dialog shows.
     void DialogShow() override;
     // The date the locale writes and reads ("M/d/yyyy").
-    static QString DateFormat();
 };
 
 class TKalmoraContactLogRecapReportModule : public TKalmoraReportOptionDialogModule

@@ -1,5 +1,6 @@
 #include "Classic/KalmoraReportDialog.h"
 
+#include "Calendar/OrbelCalendars.h"
 #include "Colors.h"
 #include "DB.h"
 #include "Finally.h"
@@ -110,6 +111,11 @@ bool TKalmoraReportDialog::DebugState()
         return KalmoraGlobalResources &&
                KalmoraGlobalResources->ApplicationState().Contains(TKalmoraApplicationStateItem::iasDebug);
     });
+}
+
+QString TKalmoraReportDialog::ReportDateFormat()
+{
+    return ExpandYearFormat(DateFormatSettings().ShortDateFormat);
 }
 
 TKalmoraReportDialog::TKalmoraReportDialog(QObject *AOwner, QWidget *AParent)

@@ -279,8 +279,9 @@ public:
     static void FillOptionList(QComboBox *ACombo, const QVariant &AAnswer);
     // The value of an option list; -1 ("all") without a choice.
     static int OptionValue(const QComboBox *ACombo);
-    // The dates of the option pages as typed and read.
-    static QString ReportDateFormat() { return QStringLiteral("M/d/yyyy"); }
+    // The dates of the option pages as typed and read: the workstation's short
+    // date, with four-digit years.
+    static QString ReportDateFormat();
 
     // The hooks around the runs.
     virtual void LoadOptions();

@@ -22,6 +22,10 @@ struct TTag
     const char *Tag;
     const char *Table;
     bool Archived; // records are archived (and restored), not removed
+    // Rows a screen's action writes under a right of its own (access bit)
+    // rather than under the rights of screens that own the table; 0: the
+    // owners' rights.
+    int ActionRight = 0;
 };
 
 // The tags keep the client's spellings ("TBL_GROUPMEMEBER").
@@ -86,7 +90,7 @@ const TTag Tags[] = {
     {"TBL_ROLES", "KALMORA_ROLES", true},
     {"TBL_SALUTATION", "SALUTATION", true},
     {"TBL_SATISFACTION", "SATISFACTION", true},
-    {"TBL_SCHEDUELINGNOTE", "SCHEDULING_NOTE", true},
+    {"TBL_SCHEDUELINGNOTE", "SCHEDULING_NOTE", true, 21011}, // the book's appointment and day notes right
     {"TBL_SECTION", "SECTIONS", true},
     {"TBL_SERVICELOCATION", "SERVICE_LOCATION", true},
     {"TBL_TABLEROW", "TABLE_ROW", true},
@@ -443,9 +447,12 @@ TKalmoraAccess TagWrite(int AMask, TRowsNamed ARows)
             const TTag *tag = FindTag(tagName);
             if (!tag)
                 throw Exception(QStringLiteral("Unknown table <%1>.").arg(tagName));
-            const QString table = QString::fromLatin1(tag->Table);
-            // A contact needs the screen that keeps its kind; every other
+            // A tag run under an action's own right (a day note of the book)
+            // needs that; a contact the screen that keeps its kind; every other
             // table its owners' rights (access alone for a function right).
+            if (tag->ActionRight > 0)
+                return std::vector<TKalmoraRight>{{tag->ActionRight, KalmoraRightBits::Access}};
+            const QString table = QString::fromLatin1(tag->Table);
             if (table != QLatin1String("CONTACT"))
                 return server.TableRights(table, AMask);
             std::vector<TKalmoraRight> rights;

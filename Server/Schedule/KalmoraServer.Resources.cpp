@@ -142,12 +142,28 @@ TSOAReply DuplicatesByProvider(TKalmoraServer &server, TCall &call)
                      .toInt());
 }
 
+// Copying a provider's week to the other locations; setting the order of a
+// location's resource lists.
+constexpr int CopyScheduleRight = 21110;
+constexpr int OrderRight = 21111;
+
+// The lists' order is the ordering right's at the list's office.
+void CheckOrderRight(TKalmoraServer &server, const TKalmoraServerSession &ASession, int ALocation)
+{
+    if (!server.HasRight(ASession, {OrderRight}, 0x8000, ALocation))
+        throw Exception(QStringLiteral("Access denied: you may not change the order of this location's resources."));
+}
+
 // Swaps the positions of two resources of one list: 1, or 0 when either is
 // gone or they belong to different lists.
 TSOAReply ChangeResourceOrder(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE"), 2);
     const int first = VarToInt(call.Arg(0)), second = VarToInt(call.Arg(1));
+    // Both are of one list (checked below), so the first one's office is the list's.
+    if (const int location = server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {first}).toInt();
+        location > 0)
+        CheckOrderRight(server, call.Session, location);
     int result = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db,
@@ -181,6 +197,7 @@ TSOAReply SortResource(TKalmoraServer &server, TCall &call)
     server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE"), 2);
     const QString type = VarToStr(call.Arg(0)).trimmed().toUpper();
     const int location = VarToInt(call.Arg(1));
+    CheckOrderRight(server, call.Session, location);
     int result = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db,
@@ -288,6 +305,10 @@ TSOAReply CopyResourceSchedule(TKalmoraServer &server, TCall &call)
                                row.Str(QStringLiteral("DESCRIPTION")), row.Str(QStringLiteral("COMPANY_NAME"))};
         sourceLocation = SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {resource}).toInt();
     });
+    // The copy right counts at the office whose week is copied, as the
+    // detail screen asks for it there.
+    if (!server.HasRight(call.Session, {CopyScheduleRight}, 0x8000, sourceLocation))
+        throw Exception(QStringLiteral("Access denied: you may not copy this resource's schedule to other locations."));
     QStringList rows;
     QVariantList binds;
     QList<int> copied;
@@ -562,9 +583,11 @@ void RegisterResources(TKalmoraServer &server)
         {Schedule, "CheckDuplicatedResourcesByDescription", DuplicatesByDescription, ReadRight({11160, 11161})},
         {Schedule, "CheckDuplicatedResourcesByProvider", DuplicatesByProvider, ReadRight({11160, 11161})},
         {Schedule, "ChangeResourceOrder", ChangeResourceOrder,
-         TableWrite(QStringLiteral("RESOURCE"), KalmoraRightBits::Edit)},
-        {Schedule, "SortResource", SortResource, TableWrite(QStringLiteral("RESOURCE"), KalmoraRightBits::Edit)},
-        {Schedule, "COPY_RESOURCESCHEDULE", CopyResourceSchedule, WriteRight({11161}, KalmoraRightBits::Edit)},
+         TableWrite(QStringLiteral("RESOURCE"), KalmoraRightBits::Edit).And(WriteRight({OrderRight}, KalmoraRightBits::Access))},
+        {Schedule, "SortResource", SortResource,
+         TableWrite(QStringLiteral("RESOURCE"), KalmoraRightBits::Edit).And(WriteRight({OrderRight}, KalmoraRightBits::Access))},
+        {Schedule, "COPY_RESOURCESCHEDULE", CopyResourceSchedule,
+         WriteRight({11161}, KalmoraRightBits::Edit).And(WriteRight({CopyScheduleRight}, KalmoraRightBits::Access))},
         {Schedule, "SetResourceShift", SetResourceShift,
          TableWrite(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::AddOrEdit)},
         {Schedule, "CheckShifts", CheckShifts, ReadRight({11160, 11161})},

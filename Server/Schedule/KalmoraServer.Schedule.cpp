@@ -1066,9 +1066,7 @@ const TKalmoraServerAreaRegistrar Registrar({"Schedule", CreateScheduleSchema, R
 
 TKalmoraAccess ScheduleChange(std::initializer_list<int> AActionRights)
 {
-    TKalmoraAccess access = WriteRight(AActionRights, KalmoraRightBits::Access);
-    access.Rights.push_back({KalmoraScreens::Schedule, KalmoraRightBits::Add});
-    return access;
+    return WriteRight(AActionRights, KalmoraRightBits::Access);
 }
 
 void PublishScheduleUpdate(TKalmoraServer &AServer, int ALocationID, const TKalmoraServerSession &ASession)

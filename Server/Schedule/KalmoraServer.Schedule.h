@@ -23,8 +23,9 @@ struct TSOAFieldInfo;
 void PublishScheduleUpdate(TKalmoraServer &AServer, int ALocationID, const TKalmoraServerSession &ASession);
 
 // The entry of a change to the appointment book: one of the book's action
-// rights (booking 21010, blocking 21013, ...) or the book's own add right,
-// as the handlers check them at the appointment's office too.
+// rights (booking 21010, blocking 21013, ...), as the book's actions ask for
+// them; the handlers check the one the change needs at the appointment's
+// office too. The book's own add right is no stand-in for any of them.
 TKalmoraAccess ScheduleChange(std::initializer_list<int> AActionRights);
 
 // The result fields the catalogue declares for a function, without origins:

@@ -44,7 +44,7 @@ constexpr int MaxOccurrences = 400;
 
 void CheckBookingRight(TKalmoraServer &server, const TKalmoraServerSession &ASession, int ARight, int ALocation)
 {
-    if (!server.HasRight(ASession, {ARight}, 0x8000, ALocation) && !server.HasRight(ASession, {BookModule}, 1, ALocation))
+    if (!server.HasRight(ASession, {ARight}, 0x8000, ALocation))
         throw Exception(QStringLiteral("Access denied: you may not book in this office."));
 }
 

@@ -37,6 +37,7 @@ constexpr int DeleteBlockRight = 21014;
 constexpr int StatusRight = 22500;
 constexpr int BookModule = 10030;
 constexpr int TimeSheetPostRight = 21190;
+constexpr int AmountsRight = 21800;
 
 constexpr auto Reply = KalmoraServerAreaHelpers::Value;
 
@@ -49,7 +50,7 @@ QString Now()
 
 void Require(TKalmoraServer &server, const TKalmoraServerSession &ASession, int ARight, int ALocation)
 {
-    if (!server.HasRight(ASession, {ARight}, 0x8000, ALocation) && !server.HasRight(ASession, {BookModule}, 1, ALocation))
+    if (!server.HasRight(ASession, {ARight}, 0x8000, ALocation))
         throw Exception(QStringLiteral("Access denied: you may not change this office's schedule."));
 }
 
@@ -499,6 +500,12 @@ TSOAReply RecurrAppointment(TKalmoraServer &server, TCall &call)
 TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
 {
     const int id = VarToInt(call.HasParam(QStringLiteral("ApptID")) ? call.Param(QStringLiteral("ApptID")) : call.Arg(0));
+    // The amounts go only to a user with the fee amounts right at the
+    // appointment's office, as the detail shows them.
+    const int office = server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM APPOINTMENT WHERE ID = ?"), {id}).toInt();
+    const QString amounts = office > 0 && server.HasRight(call.Session, {AmountsRight}, 0x8000, office)
+                                ? QStringLiteral("1")
+                                : QStringLiteral("0");
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
         const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
@@ -516,7 +523,9 @@ TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
                 "A.START_TIME, A.START_TIME + A.DURATION AS END_TIME, A.TREATMENT_LOCATION, NULL AS ADDRESS, "
                 "%4 AS CONTACT_DATE, %5 AS INCIDENT, F.CODE AS FEE_CODE, F.DESCRIPTION AS FEE_DESCRIPTION, A.CONFIRMED, "
                 "R.DESCRIPTION AS PROVIDER, RR.DESCRIPTION AS ROOM, RE.DESCRIPTION AS EQUIPMENT, A.CHECKIN_TIME, "
-                "A.CHECKOUT_TIME, (SELECT %6 FROM SERVICE_TRANSACTION T WHERE T.APPOINTMENT_ID = A.ID AND %7) AS CHARGED, 0 AS BILLED, 0 AS PAID, (SELECT MIN(N.APPOINTMENT_DATE) FROM APPOINTMENT N WHERE "
+                "A.CHECKOUT_TIME, CASE WHEN %6 THEN (SELECT %7 FROM SERVICE_TRANSACTION T WHERE T.APPOINTMENT_ID = A.ID "
+                "AND %8) END AS CHARGED, CASE WHEN %6 THEN 0 END AS BILLED, CASE WHEN %6 THEN 0 END "
+                "AS PAID, (SELECT MIN(N.APPOINTMENT_DATE) FROM APPOINTMENT N WHERE "
                 "N.CLIENT_ID = A.CLIENT_ID AND N.APPOINTMENT_DATE > A.APPOINTMENT_DATE AND COALESCE(N.DELETED, 'N') "
                 "<> 'Y') AS NEXT_APPOINTMENT_DATE, NULL AS NEXT_APPOINTMENT_TIME, NULL AS NEXT_EVALUATION_DUEDATE, "
                 "NULL AS LAST_DOCTOR_VISIT, NULL AS NEXT_DOCTOR_VISIT, A.NOTES, A.NOTE_DATE, A.NOTE_USERNAME, "
@@ -529,6 +538,7 @@ TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
                                                                   : QStringLiteral("NULL"),
                      col(contact, QStringLiteral("C"), "FILE_NUMBER"), col(contact, QStringLiteral("C"), "BIRTH_DATE"),
                      col(incident, QStringLiteral("I"), "CONTACT_DATE"), col(incident, QStringLiteral("I"), "DESCRIPTION"),
+                     amounts,
                      // What the appointment's posted services were charged, as the ledger counts it.
                      KalmoraPaymentLedger::ExactSumSql(KalmoraPaymentLedger::ServiceChargedSql(QStringLiteral("T"))),
                      KalmoraPaymentLedger::PostedServiceCondition(QStringLiteral("T"))),

@@ -152,11 +152,16 @@ QString KalmoraMessageDay(const QDate &ADate)
     return QLocale(QLocale::English).toString(ADate, QStringLiteral("dddd, MMMM dd, yyyy"));
 }
 
+QString KalmoraMessageTime(int AMinute)
+{
+    return FieldFormat::FormatMinuteOfDay(QStringLiteral("hh:nnampm"), AMinute);
+}
+
 QString KalmoraCancellationProviderText(const QString &AClient, const QDate &ADate, int AStartMinute,
                                         const QString &AReason)
 {
     QString text = QStringLiteral("Patient %1 scheduled for %2 at %3 has cancelled.")
-                       .arg(AClient, KalmoraMessageDay(ADate), FieldFormat::DisplayMinuteOfDay(AStartMinute));
+                       .arg(AClient, KalmoraMessageDay(ADate), KalmoraMessageTime(AStartMinute));
     if (!AReason.isEmpty())
         text += QStringLiteral(" The reason is as follows: ") + AReason;
     return text;
@@ -165,7 +170,7 @@ QString KalmoraCancellationProviderText(const QString &AClient, const QDate &ADa
 QString KalmoraCancellationClientText(const QString &ALocation, const std::optional<QString> &AProvider,
                                       const QDate &ADate, int AStartMinute, const QString &AFollowUp)
 {
-    const QString time = FieldFormat::DisplayMinuteOfDay(AStartMinute), day = KalmoraMessageDay(ADate);
+    const QString time = KalmoraMessageTime(AStartMinute), day = KalmoraMessageDay(ADate);
     const QString text =
         AProvider ? QStringLiteral("Hello from %1. Your appointment with %2 at %3 on %4 has been cancelled. %5")
                         .arg(ALocation, *AProvider, time, day, AFollowUp)

@@ -84,6 +84,8 @@ bool KalmoraSingleCallQueued(const QString &AAnswer);
 // "Monday, March 02, 2026": the day as messages to people write it (the
 // booking and cancellation texts), the same whatever the desktop's language.
 QString KalmoraMessageDay(const QDate &ADate);
+// "09:30AM": a start time as the same messages write it ("hh:nnampm").
+QString KalmoraMessageTime(int AMinute);
 
 // ---------------------------------------------------------------------------
 // Cancellation texts (the book's status change and the finder's cancelling)

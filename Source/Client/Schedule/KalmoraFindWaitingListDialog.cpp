@@ -315,7 +315,7 @@ TKalmoraWaitingListMessage TKalmoraFindWaitingListDialogForm::ComposeMessage(TDa
     const QString first = RowString("CLIENT_FIRSTNAME").trimmed();
     const bool useName = FieldValue::Yes(ASettings, "WAITINGLIST_EMAIL_USECLIENTNAME");
     const QString greeting = KalmoraEmailGreeting(useName ? first : QString());
-    QString offer = FieldFormat::DisplayMinuteOfDay(FApptTime) + QStringLiteral(" on ") +
+    QString offer = FieldFormat::FormatMinuteOfDay(QStringLiteral("h:nnampm"), FApptTime) + QStringLiteral(" on ") +
                     QLocale(QLocale::English).toString(FApptDate.date(), QStringLiteral("dddd MMMM d, yyyy")) +
                     QStringLiteral(" at ") + FApptLocation;
     if (!FApptResName.isEmpty())

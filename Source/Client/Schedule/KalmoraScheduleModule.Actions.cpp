@@ -6,6 +6,7 @@
 #include "KalmoraScheduleModule.h"
 
 #include "DB.h"
+#include "FieldFormat.h"
 #include "Finally.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraClasses.User.h"
@@ -366,7 +367,9 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
 {
     return {
         // ---- notifications of one appointment ----------------------------------------------
-        {"actEmailNotification", QStringLiteral("Email Notification for this appointment"), QKeySequence(), false,
+        // The action list's own caption carries this misspelling; the grid's menu
+        // renames it when it opens.
+        {"actEmailNotification", QStringLiteral("Email Notificatin for this appointment"), QKeySequence(), false,
          [this] {
             const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
             return ActionLocationID() > 0 && appt && appt->Status() == QLatin1String("P") &&
@@ -731,11 +734,11 @@ void TKalmoraScheduleModuleForm::TimeSheet()
         if (open.isValid()) {
             Message(mtWarning, QStringLiteral("Timesheet"), failed,
                     QStringLiteral("The provider has timesheet (%1) remains unfinalized.")
-                        .arg(open.toString(QStringLiteral("M/d/yyyy"))));
+                        .arg(FieldFormat::DisplayDate(open)));
             return;
         }
         if (rs->TimeSheetID <= 0) {
-            const QString day = rs->ScheduleDate.toString(QStringLiteral("M/d/yyyy"));
+            const QString day = FieldFormat::DisplayDate(rs->ScheduleDate);
             const QString question =
                 rs->ScheduleDate > QDate::currentDate()
                     ? QStringLiteral("You are creating a timesheet for the date (%1) that has not yet occurred!").arg(day)

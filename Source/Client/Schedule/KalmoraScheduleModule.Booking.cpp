@@ -311,8 +311,7 @@ QString KalmoraApptBookedText(const QString &AMessage, TDataSet *ADetail)
     const QString line = QStringLiteral("%1, %2, %3 with %4 for %5 minutes.")
                              .arg(ADetail->FieldByName(QStringLiteral("LOCATION_NAME"))->AsString(),
                                   KalmoraMessageDay(date),
-                                  FieldFormat::DisplayMinuteOfDay(
-                                      ADetail->FieldByName(QStringLiteral("START_TIME"))->AsInteger()),
+                                  KalmoraMessageTime(ADetail->FieldByName(QStringLiteral("START_TIME"))->AsInteger()),
                                   ADetail->FieldByName(QStringLiteral("PROVIDER"))->AsString().trimmed(),
                                   ADetail->FieldByName(QStringLiteral("DURATION"))->AsString());
     return (AMessage + QStringLiteral("\r\n") + line).trimmed();

@@ -530,7 +530,7 @@ void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
     if (arrival && n.StaffID > 0 && n.StaffWired > 0 && A.StartDate == QDate::currentDate() && gs &&
         gs->TextProviderUponApptArrived())
         TextStaff(n.StaffID, QStringLiteral("%1, your patient %2 scheduled at %3 has arrived.")
-                                 .arg(n.StaffName, A.Description, FieldFormat::DisplayMinuteOfDay(A.StartTime)));
+                                 .arg(n.StaffName, A.Description, KalmoraMessageTime(A.StartTime)));
     if (withReason) {
         TellOfCancellation(A, cancel, n);
         OfferWaitingList(col, A);

@@ -156,7 +156,7 @@ TEST_F(AppointmentStatus, ACancellationAsksAgainForABlankNoteAndTextsTheProvider
     const QLocale english(QLocale::English);
     ASSERT_EQ(StaffTexts.size(), 1);
     EXPECT_EQ(StaffTexts.first(),
-              QStringLiteral("5:Patient Appt 40 scheduled for %1 at 10:00 AM has cancelled. The reason is as follows: Flu")
+              QStringLiteral("5:Patient Appt 40 scheduled for %1 at 10:00AM has cancelled. The reason is as follows: Flu")
                   .arg(english.toString(today, QStringLiteral("dddd, MMMM dd, yyyy"))));
 
     // one of yesterday texts nobody; without the log the server gets no log text

@@ -468,7 +468,7 @@ TEST_F(Booking, OfferTitleAndMessageEndWithTheLocationWithoutAResource)
     EXPECT_TRUE(title.endsWith(QStringLiteral(" at Eastside")));
     EXPECT_EQ(message.Subject, QStringLiteral("Free time"));
     EXPECT_EQ(message.Body, (QStringList{"Dear Ida,", "", "", "A time is free:", "", "",
-                                         "2:30 PM on Thursday March 19, 2026 at Eastside", "", "", "Call us."}));
+                                         "2:30PM on Thursday March 19, 2026 at Eastside", "", "", "Call us."}));
     // no entries: no window
     bool shown = false;
     Seams::Set(KalmoraScheduleSeams::FindWaitingListDialogModal,
@@ -532,7 +532,7 @@ TEST_F(Booking, TheOfferIsEmailedThroughThePracticesAccount)
     EXPECT_EQ(smtp.Messages[0].EnvelopeTo, QStringList{QStringLiteral("ida@example.com")});
     EXPECT_EQ(smtp.Messages[0].Header("Subject"), QStringLiteral("Free time"));
     EXPECT_TRUE(smtp.Messages[0].Text().startsWith(QStringLiteral("Hello!")));
-    EXPECT_TRUE(smtp.Messages[0].Text().contains(QStringLiteral("2:30 PM on Thursday March 19, 2026 at Eastside with Dr Lee")));
+    EXPECT_TRUE(smtp.Messages[0].Text().contains(QStringLiteral("2:30PM on Thursday March 19, 2026 at Eastside with Dr Lee")));
 }
 
 namespace BookingTestLocal {

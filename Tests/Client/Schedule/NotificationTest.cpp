@@ -191,10 +191,10 @@ TEST(NotificationTest, CancellationTextsForProviderAndClient)
 {
     const QDate day(2025, 11, 11);
     EXPECT_EQ(KalmoraCancellationProviderText(QStringLiteral("Ann Lee"), day, 600, QStringLiteral("Flu")),
-              QStringLiteral("Patient Ann Lee scheduled for Tuesday, November 11, 2025 at 10:00 AM has cancelled. "
+              QStringLiteral("Patient Ann Lee scheduled for Tuesday, November 11, 2025 at 10:00AM has cancelled. "
                              "The reason is as follows: Flu"));
     EXPECT_EQ(KalmoraCancellationProviderText(QStringLiteral("Ann Lee"), QDate(2025, 3, 2), 780, QString()),
-              QStringLiteral("Patient Ann Lee scheduled for Sunday, March 02, 2025 at 1:00 PM has cancelled."));
+              QStringLiteral("Patient Ann Lee scheduled for Sunday, March 02, 2025 at 01:00PM has cancelled."));
 
     struct Case
     {
@@ -203,12 +203,12 @@ TEST(NotificationTest, CancellationTextsForProviderAndClient)
     };
     const Case cases[] = {
         {QStringLiteral("Dr. Kim"), "Call us to rebook.",
-         "Hello from North. Your appointment with Dr. Kim at 10:00 AM on Tuesday, November 11, 2025 has been "
+         "Hello from North. Your appointment with Dr. Kim at 10:00AM on Tuesday, November 11, 2025 has been "
          "cancelled. Call us to rebook."},
         {std::nullopt, "Call us to rebook.",
-         "Hello from North. Your appointment at 10:00 AM on Tuesday, November 11, 2025 has been cancelled. Call us "
+         "Hello from North. Your appointment at 10:00AM on Tuesday, November 11, 2025 has been cancelled. Call us "
          "to rebook."},
-        {std::nullopt, "", "Hello from North. Your appointment at 10:00 AM on Tuesday, November 11, 2025 has been "
+        {std::nullopt, "", "Hello from North. Your appointment at 10:00AM on Tuesday, November 11, 2025 has been "
                            "cancelled."},
     };
     for (const Case &k : cases)

@@ -195,6 +195,7 @@ TEST_F(ResourceDetailEndToEnd, ProviderScheduleIsCopiedWhereTheUserMayChangeIt)
     const int north = Server.AddLocation(QStringLiteral("North"), QStringLiteral("N"));
     const int south = Server.AddLocation(QStringLiteral("South"), QStringLiteral("S"));
     Server.SetPrivilege(Admin, north, 11161, 0x8000 | 2);
+    Server.SetPrivilege(Admin, Office, 21110, 0x8000); // the copy right, at the copied provider's office
     Server.Exec(QStringLiteral("INSERT INTO RESOURCE (ID, RESOURCE_TYPE, LOCATION_ID, PROVIDER_ID, DESCRIPTION, "
                                "ALWAYS_AVAILABLE) VALUES (1, 'P', ?, 70, 'Ann', 'Y'), (2, 'P', ?, 70, 'Ann', 'N'), "
                                "(3, 'P', ?, 70, 'Ann', 'N'), (4, 'P', ?, 71, 'Ben', 'Y')"),

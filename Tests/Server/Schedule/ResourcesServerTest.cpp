@@ -6,6 +6,8 @@
 
 #include <QDate>
 
+#include <tuple>
+
 class ResourcesServerTest : public ServerTest
 {
 protected:
@@ -18,6 +20,7 @@ protected:
         North = Server.AddLocation(QStringLiteral("North"), QStringLiteral("N"));
         Server.SetPrivilege(Admin, Office, 11160, 0x8000 | 1 | 2 | 4);
         Server.SetPrivilege(Admin, Office, 11161, 0x8000 | 1 | 2 | 4);
+        Server.SetPrivilege(Admin, Office, 21111, 0x8000); // the lists' order
         C = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
     }
     int Resource(const QString &AType, int ALocation, const QString &AName, int AOrdinal, int AProvider = 0)
@@ -189,4 +192,53 @@ TEST_F(ResourcesServerTest, ShiftsPerDateRefuseTakenDatesAndDeleteWithTheirTwins
     EXPECT_EQ(count(ann, QStringLiteral("1 = 1")), 3);
     EXPECT_EQ(count(twin, QStringLiteral("1 = 1")), 0);
     EXPECT_EQ(Call(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CheckLocations"), {}).toInt(), 2);
+}
+
+// Copying a provider's week to the other offices takes the copy right at the
+// resource's own office besides the right to change the resource there.
+TEST_F(ResourcesServerTest, CopyingAScheduleNeedsTheCopyRightAtTheResourcesOffice)
+{
+    Server.SetPrivilege(Admin, North, 11161, 0x8000 | 1 | 2 | 4);
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES ('PR', 'Ann', 'Lee')"));
+    const int provider = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM CONTACT")).toInt();
+    const int here = Resource(QStringLiteral("P"), Office, QStringLiteral("Dr Lee"), 1, provider);
+    const int there = Resource(QStringLiteral("P"), North, QStringLiteral("Dr Lee"), 1, provider);
+    for (const auto &[resource, location, start] : {std::tuple{here, Office, 480}, std::tuple{there, North, 600}})
+        Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, WEEK, "
+                                   "START_TIME, END_TIME) VALUES (?, ?, 'P', 1, ?, 1020)"),
+                    {location, resource, start});
+    const auto northStart = [&] {
+        return Server.Scalar(QStringLiteral("SELECT START_TIME FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = ?"), {there})
+            .toInt();
+    };
+    const auto copy = [&] {
+        std::unique_ptr<TSOAClientQuery> q(C->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"),
+                                                        QStringLiteral("COPY_RESOURCESCHEDULE"), {here, Admin}));
+    };
+    EXPECT_ANY_THROW(copy());
+    EXPECT_EQ(northStart(), 600);
+    Server.SetPrivilege(Admin, Office, 21110, 0x8000);
+    EXPECT_NO_THROW(copy());
+    EXPECT_EQ(northStart(), 480);
+}
+
+// The order of a list is changed only with the ordering right at its office;
+// the right to change the resources themselves is not enough.
+TEST_F(ResourcesServerTest, ReorderingAListNeedsTheOrderRightAtItsOffice)
+{
+    const int a = Resource(QStringLiteral("R"), Office, QStringLiteral("Pool"), 1);
+    const int b = Resource(QStringLiteral("R"), Office, QStringLiteral("Gym"), 2);
+    Server.SetPrivilege(Clerk, Office, 11160, 0x8000 | 1 | 2 | 4);
+    Server.SetPrivilege(Clerk, Office, 11161, 0x8000 | 1 | 2 | 4);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    const auto order = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID || ':' || ORDINAL) FROM RESOURCE WHERE ID IN (?, ?)"),
+                             {a, b})
+            .toString();
+    };
+    const QString before = order();
+    EXPECT_ANY_THROW(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeResourceOrder"), {a, b}));
+    EXPECT_ANY_THROW(
+        clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SortResource"), {QStringLiteral("R"), Office}));
+    EXPECT_EQ(order(), before);
 }

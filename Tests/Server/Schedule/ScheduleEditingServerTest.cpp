@@ -119,6 +119,62 @@ TEST_F(ScheduleEditingServer, StatusesChangeUntilTheDaysTimesheetIsStarted)
     EXPECT_EQ(Column(id, "CONFIRMED").toString(), QStringLiteral("N"));
 }
 
+// The book's own add right opens the book; each change still needs its own
+// action right at the office, as the book's actions ask for it.
+TEST_F(ScheduleEditingServer, EachChangeNeedsItsOwnActionRightBesideTheBook)
+{
+    const int id = Book(Monday, 600);
+    ASSERT_GT(id, 0);
+    const QString block = Call("AddBlocking",
+                               {QString::fromUtf8(QJsonDocument(QJsonObject{{"locationid", Office},
+                                                                             {"startdate", qint64(DateToDayNumber(Monday))},
+                                                                             {"enddate", qint64(DateToDayNumber(Monday))},
+                                                                             {"starttime", 720},
+                                                                             {"duration", 60},
+                                                                             {"presourceid", Bo},
+                                                                             {"rresourceid", -1},
+                                                                             {"eresourceid", -1},
+                                                                             {"recurrencetype", "1"},
+                                                                             {"bookoption", "1"},
+                                                                             {"description", "Lunch"}})
+                                                      .toJson(QJsonDocument::Compact))})
+                              .toString();
+    const int blocking = QJsonDocument::fromJson(block.toUtf8()).object().value("id").toInt();
+    ASSERT_GT(blocking, 0);
+    // the clerk opens and books in the book, nothing more
+    Server.SetPrivilege(Clerk, Office, 10030, 0x8000 | 1 | 2 | 4);
+    Server.SetPrivilege(Clerk, Office, 21010, 0x8000);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    const auto rows = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID || '|' || STATUS || '|' || DURATION || '|' || "
+                                            "COALESCE(NOTES, '') || '|' || COALESCE(DELETED, 'N') || '|' || "
+                                            "COALESCE(DESCRIPTION, ''), ';') FROM APPOINTMENT"))
+            .toString();
+    };
+    const QString before = rows();
+    const struct
+    {
+        const char *Function;
+        QVariantList Args;
+    } refused[] = {
+        {"ChangeAppointmentStatus", {id, "X", 0, "", "N", ""}},  // 22500
+        {"MoveToWaitingList", {id, "", "N", ""}},                // 22500
+        {"DeleteAppointment", {id, "N", 0}},                     // 21012
+        {"ChangeAppointmentNotes", {id, "Late again", "N"}},     // 21011
+        {"DeleteAppointment", {blocking, "N", 0}},               // 21014
+        {"ChangeAppointmentDuration", {blocking, 90}},           // 21013
+        {"ChangeAppointmentDescription", {blocking, "Meeting"}}, // 21013
+    };
+    for (const auto &r : refused)
+        EXPECT_ANY_THROW(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QLatin1String(r.Function), r.Args))
+            << r.Function;
+    EXPECT_EQ(rows(), before);
+    // booking is the clerk's
+    EXPECT_EQ(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ConfirmAppointment"), {"Y", id, Office})
+                  .toInt(),
+              1);
+}
+
 TEST_F(ScheduleEditingServer, MovesAndCopiesStayWithinAKindOfResourceAndTheOffice)
 {
     const int id = Book(Monday, 600);
@@ -364,4 +420,51 @@ TEST_F(ScheduleEditingServer, AnAppointmentsChargedIsWhatTheLedgerChargedForIt)
         C->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AppointmentDetail"), {id}));
     ASSERT_FALSE(detail->Eof());
     EXPECT_EQ(VarToCurrency(detail->FieldByName("CHARGED")->AsVariant()).ToString().toStdString(), "300000000000.3");
+}
+
+// A day note is deleted (archived) with the notes right at its office, as
+// the book's action asks; without it the note stays.
+TEST_F(ScheduleEditingServer, ADayNoteIsDeletedWithTheNotesRightOnly)
+{
+    const int note = Call("ChangeSchedulingNotes", {0, Office, Monday.startOfDay(), "Staff meeting"}).toInt();
+    ASSERT_GT(note, 0);
+    const auto deleted = [&] {
+        return Server.Scalar(QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM SCHEDULING_NOTE WHERE ID = ?"), {note})
+            .toString();
+    };
+    Server.SetPrivilege(Clerk, Office, 10030, 0x8000 | 1 | 2 | 4);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    EXPECT_ANY_THROW(clerk->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                                     {QStringLiteral("TBL_SCHEDUELINGNOTE"), note}));
+    EXPECT_EQ(deleted(), QStringLiteral("N"));
+    EXPECT_NO_THROW(Call("ArchiveRecord", {QStringLiteral("TBL_SCHEDUELINGNOTE"), note}, "SERVICE_HOUSEKEEPING"));
+    EXPECT_EQ(deleted(), QStringLiteral("Y"));
+}
+
+// The appointment's detail carries its amounts only for a user with the fee
+// amounts right at its office; the rest of the detail is everybody's who
+// may open the book.
+TEST_F(ScheduleEditingServer, TheDetailsAmountsNeedTheAmountsRight)
+{
+    const int id = Book(Monday, 600);
+    ASSERT_GT(id, 0);
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (INCIDENT_ID, APPOINTMENT_ID, SERVICE_DATE, AMOUNT, "
+                               "BATCH_COMMITTED) VALUES (?, ?, ?, 80, 'N')"),
+                {Incident, id, Monday.toString(Qt::ISODate)});
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (TRANSACTION_ID, PARTY_ID, AMOUNT, DELETED) SELECT MAX(ID), ?, 80, "
+                               "'N' FROM SERVICE_TRANSACTION"),
+                {Client});
+    Server.SetPrivilege(Clerk, Office, 10030, 0x8000);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    for (TKalmoraAppTransportClient *client : {C.get(), clerk.get()}) {
+        std::unique_ptr<TSOAClientQuery> detail(
+            client->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AppointmentDetail"), {id}));
+        ASSERT_FALSE(detail->Eof());
+        EXPECT_EQ(detail->FieldByName(QStringLiteral("START_TIME"))->AsInteger(), 600);
+        const bool admin = client == C.get(); // the fixture gives the admin the amounts right
+        EXPECT_EQ(detail->FieldByName(QStringLiteral("CHARGED"))->IsNull(), !admin);
+        if (admin) {
+            EXPECT_EQ(detail->FieldByName(QStringLiteral("CHARGED"))->AsInteger(), 80);
+        }
+    }
 }

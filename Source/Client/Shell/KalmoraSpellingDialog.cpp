@@ -97,6 +97,29 @@ const QRegularExpression &SpellWord()
 }
 } // namespace
 
+// Asks about one word: a change goes through AReplace, an added word to the
+// user's dictionary. False when the user cancelled the whole check.
+bool TKalmoraSpellCheckRun::AskAbout(TKalmoraSpellingDialogForm &ADialog, const QString &AWord,
+                                     const std::function<void(const QString &)> &AReplace)
+{
+    QString replacement;
+    switch (ADialog.Ask(AWord, FChecker.Suggest(AWord), replacement)) {
+    case TKalmoraSpellingDialogForm::saCancel:
+        FCancelled = true;
+        return false;
+    case TKalmoraSpellingDialogForm::saChange:
+        if (!replacement.isEmpty() && replacement != AWord)
+            AReplace(replacement);
+        break;
+    case TKalmoraSpellingDialogForm::saAdd:
+        FChecker.AddWord(AWord);
+        break;
+    case TKalmoraSpellingDialogForm::saIgnore:
+        break;
+    }
+    return true;
+}
+
 // A one-line edit, word by word: a change replaces the word through the
 // edit, as typing would.
 bool TKalmoraSpellCheckRun::CheckLine(QLineEdit *AEdit)
@@ -114,25 +137,14 @@ bool TKalmoraSpellCheckRun::CheckLine(QLineEdit *AEdit)
         if (FChecker.Check(text))
             continue;
         AEdit->setSelection(int(found.capturedStart()), int(text.size()));
-        QString replacement;
-        switch (dialog.Ask(text, FChecker.Suggest(text), replacement)) {
-        case TKalmoraSpellingDialogForm::saCancel:
-            FCancelled = true;
+        const bool goOn = AskAbout(dialog, text, [&](const QString &AReplacement) {
+            // The dialog took the focus, and with it the edit's selection.
+            AEdit->setSelection(int(found.capturedStart()), int(text.size()));
+            AEdit->insert(AReplacement);
+            from = found.capturedStart() + AReplacement.size();
+        });
+        if (!goOn)
             return false;
-        case TKalmoraSpellingDialogForm::saChange:
-            if (!replacement.isEmpty() && replacement != text) {
-                // The dialog took the focus, and with it the edit's selection.
-                AEdit->setSelection(int(found.capturedStart()), int(text.size()));
-                AEdit->insert(replacement);
-                from = found.capturedStart() + replacement.size();
-            }
-            break;
-        case TKalmoraSpellingDialogForm::saAdd:
-            FChecker.AddWord(text);
-            break;
-        case TKalmoraSpellingDialogForm::saIgnore:
-            break;
-        }
     }
 }
 
@@ -163,23 +175,12 @@ bool TKalmoraSpellCheckRun::Check(QWidget *AEdit)
             rich->setTextCursor(found);
         else
             plain->setTextCursor(found);
-        QString replacement;
-        switch (dialog.Ask(text, FChecker.Suggest(text), replacement)) {
-        case TKalmoraSpellingDialogForm::saCancel:
-            FCancelled = true;
+        const bool goOn = AskAbout(dialog, text, [&](const QString &AReplacement) {
+            found.insertText(AReplacement); // keeps the word's format
+            from = found.position();
+        });
+        if (!goOn)
             return false;
-        case TKalmoraSpellingDialogForm::saChange:
-            if (!replacement.isEmpty() && replacement != text) {
-                found.insertText(replacement); // keeps the word's format
-                from = found.position();
-            }
-            break;
-        case TKalmoraSpellingDialogForm::saAdd:
-            FChecker.AddWord(text);
-            break;
-        case TKalmoraSpellingDialogForm::saIgnore:
-            break;
-        }
     }
 }
 

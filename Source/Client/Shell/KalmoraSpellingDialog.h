@@ -3,6 +3,8 @@
 // editors are checked as one sequence, which ends with one message.
 #pragma once
 
+#include <functional>
+
 #include "Shell/KalmoraDialog.h"
 
 #include <QSet>
@@ -50,6 +52,8 @@ public:
 
 private:
     bool CheckLine(QLineEdit *AEdit);
+    bool AskAbout(TKalmoraSpellingDialogForm &ADialog, const QString &AWord,
+                  const std::function<void(const QString &)> &AReplace);
     TKalmoraSpellChecker &FChecker;
     bool FCancelled = false;
     bool FRunning = false;

@@ -20,6 +20,10 @@ if [ -z "${WARM:-}" ]; then
 fi
 command -v ccache >/dev/null && ccache -z >/dev/null
 
+# The compiler scripts/build.sh chooses.
+if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
+  export CC=clang CXX=clang++
+fi
 taskset -c "$CPUS" cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKALMORA_BUILD_BENCHMARKS=OFF >/dev/null
 t0=$(date +%s.%N)
@@ -29,10 +33,11 @@ t0=$(date +%s.%N)
   >"$DIR/build.log" 2>&1 || { tail -40 "$DIR/build.log"; exit 1; }
 t1=$(date +%s.%N)
 if [ -z "${SKIP_TESTS:-}" ]; then
-  # Both runs of scripts/test.sh: everything, then the programs labelled locale.
-  QT_QPA_PLATFORM=offscreen LC_ALL=en_US.UTF-8 taskset -c "$CPUS" ctest --test-dir "$DIR" -j"$CORES" \
+  # Both runs of scripts/test.sh, as it runs them: everything, then the
+  # programs labelled locale.
+  QT_QPA_PLATFORM=offscreen LC_ALL=en_US.UTF-8 taskset -c "$CPUS" ctest --test-dir "$DIR" -j$((2 * CORES)) \
     >"$DIR/test.log" 2>&1 || true
-  QT_QPA_PLATFORM=offscreen LC_ALL=de_DE.UTF-8 taskset -c "$CPUS" ctest --test-dir "$DIR" -j"$CORES" -L locale \
+  QT_QPA_PLATFORM=offscreen LC_ALL=de_DE.UTF-8 taskset -c "$CPUS" ctest --test-dir "$DIR" -j$((2 * CORES)) -L locale \
     >>"$DIR/test.log" 2>&1 || true
 fi
 t2=$(date +%s.%N)

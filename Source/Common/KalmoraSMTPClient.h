@@ -105,7 +105,6 @@ private:
     int FErrorCode = 0;
     QString FErrorMessage;
     bool FConnected = false;
-    bool FBusy = false;
 
     void RequestDone(const QString &ARequest, int ACode, const QString &AMessage, const QStringList &ATrace);
     std::shared_ptr<TTransfer> NewTransfer(const QString &AFrom, const QStringList &ARecipients,

@@ -252,8 +252,8 @@ TGlyphCache *GlyphCacheFor(const QFont &Font, QPaintDevice *Device)
                 C->EllipsisAdvance.append(A.x());
             } else {
                 for (int I = 0; I < 3; ++I) {
-                    C->Ellipsis.append(C->Glyph['.']);
-                    C->EllipsisAdvance.append(C->Advance['.']);
+                    C->Ellipsis.append(C->Glyph[int('.')]);
+                    C->EllipsisAdvance.append(C->Advance[int('.')]);
                 }
             }
             for (qreal A : C->EllipsisAdvance)

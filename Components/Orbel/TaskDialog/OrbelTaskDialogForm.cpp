@@ -1553,7 +1553,7 @@ int ExecuteTaskDialogForm(TKCustomTaskDialog *ATaskDialog)
     QRect area;
     if (target && target->isVisible())
         area = target->frameGeometry();
-    else if (QScreen *scr = (target ? target->screen() : nullptr) ? target->screen() : QGuiApplication::primaryScreen())
+    else if (QScreen *scr = target && target->screen() ? target->screen() : QGuiApplication::primaryScreen())
         area = scr->availableGeometry();
     if (area.isValid()) {
         QPoint topLeft = area.center() - QPoint(form->width() / 2, form->height() / 2);

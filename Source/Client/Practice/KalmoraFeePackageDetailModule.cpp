@@ -117,7 +117,7 @@ void TKalmoraFeePackageDetailModuleForm::BuildItemsGroup(QVBoxLayout *page)
         int at;
         AText = FSelection->Find(grdItems->FieldByName(QStringLiteral("ID"), ARow), at) ? QStringLiteral("2") : QString();
     };
-    const auto column = [this](TKDBCustomColumn *AColumn, const char *AField, const QString &ACaption) {
+    const auto column = [](TKDBCustomColumn *AColumn, const char *AField, const QString &ACaption) {
         AColumn->setObjectName(QStringLiteral("col") + QString::fromLatin1(AField));
         AColumn->SetFieldName(QString::fromLatin1(AField));
         AColumn->Header()->SetCaption(ACaption);

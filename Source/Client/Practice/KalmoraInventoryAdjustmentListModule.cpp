@@ -174,7 +174,7 @@ TKalmoraInventoryAdjustmentListModuleForm::TKalmoraInventoryAdjustmentListModule
 {
     setObjectName(QStringLiteral("KalmoraInventoryAdjustmentListModuleForm"));
     setWindowTitle(QStringLiteral("Inventory Adjustment"));
-    const auto column = [this](TKDBCustomColumn *AColumn, const char *AField, const QString &ACaption) {
+    const auto column = [](TKDBCustomColumn *AColumn, const char *AField, const QString &ACaption) {
         AColumn->setObjectName(QStringLiteral("col") + QString::fromLatin1(AField));
         AColumn->SetFieldName(QString::fromLatin1(AField));
         AColumn->Header()->SetCaption(ACaption);

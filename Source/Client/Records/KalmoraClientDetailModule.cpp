@@ -541,7 +541,7 @@ void TKalmoraClientDetailModuleForm::BuildContactsGrid(QVBoxLayout *AColumn)
     colContactInfo = grdContacts->AddColumn<TKDBTextColumn>();
     colContactInfo->SetFieldName(QStringLiteral("CONTACT_INFO"));
     colContactInfo->SetOptions(colContactInfo->Options() + kcoAutoSize);
-    colContactInfo->OnCellFormatting = [this](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
+    colContactInfo->OnCellFormatting = [](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
         AText = TelephoneInfo(AText);
     };
     WireContactEdits();

@@ -200,7 +200,7 @@ QGroupBox *TKalmoraGroupDetailModuleForm::BuildGroupBox()
                           Selected, Index);
         Handled = true;
     };
-    cbxAppointmentColors->OnMeasureDropdownWidth = [this](QObject *, int AWidth1, int AWidth2, int &AWidth) {
+    cbxAppointmentColors->OnMeasureDropdownWidth = [](QObject *, int AWidth1, int AWidth2, int &AWidth) {
         AWidth = std::max(AWidth1, AWidth2) + ScaleByFactor(16, KalmoraGroupDetailModuleLocal::Scale());
     };
     lblAppointmentColors = AddCaptionedRow(fields, row, "Group Color", cbxAppointmentColors);

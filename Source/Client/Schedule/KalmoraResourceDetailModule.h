@@ -131,7 +131,7 @@ public:
     // True when the screen may go on: a saved resource needs a description
     // (providers: a provider); a duplicate at the location asks "Fix NOW"
     // (false, back to the field) or "Fix LATER" (true).
-    bool CheckDataIntegrity();
+    bool CheckDataIntegrity() override;
     // Archives the resource after the question; a refusal keeps the screen
     // and what is pending.
     void DeleteResource();

@@ -27,7 +27,7 @@ TKalmoraModuleRegistrar<TKalmoraSecurityUserDetailModule> Registrar;
 
 constexpr int UserListID = 11190;
 
-const QString Security = QStringLiteral("SERVICE_SECURITY");
+const QString SecurityService = QStringLiteral("SERVICE_SECURITY");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString UserDetailFunc = QStringLiteral("USER_DETAIL");
 const QString UserDataSet = QStringLiteral("User.Detail");
@@ -232,7 +232,7 @@ void TKalmoraSecurityUserDetailModuleForm::BindGeneralPage()
                                       : QStringList{QStringLiteral("Self=S"), QStringLiteral("All=A")};
     cbxViewTypes->SetItems(viewTypes);
 
-    InitLabels(Security, UserDetailFunc, dsUser, true);
+    InitLabels(SecurityService, UserDetailFunc, dsUser, true);
     // A combo shows its item's caption, not the stored code: the code's
     // length must not cut the caption ("All" for "A").
     for (TKComboBox *box : {cbxRoles, cbxProviders, cbxServiceLocations, cbxBillingLocations, cbxViewTypes,
@@ -356,7 +356,7 @@ void TKalmoraSecurityUserDetailModuleForm::KCustomModuleFormViewInitialize(QObje
 
     BeginUpdate();
     try {
-        TDataSet *ds = OpenQuery(Security, UserDetailFunc, {UserIDContext}, {UserID()});
+        TDataSet *ds = OpenQuery(SecurityService, UserDetailFunc, {UserIDContext}, {UserID()});
         if (!ds) {
             EndUpdate();
             return;
@@ -410,7 +410,7 @@ void TKalmoraSecurityUserDetailModuleForm::cbxRolesListItemChange(QObject *, con
     FUpdating = true;
     try {
         std::unique_ptr<TDataSet> role(
-            OpenQuery(Security, QStringLiteral("ROLE_DETAIL"), {QStringLiteral("RoleID")}, {cbxRoles->AsInteger()}));
+            OpenQuery(SecurityService, QStringLiteral("ROLE_DETAIL"), {QStringLiteral("RoleID")}, {cbxRoles->AsInteger()}));
         if (role && role->Active() && !role->IsEmpty()) {
             const auto text = [&](const QString &AName) {
                 TField *f = role->FindField(AName);
@@ -463,7 +463,7 @@ void TKalmoraSecurityUserDetailModuleForm::btnUnlockClick()
 {
     if (UserID() <= 0)
         return;
-    CallFunc(Security, QStringLiteral("UnlockUser"), {UserID()});
+    CallFunc(SecurityService, QStringLiteral("UnlockUser"), {UserID()});
     btnUnlock->setEnabled(false);
 }
 
@@ -506,7 +506,7 @@ void TKalmoraSecurityUserDetailModuleForm::ApplyDataSet(const QString &ADataSetN
     ApplyChange(ADataSet);
     // The password goes by itself, only once the account it belongs to is stored.
     if (PasswordTyped()) {
-        CallFunc(Security, QStringLiteral("SetUserPassword"), {UserID(), edtPassword->AsValue()});
+        CallFunc(SecurityService, QStringLiteral("SetUserPassword"), {UserID(), edtPassword->AsValue()});
         dsPassword->CancelChanges();
         edtPassword->SetAsValue(QString());
     }

@@ -89,7 +89,7 @@ QColor Q(TColor c)
 
 // ---- shared glyphs ---------------------------------------------------------------------------
 
-enum { GlyphSubmenu, GlyphCheck, GlyphRadio, GlyphDropDown };
+enum { MenuGlyphSubmenu, MenuGlyphCheck, MenuGlyphRadio, MenuGlyphDropDown };
 
 QList<QImage> *SharedGlyphs = nullptr;
 int SharedGlyphUsers = 0;
@@ -444,8 +444,8 @@ void TKalmoraTheme::PaintMenuItem(QPainter &ACanvas, const QStyleOptionMenuItem 
     if (!AOption.icon.isNull()) {
         const QPixmap pm = AOption.icon.pixmap(16, 16, item.Enabled ? QIcon::Normal : QIcon::Disabled);
         ACanvas.drawPixmap(image.center().x() - 8, image.center().y() - 8, pm);
-    } else if (checked && Glyphs().size() > GlyphRadio) {
-        const QImage &g = Glyphs().at(AOption.checkType == QStyleOptionMenuItem::Exclusive ? GlyphRadio : GlyphCheck);
+    } else if (checked && Glyphs().size() > MenuGlyphRadio) {
+        const QImage &g = Glyphs().at(AOption.checkType == QStyleOptionMenuItem::Exclusive ? MenuGlyphRadio : MenuGlyphCheck);
         ACanvas.drawImage(image.center().x() - 8, image.center().y() - 8, KalmoraTinted(g, text));
     }
 
@@ -461,8 +461,8 @@ void TKalmoraTheme::PaintMenuItem(QPainter &ACanvas, const QStyleOptionMenuItem 
         ACanvas.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, shortcut);
     ACanvas.restore();
 
-    if (AOption.menuItemType == QStyleOptionMenuItem::SubMenu && Glyphs().size() > GlyphSubmenu)
-        ACanvas.drawImage(r.right() - 14, r.center().y() - 8, KalmoraTinted(Glyphs().at(GlyphSubmenu), text));
+    if (AOption.menuItemType == QStyleOptionMenuItem::SubMenu && Glyphs().size() > MenuGlyphSubmenu)
+        ACanvas.drawImage(r.right() - 14, r.center().y() - 8, KalmoraTinted(Glyphs().at(MenuGlyphSubmenu), text));
 }
 
 void TKalmoraTheme::drawPrimitive(PrimitiveElement AElement, const QStyleOption *AOption, QPainter *APainter,

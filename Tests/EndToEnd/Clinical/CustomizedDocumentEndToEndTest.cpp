@@ -321,7 +321,7 @@ TEST_F(CustomizedDocumentEndToEnd, SavingSendsEachChangedValueInItsOwnFormat)
 
 TEST_F(CustomizedDocumentEndToEnd, ASignedOrAnotherProvidersDocumentIsReadOnlyAndSendsNothing)
 {
-    const auto readOnlyEverywhere = [this](TKalmoraCustomizedDocumentModuleForm *AForm) {
+    const auto readOnlyEverywhere = [](TKalmoraCustomizedDocumentModuleForm *AForm) {
         int inputs = 0;
         for (const auto &f : AForm->Fields()) {
             QWidget *c = f->Control;

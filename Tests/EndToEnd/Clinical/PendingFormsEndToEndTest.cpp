@@ -145,7 +145,7 @@ TEST_F(PendingFormsEndToEnd, AFormIsEditedAndAttachedToTheDemoClient)
     form->grdList->SetCurrentRow(RowOf(form, Intake));
     QStringList hints;
     QString viewed;
-    WhenShown<TKalmoraImportFormDialogForm>([&hints, &viewed, &checked, spelling, this](TKalmoraImportFormDialogForm *D) {
+    WhenShown<TKalmoraImportFormDialogForm>([&hints, &viewed, &checked, spelling](TKalmoraImportFormDialogForm *D) {
         EXPECT_TRUE(spelling->Attached(D->memDescription));
         checked << D->memDescription;
         D->edtDate->SetAsValue(QString());

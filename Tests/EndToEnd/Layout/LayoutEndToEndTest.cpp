@@ -46,8 +46,6 @@ const bool LaptopScreens = UseOffscreenScreens({LaptopScreen, DesktopScreen});
 constexpr QSize WorkSpace(1150, 590);
 
 constexpr auto Overlap = TLayoutFindingKind::Overlap;
-constexpr auto Cut = TLayoutFindingKind::Cut;
-constexpr auto Outside = TLayoutFindingKind::Outside;
 constexpr auto Uncaptioned = TLayoutFindingKind::Uncaptioned;
 
 // The one table of deliberate exceptions. Rows marked "to fix" are known

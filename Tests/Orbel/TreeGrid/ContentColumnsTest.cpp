@@ -38,7 +38,7 @@ struct TGrid
     TGrid()
     {
         Grid.SetOptions({kgoGrid, kgoHeader});
-        const auto column = [this](auto *AColumn, const char *AName, const char *ACaption, int AWidth) {
+        const auto column = [](auto *AColumn, const char *AName, const char *ACaption, int AWidth) {
             AColumn->setObjectName(QString::fromLatin1(AName));
             AColumn->Header()->SetCaption(QString::fromLatin1(ACaption));
             AColumn->SetWidth(AWidth);

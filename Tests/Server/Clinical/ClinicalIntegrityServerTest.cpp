@@ -139,45 +139,45 @@ protected:
         const QStringList byID{QStringLiteral("DocumentID")};
         return {
             {"the note's text by the generic apply", 'N', "PROGRESS_NOTE", "ID = ?", Note,
-             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+             [=](TKalmoraAppTransportClient &c, const QString &v) {
                  Save(c, doc, QStringLiteral("PROGRESSNOTE_DETAIL"), {QStringLiteral("ID")}, {Note},
                       QStringLiteral("SUBJECTIVE_TEXT"), v);
              }},
             {"the note's text by UpdateRecord", 'N', "PROGRESS_NOTE", "ID = ?", Note,
-             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+             [=](TKalmoraAppTransportClient &c, const QString &v) {
                  c.CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("UpdateRecord"),
                             {QStringLiteral("TBL_PROGRESSNOTE"), QStringLiteral("PLAN_TEXT='%1'").arg(v),
                              QStringLiteral("ID=%1").arg(Note)});
              }},
             {"a form's document row", 'F', "DOCUMENT", "ID = ?", Form,
-             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+             [=](TKalmoraAppTransportClient &c, const QString &v) {
                  Save(c, doc, QStringLiteral("DOCUMENT_DETAIL"), byID, {Form}, QStringLiteral("DESCRIPTION"), v);
              }},
             {"a form's canned record", 'F', "CANNED_DOCUMENT", "ID = ?", Form,
-             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+             [=](TKalmoraAppTransportClient &c, const QString &v) {
                  Save(c, doc, QStringLiteral("CANNED_DOCUMENT"), byID, {Form}, QStringLiteral("CHIEF_COMPLAINT"), v);
              }},
             {"a form's own record", 'F', "LUMBAR_EVALUATION", "ID = ?", Form,
-             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+             [=](TKalmoraAppTransportClient &c, const QString &v) {
                  Save(c, doc, QStringLiteral("LUMBAR_EVALUATION"), byID, {Form}, QStringLiteral("ADDITIONAL_TESTS"), v);
              }},
             {"a form's item grid", 'F', "DOCUMENT_ROM", "DOCUMENT_ID = ?", Form,
-             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+             [=](TKalmoraAppTransportClient &c, const QString &v) {
                  Save(c, doc, QStringLiteral("DOCUMENT_ROM"), {QStringLiteral("DocumentID"), QStringLiteral("Kind")},
                       {Form, 2}, QStringLiteral("AROM"), v.left(16));
              }},
             {"a form's goals", 'F', "DOCUMENT_GOALS", "DOCUMENT_ID = ?", Form,
-             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+             [=](TKalmoraAppTransportClient &c, const QString &v) {
                  Save(c, doc, QStringLiteral("DOCUMENT_GOAL_BYTERM"), {QStringLiteral("DocumentID"), QStringLiteral("Kind")},
                       {Form, 0}, QStringLiteral("GOAL_TEXT"), v);
              }},
             {"a form's stored copy", 'F', "DOC_STORAGE", "ID = ?", Form,
-             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+             [=](TKalmoraAppTransportClient &c, const QString &v) {
                  Save(c, QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"), {QStringLiteral("StorageID")},
                       {Form}, QStringLiteral("STORAGE_CONTENT"), v.toUtf8());
              }},
             {"a customized document's row", 'C', "DOCUMENT", "ID = ?", Custom,
-             [=, this](TKalmoraAppTransportClient &c, const QString &v) {
+             [=](TKalmoraAppTransportClient &c, const QString &v) {
                  Save(c, doc, QStringLiteral("DOCUMENT_DETAIL"), byID, {Custom}, QStringLiteral("DESCRIPTION"), v);
              }},
             {"a customized document's value by SetFieldValue", 'C', "CUSTOM_DOCUMENT_VALUE", "DOCUMENT_ID = ?", Custom,

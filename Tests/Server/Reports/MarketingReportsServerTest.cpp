@@ -50,7 +50,7 @@ protected:
     QVariantList Values(const TFunding &F) const
     {
         const auto yn = [](bool AOn) { return AOn ? QStringLiteral("Y") : QStringLiteral("N"); };
-        const auto day = [&F](bool AOn, const QDate &ADay) { return AOn ? QVariant(ADay) : QVariant(QDate()); };
+        const auto day = [](bool AOn, const QDate &ADay) { return AOn ? QVariant(ADay) : QVariant(QDate()); };
         return {QDate::currentDate(), F.Approval, F.Payor, yn(F.Amount), Currency::Parse(QLatin1String(F.From)).ToString(),
                 Currency::Parse(QLatin1String(F.To)).ToString(), yn(F.Visits), F.VisitsBelow, "N", 0, yn(F.Ending),
                 day(F.Ending, F.RangeFrom), day(F.Ending, F.RangeTo), yn(F.Renewing), day(F.Renewing, F.RangeFrom),

@@ -84,6 +84,9 @@ TEST_F(InvoiceJournalServer, AUserWhoReportsOnHimselfReadsOnlyHisOwnLines)
     EXPECT_EQ(providers("InvoiceJournal", false), QSet<QString>());
     EXPECT_EQ(providers("InvoiceJournalProviders", true), QSet<QString>());
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'N' WHERE NAME = 'admin'"));
-    // The administrator reads those lines, under no provider's name.
-    EXPECT_TRUE(providers("InvoiceJournal", false).contains(QString()));
+    // The administrator reads those lines, named as no provider's (the name
+    // of a missing contact is empty text, never Null).
+    EXPECT_TRUE(providers("InvoiceJournal", false).contains(QStringLiteral("<UNASSIGNED PROVIDER>")));
+    EXPECT_FALSE(providers("InvoiceJournal", false).contains(QString()));
+    EXPECT_TRUE(providers("InvoiceJournalProviders", true).contains(QStringLiteral("0=<UNASSIGNED PROVIDER>")));
 }

@@ -140,15 +140,6 @@ const TOpenColumn *FindOpenColumn(TRecordKind AKind, const QString &AColumn)
     return nullptr;
 }
 
-// Where a column is among the write's (column names are compared in upper case).
-qsizetype ColumnAt(const QStringList &AColumns, const QString &AColumn)
-{
-    for (qsizetype i = 0; i < AColumns.size(); ++i)
-        if (AColumns[i].compare(AColumn, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 QString Letter(const QVariant &AValue)
 {
     return VarToStr(AValue).trimmed().toUpper();
@@ -255,22 +246,16 @@ QStringList ChangedColumns(QSqlDatabase &db, const TRowWrite &AWrite)
     return changed;
 }
 
-QVariant WrittenValue(const TRowWrite &AWrite, const QString &AColumn)
-{
-    const qsizetype at = ColumnAt(AWrite.Columns, AColumn);
-    return at >= 0 ? AWrite.Values.value(at) : QVariant();
-}
-
 // The record a row belongs to: an insert names it among its values; an
 // update or delete by its key, else by what is stored.
 QVariant RecordOf(QSqlDatabase &db, const TGuardedTable &ATable, const TRowWrite &AWrite)
 {
     const QString column = QLatin1String(ATable.RecordColumn);
-    const qsizetype key = ColumnAt(AWrite.KeyColumns, column);
+    const qsizetype key = TRowWrite::ColumnAt(AWrite.KeyColumns, column);
     if (key >= 0)
         return AWrite.Key.value(key);
     if (AWrite.Kind == TKind::Insert)
-        return WrittenValue(AWrite, column);
+        return AWrite.Written(column);
     const std::optional<QHash<QString, QVariant>> stored = StoredRow(db, AWrite, {column});
     return stored ? stored->value(column) : QVariant();
 }
@@ -309,7 +294,7 @@ void CheckNotSigning(QSqlDatabase &db, TRecordKind AKind, const TRowWrite &AWrit
     const std::optional<QHash<QString, QVariant>> stored =
         AWrite.Kind == TKind::Insert ? std::nullopt : StoredRow(db, AWrite, present);
     const auto after = [&](const QString &AColumn) {
-        const qsizetype at = ColumnAt(AWrite.Columns, AColumn);
+        const qsizetype at = TRowWrite::ColumnAt(AWrite.Columns, AColumn);
         return at >= 0 ? AWrite.Values.value(at) : stored ? stored->value(AColumn) : QVariant();
     };
     if (document && VarToInt(after(QStringLiteral("DOCUMENTNAME_ID"))) == 0)
@@ -380,7 +365,7 @@ void CheckPart(QSqlDatabase &db, const TGuardedTable &ATable, const TRowWrite &A
     // A row moved to another record must not land in a signed one either.
     const QString recordColumn = QLatin1String(ATable.RecordColumn);
     if (changed.contains(recordColumn))
-        refuseIfSigned(WrittenValue(AWrite, recordColumn), named.join(QStringLiteral(", ")));
+        refuseIfSigned(AWrite.Written(recordColumn), named.join(QStringLiteral(", ")));
 }
 
 // Whether the caller may work on the document in its editor: the edit right,

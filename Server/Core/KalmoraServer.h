@@ -214,6 +214,17 @@ public:
         // The columns the write sets, with their new values.
         QStringList Columns;
         QVariantList Values;
+
+        // Where a column stands among AColumns, whatever its case; -1 when absent.
+        static qsizetype ColumnAt(const QStringList &AColumns, const QString &AColumn)
+        {
+            for (qsizetype i = 0; i < AColumns.size(); ++i)
+                if (AColumns.at(i).compare(AColumn, Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        }
+        // The value the write gives a column, null when it gives none.
+        QVariant Written(const QString &AColumn) const { return Values.value(ColumnAt(Columns, AColumn)); }
     };
     // The rules an area keeps on the rows of a table, whatever function
     // writes them. Made for one call (the rights they need are read then,

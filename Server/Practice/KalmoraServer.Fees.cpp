@@ -613,19 +613,10 @@ void CreateSchema(TKalmoraServer &server)
     });
 }
 
-// Where a column stands in a write's list, whatever its case; -1 when not there.
-qsizetype ColumnAt(const QStringList &AColumns, const QString &AColumn)
-{
-    for (qsizetype i = 0; i < AColumns.size(); ++i)
-        if (AColumns.at(i).compare(AColumn, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 // A column of the row as stored before the write (null for an insert).
 QVariant StoredValue(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite, const QString &AColumn)
 {
-    const qsizetype keyAt = ColumnAt(AWrite.KeyColumns, QStringLiteral("ID"));
+    const qsizetype keyAt = TKalmoraServer::TRowWrite::ColumnAt(AWrite.KeyColumns, QStringLiteral("ID"));
     if (keyAt < 0 || keyAt >= AWrite.Key.size() || AWrite.Kind == TKalmoraServer::TRowWrite::TKind::Insert)
         return QVariant();
     return SQLScalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(AColumn, AWrite.Table), {AWrite.Key.at(keyAt)});
@@ -634,7 +625,7 @@ QVariant StoredValue(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite, 
 // The value a write gives a column, else the stored row's.
 QVariant WrittenOrStored(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite, const QString &AColumn)
 {
-    const qsizetype at = ColumnAt(AWrite.Columns, AColumn);
+    const qsizetype at = TKalmoraServer::TRowWrite::ColumnAt(AWrite.Columns, AColumn);
     return at >= 0 && at < AWrite.Values.size() ? AWrite.Values.at(at) : StoredValue(db, AWrite, AColumn);
 }
 
@@ -643,7 +634,7 @@ QVariant WrittenOrStored(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWri
 void KeepStockOnHand(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
 {
     using TKind = TKalmoraServer::TRowWrite::TKind;
-    const qsizetype at = ColumnAt(AWrite.Columns, QStringLiteral("QTY_ONHAND"));
+    const qsizetype at = TKalmoraServer::TRowWrite::ColumnAt(AWrite.Columns, QStringLiteral("QTY_ONHAND"));
     if ((AWrite.Kind != TKind::Insert && AWrite.Kind != TKind::Update) || at < 0 || at >= AWrite.Values.size())
         return;
     if (VarToInt(AWrite.Values.at(at)) != VarToInt(StoredValue(db, AWrite, QStringLiteral("QTY_ONHAND"))))
@@ -661,7 +652,7 @@ void OneRatePerPayor(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
     const QVariant payor = WrittenOrStored(db, AWrite, QStringLiteral("PAYOR_ID"));
     if (VarToInt(fee) <= 0 || VarToInt(payor) <= 0)
         return;
-    const qsizetype keyAt = ColumnAt(AWrite.KeyColumns, QStringLiteral("ID"));
+    const qsizetype keyAt = TKalmoraServer::TRowWrite::ColumnAt(AWrite.KeyColumns, QStringLiteral("ID"));
     const QVariant id = keyAt >= 0 ? AWrite.Key.value(keyAt) : QVariant();
     const QVariant other = SQLScalar(db,
                                      QStringLiteral("SELECT COUNT(*) FROM PAYOR_RATE WHERE FEE_ID = ? AND PAYOR_ID = ? AND "

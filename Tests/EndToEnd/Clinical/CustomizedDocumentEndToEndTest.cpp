@@ -479,6 +479,37 @@ TEST_F(CustomizedDocumentEndToEnd, FindingsTypedBeforeCompleteSignedAreStoredAnd
     EXPECT_EQ(Stored(60317), QStringLiteral("Knee pain when kneeling")) << "printing sends nothing more";
 }
 
+// "Customize Progress Notes/Documentations..." closing with OK reloads the
+// document: the value typed before is sent first, so it is shown again and
+// stored, and the document's other values are as they were.
+TEST_F(CustomizedDocumentEndToEnd, TheDocumentationSettingsClosingWithOKKeepATypedValue)
+{
+    UserIs(DemoProvider, {});
+    const QString others = QStringLiteral(
+        "SELECT GROUP_CONCAT(FIELD_ID || '=' || COALESCE(FIELD_VALUE, ''), '|') FROM (SELECT * FROM "
+        "CUSTOM_DOCUMENT_VALUE WHERE DOCUMENT_ID = ? AND FIELD_ID <> 60317 ORDER BY FIELD_ID, TABLE_ID, ROW_ID)");
+    const QString othersBefore = Server.Scalar(others, {DemoDocument}).toString();
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    auto *complaint = Control<TKTextEdit>(form, 60317);
+    ASSERT_TRUE(complaint);
+    QWidget *window = complaint->EditWindow() ? complaint->EditWindow() : complaint;
+    complaint->setFocus();
+    window->setFocus();
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClicks(window, QStringLiteral(" at night"));
+    form->sbxPage->setFocus();
+    // As the main window tells the screen when the dialog closed with OK.
+    form->EventOccurred(40020, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(60317), QStringLiteral("Knee pain at night"));
+    complaint = Control<TKTextEdit>(form, 60317);
+    ASSERT_TRUE(complaint);
+    EXPECT_EQ(complaint->AsValue(), QStringLiteral("Knee pain at night"));
+    EXPECT_FALSE(form->IsModified());
+    EXPECT_EQ(Server.Scalar(others, {DemoDocument}).toString(), othersBefore);
+}
+
 // As a user does it: open the demo document, type into a field, save, and
 // find the value again when the document is opened anew.
 TEST_F(CustomizedDocumentEndToEnd, AnEditedValueOfTheDemoDocumentSavesAndReloads)

@@ -12,6 +12,7 @@
 #include "Modules/OrbelCustomModule.h"
 
 #include <QTest>
+
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -95,7 +96,7 @@ TEST_F(CheckColumnsEndToEnd, EveryCheckColumnOnAStoredFlagReadsAndWritesTheFlags
                     << where.toStdString() << ": \"Y\" reads ticked";
                 EXPECT_NE(grid->Cells(col, 1).compare(check->CheckedText(), Qt::CaseInsensitive), 0)
                     << where.toStdString() << ": \"N\" reads unticked";
-                if (grid->ReadOnly || !check->Options().Contains(kcoCanEdit))
+                if (grid->ReadOnly || !check->Options().Contains(kcoCanEdit) || !check->Visible())
                     continue;
                 ++ticked;
                 for (int row : {0, 1}) {

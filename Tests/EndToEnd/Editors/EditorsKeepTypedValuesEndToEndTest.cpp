@@ -12,7 +12,7 @@
 #include "Editors/OrbelEdits.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Variants.h"
-#include "EditorEndToEnd.h"
+#include "../Clinical/EditorEndToEnd.h"
 
 #include <QApplication>
 #include <QMap>

@@ -1,8 +1,8 @@
 // Every note and document editor the program registers, each on a demo record
 // of its kind: a value typed into each text control of the record survives
 // every step that switches or reloads the view (each page shown in turn, the
-// documentation settings closing with OK) and is what the save stores, as the
-// screen shows when it loads the record again.
+// documentation settings closing with OK, another screen and back) and is
+// what the save stores, as the screen shows when it loads the record again.
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/EventLoopWait.h"
 
@@ -232,6 +232,14 @@ TEST_F(EditorsKeepTypedValuesEndToEnd, EveryEditorKeepsAndSavesWhatIsTypedThroug
         form->EventOccurred(TKalmoraCustomDocumentDialogModule::ID(), 1);
         QApplication::processEvents();
         WalkPages(form, [&] { ExpectShown(form, typed, QStringLiteral("after the settings"), e.ModuleName); });
+
+        // Away to the client's record and back.
+        Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")},
+                            {DemoClient, 1});
+        QApplication::processEvents();
+        form = Open(e);
+        ASSERT_TRUE(form);
+        WalkPages(form, [&] { ExpectShown(form, typed, QStringLiteral("back from another screen"), e.ModuleName); });
 
         form->ApplyChanges();
         EXPECT_FALSE(form->IsModified());

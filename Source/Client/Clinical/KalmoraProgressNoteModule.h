@@ -299,7 +299,7 @@ private:
     // combo is about to take.
     std::pair<QString, QString> FCommittedStatus;
     int FLoadedNoteID = -1;
-    // The page shown before the current one (the one whose text is newest).
+    // The page shown; on a change of page, the one being left (its text is the newest).
     int FShownPage = 0;
     TCustomActionList *FTransferActions = nullptr;
 };

@@ -2,9 +2,10 @@
 // every read as it leaves the dispatcher, so that no read function shows
 // what the client list leaves out, whatever road it takes to the rows:
 //
-//   offices   a client of an office where the caller does not hold the
-//             client list's right stays out (a client of no office is
-//             everyone's), as the client list has always left him out;
+//   offices   a client of an office where the caller's rights do not hold
+//             stays out (a client of no office is everyone's), as the client
+//             list has always left out the clients of offices where he may
+//             not open it;
 //   self      a user whose view is his own ("S") with "View Self Clients"
 //             sees the clients he is the primary provider of an incident
 //             of; with "View Self Schedules" (and a provider) the book shows
@@ -204,11 +205,22 @@ TKalmoraServer::TClientLimits TKalmoraServer::ClientLimits(const TKalmoraServerS
             if (const auto kept = FClientLimits.constFind(ASession.ID); kept != FClientLimits.constEnd())
                 return *kept;
     }
-    const QList<int> all = AllLocations();
-    const QList<int> offices = OfficesWithRight(ASession, {KalmoraScreens::ClientList});
-    if (offices.size() < all.size())
-        limits.Offices = offices;
-    limits.ByOffice = offices.size() < all.size();
+    QList<int> all = AllLocations();
+    all.removeAll(0);
+    Run([&](QSqlDatabase &db) {
+        // The offices where his rights hold: his own rows or his role's grant something there.
+        QSqlQuery o = SQLExec(db,
+                              QStringLiteral("SELECT DISTINCT LOCATION_ID FROM KALMORA_PRIVILEGES WHERE ((USER_ID = ? AND "
+                                             "COALESCE(PRIVILEGE_TYPE, '') <> 'R') OR (USER_ID = (SELECT ROLE_ID FROM "
+                                             "KALMORA_USERS WHERE ID = ?) AND PRIVILEGE_TYPE = 'R')) AND "
+                                             "(ACCESS_PRIVILEGE = 'Y' OR ADD_PRIVILEGE = 'Y' OR EDIT_PRIVILEGE = 'Y' OR "
+                                             "DELETE_PRIVILEGE = 'Y')"),
+                              {ASession.UserID, ASession.UserID});
+        while (o.next())
+            if (all.contains(o.value(0).toInt()))
+                limits.Offices << o.value(0).toInt();
+    });
+    limits.ByOffice = limits.Offices.size() < all.size();
     Run([&](QSqlDatabase &db) {
         QSqlQuery u = SQLExec(db,
                               QStringLiteral("SELECT UPPER(COALESCE(VIEW_TYPE, 'A')), UPPER(COALESCE(VIEW_SELF_CLIENTS, "

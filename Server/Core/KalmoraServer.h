@@ -372,13 +372,13 @@ public:
     bool MaySeeSecrets(const TCall &ACall);
 
     // What the caller may see of the clients and the book's provider columns
-    // (Core/KalmoraServer.ClientScope.cpp): clients of the offices where he
-    // holds the client list's right, and with a view of his own ("S") his
-    // own clients and columns. Every read's answer leaves the others out.
+    // (Core/KalmoraServer.ClientScope.cpp): clients of the offices where his
+    // rights hold, and with a view of his own ("S") his own clients and
+    // columns. Every read's answer leaves the others out.
     struct TClientLimits
     {
-        bool ByOffice = false;  // holds the client list's right at some offices only
-        QList<int> Offices;     // those offices, when ByOffice
+        bool ByOffice = false;  // his rights hold at some offices only
+        QList<int> Offices;     // the offices where they hold
         bool OwnClients = false; // "View Self Clients"
         bool OwnColumns = false; // "View Self Schedules", with a provider
         int Provider = 0;        // the user's own provider

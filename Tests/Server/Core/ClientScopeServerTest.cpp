@@ -209,7 +209,8 @@ const TView Views[] = {
 using namespace ClientScopeServerTestLocal;
 
 // Every read function of the registry whose answer names a client out of the
-// user's view when the administrator calls it answers the user without him.
+// user's view when the administrator calls it answers the user without him,
+// and still answers the clients in his view.
 TEST_F(ClientScopeServer, NoReadAnswersAClientOutOfTheCallersView)
 {
     for (const TView &view : Views) {
@@ -246,25 +247,15 @@ TEST_F(ClientScopeServer, NoReadAnswersAClientOutOfTheCallersView)
             EXPECT_TRUE(answering.contains(QString::fromLatin1(key))) << key << " in " << answering.join(u' ').toStdString();
         EXPECT_TRUE(shown.isEmpty()) << shown.size() << " of " << answering.size() << " reads:\n"
                                      << shown.join(u'\n').toStdString();
-    }
-}
-
-// The limit leaves what is in view: the user of the first office reads its
-// clients by the same calls.
-TEST_F(ClientScopeServer, ClientsInViewAreStillAnswered)
-{
-    const QString name = VarToStr(Server.Scalar(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = 101")));
-    for (const char *user : {"firstonly", "dkim"}) {
-        SCOPED_TRACE(user);
-        const QString who = QString::fromLatin1(user);
-        const TSOAReply detail = Call(who, QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"), {},
+        // What is in view is still answered by the same reads.
+        const QString name = VarToStr(Server.Scalar(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = 101")));
+        const TSOAReply detail = Call(user, QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"), {},
                                       {TSOAParam{QStringLiteral("ContactID"), 0, 101}});
-        EXPECT_TRUE(detail.Ok) << detail.ErrorText.toStdString();
-        EXPECT_TRUE(Shown(detail).contains(name));
-        const TSOAReply book = Call(who, QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ScheduleClients"),
-                                    {QStringLiteral("1"), 0, QStringLiteral("N"), QStringLiteral("N"), QString(), 0});
-        EXPECT_TRUE(Shown(book).contains(name)) << Shown(book).toStdString();
-        EXPECT_TRUE(Call(who, QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CheckOwnerShip"), {101, -1}).Value.toBool());
+        EXPECT_TRUE(Shown(detail).contains(name)) << detail.ErrorText.toStdString();
+        EXPECT_TRUE(Shown(Call(user, QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ScheduleClients"),
+                               {QStringLiteral("1"), 0, QStringLiteral("N"), QStringLiteral("N"), QString(), 0}))
+                        .contains(name));
+        EXPECT_TRUE(Call(user, QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CheckOwnerShip"), {101, -1}).Value.toBool());
     }
 }
 

@@ -126,6 +126,16 @@ protected:
         return f ? qobject_cast<T *>(f->Control.data()) : nullptr;
     }
 
+    // Types at the end of an edit's text, as the user does.
+    static void TypeAtEnd(TKCustomEdit *AEdit, const QString &AText)
+    {
+        QWidget *window = AEdit->EditWindow() ? AEdit->EditWindow() : AEdit;
+        AEdit->setFocus();
+        window->setFocus();
+        QTest::keyClick(window, Qt::Key_End);
+        QTest::keyClicks(window, AText);
+    }
+
     QString Stored(int AField, int ATable = -1, int ARow = -1)
     {
         return Server
@@ -461,11 +471,7 @@ TEST_F(CustomizedDocumentEndToEnd, FindingsTypedBeforeCompleteSignedAreStoredAnd
     ASSERT_TRUE(form);
     auto *complaint = Control<TKTextEdit>(form, 60317);
     ASSERT_TRUE(complaint);
-    QWidget *window = complaint->EditWindow() ? complaint->EditWindow() : complaint;
-    complaint->setFocus();
-    window->setFocus();
-    QTest::keyClick(window, Qt::Key_End);
-    QTest::keyClicks(window, QStringLiteral(" when kneeling"));
+    TypeAtEnd(complaint, QStringLiteral(" when kneeling"));
     PickFromList(form->cbxPrimaryStatus, QStringLiteral("C"));
 
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT STATUS_PRIMARY FROM DOCUMENT WHERE ID = ?"), {DemoDocument}).toString(),
@@ -493,11 +499,7 @@ TEST_F(CustomizedDocumentEndToEnd, TheDocumentationSettingsClosingWithOKKeepATyp
     ASSERT_TRUE(form);
     auto *complaint = Control<TKTextEdit>(form, 60317);
     ASSERT_TRUE(complaint);
-    QWidget *window = complaint->EditWindow() ? complaint->EditWindow() : complaint;
-    complaint->setFocus();
-    window->setFocus();
-    QTest::keyClick(window, Qt::Key_End);
-    QTest::keyClicks(window, QStringLiteral(" at night"));
+    TypeAtEnd(complaint, QStringLiteral(" at night"));
     form->sbxPage->setFocus();
     // As the main window tells the screen when the dialog closed with OK.
     form->EventOccurred(40020, 1);
@@ -523,11 +525,7 @@ TEST_F(CustomizedDocumentEndToEnd, AnEditedValueOfTheDemoDocumentSavesAndReloads
     auto *complaint = Control<TKTextEdit>(form, 60317);
     ASSERT_TRUE(complaint);
     EXPECT_EQ(complaint->AsValue(), QStringLiteral("Knee pain"));
-    QWidget *window = complaint->EditWindow() ? complaint->EditWindow() : complaint;
-    complaint->setFocus();
-    window->setFocus();
-    QTest::keyClick(window, Qt::Key_End);
-    QTest::keyClicks(window, QStringLiteral(" on stairs"));
+    TypeAtEnd(complaint, QStringLiteral(" on stairs"));
     form->sbxPage->setFocus();
     ASSERT_FALSE(form->ModifiedFields().isEmpty());
     form->actSave->Update();

@@ -150,6 +150,10 @@ public:
     // Binds a change-tracking source to a dataset and registers the source
     // under the name (its edits mark the name changed).
     void AddDataSource(const QString &ADataSetName, TKDataSource *ADataSource, TDataSet *ADataSet);
+    // A source's defaults gain those the practice keeps for the dataset's
+    // tables (names the screen set itself keep its values), so that a new
+    // row stores what its controls showed.
+    static void AddTableDefaults(TKDataSource *ADataSource, TDataSet *ADataSet);
     // A plain source: takes the dataset; the dataset is registered by name.
     void AddDataSource(const QString &ADataSetName, TDataSource *ADataSource, TDataSet *ADataSet);
 

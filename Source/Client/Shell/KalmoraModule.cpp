@@ -361,13 +361,15 @@ TDataSet *TKalmoraModuleForm::DataSetByName(const QString &ADataSetName) const
     return EntryDataSet(EntryObject(ADataSetName));
 }
 
-void TKalmoraModuleForm::AddDataSource(const QString &ADataSetName, TKDataSource *ADataSource, TDataSet *ADataSet)
+void TKalmoraModuleForm::AddDataSource(const QString &ADataSetName, TKDataSource *ADataSource, TDataSet *ADataSet,
+                                       bool ATableDefaults)
 {
     if (ADataSetName.isEmpty() || !ADataSource)
         return;
     DropEntry(ADataSetName, ADataSet);
     ADataSource->SetDataSetName(ADataSetName);
-    AddTableDefaults(ADataSource, ADataSet);
+    if (ATableDefaults)
+        AddTableDefaults(ADataSource, ADataSet);
     ADataSource->SetDataSet(ADataSet);
     if (!ADataSource->OnChange) {
         QPointer<TKDataSource> source(ADataSource);

@@ -2,13 +2,14 @@
 // its demo data, rows compared before and after: "New Client" from an open
 // client (with a guardian) adds the new client's rows with the practice's
 // defaults and leaves the open client, his guardian and his incidents as they
-// were; a measure row added in the measures dialog is a live row, and the
+// were; a new policy holder stores the practice's contact defaults; a measure row added in the measures dialog is a live row, and the
 // first "Delete selected" archives it, as it does a stored row without the flag.
 #include "ClientRecordEndToEnd.h"
 #include "../../Support/ModalSteps.h"
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelRadioGroup.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "Records/KalmoraClientDetailModule.h"
@@ -94,6 +95,36 @@ TEST_F(NewRecordsEndToEnd, NewClientFromAnOpenClientAddsHisOwnRowsAndLeavesTheOp
                                     "C.ID = G.ID WHERE G.CLIENT_ID = ?"),
                      {id}),
               QStringLiteral("Owen:GU"));
+}
+
+// A spouse made the policy holder on the policy page is a new contact: it
+// stores the practice's contact defaults the screen showed for it.
+TEST_F(NewRecordsEndToEnd, ANewPolicyHolderStoresThePracticesContactDefaults)
+{
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET EMERGENCY_CONTACT_FIRSTNAME = 'Tom', EMERGENCY_CONTACT_LASTNAME = "
+                               "'Baker', RELATIONSHIP_IS_SPOUSE = 'Y' WHERE ID = 102"));
+    TKalmoraClientDetailModuleForm *record = OpenRecord(102);
+    ASSERT_TRUE(record);
+    record->IncidentPageButtonClick(5);
+    ASSERT_EQ(record->GetPayorID(), 252);
+    record->rbxPolicyHolder->SetItemIndex(2);
+    record->PolicyHolderTypeChanged();
+    record->edtPolicyNumber->ChangeValue(QStringLiteral("MCR-1"));
+    ASSERT_TRUE(record->ApplyChanges());
+    const int holder = Server.Scalar(QStringLiteral("SELECT POLICYHOLDER_CONTACTID FROM INCIDENT_POLICYCLAIM WHERE "
+                                                    "INCIDENT_ID = 302 AND PAYOR_ID = 252"))
+                           .toInt();
+    ASSERT_GT(holder, 0);
+    const TStringList *defaults = Res->GetDBDefaultValues(QStringLiteral("CONTACT"));
+    ASSERT_TRUE(defaults);
+    for (const char *field : {"COUNTRY_ID", "IS_MIDDLE_PREFERRED", "AUTOCALL_PHONE", "AUTOTEXT_PHONE"}) {
+        const QString name = QString::fromLatin1(field);
+        ASSERT_GE(defaults->IndexOfName(name), 0) << field;
+        EXPECT_EQ(Stored(QStringLiteral("SELECT %1 FROM CONTACT WHERE ID = ?").arg(name), {holder}), defaults->Values(name))
+            << field;
+    }
+    EXPECT_EQ(Stored(QStringLiteral("SELECT CONTACT_TYPE || ':' || FIRST_NAME FROM CONTACT WHERE ID = ?"), {holder}),
+              QStringLiteral("SP:Tom"));
 }
 
 // The measures dialog: a row added there is stored live, and "Delete selected"

@@ -642,20 +642,29 @@ TSOAReply CommitTransactions(TKalmoraServer &server, TCall &call)
     return Reply(1);
 }
 
-// Batch: its services not yet committed are removed with their fee lines.
+// Batch[, services]: its services not yet committed are removed with their
+// fee lines. With a comma list of services only those of them go: a poster
+// that charged into a batch already holding services of an earlier attempt
+// takes back only its own.
 TSOAReply DeleteBatchTransaction(TKalmoraServer &server, TCall &call)
 {
+    using namespace KalmoraServerAreaHelpers;
     const int batch = VarToInt(call.Arg(0));
+    const bool listed = !VarToStr(call.Arg(1)).trimmed().isEmpty();
+    const QList<int> services = PositiveIDList(call.Arg(1));
     CheckMayPostServices(server, call);
-    server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID IN (SELECT ID FROM "
-                                   "SERVICE_TRANSACTION WHERE BATCH_ID = ? AND COALESCE(BATCH_COMMITTED, 'N') <> 'Y')"),
-                {batch});
-        SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND COALESCE(BATCH_COMMITTED, "
-                                   "'N') <> 'Y'"),
-                {batch});
-        db.commit();
+    if (listed && services.isEmpty())
+        return Reply(1);
+    QString pending = QStringLiteral("SELECT ID FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND "
+                                     "COALESCE(BATCH_COMMITTED, 'N') <> 'Y'");
+    QVariantList binds{batch};
+    if (listed) {
+        pending += QStringLiteral(" AND ID IN (%1)").arg(IDsIn());
+        binds << IDArray(services);
+    }
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID IN (%1)").arg(pending), binds);
+        SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID IN (%1)").arg(pending), binds);
     });
     return Reply(1);
 }

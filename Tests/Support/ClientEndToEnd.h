@@ -25,6 +25,8 @@
 #include <QPair>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStringList>
@@ -231,6 +233,30 @@ protected:
         if (width > AGrid->InnerWidth()) { // the columns past the edge stay within reach
             EXPECT_GT(AGrid->HorzScrollBar()->Max(), 0);
         }
+    }
+
+    // The stored rows a condition picks, every column as the database holds
+    // it ("COLUMN=value" lines, ID order), to compare rows before and after a
+    // step byte for byte.
+    QString RowsText(const QString &ATable, const QString &AWhere, const QVariantList &ABinds = {})
+    {
+        QStringList lines;
+        Server.Run([&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY 1").arg(ATable, AWhere));
+            for (const QVariant &b : ABinds)
+                q.addBindValue(b);
+            if (!q.exec())
+                return;
+            while (q.next()) {
+                QStringList cells;
+                const QSqlRecord r = q.record();
+                for (int c = 0; c < r.count(); ++c)
+                    cells << r.fieldName(c) + u'=' + (q.isNull(c) ? QStringLiteral("<null>") : q.value(c).toString());
+                lines << cells.join(u'|');
+            }
+        });
+        return lines.join(u'\n');
     }
 
     // The signed-in user holds exactly these screens' rights, all of them, at

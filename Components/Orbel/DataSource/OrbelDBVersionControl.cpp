@@ -322,8 +322,30 @@ TDataSet *TKDataSource::DataSet() const
 void TKDataSource::SetDataSet(TDataSet *Value)
 {
     FDataSet = Value;
+    HookNewRecords(Value);
     FOldVersions.Clear();
     Refresh();
+}
+
+void TKDataSource::HookNewRecords(TDataSet *Value)
+{
+    // Every new record of the dataset takes the defaults, whoever appends it
+    // (a screen's own Append, a grid, an edit of an empty dataset): they are
+    // what the controls showed for it.
+    if (!Value)
+        return;
+    FHookedDataSets.removeAll(QPointer<QObject>());
+    if (FHookedDataSets.contains(Value))
+        return;
+    FHookedDataSets.append(Value);
+    QPointer<TKDataSource> self(this);
+    QPointer<TDataSet> hooked(Value);
+    Value->OnNewRecord = [self, hooked, previous = Value->OnNewRecord](TDataSet &D) {
+        if (previous)
+            previous(D);
+        if (self && hooked && self->DataSet() == &D)
+            self->InitDataSet();
+    };
 }
 
 bool TKDataSource::Edit()
@@ -347,7 +369,6 @@ bool TKDataSource::Append()
     if (!ds)
         return false;
     ds->Append();
-    InitDataSet();
     if (OnAppend)
         OnAppend(this, ds);
     return true;
@@ -364,7 +385,10 @@ void TKDataSource::InitDataSet()
         if (OnRequestDefaultValue)
             OnRequestDefaultValue(this, tag, value);
         value = Displayed(value);
-        TField *field = ds->FieldByName(tag);
+        // A table's defaults may name columns the dataset does not carry.
+        TField *field = ds->FindField(tag);
+        if (!field)
+            continue;
         if (value.isEmpty() && FOptions.testFlag(kvcoNullWhenEmpty))
             field->Clear();
         else

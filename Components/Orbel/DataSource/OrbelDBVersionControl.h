@@ -200,9 +200,11 @@ public:
 
     bool Edit();
     void Post();
-    // Appends a record filled with the defaults and fires OnAppend.
+    // Appends a record and fires OnAppend. Every record appended to the
+    // dataset (by this call or any other) is filled with the defaults.
     bool Append();
-    // Writes the defaults into the dataset's current record.
+    // Writes the defaults into the dataset's current record; a default of a
+    // field the dataset lacks is left out.
     void InitDataSet();
     TField *FieldByName(const QString &FieldName) const;
     bool IsEmpty() const;
@@ -221,7 +223,11 @@ protected:
     void DoChange() override;
 
 private:
+    void HookNewRecords(TDataSet *Value);
+
     bool FAutoCommit = false;
     QString FDataSetName;
     QPointer<QObject> FDataSet;
+    // The datasets whose new records this source fills (each hooked once).
+    QList<QPointer<QObject>> FHookedDataSets;
 };

@@ -111,7 +111,7 @@ void TKalmoraEDI837AttachmentDialogForm::DeleteOrRestoreCurrent()
     grdAttachments->ApplyChanges();
     if (!FRows || FRows->IsEmpty())
         return;
-    const bool archived = FRows->FieldByName(QStringLiteral("DELETED"))->AsString() == QLatin1String("N");
+    const bool archived = FRows->FieldByName(QStringLiteral("DELETED"))->AsString() != QLatin1String("Y");
     // A restore would make an eleventh.
     if (!archived && FRecordCount >= MaxAttachments)
         return;

@@ -232,37 +232,36 @@ void TKalmoraNewQuickServiceDialogModuleForm::Post(int AIncidentID, const QDate 
         std::unique_ptr<TDataSet> rows(OpenCharges(note));
         if (!rows)
             return;
-        batch = rows->IsEmpty() ? 0 : Field(rows.get(), "BATCH_ID")->AsInteger();
-        if (batch < 1)
-            batch = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
-                                      {QStringLiteral("SEQ_BATCH"), 1}));
+        TKalmoraChargeBatch charges(*this, rows->IsEmpty() ? 0 : Field(rows.get(), "BATCH_ID")->AsInteger());
+        batch = charges.ID();
+        FPostingBatch = &charges;
+        TFinally noBatch{[this] { FPostingBatch = nullptr; }};
         QStringList fees;
         for (rows->First(); !rows->Eof(); rows->Next()) {
             const TPosted posted = PostRow(rows.get(), batch, AServiceDate, fees);
             if (posted == TPosted::Abort || posted == TPosted::Stop) {
-                // Charges of a batch that is never committed must not stay behind.
-                CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {batch});
+                // Charges of a batch that is never committed must not stay
+                // behind; those of an earlier entry in it are not ours.
+                charges.TakeBack();
                 if (posted == TPosted::Abort)
                     Close(mrAbort);
                 return;
             }
         }
-        Commit(batch);
+        Commit(charges);
         OfferOverpayment(AIncidentID, fees);
     }
     MeasureEntry(batch, AIncidentID, AServiceDate);
     Close(mrOk);
 }
 
-void TKalmoraNewQuickServiceDialogModuleForm::Commit(int ABatchID)
+void TKalmoraNewQuickServiceDialogModuleForm::Commit(TKalmoraChargeBatch &ABatch)
 {
-    if (ABatchID <= 0)
-        return;
     TKalmoraGlobalSettings *settings = GlobalSettings();
     const int force = settings && settings->PQRSFLREntryProtection() != QLatin1String("N")
                           ? cbxForcePQRSFuncEntry->currentData().toInt()
                           : 0;
-    KalmoraCommitChargeBatch(*this, ABatchID, QStringLiteral("Y"), force);
+    ABatch.Commit(QStringLiteral("Y"), force);
 }
 
 TKalmoraNewQuickServiceDialogModuleForm::TPosted
@@ -418,6 +417,8 @@ void TKalmoraNewQuickServiceDialogModuleForm::CreateCharge(const TKalmoraNewTran
         KalmoraShowBillingProviderRefusal(QStringLiteral("New charge to %1").arg(FClientName), ACharge.Description);
         return;
     }
+    if (FPostingBatch)
+        FPostingBatch->Posted(transaction);
     for (int i = 0; i < ARules.RuleCount(); ++i) {
         const TKalmoraBillingRuleEntry *e = ARules.GetRules(i);
         if (!e->IsChargeable(ACharge.Amount))

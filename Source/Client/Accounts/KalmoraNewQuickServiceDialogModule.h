@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class TKalmoraChargeBatch;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -127,7 +128,7 @@ private:
     bool AdjustRow(TDataSet *ARow, const TKalmoraNewTransaction &ACharge, const QStringList &ACodes);
     void CreateCharge(const TKalmoraNewTransaction &ACharge, const QStringList &ACodes,
                       const TKalmoraBillingRules &ARules, QStringList &AFees);
-    void Commit(int ABatchID);
+    void Commit(TKalmoraChargeBatch &ABatch);
     void OfferOverpayment(int AIncidentID, const QStringList &AFees);
     void MeasureEntry(int ABatchID, int AIncidentID, const QDate &AServiceDate);
     int CodesOfRow(int ARow) const;
@@ -136,6 +137,8 @@ private:
     void Close(int AResult);
 
     QString FClientName;
+    // The batch Post charges into while it runs (what it posted is noted there).
+    TKalmoraChargeBatch *FPostingBatch = nullptr;
     QMap<int, std::shared_ptr<TCodes>> FStatistics;
     TCodes FLastTransactionStatistics;
     QList<int> FStatisticIDs;

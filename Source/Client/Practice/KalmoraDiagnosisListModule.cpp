@@ -7,6 +7,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
+#include "Records/KalmoraIncidentListGrid.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraDialogParts.h"
@@ -18,7 +19,6 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
-#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -206,17 +206,7 @@ void TKalmoraDiagnosisRecurrenceListDialogForm::DeleteFlagged()
     for (const QString &id : std::as_const(FFlags)) {
         if (!ds->Locate(QStringLiteral("ID"), id.toInt()))
             continue;
-        ds->Edit();
-        if (ds->FieldByName(QStringLiteral("DELETED"))->AsString() == QLatin1String("N")) {
-            ds->FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("Y"));
-            ds->FieldByName(QStringLiteral("DELETE_STAMP"))->SetAsDateTime(QDateTime::currentDateTime());
-            ds->FieldByName(QStringLiteral("DELETED_BY"))->SetAsInteger(userID);
-        } else {
-            ds->FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("N"));
-            ds->FieldByName(QStringLiteral("DELETE_STAMP"))->Clear();
-            ds->FieldByName(QStringLiteral("DELETED_BY"))->Clear();
-        }
-        ds->Post();
+        TKalmoraIncidentListGrid::ToggleDeleted(ds, userID);
     }
     FFlags.clear();
     grdList->update();

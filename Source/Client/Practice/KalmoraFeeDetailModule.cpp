@@ -329,9 +329,7 @@ TKalmoraFeeDetailModuleForm::TKalmoraFeeDetailModuleForm(QObject *AOwner, QWidge
     InitLabels(Housekeeping, QStringLiteral("PAYOR_RATE"), dsPayorRate, false);
     for (TKComboBox *box : findChildren<TKComboBox *>())
         box->SetMaxLength(0);
-    if (KalmoraCustomResources)
-        if (TStringList *defaults = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("FEE")))
-            dsFee->SetDefaultValues(*defaults);
+    // A new fee takes the practice's FEE defaults through its source (AddDataSource).
 
     const int fee = TKalmoraFeeDetailModule::ID();
     AddActionRows(actPublics, {

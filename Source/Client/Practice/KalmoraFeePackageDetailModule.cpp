@@ -66,9 +66,6 @@ TKalmoraFeePackageDetailModuleForm::TKalmoraFeePackageDetailModuleForm(QObject *
     BuildItemsGroup(page);
     BuildPackageActions();
     BuildItemActions();
-    if (KalmoraCustomResources)
-        if (TStringList *defaults = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("FEE")))
-            dsPackage->SetDefaultValues(*defaults);
 }
 
 

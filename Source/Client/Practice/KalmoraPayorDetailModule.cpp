@@ -883,18 +883,12 @@ void TKalmoraPayorDetailModuleForm::BuildPublicActions()
 
 void TKalmoraPayorDetailModuleForm::ApplyRecordDefaults()
 {
-    // New rows take the practice's defaults as the settings hold them now.
+    // New rows take the payor's contact type; binding the rows (AddDataSource)
+    // adds the practice's table defaults as the settings hold them now.
     TStringList contactDefaults;
     contactDefaults.Add(QStringLiteral("CONTACT_TYPE=PA"));
-    if (KalmoraCustomResources)
-        if (TStringList *d = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("CONTACT")))
-            contactDefaults.AddStrings(*d);
     dsContact->SetDefaultValues(contactDefaults);
-    TStringList payorDefaults;
-    if (KalmoraCustomResources)
-        if (TStringList *d = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("PAYOR")))
-            payorDefaults.AddStrings(*d);
-    dsPayor->SetDefaultValues(payorDefaults);
+    dsPayor->DefaultValues().Clear();
 }
 
 int TKalmoraPayorDetailModuleForm::GetPayorID() const

@@ -197,9 +197,13 @@ void TKalmoraClientDetailModuleForm::NewClient()
     SetContext("PayorID", -1);
     FGuardianContactID = -1;
     FAutoCheckDuplicates = false;
+    // Only the controls empty, the guardian's with them: the rows of the
+    // client shown stay as loaded, and the save appends the new client's.
     BeginUpdate();
-    dsContact->Clear();
-    dsClient->Clear();
+    for (TKDataSource *source : {dsContact, dsClient, dsGuardianContact, dsGuardian}) {
+        source->CancelChanges();
+        source->Clear();
+    }
     EndUpdate();
     // The boxes emptied quietly: their labels still show the last client's
     // doctor and employer.

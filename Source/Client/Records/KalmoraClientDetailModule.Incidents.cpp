@@ -799,7 +799,7 @@ void TKalmoraClientDetailModuleForm::LoadIncidents()
         cbxIncidents->ClearValue();
         if (GetClientID() <= 0) {
             grdIncidents->SetDataSource(nullptr);
-            AddDataSource(ClientIncident, dsIncident, nullptr);
+            AddDataSource(ClientIncident, dsIncident, nullptr, false);
             cbxIncidents->Clear();
             dsIncident->Clear();
             LockIncidentDetails();
@@ -819,8 +819,9 @@ void TKalmoraClientDetailModuleForm::LoadIncidents()
         }
         grdIncidents->SetDataSource(nullptr);
         // The grid's source and the details' source share the dataset; the
-        // form owns it through the details.
-        AddDataSource(ClientIncident, dsIncident, incidents);
+        // form owns it through the details. No defaults in the details: a
+        // new incident takes the practice's when it is made (NewIncident).
+        AddDataSource(ClientIncident, dsIncident, incidents, false);
         dsIncidents->SetDataSet(incidents);
         grdIncidents->SetDataSource(dsIncidents);
         // No defaults in the details: a client without an incident shows

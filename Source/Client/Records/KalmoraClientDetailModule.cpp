@@ -1061,19 +1061,15 @@ bool TKalmoraClientDetailModuleForm::CreateNewClient()
                                      {QStringLiteral("SEQ_CONTACT"), 1}));
     TDataSet *contact = dsContact->DataSet();
     TDataSet *client = dsClient->DataSet();
+    // New rows, also after "New Client" from an open client: his rows stay
+    // as loaded; the values typed stay pending and go into the new rows.
     if (contact) {
-        if (contact->IsEmpty())
-            dsContact->Append();
-        else
-            contact->Edit();
+        dsContact->Append();
         contact->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
         contact->Post();
     }
     if (client) {
-        if (client->IsEmpty())
-            dsClient->Append();
-        else
-            client->Edit();
+        dsClient->Append();
         client->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
         const int location = Context("LocationID");
         client->FieldByName(QStringLiteral("LOCATION_ID"))
@@ -1115,19 +1111,15 @@ void TKalmoraClientDetailModuleForm::CreateNewGuardian()
         return;
     const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
                                      {QStringLiteral("SEQ_CONTACT"), 1}));
+    // New rows: a guardian shown before (another client's, or one cleared
+    // from this client) keeps his rows.
     if (TDataSet *contact = dsGuardianContact->DataSet()) {
-        if (contact->IsEmpty())
-            dsGuardianContact->Append();
-        else
-            contact->Edit();
+        dsGuardianContact->Append();
         contact->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
         contact->Post();
     }
     if (TDataSet *guardian = dsGuardian->DataSet()) {
-        if (guardian->IsEmpty())
-            dsGuardian->Append();
-        else
-            guardian->Edit();
+        dsGuardian->Append();
         guardian->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
         guardian->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(GetClientID());
         guardian->Post();

@@ -51,6 +51,8 @@ TKalmoraIncidentListGrid::TKalmoraIncidentListGrid(TKDBGrid *AGrid, TStringList 
             AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {Sequence, 1}));
         else if (f == QLatin1String("INCIDENT_ID"))
             AValue = QString::number(IncidentID);
+        else if (f == QLatin1String("DELETED"))
+            AValue = QStringLiteral("N");
     };
 }
 
@@ -119,7 +121,8 @@ int TKalmoraIncidentListGrid::RowFlagImage(TKDBGrid *AGrid, const TStringList *A
 
 bool TKalmoraIncidentListGrid::ToggleDeleted(TDataSet *ds, int AUserID)
 {
-    const bool archive = ds->FieldByName(QStringLiteral("DELETED"))->AsString() == QLatin1String("N");
+    // A row without the flag (added before rows stored it) is a live row.
+    const bool archive = ds->FieldByName(QStringLiteral("DELETED"))->AsString() != QLatin1String("Y");
     ds->Edit();
     if (archive) {
         ds->FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("Y"));

@@ -91,7 +91,8 @@ void KalmoraToggleDeleted(TDataSet *ARows, TStringList *AFlags, bool AWithUpdate
             continue;
         const bool isNew = FieldValue::Text(ARows, "NEW") == QLatin1String("Y");
         ARows->Edit();
-        if (FieldValue::Text(ARows, "DELETED") == QLatin1String("N")) {
+        // A row without the flag is a live row.
+        if (FieldValue::Text(ARows, "DELETED") != QLatin1String("Y")) {
             FieldValue::Set(ARows, "DELETED", QStringLiteral("Y"));
             FieldValue::Set(ARows, "DELETE_STAMP", QDateTime::currentDateTime());
             FieldValue::Set(ARows, "DELETED_BY", AUserID);

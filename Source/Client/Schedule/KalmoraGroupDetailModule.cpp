@@ -504,16 +504,11 @@ void TKalmoraGroupDetailModuleForm::LoadRecordSources()
 {
     using namespace KalmoraGroupDetailModuleLocal;
     const int gid = GetGroupID();
-    // The defaults of new rows: a group's contact type, then the tables' own.
+    // The defaults of new rows: a group's contact type; binding the rows
+    // (AddDataSource) adds the tables' own.
     dsContact->DefaultValues().Clear();
     dsContact->DefaultValues().Add(QStringLiteral("CONTACT_TYPE=GP"));
     dsClient->DefaultValues().Clear();
-    if (KalmoraCustomResources) {
-        if (TStringList *defaults = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("CONTACT")))
-            dsContact->DefaultValues().AddStrings(*defaults);
-        if (TStringList *defaults = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("CLIENT")))
-            dsClient->DefaultValues().AddStrings(*defaults);
-    }
     cbxFeeTypes->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("FeeType"))));
     cbxGroupTypes->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("GroupTypes"))));
     cbxLevelOfFunctionality->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("LevelOfFunactionality"))));

@@ -930,10 +930,7 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
     if (!rows)
         return false;
     rows->First();
-    int batch = rows->Eof() ? 0 : FieldValue::Integer(rows.get(), "BATCH_ID");
-    if (batch < 1)
-        batch = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
-                                  {QStringLiteral("SEQ_BATCH"), 1}));
+    TKalmoraChargeBatch batch(*this, rows->Eof() ? 0 : FieldValue::Integer(rows.get(), "BATCH_ID"));
     const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 0;
     bool result = false;
     bool stopped = false;
@@ -977,8 +974,8 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
 
 // Posts the service of one charge row of the appointment.
 TKalmoraScheduleModuleForm::TChargeOutcome TKalmoraScheduleModuleForm::ChargeRow(TDataSet *r, TKalmoraAppointment &A,
-                                                                                 int ABatch, int ACountry,
-                                                                                 TStringList &AFees)
+                                                                                 TKalmoraChargeBatch &ABatch,
+                                                                                 int ACountry, TStringList &AFees)
 {
     const QString description = FieldValue::Text(r, "FEE_DESCRIPTION");
     const int package = FieldValue::Integer(r, "FEEPACKAGE_ID");
@@ -1002,7 +999,7 @@ TKalmoraScheduleModuleForm::TChargeOutcome TKalmoraScheduleModuleForm::ChargeRow
         KalmoraScheduleWarn(QStringLiteral("New charge to %1").arg(A.Description), QStringLiteral("Failed to create service charge."),
              missing.join(QLatin1Char('\n')));
         const TKalmoraTreatmentAdjustment adj =
-            KalmoraScheduleModuleStatusLocal::AdjustmentOf(A, charge, ABatch, package, description);
+            KalmoraScheduleModuleStatusLocal::AdjustmentOf(A, charge, ABatch.ID(), package, description);
         auto adjust = Seams::Find(KalmoraScheduleSeams::AdjustTreatment);
         if (!adjust)
             adjust = KalmoraBillingDialogs().AdjustTreatment;
@@ -1010,9 +1007,11 @@ TKalmoraScheduleModuleForm::TChargeOutcome TKalmoraScheduleModuleForm::ChargeRow
             return TChargeOutcome::Stop;
         return TChargeOutcome::Posted;
     }
-    charge.CreateTransaction(ABatch, -1, nullptr, &AFees);
-    if (charge.TransactionID > 0)
+    charge.CreateTransaction(ABatch.ID(), -1, nullptr, &AFees);
+    if (charge.TransactionID > 0) {
+        ABatch.Posted(charge.TransactionID);
         return TChargeOutcome::Posted;
+    }
     KalmoraShowBillingProviderRefusal(QStringLiteral("Creating Charge(s)"), description);
     return TChargeOutcome::NotPosted;
 }
@@ -1059,18 +1058,15 @@ TKalmoraScheduleModuleForm::PriceCharge(TKalmoraCharge &ACharge, const TKalmoraA
     return std::nullopt;
 }
 
-void TKalmoraScheduleModuleForm::CloseChargeBatch(int ABatch, bool ADiscard)
+void TKalmoraScheduleModuleForm::CloseChargeBatch(TKalmoraChargeBatch &ABatch, bool ADiscard)
 {
-    using namespace KalmoraScheduleModuleStatusLocal;
-    // Never leave the batch open: commit what was posted; a stop before
-    // anything was posted removes the batch.
-    if (ABatch <= 0)
-        return;
-    if (ADiscard) {
-        CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {ABatch});
-        return;
-    }
-    KalmoraCommitChargeBatch(*this, ABatch, QStringLiteral("Y"));
+    // Commit what was posted; a stop before anything was posted takes back
+    // only this attempt's services: the appointment's batch may hold
+    // services of an earlier one.
+    if (ADiscard)
+        ABatch.TakeBack();
+    else
+        ABatch.Commit(QStringLiteral("Y"));
 }
 
 void TKalmoraScheduleModuleForm::OfferOverpayment(int AIncidentID, const TStringList &AFees)

@@ -39,6 +39,7 @@ class TKFlatStyleExRender;
 class QJsonObject;
 class TDataSet;
 class TKalmoraCharge;
+class TKalmoraChargeBatch;
 namespace KalmoraScheduleGridLocal {
 struct TResourceFields;
 }
@@ -404,9 +405,9 @@ public:
     void DeleteCurrentAppointment();
     // Posts the appointment's services in one batch; true when one was posted.
     bool ChargeAppointment(TKalmoraAppointment *Appointment);
-    // Commits the charge batch, or deletes it when ADiscard (and when the
-    // commit fails).
-    void CloseChargeBatch(int ABatch, bool ADiscard);
+    // Commits the charge batch, or takes back what this attempt posted in it
+    // when ADiscard (and when the commit fails).
+    void CloseChargeBatch(TKalmoraChargeBatch &ABatch, bool ADiscard);
     // Offers the client's overpayments for the services just posted.
     void OfferOverpayment(int AIncidentID, const TStringList &AFees);
     void ChangeAppointmentNotes(int ApptID, const QString &Description, const QString &Notes,
@@ -481,7 +482,8 @@ private:
     void TellOfCancellation(const TKalmoraAppointment &A, bool ACancel, const TStatusNote &ANote);
     // What became of one service of ChargeAppointment.
     enum class TChargeOutcome { Posted, NotPosted, Stop, Skipped };
-    TChargeOutcome ChargeRow(TDataSet *r, TKalmoraAppointment &A, int ABatch, int ACountry, TStringList &AFees);
+    TChargeOutcome ChargeRow(TDataSet *r, TKalmoraAppointment &A, TKalmoraChargeBatch &ABatch, int ACountry,
+                             TStringList &AFees);
     std::optional<TChargeOutcome> PriceCharge(TKalmoraCharge &ACharge, const TKalmoraAppointment &A, int APackage,
                                               const QVariant &ARate, const QString &ADescription);
     void ScrollToCurrentCellOnceSized();

@@ -42,6 +42,47 @@ void KalmoraCommitChargeBatch(TKalmoraModuleForm &AForm, int ABatch, const QStri
     }
 }
 
+TKalmoraChargeBatch::TKalmoraChargeBatch(TKalmoraModuleForm &AForm, int AOpenBatch)
+    : FForm(AForm), FID(AOpenBatch)
+{
+    if (FID < 1) {
+        FID = VarToInt(AForm.CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                      {QStringLiteral("SEQ_BATCH"), 1}));
+        FNew = true;
+    }
+}
+
+void TKalmoraChargeBatch::Posted(int ATransactionID)
+{
+    if (ATransactionID > 0)
+        FPosted << QString::number(ATransactionID);
+}
+
+void TKalmoraChargeBatch::TakeBack()
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    if (FID < 1)
+        return;
+    if (FNew)
+        FForm.CallFunc(operation, QStringLiteral("DeleteBatchTransaction"), {FID});
+    else if (!FPosted.isEmpty())
+        FForm.CallFunc(operation, QStringLiteral("DeleteBatchTransaction"), {FID, FPosted.join(QLatin1Char(','))});
+    FPosted.clear();
+}
+
+void TKalmoraChargeBatch::Commit(const QString &AFlag, int AForce)
+{
+    if (FID < 1)
+        return;
+    try {
+        FForm.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitTransactions"), {FID, AFlag, AForce});
+    } catch (...) {
+        TakeBack();
+        throw;
+    }
+    FPosted.clear();
+}
+
 bool KalmoraReadChargeStatistics(TKalmoraModuleForm &AForm, int AIncidentID, QStringList &AStatistics)
 {
     std::unique_ptr<TDataSet> stats(AForm.OpenQuery(

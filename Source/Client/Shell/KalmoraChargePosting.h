@@ -20,6 +20,31 @@ void KalmoraPostCharge(TKalmoraModuleForm &AForm, const TKalmoraNewTransaction &
 // and the failure goes on to the caller. No batch (ABatch < 1), nothing.
 void KalmoraCommitChargeBatch(TKalmoraModuleForm &AForm, int ABatch, const QString &AFlag, int AForce = 0);
 
+// The batch one posting attempt charges into: the open batch of what it
+// charges (services of an earlier attempt may wait there) or a new one from
+// "SEQ_BATCH". The attempt notes each service it posts, so that a stop takes
+// back only those: never a service it did not post.
+class TKalmoraChargeBatch
+{
+public:
+    TKalmoraChargeBatch(TKalmoraModuleForm &AForm, int AOpenBatch);
+    int ID() const { return FID; }
+    // A service this attempt posted into the batch (IDs below 1 are left out).
+    void Posted(int ATransactionID);
+    // Removes what this attempt posted: the whole batch when it was new, else
+    // only the services noted.
+    void TakeBack();
+    // Commits the batch as KalmoraCommitChargeBatch does; a refused commit
+    // takes back what this attempt posted and reaches the caller.
+    void Commit(const QString &AFlag, int AForce = 0);
+
+private:
+    TKalmoraModuleForm &FForm;
+    int FID = 0;
+    bool FNew = false;
+    QStringList FPosted;
+};
+
 // The IDs of the incident's statistics a new charge counts towards (in
 // AStatistics); false when the server gave no answer.
 bool KalmoraReadChargeStatistics(TKalmoraModuleForm &AForm, int AIncidentID, QStringList &AStatistics);

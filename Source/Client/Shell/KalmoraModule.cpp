@@ -11,6 +11,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraUtils.h"
+#include "MemTable.h"
 #include "Shell/KalmoraDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "RichTextConvert.h"
@@ -360,12 +361,15 @@ TDataSet *TKalmoraModuleForm::DataSetByName(const QString &ADataSetName) const
     return EntryDataSet(EntryObject(ADataSetName));
 }
 
-void TKalmoraModuleForm::AddDataSource(const QString &ADataSetName, TKDataSource *ADataSource, TDataSet *ADataSet)
+void TKalmoraModuleForm::AddDataSource(const QString &ADataSetName, TKDataSource *ADataSource, TDataSet *ADataSet,
+                                       bool ATableDefaults)
 {
     if (ADataSetName.isEmpty() || !ADataSource)
         return;
     DropEntry(ADataSetName, ADataSet);
     ADataSource->SetDataSetName(ADataSetName);
+    if (ATableDefaults)
+        AddTableDefaults(ADataSource, ADataSet);
     ADataSource->SetDataSet(ADataSet);
     if (!ADataSource->OnChange) {
         QPointer<TKDataSource> source(ADataSource);
@@ -388,6 +392,20 @@ void TKalmoraModuleForm::AddDataSource(const QString &ADataSetName, TDataSource 
         ADataSource->SetDataSet(ADataSet);
     if (ADataSource && ADataSet)
         AddDataSet(ADataSetName, ADataSet);
+}
+
+void TKalmoraModuleForm::AddTableDefaults(TKDataSource *ADataSource, TDataSet *ADataSet)
+{
+    const auto *table = dynamic_cast<const TMemTable *>(ADataSet);
+    TKalmoraCustomResources *resources = ModuleResources();
+    if (!table || !resources)
+        return;
+    TStringList &defaults = ADataSource->DefaultValues();
+    for (const QString &name : table->TableName.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (const TStringList *own = resources->GetDBDefaultValues(name.trimmed()))
+            for (int i = 0; i < own->Count(); ++i)
+                if (defaults.IndexOfName(own->Names(i)) < 0)
+                    defaults.Add(own->Strings(i));
 }
 
 QStringList TKalmoraModuleForm::DataSetNames() const

@@ -148,8 +148,16 @@ public:
     virtual void AfterApply(const QString &ADataSetName, bool AAllowed);
 
     // Binds a change-tracking source to a dataset and registers the source
-    // under the name (its edits mark the name changed).
-    void AddDataSource(const QString &ADataSetName, TKDataSource *ADataSource, TDataSet *ADataSet);
+    // under the name (its edits mark the name changed). The source takes the
+    // practice's defaults of the dataset's tables (AddTableDefaults) unless
+    // ATableDefaults is false: a source showing the current row of a list
+    // whose new rows the screen fills itself.
+    void AddDataSource(const QString &ADataSetName, TKDataSource *ADataSource, TDataSet *ADataSet,
+                       bool ATableDefaults = true);
+    // A source's defaults gain those the practice keeps for the dataset's
+    // tables (names the screen set itself keep its values), so that a new
+    // row stores what its controls showed.
+    static void AddTableDefaults(TKDataSource *ADataSource, TDataSet *ADataSet);
     // A plain source: takes the dataset; the dataset is registered by name.
     void AddDataSource(const QString &ADataSetName, TDataSource *ADataSource, TDataSet *ADataSet);
 

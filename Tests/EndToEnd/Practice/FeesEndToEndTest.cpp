@@ -8,6 +8,7 @@
 #include "Shell/KalmoraResources.h"
 #include "Core/KalmoraServer.h"
 #include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelCheckBox.h"
 #include "FormControls/OrbelLabel.h"
 #include "FormControls/OrbelRadioGroup.h"
 #include "Practice/KalmoraFeeDetailModule.h"
@@ -558,4 +559,44 @@ TEST_F(FeeRecordEndToEnd, TheFirstItemSavesANewPackageAndMovesKeepIDsAndOrdinals
                             {id})
                   .toString(),
               QStringLiteral("97035 GRP-VISIT"));
+}
+
+// "New Fee" from an open fee shows the practice's defaults for a fee (fee
+// type 2, ledger account 6, a progress note required) and stores them in
+// the new row, not NULL; the open fee's row stays as it was.
+TEST_F(FeeRecordEndToEnd, ANewFeeStoresTheDefaultsItShowsAndLeavesTheOpenFeeAlone)
+{
+    // The practice's settings and defaults, as the program loads them after signing in.
+    Res->LoadSettings();
+    const int open = Fee("97112");
+    ASSERT_GT(open, 0);
+    const QString before = RowsText(QStringLiteral("FEE"), QStringLiteral("ID = ?"), {open});
+    const int fees = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FEE")).toInt();
+    TKalmoraFeeDetailModuleForm *fee = OpenOnALaptop(open);
+    ASSERT_TRUE(fee);
+    fee->actNewFee->Update();
+    ASSERT_TRUE(fee->actNewFee->Enabled());
+    fee->actNewFee->Execute();
+    EXPECT_EQ(fee->cbxFeeType->AsInteger(), 2);
+    EXPECT_EQ(fee->cbxLedgerAccount->AsInteger(), 6);
+    auto *note = fee->findChild<TKCheckBox *>(QStringLiteral("chkProgressNoteRequired"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->Checked());
+
+    fee->edtCode->ChangeValue(QStringLiteral("97750"));
+    fee->edtDescription->ChangeValue(QStringLiteral("Physical performance test"));
+    fee->Rate.Group->SetAsValue(QStringLiteral("6"));
+    fee->Rate.Rates[0]->ChangeValue(QStringLiteral("55.25"));
+    ASSERT_TRUE(fee->ApplyChanges());
+    const int id = fee->GetFeeID();
+    ASSERT_GT(id, 0);
+    EXPECT_NE(id, open);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FEE")).toInt(), fees + 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CODE || '/' || COALESCE(FEE_TYPEID, '-') || '/' || "
+                                           "COALESCE(LEDGERACCOUNT_ID, '-') || '/' || COALESCE(PROGRESSNOTE_REQUIRED, '-') "
+                                           "FROM FEE WHERE ID = ?"),
+                            {id})
+                  .toString(),
+              QStringLiteral("97750/2/6/Y"));
+    EXPECT_EQ(RowsText(QStringLiteral("FEE"), QStringLiteral("ID = ?"), {open}), before);
 }

@@ -198,3 +198,60 @@ TEST_F(ScheduleEditingEndToEnd, DragResizeArriveAndCancelADemoAppointment)
     }));
     other.Logout();
 }
+
+// Charging on arrival stops at a fee the payor refuses. The appointment's
+// batch already holds a service an earlier attempt left uncommitted: the stop
+// takes back only what this attempt posted, so that service and its charge
+// line stay as they were.
+TEST_F(ScheduleEditingEndToEnd, AChargeStoppedByARefusedFeeLeavesTheEarlierServicesOfTheBatch)
+{
+    // a pending appointment in a provider's column whose incident bills a party
+    int id = 0;
+    for (int c = 1; c < Book->grdSchedules->Columns()->Count() && !id; ++c)
+        for (int r = 0; r < Book->grdSchedules->RowCount() && !id; ++r) {
+            const TKalmoraAppointment *a = Book->AppointmentAt(c, r);
+            if (!a || a->IsBlock() || a->Status() != QLatin1String("P") || a->IncidentID <= 0
+                || Book->ResourceTypeOf(Book->ScheduleOf(c)->ResourceID) != 0)
+                continue;
+            if (Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID "
+                                             "WHERE A.ID = ? AND R.PROVIDER_ID > 0 AND A.FEE_ID > 0 AND EXISTS (SELECT 1 "
+                                             "FROM BILLING_RULE B WHERE B.INCIDENT_ID = A.INCIDENT_ID AND B.PARTY_ID > 0)"),
+                              {a->ID})
+                    .toInt()
+                > 0)
+                id = a->ID;
+        }
+    ASSERT_GT(id, 0) << "no pending demo appointment of a provider whose incident bills a party";
+    const int incident = Column(id, "INCIDENT_ID").toInt();
+    const int fee = Column(id, "FEE_ID").toInt();
+    // an earlier attempt's service of another fee, waiting uncommitted in the appointment's batch
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, APPOINTMENT_ID, INCIDENT_ID, FEE_ID, BATCH_ID, "
+                               "BATCH_COMMITTED, AMOUNT) VALUES (990001, ?, ?, (SELECT MIN(ID) FROM FEE WHERE ID <> ?), "
+                               "990, 'N', '40')"),
+                {id, incident, fee});
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES "
+                               "(990002, 990001, (SELECT MIN(PARTY_ID) FROM BILLING_RULE WHERE INCIDENT_ID = ?), '40', 'N')"),
+                {incident});
+    // every party of the incident refuses the appointment's fee
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, RATE, FEE_ALLOWED) SELECT ?, PARTY_ID, '10', "
+                               "'N' FROM BILLING_RULE WHERE INCIDENT_ID = ? AND PARTY_ID > 0"),
+                {fee, incident});
+    const auto services = [this, id] {
+        return RowsText(QStringLiteral("SERVICE_TRANSACTION"), QStringLiteral("APPOINTMENT_ID = ?"), {id}) + u'\n'
+               + RowsText(QStringLiteral("TRANSACTION_FEE"),
+                          QStringLiteral("TRANSACTION_ID IN (SELECT ID FROM SERVICE_TRANSACTION WHERE APPOINTMENT_ID = ?)"),
+                          {id});
+    };
+    const QString before = services();
+    ASSERT_TRUE(before.contains(QStringLiteral("990001")));
+
+    Res->User()->Settings()->SetAutoChargeUpon(QStringLiteral("AO"));
+    Res->GlobalSettings()->SetTimeSheetEnabled(false);
+    Select(CellOf(id));
+    Book->SetAppointmentStatus(QStringLiteral("A"));
+    EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("A"));
+    ASSERT_FALSE(Res->Shown.isEmpty());
+    EXPECT_TRUE(Res->Shown.first().startsWith(QStringLiteral("Invalid fee code."))) << Res->Shown.first().toStdString();
+    Res->Shown.clear();
+    EXPECT_EQ(services(), before) << "the earlier service and its charge line are kept";
+}

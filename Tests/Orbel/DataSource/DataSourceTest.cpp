@@ -314,7 +314,11 @@ TEST_F(DataSourceTest, AnEmptyDataSetShowsTheDefaultsAndAppliesOnlyOnceARecordEx
     EXPECT_EQ(FSource->ChangeCount(), 0);
 }
 
-TEST_F(DataSourceTest, AppendFillsTheDefaultsAndADefaultForAMissingFieldRaises)
+// A record appended by the dataset itself (a screen's own Append, a grid)
+// takes the defaults as one appended by the source; a default of a field the
+// dataset does not carry (a table's default beyond the screen's fields) is
+// left out.
+TEST_F(DataSourceTest, EveryAppendedRecordTakesTheDefaultsAndADefaultForAMissingFieldIsLeftOut)
 {
     Link();
     FSource->DefaultValues().Add("AGE=18");
@@ -326,7 +330,8 @@ TEST_F(DataSourceTest, AppendFillsTheDefaultsAndADefaultForAMissingFieldRaises)
 
     FSource->DefaultValues().Add("NO_SUCH_FIELD=1");
     FTable->Append();
-    EXPECT_ANY_THROW(FSource->InitDataSet());
+    EXPECT_EQ(Field("AGE")->AsInteger(), 18);
+    EXPECT_TRUE(Field("NAME")->IsNull());
     FTable->Cancel();
 }
 

@@ -1,0 +1,248 @@
+// Every record screen the program registers, against the development server
+// with its demo data: opened on a demo record, "New" pressed, a name typed and
+// saved. The save adds the new record's rows, each holding the defaults of its
+// source (the practice's table defaults among them) for every field the user
+// did not type, and the record that was open keeps its rows byte for byte.
+// A record screen without a row below fails: a new screen brings its case.
+#include "../../Support/ClientEndToEnd.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdit.h"
+#include "Kalmora.Resources.Core.h"
+#include "MemTable.h"
+#include "Modules/OrbelCustomModule.h"
+#include "Shell/KalmoraDetailModule.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QPair>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace RecordScreensEndToEndTestLocal {
+
+// How to reach a record of a screen and make a new one there.
+struct TRecordCase
+{
+    const char *Module;
+    const char *IDContext;
+    // The demo record opened: the first ID this answers.
+    const char *OpenSql;
+    const char *NewAction;
+    // "control=value" entries typed into the new record, ";"-separated.
+    const char *Typed;
+};
+
+const TRecordCase Cases[] = {
+    {"M_0_1", "ClientID", "SELECT 104", "actNewClient", "edtFirstName=Nora;edtLastName=Quill"},
+    {"M_0_B", "PayorID", "SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PA' AND COALESCE(DELETED, 'N') <> 'Y'",
+     "actNewPayor", "edtCompanyName=Quill Mutual"},
+    {"M_0_C", "ProviderID", "SELECT MIN(ID) FROM PROVIDER", "actNewProvider", "edtFirstName=Nora;edtLastName=Quill"},
+    {"M_0_5", "DoctorID", "SELECT MIN(ID) FROM DOCTOR", "actNewDoctor", "edtFirstName=Nora;edtLastName=Quill"},
+    {"M_0_A", "ContactID", "SELECT MIN(ID) FROM OTHER", "actNewContact", "edtFirstName=Nora;edtLastName=Quill"},
+    {"M_0_9", "LocationID", "SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'LO' AND COALESCE(DELETED, 'N') <> 'Y'",
+     "actNewLocation", "edtCompanyName=Quill Street Clinic"},
+    {"M_X_D", "LocationID", "SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'TL' AND COALESCE(DELETED, 'N') <> 'Y'",
+     "actNewLocation", "edtCompanyName=Quill Pool"},
+    {"M_0_7", "FeeID", "SELECT MIN(ID) FROM FEE WHERE COALESCE(IS_PACKAGE, 'N') <> 'Y'", "actNewFee",
+     "edtCode=97750;edtDescription=Physical performance test"},
+    {"M_0_8", "FeeID", "SELECT MIN(ID) FROM FEE WHERE IS_PACKAGE = 'Y'", "actNewPackage",
+     "edtCode=PKG-Q;edtDescription=Quill package"},
+    {"M_0_G", "ResourceID", "SELECT MIN(ID) FROM RESOURCE", "actNewResource", "edtDescription=Quill room"},
+    {"M_X_4", "GID",
+     "SELECT MIN(C.ID) FROM CONTACT C JOIN INCIDENT I ON I.CLIENT_ID = C.ID WHERE C.CONTACT_TYPE = 'GP' AND "
+     "COALESCE(C.DELETED, 'N') <> 'Y' AND I.SERVICELOCATION_ID > 0",
+     "actNewGroup", "edtName=Quill group"},
+    {"M_X_3", "WaitingListID", "SELECT MIN(ID) FROM WAITING_LIST", "actNewWaitingList", "cbxClients=101;edtComments=Quill"},
+    {"M_0_U", "UserID", "SELECT MIN(ID) FROM KALMORA_USERS", "actNewUser", "edtUserName=nquill;edtFullName=Nora Quill"},
+    {"M_0_V", "RoleID", "SELECT MIN(ID) FROM KALMORA_ROLES", "actNewRole", "edtRoleName=Quill role"},
+};
+
+// A source of the record: a change-tracking source over one table keyed by ID.
+struct TRecordSource
+{
+    TKDataSource *Source = nullptr;
+    QString Table;
+    int OpenID = 0;
+    QString OpenRows;
+};
+
+class RecordScreensEndToEnd : public TClientEndToEnd
+{
+protected:
+    // The default values checked in new rows, over all screens.
+    int Defaults = 0;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+        // The practice's settings and defaults, as the program loads them after signing in.
+        Res->LoadSettings();
+        // Offices are added only where the practice keeps several.
+        Res->GlobalSettings()->SetAllowMultipleSites(true);
+    }
+
+    QList<TRecordSource> RecordSources(TKalmoraDetailModuleForm *AForm)
+    {
+        QList<TRecordSource> out;
+        for (TKDataSource *s : AForm->findChildren<TKDataSource *>()) {
+            auto *table = dynamic_cast<TMemTable *>(s->DataSet());
+            if (!table || table->TableName.contains(u';') || table->TableName.isEmpty()
+                || table->KeyFields.compare(QStringLiteral("ID"), Qt::CaseInsensitive) != 0 || table->IsEmpty())
+                continue;
+            TRecordSource r;
+            r.Source = s;
+            r.Table = table->TableName.trimmed().toUpper();
+            r.OpenID = table->FieldByName(QStringLiteral("ID"))->AsInteger();
+            r.OpenRows = RowsText(r.Table, QStringLiteral("ID = ?"), {r.OpenID});
+            out << r;
+        }
+        return out;
+    }
+
+    // What the new row must hold: the source's defaults over the practice's
+    // table defaults, for the fields the dataset and the table both have.
+    QHash<QString, QString> Expected(const TRecordSource &ARecord, const QSet<QString> &ATyped)
+    {
+        QHash<QString, QString> want;
+        QSet<QString> columns;
+        Server.Run([&](QSqlDatabase &db) {
+            const QSqlRecord r = db.record(ARecord.Table);
+            for (int c = 0; c < r.count(); ++c)
+                columns << r.fieldName(c).toUpper();
+        });
+        const auto add = [&](const TStringList &AList) {
+            for (int i = 0; i < AList.Count(); ++i) {
+                const QString field = AList.Names(i).toUpper();
+                if (field.isEmpty() || field == QLatin1String("ID") || ATyped.contains(field)
+                    || !ARecord.Source->DataSet()->FindField(field) || !columns.contains(field))
+                    continue;
+                QString value = AList.ValueFromIndex(i);
+                if (value.compare(ARecord.Source->NullString(), Qt::CaseInsensitive) == 0)
+                    value.clear();
+                want.insert(field, value);
+            }
+        };
+        if (const TStringList *table = Res->GetDBDefaultValues(ARecord.Table))
+            add(*table);
+        add(ARecord.Source->DefaultValues());
+        return want;
+    }
+
+    QString Stored(const QString &ATable, const QString &AField, int AID)
+    {
+        const QVariant v = Server.Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(AField, ATable), {AID});
+        return v.isNull() ? QString() : v.toString();
+    }
+
+    // Opens the screen on its demo record, makes a new record and checks it;
+    // failures name the screen.
+    void Check(const TRecordCase &ACase, TKCustomModuleClass AClass)
+    {
+        const QString module = QString::fromLatin1(ACase.Module);
+        SCOPED_TRACE(ACase.Module);
+        const int open = Server.Scalar(QString::fromLatin1(ACase.OpenSql)).toInt();
+        ASSERT_GT(open, 0) << "no demo record";
+        QStringList params{QString::fromLatin1(ACase.IDContext)};
+        QVariantList args{open};
+        // At the main office where the screen keeps one.
+        if (AClass->MetaObject()->indexOfProperty("LocationID") >= 0
+            && qstrcmp(ACase.IDContext, "LocationID") != 0) {
+            params << QStringLiteral("LocationID");
+            args << 1;
+        }
+        Manager->ShowModule(module, params, args);
+        TKCustomModule *m = Manager->ActiveModule();
+        auto *form = m ? qobject_cast<TKalmoraDetailModuleForm *>(m->Form()) : nullptr;
+        ASSERT_TRUE(form);
+        form->show();
+        QApplication::setActiveWindow(form->window());
+        QCoreApplication::processEvents();
+        const QList<TRecordSource> sources = RecordSources(form);
+        ASSERT_FALSE(sources.isEmpty()) << "no source shows the record";
+        QHash<QString, int> counts;
+        for (const TRecordSource &s : sources)
+            counts[s.Table] = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(s.Table)).toInt();
+
+        auto *action = form->findChild<TCustomAction *>(QString::fromLatin1(ACase.NewAction));
+        ASSERT_TRUE(action) << ACase.NewAction;
+        action->Update();
+        ASSERT_TRUE(action->Enabled()) << ACase.NewAction;
+        action->Execute();
+        ASSERT_LE(m->GetContexts(QString::fromLatin1(ACase.IDContext)).toInt(), 0) << "\"New\" kept the open record";
+        QSet<QString> typed;
+        for (const QString &entry : QString::fromLatin1(ACase.Typed).split(u';', Qt::SkipEmptyParts)) {
+            auto *edit = form->findChild<TKCustomEdit *>(entry.section(u'=', 0, 0));
+            ASSERT_TRUE(edit) << entry.toStdString();
+            edit->ChangeValue(entry.section(u'=', 1));
+            typed << edit->FieldName().toUpper();
+        }
+        ASSERT_TRUE(form->ApplyChanges());
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+        Res->Shown.clear();
+
+        // The sources that show the new record now: their rows were added.
+        QHash<QString, int> added;
+        QList<QPair<const TRecordSource *, int>> made;
+        for (const TRecordSource &s : sources) {
+            SCOPED_TRACE(s.Table.toStdString());
+            EXPECT_EQ(RowsText(s.Table, QStringLiteral("ID = ?"), {s.OpenID}).toStdString(), s.OpenRows.toStdString())
+                << "the open record's row changed";
+            TDataSet *ds = s.Source->DataSet();
+            ASSERT_TRUE(ds);
+            const int id = ds->IsEmpty() ? 0 : ds->FieldByName(QStringLiteral("ID"))->AsInteger();
+            if (id > 0 && id != s.OpenID) {
+                made << qMakePair(&s, id);
+                ++added[s.Table];
+            }
+        }
+        ASSERT_FALSE(made.isEmpty()) << "no source shows a new record";
+        for (auto it = added.cbegin(); it != added.cend(); ++it)
+            EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(it.key())).toInt(),
+                      counts[it.key()] + it.value())
+                << it.key().toStdString() << ": one row added per new row shown";
+        for (const auto &[s, id] : std::as_const(made)) {
+            SCOPED_TRACE(s->Table.toStdString());
+            const QHash<QString, QString> want = Expected(*s, typed);
+            for (auto it = want.cbegin(); it != want.cend(); ++it)
+                EXPECT_EQ(Stored(s->Table, it.key(), id).toStdString(), it.value().toStdString()) << it.key().toStdString();
+            Defaults += int(want.size());
+        }
+        m->Close();
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace RecordScreensEndToEndTestLocal
+
+using namespace RecordScreensEndToEndTestLocal;
+
+TEST_F(RecordScreensEndToEnd, EveryRecordScreensNewAddsARowWithItsDefaultsAndLeavesTheOpenRecordAlone)
+{
+    QStringList screens;
+    for (TKCustomModuleClass c : RegisteredModuleClasses())
+        if (TKCustomModuleFormClass f = c->FormClass();
+            f && f->MetaObject()->inherits(&TKalmoraDetailModuleForm::staticMetaObject))
+            screens << c->ModuleName();
+    ASSERT_FALSE(screens.isEmpty());
+    QStringList covered;
+    for (const TRecordCase &c : Cases) {
+        const QString name = QString::fromLatin1(c.Module);
+        TKCustomModuleClass found = nullptr;
+        for (TKCustomModuleClass m : RegisteredModuleClasses())
+            if (m->ModuleName() == name)
+                found = m;
+        ASSERT_TRUE(found && screens.contains(name)) << c.Module << " is no record screen of the program";
+        Check(c, found);
+        covered << name;
+    }
+    for (const QString &name : std::as_const(screens))
+        EXPECT_TRUE(covered.contains(name)) << name.toStdString() << ": a record screen without its case";
+    std::cout << "new records: " << covered.size() << " of " << screens.size() << " record screens covered, " << Defaults
+              << " default values checked in their new rows\n";
+}

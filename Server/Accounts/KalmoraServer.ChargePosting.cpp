@@ -67,15 +67,6 @@ const std::initializer_list<TColumn> RuleColumns = {
     {"MAX_DEDUCTIBLE", "CURRENCY"},
 };
 
-// The values of CreateTransaction, in the order the client sends them.
-const char *const TransactionColumns[36] = {
-    "ORIGINAL_TRANSACTION_ID", "INCIDENT_ID", "SERVICE_DATE", "FEE_ID", "DESCRIPTION", "PROVIDER_ID",
-    "SERVICELOCATION_ID", "DURATION", "VISITS", "QUANTITY", "UNITS", "AMOUNT", "AMOUNT_4", "MODIFIER1",
-    "MODIFIER2", "MODIFIER3", "MODIFIER4", "ALLOW_COMPENSATION", "PROGRESSNOTE_REQUIRED", "APPOINTMENT_ID",
-    "FEEPACKAGE_ID", "GROUP_INDEX", "CHARGED", "CHARGED_4", "TAX", "TREATMENTLOCATION_ID", "AT_HOME",
-    "ORIGINAL_AMOUNT", "ORIGINAL_AMOUNT_4", "HOURLY_RATE", "EXTENSIONTYPE_ID", "BATCH_ID", "BILLINGPROVIDER_ID",
-    "REFERENCE_ID", "SOURCE_ID", "COMMENTS"};
-
 const char *const FeeColumns[14] = {"TRANSACTION_ID", "PARTY_ID", "AMOUNT", "AMOUNT_4", "VISITS", "UNITS",
                                     "CLIENT_DEDUCTIBLE", "CLIENT_COPAY", "INVOICESTYLE_ID", "TAX_EXEMPT",
                                     "PREDICTIVE_AMOUNT", "PREDICTIVE_AMOUNT_4", "POSTED", "SOURCE_ID"};
@@ -293,7 +284,7 @@ TSOAReply CreateTransaction(TKalmoraServer &server, TCall &call)
             reply.Value = -1;
             return;
         }
-        const qlonglong id = InsertRow(db, QStringLiteral("SERVICE_TRANSACTION"), TransactionColumns, 36, values)
+        const qlonglong id = InsertRow(db, QStringLiteral("SERVICE_TRANSACTION"), KalmoraServicePosting::ServiceColumns, 36, values)
                                  .toLongLong();
         SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET CREATED_BY = ?, CREATED_AT = ? WHERE ID = ?"),
                 {call.Session.UserID, QDateTime::currentDateTime(), id});

@@ -14,6 +14,14 @@
 
 #include <algorithm>
 
+const char *const KalmoraServicePosting::ServiceColumns[36] = {
+    "ORIGINAL_TRANSACTION_ID", "INCIDENT_ID", "SERVICE_DATE", "FEE_ID", "DESCRIPTION", "PROVIDER_ID",
+    "SERVICELOCATION_ID", "DURATION", "VISITS", "QUANTITY", "UNITS", "AMOUNT", "AMOUNT_4", "MODIFIER1",
+    "MODIFIER2", "MODIFIER3", "MODIFIER4", "ALLOW_COMPENSATION", "PROGRESSNOTE_REQUIRED", "APPOINTMENT_ID",
+    "FEEPACKAGE_ID", "GROUP_INDEX", "CHARGED", "CHARGED_4", "TAX", "TREATMENTLOCATION_ID", "AT_HOME",
+    "ORIGINAL_AMOUNT", "ORIGINAL_AMOUNT_4", "HOURLY_RATE", "EXTENSIONTYPE_ID", "BATCH_ID", "BILLINGPROVIDER_ID",
+    "REFERENCE_ID", "SOURCE_ID", "COMMENTS"};
+
 namespace KalmoraServerPostingRightsArea {
 
 using namespace KalmoraServicePosting;
@@ -79,6 +87,15 @@ bool SplitsItsService(QSqlDatabase &db, const QVariantList &ALine)
     return amount < Currency() ? line <= Currency() && lines >= amount : line >= Currency() && lines <= amount;
 }
 
+// What the service is as posted, and whether it counts on the account.
+bool PostedColumn(const QString &AColumn)
+{
+    if (AColumn.compare(QLatin1String("BATCH_COMMITTED"), Qt::CaseInsensitive) == 0)
+        return true;
+    return std::any_of(std::begin(ServiceColumns), std::end(ServiceColumns),
+                       [&AColumn](const char *c) { return AColumn.compare(QLatin1String(c), Qt::CaseInsensitive) == 0; });
+}
+
 // The stored money of a service, and who holds the rights the rules ask.
 bool MoneyColumn(const QString &AColumn)
 {
@@ -138,7 +155,7 @@ void CheckRowWrite(QSqlDatabase &db, const TCallerRights &ARights, const TRowWri
         return;
     TServiceOwner owner;
     const std::optional<QStringList> changed = ChangedColumns(db, AWrite, owner);
-    if (!changed || (AWrite.Kind == TRowWrite::TKind::Update && changed->isEmpty()))
+    if (!changed || (AWrite.Kind == TRowWrite::TKind::Update && std::none_of(changed->begin(), changed->end(), PostedColumn)))
         return;
     if (!ARights.HoldsOne(OwnerRights(db, ARights.Provider, owner)))
         throw Exception(OthersServicesRefusal);

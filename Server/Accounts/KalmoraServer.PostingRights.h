@@ -39,6 +39,11 @@ struct TServiceOwner
     int Incident = 0;
 };
 
+// The values of "CreateTransaction", in the order the client sends them:
+// what a service is as posted. Other columns of the row are kept by other
+// screens about it (its registry submission), not the service.
+extern const char *const ServiceColumns[36];
+
 // The rights (any one of them) a write of such a service needs besides the
 // posting rights; nullopt when it is the caller's provider's or names none.
 std::optional<std::vector<TKalmoraRight>> OwnerRights(QSqlDatabase &db, int ACallerProvider, const TServiceOwner &AOwner);

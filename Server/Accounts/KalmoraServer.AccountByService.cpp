@@ -9,6 +9,7 @@
 // another payer shows under the service twice: as "Transfer from" (kind 4,
 // ID T, the money the new payer owes) and as "Transfer to" (kind 9, ID -T,
 // the money that left S). Deleting transfer T undoes the move.
+#include "Accounts/KalmoraServer.PostingRights.h"
 #include "Billing/KalmoraServer.Invoices.h"
 #include "Accounts/KalmoraServer.Payments.h"
 #include "Core/KalmoraServerArea.h"
@@ -1208,6 +1209,8 @@ void Register(TKalmoraServer &server)
         {Operation, "INCIDENT_TRANSACTIONFEES", IncidentTransactionFees, ReadRight(KalmoraScreens::AccountViews())},
     });
     server.GuardRows(QStringLiteral("SERVICE_TRANSACTION"), ServiceMoneyGuard);
+    // Whose services a row write may touch, as every posting call asks.
+    server.GuardRows(QStringLiteral("SERVICE_TRANSACTION"), KalmoraServicePosting::ServiceRowGuard);
 }
 
 // Mia Larsen's hip (incident 310): the evaluation billed to her workers'

@@ -3,6 +3,7 @@
 // transaction, its fee lines, provider splits and statistics as the client
 // sends them.
 #include "Accounts/KalmoraServer.Ledger.h"
+#include "Accounts/KalmoraServer.PostingRights.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
 
@@ -10,6 +11,8 @@
 #include "Core/KalmoraServerDB.h"
 
 #include <QSqlQuery>
+
+#include <functional>
 
 namespace KalmoraServerChargePostingArea {
 
@@ -63,15 +66,6 @@ const std::initializer_list<TColumn> RuleColumns = {
     {"USE_PREDICTIVEAMOUNT", "VARCHAR(1)"},
     {"MAX_DEDUCTIBLE", "CURRENCY"},
 };
-
-// The values of CreateTransaction, in the order the client sends them.
-const char *const TransactionColumns[36] = {
-    "ORIGINAL_TRANSACTION_ID", "INCIDENT_ID", "SERVICE_DATE", "FEE_ID", "DESCRIPTION", "PROVIDER_ID",
-    "SERVICELOCATION_ID", "DURATION", "VISITS", "QUANTITY", "UNITS", "AMOUNT", "AMOUNT_4", "MODIFIER1",
-    "MODIFIER2", "MODIFIER3", "MODIFIER4", "ALLOW_COMPENSATION", "PROGRESSNOTE_REQUIRED", "APPOINTMENT_ID",
-    "FEEPACKAGE_ID", "GROUP_INDEX", "CHARGED", "CHARGED_4", "TAX", "TREATMENTLOCATION_ID", "AT_HOME",
-    "ORIGINAL_AMOUNT", "ORIGINAL_AMOUNT_4", "HOURLY_RATE", "EXTENSIONTYPE_ID", "BATCH_ID", "BILLINGPROVIDER_ID",
-    "REFERENCE_ID", "SOURCE_ID", "COMMENTS"};
 
 const char *const FeeColumns[14] = {"TRANSACTION_ID", "PARTY_ID", "AMOUNT", "AMOUNT_4", "VISITS", "UNITS",
                                     "CLIENT_DEDUCTIBLE", "CLIENT_COPAY", "INVOICESTYLE_ID", "TAX_EXEMPT",
@@ -290,7 +284,7 @@ TSOAReply CreateTransaction(TKalmoraServer &server, TCall &call)
             reply.Value = -1;
             return;
         }
-        const qlonglong id = InsertRow(db, QStringLiteral("SERVICE_TRANSACTION"), TransactionColumns, 36, values)
+        const qlonglong id = InsertRow(db, QStringLiteral("SERVICE_TRANSACTION"), KalmoraServicePosting::ServiceColumns, 36, values)
                                  .toLongLong();
         SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET CREATED_BY = ?, CREATED_AT = ? WHERE ID = ?"),
                 {call.Session.UserID, QDateTime::currentDateTime(), id});
@@ -303,22 +297,31 @@ TSOAReply CreateTransaction(TKalmoraServer &server, TCall &call)
 // its first column the service's ID; answers the new row's ID.
 template <int N>
 TSOAReply CreateTransactionPart(TKalmoraServer &server, TCall &call, const QString &ATable,
-                                const char *const (&AColumns)[N])
+                                const char *const (&AColumns)[N],
+                                const std::function<void(QSqlDatabase &, const QVariantList &)> &ACheck = {})
 {
     // Writing it is part of posting the service.
     server.CheckMayPostServices(call.Session);
     TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
+    RunInTransaction(server, [&](QSqlDatabase &db) {
         const QVariantList values = Args(call, N);
         RequireTransaction(db, values[0]);
+        KalmoraServicePosting::CheckNotCommitted(db, values[0]);
+        if (ACheck)
+            ACheck(db, values);
         reply.Value = InsertRow(db, ATable, AColumns, N, values).toInt();
     });
     return reply;
 }
 
+// A line that does not split the service's amount changes amounts.
 TSOAReply CreateTransactionFee(TKalmoraServer &server, TCall &call)
 {
-    return CreateTransactionPart(server, call, QStringLiteral("TRANSACTION_FEE"), FeeColumns);
+    const bool amounts = KalmoraServicePosting::MayChangeAmounts(server, call.Session);
+    return CreateTransactionPart(server, call, QStringLiteral("TRANSACTION_FEE"), FeeColumns,
+                                 [amounts](QSqlDatabase &db, const QVariantList &ALine) {
+                                     KalmoraServicePosting::CheckChargeLine(db, amounts, ALine);
+                                 });
 }
 
 TSOAReply CreateSplitInfo(TKalmoraServer &server, TCall &call)
@@ -366,10 +369,12 @@ void Register(TKalmoraServer &server)
         {Operation, "BILLING_RULES", BillingRules, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "BILLING_RULES_TIMESHEET", BillingRules, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "CCI_CHECKING", CCIChecking, ReadRight(KalmoraScreens::PostingViews())},
-        {Operation, "CreateTransaction", CreateTransaction, PostingWrite()},
-        {Operation, "CreateTransactionFee", CreateTransactionFee, PostingWrite()},
-        {Operation, "CreateSplitInfo", CreateSplitInfo, PostingWrite()},
-        {Operation, "UpdateTransactionStatistic", UpdateTransactionStatistic, PostingWrite()},
+        {Operation, "CreateTransaction", CreateTransaction, KalmoraServicePosting::NewServiceWrite(PostingWrite())},
+        {Operation, "CreateTransactionFee", CreateTransactionFee,
+         KalmoraServicePosting::StoredServiceWrite(PostingWrite())},
+        {Operation, "CreateSplitInfo", CreateSplitInfo, KalmoraServicePosting::StoredServiceWrite(PostingWrite())},
+        {Operation, "UpdateTransactionStatistic", UpdateTransactionStatistic,
+         KalmoraServicePosting::StoredServiceWrite(PostingWrite())},
     });
 }
 

@@ -11,6 +11,7 @@
 // committed ones and services posted outside any batch.
 #include "Core/KalmoraServer.h"
 #include "Accounts/KalmoraServer.Payments.h"
+#include "Accounts/KalmoraServer.PostingRights.h"
 
 #include "Currency.h"
 #include "Exceptions.h"
@@ -749,15 +750,17 @@ void Register(TKalmoraServer &server)
         {Operation, "INCIDENT_TAXES", IncidentTaxes, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "BILLINGRULE_PARTY", BillingRuleParty, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "CheckTransaction", CheckTransaction, ReadRight(KalmoraScreens::PostingViews())},
-        {Operation, "CommitTransaction", CommitTransaction, PostingWrite()},
+        {Operation, "CommitTransaction", CommitTransaction, KalmoraServicePosting::StoredServiceWrite(PostingWrite())},
         {Operation, "TRANSACTION", TransactionRow, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "SERVICE_SPLITINFO", ServiceSplitInfo, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "TRANSACTION_FEE", TransactionFees, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "VALIDATE_TRANSACTION", ValidateTransaction, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "DeleteTransaction", DeleteTransaction,
-         TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Delete)},
+         KalmoraServicePosting::StoredServiceWrite(
+             TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Delete))},
         {Operation, "UpdateTransaction", UpdateTransaction,
-         TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Edit)},
+         KalmoraServicePosting::StoredServiceWrite(
+             TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Edit))},
     });
 }
 

@@ -89,6 +89,32 @@ const QHash<QString, QString> &EligibilityColumns()
     return select;
 }
 
+// The control number the next eligibility request goes out with.
+int NextControlNumber(QSqlDatabase &db)
+{
+    return SQLScalar(db, QStringLiteral("SELECT COALESCE(MAX(VALUE), 0) + 1 FROM SEQUENCES WHERE NAME = 'SEQ_EDI270'"))
+               .toInt();
+}
+
+// A posted request has used its interchange's control number (ISA13, its
+// separator the fourth character): the sequence moves past it. A request
+// whose envelope cannot be read uses the next number.
+void UseControlNumber(QSqlDatabase &db, const QString &AData)
+{
+    qint64 used = 0;
+    if (AData.startsWith(QLatin1String("ISA")) && AData.size() > 3) {
+        const QStringList elements = AData.section(QLatin1Char('~'), 0, 0).split(AData.at(3));
+        bool ok = false;
+        used = elements.value(13).trimmed().toLongLong(&ok);
+        if (!ok)
+            used = 0;
+    }
+    if (used <= 0)
+        used = NextControlNumber(db);
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_EDI270', 0)"));
+    SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = MAX(VALUE, ?) WHERE NAME = 'SEQ_EDI270'"), {used});
+}
+
 // "InsuranceEligibility" (IncidentID, PayorID): one row for a payor of the
 // incident's rules, none otherwise. The row is the client's and his policy's:
 // only a user of the client record reads it.
@@ -103,10 +129,9 @@ TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         const QList<TSOAFieldInfo> fields =
             CatalogueFunctionFields(QStringLiteral("SERVICE_REPORT"), QStringLiteral("InsuranceEligibility"));
-        // The envelope's control numbers come from one sequence.
-        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_EDI270', 0)"));
-        SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = VALUE + 1 WHERE NAME = 'SEQ_EDI270'"));
-        const int control = SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_EDI270'")).toInt();
+        // The envelope's control numbers: the next of one sequence, which
+        // the request moves on when it is posted (a read writes nothing).
+        const int control = NextControlNumber(db);
         const QHash<QString, QString> &select = EligibilityColumns();
         QStringList columns;
         QVariantList binds;
@@ -147,6 +172,7 @@ TSOAReply PostEligibility(TKalmoraServer &server, TCall &call)
     const QVariantList values{VarToInt(call.Arg(0)), VarToStr(call.Arg(1))};
     return server.ActOnce(call, VarToStr(call.Arg(2)), values, [&] {
         QString url, user, password;
+        RunInTransaction(server, [&](QSqlDatabase &db) { UseControlNumber(db, values[1].toString()); });
         server.Run([&](QSqlDatabase &db) {
             QSqlQuery q = SQLExec(db,
                                   QStringLiteral("SELECT WEB_API_ADDRESS, WEB_API_USERNAME, WEB_API_PASSWORD FROM "

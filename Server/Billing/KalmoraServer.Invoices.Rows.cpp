@@ -271,7 +271,8 @@ TSOAReply SubmissionRows(TKalmoraServer &server, TCall &call)
 // "I837PClearingHouse" (InvoiceQueueID, BatchID): the clearing houses of the
 // payors billed by the batch's invoices (or the queue's), once each; a payor
 // without one answers a row with CLEARINGHOUSE_ID 0, so a batch that mixes
-// them is not sent.
+// them is not sent. The SFTP password stays here: the server uploads the
+// claim files ("UploadClaimFile"), so its field answers Null to everyone.
 TSOAReply ClearingHouse(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"InvoiceQueueID", "BatchID"});
@@ -284,7 +285,7 @@ TSOAReply ClearingHouse(TKalmoraServer &server, TCall &call)
                                            : QStringLiteral("V.INVOICE_NO IN (%1)").arg(InList(Numbers(db, call, QString())));
         rows = Rows(db, QStringLiteral("SELECT DISTINCT COALESCE(H.ID, 0) AS CLEARINGHOUSE_ID, H.DESCRIPTION AS "
                                        "CLEARINGHOUSE_DESCRIPTION, H.SFTP_ADDRESS, H.SFTP_PORT, H.SFTP_USERNAME, "
-                                       "H.SFTP_PASSWORD, H.SFTP_UPLOADFOLDER, H.SFTP_FILEEXT, H.SFTP_DOWNLOADFOLDER FROM "
+                                       "NULL AS SFTP_PASSWORD, H.SFTP_UPLOADFOLDER, H.SFTP_FILEEXT, H.SFTP_DOWNLOADFOLDER FROM "
                                        "INVOICE V LEFT JOIN PAYOR P ON P.ID = V.PARTY_ID LEFT JOIN CLEARING_HOUSE H ON "
                                        "H.ID = P.CLEARINGHOUSE_ID AND COALESCE(H.DELETED, 'N') <> 'Y' WHERE %1 AND "
                                        "COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY 1")

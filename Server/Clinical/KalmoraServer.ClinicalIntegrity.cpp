@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <optional>
 
 namespace KalmoraServerClinicalIntegrity {
@@ -398,7 +399,68 @@ void CheckStoredCopy(QSqlDatabase &db, const TClinicalRights &ARights, const TRo
         throw Exception(QStringLiteral("You have no right to store the copy of signed document %1.").arg(VarToStr(ARecord)));
 }
 
+// ---------------------------------------------------------------- whose note
+
+// What a write may change of another provider's note without the right to
+// other providers' notes: the client's signature and the portal's marks.
+bool OpenToEveryone(const QString &AColumn)
+{
+    const TOpenColumn *open = FindOpenColumn(TRecordKind::Note, AColumn);
+    return open && (!open->Right || open->Right == &TClinicalRights::Portal);
+}
+
+// Whether the caller may edit a note of this provider and co-provider: one
+// of those set is his own, none is set, or he may edit other providers' notes.
+// An unset co-provider makes no note everyone's.
+bool MayEditNoteOf(const TClinicalRights &ARights, int AProvider, int ACoProvider)
+{
+    if (AProvider < 1 && ACoProvider < 1)
+        return true;
+    if (ARights.Provider >= 1 && (AProvider == ARights.Provider || ACoProvider == ARights.Provider))
+        return true;
+    return ARights.OthersNotes;
+}
+
+// Every write of a note's text or services follows the note editor's rule
+// on other providers' notes, signed or not.
+void CheckNoteOwner(QSqlDatabase &db, const TClinicalRights &ARights, const TGuardedTable &ATable,
+                    const TRowWrite &AWrite, const QVariant &ARecord)
+{
+    const bool ownRow = QLatin1String(ATable.RecordColumn) == QLatin1String("ID");
+    if (AWrite.Kind == TKind::Update) {
+        const QStringList changed = ChangedColumns(db, AWrite);
+        if (std::all_of(changed.begin(), changed.end(), [ownRow](const QString &c) { return ownRow && OpenToEveryone(c); }))
+            return;
+    }
+    const QString refusal = QStringLiteral("You are not allow to create/modify daily notes for other providers.");
+    if (ownRow && AWrite.Kind == TKind::Insert) {
+        if (!MayEditNoteOf(ARights, VarToInt(AWrite.Written(QStringLiteral("PROVIDER_ID"))),
+                           VarToInt(AWrite.Written(QStringLiteral("CO_PROVIDERID")))))
+            throw Exception(refusal);
+        return;
+    }
+    CheckMayEditNote(db, ARights, ARecord);
+    const TRecordState note = NoteState(db, ARecord);
+    // Nor is a note handed to other providers.
+    if (ownRow && AWrite.Kind == TKind::Update) {
+        const auto after = [&](const char *AColumn, int AStored) {
+            const qsizetype at = TRowWrite::ColumnAt(AWrite.Columns, QLatin1String(AColumn));
+            return at >= 0 ? VarToInt(AWrite.Values.value(at)) : AStored;
+        };
+        if (!MayEditNoteOf(ARights, after("PROVIDER_ID", note.Provider), after("CO_PROVIDERID", note.CoProvider)))
+            throw Exception(refusal);
+    }
+}
+
 } // namespace KalmoraServerClinicalIntegrity
+
+void KalmoraServerClinicalIntegrity::CheckMayEditNote(QSqlDatabase &db, const TClinicalRights &ARights,
+                                                       const QVariant &ANote)
+{
+    const TRecordState note = NoteState(db, ANote);
+    if (note.Found && !MayEditNoteOf(ARights, note.Provider, note.CoProvider))
+        throw Exception(QStringLiteral("You are not allow to create/modify daily notes for other providers."));
+}
 
 bool KalmoraServerClinicalIntegrity::SameValue(const QVariant &AStored, const QVariant &ASent)
 {
@@ -463,6 +525,8 @@ void KalmoraServerClinicalIntegrity::CheckWrite(QSqlDatabase &db, const TClinica
     const QVariant record = RecordOf(db, *table, AWrite);
     if (!record.isValid() || record.isNull())
         return;
+    if (table->Kind == TRecordKind::Note)
+        CheckNoteOwner(db, ARights, *table, AWrite, record);
     if (table->Kind == TRecordKind::StoredCopy)
         CheckStoredCopy(db, ARights, AWrite, record);
     else if (QLatin1String(table->RecordColumn) == QLatin1String("ID")

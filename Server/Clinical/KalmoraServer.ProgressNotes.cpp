@@ -431,8 +431,13 @@ TSOAReply TransferProgressNote(TKalmoraServer &server, TCall &call)
 {
     const int target = VarToInt(call.Arg(0));
     const QList<int> notes = IDList(call.Arg(1));
+    // Moving a note is writing it: other providers' notes need their right.
+    const KalmoraServerClinicalIntegrity::TClinicalRights rights =
+        KalmoraServerClinicalIntegrity::RightsOf(server, call.Session);
     int moved = 0;
-    server.Run([&](QSqlDatabase &db) {
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        for (int note : notes)
+            KalmoraServerClinicalIntegrity::CheckMayEditNote(db, rights, note);
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("UPDATE PROGRESS_NOTE SET INCIDENT_ID = ? WHERE ID IN (%1) AND INCIDENT_ID IN "
                                              "(SELECT S.ID FROM INCIDENT S JOIN INCIDENT T ON T.CLIENT_ID = S.CLIENT_ID WHERE "

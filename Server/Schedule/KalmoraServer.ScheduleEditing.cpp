@@ -8,6 +8,7 @@
 #include "Schedule/KalmoraServer.Schedule.h"
 
 #include "Accounts/KalmoraServer.Ledger.h"
+#include "Accounts/KalmoraServer.PostingRights.h"
 #include "DateUtils.h"
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
@@ -725,8 +726,9 @@ void Register(TKalmoraServer &server)
         {Lookup, "AppointmentReasons", AppointmentReasons, SessionRead("a code list the screens pick from")},
         {Lookup, "AppointmentReason", AppointmentReason, SessionRead("a code of a code list")},
         {Operation, "APPOINTMENT_CHARGE", AppointmentCharge, ReadRight(KalmoraScreens::PostingViews())},
-        {Operation, "CommitTransactions", CommitTransactions, PostingWrite()},
-        {Operation, "DeleteBatchTransaction", DeleteBatchTransaction, PostingWrite()},
+        {Operation, "CommitTransactions", CommitTransactions, KalmoraServicePosting::BatchWrite(PostingWrite())},
+        {Operation, "DeleteBatchTransaction", DeleteBatchTransaction,
+         KalmoraServicePosting::BatchWrite(PostingWrite())},
     });
 }
 

@@ -800,11 +800,17 @@ bool TKalmoraProgressNoteModuleForm::Editable() const
         const TField *field = FieldValue::Find(note, AField);
         return field ? VarToInt(field->OldValue()) : 0;
     };
+    // Another provider's note (neither its provider nor its co-provider, where
+    // set, is the user's) takes the right to other providers' notes; an unset
+    // co-provider makes no note everyone's. The server holds the same rule.
     const int provider = stored("PROVIDER_ID");
     const int coProvider = stored("CO_PROVIDERID");
     const int own = UserProviderID();
-    return !(provider >= 1 && provider != own && coProvider >= 1 && coProvider != own
-             && !Granted(OtherProvidersRight, KALMORA_PERMISSION_ACCESS));
+    if (provider < 1 && coProvider < 1)
+        return true;
+    if (own >= 1 && (provider == own || coProvider == own))
+        return true;
+    return Granted(OtherProvidersRight, KALMORA_PERMISSION_ACCESS);
 }
 
 void TKalmoraProgressNoteModuleForm::UpdateStatusControls()

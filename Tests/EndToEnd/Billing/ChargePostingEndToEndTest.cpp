@@ -52,6 +52,8 @@ protected:
             Server.AddUser(QStringLiteral("billing"), QStringLiteral("b1llpw!"), QStringLiteral("Bea Billing"), office);
         // The client account's rights: a charge that fails half-way deletes its transaction.
         Server.SetPrivilege(user, office, 10012, 0x8000 | 1 | 2 | 4);
+        // A biller posts every provider's services.
+        Server.SetPrivilege(user, office, 23110, 0x8000);
         // Incident 12 of client 1: the payor 10 pays 80 % after a 20.00
         // deductible, the client the rest.
         AddRule(1, 10, QStringLiteral("Blue Payor"), QStringLiteral("80"), QStringLiteral("20"));

@@ -351,10 +351,10 @@ TEST_F(InvoiceOutputEndToEnd, TheDemo5010PayorsClaimIsMadeFromItsRecordsAndSent)
     EXPECT_EQ(billingOffice(older4010), QStringLiteral("XX*1669420386|EI*987654321"));
 }
 
-// A biller without the security right reads the demo house's SFTP password
-// masked, and her claim still arrives: the server signs in as the house's
+// A biller reads no SFTP password of the demo house (it never leaves the
+// server), and her claim still arrives: the server signs in as the house's
 // stored login and keeps the host key she accepted for the house.
-TEST_F(InvoiceOutputEndToEnd, ABillerWhoReadsTheSftpPasswordMaskedStillSendsTheClaim)
+TEST_F(InvoiceOutputEndToEnd, ABillerWhoReadsNoSftpPasswordStillSendsTheClaim)
 {
     TTestSshd sshd;
     sshd.Start();
@@ -389,7 +389,7 @@ TEST_F(InvoiceOutputEndToEnd, ABillerWhoReadsTheSftpPasswordMaskedStillSendsTheC
                                                   {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")},
                                                   {0, batch}));
     ASSERT_TRUE(read && read->Active() && read->RecordCount() == 1);
-    EXPECT_EQ(read->FieldByName(QStringLiteral("SFTP_PASSWORD"))->AsString(), KalmoraSecretMask());
+    EXPECT_TRUE(read->FieldByName(QStringLiteral("SFTP_PASSWORD"))->AsString().isEmpty());
     EXPECT_EQ(read->FieldByName(QStringLiteral("SFTP_USERNAME"))->AsString(), sshd.UserName);
 }
 

@@ -50,7 +50,8 @@ inline QString RowImage(TKalmoraServer &AServer, const QString &ATable, int AID)
 }
 
 // Another clinician at work on the same server through a connection of his
-// own, with the note editor's rights: he holds notes and saves them.
+// own, with the note editor's rights and the right to other providers' notes
+// (the demo's notes are not his): he holds notes and saves them.
 class TOtherClinician
 {
 public:
@@ -58,6 +59,7 @@ public:
     {
         const int user = AServer.AddUser(AName, AName + QStringLiteral("-pw1!"), AName, 1);
         AServer.SetPrivilege(user, 1, 10016, 0x8000 | 2);
+        AServer.SetPrivilege(user, 1, 21502, 0x8000);
         Client.Start(QStringLiteral("localhost"), AServer.Port());
         EXPECT_FALSE(Client.Login(AName, AName + QStringLiteral("-pw1!"), 1, 2).isEmpty());
     }

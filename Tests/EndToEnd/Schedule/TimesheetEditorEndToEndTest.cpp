@@ -936,9 +936,10 @@ TEST_F(TimesheetEditorEndToEnd, ADateAfterAMissedDayIsRefusedAndNamesThatDay)
 
 TEST_F(TimesheetEditorEndToEnd, AFinalizedDayIsPostedAsTheClientsCharges)
 {
-    // 21190: posting timesheets.
-    ASSERT_NO_FATAL_FAILURE(
-        SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}, {21190, true}}));
+    // 21190: posting timesheets; 23110: the day is another provider's, whose
+    // services only a user with the right to other providers' services posts.
+    ASSERT_NO_FATAL_FAILURE(SignInWith(
+        {{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}, {21190, true}, {23110, true}}));
     FillDay();
     Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'F' WHERE ID = ?"), {Header});
     const auto charges = [&] {

@@ -1,7 +1,9 @@
 // The eligibility row on the demo server: a client's policy data (names,
-// birth dates, member ID) goes only to a user of the client record, and a
-// refused read draws no control number.
+// birth dates, member ID) goes only to a user of the client record; reading
+// it writes nothing, and the control number it offers is used up when the
+// request is posted.
 #include "DemoServerTest.h"
+#include "../ServerFixture.h"
 #include "DB.h"
 #include "KalmoraAppTransportClient.h"
 #include "Core/KalmoraServer.h"
@@ -58,5 +60,36 @@ TEST_F(EligibilityServer, OnlyAUserOfTheClientRecordReadsAClientsPolicyData)
     ASSERT_TRUE(row);
     ASSERT_EQ(row->RecordCount(), 1);
     EXPECT_FALSE(row->FieldByName(QStringLiteral("CLIENT_LASTNAME"))->AsString().isEmpty());
-    EXPECT_EQ(ControlNumber(), before + 1);
+    EXPECT_EQ(row->FieldByName(QStringLiteral("INTERCHANGE_CONTROLNUMBER"))->AsInteger(), before + 1);
+}
+
+// Reading the row again and again changes no row: the same next number each
+// time. Posting the request made with it uses the number up (the post fails
+// here, the house's address leading nowhere, but the interchange went out
+// under its number), so the next read offers the one after it.
+TEST_F(EligibilityServer, ReadingTheRequestRowWritesNothingAndPostingUsesItsNumber)
+{
+    ASSERT_GT(Incident, 0);
+    const QByteArray before = DatabaseHash(Server);
+    const int next = ControlNumber() + 1;
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<TDataSet> row = Row(*Client);
+        ASSERT_TRUE(row && row->RecordCount() == 1);
+        EXPECT_EQ(row->FieldByName(QStringLiteral("INTERCHANGE_CONTROLNUMBER"))->AsInteger(), next);
+    }
+    EXPECT_EQ(DatabaseHash(Server), before);
+    Server.Exec(QStringLiteral("UPDATE CLEARING_HOUSE SET WEB_API_ADDRESS = 'https://127.0.0.1:1/realtime'"));
+    const QString isa = QStringLiteral("ISA*00*          *00*          *ZZ*KALMORADEMO    *ZZ*PRAIRIECX      *261216*0700*^*"
+                                       "00501*%1*0*T*:~GS*HS*KALMORADEMO*PRAIRIECX~")
+                            .arg(next, 9, 10, QLatin1Char('0'));
+    try {
+        Client->CallFunc(Report, QStringLiteral("PostEligibility"), {VarToInt(Server.Scalar(QStringLiteral(
+                                                                         "SELECT MIN(ID) FROM CLEARING_HOUSE"))),
+                                                                     isa, QString()});
+    } catch (const std::exception &) {
+    }
+    EXPECT_EQ(ControlNumber(), next);
+    std::unique_ptr<TDataSet> row = Row(*Client);
+    ASSERT_TRUE(row && row->RecordCount() == 1);
+    EXPECT_EQ(row->FieldByName(QStringLiteral("INTERCHANGE_CONTROLNUMBER"))->AsInteger(), next + 1);
 }

@@ -222,7 +222,10 @@ TEST_F(ClinicalIntegrityServer, ASignedRecordRefusesEveryChangeAndStaysByteIdent
                     refused = true;
                 }
                 const std::string what = std::string(w.What) + (isSigned ? ", signed, " : ", unsigned, ") + u.Name;
-                const bool accepted = !isSigned && u.Rights;
+                // A note neither of whose providers is the user's takes the
+                // right to other providers' notes, which nobody here holds.
+                const bool othersNote = w.Record == 'N' && u.Provider != Author && u.Provider != CoProvider;
+                const bool accepted = !isSigned && u.Rights && !othersNote;
                 EXPECT_EQ(refused, !accepted) << what;
                 if (accepted) {
                     EXPECT_NE(Image(table, where, {w.Row}), before) << what;

@@ -419,6 +419,50 @@ TEST_F(RightsMatrix, EveryTableRefusesAWriteWithoutItsOwnRight)
     EXPECT_TRUE(refused.isEmpty()) << refused.join(u'\n').toStdString();
 }
 
+// Who may write users, roles, privileges and the actions the role screen
+// lists: each security table's owners are exactly the ones named here (the
+// user screen 11191, the role screen 11201), written down in the test and
+// not taken from the map the server checks, so that a slip in that map (the
+// user table owned by the role editor's right as well) turns this red. The
+// sign-in's own tables no write of a screen reaches. And a user who holds
+// every right of the role screen changes no user.
+TEST_F(RightsMatrix, TheSecurityTablesAreOwnedByTheirOwnScreensAlone)
+{
+    const struct
+    {
+        const char *Table;
+        QList<int> Owners;
+    } security[] = {
+        {"KALMORA_USERS", {11191}},
+        {"KALMORA_ROLES", {11201}},
+        {"KALMORA_PRIVILEGES", {11191, 11201}},
+        {"SECURITY_ACTIONS", {11201}},
+        {"KALMORA_PASSWORDS", {}},
+        {"KALMORA_SESSIONS", {}},
+        {"KALMORA_REPLIES", {}},
+    };
+    for (const auto &t : security) {
+        QList<int> owners = Server.TableModules(QLatin1String(t.Table));
+        std::sort(owners.begin(), owners.end());
+        EXPECT_EQ(owners, t.Owners) << t.Table;
+    }
+    const int admin = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt();
+    ASSERT_GT(admin, 0);
+    DropRights();
+    Server.SetPrivilege(Nobody, Office, 11201, 0x8000 | 7);
+    KeepSignedIn();
+    const QByteArray before = DatabaseHash(Server);
+    for (const TUpdateStatus kind : {usModified, usDeleted}) {
+        const TSOAReply reply = Send(Save(QStringLiteral("SERVICE_SECURITY.USER_DETAIL"), QStringLiteral("KALMORA_USERS"),
+                                          QStringLiteral("ID"), admin, kind, QStringLiteral("FULL_NAME")));
+        EXPECT_TRUE(RightsRefusal(reply)) << reply.ErrorText.toStdString();
+    }
+    EXPECT_TRUE(RightsRefusal(Send(Save(QStringLiteral("SERVICE_SECURITY.USER_DETAIL"), QStringLiteral("KALMORA_USERS"),
+                                        QStringLiteral("ID"), 2100000000, usInserted))));
+    EXPECT_EQ(DatabaseHash(Server), before);
+    DropRights();
+}
+
 namespace RightsMatrixTestLocal {
 
 // Every row of every table, each as its values, by table.
@@ -500,7 +544,7 @@ TEST_F(RightsMatrix, EveryReadChangesNoRowForAUserWithItsRight)
         "SERVICE_CONTACT.PROVIDER_TIMESHEETSTATUS", "SERVICE_DOCUMENTATION.INCIDENT_GOAL_HEADER",
         "SERVICE_DOCUMENTATION.INCIDENT_TEST_HEADER", "SERVICE_LOOKUP.INVOICE_FORMAT", "SERVICE_LOOKUP.PHYSIOTEC",
         "SERVICE_OPERATION.BILLING_RULES", "SERVICE_OPERATION.BILLING_RULES_TIMESHEET",
-        "SERVICE_REPORT.INSURANCEELIGIBILITY", "SERVICE_SCHEDULE.TIME_SHEET"};
+        "SERVICE_SCHEDULE.TIME_SHEET"};
     // The rights the test grants, and a sign-in again after a call that ended
     // the session, are the test's own writes.
     const QStringList own{QStringLiteral("KALMORA_PRIVILEGES"), QStringLiteral("KALMORA_SESSIONS"),

@@ -476,12 +476,12 @@ TEST_F(SecretsServerTest, TheServerPostsAnEligibilityRequestWithAPasswordTheUser
     EXPECT_EQ(fields.queryItemValue(QStringLiteral("Data"), QUrl::FullyDecoded), QStringLiteral("ISA*00*~"));
 }
 
-// Claim files: the clearing house's SFTP password reads masked for a user who
+// Claim files: the clearing house's SFTP password is read by no user who
 // posts invoices, and the server uploads her file as the house's stored
 // login. A host key seen first is put to her, kept for the house once she
 // accepts it, and refused when it changes; a resend uploads nothing again;
 // without the right to edit invoices nothing is uploaded.
-TEST_F(SecretsServerTest, TheServerUploadsAClaimFileWithALoginTheUserReadsMasked)
+TEST_F(SecretsServerTest, TheServerUploadsAClaimFileWithALoginNoUserReads)
 {
     TTestSshd sshd;
     sshd.Start();
@@ -516,12 +516,20 @@ TEST_F(SecretsServerTest, TheServerUploadsAClaimFileWithALoginTheUserReadsMasked
     EXPECT_TRUE(QDir(inbox).isEmpty());
 
     Server.SetPrivilege(Clerk, Office, Server.TableModules(QStringLiteral("INVOICE")).value(0), 0x8000 | 2);
-    std::unique_ptr<TDataSet> house(clerk->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("I837PClearingHouse"),
-                                                     {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")},
-                                                     {0, 63403}));
-    ASSERT_TRUE(house && house->Active() && house->RecordCount() == 1);
-    EXPECT_EQ(house->FieldByName(QStringLiteral("SFTP_PASSWORD"))->AsString(), KalmoraSecretMask());
-    EXPECT_EQ(house->FieldByName(QStringLiteral("SFTP_USERNAME"))->AsString(), sshd.UserName);
+    // The password never leaves the server, not even masked, nor to a user
+    // who may see secrets: the server uploads the file.
+    for (const bool security : {false, true}) {
+        if (security)
+            Server.SetPrivilege(Clerk, Office, Server.TableModules(QStringLiteral("KALMORA_PRIVILEGES")).value(0),
+                                0x8000 | 2);
+        std::unique_ptr<TDataSet> house(clerk->OpenQuery(QStringLiteral("SERVICE_INVOICE"),
+                                                         QStringLiteral("I837PClearingHouse"),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")},
+                                                         {0, 63403}));
+        ASSERT_TRUE(house && house->Active() && house->RecordCount() == 1);
+        EXPECT_TRUE(house->FieldByName(QStringLiteral("SFTP_PASSWORD"))->AsString().isEmpty()) << security;
+        EXPECT_EQ(house->FieldByName(QStringLiteral("SFTP_USERNAME"))->AsString(), sshd.UserName);
+    }
 
     const TKalmoraClaimUploadResult asked = upload(QStringLiteral("a.TXT"), QString(), QStringLiteral("up-2"));
     EXPECT_TRUE(asked.UnknownKey.startsWith(QLatin1String("SHA256:"))) << asked.UnknownKey.toStdString();

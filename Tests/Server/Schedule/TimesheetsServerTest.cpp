@@ -23,7 +23,9 @@ protected:
     {
         InstallKalmoraServiceRegistry();
         ServerTest::SetUp();
-        for (int right : {21160, 21180, 21190})
+        // The timesheets' rights, and 23110: the days posted are Dr Ann's,
+        // another provider's services.
+        for (int right : {21160, 21180, 21190, 23110})
             Server.SetPrivilege(Admin, Office, right, 0x8000);
         C = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
         Server.Exec(QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION, PROVIDER_ID) VALUES "

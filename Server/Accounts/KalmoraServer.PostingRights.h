@@ -1,0 +1,74 @@
+// Whose services a user may post, change or remove, whatever function writes
+// them: a service of the user's own provider (or of none) takes the posting
+// rights alone; another provider's needs the right to services of other
+// providers (23110), except the appointment's own service, which the book
+// posts when its status changes (22500). Charge lines that split a service
+// otherwise than its amount (a credit line, shares above the amount) and a
+// stored service's money need the right to change amounts (21900).
+//
+// Which caller needs what:
+//   New Treatment, its edit and the multiple-service entry, the account views'
+//   commits and deletions, the quick service entry, the recurring charges and
+//   the time sheet posting: 23110 for another provider's services;
+//   arrival and completion in the appointment book: 22500 (or 23110) for the
+//   appointment's own services;
+//   the note's services ("CreateNoteFee"): the note editor's rule (21502).
+#pragma once
+
+#include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerAccess.h"
+
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+class QSqlDatabase;
+
+namespace KalmoraServicePosting {
+
+constexpr int OthersServicesRight = 23110;
+constexpr int AmountsRight = 21900;
+constexpr int BookStatusRight = 22500;
+
+// What a service says of whose it is.
+struct TServiceOwner
+{
+    int Provider = 0;
+    int Appointment = 0;
+    int Incident = 0;
+};
+
+// The values of "CreateTransaction", in the order the client sends them:
+// what a service is as posted. Other columns of the row are kept by other
+// screens about it (its registry submission), not the service.
+extern const char *const ServiceColumns[36];
+
+// The rights (any one of them) a write of such a service needs besides the
+// posting rights; nullopt when it is the caller's provider's or names none.
+std::optional<std::vector<TKalmoraRight>> OwnerRights(QSqlDatabase &db, int ACallerProvider, const TServiceOwner &AOwner);
+
+// The entries of the posting functions, each on top of the posting rights:
+// a new service ("CreateTransaction", its provider and appointment among
+// its values); a call whose first value names a stored service (its charge
+// lines, commit, statistics, splits, update, deletion); a batch of them.
+TKalmoraAccess NewServiceWrite(const TKalmoraAccess &ABase);
+TKalmoraAccess StoredServiceWrite(const TKalmoraAccess &ABase);
+TKalmoraAccess BatchWrite(const TKalmoraAccess &ABase);
+
+// Whether the session may change amounts (21900).
+bool MayChangeAmounts(TKalmoraServer &server, const TKalmoraServerSession &ASession);
+// A charge line ("CreateTransactionFee" values: service, party, amount, ...)
+// splits its service: of the service's sign, the lines together within its
+// amount. Raises for any other line unless the caller may change amounts.
+void CheckChargeLine(QSqlDatabase &db, bool AMayChangeAmounts, const QVariantList &ALine);
+
+// A posted service's charge lines and splits change by editing the service
+// (which posts it anew): raises for a committed one.
+void CheckNotCommitted(QSqlDatabase &db, const QVariant &AService);
+
+// The rules above on the rows of SERVICE_TRANSACTION written by their table
+// (the generic save, "UpdateRecord", "DeleteRecord").
+TKalmoraServer::TRowGuard ServiceRowGuard(TKalmoraServer &server, const TKalmoraServerSession &ASession);
+
+} // namespace KalmoraServicePosting

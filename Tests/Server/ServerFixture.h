@@ -95,6 +95,19 @@ inline QByteArray DatabaseHash(TKalmoraServer &AServer, const QStringList &AExce
     return hash.result();
 }
 
+// A save of rows through a function, as the client sends it.
+inline TSOARequest SaveRequest(const QString &AToken, const QString &AService, const QString &AFunc,
+                               const TSOAChangeSet &AChanges)
+{
+    TSOARequest r;
+    r.Kind = TSOARequest::rkResolve;
+    r.Service = AService;
+    r.Func = AFunc;
+    r.Token = AToken;
+    r.Changes = SOAEncodeChanges(AChanges);
+    return r;
+}
+
 // One stored row changed as the client's editors save it: the row's key and
 // each field's value before and after (a null before: a new row).
 inline TSOARequest SaveChange(const QString &AToken, const char *AService, const char *AFunc, const char *ATable,
@@ -116,13 +129,7 @@ inline TSOARequest SaveChange(const QString &AToken, const char *AService, const
         c.Values << after;
     }
     set.Changes.push_back(c);
-    TSOARequest r;
-    r.Kind = TSOARequest::rkResolve;
-    r.Service = QString::fromLatin1(AService);
-    r.Func = QString::fromLatin1(AFunc);
-    r.Token = AToken;
-    r.Changes = SOAEncodeChanges(set);
-    return r;
+    return SaveRequest(AToken, QString::fromLatin1(AService), QString::fromLatin1(AFunc), set);
 }
 
 inline void Pump(int ms)

@@ -602,13 +602,8 @@ TEST_F(RightsMatrix, EverySaveKeyedByAnythingButTheKeyIsRefused)
     QStringList passed;
     int byKey = 0;
     const auto refused = [&](const QString &AWhat, const TSOAChangeSet &ASet) {
-        TSOARequest r;
-        r.Kind = TSOARequest::rkResolve;
-        r.Service = save.section(QLatin1Char('.'), 0, 0);
-        r.Func = save.section(QLatin1Char('.'), 1);
-        r.Changes = SOAEncodeChanges(ASet);
         const qlonglong changes = Changes(Server);
-        const TSOAReply reply = Send(r);
+        const TSOAReply reply = Send(SaveRequest(Token, save.section(QLatin1Char('.'), 0, 0), save.section(QLatin1Char('.'), 1), ASet));
         byKey += reply.ErrorText.contains(QLatin1String("are saved by their key"));
         if (reply.Ok || Changes(Server) != changes)
             passed << AWhat + QStringLiteral(": ") + (reply.Ok ? QStringLiteral("saved") : reply.ErrorText);

@@ -47,13 +47,7 @@ TSOARequest Save(const QString &AToken, const QString &AService, const QString &
         c.Values = row.After;
         set.Changes.push_back(c);
     }
-    TSOARequest r;
-    r.Kind = TSOARequest::rkResolve;
-    r.Service = AService;
-    r.Func = AFunc;
-    r.Token = AToken;
-    r.Changes = SOAEncodeChanges(set);
-    return r;
+    return SaveRequest(AToken, AService, AFunc, set);
 }
 
 class SaveKeys : public TDemoSignedInTest

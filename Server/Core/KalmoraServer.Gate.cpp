@@ -16,10 +16,15 @@
 //                    changes no field needs none. The function a save names
 //                    only says where its fields are stored: its handler runs,
 //                    asked for its fields alone, when it is a read the caller
-//                    may make (MayProbeFields), and never otherwise.
+//                    may make (MayProbeFields), and never otherwise; what it
+//                    writes meanwhile is undone. The rows are named by the
+//                    table's key alone (TableKey), each change row exactly
+//                    one stored row, the table once (Core/KalmoraServer.Saves.cpp).
 //   every row write  the table's rules (RowGuard): a signed record's content,
 //                    and a record another session holds locked, stay as they
-//                    are, whichever of the writes above makes the change.
+//                    are, whichever of the writes above makes the change
+//                    (a change, an archive, a restore or a delete); they read
+//                    the row by the write's own condition (TRowWrite::Stored).
 #include "Core/KalmoraServer.h"
 
 #include "Catalogue/KalmoraTableRights.h"

@@ -18,6 +18,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 #include <sqlite3.h>
@@ -613,15 +615,46 @@ void DeleteRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
                 ATable, AChange.Kind);
 }
 
+// A save's writes in one transaction: all of them, or none.
+void WriteInTransaction(QSqlDatabase &db, const std::function<void(QSqlDatabase &)> &AWrite)
+{
+    if (!db.transaction())
+        throw Exception(QStringLiteral("Cannot start a transaction"));
+    try {
+        AWrite(db);
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit()) {
+        db.rollback();
+        throw Exception(QStringLiteral("Cannot apply changes: commit failed"));
+    }
+}
+
+// While a save over several tables makes its tables ready one by one, the
+// writes of each wait here; they run together once every table has passed
+// its checks, so that a table refused leaves the others unwritten.
+struct TJoinedSave
+{
+    std::vector<std::function<void(QSqlDatabase &)>> Writes;
+};
+thread_local TJoinedSave *JoinedSave = nullptr;
+
 } // namespace KalmoraServerResolve
 
 // Rows declared over two tables with a key each ("CONTACT;PAYOR_ADJUSTER"
 // keyed "ID;ADJUSTER_ID": an adjuster and its link) are written table by
 // table, each under its own key; a table's fields of the other are skipped.
+// The tables are written in one transaction: one refused refuses them all.
 TSOAReply TKalmoraServer::ResolveByTable(TCall &ACall, const TSOAChangeSet &AChanges, const QStringList &ATables)
 {
+    using namespace KalmoraServerResolve;
     const QStringList keys = SplitFieldNames(AChanges.KeyFields);
     TSOAReply reply;
+    TJoinedSave joined;
+    JoinedSave = &joined;
+    TFinally made{[] { JoinedSave = nullptr; }};
     for (qsizetype i = 0; i < ATables.size(); ++i) {
         TSOAChangeSet part = AChanges;
         part.TableName = ATables[i].trimmed();
@@ -635,6 +668,13 @@ TSOAReply TKalmoraServer::ResolveByTable(TCall &ACall, const TSOAChangeSet &ACha
         if (!reply.Ok)
             return reply;
     }
+    JoinedSave = nullptr;
+    Run([&](QSqlDatabase &db) {
+        WriteInTransaction(db, [&](QSqlDatabase &) {
+            for (const auto &write : joined.Writes)
+                write(db);
+        });
+    });
     return reply;
 }
 
@@ -684,6 +724,9 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
 {
     QString table;
     TSOAChangeSet changes;
+    // A table of a save over several pairs with no other save.
+    if (KalmoraServerResolve::JoinedSave)
+        return ResolveSave(ACall, table, changes);
     TSOAReply reply;
     try {
         reply = ResolveSave(ACall, table, changes);
@@ -767,14 +810,16 @@ TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeS
     const bool once = !changes.RequestID.isEmpty() && ACall.Session.ID > 0;
     // Hashed before the database's turn: a stored file's megabytes take a while.
     const QByteArray hash = once ? KalmoraServerReplies::ChangesHash(ACall.Request.Changes) : QByteArray();
-    TSOAReply reply;
+    const auto reply = std::make_shared<TSOAReply>();
+    const int session = ACall.Session.ID;
     // Within one transaction; it may run again from the start (a large save
-    // that gave way), so it sets what it answers, never adds to it.
-    const auto apply = [&](QSqlDatabase &db) {
-        reply = TSOAReply();
+    // that gave way), so it sets what it answers, never adds to it. It keeps
+    // what it needs: a save over several tables runs it later.
+    const std::function<void(QSqlDatabase &)> apply = [=](QSqlDatabase &db) {
+        *reply = TSOAReply();
         const TChangeColumns cols = ChangeColumns(db, changes, table, changeKeys, served, computed);
         CheckSavedByKey(db, table, cols);
-        if (once && StoredReply(db, ACall.Session.ID, changes.RequestID, hash, reply))
+        if (once && StoredReply(db, session, changes.RequestID, hash, *reply))
             return;
         for (const TSOAChange &c : changes.Changes) {
             if (c.Kind != usInserted && c.Kind != usModified && c.Kind != usDeleted)
@@ -795,8 +840,12 @@ TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeS
                 DeleteRow(db, table, cols, c);
         }
         if (once)
-            StoreReply(db, ACall.Session.ID, changes.RequestID, hash, reply);
+            StoreReply(db, session, changes.RequestID, hash, *reply);
     };
+    if (JoinedSave) {
+        JoinedSave->Writes.push_back(apply);
+        return TSOAReply();
+    }
     // A stored file's megabytes are written on a connection of their own,
     // while the other users' calls go on; a table with triggers of the
     // database thread's own connection is written there.
@@ -807,21 +856,8 @@ TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeS
                    .toInt()
                == 0) {
         FDB->RunWriteApart(apply);
-        return reply;
+        return *reply;
     }
-    Run([&](QSqlDatabase &db) {
-        if (!db.transaction())
-            throw Exception(QStringLiteral("Cannot start a transaction"));
-        try {
-            apply(db);
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        if (!db.commit()) {
-            db.rollback();
-            throw Exception(QStringLiteral("Cannot apply changes: commit failed"));
-        }
-    });
-    return reply;
+    Run([&](QSqlDatabase &db) { WriteInTransaction(db, apply); });
+    return *reply;
 }

@@ -173,12 +173,42 @@ TEST_F(SaveKeys, ASaveNamesEachTableOnce)
     const QByteArray rows = DatabaseHash(Server);
     const TSOAReply reply = Pool.Call(Save(Tokens.value(QStringLiteral("admin")), QStringLiteral("SERVICE_CONTACT"),
                                            QStringLiteral("CONTACTLOG_DETAIL"), tables.join(u';'), keys.join(u';'),
-                                           {QStringLiteral("ID"), QStringLiteral("CONTACT_ID"), QStringLiteral("NOTES")},
+                                           {QStringLiteral("ID"), QStringLiteral("CONTACT_ID"), QStringLiteral("COMMENT")},
                                            {{usInserted, {QVariant(), QVariant(), QVariant()},
                                              {QVariant(), client, QStringLiteral("Called.")}}}));
     EXPECT_FALSE(reply.Ok);
     EXPECT_TRUE(reply.ErrorText.contains(QLatin1String("names each table once"))) << reply.ErrorText.toStdString();
     EXPECT_EQ(DatabaseHash(Server), rows);
+}
+
+// A save over two tables is one save: the second table refused (keyed by
+// a column that is not its key), the first table's rows are not written either.
+TEST_F(SaveKeys, ASaveOverTwoTablesRefusedForTheSecondWritesNeither)
+{
+    TSOAChangeSet set;
+    set.TableName = QStringLiteral("SALUTATION;CONTACT_LOG");
+    set.KeyFields = QStringLiteral("ID;COMMENT");
+    set.Fields.append({QStringLiteral("ID"), ftInteger, 0, QStringLiteral("SALUTATION.ID"), true, false});
+    set.Fields.append({QStringLiteral("DESCRIPTION"), ftString, 0, QStringLiteral("SALUTATION.DESCRIPTION"), false, false});
+    set.Fields.append({QStringLiteral("COMMENT"), ftString, 0, QStringLiteral("CONTACT_LOG.COMMENT"), true, false});
+    TSOAChange c;
+    c.Kind = usInserted;
+    c.OriginalValues = {QVariant(), QVariant(), QVariant()};
+    c.Values = {990701, QStringLiteral("Dr"), QStringLiteral("Called.")};
+    set.Changes.push_back(c);
+    const QString admin = Tokens.value(QStringLiteral("admin"));
+    const QByteArray rows = DatabaseHash(Server);
+    const TSOAReply reply = Pool.Call(SaveRequest(admin, QStringLiteral("SERVICE_OPERATION"),
+                                                  QStringLiteral("CreateInvoiceBatch"), set));
+    EXPECT_TRUE(RefusedForItsKey(reply)) << (reply.Ok ? "saved" : reply.ErrorText.toStdString());
+    EXPECT_EQ(DatabaseHash(Server), rows);
+    // The first table alone is saved.
+    const TSOAReply alone = Pool.Call(Save(admin, QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
+                                           QStringLiteral("SALUTATION"), QStringLiteral("ID"),
+                                           {QStringLiteral("ID"), QStringLiteral("DESCRIPTION")},
+                                           {{usInserted, {QVariant(), QVariant()}, {990701, QStringLiteral("Dr")}}}));
+    EXPECT_TRUE(alone.Ok) << alone.ErrorText.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SALUTATION WHERE ID = 990701")).toInt(), 1);
 }
 
 // A note one session holds is written by no other session, however the

@@ -212,34 +212,11 @@ QString RecordName(TRecordKind AKind)
     return AKind == TRecordKind::Note ? QStringLiteral("Progress note") : QStringLiteral("Document");
 }
 
-// The stored values of a row's columns by its key; none when it is not there.
-std::optional<QHash<QString, QVariant>> StoredRow(QSqlDatabase &db, const TRowWrite &AWrite, const QStringList &AColumns)
-{
-    if (AWrite.KeyColumns.isEmpty() || AColumns.isEmpty())
-        return std::nullopt;
-    QStringList select, where;
-    for (const QString &c : AColumns)
-        select << Quoted(c);
-    for (const QString &k : AWrite.KeyColumns)
-        where << Quoted(k) + QStringLiteral(" = ?");
-    QSqlQuery q = SQLExec(db,
-                          QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                              .arg(select.join(QStringLiteral(", ")), Quoted(AWrite.Table),
-                                   where.join(QStringLiteral(" AND "))),
-                          AWrite.Key);
-    if (!q.next())
-        return std::nullopt;
-    QHash<QString, QVariant> row;
-    for (qsizetype i = 0; i < AColumns.size(); ++i)
-        row.insert(AColumns[i].toUpper(), q.value(int(i)));
-    return row;
-}
-
 // The columns an update really changes: those whose value differs from the
 // stored one (all of them when the row is not stored).
 QStringList ChangedColumns(QSqlDatabase &db, const TRowWrite &AWrite)
 {
-    const std::optional<QHash<QString, QVariant>> stored = StoredRow(db, AWrite, AWrite.Columns);
+    const std::optional<QHash<QString, QVariant>> stored = AWrite.Stored(db, AWrite.Columns);
     QStringList changed;
     for (qsizetype i = 0; i < AWrite.Columns.size(); ++i)
         if (!stored || !SameValue(stored->value(AWrite.Columns[i].toUpper()), AWrite.Values.value(i)))
@@ -257,8 +234,7 @@ QVariant RecordOf(QSqlDatabase &db, const TGuardedTable &ATable, const TRowWrite
         return AWrite.Key.value(key);
     if (AWrite.Kind == TKind::Insert)
         return AWrite.Written(column);
-    const std::optional<QHash<QString, QVariant>> stored = StoredRow(db, AWrite, {column});
-    return stored ? stored->value(column) : QVariant();
+    return AWrite.StoredValue(db, column);
 }
 
 bool Held(const TClinicalRights &ARights, const TOpenColumn &AColumn)
@@ -292,8 +268,7 @@ void CheckNotSigning(QSqlDatabase &db, TRecordKind AKind, const TRowWrite &AWrit
     for (const QString &c : std::as_const(columns))
         if (have.contains(c))
             present << c;
-    const std::optional<QHash<QString, QVariant>> stored =
-        AWrite.Kind == TKind::Insert ? std::nullopt : StoredRow(db, AWrite, present);
+    const std::optional<QHash<QString, QVariant>> stored = AWrite.Stored(db, present);
     const auto after = [&](const QString &AColumn) {
         const qsizetype at = TRowWrite::ColumnAt(AWrite.Columns, AColumn);
         return at >= 0 ? AWrite.Values.value(at) : stored ? stored->value(AColumn) : QVariant();

@@ -16,10 +16,15 @@
 //                    changes no field needs none. The function a save names
 //                    only says where its fields are stored: its handler runs,
 //                    asked for its fields alone, when it is a read the caller
-//                    may make (MayProbeFields), and never otherwise.
+//                    may make (MayProbeFields), and never otherwise; what it
+//                    writes meanwhile is undone. The rows are named by the
+//                    table's key alone (TableKey), each change row exactly
+//                    one stored row, the table once (Core/KalmoraServer.Saves.cpp).
 //   every row write  the table's rules (RowGuard): a signed record's content,
 //                    and a record another session holds locked, stay as they
-//                    are, whichever of the writes above makes the change.
+//                    are, whichever of the writes above makes the change
+//                    (a change, an archive, a restore or a delete); they read
+//                    the row by the write's own condition (TRowWrite::Stored).
 #include "Core/KalmoraServer.h"
 
 #include "Catalogue/KalmoraTableRights.h"
@@ -390,17 +395,19 @@ TKalmoraServer::TRowGuard TKalmoraServer::LockGuard(const QString &ATable, const
     EndIdleSessions();
     const int session = ASession.ID;
     return [process, session](QSqlDatabase &db, const TRowWrite &AWrite) {
+        // Every write of a held row is refused alike: a change, an archive, a
+        // restore and a delete.
         if (AWrite.Kind == TRowWrite::TKind::Insert)
             return;
-        const qsizetype at = AWrite.KeyColumns.indexOf(QStringLiteral("ID"));
-        if (at < 0)
+        const QVariant record = AWrite.KeyValue(QStringLiteral("ID"));
+        if (record.isNull())
             return;
         // The holder's session must still be live: a lock of one that ended holds nothing.
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("SELECT U.NAME FROM PROCESS_LOCKS L JOIN KALMORA_USERS U ON U.ID = L.USER_ID "
                                              "LEFT JOIN KALMORA_SESSIONS S ON S.ID = L.SESSION_ID WHERE L.PROCESS_ID = ? AND "
                                              "L.RECORD_ID = ? AND L.SESSION_ID <> ? AND S.LOGOFF_STAMP IS NULL"),
-                              {process, AWrite.Key.value(at), session});
+                              {process, record, session});
         if (q.next())
             throw Exception(QStringLiteral("The record is locked by %1: your changes were not saved.")
                                 .arg(q.value(0).toString()));

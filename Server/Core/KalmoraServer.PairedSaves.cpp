@@ -13,20 +13,23 @@ namespace KalmoraServerPairedSaves {
 // A session that starts many records and completes none keeps this many.
 constexpr int MaxUnpairedRows = 1000;
 
-// The key of each row the save inserts (AInserted) or writes at all, as
-// text; single-key tables only.
+// The ID of each row the save inserts (AInserted) or writes at all, as
+// text: the two saves of a pair share it. None for a save keyed otherwise
+// (refused: a save names its rows by their key).
 QStringList SavedKeys(const TSOAChangeSet &AChanges, bool AInserted)
 {
-    const QString key = SplitFieldNames(AChanges.KeyFields).value(0);
+    const QStringList key = SplitFieldNames(AChanges.KeyFields);
+    QStringList keys;
+    if (key.size() != 1 || key.first().compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
+        return keys;
     qsizetype at = -1;
     for (qsizetype i = 0; i < AChanges.Fields.size() && at < 0; ++i)
-        if (AChanges.Fields[i].Name.compare(key, Qt::CaseInsensitive) == 0)
+        if (AChanges.Fields[i].Name.compare(key.first(), Qt::CaseInsensitive) == 0)
             at = i;
-    QStringList keys;
-    if (at < 0 || SplitFieldNames(AChanges.KeyFields).size() != 1)
+    if (at < 0)
         return keys;
     for (const TSOAChange &c : AChanges.Changes)
-        if (!AInserted || c.Kind == usInserted)
+        if ((!AInserted || c.Kind == usInserted) && !VarToStr(c.Values.value(at)).isEmpty())
             keys << VarToStr(c.Values.value(at));
     return keys;
 }
@@ -75,13 +78,28 @@ void TKalmoraServer::KeepPairedSave(const TCall &ACall, const QString &ATable, T
                 if (rows.remove(key) && !ASaved)
                     taken << key;
         }
-        // Refused: the content goes unless the record was stored after all.
+        // Refused: the content the session inserted goes, by its key, unless
+        // the record was stored after all; the table's rules hold as for any
+        // delete (a row they keep stays).
+        const TRowGuard guard = taken.isEmpty() ? TRowGuard() : RowGuard(first, ACall.Session);
         Run([&](QSqlDatabase &db) {
-            for (const QString &key : std::as_const(taken))
+            for (const QString &key : std::as_const(taken)) {
+                TRowWrite w;
+                w.Kind = TRowWrite::TKind::Delete;
+                w.Table = first;
+                w.KeyColumns = QStringList{QStringLiteral("ID")};
+                w.Key = QVariantList{key};
+                try {
+                    if (guard)
+                        guard(db, w);
+                } catch (const std::exception &) {
+                    continue;
+                }
                 SQLExec(db,
                         QStringLiteral("DELETE FROM %1 WHERE ID = ? AND NOT EXISTS (SELECT 1 FROM %2 WHERE ID = ?)")
                             .arg(first, ATable),
                         {key, key});
+            }
         });
     } catch (const std::exception &) {
         // The refusal the caller reads is the save's own.

@@ -4,6 +4,7 @@
 #include "Core/KalmoraServer.h"
 
 #include "Catalogue/KalmoraSecretColumns.h"
+#include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Finally.h"
@@ -16,9 +17,14 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 #include <sqlite3.h>
+
+thread_local int TKalmoraServer::FProbingFields = 0;
 
 // ---------------------------------------------------------------- rules on a table's rows
 
@@ -88,6 +94,84 @@ TKalmoraServer::TRowGuard TKalmoraServer::RowGuard(const QString &ATable, const 
         locks(db, AWrite);
         rules(db, AWrite);
     };
+}
+
+// ---------------------------------------------------------------- the row a write touches
+
+QString TKalmoraServer::TRowWrite::KeyCondition(const QStringList &AKeyColumns, const QVariantList &AKey,
+                                                QVariantList &ABinds)
+{
+    QStringList w;
+    for (qsizetype k = 0; k < AKeyColumns.size(); ++k) {
+        const QVariant v = AKey.value(k);
+        if (!v.isValid() || v.isNull()) {
+            w << Quoted(AKeyColumns[k]) + QStringLiteral(" IS NULL");
+        } else {
+            w << Quoted(AKeyColumns[k]) + QStringLiteral(" = ?");
+            ABinds << v;
+        }
+    }
+    return w.join(QStringLiteral(" AND "));
+}
+
+std::optional<QHash<QString, QVariant>> TKalmoraServer::TRowWrite::Stored(QSqlDatabase &db,
+                                                                          const QStringList &AColumns) const
+{
+    if (Kind == TKind::Insert || KeyColumns.isEmpty() || AColumns.isEmpty())
+        return std::nullopt;
+    QStringList select;
+    for (const QString &c : AColumns)
+        select << Quoted(c);
+    QVariantList binds;
+    const QString where = KeyCondition(binds);
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                              .arg(select.join(QStringLiteral(", ")), Quoted(Table), where),
+                          binds);
+    if (!q.next())
+        return std::nullopt;
+    QHash<QString, QVariant> row;
+    for (qsizetype i = 0; i < AColumns.size(); ++i)
+        row.insert(AColumns[i].toUpper(), q.value(int(i)));
+    return row;
+}
+
+QVariant TKalmoraServer::TRowWrite::StoredValue(QSqlDatabase &db, const QString &AColumn) const
+{
+    const std::optional<QHash<QString, QVariant>> row = Stored(db, {AColumn});
+    return row ? row->value(AColumn.toUpper()) : QVariant();
+}
+
+QVariant TKalmoraServer::TRowWrite::WrittenOrStored(QSqlDatabase &db, const QString &AColumn) const
+{
+    const qsizetype at = ColumnAt(Columns, AColumn);
+    return at >= 0 ? Values.value(at) : StoredValue(db, AColumn);
+}
+
+QStringList TKalmoraServer::TableKey(QSqlDatabase &db, const QString &ATable)
+{
+    const QString table = ATable.trimmed().toUpper();
+    const QStringList columns = TableColumns(db, table);
+    if (columns.contains(QLatin1String("ID")))
+        return {QStringLiteral("ID")};
+    if (const TCatalogueTable *declared = ServerCataloguePlan().FindTable(table);
+        declared && !declared->Keys.isEmpty()
+        && std::all_of(declared->Keys.begin(), declared->Keys.end(),
+                       [&](const QString &AKey) { return columns.contains(AKey); }))
+        return declared->Keys;
+    // A table of an area's own: the primary key SQLite keeps for it.
+    QStringList key;
+    if (columns.isEmpty())
+        return key;
+    QList<std::pair<int, QString>> primary;
+    QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    while (info.next())
+        if (const int at = info.value(5).toInt(); at > 0)
+            primary.append({at, info.value(1).toString().toUpper()});
+    std::sort(primary.begin(), primary.end());
+    for (const auto &p : std::as_const(primary))
+        key << p.second;
+    return key;
 }
 
 // ---------------------------------------------------------------- saves applied once
@@ -205,16 +289,6 @@ struct TChangeColumns
     mutable std::optional<QSqlQuery> Insert;
 };
 
-QStringList TableColumnNames(QSqlDatabase &db, const QString &ATable)
-{
-    QStringList columns;
-    QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(ATable));
-    const TServerRow row(info);
-    while (info.next())
-        columns << row.Str(QStringLiteral("name")).toUpper();
-    return columns;
-}
-
 // The declared sizes of a table's text columns ("VARCHAR(64)" -> 64).
 QHash<QString, int> TextColumnSizes(QSqlDatabase &db, const QString &ATable)
 {
@@ -252,7 +326,7 @@ TChangeColumns ChangeColumns(QSqlDatabase &db, const TSOAChangeSet &AChanges, co
                              const QStringList &AKeys, const QHash<QString, QString> &AServed,
                              const QSet<QString> &AComputed)
 {
-    const QStringList columns = TableColumnNames(db, ATable);
+    const QStringList columns = TKalmoraServer::TableColumns(db, ATable);
     if (columns.isEmpty())
         throw Exception(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(ATable));
     const QHash<QString, int> sizes = TextColumnSizes(db, ATable);
@@ -298,19 +372,52 @@ TChangeColumns ChangeColumns(QSqlDatabase &db, const TSOAChangeSet &AChanges, co
     return out;
 }
 
+// The key's values of a row (its values before the change, or after).
+QVariantList KeyValues(const TChangeColumns &ACols, const QVariantList &AValues)
+{
+    QVariantList key;
+    for (const int at : ACols.KeyIdx)
+        key << AValues.value(at);
+    return key;
+}
+
+// Where a change row finds its row: the condition the rules read it by too
+// (TRowWrite::KeyCondition).
 QString KeyWhere(const TChangeColumns &ACols, const QVariantList &AValues, QVariantList &ABinds)
 {
-    QStringList w;
-    for (size_t k = 0; k < ACols.KeyIdx.size(); ++k) {
-        const QVariant v = AValues.value(ACols.KeyIdx[k]);
-        if (!v.isValid() || v.isNull()) {
-            w << Quoted(ACols.KeyCols[qsizetype(k)]) + QStringLiteral(" IS NULL");
-        } else {
-            w << Quoted(ACols.KeyCols[qsizetype(k)]) + QStringLiteral(" = ?");
-            ABinds << v;
-        }
-    }
-    return w.join(QStringLiteral(" AND "));
+    return TKalmoraServer::TRowWrite::KeyCondition(ACols.KeyCols, KeyValues(ACols, AValues), ABinds);
+}
+
+// A save names its rows by the table's key and by nothing else: a row found
+// by another column may be many rows, or none the rules could read.
+void CheckSavedByKey(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols)
+{
+    QStringList key = TKalmoraServer::TableKey(db, ATable), named = ACols.KeyCols;
+    key.sort();
+    named.sort();
+    if (key.isEmpty() || named != key)
+        throw Exception(QStringLiteral("Records of <%1> are saved by their key.").arg(ATable));
+}
+
+// How many rows a change row's key finds: 0, 1, or 2 for more than one.
+int StoredRows(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
+{
+    QVariantList binds;
+    const QString where = KeyWhere(ACols, AChange.OriginalValues, binds);
+    return SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT 2)").arg(Quoted(ATable), where),
+                     binds)
+        .toInt();
+}
+
+// A changed or deleted row is exactly one stored row, or the whole save is refused.
+void CheckOneRow(int AStored, const QString &ATable, TUpdateStatus AKind)
+{
+    if (AStored == 0)
+        throw Exception(QStringLiteral("Cannot apply changes: the record to %1 in <%2> is gone.")
+                            .arg(AKind == usDeleted ? QStringLiteral("delete") : QStringLiteral("update"), ATable));
+    if (AStored > 1)
+        throw Exception(QStringLiteral("Cannot apply changes: a row of the save names more than one record of <%1>.")
+                            .arg(ATable));
 }
 
 // The large values of a write (stored files) go into the row after it, in
@@ -423,13 +530,6 @@ std::vector<size_t> WrittenFields(const TChangeColumns &ACols, const TSOAChange 
     return written;
 }
 
-bool RowStored(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
-{
-    QVariantList binds;
-    const QString where = KeyWhere(ACols, AChange.OriginalValues, binds);
-    return SQLExec(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(Quoted(ATable), where), binds).next();
-}
-
 void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
 {
     QStringList sets;
@@ -451,8 +551,7 @@ void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
     // Nothing to write still needs the row: an unchanged row that is not
     // stored (a new record sent as an edit) must not answer OK.
     if (sets.isEmpty()) {
-        if (!RowStored(db, ATable, ACols, AChange))
-            throw Exception(QStringLiteral("Cannot apply changes: the record to update in <%1> is gone.").arg(ATable));
+        CheckOneRow(StoredRows(db, ATable, ACols, AChange), ATable, AChange.Kind);
         return;
     }
     const QStringList clashes =
@@ -464,8 +563,7 @@ void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
     const QString where = KeyWhere(ACols, AChange.OriginalValues, binds);
     QSqlQuery q = SQLExec(
         db, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(Quoted(ATable), sets.join(QStringLiteral(", ")), where), binds);
-    if (q.numRowsAffected() == 0)
-        throw Exception(QStringLiteral("Cannot apply changes: the record to update in <%1> is gone.").arg(ATable));
+    CheckOneRow(q.numRowsAffected(), ATable, AChange.Kind);
     if (sliced.Columns.isEmpty())
         return;
     // The rows as their key reads now; rows left without their value would
@@ -492,11 +590,8 @@ TKalmoraServer::TRowWrite RowWrite(const QString &ATable, const TChangeColumns &
     TKalmoraServer::TRowWrite w;
     w.Table = ATable;
     w.Kind = AInsert ? TKind::Insert : AChange.Kind == usDeleted ? TKind::Delete : TKind::Update;
-    const QVariantList &keyValues = AInsert ? AChange.Values : AChange.OriginalValues;
-    for (size_t k = 0; k < ACols.KeyIdx.size(); ++k) {
-        w.KeyColumns << ACols.KeyCols[qsizetype(k)];
-        w.Key << keyValues.value(ACols.KeyIdx[k]);
-    }
+    w.KeyColumns = ACols.KeyCols;
+    w.Key = KeyValues(ACols, AInsert ? AChange.Values : AChange.OriginalValues);
     if (w.Kind == TKind::Delete)
         return w;
     std::vector<size_t> fields;
@@ -516,18 +611,50 @@ void DeleteRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
 {
     QVariantList binds;
     const QString where = KeyWhere(ACols, AChange.OriginalValues, binds);
-    SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(Quoted(ATable), where), binds);
+    CheckOneRow(SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(Quoted(ATable), where), binds).numRowsAffected(),
+                ATable, AChange.Kind);
 }
+
+// A save's writes in one transaction: all of them, or none.
+void WriteInTransaction(QSqlDatabase &db, const std::function<void(QSqlDatabase &)> &AWrite)
+{
+    if (!db.transaction())
+        throw Exception(QStringLiteral("Cannot start a transaction"));
+    try {
+        AWrite(db);
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit()) {
+        db.rollback();
+        throw Exception(QStringLiteral("Cannot apply changes: commit failed"));
+    }
+}
+
+// While a save over several tables makes its tables ready one by one, the
+// writes of each wait here; they run together once every table has passed
+// its checks, so that a table refused leaves the others unwritten.
+struct TJoinedSave
+{
+    std::vector<std::function<void(QSqlDatabase &)>> Writes;
+};
+thread_local TJoinedSave *JoinedSave = nullptr;
 
 } // namespace KalmoraServerResolve
 
 // Rows declared over two tables with a key each ("CONTACT;PAYOR_ADJUSTER"
 // keyed "ID;ADJUSTER_ID": an adjuster and its link) are written table by
 // table, each under its own key; a table's fields of the other are skipped.
+// The tables are written in one transaction: one refused refuses them all.
 TSOAReply TKalmoraServer::ResolveByTable(TCall &ACall, const TSOAChangeSet &AChanges, const QStringList &ATables)
 {
+    using namespace KalmoraServerResolve;
     const QStringList keys = SplitFieldNames(AChanges.KeyFields);
     TSOAReply reply;
+    TJoinedSave joined;
+    JoinedSave = &joined;
+    TFinally made{[] { JoinedSave = nullptr; }};
     for (qsizetype i = 0; i < ATables.size(); ++i) {
         TSOAChangeSet part = AChanges;
         part.TableName = ATables[i].trimmed();
@@ -541,6 +668,13 @@ TSOAReply TKalmoraServer::ResolveByTable(TCall &ACall, const TSOAChangeSet &ACha
         if (!reply.Ok)
             return reply;
     }
+    JoinedSave = nullptr;
+    Run([&](QSqlDatabase &db) {
+        WriteInTransaction(db, [&](QSqlDatabase &) {
+            for (const auto &write : joined.Writes)
+                write(db);
+        });
+    });
     return reply;
 }
 
@@ -564,6 +698,8 @@ void TKalmoraServer::ServedFields(TCall &ACall, QHash<QString, QString> &AServed
     }
     if (!handler)
         return;
+    ++FProbingFields;
+    TFinally probed{[] { --FProbingFields; }};
     TSOARequest probe = ACall.Request;
     probe.Kind = TSOARequest::rkQuery;
     probe.Options |= TSOARequest::roDefinitionsOnly;
@@ -588,6 +724,9 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
 {
     QString table;
     TSOAChangeSet changes;
+    // A table of a save over several pairs with no other save.
+    if (KalmoraServerResolve::JoinedSave)
+        return ResolveSave(ACall, table, changes);
     TSOAReply reply;
     try {
         reply = ResolveSave(ACall, table, changes);
@@ -606,6 +745,16 @@ TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeS
     const TSOAChangeSet head = SOADecodeChangesHead(ACall.Request.Changes);
     if (const QStringList tables = head.TableName.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         tables.size() > 1 && SplitFieldNames(head.KeyFields).size() == tables.size()) {
+        // A save names each table once: one request must not write its rows
+        // again and again.
+        QSet<QString> named;
+        for (const QString &t : tables) {
+            const QString name = t.trimmed().toUpper();
+            if (named.contains(name))
+                return TSOAReply::Error(
+                    QStringLiteral("Cannot apply changes: a save names each table once (<%1> more often).").arg(name));
+            named.insert(name);
+        }
         for (const QString &t : tables)
             CheckAnyWriteRight(ACall.Session, t);
         for (const QString &t : tables)
@@ -661,19 +810,27 @@ TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeS
     const bool once = !changes.RequestID.isEmpty() && ACall.Session.ID > 0;
     // Hashed before the database's turn: a stored file's megabytes take a while.
     const QByteArray hash = once ? KalmoraServerReplies::ChangesHash(ACall.Request.Changes) : QByteArray();
-    TSOAReply reply;
+    const auto reply = std::make_shared<TSOAReply>();
+    const int session = ACall.Session.ID;
     // Within one transaction; it may run again from the start (a large save
-    // that gave way), so it sets what it answers, never adds to it.
-    const auto apply = [&](QSqlDatabase &db) {
-        reply = TSOAReply();
+    // that gave way), so it sets what it answers, never adds to it. It keeps
+    // what it needs: a save over several tables runs it later.
+    const std::function<void(QSqlDatabase &)> apply = [=](QSqlDatabase &db) {
+        *reply = TSOAReply();
         const TChangeColumns cols = ChangeColumns(db, changes, table, changeKeys, served, computed);
-        if (once && StoredReply(db, ACall.Session.ID, changes.RequestID, hash, reply))
+        CheckSavedByKey(db, table, cols);
+        if (once && StoredReply(db, session, changes.RequestID, hash, *reply))
             return;
         for (const TSOAChange &c : changes.Changes) {
+            if (c.Kind != usInserted && c.Kind != usModified && c.Kind != usDeleted)
+                continue;
+            // The rules read the row the write touches, which must be one.
+            const int stored = c.Kind == usInserted ? 0 : StoredRows(db, table, cols, c);
             // A listed row saved the first time is stored now.
-            const bool insert = c.Kind == usInserted
-                                || (c.Kind == usModified && listed && !RowStored(db, table, cols, c));
-            if (guard && (insert || c.Kind == usModified || c.Kind == usDeleted))
+            const bool insert = c.Kind == usInserted || (c.Kind == usModified && listed && stored == 0);
+            if (!insert)
+                CheckOneRow(stored, table, c.Kind);
+            if (guard)
                 guard(db, RowWrite(table, cols, c, insert));
             if (insert)
                 InsertRow(db, table, cols, c);
@@ -683,8 +840,12 @@ TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeS
                 DeleteRow(db, table, cols, c);
         }
         if (once)
-            StoreReply(db, ACall.Session.ID, changes.RequestID, hash, reply);
+            StoreReply(db, session, changes.RequestID, hash, *reply);
     };
+    if (JoinedSave) {
+        JoinedSave->Writes.push_back(apply);
+        return TSOAReply();
+    }
     // A stored file's megabytes are written on a connection of their own,
     // while the other users' calls go on; a table with triggers of the
     // database thread's own connection is written there.
@@ -695,21 +856,8 @@ TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeS
                    .toInt()
                == 0) {
         FDB->RunWriteApart(apply);
-        return reply;
+        return *reply;
     }
-    Run([&](QSqlDatabase &db) {
-        if (!db.transaction())
-            throw Exception(QStringLiteral("Cannot start a transaction"));
-        try {
-            apply(db);
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        if (!db.commit()) {
-            db.rollback();
-            throw Exception(QStringLiteral("Cannot apply changes: commit failed"));
-        }
-    });
-    return reply;
+    Run([&](QSqlDatabase &db) { WriteInTransaction(db, apply); });
+    return *reply;
 }

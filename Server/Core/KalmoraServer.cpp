@@ -448,7 +448,27 @@ int TKalmoraServer::MessagingPort() const
 
 void TKalmoraServer::Run(const std::function<void(QSqlDatabase &)> &AJob)
 {
-    FDB->Run(AJob);
+    if (FProbingFields == 0) {
+        FDB->Run(AJob);
+        return;
+    }
+    // A save asking a read where its fields are stored keeps nothing the
+    // read writes (a read that stores its rows on first use): the save may
+    // yet be refused.
+    FDB->Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("SAVEPOINT FIELD_PROBE"));
+        // Straight through SQLite: undoing must not stop at the request's time limit.
+        const auto undo = [&] {
+            sqlite3_exec(SQLiteHandle(db), "ROLLBACK TO FIELD_PROBE; RELEASE FIELD_PROBE", nullptr, nullptr, nullptr);
+        };
+        try {
+            AJob(db);
+        } catch (...) {
+            undo();
+            throw;
+        }
+        undo();
+    });
 }
 
 QVariant TKalmoraServer::Scalar(const QString &ASql, const QVariantList &ABinds)

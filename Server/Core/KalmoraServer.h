@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QSqlDatabase;
@@ -225,7 +226,25 @@ public:
         }
         // The value the write gives a column, null when it gives none.
         QVariant Written(const QString &AColumn) const { return Values.value(ColumnAt(Columns, AColumn)); }
+        // The key's value in a column, null when the key has no such column.
+        QVariant KeyValue(const QString &AColumn) const { return Key.value(ColumnAt(KeyColumns, AColumn)); }
+        // The condition that finds the row by its key, exactly as the write
+        // finds it: a Null value matches by "IS NULL" (an "= ?" of Null
+        // finds nothing, so a rule reading that way would check nothing).
+        QString KeyCondition(QVariantList &ABinds) const { return KeyCondition(KeyColumns, Key, ABinds); }
+        static QString KeyCondition(const QStringList &AKeyColumns, const QVariantList &AKey, QVariantList &ABinds);
+        // The stored values of columns (upper-cased names) of the row the
+        // write touches, read by KeyCondition; nullopt when no row is stored.
+        std::optional<QHash<QString, QVariant>> Stored(QSqlDatabase &db, const QStringList &AColumns) const;
+        // One column as stored before the write; null for an insert or a row not stored.
+        QVariant StoredValue(QSqlDatabase &db, const QString &AColumn) const;
+        // The value the write gives a column, else the stored one.
+        QVariant WrittenOrStored(QSqlDatabase &db, const QString &AColumn) const;
     };
+    // The key a save names a table's rows by: its ID, or for a table without
+    // one the key the catalogue declares (else the one SQLite keeps);
+    // upper-cased, empty when the table has none.
+    static QStringList TableKey(QSqlDatabase &db, const QString &ATable);
     // The rules an area keeps on the rows of a table, whatever function
     // writes them. Made for one call (the rights they need are read then,
     // before the database run) and run on the database thread inside the
@@ -426,6 +445,9 @@ private:
     void KeepPairedSave(const TCall &ACall, const QString &ATable, TSOAChangeSet AChanges, bool ASaved);
     TSOAReply ResolveByTable(TCall &ACall, const TSOAChangeSet &AChanges, const QStringList &ATables);
     void ServedFields(TCall &ACall, QHash<QString, QString> &AServed, QSet<QString> &AComputed);
+    // While a thread asks a read for a save's fields (ServedFields), its
+    // database jobs are undone when they end.
+    static thread_local int FProbingFields;
     bool OnPublish(const TSOAMessage &AMessage);
     void CreateSchema();
     void LoadSessions();

@@ -613,22 +613,6 @@ void CreateSchema(TKalmoraServer &server)
     });
 }
 
-// A column of the row as stored before the write (null for an insert).
-QVariant StoredValue(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite, const QString &AColumn)
-{
-    const qsizetype keyAt = TKalmoraServer::TRowWrite::ColumnAt(AWrite.KeyColumns, QStringLiteral("ID"));
-    if (keyAt < 0 || keyAt >= AWrite.Key.size() || AWrite.Kind == TKalmoraServer::TRowWrite::TKind::Insert)
-        return QVariant();
-    return SQLScalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(AColumn, AWrite.Table), {AWrite.Key.at(keyAt)});
-}
-
-// The value a write gives a column, else the stored row's.
-QVariant WrittenOrStored(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite, const QString &AColumn)
-{
-    const qsizetype at = TKalmoraServer::TRowWrite::ColumnAt(AWrite.Columns, AColumn);
-    return at >= 0 && at < AWrite.Values.size() ? AWrite.Values.at(at) : StoredValue(db, AWrite, AColumn);
-}
-
 // Stock on hand moves only through inventory adjustments, which keep their
 // own rows; a save of a fee's stock levels sets the minimum and reorder counts.
 void KeepStockOnHand(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
@@ -637,7 +621,7 @@ void KeepStockOnHand(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
     const qsizetype at = TKalmoraServer::TRowWrite::ColumnAt(AWrite.Columns, QStringLiteral("QTY_ONHAND"));
     if ((AWrite.Kind != TKind::Insert && AWrite.Kind != TKind::Update) || at < 0 || at >= AWrite.Values.size())
         return;
-    if (VarToInt(AWrite.Values.at(at)) != VarToInt(StoredValue(db, AWrite, QStringLiteral("QTY_ONHAND"))))
+    if (VarToInt(AWrite.Values.at(at)) != VarToInt(AWrite.StoredValue(db, QStringLiteral("QTY_ONHAND"))))
         throw Exception(QStringLiteral("The stock on hand changes only through an inventory adjustment."));
 }
 
@@ -648,12 +632,11 @@ void OneRatePerPayor(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
     using TKind = TKalmoraServer::TRowWrite::TKind;
     if (AWrite.Kind != TKind::Insert && AWrite.Kind != TKind::Update && AWrite.Kind != TKind::Restore)
         return;
-    const QVariant fee = WrittenOrStored(db, AWrite, QStringLiteral("FEE_ID"));
-    const QVariant payor = WrittenOrStored(db, AWrite, QStringLiteral("PAYOR_ID"));
+    const QVariant fee = AWrite.WrittenOrStored(db, QStringLiteral("FEE_ID"));
+    const QVariant payor = AWrite.WrittenOrStored(db, QStringLiteral("PAYOR_ID"));
     if (VarToInt(fee) <= 0 || VarToInt(payor) <= 0)
         return;
-    const qsizetype keyAt = TKalmoraServer::TRowWrite::ColumnAt(AWrite.KeyColumns, QStringLiteral("ID"));
-    const QVariant id = keyAt >= 0 ? AWrite.Key.value(keyAt) : QVariant();
+    const QVariant id = AWrite.KeyValue(QStringLiteral("ID"));
     const QVariant other = SQLScalar(db,
                                      QStringLiteral("SELECT COUNT(*) FROM PAYOR_RATE WHERE FEE_ID = ? AND PAYOR_ID = ? AND "
                                                     "ID <> ? AND %1")

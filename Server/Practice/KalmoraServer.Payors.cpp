@@ -237,10 +237,6 @@ void CheckInterestWrite(QSqlDatabase &db,
   using TKind = TKalmoraServer::TRowWrite::TKind;
   if (AWrite.Kind != TKind::Insert && AWrite.Kind != TKind::Update)
     return;
-  const qsizetype keyAt = AWrite.KeyColumns.indexOf(QStringLiteral("ID"), 0);
-  const QVariant key = keyAt >= 0 && keyAt < AWrite.Key.size()
-                           ? AWrite.Key.at(keyAt)
-                           : QVariant();
   for (qsizetype i = 0; i < AWrite.Columns.size() && i < AWrite.Values.size();
        ++i) {
     const QString column = AWrite.Columns.at(i).toUpper();
@@ -250,12 +246,8 @@ void CheckInterestWrite(QSqlDatabase &db,
     const bool unchanged =
         AWrite.Kind == TKind::Insert
             ? UnsetInterestValue(AWrite.Values.at(i))
-            : SameInterestValue(
-                  AWrite.Values.at(i),
-                  SQLScalar(db,
-                            QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?")
-                                .arg(column, AWrite.Table),
-                            {key}));
+            : SameInterestValue(AWrite.Values.at(i),
+                                AWrite.StoredValue(db, column));
     if (!unchanged)
       throw Exception(QStringLiteral(
           "You are not allowed to change the interest settings."));

@@ -697,8 +697,6 @@ void CheckCardWrite(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
     using TKind = TKalmoraServer::TRowWrite::TKind;
     if (AWrite.Kind != TKind::Insert && AWrite.Kind != TKind::Update)
         return;
-    const qsizetype keyAt = AWrite.KeyColumns.indexOf(QStringLiteral("ID"));
-    const QVariant key = keyAt >= 0 && keyAt < AWrite.Key.size() ? AWrite.Key.at(keyAt) : QVariant();
     for (qsizetype i = 0; i < AWrite.Columns.size() && i < AWrite.Values.size(); ++i) {
         const QString column = AWrite.Columns.at(i).toUpper();
         if (!column.startsWith(QLatin1String("CARD1_")) && !column.startsWith(QLatin1String("CARD2_")))
@@ -708,10 +706,7 @@ void CheckCardWrite(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
             const QString v = VarToStr(AValue).trimmed();
             return v == QLatin1String("N") ? QString() : v;
         };
-        const QString stored =
-            AWrite.Kind == TKind::Insert
-                ? QString()
-                : unset(SQLScalar(db, QStringLiteral("SELECT %1 FROM CLIENT WHERE ID = ?").arg(Quoted(column)), {key}));
+        const QString stored = unset(AWrite.StoredValue(db, column));
         if (unset(AWrite.Values.at(i)) != stored)
             throw Exception(QStringLiteral("You are not allowed to change the client's payment information."));
     }
@@ -724,8 +719,7 @@ void CheckClientArchive(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrit
     using TKind = TKalmoraServer::TRowWrite::TKind;
     if (AWrite.Kind != TKind::Archive && AWrite.Kind != TKind::Delete)
         return;
-    const qsizetype keyAt = AWrite.KeyColumns.indexOf(QStringLiteral("ID"));
-    const int id = keyAt >= 0 && keyAt < AWrite.Key.size() ? VarToInt(AWrite.Key.at(keyAt)) : 0;
+    const int id = VarToInt(AWrite.KeyValue(QStringLiteral("ID")));
     if (AWrite.Table.compare(QLatin1String("CONTACT"), Qt::CaseInsensitive) == 0
         && !QStringList{QStringLiteral("PT"), QStringLiteral("GP")}.contains(
             VarToStr(SQLScalar(db, QStringLiteral("SELECT CONTACT_TYPE FROM CONTACT WHERE ID = ?"), {id}))))

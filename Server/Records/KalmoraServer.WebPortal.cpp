@@ -684,17 +684,14 @@ TSOAReply DescriptionByID(TKalmoraServer &s, TCall &call)
 // A goal or test row of a sheet is deleted by marking it: marking it, or
 // taking the mark back, is a delete of the sheet's and needs its delete
 // right, whichever save carries it.
-void CheckSheetRowMark(QSqlDatabase &db, const char *ATable, const TKalmoraServer::TRowWrite &AWrite)
+void CheckSheetRowMark(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
 {
     const qsizetype at = AWrite.Columns.indexOf(QStringLiteral("DELETED"));
     if (at < 0 || at >= AWrite.Values.size())
         return;
-    const qsizetype keyAt = AWrite.KeyColumns.indexOf(QStringLiteral("ID"));
-    const QString stored =
-        AWrite.Kind == TKalmoraServer::TRowWrite::TKind::Update && keyAt >= 0 && keyAt < AWrite.Key.size()
-            ? VarToStr(SQLScalar(db, QStringLiteral("SELECT DELETED FROM %1 WHERE ID = ?").arg(QLatin1String(ATable)),
-                                 {AWrite.Key.at(keyAt)}))
-            : QString();
+    const QString stored = AWrite.Kind == TKalmoraServer::TRowWrite::TKind::Update
+                               ? VarToStr(AWrite.StoredValue(db, QStringLiteral("DELETED")))
+                               : QString();
     const auto marked = [](const QString &AValue) { return AValue == QLatin1String("Y"); };
     if (marked(VarToStr(AWrite.Values.at(at))) != marked(stored))
         throw Exception(QStringLiteral("You have no right to delete or restore the rows of a goal sheet."));
@@ -702,16 +699,14 @@ void CheckSheetRowMark(QSqlDatabase &db, const char *ATable, const TKalmoraServe
 
 // A sheet dated after its incident's discharge is closed ("IncidentGoalStatus"
 // "C"): its rows stay as they are.
-void CheckSheetOpen(QSqlDatabase &db, const char *ATable, const char *AHeaderColumn, const char *AHeaderTable,
+void CheckSheetOpen(QSqlDatabase &db, const char *AHeaderColumn, const char *AHeaderTable,
                     const TKalmoraServer::TRowWrite &AWrite)
 {
     QVariant header;
     if (AWrite.Kind == TKalmoraServer::TRowWrite::TKind::Insert) {
         header = AWrite.Values.value(AWrite.Columns.indexOf(QLatin1String(AHeaderColumn)));
     } else {
-        const qsizetype keyAt = AWrite.KeyColumns.indexOf(QStringLiteral("ID"));
-        header = SQLScalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(QLatin1String(AHeaderColumn), QLatin1String(ATable)),
-                           {AWrite.Key.value(keyAt)});
+        header = AWrite.StoredValue(db, QLatin1String(AHeaderColumn));
     }
     QSqlQuery q = SQLExec(db, QStringLiteral("SELECT INCIDENT_ID, SERVICE_DATE FROM %1 WHERE ID = ?").arg(QLatin1String(AHeaderTable)),
                           {header});
@@ -730,9 +725,9 @@ void GuardSheetRows(TKalmoraServer &server)
         server.GuardRows(QLatin1String(sheet.Table), [sheet](TKalmoraServer &s, const TKalmoraServerSession &ASession) {
             const bool mayDelete = s.HasRight(ASession, {GoalSheetModule}, 4);
             return TKalmoraServer::TRowGuard([sheet, mayDelete](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
-                CheckSheetOpen(db, sheet.Table, sheet.HeaderColumn, sheet.HeaderTable, AWrite);
+                CheckSheetOpen(db, sheet.HeaderColumn, sheet.HeaderTable, AWrite);
                 if (!mayDelete)
-                    CheckSheetRowMark(db, sheet.Table, AWrite);
+                    CheckSheetRowMark(db, AWrite);
             });
         });
 }

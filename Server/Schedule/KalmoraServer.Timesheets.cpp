@@ -838,10 +838,10 @@ QVariant WrittenTimesheet(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWr
     if (const qsizetype at = AWrite.Columns.indexOf(QLatin1String("TIMESHEET_HEADERID"));
         !header && AWrite.Kind == TKalmoraServer::TRowWrite::TKind::Insert && at >= 0)
         headerID = AWrite.Values.value(at);
-    else if (const qsizetype key = AWrite.KeyColumns.indexOf(QLatin1String("ID")); key >= 0)
-        headerID = header ? AWrite.Key.value(key)
-                          : SQLScalar(db, QStringLiteral("SELECT TIMESHEET_HEADERID FROM TIME_SHEET WHERE ID = ?"),
-                                        {AWrite.Key.value(key)});
+    else if (header)
+        headerID = AWrite.KeyValue(QStringLiteral("ID"));
+    else
+        headerID = AWrite.StoredValue(db, QStringLiteral("TIMESHEET_HEADERID"));
     return headerID.isValid() && !headerID.isNull() ? headerID : QVariant();
 }
 

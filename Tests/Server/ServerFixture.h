@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -91,6 +93,43 @@ inline QByteArray DatabaseHash(TKalmoraServer &AServer, const QStringList &AExce
         }
     });
     return hash.result();
+}
+
+// A save of rows through a function, as the client sends it.
+inline TSOARequest SaveRequest(const QString &AToken, const QString &AService, const QString &AFunc,
+                               const TSOAChangeSet &AChanges)
+{
+    TSOARequest r;
+    r.Kind = TSOARequest::rkResolve;
+    r.Service = AService;
+    r.Func = AFunc;
+    r.Token = AToken;
+    r.Changes = SOAEncodeChanges(AChanges);
+    return r;
+}
+
+// One stored row changed as the client's editors save it: the row's key and
+// each field's value before and after (a null before: a new row).
+inline TSOARequest SaveChange(const QString &AToken, const char *AService, const char *AFunc, const char *ATable,
+                              const char *AKeyFields,
+                              const QList<std::tuple<const char *, QVariant, QVariant>> &AFields,
+                              std::optional<TUpdateStatus> AKind = std::nullopt)
+{
+    TSOAChangeSet set;
+    set.TableName = QString::fromLatin1(ATable);
+    set.KeyFields = QString::fromLatin1(AKeyFields);
+    const QStringList keys = set.KeyFields.split(QLatin1Char(';'));
+    TSOAChange c;
+    c.Kind = AKind ? *AKind : std::get<1>(AFields.first()).isNull() ? usInserted : usModified;
+    for (const auto &[name, before, after] : AFields) {
+        const QString field = QString::fromLatin1(name);
+        set.Fields.append({field, after.typeId() == QMetaType::Int ? ftInteger : ftString, 0,
+                           set.TableName + QLatin1Char('.') + field, keys.contains(field), false});
+        c.OriginalValues << before;
+        c.Values << after;
+    }
+    set.Changes.push_back(c);
+    return SaveRequest(AToken, QString::fromLatin1(AService), QString::fromLatin1(AFunc), set);
 }
 
 inline void Pump(int ms)

@@ -284,39 +284,6 @@ TEST_F(RightsAttacks, AVisitsLinkIsAWebAddressTheBookStores)
               QStringLiteral("https://visits.example/xyz"));
 }
 
-namespace RightsAttacksTestLocal {
-
-// One stored row changed as the client's editors save it: the row's key and
-// each field's value before and after (a null before: a new row).
-TSOARequest SaveChange(const QString &AToken, const char *AService, const char *AFunc, const char *ATable,
-                       const char *AKeyFields, const QList<std::tuple<const char *, QVariant, QVariant>> &AFields,
-                       std::optional<TUpdateStatus> AKind = std::nullopt)
-{
-    TSOAChangeSet set;
-    set.TableName = QString::fromLatin1(ATable);
-    set.KeyFields = QString::fromLatin1(AKeyFields);
-    const QStringList keys = set.KeyFields.split(QLatin1Char(';'));
-    TSOAChange c;
-    c.Kind = AKind ? *AKind : std::get<1>(AFields.first()).isNull() ? usInserted : usModified;
-    for (const auto &[name, before, after] : AFields) {
-        const QString field = QString::fromLatin1(name);
-        set.Fields.append({field, after.typeId() == QMetaType::Int ? ftInteger : ftString, 0,
-                           set.TableName + QLatin1Char('.') + field, keys.contains(field), false});
-        c.OriginalValues << before;
-        c.Values << after;
-    }
-    set.Changes.push_back(c);
-    TSOARequest r;
-    r.Kind = TSOARequest::rkResolve;
-    r.Service = QString::fromLatin1(AService);
-    r.Func = QString::fromLatin1(AFunc);
-    r.Token = AToken;
-    r.Changes = SOAEncodeChanges(set);
-    return r;
-}
-
-} // namespace RightsAttacksTestLocal
-
 // What a session was found to hold is kept between its calls, yet every
 // change the administrator saves counts from the session's very next call:
 // a right taken from the user's role, the user moved to a role without it,

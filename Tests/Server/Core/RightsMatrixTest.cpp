@@ -583,3 +583,126 @@ TEST_F(RightsMatrix, EveryReadChangesNoRowForAUserWithItsRight)
     EXPECT_GT(checked, 500);
     EXPECT_TRUE(writing.isEmpty()) << writing.size() << " reads wrote:\n" << writing.join(u'\n').toStdString();
 }
+
+namespace RightsMatrixTestLocal {
+
+// The key a save names a table's rows by: ID, else the key the catalogue
+// declares for the table, else SQLite's own.
+QStringList TableKeyOf(QSqlDatabase &db, const QString &ATable)
+{
+    const QStringList columns = TKalmoraServer::TableColumns(db, ATable);
+    if (columns.contains(QLatin1String("ID")))
+        return {QStringLiteral("ID")};
+    if (const TCatalogueTable *t = ServerCataloguePlan().FindTable(ATable); t && !t->Keys.isEmpty())
+        return t->Keys;
+    QStringList key;
+    QSqlQuery info(db);
+    info.exec(QStringLiteral("SELECT name FROM pragma_table_info('%1') WHERE pk > 0 ORDER BY pk").arg(ATable));
+    while (info.next())
+        key << info.value(0).toString().toUpper();
+    return key;
+}
+
+} // namespace RightsMatrixTestLocal
+
+// Every table a user holding every right may write, saved the way the
+// client saves, but keyed by each of its columns that is not its key (a
+// column holding Null, or a value other rows share, among them): a change
+// and a delete of a stored row each, and a save naming the table twice. Each
+// is refused before anything is written, and the database is as it was.
+TEST_F(RightsMatrix, EverySaveKeyedByAnythingButTheKeyIsRefused)
+{
+    const QString save = QStringLiteral("SERVICE_OPERATION.CreateInvoiceBatch");
+    struct TKeyedTable
+    {
+        QString Table;
+        QStringList Key, Columns;
+    };
+    QList<TKeyedTable> tables;
+    QList<int> modules;
+    Server.Run([&](QSqlDatabase &db) {
+        QSqlQuery names(db);
+        names.exec(QStringLiteral("SELECT UPPER(name) FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+        while (names.next()) {
+            TKeyedTable t{names.value(0).toString(), {}, {}};
+            t.Key = TableKeyOf(db, t.Table);
+            for (const QString &c : TKalmoraServer::TableColumns(db, t.Table))
+                if (!t.Key.contains(c))
+                    t.Columns << c;
+            tables << t;
+        }
+    });
+    for (const TKeyedTable &t : std::as_const(tables))
+        for (int m : Server.TableModules(t.Table))
+            if (!modules.contains(m))
+                modules << m;
+    const QVariant offices = Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM LOCATIONS"));
+    for (int m : std::as_const(modules))
+        for (const QString &office : VarToStr(offices).split(QLatin1Char(',')))
+            Server.SetPrivilege(Nobody, office.toInt(), m, 0x8000 | 7);
+    KeepSignedIn();
+    const QStringList own{QStringLiteral("KALMORA_PRIVILEGES"), QStringLiteral("KALMORA_SESSIONS")};
+    const QByteArray before = DatabaseHash(Server, own);
+    QStringList passed;
+    int byKey = 0;
+    const auto refused = [&](const QString &AWhat, const TSOAChangeSet &ASet) {
+        const qlonglong changes = Changes(Server);
+        const TSOAReply reply = Send(SaveRequest(Token, save.section(QLatin1Char('.'), 0, 0), save.section(QLatin1Char('.'), 1), ASet));
+        byKey += reply.ErrorText.contains(QLatin1String("are saved by their key"));
+        if (reply.Ok || Changes(Server) != changes)
+            passed << AWhat + QStringLiteral(": ") + (reply.Ok ? QStringLiteral("saved") : reply.ErrorText);
+    };
+    for (const TKeyedTable &t : std::as_const(tables)) {
+        if (t.Columns.isEmpty())
+            continue;
+        // A stored row (none: Null values), as the editor read it.
+        QVariantList stored;
+        Server.Run([&](QSqlDatabase &db) {
+            QSqlQuery row(db);
+            row.exec(QStringLiteral("SELECT * FROM \"%1\" LIMIT 1").arg(t.Table));
+            const bool found = row.next();
+            for (const QString &c : t.Columns)
+                stored << (found ? row.value(row.record().indexOf(c)) : QVariant());
+        });
+        for (qsizetype i = 0; i < t.Columns.size(); ++i) {
+            // Keyed by the column; another column changed (the column itself when it is the only one).
+            const qsizetype other = t.Columns.size() > 1 ? (i + 1) % t.Columns.size() : i;
+            for (const TUpdateStatus kind : {usModified, usDeleted}) {
+                TSOAChangeSet set;
+                set.TableName = t.Table;
+                set.KeyFields = t.Columns[i];
+                set.Fields.append({t.Columns[i], ftString, 0, t.Table + QLatin1Char('.') + t.Columns[i], true, false});
+                TSOAChange c;
+                c.Kind = kind;
+                c.OriginalValues << stored[i];
+                c.Values << stored[i];
+                if (other != i) {
+                    set.Fields.append({t.Columns[other], ftString, 0, t.Table + QLatin1Char('.') + t.Columns[other], false, false});
+                    c.OriginalValues << stored[other];
+                    c.Values << QStringLiteral("b");
+                } else {
+                    c.Values[0] = QStringLiteral("b");
+                }
+                set.Changes.push_back(c);
+                refused(t.Table + QStringLiteral(" keyed by ") + t.Columns[i], set);
+            }
+        }
+        // Named twice, by its key (a save of two tables names one key of each).
+        if (t.Key.size() != 1)
+            continue;
+        TSOAChangeSet twice;
+        twice.TableName = t.Table + QLatin1Char(';') + t.Table;
+        twice.KeyFields = t.Key.first() + QLatin1Char(';') + t.Key.first();
+        twice.Fields.append({t.Key.first(), ftInteger, 0, t.Table + QLatin1Char('.') + t.Key.first(), true, false});
+        TSOAChange c;
+        c.Kind = usInserted;
+        c.OriginalValues << QVariant();
+        c.Values << 2100000000;
+        twice.Changes.push_back(c);
+        refused(t.Table + QStringLiteral(" named twice"), twice);
+    }
+    DropRights();
+    EXPECT_TRUE(passed.isEmpty()) << passed.size() << " saves got through:\n" << passed.join(u'\n').toStdString();
+    EXPECT_GT(byKey, 1000);
+    EXPECT_EQ(DatabaseHash(Server, own), before);
+}

@@ -27,7 +27,7 @@ struct TSOAServerSettings
     int IdleTimeout = 600000; // ms a connection may wait between frames (0: for ever)
     // ms a request connection that has shown no live session may stay silent:
     // sockets opened and left idle must not hold the slots for minutes (0: IdleTimeout).
-    int GuestIdleTimeout = 5000;
+    int GuestIdleTimeout = 10000;
     int FrameTimeout = 30000; // ms for the rest of a started frame
     // ms the same has for the TLS handshake and the rest of a started frame:
     // a sign-in is a small frame sent at once, and frames left half-sent

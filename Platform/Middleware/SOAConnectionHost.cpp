@@ -70,13 +70,16 @@ void TSOAConnectionHost::Run(const std::shared_ptr<TConnection> &c)
     try {
         TSOASocket &socket = c->Link->Socket();
         socket.SetSendTimeout(FSettings.SendTimeout);
+        // Every peer is a guest until it shows a session: the owner gives it
+        // the whole frame timeout then.
+        const int guestWait = FSettings.GuestFrameWait();
         if (FSettings.Tls) {
-            if (socket.PeerStartsTls(FSettings.FrameTimeout))
-                socket.StartTls(FSettings.Tls, FSettings.FrameTimeout);
+            if (socket.PeerStartsTls(guestWait))
+                socket.StartTls(FSettings.Tls, guestWait);
             else if (FSettings.RequireTls)
                 throw ESOATransportError(QStringLiteral("Plain connection refused"));
         }
-        c->Link->FrameTimeout = FSettings.FrameTimeout;
+        c->Link->FrameTimeout = guestWait;
         FServe(c);
     } catch (...) {
         // A closed or misbehaving peer ends its own connection only.
@@ -105,29 +108,39 @@ bool TSOAConnectionHost::Admit(const QString &AAddress)
     const int perAddress = FSettings.PerAddressLimit();
     if (perAddress > 0 && same >= perAddress)
         return false;
+    // Closes the oldest guest not being answered (idle, or with a frame still
+    // coming) that AWhich picks, for the newcomer to take its place.
+    // Connections of signed-in sessions are never closed.
+    const auto evict = [&](const auto &AWhich) {
+        for (const auto &c : FConnections)
+            if (!c->Done && !c->Evicted && !c->Known && !c->Busy && AWhich(*c)) {
+                c->Evicted = true;
+                c->Link->Socket().Shutdown();
+                return true;
+            }
+        return false;
+    };
+    // An address at its guests' bound makes room among its own.
+    const int own = guestsBy.value(AAddress);
+    if (FSettings.MaxGuestsPerAddress > 0 && own >= FSettings.MaxGuestsPerAddress)
+        return evict([&](const TConnection &c) { return c.Address == AAddress; });
     const int guestLimit = FSettings.GuestLimit();
     const bool full = (FSettings.MaxConnections > 0 && all >= FSettings.MaxConnections)
                       || (guestLimit > 0 && guests >= guestLimit);
     if (!full)
         return true;
     // Full: the newcomer (a guest until it shows a session) takes the place
-    // of the oldest idle guest of an address holding more guests than its
-    // own, the most first, so that addresses opening sockets and leaving them
-    // idle cannot keep a real client out. Connections of signed-in sessions
-    // are never closed.
-    const int own = guestsBy.value(AAddress);
+    // of a guest of an address holding more guests than its own, the most
+    // first, so that addresses opening sockets and leaving them idle or
+    // half-sent cannot keep a real client out.
     int most = 0;
     for (const int n : std::as_const(guestsBy))
         most = std::max(most, n);
     for (const int at : {most, own + 1}) {
         if (at <= own)
             break;
-        for (const auto &c : FConnections)
-            if (!c->Done && !c->Evicted && !c->Known && !c->Busy && guestsBy.value(c->Address) >= at) {
-                c->Evicted = true;
-                c->Link->Socket().Shutdown();
-                return true;
-            }
+        if (evict([&](const TConnection &c) { return guestsBy.value(c.Address) >= at; }))
+            return true;
     }
     return false;
 }

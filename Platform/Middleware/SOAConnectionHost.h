@@ -28,7 +28,17 @@ struct TSOAServerSettings
     // ms a request connection that has shown no live session may stay silent:
     // sockets opened and left idle must not hold the slots for minutes (0: IdleTimeout).
     int GuestIdleTimeout = 10000;
-    int FrameTimeout = 30000; // ms for the rest of a started frame, and for the TLS handshake
+    int FrameTimeout = 30000; // ms for the rest of a started frame
+    // ms the same has for the TLS handshake and the rest of a started frame:
+    // a sign-in is a small frame sent at once, and frames left half-sent
+    // must not hold the slots for the frame timeout (0: FrameTimeout).
+    int GuestFrameTimeout = 5000;
+    int GuestFrameWait() const
+    {
+        if (GuestFrameTimeout <= 0)
+            return FrameTimeout;
+        return FrameTimeout > 0 ? std::min(FrameTimeout, GuestFrameTimeout) : GuestFrameTimeout;
+    }
     int SendTimeout = 60000;  // ms a reply may wait for a peer that reads nothing
     // Bytes all frames still arriving, and trusted peers' requests until they
     // are answered, may hold at once (0: no bound). A request takes about
@@ -45,6 +55,12 @@ struct TSOAServerSettings
             return MaxConnectionsPerAddress;
         return std::max(1, MaxConnections / AddressShare);
     }
+    // Connections of one address that have shown no live session (0: only
+    // the address's share bounds them); a newcomer past them takes the place
+    // of the address's oldest. Each is a guest for the moment its sign-in
+    // takes, so a few dozen let a clinic behind one address sign in all at
+    // once, while a few addresses can no longer fill the guests' part.
+    int MaxGuestsPerAddress = 32;
     // Of MaxConnections, the part kept for connections that have shown a
     // signed-in session: connections that have not (guests) hold the rest at
     // most, however many addresses they come from (0: no bound).
@@ -70,7 +86,7 @@ public:
         std::thread Thread;
         std::atomic<bool> Done{false};
         // Set by the owner: the peer has shown a live session (it is no
-        // guest), and a request of the peer is being read or answered.
+        // guest), and a request of the peer is being answered (read whole).
         std::atomic<bool> Known{false};
         std::atomic<bool> Busy{false};
         // Closed to make room for a newcomer; counts as gone at once.
@@ -100,9 +116,10 @@ public:
 private:
     void AcceptLoop();
     // Whether a connection from AAddress may come in (under FLock): within
-    // the address's share, and, when the slots or the guests' part of them
-    // are taken, by closing an idle guest of an address that holds more
-    // guests than AAddress.
+    // the address's share; at its guests' bound by closing its own oldest
+    // guest that is not being answered (idle, or still sending); and, when
+    // the slots or the guests' part of them are taken, by closing such a
+    // guest of an address that holds more guests than AAddress.
     bool Admit(const QString &AAddress);
     void Run(const std::shared_ptr<TConnection> &c);
     // Joins the threads of connections that have ended.

@@ -446,13 +446,16 @@ void TSOAMessageBroker::Serve(std::shared_ptr<TConnection> c)
 {
     const TSOAServerSettings &s = D->Host.Settings();
     TSOALink &link = *c->Link;
-    // Before the hello only a small frame, and it must come soon.
+    // Before the hello only a small frame, and it must come soon: the peer
+    // is a guest, with a guest's waits (the host set its frame's).
     link.SetFrameLimits(s.GuestFrameLimit);
-    if (!link.Socket().WaitReadable(s.FrameTimeout > 0 ? s.FrameTimeout : -1))
+    const int hello = s.GuestIdleTimeout > 0 ? s.GuestIdleTimeout : s.FrameTimeout;
+    if (!link.Socket().WaitReadable(hello > 0 ? hello : -1))
         return;
     if (!AcceptHello(*c))
         return;
     link.SetFrameLimits(s.FrameLimit);
+    link.FrameTimeout = s.FrameTimeout;
     TSOAWriter welcome;
     welcome.WriteU8(mopWelcome);
     Enqueue(*c, welcome.Take());

@@ -169,10 +169,12 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
     for (;;) {
         const int idle = known ? s.IdleTimeout
                                : (s.IdleTimeout > 0 ? std::min(s.IdleTimeout, s.GuestIdleTimeout) : s.GuestIdleTimeout);
+        // A guest's frame gets the guest's wait; a newcomer may push it out
+        // until the frame is whole.
+        c->Link->FrameTimeout = known ? s.FrameTimeout : s.GuestFrameWait();
         c->Busy = false;
         if (idle > 0 && !c->Link->Socket().WaitReadable(idle))
             return;
-        c->Busy = true;
         // Runs once the request and the reply are gone.
         qsizetype received = 0;
         TFinally trim{[&received] {
@@ -194,6 +196,7 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
             continue;
         }
         received = frame.size();
+        c->Busy = true;
         {
             std::lock_guard g(D->BusyLock);
             if (D->Stopping)

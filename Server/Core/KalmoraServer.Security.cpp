@@ -376,6 +376,21 @@ TSOAReply ChangePassword(TKalmoraServer &server, TCall &call)
     return Value(call.Session.UserID);
 }
 
+// Raises unless the user may lock one more record: what his live sessions
+// hold counts against TKalmoraServer::MaxLocksPerUser.
+void CheckLockRoom(QSqlDatabase &db, int AUserID)
+{
+    const int held = SQLScalar(db,
+                               QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKS L JOIN KALMORA_SESSIONS S ON S.ID = "
+                                              "L.SESSION_ID WHERE L.USER_ID = ? AND S.LOGOFF_STAMP IS NULL"),
+                               {AUserID})
+                         .toInt();
+    if (held >= TKalmoraServer::MaxLocksPerUser)
+        throw Exception(QStringLiteral("You hold %1 records locked, the most one user may: close some of the screens "
+                                       "you have open.")
+                            .arg(held));
+}
+
 TSOAReply UnlockProcess(TKalmoraServer &server, TCall &call)
 {
     const int process = VarToInt(call.Arg(0));
@@ -413,9 +428,17 @@ TSOAReply TakeoverProcess(TKalmoraServer &server, TCall &call)
     // The entry lets either unlock right in; each lock needs its own.
     if (!server.HasRight(call.Session, {takeover->Right}, KalmoraRightBits::Access))
         throw Exception(QStringLiteral("You are not allowed to take over this lock."));
-    server.Exec(QStringLiteral("INSERT OR REPLACE INTO PROCESS_LOCKS (PROCESS_ID, RECORD_ID, USER_ID, SESSION_ID, "
+    server.Run([&](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT USER_ID FROM PROCESS_LOCKS WHERE PROCESS_ID = ? AND RECORD_ID = ?"),
+                      {process, record})
+                .toInt()
+            != call.Session.UserID)
+            CheckLockRoom(db, call.Session.UserID);
+        SQLExec(db,
+                QStringLiteral("INSERT OR REPLACE INTO PROCESS_LOCKS (PROCESS_ID, RECORD_ID, USER_ID, SESSION_ID, "
                                "LOCK_STAMP) VALUES (?, ?, ?, ?, ?)"),
                 {process, record, call.Session.UserID, call.Session.ID, QDateTime::currentDateTime()});
+    });
     server.Publish(ProcessUpdate, {process, record});
     return Value(call.Session.UserID);
 }
@@ -483,6 +506,8 @@ struct TKalmoraServerSecurity
             // a notice would make the holder's own screen reload, lock, and
             // reload again.
             const bool regranted = held && q.value(0).toInt() == call.Session.UserID;
+            if (!regranted)
+                KalmoraServerSecurityArea::CheckLockRoom(db, call.Session.UserID);
             SQLExec(db,
                     QStringLiteral("INSERT OR REPLACE INTO PROCESS_LOCKS (PROCESS_ID, RECORD_ID, USER_ID, SESSION_ID, "
                                    "LOCK_STAMP) VALUES (?, ?, ?, ?, ?)"),

@@ -323,7 +323,10 @@ TKalmoraServer::TKalmoraServer()
         sender.Data = s.ID;
         return true;
     };
-    FBroker->SessionAlive = FRequests->SessionAlive;
+    // A silent messaging link is asked now and then whether its session
+    // lives on: asking is no visit, or a link a vanished client left open
+    // would keep what its session holds.
+    FBroker->SessionAlive = [this](const QString &token) { return SessionLive(token); };
     // What HasRight and CallLocations read and keep.
     FDB->WatchWrites({QStringLiteral("KALMORA_PRIVILEGES"), QStringLiteral("KALMORA_USERS"), QStringLiteral("LOCATIONS"),
                      QStringLiteral("SECURITY_ACTIONS")});
@@ -625,6 +628,7 @@ bool TKalmoraServer::FindSession(const QString &AToken, TKalmoraServerSession &A
             return false;
         if (it->LastVisit.secsTo(now) <= timeout) {
             it->LastVisit = now;
+            it->Dropped = false; // heard from again: what it takes from now on is held again
             store = !it->LastVisitStored.isValid() || it->LastVisitStored.secsTo(now) >= LastVisitStoreSeconds;
             if (store)
                 it->LastVisitStored = now;
@@ -640,6 +644,15 @@ bool TKalmoraServer::FindSession(const QString &AToken, TKalmoraServerSession &A
     // Idle too long: the session ends as a sign-out would end it.
     EndSession(AToken);
     return false;
+}
+
+bool TKalmoraServer::SessionLive(const QString &AToken)
+{
+    const int timeout = SessionTimeoutSeconds();
+    const QDateTime now = Now();
+    std::lock_guard g(FLock);
+    const auto it = FSessions.constFind(AToken);
+    return it != FSessions.cend() && it->LastVisit.secsTo(now) <= timeout;
 }
 
 void TKalmoraServer::StoreLastVisit(int ASessionID, const QDateTime &AWhen)
@@ -709,44 +722,49 @@ void TKalmoraServer::EndSession(const QString &AToken)
         FSessions.remove(AToken);
         FUnpairedRows.remove(id);
     }
-    qint64 queued = 0;
     if (id > 0) {
         std::lock_guard g(FRightsLock);
         FRights.remove(id);
     }
     // Its push connections end with it, however busy they keep their link.
     FBroker->EndSession(AToken);
-    QList<QVariantList> released;
     Run([&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("UPDATE KALMORA_SESSIONS SET LOGOFF_STAMP = ? WHERE TOKEN = ?"),
                 {QDateTime::currentDateTime(), AToken});
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT PROCESS_ID, RECORD_ID FROM PROCESS_LOCKS WHERE SESSION_ID IN "
-                                             "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)"),
-                              {AToken});
+        if (id <= 0) {
+            QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID, USER_ID FROM KALMORA_SESSIONS WHERE TOKEN = ?"), {AToken});
+            if (q.next()) {
+                id = q.value(0).toInt();
+                user = q.value(1).toInt();
+            }
+        }
+        if (id > 0)
+            SQLExec(db, QStringLiteral("DELETE FROM KALMORA_REPLIES WHERE SESSION_ID = ?"), {id});
+    });
+    if (id > 0)
+        ReleaseHeld(id, user);
+}
+
+void TKalmoraServer::ReleaseHeld(int ASessionID, int AUserID)
+{
+    qint64 queued = 0;
+    QList<QVariantList> released;
+    Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT PROCESS_ID, RECORD_ID FROM PROCESS_LOCKS WHERE SESSION_ID = ?"),
+                              {ASessionID});
         while (q.next())
             released.append({q.value(0), q.value(1)});
-        SQLExec(db,
-                QStringLiteral("DELETE FROM PROCESS_LOCKS WHERE SESSION_ID IN "
-                               "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)"),
-                {AToken});
-        SQLExec(db,
-                QStringLiteral("DELETE FROM KALMORA_REPLIES WHERE SESSION_ID IN "
-                               "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)"),
-                {AToken});
-        // The work queues (ID lists, the receivables reports') live as long as their session.
+        SQLExec(db, QStringLiteral("DELETE FROM PROCESS_LOCKS WHERE SESSION_ID = ?"), {ASessionID});
+        // The work queues (ID lists, the receivables reports').
         for (const char *queues : {"RECEIVABLES_QUEUE", "ID_QUEUES"})
             if (!TableColumns(db, QLatin1String(queues)).isEmpty()) {
-                QSqlQuery gone = SQLExec(db,
-                                         QStringLiteral("DELETE FROM %1 WHERE SESSION_ID IN "
-                                                        "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)")
-                                             .arg(QLatin1String(queues)),
-                                         {AToken});
+                QSqlQuery gone = SQLExec(
+                    db, QStringLiteral("DELETE FROM %1 WHERE SESSION_ID = ?").arg(QLatin1String(queues)), {ASessionID});
                 if (queues == std::string_view("ID_QUEUES"))
                     queued = gone.numRowsAffected();
             }
     });
-    FreeQueueRoom(user, queued);
+    FreeQueueRoom(AUserID, queued);
     // The other users' editors learn that the records are free again.
     for (const QVariantList &lock : std::as_const(released))
         Publish(QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE"), lock);
@@ -757,14 +775,23 @@ void TKalmoraServer::EndIdleSessions()
     const int timeout = SessionTimeoutSeconds();
     const QDateTime now = Now();
     QStringList idle;
+    QList<QPair<int, int>> dropped; // session, user
     {
         std::lock_guard g(FLock);
-        for (auto it = FSessions.cbegin(); it != FSessions.cend(); ++it)
-            if (it->LastVisit.secsTo(now) > timeout)
+        for (auto it = FSessions.begin(); it != FSessions.end(); ++it) {
+            const qint64 silent = it->LastVisit.secsTo(now);
+            if (silent > timeout) {
                 idle << it.key();
+            } else if (silent > DroppedConnectionSeconds && !it->Dropped) {
+                it->Dropped = true;
+                dropped.append({it->ID, it->UserID});
+            }
+        }
     }
     for (const QString &token : std::as_const(idle))
         EndSession(token);
+    for (const auto &[session, user] : std::as_const(dropped))
+        ReleaseHeld(session, user);
 }
 
 // ---------------------------------------------------------------- rights

@@ -43,6 +43,9 @@ struct TKalmoraServerSession
     // When LastVisit was last written to the sessions table: written now and
     // then, so that an expiry survives a restart without a write per call.
     QDateTime LastVisitStored;
+    // Not heard from for TKalmoraServer::DroppedConnectionSeconds: its locks
+    // and queues were given back (until it is heard from again).
+    bool Dropped = false;
 };
 
 class TKalmoraServer;
@@ -262,6 +265,12 @@ public:
     // The rights that let a session lock a record of the process (its
     // editor's add or edit right); nullopt for no process.
     static std::optional<std::vector<TKalmoraRight>> LockRights(int AProcess);
+    // Records one user may hold locked at once, over all his sessions. Each
+    // editor he has open holds one (a note, a timesheet, a posting run) and
+    // gives it back when it closes, so even a user at several workstations
+    // holds a handful; 50 leaves room for that and keeps one user from
+    // locking the records everybody else has to change.
+    static constexpr int MaxLocksPerUser = 50;
     // Adds the column (SQLite type text, e.g. "VARCHAR(16)") unless the table
     // has it; raises Exception for a table that does not exist.
     void EnsureColumn(const QString &ATable, const QString &AColumn, const QString &AType);
@@ -368,8 +377,14 @@ public:
     // and sessions end.
     bool TakeQueueRoom(int AUserID, qint64 ACount, qint64 ALimit);
     void FreeQueueRoom(int AUserID, qint64 ACount);
+    // A session not heard from for this long (no call, and none of the
+    // messaging heartbeats a connected client sends every 60 seconds) has
+    // lost its connection: its locks and queues go then, so that others may
+    // change what it held; the session itself lasts to its timeout.
+    static constexpr int DroppedConnectionSeconds = 180;
     // Ends every session idle for longer than the timeout (a client that
-    // vanished without signing out), releasing its locks and queues.
+    // vanished without signing out), releasing its locks and queues, and
+    // releases those of every session whose connection dropped.
     void EndIdleSessions();
 
     // The rows of a query in our dataset stream, column types from the
@@ -467,6 +482,11 @@ private:
     TKalmoraServerSession NewSession(int AUserID, const QString &AUserName, int ALocationID,
                                      const QString &APublicIP, const QString &AClientAddr);
     void EndSession(const QString &AToken);
+    // Whether the token's session lives, without counting as its use.
+    bool SessionLive(const QString &AToken);
+    // Gives back a session's process locks and work queues (telling the
+    // other editors the records are free).
+    void ReleaseHeld(int ASessionID, int AUserID);
     int SessionTimeoutSeconds();
     void CheckSaveRights(const TKalmoraServerSession &ASession, const QString &ATable, const TSOAChangeSet &AChanges);
     // The gate of a save (Core/KalmoraServer.Gate.cpp): whether the function

@@ -35,6 +35,7 @@ constexpr int FinalizeRight = 21180;
 constexpr int ChangeFinalizedRight = 21170;
 constexpr int PostRight = 21190;
 constexpr int DefaultInterval = 15;
+constexpr int MinutesOfADay = 24 * 60;
 
 // The statuses a block can take, caption=code, as the editor offers them.
 const char *const States = "OCCURRED=O\r\nCOVERAGE=C\r\nCLIENT CANC=X\r\nTHER CANC=Z\r\nREBOOK=R\r\nOCC SHORT=E\r\n"
@@ -172,8 +173,28 @@ int OwnTimesheetProvider(TKalmoraServer &server, const TKalmoraServerSession &AS
     return provider;
 }
 
+// Whether the hours lie within one day (minutes of the day, the stop after the start).
+bool HoursOfADay(int AStart, int AStop)
+{
+    return AStart >= 0 && AStop > AStart && AStop <= MinutesOfADay;
+}
+
+// Whether a timesheet may be made for the provider: a provider's contact that
+// is not archived.
+bool ProviderExists(QSqlDatabase &db, int AProviderID)
+{
+    return SQLScalar(db,
+                     QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = ? AND CONTACT_TYPE = 'PR' AND "
+                                    "COALESCE(DELETED, 'N') <> 'Y'"),
+                     {AProviderID})
+               .toInt()
+           > 0;
+}
+
 // "TIME_SHEET" (ProviderID, ScheduleDate, StartTime, StopTime, UserID): the
 // day's blocks, the timesheet made from the schedule when the day has none.
+// Only a provider's day is made, within the day's minutes: what one screen
+// shows, however the call is sent.
 TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"), QStringLiteral("StartTime"),
@@ -195,9 +216,13 @@ TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
             if (header <= 0) {
                 if (!mayStart)
                     throw Exception(QStringLiteral("You are not allowed to start a timesheet."));
+                if (!ProviderExists(db, provider))
+                    throw Exception(QStringLiteral("Provider <%1> not found.").arg(provider));
                 const TProviderResource resource = ResourceOf(db, provider);
                 if (stop <= start)
                     DayHours(db, resource.ID, day, start, stop);
+                if (!HoursOfADay(start, stop))
+                    throw Exception(QStringLiteral("A timesheet's hours lie within one day."));
                 db.transaction();
                 SQLExec(db,
                         QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, RESOURCE_ID, PROVIDER_ID, "
@@ -261,7 +286,7 @@ TSOAReply AdjustTimeSheet(TKalmoraServer &server, TCall &call)
         QSqlQuery h = SQLExec(db, QStringLiteral("SELECT START_TIME, STOP_TIME, COALESCE(INTERVAL, 15) FROM "
                                                  "TIMESHEET_HEADER WHERE ID = ?"),
                               {header});
-        if (!h.next() || stop <= start)
+        if (!h.next() || !HoursOfADay(start, stop))
             return;
         GuardHeaderWrite(db, guard, header, {QStringLiteral("START_TIME"), QStringLiteral("STOP_TIME")}, {start, stop});
         const int oldStart = h.value(0).toInt(), oldStop = h.value(1).toInt(), interval = h.value(2).toInt();

@@ -28,10 +28,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/uio.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +121,40 @@ inline TSOARequest LoginRequest(const QString &AName, const QString &APassword)
 {
     return Request(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Login"),
                    {AName, APassword, QStringLiteral("127.0.0.1"), 0, QDateTime::currentDateTime(), 2});
+}
+
+// A connection from AFrom that sent the head of a sign-in frame and half of
+// its body, and nothing after, as a peer holding connections half-sent does;
+// null when it cannot be made.
+inline std::unique_ptr<TSOASocket> HalfSentFrom(const char *AFrom, int APort)
+{
+    std::unique_ptr<TSOASocket> socket = ConnectFrom(AFrom, APort);
+    if (!socket)
+        return nullptr;
+    const QByteArray body = LoginRequest(QStringLiteral("admin"), QStringLiteral("admin")).Encode();
+    const uint32_t size = uint32_t(body.size() + 4); // the body and its checksum
+    QByteArray sent(8, '\0');
+    std::memcpy(sent.data(), &size, 4);
+    sent[4] = char(SOAFrameVersion);
+    sent += body.left(body.size() / 2);
+    iovec part{sent.data(), size_t(sent.size())};
+    try {
+        socket->SendAll(&part, 1);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+    return socket;
+}
+
+// Whether the server closed the connection (it never writes to one that
+// sent no whole request).
+inline bool ClosedByServer(TSOASocket &ASocket)
+{
+    try {
+        return ASocket.WaitReadable(0);
+    } catch (const std::exception &) {
+        return true;
+    }
 }
 
 // A connection from one address, kept for many calls as a client keeps it;

@@ -12,9 +12,9 @@
 // - wrong passwords for the administrator from one address twice a second:
 //   his own sign-ins from another address all go through (each within 2 s),
 //   and another user's calls meanwhile answer within 200 ms;
-// - 1,000 idle connections from four addresses: a fresh client still
-//   connects, signs in and calls (within 2 s), another user's calls
-//   meanwhile within 200 ms;
+// - 1,000 idle connections from four addresses, and 750 that sent half a
+//   frame: a fresh client still connects, signs in and calls (within 2 s),
+//   another user's calls meanwhile within 200 ms;
 // - the Front Desk user's calls beyond his screens (a forged report right,
 //   reports of every office, writes and a sequence without their rights):
 //   each refused, another user's calls meanwhile within 200 ms;
@@ -458,10 +458,11 @@ BENCHMARK(BM_SignInWhileAnotherAddressGuesses)->Iterations(2)->UseManualTime()->
 
 // ---------------------------------------------------------------- idle connections
 
-// 250 idle connections from each of four addresses (the thousand slots the
-// server has), then a client from a fifth address connects, signs in and
-// calls, timed from its connection to the answer of the call.
-void BM_IdleConnectionsFromFourAddresses(benchmark::State &state)
+// AHeld connections from four addresses, opened with AOpen (idle ones, or
+// ones that sent half a frame), then a client from a fifth address connects,
+// signs in and calls, timed from its connection to the answer of the call.
+void SignInBesideHeldConnections(benchmark::State &state, int AHeld, const char *AWhat,
+                                 std::unique_ptr<TSOASocket> (*AOpen)(const char *, int))
 {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
@@ -473,7 +474,6 @@ void BM_IdleConnectionsFromFourAddresses(benchmark::State &state)
     }
     std::vector<double> clients, bystanders;
     int failed = 0, calls = 0;
-    size_t opened = 0;
     QString failure;
     for (auto _ : state) {
         KProcessBench::TDemoServer server;
@@ -481,12 +481,11 @@ void BM_IdleConnectionsFromFourAddresses(benchmark::State &state)
             return;
         const QString other = SignIn(server.Port(), "127.0.0.3", QStringLiteral("maria"), QStringLiteral("Maria#2026"));
         TBystander bystander(server.Port(), other);
-        std::vector<std::unique_ptr<TSOASocket>> idle;
-        for (const char *from : {"127.0.1.1", "127.0.1.2", "127.0.1.3", "127.0.1.4"})
-            for (int i = 0; i < 250; ++i)
-                if (auto socket = KProcessBench::ConnectFrom(from, server.Port()))
-                    idle.push_back(std::move(socket));
-        opened = idle.size();
+        std::vector<std::unique_ptr<TSOASocket>> held;
+        const char *const from[] = {"127.0.1.1", "127.0.1.2", "127.0.1.3", "127.0.1.4"};
+        for (int i = 0; i < AHeld; ++i)
+            if (auto socket = AOpen(from[i % 4], server.Port()))
+                held.push_back(std::move(socket));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const auto begin = Clock::now();
         TRawClient client(server.Port(), "127.0.0.5");
@@ -507,12 +506,26 @@ void BM_IdleConnectionsFromFourAddresses(benchmark::State &state)
     const double slowest = *std::max_element(clients.begin(), clients.end());
     state.counters["client_max_ms"] = slowest;
     state.counters["failed"] = failed;
-    ReportGoal("a fresh client's sign-in and call beside " + std::to_string(opened)
-                   + " idle connections from four addresses, slowest of " + std::to_string(clients.size()),
+    ReportGoal("a fresh client's sign-in and call beside " + std::to_string(AHeld) + " " + AWhat
+                   + " from four addresses, slowest of " + std::to_string(clients.size()),
                slowest, 2000, "ms", std::to_string(failed) + " failed");
-    ReportBystander("the idle connections stood", bystanders, calls, failure);
+    ReportBystander(std::string("the ") + AWhat + " stood", bystanders, calls, failure);
+}
+
+// 250 idle connections from each of four addresses (the thousand slots the server has).
+void BM_IdleConnectionsFromFourAddresses(benchmark::State &state)
+{
+    SignInBesideHeldConnections(state, 1000, "idle connections", KProcessBench::ConnectFrom);
 }
 BENCHMARK(BM_IdleConnectionsFromFourAddresses)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 750 connections from four addresses, each with half a sign-in frame sent
+// (as many as the server's guests may hold).
+void BM_HalfSentConnectionsFromFourAddresses(benchmark::State &state)
+{
+    SignInBesideHeldConnections(state, 750, "half-sent connections", KProcessBench::HalfSentFrom);
+}
+BENCHMARK(BM_HalfSentConnectionsFromFourAddresses)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- stored files
 

@@ -300,17 +300,20 @@ TEST_F(PushTest, LocksOfASessionThatEndsAreFreedAndAnnounced)
     EXPECT_TRUE(WaitUntil([&] { return heard(5) && heard(6); }, 10000));
     EXPECT_EQ(lock(*B, 5), QString());
 
-    // A client that vanishes holds its lock until its session times out.
+    // A client that vanishes holds its lock only until its silence shows
+    // that its connection dropped (a few minutes), far before its session
+    // times out.
     auto gone = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
     EXPECT_EQ(lock(*gone, 7), QString());
     EXPECT_EQ(lock(*B, 7), QStringLiteral("admin"));
-    const int half = TKalmoraServer::DefaultSessionTimeout * 60 * 3 / 4;
+    const int half = TKalmoraServer::DroppedConnectionSeconds * 3 / 4;
     Server.AdvanceClock(half);
     EXPECT_EQ(lock(*B, 7), QStringLiteral("admin")); // B keeps its session alive
     First.Messages.clear();
-    Server.AdvanceClock(half); // past the timeout for the vanished client only
+    Server.AdvanceClock(half); // past the silence allowed for the vanished client only
     EXPECT_EQ(lock(*B, 7), QString());
     EXPECT_TRUE(WaitUntil([&] { return heard(7); }, 10000));
+    EXPECT_NO_THROW(gone->SendHeartbeat()) << "its session lasts: only what it held went";
 
     // A lock an ended session left in the database (a server stopped before
     // it could clear it) holds nobody up.

@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -229,6 +230,40 @@ TEST(ServerBoundsSlots, IdleSocketsOfAFewAddressesLeaveARealClientItsSlot)
     client.Login(QStringLiteral("admin"), QStringLiteral("s3cret!"), office, 2);
     ASSERT_FALSE(client.Session().isEmpty());
     EXPECT_EQ(client.CallFunc(Security, QStringLiteral("ServerVersion"), {}).toString(), TKalmoraServer::Version);
+}
+
+// Connections that have not signed in hold their slots for seconds only: a
+// socket that sends nothing and one that sends half a frame are closed. And
+// while a few addresses hold every slot guests may have with half-sent
+// frames, a sign-in from another address is served.
+TEST(ServerBoundsSlots, HalfSentConnectionsAreClosedSoonAndLeaveASignInFromAnotherAddressItsSlot)
+{
+    using namespace ServerBoundsTestLocal;
+    TKalmoraServer server;
+    server.ConnectionSettings().MaxConnections = 64; // 48 guests at most, 16 an address
+    server.Start(QStringLiteral(":memory:"), 0);
+    const int office = server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
+    server.AddUser(QStringLiteral("admin"), QStringLiteral("s3cret!"), QStringLiteral("Ada Admin"), office);
+    std::vector<std::unique_ptr<TSOASocket>> held;
+    for (const char *from : {"127.0.2.1", "127.0.2.2", "127.0.2.3", "127.0.2.4"})
+        for (int i = 0; i < 16; ++i)
+            if (auto s = KProcessBench::HalfSentFrom(from, server.Port()))
+                held.push_back(std::move(s));
+    std::unique_ptr<TSOASocket> silent = KProcessBench::ConnectFrom("127.0.2.5", server.Port());
+    ASSERT_TRUE(silent);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the server has read what they sent
+    const TSOAReply signedIn = CallFrom(server.Port(), "127.0.2.9", LoginRequest(QStringLiteral("admin"), QStringLiteral("s3cret!")));
+    EXPECT_FALSE(signedIn.NewToken.isEmpty()) << signedIn.ErrorText.toStdString();
+    // Each is closed by the server, long before a signed-in caller's frame would be.
+    const auto allClosed = [&] {
+        if (!KProcessBench::ClosedByServer(*silent))
+            return false;
+        return std::all_of(held.begin(), held.end(), [](const auto &s) { return KProcessBench::ClosedByServer(*s); });
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!allClosed() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(allClosed());
 }
 
 // ---------------------------------------------------------------- stored files

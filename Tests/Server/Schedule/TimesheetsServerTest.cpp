@@ -28,6 +28,9 @@ protected:
         for (int right : {21160, 21180, 21190, 23110})
             Server.SetPrivilege(Admin, Office, right, 0x8000);
         C = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES (?, 'PR', 'Ann', "
+                                   "'Reyes')"),
+                    {Provider});
         Server.Exec(QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION, PROVIDER_ID) VALUES "
                                    "('P', ?, 'Dr Ann', ?)"),
                     {Office, Provider});

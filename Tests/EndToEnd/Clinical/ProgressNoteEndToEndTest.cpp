@@ -562,7 +562,7 @@ TEST_F(ProgressNoteEndToEnd, SignedIsOfferedOnlyToTheNotesProviderOrOneWhoMaySig
     };
     TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
     ASSERT_TRUE(note);
-    ASSERT_EQ(KalmoraComboAsValue(note->cbxPrimaryProviders), provider);
+    ASSERT_EQ(note->cbxPrimaryProviders->AsValue(), QString::number(provider));
     for (const auto &c : cases) {
         Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"),
                     {c.Own > 0 ? QVariant(c.Own) : QVariant(), admin});

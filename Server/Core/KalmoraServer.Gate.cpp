@@ -4,8 +4,10 @@
 // sends.
 //
 //   call, query      the function's entry (CheckAccess): its rights at the
-//                    caller's office, or the office a report runs for; then
-//                    the parameters that say who calls (CheckCallerParams).
+//                    caller's office, or where a report's screen checks it,
+//                    its rows limited to the offices where the caller holds
+//                    its right (CheckReportOffices); then the parameters
+//                    that say who calls (CheckCallerParams).
 //                    Record operations ("ArchiveRecord", "RestoreRecord",
 //                    "DeleteRecord", "UpdateRecord") and locks ("LockProcess")
 //                    are calls: their entries resolve the right from the

@@ -4,8 +4,10 @@
 // sends.
 //
 //   call, query      the function's entry (CheckAccess): its rights at the
-//                    caller's office, or the office a report runs for; then
-//                    the parameters that say who calls (CheckCallerParams).
+//                    caller's office, or where a report's screen checks it,
+//                    its rows limited to the offices where the caller holds
+//                    its right (CheckReportOffices); then the parameters
+//                    that say who calls (CheckCallerParams).
 //                    Record operations ("ArchiveRecord", "RestoreRecord",
 //                    "DeleteRecord", "UpdateRecord") and locks ("LockProcess")
 //                    are calls: their entries resolve the right from the
@@ -243,19 +245,12 @@ std::optional<TKalmoraServer::TRightGroups> TKalmoraServer::CallRights(const TKa
     return groups;
 }
 
-QList<int> TKalmoraServer::CallLocations(const TKalmoraAccess &AAccess, const TSOARequest &ARequest,
+QList<int> TKalmoraServer::CallLocations(const TKalmoraAccess &, const TSOARequest &,
                                          const TKalmoraServerSession &ASession)
 {
-    int location = ASession.LocationID;
-    if (AAccess.Kind == TKalmoraFunctionKind::Report && AAccess.LocationParam) {
-        location = 0;
-        for (const TSOAParam &p : ARequest.Params)
-            if (p.Name.compare(QLatin1String(AAccess.LocationParam), Qt::CaseInsensitive) == 0)
-                location = VarToInt(p.Value);
-    }
-    if (location > 0)
-        return {location};
-    // All offices: each of them, never any one of them.
+    if (ASession.LocationID > 0)
+        return {ASession.LocationID};
+    // No office: each of them, never any one of them.
     return AllLocations();
 }
 
@@ -287,24 +282,70 @@ void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACa
     const std::optional<TRightGroups> groups = CallRights(AAccess, ACall.Request, ACall.Session);
     if (!groups)
         return;
-    const bool report = AAccess.Kind == TKalmoraFunctionKind::Report;
-    const QList<int> locations = CallLocations(AAccess, ACall.Request, ACall.Session);
-    // The office a report runs for is a parameter read here, not by its handler.
-    if (report && AAccess.LocationParam)
-        ACall.ParamsRead.insert(QString::fromLatin1(AAccess.LocationParam).toUpper());
-    for (int location : locations)
+    if (AAccess.Kind == TKalmoraFunctionKind::Report) {
+        CheckReportOffices(AAccess, ACall, *groups);
+        return;
+    }
+    for (int location : CallLocations(AAccess, ACall.Request, ACall.Session))
         for (const std::vector<TKalmoraRight> &rights : *groups)
-            if (rights.empty() || !HoldsRight(ACall.Session, rights, location)) {
-                if (report)
-                    throw Exception(QStringLiteral("You are not allowed to access %1 report at %2.")
-                                        .arg(AAccess.Title ? QString::fromLatin1(AAccess.Title) : QStringLiteral("this"),
-                                             locations.size() > 1 ? QStringLiteral("every location")
-                                                                  : QStringLiteral("this location")));
+            if (rights.empty() || !HoldsRight(ACall.Session, rights, location))
                 throw Exception(
                     QStringLiteral("You are not allowed to use \"%1\" at this location.").arg(ACall.Request.Func));
-            }
 }
 
+// A report is checked where its screen checks it: at the office chosen, or
+// at the login office when the screen names none or all of them (-1, 0, no
+// office parameter). A run for all offices then shows the rows of the offices
+// where the caller holds the report's right, never another's: the gate
+// narrows the run to that office when it is one; rows of several offices but
+// not all cannot be named by one office, so such a run is refused and the
+// user picks an office.
+void TKalmoraServer::CheckReportOffices(const TKalmoraAccess &AAccess, const TCall &ACall, const TRightGroups &AGroups)
+{
+    const auto holds = [&](int ALocation) {
+        for (const std::vector<TKalmoraRight> &rights : AGroups)
+            if (rights.empty() || !HoldsRight(ACall.Session, rights, ALocation))
+                return false;
+        return true;
+    };
+    const auto refuse = [&](const char *AWhere) {
+        return Exception(QStringLiteral("You are not allowed to access %1 report at %2.")
+                             .arg(AAccess.Title ? QString::fromLatin1(AAccess.Title) : QStringLiteral("this"),
+                                  QLatin1String(AWhere)));
+    };
+    const QString param = AAccess.LocationParam ? QString::fromLatin1(AAccess.LocationParam) : QString();
+    int chosen = 0;
+    if (!param.isEmpty()) {
+        // The office a report runs for is a parameter read here, not by its handler.
+        ACall.ParamsRead.insert(param.toUpper());
+        for (const TSOAParam &p : ACall.Request.Params)
+            if (p.Name.compare(param, Qt::CaseInsensitive) == 0)
+                chosen = VarToInt(p.Value);
+    }
+    if (chosen > 0) {
+        if (!holds(chosen))
+            throw refuse("this location");
+        return;
+    }
+    // A session without an office holds it where it holds it at every office.
+    const QList<int> all = AllLocations();
+    const QList<int> login = ACall.Session.LocationID > 0 ? QList<int>{ACall.Session.LocationID} : all;
+    for (int location : login)
+        if (!holds(location))
+            throw refuse(login.size() > 1 ? "every location" : "this location");
+    if (param.isEmpty())
+        return; // a listing of no office's rows
+    QList<int> shown;
+    for (int location : all)
+        if (holds(location))
+            shown << location;
+    if (shown.size() == all.size())
+        return;
+    if (shown.size() != 1)
+        throw refuse("every location");
+    ACall.ReportOffices = shown;
+    ACall.GateParams = {TSOAParam{param, ftInteger, shown.first()}};
+}
 
 void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, const QString &ATable,
                                      const TSOAChangeSet &AChanges)

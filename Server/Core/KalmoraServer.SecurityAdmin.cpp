@@ -49,6 +49,58 @@ const char *const DefaultActions =
     "(24000, 'F', 'Export data', 0, 8), (30001, 'R', 'Client list', 0, 9), (30002, 'R', 'Daily summary', 0, 9), "
     "(40001, 'S', 'Global settings', 0, 10), (40002, 'S', 'User settings', 0, 10)";
 
+// Every report a role can be given, one row each, under the name its menu
+// entry or options screen carries: the role editor lists what the server
+// lists ("Show Financial Data" only where the report has it).
+const char *const ReportActions =
+    "INSERT OR IGNORE INTO SECURITY_ACTIONS (ID, CATEGORY, DESCRIPTION, GROUP_INDEX, VISIBILITY) VALUES "
+    "(30010, 'R', 'Accounts Receivable by Invoice', 0, 8), (30015, 'R', 'Accounts Receivable Lag', 0, 8), "
+    "(30016, 'R', 'Accounts Receivable Worklist', 0, 8), "
+    "(30020, 'R', 'Accounts Receivable by Services (Unpaid Services)', 0, 8), "
+    "(30030, 'R', 'Client Listing Report', 0, 9), (30040, 'R', 'Invoice Journal', 0, 8), "
+    "(30045, 'R', 'Invoice Summary', 0, 8), (30050, 'R', 'Payment Journal', 0, 8), "
+    "(30060, 'R', 'Payment Application Report', 0, 8), (30070, 'R', 'Revenue Report', 0, 8), "
+    "(30080, 'R', 'Compensation Report (Provider)', 0, 8), (30081, 'R', 'Compensation Report (Fee Type)', 0, 8), "
+    "(30090, 'R', 'Unbilled Services', 0, 8), (30100, 'R', 'Referral/Association Report', 0, 9), "
+    "(30110, 'R', 'Physician and Evaluation Tracking', 0, 8), "
+    "(30120, 'R', 'General Ledger Posting & Audit Trail', 0, 8), (30130, 'R', 'Funding Report', 0, 9), "
+    "(30140, 'R', 'Revenue Trend Report', 0, 8), (30150, 'R', 'Referral Trend Report', 0, 8), "
+    "(30160, 'R', 'Treatment Statistics', 0, 8), (30170, 'R', 'Operations Summary', 0, 8), "
+    "(30180, 'R', 'Document & Progress Note Status Report', 0, 8), (30181, 'R', 'Progress Note', 0, 8), "
+    "(30190, 'R', 'Patient Fall-Off Report', 0, 9), (30200, 'R', 'Billing Sheets', 0, 8), "
+    "(30210, 'R', 'Office Day at-a-Glance', 0, 8), (30220, 'R', 'Resource Day Sheets', 0, 8), "
+    "(30230, 'R', 'Resource Day at-a-Glance', 0, 8), (30240, 'R', 'Resource Week at-a-Glance', 0, 8), "
+    "(30250, 'R', 'Payor Revenue Trend', 0, 8), (30260, 'R', 'Daily Reconciliation Report', 0, 8), "
+    "(30270, 'R', 'Client Attendance Report', 0, 8), (30280, 'R', 'Provider Performance Summary', 0, 8), "
+    "(30290, 'R', 'Documents On File', 0, 8), (30300, 'R', 'Timesheet Status Report', 0, 8), "
+    "(30310, 'R', 'Timesheet Report', 0, 8), (30320, 'R', 'Timesheet Recap Report', 0, 8), "
+    "(30330, 'R', 'Payroll Report', 0, 8), (30350, 'R', 'Group Attendance', 0, 8), "
+    "(30360, 'R', 'Group Scheduling Worksheet', 0, 8), (30370, 'R', 'Inventory Listing Report', 0, 8), "
+    "(30380, 'R', 'Client Missing Fields Report', 0, 8), (30390, 'R', 'Inventory Adjustment Report', 0, 8), "
+    "(30430, 'R', 'Test Result Analysis', 0, 8), (30500, 'R', 'Task Status Report', 0, 8), "
+    "(30600, 'R', 'Patient Appointment Calendar', 0, 8), (30700, 'R', 'Goal Analysis Report', 0, 8), "
+    "(30800, 'R', 'Provider Appointment Calendar', 0, 8), (31010, 'R', 'Account Statements', 0, 8), "
+    "(31015, 'R', 'Client Statements', 0, 8), (31020, 'R', 'Client Profile', 0, 8), "
+    "(31040, 'R', 'Appointment Search Results', 0, 8), (31070, 'R', 'Waiting List Report', 0, 8), "
+    "(31080, 'R', 'Reprint EDI835 Remittance Report', 0, 8), (32010, 'R', 'Body Parts', 0, 8), "
+    "(32020, 'R', 'Diagnostic Codes', 0, 8), (32030, 'R', 'Discharge Categories', 0, 8), "
+    "(32040, 'R', 'Injuries', 0, 8), (32050, 'R', 'Collection Status', 0, 8), (32060, 'R', 'Fee Listing', 0, 8), "
+    "(32070, 'R', 'Ledger Accounts', 0, 8), (32080, 'R', 'Modifiers', 0, 8), "
+    "(32090, 'R', 'Payment Methods', 0, 8), (32100, 'R', 'Service Locations', 0, 8), "
+    "(32110, 'R', 'Contact Categories', 0, 8), (32120, 'R', 'Divisions', 0, 8), "
+    "(32130, 'R', 'Provider Listing', 0, 8), (32140, 'R', 'Payor Listing', 0, 8), "
+    "(32150, 'R', 'Physician Listing', 0, 8), (32160, 'R', 'Other Contact Listing', 0, 8), "
+    "(32170, 'R', 'Documents', 0, 8), (32180, 'R', 'Reminder List', 0, 8), "
+    "(32190, 'R', 'Contact Log Recap Report', 0, 8), (32200, 'R', 'Contact Log Follow-Up Report', 0, 8), "
+    "(32210, 'R', 'Appointment Reminder List', 0, 8), (32220, 'R', 'Client Account Summary', 0, 8), "
+    "(32230, 'R', 'Districts', 0, 8), (32240, 'R', 'Goal Listing', 0, 8), "
+    "(32250, 'R', 'Functionality Levels', 0, 8), (32260, 'R', 'Satisfactions', 0, 8), (32270, 'R', 'Tasks', 0, 8), "
+    "(32280, 'R', 'Locations', 0, 8), (32290, 'R', 'Group Codes Listing', 0, 8), "
+    "(32400, 'R', 'Compliance Report', 0, 8), (32500, 'R', 'Insurance Eligibility', 0, 8), "
+    "(32510, 'R', 'User Activities', 0, 8), (32520, 'R', 'User Login/Logoff', 0, 8), "
+    "(33010, 'R', 'Client Labels', 0, 8), (33020, 'R', 'Payor Labels', 0, 8), "
+    "(33030, 'R', 'Physician Labels', 0, 8), (33050, 'R', 'Other Contact Labels', 0, 8)";
+
 QString Category(const QString &AFunc)
 {
     const QString f = AFunc.toUpper();
@@ -192,6 +244,7 @@ void CreateSchema(TKalmoraServer &server)
     server.Run([](QSqlDatabase &db) {
         SQLExec(db, QString::fromLatin1(ActionsSchema));
         SQLExec(db, QString::fromLatin1(DefaultActions));
+        SQLExec(db, QString::fromLatin1(ReportActions));
         for (const char *c : {"VIEW_SELF_CONTACTLOGS", "PARAGRAPH_EDITING_OPTION"})
             TKalmoraServer::EnsureColumn(db, QStringLiteral("KALMORA_USERS"), QString::fromLatin1(c),
                                          QStringLiteral("VARCHAR(1)"));
@@ -522,17 +575,23 @@ struct TDemoRole
     const char *Name;
     const char *ViewType;  // "A" all records, "S" the user's own
     const char *ViewSelf;  // VIEW_SELF_SCHEDULES, _CLIENTS, _PROGRESSNOTES
-    TDemoRight Rights[40]; // ends at the first empty entry
+    TDemoRight Rights[64]; // ends at the first empty entry
+    // The role whose rights this one holds (0: its own, above), and whether
+    // it holds them at the first office only instead of at every office.
+    int RightsOf = 0;
+    bool FirstOfficeOnly = false;
 };
 
 // Role IDs apart from the user IDs: a role's rights are kept under its ID in
-// the privilege table, next to the users' own rows. The front desk keeps the
+// the privilege table, next to the users' own rows, at every office (the
+// demo's staff work at both) but for the one role of the first office. The front desk keeps the
 // client list and records (with their policies, 10031, and billing rules,
 // 10033), the book and the waiting list, and takes payments at the desk; a clinician sees his clients and book and writes their notes
 // and documents and signs his notes (22600); billing enters treatments for
 // every provider (23110) and sees their amounts (21800), applies a client's
-// overpayments to them (20050), invoices, sends claims and imports and posts
-// remittances (20300 with the writes of the remittance rows).
+// overpayments to them (20050), invoices, sends claims, imports and posts
+// remittances (20300 with the writes of the remittance rows) and runs the
+// financial and operations reports.
 const TDemoRole DemoRoles[] = {
     {101, "Front Desk", "A", "N",
      {{10010, "V"}, {10011, "VAE"}, {10012, "V"}, {10013, "V"}, {10018, "V"}, {10021, "V"}, {10024, "V"},
@@ -549,7 +608,14 @@ const TDemoRole DemoRoles[] = {
       {10051, "VAE"}, {20010, "V"}, {23110, "V"}, {21800, "V"},
       {10060, "VAED"}, {10080, "V"}, {11500, "VAE"}, {20020, "VAED"}, {20021, "VAED"}, {20030, "VAE"},
       {20040, "V"}, {20050, "V"}, {20060, "V"}, {20300, "VAE"}, {31080, "V"}, {90000, "V"}, {32180, "V"}, {40130, "VE"},
-      {40170, "VE"}}},
+      {40170, "VE"},
+      // Reports > Finances and Reports > Operations.
+      {30010, "V"}, {30015, "V"}, {30016, "V"}, {30020, "V"}, {30040, "V"}, {30045, "V"}, {30050, "V"}, {30060, "V"},
+      {30090, "V"}, {30120, "V"}, {30070, "V"}, {30080, "V"}, {30081, "V"}, {30130, "V"}, {30140, "V"}, {30160, "V"},
+      {30170, "V"}, {30250, "V"}, {30260, "V"}, {30280, "V"}, {32400, "V"}}},
+    // A biller of the first office: the billing role's rights there only, so
+    // the demo shows what a user of one office of two meets.
+    {104, "Billing (Main Office)", "A", "N", {}, 103, true},
 };
 
 struct TDemoUser
@@ -571,6 +637,7 @@ const TDemoUser DemoUsers[] = {
     {"dkim", "Daniel#2026", "Daniel Kim", 1, 221},
     {"sobrien", "Sarah#2026", "Sarah O'Brien", 1, 225},
     {"jpatel", "Jay#2026", "Jay Patel", 2, 0},
+    {"lchen", "Lena#2026", "Lena Chen", 3, 0},
 };
 
 QString Flag(const char *ARights, char ALetter)
@@ -586,6 +653,10 @@ void LoadDemo(TKalmoraServer &server)
     const int office = VarToInt(server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")));
     if (office <= 0)
         return;
+    QList<int> offices;
+    for (const QString &id : VarToStr(server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM LOCATIONS")))
+                                 .split(QLatin1Char(','), Qt::SkipEmptyParts))
+        offices << id.toInt();
     RunInTransaction(server, [&](QSqlDatabase &db) {
         SQLExec(db, QString::fromLatin1(DemoActions));
         for (const TDemoRole &role : DemoRoles) {
@@ -595,16 +666,21 @@ void LoadDemo(TKalmoraServer &server)
                                    "VIEW_SELF_SCHEDULES, VIEW_SELF_CLIENTS, VIEW_SELF_PROGRESSNOTES, "
                                    "VIEW_SELF_CONTACTLOGS) VALUES (?, ?, ?, 'N', ?, ?, ?, 'N')"),
                     {role.ID, QString::fromLatin1(role.Name), QString::fromLatin1(role.ViewType), self, self, self});
-            for (const TDemoRight &right : role.Rights) {
-                if (right.Action <= 0)
-                    break;
-                SQLExec(db,
-                        QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
-                                       "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, "
-                                       "PRIVILEGE_TYPE) VALUES (?, ?, ?, ?, ?, ?, ?, 'R')"),
-                        {role.ID, office, right.Action, Flag(right.Rights, 'V'), Flag(right.Rights, 'A'),
-                         Flag(right.Rights, 'E'), Flag(right.Rights, 'D')});
-            }
+            const TDemoRole *rights = &role;
+            for (const TDemoRole &other : DemoRoles)
+                if (other.ID == role.RightsOf)
+                    rights = &other;
+            for (int at : role.FirstOfficeOnly ? QList<int>{office} : offices)
+                for (const TDemoRight &right : rights->Rights) {
+                    if (right.Action <= 0)
+                        break;
+                    SQLExec(db,
+                            QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
+                                           "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, "
+                                           "PRIVILEGE_TYPE) VALUES (?, ?, ?, ?, ?, ?, ?, 'R')"),
+                            {role.ID, at, right.Action, Flag(right.Rights, 'V'), Flag(right.Rights, 'A'),
+                             Flag(right.Rights, 'E'), Flag(right.Rights, 'D')});
+                }
         }
     });
     const int admin = VarToInt(server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));

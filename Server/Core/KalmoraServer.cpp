@@ -219,18 +219,22 @@ QVariant TKalmoraServer::TCall::Arg(int i) const
 QVariant TKalmoraServer::TCall::Param(const QString &name) const
 {
     ParamsRead.insert(name.toUpper());
-    for (const TSOAParam &p : Request.Params)
-        if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return p.Value;
+    const QList<TSOAParam> *sources[] = {&GateParams, &Request.Params}; // the gate's decide
+    for (const QList<TSOAParam> *params : sources)
+        for (const TSOAParam &p : *params)
+            if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
+                return p.Value;
     return QVariant();
 }
 
 bool TKalmoraServer::TCall::HasParam(const QString &name) const
 {
     ParamsRead.insert(name.toUpper());
-    for (const TSOAParam &p : Request.Params)
-        if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
+    const QList<TSOAParam> *sources[] = {&GateParams, &Request.Params}; // the gate's decide
+    for (const QList<TSOAParam> *params : sources)
+        for (const TSOAParam &p : *params)
+            if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
     return false;
 }
 

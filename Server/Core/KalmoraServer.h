@@ -114,6 +114,13 @@ public:
         mutable QStringList Declared = {};
         mutable bool HasDeclared = false;
         mutable QSet<QString> ParamsRead = {};
+        // A report run for every office by a caller who holds its right at
+        // some of them only: the offices whose rows it may show (the gate's
+        // ReportOffices); empty when nothing is limited.
+        mutable QList<int> ReportOffices = {};
+        // Parameters the gate decided, read ahead of the request's (the
+        // office such a run is narrowed to).
+        mutable QList<TSOAParam> GateParams = {};
     };
     using THandler = std::function<TSOAReply(TKalmoraServer &, TCall &)>;
 
@@ -167,13 +174,17 @@ public:
     std::optional<TRightGroups> CallRights(const TKalmoraAccess &AAccess, const TSOARequest &ARequest,
                                            const TKalmoraServerSession &ASession);
     // The offices where the caller must hold one of those rights: the
-    // caller's own, or for a report the office it runs for; every office for
-    // a report of all of them (and for a session without an office).
+    // caller's own; every office for a session without one. (A report's
+    // offices: CheckReportOffices.)
     QList<int> CallLocations(const TKalmoraAccess &AAccess, const TSOARequest &ARequest,
                              const TKalmoraServerSession &ASession);
     // Raises Exception ("You are not allowed to ...") unless the call's
     // session may make it: what the dispatcher checks before any handler.
     void CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACall);
+    // A report's office rule: checked at the office its screen checks (the
+    // chosen one; the login office when it names none or all), its rows
+    // limited to the offices where the caller holds its right.
+    void CheckReportOffices(const TKalmoraAccess &AAccess, const TCall &ACall, const TRightGroups &AGroups);
     // Raises Exception unless the named parameters that say who calls, and
     // as what, agree with the entry and the session: "ActionID" one of the
     // report's own actions, "SecurityUserID" (and "UserID" where it names the

@@ -251,6 +251,19 @@ inline TSOAReply CatalogueRowsOfID(TKalmoraServer &server, const TKalmoraServer:
     return CatalogueRows(server, call, AService, AFunction, ASql, {VarToInt(call.Param(AParam))});
 }
 
+// The rows a report of no office parameter may show when it runs for a caller
+// who holds its right at some offices only (the gate's ReportOffices): the
+// condition "<AColumn> IN (...)", empty when every office's may be shown.
+inline QString ReportOfficeCondition(const TKalmoraServer::TCall &call, const QString &AColumn)
+{
+    if (call.ReportOffices.isEmpty())
+        return QString();
+    QStringList ids;
+    for (int office : call.ReportOffices)
+        ids << QString::number(office);
+    return QStringLiteral("%1 IN (%2)").arg(AColumn, ids.join(QStringLiteral(", ")));
+}
+
 // A "Y" switch as callers send it (any case, spaces around); anything else is off.
 inline bool IsYes(const QVariant &AValue)
 {

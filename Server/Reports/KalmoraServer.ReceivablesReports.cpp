@@ -993,7 +993,9 @@ TSOAReply AgingSummary(TKalmoraServer &server, TCall &call)
     // The receivables selection reads its day as "AsOfDate".
     TSOARequest request = call.Request;
     request.Params.append({QStringLiteral("AsOfDate"), 0, call.Param(QStringLiteral("EndDate"))});
-    const TCall asOf{request, call.Session};
+    TCall asOf{request, call.Session};
+    asOf.GateParams = call.GateParams;
+    asOf.ReportOffices = call.ReportOffices;
     QVariantList binds;
     const QString select = ARSelection(asOf, OwnProvider(server, call), binds);
     QList<Currency> sums(6);

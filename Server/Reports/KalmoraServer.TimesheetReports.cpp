@@ -34,6 +34,9 @@ struct TPayrollOptions
     QString Start, End;
     Currency HoursInPayPeriod;
     int Provider = -1;
+    // The offices whose timesheets count, as a condition on the header's
+    // office; empty: every office (ReportOfficeCondition).
+    QString Offices;
 };
 
 TPayrollOptions ReadOptions(const TCall &call)
@@ -48,18 +51,21 @@ TPayrollOptions ReadOptions(const TCall &call)
     o.End = end.toString(Qt::ISODate);
     o.HoursInPayPeriod = VarToCurrency(call.Param(QStringLiteral("HoursInPayPeriod")));
     o.Provider = call.HasParam(QStringLiteral("ProviderID")) ? VarToInt(call.Param(QStringLiteral("ProviderID"))) : -1;
+    if (const QString offices = KalmoraServerAreaHelpers::ReportOfficeCondition(call, QStringLiteral("H.LOCATION_ID"));
+        !offices.isEmpty())
+        o.Offices = QStringLiteral(" AND ") + offices;
     return o;
 }
 
 // Minutes of a provider's blocks by kind, with the provider's names; one row
 // per provider who kept a finalized timesheet in the period.
-QString MinutesQuery(bool AEmployeeNumbers)
+QString MinutesQuery(bool AEmployeeNumbers, const QString &AOffices)
 {
     const QString minutes = QStringLiteral("(T.END_TIME - T.START_TIME)");
     return QStringLiteral(
                "SELECT H.PROVIDER_ID, MAX(H.TIMESHEET_DATE) AS LAST_DAY, C.FIRST_NAME, C.LAST_NAME, %2 AS EMPLOYEE_NO, "
                "(SELECT SUM(X.STOP_TIME - X.START_TIME) FROM TIMESHEET_HEADER X WHERE X.PROVIDER_ID = H.PROVIDER_ID "
-               "AND X.STATUS IN ('F', 'P') AND X.TIMESHEET_DATE BETWEEN ? AND ?) AS SHEET_MINUTES, "
+               "AND X.STATUS IN ('F', 'P') AND X.TIMESHEET_DATE BETWEEN ? AND ?%3) AS SHEET_MINUTES, "
                "SUM(CASE WHEN COALESCE(T.STATUS, '') <> '' THEN %1 ELSE 0 END) AS STATUS_MINUTES, "
                "SUM(CASE WHEN COALESCE(T.STATUS, '') NOT IN ('', 'P', 'H') THEN %1 ELSE 0 END) AS WORKED_MINUTES, "
                "SUM(CASE WHEN T.STATUS = 'P' THEN %1 ELSE 0 END) AS PERSONAL_MINUTES, "
@@ -67,10 +73,12 @@ QString MinutesQuery(bool AEmployeeNumbers)
                "SUM(CASE WHEN T.STATUS IN ('O', 'E') AND T.FEE_ID IS NOT NULL THEN %1 ELSE 0 END) AS CHARGED_MINUTES "
                "FROM TIMESHEET_HEADER H JOIN TIME_SHEET T ON T.TIMESHEET_HEADERID = H.ID LEFT JOIN CONTACT C ON "
                "C.ID = H.PROVIDER_ID WHERE H.STATUS IN ('F', 'P') AND H.TIMESHEET_DATE BETWEEN ? AND ? AND (? < 0 "
-               "OR H.PROVIDER_ID = ?) AND (? < 0 OR H.PROVIDER_ID = ?) GROUP BY H.PROVIDER_ID ORDER BY C.LAST_NAME COLLATE NOCASE, C.FIRST_NAME "
-               "COLLATE NOCASE, H.PROVIDER_ID")
-        .arg(minutes, AEmployeeNumbers ? QStringLiteral("(SELECT P.EMPLOYEE_NO FROM PROVIDER P WHERE P.ID = H.PROVIDER_ID)")
-                                       : QStringLiteral("NULL"));
+               "OR H.PROVIDER_ID = ?) AND (? < 0 OR H.PROVIDER_ID = ?)%4 GROUP BY H.PROVIDER_ID ORDER BY C.LAST_NAME COLLATE NOCASE, "
+               "C.FIRST_NAME COLLATE NOCASE, H.PROVIDER_ID")
+        .arg(minutes,
+             AEmployeeNumbers ? QStringLiteral("(SELECT P.EMPLOYEE_NO FROM PROVIDER P WHERE P.ID = H.PROVIDER_ID)")
+                              : QStringLiteral("NULL"),
+             QString(AOffices).replace(QLatin1String("H.LOCATION_ID"), QLatin1String("X.LOCATION_ID")), AOffices);
 }
 
 // The mileage of the provider's drive blocks in the period, each at its fee's rate.
@@ -80,7 +88,7 @@ Currency MileageAmount(QSqlDatabase &db, const TPayrollOptions &o, int AProvider
                           QStringLiteral("SELECT T.STOP_MILE - T.START_MILE AS MILES, F.RATE FROM TIMESHEET_HEADER H JOIN "
                                          "TIME_SHEET T ON T.TIMESHEET_HEADERID = H.ID JOIN FEE F ON F.ID = T.FEE_ID WHERE "
                                          "H.PROVIDER_ID = ? AND H.STATUS IN ('F', 'P') AND H.TIMESHEET_DATE BETWEEN ? AND "
-                                         "? AND T.START_MILE IS NOT NULL AND T.STOP_MILE > T.START_MILE"),
+                                         "? AND T.START_MILE IS NOT NULL AND T.STOP_MILE > T.START_MILE") + o.Offices,
                           {AProvider, o.Start, o.End});
     const TServerRow row(q);
     Currency amount;
@@ -149,7 +157,7 @@ TSOAReply PayrollRows(TKalmoraServer &server, TCall &call)
         if (!call.DefinitionsOnly()) {
             const bool numbers =
                 TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER")).contains(QLatin1String("EMPLOYEE_NO"));
-            QSqlQuery q = SQLExec(db, MinutesQuery(numbers),
+            QSqlQuery q = SQLExec(db, MinutesQuery(numbers, o.Offices),
                                   {o.Start, o.End, o.Start, o.End, o.Provider, o.Provider, own, own});
             const TServerRow row(q);
             while (q.next())
@@ -306,6 +314,9 @@ TBlockFilter DateProviderFilter(const TCall &call, int AOwnProvider)
         f.AddID(call, "ProviderID", "PROVIDER_ID");
     if (AOwnProvider >= 0)
         f.Add(QStringLiteral("PROVIDER_ID = ?"), {AOwnProvider});
+    if (const QString offices = KalmoraServerAreaHelpers::ReportOfficeCondition(call, QStringLiteral("LOCATION_ID"));
+        !offices.isEmpty())
+        f.Add(offices);
     return f;
 }
 

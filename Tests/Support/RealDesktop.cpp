@@ -1,5 +1,6 @@
 #include "RealDesktop.h"
 
+#include "DemoRelay.h"
 #include "ProcessBenchmarkSupport.h"
 
 #include <QCoreApplication>
@@ -76,6 +77,8 @@ struct TRealDesktop::TParts
     pid_t DisplayPid = -1;
     int Display = -1;
     std::unique_ptr<KProcessBench::TDemoServer> Server;
+    TDemoRelay Relay;
+    QString RelayFolder;
     QProcess Program;
     QLocalSocket Probe;
     QString Database; // the connection's name
@@ -131,7 +134,44 @@ bool TRealDesktop::Start()
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db.open())
         return Fail(QStringLiteral("the server's database does not open: ") + db.lastError().text());
+    if (!StartRelay())
+        return false;
     return StartProgram();
+}
+
+// The demo's clearing house, a relay of the day's own on a free port: a demo
+// running beside the test keeps the settings' port.
+bool TRealDesktop::StartRelay()
+{
+    const auto setting = [&](const char *AColumn) {
+        return Scalar(QStringLiteral("SELECT COALESCE(%1, '') FROM CLEARING_HOUSE WHERE DESCRIPTION = 'Summit Claims Relay'")
+                          .arg(QLatin1String(AColumn)))
+            .toString();
+    };
+    F->RelayFolder = setting("SFTP_UPLOADFOLDER");
+    F->Relay.Start(setting("SFTP_USERNAME"), F->RelayFolder, setting("SFTP_PASSWORD"));
+    if (F->Relay.Port <= 0)
+        return Fail(QStringLiteral("the claim relay did not start: ") + F->Relay.Output);
+    const QString name = F->Database + QStringLiteral("Write");
+    bool pointed = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(F->Server->DatabasePath());
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE CLEARING_HOUSE SET SFTP_PORT = ? WHERE DESCRIPTION = 'Summit Claims Relay'"));
+            q.addBindValue(F->Relay.Port);
+            pointed = q.exec() && q.numRowsAffected() == 1;
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return pointed || Fail(QStringLiteral("the demo's clearing house was not pointed at the claim relay"));
+}
+
+QString TRealDesktop::ClaimInbox() const
+{
+    return QDir(F->Relay.Root()).filePath(F->RelayFolder.mid(F->RelayFolder.startsWith(QLatin1Char('/')) ? 1 : 0));
 }
 
 bool TRealDesktop::StartDisplay()

@@ -100,10 +100,14 @@ public:
 
     // ---- the server's database (read only, beside the running server)
     QVariant Scalar(const QString &ASql, const QVariantList &AArgs = {});
+    // Where the claims uploaded to the demo's clearing house land (its relay
+    // runs on a free port of the test's own).
+    QString ClaimInbox() const;
 
 private:
     bool Fail(const QString &AError);
     bool StartDisplay();
+    bool StartRelay();
     bool StartProgram();
     QProcessEnvironment ProgramEnvironment() const;
     bool Xdo(const QStringList &AArgs, QByteArray *AOutput = nullptr);

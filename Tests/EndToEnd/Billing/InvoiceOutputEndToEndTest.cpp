@@ -13,7 +13,7 @@
 #include "Kit/KalmoraEmailReport.h"
 #include "TestSmtpServer.h"
 #include "KalmoraSFTP.h"
-#include "SourceRoot.h"
+#include "DemoRelay.h"
 #include "TestSshd.h"
 #include "X12ThirdPartyReader.h"
 
@@ -151,52 +151,10 @@ protected:
     }
 };
 
-// scripts/demo-relay.sh, started as scripts/run.sh starts it beside the demo
-// server: on the account and upload folder of the demo house's claim
-// settings, its files in a folder of the test's, on a free port instead of
-// the settings' own (Port, 0 when it did not start; Output says why).
-struct TDemoRelay
-{
-    QTemporaryDir Dir;
-    QProcess Process;
-    int Port = 0;
-    QString Output;
-
-    ~TDemoRelay()
-    {
-        Process.terminate();
-        Process.waitForFinished(3000);
-    }
-    QString Root() const { return Dir.filePath(QStringLiteral("clearing-house")); }
-    void Start(const QString &AUser, const QString &AFolder, const QString &APassword)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KALMORA_RELAY_PASSWORD"), APassword);
-        Process.setProcessEnvironment(env);
-        Process.setProcessChannelMode(QProcess::MergedChannels);
-        Process.start(QStringLiteral("bash"), {SourceRoot() + QStringLiteral("/scripts/demo-relay.sh"),
-                                               QStringLiteral("--root"), Root(), QStringLiteral("--host-key"),
-                                               Dir.filePath(QStringLiteral("clearing-house.key")), QStringLiteral("--port"),
-                                               QStringLiteral("0"), QStringLiteral("--user"), AUser,
-                                               QStringLiteral("--folder"), AFolder});
-        const QRegularExpression listening(QStringLiteral("^Claim relay on 127\\.0\\.0\\.1:(\\d+) "),
-                                           QRegularExpression::MultilineOption);
-        while (Process.waitForReadyRead(30000)) {
-            Output += QString::fromUtf8(Process.readAll());
-            if (const QRegularExpressionMatch m = listening.match(Output); m.hasMatch()) {
-                Port = m.captured(1).toInt();
-                return;
-            }
-        }
-        Output += QString::fromUtf8(Process.readAll());
-    }
-};
-
 } // namespace InvoiceOutputEndToEndTestLocal
 
 using InvoiceOutputEndToEndTestLocal::InvoiceOutputEndToEnd;
 using InvoiceOutputEndToEndTestLocal::TClaimsSent;
-using InvoiceOutputEndToEndTestLocal::TDemoRelay;
 
 TEST_F(InvoiceOutputEndToEnd, ProducedInvoicesArePreviewedThenPostedAndPrinted)
 {

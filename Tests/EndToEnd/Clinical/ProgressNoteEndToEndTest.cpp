@@ -540,6 +540,42 @@ TEST_F(ProgressNoteEndToEnd, ACoProviderGetsAnIncompleteStatusAndSignedIsOffered
         EXPECT_FALSE(note->StatusChoices(provider).contains(QStringLiteral("Complete Signed=C")));
 }
 
+// "Complete Signed" is the note's provider's to choose, or a user's who may
+// sign for others; anyone else who may sign is offered the other statuses.
+TEST_F(ProgressNoteEndToEnd, SignedIsOfferedOnlyToTheNotesProviderOrOneWhoMaySignForOthers)
+{
+    const int admin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
+    const int provider = VarToInt(NoteColumn(UnsignedNote, "PROVIDER_ID"));
+    ASSERT_GT(provider, 0);
+    const int other = VarToInt(Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PROVIDER WHERE ID <> ?"), {provider}));
+    ASSERT_GT(other, 0);
+    const struct
+    {
+        const char *Who;
+        int Own;        // the user's provider, 0: none
+        bool ForOthers; // right 21500
+        bool Offered;
+    } cases[] = {
+        {"the note's provider", provider, false, true},
+        {"another provider", other, false, false},
+        {"a user who is no provider", 0, false, false},
+        {"another provider who may sign for others", other, true, true},
+    };
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    ASSERT_EQ(note->cbxPrimaryProviders->AsValue(), QString::number(provider));
+    for (const auto &c : cases) {
+        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"),
+                    {c.Own > 0 ? QVariant(c.Own) : QVariant(), admin});
+        Server.Exec(QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE USER_ID = ? AND ACTION_ID = 21500"), {admin});
+        if (c.ForOthers)
+            Server.SetPrivilege(admin, 1, 21500, 0x8000);
+        Res->SignOut();
+        ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+        EXPECT_EQ(note->StatusChoices(true).contains(QStringLiteral("Complete Signed=C")), c.Offered) << c.Who;
+    }
+}
+
 TEST_F(ProgressNoteEndToEnd, NavigationStepsThroughTheClientsNotesByDate)
 {
     TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);

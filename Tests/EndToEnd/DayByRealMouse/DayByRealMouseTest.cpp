@@ -834,8 +834,14 @@ void DayByRealMouse::RunThePayorsClaims()
     FClaimFile = QDir(FWork->path()).filePath(QStringLiteral("claims.TXT"));
     D->Type(FClaimFile);
     D->Key({QStringLiteral("Return")});
+    // The day's own relay is new to the server: its key is trusted, as the
+    // demo's user does at the first upload.
+    const QString host = TakeMessage(30000, QStringLiteral("Yes"));
+    EXPECT_TRUE(host.contains(QStringLiteral("Unknown SFTP Host"))) << host.toStdString();
     const QString told = TakeMessage(30000);
     EXPECT_TRUE(told.contains(QStringLiteral("EDI837P5010A1"))) << "the run says what became of its file: " << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("has been sent"))) << told.toStdString();
+    EXPECT_EQ(QDir(D->ClaimInbox()).entryList(QDir::Files).size(), 1) << "the file reached the clearing house";
     WindowGone(QStringLiteral("^Invoice Options$"));
     ASSERT_TRUE(WaitUntil([&] { return (FInvoice = Sql(QStringLiteral("SELECT INVOICE_NO FROM INVOICE WHERE INCIDENT_ID = ? AND "
                                                                       "PARTY_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),

@@ -77,7 +77,7 @@ QStringList HookLines(const QString &ARoot)
 TEST(SourceTree, NoStaticTestHooks)
 {
     const QString root = SourceRoot();
-    ASSERT_FALSE(root.isEmpty()) << "no clone found above " << QDir::currentPath().toStdString();
+    ASSERT_FALSE(root.isEmpty()) << "the build names no clone beside " << QCoreApplication::applicationDirPath().toStdString();
     const QStringList hooks = NoStaticTestHooksTest::HookLines(root);
     EXPECT_TRUE(hooks.isEmpty()) << "declare a seam (Platform/Runtime/Seams.h) instead of:\n"
                                  << hooks.join(QLatin1Char('\n')).toStdString();

@@ -41,12 +41,12 @@ protected:
         return c;
     }
 
-    // The session's rights at the demo office by action; 0 where none.
-    static int Rights(TKalmoraAppTransportClient &c, int AAction)
+    // The session's rights at an office (the demo office unless named) by action; 0 where none.
+    static int Rights(TKalmoraAppTransportClient &c, int AAction, int AOffice = 1)
     {
         std::unique_ptr<TSOAClientQuery> rights(
             c.OpenQuery(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("UserPermissions"), {c.Session()}));
-        if (!rights || !rights->Locate(QStringLiteral("SECURITY_ID"), QStringLiteral("1.%1").arg(AAction)))
+        if (!rights || !rights->Locate(QStringLiteral("SECURITY_ID"), QStringLiteral("%1.%2").arg(AOffice).arg(AAction)))
             return 0;
         return rights->FieldByName(QStringLiteral("PRIVILEGE"))->AsInteger();
     }
@@ -58,6 +58,7 @@ TEST_F(DemoData, StaffSignInWithTheirRolesRights)
     {
         const char *User, *Password, *Role;
         int Action, Expected;
+        int Office = 1;
     };
     const TCase cases[] = {
         {"maria", "Maria#2026", "Front Desk", 10011, View | Add | Edit},  // clients
@@ -71,6 +72,13 @@ TEST_F(DemoData, StaffSignInWithTheirRolesRights)
         {"jpatel", "Jay#2026", "Billing", 90000, View},
         {"jpatel", "Jay#2026", "Billing", 10021, View | Add | Edit | Delete},
         {"jpatel", "Jay#2026", "Billing", 40170, View | Edit},
+        // The staff work at both offices; the main office's biller at hers only.
+        {"jpatel", "Jay#2026", "Billing", 30010, View},                   // the receivables report
+        {"jpatel", "Jay#2026", "Billing", 30010, View, 2},
+        {"maria", "Maria#2026", "Front Desk", 10011, View | Add | Edit, 2},
+        {"lchen", "Lena#2026", "Billing (Main Office)", 30010, View},
+        {"lchen", "Lena#2026", "Billing (Main Office)", 30010, 0, 2},
+        {"lchen", "Lena#2026", "Billing (Main Office)", 90000, 0, 2},
     };
     for (const TCase &t : cases) {
         SCOPED_TRACE(t.User);
@@ -78,7 +86,7 @@ TEST_F(DemoData, StaffSignInWithTheirRolesRights)
         auto c = SignIn(QString::fromLatin1(t.User), QString::fromLatin1(t.Password), answer);
         ASSERT_GT(answer.value(QStringLiteral("userid")).toInt(), 0);
         EXPECT_FALSE(answer.value(QStringLiteral("expired")).toBool());
-        EXPECT_EQ(Rights(*c, t.Action), t.Expected) << t.Action;
+        EXPECT_EQ(Rights(*c, t.Action, t.Office), t.Expected) << t.Action << " at " << t.Office;
         // Staff never administer security; the user list names their role.
         EXPECT_EQ(Rights(*c, 11190), 0);
         EXPECT_EQ(Rights(*c, 11201), 0);
@@ -99,7 +107,7 @@ TEST_F(DemoData, StaffSignInWithTheirRolesRights)
     std::unique_ptr<TSOAClientQuery> roles(
         admin->OpenQuery(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("KALMORA_ROLES"), QVariantList{}));
     ASSERT_TRUE(roles);
-    EXPECT_EQ(roles->RecordCount(), 3);
+    EXPECT_EQ(roles->RecordCount(), 4);
 }
 
 TEST_F(DemoData, NoReminderIsDueAtStartOneFollowsMinutesLater)

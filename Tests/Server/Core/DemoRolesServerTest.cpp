@@ -213,3 +213,65 @@ TEST_F(DemoRoles, StaffWhoEditClientRecordsAddAnIncidentsDiagnosisAndAViewerIsRe
     EXPECT_TRUE(RightsRefusal(refused)) << refused.ErrorText.toStdString();
     EXPECT_EQ(DatabaseHash(Server), before);
 }
+
+// The biller runs the reports of Reports > Finances and Reports > Operations
+// at both offices; the biller of the main office only there, and for "All
+// Locations" she sees her office's rows. The role editor offers every report
+// a role can be given.
+TEST_F(DemoRoles, TheBillersRunTheFinancialAndOperationsReportsWhereTheirRoleHoldsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("lchen"), QStringLiteral("Lena#2026")));
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin")));
+    const int north = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM LOCATIONS")).toInt();
+    ASSERT_NE(north, Office);
+    const char *const reports[] = {"ARBatches",      "UnpaidServices",   "InvoiceJournal", "PaymentJournal",
+                                   "PaymentApplication", "UnbilledServicesBatches", "RevenueByClient",
+                                   "AgingSummary", "CompensationReport", "Funding"};
+    for (const char *func : reports) {
+        const QString key = QStringLiteral("SERVICE_REPORT.") + QLatin1String(func);
+        for (const QString &user : {QStringLiteral("jpatel"), QStringLiteral("lchen")})
+            for (int office : {Office, north, -1}) {
+                TServerFunctionArguments args = FunctionArguments(key, Values);
+                bool named = false;
+                for (TSOAParam &p : args.Params) {
+                    if (p.Name.compare(QLatin1String("LocationID"), Qt::CaseInsensitive) == 0) {
+                        p.Value = office;
+                        named = true;
+                    }
+                    if (p.Name.compare(QLatin1String("UserID"), Qt::CaseInsensitive) == 0
+                        || p.Name.compare(QLatin1String("SecurityUserID"), Qt::CaseInsensitive) == 0)
+                        p.Value = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = ?"), {user});
+                }
+                if (!named)
+                    args.Params << TSOAParam{QStringLiteral("LocationID"), 0, office};
+                const TSOAReply reply = SendFunction(Pool, key, Tokens.value(user), args, TSOARequest::rkQuery);
+                const bool refused = user == QLatin1String("lchen") && office == north;
+                EXPECT_EQ(RightsRefusal(reply), refused)
+                    << func << " as " << user.toStdString() << " at " << office << ": " << reply.ErrorText.toStdString();
+            }
+    }
+
+    // Every report screen's right is a row of the role editor's report list.
+    TServerFunctionArguments billing{{}, {TSOAParam{QStringLiteral("UserID"), 0, 103}, TSOAParam{QStringLiteral("LocationID"), 0, Office},
+                                          TSOAParam{QStringLiteral("PrivilegeType"), 0, QStringLiteral("R")}}};
+    const TSOAReply listed =
+        SendFunction(Pool, QStringLiteral("SERVICE_SECURITY.REPORT_PERMISSIONS"), Tokens.value(QStringLiteral("admin")),
+                     billing, TSOARequest::rkQuery);
+    ASSERT_TRUE(listed.Ok) << listed.ErrorText.toStdString();
+    TSOADataStreamReader rows(listed.ResultStream);
+    int action = -1, description = -1;
+    for (qsizetype i = 0; i < rows.Fields().size(); ++i) {
+        if (rows.Fields()[i].Name == QLatin1String("ACTION_ID"))
+            action = int(i);
+        if (rows.Fields()[i].Name == QLatin1String("DESCRIPTION"))
+            description = int(i);
+    }
+    ASSERT_GE(action, 0);
+    ASSERT_GE(description, 0);
+    QHash<int, QString> offered;
+    QVariantList values(rows.Fields().size());
+    while (rows.NextRow(values.data()))
+        offered.insert(values[action].toInt(), values[description].toString());
+    for (int report : KalmoraScreens::ReportViews())
+        EXPECT_FALSE(offered.value(report).isEmpty()) << report << " is not offered to roles";
+}

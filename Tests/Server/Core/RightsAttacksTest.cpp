@@ -127,7 +127,9 @@ TEST_F(RightsAttacks, ReportsRecordsAndWritesWithoutTheirRightsAreRefusedAndChan
     EXPECT_EQ(Scalar("SELECT NOTE FROM CONTACT_NOTES WHERE ID = 3").toString(), QStringLiteral("Prefers afternoons."));
 }
 
-TEST_F(RightsAttacks, AReportForEveryOfficeNeedsItsRightAtEachOfThem)
+// For "All Locations" a report is checked at the login office, as its screen
+// checks it, and shows the rows of the offices where its right holds.
+TEST_F(RightsAttacks, AReportForEveryOfficeShowsOnlyTheOfficesWhereItsRightHolds)
 {
     ASSERT_GT(Scalar("SELECT COUNT(*) FROM LOCATIONS").toInt(), 1);
     const int nobody = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'nobody'").toInt();
@@ -142,10 +144,15 @@ TEST_F(RightsAttacks, AReportForEveryOfficeNeedsItsRightAtEachOfThem)
     EXPECT_TRUE(own.Ok) << own.ErrorText.toStdString();
     for (int everywhere : {0, -1}) {
         const TSOAReply all = attendance(everywhere);
-        EXPECT_TRUE(RefusedForRights(all)) << everywhere << ": " << all.ErrorText.toStdString();
+        EXPECT_TRUE(all.Ok) << everywhere << ": " << all.ErrorText.toStdString();
+        EXPECT_EQ(all.ResultStream, own.ResultStream) << everywhere << ": the first office's rows alone";
     }
     const int other = Scalar("SELECT MAX(ID) FROM LOCATIONS").toInt();
     EXPECT_TRUE(RefusedForRights(attendance(other)));
+    // Signed in where it holds no right, nothing runs for all of them either.
+    Server.Exec(QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"), {nobody});
+    Server.SetPrivilege(nobody, other, 30270, 0x8000);
+    EXPECT_TRUE(RefusedForRights(attendance(-1)));
 }
 
 TEST_F(RightsAttacks, AReportNamingAnotherReportsActionOrAnotherUserIsRefusedAndChangesNothing)
@@ -219,10 +226,11 @@ TEST_F(RightsAttacks, AReportRefusedAtAnOfficeNamesItselfAsItsOptionsScreenDoes)
                        {P("LocationID", Office)})
                       .ErrorText,
                   QStringLiteral("You are not allowed to access %1 report at this location.").arg(QLatin1String(r.Title)));
+    // "All Locations" is checked where its screen checks it: at the login office.
     EXPECT_EQ(Send(QStringLiteral("maria"), QStringLiteral("SERVICE_REPORT"), QStringLiteral("RevenueByClient"), {},
                    {P("LocationID", -1)})
                   .ErrorText,
-              QStringLiteral("You are not allowed to access Revenue report at every location."));
+              QStringLiteral("You are not allowed to access Revenue report at this location."));
 }
 
 TEST_F(RightsAttacks, SequencesDrawOnlyTheirOwnStepOfTheirKnownNamesWithinTheIDsARowHolds)

@@ -186,10 +186,12 @@ TEST_F(MarketingReportsServer, UnknownParametersAndSessionsWithoutTheRightAreRef
     ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("clerk"), QStringLiteral("clerk"), 1));
     User = clerk;
     EXPECT_ANY_THROW(Clients({})) << "the report's right is missing";
-    // Run for every office, the report needs its right at each of them.
+    // Run for every office by a user whose right holds at one office of
+    // several, the report shows that office's clients alone.
     Server.SetPrivilege(clerk, 1, 30130, 0x8000);
     ASSERT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt(), 1);
-    EXPECT_ANY_THROW(Clients({})) << "the right at one office of several";
+    EXPECT_EQ(Clients({}), Clients({.Location = 1})) << "the right at one office of several";
+    EXPECT_ANY_THROW(Clients({.Location = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM LOCATIONS")).toInt()}));
     for (const QString &office : Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM LOCATIONS")).toString().split(u','))
         Server.SetPrivilege(clerk, office.toInt(), 30130, 0x8000);
     EXPECT_EQ(Clients({}), QStringList{QStringLiteral("Moreau, Lucie")});

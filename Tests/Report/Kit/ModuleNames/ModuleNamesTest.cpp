@@ -145,7 +145,7 @@ TEST(ModuleNames, EveryLaunchedScreenNameIsRegistered)
 {
     using namespace ModuleNamesTest;
     const QString root = SourceRoot();
-    ASSERT_FALSE(root.isEmpty()) << "no source tree above " << QDir::currentPath().toStdString();
+    ASSERT_FALSE(root.isEmpty()) << "the build names no clone beside " << QCoreApplication::applicationDirPath().toStdString();
     const TUses uses = LaunchedNames(root);
     // The walk finds the launchers at all: the client record and a report.
     ASSERT_TRUE(uses.count(QStringLiteral("M_0_1")));

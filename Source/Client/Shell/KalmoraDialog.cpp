@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
@@ -219,6 +220,16 @@ void TKalmoraDialogForm::keyPressEvent(QKeyEvent *event)
         SetModalResult(mrCancel);
         return;
     }
+    // Enter presses the default button (OK), as in every dialog of the
+    // desktop; a control that takes Enter itself never lets it come here.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && FModalLoop && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)))
+        for (QPushButton *button : findChildren<QPushButton *>())
+            if (button->isDefault() && button->isVisible() && button->isEnabled() && button->window() == window()) {
+                event->accept();
+                button->click();
+                return;
+            }
     TCustomForm::keyPressEvent(event);
 }
 

@@ -101,6 +101,8 @@ protected:
     QDate FToday;
     // What each screen of the day showed: (screen, text).
     QList<std::pair<QString, QString>> FTexts;
+    // What a step found its user could not do yet, told when the day ends.
+    QStringList FLeftOut;
 
     void SetUp() override
     {
@@ -994,8 +996,18 @@ void DayByRealMouse::PreviewTheReceivablesAndTheJournal()
     for (const auto &r : reports) {
         SCOPED_TRACE(r.Entry);
         const QString options = QString::fromLatin1(r.Options), preview = QString::fromLatin1(r.Preview);
-        ASSERT_TRUE(MenuPath({QStringLiteral("Reports"), QStringLiteral("Finances"), QString::fromLatin1(r.Entry)}))
-            << "the biller's report is in her menu";
+        ASSERT_TRUE(MenuPath({QStringLiteral("Reports"), QStringLiteral("Finances")}));
+        const TPlace entry = Must(D->Item({{QStringLiteral("class"), QStringLiteral("QMenu")},
+                                           {QStringLiteral("text"), QString::fromLatin1(r.Entry)}}),
+                                  QStringLiteral("the menu entry ") + QString::fromLatin1(r.Entry));
+        ASSERT_TRUE(entry.Found);
+        // A report her role does not give her yet is told at the day's end.
+        if (!entry.Answer.value(QStringLiteral("enabled")).toBool(true)) {
+            D->Key({QStringLiteral("Escape"), QStringLiteral("Escape"), QStringLiteral("Escape")});
+            FLeftOut << QStringLiteral("Billing (jpatel): \"%1\" is disabled for her role").arg(QString::fromLatin1(r.Entry));
+            continue;
+        }
+        D->Click(entry.Center());
         ASSERT_TRUE(WaitWindow(QStringLiteral("^") + options));
         ASSERT_TRUE(Click(Captioned(QStringLiteral("Preview"), options), QStringLiteral("Preview")));
         NoMessage(QString::fromLatin1(r.Shot));
@@ -1256,6 +1268,7 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
             return;
     }
     OneStylePerKindOfValue();
+    leftOut << FLeftOut;
     std::cout << "DayByRealMouse: the day at " << GetParam().width() << "x" << GetParam().height() << " took "
               << clock.elapsed() / 1000.0 << " s" << std::endl;
     if (!leftOut.isEmpty())

@@ -381,6 +381,8 @@ public:
                       const std::function<TSOAReply()> &AAct);
 
 private:
+    // "SERVICE.FUNC", the key functions are registered under.
+    static QString FunctionKey(const QString &AService, const QString &AFunc);
     TSOAReply Dispatch(const TSOARequest &ARequest, TSOAReplyParts *AParts = nullptr);
     // Masks the secret columns of a reply's result set for a caller who may not see them.
     void MaskSecrets(TCall &ACall, QByteArray &AStream);

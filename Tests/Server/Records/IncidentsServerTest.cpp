@@ -352,5 +352,5 @@ TEST_F(IncidentsServer, IncidentDescriptionsAreThePlainTexts)
     const QStringList lines = VarToStr(Call(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentDescriptions"), {}))
                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_TRUE(lines.contains(QStringLiteral("Low back pain"))) << lines.join(u'|').toStdString();
-    EXPECT_TRUE(lines.filter(QLatin1Char('=')).isEmpty()) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("=")).isEmpty()) << lines.join(u'|').toStdString();
 }

@@ -772,6 +772,7 @@ bool TKalmoraServer::FreshRights(quint64 AGeneration)
         FRights.clear();
         FAllLocations.clear();
         FFunctionRights.clear();
+        FClientLimits.clear();
         FRightsGeneration = AGeneration;
     }
     return AGeneration == FRightsGeneration;
@@ -942,6 +943,11 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
         return TSOAReply::Error(QStringLiteral("function not available on this server: %1").arg(ARequest.Func));
     // The server's own entry decides, before the handler sees the call.
     GateCall(fn.Access, call);
+    // A read answers only the clients in the caller's view: its rows are
+    // limited as a whole, so they go out in one piece.
+    const bool scoped = fn.Access.Kind == TKalmoraFunctionKind::Read && ClientLimits(call.Session).Limited();
+    if (scoped)
+        call.Parts = nullptr;
     // Parts leave before the reply: a caller who may not see secrets gets them masked as they go.
     const bool maskParts = call.Parts && !MaySeeSecrets(call);
     if (maskParts) {
@@ -958,6 +964,8 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
     TSOAReply reply = fn.Handler(*this, call);
     if (const QString unread = UnreadParameters(call); !unread.isEmpty())
         return TSOAReply::Error(unread);
+    if (scoped && !call.DefinitionsOnly())
+        LimitToClientScope(call, ClientScope(call.Session), reply);
     if (!reply.ResultStream.isEmpty())
         MaskSecrets(call, reply.ResultStream);
     if (call.DefinitionsOnly() && !reply.ResultStream.isEmpty()) {

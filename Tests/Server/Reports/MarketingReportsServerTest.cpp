@@ -46,6 +46,10 @@ QDate NextFifteenth(const QDate &AToday)
 class MarketingReportsServer : public TDemoServerTest
 {
 protected:
+    // A listing function called with the listing's default options less
+    // those it does not take (ADropped), and AExtra's.
+    std::unique_ptr<TDataSet> OpenListing(const char *AFunc, const QStringList &ADropped, const QVariantMap &AExtra = {});
+
     int User = 1; // the signed-in user, whom the report's "UserID" names
     QVariantList Values(const TFunding &F) const
     {
@@ -331,6 +335,21 @@ QVariantList ListingArgs(const TListing &F)
     return ordered;
 }
 
+std::unique_ptr<TDataSet> MarketingReportsServer::OpenListing(const char *AFunc, const QStringList &ADropped,
+                                                              const QVariantMap &AExtra)
+{
+    QVariantMap values = ListingValues({});
+    values.insert(AExtra);
+    QStringList names;
+    QVariantList ordered;
+    for (const QString &name : ListingNames + AExtra.keys())
+        if (!ADropped.contains(name) && !names.contains(name)) {
+            names << name;
+            ordered << values.value(name);
+        }
+    return std::unique_ptr<TDataSet>(Client->OpenQuery(Report, QLatin1String(AFunc), names, ordered));
+}
+
 } // namespace MarketingReportsServerTestLocal
 
 TEST_F(MarketingReportsServer, ClientListingRowsAndEachFilter)
@@ -431,16 +450,7 @@ TEST_F(MarketingReportsServer, EachContactTypeOfTheListingFollowsItsOwnLink)
 TEST_F(MarketingReportsServer, ClientListingSummariesAndExport)
 {
     const auto open = [&](const char *AFunc, const QStringList &ADropped, const QVariantMap &AExtra) {
-        QVariantMap values = ListingValues({});
-        values.insert(AExtra);
-        QStringList names;
-        QVariantList ordered;
-        for (const QString &name : ListingNames + AExtra.keys())
-            if (!ADropped.contains(name) && !names.contains(name)) {
-                names << name;
-                ordered << values.value(name);
-            }
-        return std::unique_ptr<TDataSet>(Client->OpenQuery(Report, QLatin1String(AFunc), names, ordered));
+        return OpenListing(AFunc, ADropped, AExtra);
     };
     const QStringList includes{"IncludeDiag", "IncludePayor", "IncludeAppt", "IncludePhysician", "IncludeEmp"};
     auto gender = open("ClientListingSummaryByGender", includes + QStringList{"IncludeReferralSource"},
@@ -494,16 +504,8 @@ TEST_F(MarketingReportsServer, TheClientListingExportFillsEveryColumnOfTheRecord
     Server.Exec(QStringLiteral("INSERT INTO FUNCTIONALITY_LEVEL (ID, DESCRIPTION) VALUES (3590, 'Independent')"));
     Server.Exec(QStringLiteral("UPDATE INCIDENT SET DISCHARGE_CATEGORYID = 3594, TREATMENTLOCATION_ID = 3597, "
                                "FUNCTIONALITYLEVEL_ID = 3590 WHERE ID = 3511"));
-    QVariantMap values = ListingValues({});
-    QStringList names;
-    QVariantList ordered;
-    for (const QString &name : ListingNames)
-        if (!QStringList{"IncludeDiag", "IncludePayor", "IncludeAppt", "IncludePhysician", "IncludeEmp", "PostalDigits"}
-                 .contains(name)) {
-            names << name;
-            ordered << values.value(name);
-        }
-    std::unique_ptr<TDataSet> exp(Client->OpenQuery(Report, QStringLiteral("ClientListingExp"), names, ordered));
+    const std::unique_ptr<TDataSet> exp = OpenListing(
+        "ClientListingExp", {"IncludeDiag", "IncludePayor", "IncludeAppt", "IncludePhysician", "IncludeEmp", "PostalDigits"});
     bool found = false;
     for (exp->First(); !exp->Eof() && !found; exp->Next()) {
         if (exp->FieldByName(QStringLiteral("PAYOR_NAME1"))->AsString() != QLatin1String("Orchard Benefit Trust"))

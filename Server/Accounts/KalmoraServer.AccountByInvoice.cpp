@@ -13,6 +13,7 @@
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
 #include "Accounts/KalmoraServer.Payments.h"
+#include "Accounts/KalmoraServer.ServiceQuantity.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerRows.h"
@@ -311,7 +312,7 @@ TRow InvoiceLineRow(QSqlDatabase &db, const TServerRow &ALine, const TInvoiceHea
     row.insert(QStringLiteral("ID"), fee);
     row.insert(QStringLiteral("TRANSACTION_TYPE"), int(kService));
     row.insert(QStringLiteral("TRANSACTION_DATE"), ALine.Date(QStringLiteral("SERVICE_DATE")));
-    row.insert(QStringLiteral("QUANTITY"), ALine.Str(QStringLiteral("QUANTITY")));
+    row.insert(QStringLiteral("QUANTITY"), KalmoraServiceQuantity::QuantityText(ALine));
     row.insert(QStringLiteral("CODE"), ALine[QStringLiteral("CODE")]);
     row.insert(QStringLiteral("DESCRIPTION"), ALine[QStringLiteral("DESCRIPTION")]);
     row.insert(QStringLiteral("PROVIDER"), ALine[QStringLiteral("PROVIDER")]);
@@ -420,13 +421,14 @@ TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
         QSqlQuery q = SQLExec(
             db,
             QStringLiteral("SELECT L.TRANSACTIONFEE_ID, COALESCE(T.SERVICE_DATE, L.SERVICE_DATE) AS SERVICE_DATE, "
-                           "T.QUANTITY, COALESCE(FE.CODE, T.DESCRIPTION) AS CODE, COALESCE(FE.DESCRIPTION, L.DESCRIPTION, "
+                           "%3, COALESCE(FE.CODE, T.DESCRIPTION) AS CODE, COALESCE(FE.DESCRIPTION, L.DESCRIPTION, "
                            "T.DESCRIPTION) AS DESCRIPTION, %1 AS PROVIDER, L.AMOUNT, F.PARTY_ID, %2 AS CHARGED_TO, "
                            "C.CONTACT_TYPE FROM INVOICE_LINE L LEFT JOIN TRANSACTION_FEE F ON "
                            "F.ID = L.TRANSACTIONFEE_ID LEFT JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID LEFT "
                            "JOIN FEE FE ON FE.ID = T.FEE_ID LEFT JOIN CONTACT PR ON PR.ID = T.PROVIDER_ID LEFT JOIN "
                            "CONTACT C ON C.ID = F.PARTY_ID WHERE L.INVOICE_ID = ? ORDER BY L.ID")
-                .arg(PartyNameSql(QStringLiteral("PR")), PartyNameSql(QStringLiteral("C"))),
+                .arg(PartyNameSql(QStringLiteral("PR")), PartyNameSql(QStringLiteral("C")),
+                     KalmoraServiceQuantity::CountColumnsSql()),
             {invoice});
         const TServerRow line(q);
         while (q.next()) {

@@ -11,6 +11,7 @@
 #include "Currency.h"
 #include "Exceptions.h"
 #include "Accounts/KalmoraServer.Payments.h"
+#include "Accounts/KalmoraServer.ServiceQuantity.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
@@ -57,13 +58,14 @@ void AddAppliedRows(QSqlDatabase &db, int AHeader, bool AWriteOff, const TRow &A
 {
     QSqlQuery q = SQLExec(
         db,
-        QStringLiteral("SELECT P.ID, P.TRANSACTIONFEE_ID, P.AMOUNT, T.SERVICE_DATE, T.QUANTITY, COALESCE(FE.CODE, "
+        QStringLiteral("SELECT P.ID, P.TRANSACTIONFEE_ID, P.AMOUNT, T.SERVICE_DATE, %3, COALESCE(FE.CODE, "
                        "T.DESCRIPTION) AS CODE, COALESCE(FE.DESCRIPTION, T.DESCRIPTION) AS DESCRIPTION, %1 AS PROVIDER "
                        "FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID JOIN "
                        "TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID LEFT JOIN SERVICE_TRANSACTION T ON T.ID = "
                        "F.TRANSACTION_ID LEFT JOIN FEE FE ON FE.ID = T.FEE_ID LEFT JOIN CONTACT PR ON PR.ID = "
                        "T.PROVIDER_ID WHERE H.ID = ? AND %2 ORDER BY T.SERVICE_DATE, P.ID")
-            .arg(PartyNameSql(QStringLiteral("PR")), KalmoraPaymentLedger::LiveLineCondition()),
+            .arg(PartyNameSql(QStringLiteral("PR")), KalmoraPaymentLedger::LiveLineCondition(),
+                 KalmoraServiceQuantity::CountColumnsSql()),
         {AHeader});
     const TServerRow line(q);
     while (q.next()) {
@@ -74,7 +76,7 @@ void AddAppliedRows(QSqlDatabase &db, int AHeader, bool AWriteOff, const TRow &A
         row.insert(TRow{{QStringLiteral("ID"), line[QStringLiteral("ID")]},
                         {QStringLiteral("TRANSACTION_TYPE"), int(kFee)},
                         {QStringLiteral("TRANSACTION_DATE"), line.Date(QStringLiteral("SERVICE_DATE"))},
-                        {QStringLiteral("QUANTITY"), line.Str(QStringLiteral("QUANTITY"))},
+                        {QStringLiteral("QUANTITY"), KalmoraServiceQuantity::QuantityText(line)},
                         {QStringLiteral("CODE"), line[QStringLiteral("CODE")]},
                         {QStringLiteral("DESCRIPTION"), line[QStringLiteral("DESCRIPTION")]},
                         {QStringLiteral("PROVIDER"), line[QStringLiteral("PROVIDER")]},

@@ -12,6 +12,7 @@
 #include "Accounts/KalmoraServer.PostingRights.h"
 #include "Billing/KalmoraServer.Invoices.h"
 #include "Accounts/KalmoraServer.Payments.h"
+#include "Accounts/KalmoraServer.ServiceQuantity.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerRows.h"
@@ -234,16 +235,7 @@ std::vector<TService> Services(QSqlDatabase &db, int AIncidentID, int AServiceID
 
 QString QuantityText(const TService &AService)
 {
-    QStringList parts;
-    if (AService.Items > 0)
-        parts << QStringLiteral("%1 item(s)").arg(AService.Items);
-    if (!AService.Units.IsZero())
-        parts << QStringLiteral("%1 unit(s)").arg(AService.Units.FormatFloat(QStringLiteral("0.##")));
-    if (AService.Duration > 0)
-        parts << QStringLiteral("%1 min(s)").arg(AService.Duration);
-    if (AService.Visits > 0)
-        parts << QStringLiteral("%1 visit(s)").arg(AService.Visits);
-    return parts.join(QStringLiteral(", "));
+    return KalmoraServiceQuantity::QuantityText(AService.Items, AService.Units, AService.Duration, AService.Visits);
 }
 
 TRowValues Common(const TService &AService, int AType, int AID)

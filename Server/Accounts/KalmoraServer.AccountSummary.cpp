@@ -182,7 +182,8 @@ TSOAReply IncidentAppointmentSummary(TKalmoraServer &server, TCall &call)
 
 // "INCIDENT_CHARGESUMMARY" ("ClientID", "IncidentID"): the posted services
 // counted the way each is charged: items (7), minutes (9, as hours), units
-// (10), else visits.
+// (10), else visits (a service entered without a count of visits, as a timed
+// visit is, is one visit).
 TSOAReply IncidentChargeSummary(TKalmoraServer &server, TCall &call)
 {
     return SummaryRows(server, call, QStringLiteral("INCIDENT_CHARGESUMMARY"),
@@ -192,7 +193,7 @@ TSOAReply IncidentChargeSummary(TKalmoraServer &server, TCall &call)
         if (!incidents.isEmpty()) {
             QSqlQuery q = SQLExec(db,
                                   QStringLiteral("SELECT COALESCE(T.EXTENSIONTYPE_ID, F.EXTENSIONTYPE_ID, 0), "
-                                                 "COALESCE(T.VISITS, 1), COALESCE(T.UNITS, 0), COALESCE(T.QUANTITY, 0), "
+                                                 "COALESCE(NULLIF(T.VISITS, 0), 1), COALESCE(T.UNITS, 0), COALESCE(T.QUANTITY, 0), "
                                                  "COALESCE(T.DURATION, 0) FROM SERVICE_TRANSACTION T LEFT JOIN FEE F ON F.ID "
                                                  "= T.FEE_ID WHERE T.INCIDENT_ID IN (%1) AND (T.BATCH_COMMITTED = 'Y' OR "
                                                  "T.BATCH_ID IS NULL)")

@@ -2,12 +2,14 @@
 // what each party has used so far, the coding-edit (CCI) check, and the
 // transaction, its fee lines, provider splits and statistics as the client
 // sends them.
+#include "Accounts/KalmoraServer.ChargeRules.h"
 #include "Accounts/KalmoraServer.Ledger.h"
 #include "Accounts/KalmoraServer.PostingRights.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
 
 #include "Exceptions.h"
+#include "Variants.h"
 #include "Core/KalmoraServerDB.h"
 
 #include <QSqlQuery>
@@ -203,12 +205,11 @@ TSOAReply BillingRules(TKalmoraServer &server, TCall &call)
             if (i >= 7 - withDate)
                 binds << serviceDate;
         }
-        binds << incidentID;
         SQLExec(db, QStringLiteral("DELETE FROM BILLING_RULE_ANSWER"));
         SQLExec(db,
-                QStringLiteral("INSERT INTO BILLING_RULE_ANSWER (ORDINAL, %1) SELECT R.ORDINAL, %2 FROM BILLING_RULE R "
-                               "WHERE R.INCIDENT_ID = ?")
-                    .arg(names.join(QStringLiteral(", ")), picks.join(QStringLiteral(", "))),
+                QStringLiteral("INSERT INTO BILLING_RULE_ANSWER (ORDINAL, %1) SELECT R.ORDINAL, %2 FROM (%3) R")
+                    .arg(names.join(QStringLiteral(", ")), picks.join(QStringLiteral(", ")),
+                         KalmoraChargeRules::IncidentRulesSql(VarToInt(incidentID))),
                 binds);
         reply.ResultStream = server.QueryStream(
             db, QStringLiteral("SELECT %1 FROM BILLING_RULE_ANSWER ORDER BY ORDINAL").arg(names.join(QStringLiteral(", "))),
@@ -381,3 +382,38 @@ void Register(TKalmoraServer &server)
 const TKalmoraServerAreaRegistrar Registrar({"ChargePosting", CreateSchema, Register, nullptr});
 
 } // namespace
+
+namespace KalmoraChargeRules {
+
+QString IncidentRulesSql(int AIncidentID)
+{
+    using namespace KalmoraServerChargePostingArea;
+    QStringList own, client;
+    for (const TColumn &c : RuleColumns) {
+        const QString n = QLatin1String(c.Name);
+        own << QStringLiteral("\"%1\"").arg(n);
+        QString value = QStringLiteral("NULL");
+        if (n == QLatin1String("CLIENT_ID") || n == QLatin1String("PARTY_ID"))
+            value = QStringLiteral("B.CLIENT_ID");
+        else if (n == QLatin1String("PARTY_NAME"))
+            value = QStringLiteral("(SELECT %1 FROM CONTACT C WHERE C.ID = B.CLIENT_ID)")
+                        .arg(KalmoraServerAreaHelpers::PartyNameSql(QStringLiteral("C")));
+        else if (n == QLatin1String("RULE_PERCENTAGE"))
+            value = QStringLiteral("100");
+        else if (n == QLatin1String("RULE_ACTION"))
+            value = QStringLiteral("'R2'");
+        else if (n == QLatin1String("MAX_DEDUCTIBLE"))
+            value = QStringLiteral("-1");
+        else if (qstrcmp(c.Type, "VARCHAR(1)") == 0)
+            value = QStringLiteral("'N'");
+        client << QStringLiteral("%1 AS \"%2\"").arg(value, n);
+    }
+    return QStringLiteral("SELECT INCIDENT_ID, ORDINAL, %1 FROM BILLING_RULE WHERE INCIDENT_ID = %3 UNION ALL "
+                          "SELECT B.INCIDENT_ID, MAX(B.ORDINAL) + 1, %2 FROM BILLING_RULE B WHERE B.INCIDENT_ID = %3 "
+                          "AND B.CLIENT_ID > 0 GROUP BY B.INCIDENT_ID, B.CLIENT_ID "
+                          "HAVING SUM(CASE WHEN B.PARTY_ID = B.CLIENT_ID THEN 1 ELSE 0 END) = 0")
+        .arg(own.join(QStringLiteral(", ")), client.join(QStringLiteral(", ")))
+        .arg(AIncidentID);
+}
+
+} // namespace KalmoraChargeRules

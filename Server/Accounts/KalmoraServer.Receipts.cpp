@@ -95,7 +95,8 @@ TSOAReply ReceiptEmailInfo(TKalmoraServer &server, TCall &call)
 }
 
 // "PaymentReceipt"(PaymentHeaderID, IncidentID, WithPayment): one row for the
-// payment, or with details one row per service line it paid.
+// payment, or with details one row per service line it paid (one without a
+// service when it paid none).
 TSOAReply PaymentReceipt(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("PaymentHeaderID"), QStringLiteral("IncidentID"), QStringLiteral("WithPayment")});
@@ -129,7 +130,10 @@ TSOAReply PaymentReceipt(TKalmoraServer &server, TCall &call)
         known.insert(name, expression);
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Operation, call.Request.Func);
     const QString columns = DeclaredSelect(fields, known, TDeclaredName::AsDeclared, TDeclaredAlias::Named);
-    const QString lines = details ? QStringLiteral("JOIN PAYMENT P ON P.PAYMENTHEADER_ID = H.ID AND %1 LEFT JOIN "
+    // Details name the services the payment paid; money it left unapplied
+    // paid none, so a payment that paid nothing keeps its one row, without a service.
+    const QString lines = details ? QStringLiteral("LEFT JOIN PAYMENT P ON P.PAYMENTHEADER_ID = H.ID AND "
+                                                   "P.TRANSACTIONFEE_ID IS NOT NULL AND %1 LEFT JOIN "
                                                    "TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID LEFT JOIN "
                                                    "SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID")
                                         .arg(KalmoraPaymentLedger::LiveLineCondition())

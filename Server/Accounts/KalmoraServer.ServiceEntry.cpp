@@ -10,6 +10,7 @@
 // (or the batch's commit) marks them: the lists of charged services show
 // committed ones and services posted outside any batch.
 #include "Core/KalmoraServer.h"
+#include "Accounts/KalmoraServer.ChargeRules.h"
 #include "Accounts/KalmoraServer.Payments.h"
 #include "Accounts/KalmoraServer.PostingRights.h"
 
@@ -494,13 +495,14 @@ TSOAReply IncidentTaxes(TKalmoraServer &server, TCall &call)
 }
 
 // "BILLINGRULE_PARTY" (IncidentID): the parties of the incident's rules in
-// billing order.
+// billing order, the client's own share among them as a charge splits it.
 TSOAReply BillingRuleParty(TKalmoraServer &server, TCall &call)
 {
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     return CatalogueRowsOfID(server, call, Operation, QStringLiteral("BILLINGRULE_PARTY"), QStringLiteral("IncidentID"),
         QStringLiteral("SELECT R.PARTY_ID, COALESCE(C.DISPLAY_NAME, C.COMPANY_NAME, R.PARTY_NAME), COALESCE(R.TAX_EXEMPT, "
-            "'N') FROM BILLING_RULE R LEFT JOIN CONTACT C ON C.ID = R.PARTY_ID WHERE R.INCIDENT_ID = ? "
-            "ORDER BY R.ORDINAL, R.ID"));
+            "'N') FROM (%1) R LEFT JOIN CONTACT C ON C.ID = R.PARTY_ID WHERE R.INCIDENT_ID = ? "
+            "ORDER BY R.ORDINAL").arg(KalmoraChargeRules::IncidentRulesSql(incident)));
 }
 
 // ---------------------------------------------------------------- checking and committing

@@ -196,9 +196,10 @@ TSOAReply PostEligibility(TKalmoraServer &server, TCall &call)
     });
 }
 
-// "InvoicesByDate" / "InvoicesByNumber" (party, from, to, division,
-// location, -1): "number=style" lines of the party's posted invoices in the
-// range, for reprinting.
+// "InvoicesByDate" / "InvoicesByNumber" (contact, from, to, division,
+// location, -1): "number=style" lines of the posted invoices in the range
+// that bill the contact, or, for a client, that bill anyone for the client
+// (her claims to her payors are hers to send again), for reprinting.
 TSOAReply Invoices(TKalmoraServer &server, TCall &call, bool AByNumber)
 {
     QStringList lines;
@@ -208,10 +209,11 @@ TSOAReply Invoices(TKalmoraServer &server, TCall &call, bool AByNumber)
         const QVariant from = AByNumber ? QVariant(VarToInt(call.Arg(1))) : QVariant(KalmoraServerScheduleLocal::ArgDate(call.Arg(1)).toString(Qt::ISODate));
         const QVariant to = AByNumber ? QVariant(VarToInt(call.Arg(2))) : QVariant(KalmoraServerScheduleLocal::ArgDate(call.Arg(2)).toString(Qt::ISODate));
         QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT INVOICE_NO, INVOICESTYLE_ID FROM INVOICE WHERE PARTY_ID = ? AND %1 "
-                                             "AND INVOICE_NO > 0 AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY INVOICE_DATE, ID")
+                              QStringLiteral("SELECT INVOICE_NO, INVOICESTYLE_ID FROM INVOICE WHERE (PARTY_ID = ? OR "
+                                             "CLIENT_ID = ?) AND %1 AND INVOICE_NO > 0 AND COALESCE(DELETED, 'N') <> 'Y' "
+                                             "ORDER BY INVOICE_DATE, ID")
                                   .arg(range),
-                              {VarToInt(call.Arg(0)), from, to});
+                              {VarToInt(call.Arg(0)), VarToInt(call.Arg(0)), from, to});
         while (q.next())
             lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
     });

@@ -578,9 +578,11 @@ TSOAReply DisconnectWiredClient(TKalmoraServer &server, TCall &call)
 void RegisterPickLists(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        // Suggestions of a free-text box: the texts themselves, one a line.
         {Lookup, "IncidentDescriptions", [](TKalmoraServer &s, TCall &) {
-            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, DESCRIPTION FROM INCIDENT_DESCRIPTIONS WHERE "
-                                                          "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
+            return Value(KalmoraServerAreaHelpers::IDLines(
+                s, QStringLiteral("SELECT DESCRIPTION FROM INCIDENT_DESCRIPTIONS WHERE COALESCE(DELETED, 'N') <> 'Y' "
+                                  "ORDER BY DESCRIPTION")));
         }, SessionRead("a code list the screens pick from")},
         {Lookup, "ProviderTypes", [](TKalmoraServer &s, TCall &) {
             return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM PROVIDER_TYPE WHERE "

@@ -413,8 +413,12 @@ QString ListingRows(TKalmoraServer &server, const TCall &call, QVariantList &ABi
 // The columns of a listed row by field name; a field without one travels empty.
 QHash<QString, QString> ListingColumns(const TCall &call)
 {
-    const auto when = [&call](const char *ASwitch, const QString &AValue) {
-        return ParamYes(call, QLatin1String(ASwitch)) ? AValue : QStringLiteral("NULL");
+    // The export has none of the printed listing's "include" switches: it
+    // lists every column it declares.
+    const bool exported = call.Request.Func.compare(QLatin1String("ClientListing"), Qt::CaseInsensitive) != 0;
+    const auto when = [&call, exported](const char *ASwitch, const QString &AValue) {
+        const bool unswitched = exported && QLatin1String(ASwitch) != QLatin1String("IncludeReferralSource");
+        return unswitched || ParamYes(call, QLatin1String(ASwitch)) ? AValue : QStringLiteral("NULL");
     };
     const QString firstPayor = QStringLiteral("(SELECT R.PARTY_ID FROM INCIDENT_BILLINGRULE R WHERE R.INCIDENT_ID = "
                                               "I.ID AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY R.ORDINAL, R.ID LIMIT 1)");
@@ -461,11 +465,40 @@ QHash<QString, QString> ListingColumns(const TCall &call)
         {"SERVICE_LOCATION", "(SELECT COALESCE(SL.COMPANY_NAME, SL.DISPLAY_NAME) FROM CONTACT SL WHERE SL.ID = "
                              "I.SERVICELOCATION_ID)"},
         {"RACE_DESCRIPTION", "(SELECT RC.DESCRIPTION FROM RACE RC WHERE RC.ID = CL.RACE_ID)"},
-        {"PAYOR_NAME1", QStringLiteral("(SELECT COALESCE(P.COMPANY_NAME, P.DISPLAY_NAME) FROM CONTACT P WHERE P.ID = "
-                                       "%1)").arg(firstPayor)},
     };
     for (int i = 0; i < 4; ++i)
         c.insert(QStringLiteral("DIAG_CODE%1").arg(i + 1), diag.arg(i));
+    // The export's payors: the incident's first two in billing order, each
+    // with its policy and claim numbers of the incident.
+    for (int n = 1; n <= 2; ++n) {
+        const QString payor = QStringLiteral("(SELECT R.PARTY_ID FROM INCIDENT_BILLINGRULE R WHERE R.INCIDENT_ID = I.ID AND "
+                                             "R.PARTY_ID <> I.CLIENT_ID AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY "
+                                             "R.ORDINAL, R.ID LIMIT 1 OFFSET %1)")
+                                  .arg(n - 1);
+        c.insert(QStringLiteral("PAYOR_NAME%1").arg(n),
+                 QStringLiteral("(SELECT COALESCE(P.COMPANY_NAME, P.DISPLAY_NAME) FROM CONTACT P WHERE P.ID = %1)").arg(payor));
+        for (const char *number : {"POLICY_NUMBER", "GROUP_NUMBER", "ID_NUMBER", "CLAIM_NUMBER"})
+            c.insert(QStringLiteral("%1%2").arg(QLatin1String(number)).arg(n),
+                     QStringLiteral("(SELECT PC.%1 FROM INCIDENT_POLICYCLAIM PC WHERE PC.INCIDENT_ID = I.ID AND "
+                                    "PC.PAYOR_ID = %2)")
+                         .arg(QLatin1String(number), payor));
+    }
+    const QString guardian = QStringLiteral("(SELECT G.%1 FROM CONTACT G WHERE G.ID = (SELECT MAX(X.ID) FROM CLIENT_GUARDIAN "
+                                            "X WHERE X.CLIENT_ID = CL.ID AND COALESCE(X.DELETED, 'N') <> 'Y'))");
+    const QString firstRow = QStringLiteral("(SELECT T.CODE FROM INCIDENT_DIAGNOSIS X JOIN %1 T ON T.ID = X.%2 WHERE "
+                                            "X.INCIDENT_ID = I.ID AND COALESCE(X.DELETED, 'N') <> 'Y' ORDER BY X.ORDINAL, "
+                                            "X.ID LIMIT 1)");
+    c.insert({{QStringLiteral("GUARDIAN_FIRSTNAME"), guardian.arg(QStringLiteral("FIRST_NAME"))},
+              {QStringLiteral("GUARDIAN_LASTNAME"), guardian.arg(QStringLiteral("LAST_NAME"))},
+              {QStringLiteral("INJURY_CODE"), firstRow.arg(QStringLiteral("INJURY"), QStringLiteral("INJURY_ID"))},
+              {QStringLiteral("BODYPART_CODE"), firstRow.arg(QStringLiteral("BODYPART"), QStringLiteral("BODYPART_ID"))},
+              {QStringLiteral("DISCHARGE_STATUS"),
+               QStringLiteral("(SELECT G.DESCRIPTION FROM DISCHARGE_CATEGORY G WHERE G.ID = I.DISCHARGE_CATEGORYID)")},
+              {QStringLiteral("TREATMENT_LOCATION"),
+               QStringLiteral("(SELECT COALESCE(TL.COMPANY_NAME, TL.DISPLAY_NAME) FROM CONTACT TL WHERE TL.ID = "
+                              "I.TREATMENTLOCATION_ID)")},
+              {QStringLiteral("FUNC_LEVEL"),
+               QStringLiteral("(SELECT F.DESCRIPTION FROM FUNCTIONALITY_LEVEL F WHERE F.ID = I.FUNCTIONALITYLEVEL_ID)")}});
     return c;
 }
 

@@ -284,8 +284,9 @@ int InsertAppointment(QSqlDatabase &db, const TBookingRow &b, const QDate &ADate
             QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
                            "CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, START_TIME, DURATION, STATUS, DESCRIPTION, COLOR, "
                            "COLOR_ID, NOTES, NOTE_DATE, NOTE_USERNAME, CONFIRMED, TREATMENTLOCATION_ID, AT_HOME, "
-                           "TELEHEALTH, DO_NOT_COUNT_AS_AVAILABLE, RECURRENCE_ID, FEE_ID, CREATE_STAMP) VALUES (?, ?, ?, "
-                           "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           "TELEHEALTH, DO_NOT_COUNT_AS_AVAILABLE, RECURRENCE_ID, FEE_ID, CREATE_STAMP, USER_NAME, "
+                           "UPDATE_STAMP, UPDATED_USERNAME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                           "?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {r.LocationID,
              // the book places a booking by its main resource
              r.Resources[0] > 0 ? r.Resources[0] : r.Resources[1] > 0 ? r.Resources[1] : r.Resources[2],
@@ -298,7 +299,9 @@ int InsertAppointment(QSqlDatabase &db, const TBookingRow &b, const QDate &ADate
              !r.Notes.isEmpty() && notes ? QVariant(b.UserName) : QVariant(), BoolToYN(r.Confirmed),
              r.TreatmentLocationID > 0 ? QVariant(r.TreatmentLocationID) : QVariant(), BoolToYN(r.AtHome),
              BoolToYN(r.TeleHealth), BoolToYN(r.DoNotCount), b.SeriesID > 0 ? QVariant(b.SeriesID) : QVariant(),
-             r.FeeID > 0 ? QVariant(r.FeeID) : QVariant(), QDateTime::currentDateTime().toString(Qt::ISODate)});
+             r.FeeID > 0 ? QVariant(r.FeeID) : QVariant(), QDateTime::currentDateTime().toString(Qt::ISODate),
+             // Who booked it, its last change until another comes.
+             b.UserName, QDateTime::currentDateTime().toString(Qt::ISODate), b.UserName});
     return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
 }
 

@@ -592,18 +592,24 @@ void TKTimeEdit::SetAsDateTime(const QDateTime &Value)
     SetAsValue(QString::number(qlonglong(minutes)));
 }
 
+bool TKTimeEdit::IsTextValid() const
+{
+    const QString digits = TimeDigits(FilterChars(WindowText()));
+    return digits.isEmpty() || !FormatDisplayText(digits).isEmpty();
+}
+
 void TKTimeEdit::CheckNewText(QChar &Key, QString &NewText, int NewCaret)
 {
     if (NewText.size() > 4) {
         Key = QChar();
         return;
     }
-    // A fourth digit completes the time: refuse one that makes no time.
+    // A fourth digit completes the time: one that makes no time is kept as
+    // typed and marked. Dropping it would leave another time ("2599" reading
+    // 2:59) that looks meant.
     int hours = 0, minutes = 0;
-    if (NewText.size() == 4 && SplitTimeDigits(NewText, hours, minutes) && !IsValidTime(hours, minutes)) {
-        Key = QChar();
+    if (NewText.size() == 4 && SplitTimeDigits(NewText, hours, minutes) && !IsValidTime(hours, minutes))
         ShowValidationHint();
-    }
 }
 
 void TKTimeEdit::DoExit()

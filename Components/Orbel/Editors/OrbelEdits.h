@@ -156,13 +156,15 @@ public:
     // Minutes since midnight as text; empty when the edit shows no time.
     QString GetAsValue() const override;
     void SetAsValue(const QString &Value) override;
+    // Whether the shown text is empty or reads as a time of day; digits that
+    // make none stay as typed, marked with a hint, until the user leaves.
+    bool IsTextValid() const;
+    // Tells the user, beside the edit, what a time must be.
+    void ShowValidationHint();
 
 protected:
     void CheckNewText(QChar &Key, QString &NewText, int NewCaret) override;
     void DoExit() override;
-
-private:
-    void ShowValidationHint();
 };
 
 class TKPasswordEdit : public TKCustomEdit

@@ -223,7 +223,7 @@ void TKalmoraNewTreatmentDialogForm::CreateModifierBoxes(QVBoxLayout *ALeft)
     TKComboBox **boxes[] = {&cbxModifier1, &cbxModifier2, &cbxModifier3, &cbxModifier4};
     for (int i = 0; i < 4; ++i) {
         *boxes[i] = Named(new TKComboBox(this), QStringLiteral("cbxModifier%1").arg(i + 1).toLatin1().constData());
-        modifiers->addWidget(KalmoraCaptionFor(*boxes[i], QStringLiteral(" Modifer %1").arg(i + 1)), 0, i);
+        modifiers->addWidget(KalmoraCaptionFor(*boxes[i], QStringLiteral(" Modifier %1").arg(i + 1)), 0, i);
         modifiers->addWidget(*boxes[i], 1, i);
     }
     ALeft->addLayout(modifiers);

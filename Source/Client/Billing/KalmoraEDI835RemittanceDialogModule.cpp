@@ -210,9 +210,17 @@ void TKalmoraEDI835RemittanceDialogModuleForm::ImportFailed(const QString &ACont
                                             AWithReason ? QStringLiteral("Possible Reason(s):\n\n") + AContent : AContent);
 }
 
-// The file and the four payment types the import cannot do without, in order.
+// The payment date, the file and the four payment types the import cannot do
+// without, in order.
 bool TKalmoraEDI835RemittanceDialogModuleForm::CheckSettings(const QString &AFileName)
 {
+    // A payment date typed wrong is no blank one: the default date would
+    // post every payment on a day the user did not mean.
+    if (!edtPaymentDate->IsTextValid()) {
+        ImportFailed(QStringLiteral("The payment date \"%1\" is not a valid date.").arg(edtPaymentDate->Text()), false);
+        edtPaymentDate->setFocus();
+        return false;
+    }
     if (!QFileInfo::exists(AFileName)) {
         ImportFailed(QStringLiteral("The file \"%1\" does not exist!").arg(AFileName));
         return false;

@@ -39,7 +39,7 @@ TKalmoraCodeTable DesignTable(const char *AQuery, const char *ADataSet, const ch
 // The input kinds first, then the codes the server fills from the record,
 // in the order the Type column offers them.
 const char *const FieldTypes[][2] = {
-    {"D", "Type: Drop down"}, {"S", "Type: Single line text"}, {"L", "Type: Mutiple lines text"},
+    {"D", "Type: Drop down"}, {"S", "Type: Single line text"}, {"L", "Type: Multiple lines text"},
     {"A", "Type: Label"}, {"X", "Type: Check box"}, {"M", "Type: Date"}, {"T", "Type: Signature line"},
     {"CF", "Client: \"First name\""}, {"CL", "Client: \"Last name\""}, {"B", "Client: \"Birth date\""},
     {"E", "Client: \"Gender\""}, {"G", "Client: \"Age\""}, {"Z", "Client: \"Address\""},

@@ -16,6 +16,7 @@
 #include "Messages.h"
 #include "RichTextConvert.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraFlowLayout.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
@@ -146,23 +147,28 @@ void TKalmoraProgressNoteModuleForm::BuildHeader(QWidget *AParent, QVBoxLayout *
     lblAppointmentLength = new QLabel(AParent);
     lblAppointmentLength->setObjectName(QStringLiteral("lblAppointmentLength"));
     lblAppointmentLength->setVisible(false);
-    auto *second = new QHBoxLayout;
-    ARoot->addLayout(second);
-    second->addWidget(KalmoraCaptionFor(cbxPrimaryStatus, QStringLiteral("Provider status")));
-    second->addWidget(cbxPrimaryStatus);
-    second->addWidget(KalmoraCaptionFor(cbxSecondaryStatus, QStringLiteral("Co-provider status")));
-    second->addWidget(cbxSecondaryStatus);
-    second->addWidget(KalmoraCaptionFor(edtServiceDate, QStringLiteral("Service Date")));
-    second->addWidget(edtServiceDate);
-    second->addWidget(lblAppointmentLength);
-    second->addWidget(KalmoraCaptionFor(edtTimeIn, QStringLiteral(" Time In")));
-    second->addWidget(edtTimeIn);
-    second->addWidget(KalmoraCaptionFor(edtTimeout, QStringLiteral(" Time Out")));
-    second->addWidget(edtTimeout);
-    second->addWidget(KalmoraCaptionFor(edtTreatmentDuration, QStringLiteral(" Treatment Duration")));
-    second->addWidget(edtTreatmentDuration);
-    second->addWidget(new QLabel(QStringLiteral("Mins"), AParent));
-    second->addStretch(1);
+    // The statuses, dates and times wrap onto a second line where the
+    // screen is too narrow for one, each caption staying with its box.
+    auto *statusRow = new QWidget(AParent);
+    statusRow->setObjectName(QStringLiteral("pnlNoteStatus"));
+    auto *second = new TKalmoraFlowLayout(statusRow, 6);
+    second->setContentsMargins(0, 0, 0, 0);
+    ARoot->addWidget(statusRow);
+    const auto pair = [statusRow, second](std::initializer_list<QWidget *> AWidgets) {
+        auto *group = new QWidget(statusRow);
+        auto *row = new QHBoxLayout(group);
+        row->setContentsMargins(0, 0, 0, 0);
+        for (QWidget *w : AWidgets)
+            row->addWidget(w);
+        second->addWidget(group);
+    };
+    pair({KalmoraCaptionFor(cbxPrimaryStatus, QStringLiteral("Provider status")), cbxPrimaryStatus});
+    pair({KalmoraCaptionFor(cbxSecondaryStatus, QStringLiteral("Co-provider status")), cbxSecondaryStatus});
+    pair({KalmoraCaptionFor(edtServiceDate, QStringLiteral("Service Date")), edtServiceDate, lblAppointmentLength});
+    pair({KalmoraCaptionFor(edtTimeIn, QStringLiteral(" Time In")), edtTimeIn});
+    pair({KalmoraCaptionFor(edtTimeout, QStringLiteral(" Time Out")), edtTimeout});
+    pair({KalmoraCaptionFor(edtTreatmentDuration, QStringLiteral(" Treatment Duration")), edtTreatmentDuration,
+          new QLabel(QStringLiteral("Mins"), AParent)});
     BindHeaderEvents();
 }
 

@@ -108,7 +108,7 @@ void TKalmoraCustomAccountingDialogModuleForm::BuildGeneralPage()
              dsGlobalSettings,
              {QStringLiteral("From oldest unapplied payment(s)=Y"), QStringLiteral("From most recent unapplied payment(s)=Z"),
               QStringLiteral("Same date as service unapplied payments=S"), QStringLiteral("No=N")});
-    AddCombo(tshGeneral, lists, 1, "MULTI_PAYMENT_ENTRY_ORDER", QStringLiteral(" Mutiple payment entry order"),
+    AddCombo(tshGeneral, lists, 1, "MULTI_PAYMENT_ENTRY_ORDER", QStringLiteral(" Multiple payment entry order"),
              dsUserSettings, {QStringLiteral("Entry order=E"), QStringLiteral("Fee code order=F")});
     general->addLayout(lists);
     for (const auto &[field, caption, user] : std::initializer_list<std::tuple<const char *, const char *, bool>>{

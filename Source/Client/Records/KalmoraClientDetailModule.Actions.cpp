@@ -57,7 +57,7 @@ void TKalmoraClientDetailModuleForm::BuildPublicActions()
         {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintProfile, "actPrintProfile", "Print client profile", nullptr, -1,
          [=] { return record() && granted(31020); }, [this] { PrintClientProfile(); }},
-        {&actPrintAccountStatements, "actPrintAccountStatements", "Print Statment", nullptr, -1, [=] { return granted(31010); },
+        {&actPrintAccountStatements, "actPrintAccountStatements", "Print Statement", nullptr, -1, [=] { return granted(31010); },
          [this] {
              PrintAccountStatements(QString(), QString::number(GetClientID() > 0 ? GetClientID() : -1), -1, GetClientID());
          }},

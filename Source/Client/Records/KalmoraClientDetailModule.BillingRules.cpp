@@ -21,6 +21,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelGrid.h"
 #include "Shell/KalmoraFlowLayout.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraImageTable.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
@@ -350,11 +351,10 @@ QWidget *TKalmoraClientDetailModuleForm::BuildRuleExceededGroup(QWidget *ADetail
     g->setContentsMargins(0, 0, 0, 0);
     // The long caption stands above its box, not beside it: beside, the two
     // made this column too wide to stand next to the other on a laptop screen.
+    // A plain caption: a control label places itself beside its box, over
+    // the box the layout put under it (one of the two was hidden).
     cbxTakeAction = Bound<TKComboBox>(actions, ds, "cbxTakeAction", "TAKE_ACTION");
-    auto *caption = new TKControlLabel(actions);
-    caption->SetCaption(QStringLiteral(" Action to be taken when rule exceeded"));
-    caption->SetFocusControl(cbxTakeAction);
-    g->addWidget(caption, 0, 0);
+    g->addWidget(KalmoraCaptionFor(cbxTakeAction, QStringLiteral(" Action to be taken when rule exceeded")), 0, 0);
     g->addWidget(cbxTakeAction, 1, 0);
     cbxTakeAction->SetStyle(kbsDropdownList);
     cbxTakeAction->SetItems(QStringList{QStringLiteral("Charge next payor=R0"),

@@ -14,10 +14,12 @@
 namespace KalmoraDiagnosisGridLocal {
 
 // ADefault: the column a new row opens its editor on.
-TKDBComboBoxColumn *Combo(TKDBGrid *AGrid, const char *AName, const char *AField, int AWidth, bool ADefault = false)
+TKDBComboBoxColumn *Combo(TKDBGrid *AGrid, const char *AName, const char *ACaption, const char *AField, int AWidth,
+                          bool ADefault = false)
 {
     auto *c = AGrid->AddColumn<TKDBComboBoxColumn>();
     c->setObjectName(QString::fromLatin1(AName));
+    c->Header()->SetCaption(QString::fromLatin1(ACaption));
     c->SetFieldName(QString::fromLatin1(AField));
     c->SetWidth(AWidth);
     c->Style = TKDBComboStyle::kbsDropdownList;
@@ -33,13 +35,15 @@ TKalmoraDiagnosisGrid::TKalmoraDiagnosisGrid(TKDBGrid *AGrid, TStringList *ASele
     : QObject(AOwner), Grid(AGrid), Selection(ASelection)
 {
     using namespace KalmoraDiagnosisGridLocal;
-    Grid->SetOptions({kgoMultiSelect, kgoSelectRow, kgoUseDefaultValues});
+    // Headed columns: codes, body parts and injuries are otherwise told apart by their looks only.
+    Grid->SetOptions({kgoHeader, kgoColumnResizing, kgoMultiSelect, kgoSelectRow, kgoUseDefaultValues});
     Grid->AutoAppendAtEof = false;
     Grid->SetDBOptions({kdoBufferRecords});
     colFlag = Grid->AddColumn<TKDBImageColumn>();
     colFlag->setObjectName(QStringLiteral("colDiagnosisFlag"));
     colFlag->SetFieldName(QStringLiteral("ID"));
     colFlag->SetWidth(24);
+    colFlag->Header()->SetCaption(QStringLiteral(" "));
     if (KalmoraGlobalResources)
         colFlag->SetImages(KalmoraGlobalResources->imgToolBars);
     colFlag->OnDrawImage = [this](QObject *, int, int ARow, QPainter &, const QRect &, const QList<QImage> &, int &AIndex,
@@ -47,14 +51,15 @@ TKalmoraDiagnosisGrid::TKalmoraDiagnosisGrid(TKDBGrid *AGrid, TStringList *ASele
     colFlag->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
         AText = QString::number(FlagImage(ARow));
     };
-    colDiagnosis = Combo(Grid, "colDiagnosis", "DIAGNOSIS_ID", 110, true);
-    colDescription = Combo(Grid, "colDescription", "DIAGNOSIS_ID", 260);
+    colDiagnosis = Combo(Grid, "colDiagnosis", "Diagnosis", "DIAGNOSIS_ID", 110, true);
+    colDescription = Combo(Grid, "colDescription", "Description", "DIAGNOSIS_ID", 260);
     col7th = Grid->AddColumn<TKDBTextColumn>();
     col7th->setObjectName(QStringLiteral("col7th"));
     col7th->SetFieldName(QStringLiteral("LETTER_7TH"));
     col7th->SetWidth(36);
-    colBodyPart = Combo(Grid, "colBodyPart", "BODYPART_ID", 120);
-    colInjury = Combo(Grid, "colInjury", "INJURY_ID", 120);
+    col7th->Header()->SetCaption(QStringLiteral("7th"));
+    colBodyPart = Combo(Grid, "colBodyPart", "Body Part", "BODYPART_ID", 120);
+    colInjury = Combo(Grid, "colInjury", "Injury", "INJURY_ID", 120);
     for (TKDBComboBoxColumn *c : {colDiagnosis, colDescription, colBodyPart, colInjury}) {
         c->DropDownCount = 20;
         c->DropDownWidth = 400;

@@ -185,7 +185,19 @@ TKalmoraCheckInOutTimeDialogForm::TKalmoraCheckInOutTimeDialogForm(QObject *AOwn
     column->addWidget(edtTime);
     column->addWidget(new QLabel(QStringLiteral("e.g. 0415 is 04:15am, 1620 is 04:20pm"), this));
     ButtonRow(this, column, {{btnOK, "OK", "btnOK", mrOk}, {btnCancel, "Cancel", "btnCancel", mrCancel}}, 0);
+    // A click on OK leaves the focus in the time, so OK sees what was typed
+    // (leaving the edit would put the time at entry back).
+    btnOK->setFocusPolicy(Qt::TabFocus);
     resize(280, 140);
+}
+
+bool TKalmoraCheckInOutTimeDialogForm::CloseQuery()
+{
+    if (ModalResult() == mrOk && !edtTime->IsTextValid()) {
+        edtTime->ShowValidationHint();
+        return false;
+    }
+    return TKalmoraDialogForm::CloseQuery();
 }
 
 TModalResult TKalmoraCheckInOutTimeDialogForm::ShowModal()

@@ -55,6 +55,8 @@ public:
     bool Execute(const QString &ACaption, QTime &TimeStamp);
 
     TModalResult ShowModal() override;
+    // OK with digits that make no time is refused with the edit's hint.
+    bool CloseQuery() override;
 
     QLabel *lblTitle = nullptr;
     TKTimeEdit *edtTime = nullptr;

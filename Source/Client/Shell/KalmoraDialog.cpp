@@ -12,15 +12,19 @@
 #include "MemTable.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextEdit>
 #include <QWindow>
 
 namespace {
@@ -219,6 +223,21 @@ void TKalmoraDialogForm::keyPressEvent(QKeyEvent *event)
         SetModalResult(mrCancel);
         return;
     }
+    // Enter presses the default button (OK), as in every dialog of the
+    // desktop. A list or tree has acted on it already (it opens or inserts
+    // its item, the text often taking the focus) and passes it on, and in a
+    // text of several lines it is a line break: there it stays theirs.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QWidget *focus = focusWidget();
+    const bool theirs = qobject_cast<QAbstractItemView *>(focus) || qobject_cast<QPlainTextEdit *>(focus)
+                        || qobject_cast<QTextEdit *>(focus);
+    if (enter && FModalLoop && !theirs && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)))
+        for (QPushButton *button : findChildren<QPushButton *>())
+            if (button->isDefault() && button->isVisible() && button->isEnabled() && button->window() == window()) {
+                event->accept();
+                button->click();
+                return;
+            }
     TCustomForm::keyPressEvent(event);
 }
 

@@ -571,3 +571,60 @@ TEST_F(NewTreatmentEndToEnd, AFeeThePayorDoesNotAllowIsRefusedBeforeAnythingIsPo
     EXPECT_EQ(Postings(), 0);
     Res->Shown.clear();
 }
+
+// The payor's rule alone (80 % with a daily co-pay of 20), and a $20 co-pay
+// taken at the desk before the charge: the client's share is the co-pay and
+// the fifth the payor leaves, and the co-pay pays it.
+TEST_F(NewTreatmentEndToEnd, APayorRuleAloneLeavesTheClientHisCoPayWhichTheDeskCoPayPays)
+{
+    RegisterAccountsDialogRunners();
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_BILLINGRULE SET DELETED = 'Y' WHERE INCIDENT_ID = ? AND PARTY_ID = ?"),
+                {BackPain, Paul});
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_BILLINGRULE SET CO_PAY = 20 WHERE INCIDENT_ID = ? AND PARTY_ID = ?"),
+                {BackPain, Insurer});
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
+                               "AMOUNT, DESCRIPTION, COMMITTED, VOIDED) VALUES (?, ?, ?, 1, ?, '20', 'Co-pay at the desk', "
+                               "'Y', 'N')"),
+                {Paul, BackPain, Paul, ServiceDay.toString(Qt::ISODate)});
+    const int copay = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM PAYMENT_HEADER")).toInt();
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, AMOUNT, DELETED) VALUES (?, '20', 'N')"), {copay});
+    Res->GlobalSettings()->SetApplyOverpaymentAfterEntry(QStringLiteral("O"));
+    Res->AnswerQuestions = true;
+    const int fee = Fee("97110");
+    Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {Paul, 1});
+    auto *record = qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(record);
+    Currency amount, payor, client;
+    WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
+        D->edtServiceDate->SetAsDate(ServiceDay);
+        D->edtServiceDate->ChangeValue(D->edtServiceDate->AsValue());
+        D->cbxFeeCodes->ChangeValue(QString::number(fee));
+        if (D->ChargeCount() == 1)
+            amount = D->Charge(0)->Amount();
+        const int p = PartyRow(*D, Insurer), c = PartyRow(*D, Paul);
+        if (p >= 0)
+            payor = Cell(*D, 1, p);
+        if (c >= 0)
+            client = Cell(*D, 1, c);
+        D->btnOK->click();
+        if (D->ModalResult() != mrOk)
+            D->SetModalResult(mrCancel);
+    });
+    record->actNewTreatment->Execute();
+    ASSERT_GT(amount, Currency(20));
+    EXPECT_EQ(payor, ((amount - Currency(20)) * Currency::Parse(QStringLiteral("0.8"))).RoundToCents())
+        << "80 % of what the co-pay leaves";
+    EXPECT_EQ(client, amount - payor) << "the co-pay and the rest";
+    const QString paidSql = QStringLiteral(
+        "SELECT COALESCE(SUM(P.AMOUNT), 0) FROM PAYMENT P JOIN TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID "
+        "JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID WHERE P.PAYMENTHEADER_ID = ? AND F.PARTY_ID = ? "
+        "AND T.FEE_ID = ? AND COALESCE(P.DELETED, 'N') <> 'Y'");
+    EXPECT_EQ(Server.Scalar(paidSql, {copay, Paul, fee}).toDouble(), 20.0) << "the desk co-pay paid the client's share";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COALESCE(SUM(AMOUNT), 0) FROM PAYMENT WHERE PAYMENTHEADER_ID = ? AND "
+                                           "TRANSACTIONFEE_ID IS NULL AND COALESCE(DELETED, 'N') <> 'Y'"),
+                            {copay})
+                  .toDouble(),
+              0.0)
+        << "nothing left unapplied";
+    Res->Shown.clear();
+}

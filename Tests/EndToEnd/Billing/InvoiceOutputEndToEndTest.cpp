@@ -99,7 +99,7 @@ protected:
     // signed-in user, the test's sshd standing in for the demo clearing
     // house: the server signs in with the sshd's user key and keeps the host
     // key in AKnownHosts, or in its own table when empty.
-    void SendDemoClaims(TTestSshd &ASshd, const QString &AKnownHosts, TClaimsSent &AOut)
+    void SendDemoClaims(TTestSshd &ASshd, const QString &AKnownHosts, TClaimsSent &AOut, bool ATrustHost = true)
     {
         Server.Exec(QStringLiteral("UPDATE CLEARING_HOUSE SET SFTP_PORT = ?, SFTP_USERNAME = ?, SFTP_UPLOADFOLDER = ? "
                                    "WHERE DESCRIPTION = 'Summit Claims Relay'"),
@@ -110,17 +110,18 @@ protected:
                                          AClient.KnownHostsFile = AKnownHosts;
                                      AClient.PrivateKeyFile = ASshd.Path(QStringLiteral("user_key"));
                                  }));
-        RunDemoClaims(AOut);
+        RunDemoClaims(AOut, ATrustHost);
     }
 
     // The run itself, to whatever the demo house names: the house's fresh
-    // host key is trusted when asked; each payor's style writes its own file.
-    void RunDemoClaims(TClaimsSent &AOut)
+    // host key is trusted when asked (unless ATrustHost is false); each
+    // payor's style writes its own file.
+    void RunDemoClaims(TClaimsSent &AOut, bool ATrustHost = true)
     {
-        Res->TaskDialogRunner = [this, &AOut](TKTaskDialog &d) {
+        Res->TaskDialogRunner = [this, &AOut, ATrustHost](TKTaskDialog &d) {
             if (d.Content().contains(QLatin1String("is not known yet"))) {
                 ++AOut.Asked;
-                return int(mrYes);
+                return int(ATrustHost ? mrYes : mrNo);
             }
             Res->Shown << d.Instruction() + QLatin1Char('|') + d.Content();
             return int(mrCancel);
@@ -385,6 +386,72 @@ TEST_F(InvoiceOutputEndToEnd, TheDemosOwnClearingHouseReceivesTheDemoPayorsClaim
     EXPECT_EQ(read.ISA.Element(12), QStringLiteral("00501"));
     ASSERT_EQ(read.Groups.size(), 1u);
     EXPECT_EQ(read.Groups.front().Sets.size(), 1u);
+}
+
+// The demo biller answers No to the unknown host: her claim is prepared
+// but not sent. It is posted, and "Reproduce Invoices..." (her role's)
+// sends it again from the client's record once she trusts the host.
+TEST_F(InvoiceOutputEndToEnd, AClaimWhoseUploadWasRefusedIsSentAgainByTheBiller)
+{
+    TTestSshd sshd;
+    sshd.Start();
+    if (!sshd.Skip.isEmpty())
+        GTEST_SKIP() << sshd.Skip.toStdString();
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("jpatel"), QStringLiteral("Jay#2026"), 1), 0);
+    TClaimsSent refused;
+    ASSERT_NO_FATAL_FAILURE(SendDemoClaims(sshd, sshd.Path(QStringLiteral("known_hosts")), refused, false));
+    EXPECT_EQ(refused.Asked, 1);
+    EXPECT_EQ(refused.Shown.filter(QStringLiteral("EDI837P5010A1 invoice has been prepared but not sent!|")).size(), 1)
+        << refused.Shown.join('\n').toStdString();
+    EXPECT_TRUE(QDir(sshd.Inbox()).entryList(QDir::Files).isEmpty()) << "nothing arrived";
+    const int number = Server.Scalar(QStringLiteral("SELECT MAX(INVOICE_NO) FROM INVOICE WHERE INCIDENT_ID = 360 AND "
+                                                    "INVOICESTYLE_ID = 17 AND POSTED = 'Y' AND COALESCE(DELETED, 'N') <> 'Y'"))
+                           .toInt();
+    ASSERT_GT(number, 0) << "the claim is posted";
+
+    Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {105, 1});
+    auto *record = qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->ReproduceInvoices({-1}).toBool()) << "the biller's role may reproduce invoices";
+    KalmoraBillingDialogs().InvoiceReprint = [number](QObject *, int &AMode, QDate &, QDate &, QString &AFrom, QString &ATo,
+                                                      int &, int &, bool &) {
+        AMode = 1;
+        AFrom = ATo = QString::number(number);
+        return true;
+    };
+    TClaimsSent again;
+    Res->TaskDialogRunner = [this, &again](TKTaskDialog &d) {
+        if (d.Content().contains(QLatin1String("is not known yet"))) {
+            ++again.Asked;
+            return int(mrYes);
+        }
+        Res->Shown << d.Instruction() + QLatin1Char('|') + d.Content();
+        return int(mrCancel);
+    };
+    const TSeamOverride sftp(KalmoraClaimFileSeams::SFTPClientSetup,
+                             std::function<void(TKalmoraSFTPClient &)>([&](TKalmoraSFTPClient &AClient) {
+                                 AClient.KnownHostsFile = sshd.Path(QStringLiteral("known_hosts"));
+                                 AClient.PrivateKeyFile = sshd.Path(QStringLiteral("user_key"));
+                             }));
+    const TSeamOverride saveAs(KalmoraClaimFileSeams::SaveFileName,
+                               std::function<QString(const QString &, const QString &, const QString &)>(
+                                   [&again, this](const QString &, const QString &, const QString &) {
+                                       again.Files << Folder.filePath(QStringLiteral("again%1.TXT").arg(again.Files.size() + 1));
+                                       return again.Files.last();
+                                   }));
+    record->ReproduceInvoices({0});
+    TKCustomModule *module = Manager->ActiveModule();
+    ASSERT_TRUE(module);
+    module->Update();
+    auto *form = qobject_cast<TKalmoraInvoiceStyleReportDialog *>(module->Form());
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->Run(1));
+    EXPECT_EQ(again.Asked, 1);
+    EXPECT_EQ(Res->Shown.filter(QStringLiteral("EDI837P5010A1 invoice has been prepared and sent successfully!|")).size(), 1)
+        << Res->Shown.join('\n').toStdString();
+    Res->Shown.clear();
+    EXPECT_EQ(QDir(sshd.Inbox()).entryList(QDir::Files).size(), 1) << "the claim arrived";
 }
 
 TEST_F(InvoiceOutputEndToEnd, LeavingAProducedRunUnpostedLeavesNoInvoice)

@@ -527,6 +527,27 @@ TEST_F(RemittanceImportEndToEnd, AMissingPaymentTypeOfTheSettingStopsTheImportNa
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID <> 3000")).toInt(), 0);
 }
 
+// A payment date that is no date stops the import: posting on the default
+// date instead would date every payment wrong.
+TEST_F(RemittanceImportEndToEnd, APaymentDateThatIsNoDateStopsTheImport)
+{
+    const QString file = DemoFile();
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    const int headers = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER")).toInt();
+    form->edtRemittanceFile->ChangeValue(file);
+    form->edtPaymentDate->SetText(QStringLiteral("02/30/2026"));
+    QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.front().contains(QLatin1String("\"02/30/2026\" is not a valid date."))) << Res->Shown.front().toStdString();
+    Res->Shown.clear();
+    EXPECT_LE(form->BatchID(), 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER")).toInt(), headers) << "nothing posted";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID <> 3000")).toInt(), 0);
+    form->Module()->Close();
+}
+
 // ---------------------------------------------------------------- the table of files
 
 namespace RemittanceImportEndToEndLocal {

@@ -611,7 +611,7 @@ TEST_F(ClinicDayRecords, AReportPreviewFromItsOptionsScreenIsAWindowOfItsOwn)
         ASSERT_TRUE(preview);
         EXPECT_TRUE(preview->isWindow());
         EXPECT_NE(preview->windowTitle(), form->windowTitle());
-        EXPECT_EQ(preview->windowTitle(), form->MainReport()->ReportName(0));
+        EXPECT_EQ(preview->windowTitle(), QStringLiteral("Patient Fall-Off")) << "its caption, not the template's name";
         EXPECT_EQ(QApplication::activeModalWidget(), preview.data()) << "the options screen waits, the preview takes input";
 
         // The mouse: zooming in from the tool bar.

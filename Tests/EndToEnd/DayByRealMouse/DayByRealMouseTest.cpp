@@ -5,14 +5,17 @@
 // user whose job it is:
 // - Front Desk adds her with her address, opens an incident with a diagnosis
 //   entered on its Statistics page and a billing rule whose payor is picked
-//   from the cell's drop-down followed by a click on another field, books her
-//   with a fee code and a room picked from the dialog's drop-downs and takes
-//   a payment;
+//   from the cell's drop-down followed by a click on another field (the payor
+//   at 80 % with a daily co-pay of 20), books her with a fee code and a room
+//   picked from the dialog's drop-downs and takes her co-pay before the
+//   charge;
 // - the clinician completes the visit and writes and signs its note from his
 //   pending tasks;
 // - the biller posts the charge with a second diagnosis entered in New
-//   Treatment's diagnosis dialog, runs the payor's claims (the file is read by
-//   an independent X12 reader) and imports the payor's remittance twice;
+//   Treatment's diagnosis dialog (the client's share is her co-pay and the
+//   fifth the payor leaves, and her co-pay pays it), runs the payor's claims
+//   (the file is read by an independent X12 reader), imports the payor's
+//   remittance twice and previews her A/R by invoice and the invoice journal;
 // - the administrator looks over the four account views, Appointment Detail
 //   and a report's preview (a date picked from its calendar, zoomed to the
 //   page's width, closed with Escape).
@@ -98,6 +101,8 @@ protected:
     QDate FToday;
     // What each screen of the day showed: (screen, text).
     QList<std::pair<QString, QString>> FTexts;
+    // What a step found its user could not do yet, told when the day ends.
+    QStringList FLeftOut;
 
     void SetUp() override
     {
@@ -409,6 +414,7 @@ public:
     void RunThePayorsClaims();
     void HerClaimIsInTheFile();
     void ImportTheRemittanceTwice();
+    void PreviewTheReceivablesAndTheJournal();
     void OpenTheFourAccountViews();
     void OpenAppointmentDetail();
     void ReportWithPickedDatePreviewZoomAndEscape();
@@ -559,7 +565,8 @@ void DayByRealMouse::BillingRulePickedByMouseThenAClickElsewhere()
     const QJsonObject party{{QStringLiteral("name"), QStringLiteral("grdBillingRules")}, {QStringLiteral("row"), 0},
                             {QStringLiteral("column"), QStringLiteral("colParty")}};
     ASSERT_TRUE(PickInCell(party, SummitName, QStringLiteral("the new rule's Name cell")));
-    TypeInto(Named("edtPercentage"), QStringLiteral("100"));
+    TypeInto(Named("edtPercentage"), QStringLiteral("80"));
+    TypeInto(Named("edtCoPay"), QStringLiteral("20"));
     Shot(QStringLiteral("billing-rule"));
     // The cell shows the payor, or its number while it has the focus.
     const QString kept = D->Item(party, 0).Text();
@@ -570,10 +577,11 @@ void DayByRealMouse::BillingRulePickedByMouseThenAClickElsewhere()
     ClickItem({{QStringLiteral("name"), QStringLiteral("pgcDetails")}, {QStringLiteral("text"), QStringLiteral("Client")}},
               QStringLiteral("the Client tab"));
     NoMessage(QStringLiteral("billing rule"));
-    EXPECT_TRUE(Expect(QStringLiteral("SELECT GROUP_CONCAT(COALESCE(PARTY_ID, '') || '/' || COALESCE(PERCENTAGE, '')) FROM "
-                                      "INCIDENT_BILLINGRULE WHERE INCIDENT_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
-                       {FIncident}, QStringLiteral("%1/100").arg(Summit),
-                       QStringLiteral("Summit Ridge Health pays the whole of her incident")));
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT GROUP_CONCAT(COALESCE(PARTY_ID, '') || '/' || COALESCE(PERCENTAGE, '') || '/' || "
+                                      "COALESCE(CO_PAY, '')) FROM INCIDENT_BILLINGRULE WHERE INCIDENT_ID = ? AND "
+                                      "COALESCE(DELETED, 'N') <> 'Y'"),
+                       {FIncident}, QStringLiteral("%1/80/20").arg(Summit),
+                       QStringLiteral("Summit Ridge Health pays 80 % of her incident after her daily co-pay of 20")));
 }
 
 QString DayByRealMouse::TodayGroup() const
@@ -665,14 +673,14 @@ void DayByRealMouse::TakeAPayment()
     const QJsonObject method{{QStringLiteral("name"), QStringLiteral("cbxMethods")},
                              {QStringLiteral("class"), QStringLiteral("TKCustomEdit")}};
     Pick(method, QStringLiteral("Cash"));
-    TypeInto(Named("edtAmount"), QStringLiteral("50"));
+    TypeInto(Named("edtAmount"), QStringLiteral("20"));
     D->Key({QStringLiteral("Tab")});
     Shot(QStringLiteral("payment"));
     ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), QStringLiteral("New Payment")), QStringLiteral("OK")));
     WindowGone(QStringLiteral("^New Payment$"));
     NoMessage(QStringLiteral("payment"));
     EXPECT_TRUE(Expect(QStringLiteral("SELECT PAYMENTMETHOD_ID || '/' || AMOUNT FROM PAYMENT_HEADER WHERE INCIDENT_ID = ?"), {FIncident},
-                       QStringLiteral("6/50"), QStringLiteral("fifty in cash for the incident")));
+                       QStringLiteral("6/20"), QStringLiteral("her co-pay of twenty in cash for the incident")));
 }
 
 // ---- the clinician
@@ -793,8 +801,8 @@ void DayByRealMouse::ChargeWithADiagnosisFromNewTreatment()
     Shot(QStringLiteral("new-treatment"));
     ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), QStringLiteral("New Treatments")), QStringLiteral("OK")));
     WindowGone(QStringLiteral("^New Treatments$"));
-    // Her cash stays hers: the payor is billed for the charge.
-    const QString asked = TakeMessage(5000, QStringLiteral("No"));
+    // Her co-pay, taken before the charge, pays her share of it.
+    const QString asked = TakeMessage(5000, QStringLiteral("Yes"));
     EXPECT_TRUE(asked.contains(QStringLiteral("overpayments"))) << "the cash she paid is offered for the charge: " << asked.toStdString();
     NoMessage(QStringLiteral("service"));
     ASSERT_TRUE(WaitUntil([&] { return (FService = Sql(QStringLiteral("SELECT MAX(ID) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ? "
@@ -803,9 +811,18 @@ void DayByRealMouse::ChargeWithADiagnosisFromNewTreatment()
                                                        .toInt()) > 0; },
                           10000))
         << "the service is posted";
-    EXPECT_TRUE(Expect(QStringLiteral("SELECT GROUP_CONCAT(PARTY_ID || '/' || AMOUNT || '/' || POSTED) FROM TRANSACTION_FEE WHERE "
-                                      "TRANSACTION_ID = ?"),
-                       {FService}, QStringLiteral("%1/45/Y").arg(Summit), QStringLiteral("the charge goes to the payor, posted")));
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT GROUP_CONCAT(W) FROM (SELECT PARTY_ID || '/' || AMOUNT || '/' || POSTED AS W FROM "
+                                      "TRANSACTION_FEE WHERE TRANSACTION_ID = ? ORDER BY ID)"),
+                       {FService}, QStringLiteral("%1/20/Y,%2/25/Y").arg(Summit).arg(FClient),
+                       QStringLiteral("the payor takes 80 % of what her co-pay leaves, she her co-pay and the rest, posted")));
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT COALESCE(SUM(P.AMOUNT), 0) FROM PAYMENT P JOIN TRANSACTION_FEE F ON F.ID = "
+                                      "P.TRANSACTIONFEE_ID WHERE F.TRANSACTION_ID = ? AND F.PARTY_ID = ? AND COALESCE(P.DELETED, "
+                                      "'N') <> 'Y'"),
+                       {FService, FClient}, QStringLiteral("20"), QStringLiteral("her co-pay pays her share")));
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT COUNT(*) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE "
+                                      "H.INCIDENT_ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND COALESCE(P.DELETED, 'N') <> 'Y' "
+                                      "AND CAST(P.AMOUNT AS REAL) <> 0"),
+                       {FIncident}, QStringLiteral("0"), QStringLiteral("nothing of her co-pay stays unapplied")));
     EXPECT_TRUE(Expect(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_STATISTIC S JOIN INCIDENT_DIAGNOSIS R ON R.ID = "
                                       "S.STATISTIC_ID JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID WHERE S.TRANSACTION_ID = ? "
                                       "AND D.CODE = ?"),
@@ -924,7 +941,7 @@ void DayByRealMouse::HerClaimIsInTheFile()
     EXPECT_EQ(posted.toStdString(), hers.isEmpty() ? "N" : "Y")
         << (hers.isEmpty() ? "her claim, held back, is posted as billed" : "her claim, sent, is not posted");
     EXPECT_EQ(hers.join(QLatin1Char('\n')).toStdString(),
-              QStringLiteral("NM1*IL*1*NOVAK*IVO\nCLM*%1*45\nHI*%2\nSV1*HC:97110*45").arg(FClient).arg(dx).toStdString())
+              QStringLiteral("NM1*IL*1*NOVAK*IVO\nCLM*%1*20\nHI*%2\nSV1*HC:97110*20").arg(FClient).arg(dx).toStdString())
         << "her claim in the file";
 }
 
@@ -942,7 +959,7 @@ void DayByRealMouse::ImportTheRemittanceTwice()
     }
     const QString paid = QStringLiteral("SELECT GROUP_CONCAT(W) FROM (SELECT H.WRITE_OFF || '/' || P.AMOUNT AS W FROM PAYMENT P "
                                         "JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID JOIN TRANSACTION_FEE F ON F.ID = "
-                                        "P.TRANSACTIONFEE_ID WHERE F.TRANSACTION_ID = ? ORDER BY H.WRITE_OFF)");
+                                        "P.TRANSACTIONFEE_ID WHERE F.TRANSACTION_ID = ? ORDER BY H.WRITE_OFF, P.ID)");
     const QString batches = QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH WHERE REFERENCE_NO = '000009001'");
     ASSERT_TRUE(MenuPath({QStringLiteral("Actions"), QStringLiteral("Import EDI835 Remittance...")}));
     ASSERT_TRUE(WaitWindow(QStringLiteral("^EDI835 Remittance$")));
@@ -963,7 +980,8 @@ void DayByRealMouse::ImportTheRemittanceTwice()
             Click(Captioned(QStringLiteral("Cancel"), QStringLiteral("EDI835 Remittance Report")), QStringLiteral("Cancel"));
             WindowGone(QStringLiteral("^EDI835 Remittance Report$"));
         }
-        EXPECT_TRUE(Expect(paid, {FService}, QStringLiteral("N/36,Y/9"), QStringLiteral("the payor's 80% is paid once, the rest written off")));
+        EXPECT_TRUE(Expect(paid, {FService}, QStringLiteral("N/20,N/16,Y/4"),
+                           QStringLiteral("her co-pay, the payor's 80% paid once and the rest written off")));
         EXPECT_TRUE(Expect(batches, {}, QStringLiteral("1"), QStringLiteral("the remittance is recorded once")));
     }
     Shot(QStringLiteral("remittance"));
@@ -971,12 +989,54 @@ void DayByRealMouse::ImportTheRemittanceTwice()
     WindowGone(QStringLiteral("^EDI835 Remittance$"));
 }
 
+// The biller's own financial reports, from the Reports menu: each opens
+// its options, previews under the report's caption and closes with Escape.
+void DayByRealMouse::PreviewTheReceivablesAndTheJournal()
+{
+    const struct
+    {
+        const char *Entry, *Options, *Preview, *Shot;
+    } reports[] = {{"Accounts Receivable by Invoice...", "Accounts Receivable by Invoice Options",
+                    "^Accounts Receivable by Invoice$", "receivables-preview"},
+                   {"Invoice Journal...", "Invoice Journal Options", "^Invoice Journal$", "journal-preview"}};
+    for (const auto &r : reports) {
+        SCOPED_TRACE(r.Entry);
+        const QString options = QString::fromLatin1(r.Options), preview = QString::fromLatin1(r.Preview);
+        ASSERT_TRUE(MenuPath({QStringLiteral("Reports"), QStringLiteral("Finances")}));
+        const TPlace entry = Must(D->Item({{QStringLiteral("class"), QStringLiteral("QMenu")},
+                                           {QStringLiteral("text"), QString::fromLatin1(r.Entry)}}),
+                                  QStringLiteral("the menu entry ") + QString::fromLatin1(r.Entry));
+        ASSERT_TRUE(entry.Found);
+        // A report her role does not give her yet is told at the day's end.
+        if (!entry.Answer.value(QStringLiteral("enabled")).toBool(true)) {
+            D->Key({QStringLiteral("Escape"), QStringLiteral("Escape"), QStringLiteral("Escape")});
+            FLeftOut << QStringLiteral("Billing (jpatel): \"%1\" is disabled for her role").arg(QString::fromLatin1(r.Entry));
+            continue;
+        }
+        D->Click(entry.Center());
+        ASSERT_TRUE(WaitWindow(QStringLiteral("^") + options));
+        ASSERT_TRUE(Click(Captioned(QStringLiteral("Preview"), options), QStringLiteral("Preview")));
+        NoMessage(QString::fromLatin1(r.Shot));
+        // A refused preview leaves the options screen, which goes as below.
+        if (WaitWindow(preview)) {
+            ExpectThePreviewMaximised();
+            Shot(QString::fromLatin1(r.Shot));
+            D->Key({QStringLiteral("Escape")});
+            EXPECT_TRUE(WindowGone(preview)) << "Escape closes the preview";
+        }
+        D->Key({QStringLiteral("Escape")});
+        EXPECT_TRUE(WindowGone(QStringLiteral("^") + options)) << "Escape closes the options screen";
+        if (D->WindowShown(QStringLiteral("^") + options))
+            Click(Captioned(QStringLiteral("Cancel"), options), QStringLiteral("Cancel"));
+    }
+}
+
 // ---- the administrator looks over the day
 
 void DayByRealMouse::OpenTheFourAccountViews()
 {
-    // Each view's row of the day and what it shows: her charge billed to
-    // the payor and paid by its remittance, her cash.
+    // Each view's row of the day and what it shows: her charge, the payor's
+    // part billed to it and paid by its remittance, her co-pay on her part.
     const QString invoice = QStringLiteral("Invoice #%1 (EDI837P (5010A1) Invoice)").arg(FInvoice);
     const struct
     {
@@ -984,9 +1044,9 @@ void DayByRealMouse::OpenTheFourAccountViews()
         QString Row, Column, Value;
     } views[] = {{"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"), QStringLiteral("Charged"), QStringLiteral("45")},
                  {"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"), QStringLiteral("Paid"), QStringLiteral("36")},
-                 {"Activity by invoices", "grdInvoices", "account-by-invoice", invoice, QStringLiteral("Billed"), QStringLiteral("45")},
-                 {"Activity by payment", "grdPayments", "account-by-payment", QStringLiteral("CHK9001"), QStringLiteral("Paid"), QStringLiteral("36")},
-                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Total Paid"), QStringLiteral("Insurance"), QStringLiteral("36")}};
+                 {"Activity by invoices", "grdInvoices", "account-by-invoice", invoice, QStringLiteral("Billed"), QStringLiteral("20")},
+                 {"Activity by payment", "grdPayments", "account-by-payment", QStringLiteral("CHK9001"), QStringLiteral("Paid"), QStringLiteral("16")},
+                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Total Paid"), QStringLiteral("Insurance"), QStringLiteral("16")}};
     QString open;
     for (const auto &view : views) {
         SCOPED_TRACE(view.Button);
@@ -1022,6 +1082,7 @@ void DayByRealMouse::OpenAppointmentDetail()
     }();
     for (const QString &line : {ClientName, QStringLiteral("Start time: ") + QTime(0, 0).addSecs(slot * 60).toString(QStringLiteral("h:mm AP")),
                                 QStringLiteral("Fee Code: 97140; Fee Description: Manual therapy"), QStringLiteral("Status: Complete"),
+                                QStringLiteral("Created by: ") + QLatin1String(FrontDesk.User),
                                 QStringLiteral("Provider/Room/Equip: ") + FColumn + QStringLiteral("/Treatment Room 1")})
         EXPECT_TRUE(shown.contains(line)) << "Appointment Detail shows \"" << line.toStdString() << "\"";
     D->Key({QStringLiteral("Escape")});
@@ -1050,7 +1111,7 @@ void DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape()
     if (D->Find({{QStringLiteral("class"), QStringLiteral("TKCustomDropdownCalendar")}}, 0).Found)
         D->Key({QStringLiteral("Escape")});
     ASSERT_TRUE(Click(Captioned(QStringLiteral("Preview"), options), QStringLiteral("Preview")));
-    // The preview is titled with the report's template name.
+    // The preview is titled with the report's caption.
     const QString Preview = QStringLiteral("^Payment ?Journal$");
     ASSERT_TRUE(WaitWindow(Preview));
     ExpectThePreviewMaximised();
@@ -1183,6 +1244,7 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         {&Biller, "runs the payor's claims", &DayByRealMouse::RunThePayorsClaims, true},
         {&Biller, "finds her claim in the file", &DayByRealMouse::HerClaimIsInTheFile, true},
         {&Biller, "imports the remittance twice", &DayByRealMouse::ImportTheRemittanceTwice, false},
+        {&Biller, "previews her A/R by invoice and the invoice journal", &DayByRealMouse::PreviewTheReceivablesAndTheJournal, false},
         {&Owner, "opens the four account views", &DayByRealMouse::OpenTheFourAccountViews, false},
         {&Owner, "opens Appointment Detail", &DayByRealMouse::OpenAppointmentDetail, false},
         {&Owner, "previews a report", &DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape, false},
@@ -1214,6 +1276,7 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
             return;
     }
     OneStylePerKindOfValue();
+    leftOut << FLeftOut;
     std::cout << "DayByRealMouse: the day at " << GetParam().width() << "x" << GetParam().height() << " took "
               << clock.elapsed() / 1000.0 << " s" << std::endl;
     if (!leftOut.isEmpty())

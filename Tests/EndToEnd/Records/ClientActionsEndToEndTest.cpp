@@ -58,7 +58,7 @@ TEST_F(ClientActionsEndToEnd, ThePublicActionsStandInTheirOrderWithTheirShortcut
     for (TCustomAction *a : record->actPublics->List())
         captions << a->Caption();
     const QStringList expected{
-        "New Client", "-", "Print client profile", "Print Statment", "Print Client Statements",
+        "New Client", "-", "Print client profile", "Print Statement", "Print Client Statements",
         "Print client label(s)", "-", "New Treatment", "Invoicing", "Payments", "-", "Activity by services",
         "Activity by invoices", "Activity by payment", "Activity by progress note", "Create a new progress note",
         "Activity by document", "Contact logs", "Activity by goal", "-", "Client schedule",

@@ -317,6 +317,28 @@ TEST_F(StatementsEndToEnd, TheReceiptOfTheDeskPaymentAndItsEmailButton)
     EXPECT_FALSE(form->actEmail->isEnabled());
 }
 
+TEST_F(StatementsEndToEnd, AReceiptWithDetailsOfMoneyLeftUnappliedNamesNoServicePaid)
+{
+    const int overpaid = Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE DESCRIPTION = 'Overpaid co-payment'")).toInt();
+    ASSERT_GT(overpaid, 0);
+    Manager->ShowModule(QStringLiteral("PaymentReceipt"),
+                        {QStringLiteral("PaymentHeaderIDs"), QStringLiteral("PaymentIDs"), QStringLiteral("IncidentID"),
+                         QStringLiteral("WithPayment")},
+                        {QString::number(overpaid), QString(), -1, true});
+    TKCustomModule *module = Manager->ActiveModule();
+    auto *form = module ? qobject_cast<TKalmoraPaymentReceiptReportModuleForm *>(module->Form()) : nullptr;
+    ASSERT_TRUE(form);
+    const QString pdf = Dir.filePath(QStringLiteral("unapplied.pdf"));
+    const TSeamOverride toFile(KalmoraReportSeams::PrintJob, PrintsToFile(pdf));
+    form->actPrint->trigger();
+    const QString text = ReportPdfText(pdf);
+    for (const char *expected : {"Cash - Overpaid co-payment", "35.50", "Total received"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Services paid"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("35.50")), 2) << "the payment and its total, no service line" << text.toStdString();
+    Manager->ActiveModule()->Close();
+}
+
 TEST_F(StatementsEndToEnd, SeveralClientsCheckTheOverdueRangeAndInvoiceBasedSendsItsFlags)
 {
     Manager->ShowModule(QStringLiteral("AccountStatements"),

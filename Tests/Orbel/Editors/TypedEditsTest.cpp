@@ -159,15 +159,18 @@ TEST_F(TypedEditTest, TimeEditRefusesDigitsThatMakeNoTime)
     Focus(other);
     EXPECT_EQ(edit->Text(), "12:34");
 
-    // A fourth digit past 23:59 is refused with a hint.
+    // A fourth digit past 23:59 is kept and marked with a hint: the digits
+    // are no time, never the other time the first three would make.
     Focus(edit);
     Type(edit, "2575");
-    EXPECT_EQ(edit->Text(), "257");
+    EXPECT_EQ(edit->Text(), "2575");
+    EXPECT_EQ(edit->AsValue(), "");
+    EXPECT_FALSE(edit->IsTextValid());
     ASSERT_NE(edit->HintWindow(), nullptr);
     EXPECT_EQ(edit->HintWindow()->HintMessage(), SInvalidTime);
 
     // Leaving with an hour past 23 puts the time at entry back.
-    edit->SetSelection(0, 3);
+    edit->SetSelection(0, 4);
     Type(edit, "24");
     EXPECT_EQ(edit->AsValue(), "");
     Focus(other);

@@ -343,3 +343,14 @@ TEST_F(IncidentsServer, TheDocumentLogKeepsNoteDocumentTimeAndActionAsSent)
 }
 
 } // namespace IncidentsServerTestLocal
+
+// The incident description box is free text with suggestions: the lookup
+// answers the descriptions themselves, one a line ("Low back pain"), no
+// "caption=value" pair the box would show as it stands.
+TEST_F(IncidentsServer, IncidentDescriptionsAreThePlainTexts)
+{
+    const QStringList lines = VarToStr(Call(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentDescriptions"), {}))
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Low back pain"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("=")).isEmpty()) << lines.join(u'|').toStdString();
+}

@@ -90,3 +90,49 @@ TEST_F(InvoiceJournalServer, AUserWhoReportsOnHimselfReadsOnlyHisOwnLines)
     EXPECT_FALSE(providers("InvoiceJournal", false).contains(QString()));
     EXPECT_TRUE(providers("InvoiceJournalProviders", true).contains(QStringLiteral("0=<UNASSIGNED PROVIDER>")));
 }
+
+// A timed visit entered without counts (25 minutes, no visits, no items),
+// billed to the insurer with the client's part on a second line: the
+// journal counts it one item and one visit (once), the account summary one
+// visit, the account by invoice shows its minutes as its quantity.
+TEST_F(InvoiceJournalServer, ATimedVisitEnteredWithoutCountsIsOneVisitOnEveryFigure)
+{
+    const int visits = [&] {
+        std::unique_ptr<TDataSet> s(Client->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_CHARGESUMMARY"),
+                                                      {"ClientID", "IncidentID"}, {104, 304}));
+        return s->FieldByName(QStringLiteral("TOTAL_VISITS"))->AsInteger();
+    }();
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, PROVIDER_ID, "
+                               "DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED, EXTENSIONTYPE_ID) VALUES (7301, 304, "
+                               "date('now'), (SELECT MIN(ID) FROM FEE WHERE CODE = '97110'), 'Therapeutic exercise', 221, 25, "
+                               "0, 0, 0, 45, 45, 6)"));
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, POSTED) VALUES "
+                               "(7311, 7301, 104, 9, 0, 0, 'Y'), (7312, 7301, 104, 36, 0, 0, 'Y')"));
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE (ID, INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
+                               "INVOICESTYLE_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED, CREATE_STAMP) VALUES "
+                               "(7321, 7321, 0, date('now'), 104, 304, 104, 2, 1, 45, 45, 'Y', 'N', datetime('now'))"));
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                               "DESCRIPTION, AMOUNT) VALUES (7321, 7301, 7311, date('now'), '97110', 9), (7321, 7301, 7312, "
+                               "date('now'), '97110', 36)"));
+    int items = 0, lineVisits = 0, lines = 0;
+    const std::unique_ptr<TDataSet> journal = Open("InvoiceJournal");
+    for (journal->First(); !journal->Eof(); journal->Next())
+        if (journal->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsInteger() == 7321) {
+            ++lines;
+            items += journal->FieldByName(QStringLiteral("I_QUANTITY"))->AsInteger();
+            lineVisits += journal->FieldByName(QStringLiteral("V_QUANTITY"))->AsInteger();
+        }
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(items, 2) << "each line of the service is an item";
+    EXPECT_EQ(lineVisits, 1) << "the visit counts once, on its first line";
+    std::unique_ptr<TDataSet> summary(Client->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_CHARGESUMMARY"),
+                                                        {"ClientID", "IncidentID"}, {104, 304}));
+    EXPECT_EQ(summary->FieldByName(QStringLiteral("TOTAL_VISITS"))->AsInteger(), visits + 1);
+    std::unique_ptr<TDataSet> invoices(Client->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INVOICE_DETAIL"),
+                                                         {"InvoiceHeaderID", "IncidentID"}, {7321, 304}));
+    QStringList quantities;
+    for (invoices->First(); !invoices->Eof(); invoices->Next())
+        if (invoices->FieldByName(QStringLiteral("ID"))->AsInteger() == 7311)
+            quantities << invoices->FieldByName(QStringLiteral("QUANTITY"))->AsString();
+    EXPECT_EQ(quantities, QStringList{QStringLiteral("25 min(s)")}) << "the service line of the invoice";
+}

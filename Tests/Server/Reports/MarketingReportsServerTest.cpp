@@ -46,6 +46,10 @@ QDate NextFifteenth(const QDate &AToday)
 class MarketingReportsServer : public TDemoServerTest
 {
 protected:
+    // A listing function called with the listing's default options less
+    // those it does not take (ADropped), and AExtra's.
+    std::unique_ptr<TDataSet> OpenListing(const char *AFunc, const QStringList &ADropped, const QVariantMap &AExtra = {});
+
     int User = 1; // the signed-in user, whom the report's "UserID" names
     QVariantList Values(const TFunding &F) const
     {
@@ -333,6 +337,21 @@ QVariantList ListingArgs(const TListing &F)
     return ordered;
 }
 
+std::unique_ptr<TDataSet> MarketingReportsServer::OpenListing(const char *AFunc, const QStringList &ADropped,
+                                                              const QVariantMap &AExtra)
+{
+    QVariantMap values = ListingValues({});
+    values.insert(AExtra);
+    QStringList names;
+    QVariantList ordered;
+    for (const QString &name : ListingNames + AExtra.keys())
+        if (!ADropped.contains(name) && !names.contains(name)) {
+            names << name;
+            ordered << values.value(name);
+        }
+    return std::unique_ptr<TDataSet>(Client->OpenQuery(Report, QLatin1String(AFunc), names, ordered));
+}
+
 } // namespace MarketingReportsServerTestLocal
 
 TEST_F(MarketingReportsServer, ClientListingRowsAndEachFilter)
@@ -433,16 +452,7 @@ TEST_F(MarketingReportsServer, EachContactTypeOfTheListingFollowsItsOwnLink)
 TEST_F(MarketingReportsServer, ClientListingSummariesAndExport)
 {
     const auto open = [&](const char *AFunc, const QStringList &ADropped, const QVariantMap &AExtra) {
-        QVariantMap values = ListingValues({});
-        values.insert(AExtra);
-        QStringList names;
-        QVariantList ordered;
-        for (const QString &name : ListingNames + AExtra.keys())
-            if (!ADropped.contains(name) && !names.contains(name)) {
-                names << name;
-                ordered << values.value(name);
-            }
-        return std::unique_ptr<TDataSet>(Client->OpenQuery(Report, QLatin1String(AFunc), names, ordered));
+        return OpenListing(AFunc, ADropped, AExtra);
     };
     const QStringList includes{"IncludeDiag", "IncludePayor", "IncludeAppt", "IncludePhysician", "IncludeEmp"};
     auto gender = open("ClientListingSummaryByGender", includes + QStringList{"IncludeReferralSource"},
@@ -469,4 +479,48 @@ TEST_F(MarketingReportsServer, ClientListingSummariesAndExport)
                      exp->FieldByName(QStringLiteral("PAYOR_NAME1"))->AsString();
     EXPECT_EQ(names, (QStringList{"Moreau/", "Moreau/Orchard Benefit Trust", "Tran/"}));
     EXPECT_ANY_THROW(open("ClientListingExp", {"PostalDigits"}, {})) << "the export takes no payor switch";
+}
+
+// The export has no switches: every column it declares comes filled from
+// the client's record and latest incident (Moreau's ankle sprain, her
+// insurer first and a second payor after it).
+TEST_F(MarketingReportsServer, TheClientListingExportFillsEveryColumnOfTheRecord)
+{
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, COUNTRY_ID, DELETED) VALUES "
+                               "(3595, 'PA', 'Second Mutual', 'Second Mutual', 2, 'N'), (3596, 'XX', 'Prairie Logistics', "
+                               "'Prairie Logistics', 2, 'N'), (3597, 'TL', 'Riverside Pool', 'Riverside Pool', 2, 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, FIRST_NAME, LAST_NAME, DISPLAY_NAME, COUNTRY_ID, "
+                               "DELETED) VALUES (3598, 'GU', 'Anne', 'Moreau', 'Moreau, Anne', 2, 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO CLIENT_GUARDIAN (ID, CLIENT_ID) VALUES (3598, 3501)"));
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET EMPLOYERSCHOOL_CONTACTID = 3596 WHERE ID = 3501"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_BILLINGRULE (ID, INCIDENT_ID, CLIENT_ID, PARTY_ID, ORDINAL, PERCENTAGE, "
+                               "DELETED) VALUES (3599, 3511, 3501, 3595, 9, 100, 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, POLICY_NUMBER, GROUP_NUMBER, "
+                               "ID_NUMBER, CLAIM_NUMBER) VALUES (3511, 3520, 'P1', 'G1', 'I1', 'C1'), (3511, 3595, 'P2', "
+                               "'G2', 'I2', 'C2')"));
+    Server.Exec(QStringLiteral("INSERT INTO INJURY (ID, CODE, DESCRIPTION) VALUES (3591, 'S93', 'Sprain')"));
+    Server.Exec(QStringLiteral("INSERT INTO BODYPART (ID, CODE, DESCRIPTION) VALUES (3592, 'ANK', 'Ankle')"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (ID, INCIDENT_ID, INJURY_ID, BODYPART_ID, ORDINAL, DELETED) "
+                               "VALUES (3593, 3511, 3591, 3592, 1, 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO DISCHARGE_CATEGORY (ID, DESCRIPTION) VALUES (3594, 'Goals met')"));
+    Server.Exec(QStringLiteral("INSERT INTO FUNCTIONALITY_LEVEL (ID, DESCRIPTION) VALUES (3590, 'Independent')"));
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET DISCHARGE_CATEGORYID = 3594, TREATMENTLOCATION_ID = 3597, "
+                               "FUNCTIONALITYLEVEL_ID = 3590 WHERE ID = 3511"));
+    const std::unique_ptr<TDataSet> exp = OpenListing(
+        "ClientListingExp", {"IncludeDiag", "IncludePayor", "IncludeAppt", "IncludePhysician", "IncludeEmp", "PostalDigits"});
+    bool found = false;
+    for (exp->First(); !exp->Eof() && !found; exp->Next()) {
+        if (exp->FieldByName(QStringLiteral("PAYOR_NAME1"))->AsString() != QLatin1String("Orchard Benefit Trust"))
+            continue;
+        found = true;
+        const std::pair<const char *, const char *> expected[] = {
+            {"EMPLOYER_NAME", "Prairie Logistics"}, {"POLICY_NUMBER1", "P1"}, {"GROUP_NUMBER1", "G1"},
+            {"ID_NUMBER1", "I1"}, {"CLAIM_NUMBER1", "C1"}, {"PAYOR_NAME2", "Second Mutual"}, {"POLICY_NUMBER2", "P2"},
+            {"GROUP_NUMBER2", "G2"}, {"ID_NUMBER2", "I2"}, {"CLAIM_NUMBER2", "C2"}, {"GUARDIAN_FIRSTNAME", "Anne"},
+            {"GUARDIAN_LASTNAME", "Moreau"}, {"INJURY_CODE", "S93"}, {"BODYPART_CODE", "ANK"},
+            {"DISCHARGE_STATUS", "Goals met"}, {"TREATMENT_LOCATION", "Riverside Pool"}, {"FUNC_LEVEL", "Independent"}};
+        for (const auto &[field, value] : expected)
+            EXPECT_EQ(exp->FieldByName(QLatin1String(field))->AsString(), QLatin1String(value)) << field;
+    }
+    EXPECT_TRUE(found) << "Moreau's row with her insurer";
 }

@@ -468,3 +468,19 @@ TEST_F(ScheduleEditingServer, TheDetailsAmountsNeedTheAmountsRight)
         }
     }
 }
+
+// Appointment Detail names who booked the appointment and who changed it
+// last: the booking user for both until someone moves it.
+TEST_F(ScheduleEditingServer, TheDetailNamesWhoBookedAndWhoChangedTheAppointmentLast)
+{
+    const int id = Book(Monday, 660);
+    ASSERT_GT(id, 0);
+    const auto detail = [&](const char *AField) {
+        std::unique_ptr<TSOAClientQuery> d(C->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("APPOINTMENT_DETAIL"),
+                                                        {QStringLiteral("ApptID")}, {id}));
+        return d->Eof() ? QString() : d->FieldByName(AField)->AsString();
+    };
+    EXPECT_EQ(detail("USER_NAME"), QStringLiteral("admin"));
+    EXPECT_EQ(detail("UPDATED_USERNAME"), QStringLiteral("admin"));
+    EXPECT_FALSE(detail("UPDATE_STAMP").isEmpty());
+}

@@ -6,6 +6,7 @@
 #include "Finally.h"
 #include "KalmoraGlobals.h"
 #include "Kit/KalmoraReportResources.h"
+#include "Kit/Report.ModuleRows.h"
 #include "KalmoraUtils.h"
 #include "Shell/KalmoraModule.h"
 #include "MemTable.h"
@@ -31,6 +32,33 @@
 #include <QUrl>
 
 namespace KalmoraCustomReportLocal {
+
+// What a preview window is called: the report's own caption from the module
+// table, else its template's name in words ("EDI835Remittance" reads
+// "EDI835 Remittance"), never the bare template name.
+QString PreviewCaption(const QString &ATemplate)
+{
+    for (const TKalmoraReportModuleRow &row : KalmoraReportModuleRows()) {
+        if (KalmoraReportModuleTemplates(row).value(0) != ATemplate)
+            continue;
+        QString caption = QString::fromLatin1(row.OptionsCaption);
+        if (caption.endsWith(QLatin1String(" Options")))
+            return caption.chopped(8);
+        caption = QString::fromLatin1(row.MenuEntry);
+        if (caption.endsWith(QLatin1String("...")))
+            caption.chop(3);
+        if (!caption.isEmpty())
+            return caption;
+    }
+    QString words;
+    for (qsizetype i = 0; i < ATemplate.size(); ++i) {
+        const QChar c = ATemplate.at(i);
+        if (i > 0 && c.isUpper() && (ATemplate.at(i - 1).isLower() || ATemplate.at(i - 1).isDigit()))
+            words += QLatin1Char(' ');
+        words += c;
+    }
+    return words;
+}
 
 const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
@@ -706,7 +734,7 @@ void TKalmoraCustomReport::Preview()
             ClosePreview();
             FPreview = new TKReportPreview;
             FPreview->setAttribute(Qt::WA_DeleteOnClose);
-            FPreview->setWindowTitle(ReportName(0));
+            FPreview->setWindowTitle(KalmoraCustomReportLocal::PreviewCaption(ReportName(0)));
             FPreview->SetPages(&FReport->PreparedPages());
             FPreview->PrintOptions() = PrintOptions();
             // The user prints from the preview: the print dialog is his.

@@ -1,11 +1,15 @@
 // The plain dialog base: its forwarders, the change name, its look and the
 // modal run with its results.
+#include "Editors/OrbelEdits.h"
 #include "FakeScreenResources.h"
 #include "Graphics/OrbelGradient.h"
+#include "Schedule/KalmoraAppointmentStatusDialogs.h"
 #include "Shell/KalmoraDialog.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -82,4 +86,45 @@ TEST(DialogFormTest, RefusedCloseKeepsTheDialogOpen)
     });
     EXPECT_EQ(dlg.ShowModal(), mrCancel);
     EXPECT_EQ(during, mrNone);
+}
+
+// Enter from an unchanged edit, or on the dialog itself, presses the default
+// button, as in every dialog of the desktop.
+TEST(DialogFormTest, EnterPressesTheDefaultButton)
+{
+    TKalmoraDialogForm dlg;
+    auto *layout = new QVBoxLayout(&dlg);
+    auto *edit = new TKTextEdit(&dlg);
+    auto *ok = new QPushButton(QStringLiteral("OK"), &dlg);
+    ok->setDefault(true);
+    layout->addWidget(edit);
+    layout->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, &dlg, [&dlg] { dlg.SetModalResult(mrOk); });
+    QTimer::singleShot(0, &dlg, [&] {
+        QTest::keyClick(edit->EditWindow(), Qt::Key_Return);
+    });
+    EXPECT_EQ(dlg.ShowModal(), mrOk);
+    QTimer::singleShot(0, &dlg, [&] { QTest::keyClick(&dlg, Qt::Key_Enter, Qt::KeypadModifier); });
+    EXPECT_EQ(dlg.ShowModal(), mrOk);
+}
+
+// The check-in time refuses OK while its digits make no time ("2599" is no
+// 2:59, and no midnight either): the hint says why and the dialog stays.
+TEST(DialogFormTest, CheckInTimeRefusesOKWithDigitsThatMakeNoTime)
+{
+    TKalmoraCheckInOutTimeDialogForm dlg;
+    TModalResult during = -1;
+    bool hinted = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        dlg.edtTime->SetText(QString());
+        QTest::keyClicks(dlg.edtTime->EditWindow(), QStringLiteral("2599"));
+        QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+        during = dlg.ModalResult();
+        hinted = dlg.edtTime->HintWindow() != nullptr;
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+    });
+    QTime time;
+    EXPECT_FALSE(dlg.Execute(QStringLiteral("Check-in Time"), time));
+    EXPECT_EQ(during, mrNone) << "the dialog stays open";
+    EXPECT_TRUE(hinted);
 }

@@ -21,6 +21,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelGrid.h"
 #include "Shell/KalmoraFlowLayout.h"
+#include "Shell/KalmoraGridFlags.h"
 #include "Shell/KalmoraImageTable.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
@@ -268,6 +269,7 @@ void TKalmoraClientDetailModuleForm::BuildBillingRulesGrid(QWidget *APage, QHBox
         if (!IsUpdating())
             dsBillingRule->Refresh();
     };
+    BindSelectionToIDFlags(grdBillingRules, FSelection.get(), [this] { grdBillingRules->update(); });
     auto *left = new QVBoxLayout;
     left->addWidget(grdBillingRules, 1);
     ARow->addLayout(left);

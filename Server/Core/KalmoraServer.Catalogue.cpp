@@ -16,17 +16,6 @@
 
 namespace {
 
-
-bool PlainIdentifier(const QString &s)
-{
-    if (s.isEmpty() || s.size() > 64 || s[0].isDigit())
-        return false;
-    for (QChar c : s)
-        if (c.unicode() > 127 || !(c.isLetterOrNumber() || c == QLatin1Char('_')))
-            return false;
-    return true;
-}
-
 // "T.COL" -> ("T", "COL"), upper-cased; false for an origin without a table.
 bool SplitOrigin(const QString &AOrigin, QString &ATable, QString &AColumn)
 {
@@ -35,7 +24,7 @@ bool SplitOrigin(const QString &AOrigin, QString &ATable, QString &AColumn)
         return false;
     ATable = AOrigin.left(dot).trimmed().toUpper();
     AColumn = AOrigin.mid(dot + 1).trimmed().toUpper();
-    return PlainIdentifier(ATable) && PlainIdentifier(AColumn);
+    return PlainSQLName(ATable) && PlainSQLName(AColumn);
 }
 
 
@@ -73,9 +62,9 @@ struct TPlanBuilder
                     continue;
                 const QStringList tables = SplitFieldNames(ds->TableNames.toUpper());
                 for (const QString &t : tables)
-                    if (PlainIdentifier(t))
+                    if (PlainSQLName(t))
                         Table(t);
-                const QString single = tables.size() == 1 && PlainIdentifier(tables[0]) ? tables[0] : QString();
+                const QString single = tables.size() == 1 && PlainSQLName(tables[0]) ? tables[0] : QString();
                 const QStringList keys = SplitFieldNames(ds->Keys.toUpper());
 
                 TCatalogueFunction fn;
@@ -252,7 +241,7 @@ QString CatalogueColumnType(TFieldType AType, int ASize)
 QStringList TKalmoraServer::TableColumns(QSqlDatabase &db, const QString &ATable)
 {
     QStringList columns;
-    if (!PlainIdentifier(ATable))
+    if (!PlainSQLName(ATable))
         return columns;
     QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(ATable));
     while (info.next())
@@ -262,7 +251,7 @@ QStringList TKalmoraServer::TableColumns(QSqlDatabase &db, const QString &ATable
 
 void TKalmoraServer::EnsureColumn(QSqlDatabase &db, const QString &ATable, const QString &AColumn, const QString &AType)
 {
-    if (!PlainIdentifier(ATable) || !PlainIdentifier(AColumn))
+    if (!PlainSQLName(ATable) || !PlainSQLName(AColumn))
         throw Exception(QStringLiteral("Cannot add column <%1> to <%2>.").arg(AColumn, ATable));
     for (QChar c : AType)
         if (!(c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('(') || c == QLatin1Char(')')

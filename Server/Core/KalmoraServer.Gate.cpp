@@ -348,7 +348,7 @@ bool TKalmoraServer::MayProbeFields(const TCall &ACall)
     TKalmoraAccess access;
     {
         std::lock_guard g(FLock);
-        const auto it = FFunctions.constFind(ACall.Request.Service.toUpper() + QLatin1Char('.') + ACall.Request.Func.toUpper());
+        const auto it = FFunctions.constFind(FunctionKey(ACall.Request.Service, ACall.Request.Func));
         if (it == FFunctions.constEnd())
             return false;
         access = it->Access;

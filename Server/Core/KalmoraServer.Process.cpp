@@ -128,38 +128,12 @@ TSOAReply ClientActiveIncident(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
-// "CheckOwnerShip" (ClientID, -1): a user whose view type is "self" for
-// clients sees those with an incident he is the primary provider of; every
-// other user sees every client.
+// "CheckOwnerShip" (ClientID, -1): whether the client is in the caller's
+// view (his offices' clients; his own with a view of his own clients).
 TSOAReply CheckOwnerShip(TKalmoraServer &server, TCall &call)
 {
-    const int clientID = VarToInt(call.Arg(0));
-    bool allowed = true;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery u = SQLExec(db,
-                              QStringLiteral("SELECT COALESCE(VIEW_TYPE, 'A'), COALESCE(VIEW_SELF_CLIENTS, 'N'), "
-                                             "PROVIDER_ID FROM KALMORA_USERS WHERE ID = ?"),
-                              {call.Session.UserID});
-        if (!u.next())
-            return;
-        const bool limited = u.value(0).toString().toUpper() == QLatin1String("S")
-                             && u.value(1).toString().toUpper() == QLatin1String("Y");
-        if (!limited)
-            return;
-        const QVariant provider = u.value(2);
-        if (provider.isNull() || TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT")).isEmpty()) {
-            allowed = false;
-            return;
-        }
-        allowed = SQLScalar(db,
-                            QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE CLIENT_ID = ? AND "
-                                           "PRIMARY_PROVIDERID = ?"),
-                            {clientID, provider})
-                          .toInt()
-                  > 0;
-    });
     TSOAReply r;
-    r.Value = allowed;
+    r.Value = server.MaySeeClient(call.Session, VarToInt(call.Arg(0)));
     return r;
 }
 

@@ -371,6 +371,32 @@ public:
     // them for (the client's own card payments).
     bool MaySeeSecrets(const TCall &ACall);
 
+    // What the caller may see of the clients and the book's provider columns
+    // (Core/KalmoraServer.ClientScope.cpp): clients of the offices where his
+    // rights hold, and with a view of his own ("S") his own clients and
+    // columns. Every read's answer leaves the others out.
+    struct TClientLimits
+    {
+        bool ByOffice = false;  // his rights hold at some offices only
+        QList<int> Offices;     // the offices where they hold
+        bool OwnClients = false; // "View Self Clients"
+        bool OwnColumns = false; // "View Self Schedules", with a provider
+        int Provider = 0;        // the user's own provider
+        bool Limited() const { return ByOffice || OwnClients || OwnColumns; }
+    };
+    TClientLimits ClientLimits(const TKalmoraServerSession &ASession);
+    // The offices (above 0) where the session holds the access right of one of the screens.
+    QList<int> OfficesWithRight(const TKalmoraServerSession &ASession, const QList<int> &AScreens);
+    // The records out of the caller's view, by key.
+    struct TClientScope
+    {
+        QHash<qint64, QStringList> Clients;      // with the names they are shown by
+        QHash<qint64, QStringList> ClientPhones; // and their phones
+        QHash<qint64, QStringList> Resources;    // other providers' columns of the book, with their names
+    };
+    TClientScope ClientScope(const TKalmoraServerSession &ASession);
+    bool MaySeeClient(const TKalmoraServerSession &ASession, int AClientID);
+
     // A call that acts outside the server (sends mail, a text message) or
     // makes a record (a new document) acts once however often its request
     // arrives: a request ID the session sent
@@ -381,9 +407,13 @@ public:
                       const std::function<TSOAReply()> &AAct);
 
 private:
+    // "SERVICE.FUNC", the key functions are registered under.
+    static QString FunctionKey(const QString &AService, const QString &AFunc);
     TSOAReply Dispatch(const TSOARequest &ARequest, TSOAReplyParts *AParts = nullptr);
     // Masks the secret columns of a reply's result set for a caller who may not see them.
     void MaskSecrets(TCall &ACall, QByteArray &AStream);
+    // Leaves out of a read's answer the rows, lines and objects of records out of the caller's view.
+    void LimitToClientScope(const TCall &ACall, const TClientScope &AScope, TSOAReply &AReply);
     void KeepDeclaredParameters(const QString &AKey, const TCall &ACall);
     QString UnreadParameters(const TCall &ACall);
     bool PartsMasked(TSOAReplyParts *AParts);
@@ -483,6 +513,7 @@ private:
     QHash<int, QHash<QString, bool>> FRights; // by session ID, then "user/office/bits/modules"
     QList<int> FAllLocations;                 // every office, read at FRightsGeneration
     QHash<int, bool> FFunctionRights;         // whether an action is granted by its access box alone
+    QHash<int, TClientLimits> FClientLimits;  // by session ID
     // The modules of AModules that are function rights (HasWriteRight).
     QList<int> FunctionRights(const QList<int> &AModules);
     // Drops what was kept before a newer generation; whether what is kept

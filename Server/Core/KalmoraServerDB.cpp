@@ -699,6 +699,16 @@ void RunInTransaction(TKalmoraServer &AServer, const std::function<void(QSqlData
     AServer.Run([&](QSqlDatabase &db) { InTransaction(db, [&] { AWork(db); }); });
 }
 
+bool PlainSQLName(const QString &AName)
+{
+    if (AName.isEmpty() || AName.size() > 64 || AName[0].isDigit())
+        return false;
+    for (QChar c : AName)
+        if (c.unicode() > 127 || !(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            return false;
+    return true;
+}
+
 QString Quoted(const QString &AName)
 {
     return QLatin1Char('"') + AName + QLatin1Char('"');

@@ -195,6 +195,9 @@ bool SQLHasRowID(QSqlDatabase &db, const QString &ATable);
 // Whether a value a client sent is the one stored (SQLite's types are not the
 // client's: a date-time against its text, an integer against a real).
 bool SameStoredValue(const QVariant &AStored, const QVariant &ASent);
+// A name a statement may take as a table's or column's (letters, digits and
+// underscores, not led by a digit, at most 64).
+bool PlainSQLName(const QString &AName);
 // Column names such as ORDER or GROUP are SQL words: always quoted.
 QString Quoted(const QString &AName);
 // Columns whose values never leave the server (password hashes, tokens).

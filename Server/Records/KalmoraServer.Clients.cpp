@@ -988,14 +988,7 @@ void LoadClientsDemo(TKalmoraServer &server)
 QList<int> KalmoraClientListOffices(TKalmoraServer &server, const TKalmoraServerSession &ASession,
                                     const QList<int> &AScreens)
 {
-    QList<int> all, offices;
-    server.Run([&](QSqlDatabase &db) {
-        all = KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM LOCATIONS ORDER BY ID"));
-    });
-    for (int office : std::as_const(all))
-        if (server.HasRight(ASession, AScreens, 0x8000, office))
-            offices << office;
-    return offices;
+    return server.OfficesWithRight(ASession, AScreens);
 }
 
 bool KalmoraClientMustStay(QSqlDatabase &db, int AClientID)

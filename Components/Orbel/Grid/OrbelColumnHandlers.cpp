@@ -78,9 +78,8 @@ QRect TKCheckBoxColumnHandler::BoxRect() const
 
 void TKCheckBoxColumnHandler::Toggle()
 {
-    TKCustomGridControl *G = FColumn ? FColumn->Grid() : nullptr;
-    const QString True = G ? G->TrueString : QStringLiteral("True");
-    const QString False = G ? G->FalseString : QStringLiteral("False");
+    const QString True = FColumn ? FColumn->CheckedText() : QStringLiteral("True");
+    const QString False = FColumn ? FColumn->UncheckedText() : QStringLiteral("False");
     Text = Text.compare(True, Qt::CaseInsensitive) == 0 ? False : True;
     DoChange();
 }

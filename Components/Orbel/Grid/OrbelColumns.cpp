@@ -521,6 +521,18 @@ bool TKCustomColumn::GridReading() const
     return G && G->Loading();
 }
 
+QString TKCustomColumn::CheckedText() const
+{
+    const TKCustomGridControl *G = Grid();
+    return G ? G->TrueString : QStringLiteral("True");
+}
+
+QString TKCustomColumn::UncheckedText() const
+{
+    const TKCustomGridControl *G = Grid();
+    return G ? G->FalseString : QStringLiteral("False");
+}
+
 TKCustomGridControl *TKCustomColumn::Grid() const
 {
     return FColumns ? FColumns->Grid() : nullptr;

@@ -269,6 +269,10 @@ public:
 
     // Copies the settings a layout needs from another column.
     virtual void Assign(const TKCustomColumn &Source);
+    // What a check cell of the column holds ticked and unticked: the grid's
+    // strings, unless the column knows better (the field it is bound to).
+    virtual QString CheckedText() const;
+    virtual QString UncheckedText() const;
 
     // Published properties.
     TAlignment Alignment() const { return FAlignment; }

@@ -653,6 +653,25 @@ void TKDBCheckBoxColumn::ApplyField(const QString &Value)
         Field()->SetAsString(Value);
 }
 
+bool TKDBCheckBoxColumn::FlagField(const QString &AGridText) const
+{
+    const TField *F = Field();
+    return F && (F->DataType() == ftString || F->DataType() == ftWideString || F->DataType() == ftFixedChar)
+           && F->Size() == 1 && AGridText.size() > 1;
+}
+
+QString TKDBCheckBoxColumn::CheckedText() const
+{
+    const QString Text = TKDBCustomColumn::CheckedText();
+    return FlagField(Text) ? QStringLiteral("Y") : Text;
+}
+
+QString TKDBCheckBoxColumn::UncheckedText() const
+{
+    const QString Text = TKDBCustomColumn::UncheckedText();
+    return FlagField(Text) ? QStringLiteral("N") : Text;
+}
+
 void TKDBCheckBoxColumn::SetImages(const QList<QImage> &Value)
 {
     FImages = Value;

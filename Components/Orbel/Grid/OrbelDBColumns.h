@@ -266,10 +266,17 @@ public:
     void SetImages(const QList<QImage> &Value);
     bool CheckVisibility(int ARow);
     void ApplyField(const QString &Value) override;
+    // A one-character flag field holds "Y" and "N" whatever the grid's
+    // strings: a tick writes what the field stores and reads what it holds.
+    QString CheckedText() const override;
+    QString UncheckedText() const override;
 
 protected:
     TKColumnRender *CreateColumnRender() override;
     TKColumnHandler *CreateColumnHandler() override;
+
+private:
+    bool FlagField(const QString &AGridText) const;
 };
 
 class TKDBImageColumn : public TKDBCustomColumn

@@ -1231,9 +1231,7 @@ void KCellPaint::PaintCheckBox(const TKColumnRender *R, QPainter &ACanvas, const
         ACanvas.setPen(ColorToQColor(Box.BorderColor));
         ACanvas.drawRect(QRect(P.x(), P.y(), W - 1, H - 1));
     }
-    const TKCustomGridControl *G = C->Grid();
-    const QString True = G ? G->TrueString : QStringLiteral("True");
-    const bool Checked = AText.compare(True, Qt::CaseInsensitive) == 0;
+    const bool Checked = AText.compare(C->CheckedText(), Qt::CaseInsensitive) == 0;
     if (!L.isEmpty()) {
         const int Index = Checked ? Box.CheckImageIndex : Box.ImageIndex;
         if (Index >= 0 && Index < L.size()) {

@@ -127,7 +127,7 @@ TKDBGrid *TKalmoraDischargeSummaryModuleForm::GoalGrid(const char *AName, TDataS
     using namespace KalmoraDischargeSummaryModuleLocal;
     auto *grid = new TKDBGrid(pnlPage);
     grid->setObjectName(QString::fromLatin1(AName));
-    grid->SetOptions({kgoHeader, kgoGrid, kgoColumnResizing});
+    grid->SetOptions({kgoHeader, kgoGrid, kgoNavigateCell, kgoColumnResizing});
     // The goals are the ones set earlier; here they are only marked met.
     grid->AutoAppendAtEof = false;
     grid->SetDBOptions({kdoBufferRecords});
@@ -139,6 +139,10 @@ TKDBGrid *TKalmoraDischargeSummaryModuleForm::GoalGrid(const char *AName, TDataS
     met->SetFieldName(QStringLiteral("MET"));
     met->Header()->SetCaption(QStringLiteral("Met"));
     met->SetWidth(50);
+    met->SetAlignment(taCenter);
+    // A click or Space ticks a goal met; the goal's text stays as it was set.
+    met->SetOptions(met->Options() - kcoCanSort + kcoCanEdit);
+    text->SetOptions(text->Options() - kcoCanSort - kcoCanEdit);
     grid->SetDataSource(ASource);
     grid->setMinimumHeight(90);
     grid->OnEditAccept = [this, ADataSetName](QObject *, int ACol, int, QString &, bool &AAccept) {

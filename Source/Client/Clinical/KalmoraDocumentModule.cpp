@@ -36,6 +36,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <QScrollArea>
@@ -270,7 +271,11 @@ bool TKalmoraDocumentModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
             bar->setValue(bar->value() - static_cast<QWheelEvent *>(AEvent)->angleDelta().y());
             return true;
         }
-        if (AEvent->type() == QEvent::MouseButtonPress)
+        // Only a press on the page's own ground: one a control on it let
+        // through (a grid's, on a check box) stays that control's, which
+        // would lose the click with the focus.
+        if (AEvent->type() == QEvent::MouseButtonPress
+            && !static_cast<QWidget *>(AWatched)->childAt(static_cast<QMouseEvent *>(AEvent)->position().toPoint()))
             sbxPage->setFocus(Qt::MouseFocusReason);
     }
     return TKalmoraEmbeddedModuleForm::eventFilter(AWatched, AEvent);
@@ -817,8 +822,8 @@ void TKalmoraDocumentModuleForm::UpdateChangeMark()
 void TKalmoraDocumentModuleForm::EventOccurred(int AEventID, int AEventResult)
 {
     TKalmoraEmbeddedModuleForm::EventOccurred(AEventID, AEventResult);
-    if (AEventID == KalmoraDocumentModuleLocal::DocumentationSettings && AEventResult == 1 && Module())
-        Module()->Update();
+    if (AEventID == KalmoraDocumentModuleLocal::DocumentationSettings && AEventResult == 1)
+        ReloadAfterSave();
 }
 
 QVariant TKalmoraDocumentModuleForm::TransferProgressNoteOrDocuments(const QVariantList &Args)

@@ -103,6 +103,8 @@ void TKalmoraProgressNoteModuleForm::PutDictation(TSection &ASection, const QStr
     {
         BeginUpdate();
         const TFinally done{[this] { EndUpdate(); }};
+        // What was typed on a single page goes under the dictation, not away.
+        LevelViews();
         QTextEdit *editor = ASection.Soap;
         if (AAppend && !editor->document()->isEmpty()) {
             QTextCursor c(editor->document());

@@ -623,25 +623,44 @@ void TKalmoraProgressNoteModuleForm::EditorEntered(QTextEdit *AEditor)
 
 void TKalmoraProgressNoteModuleForm::PageChanged(int AIndex)
 {
+    const int left = std::exchange(FShownPage, AIndex);
     if (IsUpdating())
         return;
-    // The page being left was the other kind: bring its text over.
-    CopyViews(AIndex == 0);
+    // The page being left holds the latest text: the SOAP page all four
+    // sections, a single page its own section only.
+    if (left == 0)
+        CopyViews(false);
+    else if (left >= 1 && left <= 4)
+        CopySection(Sections[left - 1], true);
     if (Module())
         Module()->SetContexts(QStringLiteral("ActivePage"), AIndex);
 }
 
+// The other views brought level with the page shown.
+void TKalmoraProgressNoteModuleForm::LevelViews()
+{
+    const int shown = pgcSOAP->currentIndex();
+    if (shown >= 1 && shown <= 4)
+        CopySection(Sections[shown - 1], true);
+    else
+        CopyViews(false);
+}
+
 void TKalmoraProgressNoteModuleForm::CopyViews(bool AToSoap)
+{
+    for (TSection &s : Sections)
+        CopySection(s, AToSoap);
+}
+
+void TKalmoraProgressNoteModuleForm::CopySection(TSection &ASection, bool AToSoap)
 {
     using namespace KalmoraProgressNoteModuleLocal;
     const TFlagScope updating(FUpdating);
-    for (TSection &s : Sections) {
-        QTextEdit *from = AToSoap ? s.Single : s.Soap;
-        QTextEdit *to = AToSoap ? s.Soap : s.Single;
-        const QByteArray rtf = EditorRtf(from);
-        if (rtf != EditorRtf(to))
-            LoadEditor(to, rtf);
-    }
+    QTextEdit *from = AToSoap ? ASection.Single : ASection.Soap;
+    QTextEdit *to = AToSoap ? ASection.Soap : ASection.Single;
+    const QByteArray rtf = EditorRtf(from);
+    if (rtf != EditorRtf(to))
+        LoadEditor(to, rtf);
 }
 
 void TKalmoraProgressNoteModuleForm::TimesChanged()
@@ -970,7 +989,7 @@ void TKalmoraProgressNoteModuleForm::EventOccurred(int AEventID, int AEventResul
         return;
     }
     if (AEventID == DocumentationSettings && AEventResult == 1)
-        Module()->Refresh();
+        ReloadAfterSave(true);
 }
 
 void TKalmoraProgressNoteModuleForm::Change(TKCustomModule *AModule)

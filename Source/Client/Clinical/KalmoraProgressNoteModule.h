@@ -274,7 +274,10 @@ private:
     void WriteSections(TDataSet *ANote);
     void EditorEntered(QTextEdit *AEditor);
     void PageChanged(int AIndex);
+    // Both views of every section, or of one, brought level with the other.
     void CopyViews(bool AToSoap);
+    void CopySection(TSection &ASection, bool AToSoap);
+    void LevelViews();
     void TimesChanged();
     void ApplySectionCaptions(bool ALocked, bool ACompleted);
     bool CheckSignature(bool AProvider);
@@ -296,6 +299,8 @@ private:
     // combo is about to take.
     std::pair<QString, QString> FCommittedStatus;
     int FLoadedNoteID = -1;
+    // The page shown; on a change of page, the one being left (its text is the newest).
+    int FShownPage = 0;
     TCustomActionList *FTransferActions = nullptr;
 };
 

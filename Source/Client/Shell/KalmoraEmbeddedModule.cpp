@@ -221,6 +221,17 @@ void TKalmoraEmbeddedModuleForm::ShowCaption(int ACaptionID, const QString &ACap
 
 void TKalmoraEmbeddedModuleForm::EventOccurred(int, int) {}
 
+bool TKalmoraEmbeddedModuleForm::ReloadAfterSave(bool ALater)
+{
+    if (!Module() || !SendChanges())
+        return false;
+    if (ALater)
+        Module()->Refresh();
+    else
+        Module()->Update();
+    return true;
+}
+
 bool TKalmoraEmbeddedModuleForm::CheckDataIntegrity()
 {
     return true;

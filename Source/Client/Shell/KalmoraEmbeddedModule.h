@@ -137,6 +137,12 @@ public:
     virtual bool Changing(TKCustomModule *AModule, TKCustomModule *DestModule);
     // Becoming active: rebuilds popMenu.
     virtual void Change(TKCustomModule *AModule);
+    // Shows the screen's record again as the server holds it, once what the
+    // screen holds has reached the server (ALater: after the events waiting
+    // now): a settings dialog or another step that reloads the view never
+    // drops what the user typed. False, and nothing reloaded, when the send
+    // failed; the edits stay on screen, marked.
+    bool ReloadAfterSave(bool ALater = false);
 
     // ---- host functions of the main window ----------------------------------
     void SuspendMainWindow();

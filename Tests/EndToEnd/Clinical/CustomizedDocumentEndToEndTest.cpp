@@ -126,6 +126,16 @@ protected:
         return f ? qobject_cast<T *>(f->Control.data()) : nullptr;
     }
 
+    // Types at the end of an edit's text, as the user does.
+    static void TypeAtEnd(TKCustomEdit *AEdit, const QString &AText)
+    {
+        QWidget *window = AEdit->EditWindow() ? AEdit->EditWindow() : AEdit;
+        AEdit->setFocus();
+        window->setFocus();
+        QTest::keyClick(window, Qt::Key_End);
+        QTest::keyClicks(window, AText);
+    }
+
     QString Stored(int AField, int ATable = -1, int ARow = -1)
     {
         return Server
@@ -461,11 +471,7 @@ TEST_F(CustomizedDocumentEndToEnd, FindingsTypedBeforeCompleteSignedAreStoredAnd
     ASSERT_TRUE(form);
     auto *complaint = Control<TKTextEdit>(form, 60317);
     ASSERT_TRUE(complaint);
-    QWidget *window = complaint->EditWindow() ? complaint->EditWindow() : complaint;
-    complaint->setFocus();
-    window->setFocus();
-    QTest::keyClick(window, Qt::Key_End);
-    QTest::keyClicks(window, QStringLiteral(" when kneeling"));
+    TypeAtEnd(complaint, QStringLiteral(" when kneeling"));
     PickFromList(form->cbxPrimaryStatus, QStringLiteral("C"));
 
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT STATUS_PRIMARY FROM DOCUMENT WHERE ID = ?"), {DemoDocument}).toString(),
@@ -477,6 +483,33 @@ TEST_F(CustomizedDocumentEndToEnd, FindingsTypedBeforeCompleteSignedAreStoredAnd
     const QString printed = DocumentPrintToPdf::PrintToPdf(*Manager, form, dir);
     EXPECT_TRUE(printed.contains(QStringLiteral("Knee pain when kneeling"))) << printed.toStdString();
     EXPECT_EQ(Stored(60317), QStringLiteral("Knee pain when kneeling")) << "printing sends nothing more";
+}
+
+// "Customize Progress Notes/Documentations..." closing with OK reloads the
+// document: the value typed before is sent first, so it is shown again and
+// stored, and the document's other values are as they were.
+TEST_F(CustomizedDocumentEndToEnd, TheDocumentationSettingsClosingWithOKKeepATypedValue)
+{
+    UserIs(DemoProvider, {});
+    const QString others = QStringLiteral(
+        "SELECT GROUP_CONCAT(FIELD_ID || '=' || COALESCE(FIELD_VALUE, ''), '|') FROM (SELECT * FROM "
+        "CUSTOM_DOCUMENT_VALUE WHERE DOCUMENT_ID = ? AND FIELD_ID <> 60317 ORDER BY FIELD_ID, TABLE_ID, ROW_ID)");
+    const QString othersBefore = Server.Scalar(others, {DemoDocument}).toString();
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    auto *complaint = Control<TKTextEdit>(form, 60317);
+    ASSERT_TRUE(complaint);
+    TypeAtEnd(complaint, QStringLiteral(" at night"));
+    form->sbxPage->setFocus();
+    // As the main window tells the screen when the dialog closed with OK.
+    form->EventOccurred(40020, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(60317), QStringLiteral("Knee pain at night"));
+    complaint = Control<TKTextEdit>(form, 60317);
+    ASSERT_TRUE(complaint);
+    EXPECT_EQ(complaint->AsValue(), QStringLiteral("Knee pain at night"));
+    EXPECT_FALSE(form->IsModified());
+    EXPECT_EQ(Server.Scalar(others, {DemoDocument}).toString(), othersBefore);
 }
 
 // As a user does it: open the demo document, type into a field, save, and
@@ -492,11 +525,7 @@ TEST_F(CustomizedDocumentEndToEnd, AnEditedValueOfTheDemoDocumentSavesAndReloads
     auto *complaint = Control<TKTextEdit>(form, 60317);
     ASSERT_TRUE(complaint);
     EXPECT_EQ(complaint->AsValue(), QStringLiteral("Knee pain"));
-    QWidget *window = complaint->EditWindow() ? complaint->EditWindow() : complaint;
-    complaint->setFocus();
-    window->setFocus();
-    QTest::keyClick(window, Qt::Key_End);
-    QTest::keyClicks(window, QStringLiteral(" on stairs"));
+    TypeAtEnd(complaint, QStringLiteral(" on stairs"));
     form->sbxPage->setFocus();
     ASSERT_FALSE(form->ModifiedFields().isEmpty());
     form->actSave->Update();

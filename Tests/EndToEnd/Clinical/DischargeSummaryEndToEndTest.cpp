@@ -11,11 +11,13 @@
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
+#include "Grid/OrbelDBGrid.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Variants.h"
 #include "EditorEndToEnd.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -126,6 +128,63 @@ TEST_F(DischargeSummaryEndToEnd, DischargesTheIncidentOnceAfterASaveThatReachedT
     ASSERT_TRUE(form->ApplyChanges());
     EXPECT_EQ(Finding(), QStringLiteral("Goals met; home program issued."));
     EXPECT_TRUE(DischargeDate().isNull());
+}
+
+// The "Met" box of a goal's row as the screen draws it.
+QImage MetBox(TKDBGrid *AGrid, int ARow)
+{
+    const QRect cell = AGrid->GetCellRect(1, ARow);
+    const int side = qMin(cell.width(), cell.height()) - 2;
+    return AGrid->viewport()->grab().toImage().copy(
+        QRect(cell.center() - QPoint(side / 2, side / 2), QSize(side, side)));
+}
+
+// The goals of the demo summary as a user marks them: the goal stored as met
+// shows ticked, Space on its box and a click on the other's turn each over,
+// and the save stores the goals' own "Y" and "N" and nothing else of theirs.
+TEST_F(DischargeSummaryEndToEnd, TheMetColumnShowsTheStoredFlagAndStoresWhatTheUserTicks)
+{
+    constexpr int MetGoal = 8051, OpenGoal = 8052;
+    const auto stored = [&](int AGoal) { return RowImage(Server, QStringLiteral("DOCUMENT_GOALS"), AGoal); };
+    const auto met = [&](int AGoal) {
+        return VarToStr(Server.Scalar(QStringLiteral("SELECT MET FROM DOCUMENT_GOALS WHERE ID = ?"), {AGoal}));
+    };
+    ASSERT_EQ(met(MetGoal), QStringLiteral("Y"));
+    ASSERT_EQ(met(OpenGoal), QStringLiteral("N"));
+    const QString metBefore = stored(MetGoal), openBefore = stored(OpenGoal);
+    TKalmoraDischargeSummaryModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    form->resize(1200, 1400);
+    QApplication::processEvents();
+    TKDBGrid *shortTerm = form->grdShortTermGoal, *longTerm = form->grdLongTermGoal;
+    ASSERT_EQ(shortTerm->RowCount(), 1);
+    ASSERT_EQ(longTerm->RowCount(), 1);
+    const QImage ticked = MetBox(shortTerm, 0), unticked = MetBox(longTerm, 0);
+    EXPECT_NE(ticked, unticked) << "the goal stored as met shows ticked, the other not";
+
+    QTest::mouseClick(shortTerm->viewport(), Qt::LeftButton, {}, shortTerm->GetCellRect(0, 0).center());
+    QTest::keyClick(shortTerm, Qt::Key_Right);
+    QTest::keyClick(shortTerm, Qt::Key_Space);
+    QTest::mouseClick(longTerm->viewport(), Qt::LeftButton, {}, longTerm->GetCellRect(1, 0).center());
+    EXPECT_TRUE(form->IsModified());
+
+    form->actSave->Update();
+    ASSERT_TRUE(form->actSave->Execute());
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    EXPECT_FALSE(form->IsModified());
+    EXPECT_EQ(met(MetGoal), QStringLiteral("N"));
+    EXPECT_EQ(met(OpenGoal), QStringLiteral("Y"));
+    // Loaded again, each shows what it holds now.
+    form->Module()->Update();
+    form->sbxPage->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(MetBox(shortTerm, 0), unticked);
+    EXPECT_EQ(MetBox(longTerm, 0), ticked);
+    // Nothing else of the goals changed.
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT_GOALS SET MET = CASE ID WHEN ? THEN 'Y' ELSE 'N' END WHERE ID IN (?, ?)"),
+                {MetGoal, MetGoal, OpenGoal});
+    EXPECT_EQ(stored(MetGoal), metBefore);
+    EXPECT_EQ(stored(OpenGoal), openBefore);
 }
 
 TEST_F(DischargeSummaryEndToEnd, ServerDischargesOnlyAnOpenIncidentOfALiveDocument)

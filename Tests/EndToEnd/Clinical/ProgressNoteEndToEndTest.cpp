@@ -45,6 +45,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -618,6 +619,63 @@ TEST_F(ProgressNoteEndToEnd, TheDocumentationSettingsSaveBothRecordsAndKeepEmpty
     Res->LoadSettings();
     ASSERT_NE(Res->User()->Settings(), nullptr);
     EXPECT_TRUE(Res->User()->Settings()->FeeAssociatedEnabled());
+}
+
+// Typed on the "Subjective" page, then "Objective" clicked and "Subjective"
+// again: the typed text is what both views show and what the save stores,
+// the other sections as they were.
+TEST_F(ProgressNoteEndToEnd, TextTypedOnASinglePageSurvivesAnotherSinglePageAndIsSaved)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    note->resize(1100, 760);
+    const auto others = [&] {
+        return Server.Scalar(QStringLiteral("SELECT quote(OBJECTIVE) || quote(OBJECTIVE_TEXT) || quote(ASSESSMENT) || "
+                                            "quote(ASSESSMENT_TEXT) || quote(PLAN_NOTE) || quote(PLAN_TEXT) FROM "
+                                            "PROGRESS_NOTE WHERE ID = ?"),
+                             {UnsignedNote})
+            .toString();
+    };
+    const QString othersBefore = others();
+    const auto clickPage = [&](int AIndex) {
+        QTabBar *bar = note->pgcSOAP->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(AIndex).center());
+        EXPECT_EQ(note->pgcSOAP->currentIndex(), AIndex);
+    };
+    const QString typed = QStringLiteral("Pain 2/10 after the weekend");
+    clickPage(1);
+    QTextEdit *subjective = note->Sections[0].Single;
+    subjective->setFocus();
+    subjective->selectAll();
+    QTest::keyClicks(subjective, typed);
+    clickPage(2);
+    clickPage(1);
+    EXPECT_EQ(subjective->toPlainText(), typed);
+    clickPage(0);
+    EXPECT_EQ(note->Sections[0].Soap->toPlainText(), typed);
+    clickPage(1);
+    note->actSave->Update();
+    ASSERT_TRUE(note->actSave->Execute());
+    EXPECT_EQ(NoteColumn(UnsignedNote, "SUBJECTIVE_TEXT").toString(), typed);
+    EXPECT_EQ(others(), othersBefore);
+}
+
+// The documentation settings closing with OK reload the note: what was typed
+// is sent first, so it is still there, and stored.
+TEST_F(ProgressNoteEndToEnd, TheDocumentationSettingsClosingWithOKKeepWhatWasTyped)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    const QString typed = QStringLiteral("Reports less stiffness in the mornings");
+    note->Sections[1].Soap->setFocus();
+    note->Sections[1].Soap->selectAll();
+    QTest::keyClicks(note->Sections[1].Soap, typed);
+    // As the main window tells the screen when the dialog closed with OK.
+    note->EventOccurred(TKalmoraCustomDocumentDialogModule::ID(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(NoteColumn(UnsignedNote, "OBJECTIVE_TEXT").toString(), typed);
+    EXPECT_EQ(note->Sections[1].Soap->toPlainText(), typed);
+    EXPECT_FALSE(note->IsModified());
 }
 
 TEST_F(ProgressNoteEndToEnd, SpellingCheckAsksEachWordOnceAndKeepsBothViewsEqual)

@@ -63,6 +63,40 @@ TEST(DBColumnHandlers, SpaceTogglesBetweenTheGridsTrueAndFalseStrings)
     }
 }
 
+// A check column on a one-character flag reads and writes "Y" and "N"
+// whatever strings the grid was given; on a wider text, the grid's.
+TEST(DBColumnHandlers, SpaceOnAFlagFieldWritesTheFlagsOwnLetters)
+{
+    const struct
+    {
+        int Size;
+        const char *From, *To, *Ticked;
+    } Cases[] = {{1, "Y", "N", "Y"}, {1, "N", "Y", "Y"}, {1, "", "Y", "Y"}, {40, "True", "False", "True"},
+                 {40, "N", "True", "True"}};
+    for (const auto &C : Cases) {
+        TMemTable Table;
+        Table.FieldDefs().Add(QStringLiteral("FLAG"), ftString, C.Size);
+        Table.CreateDataSet();
+        Table.Append();
+        Table.FieldByName(QStringLiteral("FLAG"))->SetAsString(QString::fromLatin1(C.From));
+        Table.Post();
+        TDataSource Source;
+        Source.SetDataSet(&Table);
+        TTestDBGrid Grid;
+        Grid.resize(300, 200);
+        auto *Check = Grid.Columns()->Add<TKDBCheckBoxColumn>();
+        Check->SetFieldName(QStringLiteral("FLAG"));
+        Check->SetOptions(Check->Options() + kcoCanEdit);
+        Grid.SetDataSource(&Source);
+        EXPECT_EQ(Check->CheckedText(), QString::fromLatin1(C.Ticked)) << C.Size;
+        QChar Key(QLatin1Char(' '));
+        Grid.KeyPress(Key);
+        Grid.ApplyChanges();
+        EXPECT_EQ(Table.FieldByName(QStringLiteral("FLAG"))->AsString(), QString::fromLatin1(C.To))
+            << C.Size << ' ' << C.From;
+    }
+}
+
 TEST(DBColumnHandlers, OnlyAClickOnAVisibleBoxToggles)
 {
     HandlerGrid T;

@@ -1,0 +1,342 @@
+// What a user's view of the clients leaves out, at the server, for every read:
+// a user whose rights hold at the first office reads no client of the second
+// by any read function, and the demo clinician, whose view is his own
+// clients and schedule, reads no other client and no other provider's column
+// of the book. The read functions that answer client rows come from the
+// registry: every read the administrator's answer names a client in.
+#include "../ServerFixture.h"
+#include "ServerFunctionArguments.h"
+
+#include "SOADataStream.h"
+#include "SOAPool.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace ClientScopeServerTestLocal {
+
+// The texts that show a client: his name, phone and street, where no contact
+// in view shares them.
+QStringList Markers(TKalmoraServer &AServer, const QList<int> &AClients)
+{
+    QStringList markers;
+    for (int id : AClients)
+        for (const char *column : {"DISPLAY_NAME", "HOME_PHONE", "STREET"}) {
+            const QString text =
+                VarToStr(AServer.Scalar(QStringLiteral("SELECT %1 FROM CONTACT WHERE ID = ?").arg(QLatin1String(column)), {id}))
+                    .trimmed();
+            if (text.size() < 4)
+                continue;
+            QStringList others;
+            for (int other : AClients)
+                others << QString::number(other);
+            const int shared = AServer
+                                   .Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE INSTR(%1, ?) > 0 AND ID NOT IN (%2)")
+                                               .arg(QLatin1String(column), others.join(u',')),
+                                           {text})
+                                   .toInt();
+            if (shared == 0)
+                markers << text;
+        }
+    return markers;
+}
+
+// Everything an answer shows, as text: its value and every value of its rows.
+QString Shown(const TSOAReply &AReply)
+{
+    QStringList texts{AReply.Value.toString()};
+    if (!AReply.ResultStream.isEmpty())
+        try {
+            TSOADataStreamReader rows(AReply.ResultStream);
+            std::vector<QVariant> values(size_t(rows.Fields().size()) + 1);
+            while (rows.NextRow(values.data()))
+                for (const QVariant &v : values)
+                    texts << v.toString();
+        } catch (const ESOAError &) {
+            texts << QString::fromUtf8(AReply.ResultStream);
+        }
+    return texts.join(u'\n');
+}
+
+QString FirstMarker(const QString &AShown, const QStringList &AMarkers)
+{
+    for (const QString &m : AMarkers)
+        if (AShown.contains(m))
+            return m;
+    return QString();
+}
+
+// A user and the clients out of his view.
+struct TView
+{
+    const char *Case;
+    const char *User, *Password;
+    // The clients he may not see, and one of them the calls name.
+    const char *OutOfView;
+    const char *Subject;
+};
+
+class ClientScopeServer : public ::testing::Test
+{
+protected:
+    TKalmoraServer Server;
+    TSOAConnectionPool Pool;
+    QHash<QString, QString> Tokens;
+
+    void SetUp() override
+    {
+        Server.LastVisitStoreSeconds = 1 << 30;
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_GE(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt(), 2);
+        // Like the front desk and the administrator at the first office, and
+        // nothing at the second.
+        const int one = Server.AddUser(QStringLiteral("firstonly"), QStringLiteral("First#2026"), QStringLiteral("Fay First"), 1);
+        Server.Exec(QStringLiteral("INSERT INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, ACCESS_PRIVILEGE, "
+                                   "ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE) SELECT ?, 1, ACTION_ID, "
+                                   "MAX(ACCESS_PRIVILEGE), MAX(ADD_PRIVILEGE), MAX(EDIT_PRIVILEGE), MAX(DELETE_PRIVILEGE) "
+                                   "FROM KALMORA_PRIVILEGES WHERE LOCATION_ID = 1 AND USER_ID = (SELECT ID FROM "
+                                   "KALMORA_USERS WHERE NAME = 'admin') GROUP BY ACTION_ID"),
+                    {one});
+        ASSERT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"), {one}).toInt(), 50);
+        ActivateLocalPool(Pool, Server.Port());
+        for (const auto &[user, password] : {std::pair{"admin", "admin"}, std::pair{"firstonly", "First#2026"},
+                                              std::pair{"dkim", "Daniel#2026"}})
+            ASSERT_NO_FATAL_FAILURE(SignIn(QString::fromLatin1(user), QString::fromLatin1(password)));
+    }
+
+    void SignIn(const QString &AUser, const QString &APassword)
+    {
+        TSOARequest r;
+        r.Service = QStringLiteral("SERVICE_SECURITY");
+        r.Func = QStringLiteral("Login");
+        r.Args = {AUser, APassword, QStringLiteral("127.0.0.1"), 1, QDateTime::currentDateTime(), 2};
+        Tokens.insert(AUser, Pool.Call(r).NewToken);
+        ASSERT_FALSE(Tokens.value(AUser).isEmpty()) << AUser.toStdString();
+    }
+
+    QList<int> Clients(const char *AWhere)
+    {
+        QList<int> ids;
+        for (const QString &id :
+             VarToStr(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(C.ID) FROM CONTACT C LEFT JOIN CLIENT CL ON CL.ID = "
+                                                   "C.ID WHERE C.CONTACT_TYPE = 'PT' AND (%1)")
+                                        .arg(QLatin1String(AWhere))))
+                 .split(u',', Qt::SkipEmptyParts))
+            ids << id.toInt();
+        return ids;
+    }
+
+    TSOAReply Call(const QString &AUser, const QString &AService, const QString &AFunc, const QVariantList &AArgs,
+                   const QList<TSOAParam> &AParams = {})
+    {
+        TSOARequest r;
+        r.Kind = AParams.isEmpty() ? TSOARequest::rkCall : TSOARequest::rkQuery;
+        r.Service = AService;
+        r.Func = AFunc;
+        r.Token = Tokens.value(AUser);
+        r.Args = AArgs;
+        r.Params = AParams;
+        if (!AParams.isEmpty())
+            r.Statement = QLatin1Char('@') + AFunc;
+        return Pool.Call(r);
+    }
+
+    // The calls of a read function that name the subject client: his IDs
+    // (and his incident's and appointment's) as every ID the function takes,
+    // and the client contact type where a list takes a type first.
+    QList<TSOARequest> Calls(const QString &AKey, const TServerFunctionValues &AValues, int ASubject)
+    {
+        TServerFunctionArguments args = FunctionArguments(AKey, AValues);
+        QList<TSOARequest> calls;
+        for (const QVariantList &row :
+             {QVariantList(8, ASubject), QVariantList{QStringLiteral("PT")} + QVariantList(7, ASubject),
+              QVariantList{0, -1, QVariant()}, args.Args}) {
+            args.Args = row;
+            calls << FunctionRequest(AKey, QString(), args, TSOARequest::rkCall);
+        }
+        if (!args.Params.isEmpty())
+            calls << FunctionRequest(AKey, QString(), args, TSOARequest::rkQuery);
+        return calls;
+    }
+
+    TServerFunctionValues ValuesNaming(int AClient)
+    {
+        TServerFunctionValues v = DemoFunctionValues(Server);
+        for (const char *name : {"ID", "CLIENTID", "CONTACTID", "PARTYID", "RESPONSIBLEPARTYID"})
+            v.insert(QString::fromLatin1(name), AClient);
+        const QVariant incident =
+            Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT WHERE CLIENT_ID = ?"), {AClient});
+        if (!incident.isNull())
+            v.insert(QStringLiteral("INCIDENTID"), incident);
+        const QVariant appointment =
+            Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM APPOINTMENT WHERE CLIENT_ID = ?"), {AClient});
+        if (!appointment.isNull())
+            v.insert(QStringLiteral("APPTID"), appointment);
+        return v;
+    }
+
+    TSOAReply Send(TSOARequest ARequest, const QString &AUser)
+    {
+        ARequest.Token = Tokens.value(AUser);
+        TSOAReply reply = Pool.Call(ARequest);
+        if (reply.ErrorCode == ESOAError::SessionGoneCode) {
+            for (const auto &[user, password] : {std::pair{"admin", "admin"}, std::pair{"firstonly", "First#2026"},
+                                                  std::pair{"dkim", "Daniel#2026"}})
+                if (AUser == QLatin1String(user))
+                    SignIn(AUser, QString::fromLatin1(password));
+            ARequest.Token = Tokens.value(AUser);
+            reply = Pool.Call(ARequest);
+        }
+        return reply;
+    }
+};
+
+const TView Views[] = {
+    {"a user whose rights hold at the first office", "firstonly", "First#2026",
+     "COALESCE(CL.LOCATION_ID, C.LOCATION_ID) = 2", "C.ID = 108"},
+    {"the demo clinician, who sees his own clients", "dkim", "Daniel#2026",
+     "NOT EXISTS (SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = C.ID AND I.PRIMARY_PROVIDERID = 221)", "C.ID = 102"},
+};
+
+} // namespace ClientScopeServerTestLocal
+
+using namespace ClientScopeServerTestLocal;
+
+// Every read function of the registry whose answer names a client out of the
+// user's view when the administrator calls it answers the user without him,
+// and still answers the clients in his view.
+TEST_F(ClientScopeServer, NoReadAnswersAClientOutOfTheCallersView)
+{
+    for (const TView &view : Views) {
+        SCOPED_TRACE(view.Case);
+        const QList<int> hidden = Clients(view.OutOfView);
+        ASSERT_FALSE(hidden.isEmpty());
+        const QList<int> subject = Clients(view.Subject);
+        ASSERT_EQ(subject.size(), 1);
+        ASSERT_TRUE(hidden.contains(subject.first()));
+        const QStringList markers = Markers(Server, hidden);
+        ASSERT_FALSE(markers.isEmpty());
+        const TServerFunctionValues values = ValuesNaming(subject.first());
+        const QString user = QString::fromLatin1(view.User);
+        QStringList answering, shown;
+        for (const QString &key : Server.FunctionKeys()) {
+            const qsizetype dot = key.indexOf(u'.');
+            if (SkippedFunctions().contains(key)
+                || Server.FunctionAccess(key.left(dot), key.mid(dot + 1)).Kind != TKalmoraFunctionKind::Read)
+                continue;
+            bool answers = false;
+            for (const TSOARequest &call : Calls(key, values, subject.first())) {
+                if (FirstMarker(Shown(Send(call, QStringLiteral("admin"))), markers).isEmpty())
+                    continue;
+                answers = true;
+                if (const QString m = FirstMarker(Shown(Send(call, user)), markers); !m.isEmpty())
+                    shown << key + QStringLiteral(" shows \"") + m + u'"';
+            }
+            if (answers)
+                answering << key;
+        }
+        // The derivation finds the reads the client screens list clients by.
+        for (const char *key : {"SERVICE_CONTACT.CONTACT_DETAIL", "SERVICE_LOOKUP.CONTACT", "SERVICE_LOOKUP.SCHEDULECLIENTS",
+                                "SERVICE_CONTACT.CLIENTLISTINGBYREV"})
+            EXPECT_TRUE(answering.contains(QString::fromLatin1(key))) << key << " in " << answering.join(u' ').toStdString();
+        EXPECT_TRUE(shown.isEmpty()) << shown.size() << " of " << answering.size() << " reads:\n"
+                                     << shown.join(u'\n').toStdString();
+        // What is in view is still answered by the same reads.
+        const QString name = VarToStr(Server.Scalar(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = 101")));
+        const TSOAReply detail = Call(user, QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"), {},
+                                      {TSOAParam{QStringLiteral("ContactID"), 0, 101}});
+        EXPECT_TRUE(Shown(detail).contains(name)) << detail.ErrorText.toStdString();
+        EXPECT_TRUE(Shown(Call(user, QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ScheduleClients"),
+                               {QStringLiteral("1"), 0, QStringLiteral("N"), QStringLiteral("N"), QString(), 0}))
+                        .contains(name));
+        EXPECT_TRUE(Call(user, QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CheckOwnerShip"), {101, -1}).Value.toBool());
+    }
+}
+
+// The demo clinician, his view his own clients and schedule: the client list
+// and the book's reads answer his clients and his own column, where the
+// administrator's answer all.
+TEST_F(ClientScopeServer, TheClinicianWhoseViewIsHisOwnReadsHisClientsAndColumnOnly)
+{
+    ASSERT_EQ(VarToStr(Server.Scalar(QStringLiteral("SELECT VIEW_TYPE || VIEW_SELF_CLIENTS || VIEW_SELF_SCHEDULES FROM "
+                                                    "KALMORA_USERS WHERE NAME = 'dkim'"))),
+              QStringLiteral("SYY"));
+    // His clients at the offices where he holds the client list's right.
+    const QList<int> own = Clients(
+        "EXISTS (SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = C.ID AND I.PRIMARY_PROVIDERID = 221) AND "
+        "COALESCE(CL.LOCATION_ID, C.LOCATION_ID) IN (SELECT P.LOCATION_ID FROM KALMORA_PRIVILEGES P JOIN KALMORA_USERS U "
+        "ON U.NAME = 'dkim' WHERE P.ACTION_ID = 10010 AND P.ACCESS_PRIVILEGE = 'Y' AND ((P.USER_ID = U.ID AND "
+        "COALESCE(P.PRIVILEGE_TYPE, '') <> 'R') OR (P.USER_ID = U.ROLE_ID AND P.PRIVILEGE_TYPE = 'R')))");
+    const QList<int> column = [&] {
+        QList<int> ids;
+        for (const QString &id : VarToStr(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM RESOURCE WHERE "
+                                                                       "RESOURCE_TYPE = 'P' AND PROVIDER_ID = 221")))
+                                     .split(u',', Qt::SkipEmptyParts))
+            ids << id.toInt();
+        return ids;
+    }();
+    ASSERT_FALSE(own.isEmpty());
+    ASSERT_FALSE(column.isEmpty());
+    const auto ids = [](const TSOAReply &AReply, const char *AField) {
+        QSet<int> found;
+        TSOADataStreamReader rows(AReply.ResultStream);
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < rows.Fields().size(); ++i)
+            if (rows.Fields()[i].Name == QLatin1String(AField))
+                at = i;
+        std::vector<QVariant> values(size_t(rows.Fields().size()) + 1);
+        while (at >= 0 && rows.NextRow(values.data()))
+            if (VarToInt(values[size_t(at)]) > 0)
+                found.insert(VarToInt(values[size_t(at)]));
+        return found;
+    };
+    const QDate monday = QDate::currentDate().addDays(1 - QDate::currentDate().dayOfWeek());
+    struct TRead
+    {
+        const char *Case, *Service, *Func;
+        QVariantList Args;
+        const char *Field;
+        bool Columns; // the field holds book columns, else clients
+    };
+    const TRead reads[] = {
+        {"the client list, every office", "SERVICE_CONTACT", "ClientListingByRev", {0, -1, QVariant()}, "ID", false},
+        {"the book's columns of the week", "SERVICE_SCHEDULE", "GetScheduledResources",
+         {-1, -1, monday, monday.addDays(6), QStringLiteral("P")}, "RESOURCE_ID", true},
+        {"the book's appointments of the week", "SERVICE_SCHEDULE", "GetAppointments",
+         {-1, -1, QStringLiteral("P"), monday, monday.addDays(6), 600}, "RESOURCE_ID", true},
+        {"the book's appointments' clients", "SERVICE_SCHEDULE", "GetAppointments",
+         {-1, -1, QStringLiteral("P"), monday, monday.addDays(6), 600}, "CLIENT_ID", false},
+    };
+    for (const TRead &read : reads) {
+        SCOPED_TRACE(read.Case);
+        const QString service = QString::fromLatin1(read.Service), func = QString::fromLatin1(read.Func);
+        const TSOAReply all = Call(QStringLiteral("admin"), service, func, read.Args);
+        const TSOAReply his = Call(QStringLiteral("dkim"), service, func, read.Args);
+        ASSERT_TRUE(all.Ok) << all.ErrorText.toStdString();
+        ASSERT_TRUE(his.Ok) << his.ErrorText.toStdString();
+        const QSet<int> everyone = ids(all, read.Field), mine = ids(his, read.Field);
+        QSet<int> expected = everyone;
+        expected.intersect(QSet<int>(read.Columns ? column.begin() : own.begin(), read.Columns ? column.end() : own.end()));
+        EXPECT_GT(everyone.size(), expected.size()) << "the administrator sees others too";
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(mine, expected);
+    }
+    // The book's resource selector offers his column alone among the providers.
+    const TSOAReply resources = Call(QStringLiteral("dkim"), QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Resources"),
+                                     {1, QString(), QStringLiteral("N"), 0});
+    QList<int> providers;
+    for (const QJsonValue &v : QJsonDocument::fromJson(resources.Value.toString().toUtf8()).array())
+        if (v.toObject().value(QStringLiteral("resourcetype")).toInt() == 0 && v.toObject().value(QStringLiteral("id")).toInt() > 0)
+            providers << v.toObject().value(QStringLiteral("id")).toInt();
+    ASSERT_EQ(providers.size(), 1) << resources.Value.toString().toStdString();
+    EXPECT_TRUE(column.contains(providers.first()));
+    // Another provider's client's record is not his to open.
+    EXPECT_FALSE(Call(QStringLiteral("dkim"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CheckOwnerShip"), {102, -1})
+                     .Value.toBool());
+}

@@ -32,6 +32,7 @@ const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
 
 constexpr int ProviderRecord = 11151;
 constexpr int TreatmentLocationRecord = 12301;
+constexpr int TreatmentLocationList = 12300;
 
 // The name a contact is listed under: "Last, First", else what was stored
 // as its display name, else its company.
@@ -400,7 +401,13 @@ TSOAReply TreatmentLocations(TKalmoraServer &server, TCall &call)
 // without clients are archived; the number archived.
 TSOAReply DeleteLocation(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("CONTACT"), 4);
+    // Each kind is archived with the delete right of its own screens: an
+    // office with the offices', a treatment location with the treatment
+    // locations'; owning CONTACT through another screen (clients, payors)
+    // is not enough.
+    const QHash<QString, bool> mayDelete{
+        {QStringLiteral("LO"), server.HasRight(call.Session, {11140, 11141}, 4)},
+        {QStringLiteral("TL"), server.HasRight(call.Session, {TreatmentLocationList, TreatmentLocationRecord}, 4)}};
     QList<int> ids;
     for (const QString &part : VarToStr(call.Arg(0)).split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (const int id = part.trimmed().toInt(); id > 0)
@@ -410,6 +417,9 @@ TSOAReply DeleteLocation(TKalmoraServer &server, TCall &call)
         const bool clients = TKalmoraServer::TableColumns(db, QStringLiteral("CLIENT")).contains(QLatin1String("LOCATION_ID"));
         InTransaction(db, [&] {
             for (int id : ids) {
+                if (!mayDelete.value(SQLScalar(db, QStringLiteral("SELECT CONTACT_TYPE FROM CONTACT WHERE ID = ?"), {id})
+                                         .toString()))
+                    continue;
                 if (clients && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE LOCATION_ID = ?"), {id})
                                        .toInt() > 0)
                     continue;
@@ -616,7 +626,8 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Housekeeping, "TREATMENT_LOCATION", TreatmentLocations,
          SessionRead("the treatment locations a booking picks from")},
-        {Contact, "DeleteLocation", DeleteLocation, TableWrite(QStringLiteral("CONTACT"), KalmoraRightBits::Delete)},
+        {Contact, "DeleteLocation", DeleteLocation,
+         WriteRight({11140, 11141, TreatmentLocationList, TreatmentLocationRecord}, KalmoraRightBits::Delete)},
         {Contact, "LOCATION", Offices, SessionRead("the offices every screen picks from; secret columns stay masked")},
         {Contact, "LOCATION_TAX", OfficeTaxes, ReadRight({11140, TreatmentLocationRecord, 11141, 11061})},
     });

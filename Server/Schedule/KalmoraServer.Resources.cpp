@@ -439,7 +439,9 @@ TSOAReply SetResourceShift(TKalmoraServer &server, TCall &call)
                        QStringLiteral("DayOff"), QStringLiteral("ReplaceExisting"),
                        QStringLiteral("ApplyToOtherLocations")});
     const TShiftRequest request = ReadShiftRequest(call);
-    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE_SHIFT"), request.Shift > 0 ? 2 : 1);
+    // Shifts are part of editing a resource: the screen offers new and
+    // changed shifts with the edit right, and so does the server.
+    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE_SHIFT"), 2);
     if (!request.First.isValid())
         throw Exception(QStringLiteral("The shift has no date."));
     QStringList failed;
@@ -511,7 +513,7 @@ TSOAReply CheckShifts(TKalmoraServer &server, TCall &call)
 // shifts of the same dates of its twins at the other locations too.
 TSOAReply DeleteShifts(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE_SHIFT"), 4);
+    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE_SHIFT"), 2);
     const int resource = VarToInt(call.Arg(0));
     const QList<int> ids = IdList(call.Arg(1));
     const bool others = VarToStr(call.Arg(2)) == QLatin1String("Y");
@@ -589,10 +591,10 @@ void RegisterResources(TKalmoraServer &server)
         {Schedule, "COPY_RESOURCESCHEDULE", CopyResourceSchedule,
          WriteRight({11161}, KalmoraRightBits::Edit).And(WriteRight({CopyScheduleRight}, KalmoraRightBits::Access))},
         {Schedule, "SetResourceShift", SetResourceShift,
-         TableWrite(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::AddOrEdit)},
+         TableWrite(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::Edit)},
         {Schedule, "CheckShifts", CheckShifts, ReadRight({11160, 11161})},
         {Schedule, "DeleteShifts", DeleteShifts,
-         TableWrite(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::Delete)},
+         TableWrite(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::Edit)},
         {QStringLiteral("SERVICE_CONTACT"), "CheckLocations", CheckLocations, ReadRight({11160, 11161})},
         {QStringLiteral("SERVICE_LOOKUP"), "ResourcesByType", ResourcesByType,
          SessionRead("the resources of a kind a list picks from")},

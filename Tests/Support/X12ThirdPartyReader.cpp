@@ -51,7 +51,7 @@ TX12ReadInterchange ReadX12ThirdParty(const QString &AInterchange)
     }
     node.write(AInterchange.toUtf8());
     node.closeWriteChannel();
-    node.waitForFinished(60000);
+    node.waitForFinished(180000);
     const QJsonObject o = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
     if (o.isEmpty()) {
         r.Error = QString::fromUtf8(node.readAllStandardError()).left(400);

@@ -483,10 +483,11 @@ void TKGrid::SwapRows(int FromPos, int ToPos)
     InvalidateFromRow(ToPos, true);
 }
 
+// A read-only cell grid still clears: its rows are what the program shows,
+// and refusing the program's own reload showed every row again after it (a
+// screen turned read-only for a user without the edit right reloads too).
 void TKGrid::ClearRows(bool ClearSelections)
 {
-    if (ReadOnly)
-        return;
     TKCustomGrid::ClearRows(ClearSelections);
     FCells->ClearRows();
     FFirstRow = 0;

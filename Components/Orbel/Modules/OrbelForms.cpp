@@ -1,4 +1,5 @@
 #include "Modules/OrbelForms.h"
+#include "Grid/OrbelCustomGridControl.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,6 +26,12 @@ TCustomForm::~TCustomForm()
     // gone by then.
     if (qApp)
         disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    // A grid whose rows' flags the form keeps asks the form on the focus
+    // change the closing window makes; the form's flag lists are gone by then.
+    for (TKCustomGridControl *grid : findChildren<TKCustomGridControl *>()) {
+        grid->OnGetSelected = nullptr;
+        grid->OnSetSelected = nullptr;
+    }
     if (OnDestroy) {
         // The handler may replace itself (the form container's hook does).
         const TNotifyEvent handler = OnDestroy;

@@ -16,6 +16,7 @@
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraClientHeader.h"
+#include "Shell/KalmoraGridFlags.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
@@ -246,6 +247,13 @@ void TKalmoraClientActivityByServiceModuleForm::BindGrid()
         if (ACol == cSelection && !grdTransactions->MultiSelecting())
             SelectionClick(ARow);
     };
+    // Rows selected with Ctrl or Shift are flagged lines; a reload keeps the
+    // flags of the rows that come back, so its clearing of the grid is not an unflagging.
+    BindSelectionToFlags(grdTransactions, [this](int ARow) { return Flagged(ARow); },
+                         [this](int ARow, bool AFlag) {
+                             if (!FLoading && SetFlag(ARow, AFlag))
+                                 UpdateStatus(true);
+                         });
     grdTransactions->OnBeforeExpand = [this](QObject *, int ARow, bool AExpand, bool &) {
         if (AExpand && TransTypeOf(ARow) == ttService && !grdTransactions->HasChildren(ARow))
             LoadServiceDetails(ARow);

@@ -177,7 +177,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::CreateServicesGrid(QVBoxLayout *AR
     colFeeCode->DropDownWidth = 420;
     colFeeCode->OnEditExit = [this](TKCustomColumn *, int, const QString &AOld, const QString &ANew, bool AAccept) {
         if (AAccept && !ANew.isEmpty() && AOld.compare(ANew, Qt::CaseInsensitive) != 0)
-            FeeChosen(ANew.toInt());
+            FeeChosen(ANew.toInt(), AOld.toInt());
     };
     column(grdServices->AddColumn<TKDBTextColumn>(), "colFeeDescription", "DESCRIPTION", "Fee Description", 200)
         ->OnBeforeEdit = [](QObject *, int, bool &AAccept) { AAccept = false; };
@@ -519,14 +519,15 @@ void TKalmoraNewQuickServiceDialogModuleForm::actDeleteServiceExecute()
 }
 
 // The row takes the fee's details; its codes come from the fee it held, or
-// from the incident's latest charge for a first fee.
-void TKalmoraNewQuickServiceDialogModuleForm::FeeChosen(int AFeeID)
+// from the incident's latest charge for a first fee. The previous fee is the
+// editor's old value: the grid has written the new one into the row by now.
+void TKalmoraNewQuickServiceDialogModuleForm::FeeChosen(int AFeeID, int APreviousFeeID)
 {
     using namespace KalmoraNewQuickServiceDialogModuleLocal;
     TDataSet *services = Services();
     if (!services || services->IsEmpty() || AFeeID <= 0 || CurrentRowCharged())
         return;
-    const int before = services->FieldByName(QStringLiteral("FEE_ID"))->AsInteger();
+    const int before = APreviousFeeID;
     services->Edit();
     services->FieldByName(QStringLiteral("FEE_ID"))->SetAsInteger(AFeeID);
     services->FieldByName(QStringLiteral("UNITS"))->Clear();

@@ -68,7 +68,7 @@ public:
     void actNewServiceExecute();
     void actDeleteServiceExecute();
     // A fee chosen on the current row (the fee cell's edit and its exit).
-    void FeeChosen(int AFeeID);
+    void FeeChosen(int AFeeID, int APreviousFeeID);
     // The current service row's codes: the statistics row checked or not.
     void SetStatisticChecked(int ARow, bool AChecked);
     void RefreshStatisticChecks();

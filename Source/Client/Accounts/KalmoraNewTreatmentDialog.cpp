@@ -1739,6 +1739,7 @@ void TKalmoraNewTreatmentDialogForm::ShowBillingProviderRefusal()
 
 void TKalmoraNewTreatmentDialogForm::CreateTransactions()
 {
+    FDeclined.clear();
     if (FCharges.empty())
         return;
     int group = -1;
@@ -1762,8 +1763,10 @@ void TKalmoraNewTreatmentDialogForm::CreateTransactions()
                                          {QStringLiteral("SEQ_BATCH"), 1}));
         c->GroupIndex = group;
         c->TransactionID = 0;
-        if (!c->CCIChecking(FCurrentTransactionID, 0))
+        if (!c->CCIChecking(FCurrentTransactionID, 0)) {
+            FDeclined.insert(c);
             continue;
+        }
         const int before = FTransactionFees->Count();
         c->CreateTransaction(FBatchID, FCurrentTransactionID, &statistics, FTransactionFees.get());
         QStringList &fees = FChargeFees[c];
@@ -1827,10 +1830,18 @@ void TKalmoraNewTreatmentDialogForm::btnOKClick()
         return;
     }
     // A package is charged whole or not at all: one charge that did not post
-    // takes the others' postings back.
-    bool failed = false;
-    for (auto &c : FCharges)
-        failed = failed || (!IsCommitted(c.get()) && c->TransactionID < 1);
+    // takes the others' postings back. A code the user declined at the
+    // coding-edit question is left out on purpose, not a failure; with every
+    // code declined nothing was posted and the entry stays open.
+    bool failed = false, posted = false;
+    for (auto &c : FCharges) {
+        if (IsCommitted(c.get()) || FDeclined.contains(c.get()))
+            continue;
+        failed = failed || c->TransactionID < 1;
+        posted = true;
+    }
+    if (!posted && !FDeclined.isEmpty())
+        return;
     if (failed) {
         RollBackPostings();
         if (KalmoraCustomResources)

@@ -199,6 +199,8 @@ protected:
     // Removes this dialog's postings that are not committed.
     void RollBackPostings();
     bool IsCommitted(const TKalmoraCharge *ACharge) const { return FCommitted.contains(ACharge); }
+    // Charges the user chose not to post at the coding-edit question of this OK.
+    QSet<const TKalmoraCharge *> FDeclined;
     // The fee lines the charge's last posting made.
     QStringList ChargeFees(const TKalmoraCharge *ACharge) const { return FChargeFees.value(ACharge); }
 

@@ -323,7 +323,9 @@ bool TKalmoraPaymentDialogForm::Refund(const QString &Payments, TKalmoraPayment 
             FPartyID = party;
             cbxParties->SetItems(QStringList{FPartyName + QLatin1Char('=') + QString::number(party)});
         }
-        SelectValue(cbxMethods, method);
+        // Several parties' payments keep their own methods, also when they share
+        // one: the only entry, "<Original Methods>", stays chosen.
+        SelectValue(cbxMethods, party <= 0 ? 0 : method);
         SelectValue(cbxParties, party);
         edtPaymentDate->SetAsDate(QDate::currentDate());
         edtAmount->SetAsCurrency(Currency() - amount);

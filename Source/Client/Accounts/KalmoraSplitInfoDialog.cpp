@@ -6,6 +6,7 @@
 #include "Accounts/KalmoraBillingPartyGrid.h"
 #include "KalmoraGlobals.h"
 #include "Shell/KalmoraFormText.h"
+#include "Shell/KalmoraGridFlags.h"
 #include "DB.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
@@ -136,6 +137,15 @@ void TKalmoraSplitInfoDialogForm::ConnectGrid()
         grdSplits->update();
         UpdateActions();
     };
+    BindSelectionToFlags(grdSplits, [this](int ARow) { return FSelections.contains(ARow); },
+                         [this](int ARow, bool AFlag) {
+                             if (AFlag)
+                                 FSelections.insert(ARow);
+                             else
+                                 FSelections.remove(ARow);
+                             grdSplits->update();
+                             UpdateActions();
+                         });
     grdSplits->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &AText, TColor &, QFont &AFont,
                                          TKCellState) {
         if (ACol == colFlag)

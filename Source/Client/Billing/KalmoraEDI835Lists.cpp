@@ -52,6 +52,7 @@ TKalmoraEDI835PayorListModuleForm::TKalmoraEDI835PayorListModuleForm(QObject *AO
         (*column)->SetOptions((*column)->Options() - kcoCanEdit + kcoCanSort);
     }
     colName->SetOptions(colName->Options() + kcoAutoSize);
+    FColumnsSortOnClick = true;
     KalmoraEDI835ListsLocal::HideActions({actNewRecord, actDeleteRecords, actSep1, actSelectCurrent, actDeselectCurrent,
                                                 actSelectAll, actDeselectAll, actSep2, actPrint});
     colFlags->SetVisible(false);

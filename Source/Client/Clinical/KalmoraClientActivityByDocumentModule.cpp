@@ -29,6 +29,8 @@
 #include "Records/KalmoraScannerFactory.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraGridFlags.h"
+#include "Shell/KalmoraServerOrder.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraClientHeader.h"
 #include "StringList.h"
@@ -266,6 +268,8 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildColumns()
         *hidden = text("", 0);
         (*hidden)->SetVisible(false);
     }
+    // The date headers reload in the server's order (HeaderClick); no header sorts here.
+    KeepServerOrder(grdDocuments);
     HookGridEvents();
 }
 
@@ -294,6 +298,12 @@ void TKalmoraClientActivityByDocumentModuleForm::HookGridEvents()
         if (TKalmoraClientActivityByDocumentModule *m = DocumentModule(); m && !IsUpdating() && grdDocuments->RowExists(ARow))
             m->FContextID = DocumentID(ARow);
     };
+    // The grid's selection is the set of flagged rows.
+    BindSelectionToFlags(grdDocuments, [this](int ARow) { return Flagged(ARow); },
+                         [this](int ARow, bool AFlag) {
+                             SetFlag(ARow, AFlag);
+                             UpdateStatusText();
+                         });
     grdDocuments->OnHeaderClick = [this](QObject *, int ACol) { HeaderClick(ACol); };
     grdDocuments->OnDblClick = [this](QObject *) {
         if (Access(DocumentEditor))

@@ -7,6 +7,7 @@
 #include "KalmoraGlobals.h"
 #include "Records/KalmoraIncidentListGrid.h"
 #include "Shell/KalmoraWarningHint.h"
+#include "Shell/KalmoraGridFlags.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelGridTypes.h"
 #include "Grid/OrbelRenders.h"
@@ -108,6 +109,7 @@ TKalmoraDesignLinkDialogForm::TKalmoraDesignLinkDialogForm(QObject *AOwner, QWid
         if (ACol == 0 && ARow >= 0 && !grdLinks->MultiSelecting())
             TKalmoraIncidentListGrid::ToggleRowFlag(grdLinks, FSelections.get(), ARow);
     };
+    BindSelectionToIDFlags(grdLinks, FSelections.get(), [this] { grdLinks->update(); });
     grdLinks->OnSwappingRows = [](QObject *, int, int, const QString &AFieldName, QString &, bool &AAllow) {
         AAllow = AFieldName.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0
                  && AFieldName.compare(QLatin1String("ORDINAL"), Qt::CaseInsensitive) != 0;

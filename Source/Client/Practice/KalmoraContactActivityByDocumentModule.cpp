@@ -9,6 +9,8 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraGridFlags.h"
+#include "Shell/KalmoraServerOrder.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraContactDocuments.h"
 #include "Practice/KalmoraContactStorageDialog.h"
@@ -115,6 +117,8 @@ void TKalmoraContactActivityByDocumentModuleForm::BuildDocumentGrid()
     colUser = text("User", 90);
     for (TKCustomColumn *c : std::initializer_list<TKCustomColumn *>{colDocDate, colCreateDate})
         c->SetOptions(c->Options() + kcoCanClick);
+    // The date headers reload in the server's order (HeaderClick); no header sorts here.
+    KeepServerOrder(grdDocuments);
 }
 
 void TKalmoraContactActivityByDocumentModuleForm::WireDocumentGrid()
@@ -131,6 +135,11 @@ void TKalmoraContactActivityByDocumentModuleForm::WireDocumentGrid()
         if (TKalmoraContactActivityByDocumentModule *m = DocumentModule(); m && !IsUpdating() && grdDocuments->RowExists(ARow))
             m->FContextID = DocumentID(ARow);
     };
+    BindSelectionToFlags(grdDocuments, [this](int ARow) { return Flagged(ARow); },
+                         [this](int ARow, bool AFlag) {
+                             SetFlag(ARow, AFlag);
+                             UpdateStatus();
+                         });
     grdDocuments->OnHeaderClick = [this](QObject *, int ACol) { HeaderClick(ACol); };
     grdDocuments->OnDblClick = [this](QObject *) {
         if (FDoubleClickEdits)

@@ -310,8 +310,16 @@ void TKalmoraPayorListModuleForm::BuildActions()
         {&deleteLast, "actDeletePayors", "Delete selected payor(s)", "Delete selected payor(s)", -1, nullptr, nullptr},
     });
     actSelectByFilter->OnUpdate = [this](TCustomAction *A) { actSelectAllUpdate(A); };
-    deleteLast->OnUpdate = [this](TCustomAction *A) { actDeleteRecordsUpdate(A); };
-    deleteLast->OnExecute = [this](TCustomAction *A) { actDeleteRecordsExecute(A); };
+    // Payors are deleted with the payor record's delete right, not the list's.
+    deleteLast->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!IsUpdating() && Selections()->Count() > 0 && Module()
+                      && Granted(PayorRecord, KALMORA_PERMISSION_DELETE, -1));
+    };
+    deleteLast->OnExecute = [this](TCustomAction *A) {
+        A->Update();
+        if (A->isEnabled())
+            actDeleteRecordsExecute(A);
+    };
     actDeleteRecords->SetVisible(false);
 }
 
@@ -482,7 +490,9 @@ void TKalmoraPayorListModuleForm::grdListKeyDown(int AKey, Qt::KeyboardModifiers
         OpenCurrentPayor();
         AHandled = true;
     } else if (AKey == Qt::Key_Delete) {
-        actDeleteRecordsExecute(actDeleteRecords);
+        // Through the action, so that its rule decides before anything is asked.
+        if (TCustomAction *del = findChild<TCustomAction *>(QStringLiteral("actDeletePayors")))
+            del->Execute();
         AHandled = true;
     } else if ((AKey == Qt::Key_Up || AKey == Qt::Key_Down) && (AModifiers & Qt::ControlModifier)
                && !(QApplication::mouseButtons() & Qt::LeftButton) && SearchResults()->Count() > 0) {

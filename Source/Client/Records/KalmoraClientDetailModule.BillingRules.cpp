@@ -22,6 +22,7 @@
 #include "Grid/OrbelGrid.h"
 #include "Shell/KalmoraFlowLayout.h"
 #include "Shell/KalmoraFormText.h"
+#include "Shell/KalmoraGridFlags.h"
 #include "Shell/KalmoraImageTable.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
@@ -269,6 +270,7 @@ void TKalmoraClientDetailModuleForm::BuildBillingRulesGrid(QWidget *APage, QHBox
         if (!IsUpdating())
             dsBillingRule->Refresh();
     };
+    BindSelectionToIDFlags(grdBillingRules, FSelection.get(), [this] { grdBillingRules->update(); });
     auto *left = new QVBoxLayout;
     left->addWidget(grdBillingRules, 1);
     ARow->addLayout(left);

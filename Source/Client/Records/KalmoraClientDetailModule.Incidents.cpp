@@ -24,6 +24,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraFlowLayout.h"
+#include "Shell/KalmoraGridFlags.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
@@ -379,6 +380,7 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsGrid(QHBoxLayout *AListRow)
             grdIncidents->update();
         }
     };
+    BindSelectionToIDFlags(grdIncidents, FIncidentSelection.get(), [this] { grdIncidents->update(); });
     grdIncidents->OnBeforeChangeRow = [this](QObject *, int, int &, bool &AAllow) {
         if (!IsUpdating())
             AAllow = ValidateIncident();

@@ -14,6 +14,8 @@
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraGridFlags.h"
+#include "Shell/KalmoraServerOrder.h"
 #include "Shell/KalmoraImageTable.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
@@ -128,8 +130,7 @@ QWidget *TKalmoraClientDetailModuleForm::BuildTreatmentPlanGrid()
                 flag->SetImages(KalmoraGlobalResources->imgToolBars);
             flag->OnDrawImage = [this](QObject *, int, int ARow, QPainter &, const QRect &, const QList<QImage> &,
                                        int &AIndex, bool &) {
-                TKalmoraTreatmentPlan *plan = TreatmentPlanAt(ARow);
-                AIndex = plan && FTreatmentPlanSelection->IndexOf(QString::number(plan->ID)) >= 0 ? 2 : -1;
+                AIndex = TreatmentPlanFlagged(ARow) ? 2 : -1;
             };
             col = flag;
         } else {
@@ -139,13 +140,13 @@ QWidget *TKalmoraClientDetailModuleForm::BuildTreatmentPlanGrid()
         col->Header()->SetCaption(QString::fromLatin1(c.Caption));
         col->SetWidth(c.Width);
     }
+    // The server sorts (SortTreatmentPlans).
+    KeepServerOrder(grdTreatmentPlan);
     grdTreatmentPlan->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &AText, TColor &ATextColor, QFont &,
                                                 TKCellState) {
         if (ACol == ColSelection) {
             // An image column draws the picture its cell text names.
-            TKalmoraTreatmentPlan *plan = TreatmentPlanAt(ARow);
-            AText = plan && FTreatmentPlanSelection->IndexOf(QString::number(plan->ID)) >= 0 ? QStringLiteral("2")
-                                                                                               : QStringLiteral("-1");
+            AText = TreatmentPlanFlagged(ARow) ? QStringLiteral("2") : QStringLiteral("-1");
         }
         TColor background = clNone;
         TreatmentPlanCellColors(ACol, ARow, background, ATextColor);
@@ -160,17 +161,12 @@ QWidget *TKalmoraClientDetailModuleForm::BuildTreatmentPlanGrid()
     grdTreatmentPlan->OnCellClick = [this](QObject *, int ACol, int ARow) {
         if (ACol != ColSelection || ARow < 0 || grdTreatmentPlan->MultiSelecting())
             return;
-        if (TKalmoraTreatmentPlan *plan = TreatmentPlanAt(ARow)) {
-            const QString id = QString::number(plan->ID);
-            const int at = FTreatmentPlanSelection->IndexOf(id);
-            if (at >= 0)
-                FTreatmentPlanSelection->Delete(at);
-            else
-                FTreatmentPlanSelection->Add(id);
-            grdTreatmentPlan->update();
-        }
+        FlagTreatmentPlan(ARow, !TreatmentPlanFlagged(ARow));
+        grdTreatmentPlan->update();
     };
     grdTreatmentPlan->OnHeaderClick = [this](QObject *, int ACol) { SortTreatmentPlans(ACol); };
+    BindSelectionToFlags(grdTreatmentPlan, [this](int ARow) { return TreatmentPlanFlagged(ARow); },
+                         [this](int ARow, bool AFlag) { FlagTreatmentPlan(ARow, AFlag); });
     return grdTreatmentPlan;
 }
 
@@ -205,9 +201,17 @@ QWidget *TKalmoraClientDetailModuleForm::BuildFrequencyGroup()
     return frequency;
 }
 
+// A row names its plan by ID (the row's tag), so that an action on a row acts
+// on the plan it shows whatever order the rows are in.
 TKalmoraTreatmentPlan *TKalmoraClientDetailModuleForm::TreatmentPlanAt(int ARow) const
 {
-    return ARow >= 0 && ARow < int(FTreatmentPlans.size()) ? FTreatmentPlans[size_t(ARow)].get() : nullptr;
+    const TKRow *row = ARow >= 0 && ARow < grdTreatmentPlan->RowCount() ? grdTreatmentPlan->GetRows(ARow) : nullptr;
+    if (!row)
+        return nullptr;
+    for (const auto &plan : FTreatmentPlans)
+        if (plan->ID == row->Tag)
+            return plan.get();
+    return nullptr;
 }
 
 void TKalmoraClientDetailModuleForm::TreatmentPlanCellColors(int ACol, int ARow, TColor &ABackground, TColor &AText) const
@@ -284,6 +288,8 @@ void TKalmoraClientDetailModuleForm::LoadTreatmentPlans(int AIncidentID)
                                     plan->Comments, plan->FeeCode, Count(plan->Visits), Count(plan->UsedVisits),
                                     Count(plan->Units), Count(plan->UsedUnits), DisplayDate(plan->ContractStartDate),
                                     DisplayDate(plan->ContractEndDate)});
+        if (TKRow *row = grdTreatmentPlan->GetRows(grdTreatmentPlan->RowCount() - 1))
+            row->Tag = plan->ID;
         FTreatmentPlans.push_back(std::move(plan));
     }
     grdTreatmentPlan->EndUpdate();
@@ -321,18 +327,30 @@ void TKalmoraClientDetailModuleForm::FlagTreatmentPlans(bool AFlag, bool AAll)
     if (AAll && !AFlag) {
         FTreatmentPlanSelection->Clear();
     } else {
-        for (int row = 0; row < int(FTreatmentPlans.size()); ++row) {
-            if (!AAll && row != grdTreatmentPlan->CurrentRow())
-                continue;
-            const QString id = QString::number(FTreatmentPlans[size_t(row)]->ID);
-            const int at = FTreatmentPlanSelection->IndexOf(id);
-            if (AFlag && at < 0)
-                FTreatmentPlanSelection->Add(id);
-            else if (!AFlag && at >= 0)
-                FTreatmentPlanSelection->Delete(at);
-        }
+        for (int row = 0; row < grdTreatmentPlan->RowCount(); ++row)
+            if (AAll || row == grdTreatmentPlan->CurrentRow())
+                FlagTreatmentPlan(row, AFlag);
     }
     grdTreatmentPlan->update();
+}
+
+bool TKalmoraClientDetailModuleForm::TreatmentPlanFlagged(int ARow) const
+{
+    const TKalmoraTreatmentPlan *plan = TreatmentPlanAt(ARow);
+    return plan && FTreatmentPlanSelection->IndexOf(QString::number(plan->ID)) >= 0;
+}
+
+void TKalmoraClientDetailModuleForm::FlagTreatmentPlan(int ARow, bool AFlag)
+{
+    const TKalmoraTreatmentPlan *plan = TreatmentPlanAt(ARow);
+    if (!plan)
+        return;
+    const QString id = QString::number(plan->ID);
+    const int at = FTreatmentPlanSelection->IndexOf(id);
+    if (AFlag && at < 0)
+        FTreatmentPlanSelection->Add(id);
+    else if (!AFlag && at >= 0)
+        FTreatmentPlanSelection->Delete(at);
 }
 
 namespace KalmoraClientDetailModuleTreatmentPlans {
@@ -373,8 +391,8 @@ void TKalmoraClientDetailModuleForm::NewTreatmentPlan()
     if (id <= 0)
         return;
     LoadTreatmentPlans(GetIncidentID());
-    for (int row = 0; row < int(FTreatmentPlans.size()); ++row)
-        if (FTreatmentPlans[size_t(row)]->ID == id) {
+    for (int row = 0; row < grdTreatmentPlan->RowCount(); ++row)
+        if (const TKalmoraTreatmentPlan *plan = TreatmentPlanAt(row); plan && plan->ID == id) {
             grdTreatmentPlan->SetCurrentRow(row);
             grdTreatmentPlan->ScrollToRow(row);
         }

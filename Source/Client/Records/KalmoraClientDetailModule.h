@@ -713,6 +713,8 @@ public:
     void EditTreatmentPlan();
     void DeleteTreatmentPlans();
     void FlagTreatmentPlans(bool AFlag, bool AAll);
+    bool TreatmentPlanFlagged(int ARow) const;
+    void FlagTreatmentPlan(int ARow, bool AFlag);
     // The plan of a grid row, null when none.
     TKalmoraTreatmentPlan *TreatmentPlanAt(int ARow) const;
     // Background and text colours of a plan cell (no colour: the grid's own).

@@ -6,6 +6,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraGridFlags.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -93,6 +94,8 @@ TKalmoraDiagnosisGrid::TKalmoraDiagnosisGrid(TKDBGrid *AGrid, TStringList *ASele
             TKalmoraIncidentListGrid::ToggleRowFlag(Grid, Selection, ARow);
         }
     };
+    if (Selection)
+        BindSelectionToIDFlags(Grid, Selection, [this] { Grid->update(); });
     Grid->OnSwappingRows = [](QObject *, int, int, const QString &AFieldName, QString &, bool &AAllow) {
         AAllow = AFieldName.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0
                  && AFieldName.compare(QLatin1String("ORDINAL"), Qt::CaseInsensitive) != 0;

@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
+#include "Shell/KalmoraGridFlags.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"
@@ -45,6 +46,8 @@ TKalmoraIncidentListGrid::TKalmoraIncidentListGrid(TKDBGrid *AGrid, TStringList 
         if (ACol == 0 && ARow >= 0 && !Grid->MultiSelecting())
             ToggleRowFlag(Grid, Selection, ARow);
     };
+    if (Selection)
+        BindSelectionToIDFlags(Grid, Selection, [this] { Grid->update(); });
     Grid->OnDefaultValue = [this](QObject *, const QString &AFieldName, QString &AValue) {
         const QString f = AFieldName.toUpper();
         if (f == QLatin1String("ID") && CallFunc)

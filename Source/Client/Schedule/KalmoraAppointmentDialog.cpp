@@ -111,6 +111,13 @@ void AddColourBesideLastRow(QGridLayout *AGrid, int ARow, QLabel *ACaption, TKCo
     AGrid->addWidget(AColours, ARow - 1, 3);
 }
 
+// Whether a choice of a list and a stored ID name the same thing: a stored
+// Null reads 0 and an empty list -1, and both are "none".
+bool SameChoice(int AChosen, int AStored)
+{
+    return std::max(AChosen, 0) == std::max(AStored, 0);
+}
+
 } // namespace KalmoraAppointmentDialogLocal
 
 
@@ -737,9 +744,11 @@ bool TKalmoraAppointmentDialogForm::EditAppointment(int LocationID, bool &Update
     TKalmoraAppointment &A = *Appointment;
     if (!OpenAppointment(LocationID, A, false) || !RunWithNotes(memApptNotes))
         return false;
-    if (A.RecurrenceID > 0 &&
-        (ComboInt(cbxFeeCodes) != A.FeeID || ComboInt(cbxColors) != A.ColorID || memApptNotes->AsValue() != A.Notes) &&
-        KalmoraCustomResources)
+    using KalmoraAppointmentDialogLocal::SameChoice;
+    if (A.RecurrenceID > 0
+        && (!SameChoice(ComboInt(cbxFeeCodes), A.FeeID) || !SameChoice(ComboInt(cbxColors), A.ColorID)
+            || memApptNotes->AsValue() != A.Notes)
+        && KalmoraCustomResources)
         UpdateRecurrence = KalmoraCustomResources->ShowConfirmation(
             QStringLiteral("Do you want to copy these changes (Fee code/Color/Note) to all recurring appointments?"));
     WriteAppointment(A);

@@ -96,7 +96,10 @@ TKalmoraGroupAttendanceDialogForm::TKalmoraGroupAttendanceDialogForm(QObject *AO
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, column, QMargins());
     btnOK = buttons.OK;
     btnCancel = buttons.Cancel;
-    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        if (!FReadOnly)
+            SetModalResult(mrOk);
+    });
     resize(420, 360);
 }
 
@@ -108,6 +111,10 @@ bool TKalmoraGroupAttendanceDialogForm::Execute(int AIncidentID, int AProviderID
     FProviderID = AProviderID;
     if (auto *filter = lstGroupMembers->viewport()->findChild<KalmoraGroupAttendanceDialogLocal::TReadOnlyFilter *>())
         filter->ReadOnly = AReadOnly;
+    // A read-only view saves nothing (Space would still tick), and a member's
+    // activities need the provider they are kept under.
+    btnOK->setEnabled(!AReadOnly);
+    btnActivityAndGoals->setVisible(AProviderID > 0);
     lblTitle->setText(QStringLiteral("For %1 on %2").arg(AGroupName, FieldFormat::DisplayDate(ADate)));
     std::unique_ptr<TDataSet> rows(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("GROUP_ATTENDANCE"),
                                              {QStringLiteral("IncidentID"), QStringLiteral("ApptDate")},

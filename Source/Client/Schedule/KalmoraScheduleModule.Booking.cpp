@@ -225,8 +225,10 @@ bool TKalmoraScheduleModuleForm::CheckAppointment(int IncidentID, int ResourceID
         {QStringLiteral("IncidentID"), QStringLiteral("ResourceID"), QStringLiteral("ApptDate"),
          QStringLiteral("ApptTime"), QStringLiteral("ApptID")},
         {IncidentID, ResourceID, ADate.startOfDay(), ATime, AApptID}));
+    // Without the checks' rows their questions (another provider, coverage,
+    // a discharged incident, a double booking) were never asked: no booking.
     if (!ds)
-        return true;
+        return false;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         const QString q = KalmoraCheckAppointmentQuestion(ds->FieldByName(QStringLiteral("RESULT"))->AsInteger());
         if (!q.isEmpty() && !KalmoraScheduleModuleBookingLocal::Ask(q, true))

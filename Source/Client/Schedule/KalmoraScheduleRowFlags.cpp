@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
+#include "Shell/KalmoraGridFlags.h"
 #include "Shell/KalmoraImageTable.h"
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
@@ -38,6 +39,16 @@ TKDBImageColumn *TKalmoraScheduleRowFlags::AddColumn(const char *AName)
         if (OnChanged)
             OnChanged();
     };
+    BindSelectionToFlags(FGrid, [this](int ARow) { return IsFlagged(ARow); },
+                         [this](int ARow, bool AFlag) {
+                             const QString id = FGrid->FieldByName(QStringLiteral("ID"), ARow);
+                             if (id.isEmpty() || id.toInt() <= 0)
+                                 return;
+                             FForm->SetSelection(FList, id, nullptr, AFlag, ARow);
+                             FGrid->update();
+                             if (OnChanged)
+                                 OnChanged();
+                         });
     return column;
 }
 

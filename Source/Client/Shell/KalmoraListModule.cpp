@@ -1,4 +1,5 @@
 #include "Shell/KalmoraListModule.h"
+#include "Shell/KalmoraServerOrder.h"
 #include "KalmoraClasses.User.h"
 
 #include "DB.h"
@@ -62,13 +63,7 @@ TKalmoraListModuleForm::TKalmoraListModuleForm(QObject *AOwner, QWidget *AParent
     BuildFlagActions();
     WireListGrid();
 
-    // Lists keep the order of their query: no column sorts on a click.
-    for (int i = 0; i < grdList->Columns()->Count(); ++i)
-        if (TKCustomColumn *c = grdList->Columns()->GetItem(i)) {
-            TKColumnOptions o = c->Options();
-            o.Exclude(kcoCanSort);
-            c->SetOptions(o);
-        }
+    KeepQueryOrder();
     grdList->TrueString = QStringLiteral("Y");
     grdList->FalseString = QStringLiteral("N");
 }
@@ -211,8 +206,17 @@ TKalmoraListModuleForm::~TKalmoraListModuleForm()
 
 // ---- view ------------------------------------------------------------------------
 
+// Lists keep the order of their query: no column sorts on a click. Run again
+// once the screen has added its own columns, which come after the base's.
+void TKalmoraListModuleForm::KeepQueryOrder()
+{
+    if (!FColumnsSortOnClick)
+        KeepServerOrder(grdList);
+}
+
 void TKalmoraListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
+    KeepQueryOrder();
     TKalmoraEmbeddedModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     if (!FGridUpdating) {
         grdList->BeginUpdate();
@@ -297,6 +301,7 @@ void TKalmoraListModuleForm::OpenList(const QString &ADataSetName, TDataSet *ADa
 void TKalmoraListModuleForm::InitColumns(const QString &AServiceName, const QString &AFunc)
 {
     TKalmoraEmbeddedModuleForm::InitColumns(AServiceName, AFunc, grdList->Columns());
+    KeepQueryOrder();
 }
 
 QString TKalmoraListModuleForm::StatusText(int ACount, const QString &AUnit, int AFlagged)
@@ -358,28 +363,33 @@ bool TKalmoraListModuleForm::SwapRowValues(int AID, int AOtherID, const QString 
     TDataSet *ds = dsGrid ? dsGrid->DataSet() : nullptr;
     if (!ds)
         return false;
-    const auto values = [ds](int AKey) {
+    // Both rows are found by their place before either is written: once the
+    // first is written two rows carry the moved row's ID, and a search by ID
+    // from the top would find the wrong one on a move up.
+    const auto values = [ds](int AKey, int &ARecNo) {
         QVariantList v;
-        if (ds->Locate(QStringLiteral("ID"), AKey))
+        if (ds->Locate(QStringLiteral("ID"), AKey)) {
+            ARecNo = ds->RecNo();
             for (int i = 0; i < ds->FieldCount(); ++i)
                 v << ds->Fields().Fields(i)->Value();
+        }
         return v;
     };
-    const QVariantList a = values(AID), b = values(AOtherID);
+    int recA = -1, recB = -1;
+    const QVariantList a = values(AID, recA), b = values(AOtherID, recB);
     if (a.isEmpty() || b.isEmpty())
         return false;
-    const auto write = [ds, &AKeptField](int AKey, const QVariantList &AValues) {
-        if (!ds->Locate(QStringLiteral("ID"), AKey))
-            return;
+    const auto write = [ds, &AKeptField](int ARecNo, const QVariantList &AValues) {
+        ds->SetRecNo(ARecNo);
         ds->Edit();
         for (int i = 0; i < ds->FieldCount(); ++i)
             if (ds->Fields().Fields(i)->FieldName() != AKeptField)
                 ds->Fields().Fields(i)->SetValue(AValues.value(i));
         ds->Post();
     };
-    write(AOtherID, a); // the other position now shows the moved row ...
-    write(AID, b);      // ... found by its old ID, now the other's
-    ds->Locate(QStringLiteral("ID"), AID);
+    write(recB, a); // the other place now shows the moved row ...
+    write(recA, b); // ... and the moved row's place the other
+    ds->SetRecNo(recB);
     return true;
 }
 

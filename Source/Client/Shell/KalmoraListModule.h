@@ -140,6 +140,9 @@ public:
                                 TKCellState CellState);
 
 protected:
+    // A screen whose own columns sort on a header click (set in its
+    // constructor); every other list keeps the order of its query.
+    bool FColumnsSortOnClick = false;
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
     void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
@@ -168,6 +171,7 @@ private:
     // The grid's update begun at view initialisation and not yet ended.
     bool FGridUpdating = false;
     void EndGridUpdate();
+    void KeepQueryOrder();
 
     std::unique_ptr<TStringList> FSelections;
     std::unique_ptr<TStringList> FSearchResults;

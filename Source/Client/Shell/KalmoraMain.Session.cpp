@@ -161,6 +161,12 @@ void TKalmoraMainForm::HandleSessionLost(const QString &AMessage)
         }
     };
     quietly([this] { Subscribe(this, false); });
+    // The reminders of the lost session stop with it: a window left open would
+    // otherwise answer "UpdateReminder" as whoever signs in next.
+    quietly([this] {
+        if (InstantReminders)
+            InstantReminders->SignedOut();
+    });
     quietly([this] { ModuleMgr->Stop(); });
     quietly([this] { ResetMainWindow(); });
     quietly([this] {
@@ -297,6 +303,16 @@ void TKalmoraMainForm::HandleAutoLogoutMessage()
         if (active && active != this && active->isVisible())
             front = active;
     }
+    // With the program in the background no window is active: a window of
+    // its own still open (a preview, a reminder) is closed first all the same.
+    if (!front)
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = w->windowType();
+            if (w != this && w->isVisible() && (type == Qt::Window || type == Qt::Dialog)) {
+                front = w;
+                break;
+            }
+        }
     if (!front || front == this || !front->isVisible()) {
         try {
             SignOutUser();

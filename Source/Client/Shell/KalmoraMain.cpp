@@ -228,8 +228,10 @@ TKalmoraMainForm::~TKalmoraMainForm()
 
 QString TKalmoraMainForm::BaseCaption() const
 {
-    return KalmoraProductTitle() + QStringLiteral(" V") + QStringLiteral(KALMORA_VERSION) + QStringLiteral(" (")
-        + QStringLiteral(KALMORA_VERSION_COMMENT) + QStringLiteral(")");
+    // A build without a comment shows no empty parentheses, as the splash does.
+    const QString comment = QStringLiteral(KALMORA_VERSION_COMMENT);
+    return KalmoraProductTitle() + QStringLiteral(" V") + QStringLiteral(KALMORA_VERSION)
+        + (comment.isEmpty() ? QString() : QStringLiteral(" (") + comment + QStringLiteral(")"));
 }
 
 void TKalmoraMainForm::FormCreate()
@@ -734,6 +736,9 @@ void TKalmoraMainForm::UpdateSessionActions()
     actResetPassword->setEnabled(FActived && !FLocked);
     actAvailabeServers->setEnabled(!FLocked);
     actConnectTo->setEnabled(!FActived);
+    // A locked screen is not left through the menu: only signing in again goes on.
+    if (actExit)
+        actExit->setEnabled(!FLocked);
 }
 
 TKalmoraEmbeddedModuleForm *TKalmoraMainForm::ActiveEmbeddedForm() const

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -212,14 +213,30 @@ bool OpenableFileType(const QString &AFileName)
     return KalmoraOpenableFileType(QFileInfo(AFileName).suffix());
 }
 
+// Web pages, mail and phone addresses go to the desktop's browser, mail or
+// phone program as they are; any other scheme (a script, a local program) is
+// not handed on.
+bool WebOrMailAddress(const QString &AName)
+{
+    static const QRegularExpression scheme(QStringLiteral("^(https?://|mailto:|tel:)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return scheme.match(AName).hasMatch();
+}
+
 } // namespace KalmoraResourcesMessages
 
 void TKalmoraGlobalResources::OpenFile(QWidget *, const QString &AFileName)
 {
-    const QString name = AFileName.trimmed();
+    QString name = AFileName.trimmed();
+    if (name.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        name = QUrl(name).toLocalFile();
     QString content;
     try {
-        if (!QFileInfo::exists(name)) {
+        if (KalmoraResourcesMessages::WebOrMailAddress(name)) {
+            if (ShellOpen ? ShellOpen(name) : QDesktopServices::openUrl(QUrl(name)))
+                return;
+            content = QStringLiteral("There is no application associated with the given address: ") + name;
+        } else if (!QFileInfo::exists(name)) {
             content = QStringLiteral("The specified file was not found: ") + AFileName;
         } else if (!KalmoraResourcesMessages::OpenableFileType(name)) {
             content = QStringLiteral("Files of this kind are not opened: ") + QFileInfo(name).fileName();

@@ -1,4 +1,5 @@
 #include "Shell/KalmoraSettingsPreferences.h"
+#include "KalmoraUtils.h"
 #include "Shell/KalmoraBoundRows.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
@@ -21,7 +22,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
@@ -396,11 +396,9 @@ void TKalmoraCustomPreferenceDialogModuleForm::BuildCheckIn()
 
 QString TKalmoraCustomPreferenceDialogModuleForm::DefaultFaxFolder()
 {
-    // The shared documents folder, the maker's folder, then "Fax".
-    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty())
-        documents = QDir::homePath();
-    return QDir::toNativeSeparators(QDir(documents).filePath(QStringLiteral("Kalmora/Fax"))) + QDir::separator();
+    // The folder faxes are archived in when none is set (the shared documents
+    // folder, the maker's folder, then "Fax"), named as the archiving names it.
+    return QDir::toNativeSeparators(GetFaxFolder());
 }
 
 void TKalmoraCustomPreferenceDialogModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)

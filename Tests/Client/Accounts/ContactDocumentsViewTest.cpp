@@ -3,6 +3,7 @@
 // two date sorts, the type filter, viewing a stored file, the caption bar
 // and the payor screen's activity actions.
 #include "../Shell/ScreenBases/ScreenFixtures.h"
+#include "../../Support/GridClicks.h"
 #include "DB.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
@@ -127,9 +128,13 @@ TEST(ContactDocumentsView, DateSortsReloadOnlyWhenTheColumnChanges)
     ASSERT_TRUE(form);
     const int loads = host.Resources.CallCount(QStringLiteral("CONTACT_DOCUMENTS"));
     EXPECT_TRUE(form->colDocDate->Sorted());
-    form->HeaderClick(2); // "Doc date", already sorted
+    // Clicked as a user clicks: the grid does not sort the dates as text first.
+    form->resize(1000, 500);
+    form->show();
+    QCoreApplication::processEvents();
+    ClickGridHeader(form->grdDocuments, 2); // "Doc date", already sorted
     EXPECT_EQ(host.Resources.CallCount(QStringLiteral("CONTACT_DOCUMENTS")), loads);
-    form->HeaderClick(3); // "Create date"
+    ClickGridHeader(form->grdDocuments, 3); // "Create date"
     EXPECT_EQ(host.Resources.CallCount(QStringLiteral("CONTACT_DOCUMENTS")), loads + 1);
     EXPECT_EQ(host.Resources.LastCall(QStringLiteral("CONTACT_DOCUMENTS"))->Args.value(2), QVariant(QStringLiteral("Y")));
     EXPECT_TRUE(form->colCreateDate->Sorted());

@@ -326,6 +326,36 @@ TEST_F(AppointmentDialog, RecurringAnExistingAppointmentOnOneWeekday)
     EXPECT_EQ(a.EndDate, QDate(2026, 6, 1));
 }
 
+// A member of a series stored without fee or colour (Null, read as 0) and
+// closed unchanged asks nothing, so that a Yes cannot copy it over the series;
+// a changed note does ask.
+TEST_F(AppointmentDialog, ASeriesIsAskedAboutOnlyWhenTheFeeColourOrNoteChanged)
+{
+    const struct
+    {
+        const char *Name;
+        std::function<void(TDialog &)> Change;
+        int Questions;
+    } cases[] = {{"unchanged", [](TDialog &) {}, 0},
+                 {"note", [](TDialog &d) { d.memApptNotes->SetAsValue(QStringLiteral("Bring shoes")); }, 1}};
+    for (const auto &c : cases) {
+        AnswerOpening(Location(480, 1020, 15));
+        Host.Resources.Questions.clear();
+        Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, std::function<TModalResult(TDialog &)>([&](TDialog &d) {
+                       c.Change(d);
+                       return mrOk;
+                   }));
+        TDialog dlg;
+        TKalmoraAppointment a = Proposed();
+        a.RecurrenceID = 7;
+        a.FeeID = 0;
+        a.ColorID = 0;
+        bool update = false;
+        ASSERT_TRUE(dlg.EditAppointment(1, update, &a)) << c.Name;
+        EXPECT_EQ(Host.Resources.Questions.size(), c.Questions) << c.Name;
+    }
+}
+
 TEST_F(AppointmentDialog, OtherResourcesLeaveOutTheBookedOneAndSelectAllChecksEvery)
 {
     AnswerOpening(Location(480, 1020, 15));

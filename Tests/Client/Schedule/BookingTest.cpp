@@ -357,6 +357,14 @@ TEST_F(Booking, QuickModeBooksTheSlotForTheCurrentClient)
     F->QuickNewAppointment();
     EXPECT_EQ(Host.Resources.CallCount(QStringLiteral("CheckAppointment")), 1);
     EXPECT_TRUE(Bookings().empty());
+
+    // checks that could not be read (no rows came back) are not passed: the
+    // questions they would have asked were never asked, so nothing is booked
+    Host.Resources.Calls.clear();
+    EXPECT_FALSE(F->CheckAppointment(200, 11, QDate::currentDate().addDays(1), 600, 0));
+    EXPECT_EQ(Host.Resources.CallCount(QStringLiteral("CheckAppointment")), 1);
+    EditorAnswers::Checks(Host.Resources, {});
+    EXPECT_TRUE(F->CheckAppointment(200, 11, QDate::currentDate().addDays(1), 600, 0));
 }
 
 TEST_F(Booking, ASlotAtTheColumnsEndIsOutsideItsHours)

@@ -332,6 +332,32 @@ TEST_F(NewTreatmentEndToEnd, APackageCarriesUsageOverAndPostsInOneBatchAndGroup)
     Res->Shown.clear();
 }
 
+// A package's code the user declines at the coding-edit question is left out
+// and the rest posts: the entry no longer fails as if a code could not be
+// written, which made such a package impossible to post.
+TEST_F(NewTreatmentEndToEnd, APackageCodeDeclinedAtTheCodingEditIsLeftOutAndTheRestPosts)
+{
+    Server.Exec(QStringLiteral("UPDATE BILLING_RULE SET ENABLE_CCI_CHECKING = 'Y' WHERE INCIDENT_ID = ?"), {BackPain});
+    Server.Exec(QStringLiteral("INSERT INTO CCI_CODEPAIR (FEE_ID, FEE_CODE, CCI_FEEID, CCI_FEECODE, PAYOR_ID, COUNTRY_ID, "
+                               "CHECK_OPTION, CCI_OPTION, CCI_MODIFIER) VALUES (?, '97112', ?, '97035', 0, 0, 0, '0', '')"),
+                {Fee("97112"), Fee("97035")});
+    const int package = Fee("PKG-NM");
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, package);
+        ASSERT_EQ(D.ChargeCount(), 2);
+        D.btnSelectAll->click();
+        D.btnOK->click();
+        EXPECT_EQ(D.ModalResult(), mrOk);
+    });
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().contains(QStringLiteral("is not permitted by"))) << Res->Shown.first().toStdString();
+    Res->Shown.clear();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(F.CODE, ',') FROM SERVICE_TRANSACTION T JOIN FEE F ON "
+                                           "F.ID = T.FEE_ID WHERE T.BATCH_ID > 0 AND T.BATCH_COMMITTED = 'Y'"))
+                  .toString(),
+              QStringLiteral("97035"));
+}
+
 TEST_F(NewTreatmentEndToEnd, OKStopsAtTheFirstFailingCheck)
 {
     // Another performing provider without the right to enter services of others.

@@ -281,29 +281,34 @@ TEST_F(PaymentDialogEndToEnd, ACardChargedButNotRecordedIsNamedWithItsAmountAndR
     EXPECT_TRUE(PaymentDialogEndToEndTestLocal::LoggedWarnings().first().contains(QStringLiteral("receipt %1").arg(receipt)));
 }
 
+// Also when both parties paid by the same method: the one entry stays chosen
+// and OK goes through (it once asked for a method that could not be chosen).
 TEST_F(PaymentDialogEndToEnd, ReversingPaymentsOfTwoPartiesKeepsTheirOwnMethodsAndCallsNoCard)
 {
     const int visa = Method("VISA"), cash = Method("CASH");
+    for (const int insurerMethod : {visa, cash}) {
+        const int mine = LedgerPayment(DemoClient, visa, "30.00");
+        const int insurer = LedgerPayment(DemoPayor, insurerMethod, "12.25");
+        WhenShown<TKalmoraPaymentDialogForm>([](TKalmoraPaymentDialogForm *D) {
+            EXPECT_EQ(D->windowTitle(), QStringLiteral("Reverse Payment"));
+            EXPECT_EQ(D->lblTitle->text(), QStringLiteral("Reverse Payment"));
+            EXPECT_EQ(Items(D->cbxMethods), QStringList{QStringLiteral("<Original Methods>=0")});
+            EXPECT_FALSE(D->cbxMethods->isEnabled());
+            EXPECT_EQ(D->cbxMethods->AsText(), QStringLiteral("<Original Methods>"));
+            EXPECT_EQ(D->cbxParties->AsText(), QStringLiteral("<Original Parties>"));
+            EXPECT_EQ(D->edtAmount->AsCurrency(), -Currency::Parse(QStringLiteral("42.25")));
+            EXPECT_TRUE(D->chkProduceReceipt->isHidden() && D->cbxIncidents->isHidden());
+            D->btnOK->click();
+        });
+        TKalmoraPayment payment;
+        TRecordingPaymentDialog dialog;
+        ASSERT_TRUE(dialog.Refund(QStringLiteral("%1,%2").arg(mine).arg(insurer), payment));
+        EXPECT_TRUE(dialog.CardCalls.isEmpty());
+        EXPECT_EQ(payment.Amount, Currency::Parse(QStringLiteral("42.25"))) << "as the server gave it";
+        EXPECT_EQ(payment.PartyID, 0);
+        EXPECT_EQ(payment.TypeID, 0);
+    }
     const int mine = LedgerPayment(DemoClient, visa, "30.00");
-    const int insurer = LedgerPayment(DemoPayor, cash, "12.25");
-    WhenShown<TKalmoraPaymentDialogForm>([](TKalmoraPaymentDialogForm *D) {
-        EXPECT_EQ(D->windowTitle(), QStringLiteral("Reverse Payment"));
-        EXPECT_EQ(D->lblTitle->text(), QStringLiteral("Reverse Payment"));
-        EXPECT_EQ(Items(D->cbxMethods), QStringList{QStringLiteral("<Original Methods>=0")});
-        EXPECT_FALSE(D->cbxMethods->isEnabled());
-        EXPECT_EQ(D->cbxMethods->AsText(), QStringLiteral("<Original Methods>"));
-        EXPECT_EQ(D->cbxParties->AsText(), QStringLiteral("<Original Parties>"));
-        EXPECT_EQ(D->edtAmount->AsCurrency(), -Currency::Parse(QStringLiteral("42.25")));
-        EXPECT_TRUE(D->chkProduceReceipt->isHidden() && D->cbxIncidents->isHidden());
-        D->btnOK->click();
-    });
-    TKalmoraPayment payment;
-    TRecordingPaymentDialog dialog;
-    ASSERT_TRUE(dialog.Refund(QStringLiteral("%1,%2").arg(mine).arg(insurer), payment));
-    EXPECT_TRUE(dialog.CardCalls.isEmpty());
-    EXPECT_EQ(payment.Amount, Currency::Parse(QStringLiteral("42.25"))) << "as the server gave it";
-    EXPECT_EQ(payment.PartyID, 0);
-    EXPECT_EQ(payment.TypeID, 0);
 
     // One party's payment: its method is offered, and "<Original Method>"
     // needs no ledger account; the refund goes back through the card step.

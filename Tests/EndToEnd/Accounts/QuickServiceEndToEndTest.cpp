@@ -9,6 +9,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelGrid.h"
+#include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Seams.h"
 #include "Variants.h"
@@ -119,6 +120,33 @@ TEST_F(QuickServiceEndToEnd, OpensOnTheNotesServicesWithTheClientAndTheVisitTime
     EXPECT_EQ(footer("UNITS"), QStringLiteral("4"));
     EXPECT_EQ(footer("DURATION"), QStringLiteral("60 min(s)"));
     SaveShot(form, "quick-service-entry", QSize(760, 560));
+}
+
+// A fee picked for a new row in the grid's fee cell, as a user picks it,
+// brings the codes of the incident's latest charge like the note's own fees.
+TEST_F(QuickServiceEndToEnd, AFeePickedInTheGridBringsTheIncidentsCodes)
+{
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    form->actNewServiceExecute();
+    TKDBGrid *grid = form->grdServices;
+    const int row = grid->CurrentRow();
+    const int column = form->colFeeCode->Index();
+    const QString before = grid->Cells(column, row);
+    int fee = 0;
+    for (int i = 0; i < form->colFeeCode->Items.size() && fee == 0; ++i)
+        if (const int id = TKCustomComboBox::ValuePart(form->colFeeCode->Items.at(i)).toInt(); id > 0 && id != 7 && id != 8)
+            fee = id;
+    ASSERT_GT(fee, 0);
+    // As the grid applies a cell edit: the new value goes into the row first,
+    // then the column hears of the edit with the old and the new value.
+    grid->SetCell(column, row, QString::number(fee));
+    ASSERT_TRUE(form->colFeeCode->OnEditExit);
+    form->colFeeCode->OnEditExit(form->colFeeCode, row, before, QString::number(fee), true);
+    ASSERT_TRUE(form->Statistics().contains(fee));
+    ASSERT_TRUE(form->Statistics().value(7));
+    EXPECT_EQ(*form->Statistics().value(fee), *form->Statistics().value(7));
+    EXPECT_FALSE(form->Statistics().value(fee)->isEmpty());
 }
 
 // New incident codes are read again once the incident's code dialog saved them.

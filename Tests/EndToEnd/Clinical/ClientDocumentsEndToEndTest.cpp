@@ -4,6 +4,7 @@
 // 60604 WPD, 60605 program PDF, 60606 deleted, 60607 a locked customized
 // document).
 #include "../../Support/ClientEndToEnd.h"
+#include "../../Support/GridClicks.h"
 
 #include "Clinical/KalmoraClientActivityByDocumentModule.h"
 #include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
@@ -25,6 +26,7 @@
 #include "Variants.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -202,6 +204,48 @@ TEST_F(ClientDocumentsEndToEnd, TheDeletedViewRestoresInFlagOrder)
     EXPECT_EQ(asked, QStringList{QStringLiteral("Are you sure you want to delete selected document(s)?")})
         << asked.join('\n').toStdString();
     EXPECT_EQ(Stored(QStringLiteral("SELECT DELETED FROM DOCUMENT WHERE ID = 60602")).toString(), QStringLiteral("Y"));
+}
+
+// Rows selected with Ctrl and Shift, as a user selects them, are the rows
+// "Delete document(s)" asks about and deletes; a flag set before the range
+// and a row selected and deselected again are not among them.
+TEST_F(ClientDocumentsEndToEnd, RowsSelectedWithCtrlAndShiftAreTheOnesDeleted)
+{
+    TForm *form = OpenList(301);
+    ASSERT_TRUE(form);
+    form->resize(1200, 700);
+    form->show();
+    QCoreApplication::processEvents();
+    ASSERT_GE(form->grdDocuments->RowCount(), 4);
+    const QList<int> listed = Listed(form);
+    ClickGridCell(form->grdDocuments, 0, 3);
+    ASSERT_EQ(form->Selections()->Count(), 1) << "a click on the flag cell flags the row";
+    ClickGridCell(form->grdDocuments, 2, 0);
+    ClickGridCell(form->grdDocuments, 2, 1, Qt::ShiftModifier);
+    ClickGridCell(form->grdDocuments, 2, 2, Qt::ControlModifier);
+    ClickGridCell(form->grdDocuments, 2, 2, Qt::ControlModifier);
+    QStringList expected{QString::number(listed.at(0)), QString::number(listed.at(1))};
+    QStringList flagged;
+    for (int i = 0; i < form->Selections()->Count(); ++i)
+        flagged << form->Selections()->Strings(i);
+    const auto numerically = [](QStringList AIDs) {
+        std::sort(AIDs.begin(), AIDs.end(), [](const QString &A, const QString &B) { return A.toInt() < B.toInt(); });
+        return AIDs;
+    };
+    flagged = numerically(flagged);
+    expected = numerically(expected);
+    ASSERT_EQ(flagged, expected);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(form->grdDocuments->GetSelected(r), r < 2) << "row " << r;
+
+    Res->TaskDialogRunner = [](TKTaskDialog &) { return int(mrYes); };
+    form->actDeleteDocuments->Execute();
+    EXPECT_EQ(Stored(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM (SELECT ID FROM DOCUMENT WHERE DELETED = 'Y' AND ID IN (%1) "
+                                    "ORDER BY ID)")
+                         .arg(QStringList({QString::number(listed.at(0)), QString::number(listed.at(1)),
+                                           QString::number(listed.at(2)), QString::number(listed.at(3))})
+                                  .join(u','))).toString(),
+              expected.join(u','));
 }
 
 TEST_F(ClientDocumentsEndToEnd, ViewingALockedDocumentWritesItsPdfAndLogsOnlyWhenAsked)

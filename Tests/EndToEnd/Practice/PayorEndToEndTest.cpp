@@ -24,6 +24,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -448,6 +449,27 @@ TEST_F(PayorEndToEnd, ListDeleteWarnsOnceAndKeepsTheRefusedPayor)
     EXPECT_TRUE(listed.contains(502));
     EXPECT_FALSE(listed.contains(501));
     EXPECT_FALSE(listed.contains(503));
+}
+
+// "Delete selected payor(s)" follows the payor record's delete right, not the
+// list's: with the list's alone nothing is offered, and the Delete key asks
+// nothing either.
+TEST_F(PayorEndToEnd, ListDeleteFollowsThePayorRecordsDeleteRight)
+{
+    Server.SetPrivilege(Admin, Office, 10021, 0x8000 | 1 | 2);
+    ASSERT_NO_FATAL_FAILURE(SignInAs());
+    auto *list = Open<TKalmoraPayorListModuleForm>(QStringLiteral("M_A_2"));
+    ASSERT_TRUE(list);
+    Flag(list, {501});
+    auto *del = list->findChild<TCustomAction *>(QStringLiteral("actDeletePayors"));
+    ASSERT_TRUE(del);
+    del->Update();
+    EXPECT_FALSE(del->isEnabled()) << "the list's own delete right is not the payor's";
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->grdList, &key);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM CONTACT WHERE ID = 501")).toString(),
+              QStringLiteral("N"));
+    EXPECT_TRUE(Res->Shown.isEmpty());
 }
 
 TEST_F(PayorEndToEnd, ListSearchesByNameAndFiltersByZone)

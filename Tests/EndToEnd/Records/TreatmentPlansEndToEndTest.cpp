@@ -9,6 +9,7 @@
 #include "KalmoraClasses.Schedule.h"
 #include "Records/KalmoraClientDetailModule.h"
 #include "Records/KalmoraNewTreatmentPlanAndScheduleDialog.h"
+#include "../../Support/GridClicks.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -20,6 +21,8 @@ namespace TreatmentPlansEndToEndTestLocal {
 
 constexpr int ColUsedVisits = 9;
 constexpr int ColAuthDate = 1;
+constexpr int ColAuthNo = 2;
+constexpr int ColFeeCode = 7;
 
 class TreatmentPlansEndToEnd : public TClientRecordEndToEnd
 {
@@ -157,4 +160,55 @@ TEST_F(TreatmentPlansEndToEnd, ThePlanDialogNeedsAnAuthorizationDate)
     EXPECT_EQ(hints, QStringList{QStringLiteral("Authorization date is missing.")});
     EXPECT_EQ(plan.EffectiveDate, QDate(2026, 12, 2));
     EXPECT_EQ(plan.Visits, 4);
+}
+
+// Every way the page reloads or a header is clicked shows each plan once, and
+// each row's plan is the one its cells show: a flag set on a row deletes that
+// row's plan. Also for a user who may not edit the client (the page read-only).
+TEST_F(TreatmentPlansEndToEnd, EachPlanShowsOnceAndARowsActionsActOnThePlanItShows)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    record->IncidentPageButtonClick(3);
+    TKGrid *grid = record->grdTreatmentPlan;
+    const auto rowsMatchPlans = [&](const char *AStep) {
+        ASSERT_EQ(grid->RowCount(), 2) << AStep;
+        QStringList shown;
+        for (int r = 0; r < grid->RowCount(); ++r) {
+            const TKalmoraTreatmentPlan *plan = record->TreatmentPlanAt(r);
+            ASSERT_TRUE(plan) << AStep;
+            EXPECT_EQ(grid->Cells(ColAuthNo, r), plan->ReferenceNo) << AStep << " row " << r;
+            shown << plan->ReferenceNo;
+        }
+        shown.sort();
+        EXPECT_EQ(shown, QStringList({"BPH-A-1001", "GRP-7"})) << AStep;
+    };
+    for (const bool readOnly : {false, true}) {
+        record->SetReadOnly(readOnly);
+        record->LoadTreatmentPlans(record->GetIncidentID());
+        rowsMatchPlans("reloaded");
+        ClickGridHeader(grid, ColAuthDate);
+        rowsMatchPlans("sorted by date");
+        ClickGridHeader(grid, ColAuthNo);
+        ClickGridHeader(grid, ColAuthNo);
+        rowsMatchPlans("a header the server does not sort by");
+        ClickGridHeader(grid, ColFeeCode);
+        rowsMatchPlans("fee code header");
+        record->LoadTreatmentPlans(record->GetIncidentID());
+        rowsMatchPlans("reloaded again");
+    }
+    record->SetReadOnly(false);
+
+    // The second row's flag, set by a click, deletes the plan that row shows.
+    ClickGridHeader(grid, ColAuthDate);
+    ClickGridHeader(grid, ColAuthDate);
+    ClickGridHeader(grid, ColAuthNo);
+    const QString shown = grid->Cells(ColAuthNo, 1);
+    ClickGridCell(grid, 0, 1);
+    ASSERT_EQ(record->FTreatmentPlanSelection->Count(), 1);
+    record->OnDeleteTreatmentPlansQuestion = [] { return true; };
+    record->DeleteTreatmentPlans();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(REF_NO) FROM INCIDENT_TREATMENTPLAN WHERE DELETED = 'Y'"))
+                  .toString(),
+              shown);
 }

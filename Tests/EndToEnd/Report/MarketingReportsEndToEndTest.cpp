@@ -65,7 +65,7 @@ protected:
                       QStringLiteral("import csv,sys\nrows=list(csv.reader(open(sys.argv[1],newline='')))\n") +
                           QLatin1String(APrint),
                       Dir.filePath(AFile)});
-        EXPECT_TRUE(python.waitForFinished());
+        EXPECT_TRUE(python.waitForFinished(180000)); // a loaded machine starts python slowly
         return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
 };

@@ -80,6 +80,12 @@ TEST_F(ResourceListEndToEnd, RoomsShowPerOfficeAndMoveKeepingTheirPositions)
     form->MoveResource(1);
     EXPECT_EQ(Rows(form), (QStringList{"Pool:1", "Gym:2", "Spa:3"}));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ORDINAL FROM RESOURCE WHERE ID = ?"), {Gym}).toInt(), 2);
+    // Up again: the list shows the move as the server made it, the moved row current.
+    form->grdList->SetCurrentRow(1);
+    form->MoveResource(-1);
+    EXPECT_EQ(Rows(form), (QStringList{"Gym:1", "Pool:2", "Spa:3"}));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ORDINAL FROM RESOURCE WHERE ID = ?"), {Gym}).toInt(), 1);
+    EXPECT_EQ(form->grdList->FieldByName(QStringLiteral("ID"), form->grdList->CurrentRow()), QString::number(Gym));
 
     form->cbxLocations->setCurrentIndex(form->cbxLocations->findData(OfficeB));
     form->LoadList(OfficeB, form->ListGroupIndex());

@@ -760,6 +760,29 @@ TEST_F(TimesheetEditorEndToEnd, AGroupBlocksAttendanceIsTickedPerMemberAndStored
     EXPECT_EQ(ticked, members.mid(1));
     EXPECT_TRUE(memberActivities);
     EXPECT_EQ(refused, 1) << "the demo group's volunteer";
+
+    // Read-only, as from a posted timesheet: Space ticks nothing that OK could
+    // save (OK is off); without a provider (the appointment book's call) no
+    // member's activities are offered.
+    const QString stored =
+        Scalar(QStringLiteral("SELECT MEMBERS FROM GROUP_ATTENDANCE WHERE INCIDENT_ID = ? AND ATTENDANCE_DATE = ?"),
+               {group, Day.toString(Qt::ISODate)})
+            .toString();
+    WhenShown<TKalmoraGroupAttendanceDialogForm>([&](TKalmoraGroupAttendanceDialogForm *d) {
+        EXPECT_FALSE(d->btnOK->isEnabled());
+        EXPECT_TRUE(d->btnActivityAndGoals->isHidden());
+        d->lstGroupMembers->setCurrentRow(0);
+        QTest::keyClick(d->lstGroupMembers, Qt::Key_Space);
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    TKalmoraGroupAttendanceDialogForm readOnly;
+    QString chosen;
+    EXPECT_FALSE(readOnly.Execute(group, -1, QStringLiteral("Back school"), Day, true, chosen));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT MEMBERS FROM GROUP_ATTENDANCE WHERE INCIDENT_ID = ? AND ATTENDANCE_DATE = ?"),
+                     {group, Day.toString(Qt::ISODate)})
+                  .toString(),
+              stored);
 }
 
 TEST_F(TimesheetEditorEndToEnd, ActivitiesAndGoalsAreKeptPerClientAndDayAndAnUnsavedRecordGoesOnCancel)

@@ -6,6 +6,7 @@
 #include "Editors/OrbelEdits.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraInstantReminders.h"
 #include "Shell/KalmoraLoginDialog.h"
 #include "Shell/KalmoraMain.h"
 #include "Shell/KalmoraResources.h"
@@ -190,8 +191,12 @@ TEST_F(SessionEndToEnd, LostSessionSignsOutAndAsksAgain)
     W->SignIn();
     ASSERT_TRUE(W->FActived);
     Script.Statuses.clear();
+    ASSERT_TRUE(W->InstantReminders);
+    W->InstantReminders->SignedIn();
+    ASSERT_TRUE(W->InstantReminders->TimerActive());
     W->HandleSessionLost(QStringLiteral("(SERVER) Session expired "));
     EXPECT_FALSE(W->FActived);
+    EXPECT_FALSE(W->InstantReminders->TimerActive()) << "the lost session's reminders stop with it";
     EXPECT_EQ(Script.Statuses.size(), 1) << "the login dialog came back (and was cancelled)";
     EXPECT_TRUE(Res->Shown.contains(QStringLiteral("Kalmora V%1|Session expired").arg(KALMORA_VERSION)));
 }

@@ -444,13 +444,26 @@ TEST_F(TreeGridTest, RowHeightsScrollRangeAndClearing)
     EXPECT_EQ(Grid.RowHeights(Row[1]), 30);
     Grid.ChangeScale(2, 1);
     EXPECT_EQ(Grid.RowHeights(Row[2]), 60);
-    Grid.ReadOnly = true;
-    Grid.ClearRows(true);
-    EXPECT_EQ(Grid.RowCount(), 3);
-    Grid.ReadOnly = false;
     Grid.ClearRows(true);
     EXPECT_EQ(Grid.RowCount(), 0);
     EXPECT_EQ(Grid.VisibleCount(), 0);
+}
+
+// A read-only grid is read-only to the user; the program reloading it must
+// not show the old rows again after the new ones.
+TEST_F(TreeGridTest, AReadOnlyGridReloadsWithoutKeepingItsOldRows)
+{
+    Fill({"a", "b"});
+    Grid.ReadOnly = true;
+    for (int load = 0; load < 2; ++load) {
+        Grid.BeginUpdate();
+        Grid.ClearRows(true);
+        Fill({"a", "b"});
+        Grid.EndUpdate();
+    }
+    EXPECT_EQ(Grid.Texts(), QStringList({"a", "b"}));
+    Grid.SwapRows(0, 1);
+    EXPECT_EQ(Grid.Texts(), QStringList({"a", "b"}));
 }
 
 TEST_F(TreeGridTest, SwapAndReserveAskFirst)

@@ -286,6 +286,20 @@ TEST_F(ClassicReportDialogTest, BatchesJoinIntoOneOutputAndSkipThoseWithoutTempl
     EXPECT_TRUE(four.actCancel->isEnabled());
 }
 
+// Preview pressed again after the options changed so that nothing is found:
+// no preview opens with the pages of the run before.
+TEST_F(ClassicReportDialogTest, APreviewThatPreparesNothingShowsNoEarlierPages)
+{
+    TRowsDialog dialog;
+    dialog.UpdateActions();
+    dialog.actPreview->trigger();
+    EXPECT_EQ(Outputs, QList<int>{2});
+    Outputs.clear();
+    dialog.Batches = QStringList{QString()};
+    dialog.actPreview->trigger();
+    EXPECT_TRUE(Outputs.isEmpty());
+}
+
 TEST_F(ClassicReportDialogTest, EachBatchSeesStandardAndOwnParametersSortedAndNothingOfTheLast)
 {
     TRowsDialog dialog;

@@ -173,7 +173,7 @@ TEST_F(ClientListingReport, TheExportHas70ColumnsOr40InTheVelmaraEdition)
                                      "for r in rows[1:]:\n print(len(r), r[h.index('WC ID')], r[h.index('Street')], "
                                      "r[h.index('Contact by Home Email')])"),
                       file});
-        ASSERT_TRUE(python.waitForFinished());
+        ASSERT_TRUE(python.waitForFinished(180000));
         const QStringList rows = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         const QString count = edition == 1 ? QStringLiteral("40") : QStringLiteral("70");
         EXPECT_EQ(rows, (QStringList{count + (edition == 1 ? " Zip Code False" : " Zip Code True"),

@@ -172,6 +172,24 @@ TEST_F(FundingReport, TheExportWritesFifteenColumnsOrSixteenWithTheCharges)
     EXPECT_TRUE(without[1].endsWith(QStringLiteral("\"11/1/2026\",4"))) << without[1].toStdString();
 }
 
+// Without the financial data the server sends no used amount (Null): the
+// remaining amount is not known, so it is not shown as the whole authorisation.
+TEST_F(FundingReport, WithoutFinancialDataTheRemainingAmountStaysEmpty)
+{
+    R.DataSets.insert(QStringLiteral("FundingExp"), [] {
+        TDataSet *t = TScriptedResources::Table(FundingExportFields, {{"Lucie", "Moreau", "", "", "Ankle sprain", "Orchard",
+                                                                       "900", "", "10", "4", "", "15", "0", "M", ""}});
+        t->Edit();
+        t->FieldByName(QStringLiteral("COST_AMOUNT"))->Clear();
+        t->Post();
+        return t;
+    });
+    Report.ShowFinancials = false;
+    const QStringList lines = Export();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\"900\",\"\",\"10\""))) << lines[1].toStdString();
+}
+
 // ---------------------------------------------------------------- the options screen
 
 namespace FundingReportTestLocal {

@@ -61,7 +61,7 @@ QStringList ReadBackWithPython(const QStringList &ALines)
                  {QStringLiteral("-c"),
                   QStringLiteral("import csv,sys\nfor r in csv.reader(open(sys.argv[1], newline='')): print('|'.join(r))"),
                   file.fileName()});
-    python.waitForFinished();
+    python.waitForFinished(180000);
     return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 

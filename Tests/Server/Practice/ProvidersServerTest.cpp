@@ -20,6 +20,10 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 class ProvidersServer : public TDemoServerTest
 {
 protected:
+    void SignIn(const QString &AUser, const QString &APassword)
+    {
+        SignInTransport(Client, Server.Port(), AUser, APassword, 1);
+    }
 
     QString Call(const QString &AService, const QString &AFunc, const QVariantList &AArgs)
     {
@@ -208,6 +212,34 @@ TEST_F(ProvidersServer, DailyActivitiesChangeOnlyWithTheirOwnRight)
                                             QStringLiteral("frontclerk-pw"), 1));
     EXPECT_NO_THROW(rename());
     EXPECT_TRUE(stored().startsWith(QStringLiteral("Renamed|")));
+}
+
+
+// Archiving an office or a treatment location takes the delete right of its
+// own screens: a user who may delete clients (who also own contact rows)
+// archives neither; one who may delete treatment locations archives those
+// and no office.
+TEST_F(ProvidersServer, LocationsAreArchivedOnlyWithTheirOwnScreensDeleteRight)
+{
+    const auto live = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM (SELECT ID FROM CONTACT WHERE CONTACT_TYPE IN "
+                                            "('LO', 'TL') AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID)"))
+            .toString();
+    };
+    const QString before = live();
+    const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("clerk"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 10010, 0x8000 | 4);
+    Server.SetPrivilege(clerk, 1, 10011, 0x8000 | 4);
+    SignIn(QStringLiteral("clerk"), QStringLiteral("clerk"));
+    EXPECT_ANY_THROW(Client->CallFunc(Contact, QStringLiteral("DeleteLocation"), {"5131,5132"}));
+    EXPECT_EQ(live(), before);
+
+    Server.SetPrivilege(clerk, 1, 12301, 0x8000 | 4);
+    SignIn(QStringLiteral("clerk"), QStringLiteral("clerk"));
+    EXPECT_EQ(Call(Contact, QStringLiteral("DeleteLocation"), {"2,5132"}), QStringLiteral("1"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM CONTACT WHERE ID IN (2, 5132) AND DELETED = 'Y'"))
+                  .toString(),
+              QStringLiteral("5132"));
 }
 
 } // namespace ProvidersServerTestLocal

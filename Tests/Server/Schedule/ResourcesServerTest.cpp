@@ -242,3 +242,36 @@ TEST_F(ResourcesServerTest, ReorderingAListNeedsTheOrderRightAtItsOffice)
         clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SortResource"), {QStringLiteral("R"), Office}));
     EXPECT_EQ(order(), before);
 }
+
+// The resource screen offers new and deleted shifts with the edit right on
+// resources alone; the server takes the same right (and still refuses a
+// user who may only look).
+TEST_F(ResourcesServerTest, ShiftsAreAddedAndDeletedWithTheEditRight)
+{
+    const int ann = Resource(QStringLiteral("P"), Office, QStringLiteral("Ann"), 1, 70);
+    const auto shifts = [&] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SHIFT WHERE RESOURCE_ID = ?"), {ann}).toInt();
+    };
+    const auto add = [&](TKalmoraAppTransportClient &AClient) {
+        std::unique_ptr<TSOAClientQuery> q(AClient.OpenQuery(
+            QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SetResourceShift"),
+            {-1, ann, QDate(2026, 3, 2).startOfDay(), QDate(2026, 3, 2).startOfDay(), 600, 700, "N", "N", "N"}));
+    };
+    for (const int mask : {0x8000, 0x8000 | 2}) {
+        Server.SetPrivilege(Clerk, Office, 11160, mask);
+        Server.SetPrivilege(Clerk, Office, 11161, mask);
+        auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+        const int before = shifts();
+        if (mask == 0x8000) {
+            EXPECT_ANY_THROW(add(*clerk));
+            EXPECT_EQ(shifts(), before);
+            continue;
+        }
+        add(*clerk);
+        ASSERT_EQ(shifts(), before + 1);
+        const QString id =
+            Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE_SHIFT WHERE RESOURCE_ID = ?"), {ann}).toString();
+        clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("DeleteShifts"), {ann, id, "N"});
+        EXPECT_EQ(shifts(), before);
+    }
+}

@@ -1056,6 +1056,9 @@ void TKalmoraReportDialog::PreviewReport()
 
 void TKalmoraReportDialog::RunBatches(int AMode, const std::function<void()> &AOutput)
 {
+    // Counted per run: a run that prepares nothing must not show or print the
+    // pages of the one before it (the buttons start runs without Run()).
+    FPrepared = 0;
     const int batches = BatchCount();
     for (int i = 0; i < batches; ++i) {
         // Cancel can be pressed between batches.

@@ -74,8 +74,8 @@ namespace {
 
 QString Base()
 {
-    return QStringLiteral("Kalmora V") + QStringLiteral(KALMORA_VERSION) + " ("
-        + QStringLiteral(KALMORA_VERSION_COMMENT) + ")";
+    const QString comment = QStringLiteral(KALMORA_VERSION_COMMENT);
+    return QStringLiteral("Kalmora V") + QStringLiteral(KALMORA_VERSION) + (comment.isEmpty() ? QString() : " (" + comment + ")");
 }
 
 class MainWindow : public ::testing::Test
@@ -262,8 +262,10 @@ TEST_F(MainWindow, HostFunctionsByName)
     EXPECT_FALSE(W->actPriorModule->isEnabled());
     EXPECT_FALSE(W->actAvailabeServers->isEnabled()) << "the server list waits for the lock";
     EXPECT_FALSE(W->actResetPassword->isEnabled());
+    EXPECT_FALSE(W->actExit->isEnabled()) << "a locked screen is not left through File";
     EXPECT_EQ(Host("Unlock"), QVariant(false));
     EXPECT_FALSE(W->FLocked);
+    EXPECT_TRUE(W->actExit->isEnabled());
     EXPECT_TRUE(W->actAvailabeServers->isEnabled());
     W->FActived = true;
     W->UpdateFileActions();

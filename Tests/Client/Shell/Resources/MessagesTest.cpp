@@ -213,6 +213,30 @@ TEST(OpenFile, MissingFileIsReported)
     }
 }
 
+// Web pages and mail and phone addresses (help pages, a contact's e-mail and
+// web links, the telehealth link) go to the desktop as they are; other
+// schemes are not handed on.
+TEST(OpenFile, WebAndMailAddressesGoToTheDesktopOtherSchemesDoNot)
+{
+    TTestResources r;
+    QStringList opened;
+    r.ShellOpen = [&](const QString &f) {
+        opened << f;
+        return true;
+    };
+    const QStringList addresses{QStringLiteral("https://example.test/help"), QStringLiteral("http://example.test"),
+                                QStringLiteral("mailto:front@clinic.test"), QStringLiteral("tel:+15550100")};
+    for (const QString &a : addresses)
+        r.OpenFile(nullptr, a);
+    EXPECT_EQ(opened, addresses);
+    EXPECT_TRUE(r.Shown.empty());
+    for (const char *other : {"javascript:alert(1)", "smb://server/share/run.exe"}) {
+        r.OpenFile(nullptr, QString::fromLatin1(other));
+        EXPECT_EQ(opened.size(), addresses.size()) << other;
+    }
+    EXPECT_EQ(r.Shown.size(), 2u);
+}
+
 // Presses a button of the next modal dialog once it is shown.
 void PressLater(const std::function<void()> &AAction)
 {

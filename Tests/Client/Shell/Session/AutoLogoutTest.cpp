@@ -14,8 +14,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <memory>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -111,6 +111,23 @@ TEST_F(AutoLogout, SignsOutAtTheLimitAfterClosingDialogsOneByOne)
     EXPECT_FALSE(W->FActived);
     EXPECT_TRUE(W->actSignIn->isEnabled());
     EXPECT_FALSE(W->actSignout->isEnabled());
+}
+
+// With the program in the background no window is active: a window of its
+// own left open (a report preview) is still closed before the sign-out.
+TEST_F(AutoLogout, InTheBackgroundAnOpenWindowIsClosedBeforeTheSignOut)
+{
+    Tick(2);
+    std::unique_ptr<QWidget> preview(new QWidget(nullptr, Qt::Window));
+    preview->show();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    Tick(1);
+    Deliver();
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_TRUE(W->FActived);
+    W->HandleAutoLogoutMessage();
+    EXPECT_FALSE(W->FActived);
 }
 
 TEST_F(AutoLogout, AnyKeyOrMouseInputResetsTheCounter)

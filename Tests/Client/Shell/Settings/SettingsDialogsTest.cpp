@@ -1,5 +1,6 @@
 // The settings dialogs' rules: rights, what loads when, the controls that hang
 // on a check box, the notes-bar limits and what OK asks of the main window.
+#include "KalmoraUtils.h"
 #include "../ScreenBases/ScreenFixtures.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelButtonEdit.h"
@@ -14,6 +15,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
+#include <QDir>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -167,7 +169,7 @@ TEST(SettingsDialogsTest, ControlsThatHangOnACheckBoxFollowIt)
         EXPECT_EQ(form->edtFaxDirectory->isEnabled(), on);
         EXPECT_EQ(form->memApptBookedMessage->isEnabled(), on);
         EXPECT_FALSE(form->memApptCancelFollowupComment->isEnabled());
-        EXPECT_EQ(form->edtFaxDirectory->EmptyString(), TKalmoraCustomPreferenceDialogModuleForm::DefaultFaxFolder());
+        EXPECT_EQ(form->edtFaxDirectory->EmptyString(), QDir::toNativeSeparators(GetFaxFolder())) << "the folder faxes are archived in";
         // Ticking or unticking takes effect at once.
         form->chkArchiveFaxes->Click();
         form->chkWCTextClientApptBooked->Click();

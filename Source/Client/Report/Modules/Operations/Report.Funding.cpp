@@ -56,6 +56,16 @@ QString PositiveAmount(const Currency &AAmount)
     return AAmount.ToString().replace(u'.', FormatSettings().DecimalSeparator);
 }
 
+// What is left of the authorised amount. Without the financial data the
+// server sends no used amount: then nothing is known to remain, and the
+// column stays empty rather than show the whole amount as unused.
+QString RemainingAmount(const Currency &ATotal, const TField *AUsed)
+{
+    if (!AUsed || AUsed->IsNull())
+        return QString();
+    return PositiveAmount(ATotal - AUsed->AsCurrency());
+}
+
 QString Range(const QString &APrefix, bool AOn, const QDate &AFrom, const QDate &ATo)
 {
     if (!AOn)
@@ -267,7 +277,7 @@ QStringList TKalmoraCustomFundingReport::ExportValues(TDataSet &ARow) const
             Text(ARow, "INCIDENT_DESC"),
             Text(ARow, "PAYOR_NAME"),
             PositiveAmount(total),
-            PositiveAmount(total - Money(ARow, "COST_AMOUNT")),
+            RemainingAmount(total, Field(ARow, "COST_AMOUNT")),
             visits > 0 ? QString::number(visits) : QString(),
             visits >= 1 ? QString::number(visits - Integer(ARow, "UNIQUE_DATES")) : QString(),
             Text(ARow, "UNTIL_DATE"),

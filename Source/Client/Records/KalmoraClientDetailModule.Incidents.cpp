@@ -697,6 +697,22 @@ void TKalmoraClientDetailModuleForm::HookPhysicianAndReferralRules()
 void TKalmoraClientDetailModuleForm::HookIncidentBoxRules()
 {
     using namespace KalmoraClientDetailModuleIncidents;
+    const auto lookup = [this](const QString &AFunc, const QVariantList &AArgs = {}) {
+        return [this, AFunc, AArgs] { return VarToLines(CallFunc(Lookup, AFunc, AArgs)); };
+    };
+    FetchOnOpen(cbxPrimaryProvider, [this] {
+        return VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1}));
+    });
+    FetchOnOpen(cbxProviderType, lookup(QStringLiteral("ProviderTypes")));
+    FetchOnOpen(cbxIncidentDoctor, lookup(QStringLiteral("Doctors")));
+    FetchOnOpen(cbxDivision, lookup(QStringLiteral("Description"), {QStringLiteral("DIVISION"), -1}));
+    FetchOnOpen(cbxBillingLocation, lookup(QStringLiteral("UserLocations_CodeName"), {-1}));
+    FetchOnOpen(cbxServiceLocation, lookup(QStringLiteral("UserLocations_CodeName"), {TKalmoraClientDetailModule::ID()}));
+    FetchOnOpen(cbxTreatmentLocation, lookup(QStringLiteral("TreatmentLocations")));
+    FetchOnOpen(cbxCollectionRep, lookup(QStringLiteral("Providers"), {-1}));
+    FetchOnOpen(cbxCollectionStatus, lookup(QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1}));
+    FetchOnOpen(cbxUsualFee, [this] { return VarToLines(LookUpFees(-1, true)); });
+    FetchOnOpen(cbxBillingProvider, lookup(QStringLiteral("BillableProviders")));
     cbxDivision->OnChange = [this](QObject *) {
         if (!IsUpdating())
             DivisionChanged();
@@ -905,6 +921,8 @@ bool TKalmoraClientDetailModuleForm::ChooseIncident(int AIndex)
         EndUpdate();
         return false;
     }
+    // Flags name rows of the incident being left.
+    ClearAllSelections();
     BeginUpdate();
     {
         TFinally done{[this] { EndUpdate(); }};

@@ -2,6 +2,7 @@
 
 #include "Shell/KalmoraPictureFile.h"
 #include "Calendar/OrbelCalendars.h"
+#include "Clinical/KalmoraClinicalControls.h"
 #include "DB.h"
 #include "Finally.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -116,6 +117,14 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
 
     BuildPublicActions();
     BuildIncidentsTab();
+    FetchOnOpen(cbxFamilyDoctor, [this] {
+        return VarToLines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("Doctors")));
+    });
+    FetchOnOpen(cbxEmployer, [this] {
+        return VarToLines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("Contact"), {QStringLiteral("XX")}));
+    });
+    FetchOnOpen(colContactName, [this] { return ContactNames(); });
+    FetchOnOpen(colIncident, [this] { return ContactIncidents(); });
 
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CONTACT_DETAIL"), dsGuardianContact, false);
@@ -941,13 +950,59 @@ void TKalmoraClientDetailModuleForm::WireContactEdits()
     };
 }
 
-void TKalmoraClientDetailModuleForm::LoadClientContacts()
+void TKalmoraClientDetailModuleForm::FetchOnOpen(TKComboBox *ABox, std::function<QStringList()> AFetch)
+{
+    // The pick is one of the lines just shown: the items take them, so the
+    // value is found among them afterwards.
+    auto shown = std::make_shared<QStringList>();
+    ABox->OnListSource = [AFetch, shown](QObject *, TStrings *AList) {
+        if (!AList)
+            return;
+        *shown = AFetch();
+        AList->Clear();
+        for (const QString &line : std::as_const(*shown))
+            AList->Add(line);
+    };
+    ABox->OnAcceptListItem = [ABox, shown, accept = ABox->OnAcceptListItem](QObject *ASender, int AIndex, bool &AAccept) {
+        if (accept)
+            accept(ASender, AIndex, AAccept);
+        if (AAccept && !shown->isEmpty())
+            ABox->SetItems(*shown);
+    };
+}
+
+void TKalmoraClientDetailModuleForm::FetchOnOpen(TKDBComboBoxColumn *AColumn, std::function<QStringList()> AFetch)
+{
+    // The column shows its cells from its items: they follow the list shown.
+    AColumn->OnListSource = [AColumn, AFetch](QObject *, TStrings *AList) {
+        AColumn->Items = AFetch();
+        if (!AList)
+            return;
+        AList->Clear();
+        for (const QString &line : std::as_const(AColumn->Items))
+            AList->Add(line);
+    };
+}
+
+QStringList TKalmoraClientDetailModuleForm::ContactNames()
 {
     using namespace KalmoraClientDetailModuleLocal;
     QStringList names = VarToLines(CallFunc(Lookup, QStringLiteral("OtherContacts"))) + VarToLines(CallFunc(Lookup, QStringLiteral("Doctors")));
     names.sort(Qt::CaseInsensitive);
-    colContactName->Items = names;
-    colIncident->Items = VarToLines(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {GetClientID(), -1, -1, FormatSettings().ShortDateFormat}));
+    return names;
+}
+
+QStringList TKalmoraClientDetailModuleForm::ContactIncidents()
+{
+    using namespace KalmoraClientDetailModuleLocal;
+    return VarToLines(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {GetClientID(), -1, -1, FormatSettings().ShortDateFormat}));
+}
+
+void TKalmoraClientDetailModuleForm::LoadClientContacts()
+{
+    using namespace KalmoraClientDetailModuleLocal;
+    colContactName->Items = ContactNames();
+    colIncident->Items = ContactIncidents();
     FSelection->Clear();
     BeginUpdate();
     try {
@@ -981,7 +1036,7 @@ void TKalmoraClientDetailModuleForm::ClearAllSelections()
     for (TStringList *list : {FMeasureSelection.get(), FProviderSelection.get()})
         if (list)
             list->Clear();
-    for (QWidget *grid : std::initializer_list<QWidget *>{grdContacts, grdMeasures, grdProviders})
+    for (QWidget *grid : std::initializer_list<QWidget *>{grdContacts, grdIncidents, grdMeasures, grdProviders})
         if (grid)
             grid->update();
 }
@@ -1603,6 +1658,8 @@ void TKalmoraClientDetailModuleForm::btnClearGuardianClick()
                       QStringLiteral("Possible Reason(s):\n\nThe guardian is one of the policy holders."));
             return;
         }
+        // The loaded row would still name the deleted guardian; the field is looked up, never sent.
+        KalmoraClinicalControls::WriteServerValue(dsClient->DataSet(), QStringLiteral("CLIENT_GUARDIANID"), QString());
     }
     // Without a saved guardian the button simply empties the guardian's edits.
     for (TKDataSource *source : {dsGuardianContact, dsGuardian}) {

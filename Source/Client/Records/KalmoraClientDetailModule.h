@@ -905,6 +905,12 @@ private:
     void HookPhysicianAndReferralRules();
     void HookIncidentBoxRules();
     void FillIncidentLookups();
+    // Lists other users extend (doctors, contacts, providers, statuses) are
+    // fetched again whenever they open, so what was added meanwhile can be picked.
+    void FetchOnOpen(TKComboBox *ABox, std::function<QStringList()> AFetch);
+    void FetchOnOpen(TKDBComboBoxColumn *AColumn, std::function<QStringList()> AFetch);
+    QStringList ContactNames();
+    QStringList ContactIncidents();
     void ReloadIncidentPage();
     void ShowReferralLabels(int AContactID);
     void BuildPickerActions();

@@ -379,6 +379,8 @@ TEST_F(ClientDetailTest, AGuardianWhoHoldsAPolicyIsKept)
     EXPECT_EQ(Form->Errors, QStringList{"Failed to delete the guardian."});
     EXPECT_EQ(Form->GuardianContactID(), 77);
     EXPECT_EQ(Form->edtGuardianFirstName->AsValue(), QStringLiteral("Rita"));
+    TDataSet *client = Form->dsClient->DataSet();
+    EXPECT_EQ(client->FieldByName(QStringLiteral("CLIENT_GUARDIANID"))->AsInteger(), 77);
 
     // Once no policy holds it, the guardian goes and the tab is empty.
     Host.Resources.Answer("DeleteClientGuardian", 1);
@@ -390,6 +392,9 @@ TEST_F(ClientDetailTest, AGuardianWhoHoldsAPolicyIsKept)
     EXPECT_EQ(deletes[1].Args, QVariantList{77});
     EXPECT_EQ(Form->GuardianContactID(), -1);
     EXPECT_EQ(Form->edtGuardianFirstName->AsValue(), QString());
+    // The loaded client row forgets the guardian too, without a change to send.
+    EXPECT_TRUE(client->FieldByName(QStringLiteral("CLIENT_GUARDIANID"))->IsNull());
+    EXPECT_FALSE(Form->IsModified(QStringLiteral("Client.Detail")));
 }
 
 TEST_F(ClientDetailTest, SameAsClientCopiesAddressPhonesAndEmailsIntoTheGuardian)

@@ -157,6 +157,57 @@ TEST_F(IncidentsEndToEnd, ActivatingAnotherIncidentMovesTheMarkAndADeleteKeepsTh
     EXPECT_EQ(record->dsIncidents->DataSet()->RecordCount(), 1);
 }
 
+TEST_F(IncidentsEndToEnd, ADoctorAddedAfterTheRecordOpenedIsPickedFromTheReopenedList)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    const struct {
+        TKComboBox *Box;
+        int DoctorID;
+        const char *Stored;
+    } cases[] = {
+        {record->cbxFamilyDoctor, 9401, "SELECT FAMILY_DOCTORID FROM CLIENT WHERE ID = 101"},
+        {record->cbxIncidentDoctor, 9402, "SELECT INCIDENT_DOCTORID FROM INCIDENT WHERE ID = 301"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Box->objectName().toStdString());
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, DELETED) "
+                                   "VALUES (%1, 'DR', 'Lindqvist', 'Ada', 'Lindqvist, Ada %1', 'N')")
+                        .arg(c.DoctorID));
+        c.Box->DropDown();
+        ASSERT_TRUE(c.Box->DropDownList());
+        const TStrings *shown = c.Box->DropDownList()->Items();
+        const QString tail = QLatin1Char('=') + QString::number(c.DoctorID);
+        int row = 0;
+        while (row < shown->Count() && !shown->Strings(row).endsWith(tail))
+            ++row;
+        ASSERT_LT(row, shown->Count()) << "the new doctor is offered: " << shown->Text().toStdString();
+        c.Box->DropDownList()->SetItemIndex(row);
+        c.Box->AcceptListSelection();
+        EXPECT_EQ(c.Box->AsInteger(), c.DoctorID);
+        EXPECT_TRUE(c.Box->AsText().startsWith(QLatin1String("Lindqvist"))) << c.Box->AsText().toStdString();
+        ASSERT_TRUE(record->ApplyChanges());
+        EXPECT_EQ(Server.Scalar(QString::fromLatin1(c.Stored)).toInt(), c.DoctorID);
+    }
+}
+
+TEST_F(IncidentsEndToEnd, ChoosingAnotherIncidentDropsEveryFlag)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->cbxIncidents->Items()->Count(), 2);
+    record->actSelectAllIncidents->Execute();
+    ASSERT_EQ(record->IncidentSelection()->Count(), 2);
+    EXPECT_EQ(record->IncidentFlagImage(0), 2);
+    record->Selection()->Add(QStringLiteral("7"));
+    const int other = 1 - record->cbxIncidents->ItemIndex();
+    ASSERT_TRUE(record->ChooseIncident(other));
+    EXPECT_EQ(record->IncidentSelection()->Count(), 0);
+    EXPECT_EQ(record->Selection()->Count(), 0);
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(record->IncidentFlagImage(row), -1) << row;
+}
+
 TEST_F(IncidentsEndToEnd, ANewClientsDetailsTakeNoTypingBeforeAnIncidentAndKeepWhatIsTypedAfterNewIncident)
 {
     // The practice's defaults of new records, as the signed-in program has them.

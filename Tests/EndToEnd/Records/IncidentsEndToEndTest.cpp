@@ -191,6 +191,21 @@ TEST_F(IncidentsEndToEnd, ADoctorAddedAfterTheRecordOpenedIsPickedFromTheReopene
     }
 }
 
+TEST_F(IncidentsEndToEnd, TheContactGridsNameListOffersAContactAddedMeanwhile)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    record->pgcDetails->SetActivePage(record->tshContacts);
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, DELETED) "
+                               "VALUES (9403, 'XX', 'Brandt', 'Nora', 'Brandt, Nora', 'N')"));
+    EXPECT_TRUE(record->colContactName->LookupText(QStringLiteral("9403")).isEmpty());
+    ASSERT_TRUE(record->colContactName->OnListSource);
+    TStringList shown;
+    record->colContactName->OnListSource(record->colContactName, &shown);
+    EXPECT_TRUE(shown.ToQStringList().contains(QStringLiteral("Brandt, Nora=9403")));
+    EXPECT_EQ(record->colContactName->LookupText(QStringLiteral("9403")), QStringLiteral("Brandt, Nora"));
+}
+
 TEST_F(IncidentsEndToEnd, ChoosingAnotherIncidentDropsEveryFlag)
 {
     TKalmoraClientDetailModuleForm *record = OpenRecord(101);

@@ -124,6 +124,17 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
         return VarToLines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("Contact"), {QStringLiteral("XX")}));
     });
     FetchOnOpen(colContactName, [this] { return ContactNames(); });
+    for (TKComboBox *box : {cbxIncidentDescription, cbxWebDescription})
+        FetchOnOpen(box, [this] { return VarToLines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("IncidentDescriptions"))); });
+    FetchOnOpen(cbxDischargeProvider, [this] {
+        return VarToLines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1}));
+    });
+    FetchOnOpen(cbxDischargeStatus, [this] {
+        return VarToLines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("Description"), {QStringLiteral("DISCHARGE_CATEGORY"), -1}));
+    });
+    FetchOnOpen(cbxFunctionalityLevel, [this] {
+        return VarToLines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("LevelOfFunactionality")));
+    });
     FetchOnOpen(colIncident, [this] { return ContactIncidents(); });
 
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);

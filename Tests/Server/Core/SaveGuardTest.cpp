@@ -60,13 +60,7 @@ QString SignIn(int APort, const QString &AUser, const QString &APassword)
 // A save of rows of one table through a function, as the client sends it.
 TSOARequest Save(const QString &AService, const QString &AFunc, const QString &AToken, const TSOAChangeSet &ASet)
 {
-    TSOARequest r;
-    r.Kind = TSOARequest::rkResolve;
-    r.Service = AService;
-    r.Func = AFunc;
-    r.Token = AToken;
-    r.Changes = SOAEncodeChanges(ASet);
-    return r;
+    return SaveRequest(AToken, AService, AFunc, ASet);
 }
 
 TSOAChangeSet PrivilegeRow(int ARoleID, int ALocationID, int AActionID)

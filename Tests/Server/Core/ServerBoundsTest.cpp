@@ -288,13 +288,7 @@ TSOARequest SaveRow(const QString &AService, const QString &AFunc, const QString
         c.Values << value;
     }
     set.Changes.push_back(c);
-    TSOARequest r;
-    r.Kind = TSOARequest::rkResolve;
-    r.Service = AService;
-    r.Func = AFunc;
-    r.Token = AToken;
-    r.Changes = SOAEncodeChanges(set);
-    return r;
+    return SaveRequest(AToken, AService, AFunc, set);
 }
 
 } // namespace ServerBoundsTestLocal

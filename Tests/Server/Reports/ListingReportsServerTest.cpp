@@ -403,12 +403,10 @@ TEST_F(ListingReportsServer, AUserWhoReportsOnHimselfSeesOnlyHisOwnPatientsAndDo
 
 TEST_F(ListingReportsServer, OfficeListingTakesTheAreaFromTheOfficesLocationRow)
 {
-    const int north = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM DISTRICT WHERE DESCRIPTION = 'North'")).toInt();
-    const int south = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM DISTRICT WHERE DESCRIPTION = 'South'")).toInt();
+    const int north = DemoArea("North"), south = DemoArea("South");
     ASSERT_GT(north, 0);
     ASSERT_GT(south, 0);
-    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO LOCATION (ID) VALUES (1)"));
-    Server.Exec(QStringLiteral("UPDATE LOCATION SET DISTRICT_ID = ? WHERE ID = 1"), {north});
+    PutTheOfficeInArea(north);
     const auto offices = [this](int ADistrict) {
         std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("Offices"), {"DistrictID"}, {ADistrict}));
         QStringList out;

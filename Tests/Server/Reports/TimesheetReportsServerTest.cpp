@@ -222,12 +222,10 @@ TEST_F(TimesheetReportsServer, AUserWhoReportsOnHimselfReadsOnlyHisOwnTimesheets
 // The area of a block is its office's, kept on the office's location row.
 TEST_F(TimesheetReportsServer, RecapTakesTheBlocksOfOneAreaFromTheOfficesLocationRow)
 {
-    const int north = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM DISTRICT WHERE DESCRIPTION = 'North'")).toInt();
-    const int south = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM DISTRICT WHERE DESCRIPTION = 'South'")).toInt();
+    const int north = DemoArea("North"), south = DemoArea("South");
     ASSERT_GT(north, 0);
     ASSERT_GT(south, 0);
-    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO LOCATION (ID) VALUES (1)"));
-    Server.Exec(QStringLiteral("UPDATE LOCATION SET DISTRICT_ID = ? WHERE ID = 1"), {north});
+    PutTheOfficeInArea(north);
     Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET LOCATION_ID = 1 WHERE ID = 9802"));
     const auto area = [this](int AArea) {
         return Rows(QStringLiteral("TimesheetRecap"), RecapNames,

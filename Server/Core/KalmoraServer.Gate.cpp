@@ -104,6 +104,8 @@ void TKalmoraServer::CheckWriteRight(const TKalmoraServerSession &ASession, cons
     // A new part of a record asks what its owners' screens ask for adding it.
     if (AMask & 1)
         AMask = (AMask & ~1) | KalmoraTableInsertBit(table);
+    if (AMask & 4)
+        AMask = (AMask & ~4) | KalmoraTableDeleteBit(table);
     static const struct
     {
         int Bit;

@@ -454,7 +454,7 @@ TKalmoraAccess TagWrite(int AMask, TRowsNamed ARows)
                 return std::vector<TKalmoraRight>{{tag->ActionRight, KalmoraRightBits::Access}};
             const QString table = QString::fromLatin1(tag->Table);
             if (table != QLatin1String("CONTACT"))
-                return server.TableRights(table, AMask);
+                return server.TableRights(table, AMask == KalmoraRightBits::Delete ? KalmoraTableDeleteBit(table) : AMask);
             std::vector<TKalmoraRight> rights;
             for (int module : ContactModules(server, ARequest, ARows))
                 rights.push_back({module, AMask});

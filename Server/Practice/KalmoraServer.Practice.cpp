@@ -452,19 +452,14 @@ TSOAReply OfficesReport(TKalmoraServer &server, TCall &call)
     const int district = VarToInt(call.Param(QStringLiteral("DistrictID")));
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
-        const bool hasDistrict = TKalmoraServer::TableColumns(db, QStringLiteral("LOCATIONS")).contains(QLatin1String("DISTRICT_ID"));
+        // The office's area is kept on its location row, not on the sign-in row.
         QString sql = QStringLiteral("SELECT L.ID, L.COMPANY_NAME, L.CODE, L.STREET, L.CITY, L.REGION, L.COUNTRY_ID, "
-                                     "L.POSTAL_CODE, L.WORK_PHONE, L.FAX, %1 FROM LOCATIONS L %2")
-                          .arg(hasDistrict ? QStringLiteral("D.DESCRIPTION") : QStringLiteral("NULL"),
-                               hasDistrict ? QStringLiteral("LEFT JOIN DISTRICT D ON D.ID = L.DISTRICT_ID") : QString());
+                                     "L.POSTAL_CODE, L.WORK_PHONE, L.FAX, D.DESCRIPTION FROM LOCATIONS L LEFT JOIN "
+                                     "LOCATION O ON O.ID = L.ID LEFT JOIN DISTRICT D ON D.ID = O.DISTRICT_ID");
         QVariantList binds;
         if (district > 0) {
-            if (!hasDistrict) {
-                sql += QStringLiteral(" WHERE 0");
-            } else {
-                sql += QStringLiteral(" WHERE L.DISTRICT_ID = ?");
-                binds << district;
-            }
+            sql += QStringLiteral(" WHERE O.DISTRICT_ID = ?");
+            binds << district;
         }
         sql += QStringLiteral(" ORDER BY L.COMPANY_NAME, L.ID");
         r.ResultStream = server.QueryStream(db, sql, binds, CatalogueFunctionFields(Report, QStringLiteral("Offices")),

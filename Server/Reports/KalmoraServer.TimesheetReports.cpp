@@ -241,7 +241,7 @@ QString StatusNameSQL()
 // category ("D" drive for a mileage fee, "A" admin, "L" lunch); a block
 // charged to a client is treatment time. The percentages are of the sheet's
 // blocks with a status.
-QString BlocksSQL(bool ADistricts)
+QString BlocksSQL()
 {
     const QString kind = QStringLiteral("CASE WHEN F.ID IS NULL THEN NULL WHEN COALESCE(F.MILEAGE_CODE, 'N') = 'Y' THEN "
                                         "'D' ELSE FT.CATEGORY END");
@@ -255,9 +255,10 @@ QString BlocksSQL(bool ADistricts)
                "ACTUAL_DURATION ELSE 0 END AS DRIVE_DURATION, CASE WHEN ACTUAL_TYPE = 'L' THEN ACTUAL_DURATION ELSE 0 "
                "END AS LUNCH_DURATION, CASE WHEN CLIENT_ID IS NOT NULL AND COALESCE(ACTUAL_TYPE, '') NOT IN ('A', 'D', "
                "'L') THEN ACTUAL_DURATION ELSE 0 END AS TREATMENT_DURATION FROM (SELECT H.ID AS TIMESHEETHEADER_ID, "
-               "H.PROVIDER_ID, %1 AS PROVIDER_NAME, H.TIMESHEET_DATE, H.LOCATION_ID, %3 AS DISTRICT_ID, T.START_TIME, "
+               "H.PROVIDER_ID, %1 AS PROVIDER_NAME, H.TIMESHEET_DATE, H.LOCATION_ID, (SELECT O.DISTRICT_ID FROM "
+               "LOCATION O WHERE O.ID = H.LOCATION_ID) AS DISTRICT_ID, T.START_TIME, "
                "T.END_TIME AS STOP_TIME, T.END_TIME - T.START_TIME AS DURATION, COALESCE(T.STATUS, '') AS STATUS_CODE, "
-               "%2 AS TIMESHEET_STATUS, %4 AS ACTUAL_TYPE, I.CLIENT_ID, CASE WHEN C.ID IS NULL THEN NULL ELSE "
+               "%2 AS TIMESHEET_STATUS, %3 AS ACTUAL_TYPE, I.CLIENT_ID, CASE WHEN C.ID IS NULL THEN NULL ELSE "
                "COALESCE(NULLIF(C.DISPLAY_NAME, ''), TRIM(COALESCE(C.LAST_NAME, '') || ', ' || COALESCE(C.FIRST_NAME, "
                "''), ', ')) END AS CLIENT_NAME, T.COMMENT AS TIMESHEET_COMMENT, T.START_MILE, T.STOP_MILE, CASE WHEN "
                "T.STOP_MILE >= T.START_MILE THEN T.STOP_MILE - T.START_MILE END AS MILEAGE, T.APPOINTMENT_CLIENTNAME "
@@ -272,8 +273,7 @@ QString BlocksSQL(bool ADistricts)
                "LEFT JOIN LOCATIONS L ON L.ID = H.LOCATION_ID LEFT JOIN (SELECT INCIDENT_ID, MIN(PAYOR_ID) AS "
                "PAYOR_ID FROM INCIDENT_POLICYCLAIM GROUP BY INCIDENT_ID) PC ON PC.INCIDENT_ID = T.INCIDENT_ID LEFT "
                "JOIN CONTACT PY ON PY.ID = PC.PAYOR_ID) A) B WINDOW S AS (PARTITION BY TIMESHEETHEADER_ID)")
-        .arg(ProviderNameSQL, StatusNameSQL(), ADistricts ? QStringLiteral("L.DISTRICT_ID") : QStringLiteral("NULL"),
-             kind);
+        .arg(ProviderNameSQL, StatusNameSQL(), kind);
 }
 
 struct TBlockFilter
@@ -366,10 +366,8 @@ QByteArray BlockRows(TKalmoraServer &server, QSqlDatabase &db, const TCall &call
                            (name == QLatin1String("PAYOR_NAME") && !AFilter.PayorInfo);
         columns << (blank ? QStringLiteral("NULL AS ") + field.Name : field.Name);
     }
-    const bool districts =
-        TKalmoraServer::TableColumns(db, QStringLiteral("LOCATIONS")).contains(QLatin1String("DISTRICT_ID"));
     const QString sql = QStringLiteral("SELECT %1 FROM (%2)%3 ORDER BY %4")
-                            .arg(columns.join(QStringLiteral(", ")), BlocksSQL(districts), AFilter.Where, AOrder);
+                            .arg(columns.join(QStringLiteral(", ")), BlocksSQL(), AFilter.Where, AOrder);
     return server.QueryStream(db, sql, AFilter.Binds, fields, call.DefinitionsOnly());
 }
 
@@ -408,11 +406,9 @@ TSOAReply MileageProviders(TKalmoraServer &server, TCall &call)
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         const TBlockFilter filter = call.DefinitionsOnly() ? TBlockFilter() : RecapFilter(call, own);
-        const bool districts =
-            TKalmoraServer::TableColumns(db, QStringLiteral("LOCATIONS")).contains(QLatin1String("DISTRICT_ID"));
         const QString sql = QStringLiteral("SELECT PROVIDER_ID, MAX(PROVIDER_NAME) AS PROVIDER_NAME FROM (%1)%2 GROUP "
                                            "BY PROVIDER_ID ORDER BY PROVIDER_ID IS NULL, 2 COLLATE NOCASE, PROVIDER_ID")
-                                .arg(BlocksSQL(districts), filter.Where);
+                                .arg(BlocksSQL(), filter.Where);
         reply.ResultStream = server.QueryStream(db, sql, filter.Binds,
                                                 CatalogueFunctionFields(Report, call.Request.Func), call.DefinitionsOnly());
     });

@@ -38,6 +38,19 @@ protected:
                                    "ELSE '2026-08-06' END WHERE ID IN (5242, 5243)"));
     }
 
+    // The demo area named ("North", "South", "Downtown"), its ID above 0.
+    int DemoArea(const char *AName)
+    {
+        return Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM DISTRICT WHERE DESCRIPTION = ?"), {QString::fromLatin1(AName)})
+            .toInt();
+    }
+    // Puts the demo office (ID 1) in the area; its location row keeps it.
+    void PutTheOfficeInArea(int AArea)
+    {
+        Server.Exec(QStringLiteral("INSERT OR IGNORE INTO LOCATION (ID) VALUES (1)"));
+        Server.Exec(QStringLiteral("UPDATE LOCATION SET DISTRICT_ID = ? WHERE ID = 1"), {AArea});
+    }
+
     using TParams = TDemoReportParams;
     // What a null field reads as in Rows.
     QString NullText;

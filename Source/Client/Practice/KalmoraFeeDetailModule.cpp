@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -529,11 +530,28 @@ void TKalmoraFeeDetailModuleForm::BuildFeeUsageAndTaxes(KalmoraFeeDetailModuleLo
 
 void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
 {
-    auto *layout = new QHBoxLayout(tshPayorRates);
+    auto *column = new QVBoxLayout(tshPayorRates);
+    auto *layout = new QHBoxLayout;
     layout->addWidget(BuildPayorRateGrid(), 1);
     layout->addWidget(BuildPayorRateDetail(), 2);
     BuildPayorRateActions();
+    column->addWidget(ActionListToolBar(tshPayorRates, actPayorRates, QStringLiteral("tbrPayorRates")));
+    column->addLayout(layout, 1);
     BindPayorRateGrid();
+    // The tab's pop-up menu: its own actions, then the screen's as they are now.
+    popPayorRates = new QMenu(this);
+    popPayorRates->setObjectName(QStringLiteral("popPayorRates"));
+    for (QWidget *w : {static_cast<QWidget *>(tshPayorRates), static_cast<QWidget *>(grdPayorRates)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint &APos) {
+            popPayorRates->clear();
+            actPayorRates->UpdateActions();
+            BuildActionMenu(popPayorRates, actPayorRates);
+            popPayorRates->addSeparator();
+            BuildActionMenu(popPayorRates, actPublics);
+            popPayorRates->popup(w->mapToGlobal(APos));
+        });
+    }
 }
 
 // The payors that have a rate of their own, a flag column before them.
@@ -653,11 +671,13 @@ void TKalmoraFeeDetailModuleForm::BuildPayorRateActions()
 {
     actPayorRates = new TCustomActionList(this);
     actNewPayorRate = actPayorRates->Add(QStringLiteral("actNewPayorRate"), QStringLiteral("New payor rate"));
+    actPayorRates->Add(QStringLiteral("actPayorRateSep1"), QStringLiteral("-"));
     actFlagPayorRate = actPayorRates->Add(QStringLiteral("actFlagPayorRate"), QStringLiteral("Flag current payor rate"));
     actUnflagPayorRate = actPayorRates->Add(QStringLiteral("actUnflagPayorRate"), QStringLiteral("Unflag current payor rate"));
     actFlagAllPayorRates = actPayorRates->Add(QStringLiteral("actFlagAllPayorRates"), QStringLiteral("Flag all payor rates"));
     actUnflagAllPayorRates =
         actPayorRates->Add(QStringLiteral("actUnflagAllPayorRates"), QStringLiteral("Unflag all payor rates"));
+    actPayorRates->Add(QStringLiteral("actPayorRateSep2"), QStringLiteral("-"));
     actDeletePayorRates =
         actPayorRates->Add(QStringLiteral("actDeletePayorRates"), QStringLiteral("Delete selected payor rate(s)"));
     actNewPayorRate->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetFeeID() > 0); };
@@ -788,6 +808,7 @@ void TKalmoraFeeDetailModuleForm::BuildProviderTypesTab()
     TCustomActionList *typeActions = new TCustomActionList(this);
     actNewProviderType = typeActions->Add(QStringLiteral("actNewProviderType"), QStringLiteral("New provider type"));
     actDeleteProviderTypes = typeActions->Add(QStringLiteral("actDeleteProviderTypes"), QStringLiteral("Delete provider type"));
+    typeActions->Add(QStringLiteral("actProviderTypeSep1"), QStringLiteral("-"));
     actFlagProviderType = typeActions->Add(QStringLiteral("actFlagProviderType"), QStringLiteral("Flag current provider type"));
     actUnflagProviderType =
         typeActions->Add(QStringLiteral("actUnflagProviderType"), QStringLiteral("Unflag current provider type"));
@@ -808,6 +829,7 @@ void TKalmoraFeeDetailModuleForm::BuildProviderTypesTab()
                                actUnflagAllProviderTypes},
                               grdProviderTypes, [this] { return GetFeeID() > 0; },
                               [this](int AMode) { FlagProviderType(AMode); });
+    types->insertWidget(0, ActionListToolBar(tshProviderTypes, typeActions, QStringLiteral("tbrProviderTypes")));
 }
 
 // Patient self-booking.

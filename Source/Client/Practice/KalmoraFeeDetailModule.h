@@ -144,6 +144,8 @@ public:
     QLabel *lblRatePerSubsequentUnit = nullptr;
     QList<TKComboBox *> cbxModifiers;
     TCustomActionList *actPayorRates = nullptr;
+    // The Payor Rates tab's pop-up menu.
+    QMenu *popPayorRates = nullptr;
     TCustomAction *actNewPayorRate = nullptr;
     TCustomAction *actDeletePayorRates = nullptr;
     TCustomAction *actFlagPayorRate = nullptr;

@@ -112,6 +112,15 @@ QWidget *TKalmoraLocationDetailModuleForm::PictureButtons(QWidget *AParent, cons
             LoadPictureFile(field, file);
     };
     clear->OnExecute = [this, field](TCustomAction *) { ClearPicture(field); };
+    // The logo and the QR code are part of the office record: only a user who
+    // may edit offices changes them. The billing sheet stays open to all.
+    if (field != QLatin1String("BILLING_SHEET")) {
+        using namespace KalmoraLocationDetailModuleLocal;
+        load->OnUpdate = [this](TCustomAction *A) {
+            A->SetEnabled(PendingOrSaved() && Granted(OfficeRecord, KALMORA_PERMISSION_EDIT));
+        };
+        clear->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(OfficeRecord, KALMORA_PERMISSION_EDIT)); };
+    }
     return ActionButtonBox(AParent, {load, clear});
 }
 

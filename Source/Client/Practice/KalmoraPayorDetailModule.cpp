@@ -604,15 +604,7 @@ void TKalmoraPayorDetailModuleForm::BuildAdjustersTab()
 {
     auto *column = new QVBoxLayout(tshAdjusters);
     BuildAdjusterActions();
-    auto *toolbar = new QToolBar(tshAdjusters);
-    toolbar->setObjectName(QStringLiteral("tbrAdjusters"));
-    for (TCustomAction *a : actAdjusters->List()) {
-        if (a->Caption() == QLatin1String("-"))
-            toolbar->addSeparator();
-        else
-            toolbar->addAction(a);
-    }
-    column->addWidget(toolbar);
+    column->addWidget(ActionListToolBar(tshAdjusters, actAdjusters, QStringLiteral("tbrAdjusters")));
     column->addWidget(BuildAdjusterGrid(), 1);
     BindAdjusterGrid();
     popAdjusters = new QMenu(this);

@@ -69,3 +69,16 @@ TCustomAction *AddToolBarAction(QObject *AOwner, QToolBar *ABar, const QString &
     a->setObjectName(AName);
     return a;
 }
+
+QToolBar *ActionListToolBar(QWidget *AParent, TCustomActionList *AActions, const QString &AName)
+{
+    auto *bar = new QToolBar(AParent);
+    bar->setObjectName(AName);
+    for (TCustomAction *a : AActions->List()) {
+        if (a->Caption() == QLatin1String("-"))
+            bar->addSeparator();
+        else
+            bar->addAction(a);
+    }
+    return bar;
+}

@@ -50,3 +50,9 @@ class QToolBar;
 TCustomAction *AddToolBarAction(QObject *AOwner, QToolBar *ABar, const QString &ACaption);
 // The same, named AName.
 TCustomAction *AddToolBarAction(QObject *AOwner, QToolBar *ABar, const QString &AName, const QString &ACaption);
+
+class QWidget;
+
+// A toolbar of the list's actions in the list's order, a "-" caption
+// making a separator.
+QToolBar *ActionListToolBar(QWidget *AParent, TCustomActionList *AActions, const QString &AName);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <initializer_list>
+#include <span>
 
 namespace KalmoraTableRightsLocal {
 
@@ -244,7 +245,19 @@ const TKalmoraContactTypeOwner ContactTypeOwners[] = {
 // record's statistics page offers "New incident diagnosis" to those who may
 // edit the record, and New Treatment's diagnosis dialog to those entering a
 // charge.
-const char *const PartsAddedByEdit[] = {"INCIDENT_DIAGNOSIS"};
+// The fee screen adds and deletes a fee's payor rates and provider types
+// under the fee's edit right: they change the fee, they add or remove none.
+const char *const PartsAddedByEdit[] = {"INCIDENT_DIAGNOSIS", "PAYOR_RATE", "FEE_PROVIDERTYPE"};
+const char *const PartsDeletedByEdit[] = {"PAYOR_RATE", "FEE_PROVIDERTYPE"};
+
+int PartBit(const QString &ATable, std::span<const char *const> AParts, int ABit)
+{
+    const QString table = ATable.trimmed().toUpper();
+    for (const char *part : AParts)
+        if (table == QLatin1String(part))
+            return 2;
+    return ABit;
+}
 
 const QHash<QString, QList<int>> &OwnerIndex()
 {
@@ -266,11 +279,14 @@ QList<int> KalmoraTableModules(const QString &ATable)
 
 int KalmoraTableInsertBit(const QString &ATable)
 {
-    const QString table = ATable.trimmed().toUpper();
-    for (const char *part : KalmoraTableRightsLocal::PartsAddedByEdit)
-        if (table == QLatin1String(part))
-            return 2;
-    return 1;
+    using namespace KalmoraTableRightsLocal;
+    return PartBit(ATable, PartsAddedByEdit, 1);
+}
+
+int KalmoraTableDeleteBit(const QString &ATable)
+{
+    using namespace KalmoraTableRightsLocal;
+    return PartBit(ATable, PartsDeletedByEdit, 4);
 }
 
 QList<int> KalmoraTableOwnerModules()

@@ -24,6 +24,10 @@ QList<int> KalmoraContactTypeModules(const QString &AContactType);
 // edit right (an incident's diagnoses): such a row changes the record, it
 // adds none.
 int KalmoraTableInsertBit(const QString &ATable);
+// The right bit deleting (or archiving) a row of the table asks of its
+// owners: 4 (delete), or 2 (edit) for a part of a record that the record's
+// screen removes under its edit right (a fee's payor rates).
+int KalmoraTableDeleteBit(const QString &ATable);
 
 // Every module that owns a table (an administrator holds them all).
 QList<int> KalmoraTableOwnerModules();

@@ -298,6 +298,32 @@ TEST_F(ContactsEndToEnd, OfficesRefuseBadHoursASecondSiteAndALargeLogo)
     EXPECT_TRUE(office->ApplyChanges());
 }
 
+TEST_F(ContactsEndToEnd, OfficeLogoAndQRCodeFollowTheEditRightAndTheBillingSheetStaysOpen)
+{
+    const auto enabled = [](TKalmoraLocationDetailModuleForm *AOffice) {
+        QStringList out;
+        for (TCustomAction *a : AOffice->actImages->List()) {
+            a->Update();
+            if (a->isEnabled())
+                out << a->objectName();
+        }
+        return out;
+    };
+    auto *office = Open<TKalmoraLocationDetailModuleForm>("M_0_9", {QStringLiteral("LocationID")}, {1});
+    ASSERT_TRUE(office);
+    EXPECT_EQ(enabled(office), (QStringList{"actLoadLOGO", "actClearLOGO", "actLoadQRCODE", "actClearQRCODE",
+                                            "actLoadBILLING_SHEET", "actClearBILLING_SHEET"}));
+
+    // A user who may only look at offices.
+    const int viewer = Server.AddUser(QStringLiteral("viewer"), QStringLiteral("view3r-pw"), QString(), 1);
+    Server.SetPrivilege(viewer, 1, 11141, 0x8000);
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("viewer"), QStringLiteral("view3r-pw"), 1, true));
+    Res->LoadSettings();
+    office = Open<TKalmoraLocationDetailModuleForm>("M_0_9", {QStringLiteral("LocationID")}, {1});
+    ASSERT_TRUE(office);
+    EXPECT_EQ(enabled(office), (QStringList{"actLoadBILLING_SHEET", "actClearBILLING_SHEET"}));
+}
+
 TEST_F(ContactsEndToEnd, DeletingThreeOfficesOfWhichTwoGoReloadsTheListAndWarns)
 {
     Res->GlobalSettings()->SetAllowMultipleSites(true);

@@ -24,7 +24,9 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QHash>
+#include <QAbstractButton>
 #include <QRadioButton>
+#include <QToolBar>
 #include <QTableWidget>
 #include <memory>
 #include <cstdlib>
@@ -471,6 +473,90 @@ TEST_F(FeeRecordEndToEnd, APayorRateIsOnePerPayorAndStartsAsTheFeesRule)
         a->Update();
         EXPECT_FALSE(a->isEnabled()) << a->Caption().toStdString();
     }
+}
+
+// The Payor Rates and Provider Types tabs carry their actions on a toolbar in
+// the order of the screen's design, and the payor rates also on the tab's
+// pop-up menu; a user adds, flags and deletes through them.
+TEST_F(FeeRecordEndToEnd, PayorRatesAndProviderTypesAreAddedAndDeletedFromTheirTabs)
+{
+    const int feeID = Fee("97112");
+    const int type = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PROVIDER_TYPE")).toInt();
+    Server.Exec(QStringLiteral("INSERT INTO FEE_PROVIDERTYPE (ID, FEE_ID, PROVIDERTYPE_ID, DELETED) VALUES (88001, ?, ?, 'N')"),
+                {feeID, type});
+    auto *fee = OpenFee(feeID, 2);
+    ASSERT_TRUE(fee);
+    const auto names = [](const QList<QAction *> &AActions) {
+        QStringList out;
+        for (QAction *a : AActions)
+            out << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+        return out;
+    };
+    auto *rateBar = fee->findChild<QToolBar *>(QStringLiteral("tbrPayorRates"));
+    auto *typeBar = fee->findChild<QToolBar *>(QStringLiteral("tbrProviderTypes"));
+    ASSERT_TRUE(rateBar && typeBar);
+    const QStringList rateOrder{"actNewPayorRate",      "-", "actFlagPayorRate", "actUnflagPayorRate",
+                                "actFlagAllPayorRates", "actUnflagAllPayorRates", "-", "actDeletePayorRates"};
+    EXPECT_EQ(names(rateBar->actions()), rateOrder);
+    EXPECT_EQ(names(typeBar->actions()),
+              (QStringList{"actNewProviderType", "actDeleteProviderTypes", "-", "actFlagProviderType",
+                           "actUnflagProviderType", "actFlagAllProviderTypes", "actUnflagAllProviderTypes"}));
+    // A right click on the rate grid opens the tab's menu.
+    emit fee->grdPayorRates->customContextMenuRequested(QPoint(4, 4));
+    const QStringList menu = names(fee->popPayorRates->actions());
+    fee->popPayorRates->hide();
+    EXPECT_EQ(menu.mid(0, rateOrder.size() + 1), rateOrder + QStringList{"-"});
+    EXPECT_GT(menu.size(), rateOrder.size() + 1) << "the screen's actions follow";
+
+    const auto click = [](QToolBar *ABar, TCustomAction *AAction) {
+        AAction->Update();
+        auto *button = qobject_cast<QAbstractButton *>(ABar->widgetForAction(AAction));
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isEnabled()) << AAction->Caption().toStdString();
+        button->click();
+    };
+    const auto rates = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(PAYOR_ID || ':' || COALESCE(DELETED, 'N')) FROM "
+                                            "(SELECT * FROM PAYOR_RATE WHERE FEE_ID = ? ORDER BY PAYOR_ID)"),
+                             {feeID})
+            .toString();
+    };
+    fee->pgcDetails->SetActivePage(fee->tshPayorRates);
+    ASSERT_EQ(fee->grdPayorRates->RowCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(click(rateBar, fee->actNewPayorRate));
+    ASSERT_EQ(fee->grdPayorRates->RowCount(), 2);
+    ASSERT_TRUE(fee->AcceptPayor(252));
+    fee->grdPayorRates->ApplyChange(QStringLiteral("PAYOR_ID"), fee->grdPayorRates->CurrentRow(), QStringLiteral("252"));
+    ASSERT_TRUE(fee->ApplyChanges());
+    EXPECT_EQ(rates(), QStringLiteral("251:N,252:N"));
+    // Flag all from the pop-up menu, delete from the toolbar: no question.
+    emit fee->grdPayorRates->customContextMenuRequested(QPoint(4, 4));
+    QAction *flagAll = nullptr;
+    for (QAction *a : fee->popPayorRates->actions())
+        if (a->objectName() == QLatin1String("actFlagAllPayorRates"))
+            flagAll = a;
+    ASSERT_TRUE(flagAll);
+    ASSERT_TRUE(flagAll->isEnabled());
+    flagAll->trigger();
+    fee->popPayorRates->hide();
+    EXPECT_EQ(fee->PayorSelection()->Count(), 2);
+    ASSERT_NO_FATAL_FAILURE(click(rateBar, fee->actDeletePayorRates));
+    EXPECT_EQ(rates(), QStringLiteral("251:Y,252:Y"));
+    EXPECT_EQ(fee->grdPayorRates->RowCount(), 0);
+
+    fee = OpenFee(feeID, 4);
+    ASSERT_TRUE(fee);
+    typeBar = fee->findChild<QToolBar *>(QStringLiteral("tbrProviderTypes"));
+    ASSERT_TRUE(typeBar);
+    ASSERT_EQ(fee->grdProviderTypes->RowCount(), 1);
+    fee->actNewProviderType->Update();
+    EXPECT_TRUE(fee->actNewProviderType->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(click(typeBar, fee->actFlagAllProviderTypes));
+    ASSERT_NO_FATAL_FAILURE(click(typeBar, fee->actDeleteProviderTypes));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM FEE_PROVIDERTYPE WHERE ID = 88001"))
+                  .toString(),
+              QStringLiteral("Y"));
+    EXPECT_EQ(fee->grdProviderTypes->RowCount(), 0);
 }
 
 TEST_F(FeeRecordEndToEnd, TheFeeListShowsTheDemoFeesAndANewFeeSavedFromItIsLocated)

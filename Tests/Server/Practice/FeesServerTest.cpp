@@ -381,3 +381,69 @@ TEST_F(FeesServer, ARestoredRateMayNotGiveItsPayorASecondRate)
         EXPECT_EQ(live(), 1) << func;
     }
 }
+
+// A fee's payor rates and provider types are parts of the fee: its edit
+// right adds and deletes them, the add and delete rights alone do not.
+TEST_F(FeesServer, PayorRatesAndProviderTypesAreAddedAndDeletedUnderTheFeesEditRight)
+{
+    const int fee = FeeID("97112");
+    const int payor = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYOR WHERE ID <> 251")).toInt();
+    const int type = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PROVIDER_TYPE")).toInt();
+    ASSERT_GT(payor, 0);
+    ASSERT_GT(type, 0);
+    const auto rows = [&] {
+        return Server.Scalar(QStringLiteral("SELECT (SELECT GROUP_CONCAT(PAYOR_ID || ':' || COALESCE(DELETED, 'N')) FROM "
+                                            "PAYOR_RATE WHERE FEE_ID = ?) || '|' || COALESCE((SELECT "
+                                            "GROUP_CONCAT(PROVIDERTYPE_ID || ':' || COALESCE(DELETED, 'N')) FROM "
+                                            "FEE_PROVIDERTYPE WHERE FEE_ID = ?), '')"),
+                             {fee, fee})
+            .toString();
+    };
+    const auto add = [&](const char *ASet, const char *ASequence, const char *AField, int AValue) {
+        std::unique_ptr<TDataSet> set(
+            Client->OpenQuery(Housekeeping, QString::fromLatin1(ASet), {QStringLiteral("FeeID")}, {fee}));
+        set->Append();
+        set->FieldByName(QStringLiteral("ID"))
+            ->SetValue(Client->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                        {QString::fromLatin1(ASequence), 1}));
+        set->FieldByName(QStringLiteral("FEE_ID"))->SetAsInteger(fee);
+        set->FieldByName(QString::fromLatin1(AField))->SetAsInteger(AValue);
+        set->Post();
+        Client->ApplyChange(Housekeeping + u'.' + QString::fromLatin1(ASet), set.get());
+    };
+    const auto archive = [&](const char *ATag, const char *ATable) {
+        const QString ids = Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM %1 WHERE FEE_ID = ?")
+                                              .arg(QString::fromLatin1(ATable)),
+                                          {fee})
+                                .toString();
+        Client->CallFunc(Housekeeping, QStringLiteral("ArchiveRecord"), {QString::fromLatin1(ATag), ids});
+    };
+    const struct
+    {
+        const char *Case;
+        int Right;
+        bool Allowed;
+    } cases[] = {{"add and delete without edit", 0x8000 | 1 | 4, false}, {"edit alone", 0x8000 | 2, true}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QString user = QStringLiteral("feeuser%1").arg(++n);
+        const int id = Server.AddUser(user, QStringLiteral("fee-pw-%1").arg(n), QString(), 1);
+        Server.SetPrivilege(id, 1, 11061, c.Right);
+        SignIn(user, QStringLiteral("fee-pw-%1").arg(n));
+        const QString before = rows();
+        if (!c.Allowed) {
+            EXPECT_ANY_THROW(add("PAYOR_RATE", "SEQ_PAYORRATE", "PAYOR_ID", payor));
+            EXPECT_ANY_THROW(add("FEE_PROVIDERTYPE", "SEQ_FEEPROVIDERTYPE", "PROVIDERTYPE_ID", type));
+            EXPECT_ANY_THROW(archive("TBL_PAYORRATE", "PAYOR_RATE"));
+            EXPECT_EQ(rows(), before);
+            continue;
+        }
+        EXPECT_NO_THROW(add("PAYOR_RATE", "SEQ_PAYORRATE", "PAYOR_ID", payor));
+        EXPECT_NO_THROW(add("FEE_PROVIDERTYPE", "SEQ_FEEPROVIDERTYPE", "PROVIDERTYPE_ID", type));
+        EXPECT_EQ(rows(), QStringLiteral("251:N,%1:N|%2:N").arg(payor).arg(type)) << before.toStdString();
+        EXPECT_NO_THROW(archive("TBL_PAYORRATE", "PAYOR_RATE"));
+        EXPECT_NO_THROW(archive("TBL_FEEPROVIDERTYPE", "FEE_PROVIDERTYPE"));
+        EXPECT_EQ(rows(), QStringLiteral("251:Y,%1:Y|%2:Y").arg(payor).arg(type));
+    }
+}

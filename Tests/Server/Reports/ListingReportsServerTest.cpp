@@ -400,3 +400,24 @@ TEST_F(ListingReportsServer, AUserWhoReportsOnHimselfSeesOnlyHisOwnPatientsAndDo
     }
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'N' WHERE NAME = 'admin'"));
 }
+
+TEST_F(ListingReportsServer, OfficeListingTakesTheAreaFromTheOfficesLocationRow)
+{
+    const int north = DemoArea("North"), south = DemoArea("South");
+    ASSERT_GT(north, 0);
+    ASSERT_GT(south, 0);
+    PutTheOfficeInArea(north);
+    const auto offices = [this](int ADistrict) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("Offices"), {"DistrictID"}, {ADistrict}));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (ds->FieldByName(QStringLiteral("ID"))->AsInteger() == 1)
+                out << ds->FieldByName(QStringLiteral("COMPANY_NAME"))->AsString() + u'|' +
+                           ds->FieldByName(QStringLiteral("DISTRICT"))->AsString();
+        return out;
+    };
+    const QStringList clinic{QStringLiteral("Kalmora Demo Clinic|North")};
+    EXPECT_EQ(offices(-1), clinic) << "every district, with the office's area";
+    EXPECT_EQ(offices(north), clinic) << "the office's own district";
+    EXPECT_EQ(offices(south), QStringList()) << "another district";
+}

@@ -218,3 +218,22 @@ TEST_F(TimesheetReportsServer, AUserWhoReportsOnHimselfReadsOnlyHisOwnTimesheets
     }
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'N' WHERE NAME = 'admin'"));
 }
+
+// The area of a block is its office's, kept on the office's location row.
+TEST_F(TimesheetReportsServer, RecapTakesTheBlocksOfOneAreaFromTheOfficesLocationRow)
+{
+    const int north = DemoArea("North"), south = DemoArea("South");
+    ASSERT_GT(north, 0);
+    ASSERT_GT(south, 0);
+    PutTheOfficeInArea(north);
+    Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET LOCATION_ID = 1 WHERE ID = 9802"));
+    const auto area = [this](int AArea) {
+        return Rows(QStringLiteral("TimesheetRecap"), RecapNames,
+                    {QDate(2026, 10, 1), QDate(2026, 10, 31), -1, -1, -1, QStringLiteral("*"), -1, AArea,
+                     QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N")},
+                    {"TIMESHEET_STATUS", "DURATION"});
+    };
+    EXPECT_EQ(area(north), QStringList{"Holiday|480"});
+    EXPECT_EQ(area(south), QStringList());
+    EXPECT_EQ(area(-1).size(), 6);
+}

@@ -194,7 +194,10 @@ void TKalmoraDischargeSummaryModuleForm::KCustomModuleFormViewInitialize(QObject
 {
     using namespace KalmoraDischargeSummaryModuleLocal;
     TKalmoraDocumentModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    FDischarged = false;
+    // A reload of the same document keeps the mark: the box stays checked, and
+    // the next save must not discharge the incident a second time.
+    if (DocumentID() != FDischargedDocumentID)
+        FDischarged = false;
     if (LoadedDocumentID() < 0)
         return;
     BeginUpdate();
@@ -262,6 +265,7 @@ void TKalmoraDischargeSummaryModuleForm::AfterApply(const QString &ADataSetName,
 void TKalmoraDischargeSummaryModuleForm::DischargeIncident()
 {
     FDischarged = true;
+    FDischargedDocumentID = DocumentID();
     if (DocumentID() <= 0)
         return;
     const int client =

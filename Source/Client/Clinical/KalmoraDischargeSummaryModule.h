@@ -38,6 +38,7 @@ public:
     TKCheckBox *chkDischargeIncident = nullptr;
     // The incident was discharged from this screen already.
     bool FDischarged = false;
+    int FDischargedDocumentID = 0;
 
     bool AcceptStatus(bool AProvider, const QString &ACode) override;
     void BeforeApply(const QString &ADataSetName, bool &AAllow) override;

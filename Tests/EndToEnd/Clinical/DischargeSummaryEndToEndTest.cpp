@@ -130,6 +130,27 @@ TEST_F(DischargeSummaryEndToEnd, DischargesTheIncidentOnceAfterASaveThatReachedT
     EXPECT_TRUE(DischargeDate().isNull());
 }
 
+// Reloading the screen keeps the box checked; the save after it must not
+// discharge the incident again.
+TEST_F(DischargeSummaryEndToEnd, AReloadDoesNotDischargeTheIncidentAgain)
+{
+    TKalmoraDischargeSummaryModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    QTest::mouseClick(form->chkDischargeIncident, Qt::LeftButton);
+    EnterFinding(form, QStringLiteral("Goals met."));
+    ASSERT_TRUE(form->ApplyChanges());
+    ASSERT_FALSE(DischargeDate().isNull());
+
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET DISCHARGE_DATE = NULL WHERE ID = ?"), {DemoIncident});
+    form->Module()->InitializeView();
+    ASSERT_EQ(form->LoadedDocumentID(), DischargeDocument);
+    ASSERT_TRUE(form->chkDischargeIncident->Checked());
+    EnterFinding(form, QStringLiteral("Goals met after the reload."));
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Finding(), QStringLiteral("Goals met after the reload."));
+    EXPECT_TRUE(DischargeDate().isNull());
+}
+
 // The "Met" box of a goal's row as the screen draws it.
 QImage MetBox(TKDBGrid *AGrid, int ARow)
 {

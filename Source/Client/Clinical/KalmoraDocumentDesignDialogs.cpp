@@ -21,6 +21,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -189,13 +190,17 @@ void TKalmoraDesignLinkDialogForm::BuildLists(QHBoxLayout *ARow)
         list->setObjectName(QStringLiteral("lstAvailable%1").arg(i));
         caption->setBuddy(list);
         connect(list, &QListWidget::itemDoubleClicked, this, [this, i] { AddItem(i); });
-        // An add button works while its list has items and the user may add.
+        // An add button works for its own list: while that list has items and
+        // the focus, and the user may add. It takes no focus itself, or a
+        // click would disable it before it lands.
+        add->setFocusPolicy(Qt::NoFocus);
         const auto update = [this, add, list] {
-            add->setEnabled(list->count() > 0 && Granted(KalmoraDocumentDesignDialogsLocal::DesignModule,
-                                                         KALMORA_PERMISSION_ADD, -1));
+            add->setEnabled(list->count() > 0 && list->hasFocus()
+                            && Granted(KalmoraDocumentDesignDialogsLocal::DesignModule, KALMORA_PERMISSION_ADD, -1));
         };
         connect(list->model(), &QAbstractItemModel::rowsRemoved, this, update);
         connect(list->model(), &QAbstractItemModel::rowsInserted, this, update);
+        connect(qApp, &QApplication::focusChanged, add, update);
         lists->addWidget(caption);
         lists->addWidget(list, 1);
         lstAvailable << list;
@@ -438,7 +443,7 @@ void TKalmoraTableFieldDialgForm::BuildActions(QVBoxLayout *ARoot)
         TCustomAction *move = down ? actMoveDown : actMoveUp;
         move->OnUpdate = [this, down](TCustomAction *A) {
             const int r = grdTable->CurrentRow();
-            A->SetEnabled(r >= 0 && (down ? r < grdTable->RowCount() - 1 : r > 0));
+            A->SetEnabled(Editable() && r >= 0 && (down ? r < grdTable->RowCount() - 1 : r > 0));
         };
         move->OnExecute = [this, down](TCustomAction *) { MoveRow(down); };
     }
@@ -490,11 +495,11 @@ void TKalmoraTableFieldDialgForm::BuildGrid(QVBoxLayout *ARoot)
         grdTable->update();
     };
     grdTable->OnColumnMove = [this](QObject *, int, int, int) {
-        if (!FFilling)
+        if (!FFilling && Editable())
             Changed();
     };
     grdTable->OnColumnResize = [this](QObject *, int) {
-        if (!FFilling)
+        if (!FFilling && Editable())
             Changed();
     };
     grdTable->OnHeaderMouseDown = [this](QObject *, Qt::MouseButton AButton, TKShiftState, int X, int Y, int ACol) {
@@ -646,7 +651,7 @@ void TKalmoraTableFieldDialgForm::CreateColumn()
 
 void TKalmoraTableFieldDialgForm::HideColumn(TKCustomColumn *AColumn)
 {
-    if (!KalmoraCustomResources
+    if (!Editable() || !KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(
             QStringLiteral("Are you sure that you want to delete column %1?").arg(AColumn->Header()->Caption())))
         return;
@@ -683,6 +688,8 @@ void TKalmoraTableFieldDialgForm::DeleteFlaggedRows()
 
 void TKalmoraTableFieldDialgForm::MoveRow(bool ADown)
 {
+    if (!Editable())
+        return;
     grdTable->ApplyChanges();
     const int r = grdTable->CurrentRow();
     const int to = ADown ? r + 1 : r - 1;
@@ -761,6 +768,9 @@ bool TKalmoraTableFieldDialgForm::Execute(int ATableID, const QString &ATableNam
                        columns->FieldByName(QStringLiteral("WIDTH"))->AsInteger());
     cmbField->setEnabled(Editable());
     btnCreate->setEnabled(Editable());
+    // Without the rights the layout is shown, not rearranged.
+    if (!Editable())
+        grdTable->SetOptions(grdTable->Options() - kgoColumnMoving - kgoColumnResizing);
     FFilling = false;
     btnOK->setEnabled(false);
     if (ShowModal() != mrOk)

@@ -13,10 +13,12 @@
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
 #include "Seams.h"
+#include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraScale.h"
 #include "StringList.h"
 #include "Variants.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QLabel>
@@ -437,4 +439,63 @@ TEST_F(DocumentDesignerEndToEnd, ATableJoinsASectionUnderItsNameAndNumber)
                                            "31 AND COALESCE(FIELD_ID, 0) = 0 AND DELETED = 'N'"))
                   .toInt(),
               1);
+}
+
+// Of the two add buttons only the one beside the focused list works: pressing
+// it leaves the focus on that list.
+TEST_F(DocumentDesignerEndToEnd, OnlyTheAddButtonOfTheFocusedListIsEnabled)
+{
+    Server.Exec(QStringLiteral("INSERT INTO TABLES (ID, DESCRIPTION, TABLE_TYPE) VALUES (31, 'Shoulder ROM', 'X')"));
+    WhenShown<TKalmoraSectionFieldTableDialogForm>([](TKalmoraSectionFieldTableDialogForm *d) {
+        QListWidget *fields = d->lstAvailable[0];
+        QListWidget *tables = d->lstAvailable[1];
+        ASSERT_GT(fields->count(), 0);
+        ASSERT_GT(tables->count(), 0);
+        d->activateWindow();
+        EXPECT_FALSE(d->btnAdd[0]->isEnabled() && d->btnAdd[1]->isEnabled());
+        tables->setFocus();
+        QApplication::processEvents();
+        EXPECT_FALSE(d->btnAdd[0]->isEnabled());
+        EXPECT_TRUE(d->btnAdd[1]->isEnabled());
+        fields->setFocus();
+        QApplication::processEvents();
+        EXPECT_TRUE(d->btnAdd[0]->isEnabled());
+        EXPECT_FALSE(d->btnAdd[1]->isEnabled());
+        const int before = fields->count();
+        fields->setCurrentRow(0);
+        d->btnAdd[0]->click();
+        EXPECT_EQ(fields->count(), before - 1);
+        EXPECT_TRUE(fields->hasFocus() || fields->count() == 0);
+        d->btnCancel->click();
+    });
+    TKalmoraSectionFieldTableDialogForm dialog;
+    EXPECT_FALSE(dialog.Execute(60302, QStringLiteral("Knee: history")));
+}
+
+// Without add or edit on the designer the table layout is shown as it is:
+// columns are neither moved, resized nor hidden, rows keep their texts, OK
+// stays disabled and nothing is written.
+TEST_F(DocumentDesignerEndToEnd, TheTableLayoutIsReadOnlyWithoutAddOrEdit)
+{
+    ShoulderTable(Server);
+    Rights({});
+    int labelWidth = -1, rows = 0, columns = 0;
+    WhenShown<TKalmoraTableFieldDialgForm>([](TKalmoraTableFieldDialgForm *d) {
+        EXPECT_FALSE(d->grdTable->Options().Contains(kgoColumnMoving));
+        EXPECT_FALSE(d->grdTable->Options().Contains(kgoColumnResizing));
+        TKCustomColumn *flexion = d->FieldColumn(60323);
+        ASSERT_TRUE(flexion);
+        d->HideColumn(flexion);
+        EXPECT_TRUE(flexion->Visible());
+        d->grdTable->SetCurrentRow(0);
+        d->actMoveDown->Update();
+        EXPECT_FALSE(d->actMoveDown->isEnabled());
+        d->MoveRow(true);
+        EXPECT_EQ(d->grdTable->Cells(1, 0), QStringLiteral("Flexion = 90\u00b0"));
+        EXPECT_FALSE(d->btnOK->isEnabled());
+        d->btnCancel->click();
+    });
+    TKalmoraTableFieldDialgForm dialog;
+    EXPECT_FALSE(dialog.Execute(31, QStringLiteral("Shoulder ROM"), QString(), labelWidth, rows, columns));
+    EXPECT_TRUE(Calls().isEmpty()) << Calls().join(u' ').toStdString();
 }

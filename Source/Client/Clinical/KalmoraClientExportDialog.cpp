@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -104,7 +105,7 @@ void TKalmoraClientExportDialogModuleForm::btnExportClick()
         FHint.Show(edtFolder, QStringLiteral("Please select a export folder first."));
         return;
     }
-    if (!QDir().mkpath(chosen)) {
+    if (FCreatesFolder ? !QDir().mkpath(chosen) : !QFileInfo(chosen).isDir()) {
         if (res)
             res->ShowMessage(mtError, FMessageTitle,
                              QStringLiteral("The export folder doesn't exist or your don't have permission to create it."),

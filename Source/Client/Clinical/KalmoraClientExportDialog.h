@@ -47,6 +47,8 @@ protected:
     // Writes one client's files into AFolder (with its trailing "/"); failures go to FErrors.
     virtual void ExportClient(int AClientID, const QString &AFolder) = 0;
     QStringList FErrors;
+    // A missing folder is made (with its parents) rather than refused.
+    bool FCreatesFolder = true;
 
 private:
     void ChooseFolder();

@@ -174,8 +174,8 @@ void TKalmoraDocumentModuleForm::BuildParagraphActions(QWidget *APane)
                       && (NewDoc() || Granted(ModuleID, KALMORA_PERMISSION_EDIT)));
     };
     actAddParagraph->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FCurrentEditor && !SelectedOrAllText(FCurrentEditor).isEmpty()
-                      && Granted(EditRight, KALMORA_PERMISSION_ACCESS));
+        // The paragraph dialog's save is what the library's rights guard, at the server.
+        A->SetEnabled(FCurrentEditor && !SelectedOrAllText(FCurrentEditor).isEmpty());
     };
     actEditParagraph->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(FParagraphs->Active() && Granted(EditRight, KALMORA_PERMISSION_ACCESS));

@@ -30,6 +30,8 @@ TKalmoraProgressNoteExportDialogModuleForm::TKalmoraProgressNoteExportDialogModu
                                            KalmoraProgressNoteExportDialogModuleLocal::Title, AOwner, AParent)
 {
     setObjectName(QStringLiteral("KalmoraProgressNoteExportDialogModuleForm"));
+    // The notes go only into a folder that is already there: a mistyped path is refused, not made.
+    FCreatesFolder = false;
 }
 
 void TKalmoraProgressNoteExportDialogModuleForm::ExportClient(int AClientID, const QString &AFolder)

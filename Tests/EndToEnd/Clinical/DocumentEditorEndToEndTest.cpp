@@ -435,6 +435,32 @@ TEST_F(DocumentEditorEndToEnd, AParagraphReplacesOnlyTheSelectedTextOfTheFieldBe
     EXPECT_FALSE(form->actInsertParagraph->Execute());
 }
 
+// Adding a paragraph asks only for text in the field being edited; the
+// paragraph library's rights are the server's to apply when it is saved.
+TEST_F(DocumentEditorEndToEnd, AddingAParagraphNeedsOnlyTextInTheFieldBeingEdited)
+{
+    UserIs(DemoProvider, {});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    form->edtDescription->setFocus();
+    auto *line = qobject_cast<QLineEdit *>(form->edtDescription->EditWindow());
+    ASSERT_TRUE(line);
+    ASSERT_EQ(form->FCurrentEditor, form->edtDescription);
+    const struct
+    {
+        const char *Text;
+        bool Enabled;
+    } cases[] = {{"Cervical Evaluation", true}, {"", false}};
+    for (const auto &c : cases) {
+        line->selectAll();
+        line->del();
+        line->insert(QString::fromLatin1(c.Text));
+        line->deselect();
+        form->actAddParagraph->Update();
+        EXPECT_EQ(form->actAddParagraph->isEnabled(), c.Enabled) << '"' << c.Text << '"';
+    }
+}
+
 // The check reads the page's one-line library edits as well as its memos.
 TEST_F(DocumentEditorEndToEnd, SpellingCheckAsksAboutTheWordsOfTheLineEditsToo)
 {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -66,6 +67,21 @@ TEST_F(ProgressNoteExportEndToEnd, NoFolderAndNoClientsStopBeforeAnyFile)
     form->btnExportClick();
     EXPECT_EQ(Asked, QStringList{QStringLiteral("No client found to be exported.")});
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A folder that is not there is refused with the error, never made: a
+// mistyped path must not scatter the notes into a new folder.
+TEST_F(ProgressNoteExportEndToEnd, AMissingFolderIsRefusedNotMade)
+{
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    QTemporaryDir dir;
+    const QString missing = dir.path() + QStringLiteral("/notes/2026");
+    form->edtFolder->SetText(missing);
+    form->btnExportClick();
+    EXPECT_EQ(Asked, QStringList{QStringLiteral("The export folder doesn't exist or your don't have permission to create it.")});
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/notes")));
+    EXPECT_TRUE(form->btnExport->isEnabled());
 }
 
 TEST_F(ProgressNoteExportEndToEnd, EachSectionWithTextBecomesOneFileAndARunWritesItsOwnLog)

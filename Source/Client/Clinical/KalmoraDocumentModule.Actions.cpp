@@ -420,14 +420,10 @@ void TKalmoraDocumentModuleForm::ConvertICD9ToICD10(int AIncidentID)
 void TKalmoraDocumentModuleForm::LaunchExercises()
 {
     using namespace KalmoraDocumentModuleActions;
-    const int provider = KalmoraComboAsValue(cbxPrimaryProviders);
-    if (provider < 1) {
-        WarnAt(cbxPrimaryProviders, QStringLiteral("Provider is missing."));
-        return;
-    }
+    // Without a provider the launch takes the incident's own.
     ApplyChanges();
     if (ClientID() > 0)
-        LaunchWibbi(ClientID(), KalmoraComboAsValue(cbxIncidents), provider);
+        LaunchWibbi(ClientID(), KalmoraComboAsValue(cbxIncidents), KalmoraComboAsValue(cbxPrimaryProviders));
 }
 
 // ---------------------------------------------------------------------------

@@ -23,6 +23,8 @@
 #include "Shell/KalmoraSpellCheck.h"
 #include "Clinical/KalmoraSignatureDialog.h"
 #include "Shell/KalmoraCommentDialog.h"
+#include "Shell/KalmoraBillBoardDialog.h"
+#include "Shell/KalmoraFormText.h"
 #include "Images/OrbelImage.h"
 #include "Variants.h"
 #include "EditorEndToEnd.h"
@@ -39,6 +41,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QTreeWidget>
 
@@ -459,6 +462,41 @@ TEST_F(DocumentEditorEndToEnd, AddingAParagraphNeedsOnlyTextInTheFieldBeingEdite
         form->actAddParagraph->Update();
         EXPECT_EQ(form->actAddParagraph->isEnabled(), c.Enabled) << '"' << c.Text << '"';
     }
+}
+
+// The home-exercise launch needs a client, not a provider: without one it
+// goes on with the incident's own and reaches the office's settings (none
+// complete here, so the notice about them).
+TEST_F(DocumentEditorEndToEnd, HomeExercisesLaunchWithoutAProviderOnTheIncidentsOwn)
+{
+    Server.SetPrivilege(FAdmin, 1, 20180, 0x8000);
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET PROVIDER_ID = NULL WHERE ID = ?"), {IncompleteDocument});
+    // The office is set up without its account: the launch stops at the notice, before any network.
+    Server.Exec(QStringLiteral("INSERT OR REPLACE INTO PHYSIOTEC (LOCATION_ID, USER_NAME, PW, FACILITY_NUMBER) "
+                               "SELECT SERVICELOCATION_ID, 'frontdesk', '', '' FROM INCIDENT WHERE ID = 301"));
+    UserIs(DemoProvider, {20180});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    ASSERT_LE(KalmoraComboAsValue(form->cbxPrimaryProviders), 0);
+    QStringList notices;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&notices] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *board = qobject_cast<TKalmoraBillBoardDialogForm *>(w); board && board->isVisible()) {
+                notices << board->Label1->text();
+                board->reject();
+            }
+    });
+    closer.start();
+    auto *launch = form->findChild<TCustomAction *>(QStringLiteral("actLaunchPhysiotec"));
+    ASSERT_TRUE(launch);
+    EXPECT_TRUE(launch->Execute());
+    closer.stop();
+    EXPECT_NE(Res->BalloonHint()->Hint(), QStringLiteral("Provider is missing."));
+    EXPECT_TRUE(Asked.isEmpty()) << Asked.join(u'\n').toStdString();
+    ASSERT_EQ(notices.size(), 1) << "the launch reached the office's settings";
+    EXPECT_TRUE(notices.first().contains(QLatin1String("Wibbi")));
 }
 
 // The check reads the page's one-line library edits as well as its memos.

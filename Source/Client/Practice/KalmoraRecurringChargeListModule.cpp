@@ -382,6 +382,12 @@ bool TKalmoraRecurringChargeListModuleForm::eventFilter(QObject *AWatched, QEven
     return TKalmoraListModuleForm::eventFilter(AWatched, AEvent);
 }
 
+void TKalmoraRecurringChargeListModuleForm::grdListEnter()
+{
+    TKalmoraListModuleForm::grdListEnter();
+    ShowRowNotes();
+}
+
 void TKalmoraRecurringChargeListModuleForm::ShowRowNotes()
 {
     TKCustomModule *module = Module();

@@ -95,6 +95,7 @@ public:
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+    void grdListEnter() override;
 
 private:
     void BuildColumns();

@@ -400,7 +400,7 @@ void TKalmoraResourceDetailModuleForm::BuildShiftsPage()
         else if (A == actDeleteShift)
             A->SetEnabled(saved && ShiftFlags->Count() > 0 && Granted(11161, KALMORA_PERMISSION_EDIT, -1));
         else
-            A->SetEnabled(saved && rows);
+            A->SetEnabled(saved && rows && !grdShifts->ReadOnly);
     };
     for (TCustomAction *a : actShifts->List())
         a->OnUpdate = shiftUpdate;

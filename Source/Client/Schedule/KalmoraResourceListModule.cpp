@@ -175,7 +175,8 @@ void TKalmoraResourceListModuleForm::KCustomModuleFormViewInitialize(QObject *Se
         cbxLocations->setCurrentIndex(at >= 0 ? at : 0);
         cbxLocations->setEnabled(cbxLocations->count() > 1);
     }
-    LoadList(LocationID(), FGroupIndex);
+    // With no location to choose from, the context or login value stands.
+    LoadList(cbxLocations->count() > 0 ? LocationID() : wanted, FGroupIndex);
 }
 
 void TKalmoraResourceListModuleForm::LoadList(int ALocationID, int AGroupIndex)

@@ -182,7 +182,7 @@ void TKalmoraScheduleModuleForm::CreateActivityLaunchers()
         };
     };
     activity({"actActivityByService", "Activity by service", 10013, "Activities by Service",
-              "Can not retrieve service data for the client.", 0},
+              "Can not retrieve service data for the client.", Qt::Key_F5},
              true, [this](int C, int I) {
                  if (C > 0 && I > 0)
                      OpenClientServices(C, I);

@@ -99,6 +99,8 @@ public:
     virtual bool DeleteRecords(const QString &AIDs);
     virtual void RestorePosition();
     virtual void FocusFirstControl();
+    // The grid took the focus; screens extend it (notes of the row, ...).
+    virtual void grdListEnter();
     virtual void ClearSelections();
     virtual void ClearSearchResults();
     virtual void GetSelectionKey(int ARow, QObject *&AObject, QString &AKey);
@@ -130,7 +132,6 @@ public:
     void grdListCellClick(QObject *Sender, int ACol, int ARow);
     void grdListBeforeAddRow(QObject *Sender, int &Count, QObject *&RowData, bool &Allow);
     void grdListBeforeEdit(QObject *Sender, int ACol, int ARow, bool &Accept);
-    void grdListEnter();
     void grdListAfterChangeRow(QObject *Sender, int OldRow);
     void grdListCellColoring(QObject *Sender, int ACol, int ARow, TColor &CellColor, TColor &GridColor,
                              TKCellState CellState);

@@ -250,7 +250,9 @@ TEST_F(ClinicDaySchedule, DetailKeyAndInvoicingKeyOnAnAppointment)
     // The hot-key line the main window shows for the book.
     EXPECT_TRUE(W->HotKeys->text().contains(QStringLiteral("<b>F4</b> [Appointment Detail]")))
         << W->HotKeys->text().toStdString();
-    EXPECT_FALSE(W->HotKeys->text().contains(QStringLiteral("<b>F5</b>"))) << "F5 belongs to Activity by service";
+    EXPECT_EQ(W->HotKeys->text().count(QStringLiteral("<b>F5</b>")),
+              W->HotKeys->text().count(QStringLiteral("<b>F5</b> [Activity by service]")))
+        << "F5 belongs to Activity by service: " << W->HotKeys->text().toStdString();
 
     // F4: the appointment's detail balloon, read from the server, as wide as
     // its lines and whole on the screen.

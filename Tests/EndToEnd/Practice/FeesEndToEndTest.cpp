@@ -207,6 +207,31 @@ TEST_F(FeesEndToEnd, AServiceTheServerRefusesIsToldAndTheRunGoesOn)
     EXPECT_EQ(DueRows(second), 1);
 }
 
+TEST_F(FeesEndToEnd, TheGridTakingTheFocusShowsTheNotesOfItsRow)
+{
+    auto *list = Open<TKalmoraRecurringChargeListModuleForm>(QStringLiteral("M_B_U"));
+    ASSERT_TRUE(list);
+    ASSERT_GE(list->grdList->RowCount(), 1);
+    QList<QVariantList> notes;
+    OnHostCall = [&notes](const QString &AFunc, const QVariantList &Args) {
+        if (AFunc == QLatin1String("ShowNotes"))
+            notes << Args;
+    };
+    list->show();
+    QApplication::setActiveWindow(list->window());
+    list->edtName->setFocus();
+    QApplication::processEvents();
+    list->UserSettings()->SetShowNotesInListView(true);
+    list->Module()->SetContexts(QStringLiteral("ContextID"), 1);
+    notes.clear();
+    list->grdList->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes.first().value(0).toInt(),
+              list->grdList->FieldByName(QStringLiteral("CLIENT_ID"), list->grdList->CurrentRow()).toInt());
+    OnHostCall = nullptr;
+}
+
 TEST_F(FeesEndToEnd, TheGridShowsTheRateAsMoneyAndThePeriodInMonths)
 {
     auto *list = Open<TKalmoraRecurringChargeListModuleForm>(QStringLiteral("M_B_U"));

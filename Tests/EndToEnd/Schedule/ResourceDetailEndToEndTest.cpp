@@ -347,6 +347,28 @@ TEST_F(ResourceDetailEndToEnd, ShiftTimesAreCheckedAndARangeOfDaysOffReportsTake
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SHIFT WHERE RESOURCE_ID = 3")).toInt(), 0);
 }
 
+TEST_F(ResourceDetailEndToEnd, ShiftFlagActionsStayOffWhileTheScreenIsReadOnly)
+{
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE (ID, RESOURCE_TYPE, LOCATION_ID, DESCRIPTION) VALUES (3, 'R', ?, "
+                               "'Gym')"),
+                {Office});
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, "
+                               "SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF) VALUES (?, 3, 'R', '2031-03-05', 600, 720, 'N')"),
+                {Office});
+    auto *form = Open(3);
+    ASSERT_TRUE(form);
+    form->LoadShifts(3);
+    ASSERT_FALSE(form->grdShifts->IsEmpty());
+    for (const bool readOnly : {false, true}) {
+        form->SetReadOnly(readOnly);
+        for (TCustomAction *a : {form->actSelectCurrentShift, form->actDeselectCurrentShift, form->actSelectAllShift,
+                                 form->actDeselectAllShift}) {
+            a->Update();
+            EXPECT_EQ(a->Enabled(), !readOnly) << a->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(ResourceDetailEndToEnd, GroupMembersMoveWithTheirPositionsKept)
 {
     Server.Exec(QStringLiteral("INSERT INTO RESOURCE (ID, RESOURCE_TYPE, LOCATION_ID, DESCRIPTION) VALUES (1, 'P', ?, "

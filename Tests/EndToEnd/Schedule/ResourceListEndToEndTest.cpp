@@ -69,6 +69,18 @@ protected:
 
 } // namespace
 
+TEST_F(ResourceListEndToEnd, AnEmptyOfficeListKeepsTheContextOffice)
+{
+    auto *form = Open(QStringLiteral("M_7_6"));
+    ASSERT_TRUE(form);
+    // The user's offices for the list are gone: the office the screen had stands.
+    Server.Exec(QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE ACTION_ID = 11160"));
+    form->DoViewInitialize();
+    EXPECT_EQ(form->cbxLocations->count(), 0);
+    EXPECT_EQ(form->Module()->property("LocationID").toInt(), OfficeA);
+    EXPECT_EQ(Rows(form), (QStringList{"Gym:1", "Pool:2", "Spa:3"}));
+}
+
 TEST_F(ResourceListEndToEnd, RoomsShowPerOfficeAndMoveKeepingTheirPositions)
 {
     auto *form = Open(QStringLiteral("M_7_6"));

@@ -112,14 +112,8 @@ void TKalmoraSplitInfoDialogForm::ConnectActions()
     const auto flagRows = [this](bool AAll, bool AFlag) {
         grdSplits->ApplyEditing();
         for (int r = 0; r < grdSplits->RowCount(); ++r)
-            if (AAll || r == grdSplits->CurrentRow()) {
-                if (AFlag)
-                    FSelections.insert(r);
-                else
-                    FSelections.remove(r);
-            }
-        grdSplits->update();
-        UpdateActions();
+            if (AAll || r == grdSplits->CurrentRow())
+                SetFlag(r, AFlag);
     };
     connect(actSelectSplitInfo, &QAction::triggered, this, [flagRows] { flagRows(false, true); });
     connect(actDeselectSplitInfo, &QAction::triggered, this, [flagRows] { flagRows(false, false); });
@@ -127,25 +121,26 @@ void TKalmoraSplitInfoDialogForm::ConnectActions()
     connect(actDeselectAllSplitInfo, &QAction::triggered, this, [flagRows] { flagRows(true, false); });
 }
 
+// One row flagged or unflagged by the click, the flag actions or the grid's selection alike.
+void TKalmoraSplitInfoDialogForm::SetFlag(int ARow, bool AFlag)
+{
+    if (AFlag)
+        FSelections.insert(ARow);
+    else
+        FSelections.remove(ARow);
+    grdSplits->update();
+    UpdateActions();
+}
+
 void TKalmoraSplitInfoDialogForm::ConnectGrid()
 {
     grdSplits->OnCellClick = [this](QObject *, int ACol, int ARow) {
         if (ACol != colFlag || ARow < 0 || grdSplits->MultiSelecting())
             return;
-        if (!FSelections.remove(ARow))
-            FSelections.insert(ARow);
-        grdSplits->update();
-        UpdateActions();
+        SetFlag(ARow, !FSelections.contains(ARow));
     };
     BindSelectionToFlags(grdSplits, [this](int ARow) { return FSelections.contains(ARow); },
-                         [this](int ARow, bool AFlag) {
-                             if (AFlag)
-                                 FSelections.insert(ARow);
-                             else
-                                 FSelections.remove(ARow);
-                             grdSplits->update();
-                             UpdateActions();
-                         });
+                         [this](int ARow, bool AFlag) { SetFlag(ARow, AFlag); });
     grdSplits->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &AText, TColor &, QFont &AFont,
                                          TKCellState) {
         if (ACol == colFlag)

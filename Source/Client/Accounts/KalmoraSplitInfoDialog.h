@@ -58,6 +58,7 @@ private:
     void CreateGrid(QVBoxLayout *ARoot);
     void ConnectActions();
     void ConnectGrid();
+    void SetFlag(int ARow, bool AFlag);
     void UpdateActions();
     void UpdateFooter();
     void ShowHintAtGrid(const QString &AHeader, const QRect *ARect);

@@ -18,8 +18,6 @@ namespace {
 const char *const DayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char *const MonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                   "July",    "August",   "September", "October", "November", "December"};
-const char *const ShortMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char *const ShorthandWeekdays[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
 const char *const ShorthandMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                        "jul", "aug", "sep", "oct", "nov", "dec"};
@@ -471,7 +469,7 @@ void TKCustomCalendar::SetNthWeekOfYear(int AYear, int AWeekOfYear)
 QString TKCustomCalendar::DateRangeString() const
 {
     const QDate a = FStartDate, b = FEndDate;
-    auto mon = [](const QDate &d) { return QString::fromLatin1(ShortMonthNames[d.month() - 1]); };
+    auto mon = [](const QDate &d) { return DateFormatSettings().ShortMonthName(d.month()); };
     if (a == b)
         return FormatDateText(a, DateFormatSettings().ShortDateFormat);
     if (a.year() == b.year() && a.month() == b.month())
@@ -721,7 +719,9 @@ void TKCustomCalendar::PaintDays(QPainter &p)
 void TKCustomCalendar::PaintDay(QPainter &p, const QDate &d, const QRect &cell)
 {
     QFont cf = font();
-    QColor textColor = ColorToQColor(d.month() != FCalendarMonth ? FColors.ExtraDayTextColor : clWindowText);
+    // The month's days in the colour of the calendar's font.
+    QColor textColor =
+        d.month() != FCalendarMonth ? ColorToQColor(FColors.ExtraDayTextColor) : palette().color(foregroundRole());
     if (d == FDate && (FOptions & coHighlightSelectedDate)) {
         p.fillRect(cell, ColorToQColor(FColors.SelectedBackColor));
         textColor = ColorToQColor(FColors.SelectedTextColor);
@@ -1592,7 +1592,7 @@ TKWeekCalendarEdit::TKWeekCalendarEdit(QWidget *Parent)
 
 QString TKWeekCalendarEdit::WeekText(const QDate &First, const QDate &Last)
 {
-    auto mon = [](const QDate &d) { return QString::fromLatin1(ShortMonthNames[d.month() - 1]); };
+    auto mon = [](const QDate &d) { return DateFormatSettings().ShortMonthName(d.month()); };
     if (First.year() != Last.year())
         return QStringLiteral("%1 %2,%3-%4 %5,%6")
             .arg(mon(First)).arg(First.day()).arg(First.year()).arg(mon(Last)).arg(Last.day()).arg(Last.year());

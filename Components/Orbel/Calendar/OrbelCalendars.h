@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -30,6 +31,13 @@ struct TKDateFormatSettings
 {
     QString ShortDateFormat = QStringLiteral("M/d/yyyy");
     QChar DateSeparator = u'/';
+    // The abbreviated month names, January first.
+    QStringList ShortMonthNames{QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
+                                QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"),
+                                QStringLiteral("Jul"), QStringLiteral("Aug"), QStringLiteral("Sep"),
+                                QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+    // The abbreviated name of month 1..12.
+    QString ShortMonthName(int Month) const { return ShortMonthNames.value(Month - 1); }
 };
 // The process-wide settings (the build's country: month/day/year).
 TKDateFormatSettings &DateFormatSettings();

@@ -293,10 +293,7 @@ QString TKNumericEdit::FormatDisplayText(const QString &Text) const
         x = LocaleFormat::RoundHalfEven(x, FPrecision);
         if (!FDisplayFormat.isEmpty())
             return FormatNumberPattern(FDisplayFormat, x);
-        // Places beyond the currency's show only where the amount has them, so a four-place rate
-        // reads like the two-place amounts beside it.
-        if (FPrecision > FormatSettings().CurrencyDecimals && FPrecision <= 4 && std::fabs(x) < 9.0e14)
-            return LocaleFormat::FormatMoneyUpTo(Currency::FromDouble(x), FPrecision);
+        // Every place the edit takes shows, so a four-place rate reads as such.
         return LocaleFormat::FormatMoney(x, FPrecision);
     }
     if (!FDisplayFormat.isEmpty()) {

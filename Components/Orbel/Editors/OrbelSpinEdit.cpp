@@ -218,8 +218,8 @@ void TKSpinEdit::DoStep(bool Up)
     }
     double result = Up ? x + FStep : x - FStep;
     // The sum is rounded to the edit's places, so that repeated steps never
-    // drift by a binary remainder.
-    result = LocaleFormat::RoundHalfEven(result, FPrecision);
+    // drift by a binary remainder; whole numbers drop a fractional step.
+    result = FPrecision == 0 ? std::trunc(result) : LocaleFormat::RoundHalfEven(result, FPrecision);
     if (Up && FMax != 0 && result > FMax)
         result = FMax;
     else if (!Up && FMin != 0 && result < FMin)

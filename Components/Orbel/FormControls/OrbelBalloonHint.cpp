@@ -14,7 +14,7 @@
 
 constexpr int StemDelta = 16;
 constexpr int CloseSize = 16;
-constexpr quint32 MeasureFlags = DT::WordBreak | DT::NoPrefix | 0x40; // word break, expand tabs, no prefix
+constexpr quint32 MeasureFlags = DT::WordBreak | DT::NoPrefix | DT::ExpandTabs;
 
 class TKBalloonWindowEx : public QWidget
 {
@@ -36,7 +36,8 @@ public:
         FHeaderFont.setBold(true);
         FMessageFont = QApplication::font("QToolTip");
         const bool icon = FOwner->FImageIndex >= 0 && FOwner->FImageIndex < FOwner->Images.size();
-        FImageSize = icon ? FOwner->Images.at(FOwner->FImageIndex).size() : QSize(16, 16);
+        const QSize imageSize = icon ? FOwner->Images.at(FOwner->FImageIndex).size() : QSize(16, 16);
+        FImageSize = QSize(FOwner->ScaleValue(imageSize.width()), FOwner->ScaleValue(imageSize.height()));
         FShowIcon = icon;
         const QString &header = FOwner->FHeader, &hint = FOwner->FHint;
         // What a screen reader reads: the balloon is painted, not made of labels.
@@ -53,7 +54,7 @@ public:
             FHeaderRect.translate(FImageSize.width() + 5, 0);
             FMessageRect.translate(FImageSize.width() + 5, 0);
         }
-        const bool multiLine = hint.contains(u'\n') && !hint.trimmed().isEmpty() && hint.indexOf(u'\n') < hint.size() - 1;
+        const bool multiLine = TKBalloonHint::IsMultiLineText(hint);
         FStemSize = header.isEmpty() ? 12 : (multiLine ? 21 : 19);
         FShowClose = FOwner->Options.Contains(boShowCloseBtn);
         if (FShowClose && !header.isEmpty())
@@ -128,7 +129,8 @@ protected:
         p.drawPath(shape);
         p.setRenderHint(QPainter::Antialiasing, false);
         if (FShowIcon)
-            DrawScaledImageListImage(p, FIconPos.x(), FIconPos.y(), FOwner->Images, FOwner->FImageIndex, true, 1.0f);
+            DrawScaledImageListImage(p, FIconPos.x(), FIconPos.y(), FOwner->Images, FOwner->FImageIndex, true,
+                                     FOwner->ScaleImages ? float(FOwner->ScaleFactor) : 1.0f);
         if (FShowClose) {
             if (FCloseHot || FClosePushed)
                 p.fillRect(FClose, ColorToQColor(FClosePushed ? clBtnShadow : clBtnFace));
@@ -151,6 +153,8 @@ protected:
     }
     void mousePressEvent(QMouseEvent *Event) override
     {
+        if (FOwner->OnMouseDown)
+            FOwner->OnMouseDown(FOwner, Event);
         if (FShowClose && FClose.contains(Event->position().toPoint())) {
             FClosePushed = true;
             update(FClose);
@@ -158,8 +162,15 @@ protected:
             FOwner->OnBalloonClick(FOwner);
         }
     }
+    void mouseDoubleClickEvent(QMouseEvent *) override
+    {
+        if (FOwner->OnDblClick)
+            FOwner->OnDblClick(FOwner);
+    }
     void mouseReleaseEvent(QMouseEvent *Event) override
     {
+        if (FOwner->OnMouseUp)
+            FOwner->OnMouseUp(FOwner, Event);
         if (!FClosePushed)
             return;
         FClosePushed = false;
@@ -169,6 +180,8 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent *Event) override
     {
+        if (FOwner->OnMouseMove)
+            FOwner->OnMouseMove(FOwner, Event);
         const bool hot = FClose.contains(Event->position().toPoint());
         if (hot != FCloseHot) {
             FCloseHot = hot;
@@ -211,6 +224,31 @@ TKBalloonHint::~TKBalloonHint()
 {
     CancelHint();
     delete FWindow.data();
+}
+
+void TKBalloonHint::ChangeScale(int M, int D)
+{
+    if (M != D && D != 0)
+        RoundCircleSize = KMulDiv(RoundCircleSize, M, D);
+}
+
+int TKBalloonHint::ScaleValue(int Value) const
+{
+    return KMulDiv(Value, qRound(ScaleFactor * 100), 100);
+}
+
+bool TKBalloonHint::IsMultiLineText(const QString &Text)
+{
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text.at(i).unicode();
+        if (c != u'\n' && c != u'\v' && c != u'\f' && c != u'\r' && c != 0x2028 && c != 0x2029)
+            continue;
+        if (c == u'\r' && i + 1 < Text.size() && Text.at(i + 1) == u'\n')
+            ++i;
+        if (i + 1 < Text.size())
+            return true;
+    }
+    return false;
 }
 
 QWidget *TKBalloonHint::Window() const
@@ -374,9 +412,12 @@ void TKBalloonHint::Show(const QPoint &AnchorScreen, int VisibleTime)
     FStemPoint = FAnchorWindow ? FAnchorWindow->mapFromGlobal(tip) : tip;
     window->Arrange(FPosition);
     window->setGeometry(r);
-    window->show();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, QGuiApplication::applicationState() == Qt::ApplicationActive);
+    if (!FAnchorWindow || !FAnchorWindow->isMinimized())
+        window->show();
     if (FAnchorWindow)
         FAnchorWindow->installEventFilter(this);
+    qApp->installEventFilter(this);
     FFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
         if (FControl && Now && Now != FControl && !FControl->isAncestorOf(Now) && Now->window() != FWindow)
             CancelHint();
@@ -394,6 +435,7 @@ void TKBalloonHint::CancelHint()
     disconnect(FFocusConnection);
     if (FAnchorWindow)
         FAnchorWindow->removeEventFilter(this);
+    qApp->removeEventFilter(this);
     FControl = nullptr;
     if (FWindow)
         FWindow->hide();
@@ -410,8 +452,32 @@ void TKBalloonHint::CloseButtonClicked()
         CancelHint();
 }
 
+void TKBalloonHint::KeepOnTop(bool OnTop)
+{
+    if (!FWindow || FWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == OnTop)
+        return;
+    // Changing the flag hides the window; shown again it lies just above the
+    // window that was active.
+    const bool shown = FWindow->isVisible();
+    FWindow->setWindowFlag(Qt::WindowStaysOnTopHint, OnTop);
+    if (shown)
+        FWindow->show();
+}
+
+void TKBalloonHint::FollowAnchorState()
+{
+    if (!FWindow || !FAnchorWindow)
+        return;
+    if (FAnchorWindow->isMinimized())
+        FWindow->hide();
+    else if (FAnchorWindow->isVisible() && FWindow->isHidden())
+        FWindow->show();
+}
+
 bool TKBalloonHint::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (FActive && Watched == qApp && Event->type() == QEvent::ApplicationStateChange)
+        KeepOnTop(static_cast<QApplicationStateChangeEvent *>(Event)->applicationState() == Qt::ApplicationActive);
     if (FActive && Watched == FAnchorWindow) {
         switch (Event->type()) {
         case QEvent::Move:
@@ -422,8 +488,18 @@ bool TKBalloonHint::eventFilter(QObject *Watched, QEvent *Event)
             if (!FAnchorWindow->rect().contains(FStemPoint))
                 CancelHint();
             break;
-        case QEvent::Close:
+        case QEvent::WindowStateChange:
+        case QEvent::Show:
+            FollowAnchorState();
+            break;
         case QEvent::Hide:
+            // Minimising hides the balloon until the form comes back.
+            if (FAnchorWindow->isMinimized())
+                FollowAnchorState();
+            else
+                CancelHint();
+            break;
+        case QEvent::Close:
             CancelHint();
             break;
         default:

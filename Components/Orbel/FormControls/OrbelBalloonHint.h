@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QWidget>
 
+class QMouseEvent;
 class QTimer;
 class TKBalloonWindowEx;
 
@@ -68,7 +69,18 @@ public:
     // (less the balloon's frame, so that it fits on it).
     int MaxWidth = 0;
 
+    // Rescales the corner radius when the form's scale changes from D to M.
+    void ChangeScale(int M, int D);
+    // Value at ScaleFactor.
+    int ScaleValue(int Value) const;
+    // True when a line break (LF, VT, FF, CR, CR LF, U+2028, U+2029) is
+    // followed by more text.
+    static bool IsMultiLineText(const QString &Text);
+
     TNotifyEvent OnBalloonClick;
+    TNotifyEvent OnDblClick;
+    // The balloon's mouse events, with the component as the sender.
+    std::function<void(QObject *Sender, QMouseEvent *Event)> OnMouseDown, OnMouseMove, OnMouseUp;
     TCloseQueryEvent OnCloseBtnClick;
     TNotifyEvent OnClose;
 
@@ -91,6 +103,11 @@ protected:
 private:
     friend class TKBalloonWindowEx;
     void Show(const QPoint &AnchorScreen, int VisibleTime);
+    // Stays on top while this application is active; behind other programs'
+    // windows otherwise.
+    void KeepOnTop(bool OnTop);
+    // Hidden while its form is minimised, back when the form is restored.
+    void FollowAnchorState();
     void CloseButtonClicked();
 
     bool FActive = false;

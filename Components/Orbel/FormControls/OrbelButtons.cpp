@@ -1,6 +1,7 @@
 #include "FormControls/OrbelButtons.h"
 
 #include "Graphics/OrbelGraphics.h"
+#include "Graphics/OrbelUtils.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -72,6 +73,18 @@ void TKSpeedButton::mousePressEvent(QMouseEvent *Event)
 {
     if (Event->button() == Qt::LeftButton && isEnabled()) {
         FPressed = true;
+        FPressedOutside = false;
+        update();
+    }
+}
+
+void TKSpeedButton::mouseMoveEvent(QMouseEvent *Event)
+{
+    if (!FPressed)
+        return;
+    const bool outside = !rect().contains(Event->position().toPoint());
+    if (outside != FPressedOutside) {
+        FPressedOutside = outside;
         update();
     }
 }
@@ -81,6 +94,7 @@ void TKSpeedButton::mouseReleaseEvent(QMouseEvent *Event)
     if (Event->button() != Qt::LeftButton || !FPressed)
         return;
     FPressed = false;
+    FPressedOutside = false;
     update();
     if (rect().contains(Event->position().toPoint()))
         Click();
@@ -109,17 +123,35 @@ void TKSpeedButton::changeEvent(QEvent *Event)
 
 void TKSpeedButton::paintEvent(QPaintEvent *)
 {
-    // No platform theme to borrow here: the plain look is drawn always.
     QPainter p(this);
     const bool disabled = !isEnabled() || FShowDisabled;
-    const bool up = !disabled && !FDown && !FPressed;
+    const bool pressed = FPressed && !FPressedOutside;
+    const bool up = !disabled && !FDown && !pressed;
+    QRect r = rect();
+    QRect inner = r;
+    if (FThemed && ThemesActive()) {
+        // The style's toolbar button for a flat one, its push button otherwise.
+        if (!FTransparent)
+            p.fillRect(r, ColorToQColor(FColor));
+        const int state = disabled ? 4 : (FDown || pressed) ? 3 : FMouseOver ? 2 : 1;
+        DrawThemedBackground(this, p, r, FFlat ? QStringLiteral("toolbar") : QStringLiteral("button"), 1, state);
+    } else {
+        DrawPlainFace(p, up, inner);
+    }
+    QRect content = inner;
+    if (!up)
+        content.translate(1, FFlat ? 0 : 1);
+    DrawContent(p, content, disabled);
+}
+
+void TKSpeedButton::DrawPlainFace(QPainter &p, bool up, QRect &inner)
+{
     TColor face = DarkenColor(FColor, 10);
     if (FMouseOver && up)
         face = LightenColor(face, 40);
     if (!up)
         face = DarkenColor(face, 20);
-    QRect r = rect();
-    QRect inner = r;
+    const QRect r = rect();
     if (FFlat) {
         DrawRectSides(p, r, FFlatBorderColor, FFlatBorderColor, Sides::All, inner);
     } else {
@@ -132,9 +164,10 @@ void TKSpeedButton::paintEvent(QPaintEvent *)
         }
     }
     p.fillRect(inner, ColorToQColor(FDarkenFaceColor ? face : FColor));
-    QRect content = inner;
-    if (!up)
-        content.translate(1, FFlat ? 0 : 1);
+}
+
+void TKSpeedButton::DrawContent(QPainter &p, QRect content, bool disabled)
+{
     if (CustomDrawContent(p, content))
         return;
     int w = 0;
@@ -174,6 +207,7 @@ void TKSpeedButton::paintEvent(QPaintEvent *)
     }
 KSPEED_SETTER(Flat, bool, FFlat)
 KSPEED_SETTER(Themed, bool, FThemed)
+KSPEED_SETTER(Transparent, bool, FTransparent)
 KSPEED_SETTER(BorderWidth, int, FBorderWidth)
 KSPEED_SETTER(ShowDisabled, bool, FShowDisabled)
 KSPEED_SETTER(DarkenFaceColor, bool, FDarkenFaceColor)

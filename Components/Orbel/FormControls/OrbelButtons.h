@@ -35,6 +35,9 @@ public:
     void SetAllowAllUp(bool Value) { FAllowAllUp = Value; }
     bool Themed() const { return FThemed; }
     void SetThemed(bool Value);
+    // In the themed look the parent's background shows round the button.
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
     int BorderWidth() const { return FBorderWidth; }
     void SetBorderWidth(int Value);
     bool ShowDisabled() const { return FShowDisabled; }
@@ -70,18 +73,26 @@ protected:
     void paintEvent(QPaintEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
     void enterEvent(QEnterEvent *Event) override;
     void leaveEvent(QEvent *Event) override;
     void changeEvent(QEvent *Event) override;
 
 private:
+    // The plain look's frame and face; Inner comes back as the rect inside the frame.
+    void DrawPlainFace(QPainter &Canvas, bool Up, QRect &Inner);
+    void DrawContent(QPainter &Canvas, QRect Content, bool Disabled);
+
     bool FFlat = false;
     bool FDown = false;
     bool FPressed = false;
+    // The pressed button shows up while the mouse is dragged outside it.
+    bool FPressedOutside = false;
     bool FMouseOver = false;
     int FGroupIndex = 0;
     bool FAllowAllUp = false;
     bool FThemed = true;
+    bool FTransparent = true;
     int FBorderWidth = 1;
     bool FScaleImages = true;
     bool FShowDisabled = false;

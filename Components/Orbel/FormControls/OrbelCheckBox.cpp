@@ -1,6 +1,7 @@
 #include "FormControls/OrbelCheckBox.h"
 
 #include "DataSource/OrbelDBVersionControl.h"
+#include "DisplayScale.h"
 #include "Graphics/OrbelGraphics.h"
 
 #include <QKeyEvent>
@@ -281,17 +282,21 @@ void TKCheckBox::DrawCheck(QPainter &Canvas, QRect &Rect)
         Canvas.setPen(ColorToQColor(isEnabled() && hasFocus() ? FFocusedBorderColor : FBorderColor));
         Canvas.drawRect(b.adjusted(0, 0, -1, -1));
     }
+    const float factor = float(logicalDpiX()) / 96.0f;
     if (!FImages.isEmpty()) {
-        const QSize g = FImages.first().size();
+        const float imageFactor = FScaleImages ? factor : 1.0f;
+        const QSize g(ScaleByFactor(FImages.first().width(), imageFactor),
+                      ScaleByFactor(FImages.first().height(), imageFactor));
         const int x = b.left() + qMax(0, (b.width() - g.width()) / 2);
         const int y = b.top() + qMax(0, (b.height() - g.height()) / 2);
         const int index = FChecked ? (isEnabled() ? FCheckImageIndex : FCheckDisabledImageIndex) : FImageIndex;
         if (index >= 0 && index < FImages.size())
-            DrawScaledImageListImage(Canvas, x, y, FImages, index, isEnabled(), 1.0f);
+            DrawScaledImageListImage(Canvas, x, y, FImages, index, isEnabled(), imageFactor);
     } else if (FChecked) {
         const QImage mark = CheckMarkImage();
-        DrawScaledGraphic(Canvas, b.left() + (b.width() - mark.width()) / 2, b.top() + (b.height() - mark.height()) / 2,
-                          mark, isEnabled(), 1.0f);
+        const int w = ScaleByFactor(mark.width(), factor), h = ScaleByFactor(mark.height(), factor);
+        DrawScaledGraphic(Canvas, b.left() + (b.width() - w) / 2, b.top() + (b.height() - h) / 2, mark, isEnabled(),
+                          factor);
     }
     Rect.setLeft(Rect.left() + FCheckBoxSize);
 }

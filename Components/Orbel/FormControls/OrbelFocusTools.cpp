@@ -37,8 +37,9 @@ TKControlFocus::TKControlFocus(QObject *AOwner) : QObject(AOwner), FWindow(new T
     FFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
         if (!FControl)
             return;
-        // Shown while the focus stays in this program on the control itself.
-        SetVisible(Now && (Now == FControl || FControl->isAncestorOf(Now)) && Visible());
+        // Shown while the focus stays in this program on the control itself,
+        // again when it comes back.
+        SetVisible(Now && (Now == FControl || FControl->isAncestorOf(Now)));
     });
 }
 

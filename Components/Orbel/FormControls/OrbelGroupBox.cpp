@@ -60,13 +60,16 @@ void DrawDefaultGroupFrame(QPainter &Canvas, const QRect &Rect, const QString &C
     Canvas.restore();
 }
 
+// The list's image at the control's scale when ScaleImages is on, at its own
+// size otherwise; a glyph always at the control's scale.
 static void DrawBoxPicture(QPainter &p, int X, int Y, const QList<QImage> &Images, int ImageIndex,
-                           const QImage &Glyph, bool Enabled)
+                           const QImage &Glyph, const QWidget *Control, bool ScaleImages)
 {
+    const float factor = float(Control->logicalDpiX()) / 96.0f;
     if (ImageIndex >= 0 && ImageIndex < Images.size())
-        DrawScaledImageListImage(p, X, Y, Images, ImageIndex, Enabled, 1.0f);
+        DrawScaledImageListImage(p, X, Y, Images, ImageIndex, Control->isEnabled(), ScaleImages ? factor : 1.0f);
     else if (!Glyph.isNull())
-        DrawScaledGraphic(p, X, Y, Glyph, Enabled, 1.0f);
+        DrawScaledGraphic(p, X, Y, Glyph, Control->isEnabled(), factor);
 }
 
 // ---- TKGroupBox -------------------------------------------------------------------------
@@ -168,7 +171,7 @@ void TKGroupBox::paintEvent(QPaintEvent *)
     p.setClipping(false);
     if (FGradient->Enabled())
         FGradient->Draw(p, c);
-    DrawBoxPicture(p, r.left() + FGlyphLeft, r.top() + FGlyphTop, FImages, FImageIndex, FGlyph, isEnabled());
+    DrawBoxPicture(p, r.left() + FGlyphLeft, r.top() + FGlyphTop, FImages, FImageIndex, FGlyph, this, FScaleImages);
     if (!FCaption.isEmpty() && FStyle != kgbDefault) {
         QRect tr = cr.adjusted(2, 0, 0, 0);
         p.setBrush(Qt::NoBrush);
@@ -347,7 +350,7 @@ void TKGroupBoxEx::paintEvent(QPaintEvent *)
     DrawDefaultGroupFrame(p, rect(), FCaption, font(), isEnabled());
     const int zero = QFontMetrics(font()).height();
     const QRect r = rect().adjusted(1, zero + 1, -1, -1);
-    DrawBoxPicture(p, r.left() + FGlyphLeft, r.top() + FGlyphTop, FImages, FImageIndex, FGlyph, isEnabled());
+    DrawBoxPicture(p, r.left() + FGlyphLeft, r.top() + FGlyphTop, FImages, FImageIndex, FGlyph, this, FScaleImages);
 }
 
 void TKGroupBoxEx::changeEvent(QEvent *Event)
@@ -399,6 +402,14 @@ void TKGroupBoxEx::SetGlyphTop(int Value)
 {
     FGlyphTop = Value;
     update();
+}
+
+void TKGroupBoxEx::SetScaleImages(bool Value)
+{
+    if (FScaleImages != Value) {
+        FScaleImages = Value;
+        update();
+    }
 }
 
 void TKGroupBoxEx::SetCaption(const QString &Value)

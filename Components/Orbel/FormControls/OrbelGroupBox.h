@@ -122,6 +122,8 @@ public:
     void SetGlyphLeft(int Value);
     int GlyphTop() const { return FGlyphTop; }
     void SetGlyphTop(int Value);
+    bool ScaleImages() const { return FScaleImages; }
+    void SetScaleImages(bool Value);
     QString Caption() const { return FCaption; }
     void SetCaption(const QString &Value);
     void ChangeScale(int M, int D);
@@ -137,6 +139,7 @@ private:
     int FImageIndex = -1;
     int FGlyphLeft = 15;
     int FGlyphTop = 15;
+    bool FScaleImages = true;
     QString FCaption;
 };
 

@@ -13,8 +13,9 @@ TKPanel::TKPanel(QWidget *Parent) : QWidget(Parent), FFont(DefaultKFont())
 
 QRect TKPanel::ClientRect() const
 {
+    // Without the flat border the panel's bevels are none: the whole rect.
     if (!FFlat)
-        return rect().adjusted(FBevelWidth, FBevelWidth, -FBevelWidth, -FBevelWidth);
+        return rect();
     return InsetRectSides(rect(), FBorders, FBevelWidth);
 }
 
@@ -27,7 +28,14 @@ void TKPanel::Realign()
 void TKPanel::SetFocus()
 {
     setFocus(Qt::OtherFocusReason);
-    focusNextChild();
+    // The first child in tab order that takes the focus; none leaves it on
+    // the panel rather than on a control outside.
+    for (QWidget *w = nextInFocusChain(); w && w != this && isAncestorOf(w); w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void TKPanel::paintEvent(QPaintEvent *)
@@ -36,22 +44,16 @@ void TKPanel::paintEvent(QPaintEvent *)
     QRect r = rect();
     if (!FParentBackground)
         p.fillRect(r, ColorToQColor(FColor));
-    if (FFlat) {
-        if (FBevelWidth > 0) {
-            QRect inner;
-            DrawColorFrame(p, r, kfsFlat, FFlatBorderColor, FBevelWidth, FBorders, inner);
-            r = inner;
-        }
-    } else {
+    if (FFlat && FBevelWidth > 0) {
         QRect inner;
-        DrawSystemBevel(p, r, kfsRaised, Sides::All, inner);
+        DrawColorFrame(p, r, kfsFlat, FFlatBorderColor, FBevelWidth, FBorders, inner);
         r = inner;
     }
     if (!FCaption.isEmpty()) {
         p.setFont(FFont);
         p.setPen(ColorToQColor(FFont.Color));
         p.setBrush(Qt::NoBrush);
-        quint32 flags = DT::SingleLine | DT::NoPrefix;
+        quint32 flags = DT::SingleLine | DT::NoPrefix | DT::ExpandTabs;
         if (FAlignment == taCenter)
             flags |= DT::Center;
         else if (FAlignment == taRightJustify)

@@ -20,7 +20,7 @@ TKGroupButton::TKGroupButton(TKRadioGroup *RadioGroup) : QRadioButton(RadioGroup
     setFocusPolicy(Qt::ClickFocus);
     RadioGroup->FButtons.append(this);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (FInClick)
+        if (FInClick || !FClickChecked)
             return;
         FInClick = true;
         try {
@@ -40,8 +40,10 @@ TKGroupButton::~TKGroupButton()
 
 void TKGroupButton::nextCheckState()
 {
+    const bool wasChecked = isChecked();
     if (FGroup->CanModify())
         setChecked(true);
+    FClickChecked = !wasChecked && isChecked();
 }
 
 void TKGroupButton::keyPressEvent(QKeyEvent *Event)

@@ -32,6 +32,8 @@ protected:
 private:
     TKRadioGroup *FGroup;
     bool FInClick = false;
+    // The last click checked the button; a click on the checked one changes nothing.
+    bool FClickChecked = false;
     friend class TKRadioGroup;
 };
 

@@ -703,6 +703,8 @@ int DrawCanvasText(QPainter &Canvas, QRect &Rect, const QString &Text, quint32 F
         QtFlags |= Qt::TextSingleLine;
     if (Flags & DT::WordBreak)
         QtFlags |= Qt::TextWordWrap;
+    if (Flags & DT::ExpandTabs)
+        QtFlags |= Qt::TextExpandTabs;
     if (!(Flags & DT::NoPrefix))
         QtFlags |= Qt::TextShowMnemonic;
 

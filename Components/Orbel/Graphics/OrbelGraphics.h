@@ -85,6 +85,7 @@ constexpr quint32 VCenter = 0x4;
 constexpr quint32 Bottom = 0x8;
 constexpr quint32 WordBreak = 0x10;
 constexpr quint32 SingleLine = 0x20;
+constexpr quint32 ExpandTabs = 0x40;
 constexpr quint32 CalcRect = 0x400;
 constexpr quint32 NoPrefix = 0x800;
 constexpr quint32 EndEllipsis = 0x8000;

@@ -454,6 +454,11 @@ void DrawThemedBackground(QWidget *Wnd, QPainter &DC, const QRect &Rect, const Q
         static_cast<QStyleOption &>(O) = Base;
         O.state = S | (Phase == 2 ? QStyle::State_Sunken : QStyle::State_Raised);
         Style->drawControl(QStyle::CE_PushButtonBevel, &O, &DC, Wnd);
+    } else if (Class == QLatin1String("toolbar") && PartId == 1) {
+        QStyleOptionToolButton O;
+        static_cast<QStyleOption &>(O) = Base;
+        O.state = S | QStyle::State_AutoRaise | (Phase == 1 ? QStyle::State_Raised : QStyle::State_None);
+        Style->drawPrimitive(QStyle::PE_PanelButtonTool, &O, &DC, Wnd);
     } else if (Class == QLatin1String("header") && PartId == 1) {
         QStyleOptionHeader O;
         static_cast<QStyleOption &>(O) = Base;

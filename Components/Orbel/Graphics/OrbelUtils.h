@@ -92,6 +92,6 @@ bool ThemesActive();
 // Draws a themed part through the application's style. Known classes:
 // "button" (1 push button, 2 radio button, 3 check box), "treeview" (2 the
 // expand glyph, state 2 expanded), "header" (1 item), "combobox" (1 the drop
-// button); others draw nothing.
+// button), "toolbar" (1 a toolbar button); others draw nothing.
 void DrawThemedBackground(QWidget *Wnd, QPainter &DC, const QRect &Rect, const QString &ClassName, int PartId,
                           int StateId);

@@ -3336,7 +3336,8 @@ void TKCustomGridControl::SaveToTextFile(const QString &FileName, QChar Separato
         Bytes = TEncoding::BigEndianUnicode()->GetPreamble() + TEncoding::BigEndianUnicode()->GetBytes(Text);
         break;
     default:
-        Bytes = Text.toUtf8();
+        // The 8-bit code page programs that read ANSI text expect.
+        Bytes = TEncoding::ANSI()->GetBytes(Text);
         break;
     }
     WriteFileBytes(FileName, Bytes);
@@ -3359,7 +3360,7 @@ void TKCustomGridControl::LoadFromTextFile(const QString &FileName, QChar Separa
     else if (Bytes.startsWith("\xEF\xBB\xBF"))
         Text = QString::fromUtf8(Bytes.mid(3));
     else {
-        // Our own exports are UTF-8; older ones were written in the ANSI code page.
+        // UTF-8 without a mark where it reads as such, else the ANSI code page.
         QStringDecoder Utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         Text = Utf8.decode(Bytes);
         if (Utf8.hasError())

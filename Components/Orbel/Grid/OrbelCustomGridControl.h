@@ -42,8 +42,8 @@ using TKGridState = TKEnumSet<TKGridStateKind>;
 enum TKGridLinePosition { klpLeft, klpTop, klpRight, klpBottom, klpTopBottom };
 enum TKSelectionMoveDirection { kmdNone, kmdUp, kmdDown, kmdLeft, kmdRight };
 enum class TKBorderStyle { bsNone, bsSingle };
-// Text file encodings of the delimited export: kekAnsi is written as UTF-8
-// (nothing is lost); the other two are UTF-16 with a byte-order mark.
+// Text file encodings of the delimited export: kekAnsi is written in the
+// 8-bit code page (Windows-1252); the other two are UTF-16 with a byte-order mark.
 enum TKEncodingKind { kekAnsi, kekUnicode, kekUnicodeBigEndian };
 
 // Events of the grid; Sender is the grid.

@@ -10,6 +10,7 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -608,6 +609,9 @@ TKComboBoxDropDownList *TKCustomComboBox::NewDropDownList()
     list->SetImages(FImages);
     list->SetScaleImages(FScaleImages);
     list->setFont(Font());
+    QPalette palette = list->palette();
+    palette.setColor(list->foregroundRole(), ColorToQColor(Font().Color));
+    list->setPalette(palette);
     list->SetParseHTMLTags(FParseHTMLTags);
     list->SetColor(FDropdownColor);
     list->SetFlatBorderColor(FDropdownBorderColor);
@@ -912,8 +916,9 @@ void TKCustomComboBox::Change()
 
 void TKCustomComboBox::DoEnter()
 {
+    // The revert point stays the shown caption the edit took on entry: the
+    // item's second column would make an untouched combo read as changed.
     TKCustomPopupEdit::DoEnter();
-    FOldText = FText;
     FOldValue = FValue;
 }
 

@@ -399,13 +399,15 @@ void TKCustomScrollListControl::paintEvent(QPaintEvent *)
         int image = FImageIndex;
         const bool selected = i == FItemIndex;
         p.setFont(font());
-        TColor back = FColor, text = clWindowText;
+        TColor back = FColor;
+        // Unselected rows in the colour of the list's font.
+        QColor text = palette().color(foregroundRole());
         if (selected && !(FHideSelectionWhenExit && !hasFocus())) {
             back = FHighlightColor;
-            text = clHighlightText;
+            text = ColorToQColor(clHighlightText);
         }
         p.setBrush(ColorToQColor(back));
-        p.setPen(ColorToQColor(text));
+        p.setPen(text);
         QRect r = row;
         if (OnDrawItem)
             OnDrawItem(this, p, i, selected, r, image, handled);

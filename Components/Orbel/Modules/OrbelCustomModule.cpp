@@ -776,10 +776,18 @@ void TKCustomModuleForm::ViewUpdate()
 
 void TKCustomModuleForm::RememberFocus(QWidget *now)
 {
-    if (!now || now == this || GetParentForm(now) != this)
+    if (!now || now == this)
+        return;
+    // Only the form's own named controls: the inner window of an edit stands
+    // for the edit, and a control of a form nested inside belongs to that one.
+    QWidget *control = now;
+    while (control->parentWidget() && control->parentWidget() != this &&
+           control->parentWidget()->focusProxy() == control)
+        control = control->parentWidget();
+    if (control->objectName().isEmpty() || GetParentForm(control) != this)
         return;
     if (TKCustomModule *module = Module())
-        module->FActiveControl = now->objectName();
+        module->FActiveControl = control->objectName();
 }
 
 // ---------------------------------------------------------------------------

@@ -299,7 +299,9 @@ void TKFormContainer::FocusShownForm(TCustomForm *AForm)
         else
             FocusFirst(AForm);
     } else if (TCustomForm *host = HostForm()) {
-        if (activeControl && activeControl->isEnabled())
+        // Not shown yet: the control could take the focus once the host shows.
+        if (activeControl && activeControl->isVisibleTo(host) && activeControl->isEnabled() &&
+            activeControl->focusPolicy() != Qt::NoFocus)
             host->SetActiveControl(activeControl);
         else if (host->isVisible())
             FocusFirst(AForm);

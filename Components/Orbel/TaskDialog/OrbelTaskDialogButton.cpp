@@ -23,9 +23,10 @@ int GhHeight(const QFont &Font)
     return QFontMetrics(Font).size(Qt::TextSingleLine, QStringLiteral("gh")).height();
 }
 
+// Lines break at the marker or a carriage return; a bare line feed is no break.
 bool IsMultiLine(const QString &Text)
 {
-    return HasLineBreakMarker(Text) || Text.contains(QLatin1Char('\r')) || Text.contains(QLatin1Char('\n'));
+    return HasLineBreakMarker(Text) || Text.contains(QLatin1Char('\r'));
 }
 
 } // namespace
@@ -48,8 +49,8 @@ void SplitCommandLinkText(const QString &Text, QStringList &Lines)
             Lines << line.trimmed();
             line.clear();
             ++i;
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            // A line break is CR LF, CR or LF; only the LF of a pair goes with it.
+        } else if (c == QLatin1Char('\r')) {
+            // A line break is CR LF or CR; only the LF of a pair goes with it.
             Lines << line.trimmed();
             line.clear();
             if (c == QLatin1Char('\r') && i + 1 < s.size() && s.at(i + 1) == QLatin1Char('\n'))

@@ -583,14 +583,13 @@ void TKTaskDialogCustomForm::CreateRadioButtons()
         TakeCheckedRadio();
 }
 
-// The result names the radio button shown chosen, or none.
+// The result names the radio button shown chosen; with none shown chosen it
+// stays as it was (a default that names no radio button is kept).
 void TKTaskDialogCustomForm::TakeCheckedRadio()
 {
-    int result = 0;
     for (int i = 0; i < FRadioList.size(); ++i)
         if (FRadioList.at(i)->isChecked())
-            result = TaskDialogFirstRadioID + i;
-    FTaskDialog->FRadioButtonResult = result;
+            FTaskDialog->FRadioButtonResult = TaskDialogFirstRadioID + i;
 }
 
 // The expanded text's size and the button that shows and hides it.

@@ -257,6 +257,12 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::KeyInformation, 5, "home exercise programme",          "go-home",               "",               G::Star},
     {L::KeyInformation, 6, "client messaging",                 "smartphone",            "",               G::Phone},
     {L::KeyInformation, 7, "client portal",                    "globe",                 "",               G::Export},
+
+    // ---- the balloon hints of the data module: the kind of a message -------------------------
+    {L::MessageKinds, 0, "error",                              "dialog-error",          "",               G::Error},
+    {L::MessageKinds, 1, "warning",                            "dialog-warning",        "",               G::Warning},
+    {L::MessageKinds, 2, "question",                           "dialog-question",       "",               G::Question},
+    {L::MessageKinds, 3, "information",                        "dialog-information",    "",               G::Note},
 };
 // clang-format on
 

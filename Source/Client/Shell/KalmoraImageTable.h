@@ -22,8 +22,9 @@ enum class TKalmoraImageList {
     CheckBoxes, // imgCheckBoxes: marks inside check boxes
     Notes,      // imgNotes: note types of the notes strip
     Password,      // imgPassword: the show/hide button of password edits
-    Status,        // imgStatus of the data module: row states of list screens
-    KeyInformation // imgStatus of the main window: key-information icons, hot keys
+    Status,         // imgStatus of the data module: row states of list screens
+    KeyInformation, // imgStatus of the main window: key-information icons, hot keys
+    MessageKinds    // the data module's balloon hints: error, warning, question, information
 };
 
 // Pictures drawn in code, used only when the theme lacks a file.

@@ -8,6 +8,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.h"
 #include "KalmoraGlobals.h"
+#include "Shell/KalmoraImageTable.h"
 #include "Shell/KalmoraProgressWaitDialog.h"
 #include "Shell/KalmoraSpellCheck.h"
 #include "KalmoraUtils.h"
@@ -98,6 +99,11 @@ TKalmoraGlobalResources::TKalmoraGlobalResources(const QStringList &AArguments, 
     FControlFocus->Opacity = 127;
     FControlFocus->Color = 0x6A61BF;
     FBalloonHint = new TKBalloonHint(this);
+    // Lower right of its target, in the button-shadow frame, with the message kind's picture.
+    FBalloonHint->BalloonPosition = bpRightDown;
+    FBalloonHint->BorderColor = clBtnShadow;
+    FBalloonHint->Images = KalmoraBuildImageList(TKalmoraImageList::MessageKinds,
+                                                 KalmoraImageListBaseSize(TKalmoraImageList::MessageKinds));
     FBalloonHint->OnClose = [this](QObject *Sender) { BalloonHintClose(Sender); };
 
     FCauseOfInjury = {QStringLiteral("Auto=A"), QStringLiteral("Work Related=W"), QStringLiteral("Other=X")};

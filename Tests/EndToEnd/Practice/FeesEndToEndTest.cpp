@@ -384,14 +384,13 @@ TEST_F(FeeRecordEndToEnd, TheFeePageDrawsItsCaptionsWhole)
     }
 }
 
-TEST_F(FeeRecordEndToEnd, EachRateRadioStandsBesideItsRateAndTheRatesReadAlike)
+TEST_F(FeeRecordEndToEnd, EachRateRadioStandsBesideItsRateAndEachRateShowsItsPlaces)
 {
     auto *fee = OpenOnALaptop(Fee("97035"));
     ASSERT_TRUE(fee);
     const TKalmoraRateControls &rate = fee->Rate;
     ASSERT_EQ(rate.Group->ButtonCount(), rate.Rates.size());
     QWidget *box = rate.Group->parentWidget();
-    QString shown;
     for (int i = 0; i < rate.Rates.size(); ++i) {
         SCOPED_TRACE(i);
         const QWidget *radio = rate.Group->GetButtons(i);
@@ -400,9 +399,8 @@ TEST_F(FeeRecordEndToEnd, EachRateRadioStandsBesideItsRateAndTheRatesReadAlike)
         EXPECT_LE(std::abs(radioMiddle - rateMiddle), 2);
         const QString text = rate.Rates[i]->FormatDisplayText(rate.Rates[i]->AsValue());
         EXPECT_TRUE(text.startsWith(u'$')) << text.toStdString();
-        if (i == 0)
-            shown = text;
-        EXPECT_EQ(text, shown) << "one money form for the one rate, whatever places the edit takes";
+        // A four-place rate shows all four places, a two-place one two.
+        EXPECT_EQ(text.size() - text.lastIndexOf(u'.') - 1, rate.Rates[i]->Precision()) << text.toStdString();
     }
 }
 

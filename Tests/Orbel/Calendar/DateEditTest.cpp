@@ -1,4 +1,5 @@
 #include "Calendar/OrbelCalendars.h"
+#include "Finally.h"
 #include "Graphics/OrbelPopupShadow.h"
 
 #include <QApplication>
@@ -206,6 +207,18 @@ TEST_F(DateEditTest, WeekEditShowsTheWeekOfItsDate)
     edit->SetAsValue(QStringLiteral("2/28/2024"));
     EXPECT_EQ(edit->Text(), QStringLiteral("Feb 26-Mar 3,2024"));
     EXPECT_EQ(edit->AsValue(), QStringLiteral("2/28/2024"));
+}
+
+TEST_F(DateEditTest, WeekEditNamesMonthsByTheFormatSettings)
+{
+    const TKDateFormatSettings kept = DateFormatSettings();
+    const TFinally restore([&] { DateFormatSettings() = kept; });
+    DateFormatSettings().ShortMonthNames[1] = QStringLiteral("Feb.");
+    DateFormatSettings().ShortMonthNames[2] = QStringLiteral("M\u00e4rz");
+    auto *edit = new TKWeekCalendarEdit(FForm.get());
+    edit->SetFirstDayOfWeek(2);
+    edit->SetAsValue(QStringLiteral("2/28/2024"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("Feb. 26-M\u00e4rz 3,2024"));
 }
 
 } // namespace

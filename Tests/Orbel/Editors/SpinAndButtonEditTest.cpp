@@ -67,6 +67,14 @@ TEST_F(SpinEditTest, ArrowsStepWithinTheLimitsAndReportOnce)
         EXPECT_EQ(reports, 1) << c.Start;
         EXPECT_EQ(source.NewValues(0), c.Result) << c.Start;
     }
+    // Whole numbers cut a fractional step off: 3 stays 3 on the way up.
+    spin->SetPrecision(0);
+    spin->SetMin(0);
+    spin->SetMax(0);
+    spin->SetStep(0.5);
+    spin->SetAsValue("3");
+    spin->StepUp();
+    EXPECT_EQ(spin->Text(), "3");
 }
 
 TEST_F(SpinEditTest, AnEmptySpinEditIgnoresItsArrowsAndAClickFocusesItFirst)

@@ -119,6 +119,25 @@ TEST_F(TypedEditTest, NumericEditValuesFromCode)
     EXPECT_EQ(edit->Text(), "%s %n");
 }
 
+// Without a display format the amount shows every place the edit takes, the
+// trailing zeros of a four-place rate included.
+TEST_F(TypedEditTest, NumericEditShowsAllItsPlaces)
+{
+    struct Case
+    {
+        int Precision;
+        const char *Value;
+        double Amount;
+    } const cases[] = {{4, "12.5", 12.5}, {3, "1.2", 1.2}, {4, "7", 7}, {2, "12.5", 12.5}};
+    auto *edit = Add<TKNumericEdit>(10);
+    for (const Case &c : cases) {
+        edit->SetPrecision(c.Precision);
+        edit->SetAsValue(QString());
+        edit->SetAsValue(QString::fromLatin1(c.Value));
+        EXPECT_EQ(edit->Text(), LocaleFormat::FormatMoney(c.Amount, c.Precision)) << c.Value << " at " << c.Precision;
+    }
+}
+
 TEST_F(TypedEditTest, TimeEditShowsTypedDigitsAsATimeAndKeepsMinutes)
 {
     const std::pair<const char *, const char *> cases[] = {{"9", "9:00"}, {"930", "9:30"}, {"1230", "12:30"},

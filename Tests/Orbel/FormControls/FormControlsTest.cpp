@@ -317,6 +317,32 @@ TEST_F(FormControlsTest, ReadOnlyRadioGroupKeepsTheUsersHandsOff)
     EXPECT_EQ(changes, 1);
 }
 
+// A click on the button already checked changes nothing: no change, click or
+// data-source notice.
+TEST_F(FormControlsTest, ClickingTheCheckedRadioButtonFiresNothing)
+{
+    TKCustomDataSource source;
+    TKRadioGroup group(FForm.get());
+    group.resize(200, 90);
+    group.Items().Add("Never=N");
+    group.Items().Add("Every=Y");
+    group.SetFieldName("FREQ");
+    group.SetDataSource(&source);
+    group.Loaded();
+    Show();
+    int changes = 0, clicks = 0;
+    group.OnChange = [&](QObject *) { ++changes; };
+    group.OnClick = [&](QObject *) { ++clicks; };
+    QTest::mouseClick(group.GetButtons(1), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(group.ItemIndex(), 1);
+    const QString reported = source.Changes();
+    QTest::mouseClick(group.GetButtons(1), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(group.ItemIndex(), 1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(source.Changes(), reported);
+}
+
 // A data source made read-only passes it to every bound control that has the
 // switch, radio groups included.
 TEST_F(FormControlsTest, AReadOnlyDataSourceMakesItsRadioGroupReadOnly)
@@ -400,6 +426,23 @@ TEST_F(FormControlsTest, PanelKeepsChildrenInsideItsBorderSides)
     EXPECT_EQ(panel.contentsRect(), QRect(0, 0, 100, 39));
     panel.SetBevelWidth(0);
     EXPECT_EQ(panel.contentsRect(), QRect(0, 0, 100, 40));
+}
+
+// SetFocus goes to the panel's first focusable child, never past the panel to
+// the form's next control.
+TEST_F(FormControlsTest, PanelSetFocusStaysInsideThePanel)
+{
+    new QLineEdit(FForm.get());
+    auto *panel = new TKPanel(FForm.get());
+    auto *inner = new QLineEdit(panel);
+    auto *empty = new TKPanel(FForm.get());
+    empty->move(0, 100);
+    new QLineEdit(FForm.get());
+    Show();
+    panel->SetFocus();
+    EXPECT_EQ(QApplication::focusWidget(), inner);
+    empty->SetFocus();
+    EXPECT_EQ(QApplication::focusWidget(), empty);
 }
 
 TEST_F(FormControlsTest, ShadingRoutinesWorkPerChannelAndKeepTheTopByte)

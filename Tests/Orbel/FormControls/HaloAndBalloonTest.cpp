@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -123,6 +125,102 @@ TEST(BalloonHintTest, ClosesOnItsTimerAndASecondActivationClosesTheFirst)
     QTRY_VERIFY_WITH_TIMEOUT(!balloon.Active(), 2000);
     EXPECT_EQ(closed, 3);
     EXPECT_FALSE(balloon.Window()->isVisible());
+}
+
+// A halo hidden when the focus left its control shows again when the focus
+// comes back.
+TEST(FocusHaloTest, TheHaloComesBackWithTheFocus)
+{
+    QWidget form;
+    form.resize(300, 200);
+    auto *control = new QLineEdit(&form);
+    auto *other = new QLineEdit(&form);
+    other->move(0, 60);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    control->setFocus();
+    TKControlFocus halo;
+    halo.SetFocus(control);
+    ASSERT_TRUE(halo.Visible());
+    other->setFocus();
+    EXPECT_FALSE(halo.Visible());
+    control->setFocus();
+    EXPECT_TRUE(halo.Visible());
+}
+
+TEST(BalloonHintTest, EveryKindOfLineBreakFollowedByTextMakesItMultiLine)
+{
+    const std::pair<QString, bool> cases[] = {
+        {QStringLiteral("one line"), false},        {QStringLiteral("a\nb"), true},
+        {QStringLiteral("a\rb"), true},             {QStringLiteral("a\r\nb"), true},
+        {QStringLiteral("a\vb"), true},             {QStringLiteral("a\fb"), true},
+        {QStringLiteral("a") + QChar(0x2028) + u'b', true},
+        {QStringLiteral("a") + QChar(0x2029) + u'b', true},
+        {QStringLiteral("trailing\n"), false},      {QStringLiteral("trailing\r\n"), false},
+    };
+    for (const auto &[text, multi] : cases)
+        EXPECT_EQ(TKBalloonHint::IsMultiLineText(text), multi) << text.toStdString();
+}
+
+// The balloon scales its corners with the form and tells its mouse events,
+// with itself as the sender.
+TEST(BalloonHintTest, ScalesItsCornersAndReportsItsMouseEvents)
+{
+    TKBalloonHint balloon;
+    balloon.ChangeScale(144, 96);
+    EXPECT_EQ(balloon.RoundCircleSize, 9);
+    balloon.ScaleFactor = 1.5;
+    EXPECT_EQ(balloon.ScaleValue(16), 24);
+
+    QWidget form;
+    form.resize(300, 200);
+    auto *edit = new QWidget(&form);
+    edit->setGeometry(20, 20, 120, 21);
+    form.show();
+    QStringList events;
+    balloon.OnMouseDown = [&](QObject *S, QMouseEvent *) { events << (S == &balloon ? "down" : "?"); };
+    balloon.OnMouseUp = [&](QObject *S, QMouseEvent *) { events << (S == &balloon ? "up" : "?"); };
+    balloon.OnDblClick = [&](QObject *S) { events << (S == &balloon ? "double" : "?"); };
+    balloon.ActivateHint(edit, nullptr, "Enter a postal code", "", 0);
+    QTest::mouseClick(balloon.Window(), Qt::LeftButton, {}, QPoint(8, balloon.Window()->height() / 2));
+    QTest::mouseDClick(balloon.Window(), Qt::LeftButton, {}, QPoint(8, balloon.Window()->height() / 2));
+    ASSERT_GE(events.size(), 3);
+    EXPECT_EQ(events.mid(0, 2), QStringList({"down", "up"}));
+    EXPECT_TRUE(events.contains("double"));
+}
+
+// Minimising the form hides the balloon until the form is back; another
+// program coming to the front lowers it from the top.
+TEST(BalloonHintTest, WaitsOutAMinimisedFormAndStepsBackForOtherPrograms)
+{
+    QWidget form;
+    form.resize(300, 200);
+    auto *edit = new QWidget(&form);
+    edit->setGeometry(20, 20, 120, 21);
+    form.show();
+    TKBalloonHint balloon;
+    balloon.ActivateHint(edit, nullptr, "Enter a postal code", "Postal code", 0);
+    ASSERT_TRUE(balloon.Window()->isVisible());
+
+    form.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(balloon.Active());
+    EXPECT_FALSE(balloon.Window()->isVisible());
+    form.setWindowState(Qt::WindowNoState);
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(balloon.Active());
+    EXPECT_TRUE(balloon.Window()->isVisible());
+
+    QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+    QCoreApplication::sendEvent(qApp, &inactive);
+    EXPECT_FALSE(balloon.Window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(balloon.Window()->isVisible());
+    QApplicationStateChangeEvent active(Qt::ApplicationActive);
+    QCoreApplication::sendEvent(qApp, &active);
+    EXPECT_TRUE(balloon.Window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(balloon.Window()->isVisible());
 }
 
 // A small form with the usual controls, rendered at 100 % and 150 %; the

@@ -131,9 +131,10 @@ TEST_F(GridFilesTest, DelimitedTextQuotesAndRoundTrips)
 {
     Grid.SetData({{"a\"b", "a;b", "line1\r\nline2"}, {"", "plain", "ünïcödé €"}});
     Grid.Columns()->GetItem(1)->SetVisible(false);
+    // The ANSI file is in the 8-bit code page: one byte a character, the euro sign 0x80.
     Grid.SaveToTextFile(Path("out.txt"), QLatin1Char(';'), kekAnsi);
-    EXPECT_EQ(Bytes("out.txt"),
-              QStringLiteral("\"a\"\"b\";\"a;b\";\"line1\r\nline2\"\r\n;plain;ünïcödé €\r\n").toUtf8());
+    EXPECT_EQ(Bytes("out.txt"), QByteArray("\"a\"\"b\";\"a;b\";\"line1\r\nline2\"\r\n;plain;"
+                                           "\xFC" "n" "\xEF" "c" "\xF6" "d" "\xE9" " " "\x80" "\r\n"));
 
     const QVector<QStringList> Saved = Grid.Rows;
     for (TKEncodingKind Kind : {kekAnsi, kekUnicode, kekUnicodeBigEndian}) {

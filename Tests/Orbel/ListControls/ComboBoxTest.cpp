@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -108,6 +109,52 @@ TEST_F(ComboBoxTest, TypingCompletesACaptionOrIsRefused)
     Type(text, QStringLiteral("x"));
     EXPECT_EQ(text->Text(), QStringLiteral("x"));
     EXPECT_EQ(text->AsValue(), QStringLiteral("x"));
+}
+
+// Backspace steps back one letter through a completion: the caption typed so
+// far completes again from one letter less, and the last letter empties it.
+TEST_F(ComboBoxTest, BackspaceStepsBackThroughACompletion)
+{
+    TKComboBox *combo = MakeCombo({QStringLiteral("Yes=Y"), QStringLiteral("No=N"), QStringLiteral("Maria=M")});
+    Show();
+    Focus(combo->EditWindow());
+    Type(combo, QStringLiteral("ma"));
+    ASSERT_EQ(SelectedText(combo), QStringLiteral("ria"));
+    Press(combo, Qt::Key_Backspace);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Maria"));
+    EXPECT_EQ(SelectedText(combo), QStringLiteral("aria"));
+    EXPECT_EQ(combo->AsValue(), QStringLiteral("M"));
+    Press(combo, Qt::Key_Backspace);
+    EXPECT_EQ(combo->Text(), QString());
+    EXPECT_EQ(combo->AsValue(), QString());
+
+    Type(combo, QStringLiteral("n"));
+    ASSERT_EQ(combo->Text(), QStringLiteral("No"));
+    Press(combo, Qt::Key_Backspace);
+    EXPECT_EQ(combo->Text(), QString());
+    EXPECT_EQ(combo->AsValue(), QString());
+    EXPECT_EQ(combo->ItemIndex(), -1);
+}
+
+// An untouched combo whose items carry a second column leaves Enter and
+// Escape to the form's default and cancel buttons.
+TEST_F(ComboBoxTest, AnUntouchedTwoColumnComboLeavesEnterAndEscapeToTheForm)
+{
+    TKComboBox *combo = MakeCombo({QStringLiteral("Alpha|A1=1"), QStringLiteral("Beta|B2=2")});
+    combo->SetAsValue(QStringLiteral("2"));
+    auto *ok = new QPushButton(QStringLiteral("OK"), FForm.get());
+    ok->move(10, 100);
+    ok->setDefault(true);
+    int clicks = 0, rejects = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++clicks; });
+    QObject::connect(FForm.get(), &QDialog::rejected, [&] { ++rejects; });
+    Show();
+    Focus(combo->EditWindow());
+    ASSERT_EQ(combo->Text(), QStringLiteral("Beta"));
+    Press(combo, Qt::Key_Return);
+    EXPECT_EQ(clicks, 1);
+    Press(combo, Qt::Key_Escape);
+    EXPECT_EQ(rejects, 1);
 }
 
 // A grid cell that starts editing with a key hands it to the combo: the key

@@ -2,6 +2,7 @@
 
 #include "Modules/OrbelFormContainer.h"
 
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,6 +41,23 @@ protected:
     std::unique_ptr<TKFormContainer> FContainer;
     QStringList FLog;
 };
+
+// A container on a host form not shown yet hands the shown form's active
+// control to the host only when it could take the focus there.
+TEST(FormContainerHost, AHiddenHostTakesOnlyAnActiveControlThatCanTakeTheFocus)
+{
+    for (const bool hidden : {false, true}) {
+        TCustomForm host;
+        auto *container = new TKFormContainer(&host);
+        container->resize(300, 200);
+        TCustomForm *form = container->CreateForm(FormClassOf<TCustomForm>());
+        auto *edit = new QLineEdit(form);
+        edit->setVisible(!hidden);
+        form->SetActiveControl(edit);
+        container->ShowForm(form);
+        EXPECT_EQ(host.ActiveControl(), hidden ? nullptr : edit) << "hidden " << hidden;
+    }
+}
 
 TEST_F(FormContainerTest, PlacementFollowsTheAlignment)
 {

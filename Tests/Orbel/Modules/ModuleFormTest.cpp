@@ -1,5 +1,7 @@
 #include "ModuleFixtures.h"
 
+#include "Editors/OrbelEdits.h"
+
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -190,6 +192,30 @@ TEST_F(ModuleFormTest, RestoreReturnsTheFocusToTheLastControl)
     first->setEnabled(true);
     first->hide();
     EXPECT_FALSE(FModule->Restore());
+}
+
+// The remembered control is the form's own: an edit rather than its inner
+// window, and never a control of a form nested inside.
+TEST_F(ModuleFormTest, TheRememberedControlIsOneOfTheFormsOwn)
+{
+    auto *edit = new TKTextEdit(FForm);
+    edit->setObjectName("NameEdit");
+    auto *nested = new TCustomForm(nullptr, FForm);
+    nested->move(0, 40);
+    auto *inner = new QLineEdit(nested);
+    inner->setObjectName("InnerEdit");
+    FForm->show();
+    FForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FForm));
+
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FModule->ActiveControl(), "NameEdit");
+    inner->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FModule->ActiveControl(), "NameEdit");
+    EXPECT_TRUE(FModule->Restore());
+    EXPECT_TRUE(edit->hasFocus());
 }
 
 // A form freed with the focus inside: its controls give the focus up after

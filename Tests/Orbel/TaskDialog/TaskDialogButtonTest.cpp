@@ -20,6 +20,8 @@ TEST(TaskDialogButton, LineBreakMarkers)
         {QStringLiteral("Save\r\nKeeps the changes"), false, {QStringLiteral("Save"), QStringLiteral("Keeps the changes")}},
         // A lone carriage return loses no character of the next line.
         {QStringLiteral("Save\rKeeps"), false, {QStringLiteral("Save"), QStringLiteral("Keeps")}},
+        // A bare line feed breaks no line.
+        {QStringLiteral("Save\nKeeps"), false, {QStringLiteral("Save\nKeeps")}},
         {QStringLiteral("One line"), false, {QStringLiteral("One line")}},
     };
     for (const Case &c : cases) {

@@ -245,6 +245,15 @@ TEST_F(TaskDialogForm, RadioButtonsAndVerificationResults)
         f.ClickButton(mrOk);
     });
     EXPECT_EQ(D.RadioButtonResult(), 200);
+
+    // A default that names none of the radio buttons checks none and is the result.
+    D.SetDefaultRadioButton(205);
+    Run(D, [&](TKTaskDialogCustomForm &f) {
+        for (QRadioButton *rb : f.RadioList())
+            EXPECT_FALSE(rb->isChecked());
+        f.ClickButton(mrOk);
+    });
+    EXPECT_EQ(D.RadioButtonResult(), 205);
 }
 
 TEST_F(TaskDialogForm, LineBreakMarkersInTextsTitleAndCommandLinks)

@@ -92,6 +92,8 @@ std::map<L, std::set<int>> UsedIndexes()
         used[L::ToolBars].insert(i);
     for (int i = 0; i <= 7; ++i)
         used[L::KeyInformation].insert(i);
+    // The balloon hints' message kinds.
+    used[L::MessageKinds] = {0, 1, 2, 3};
     return used;
 }
 
@@ -106,7 +108,7 @@ TEST(Pictures, EveryIndexTheCodeUsesHasAPicture)
         TLists lists(scale);
         for (const auto &[list, indexes] : used) {
             const QList<QImage> pictures =
-                list == L::KeyInformation
+                list == L::KeyInformation || list == L::MessageKinds
                     ? KalmoraBuildImageList(list, ScaleByFactor(16, float(scale)))
                     : lists.Of(list);
             for (int index : indexes) {
@@ -143,7 +145,7 @@ TEST(Pictures, ComeFromTheIconFilesWithoutADesktopTheme)
 TEST(Pictures, NoTwoMeaningsOfAListShareAPicture)
 {
     for (L list : {L::ToolBars, L::Editor, L::Modules, L::Modules32, L::Schedule, L::CheckBoxes, L::Notes,
-                   L::Password, L::Status, L::KeyInformation}) {
+                   L::Password, L::Status, L::KeyInformation, L::MessageKinds}) {
         const QList<QImage> pictures = KalmoraBuildImageList(list, KalmoraImageListBaseSize(list));
         std::map<QString, int> meaningOf; // the same meaning in two lists is fine, not within one
         for (int i = 0; i < pictures.size(); ++i) {

@@ -18,8 +18,12 @@
 //   applying interest (22700): 23110 when a charge it posts is another
 //   provider's (the office's interest provider or the incident's own); the
 //   server prices it, so it needs no 21900;
-//   the note's services ("CreateNoteFee"): the note editor's rule (21502);
-//   a new service priced otherwise than its fee's rate: 21900.
+//   the note's services ("CreateNoteFee"): the note editor's rule (21502).
+// A new service's amount is not priced again here: the posting screens price
+// it from more than the fee's rate (the payor's billing rules, lowering it with
+// the usage of the services entered beside it, a recurring charge's or a
+// package's own rate, nothing for a timesheet's second provider), which only
+// the poster knows.
 #pragma once
 
 #include "Core/KalmoraServer.h"
@@ -28,7 +32,6 @@
 #include <QVariant>
 
 #include <functional>
-
 #include <optional>
 #include <vector>
 

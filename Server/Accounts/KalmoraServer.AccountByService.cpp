@@ -1183,7 +1183,11 @@ void Register(TKalmoraServer &server)
         {Operation, "SetServiceComments", SetServiceComments, WriteRight({10013}, KalmoraRightBits::Access)},
         {Operation, "SetSubmissionNote", SetSubmissionNote, WriteRight({21100}, KalmoraRightBits::Access)},
         {Lookup, "TransactionDetail", TransactionDetail, ReadRight(KalmoraScreens::AccountViews())},
-        {Operation, "DeleteTransactions", DeleteTransactions, WriteRight({20011}, KalmoraRightBits::Access)},
+        {Operation, "DeleteTransactions", DeleteTransactions,
+         KalmoraServicePosting::ServicesWrite(WriteRight({20011}, KalmoraRightBits::Access),
+                                              [](QSqlDatabase &db, const QVariantList &AArgs) {
+                                                  return KalmoraServicePosting::StoredOwners(db, IDList(AArgs.value(0)));
+                                              })},
         {Operation, "DeleteTransfers", DeleteTransfers, WriteRight({20011}, KalmoraRightBits::Access)},
         {Operation, "ChangeInvoiceStyle", ChangeInvoiceStyle, WriteRight({20140}, KalmoraRightBits::Access)},
         {Operation, "PayorTransactions", PayorTransactions, ReadRight(KalmoraScreens::AccountViews())},

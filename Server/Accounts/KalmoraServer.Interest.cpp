@@ -8,6 +8,7 @@
 
 #include "Currency.h"
 #include "Accounts/KalmoraServer.Payments.h"
+#include "Accounts/KalmoraServer.PostingRights.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
@@ -100,6 +101,18 @@ bool PostInterest(QSqlDatabase &db, int AIncident, int AParty, const TOverdue &A
     return true;
 }
 
+// The services "ApplyInterests" would post: each a provider's (the office's
+// interest provider or the incident's own), whose rights the caller needs.
+std::vector<KalmoraServicePosting::TServiceOwner> InterestCharges(QSqlDatabase &db, const QVariantList &AArgs)
+{
+    std::vector<KalmoraServicePosting::TServiceOwner> owners;
+    const QDate effective = VarToDateTime(AArgs.value(0)).date();
+    if (effective.isValid())
+        for (const auto &[key, overdue] : OverdueBalances(db, effective, VarToStr(AArgs.value(1)).trimmed().toUpper()))
+            owners.push_back({overdue.Provider, 0, key.first});
+    return owners;
+}
+
 // "ApplyInterests" (effective date, "PA", "PT" or empty for both): answers
 // how many interest charges were posted.
 TSOAReply ApplyInterests(TKalmoraServer &server, TCall &call)
@@ -132,7 +145,7 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {QStringLiteral("SERVICE_OPERATION"), "ApplyInterests", ApplyInterests,
-         WriteRight({22700}, KalmoraRightBits::Access)},
+         KalmoraServicePosting::ServicesWrite(WriteRight({22700}, KalmoraRightBits::Access), InterestCharges)},
     });
 }
 

@@ -215,20 +215,47 @@ TKalmoraAccess KalmoraServicePosting::StoredServiceWrite(const TKalmoraAccess &A
 
 TKalmoraAccess KalmoraServicePosting::BatchWrite(const TKalmoraAccess &ABase)
 {
+    // The batch's services still open.
+    return ServicesWrite(ABase, [](QSqlDatabase &db, const QVariantList &AArgs) {
+        return StoredOwners(db,
+                            QStringLiteral("SELECT ID FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND "
+                                           "COALESCE(BATCH_COMMITTED, 'N') <> 'Y' ORDER BY ID"),
+                            {VarToInt(AArgs.value(0))});
+    });
+}
+
+TKalmoraAccess KalmoraServicePosting::ServicesWrite(const TKalmoraAccess &ABase, TWrittenServices AServices)
+{
     using namespace KalmoraServerPostingRightsArea;
-    // The batch's services still open: the narrowest rights any of them asks.
-    return ABase.And(Resolved([](QSqlDatabase &db, int AProvider, const QVariantList &AArgs) {
+    // Each service's rights hold one list within the other (23110, or 23110
+    // and 22500): the shortest asks for them all.
+    return ABase.And(Resolved([AServices](QSqlDatabase &db, int AProvider, const QVariantList &AArgs) {
         TResolved needed;
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT ID FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND "
-                                             "COALESCE(BATCH_COMMITTED, 'N') <> 'Y' ORDER BY ID"),
-                              {VarToInt(AArgs.value(0))});
-        while (q.next())
-            if (const TResolved rights = StoredServiceRights(db, AProvider, q.value(0));
-                rights && (!needed || rights->size() < needed->size()))
+        for (const TServiceOwner &owner : AServices(db, AArgs))
+            if (const TResolved rights = OwnerRights(db, AProvider, owner); rights && (!needed || rights->size() < needed->size()))
                 needed = rights;
         return needed;
     }));
+}
+
+std::vector<KalmoraServicePosting::TServiceOwner> KalmoraServicePosting::StoredOwners(QSqlDatabase &db,
+                                                                                      const QList<int> &AServices)
+{
+    std::vector<TServiceOwner> owners;
+    for (int service : AServices)
+        if (const std::optional<TServiceOwner> owner = KalmoraServerPostingRightsArea::StoredOwner(db, service))
+            owners.push_back(*owner);
+    return owners;
+}
+
+std::vector<KalmoraServicePosting::TServiceOwner> KalmoraServicePosting::StoredOwners(QSqlDatabase &db, const QString &ASql,
+                                                                                      const QVariantList &ABinds)
+{
+    QList<int> services;
+    QSqlQuery q = SQLExec(db, ASql, ABinds);
+    while (q.next())
+        services << VarToInt(q.value(0));
+    return StoredOwners(db, services);
 }
 
 bool KalmoraServicePosting::MayChangeAmounts(TKalmoraServer &server, const TKalmoraServerSession &ASession)

@@ -8,11 +8,22 @@
 //
 // Which caller needs what:
 //   New Treatment, its edit and the multiple-service entry, the account views'
-//   commits and deletions, the quick service entry, the recurring charges and
-//   the time sheet posting: 23110 for another provider's services;
+//   commits and deletions ("DeleteTransaction", "DeleteTransactions"), the
+//   quick service entry and its roll-back, the recurring charges and the time
+//   sheet posting: 23110 for another provider's services;
 //   arrival and completion in the appointment book: 22500 (or 23110) for the
 //   appointment's own services;
+//   the quality-measure entry's commit of its batch: 23110 for another
+//   provider's services in it;
+//   applying interest (22700): 23110 when a charge it posts is another
+//   provider's (the office's interest provider or the incident's own); the
+//   server prices it, so it needs no 21900;
 //   the note's services ("CreateNoteFee"): the note editor's rule (21502).
+// A new service's amount is not priced again here: the posting screens price
+// it from more than the fee's rate (the payor's billing rules, lowering it with
+// the usage of the services entered beside it, a recurring charge's or a
+// package's own rate, nothing for a timesheet's second provider), which only
+// the poster knows.
 #pragma once
 
 #include "Core/KalmoraServer.h"
@@ -20,6 +31,7 @@
 
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -55,6 +67,16 @@ std::optional<std::vector<TKalmoraRight>> OwnerRights(QSqlDatabase &db, int ACal
 TKalmoraAccess NewServiceWrite(const TKalmoraAccess &ABase);
 TKalmoraAccess StoredServiceWrite(const TKalmoraAccess &ABase);
 TKalmoraAccess BatchWrite(const TKalmoraAccess &ABase);
+
+// The services a call writes, as it names them (read on the database thread).
+using TWrittenServices = std::function<std::vector<TServiceOwner>(QSqlDatabase &, const QVariantList &)>;
+// The entry of a call that writes several services: on top of ABase, the
+// rights the strictest of them asks.
+TKalmoraAccess ServicesWrite(const TKalmoraAccess &ABase, TWrittenServices AServices);
+// The stored services of these IDs (those gone are left out).
+std::vector<TServiceOwner> StoredOwners(QSqlDatabase &db, const QList<int> &AServices);
+// The stored services a query of their IDs answers.
+std::vector<TServiceOwner> StoredOwners(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds);
 
 // Whether the session may change amounts (21900).
 bool MayChangeAmounts(TKalmoraServer &server, const TKalmoraServerSession &ASession);

@@ -8,6 +8,7 @@
 #include "Billing/KalmoraServer.Invoices.h"
 #include "Accounts/KalmoraServer.Ledger.h"
 #include "Accounts/KalmoraServer.Payments.h"
+#include "Accounts/KalmoraServer.PostingRights.h"
 #include "Core/KalmoraServerRows.h"
 
 #include "Core/KalmoraServerDB.h"
@@ -66,6 +67,14 @@ TSOAReply UnbilledByParty(TKalmoraServer &server, TCall &call)
                      .toInt());
 }
 
+// The services of a batch that a roll-back removes: those not invoiced.
+QString RolledBackSql()
+{
+    return QStringLiteral("SELECT ID FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND NOT EXISTS (SELECT 1 FROM "
+                          "TRANSACTION_FEE F WHERE F.TRANSACTION_ID = SERVICE_TRANSACTION.ID AND %1) ORDER BY ID")
+        .arg(KalmoraInvoicedFeeCondition());
+}
+
 // "RollbackTransactions" (batch): the services just entered are taken back.
 // Overpayments the entry applied to them become unapplied money again (the
 // ledger's removal of a service), rather than stay applied to lines that go.
@@ -77,12 +86,7 @@ TSOAReply RollbackTransactions(TKalmoraServer &server, TCall &call)
         return Value(0);
     int removed = 0;
     RunInTransaction(server, [&](QSqlDatabase &db) {
-        const QList<int> services = KalmoraServerRows::SQLIntColumn(
-            db,
-            QStringLiteral("SELECT ID FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND NOT EXISTS (SELECT 1 FROM "
-                           "TRANSACTION_FEE F WHERE F.TRANSACTION_ID = SERVICE_TRANSACTION.ID AND %1) ORDER BY ID")
-                .arg(KalmoraInvoicedFeeCondition()),
-            {batch});
+        const QList<int> services = KalmoraServerRows::SQLIntColumn(db, RolledBackSql(), {batch});
         for (int service : services)
             removed += KalmoraPaymentLedger::RemoveService(db, service);
     });
@@ -98,7 +102,11 @@ void Register(TKalmoraServer &server)
          ReadRight(KalmoraScreens::InvoiceViews())},
         {Operation, "GetUnbilledServiceCountByParty", UnbilledByParty, ReadRight(KalmoraScreens::InvoiceViews())},
         {Operation, "RollbackTransactions", RollbackTransactions,
-         TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Delete)},
+         KalmoraServicePosting::ServicesWrite(TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Delete),
+                                              [](QSqlDatabase &db, const QVariantList &AArgs) {
+                                                  return KalmoraServicePosting::StoredOwners(db, RolledBackSql(),
+                                                                                             {VarToInt(AArgs.value(0))});
+                                              })},
     });
 }
 

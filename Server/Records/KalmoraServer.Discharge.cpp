@@ -4,6 +4,7 @@
 // reporting fees its discharge posts and with which modifiers, and the
 // commit of the batch those charges were posted in.
 #include "Core/KalmoraServer.h"
+#include "Accounts/KalmoraServer.PostingRights.h"
 #include "Core/KalmoraServerArea.h"
 #include "Schedule/KalmoraServer.Schedule.h"
 
@@ -285,7 +286,7 @@ void Register(TKalmoraServer &server)
         {Operation, "CheckIncidentPQRSFunc", CheckIncidentPQRSFunc,
          ReadRight(KalmoraScreens::With(KalmoraScreens::PostingViews(), {21140}))},
         {Operation, "CommitPQRSFuncTransactions", CommitPQRSFuncTransactions,
-         TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Add)},
+         KalmoraServicePosting::BatchWrite(TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Add))},
         {Lookup, "DISCHARGE_PQRSFUNC_FEECODES", DischargeFeeCodes, SessionRead("the fee codes a measure reports")},
         {Lookup, "ModifierCodesByFunc", ModifierCodesByFunc, SessionRead("the modifiers a measure reports")},
         {Lookup, "PQRSFUNC_FEECODES", FeeCodes, SessionRead("the fee codes a measure reports")},

@@ -14,10 +14,43 @@
 #include "Variants.h"
 
 #include <QDate>
+#include <sqlite3.h>
+
 #include <functional>
+#include <mutex>
+#include <set>
+#include <string>
 #include <tuple>
 
 namespace PostingRightsServerTestLocal {
+
+// The functions that write services, their charge lines or splits under the
+// posting rights: each is a road of the clinician's test below.
+const QStringList PostingCalls = {
+    QStringLiteral("SERVICE_OPERATION.CREATETRANSACTION"),     QStringLiteral("SERVICE_OPERATION.CREATETRANSACTIONFEE"),
+    QStringLiteral("SERVICE_OPERATION.CREATESPLITINFO"),       QStringLiteral("SERVICE_OPERATION.UPDATETRANSACTIONSTATISTIC"),
+    QStringLiteral("SERVICE_OPERATION.COMMITTRANSACTION"),     QStringLiteral("SERVICE_OPERATION.COMMITTRANSACTIONS"),
+    QStringLiteral("SERVICE_OPERATION.UPDATETRANSACTION"),     QStringLiteral("SERVICE_OPERATION.DELETETRANSACTION"),
+    QStringLiteral("SERVICE_OPERATION.DELETETRANSACTIONS"),    QStringLiteral("SERVICE_OPERATION.DELETEBATCHTRANSACTION"),
+    QStringLiteral("SERVICE_OPERATION.ROLLBACKTRANSACTIONS"),  QStringLiteral("SERVICE_OPERATION.COMMITPQRSFUNCTRANSACTIONS"),
+    QStringLiteral("SERVICE_OPERATION.APPLYINTERESTS"),        QStringLiteral("SERVICE_DOCUMENTATION.CREATENOTEFEE"),
+    QStringLiteral("SERVICE_HOUSEKEEPING.DELETERECORD"),
+};
+
+// The other functions that write those rows, and why no posting right is theirs.
+const QHash<QString, const char *> &NotPosting()
+{
+    static const QHash<QString, const char *> reasons = {
+        {QStringLiteral("SERVICE_OPERATION.TRANSFERBALANCE"),
+         "moves what a charge line owes to another party: the service, its amount and its provider stay"},
+        {QStringLiteral("SERVICE_OPERATION.DELETETRANSFERS"),
+         "takes such a transfer back to the line it came from: the service, its amount and its provider stay"},
+        {QStringLiteral("SERVICE_OPERATION.SETSERVICECOMMENTS"),
+         "the account's comment on a service and its claim attachment flag, which the account views write for any "
+         "service they show (the screens ask no posting right for it)"},
+    };
+    return reasons;
+}
 
 class PostingRights : public TDemoSignedInTest
 {
@@ -35,7 +68,8 @@ protected:
     {
         return {{QStringLiteral("maria"), QStringLiteral("Maria#2026")},
                 {QStringLiteral("dkim"), QStringLiteral("Daniel#2026")},
-                {QStringLiteral("jpatel"), QStringLiteral("Jay#2026")}};
+                {QStringLiteral("jpatel"), QStringLiteral("Jay#2026")},
+                {QStringLiteral("admin"), QStringLiteral("admin")}};
     }
 
     void SetUp() override
@@ -78,8 +112,10 @@ protected:
         r.Func = QString::fromLatin1(AFunc);
         r.Args = AArgs;
         r.Token = Tokens.value(AUser);
+        Called << (r.Service + QLatin1Char('.') + r.Func).toUpper();
         return Pool.Call(r);
     }
+    QSet<QString> Called;
 
     // "CreateTransaction" as the service entry sends it.
     QVariantList NewService(int AProvider, const QString &AAmount, int AAppointment = -1, int AIncident = 0) const
@@ -136,6 +172,15 @@ protected:
         return Pool.Call(r);
     }
 
+    // The main office charges 2% interest on invoices 30 days overdue, to
+    // this provider: Emily Dawson's line of 26 October is overdue.
+    void ChargeInterestTo(int AProvider)
+    {
+        Server.Exec(QStringLiteral("UPDATE LOCATION SET INTEREST_RATE = '2', INTEREST_DUEDAYS = 30, INTEREST_FEEID = ?, "
+                                   "INTEREST_MINIMUM_CHARGE = '0', INTEREST_PROVIDERID = ? WHERE ID = 1"),
+                    {Fee, AProvider});
+    }
+
     // An appointment booked in another provider's column for an incident,
     // as the book charges it on arrival.
     std::tuple<int, int, int> OthersAppointment()
@@ -155,6 +200,8 @@ protected:
 
 } // namespace PostingRightsServerTestLocal
 
+using PostingRightsServerTestLocal::NotPosting;
+using PostingRightsServerTestLocal::PostingCalls;
 using PostingRightsServerTestLocal::PostingRights;
 
 // Each road a clinician without the rights to other providers' services (and
@@ -174,6 +221,9 @@ TEST_F(PostingRights, AClinicianTouchesNoOtherProvidersServiceOrNote)
     const int otherIncident = 2100000031;
     Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID) SELECT ?, CLIENT_ID FROM INCIDENT WHERE ID = ?"),
                 {otherIncident, Incident});
+    Grant("dkim", 20011, 0x8000);
+    Grant("dkim", 22700, 0x8000);
+    ChargeInterestTo(OtherProvider);
     const struct
     {
         const char *What;
@@ -203,6 +253,17 @@ TEST_F(PostingRights, AClinicianTouchesNoOtherProvidersServiceOrNote)
                                                                    QStringLiteral("Y")}); }},
         {"the removal of another provider's service",
          [&] { return Call(dkim, Operation, "DeleteTransaction", {PendingService}); }},
+        {"the removal of another provider's services from the account",
+         [&] { return Call(dkim, Operation, "DeleteTransactions",
+                           {QStringLiteral("%1,%2").arg(PendingService).arg(PostedService)}); }},
+        {"the removal of another provider's batch",
+         [&] { return Call(dkim, Operation, "DeleteBatchTransaction", {PendingBatch}); }},
+        {"the roll-back of another provider's batch",
+         [&] { return Call(dkim, Operation, "RollbackTransactions", {PendingBatch}); }},
+        {"the quality-measure commit of another provider's batch",
+         [&] { return Call(dkim, Operation, "CommitPQRSFuncTransactions", {PendingBatch}); }},
+        {"interest charged as another provider's service",
+         [&] { return Call(dkim, Operation, "ApplyInterests", {QDate::currentDate(), QString()}); }},
         {"the removal of another provider's service as a record",
          [&] { return Call(dkim, QStringLiteral("SERVICE_HOUSEKEEPING"), "DeleteRecord",
                            {QStringLiteral("TBL_TRANSACTION"), PendingService}); }},
@@ -240,6 +301,79 @@ TEST_F(PostingRights, AClinicianTouchesNoOtherProvidersServiceOrNote)
             << (reply.Ok ? "answered" : reply.ErrorText.toStdString());
         EXPECT_EQ(DatabaseHash(Server), before);
     }
+    for (const QString &call : PostingCalls)
+        EXPECT_TRUE(Called.contains(call)) << call.toStdString() << " is no road here";
+}
+
+// Every function of the registry that, run as the administrator with the
+// demo's values, writes a row of a service, its charge lines or its splits
+// is a posting call (refused above to a clinician for another provider's
+// services) or says why it takes no posting right.
+TEST_F(PostingRights, EveryFunctionThatWritesServicesIsAPostingCallOrSaysWhyNot)
+{
+    static const std::set<std::string> serviceTables = {"SERVICE_TRANSACTION", "TRANSACTION_FEE", "SERVICE_SPLITINFO"};
+    struct TWritten
+    {
+        std::mutex Lock;
+        bool Any = false;
+    } written;
+    const auto hook = [](void *AWritten, int, const char *, const char *ATable, sqlite3_int64) {
+        if (serviceTables.count(QByteArray(ATable).toUpper().toStdString())) {
+            auto *w = static_cast<TWritten *>(AWritten);
+            const std::lock_guard lock(w->Lock);
+            w->Any = true;
+        }
+    };
+    ChargeInterestTo(OtherProvider);
+    const int postedLine = Scalar("SELECT MIN(ID) FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?", {PostedService}).toInt();
+    ASSERT_GT(postedLine, 0);
+    // Each function is sent the demo's values, then every value naming the
+    // pending service, its batch, a charge line, or today (and no option).
+    const auto same = [](const QVariant &AValue) { return QVariantList(8, AValue); };
+    const QList<QVariantList> named = {same(PendingService), same(PendingBatch), same(postedLine),
+                                       QVariantList{QDate::currentDate(), QString()}};
+    Server.Run([&](QSqlDatabase &db) { sqlite3_update_hook(SQLiteHandle(db), hook, &written); });
+    const TServerFunctionValues values = DemoFunctionValues(Server);
+    QString token = Tokens.value(QStringLiteral("admin"));
+    QStringList writers;
+    for (const QString &key : Server.FunctionKeys()) {
+        const qsizetype dot = key.indexOf(QLatin1Char('.'));
+        if (SkippedFunctions().contains(key)
+            || Server.FunctionAccess(key.left(dot), key.mid(dot + 1)).Kind != TKalmoraFunctionKind::Write)
+            continue;
+        TServerFunctionArguments args = FunctionArguments(key, values);
+        const QList<QVariantList> rows = (args.ArgRows.isEmpty() ? QList<QVariantList>{args.Args} : args.ArgRows) + named;
+        bool wrote = false;
+        for (TSOARequest::TKind kind : {TSOARequest::rkCall, TSOARequest::rkQuery})
+            for (const QVariantList &row : rows) {
+                args.Args = row;
+                // The pending service as it was, whatever the call before did.
+                Server.Exec(QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, "
+                                           "FEE_ID, PROVIDER_ID, AMOUNT) VALUES (?, ?, DATE('now'), ?, ?, '60.00')"),
+                            {PendingService, Incident, Fee, OtherProvider});
+                Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_ID = ?, BATCH_COMMITTED = 'N' WHERE ID = ?"),
+                            {PendingBatch, PendingService});
+                {
+                    const std::lock_guard lock(written.Lock);
+                    written.Any = false;
+                }
+                if (SendFunction(Pool, key, token, args, kind).ErrorCode == ESOAError::SessionGoneCode) {
+                    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin")));
+                    token = Tokens.value(QStringLiteral("admin"));
+                }
+                const std::lock_guard lock(written.Lock);
+                wrote = wrote || written.Any;
+            }
+        if (wrote)
+            writers << key.toUpper();
+    }
+    Server.Run([](QSqlDatabase &db) { sqlite3_update_hook(SQLiteHandle(db), nullptr, nullptr); });
+    EXPECT_TRUE(writers.contains(QStringLiteral("SERVICE_OPERATION.CREATETRANSACTION"))) << "the run posts no service";
+    QStringList unexplained;
+    for (const QString &key : std::as_const(writers))
+        if (!PostingCalls.contains(key) && !NotPosting().contains(key))
+            unexplained << key;
+    EXPECT_TRUE(unexplained.isEmpty()) << unexplained.join(QStringLiteral("\n")).toStdString();
 }
 
 // The same roads for his own provider's services and notes stay open, and
@@ -262,9 +396,37 @@ TEST_F(PostingRights, OwnServicesAndTheCallersThatPostForEveryProviderKeepWorkin
     const int own = post(dkim, NewService(OwnProvider, QStringLiteral("60.00")));
     const TSOAReply committed = Call(dkim, Operation, "CommitTransaction", {own, QStringLiteral("Y"), 0});
     EXPECT_TRUE(committed.Ok) << committed.ErrorText.toStdString();
+    // His own batch's quality measures committed and rolled back, his own
+    // service removed from the account, interest charged as his.
+    Grant("dkim", 10012, 0x8000 | 7);
+    Grant("dkim", 20011, 0x8000);
+    Grant("dkim", 22700, 0x8000);
+    QVariantList measures = NewService(OwnProvider, QStringLiteral("60.00"));
+    measures[31] = PendingBatch + 2;
+    const int measure = post(dkim, measures);
+    for (const auto &[func, args] : {std::pair{"CommitPQRSFuncTransactions", QVariantList{PendingBatch + 2}},
+                                     std::pair{"RollbackTransactions", QVariantList{PendingBatch + 2}},
+                                     std::pair{"DeleteTransactions", QVariantList{QString::number(own)}}}) {
+        const TSOAReply reply = Call(dkim, Operation, func, args);
+        EXPECT_TRUE(reply.Ok) << func << ": " << reply.ErrorText.toStdString();
+    }
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE ID IN (?, ?)", {own, measure}).toInt(), 0);
+    ChargeInterestTo(OwnProvider);
+    const TSOAReply interest = Call(dkim, Operation, "ApplyInterests", {QDate::currentDate(), QString()});
+    EXPECT_TRUE(interest.Ok) << interest.ErrorText.toStdString();
+    EXPECT_GT(interest.Value.toInt(), 0);
 
     const int billed = post(jpatel, NewService(OtherProvider, QStringLiteral("60.00")));
     EXPECT_TRUE(Call(jpatel, Operation, "CommitTransaction", {billed, QStringLiteral("Y"), 0}).Ok);
+    // The biller charges interest as any provider.
+    Grant("jpatel", 22700, 0x8000);
+    ChargeInterestTo(OtherProvider);
+    const TSOAReply charged = Call(jpatel, Operation, "ApplyInterests", {QDate::currentDate().addDays(1), QString()});
+    EXPECT_TRUE(charged.Ok) << charged.ErrorText.toStdString();
+    EXPECT_GT(Scalar("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE PROVIDER_ID = ? AND SERVICE_DATE = ?",
+                     {OtherProvider, QDate::currentDate().addDays(1).toString(Qt::ISODate)})
+                  .toInt(),
+              0);
     // A share above the service's amount, or a credit line, is a change of
     // amounts the biller may not make.
     const QByteArray before = DatabaseHash(Server);

@@ -5,7 +5,9 @@
 
 #include "Classic/KalmoraGeneralLedgerTrailReport.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,4 +25,24 @@ TEST(GeneralLedgerTrailReportTest, ASummaryTheServerDidNotAnswerIsNoExport)
     ASSERT_EQ(host.Resources.Messages.size(), 1);
     EXPECT_TRUE(host.Resources.Messages[0].startsWith(QLatin1String("Export File|Failed to export the ledger summary.|")))
         << host.Resources.Messages[0].toStdString();
+}
+
+// An empty or unreadable end date is no range: Print and Preview stay off
+// instead of running the trail up to today.
+TEST(GeneralLedgerTrailReportTest, AnEmptyEndDateKeepsPrintOff)
+{
+    TScreenHost host;
+    host.Resources.SignInWith({{30120, 0x8000}});
+    TKCustomModule *module = host.Open(QStringLiteral("M_402"));
+    ASSERT_TRUE(module);
+    auto *form = qobject_cast<TKalmoraGeneralLedgerTrailReportForm *>(module->Form());
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->actPrint->isEnabled());
+    for (const char *end : {"", "13/45/2024", "1/1/1990"}) {
+        form->edtEndDate->setText(QString::fromLatin1(end));
+        EXPECT_FALSE(form->actPrint->isEnabled()) << end;
+        EXPECT_FALSE(form->actPreview->isEnabled()) << end;
+    }
+    form->edtEndDate->setText(form->edtStartDate->text());
+    EXPECT_TRUE(form->actPrint->isEnabled());
 }

@@ -343,3 +343,30 @@ TEST_F(BillingSheetsEndToEnd, ALongFeeDescriptionGrowsItsRowInsteadOfCoveringThe
     for (const TKPreparedPage &page : pages.Pages)
         EXPECT_EQ(BillingSheetsEndToEndTestLocal::OverlappingTexts(page).join(u'\n').toStdString(), "");
 }
+
+// A provider who sees only his own books keeps the resource list as it comes,
+// also after he picks another office; and an empty "to" date keeps Print off.
+TEST_F(BillingSheetsEndToEnd, AProvidersResourceListStaysReadOnlyInEveryOfficeAndAnEmptyEndStopsPrint)
+{
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_TYPE = 'S', PROVIDER_ID = 221 WHERE NAME = 'admin'"));
+    // Signed in again as the changed user; the first session goes first.
+    Manager.reset();
+    Res.reset();
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), Location));
+    Res->GlobalSettings()->SetAllowMultipleSites(true);
+    Manager->ShowModule(QStringLiteral("M_419"));
+    ASSERT_TRUE(Manager->ActiveModule());
+    Manager->ActiveModule()->Update();
+    auto *form = qobject_cast<TKalmoraBillingSheetsReportForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(form);
+    ASSERT_GE(form->cbxLocation->count(), 2);
+    ASSERT_GE(form->cbxResource->count(), 2);
+    EXPECT_FALSE(form->cbxResource->isEnabled());
+    form->cbxLocation->setCurrentIndex(form->cbxLocation->currentIndex() == 0 ? 1 : 0);
+    EXPECT_FALSE(form->cbxResource->isEnabled()) << "the office's list stays as it comes";
+
+    ASSERT_TRUE(form->actPrint->isEnabled());
+    form->edtProduceTo->clear();
+    EXPECT_FALSE(form->actPrint->isEnabled());
+    EXPECT_FALSE(form->actPreview->isEnabled());
+}

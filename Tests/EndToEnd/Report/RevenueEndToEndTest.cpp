@@ -192,6 +192,21 @@ TEST_F(RevenueEndToEnd, TheProviderSummaryListsEachProvidersRevenue)
     EXPECT_TRUE(Line(text, QStringLiteral("Lund, Tomas")).endsWith(QStringLiteral("45.50"))) << text.toStdString();
 }
 
+// A batch-by-batch run is never exported: Export stays off after a preview
+// with "Individually" ticked, and comes back once it is cleared.
+TEST_F(RevenueEndToEnd, ExportStaysOffAfterARunOfIndividualBatches)
+{
+    auto *form = OpenForEastClinic();
+    ASSERT_TRUE(form);
+    form->chkProviderIndividually->click();
+    ASSERT_TRUE(form->chkProviderIndividually->isChecked());
+    PreviewText(form, QStringLiteral("individually.pdf"));
+    EXPECT_TRUE(form->actPreview->isEnabled());
+    EXPECT_FALSE(form->actExport->isEnabled());
+    form->chkProviderIndividually->click();
+    EXPECT_TRUE(form->actExport->isEnabled());
+}
+
 TEST_F(RevenueEndToEnd, TheOptionsFollowTheReportTypeAndTheIndividuallyBoxes)
 {
     auto *form = OpenForEastClinic();

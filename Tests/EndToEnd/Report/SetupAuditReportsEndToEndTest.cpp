@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 namespace SetupAuditReportsEndToEndTestLocal {
@@ -123,6 +124,25 @@ TEST_F(SetupAuditReports, FeeListingPreviewsAndExportsQuotedFields)
     EXPECT_EQ(fields.at(1), QStringLiteral("Wedge 5\" foam, large"));
     EXPECT_EQ(fields.at(2), QStringLiteral("Supplies"));
     EXPECT_TRUE(Modes.size() == 2) << "the export prints nothing";
+}
+
+// The set-up listings without options of their own open on their printer
+// page alone; the fee listing keeps its options page first.
+TEST_F(SetupAuditReports, ListingsWithoutOptionsShowOnlyTheirPrinterPage)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (const char *name : {"LedgerAccounts", "PaymentMethods", "ServiceLocations", "CollectionStatus",
+                             "ContactCategories", "DischargeCategories", "Divisions", "Modifiers"}) {
+        auto *form = Open<TKalmoraReportDialog>(QLatin1String(name));
+        ASSERT_TRUE(form) << name;
+        EXPECT_EQ(form->pgcOptions->count(), 1) << name;
+        EXPECT_EQ(form->pgcOptions->tabText(form->pgcOptions->currentIndex()), QStringLiteral("Printer")) << name;
+        Manager->CloseModule(QLatin1String(name));
+    }
+    auto *fees = Open<TKalmoraFeeListingReportForm>(QStringLiteral("FeeListing"));
+    ASSERT_TRUE(fees);
+    EXPECT_EQ(fees->pgcOptions->count(), 2);
+    EXPECT_EQ(fees->pgcOptions->tabText(fees->pgcOptions->currentIndex()), QStringLiteral("General"));
 }
 
 TEST_F(SetupAuditReports, SignInsOfTheDemoStaffPreview)

@@ -440,3 +440,29 @@ TEST_F(StatementsEndToEnd, FaxRecipientsFollowTheIncidentTheClientThePayorOrTheP
         module->Close();
     }
 }
+
+// The service office a screen hands over is chosen when the user may report
+// there; one that is not listed leaves the list on its first entry, not on
+// the login office.
+TEST_F(StatementsEndToEnd, AnUnlistedServiceOfficeChoosesTheListsFirstEntry)
+{
+    Res->GlobalSettings()->SetAllowMultipleSites(true);
+    const struct
+    {
+        int Office;
+        int Chosen; // -1: the list's first entry
+    } cases[] = {{1, 1}, {999, -1}};
+    for (const auto &c : cases) {
+        Manager->ShowModule(QStringLiteral("ClientStatements"),
+                            {QStringLiteral("ClientIDs"), QStringLiteral("IncidentID"), QStringLiteral("ServiceLocationID")},
+                            {QStringLiteral("104"), -1, c.Office});
+        auto *form = Screen(QDate(2026, 10, 1), QDate(2026, 12, 31));
+        ASSERT_TRUE(form) << c.Office;
+        ASSERT_GT(form->cbxLocation->Items()->Count(), 1) << c.Office;
+        if (c.Chosen > 0)
+            EXPECT_EQ(form->cbxLocation->AsInteger(), c.Chosen) << c.Office;
+        else
+            EXPECT_EQ(form->cbxLocation->ItemIndex(), 0) << c.Office;
+        Manager->CloseModule(QStringLiteral("ClientStatements"));
+    }
+}

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRadioButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -116,13 +117,22 @@ TEST_F(UnbilledServicesEndToEnd, TheQueueIsKeptWhileItsOptionsStayAndDroppedWhen
     ASSERT_GT(first, 0);
     EXPECT_GT(QueueRows(first), 0);
 
-    // Options outside the key keep the queue.
+    // Options outside the key keep the queue; the actual fee code is one of
+    // them, since every run fills its queue again with the code it asks for.
     form->chkShowDiagnosisInfo->setChecked(true);
     Preview(form, QStringLiteral("second.pdf"));
     EXPECT_EQ(report->QueueID(), first);
-
-    // The actual fee code changes what the rows hold: a new queue, the old one dropped.
     form->chkUseActualFeeCode->setChecked(true);
+    Preview(form, QStringLiteral("actual.pdf"));
+    EXPECT_EQ(report->QueueID(), first);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ? AND "
+                                           "COALESCE(ACTUAL_CODE, 'N') <> 'Y'"),
+                            {first})
+                  .toInt(),
+              0);
+
+    // Zero charges change what the rows hold: a new queue, the old one dropped.
+    form->chkIncludeZeroCharges->setChecked(true);
     Preview(form, QStringLiteral("third.pdf"));
     const int second = report->QueueID();
     EXPECT_NE(second, first);
@@ -274,4 +284,45 @@ TEST_F(UnbilledServicesEndToEnd, UnbilledServicesPrintsTheNotesItsOptionsAsk)
     const QString unsignedOnly = Preview(form, QStringLiteral("unsigned.pdf"));
     EXPECT_TRUE(unsignedOnly.contains(QStringLiteral("unsigned"))) << unsignedOnly.toStdString();
     EXPECT_FALSE(signedRow.match(unsignedOnly).hasMatch()) << "only unsigned charges print\n" << unsignedOnly.toStdString();
+}
+
+// "Show client services" alone lists the fees the client owes, "Show payor
+// services" alone those a payor owes, and the two runs together list exactly
+// what a run with both ticked lists: no fee is lost or counted twice.
+TEST_F(UnbilledServicesEndToEnd, ClientAndPayorServicesApartListWhatBothTogetherList)
+{
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    const auto fees = [&](bool AClient, bool APayor, const char *AName) {
+        form->chkShowClientServices->setChecked(AClient);
+        form->chkShowPayorServices->setChecked(APayor);
+        Preview(form, QLatin1String(AName));
+        auto *report = dynamic_cast<TKalmoraUnbilledServicesReport *>(form->MainReport());
+        const int queue = report ? report->QueueID() : 0;
+        const QString ids = Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(FEE_ID) FROM (SELECT FEE_ID FROM "
+                                                         "RECEIVABLES_QUEUE WHERE QUEUE_ID = ? AND KIND = 0 ORDER BY FEE_ID)"),
+                                          {queue})
+                                .toString();
+        QSet<int> set;
+        for (const QString &id : ids.split(u',', Qt::SkipEmptyParts))
+            set.insert(id.toInt());
+        // Whose each fee is: the client's own (1) or a payor's (0).
+        const QString owners = Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT F.PARTY_ID = I.CLIENT_ID) FROM "
+                                                            "RECEIVABLES_QUEUE Q JOIN TRANSACTION_FEE F ON F.ID = Q.FEE_ID "
+                                                            "JOIN SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID JOIN "
+                                                            "INCIDENT I ON I.ID = S.INCIDENT_ID WHERE Q.QUEUE_ID = ? AND "
+                                                            "Q.KIND = 0"),
+                                             {queue})
+                                   .toString();
+        return std::pair{set, owners};
+    };
+    const auto [client, clientOwners] = fees(true, false, "client.pdf");
+    const auto [payor, payorOwners] = fees(false, true, "payor.pdf");
+    const auto [both, bothOwners] = fees(true, true, "both.pdf");
+    ASSERT_FALSE(client.isEmpty()) << "the demo holds unbilled client services";
+    ASSERT_FALSE(payor.isEmpty()) << "the demo holds unbilled payor services";
+    EXPECT_EQ(clientOwners, QStringLiteral("1"));
+    EXPECT_EQ(payorOwners, QStringLiteral("0"));
+    EXPECT_FALSE(client.intersects(payor));
+    EXPECT_EQ(client + payor, both);
 }

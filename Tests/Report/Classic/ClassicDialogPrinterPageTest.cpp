@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QFocusEvent>
@@ -147,20 +149,24 @@ TEST_F(ClassicDialogPrinterPageTest, CopiesCollationPagesAndOrderReachThePrintou
     EXPECT_TRUE(dialog.chkCollate->isChecked());
     EXPECT_FALSE(dialog.chkCollate->isEnabled()) << "one copy";
     EXPECT_FALSE(dialog.rbxCurrentPage->isEnabled());
+    // A spin edit of whole copies: typing a sign or a letter changes nothing.
     struct
     {
-        const char *Text;
+        const char *Typed;
         int Copies;
         bool Collate;
-    } cases[] = {{"abc", 1, false}, {"", 1, false}, {"1", 1, false}, {"2", 2, true}, {" 3 ", 3, true}};
+    } cases[] = {{"abc", 1, false}, {"-", 1, false}, {"0", 1, false}, {"1", 1, false}, {"2", 2, true}, {"3", 3, true}};
     for (const auto &c : cases) {
-        dialog.edtCopies->setText(QString::fromLatin1(c.Text));
+        dialog.edtCopies->setValue(1);
+        dialog.edtCopies->selectAll();
+        QTest::keyClicks(dialog.edtCopies, QString::fromLatin1(c.Typed));
         dialog.ApplyPrintOptions();
-        EXPECT_EQ(dialog.PrintOptions().Copies, c.Copies) << c.Text;
-        EXPECT_EQ(dialog.chkCollate->isEnabled(), c.Collate) << c.Text;
+        EXPECT_EQ(dialog.PrintOptions().Copies, c.Copies) << c.Typed;
+        EXPECT_EQ(dialog.chkCollate->isEnabled(), c.Collate) << c.Typed;
     }
+    EXPECT_EQ(dialog.edtCopies->minimum(), 1);
 
-    dialog.edtCopies->setText(QStringLiteral("1"));
+    dialog.edtCopies->setValue(1);
     // Entering the page edit chooses "Pages:"; clicking "All" afterwards keeps "All".
     EXPECT_TRUE(dialog.rbxAllPages->isChecked());
     QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace ReceivablesOptionsTestLocal {
@@ -110,4 +111,16 @@ TEST_F(ReceivablesOptionsTest, AnOfficeWithoutTheRightKeepsTheReportClosedAndAno
     form.UpdatePrintStyle();
     ASSERT_TRUE(form.Run(1));
     EXPECT_EQ(Host.Resources.CallCount("ReportTitleInfo"), 1) << "the login office adds no title of its own";
+}
+
+// "Overdue Days" is a count: typed signs and letters stay out of it.
+TEST_F(ReceivablesOptionsTest, OverdueDaysTakeNoSign)
+{
+    TFakeWorklist form;
+    form.DialogShow();
+    form.edtOverDueDays->clear();
+    QTest::keyClicks(form.edtOverDueDays, QStringLiteral("-3x0"));
+    EXPECT_EQ(form.edtOverDueDays->text(), QStringLiteral("30"));
+    ASSERT_TRUE(form.Run(1));
+    EXPECT_EQ(Arg("AccountsReceivableWorklist", "OverdueDays").toInt(), 30);
 }

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace TrendReportsTestLocal {
@@ -213,4 +214,37 @@ TEST_F(TrendReportsTest, ThePayorRevenueTrendTakesItsHeaderFromMonthAndYearInBot
         ASSERT_TRUE(form.Run(1));
         EXPECT_EQ(Arg("PayorRevenueTrend", "DetailBy").toInt(), c.DetailBy) << c.By->objectName().toStdString();
     }
+}
+
+// The year takes no sign; one that is no number runs the current year, and
+// the payor trend's date range needs both its days.
+TEST_F(TrendReportsTest, TheYearTakesNoSignAndAnUnreadableOneRunsTheCurrentYear)
+{
+    TFakeRevenueTrend revenue;
+    TFakeReferralTrend referral;
+    TFakePayorRevenueTrend payor;
+    const auto check = [&](auto &AForm, const char *AFunc) {
+        Prime();
+        AForm.DialogShow();
+        AForm.cbxMonth->setCurrentIndex(AForm.cbxMonth->findData(1));
+        AForm.edtYear->clear();
+        QTest::keyClicks(AForm.edtYear, QStringLiteral("-2024"));
+        EXPECT_EQ(AForm.edtYear->text(), QStringLiteral("2024")) << AFunc;
+        AForm.edtYear->setText(QStringLiteral("20x4"));
+        EXPECT_TRUE(AForm.btnPreview->isEnabled()) << AFunc;
+        ASSERT_TRUE(AForm.Run(2)) << AFunc;
+        EXPECT_EQ(Arg(AFunc, "StartDate").toDate(), QDate(QDate::currentDate().year(), 1, 1)) << AFunc;
+        AForm.edtYear->clear();
+        EXPECT_FALSE(AForm.btnPreview->isEnabled()) << AFunc;
+    };
+    check(revenue, "RevenueTrend");
+    check(referral, "ReferralTrend");
+    check(payor, "PayorRevenueTrend");
+    payor.rbxDateRangeVersion->setChecked(true);
+    payor.edtStartDate->setText(QStringLiteral("7/4/2024"));
+    payor.edtEndDate->setText(QStringLiteral("9/30/2024"));
+    EXPECT_TRUE(payor.btnPreview->isEnabled());
+    payor.edtEndDate->clear();
+    EXPECT_FALSE(payor.btnPrint->isEnabled()) << "no end, no run";
+    EXPECT_FALSE(payor.btnPreview->isEnabled());
 }

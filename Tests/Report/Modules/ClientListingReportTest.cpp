@@ -227,6 +227,7 @@ TEST_F(ClientListingScreen, TheClientListsContextsChooseTheRangeAndTheOffice)
         {"discharged clients at office 5", {2, 5}, "Clients discharged from", 5},
         {"unapproved clients keep the active range", {3, 5}, "Active Clients", 5},
         {"no office: the active range and the login office", {0, 0}, "Active Clients", 2},
+        {"an office not listed: the list's first entry", {1, 9}, "Active Clients", -1},
         {"from the menu", {}, "Active Clients", 2},
     };
     for (const auto &c : cases) {

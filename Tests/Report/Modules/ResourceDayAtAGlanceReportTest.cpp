@@ -167,7 +167,7 @@ TEST_F(ResourceDayScreen, TheChecksBeforeARunInTheirOrder)
     EXPECT_EQ(form->LastHint(), QStringLiteral("Resource is missing."));
 }
 
-TEST_F(ResourceDayScreen, TheFifteenSwitchesRoundTripAndADisabledOverdueFilterTravelsAsNo)
+TEST_F(ResourceDayScreen, TheFifteenSwitchesRoundTripAndADisabledOverdueFilterKeepsItsTick)
 {
     TKalmoraResourceDayAtAGlanceReportModuleForm *form = Open(QLatin1String(GymList));
     ASSERT_TRUE(form);
@@ -179,10 +179,20 @@ TEST_F(ResourceDayScreen, TheFifteenSwitchesRoundTripAndADisabledOverdueFilterTr
             form->findChild<QCheckBox *>(QLatin1String(flags[i].Check))->setChecked(APattern(i));
     };
     auto *report = static_cast<TKalmoraResourceDayAtAGlanceReport *>(form->MainReport());
-    // Ticked by saved options while the user's setting disables it: sent as "N".
+    // Ticked by saved options while the user's setting disables it: sent
+    // and saved as ticked, so it comes back once the setting is on.
     tick([](size_t i) { return i == 12; });
     ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
-    EXPECT_FALSE(report->ShowOverdueEval);
+    EXPECT_TRUE(report->ShowOverdueEval);
+    {
+        QDomDocument saved;
+        QDomElement root = saved.createElement(QStringLiteral("report"));
+        saved.appendChild(root);
+        ASSERT_TRUE(report->WriteOptions(root));
+        form->chkShowOverdueEval->setChecked(false);
+        form->LoadOptions(saved);
+        EXPECT_TRUE(form->chkShowOverdueEval->isChecked());
+    }
 
     // Every other switch on, the overdue one enabled and among them.
     form->chkShowOverdueEval->setEnabled(true);

@@ -25,6 +25,7 @@ TKalmoraAccountsReceivableWorkListReportForm::TKalmoraAccountsReceivableWorkList
     edtAsOfDate = AddDateEdit(rangeGrid, QStringLiteral("  As of Date"), "edtAsOfDate");
     edtOverDueDays = AddDateEdit(rangeGrid, QStringLiteral("  Overdue Days"), "edtOverDueDays");
     edtOverDueDays->setPlaceholderText(QString());
+    AcceptCountOnly(edtOverDueDays, 5);
     cbxContactLogCategory1 = AddCombo(rangeGrid, QStringLiteral("  Last Contact Log Category #1"), "cbxContactLogCategory1");
     edtContactLogDate1 = AddDateEdit(rangeGrid, QStringLiteral("  Last contact before"), "edtContactLogDate1");
     cbxContactLogCategory2 = AddCombo(rangeGrid, QStringLiteral("  Last Contact Log Category #2"), "cbxContactLogCategory2");

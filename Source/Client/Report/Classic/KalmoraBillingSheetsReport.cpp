@@ -9,7 +9,7 @@
 #include "Classic/Report.ClassicOptions.h"
 #include "Modules/Scheduling/Report.UI.ResourceReportBase.h"
 #include "SOAGlobals.h"
-#include "Shell/KalmoraImageTable.h"
+#include "Modules/Scheduling/Report.UI.ResourceReportBase.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
 
@@ -34,8 +34,6 @@ namespace KalmoraBillingSheetsReportLocal {
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
 constexpr int RunRight = 0x8000;
-// The resource kinds' pictures in the appointment book's list: provider, room, equipment.
-constexpr int FirstKindPicture = 35;
 
 // "Y" only for a box that is enabled on its page and ticked. The run itself
 // disables the option pages while it reads them, so the box's own state
@@ -211,13 +209,7 @@ void TKalmoraBillingSheetsReportForm::DialogShow()
     edtAppts->setText(QStringLiteral("7"));
     cbxShowWith->setCurrentIndex(0);
     FillLocations();
-    TKalmoraUser *user = LoginUser();
-    cbxResource->setEnabled(true);
-    // A user tied to a provider who does not see every book keeps the list as it comes.
-    const bool readOnly = user && user->ViewType() != QLatin1String("A") && user->ProviderID() > 0;
     LoadResourceList(OptionValue(cbxLocation));
-    if (readOnly)
-        cbxResource->setEnabled(false);
     FillClients();
     LoadOptions();
     UpdatePrintStyle();
@@ -268,9 +260,8 @@ void TKalmoraBillingSheetsReportForm::LoadResourceList(int ALocationID)
                                                                {ALocationID, QString(), QStringLiteral("N"),
                                                                 user ? user->ID() : 0})))
                                   .toArray();
-    static const QList<QImage> pictures = KalmoraBuildImageList(TKalmoraImageList::Schedule, 16);
     const auto add = [&](const QString &AText, int AValue, int AType) {
-        const QImage picture = pictures.value(FirstKindPicture + AType);
+        const QImage picture = ResourceKindPictures().value(AType);
         cbxResource->addItem(QIcon(QPixmap::fromImage(picture)), AText, AValue);
         cbxResource->setItemData(cbxResource->count() - 1, AType, Qt::UserRole + 1);
     };
@@ -283,7 +274,10 @@ void TKalmoraBillingSheetsReportForm::LoadResourceList(int ALocationID)
     }
     const int at = chosen.isValid() ? cbxResource->findData(chosen) : -1;
     cbxResource->setCurrentIndex(at >= 0 ? at : (cbxResource->count() ? 0 : -1));
-    cbxResource->setEnabled(cbxResource->count() > 1);
+    // A user tied to a provider who does not see every book keeps the list as
+    // it comes, whichever office he picks.
+    const bool readOnly = user && user->ViewType() != QLatin1String("A") && user->ProviderID() > 0;
+    cbxResource->setEnabled(cbxResource->count() > 1 && !readOnly);
 }
 
 bool TKalmoraBillingSheetsReportForm::Separated() const
@@ -309,8 +303,7 @@ void TKalmoraBillingSheetsReportForm::UpdatePrintStyle()
                                                        chkShowInjuryInfo, chkIncludeEmails, cbxShowWith})
         w->setEnabled(separated);
     edtAppts->setEnabled(separated && OptionValue(cbxShowWith) == 2);
-    bool enabled = DateOf(edtProduceFrom).isValid() && !(DateOf(edtProduceTo).isValid() &&
-                                                          DateOf(edtProduceTo) < DateOf(edtProduceFrom));
+    bool enabled = RangeValid(edtProduceFrom, edtProduceTo);
     if (!cbxLocation->isHidden())
         enabled = enabled && cbxLocation->currentIndex() >= 0;
     enabled = enabled && cbxResource->currentIndex() >= 0 && cbxClient->currentIndex() >= 0;

@@ -64,6 +64,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTextStream>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -315,8 +316,9 @@ void TKalmoraReportDialog::BuildPrinterPage()
 
     gbxPrintOptions = new QGroupBox(QStringLiteral(" Copies "), tshPrinter);
     auto *copies = new QGridLayout(gbxPrintOptions);
-    edtCopies = new QLineEdit(QStringLiteral("1"), gbxPrintOptions);
+    edtCopies = new QSpinBox(gbxPrintOptions);
     edtCopies->setObjectName(QStringLiteral("edtCopies"));
+    edtCopies->setRange(1, 999);
     chkCollate = new QCheckBox(QStringLiteral("Collate"), gbxPrintOptions);
     chkCollate->setObjectName(QStringLiteral("chkCollate"));
     chkCollate->setChecked(true);
@@ -338,7 +340,7 @@ void TKalmoraReportDialog::BuildPrinterPage()
         UpdateActions();
     });
     connect(cbxPrintMode, qOverload<int>(&QComboBox::activated), this, [this] { cbxPrintModeClick(); });
-    connect(edtCopies, &QLineEdit::textChanged, this, [this] { edtCopiesChange(); });
+    connect(edtCopies, &QSpinBox::valueChanged, this, [this] { edtCopiesChange(); });
     connect(chkCollate, &QCheckBox::toggled, imgCollate, [this](bool AOn) {
         imgCollate->setPixmap(TKalmoraReportOptionDialogModuleForm::CollatePicture(AOn));
     });
@@ -464,9 +466,7 @@ void TKalmoraReportDialog::cbxPrintModeClick()
 
 void TKalmoraReportDialog::edtCopiesChange()
 {
-    bool number = false;
-    const int copies = edtCopies->text().trimmed().toInt(&number);
-    chkCollate->setEnabled(number && copies > 1);
+    chkCollate->setEnabled(edtCopies->value() > 1);
 }
 
 void TKalmoraReportDialog::ApplyPrintOptions()
@@ -475,9 +475,7 @@ void TKalmoraReportDialog::ApplyPrintOptions()
     if (const TKalmoraPrinterInfo *printer = ChosenPrinter())
         o.PrinterName = printer->Name;
     o.Collate = chkCollate->isChecked();
-    bool number = false;
-    const int copies = edtCopies->text().trimmed().toInt(&number);
-    o.Copies = number && copies > 0 ? copies : 1;
+    o.Copies = std::max(1, edtCopies->value());
     if (rbxPageNumber->isChecked())
         o.PageNumbers = edtPageNumbers->text();
     const int pages = cbxPrintPages->currentIndex();
@@ -498,6 +496,10 @@ void TKalmoraReportDialog::ApplyPrintOptions()
 void TKalmoraReportDialog::KCustomModuleFormViewShowing(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraDialogModuleForm::KCustomModuleFormViewShowing(Sender, AModule);
+    // A dialog without options of its own opens on its printer page.
+    if (const int general = pgcOptions->indexOf(tabGeneral);
+        general >= 0 && tabGeneral->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty())
+        pgcOptions->removeTab(general);
     pgcOptions->setCurrentIndex(0);
     DialogShow();
     UpdatePrintStyle();

@@ -32,6 +32,7 @@ class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -175,7 +176,7 @@ public:
     QRadioButton *rbxPageNumber = nullptr;
     QLineEdit *edtPageNumbers = nullptr;
     QGroupBox *gbxPrintOptions = nullptr;
-    QLineEdit *edtCopies = nullptr;
+    QSpinBox *edtCopies = nullptr;
     QCheckBox *chkCollate = nullptr;
     QLabel *imgCollate = nullptr;
     QComboBox *cbxPrintPages = nullptr;

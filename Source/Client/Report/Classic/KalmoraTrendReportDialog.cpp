@@ -24,7 +24,7 @@ TKalmoraTrendReportDialog::TKalmoraTrendReportDialog(QObject *AOwner, QWidget *A
     edtYear = new QLineEdit(range);
     edtYear->setObjectName(QStringLiteral("edtYear"));
     edtYear->setAlignment(Qt::AlignCenter);
-    edtYear->setMaxLength(5);
+    KalmoraClassicOptions::AcceptCountOnly(edtYear, 5);
     edtYear->setAccessibleName(QStringLiteral("Year"));
     btnMinusYear = new QPushButton(QStringLiteral("-"), range);
     btnMinusYear->setObjectName(QStringLiteral("btnMinusYear"));
@@ -86,11 +86,10 @@ int TKalmoraTrendReportDialog::Year() const
     return number ? year : QDate::currentDate().year();
 }
 
+// A year that is no number runs the current one (Year).
 bool TKalmoraTrendReportDialog::MonthAndYearGiven() const
 {
-    bool number = false;
-    edtYear->text().trimmed().toInt(&number);
-    return cbxMonth->currentIndex() >= 0 && number;
+    return cbxMonth->currentIndex() >= 0 && !edtYear->text().trimmed().isEmpty();
 }
 
 QString TKalmoraTrendReportDialog::DateDesc() const

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -217,10 +218,17 @@ bool HasChoice(const QComboBox *ACombo)
     return ACombo->currentIndex() >= 0;
 }
 
+void AcceptCountOnly(QLineEdit *AEdit, int ADigits)
+{
+    AEdit->setMaxLength(ADigits);
+    AEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(ADigits)), AEdit));
+}
+
 bool RangeValid(const QLineEdit *AFrom, const QLineEdit *ATo)
 {
     const QDate from = DateOf(AFrom), to = DateOf(ATo);
-    return from.isValid() && !(to.isValid() && to < from);
+    return from.isValid() && to.isValid() && to >= from;
 }
 
 void FillLocations(TKalmoraReportDialog *ADialog, QComboBox *ACombo, bool AMultipleSites)

@@ -63,6 +63,9 @@ void UpdateOnChange(TKalmoraReportDialog *ADialog, std::initializer_list<QLineEd
 void FillPlaces(TKalmoraReportDialog *ADialog, QComboBox *ADivision, QComboBox *ALocation, QComboBox *AZone,
                 bool AMultipleSites);
 
+// An edit that takes a whole number of at most ADigits digits and no sign.
+void AcceptCountOnly(QLineEdit *AEdit, int ADigits);
+
 // The day typed into a date edit; invalid when it reads as none.
 QDate DateOf(const QLineEdit *AEdit);
 QString DateText(const QDate &ADate);
@@ -70,7 +73,7 @@ QString DateText(const QDate &ADate);
 QDate DateOrToday(const QLineEdit *AEdit);
 // An option list with a chosen entry.
 bool HasChoice(const QComboBox *ACombo);
-// A range that has its start and does not end before it.
+// A range with both its days, the end not before the start.
 bool RangeValid(const QLineEdit *AFrom, const QLineEdit *ATo);
 
 // "SERVICE_LOOKUP" "UserLocations" with the "all" item, chosen when the user

@@ -1453,14 +1453,19 @@ void TKalmoraReportOptionDialogModuleForm::FillLocationList(TKComboBox *ALocatio
     const TKalmoraUser *user = LoginUser();
     const bool allByDefault = user && user->Settings() && user->Settings()->ReportDefaultToAllLocation();
     AddItemAllToOptionList(ALocation, QStringLiteral("All Locations"), allByDefault);
-    if (!allByDefault && ALocation->Items()->Count() > 0) {
-        const QString login = QString::number(user ? user->LoginLocationID() : -1);
-        if (ALocation->ItemExists(login))
-            ALocation->SetAsValue(login);
-        else
-            ALocation->SetItemIndex(0);
-    }
+    PresetLocation(ALocation, user ? user->LoginLocationID() : -1);
     ApplySiteSwitch(ALocation);
+}
+
+void TKalmoraReportOptionDialogModuleForm::PresetLocation(TKComboBox *ALocation, int AID)
+{
+    const TKalmoraUser *user = LoginUser();
+    if ((user && user->Settings() && user->Settings()->ReportDefaultToAllLocation()) || ALocation->Items()->Count() == 0)
+        return;
+    if (ALocation->ItemExists(QString::number(AID)))
+        ALocation->SetAsValue(QString::number(AID));
+    else
+        ALocation->SetItemIndex(0);
 }
 
 bool TKalmoraReportOptionDialogModuleForm::CheckRequired(QWidget *AControl, const QString &AValue,

@@ -320,6 +320,10 @@ protected:
     // Locations>" on top, chosen when the user reports on all locations by
     // default, else the login location (the All entry when it is not listed).
     void FillLocationList(TKComboBox *ALocation, const QVariantList &Args);
+    // The office AID of a filled location list, the first entry when it is not
+    // listed; the list stays on "<All Locations>" for a user who reports on all
+    // locations by default.
+    void PresetLocation(TKComboBox *ALocation, int AID);
     // An empty value: page 0, the message as a warning hint at the control; false.
     bool CheckRequired(QWidget *AControl, const QString &AValue, const QString &AMessage);
     // A period's dates: both required ("Start date is missing.", "End date is

@@ -35,7 +35,7 @@ TKalmoraContactLogFollowUpReportModuleForm::TKalmoraContactLogFollowUpReportModu
     rbxShowByNoteDate->setChecked(true);
     using enum TOptionList;
     QGroupBox *show = OptionListGroup({OwnList(&cbxCategory, "cbxCategory", "  Category"),
-                                       {ScreenLocation},
+                                       {Location},
                                        OwnList(&cbxContactTypes, "cbxContactTypes", "  Contact Type"),
                                        OwnList(&cbxAssignedBy, "cbxAssignedBy", "  Assigned by"),
                                        OwnList(&cbxResponsibleParty, "cbxResponsibleParty", "  Responsible Party")});

@@ -75,10 +75,8 @@ void TKalmoraClientStatementsReportModuleForm::KCustomModuleFormViewInitialize(Q
     // From the payor view by service the list holds incidents: the party is asked for with 0.
     FIsEmailAllowed = CheckEmailAllowed(FClientIDs, !FClientIDs.isEmpty(), FIncidentID == -2 ? 0 : -1, FIncidentID);
     InitializeShared();
-    const TKalmoraUser *user = LoginUser();
-    const bool allByDefault = user && user->Settings() && user->Settings()->ReportDefaultToAllLocation();
-    if (!allByDefault && FServiceLocationID > 0 && cbxLocation->ItemExists(QString::number(FServiceLocationID)))
-        cbxLocation->SetAsValue(QString::number(FServiceLocationID));
+    if (FServiceLocationID > 0)
+        PresetLocation(cbxLocation, FServiceLocationID);
     FUpdating = false;
     UpdateEmailAction();
 }

@@ -127,6 +127,7 @@ QWidget *TKalmoraPaymentJournalReportModuleForm::BuildShowGroup()
     // The payor and client lists stay usable with their All entry alone.
     cbxPayor->setProperty("Tag", 1);
     cbxClient->setProperty("Tag", 1);
+    cbxLedgerAccount->SetDropdownWidth(400);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(row, 1);
     return group;

@@ -74,7 +74,6 @@ QString TKalmoraCustomUnbilledServicesReport::QueueKey() const
                             BoolToYN(IncludeZeroCharges),
                             BoolToYN(UsePredictiveValues),
                             BoolToYN(OnlyUnsignedCharges),
-                            BoolToYN(UseActualFeeCode),
                             BoolToYN(ProviderIndividually),
                             QString::number(ProviderID),
                             QString::number(PayorID),

@@ -385,10 +385,8 @@ void TKalmoraClientListingReportModuleForm::PresetFromContexts(TKCustomModule *A
     static const int Ranges[] = {-1, 1, 2};
     if (location != 0 && option >= 0 && option <= 2)
         cbxClientsRange->SetAsInteger(Ranges[option]);
-    const TKalmoraUser *user = LoginUser();
-    const bool allByDefault = user && user->Settings() && user->Settings()->ReportDefaultToAllLocation();
-    if (!allByDefault && location != 0 && cbxLocation->ItemExists(QString::number(location)))
-        cbxLocation->SetAsInteger(location);
+    if (location != 0)
+        PresetLocation(cbxLocation, location);
 }
 
 bool TKalmoraClientListingReportModuleForm::CheckBirthDates()

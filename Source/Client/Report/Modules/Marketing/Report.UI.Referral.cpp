@@ -117,7 +117,7 @@ QWidget *TKalmoraReferralReportModuleForm::BuildShowGroup()
     AddOptionListRows(grid, row,
                       {{TOptionList::Division}, OwnList(&cbxLocation, "cbxLocation", "  Location"), {TOptionList::Zone}});
     grid->setColumnStretch(1, 1);
-    cbxReferral->setProperty("DropDownWidth", 400);
+    cbxReferral->SetDropdownWidth(400);
     cbxReferralSourceType->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int AIndex, bool ASelected,
                                                    QRect &ARect, int &, bool &AHandled) {
         cbxReferralSourceTypeDrawListItem(ACanvas, AIndex, ASelected, ARect, AHandled);

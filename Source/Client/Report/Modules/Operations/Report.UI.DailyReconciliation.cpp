@@ -80,7 +80,7 @@ QWidget *TKalmoraDailyReconciliationReportModuleForm::BuildShowGroup()
     using namespace ReportUIDailyReconciliationLocal;
     using enum TOptionList;
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
-    QGroupBox *group = OptionListGroup({{Provider, chkProviderIndividually}, {Division}, {ScreenLocation}, {Zone}});
+    QGroupBox *group = OptionListGroup({{Provider, chkProviderIndividually}, {Division}, {Location}, {Zone}});
     // The box is reached after the lists, as it always was.
     setTabOrder(cbxZone, chkProviderIndividually);
     cbxProvider->OnChange = [this](QObject *) { edtStartDateChange(); };

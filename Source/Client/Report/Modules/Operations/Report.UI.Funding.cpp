@@ -189,7 +189,7 @@ QWidget *TKalmoraFundingReportModuleForm::BuildShowGroup()
     chkShowAdjusterInfo = Named(new QCheckBox(QStringLiteral(" Show adjuster information")), "chkShowAdjusterInfo");
     using enum TOptionList;
     QGroupBox *group = OptionListGroup({OwnList(&cbxApprovalStatus, "cbxApprovalStatus", " Approval Status"),
-                                        {Payor}, {Provider}, {Division}, {ScreenLocation, chkShowAdjusterInfo}});
+                                        {Payor}, {Provider}, {Division}, {Location, chkShowAdjusterInfo}});
     // The payor list stays usable with its All entry alone.
     cbxPayor->setProperty("Tag", 1);
     return group;

@@ -27,7 +27,7 @@ TKalmoraOperationsSummaryReportModuleForm::TKalmoraOperationsSummaryReportModule
     using namespace ReportUIOperationsSummaryLocal;
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_410").OptionsCaption));
     using enum TOptionList;
-    QWidget *lists = OptionListGroup({{Division}, {ScreenLocation}, {Zone}});
+    QWidget *lists = OptionListGroup({{Division}, {Location}, {Zone}});
     tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), lists}, {BuildDetailsGroup()});
     FinishSummaryForm();
 }

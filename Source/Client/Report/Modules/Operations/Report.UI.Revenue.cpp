@@ -289,6 +289,12 @@ void TKalmoraRevenueReportModuleForm::actlstReportUpdate()
     actExport->setEnabled(!Ticked(chkPayorIndividually) && !Ticked(chkProviderIndividually));
 }
 
+void TKalmoraRevenueReportModuleForm::EndReport()
+{
+    TKalmoraReportOptionDialogModuleForm::EndReport();
+    actlstReportUpdate();
+}
+
 void TKalmoraRevenueReportModuleForm::rbxByEntryDateClick()
 {
     UpdateControls();

@@ -78,6 +78,8 @@ public:
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    // A run gives every action back: Export keeps its rule.
+    void EndReport() override;
 
 private:
     // For a heading line of value v (-5 to -1), element -v-1: its position.

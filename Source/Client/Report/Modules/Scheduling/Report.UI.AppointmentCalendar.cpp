@@ -40,10 +40,11 @@ TKalmoraAppointmentCalendarReportModuleForm::TKalmoraAppointmentCalendarReportMo
         AMonth = Named(new TKComboBox(range), AMonthName);
         AYear = Named(new TKSpinEdit(range), AYearName);
         AYear->SetStep(1);
+        // The row's caption stands for both; the year has no label of its own.
+        AYear->setAccessibleName(QStringLiteral("Year"));
         grid->addWidget(CaptionFor(AMonth, QLatin1String(ACaption)), ARow, 0);
         grid->addWidget(AMonth, ARow, 1);
-        grid->addWidget(CaptionFor(AYear, QStringLiteral("Year")), ARow, 2);
-        grid->addWidget(AYear, ARow, 3);
+        grid->addWidget(AYear, ARow, 2);
     };
     line(0, cbxMonthFrom, "cbxMonthFrom", edtYearFrom, "edtYearFrom", "  Appointment date starts with");
     line(1, cbxMonthTo, "cbxMonthTo", edtYearTo, "edtYearTo", "  Appointment date ends with");

@@ -105,9 +105,9 @@ bool TKalmoraResourceDayAtAGlanceReportModuleForm::ApplyOptions(TKalmoraCustomRe
         report->ProduceDate = edtProduceDate->AsDate();
         for (const auto &flag : TKalmoraCustomResourceDayAtAGlanceReport::Flags())
             report->*flag.Field = findChild<QCheckBox *>(QLatin1String(flag.Check))->isChecked();
-        // The overdue filter is the user setting's to allow: a box the setting
-        // disabled sends "N" even when saved options ticked it.
-        report->ShowOverdueEval = chkShowOverdueEval->isChecked() && chkShowOverdueEval->isEnabled();
+        // Copied as it is ticked also while the user's setting disables the
+        // box, so the saved options keep the choice for when it is on again.
+        report->ShowOverdueEval = chkShowOverdueEval->isChecked();
         report->LocationID = cbxLocation->AsInteger();
         report->LocationName = cbxLocation->AsText();
         report->ResourceID = cbxResource->AsInteger();

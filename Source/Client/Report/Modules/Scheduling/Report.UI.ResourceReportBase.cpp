@@ -4,6 +4,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Kit/Report.UI.Controls.h"
 #include "SOAGlobals.h"
+#include "Shell/KalmoraImageTable.h"
 #include "Variants.h"
 
 #include <QFont>
@@ -12,6 +13,13 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPen>
+
+const QList<QImage> &ResourceKindPictures()
+{
+    // The kinds' pictures start at 35 in the appointment book's list.
+    static const QList<QImage> pictures = KalmoraBuildImageList(TKalmoraImageList::Schedule, 16).mid(35, 4);
+    return pictures;
+}
 
 void DrawResourceHeading(QPainter &ACanvas, const QRect &ARect, const QString &AName, bool ASelected)
 {
@@ -45,11 +53,14 @@ QWidget *TKalmoraResourceReportModuleForm::BuildShowGroup()
         QStringLiteral("Show Options "), {{&cbxLocation, "cbxLocation", "  Location"}, {&cbxResource, "cbxResource", "  Resource"}});
     ApplySiteSwitch(cbxLocation);
     cbxLocation->OnChange = [this](QObject *) { LoadResources(cbxLocation->AsInteger()); };
-    cbxResource->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int AIndex, bool ASelected, QRect &ARect, int &,
-                                         bool &AHandled) {
+    cbxResource->SetImages(ResourceKindPictures());
+    cbxResource->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int AIndex, bool ASelected, QRect &ARect,
+                                         int &AImage, bool &AHandled) {
         const QString line = cbxResource->Items()->Strings(AIndex);
         bool number = false;
         const int id = TKCustomComboBox::ValuePart(line).toInt(&number);
+        if (number && id >= 0)
+            AImage = FResourceKinds.value(id, -1);
         if (!number || id >= 0)
             return;
         DrawResourceHeading(ACanvas, ARect, cbxResource->DisplayCaption(line.section(u'=', 0, 0)),
@@ -79,13 +90,18 @@ void TKalmoraResourceReportModuleForm::LoadResources(int ALocationID)
                                          {ALocationID, QString(), QStringLiteral("N"), user ? user->ID() : -1})))
             .toArray();
     QStringList lines;
-    if (!LimitedToOwnResources())
+    FResourceKinds.clear();
+    if (!LimitedToOwnResources()) {
         lines << QStringLiteral("<%1>=0").arg(QStringLiteral("All Resources"));
+        FResourceKinds.insert(0, 3);
+    }
     for (const QJsonValue &element : answer) {
-        if (!element.isObject() || element[QStringLiteral("resourcetype")].toInt() == 3)
+        const int kind = element[QStringLiteral("resourcetype")].toInt();
+        if (!element.isObject() || kind == 3)
             continue;
-        lines << element[QStringLiteral("description")].toString() + u'=' +
-                     QString::number(element[QStringLiteral("id")].toInt());
+        const int id = element[QStringLiteral("id")].toInt();
+        lines << element[QStringLiteral("description")].toString() + u'=' + QString::number(id);
+        FResourceKinds.insert(id, kind);
     }
     cbxResource->SetItems(lines);
     if (cbxResource->ItemIndex() < 0 && !lines.isEmpty())

@@ -7,8 +7,16 @@
 #include "Kit/KalmoraReportOptionDialog.h"
 #include "Kit/Report.Modules.h"
 
+#include <QHash>
+#include <QImage>
+#include <QList>
+
 class QPainter;
 class QRect;
+
+// The pictures of a resource list's entries by resource kind, as the
+// appointment book shows them: provider, room, equipment, and all resources.
+const QList<QImage> &ResourceKindPictures();
 
 // A heading of a resource list (a negative value): bold over a rule across
 // the entry, still selectable.
@@ -38,4 +46,6 @@ protected:
 private:
     // The user sees only his own resources.
     bool LimitedToOwnResources() const;
+    // Each listed resource's kind, the index of its picture.
+    QHash<int, int> FResourceKinds;
 };

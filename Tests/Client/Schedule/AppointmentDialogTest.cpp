@@ -22,6 +22,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace AppointmentDialogTestLocal {
@@ -106,6 +108,35 @@ TEST_F(AppointmentDialog, TimeListsFollowTheOfficesHours)
         EXPECT_EQ(starts.last(), c.Last);
         EXPECT_EQ(ends, starts);
     }
+}
+
+// "13:75" typed into a time box of the book's 12-hour list: the keys no time
+// starts with are refused, and the box says what a time must be, as the
+// time edit does, in place of turning silently into another time.
+TEST_F(AppointmentDialog, ATimeTypedThatTheListHasNotIsRefusedWithTheTimeHint)
+{
+    AnswerOpening(Location(480, 1020, 15));
+    QStringList seen;
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, std::function<TModalResult(TDialog &)>([&](TDialog &d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        for (TKComboBox *box : {d.cbxStartTime, d.cbxBlockStartTime}) {
+            box->setEnabled(true);
+            box->EditWindow()->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            QTest::keyClicks(box->EditWindow(), QStringLiteral("13:75"));
+            seen << box->objectName() + QLatin1Char('=')
+                        + (box->HintWindow() ? box->HintWindow()->HintMessage() : QStringLiteral("no hint"));
+        }
+        return mrCancel;
+    }));
+    TDialog dlg;
+    QString option;
+    bool copy = false;
+    TKalmoraAppointment a = Proposed();
+    EXPECT_FALSE(dlg.AddAppointment(1, QStringLiteral("P"), option, copy, nullptr, &a));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("cbxStartTime=") + SInvalidTime,
+                                 QStringLiteral("cbxBlockStartTime=") + SInvalidTime}));
 }
 
 TEST_F(AppointmentDialog, OkStopsAtTheFirstFailingCheck)

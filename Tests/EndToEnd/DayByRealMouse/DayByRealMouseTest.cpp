@@ -71,7 +71,7 @@ struct TRole
     const char *Missing = nullptr;
 };
 const TRole FrontDesk{"Front Desk", "maria", "Maria#2026"};
-const TRole Clinician{"Clinician", "dkim", "Daniel#2026"};
+const TRole Clinician{"Clinician", "cadams", "Claire#2026"};
 const TRole Biller{"Billing", "jpatel", "Jay#2026"};
 const TRole Owner{"administrator", "admin", "admin"};
 

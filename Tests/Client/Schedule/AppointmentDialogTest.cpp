@@ -67,6 +67,15 @@ protected:
         return a;
     }
     void AnswerChecks(const QList<int> &AResults) { EditorAnswers::Checks(Host.Resources, AResults); }
+    // New Appointment for the proposed booking, run to its end.
+    bool AddProposed()
+    {
+        TDialog dlg;
+        QString option;
+        bool copy = false;
+        TKalmoraAppointment a = Proposed();
+        return dlg.AddAppointment(1, QStringLiteral("P"), option, copy, nullptr, &a);
+    }
     static QList<int> Values(TKComboBox *ACombo)
     {
         QList<int> out;
@@ -98,11 +107,7 @@ TEST_F(AppointmentDialog, TimeListsFollowTheOfficesHours)
             ends = Values(d.cbxEndTime);
             return mrCancel;
         }));
-        TDialog dlg;
-        QString option;
-        bool copy = false;
-        TKalmoraAppointment a = Proposed();
-        EXPECT_FALSE(dlg.AddAppointment(1, QStringLiteral("P"), option, copy, nullptr, &a));
+        EXPECT_FALSE(AddProposed());
         ASSERT_EQ(starts.size(), c.Count) << c.Start << "-" << c.End;
         EXPECT_EQ(starts.first(), c.First);
         EXPECT_EQ(starts.last(), c.Last);
@@ -130,11 +135,7 @@ TEST_F(AppointmentDialog, ATimeTypedThatTheListHasNotIsRefusedWithTheTimeHint)
         }
         return mrCancel;
     }));
-    TDialog dlg;
-    QString option;
-    bool copy = false;
-    TKalmoraAppointment a = Proposed();
-    EXPECT_FALSE(dlg.AddAppointment(1, QStringLiteral("P"), option, copy, nullptr, &a));
+    EXPECT_FALSE(AddProposed());
     EXPECT_EQ(seen, (QStringList{QStringLiteral("cbxStartTime=") + SInvalidTime,
                                  QStringLiteral("cbxBlockStartTime=") + SInvalidTime}));
 }
@@ -169,11 +170,7 @@ TEST_F(AppointmentDialog, OkStopsAtTheFirstFailingCheck)
             checks = Host.Resources.CallCount(QStringLiteral("CheckAppointment"));
             return d.ModalResult() == mrOk ? mrOk : mrCancel;
         }));
-        TDialog dlg;
-        QString option;
-        bool copy = false;
-        TKalmoraAppointment a = Proposed();
-        EXPECT_FALSE(dlg.AddAppointment(1, QStringLiteral("P"), option, copy, nullptr, &a)) << c.Message;
+        EXPECT_FALSE(AddProposed()) << c.Message;
         EXPECT_EQ(hint, QLatin1String(c.Message));
         EXPECT_EQ(checks, 0) << "the server is asked only after the dialog's own checks";
     }

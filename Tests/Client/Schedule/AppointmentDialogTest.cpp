@@ -136,8 +136,8 @@ TEST_F(AppointmentDialog, ATimeTypedThatTheListHasNotIsRefusedWithTheTimeHint)
         return mrCancel;
     }));
     EXPECT_FALSE(AddProposed());
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("cbxStartTime=") + SInvalidTime,
-                                 QStringLiteral("cbxBlockStartTime=") + SInvalidTime}));
+    EXPECT_EQ(seen.join(u'\n').toStdString(),
+              (QStringLiteral("cbxStartTime=") + SInvalidTime + QStringLiteral("\ncbxBlockStartTime=") + SInvalidTime).toStdString());
 }
 
 TEST_F(AppointmentDialog, OkStopsAtTheFirstFailingCheck)

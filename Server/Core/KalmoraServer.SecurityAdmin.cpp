@@ -634,8 +634,8 @@ struct TDemoUser
 // notes and visits are his own.
 const TDemoUser DemoUsers[] = {
     {"maria", "Maria#2026", "Maria Lopez", 0, 0},
-    {"dkim", "Daniel#2026", "Daniel Kim", 1, 221},
-    {"sobrien", "Sarah#2026", "Sarah O'Brien", 1, 225},
+    {"cadams", "Claire#2026", "Claire Adams", 1, 221},
+    {"dprice", "Dana#2026", "Dana Price", 1, 225},
     {"jpatel", "Jay#2026", "Jay Patel", 2, 0},
     {"lchen", "Lena#2026", "Lena Chen", 3, 0},
 };

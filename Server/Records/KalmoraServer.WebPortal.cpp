@@ -796,13 +796,13 @@ void LoadDemoRequests(TKalmoraServer &server, const QDate &today)
         int Days, Start, Duration;
         const char *Status, *Notes;
     } requests[] = {
-        {101, 301, 1, "Dr. Alice Moreno", 3, 600, 30, "P", "Follow-up for my back, mornings suit me best."},
+        {101, 301, 1, "Dr. Claire Adams", 3, 600, 30, "P", "Follow-up for my back, mornings suit me best."},
         {103, 303, 1, "Ben Carter, PT", 5, 570, 45, "P", "Knee exercises review."},
         {102, 302, 1, "", 6, 0, 30, "P", "Any time on Thursday."},
         {109, 308, 2, "Dana Price, PT", 4, 840, 30, "P", ""},
         {107, 306, 1, "Chloe Ng, OT", 2, 660, 60, "U", "The requested hour was taken."},
         {112, 310, 2, "Dana Price, PT", -2, 540, 30, "B", ""},
-        {106, 0, 1, "Dr. Alice Moreno", -5, 720, 30, "X", "Cancelled by the clinic."},
+        {106, 0, 1, "Dr. Claire Adams", -5, 720, 30, "X", "Cancelled by the clinic."},
     };
     int n = 0;
     for (const auto &r : requests)

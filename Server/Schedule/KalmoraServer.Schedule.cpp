@@ -928,12 +928,12 @@ QList<int> AddDemoResources(QSqlDatabase &db, int ALocation, const TDemoResource
     return ids;
 }
 
-// Each provider column kept for its provider (Dr. Moreno's for provider 221), a changed shift, a day off and a
+// Each provider column kept for its provider (Dr. Adams's for provider 221), a changed shift, a day off and a
 // scheduling note.
 void AddDemoShiftsAndNote(QSqlDatabase &db, int AMain, int ANorth, const QList<int> &AMainIDs,
                           const QList<int> &ANorthIDs, const QDate &AMonday, const QDate &AToday)
 {
-    // Dr. Alice Moreno's book is kept for provider 221, who treats the demo clients on it, so the
+    // Dr. Claire Adams's book is kept for provider 221, who treats the demo clients on it, so the
     // provider's reports find her appointments.
     SQLExec(db,
             QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = (SELECT ID FROM CONTACT WHERE ID = 221 AND "
@@ -1032,9 +1032,9 @@ void LoadScheduleDemo(TKalmoraServer &server)
         db.transaction();
         const QList<int> clients = DemoBookClients(db, main, monday);
         // Resources with their weekday hours and days: the first office keeps
-        // two providers on each weekend day; Alice works every day, Ben part time.
+        // two providers on each weekend day; Claire works every day, Ben part time.
         static const TDemoResource mainResources[] = {
-            {"Dr. Alice Moreno", "P", 480, 1020, "1234567"}, {"Ben Carter, PT", "P", 540, 720, "136"},
+            {"Dr. Claire Adams", "P", 480, 1020, "1234567"}, {"Ben Carter, PT", "P", 540, 720, "136"},
             {"Chloe Ng, OT", "P", 480, 1020, "123457"},     {"Treatment Room 1", "R", 480, 1020, "12345"},
             {"Ultrasound Unit", "E", 480, 1020, "12345"},   {"Back Care Class", "G", 600, 780, "12345"}};
         static const TDemoResource northResources[] = {{"Dana Price, PT", "P", 480, 1020, "12345"},

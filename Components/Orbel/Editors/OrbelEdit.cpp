@@ -767,14 +767,25 @@ void TKCustomEdit::ShowHintWindow()
         OnShowHint(this, images, index, message);
     if (message.isEmpty())
         return;
+    PopupHint(message, images, index);
+}
+
+void TKCustomEdit::PopupHint(const QString &AMessage, const QList<QImage> &AImages, int AIndex)
+{
     auto *hint = new TKHintWindow(this);
     hint->SetFlat(true);
-    hint->SetImages(images);
-    hint->SetImageIndex(index);
+    hint->SetImages(AImages);
+    hint->SetImageIndex(AIndex);
     hint->resize(240, 24);
-    hint->SetHintMessage(message);
+    hint->SetHintMessage(AMessage);
     FHintWindow = hint;
     hint->Popup(-1, -1);
+}
+
+void TKCustomEdit::ShowMessageHint(const QString &AMessage)
+{
+    HideHintWindow();
+    PopupHint(AMessage, {}, -1);
 }
 
 void TKCustomEdit::HideHintWindow()

@@ -121,6 +121,9 @@ public:
     int GetTextWidth() const;
     void ShowHintWindow();
     void HideHintWindow();
+    // A hint with AMessage beside the edit, in place of any shown, until the
+    // next key or the edit is left.
+    void ShowMessageHint(const QString &AMessage);
     TKHintWindow *HintWindow() const { return FHintWindow; }
 
     virtual void BeginEditing();
@@ -380,6 +383,7 @@ private:
     friend class TKEditWindow;
 
     void Init(bool MultiLine);
+    void PopupHint(const QString &AMessage, const QList<QImage> &AImages, int AIndex);
     void WindowTextChanged();
     // Key handling of the edit window; true when the window must not see
     // the key (taken, or left to the form).

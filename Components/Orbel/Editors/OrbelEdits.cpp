@@ -625,13 +625,7 @@ void TKTimeEdit::DoExit()
 
 void TKTimeEdit::ShowValidationHint()
 {
-    HideHintWindow();
-    auto *hint = new TKHintWindow(this);
-    hint->SetFlat(true);
-    hint->resize(240, 24);
-    hint->SetHintMessage(SInvalidTime);
-    FHintWindow = hint;
-    hint->Popup(-1, -1);
+    ShowMessageHint(SInvalidTime);
 }
 
 // ---- TKPasswordEdit --------------------------------------------------------------------------------

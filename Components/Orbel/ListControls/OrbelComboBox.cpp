@@ -814,12 +814,16 @@ bool TKCustomComboBox::ApplyCompletion(const QString &Prefix, int Caret)
 void TKCustomComboBox::CheckNewText(QChar &Key, QString &NewText, int NewCaret)
 {
     if (NewCaret > 0) {
-        if (!ApplyCompletion(NewText, NewCaret) && FStyle == kbsText) {
-            FValue = NewText;
-            FText = NewText;
-            SetWindowText(NewText);
-            ChangeItemIndex(NewText, -1);
-            SetSelection(NewCaret, 0);
+        if (!ApplyCompletion(NewText, NewCaret)) {
+            if (FStyle == kbsText) {
+                FValue = NewText;
+                FText = NewText;
+                SetWindowText(NewText);
+                ChangeItemIndex(NewText, -1);
+                SetSelection(NewCaret, 0);
+            } else if (!FRefusedKeyHint.isEmpty()) {
+                ShowMessageHint(FRefusedKeyHint);
+            }
         }
         // The combo sets the text itself; a key that matches no caption is refused.
         Key = QChar();

@@ -152,6 +152,10 @@ public:
     void SetArrowColor(TColor Value);
     bool ResetValueWhenNotInList() const { return FResetValueWhenNotInList; }
     void SetResetValueWhenNotInList(bool Value) { FResetValueWhenNotInList = Value; }
+    // Shown beside the box when a typed key matches no caption and is
+    // refused (a time list says what a time must be); none when empty.
+    QString RefusedKeyHint() const { return FRefusedKeyHint; }
+    void SetRefusedKeyHint(const QString &Value) { FRefusedKeyHint = Value; }
     bool ParseHTMLTags() const { return FParseHTMLTags; }
     void SetParseHTMLTags(bool Value);
     bool ScaleImages() const { return FScaleImages; }
@@ -250,6 +254,7 @@ protected:
     TColor FDropdownBorderColor = clHighlight;
     TColor FArrowColor = clBlack;
     bool FResetValueWhenNotInList = false;
+    QString FRefusedKeyHint;
     bool FParseHTMLTags = false;
 };
 

@@ -171,8 +171,10 @@ void TKalmoraLocationDetailModuleForm::BuildOfficePage()
           cbxStartTime = Bound<TKComboBox>(p, dsDetail, "cbxStartTime", "START_TIME"));
     g.Add(QStringLiteral(" Last appointment ends at"), cbxEndTime = Bound<TKComboBox>(p, dsDetail, "cbxEndTime", "END_TIME"));
     const QStringList timeSlots = VarToLines(BuildTimeSlotList(QStringLiteral("12:00 AM"), 24, 5));
-    cbxStartTime->SetItems(timeSlots);
-    cbxEndTime->SetItems(timeSlots);
+    for (TKComboBox *times : {cbxStartTime, cbxEndTime}) {
+        times->SetItems(timeSlots);
+        times->SetRefusedKeyHint(SInvalidTime);
+    }
     g.Add(QStringLiteral(" Show time labels every"),
           edtLabelInterval = Bound<TKSpinEdit>(p, dsDetail, "edtLabelInterval", "APPOINTMENT_LABEL_INTERVAL"));
     edtLabelInterval->SetMin(5);

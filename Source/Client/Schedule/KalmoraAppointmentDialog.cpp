@@ -208,6 +208,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateAppointmentPage()
     edtDate = new TKCalendarEdit(page);
     edtDate->setObjectName(QStringLiteral("edtDate"));
     cbxStartTime = MakeCombo(page, "cbxStartTime");
+    cbxStartTime->SetRefusedKeyHint(SInvalidTime);
     edtDuration = MakeSpin(page, "edtDuration", 5);
     cbxEndTime = MakeCombo(page, "cbxEndTime");
     cbxEndTime->setEnabled(false);
@@ -269,6 +270,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateBlockingPage()
     edtBlockDate = new TKCalendarEdit(page);
     edtBlockDate->setObjectName(QStringLiteral("edtBlockDate"));
     cbxBlockStartTime = MakeCombo(page, "cbxBlockStartTime");
+    cbxBlockStartTime->SetRefusedKeyHint(SInvalidTime);
     edtBlockDuration = MakeSpin(page, "edtBlockDuration", 5);
     cbxBlockEndTime = MakeCombo(page, "cbxBlockEndTime");
     cbxBlockEndTime->setEnabled(false);

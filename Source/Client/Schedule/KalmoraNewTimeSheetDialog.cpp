@@ -1,5 +1,6 @@
 #include "KalmoraNewTimeSheetDialog.h"
 
+#include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelLabel.h"
 #include "KalmoraScheduleActions.h"
 #include "KalmoraUtils.h"
@@ -56,6 +57,7 @@ TKalmoraNewTimeSheetDialogForm::TKalmoraNewTimeSheetDialogForm(QObject *AOwner, 
         auto *box = new TKComboBox(this);
         box->setObjectName(QString::fromLatin1(AName));
         box->SetStyle(kbsDropdownList);
+        box->SetRefusedKeyHint(SInvalidTime);
         auto *l = new TKControlLabel(this);
         l->SetCaption(ACaption);
         l->SetFocusControl(box);

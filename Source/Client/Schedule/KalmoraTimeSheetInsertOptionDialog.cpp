@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "Editors/OrbelSpinEdit.h"
 #include "FieldFormat.h"
+#include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelLabel.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
@@ -55,6 +56,7 @@ TKalmoraTimeSheetInsertOptionDialog::TKalmoraTimeSheetInsertOptionDialog(QObject
         return b;
     };
     cbxStartTime = box(QStringLiteral(" Start Time"), "cbxStartTime", 0);
+    cbxStartTime->SetRefusedKeyHint(SInvalidTime);
     edtDuration = new TKSpinEdit(this);
     edtDuration->setObjectName(QStringLiteral("edtDuration"));
     caption(QStringLiteral(" Duration"), edtDuration, 1);

@@ -301,8 +301,10 @@ void TKalmoraReminderDialogForm::ConnectHandlers()
 void TKalmoraReminderDialogForm::KFormCreate()
 {
     TKalmoraDialogForm::KFormCreate();
-    if (cbxTimes)
+    if (cbxTimes) {
         cbxTimes->SetItems(ReminderLines(BuildTimeSlotList(QStringLiteral("12:00 AM"), 24, 5)));
+        cbxTimes->SetRefusedKeyHint(SInvalidTime);
+    }
 }
 
 bool TKalmoraReminderDialogForm::Add(int AUserID, TKalmoraReminderValues &AValues, QList<int> &AUsers)

@@ -9,6 +9,7 @@
 #include "ListControls/OrbelListBox.h"
 #include "Pages/OrbelPageControl.h"
 
+#include <QComboBox>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -49,6 +50,8 @@ QString TextOf(const QWidget *AWidget)
         return edit->Text();
     if (AWidget->isWindow())
         return AWidget->windowTitle();
+    if (const auto *combo = qobject_cast<const QComboBox *>(AWidget))
+        return combo->currentText();
     const QVariant text = AWidget->property("text");
     return text.canConvert<QString>() ? text.toString() : QString();
 }

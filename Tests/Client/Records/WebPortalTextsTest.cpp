@@ -66,7 +66,7 @@ TEST(WebPortalTexts, StatusTextsAndAddressees)
     const struct
     {
         const char *Status, *Provider, *Shown;
-    } cases[] = {{"P", "Dr. Moreno", "Not scheduled"}, {"P", "", "Missing"}, {"U", "", "Unavailable"},
+    } cases[] = {{"P", "Dr. Adams", "Not scheduled"}, {"P", "", "Missing"}, {"U", "", "Unavailable"},
                  {"B", "x", "Booked"},             {"X", "", "Deleted"},  {"Q", "", "Q"}};
     for (const auto &c : cases)
         EXPECT_EQ(TForm::StatusText(QString::fromLatin1(c.Status), QString::fromLatin1(c.Provider)),
@@ -99,13 +99,13 @@ TEST(WebPortalTexts, ConfirmationGreetsAndNamesTheResourceOnlyWhenThereIsOne)
 
     row->Edit();
     row->FieldByName(QStringLiteral("CLIENT_FIRSTNAME"))->SetAsString(QStringLiteral(" Paul "));
-    row->FieldByName(QStringLiteral("RESOURCE_NAME"))->SetAsString(QStringLiteral("Dr. Alice Moreno "));
+    row->FieldByName(QStringLiteral("RESOURCE_NAME"))->SetAsString(QStringLiteral("Dr. Claire Adams "));
     row->FieldByName(QStringLiteral("VIRTUAL_LINK"))->SetAsString(QStringLiteral("https://visit.example/7"));
     row->Post();
     const QStringList linked = TForm::ConfirmationText(row.get()).split(QStringLiteral("\r\n"));
     ASSERT_EQ(linked.size(), 11);
     EXPECT_EQ(linked[0], QStringLiteral("Dear Paul,"));
-    EXPECT_EQ(linked[6], QStringLiteral("2:05PM on Friday November 14, 2025 with Dr. Alice Moreno, has been reviewed and "
+    EXPECT_EQ(linked[6], QStringLiteral("2:05PM on Friday November 14, 2025 with Dr. Claire Adams, has been reviewed and "
                                         "booked."));
     EXPECT_EQ(linked[7], QStringLiteral("Appointment Link: https://visit.example/7"));
 }

@@ -22,6 +22,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace AppointmentDialogTestLocal {
@@ -65,6 +67,15 @@ protected:
         return a;
     }
     void AnswerChecks(const QList<int> &AResults) { EditorAnswers::Checks(Host.Resources, AResults); }
+    // New Appointment for the proposed booking, run to its end.
+    bool AddProposed()
+    {
+        TDialog dlg;
+        QString option;
+        bool copy = false;
+        TKalmoraAppointment a = Proposed();
+        return dlg.AddAppointment(1, QStringLiteral("P"), option, copy, nullptr, &a);
+    }
     static QList<int> Values(TKComboBox *ACombo)
     {
         QList<int> out;
@@ -96,16 +107,37 @@ TEST_F(AppointmentDialog, TimeListsFollowTheOfficesHours)
             ends = Values(d.cbxEndTime);
             return mrCancel;
         }));
-        TDialog dlg;
-        QString option;
-        bool copy = false;
-        TKalmoraAppointment a = Proposed();
-        EXPECT_FALSE(dlg.AddAppointment(1, QStringLiteral("P"), option, copy, nullptr, &a));
+        EXPECT_FALSE(AddProposed());
         ASSERT_EQ(starts.size(), c.Count) << c.Start << "-" << c.End;
         EXPECT_EQ(starts.first(), c.First);
         EXPECT_EQ(starts.last(), c.Last);
         EXPECT_EQ(ends, starts);
     }
+}
+
+// "13:75" typed into a time box of the book's 12-hour list: the keys no time
+// starts with are refused, and the box says what a time must be, as the
+// time edit does, in place of turning silently into another time.
+TEST_F(AppointmentDialog, ATimeTypedThatTheListHasNotIsRefusedWithTheTimeHint)
+{
+    AnswerOpening(Location(480, 1020, 15));
+    QStringList seen;
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, std::function<TModalResult(TDialog &)>([&](TDialog &d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        for (TKComboBox *box : {d.cbxStartTime, d.cbxBlockStartTime}) {
+            box->setEnabled(true);
+            box->EditWindow()->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            QTest::keyClicks(box->EditWindow(), QStringLiteral("13:75"));
+            seen << box->objectName() + QLatin1Char('=')
+                        + (box->HintWindow() ? box->HintWindow()->HintMessage() : QStringLiteral("no hint"));
+        }
+        return mrCancel;
+    }));
+    EXPECT_FALSE(AddProposed());
+    EXPECT_EQ(seen.join(u'\n').toStdString(),
+              (QStringLiteral("cbxStartTime=") + SInvalidTime + QStringLiteral("\ncbxBlockStartTime=") + SInvalidTime).toStdString());
 }
 
 TEST_F(AppointmentDialog, OkStopsAtTheFirstFailingCheck)
@@ -138,11 +170,7 @@ TEST_F(AppointmentDialog, OkStopsAtTheFirstFailingCheck)
             checks = Host.Resources.CallCount(QStringLiteral("CheckAppointment"));
             return d.ModalResult() == mrOk ? mrOk : mrCancel;
         }));
-        TDialog dlg;
-        QString option;
-        bool copy = false;
-        TKalmoraAppointment a = Proposed();
-        EXPECT_FALSE(dlg.AddAppointment(1, QStringLiteral("P"), option, copy, nullptr, &a)) << c.Message;
+        EXPECT_FALSE(AddProposed()) << c.Message;
         EXPECT_EQ(hint, QLatin1String(c.Message));
         EXPECT_EQ(checks, 0) << "the server is asked only after the dialog's own checks";
     }

@@ -214,9 +214,9 @@ TEST_F(ClinicDayRecords, ANewClientsServicePaymentAndInvoiceAgreeInBothAccountVi
     const QString fortyFive = LocaleFormat::FormatMoney(Currency(45), 2);
     const char *services = "SELECT COUNT(*) || '/' || COALESCE(SUM(AMOUNT), 0) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ?";
 
-    // Booked from Dr. Alice Moreno's column, the new incident has her provider.
+    // Booked from Dr. Claire Adams's column, the new incident has her provider.
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = ?"), {incident}).toInt(),
-              Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM RESOURCE WHERE DESCRIPTION = 'Dr. Alice Moreno'")).toInt());
+              Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM RESOURCE WHERE DESCRIPTION = 'Dr. Claire Adams'")).toInt());
     // Nobody is charged for the new incident: the typed amount stays on Tab,
     // OK refuses with the reason, nothing is posted.
     auto [shown, focus] = Charge(record, "97140", QStringLiteral("45"), Qt::Key_Tab);

@@ -251,8 +251,8 @@ TEST_F(PendingTasksEndToEnd, TheDemoClinicianAddsHisVisitsNoteAndARefusedStepSay
 {
     // His role without the right on documents.
     Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = 'N' WHERE ACTION_ID = 10017 AND USER_ID = "
-                               "(SELECT ROLE_ID FROM KALMORA_USERS WHERE NAME = 'dkim')"));
-    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("dkim"), QStringLiteral("Daniel#2026"), 1));
+                               "(SELECT ROLE_ID FROM KALMORA_USERS WHERE NAME = 'cadams')"));
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("cadams"), QStringLiteral("Claire#2026"), 1));
     Manager->ShowModule(QStringLiteral("M_A_A"));
     auto *form = qobject_cast<TKalmoraPendingTasksModuleForm *>(Manager->ActiveModule()->Form());
     ASSERT_TRUE(form);
@@ -285,7 +285,7 @@ TEST_F(PendingTasksEndToEnd, TheDemoClinicianAddsHisVisitsNoteAndARefusedStepSay
 // shows as signed when he comes back to it.
 TEST_F(PendingTasksEndToEnd, TheDemoClinicianSignsTheNoteHeAddedFromTheStatusList)
 {
-    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("dkim"), QStringLiteral("Daniel#2026"), 1));
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("cadams"), QStringLiteral("Claire#2026"), 1));
     QStringList asked;
     Res->TaskDialogRunner = [&](TKTaskDialog &d) {
         asked << d.Content().trimmed();

@@ -14,8 +14,12 @@
 // - the biller posts the charge with a second diagnosis entered in New
 //   Treatment's diagnosis dialog (the client's share is her co-pay and the
 //   fifth the payor leaves, and her co-pay pays it), runs the payor's claims
-//   (the file is read by an independent X12 reader), imports the payor's
+//   refusing the clearing house's unknown key, so the upload is refused,
+//   sends the claim again with "Reproduce Invoices..." trusting the key (the
+//   file is read by an independent X12 reader), imports the payor's
 //   remittance twice and previews her A/R by invoice and the invoice journal;
+// - the biller of the main office only finds its clients alone in her list and
+//   its office alone offered by a report;
 // - the administrator looks over the four account views, Appointment Detail
 //   and a report's preview (a date picked from its calendar, zoomed to the
 //   page's width, closed with Escape).
@@ -71,8 +75,9 @@ struct TRole
     const char *Missing = nullptr;
 };
 const TRole FrontDesk{"Front Desk", "maria", "Maria#2026"};
-const TRole Clinician{"Clinician", "dkim", "Daniel#2026"};
+const TRole Clinician{"Clinician", "cadams", "Claire#2026"};
 const TRole Biller{"Billing", "jpatel", "Jay#2026"};
+const TRole OfficeBiller{"Billing (Main Office)", "lchen", "Lena#2026"};
 const TRole Owner{"administrator", "admin", "admin"};
 
 // The demo's payor that takes 5010 claim files, and the codes the day enters.
@@ -412,9 +417,11 @@ public:
     void OpenTheRecord();
     void ChargeWithADiagnosisFromNewTreatment();
     void RunThePayorsClaims();
+    void SendTheRefusedClaimAgain();
     void HerClaimIsInTheFile();
     void ImportTheRemittanceTwice();
     void PreviewTheReceivablesAndTheJournal();
+    void SeeOnlyHerOfficesClientsAndReports();
     void OpenTheFourAccountViews();
     void OpenAppointmentDetail();
     void ReportWithPickedDatePreviewZoomAndEscape();
@@ -428,6 +435,7 @@ public:
     // The remittance the payor sends for the client's claim in the file:
     // each line paid at 80%, the rest written off.
     QString Remittance(const TX12ReadInterchange &AClaims);
+    QString PrepareAndSend(const QString &AFile, const QString &AHostAnswer);
 };
 
 void DayByRealMouse::SignIn(const TRole &ARole)
@@ -844,22 +852,11 @@ void DayByRealMouse::RunThePayorsClaims()
     ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), QStringLiteral("Produce Payor Invoices")), QStringLiteral("OK")));
     ASSERT_TRUE(WaitWindow(QStringLiteral("^Invoice Options$")));
     Shot(QStringLiteral("claim-options"));
-    ASSERT_TRUE(Click({{QStringLiteral("name"), QStringLiteral("btnPrint")}, {QStringLiteral("window"), QStringLiteral("Invoice Options")}},
-                      QStringLiteral("Prepare & Send")));
-    // The file is named in the save dialog, nothing else is asked (no fax).
-    ASSERT_TRUE(WaitWindow(QStringLiteral("^Save EDI837P Invoice")));
-    FClaimFile = QDir(FWork->path()).filePath(QStringLiteral("claims.TXT"));
-    D->Type(FClaimFile);
-    D->Key({QStringLiteral("Return")});
-    // The day's own relay is new to the server: its key is trusted, as the
-    // demo's user does at the first upload.
-    const QString host = TakeMessage(30000, QStringLiteral("Yes"));
-    EXPECT_TRUE(host.contains(QStringLiteral("Unknown SFTP Host"))) << host.toStdString();
-    const QString told = TakeMessage(30000);
-    EXPECT_TRUE(told.contains(QStringLiteral("EDI837P5010A1"))) << "the run says what became of its file: " << told.toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("has been sent"))) << told.toStdString();
-    EXPECT_EQ(QDir(D->ClaimInbox()).entryList(QDir::Files).size(), 1) << "the file reached the clearing house";
-    WindowGone(QStringLiteral("^Invoice Options$"));
+    // The day's own relay is new to the server: the biller does not trust
+    // its key yet, so the upload is refused and the claim waits.
+    const QString told = PrepareAndSend(QStringLiteral("claims.TXT"), QStringLiteral("No"));
+    EXPECT_TRUE(told.contains(QStringLiteral("prepared but not sent"))) << told.toStdString();
+    EXPECT_EQ(QDir(D->ClaimInbox()).entryList(QDir::Files).size(), 0) << "nothing reached the clearing house";
     ASSERT_TRUE(WaitUntil([&] { return (FInvoice = Sql(QStringLiteral("SELECT INVOICE_NO FROM INVOICE WHERE INCIDENT_ID = ? AND "
                                                                       "PARTY_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
                                                        {FIncident, Summit})
@@ -908,6 +905,49 @@ QString DayByRealMouse::Remittance(const TX12ReadInterchange &AClaims)
                                            QStringLiteral("NM1*QC*1*%1*%2****MI*%3").arg(ClientLast.toUpper(), ClientFirst.toUpper(), claim)}
                                    + lines,
                                QStringLiteral("9001"), QDateTime(FToday, QTime(12, 0)));
+}
+
+// Prepare & Send on the shown Invoice Options: the file named AFile in the
+// save dialog (nothing else is asked, no fax), the relay's unknown key
+// answered AHostAnswer; what the run then tells of its file comes back.
+QString DayByRealMouse::PrepareAndSend(const QString &AFile, const QString &AHostAnswer)
+{
+    if (!Click({{QStringLiteral("name"), QStringLiteral("btnPrint")}, {QStringLiteral("window"), QStringLiteral("Invoice Options")}},
+               QStringLiteral("Prepare & Send"))
+        || !WaitWindow(QStringLiteral("^Save EDI837P Invoice")))
+        return {};
+    FClaimFile = QDir(FWork->path()).filePath(AFile);
+    D->Type(FClaimFile);
+    D->Key({QStringLiteral("Return")});
+    const QString host = TakeMessage(30000, AHostAnswer);
+    EXPECT_TRUE(host.contains(QStringLiteral("Unknown SFTP Host"))) << host.toStdString();
+    const QString told = TakeMessage(30000);
+    EXPECT_TRUE(told.contains(QStringLiteral("EDI837P5010A1"))) << "the run says what became of its file: " << told.toStdString();
+    WindowGone(QStringLiteral("^Invoice Options$"));
+    return told;
+}
+
+// The claim the clearing house never got goes again from her record:
+// "Reproduce Invoices..." by its number, Prepare & Send, the key trusted.
+void DayByRealMouse::SendTheRefusedClaimAgain()
+{
+    ASSERT_GT(FInvoice, 0) << "her claim was made";
+    ASSERT_NO_FATAL_FAILURE(OpenTheRecord());
+    ASSERT_TRUE(MenuPath({QStringLiteral("Actions"), QStringLiteral("Reproduce Invoices...")}));
+    ASSERT_TRUE(WaitWindow(QStringLiteral("^Invoice Reprint Option$")));
+    TypeInto(Named("edtFromInvoice"), QString::number(FInvoice));
+    TypeInto(Named("edtToInvoice"), QString::number(FInvoice));
+    D->Key({QStringLiteral("Tab")});
+    Shot(QStringLiteral("reprint-options"));
+    ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), QStringLiteral("Invoice Reprint Option")), QStringLiteral("OK")));
+    ASSERT_TRUE(WaitWindow(QStringLiteral("^Invoice Options$")));
+    Shot(QStringLiteral("claim-again-options"));
+    const QString told = PrepareAndSend(QStringLiteral("claims-again.TXT"), QStringLiteral("Yes"));
+    EXPECT_TRUE(told.contains(QStringLiteral("has been sent"))) << told.toStdString();
+    EXPECT_EQ(QDir(D->ClaimInbox()).entryList(QDir::Files).size(), 1) << "the file reached the clearing house";
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE INCIDENT_ID = ? AND PARTY_ID = ? AND COALESCE(DELETED, "
+                                      "'N') <> 'Y'"),
+                       {FIncident, Summit}, QStringLiteral("1"), QStringLiteral("sent again, her claim stays one claim")));
 }
 
 void DayByRealMouse::HerClaimIsInTheFile()
@@ -1029,6 +1069,57 @@ void DayByRealMouse::PreviewTheReceivablesAndTheJournal()
         if (D->WindowShown(QStringLiteral("^") + options))
             Click(Captioned(QStringLiteral("Cancel"), options), QStringLiteral("Cancel"));
     }
+}
+
+// The biller of the main office: her client list is her office's, which it
+// names and no other, and a report offers her office and not the other.
+void DayByRealMouse::SeeOnlyHerOfficesClientsAndReports()
+{
+    const QString main = Sql(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = (SELECT MIN(ID) FROM LOCATIONS)")).toString();
+    const QString north = Sql(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = (SELECT MAX(ID) FROM LOCATIONS)")).toString();
+    ASSERT_NE(main, north);
+    ASSERT_TRUE(Shortcut(QStringLiteral("Clients")));
+    const TPlace office = Must(D->Find(Named("cbxLocations")), QStringLiteral("the client list's office"));
+    ASSERT_TRUE(office.Found);
+    EXPECT_EQ(office.Text().toStdString(), main.toStdString()) << "the list shows her office's clients";
+    EXPECT_FALSE(office.Answer.value(QStringLiteral("enabled")).toBool(true)) << "no other office is offered";
+    TypeInto(Named("edtName"), ClientLast);
+    D->Key({QStringLiteral("Return")});
+    EXPECT_TRUE(Must(D->Item({{QStringLiteral("name"), QStringLiteral("grdList")}, {QStringLiteral("text"), ClientName}}),
+                     QStringLiteral("the main office's new client in her list"))
+                    .Found);
+    Shot(QStringLiteral("one-office-clients"));
+
+    const QString options = QStringLiteral("Accounts Receivable by Invoice Options");
+    ASSERT_TRUE(MenuPath({QStringLiteral("Reports"), QStringLiteral("Finances"), QStringLiteral("Accounts Receivable by Invoice...")}));
+    ASSERT_TRUE(WaitWindow(QStringLiteral("^") + options));
+    const QJsonObject location{{QStringLiteral("name"), QStringLiteral("cbxLocation")}, {QStringLiteral("window"), options}};
+    const TPlace box = Must(D->Find(location), QStringLiteral("the report's office"));
+    // Her one office is shown and nothing else offered; a box that offers
+    // more names no other office.
+    if (box.Found && !box.Answer.value(QStringLiteral("enabled")).toBool(true)) {
+        EXPECT_EQ(box.Text().toStdString(), main.toStdString());
+    } else if (box.Found) {
+        const QRect button = box.Button();
+        D->Click(button.isEmpty() ? QPoint(box.Rect.right() - 8, box.Rect.center().y()) : button.center());
+        const QJsonObject list{{QStringLiteral("class"), QStringLiteral("TKComboBoxDropDownList")}};
+        if (Must(D->Find(list, 5000), QStringLiteral("the offices' drop-down")).Found) {
+            const QStringList offered = D->Items(list);
+            Shot(QStringLiteral("one-office-report-offices"));
+            EXPECT_TRUE(offered.contains(main)) << offered.join(QStringLiteral(" / ")).toStdString();
+            EXPECT_FALSE(offered.contains(north)) << offered.join(QStringLiteral(" / ")).toStdString();
+            D->Key({QStringLiteral("Escape")});
+        }
+    }
+    ASSERT_TRUE(Click(Captioned(QStringLiteral("Preview"), options), QStringLiteral("Preview")));
+    NoMessage(QStringLiteral("one-office-report"));
+    if (WaitWindow(QStringLiteral("^Accounts Receivable by Invoice$"))) {
+        Shot(QStringLiteral("one-office-report"));
+        D->Key({QStringLiteral("Escape")});
+        EXPECT_TRUE(WindowGone(QStringLiteral("^Accounts Receivable by Invoice$")));
+    }
+    D->Key({QStringLiteral("Escape")});
+    EXPECT_TRUE(WindowGone(QStringLiteral("^") + options));
 }
 
 // ---- the administrator looks over the day
@@ -1162,7 +1253,8 @@ void DayByRealMouse::ExpectThePreviewMaximised()
 
 // Dates, times, phones and the day's people each read one way on every
 // screen of the day (a text's own fixed form, such as the appointment
-// detail's next visit or the signature's certificate, is left out).
+// detail's next visit, the signature's certificate or the title the clinic
+// gave a book column, is left out).
 void DayByRealMouse::OneStylePerKindOfValue()
 {
     struct TStyle
@@ -1203,6 +1295,9 @@ void DayByRealMouse::OneStylePerKindOfValue()
                 text.remove(QRegularExpression(QStringLiteral("Next Appointment Date: [^\n]*")));
                 // The signature's certificate is a sentence: "I, Claire Adams, certify".
                 text.remove(QRegularExpression(QStringLiteral("I, [^,]*, certify")));
+                // A book column's title is the clinic's own text for it ("Dr. Claire Adams").
+                if (!FColumn.isEmpty())
+                    text.remove(FColumn);
                 if (const QRegularExpressionMatch m = style.Pattern.match(text); m.hasMatch()) {
                     seen << QStringLiteral("%1 (\"%2\" on %3)").arg(QString::fromLatin1(style.Name), m.captured(0), screen);
                     break;
@@ -1241,10 +1336,12 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         {&Clinician, "writes the note", &DayByRealMouse::WriteTheNote, false},
         {&Clinician, "signs the note", &DayByRealMouse::SignTheNote, false},
         {&Biller, "posts the charge with a diagnosis from New Treatment", &DayByRealMouse::ChargeWithADiagnosisFromNewTreatment, true},
-        {&Biller, "runs the payor's claims", &DayByRealMouse::RunThePayorsClaims, true},
+        {&Biller, "runs the payor's claims, the upload refused", &DayByRealMouse::RunThePayorsClaims, true},
+        {&Biller, "sends the refused claim again", &DayByRealMouse::SendTheRefusedClaimAgain, true},
         {&Biller, "finds her claim in the file", &DayByRealMouse::HerClaimIsInTheFile, true},
         {&Biller, "imports the remittance twice", &DayByRealMouse::ImportTheRemittanceTwice, false},
         {&Biller, "previews her A/R by invoice and the invoice journal", &DayByRealMouse::PreviewTheReceivablesAndTheJournal, false},
+        {&OfficeBiller, "sees her office's clients and reports only", &DayByRealMouse::SeeOnlyHerOfficesClientsAndReports, false},
         {&Owner, "opens the four account views", &DayByRealMouse::OpenTheFourAccountViews, false},
         {&Owner, "opens Appointment Detail", &DayByRealMouse::OpenAppointmentDetail, false},
         {&Owner, "previews a report", &DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape, false},

@@ -28,11 +28,11 @@ protected:
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
-        Provider = VarToInt(Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = 'dkim' AND "
+        Provider = VarToInt(Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = 'cadams' AND "
                                                          "VIEW_TYPE = 'S' AND VIEW_SELF_CLIENTS = 'Y' AND "
                                                          "VIEW_SELF_SCHEDULES = 'Y'")));
         ASSERT_GT(Provider, 0);
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("dkim"), QStringLiteral("Daniel#2026"), 1, true));
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("cadams"), QStringLiteral("Claire#2026"), 1, true));
     }
 
     QSet<QString> Expected(const QString &ASql)

@@ -124,7 +124,7 @@ TEST_F(WebPortalEndToEnd, BookingMailsAndAnnouncesInFlagOrderUnderTheLock)
     // Two more pending requests, one per office.
     Server.Exec(QStringLiteral("INSERT INTO WEB_APPOINTMENT_REQUEST (ID, CLIENT_ID, INCIDENT_ID, LOCATION_ID, "
                                "RESOURCE_NAME, APPOINTMENT_DATE, START_TIME, DURATION, STATUS) VALUES (9, 101, 301, 1, 'Dr. "
-                               "Alice Moreno', '2026-12-18', 845, 30, 'P'), (10, 109, 308, 2, 'Dana Price, PT', "
+                               "Claire Adams', '2026-12-18', 845, 30, 'P'), (10, 109, 308, 2, 'Dana Price, PT', "
                                "'2026-12-19', 600, 45, 'P')"));
     int checks = 0;
     Server.RegisterFunction(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CheckWebAppointment"),

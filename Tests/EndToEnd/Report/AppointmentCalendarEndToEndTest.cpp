@@ -1,7 +1,7 @@
 // The appointment calendars as a new user meets them against the demo server:
 // opened from the Reports menu's Scheduling group, the patient calendar of
 // Anderson, Paul and the provider calendar of the provider this test links to
-// Dr. Alice Moreno's book show the demo Monday's appointments in its cell.
+// Dr. Claire Adams's book show the demo Monday's appointments in its cell.
 #include "Editors/OrbelSpinEdit.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Modules/Scheduling/Report.UI.PatientCalendar.h"
@@ -58,10 +58,10 @@ TEST_F(AppointmentCalendarEndToEnd, APatientsMonthShowsHisAppointmentsInTheirDay
     const QString text = PreviewMonth(form, QStringLiteral("patient-calendar.pdf"));
     const QDate monday = DemoWeekMonday();
     for (const QString &line : {QStringLiteral("Patient Appointment Calendar"), QStringLiteral("Anderson, Paul"),
-                                QStringLiteral("9:00 am Dr. Alice Moreno"), QStringLiteral("Sunday"), QStringLiteral("Saturday")})
+                                QStringLiteral("9:00 am Dr. Claire Adams"), QStringLiteral("Sunday"), QStringLiteral("Saturday")})
         EXPECT_TRUE(text.contains(line)) << line.toStdString() << '\n' << text.toStdString();
     // The Monday's cell: its day number heads the appointment.
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b%1\\b[\\s\\S]*9:00 am Dr. Alice Moreno").arg(monday.day()))))
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b%1\\b[\\s\\S]*9:00 am Dr. Claire Adams").arg(monday.day()))))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Baker, Susan"))) << "another client's appointments";
 }
@@ -71,9 +71,9 @@ TEST_F(AppointmentCalendarEndToEnd, AProvidersMonthNamesHisClientsWithoutLastNam
     auto *form = OpenFromMenu<TKalmoraProviderCalendarReportModuleForm>("M_465", "REPORTS", "Scheduling",
                                                                         "Provider Appointment Calendar...");
     ASSERT_TRUE(form);
-    // The demo keeps Dr. Alice Moreno's book for her provider.
+    // The demo keeps Dr. Claire Adams's book for her provider.
     const QString provider =
-        Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM RESOURCE WHERE DESCRIPTION = 'Dr. Alice Moreno'")).toString();
+        Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM RESOURCE WHERE DESCRIPTION = 'Dr. Claire Adams'")).toString();
     ASSERT_GT(provider.toInt(), 0);
     for (int i = 0; i < form->cbxProvider->Items()->Count(); ++i)
         if (form->cbxProvider->Items()->ValueFromIndex(i) == provider)

@@ -21,7 +21,7 @@ protected:
     // Quinn Harper's visits with Claire Adams (provider 221) at the north
     // office on 10 and 20 March 2025 ($90 and $30, his own to pay), invoiced
     // together on 1 April as invoice 96001 and half paid ($60) on 5 April;
-    // three bookings on Dr. Moreno's book (kept for provider 221): attended
+    // three bookings on Dr. Adams's book (kept for provider 221): attended
     // (60 min), cancelled by the client (30) and by the therapist (30).
     void SetUp() override
     {

@@ -56,7 +56,7 @@ TEST_F(OfficeDayAtAGlanceEndToEnd, PreviewsTheDemoMondayForProvidersAndForRooms)
     QString text = Preview(form, QStringLiteral("providers.pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("Resource: All Providers"))) << text.toStdString();
     EXPECT_TRUE(text.contains(TKalmoraOfficeDayAtAGlanceReport::ProduceDateText(monday))) << text.toStdString();
-    for (const char *line : {"Dr. Alice Moreno", "9:00 am", "Anderson, Paul - Neck pain", "Baker, Susan", "10:00 am",
+    for (const char *line : {"Dr. Claire Adams", "9:00 am", "Anderson, Paul - Neck pain", "Baker, Susan", "10:00 am",
                              "Castillo, Diego - Left ACL reconstruction", "12:00 pm", "Lunch", "Ben Carter, PT",
                              "Dawson, Emily"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line << '\n' << text.toStdString();
@@ -82,7 +82,7 @@ TEST_F(OfficeDayAtAGlanceEndToEnd, PreviewsTheDemoMondayForProvidersAndForRooms)
     EXPECT_TRUE(text.contains(QStringLiteral("Resource: All Rooms"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Treatment Room 1"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Anderson, Paul"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("Dr. Alice Moreno"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Dr. Claire Adams"))) << text.toStdString();
     const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
     if (!shots.isEmpty())
         QProcess::execute(QStringLiteral("pdftoppm"),

@@ -1,7 +1,7 @@
 // The resource day at-a-glance report as a new user meets it against the demo
 // server: opened from the Reports menu's Scheduling group, it lists the main
 // office's resources under their headings and previews the demo Monday of
-// Dr. Alice Moreno, then of all rooms.
+// Dr. Claire Adams, then of all rooms.
 #include "ClientEndToEnd.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Kit/KalmoraReportOptionDialog.h"
@@ -75,14 +75,14 @@ TEST_F(ResourceDayAtAGlanceEndToEnd, PreviewsTheDemoMondayOfOneProviderAndOfTheR
     EXPECT_EQ(form->edtProduceDate->AsDate(), QDate::currentDate());
     EXPECT_FALSE(form->actExport->isVisible());
     EXPECT_EQ(form->cbxResource->Items()->Strings(0), QStringLiteral("<All Resources>=0"));
-    for (const char *name : {"Providers", "Rooms", "Equipment", "Dr. Alice Moreno", "Treatment Room 1"})
+    for (const char *name : {"Providers", "Rooms", "Equipment", "Dr. Claire Adams", "Treatment Room 1"})
         EXPECT_GE(ItemOf(form->cbxResource, QLatin1String(name)), 0) << name;
     const QDate monday = DemoWeekMonday();
     form->edtProduceDate->SetAsDate(monday);
-    form->cbxResource->SetItemIndex(ItemOf(form->cbxResource, QStringLiteral("Dr. Alice Moreno")));
+    form->cbxResource->SetItemIndex(ItemOf(form->cbxResource, QStringLiteral("Dr. Claire Adams")));
 
     QString text = Preview(form, QStringLiteral("moreno.pdf"));
-    EXPECT_TRUE(text.contains(QStringLiteral("Resource: Dr. Alice Moreno"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Resource: Dr. Claire Adams"))) << text.toStdString();
     EXPECT_TRUE(text.contains(TKalmoraOfficeDayAtAGlanceReport::ProduceDateText(monday))) << text.toStdString();
     for (const char *line : {"9:00 am", "Anderson, Paul - Neck pain", "Baker, Susan", "10:00 am", "Castillo, Diego", "12:00 pm",
                              "Lunch"})
@@ -108,11 +108,11 @@ TEST_F(ResourceDayAtAGlanceEndToEnd, DaySheetsPrintASheetPerProviderWithTheAsked
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Resource Day Sheets Options"));
     const QDate monday = DemoWeekMonday();
     form->edtProduceDate->SetAsDate(monday);
-    form->cbxResource->SetItemIndex(ItemOf(form->cbxResource, QStringLiteral("Dr. Alice Moreno")));
+    form->cbxResource->SetItemIndex(ItemOf(form->cbxResource, QStringLiteral("Dr. Claire Adams")));
     form->chkIncludeEmails->setChecked(true);
     QString text = Preview(form, QStringLiteral("sheets.pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("Resource Day Sheets"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Resource: Dr. Alice Moreno"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Resource: Dr. Claire Adams"))) << text.toStdString();
     for (const char *line : {"9:00 am", "Anderson, Paul", "Incident: Neck pain", "Baker, Susan", "10:00 am", "Castillo, Diego",
                              "Lunch", "Home "})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line << '\n' << text.toStdString();
@@ -125,7 +125,7 @@ TEST_F(ResourceDayAtAGlanceEndToEnd, DaySheetsPrintASheetPerProviderWithTheAsked
     // Each provider with a booked day starts a sheet of his own.
     bool moreno = false;
     for (const QString &page : ReportTestSupport::PdfPages(Dir.filePath(QStringLiteral("providers.pdf")))) {
-        if (!page.contains(QStringLiteral("Dr. Alice Moreno")))
+        if (!page.contains(QStringLiteral("Dr. Claire Adams")))
             continue;
         moreno = true;
         for (const char *other : {"Ben Carter, PT", "Chloe Ng, OT"})
@@ -162,7 +162,7 @@ TEST_F(ResourceDayAtAGlanceEndToEnd, DaySheetsPrintTheInjuryAndColourDetailsOnly
     Shot(QStringLiteral("details.pdf"), QStringLiteral("resource-day-sheets-details-preview"));
 }
 
-// The week: Dr. Alice Moreno's demo week a day per column, every resource's
+// The week: Dr. Claire Adams's demo week a day per column, every resource's
 // week a run each, and her week exported as a CSV file.
 TEST_F(ResourceDayAtAGlanceEndToEnd, WeekPreviewsTheDemoWeekAndExportsOneProvidersWeek)
 {
@@ -176,9 +176,9 @@ TEST_F(ResourceDayAtAGlanceEndToEnd, WeekPreviewsTheDemoWeekAndExportsOneProvide
     const QDate monday = DemoWeekMonday();
     form->edtProduceWeek->SetAsDate(monday.addDays(2));
     EXPECT_EQ(form->edtProduceWeek->FirstDateOfWeek(), monday);
-    form->cbxResource->SetItemIndex(ItemOf(form->cbxResource, QStringLiteral("Dr. Alice Moreno")));
+    form->cbxResource->SetItemIndex(ItemOf(form->cbxResource, QStringLiteral("Dr. Claire Adams")));
     QString text = Preview(form, QStringLiteral("week.pdf"));
-    for (const char *line : {"Resource Week at-a-Glance", "Resource: Dr. Alice Moreno", "9:00 am", "Anderson, Paul",
+    for (const char *line : {"Resource Week at-a-Glance", "Resource: Dr. Claire Adams", "9:00 am", "Anderson, Paul",
                              "Castillo, Diego", "Lunch"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line << '\n' << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Treatment Room 1"))) << text.toStdString();
@@ -186,12 +186,12 @@ TEST_F(ResourceDayAtAGlanceEndToEnd, WeekPreviewsTheDemoWeekAndExportsOneProvide
 
     form->cbxResource->SetAsInteger(0);
     text = Preview(form, QStringLiteral("all.pdf"));
-    for (const char *line : {"All Resources", "Dr. Alice Moreno", "Treatment Room 1"})
+    for (const char *line : {"All Resources", "Dr. Claire Adams", "Treatment Room 1"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line << '\n' << text.toStdString();
 
-    form->cbxResource->SetItemIndex(ItemOf(form->cbxResource, QStringLiteral("Dr. Alice Moreno")));
+    form->cbxResource->SetItemIndex(ItemOf(form->cbxResource, QStringLiteral("Dr. Claire Adams")));
     form->actExport->trigger();
-    EXPECT_EQ(TFolderExportWriter::Offered, QStringLiteral("ResourceWeekAtAGlance (Dr. Alice Moreno).csv"));
+    EXPECT_EQ(TFolderExportWriter::Offered, QStringLiteral("ResourceWeekAtAGlance (Dr. Claire Adams).csv"));
     QFile csv(Dir.filePath(QStringLiteral("week.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);

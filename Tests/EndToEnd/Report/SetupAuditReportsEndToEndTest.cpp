@@ -155,7 +155,7 @@ TEST_F(SetupAuditReports, SignInsOfTheDemoStaffPreview)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("User Login/Logoff Options"));
     form->edtStartDate->setText(KalmoraClassicOptions::DateText(QDate::currentDate().addDays(-7)));
     const QString text = Preview(form, QStringLiteral("user-login-logoff"));
-    for (const char *name : {"maria", "dkim", "sobrien", "admin"})
+    for (const char *name : {"maria", "cadams", "dprice", "admin"})
         EXPECT_TRUE(text.contains(QLatin1String(name))) << name << "\n" << text.toStdString();
 
     // One user: that user's ID and name.

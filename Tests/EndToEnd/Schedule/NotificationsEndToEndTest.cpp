@@ -421,10 +421,10 @@ TEST_F(NotificationsEndToEnd, TheWaitingListOfferIsMailedThroughTheSameAccount)
     TKalmoraFindWaitingListDialogForm dialog;
     int start = 0;
     dialog.Execute(1, QStringLiteral("Kalmora Demo Clinic"), 0, Weekday().startOfDay(), 900, 930, 1,
-                   QStringLiteral("Dr. Alice Moreno"), false, start);
+                   QStringLiteral("Dr. Claire Adams"), false, start);
     ASSERT_TRUE(offered);
     EXPECT_EQ(TakeShown(), "The email has been sent to the client.|");
     ASSERT_EQ(Smtp.Messages.size(), 1u);
     EXPECT_EQ(Smtp.Messages[0].EnvelopeTo, QStringList{QStringLiteral("waiting@example.com")});
-    EXPECT_TRUE(Smtp.Messages[0].Text().contains(QStringLiteral("with Dr. Alice Moreno")));
+    EXPECT_TRUE(Smtp.Messages[0].Text().contains(QStringLiteral("with Dr. Claire Adams")));
 }

@@ -27,13 +27,13 @@ namespace {
 class ResourceBookEndToEnd : public TClientEndToEnd
 {
 protected:
-    int Alice = 0;
+    int Adams = 0;
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
-        Alice = Server.Scalar(QStringLiteral("SELECT ID FROM RESOURCE WHERE DESCRIPTION = 'Dr. Alice Moreno'")).toInt();
-        ASSERT_GT(Alice, 0);
+        Adams = Server.Scalar(QStringLiteral("SELECT ID FROM RESOURCE WHERE DESCRIPTION = 'Dr. Claire Adams'")).toInt();
+        ASSERT_GT(Adams, 0);
     }
     TKalmoraScheduleModuleForm *OpenBook()
     {
@@ -59,7 +59,7 @@ TEST_F(ResourceBookEndToEnd, ChangedHoursADayOffAndANewColourReachTheBook)
 
     Manager->ShowModule(QStringLiteral("M_0_G"),
                         {QStringLiteral("ResourceID"), QStringLiteral("ResourceType"), QStringLiteral("LocationID")},
-                        {Alice, QStringLiteral("P"), 1});
+                        {Adams, QStringLiteral("P"), 1});
     auto *form = qobject_cast<TKalmoraResourceDetailModuleForm *>(Manager->ActiveModule()->Form());
     ASSERT_TRUE(form);
     TDataSet *rows = form->DataSetByName(QStringLiteral("Resource.Schedule"));
@@ -81,7 +81,7 @@ TEST_F(ResourceBookEndToEnd, ChangedHoursADayOffAndANewColourReachTheBook)
     Seams::Set(KalmoraScheduleSeams::ResourceShiftDialogModal, {});
     ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT DAY_OFF FROM RESOURCE_SHIFT WHERE RESOURCE_ID = ? AND "
                                            "SUBSTR(SHIFT_DATE, 1, 10) = ?"),
-                            {Alice, thursday.toString(Qt::ISODate)})
+                            {Adams, thursday.toString(Qt::ISODate)})
                   .toString(),
               QStringLiteral("Y"));
 
@@ -102,7 +102,7 @@ TEST_F(ResourceBookEndToEnd, ChangedHoursADayOffAndANewColourReachTheBook)
     TKalmoraScheduleModuleForm *book = OpenBook();
     ASSERT_TRUE(book);
     book->BeginUpdate();
-    book->cbxResources->SetAsValue(QString::number(Alice));
+    book->cbxResources->SetAsValue(QString::number(Adams));
     book->EndUpdate();
     book->ResourceChange();
     const int columns = book->grdSchedules->Columns()->Count() - 1;
@@ -110,7 +110,7 @@ TEST_F(ResourceBookEndToEnd, ChangedHoursADayOffAndANewColourReachTheBook)
     for (int c = 1; c <= columns; ++c) {
         const TKalmoraResourceSchedule *rs = book->ScheduleOf(c);
         ASSERT_TRUE(rs);
-        EXPECT_EQ(rs->ResourceID, Alice);
+        EXPECT_EQ(rs->ResourceID, Adams);
         if (rs->ScheduleDate == tuesday) {
             tuesdaySeen = true;
             EXPECT_EQ(rs->StartTime, 600);

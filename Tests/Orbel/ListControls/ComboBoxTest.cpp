@@ -157,6 +157,30 @@ TEST_F(ComboBoxTest, AnUntouchedTwoColumnComboLeavesEnterAndEscapeToTheForm)
     EXPECT_EQ(rejects, 1);
 }
 
+// A refused key says why where the combo has a refusal hint, and only there;
+// the next key that completes a caption takes the hint away.
+TEST_F(ComboBoxTest, ARefusedKeyShowsTheCombosRefusalHint)
+{
+    TKComboBox *hinted = MakeCombo({QStringLiteral("1:00 PM=780"), QStringLiteral("1:15 PM=795")});
+    hinted->SetRefusedKeyHint(QStringLiteral("Not a time."));
+    TKComboBox *silent = MakeCombo({QStringLiteral("1:00 PM=780")});
+    silent->move(10, 60);
+    Show();
+    Focus(silent->EditWindow());
+    Type(silent, QStringLiteral("13"));
+    EXPECT_EQ(silent->Text(), QStringLiteral("1:00 PM"));
+    EXPECT_EQ(silent->HintWindow(), nullptr);
+
+    Focus(hinted->EditWindow());
+    Type(hinted, QStringLiteral("13"));
+    EXPECT_EQ(hinted->AsValue(), QStringLiteral("780"));
+    ASSERT_NE(hinted->HintWindow(), nullptr);
+    EXPECT_EQ(hinted->HintWindow()->HintMessage(), QStringLiteral("Not a time."));
+    Type(hinted, QStringLiteral(":1"));
+    EXPECT_EQ(hinted->AsValue(), QStringLiteral("795"));
+    EXPECT_EQ(hinted->HintWindow(), nullptr);
+}
+
 // A grid cell that starts editing with a key hands it to the combo: the key
 // goes through the type-ahead as if typed there, so the value follows it.
 TEST_F(ComboBoxTest, AKeyThatStartsEditingInAGridCellGoesThroughTheTypeAhead)

@@ -39,7 +39,7 @@ protected:
         Host.Resources.Answer("UserLocations", QStringLiteral("Clinic A=1\r\nClinic B=2"));
         Host.Resources.Answer("ReportResources",
                               QStringLiteral("[{\"id\":-1,\"description\":\"Providers\",\"resourcetype\":0},"
-                                             "{\"id\":11,\"description\":\"Dr. Alice Moreno\",\"resourcetype\":0},"
+                                             "{\"id\":11,\"description\":\"Dr. Claire Adams\",\"resourcetype\":0},"
                                              "{\"id\":-2,\"description\":\"Rooms\",\"resourcetype\":1},"
                                              "{\"id\":12,\"description\":\"Gym\",\"resourcetype\":1},"
                                              "{\"id\":13,\"description\":\"Tuesday group\",\"resourcetype\":3}]"));
@@ -81,7 +81,7 @@ TEST_F(BillingSheetsReportTest, SheetsPerAppointmentStoreTheOptionsInTheirOrderA
     QStringList resources;
     for (int i = 0; i < form->cbxResource->count(); ++i)
         resources << form->cbxResource->itemText(i) + u'=' + form->cbxResource->itemData(i).toString();
-    EXPECT_EQ(resources, (QStringList{"<All Resources>=0", "Providers=-1", "Dr. Alice Moreno=11", "Rooms=-2", "Gym=12"}));
+    EXPECT_EQ(resources, (QStringList{"<All Resources>=0", "Providers=-1", "Dr. Claire Adams=11", "Rooms=-2", "Gym=12"}));
     EXPECT_EQ(Host.Resources.LastCall(QStringLiteral("ReportResources"))->Args.value(0).toInt(), 1);
 
     form->chkShowInjuryInfo->setChecked(false);
@@ -143,9 +143,9 @@ TEST_F(BillingSheetsReportTest, FromTheBookStoredOptionsWinButTheDayClientAndOff
     Host.Resources.Answer("GridResources", QVariant(),
                           TFakeResources::Table(QStringLiteral("SERVICE_REPORT"), QStringLiteral("GridResources"),
                                                 {{{QStringLiteral("RESOURCE_ID"), 11},
-                                                  {QStringLiteral("RESOURCE_NAME"), QStringLiteral("Dr. Alice Moreno")}}}));
+                                                  {QStringLiteral("RESOURCE_NAME"), QStringLiteral("Dr. Claire Adams")}}}));
     ASSERT_TRUE(form->Run(2));
-    EXPECT_EQ(form->ResourceBatches(), QStringList{QStringLiteral("Dr. Alice Moreno=11")});
+    EXPECT_EQ(form->ResourceBatches(), QStringList{QStringLiteral("Dr. Claire Adams=11")});
     EXPECT_EQ(Arg("GridResources", "ClientID").toInt(), 3700);
     EXPECT_EQ(Arg("GridResources", "LocationID").toInt(), 2);
     EXPECT_EQ(Arg("GridResources", "ProduceFrom").toDate(), QDate(2025, 3, 10));

@@ -25,7 +25,7 @@ namespace ResourceDayAtAGlanceReportTestLocal {
 
 using ReportJobSupport::TScriptedResources;
 
-const char *const GymList = R"([{"id":-1,"description":"Providers","resourcetype":0},{"id":5,"description":"Dr. Moreno",)"
+const char *const GymList = R"([{"id":-1,"description":"Providers","resourcetype":0},{"id":5,"description":"Dr. Adams",)"
                             R"("resourcetype":0},{"id":-2,"description":"Rooms","resourcetype":1},{"id":6,"description":)"
                             R"("Gym","resourcetype":1},{"id":7,"description":"Ultrasound","resourcetype":2},{"id":8,)"
                             R"("description":"Team A","resourcetype":3}])";
@@ -105,13 +105,13 @@ TEST_F(ResourceDayScreen, TheResourceListTakesTheServersKindsButNoGroups)
     } cases[] = {
         {QLatin1String(GymList),
          {},
-         {"<All Resources>=0", "Providers=-1", "Dr. Moreno=5", "Rooms=-2", "Gym=6", "Ultrasound=7"},
+         {"<All Resources>=0", "Providers=-1", "Dr. Adams=5", "Rooms=-2", "Gym=6", "Ultrasound=7"},
          true,
          false},
         // limited to his own: no All entry, and read-only with a provider
-        {QStringLiteral(R"([{"id":5,"description":"Dr. Moreno","resourcetype":0}])"),
+        {QStringLiteral(R"([{"id":5,"description":"Dr. Adams","resourcetype":0}])"),
          {{"viewtype", "S"}, {"viewselfreports", true}, {"providerid", 221}},
-         {"Dr. Moreno=5"},
+         {"Dr. Adams=5"},
          false,
          true},
         {QStringLiteral("[]"), {}, {"<All Resources>=0"}, false, false},
@@ -264,7 +264,7 @@ TEST(ResourceWeekAtAGlanceJob, ABatchPerListedResourceAndNoReportWithoutOne)
     report.LocationName = QStringLiteral("Riverside");
     report.SuppressIncidentInfo = true;
     r.DataSets[QStringLiteral("WeekResourceList")] = [] {
-        return TScriptedResources::Table({"RESOURCE_ID", "RESOURCE_DESCRIPTION"}, {{"5", "Dr. Moreno"}, {"6", "Gym"}, {"9", "Pool"}});
+        return TScriptedResources::Table({"RESOURCE_ID", "RESOURCE_DESCRIPTION"}, {{"5", "Dr. Adams"}, {"6", "Gym"}, {"9", "Pool"}});
     };
     ASSERT_TRUE(report.BeforePrepare());
     EXPECT_EQ(TScriptedResources::Pairs(*r.Last(QStringLiteral("WeekResourceList"))),

@@ -106,7 +106,7 @@ protected:
         ASSERT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"), {one}).toInt(), 50);
         ActivateLocalPool(Pool, Server.Port());
         for (const auto &[user, password] : {std::pair{"admin", "admin"}, std::pair{"firstonly", "First#2026"},
-                                              std::pair{"dkim", "Daniel#2026"}})
+                                              std::pair{"cadams", "Claire#2026"}})
             ASSERT_NO_FATAL_FAILURE(SignIn(QString::fromLatin1(user), QString::fromLatin1(password)));
     }
 
@@ -187,7 +187,7 @@ protected:
         TSOAReply reply = Pool.Call(ARequest);
         if (reply.ErrorCode == ESOAError::SessionGoneCode) {
             for (const auto &[user, password] : {std::pair{"admin", "admin"}, std::pair{"firstonly", "First#2026"},
-                                                  std::pair{"dkim", "Daniel#2026"}})
+                                                  std::pair{"cadams", "Claire#2026"}})
                 if (AUser == QLatin1String(user))
                     SignIn(AUser, QString::fromLatin1(password));
             ARequest.Token = Tokens.value(AUser);
@@ -200,7 +200,7 @@ protected:
 const TView Views[] = {
     {"a user whose rights hold at the first office", "firstonly", "First#2026",
      "COALESCE(CL.LOCATION_ID, C.LOCATION_ID) = 2", "C.ID = 108"},
-    {"the demo clinician, who sees his own clients", "dkim", "Daniel#2026",
+    {"the demo clinician, who sees his own clients", "cadams", "Claire#2026",
      "NOT EXISTS (SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = C.ID AND I.PRIMARY_PROVIDERID = 221)", "C.ID = 102"},
 };
 
@@ -265,13 +265,13 @@ TEST_F(ClientScopeServer, NoReadAnswersAClientOutOfTheCallersView)
 TEST_F(ClientScopeServer, TheClinicianWhoseViewIsHisOwnReadsHisClientsAndColumnOnly)
 {
     ASSERT_EQ(VarToStr(Server.Scalar(QStringLiteral("SELECT VIEW_TYPE || VIEW_SELF_CLIENTS || VIEW_SELF_SCHEDULES FROM "
-                                                    "KALMORA_USERS WHERE NAME = 'dkim'"))),
+                                                    "KALMORA_USERS WHERE NAME = 'cadams'"))),
               QStringLiteral("SYY"));
     // His clients at the offices where he holds the client list's right.
     const QList<int> own = Clients(
         "EXISTS (SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = C.ID AND I.PRIMARY_PROVIDERID = 221) AND "
         "COALESCE(CL.LOCATION_ID, C.LOCATION_ID) IN (SELECT P.LOCATION_ID FROM KALMORA_PRIVILEGES P JOIN KALMORA_USERS U "
-        "ON U.NAME = 'dkim' WHERE P.ACTION_ID = 10010 AND P.ACCESS_PRIVILEGE = 'Y' AND ((P.USER_ID = U.ID AND "
+        "ON U.NAME = 'cadams' WHERE P.ACTION_ID = 10010 AND P.ACCESS_PRIVILEGE = 'Y' AND ((P.USER_ID = U.ID AND "
         "COALESCE(P.PRIVILEGE_TYPE, '') <> 'R') OR (P.USER_ID = U.ROLE_ID AND P.PRIVILEGE_TYPE = 'R')))");
     const QList<int> column = [&] {
         QList<int> ids;
@@ -317,7 +317,7 @@ TEST_F(ClientScopeServer, TheClinicianWhoseViewIsHisOwnReadsHisClientsAndColumnO
         SCOPED_TRACE(read.Case);
         const QString service = QString::fromLatin1(read.Service), func = QString::fromLatin1(read.Func);
         const TSOAReply all = Call(QStringLiteral("admin"), service, func, read.Args);
-        const TSOAReply his = Call(QStringLiteral("dkim"), service, func, read.Args);
+        const TSOAReply his = Call(QStringLiteral("cadams"), service, func, read.Args);
         ASSERT_TRUE(all.Ok) << all.ErrorText.toStdString();
         ASSERT_TRUE(his.Ok) << his.ErrorText.toStdString();
         const QSet<int> everyone = ids(all, read.Field), mine = ids(his, read.Field);
@@ -328,7 +328,7 @@ TEST_F(ClientScopeServer, TheClinicianWhoseViewIsHisOwnReadsHisClientsAndColumnO
         EXPECT_EQ(mine, expected);
     }
     // The book's resource selector offers his column alone among the providers.
-    const TSOAReply resources = Call(QStringLiteral("dkim"), QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Resources"),
+    const TSOAReply resources = Call(QStringLiteral("cadams"), QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Resources"),
                                      {1, QString(), QStringLiteral("N"), 0});
     QList<int> providers;
     for (const QJsonValue &v : QJsonDocument::fromJson(resources.Value.toString().toUtf8()).array())
@@ -337,6 +337,6 @@ TEST_F(ClientScopeServer, TheClinicianWhoseViewIsHisOwnReadsHisClientsAndColumnO
     ASSERT_EQ(providers.size(), 1) << resources.Value.toString().toStdString();
     EXPECT_TRUE(column.contains(providers.first()));
     // Another provider's client's record is not his to open.
-    EXPECT_FALSE(Call(QStringLiteral("dkim"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CheckOwnerShip"), {102, -1})
+    EXPECT_FALSE(Call(QStringLiteral("cadams"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CheckOwnerShip"), {102, -1})
                      .Value.toBool());
 }

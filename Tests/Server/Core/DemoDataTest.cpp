@@ -66,9 +66,9 @@ TEST_F(DemoData, StaffSignInWithTheirRolesRights)
         {"maria", "Maria#2026", "Front Desk", 90000, 0},                  // no invoicing
         {"maria", "Maria#2026", "Front Desk", 10033, View | Add | Edit},  // a new client's billing rules
         {"maria", "Maria#2026", "Front Desk", 10030, View | Add | Edit | Delete}, // the book
-        {"dkim", "Daniel#2026", "Clinician", 10080, View | Add | Edit | Delete}, // notes
-        {"sobrien", "Sarah#2026", "Clinician", 10011, View | Edit},
-        {"sobrien", "Sarah#2026", "Clinician", 10021, 0},                 // no payors
+        {"cadams", "Claire#2026", "Clinician", 10080, View | Add | Edit | Delete}, // notes
+        {"dprice", "Dana#2026", "Clinician", 10011, View | Edit},
+        {"dprice", "Dana#2026", "Clinician", 10021, 0},                 // no payors
         {"jpatel", "Jay#2026", "Billing", 90000, View},
         {"jpatel", "Jay#2026", "Billing", 10021, View | Add | Edit | Delete},
         {"jpatel", "Jay#2026", "Billing", 40170, View | Edit},
@@ -108,6 +108,42 @@ TEST_F(DemoData, StaffSignInWithTheirRolesRights)
         admin->OpenQuery(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("KALMORA_ROLES"), QVariantList{}));
     ASSERT_TRUE(roles);
     EXPECT_EQ(roles->RecordCount(), 4);
+}
+
+// Each demo person carries one name: the user a clinician signs in as, the
+// provider he signs as, his book column and the web requests made for it.
+TEST_F(DemoData, EachDemoPersonIsOneNameAsUserProviderAndBookColumn)
+{
+    const auto rows = [this](const QString &ASql) {
+        return Server->Scalar(QStringLiteral("SELECT GROUP_CONCAT(R, '\n') FROM (%1)").arg(ASql))
+            .toString()
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    // user|provider's name|column: one row per book column of a clinician's provider.
+    const QStringList clinicians = rows(QStringLiteral(
+        "SELECT U.NAME || '|' || U.FULL_NAME || '|' || C.FIRST_NAME || ' ' || C.LAST_NAME || '|' || COALESCE(R.DESCRIPTION, "
+        "'') AS R FROM KALMORA_USERS U JOIN CONTACT C ON C.ID = U.PROVIDER_ID LEFT JOIN RESOURCE R ON R.PROVIDER_ID = "
+        "C.ID AND R.RESOURCE_TYPE = 'P' AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY U.NAME"));
+    ASSERT_GE(clinicians.size(), 2);
+    for (const QString &row : clinicians) {
+        const QStringList p = row.split(QLatin1Char('|'));
+        ASSERT_EQ(p.size(), 4) << row.toStdString();
+        EXPECT_EQ(p[1], p[2]) << p[0].toStdString() << ": the user's name is his provider's";
+        EXPECT_TRUE(p[3].contains(p[2])) << p[0].toStdString() << ": his book column \"" << p[3].toStdString()
+                                         << "\" names " << p[2].toStdString();
+    }
+    // Every provider's column names its provider, and the portal's requests
+    // name the columns as the book does.
+    for (const QString &row : rows(QStringLiteral(
+             "SELECT R.DESCRIPTION || '|' || C.FIRST_NAME || ' ' || C.LAST_NAME AS R FROM RESOURCE R JOIN CONTACT C ON "
+             "C.ID = R.PROVIDER_ID WHERE R.RESOURCE_TYPE = 'P'"))) {
+        const QStringList p = row.split(QLatin1Char('|'));
+        EXPECT_TRUE(p.value(0).contains(p.value(1))) << row.toStdString();
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT DISTINCT W.RESOURCE_NAME AS R FROM WEB_APPOINTMENT_REQUEST W WHERE "
+                                  "COALESCE(W.RESOURCE_NAME, '') <> '' AND NOT EXISTS (SELECT 1 FROM RESOURCE R WHERE "
+                                  "R.DESCRIPTION = W.RESOURCE_NAME)")),
+              QStringList());
 }
 
 TEST_F(DemoData, NoReminderIsDueAtStartOneFollowsMinutesLater)

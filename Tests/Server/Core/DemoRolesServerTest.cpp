@@ -19,8 +19,8 @@ protected:
     QList<std::pair<QString, QString>> Users() const override
     {
         return {{QStringLiteral("maria"), QStringLiteral("Maria#2026")},
-                {QStringLiteral("dkim"), QStringLiteral("Daniel#2026")},
-                {QStringLiteral("sobrien"), QStringLiteral("Sarah#2026")},
+                {QStringLiteral("cadams"), QStringLiteral("Claire#2026")},
+                {QStringLiteral("dprice"), QStringLiteral("Dana#2026")},
                 {QStringLiteral("jpatel"), QStringLiteral("Jay#2026")},
                 {QStringLiteral("nobody"), QStringLiteral("Nobody#2026")}};
     }
@@ -91,8 +91,8 @@ TEST_F(DemoRoles, EachRoleMakesItsJobsCallsAndIsRefusedTheOthers)
         QStringList Job, Others;
     } staff[] = {
         {"maria", clients + booking + desk, writingNotes + billing},
-        {"dkim", clients + booking + notes, desk + billing},
-        {"sobrien", clients + booking + notes, desk + billing},
+        {"cadams", clients + booking + notes, desk + billing},
+        {"dprice", clients + booking + notes, desk + billing},
         {"jpatel", clients + desk + billing + charges, writingNotes + booking},
     };
     for (const auto &s : staff) {
@@ -112,18 +112,18 @@ TEST_F(DemoRoles, EachRoleMakesItsJobsCallsAndIsRefusedTheOthers)
 
 TEST_F(DemoRoles, EachClinicianIsHisProviderAndWritesOnlyHisOwnNotes)
 {
-    const int dkimsProvider = Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = 'dkim'")).toInt();
-    const int sobriensProvider =
-        Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = 'sobrien'")).toInt();
-    ASSERT_GT(dkimsProvider, 0);
-    ASSERT_GT(sobriensProvider, 0);
-    EXPECT_NE(dkimsProvider, sobriensProvider);
+    const int cadamssProvider = Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = 'cadams'")).toInt();
+    const int dpricesProvider =
+        Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = 'dprice'")).toInt();
+    ASSERT_GT(cadamssProvider, 0);
+    ASSERT_GT(dpricesProvider, 0);
+    EXPECT_NE(cadamssProvider, dpricesProvider);
     // Each has a column in the book, so the visits he gives are his.
-    for (int provider : {dkimsProvider, sobriensProvider})
+    for (int provider : {cadamssProvider, dpricesProvider})
         EXPECT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE WHERE PROVIDER_ID = ?"), {provider}).toInt(), 0)
             << provider;
     const int incident =
-        Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE PRIMARY_PROVIDERID = ?"), {dkimsProvider}).toInt();
+        Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE PRIMARY_PROVIDERID = ?"), {cadamssProvider}).toInt();
     ASSERT_GT(incident, 0);
     const auto create = [&](const char *AUser) {
         TSOARequest r;
@@ -135,10 +135,10 @@ TEST_F(DemoRoles, EachClinicianIsHisProviderAndWritesOnlyHisOwnNotes)
         EXPECT_TRUE(reply.Ok) << AUser << ": " << reply.ErrorText.toStdString();
         return reply.Value.toInt();
     };
-    const int note = create("dkim");
+    const int note = create("cadams");
     EXPECT_GT(note, 0) << "his own client's note";
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM PROGRESS_NOTE WHERE ID = ?"), {note}).toInt(), dkimsProvider);
-    EXPECT_EQ(create("sobrien"), -3) << "another provider's client";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM PROGRESS_NOTE WHERE ID = ?"), {note}).toInt(), cadamssProvider);
+    EXPECT_EQ(create("dprice"), -3) << "another provider's client";
 }
 
 // A note of another provider's client is started under the rule the note
@@ -147,9 +147,9 @@ TEST_F(DemoRoles, EachClinicianIsHisProviderAndWritesOnlyHisOwnNotes)
 // writes nothing.
 TEST_F(DemoRoles, ANoteForAnotherProvidersClientNeedsTheRightToOtherProvidersNotes)
 {
-    const int dkimsProvider = Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = 'dkim'")).toInt();
+    const int cadamssProvider = Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = 'cadams'")).toInt();
     const int incident =
-        Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE PRIMARY_PROVIDERID = ?"), {dkimsProvider}).toInt();
+        Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE PRIMARY_PROVIDERID = ?"), {cadamssProvider}).toInt();
     ASSERT_GT(incident, 0);
     const auto userID = [&](const char *AName) {
         return Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = ?"), {QString::fromLatin1(AName)}).toInt();
@@ -161,7 +161,7 @@ TEST_F(DemoRoles, ANoteForAnotherProvidersClientNeedsTheRightToOtherProvidersNot
     {
         const char *User;
         bool OthersNotes;
-    } cases[] = {{"sobrien", false}, {"sobrien", true}, {"maria", false}, {"maria", true}};
+    } cases[] = {{"dprice", false}, {"dprice", true}, {"maria", false}, {"maria", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.User) + (c.OthersNotes ? " with" : " without") + " the right");
         Server.SetPrivilege(userID(c.User), Office, 21502, c.OthersNotes ? 0x8000 : 0);
@@ -180,7 +180,7 @@ TEST_F(DemoRoles, ANoteForAnotherProvidersClientNeedsTheRightToOtherProvidersNot
         }
         ASSERT_GT(reply.Value.toInt(), 0);
         EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM PROGRESS_NOTE WHERE ID = ?"), {reply.Value}).toInt(),
-                  dkimsProvider);
+                  cadamssProvider);
     }
 }
 
@@ -203,7 +203,7 @@ TEST_F(DemoRoles, StaffWhoEditClientRecordsAddAnIncidentsDiagnosisAndAViewerIsRe
             .toInt();
     };
     int id = 2100000000;
-    for (const char *user : {"maria", "dkim", "jpatel"}) {
+    for (const char *user : {"maria", "cadams", "jpatel"}) {
         const TSOAReply reply = AddDiagnosis(QString::fromLatin1(user), ++id, incident, diagnosis);
         EXPECT_TRUE(reply.Ok) << user << ": " << reply.ErrorText.toStdString();
         EXPECT_EQ(added(id), 1) << user;

@@ -53,8 +53,8 @@ protected:
     QList<std::pair<QString, QString>> Users() const override
     {
         return {{QStringLiteral("admin"), QStringLiteral("admin")},
-                {QStringLiteral("dkim"), QStringLiteral("Daniel#2026")},
-                {QStringLiteral("sobrien"), QStringLiteral("Sarah#2026")}};
+                {QStringLiteral("cadams"), QStringLiteral("Claire#2026")},
+                {QStringLiteral("dprice"), QStringLiteral("Dana#2026")}};
     }
 
     TSOAReply Call(const QString &AToken, const QString &AService, const QString &AFunc, const QVariantList &AArgs)
@@ -115,8 +115,8 @@ protected:
 TEST_F(FairShareServer, OneUsersLocksAreBoundedAndGoAFewMinutesAfterHisConnectionDrops)
 {
     using namespace FairShareServerTestLocal;
-    const QString clinician = Tokens.value(QStringLiteral("sobrien"));
-    const QString second = SecondSession(QStringLiteral("sobrien"), QStringLiteral("Sarah#2026"));
+    const QString clinician = Tokens.value(QStringLiteral("dprice"));
+    const QString second = SecondSession(QStringLiteral("dprice"), QStringLiteral("Dana#2026"));
     ASSERT_TRUE(Granted(LockNote(clinician, 903)));
     for (int record = 1; record < TKalmoraServer::MaxLocksPerUser; ++record) {
         const TSOAReply r = LockNote(record % 2 ? second : clinician, 100000 + record);
@@ -128,14 +128,14 @@ TEST_F(FairShareServer, OneUsersLocksAreBoundedAndGoAFewMinutesAfterHisConnectio
         EXPECT_FALSE(past.Ok) << "a lock past the bound is refused, never granted";
     }
     EXPECT_EQ(DatabaseHash(Server), before);
-    EXPECT_EQ(LocksOf("sobrien"), TKalmoraServer::MaxLocksPerUser);
+    EXPECT_EQ(LocksOf("dprice"), TKalmoraServer::MaxLocksPerUser);
     EXPECT_TRUE(Granted(LockNote(clinician, 903))) << "a lock he holds is his again";
     ASSERT_GT(VarToInt(Call(second, Operation, QStringLiteral("BeginQueue"), {QStringLiteral("101,102,103")}).Value), 0);
 
     // The author, on his own client.
     TKalmoraAppTransportClient author;
     author.Start(QStringLiteral("localhost"), Server.Port());
-    author.Login(QStringLiteral("dkim"), QStringLiteral("Daniel#2026"), Office, 2);
+    author.Login(QStringLiteral("cadams"), QStringLiteral("Claire#2026"), Office, 2);
     ASSERT_FALSE(author.Session().isEmpty());
     const auto save = [&](const QString &AText) {
         std::unique_ptr<TDataSet> note(author.OpenQuery(QStringLiteral("SERVICE_DOCUMENTATION"),
@@ -157,7 +157,7 @@ TEST_F(FairShareServer, OneUsersLocksAreBoundedAndGoAFewMinutesAfterHisConnectio
     Server.AdvanceClock(TKalmoraServer::DroppedConnectionSeconds + 60);
     EXPECT_NO_THROW(save(QStringLiteral("Walks without stiffness.")));
     EXPECT_EQ(text().toString(), QStringLiteral("Walks without stiffness."));
-    EXPECT_EQ(LocksOf("sobrien"), 0);
+    EXPECT_EQ(LocksOf("dprice"), 0);
     EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM ID_QUEUES WHERE SESSION_ID IN (SELECT ID FROM KALMORA_SESSIONS "
                                   "WHERE TOKEN IN (?, ?))"),
                    {clinician, second}),
@@ -175,8 +175,8 @@ TEST_F(FairShareServer, TheIDsOfAUsersQueuesCountTogetherAgainstHisBound)
 {
     using namespace FairShareServerTestLocal;
     static_assert(2 * QueueIDsPerCall <= QueueIDsPerUser && 3 * QueueIDsPerCall > QueueIDsPerUser);
-    const QString first = Tokens.value(QStringLiteral("sobrien"));
-    const QString second = SecondSession(QStringLiteral("sobrien"), QStringLiteral("Sarah#2026"));
+    const QString first = Tokens.value(QStringLiteral("dprice"));
+    const QString second = SecondSession(QStringLiteral("dprice"), QStringLiteral("Dana#2026"));
     const QString list = IDList(QueueIDsPerCall);
     const auto begin = [&](const QString &AToken) {
         return VarToInt(Call(AToken, Operation, QStringLiteral("BeginQueue"), {list}).Value);
@@ -188,7 +188,7 @@ TEST_F(FairShareServer, TheIDsOfAUsersQueuesCountTogetherAgainstHisBound)
     EXPECT_LT(begin(first), 0);
     EXPECT_LT(begin(second), 0);
     EXPECT_EQ(DatabaseHash(Server), before);
-    EXPECT_GT(begin(Tokens.value(QStringLiteral("dkim"))), 0);
+    EXPECT_GT(begin(Tokens.value(QStringLiteral("cadams"))), 0);
     Call(first, Operation, QStringLiteral("EndQueue"), {queue});
     EXPECT_GT(begin(second), 0);
 }

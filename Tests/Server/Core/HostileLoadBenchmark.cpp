@@ -133,8 +133,8 @@ BENCHMARK(BM_ParallelWrongPasswords)->Iterations(5)->UseManualTime()->Unit(bench
 // machine's load between pairs counts for neither.
 void BM_UnknownAgainstKnownName(benchmark::State &state)
 {
-    const QStringList known{QStringLiteral("admin"), QStringLiteral("maria"), QStringLiteral("dkim"),
-                            QStringLiteral("sobrien"), QStringLiteral("jpatel")};
+    const QStringList known{QStringLiteral("admin"), QStringLiteral("maria"), QStringLiteral("cadams"),
+                            QStringLiteral("dprice"), QStringLiteral("jpatel")};
     std::vector<double> knownMs, unknownMs, ratios;
     int refused = 0, address = 0;
     for (auto _ : state) {
@@ -343,7 +343,7 @@ void BM_RefusedCallsWhileAnotherUserCalls(benchmark::State &state)
             return;
         const QString admin = SignIn(server.Port(), "127.0.0.1", QStringLiteral("admin"), QStringLiteral("admin"));
         const QString desk = SignIn(server.Port(), "127.0.0.2", QStringLiteral("maria"), QStringLiteral("Maria#2026"));
-        const QString other = SignIn(server.Port(), "127.0.0.3", QStringLiteral("dkim"), QStringLiteral("Daniel#2026"));
+        const QString other = SignIn(server.Port(), "127.0.0.3", QStringLiteral("cadams"), QStringLiteral("Claire#2026"));
         if (admin.isEmpty() || desk.isEmpty() || other.isEmpty()) {
             state.SkipWithError("sign-in refused");
             return;

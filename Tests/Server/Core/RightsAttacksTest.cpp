@@ -43,7 +43,7 @@ protected:
         return {{QStringLiteral("maria"), QStringLiteral("Maria#2026")},
                 {QStringLiteral("nobody"), QStringLiteral("Nobody#2026")},
                 {QStringLiteral("admin"), QStringLiteral("admin")},
-                {QStringLiteral("dkim"), QStringLiteral("Daniel#2026")}};
+                {QStringLiteral("cadams"), QStringLiteral("Claire#2026")}};
     }
 
     TSOAReply Send(const QString &AUser, const QString &AService, const QString &AFunc, const QVariantList &AArgs,
@@ -121,7 +121,7 @@ TEST_F(RightsAttacks, ReportsRecordsAndWritesWithoutTheirRightsAreRefusedAndChan
     QList<TSOAParam> own = forged;
     own.last() = P("ActionID", 30070);
     EXPECT_TRUE(Send(QStringLiteral("admin"), report, QStringLiteral("RevenueByClient"), {}, own).Ok);
-    EXPECT_TRUE(Send(QStringLiteral("dkim"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("SetContactNote"),
+    EXPECT_TRUE(Send(QStringLiteral("cadams"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("SetContactNote"),
                      {101, 3, QStringLiteral("Prefers afternoons.")})
                     .Ok);
     EXPECT_EQ(Scalar("SELECT NOTE FROM CONTACT_NOTES WHERE ID = 3").toString(), QStringLiteral("Prefers afternoons."));
@@ -299,15 +299,15 @@ TEST_F(RightsAttacks, AVisitsLinkIsAWebAddressTheBookStores)
 // row; a right given back lets the next call through again.
 TEST_F(RightsAttacks, ARightChangedByTheAdministratorCountsFromTheSessionsVeryNextCall)
 {
-    const int dkim = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'dkim'").toInt();
-    const int clinician = Scalar("SELECT ROLE_ID FROM KALMORA_USERS WHERE NAME = 'dkim'").toInt();
+    const int cadams = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'cadams'").toInt();
+    const int clinician = Scalar("SELECT ROLE_ID FROM KALMORA_USERS WHERE NAME = 'cadams'").toInt();
     const int billing = Scalar("SELECT ID FROM KALMORA_ROLES WHERE DESCRIPTION = 'Billing'").toInt();
     ASSERT_GT(billing, 0);
     const QString admin = Tokens.value(QStringLiteral("admin"));
     int text = 0;
     // The notes strip's save: the notes screen's add or edit right, or the client record's add.
     const auto note = [&] {
-        return Send(QStringLiteral("dkim"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("SetContactNote"),
+        return Send(QStringLiteral("cadams"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("SetContactNote"),
                     {101, 0, QStringLiteral("Note %1").arg(++text)});
     };
     const auto notesRight = [&](int ARole, const char *AFlags) {
@@ -327,7 +327,7 @@ TEST_F(RightsAttacks, ARightChangedByTheAdministratorCountsFromTheSessionsVeryNe
     };
     const auto role = [&](int AFrom, int ATo) {
         return Pool.Call(SaveChange(admin, "SERVICE_SECURITY", "USER_DETAIL", "KALMORA_USERS", "ID",
-                                    {{"ID", dkim, dkim}, {"ROLE_ID", AFrom, ATo}}));
+                                    {{"ID", cadams, cadams}, {"ROLE_ID", AFrom, ATo}}));
     };
     const struct
     {
@@ -374,12 +374,12 @@ TEST_F(RightsAttacks, ARightChangedByTheAdministratorCountsFromTheSessionsVeryNe
 // user with the program's own requests: refused, and no row changes.
 TEST_F(RightsAttacks, ThePathsAroundTheRightsAreClosedAndChangeNoRow)
 {
-    for (const char *user : {"sobrien", "dkim"})
+    for (const char *user : {"dprice", "cadams"})
         ASSERT_NO_FATAL_FAILURE(SignIn(QString::fromLatin1(user),
-                                       QString::fromLatin1(user[0] == 's' ? "Sarah#2026" : "Daniel#2026")));
-    // Sarah O'Brien is a clinician but not the author of the signed note 904.
+                                       QString::fromLatin1(user[0] == 'd' ? "Dana#2026" : "Claire#2026")));
+    // Dana Price is a clinician but not the author of the signed note 904.
     const int author = Scalar("SELECT PROVIDER_ID FROM PROGRESS_NOTE WHERE ID = 904").toInt();
-    ASSERT_NE(Server.Scalar(QStringLiteral("SELECT COALESCE(PROVIDER_ID, 0) FROM KALMORA_USERS WHERE NAME = 'sobrien'")).toInt(),
+    ASSERT_NE(Server.Scalar(QStringLiteral("SELECT COALESCE(PROVIDER_ID, 0) FROM KALMORA_USERS WHERE NAME = 'dprice'")).toInt(),
               author);
     const QVariant paragraph = Scalar("SELECT MIN(PARAGRAPH_ID) FROM PARAGRAPH_FEE WHERE FEE_ID > 0");
     ASSERT_TRUE(paragraph.isValid() && !paragraph.isNull());
@@ -401,11 +401,11 @@ TEST_F(RightsAttacks, ThePathsAroundTheRightsAreClosedAndChangeNoRow)
         const char *What;
         std::function<TSOAReply()> Try;
     } paths[] = {
-        {"1: a clinician hard-deletes an unsigned note", call("sobrien", "SERVICE_HOUSEKEEPING", "DeleteRecord",
+        {"1: a clinician hard-deletes an unsigned note", call("dprice", "SERVICE_HOUSEKEEPING", "DeleteRecord",
                                                              {QStringLiteral("TBL_PROGRESSNOTE"), QStringLiteral("903")})},
         {"1: nor may the administrator", call("admin", "SERVICE_HOUSEKEEPING", "DeleteRecord",
                                               {QStringLiteral("TBL_PROGRESSNOTE"), QStringLiteral("903")})},
-        {"1: a save deleting the note's row", save("sobrien", "SERVICE_DOCUMENTATION", "PROGRESSNOTE_DETAIL",
+        {"1: a save deleting the note's row", save("dprice", "SERVICE_DOCUMENTATION", "PROGRESSNOTE_DETAIL",
                                                    "PROGRESS_NOTE", {{"ID", 903, 903}}, usDeleted)},
         {"2: the front desk rewrites a clinician's note",
          save("maria", "SERVICE_DOCUMENTATION", "PROGRESSNOTE_DETAIL", "PROGRESS_NOTE",
@@ -421,7 +421,7 @@ TEST_F(RightsAttacks, ThePathsAroundTheRightsAreClosedAndChangeNoRow)
         {"6: services added to a signed note by the front desk",
          call("maria", "SERVICE_DOCUMENTATION", "CreateNoteFee", {904, paragraph, QStringLiteral("Y")})},
         {"6: and by another clinician",
-         call("sobrien", "SERVICE_DOCUMENTATION", "CreateNoteFee", {904, paragraph, QStringLiteral("Y")})},
+         call("dprice", "SERVICE_DOCUMENTATION", "CreateNoteFee", {904, paragraph, QStringLiteral("Y")})},
         {"7: a lock without a right", call("nobody", "SERVICE_SECURITY", "LockProcess",
                                            {10016, 903, QDateTime::currentDateTime()})},
         {"8: a queue past its bound", call("nobody", "SERVICE_OPERATION", "BeginQueue",
@@ -437,7 +437,7 @@ TEST_F(RightsAttacks, ThePathsAroundTheRightsAreClosedAndChangeNoRow)
     }
     // 5: a clinician who is not the author purges the stored copy: nothing goes.
     const QByteArray before = DatabaseHash(Server);
-    const TSOAReply purged = Send(QStringLiteral("sobrien"), QStringLiteral("SERVICE_STORAGE"),
+    const TSOAReply purged = Send(QStringLiteral("dprice"), QStringLiteral("SERVICE_STORAGE"),
                                   QStringLiteral("PurgeStorages"), {QStringLiteral("9041")});
     EXPECT_EQ(VarToInt(purged.Value), 0) << purged.ErrorText.toStdString();
     EXPECT_EQ(DatabaseHash(Server), before);
@@ -448,7 +448,7 @@ TEST_F(RightsAttacks, ThePathsAroundTheRightsAreClosedAndChangeNoRow)
 // refusal names the holder. Its locks and queues go with the session.
 TEST_F(RightsAttacks, ALockedNoteRefusesOtherSessionsAndLocksAndQueuesGoWithTheSession)
 {
-    const TSOAReply locked = Send(QStringLiteral("dkim"), QStringLiteral("SERVICE_SECURITY"), QStringLiteral("LockProcess"),
+    const TSOAReply locked = Send(QStringLiteral("cadams"), QStringLiteral("SERVICE_SECURITY"), QStringLiteral("LockProcess"),
                                   {10016, 903, QDateTime::currentDateTime()});
     ASSERT_TRUE(locked.Ok) << locked.ErrorText.toStdString();
     ASSERT_TRUE(VarToStr(locked.Value).isEmpty());
@@ -470,12 +470,12 @@ TEST_F(RightsAttacks, ALockedNoteRefusesOtherSessionsAndLocksAndQueuesGoWithTheS
                                                  "PROGRESSNOTE_DETAIL", "PROGRESS_NOTE", "ID",
                                                  {{"ID", 903, 903}, {"SUBJECTIVE_TEXT", text, QStringLiteral("Mine now.")}}));
     EXPECT_FALSE(saved.Ok);
-    EXPECT_TRUE(saved.ErrorText.contains(QLatin1String("locked by dkim"))) << saved.ErrorText.toStdString();
+    EXPECT_TRUE(saved.ErrorText.contains(QLatin1String("locked by cadams"))) << saved.ErrorText.toStdString();
     EXPECT_EQ(DatabaseHash(Server), before);
-    const TSOAReply queued = Send(QStringLiteral("dkim"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+    const TSOAReply queued = Send(QStringLiteral("cadams"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
                                   {QStringLiteral("101,102,103")});
     ASSERT_GT(VarToInt(queued.Value), 0) << queued.ErrorText.toStdString();
-    Send(QStringLiteral("dkim"), QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Logout"), {});
+    Send(QStringLiteral("cadams"), QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Logout"), {});
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PROCESS_LOCKS WHERE RECORD_ID = 903").toInt(), 0);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ID_QUEUES").toInt(), 0);
     // The holder gone, the save goes through.

@@ -232,7 +232,7 @@ TEST_F(DemoRightsTest, OrdinarySavesFollowTheRightsOfTheOwningScreen)
 
     // A user's own settings row is his to change; another user's is not.
     const int maria = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'maria'")).toInt();
-    const int dkim = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'dkim'")).toInt();
+    const int cadams = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'cadams'")).toInt();
     auto settings = [](int AUserID) {
         TSOAChangeSet set;
         set.TableName = QStringLiteral("KALMORA_USERS");
@@ -246,15 +246,15 @@ TEST_F(DemoRightsTest, OrdinarySavesFollowTheRightsOfTheOwningScreen)
         set.Changes.push_back(c);
         return set;
     };
-    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO USER_SETTINGS (USERID) VALUES (?), (?)"), {maria, dkim});
+    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO USER_SETTINGS (USERID) VALUES (?), (?)"), {maria, cadams});
     EXPECT_TRUE(Send(Server.Port(), Save(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("USER_SETTING"), FrontDesk,
                                          settings(maria)))
                     .Ok);
     EXPECT_FALSE(Send(Server.Port(), Save(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("USER_SETTING"), FrontDesk,
-                                          settings(dkim)))
+                                          settings(cadams)))
                      .Ok);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT NOTES_MAX_LINES FROM USER_SETTINGS WHERE USERID = ?"), {maria}).toInt(), 9);
-    EXPECT_NE(Server.Scalar(QStringLiteral("SELECT NOTES_MAX_LINES FROM USER_SETTINGS WHERE USERID = ?"), {dkim}).toInt(), 9);
+    EXPECT_NE(Server.Scalar(QStringLiteral("SELECT NOTES_MAX_LINES FROM USER_SETTINGS WHERE USERID = ?"), {cadams}).toInt(), 9);
 }
 
 TEST_F(DemoRightsTest, RowsAreReadOnlyForASessionThatMayWriteTheTable)

@@ -55,8 +55,8 @@ class SaveKeys : public TDemoSignedInTest
 protected:
     QList<std::pair<QString, QString>> Users() const override
     {
-        return {{QStringLiteral("dkim"), QStringLiteral("Daniel#2026")},
-                {QStringLiteral("sobrien"), QStringLiteral("Sarah#2026")},
+        return {{QStringLiteral("cadams"), QStringLiteral("Claire#2026")},
+                {QStringLiteral("dprice"), QStringLiteral("Dana#2026")},
                 {QStringLiteral("admin"), QStringLiteral("admin")},
                 {QStringLiteral("nobody"), QStringLiteral("Nobody#2026")}};
     }
@@ -99,11 +99,11 @@ using namespace SaveKeyTestLocal;
 // row is read or written, whatever the column's values.
 TEST_F(SaveKeys, ASaveKeyedByAnyColumnButTheTablesKeyIsRefusedAndChangesNoRow)
 {
-    // A note of Daniel Kim's own, unsigned, held by Sarah O'Brien.
+    // A note of Claire Adams's own, unsigned, held by Dana Price.
     const QVariant held = Scalar(QStringLiteral("SELECT MIN(ID) FROM PROGRESS_NOTE WHERE PROVIDER_ID = 221 AND "
                                                 "COALESCE(STATUS_PRIMARY, '') <> 'C'"));
     ASSERT_FALSE(held.isNull());
-    const TSOAReply locked = Call(QStringLiteral("sobrien"), "SERVICE_SECURITY", "LockProcess",
+    const TSOAReply locked = Call(QStringLiteral("dprice"), "SERVICE_SECURITY", "LockProcess",
                                   {10016, held, QDateTime::currentDateTime()});
     ASSERT_TRUE(locked.Ok && VarToStr(locked.Value).isEmpty()) << locked.ErrorText.toStdString();
     // Two stored files of his own, dated like the signed note's stored copy.
@@ -140,7 +140,7 @@ TEST_F(SaveKeys, ASaveKeyedByAnyColumnButTheTablesKeyIsRefusedAndChangesNoRow)
                                            .arg(column, table, key),
                                        {s.KeyValue});
         const QByteArray rows = DatabaseHash(Server);
-        const TSOAReply reply = Pool.Call(Save(Tokens.value(QStringLiteral("dkim")), QString::fromLatin1(s.Service),
+        const TSOAReply reply = Pool.Call(Save(Tokens.value(QStringLiteral("cadams")), QString::fromLatin1(s.Service),
                                                QString::fromLatin1(s.Func), table, key, {key, column},
                                                {{usModified, {s.KeyValue, before}, {s.KeyValue, s.Written}}}));
         EXPECT_TRUE(RefusedForItsKey(reply)) << (reply.Ok ? "saved" : reply.ErrorText.toStdString());
@@ -149,13 +149,13 @@ TEST_F(SaveKeys, ASaveKeyedByAnyColumnButTheTablesKeyIsRefusedAndChangesNoRow)
     // Keyed by ID, the held note still names its holder.
     const QByteArray rows = DatabaseHash(Server);
     const TSOAReply byID = Pool.Call(
-        Save(Tokens.value(QStringLiteral("dkim")), QStringLiteral("SERVICE_DOCUMENTATION"),
+        Save(Tokens.value(QStringLiteral("cadams")), QStringLiteral("SERVICE_DOCUMENTATION"),
              QStringLiteral("PROGRESSNOTE_DETAIL"), QStringLiteral("PROGRESS_NOTE"), QStringLiteral("ID"),
              {QStringLiteral("ID"), QStringLiteral("SUBJECTIVE_TEXT")},
              {{usModified,
                {held, Scalar(QStringLiteral("SELECT SUBJECTIVE_TEXT FROM PROGRESS_NOTE WHERE ID = ?"), {held})},
                {held, QStringLiteral("Mine now.")}}}));
-    EXPECT_TRUE(byID.ErrorText.contains(QLatin1String("locked by sobrien"))) << byID.ErrorText.toStdString();
+    EXPECT_TRUE(byID.ErrorText.contains(QLatin1String("locked by dprice"))) << byID.ErrorText.toStdString();
     EXPECT_EQ(DatabaseHash(Server), rows);
 }
 
@@ -216,7 +216,7 @@ TEST_F(SaveKeys, ASaveOverTwoTablesRefusedForTheSecondWritesNeither)
 // good; each refusal names the holder and no row changes.
 TEST_F(SaveKeys, AHeldNoteRefusesAChangeAnArchiveAndADeleteOfAnotherSession)
 {
-    const TSOAReply locked = Call(QStringLiteral("dkim"), "SERVICE_SECURITY", "LockProcess",
+    const TSOAReply locked = Call(QStringLiteral("cadams"), "SERVICE_SECURITY", "LockProcess",
                                   {10016, 903, QDateTime::currentDateTime()});
     ASSERT_TRUE(locked.Ok && VarToStr(locked.Value).isEmpty()) << locked.ErrorText.toStdString();
     const QVariant text = Scalar(QStringLiteral("SELECT SUBJECTIVE_TEXT FROM PROGRESS_NOTE WHERE ID = 903"));
@@ -247,7 +247,7 @@ TEST_F(SaveKeys, AHeldNoteRefusesAChangeAnArchiveAndADeleteOfAnotherSession)
         const QByteArray rows = DatabaseHash(Server);
         const TSOAReply reply = w.Try();
         EXPECT_FALSE(reply.Ok);
-        EXPECT_TRUE(reply.ErrorText.contains(QLatin1String("locked by dkim"))) << reply.ErrorText.toStdString();
+        EXPECT_TRUE(reply.ErrorText.contains(QLatin1String("locked by cadams"))) << reply.ErrorText.toStdString();
         EXPECT_EQ(DatabaseHash(Server), rows);
     }
 }
@@ -259,10 +259,10 @@ TEST_F(SaveKeys, AHeldNoteRefusesAChangeAnArchiveAndADeleteOfAnotherSession)
 // still waiting for its document.
 TEST_F(SaveKeys, ARefusedDocumentTakesBackOnlyTheStoredFileItsSessionInserted)
 {
-    const QString dkim = Tokens.value(QStringLiteral("dkim"));
+    const QString cadams = Tokens.value(QStringLiteral("cadams"));
     const QByteArray before = DatabaseHash(Server);
     // A stored file of his own whose date reads like the signed note's copy's ID.
-    const TSOAReply dated = Pool.Call(Save(dkim, QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"),
+    const TSOAReply dated = Pool.Call(Save(cadams, QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"),
                                            QStringLiteral("DOC_STORAGE"), QStringLiteral("DOC_DATE"),
                                            {QStringLiteral("DOC_DATE"), QStringLiteral("STORAGE_CONTENT")},
                                            {{usInserted, {QVariant(), QVariant()}, {QStringLiteral("9041"), QByteArray("scan")}}}));
@@ -277,12 +277,12 @@ TEST_F(SaveKeys, ARefusedDocumentTakesBackOnlyTheStoredFileItsSessionInserted)
         return Pool.Call(Save(AToken, QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("DOCUMENT_DETAIL"),
                               QStringLiteral("DOCUMENT"), QStringLiteral("ID"), fields, rows));
     };
-    EXPECT_FALSE(document(dkim, twice, 2).Ok);
+    EXPECT_FALSE(document(cadams, twice, 2).Ok);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = 9041")).toInt(), 1);
     EXPECT_EQ(DatabaseHash(Server), before);
 
-    // Sarah's file waits for its document while Daniel's document is refused:
-    // only Daniel's own file goes.
+    // Dana's file waits for its document while Claire's document is refused:
+    // only Claire's own file goes.
     const auto file = [&](const QString &AToken, int AID) {
         return Pool.Call(Save(AToken, QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"),
                               QStringLiteral("DOC_STORAGE"), QStringLiteral("ID"),
@@ -292,11 +292,11 @@ TEST_F(SaveKeys, ARefusedDocumentTakesBackOnlyTheStoredFileItsSessionInserted)
     const auto stored = [&](int AID) {
         return Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = ?"), {AID}).toInt();
     };
-    const TSOAReply waiting = file(Tokens.value(QStringLiteral("sobrien")), 990502);
+    const TSOAReply waiting = file(Tokens.value(QStringLiteral("dprice")), 990502);
     ASSERT_TRUE(waiting.Ok) << waiting.ErrorText.toStdString();
-    const TSOAReply own = file(dkim, 990501);
+    const TSOAReply own = file(cadams, 990501);
     ASSERT_TRUE(own.Ok) << own.ErrorText.toStdString();
-    EXPECT_FALSE(document(dkim, {usInserted, {QVariant(), QVariant()}, {990501, QStringLiteral("Referral letter")}}, 2).Ok);
+    EXPECT_FALSE(document(cadams, {usInserted, {QVariant(), QVariant()}, {990501, QStringLiteral("Referral letter")}}, 2).Ok);
     EXPECT_EQ(stored(990501), 0);
     EXPECT_EQ(stored(990502), 1) << "another session's waiting file";
     EXPECT_EQ(stored(9041), 1);

@@ -141,15 +141,15 @@ TEST_F(ClientsServer, ProvidersAreThePracticesProviderContactsUntilAProviderTabl
 
 TEST_F(ClientsServer, AUserWhoSeesOnlyHisOwnRecordsGetsHisOwnProvider)
 {
-    const int dkim = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'dkim'")).toInt();
+    const int cadams = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'cadams'")).toInt();
     const int admin = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt();
-    ASSERT_GT(dkim, 0);
-    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_TYPE = 'S', PROVIDER_ID = 221 WHERE ID = ?"), {dkim});
+    ASSERT_GT(cadams, 0);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_TYPE = 'S', PROVIDER_ID = 221 WHERE ID = ?"), {cadams});
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_TYPE = 'A', PROVIDER_ID = 221 WHERE ID = ?"), {admin});
     const auto providers = [this](int AUser) {
         return VarToStr(Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Providers"), {AUser}));
     };
-    EXPECT_EQ(providers(dkim), QStringLiteral("Adams, Claire=221"));
+    EXPECT_EQ(providers(cadams), QStringLiteral("Adams, Claire=221"));
     EXPECT_EQ(providers(admin), providers(-1)) << "a user who sees all records sees every provider";
     EXPECT_TRUE(providers(-1).contains(QStringLiteral("Brooks, Martin=222")));
 }

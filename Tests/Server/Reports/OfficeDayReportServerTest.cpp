@@ -41,11 +41,11 @@ using namespace OfficeDayReportServerTestLocal;
 TEST_F(OfficeDayReportServer, ALinePerAppointmentUnderItsResource)
 {
     EXPECT_EQ(Lines("P").join(u'\n').toStdString(),
-              "Dr. Alice Moreno|540|Anderson, Paul - Neck pain\nDr. Alice Moreno|540|Baker, Susan - Right shoulder "
-              "impingement\nDr. Alice Moreno|600|Castillo, Diego - Left ACL reconstruction\nDr. Alice Moreno|720|Lunch\n"
+              "Dr. Claire Adams|540|Anderson, Paul - Neck pain\nDr. Claire Adams|540|Baker, Susan - Right shoulder "
+              "impingement\nDr. Claire Adams|600|Castillo, Diego - Left ACL reconstruction\nDr. Claire Adams|720|Lunch\n"
               "Ben Carter, PT|555|Dawson, Emily - Ankle sprain\nChloe Ng, OT|480|Evans, Harold - Total knee replacement");
     EXPECT_EQ(Lines("P", "N", "Y", "Y").value(2).toStdString(),
-              "Dr. Alice Moreno|600|Castillo, Diego (Bring the exercise sheet.)");
+              "Dr. Claire Adams|600|Castillo, Diego (Bring the exercise sheet.)");
     EXPECT_EQ(Lines("R").join(u'\n').toStdString(), "Treatment Room 1|540|Anderson, Paul - Neck pain");
     EXPECT_EQ(Lines("E").join(u'\n').toStdString(), "");
     EXPECT_EQ(Lines("E", "Y").join(u'\n').toStdString(), "Ultrasound Unit||");

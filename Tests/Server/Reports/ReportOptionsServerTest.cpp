@@ -119,7 +119,7 @@ TEST_F(ReportOptionsServer, TheBillingSheetFollowsItsResourceAndNotes)
     ASSERT_EQ(withNotes.size(), 1);
     EXPECT_FALSE(withNotes[0].isEmpty());
 
-    // The next appointments of Monday's first client of Dr. Moreno's book.
+    // The next appointments of Monday's first client of Dr. Adams's book.
     const QStringList when{"SCHEDULE_DATE"};
     EXPECT_EQ(Rows("PendingAppt", Pending(2, 1, 2, 1), when).size(), 1);
     EXPECT_EQ(Rows("PendingAppt", Pending(2, 1, 2, 3), when).size(), 3);

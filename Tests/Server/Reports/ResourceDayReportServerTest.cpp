@@ -81,21 +81,21 @@ TEST_F(ResourceDayReportServer, TheOfficesResourcesComeUnderTheirKindsHeadings)
     EXPECT_TRUE(list.contains(QStringLiteral("-2=Rooms/1"))) << list.join(u' ').toStdString();
     EXPECT_TRUE(list.contains(QStringLiteral("-3=Equipment/2"))) << list.join(u' ').toStdString();
     const qsizetype rooms = list.indexOf(QStringLiteral("-2=Rooms/1"));
-    EXPECT_TRUE(list.mid(1, rooms - 1).filter(QStringLiteral("Dr. Alice Moreno/0")).size() == 1) << list.join(u' ').toStdString();
+    EXPECT_TRUE(list.mid(1, rooms - 1).filter(QStringLiteral("Dr. Claire Adams/0")).size() == 1) << list.join(u' ').toStdString();
     EXPECT_TRUE(list.mid(rooms).filter(QStringLiteral("Treatment Room 1/1")).size() == 1) << list.join(u' ').toStdString();
 }
 
 TEST_F(ResourceDayReportServer, OneResourcesDayAKindsOrAllAndTheSwitches)
 {
-    const int moreno = ResourceID(QStringLiteral("Dr. Alice Moreno"));
+    const int moreno = ResourceID(QStringLiteral("Dr. Claire Adams"));
     ASSERT_GT(moreno, 0);
     for (const char *func : {"ResourceDayAtAGlance", "ResourceDaySheets"}) {
         const QStringList day = Lines(func, moreno);
         ASSERT_EQ(day.size(), 4) << day.join(u'\n').toStdString();
-        EXPECT_TRUE(day[0].startsWith(QStringLiteral("Dr. Alice Moreno|540|Anderson, Paul|Neck pain|"))) << day[0].toStdString();
-        EXPECT_TRUE(day[1].startsWith(QStringLiteral("Dr. Alice Moreno|540|Baker, Susan|"))) << day[1].toStdString();
-        EXPECT_TRUE(day[2].startsWith(QStringLiteral("Dr. Alice Moreno|600|Castillo, Diego|"))) << day[2].toStdString();
-        EXPECT_TRUE(day[3].startsWith(QStringLiteral("Dr. Alice Moreno|720|Lunch||"))) << day[3].toStdString();
+        EXPECT_TRUE(day[0].startsWith(QStringLiteral("Dr. Claire Adams|540|Anderson, Paul|Neck pain|"))) << day[0].toStdString();
+        EXPECT_TRUE(day[1].startsWith(QStringLiteral("Dr. Claire Adams|540|Baker, Susan|"))) << day[1].toStdString();
+        EXPECT_TRUE(day[2].startsWith(QStringLiteral("Dr. Claire Adams|600|Castillo, Diego|"))) << day[2].toStdString();
+        EXPECT_TRUE(day[3].startsWith(QStringLiteral("Dr. Claire Adams|720|Lunch||"))) << day[3].toStdString();
     }
     const QStringList rooms = Lines("ResourceDayAtAGlance", -2);
     EXPECT_EQ(rooms.size(), 1);
@@ -254,9 +254,9 @@ protected:
 
 TEST_F(ResourceWeekReportServer, TheResourcesOfTheWeekAndOneResourcesWeekADayPerColumn)
 {
-    const int moreno = ResourceID(QStringLiteral("Dr. Alice Moreno"));
+    const int moreno = ResourceID(QStringLiteral("Dr. Claire Adams"));
     ASSERT_GT(moreno, 0);
-    EXPECT_EQ(Column(*Week("WeekResourceList", moreno), "RESOURCE_DESCRIPTION"), QStringList{"Dr. Alice Moreno"});
+    EXPECT_EQ(Column(*Week("WeekResourceList", moreno), "RESOURCE_DESCRIPTION"), QStringList{"Dr. Claire Adams"});
     EXPECT_TRUE(Column(*Week("WeekResourceList", -2), "RESOURCE_DESCRIPTION").contains(QStringLiteral("Treatment Room 1")));
     EXPECT_FALSE(Column(*Week("WeekResourceList", -1), "RESOURCE_DESCRIPTION").contains(QStringLiteral("Treatment Room 1")));
 
@@ -275,13 +275,13 @@ TEST_F(ResourceWeekReportServer, TheResourcesOfTheWeekAndOneResourcesWeekADayPer
     }
     EXPECT_EQ(monday, (QStringList{"540 Anderson, Paul", "540 Baker, Susan", "600 Castillo, Diego", "720 Lunch"}))
         << monday.join(u'\n').toStdString();
-    EXPECT_EQ(week->FieldByName(QStringLiteral("RESOURCE_DESCRIPTION"))->AsString(), QStringLiteral("Dr. Alice Moreno"));
+    EXPECT_EQ(week->FieldByName(QStringLiteral("RESOURCE_DESCRIPTION"))->AsString(), QStringLiteral("Dr. Claire Adams"));
     EXPECT_ANY_THROW(Week("ResourceWeekAtAGlance", moreno, 99));
 }
 
 TEST_F(ResourceWeekReportServer, TheExportHasALinePerStartTimeWithTheWeeksDates)
 {
-    const int moreno = ResourceID(QStringLiteral("Dr. Alice Moreno"));
+    const int moreno = ResourceID(QStringLiteral("Dr. Claire Adams"));
     ASSERT_GT(moreno, 0);
     const std::unique_ptr<TDataSet> ds = Week("ResourceWeekAtAGlanceExp", moreno);
     ASSERT_FALSE(ds->IsEmpty());
@@ -303,7 +303,7 @@ TEST_F(ResourceWeekReportServer, TheExportHasALinePerStartTimeWithTheWeeksDates)
 // resource, whichever resource, kind or week his screen asks for.
 TEST_F(ResourceDayReportServer, AUserWhoReportsOnHimselfSeesOnlyHisOwnResource)
 {
-    const int moreno = ResourceID(QStringLiteral("Dr. Alice Moreno"));
+    const int moreno = ResourceID(QStringLiteral("Dr. Claire Adams"));
     const int room = ResourceID(QStringLiteral("Treatment Room 1"));
     ASSERT_GT(moreno, 0);
     ASSERT_GT(room, 0);
@@ -312,7 +312,7 @@ TEST_F(ResourceDayReportServer, AUserWhoReportsOnHimselfSeesOnlyHisOwnResource)
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = (SELECT PROVIDER_ID FROM "
                                "RESOURCE WHERE ID = ?) WHERE NAME = 'admin'"),
                 {moreno});
-    EXPECT_EQ(Resources(1), (QStringList{QStringLiteral("-1=Providers/0"), QStringLiteral("%1=Dr. Alice Moreno/0").arg(moreno)}));
+    EXPECT_EQ(Resources(1), (QStringList{QStringLiteral("-1=Providers/0"), QStringLiteral("%1=Dr. Claire Adams/0").arg(moreno)}));
     for (const int resource : {0, -1, moreno})
         EXPECT_EQ(Lines("ResourceDaySheets", resource), hers) << resource;
     EXPECT_TRUE(Lines("ResourceDayAtAGlance", -2).isEmpty());

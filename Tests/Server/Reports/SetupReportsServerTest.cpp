@@ -114,12 +114,12 @@ TEST_F(SetupReportsServer, SignInsAndActivitiesByUserAndPeriod)
 {
     // The demo staff's sign-ins of the last days, and this test's own.
     const QStringList all = Users("UserLoginLogoff", -1, {"USER_NAME", "MAC_ADDRESS"});
-    for (const char *row : {"admin|", "maria|192.0.2.21", "dkim|192.0.2.22", "sobrien|192.0.2.23"})
+    for (const char *row : {"admin|", "maria|192.0.2.21", "cadams|192.0.2.22", "dprice|192.0.2.23"})
         EXPECT_TRUE(all.contains(QLatin1String(row)) || (QLatin1String(row) == QLatin1String("admin|") &&
                                                          !all.filter(QRegularExpression(QStringLiteral("^admin\\|"))).isEmpty()))
             << row;
-    EXPECT_EQ(Users("UserLoginLogoff", 3, {"USER_NAME"}), QStringList{"dkim"});
-    EXPECT_EQ(Users("UserLoginLogoff", 3, {"USER_NAME"}, 0), QStringList()) << "Daniel signed in yesterday";
+    EXPECT_EQ(Users("UserLoginLogoff", 3, {"USER_NAME"}), QStringList{"cadams"});
+    EXPECT_EQ(Users("UserLoginLogoff", 3, {"USER_NAME"}, 0), QStringList()) << "Claire signed in yesterday";
     const QStringList activities = Users("UserActivities", 2, {"USER_NAME", "ACCESS_MODE"});
     EXPECT_EQ(activities, QStringList{"maria|0"});
     Client->CallFunc(Report, QStringLiteral("LogReport"), {32520, QDateTime::currentDateTime(), 3});

@@ -109,22 +109,29 @@ TEST(DialogFormTest, EnterPressesTheDefaultButton)
 }
 
 // The check-in time refuses OK while its digits make no time ("2599" is no
-// 2:59, and no midnight either): the hint says why and the dialog stays.
+// 2:59, and no midnight either; "13:75" no 1:00 PM): the hint says why, as
+// soon as the last digit is typed, and the dialog stays.
 TEST(DialogFormTest, CheckInTimeRefusesOKWithDigitsThatMakeNoTime)
 {
-    TKalmoraCheckInOutTimeDialogForm dlg;
-    TModalResult during = -1;
-    bool hinted = false;
-    QTimer::singleShot(0, &dlg, [&] {
-        dlg.edtTime->SetText(QString());
-        QTest::keyClicks(dlg.edtTime->EditWindow(), QStringLiteral("2599"));
-        QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
-        during = dlg.ModalResult();
-        hinted = dlg.edtTime->HintWindow() != nullptr;
-        QTest::keyClick(&dlg, Qt::Key_Escape);
-    });
-    QTime time;
-    EXPECT_FALSE(dlg.Execute(QStringLiteral("Check-in Time"), time));
-    EXPECT_EQ(during, mrNone) << "the dialog stays open";
-    EXPECT_TRUE(hinted);
+    for (const QString &typed : {QStringLiteral("2599"), QStringLiteral("13:75")}) {
+        SCOPED_TRACE(typed.toStdString());
+        TKalmoraCheckInOutTimeDialogForm dlg;
+        TModalResult during = -1;
+        QString typedHint;
+        bool hinted = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            dlg.edtTime->SetText(QString());
+            QTest::keyClicks(dlg.edtTime->EditWindow(), typed);
+            typedHint = dlg.edtTime->HintWindow() ? dlg.edtTime->HintWindow()->HintMessage() : QString();
+            QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+            during = dlg.ModalResult();
+            hinted = dlg.edtTime->HintWindow() != nullptr;
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+        });
+        QTime time;
+        EXPECT_FALSE(dlg.Execute(QStringLiteral("Check-in Time"), time));
+        EXPECT_EQ(during, mrNone) << "the dialog stays open";
+        EXPECT_EQ(typedHint, SInvalidTime);
+        EXPECT_TRUE(hinted);
+    }
 }

@@ -67,7 +67,7 @@ protected:
     QList<std::pair<QString, QString>> Users() const override
     {
         return {{QStringLiteral("maria"), QStringLiteral("Maria#2026")},
-                {QStringLiteral("dkim"), QStringLiteral("Daniel#2026")},
+                {QStringLiteral("cadams"), QStringLiteral("Claire#2026")},
                 {QStringLiteral("jpatel"), QStringLiteral("Jay#2026")},
                 {QStringLiteral("admin"), QStringLiteral("admin")}};
     }
@@ -75,7 +75,7 @@ protected:
     void SetUp() override
     {
         TDemoSignedInTest::SetUp();
-        OwnProvider = Scalar("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = 'dkim'").toInt();
+        OwnProvider = Scalar("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = 'cadams'").toInt();
         OtherProvider = Scalar("SELECT PROVIDER_ID FROM SERVICE_TRANSACTION WHERE ID = ?", {PostedService}).toInt();
         Incident = Scalar("SELECT INCIDENT_ID FROM SERVICE_TRANSACTION WHERE ID = ?", {PostedService}).toInt();
         Fee = Scalar("SELECT MIN(ID) FROM FEE WHERE COALESCE(IS_PACKAGE, 'N') <> 'Y'").toInt();
@@ -212,17 +212,17 @@ using PostingRightsServerTestLocal::PostingRights;
 // in the way.
 TEST_F(PostingRights, AClinicianTouchesNoOtherProvidersServiceOrNote)
 {
-    Grant("dkim", 10012, 0x8000 | 7);
+    Grant("cadams", 10012, 0x8000 | 7);
     const int paragraph = Scalar("SELECT MIN(PARAGRAPH_ID) FROM PARAGRAPH_FEE WHERE FEE_ID > 0").toInt();
     ASSERT_GT(paragraph, 0);
-    Grant("dkim", 21200, 0x8000);
-    const QString dkim = QStringLiteral("dkim");
+    Grant("cadams", 21200, 0x8000);
+    const QString cadams = QStringLiteral("cadams");
     // Another incident of the same client, where a note may be moved.
     const int otherIncident = 2100000031;
     Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID) SELECT ?, CLIENT_ID FROM INCIDENT WHERE ID = ?"),
                 {otherIncident, Incident});
-    Grant("dkim", 20011, 0x8000);
-    Grant("dkim", 22700, 0x8000);
+    Grant("cadams", 20011, 0x8000);
+    Grant("cadams", 22700, 0x8000);
     ChargeInterestTo(OtherProvider);
     const struct
     {
@@ -230,64 +230,64 @@ TEST_F(PostingRights, AClinicianTouchesNoOtherProvidersServiceOrNote)
         std::function<TSOAReply()> Send;
     } roads[] = {
         {"another provider's note moved to another incident",
-         [&] { return Call(dkim, Operation, "TransferProgressNote", {otherIncident, QString::number(OthersNote)}); }},
+         [&] { return Call(cadams, Operation, "TransferProgressNote", {otherIncident, QString::number(OthersNote)}); }},
         {"a new service for another provider at $9,999",
-         [&] { return Call(dkim, Operation, "CreateTransaction", NewService(OtherProvider, QStringLiteral("9999.00"))); }},
+         [&] { return Call(cadams, Operation, "CreateTransaction", NewService(OtherProvider, QStringLiteral("9999.00"))); }},
         {"a charge line of another provider's pending service",
-         [&] { return Call(dkim, Operation, "CreateTransactionFee", ChargeLine(PendingService, 112, QStringLiteral("60.00"))); }},
+         [&] { return Call(cadams, Operation, "CreateTransactionFee", ChargeLine(PendingService, 112, QStringLiteral("60.00"))); }},
         {"the commit of another provider's service",
-         [&] { return Call(dkim, Operation, "CommitTransaction", {PendingService, QStringLiteral("Y"), 0}); }},
+         [&] { return Call(cadams, Operation, "CommitTransaction", {PendingService, QStringLiteral("Y"), 0}); }},
         {"the commit of another provider's batch",
-         [&] { return Call(dkim, Operation, "CommitTransactions", {PendingBatch, QStringLiteral("Y"), 0}); }},
+         [&] { return Call(cadams, Operation, "CommitTransactions", {PendingBatch, QStringLiteral("Y"), 0}); }},
         {"a -$45 credit line on another provider's posted service",
-         [&] { return Call(dkim, Operation, "CreateTransactionFee", ChargeLine(PostedService, 112, QStringLiteral("-45.00"))); }},
+         [&] { return Call(cadams, Operation, "CreateTransactionFee", ChargeLine(PostedService, 112, QStringLiteral("-45.00"))); }},
         {"a split to himself on another provider's posted service",
-         [&] { return Call(dkim, Operation, "CreateSplitInfo", {PostedService, OwnProvider, QStringLiteral("45.00"),
+         [&] { return Call(cadams, Operation, "CreateSplitInfo", {PostedService, OwnProvider, QStringLiteral("45.00"),
                                                                  QStringLiteral("45.00")}); }},
         {"statistics of another provider's service",
-         [&] { return Call(dkim, Operation, "UpdateTransactionStatistic", {PendingService, QStringLiteral("1")}); }},
+         [&] { return Call(cadams, Operation, "UpdateTransactionStatistic", {PendingService, QStringLiteral("1")}); }},
         {"the details of another provider's service",
-         [&] { return Call(dkim, Operation, "UpdateTransaction", {PendingService, QStringLiteral("Mine now"), OwnProvider,
+         [&] { return Call(cadams, Operation, "UpdateTransaction", {PendingService, QStringLiteral("Mine now"), OwnProvider,
                                                                    -1, -1, QStringLiteral("N"), QStringLiteral("N"),
                                                                    QString(), QString(), QString(), QString(),
                                                                    QStringLiteral("Y")}); }},
         {"the removal of another provider's service",
-         [&] { return Call(dkim, Operation, "DeleteTransaction", {PendingService}); }},
+         [&] { return Call(cadams, Operation, "DeleteTransaction", {PendingService}); }},
         {"the removal of another provider's services from the account",
-         [&] { return Call(dkim, Operation, "DeleteTransactions",
+         [&] { return Call(cadams, Operation, "DeleteTransactions",
                            {QStringLiteral("%1,%2").arg(PendingService).arg(PostedService)}); }},
         {"the removal of another provider's batch",
-         [&] { return Call(dkim, Operation, "DeleteBatchTransaction", {PendingBatch}); }},
+         [&] { return Call(cadams, Operation, "DeleteBatchTransaction", {PendingBatch}); }},
         {"the roll-back of another provider's batch",
-         [&] { return Call(dkim, Operation, "RollbackTransactions", {PendingBatch}); }},
+         [&] { return Call(cadams, Operation, "RollbackTransactions", {PendingBatch}); }},
         {"the quality-measure commit of another provider's batch",
-         [&] { return Call(dkim, Operation, "CommitPQRSFuncTransactions", {PendingBatch}); }},
+         [&] { return Call(cadams, Operation, "CommitPQRSFuncTransactions", {PendingBatch}); }},
         {"interest charged as another provider's service",
-         [&] { return Call(dkim, Operation, "ApplyInterests", {QDate::currentDate(), QString()}); }},
+         [&] { return Call(cadams, Operation, "ApplyInterests", {QDate::currentDate(), QString()}); }},
         {"the removal of another provider's service as a record",
-         [&] { return Call(dkim, QStringLiteral("SERVICE_HOUSEKEEPING"), "DeleteRecord",
+         [&] { return Call(cadams, QStringLiteral("SERVICE_HOUSEKEEPING"), "DeleteRecord",
                            {QStringLiteral("TBL_TRANSACTION"), PendingService}); }},
         {"the service row saved with his own description",
-         [&] { return Save(dkim, Operation, "TRANSACTION", "SERVICE_TRANSACTION",
+         [&] { return Save(cadams, Operation, "TRANSACTION", "SERVICE_TRANSACTION",
                            {{"ID", PendingService, PendingService},
                             {"DESCRIPTION", QStringLiteral("Therapeutic exercise"), QStringLiteral("Mine now")}},
                            usModified); }},
         {"the service row handed to himself",
-         [&] { return Save(dkim, Operation, "TRANSACTION", "SERVICE_TRANSACTION",
+         [&] { return Save(cadams, Operation, "TRANSACTION", "SERVICE_TRANSACTION",
                            {{"ID", PendingService, PendingService}, {"PROVIDER_ID", OtherProvider, OwnProvider}},
                            usModified); }},
         {"the service row deleted",
-         [&] { return Save(dkim, Operation, "TRANSACTION", "SERVICE_TRANSACTION", {{"ID", PendingService, PendingService}},
+         [&] { return Save(cadams, Operation, "TRANSACTION", "SERVICE_TRANSACTION", {{"ID", PendingService, PendingService}},
                            usDeleted); }},
         {"the text of another provider's unsigned note",
-         [&] { return Save(dkim, Documentation, "PROGRESSNOTE_DETAIL", "PROGRESS_NOTE",
+         [&] { return Save(cadams, Documentation, "PROGRESSNOTE_DETAIL", "PROGRESS_NOTE",
                            {{"ID", OthersNote, OthersNote},
                             {"SUBJECTIVE_TEXT", QStringLiteral("As he wrote it."), QStringLiteral("Rewritten.")}},
                            usModified); }},
         {"a paragraph's services added to another provider's note",
-         [&] { return Call(dkim, Documentation, "CreateNoteFee", {OthersNote, paragraph, QStringLiteral("Y")}); }},
+         [&] { return Call(cadams, Documentation, "CreateNoteFee", {OthersNote, paragraph, QStringLiteral("Y")}); }},
         {"a service row inserted into another provider's note",
-         [&] { return Save(dkim, Documentation, "PROGRESSNOTE_SERVICE", "PROGRESSNOTE_SERVICE",
+         [&] { return Save(cadams, Documentation, "PROGRESSNOTE_SERVICE", "PROGRESSNOTE_SERVICE",
                            {{"ID", QVariant(), 2100000021}, {"PROGRESSNOTE_ID", QVariant(), OthersNote},
                             {"FEE_ID", QVariant(), Fee}},
                            usInserted); }},
@@ -383,7 +383,7 @@ TEST_F(PostingRights, EveryFunctionThatWritesServicesIsAPostingCallOrSaysWhyNot)
 // right to other providers' notes writes in one.
 TEST_F(PostingRights, OwnServicesAndTheCallersThatPostForEveryProviderKeepWorking)
 {
-    const QString dkim = QStringLiteral("dkim"), jpatel = QStringLiteral("jpatel"), maria = QStringLiteral("maria");
+    const QString cadams = QStringLiteral("cadams"), jpatel = QStringLiteral("jpatel"), maria = QStringLiteral("maria");
     const auto post = [&](const QString &AUser, const QVariantList &AService) {
         const TSOAReply created = Call(AUser, Operation, "CreateTransaction", AService);
         EXPECT_TRUE(created.Ok) << created.ErrorText.toStdString();
@@ -393,26 +393,26 @@ TEST_F(PostingRights, OwnServicesAndTheCallersThatPostForEveryProviderKeepWorkin
         EXPECT_TRUE(line.Ok) << line.ErrorText.toStdString();
         return service;
     };
-    const int own = post(dkim, NewService(OwnProvider, QStringLiteral("60.00")));
-    const TSOAReply committed = Call(dkim, Operation, "CommitTransaction", {own, QStringLiteral("Y"), 0});
+    const int own = post(cadams, NewService(OwnProvider, QStringLiteral("60.00")));
+    const TSOAReply committed = Call(cadams, Operation, "CommitTransaction", {own, QStringLiteral("Y"), 0});
     EXPECT_TRUE(committed.Ok) << committed.ErrorText.toStdString();
     // His own batch's quality measures committed and rolled back, his own
     // service removed from the account, interest charged as his.
-    Grant("dkim", 10012, 0x8000 | 7);
-    Grant("dkim", 20011, 0x8000);
-    Grant("dkim", 22700, 0x8000);
+    Grant("cadams", 10012, 0x8000 | 7);
+    Grant("cadams", 20011, 0x8000);
+    Grant("cadams", 22700, 0x8000);
     QVariantList measures = NewService(OwnProvider, QStringLiteral("60.00"));
     measures[31] = PendingBatch + 2;
-    const int measure = post(dkim, measures);
+    const int measure = post(cadams, measures);
     for (const auto &[func, args] : {std::pair{"CommitPQRSFuncTransactions", QVariantList{PendingBatch + 2}},
                                      std::pair{"RollbackTransactions", QVariantList{PendingBatch + 2}},
                                      std::pair{"DeleteTransactions", QVariantList{QString::number(own)}}}) {
-        const TSOAReply reply = Call(dkim, Operation, func, args);
+        const TSOAReply reply = Call(cadams, Operation, func, args);
         EXPECT_TRUE(reply.Ok) << func << ": " << reply.ErrorText.toStdString();
     }
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE ID IN (?, ?)", {own, measure}).toInt(), 0);
     ChargeInterestTo(OwnProvider);
-    const TSOAReply interest = Call(dkim, Operation, "ApplyInterests", {QDate::currentDate(), QString()});
+    const TSOAReply interest = Call(cadams, Operation, "ApplyInterests", {QDate::currentDate(), QString()});
     EXPECT_TRUE(interest.Ok) << interest.ErrorText.toStdString();
     EXPECT_GT(interest.Value.toInt(), 0);
 
@@ -447,8 +447,8 @@ TEST_F(PostingRights, OwnServicesAndTheCallersThatPostForEveryProviderKeepWorkin
     EXPECT_TRUE(batch.Ok) << batch.ErrorText.toStdString();
     EXPECT_EQ(Scalar("SELECT BATCH_COMMITTED FROM SERVICE_TRANSACTION WHERE ID = ?", {arrived}).toString(), QStringLiteral("Y"));
 
-    Grant("dkim", 21502, 0x8000);
-    const TSOAReply written = Save(dkim, Documentation, "PROGRESSNOTE_DETAIL", "PROGRESS_NOTE",
+    Grant("cadams", 21502, 0x8000);
+    const TSOAReply written = Save(cadams, Documentation, "PROGRESSNOTE_DETAIL", "PROGRESS_NOTE",
                                    {{"ID", OthersNote, OthersNote},
                                     {"SUBJECTIVE_TEXT", QStringLiteral("As he wrote it."), QStringLiteral("Seen by Dr Kim.")}},
                                    usModified);

@@ -29,6 +29,15 @@ TSOAReply Stream(TKalmoraServer &server, TCall &call, const char *AFunc, const Q
     return CatalogueRows(server, call, ServiceReport, QLatin1String(AFunc), ASql, ABinds);
 }
 
+// A "Y"/"N" flag (empty reads as "N"); anything else is the caller's mistake.
+QString FlagParam(const TCall &call, const QString &AName)
+{
+    const QString flag = VarToStr(call.Param(AName)).trimmed().toUpper();
+    if (!flag.isEmpty() && flag != QLatin1String("Y") && flag != QLatin1String("N"))
+        throw Exception(QStringLiteral("Invalid value <%1> of %2.").arg(flag, AName));
+    return flag;
+}
+
 // The selection of "ProgressNoteID": the queued notes, else the criteria.
 // The dates and status travel with a queue too (its moment and "*"); only
 // the criteria read them.
@@ -81,9 +90,11 @@ TSOAReply ProgressNoteID(TKalmoraServer &server, TCall &call)
     DeclareParams(call, {QStringLiteral("NotesQueueID"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
                        QStringLiteral("StatusCode"), QStringLiteral("DisplayOrder"), QStringLiteral("ProviderID"),
                        QStringLiteral("PayorID"), QStringLiteral("DivisionID"), QStringLiteral("BillingLocationID"),
-                       QStringLiteral("GroupNotesByProvider"), QStringLiteral("IsCompact"),
+                       QStringLiteral("IsVelmara"), QStringLiteral("GroupNotesByProvider"), QStringLiteral("IsCompact"),
                        QStringLiteral("IncidentID"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID")});
+    // Both editions print the same notes; the flag is only checked.
+    FlagParam(call, QStringLiteral("IsVelmara"));
     QStringList where;
     QVariantList binds;
     NoteCriteria(call, where, binds);
@@ -109,9 +120,7 @@ TSOAReply ProgressNoteID(TKalmoraServer &server, TCall &call)
 TSOAReply ProgressNoteCaption(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("NoteID"), QStringLiteral("IsCompactVersion")});
-    const QString compact = VarToStr(call.Param(QStringLiteral("IsCompactVersion"))).trimmed().toUpper();
-    if (!compact.isEmpty() && compact != QLatin1String("Y") && compact != QLatin1String("N"))
-        throw Exception(QStringLiteral("Invalid value <%1> of IsCompactVersion.").arg(compact));
+    const QString compact = FlagParam(call, QStringLiteral("IsCompactVersion"));
     const int given = ParamID(call, QStringLiteral("NoteID"), 0);
     const int note = compact == QLatin1String("Y") ? 0 : given;
     QStringList columns;

@@ -6,6 +6,7 @@
 #include "Grid/OrbelCustomGridControl.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 // A click on the header of column ACol.
@@ -24,4 +25,14 @@ inline void ClickGridCell(TKCustomGridControl *AGrid, int ACol, int ARow, Qt::Ke
     AGrid->ScrollToRow(ARow);
     QTest::mouseClick(AGrid->viewport(), Qt::LeftButton, AKeys, AGrid->GetCellRect(ACol, ARow).center());
     QCoreApplication::processEvents();
+}
+
+// The pointer moved over a cell without a button held: the grid's own hover
+// step (its cell hints) runs for the row under that point, not the current one.
+inline void MoveOverGridCell(TKCustomGridControl *AGrid, int ACol, int ARow)
+{
+    AGrid->ScrollToRow(ARow);
+    const QPoint at = AGrid->GetCellRect(ACol, ARow).center();
+    QMouseEvent move(QEvent::MouseMove, at, AGrid->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(AGrid->viewport(), &move);
 }

@@ -307,11 +307,10 @@ void TKalmoraEDI835RemittanceDialogModuleForm::ReadFile(const QString &AText)
     log.Flush();
     FEDI835Payors = reader.EDI835Payors;
     if (!read) {
+        // The reason alone, as the import's messages state it; the segment
+        // at fault is the last one the remittance log shows.
         const bool interchange = reader.Error.startsWith(QLatin1String("Interchange Control Number"));
-        ImportFailed(reader.ErrorSegment > 0 && !interchange
-                         ? QStringLiteral("%1 (segment %2: %3)").arg(reader.Error).arg(reader.ErrorSegment).arg(reader.ErrorSegmentText)
-                         : reader.Error,
-                     !interchange);
+        ImportFailed(reader.Error, !interchange);
         return;
     }
     if (PostedBefore(reader))

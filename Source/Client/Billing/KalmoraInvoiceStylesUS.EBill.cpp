@@ -5,6 +5,7 @@
 #include "Encoding.h"
 #include "Exceptions.h"
 #include "FieldFormat.h"
+#include "Graphics/OrbelUtils.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
@@ -202,18 +203,19 @@ QString JoinedLines(const QString &AText)
     return lines.join(QLatin1Char(' '));
 }
 
-// Digits only, ")" as one blank: '(555) 123-4567' gives '555 1234567'. A
-// plain ten-digit number is taken in its area-code form.
+// The phone as the program writes it (keypad letters become digits), then its
+// digits only with ")" as one blank: '(555) 123-4567' gives '555 1234567'.
+// FormatPhone reads what follows the first blank as the extension, so the
+// number goes in without its blanks and only an "Ext" part stays behind it.
 QString PhoneText(const QString &APhone)
 {
-    QString digits;
-    for (QChar c : APhone)
-        if (c.isDigit())
-            digits += c;
-    if (!APhone.contains(QLatin1Char(')')) && digits.size() == 10)
-        return digits.left(3) + QLatin1Char(' ') + digits.mid(3);
+    const int ext = APhone.indexOf(QLatin1String("ext"), 0, Qt::CaseInsensitive);
+    QString number = ext < 0 ? APhone : APhone.left(ext);
+    number.remove(QLatin1Char(' '));
+    if (ext >= 0)
+        number += QLatin1Char(' ') + APhone.mid(ext);
     QString out;
-    for (QChar c : APhone)
+    for (QChar c : FormatPhone(number))
         if (c.isDigit())
             out += c;
         else if (c == u')')

@@ -145,6 +145,13 @@ TKalmoraPatient360DialogModuleForm::TKalmoraPatient360DialogModuleForm(QObject *
     edtStartDate->OnChange = [this](QObject *) { HideHint(); };
     edtEndDate->OnChange = [this](QObject *) { HideHint(); };
     cbxBillingLocations->OnListItemChange = [this](QObject *, const QString &) { HideHint(); };
+    // Entering an input hides the hint; the focus the hint itself gives its
+    // control does not.
+    for (TKCustomEdit *input : std::initializer_list<TKCustomEdit *>{edtStartDate, edtEndDate, cbxBillingLocations})
+        input->OnEnter = [this](QObject *) {
+            if (!FShowingHint)
+                HideHint();
+        };
     OnViewInitialize = [this](QObject *, TKCustomModule *) { ViewInitialize(); };
     resize(460, 240);
 }
@@ -172,6 +179,7 @@ void TKalmoraPatient360DialogModuleForm::ViewInitialize()
 void TKalmoraPatient360DialogModuleForm::Hint(QWidget *AControl, const QString &AText)
 {
     FLastHint = AText;
+    TFlagScope showing(FShowingHint);
     if (KalmoraGlobalResources)
         KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AText, QString());
 }

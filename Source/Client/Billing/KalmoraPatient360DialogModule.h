@@ -47,6 +47,7 @@ private:
     void WriteLog(TDataSet *ARow);
 
     QString FLastHint;
+    bool FShowingHint = false;
 };
 
 class TKalmoraPatient360Module : public TKalmoraDialogModule

@@ -231,8 +231,10 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildColumns()
     colSelection = image(20, toolbar);
     colNote = image(21, KalmoraGlobalResources ? KalmoraGlobalResources->imgStatus : QList<QImage>());
     colNote->Header()->SetCaption(QStringLiteral("!"));
-    colNote->OnHint = [this](TKCustomColumn *, int, int, QRect &, QString &AHint) {
-        AHint = CellOf(colComments, grdDocuments->CurrentRow());
+    // The "!" cell's hint is the comments of the row under the mouse.
+    grdDocuments->OnGetCellHintText = [this](QObject *, int ACol, int ARow, QString &AHint) {
+        if (ACol == colNote->Index())
+            AHint = CellOf(colComments, ARow);
     };
     colDocType = image(20, DocumentTypeImages());
     const auto text = [this](const char *ACaption, int AWidth) {

@@ -55,10 +55,7 @@ TKalmoraClientExportDialogModuleForm::TKalmoraClientExportDialogModuleForm(const
         setProperty("ModalResult", mrCancel);
         hide();
     });
-    OnViewInitialize = [this](QObject *, TKCustomModule *) {
-        btnExport->setEnabled(KalmoraCustomResources != nullptr);
-        ShowProgress(false);
-    };
+    OnViewInitialize = [this](QObject *, TKCustomModule *) { ShowProgress(false); };
     ShowProgress(false);
     resize(480, 200);
 }
@@ -93,8 +90,10 @@ void TKalmoraClientExportDialogModuleForm::ShowProgress(bool AShown)
 {
     for (QWidget *w : std::initializer_list<QWidget *>{lblWait, prgExport, lblCounter})
         w->setVisible(AShown);
-    for (QWidget *w : std::initializer_list<QWidget *>{edtFolder, btnExport, btnDone})
+    for (QWidget *w : std::initializer_list<QWidget *>{edtFolder, btnDone})
         w->setEnabled(!AShown);
+    // Export asks the server for every client: without its connection it stays off.
+    btnExport->setEnabled(!AShown && KalmoraCustomResources && KalmoraCustomResources->TransportClient());
 }
 
 void TKalmoraClientExportDialogModuleForm::btnExportClick()

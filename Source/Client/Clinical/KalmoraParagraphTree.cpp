@@ -7,6 +7,7 @@
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QVBoxLayout>
 #include <QGroupBox>
@@ -39,6 +40,15 @@ TKalmoraParagraphTree::TKalmoraParagraphTree(QWidget *AParent, THost AHost)
     Preview->setReadOnly(true);
     Preview->setMaximumHeight(120);
     connect(Tree, &QTreeWidget::currentItemChanged, this, [this] { ShowPreview(); });
+    // Entering the tree shows its row's text; leaving the tree for anything
+    // but the preview, or leaving the preview, empties it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *AOld, QWidget *ANow) {
+        const auto inTree = [this](QWidget *AWidget) { return AWidget && (AWidget == Tree || Tree->isAncestorOf(AWidget)); };
+        if (inTree(ANow) && !inTree(AOld))
+            ShowPreview();
+        else if ((inTree(AOld) && ANow != Preview) || (AOld == Preview && !inTree(ANow)))
+            Preview->clear();
+    });
     connect(Tree, &QTreeWidget::itemActivated, this, [this] { emit InsertRequested(); });
     connect(Tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *AItem) {
         const QString id = QString::number(RowID(AItem));

@@ -264,8 +264,7 @@ QVariant TKalmoraWord::EvaluateValue(const QString &AExpression)
         if (!argument.trimmed().isEmpty())
             args << EvaluateValue(argument);
         const TKalmoraDocUserFunctions functions;
-        if (!TKalmoraDocUserFunctions::Exists(name))
-            return functions.Execute(name, args);
+        // An unknown name is a failure of the call too: the message names the node.
         try {
             return functions.Execute(name, args);
         } catch (const std::exception &e) {

@@ -297,8 +297,12 @@ bool TKalmoraTimeSheetActivitiesGoalsDialogForm::Execute(int ATimeSheetActivityH
     const QMetaObject::Connection focus =
         connect(qApp, &QApplication::focusChanged, this, [this] { UpdateParagraphActions(); });
     const TFinally unfollow{[focus] { disconnect(focus); }};
-    if (ShowModal() != mrOk)
+    if (ShowModal() != mrOk) {
+        // Cancel, Escape or the window's close button alike: the record
+        // opened for the dialog must not stay behind unsaved.
+        RollBack();
         return FSigned;
+    }
     CallFunc(KalmoraTimeSheetActivitiesAndGoalsDialogLocal::Schedule, QStringLiteral("UpdateTimeSheetactivitiesAndGoals"),
              {FTimeSheetActivityHeaderID, edtComments->toPlainText(), ChosenActivities(), ChosenGoals()});
     return true;
@@ -306,10 +310,15 @@ bool TKalmoraTimeSheetActivitiesGoalsDialogForm::Execute(int ATimeSheetActivityH
 
 void TKalmoraTimeSheetActivitiesGoalsDialogForm::btnCancelClick()
 {
+    // Execute gives the record back for every way the dialog ends unsaved.
+    SetModalResult(mrCancel);
+}
+
+void TKalmoraTimeSheetActivitiesGoalsDialogForm::RollBack()
+{
     if (FTimeSheetActivityHeaderID > 0)
         CallFunc(KalmoraTimeSheetActivitiesAndGoalsDialogLocal::Schedule, QStringLiteral("RollbackTimeSheetActivities"),
                  {FTimeSheetActivityHeaderID});
-    SetModalResult(mrCancel);
 }
 
 void TKalmoraTimeSheetActivitiesGoalsDialogForm::btnClearAllClick()

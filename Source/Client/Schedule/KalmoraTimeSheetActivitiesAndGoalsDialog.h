@@ -63,6 +63,8 @@ private:
     void InsertParagraph();
     void AddParagraph();
     void btnCancelClick();
+    // Discards what the server holds unsaved of the dialog's record.
+    void RollBack();
 
     int FTimeSheetActivityHeaderID = 0;
     int FClientID = 0;

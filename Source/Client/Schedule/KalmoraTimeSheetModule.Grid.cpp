@@ -76,6 +76,8 @@ void TKalmoraTimesheetModuleForm::BuildGridRules()
     using namespace KalmoraTimeSheetModuleGridLocal;
     BalloonHint = new TKBalloonHint(this);
     BalloonHint->MaxWidth = 280;
+    // The balloon leaves its shadow on the cells it covered.
+    BalloonHint->OnClose = [this](QObject *) { grdTimeSheet->update(); };
     colFlag->SetWidth(21);
     colFlag->SetOptions({kcoCanClick});
     if (KalmoraGlobalResources)

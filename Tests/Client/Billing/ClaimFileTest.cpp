@@ -302,6 +302,7 @@ TEST(ClaimFile, ValueRules)
         {"12 Main St, Suite 4", {"12 Main St", "Suite 4"}},
         {"12 Main St\nSuite 4", {"12 Main St", "Suite 4"}},
         {"12 Main St\nUnit 4, Bldg B", {"12 Main St Unit 4", "Bldg B"}},
+        {"12 Main St,", {"12 Main St"}}, // X12 allows no trailing empty element
         {"  ", {}},
     };
     for (const auto &c : streets)
@@ -372,6 +373,18 @@ TEST(ClaimFile, EnvelopeNumbers)
         EXPECT_EQ(read.ISA.Element(6), QStringLiteral("ACME") + QString(11, u' '));
         EXPECT_EQ(read.ISA.Element(11), "^");
         EXPECT_EQ(read.ISA.Element(16), ":");
+    }
+}
+
+TEST(ClaimFile, AnOddSecurityQualifierKeepsTheInterchangeHeaderFixedWidth)
+{
+    // ISA is read by position: ISA03 is always two characters, whatever the row holds.
+    for (const char *qualifier : {"0", "000", ""}) {
+        const QString text = File5010({Line(101, 1, {{"SECURITY_INFO_QUALIFIER", qualifier}})});
+        const TX12ReadInterchange read = ReadX12ThirdParty(text);
+        ASSERT_TRUE(read.Error.isEmpty()) << qualifier << ": " << read.Error.toStdString();
+        EXPECT_EQ(read.ISA.Element(3).size(), 2) << qualifier;
+        EXPECT_EQ(Segments(text).first().size(), 105) << qualifier;
     }
 }
 

@@ -248,6 +248,28 @@ TEST(InvoiceStyles, PrintImagePagesHoldSixServiceLinesAndTheirOwnTotals)
     EXPECT_EQ(Columns(lines.at(63 + 54), 51, 78), QStringLiteral("   125.50     10.00     5.00"));
 }
 
+TEST(InvoiceStyles, PrintImagePhoneMapsKeypadLettersToDigits)
+{
+    const struct
+    {
+        const char *Phone, *Box5;
+    } cases[] = {{"(555) 123-4567", "555 1234567"},
+                 {"555-123-4567", "555 1234567"},
+                 {"(555) CALL-NOW", "555 2255669"},
+                 {"1-800-FLOWERS", "18003569377"}};
+    for (const auto &c : cases) {
+        TFakeScreenResources resources;
+        TRow row = ClaimLine(1042, "10");
+        row << qMakePair(QStringLiteral("CLIENT_PHONE"), QVariant(QString::fromLatin1(c.Phone)));
+        std::unique_ptr<TMemTable> claims(ClaimRows(QStringLiteral("HCFARedForm"), {row}));
+        TKalmoraEHCFAInvoiceStyle style(1, QStringLiteral("1042"));
+        int count = 0;
+        const QStringList lines = style.BuildLines(claims.get(), count);
+        ASSERT_EQ(lines.size(), 63);
+        EXPECT_EQ(Columns(lines.at(14), 15, 30).trimmed(), QString::fromLatin1(c.Box5)) << c.Phone;
+    }
+}
+
 TEST(InvoiceStyles, PrintImageFileIsWrittenOnlyWhenPrinting)
 {
     QTemporaryDir folder;

@@ -218,7 +218,8 @@ TEST(WordExpressionTest, ValuesAndErrors)
     for (const auto &[expression, expected] : values)
         EXPECT_EQ(word.Evaluate(QLatin1String(expression)), expected) << expression;
     const std::pair<const char *, const char *> errors[] = {
-        {"@Foo(INCIDENT.DISPLAY_NAME)", "Invalid function Foo, function is not defined."},
+        {"@Foo(INCIDENT.DISPLAY_NAME)", "Executing Func: Foo was failed at Node: INCIDENT.DISPLAY_NAME, reason: Invalid "
+                                        "function Foo, function is not defined.."},
         {"X.Y", "Invalid dataset name X at Node: Y."},
         {"Foo", "Invalid/Unknown variable name: Foo"},
         {"INCIDENT.NOPE", "Invalid dataset field name NOPE at Node: NOPE."},

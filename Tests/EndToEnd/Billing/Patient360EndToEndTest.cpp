@@ -15,6 +15,7 @@
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -180,6 +181,20 @@ TEST_F(Patient360EndToEnd, EveryEncounterIsPostedAndTheRegistrysIDsAreSaved)
     EXPECT_EQ(Targets.size(), 4);
     EXPECT_TRUE(form->btnSubmit->isEnabled());
     EXPECT_FALSE(form->lblWaiting->isVisible());
+}
+
+TEST_F(Patient360EndToEnd, EnteringAnotherInputHidesTheMissingEntryHint)
+{
+    TKalmoraPatient360DialogModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    QApplication::setActiveWindow(form->window());
+    form->edtStartDate->SetAsDate(QDate());
+    form->btnSubmit->click();
+    // The hint focuses its own control and stays.
+    EXPECT_EQ(form->LastHint(), QStringLiteral("Start date is missing."));
+    form->cbxBillingLocations->setFocus();
+    EXPECT_TRUE(form->LastHint().isEmpty()) << "entering the location list, nothing changed";
+    EXPECT_TRUE(Bodies.isEmpty());
 }
 
 TEST_F(Patient360EndToEnd, ATransportErrorKeepsTheEncountersSentBeforeIt)

@@ -183,7 +183,8 @@ TEST_F(RemittanceImportEndToEnd, AFileForAnotherTransactionSetPostsNothing)
     QTest::mouseClick(form->btnProcess, Qt::LeftButton);
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_TRUE(Res->Shown.front().contains(QLatin1String("Failed to import remittance file."))) << Res->Shown.front().toStdString();
-    EXPECT_TRUE(Res->Shown.front().contains(QLatin1String("Invalid EDI835 File."))) << Res->Shown.front().toStdString();
+    EXPECT_TRUE(Res->Shown.front().trimmed().endsWith(QLatin1String("Possible Reason(s):\n\nInvalid EDI835 File.")))
+        << "the reason alone: " << Res->Shown.front().toStdString();
     Res->Shown.clear();
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_GROUP")).toInt(), groups);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE DESCRIPTION = 'CHK556'")).toInt(), 0);
@@ -689,7 +690,7 @@ const TFileCase FileCases[] = {
      [] {
          return QStringList{Remittance(DemoPayment(QStringLiteral("9000000000000000.00"), QStringLiteral("9000000000000000.00")))};
      },
-     false, "0|0|0|0|0|0", "The amount \"9000000000000000.00\" in BPR02 cannot be read exactly. (segment 4:"},
+     false, "0|0|0|0|0|0", "The amount \"9000000000000000.00\" in BPR02 cannot be read exactly."},
     {"AnAmountWithFourDecimals",
      [] { return QStringList{Remittance(DemoPayment(QStringLiteral("110.0001"), QStringLiteral("30.0001")))}; }, false,
      "0|0|0|0|0|0", "Invalid EDI835 File."},

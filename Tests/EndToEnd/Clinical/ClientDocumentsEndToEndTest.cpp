@@ -141,6 +141,23 @@ TEST_F(ClientDocumentsEndToEnd, OpensOnTheLastIncidentAndCountsAndFlagsTheRows)
     EXPECT_EQ(form->grdDocuments->Cells(form->colStatus->Index(), signedForm), QStringLiteral("Complete Signed"));
 }
 
+TEST_F(ClientDocumentsEndToEnd, TheNoteCellHintsTheCommentsOfTheRowUnderThePointer)
+{
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET COMMENTS = 'Faxed to the surgeon' WHERE ID = 60601"));
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET COMMENTS = 'Blurred, scan again' WHERE ID = 60602"));
+    TForm *form = OpenList(301, TestType);
+    ASSERT_TRUE(form);
+    TKGrid *grid = form->grdDocuments;
+    const int faxed = RowOf(form, 60601), blurred = RowOf(form, 60602);
+    ASSERT_GE(faxed, 0);
+    ASSERT_GE(blurred, 0);
+    grid->SetCurrentRow(faxed);
+    MoveOverGridCell(grid, form->colNote->Index(), blurred);
+    EXPECT_EQ(grid->HintWindow()->Text(), QStringLiteral("Blurred, scan again"));
+    MoveOverGridCell(grid, form->colNote->Index(), faxed);
+    EXPECT_EQ(grid->HintWindow()->Text(), QStringLiteral("Faxed to the surgeon"));
+}
+
 TEST_F(ClientDocumentsEndToEnd, AFormThatCameInOverTheWebIsUnderlinedApartFromWhatTheClientUploaded)
 {
     // The demo's intake questionnaire, filled in on the portal, attached to

@@ -360,6 +360,26 @@ TEST_F(ParagraphLibraryEndToEnd, ThePreviewShowsTheChosenParagraphAndEditingStor
     tree->setCurrentItem(Row(tree, QStringLiteral("Education")));
     EXPECT_TRUE(note->memPreview->toPlainText().isEmpty()) << "a category has no text to show";
 
+    // The preview follows the focus: leaving the tree for the memo keeps it,
+    // leaving either for the note empties it, entering the tree shows it again.
+    QApplication::setActiveWindow(note->window());
+    QWidget *soap = note->Sections[0].Soap;
+    tree->setFocus();
+    tree->setCurrentItem(Row(tree, QStringLiteral("Core stability")));
+    ASSERT_EQ(note->memPreview->toPlainText(), text);
+    const struct
+    {
+        QWidget *Focus;
+        bool Shown;
+        const char *Step;
+    } steps[] = {{note->memPreview, true, "into the memo"}, {soap, false, "from the memo to the note"},
+                 {tree, true, "into the tree"},            {soap, false, "from the tree to the note"}};
+    for (const auto &step : steps) {
+        step.Focus->setFocus();
+        ASSERT_TRUE(step.Focus->hasFocus()) << step.Step;
+        EXPECT_EQ(note->memPreview->toPlainText(), step.Shown ? text : QString()) << step.Step;
+    }
+
     // A paragraph row opens the paragraph dialog, a category row the category's.
     tree->setFocus();
     tree->setCurrentItem(Row(tree, QStringLiteral("Core stability")));

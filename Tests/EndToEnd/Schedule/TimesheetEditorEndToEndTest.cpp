@@ -45,10 +45,29 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
 #include <gtest/gtest.h>
 
 namespace TimesheetEditorEndToEndLocal {
+
+// Calls AStep with every event a widget gets while it lives.
+class TEventFilterProbe : public QObject
+{
+public:
+    TEventFilterProbe(QObject *ATarget, std::function<void(QEvent *)> AStep) : FStep(std::move(AStep))
+    {
+        ATarget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *AEvent) override
+    {
+        FStep(AEvent);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent *)> FStep;
+};
 
 constexpr int ChangeFinalized = 21170;
 constexpr int Finalize = 21180;
@@ -597,6 +616,19 @@ TEST_F(TimesheetEditorEndToEnd, F4ShowsTheBlocksClientIncidentAndFeeInABalloon)
     EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" min(s)")));
     QTest::keyClick(form->grdTimeSheet, Qt::Key_Down);
     EXPECT_FALSE(form->BalloonHint->Active()) << "a key in the grid closes it";
+
+    // Closed on its own (its time is up), the balloon has the grid repainted.
+    QTest::keyClick(form->grdTimeSheet, Qt::Key_F4);
+    ASSERT_TRUE(form->BalloonHint->Active());
+    QCoreApplication::processEvents();
+    int paints = 0;
+    TEventFilterProbe probe(form->grdTimeSheet, [&](QEvent *AEvent) {
+        if (AEvent->type() == QEvent::Paint)
+            ++paints;
+    });
+    form->BalloonHint->CancelHint();
+    QCoreApplication::processEvents();
+    EXPECT_GT(paints, 0);
 }
 
 TEST_F(TimesheetEditorEndToEnd, ANewClientIncidentGoesToTheEntryAndMayTakeTheOldOnesActivitiesAway)
@@ -808,6 +840,18 @@ TEST_F(TimesheetEditorEndToEnd, ActivitiesAndGoalsAreKeptPerClientAndDayAndAnUns
     });
     form->actTimeSheetActivitiesGoals->Execute();
     EXPECT_EQ(records(), 0);
+    // Escape and the window's close button end it as Cancel does.
+    for (const bool escape : {true, false}) {
+        WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *d) {
+            EXPECT_EQ(records(), 1);
+            if (escape)
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                d->close();
+        });
+        form->actTimeSheetActivitiesGoals->Execute();
+        EXPECT_EQ(records(), 0) << (escape ? "Escape" : "closed");
+    }
     // Saved: the ticked activity and the comment stay, and the time cell is tinted.
     int activity = 0;
     WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *d) {

@@ -76,6 +76,7 @@ TEST(ProgressNoteReport, GivenNotesAndCriteriaBecomeBatches)
         EXPECT_EQ(Arg(R, "ProgressNoteID", "ActionID"), QLatin1String(c.ActionID)) << c.What;
         EXPECT_EQ(Arg(R, "ProgressNoteID", "UserID"), QLatin1String(c.UserID)) << c.What;
         EXPECT_EQ(Arg(R, "ProgressNoteID", "IsCompact"), c.Compact ? QStringLiteral("Y") : QStringLiteral("N")) << c.What;
+        EXPECT_EQ(Arg(R, "ProgressNoteID", "IsVelmara"), QStringLiteral("N")) << c.What;
         if (const auto *end = R.Last(QStringLiteral("EndQueue"))) {
             EXPECT_EQ(end->Args, QVariantList{55}) << c.What;
         }
@@ -83,10 +84,12 @@ TEST(ProgressNoteReport, GivenNotesAndCriteriaBecomeBatches)
     // The treatment note groups by provider when asked and never compacts.
     TScriptedResources R;
     R.DataSets.insert(QStringLiteral("ProgressNoteID"), Batches({{"901", ""}}));
+    R.GlobalSettings()->SetEdition(1);
     TKalmoraTreatmentNoteReport treatment;
     treatment.SetResources(&R);
     treatment.GroupNotesByProvider = true;
     EXPECT_TRUE(treatment.BeforePrepare());
+    EXPECT_EQ(Arg(R, "ProgressNoteID", "IsVelmara"), QStringLiteral("Y")) << "the special edition";
     EXPECT_EQ(Arg(R, "ProgressNoteID", "GroupNotesByProvider"), QStringLiteral("Y"));
     EXPECT_EQ(Arg(R, "ProgressNoteID", "IsCompact"), QStringLiteral("N"));
     EXPECT_EQ(Arg(R, "ProgressNoteID", "DisplayOrder"), QStringLiteral("1"));

@@ -52,7 +52,7 @@ TDataSet *TKalmoraCustomNoteReport::OpenBatches()
     const QStringList names{QStringLiteral("NotesQueueID"), QStringLiteral("StartDate"),     QStringLiteral("EndDate"),
                             QStringLiteral("StatusCode"),   QStringLiteral("DisplayOrder"),  QStringLiteral("ProviderID"),
                             QStringLiteral("PayorID"),      QStringLiteral("DivisionID"),    QStringLiteral("BillingLocationID"),
-                            QStringLiteral("GroupNotesByProvider"),
+                            QStringLiteral("IsVelmara"),    QStringLiteral("GroupNotesByProvider"),
                             QStringLiteral("IsCompact"),    QStringLiteral("IncidentID"),    QStringLiteral("LocationID"),
                             QStringLiteral("ActionID"),     QStringLiteral("UserID")};
     const QVariantList values{queue,
@@ -64,6 +64,7 @@ TDataSet *TKalmoraCustomNoteReport::OpenBatches()
                               given ? -1 : PayorID,
                               given ? -1 : DivisionID,
                               given ? -1 : BillingLocationID,
+                              BoolToYN(Resources()->IsVelmara()),
                               GroupByProvider(),
                               BoolToYN(Compact()),
                               given ? IncidentID : -1,

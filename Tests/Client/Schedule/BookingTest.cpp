@@ -467,13 +467,18 @@ TEST_F(Booking, OfferTitleAndMessageEndWithTheLocationWithoutAResource)
         title = d.lblTitle->text();
         EXPECT_TRUE(d.EmailEnabled());
         EXPECT_FALSE(d.TextEnabled());
+        // Text and Email act on the list's entry: not while another control has the focus
+        d.grdNotes->setFocus();
+        EXPECT_FALSE(d.EmailEnabled());
+        d.grdWaitingList->setFocus();
+        EXPECT_TRUE(d.EmailEnabled());
         return mrCancel;
     }));
     int start = 0;
     EXPECT_EQ(dlg.Execute(1, QStringLiteral("Eastside"), 0, Thursday.startOfDay(), 870, 930, 11, QString(), false, start),
               -1);
     EXPECT_EQ(start, -1);
-    EXPECT_TRUE(title.endsWith(QStringLiteral(" at Eastside")));
+    EXPECT_TRUE(title.endsWith(QStringLiteral(" at 02:30 PM at Eastside"))) << title.toStdString();
     EXPECT_EQ(message.Subject, QStringLiteral("Free time"));
     EXPECT_EQ(message.Body, (QStringList{"Dear Ida,", "", "", "A time is free:", "", "",
                                          "2:30PM on Thursday March 19, 2026 at Eastside", "", "", "Call us."}));

@@ -253,7 +253,11 @@ TEST_F(NotificationsEndToEnd, BatchCallsMarkQueuedStoreOtherAnswersAndNameBadLin
     ASSERT_TRUE(dialog);
     dialog->btnPrint->setEnabled(false);
     dialog->btnCallClick();
-    EXPECT_EQ(TakeShown(), "Failed to send phone calls!|garbage");
+    // the warning shows the service's whole answer, the good lines with the bad
+    EXPECT_EQ(TakeShown(), QStringLiteral("Failed to send phone calls!|%1,Queued\r\n%2,Busy\r\ngarbage")
+                               .arg(queued)
+                               .arg(busy)
+                               .toStdString());
     EXPECT_EQ(Calls.LastTarget, QStringLiteral("/csv/post.php"));
     EXPECT_TRUE(Calls.LastHead.toLower().contains("content-type: application/x-www-form-urlencoded"));
     const QUrlQuery form(QString::fromLatin1(body));

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -587,3 +588,30 @@ TEST_F(Booking, TheWaitingListOfferShowsItsCommentAndNotesAsPictures)
 }
 
 } // namespace BookingTestLocal
+
+// A click on a phone header sorts the list; "Book" then takes the entry of
+// the row the user chose, wherever the sort put it.
+TEST_F(Booking, TheOfferedListSortsByPhoneAndBooksTheChosenRow)
+{
+    TKalmoraFindWaitingListDialogForm dlg;
+    Host.Resources.Answer(QStringLiteral("SEARCH_WAITINGLIST"), QVariant(),
+                          EditorAnswers::Rows(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SEARCH_WAITINGLIST"),
+                                              {{{"WAITINGLIST_ID", 5}, {"CLIENT_NAME", "Stone, Ida"}, {"START_TIME", 600},
+                                                {"HOME_PHONE", "555-0199"}},
+                                               {{"WAITINGLIST_ID", 6}, {"CLIENT_NAME", "Moss, Al"}, {"START_TIME", 630},
+                                                {"HOME_PHONE", "555-0100"}}}));
+    QStringList names;
+    Seams::Set(KalmoraScheduleSeams::FindWaitingListDialogModal,
+               std::function<TModalResult(TKalmoraFindWaitingListDialogForm &)>([&](TKalmoraFindWaitingListDialogForm &d) {
+        emit d.grdWaitingList->horizontalHeader()->sectionClicked(7); // "Home Phone"
+        for (int r = 0; r < d.grdWaitingList->rowCount(); ++r)
+            names << d.grdWaitingList->item(r, 1)->text();
+        d.SetCurrentRow(0);
+        return mrOk;
+    }));
+    int start = 0;
+    EXPECT_EQ(dlg.Execute(1, QStringLiteral("Eastside"), 0, Thursday.startOfDay(), 600, 660, 11, QString(), false, start),
+              6);
+    EXPECT_EQ(start, 630);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Moss, Al"), QStringLiteral("Stone, Ida")}));
+}

@@ -65,6 +65,15 @@ protected:
         return a;
     }
     void AnswerChecks(const QList<int> &AResults) { EditorAnswers::Checks(Host.Resources, AResults); }
+    // A new appointment of Dr Lee (11) in a column of AType, with its other resources.
+    bool AddWithOthers(const QString &AType, TStringList &AOthers)
+    {
+        TDialog dlg;
+        QString option;
+        bool copy = false;
+        TKalmoraAppointment a = Proposed(11);
+        return dlg.AddAppointment(1, AType, option, copy, &AOthers, &a);
+    }
     static QList<int> Values(TKComboBox *ACombo)
     {
         QList<int> out;
@@ -385,12 +394,8 @@ TEST_F(AppointmentDialog, OtherResourcesLeaveOutTheBookedOneAndSelectAllChecksEv
         d.btnOKClick();
         return d.ModalResult();
     }));
-    TDialog dlg;
-    QString option;
-    bool copy = false;
     TStringList others;
-    TKalmoraAppointment a = Proposed(11);
-    ASSERT_TRUE(dlg.AddAppointment(1, QStringLiteral("G"), option, copy, &others, &a));
+    ASSERT_TRUE(AddWithOthers(QStringLiteral("G"), others));
     EXPECT_EQ(caption, QStringLiteral("Book for other provider(s)"));
     EXPECT_EQ(lines, QStringList{QStringLiteral("Dr Ann")}); // providers only, without Dr Lee himself
     EXPECT_EQ(afterSelect, QStringList{QStringLiteral("x Deselect All")});
@@ -415,11 +420,7 @@ TEST_F(AppointmentDialog, OtherResourcesSortByTextWithoutRegardToCase)
             lines << d.chklstResources->item(i)->text();
         return mrCancel;
     }));
-    TDialog dlg;
-    QString option;
-    bool copy = false;
     TStringList others;
-    TKalmoraAppointment a = Proposed(11);
-    EXPECT_FALSE(dlg.AddAppointment(1, QStringLiteral("P"), option, copy, &others, &a));
+    EXPECT_FALSE(AddWithOthers(QStringLiteral("P"), others));
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Dr Ann"), QStringLiteral("dr bo"), QStringLiteral("Dr Cy")}));
 }

@@ -158,7 +158,6 @@ void CheckOrderRight(TKalmoraServer &server, const TKalmoraServerSession &ASessi
 // gone or they belong to different lists.
 TSOAReply ChangeResourceOrder(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE"), 2);
     const int first = VarToInt(call.Arg(0)), second = VarToInt(call.Arg(1));
     // Both are of one list (checked below), so the first one's office is the list's.
     if (const int location = server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {first}).toInt();
@@ -194,7 +193,6 @@ TSOAReply ChangeResourceOrder(TKalmoraServer &server, TCall &call)
 // Numbers the live resources of a type at a location alphabetically.
 TSOAReply SortResource(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE"), 2);
     const QString type = VarToStr(call.Arg(0)).trimmed().toUpper();
     const int location = VarToInt(call.Arg(1));
     CheckOrderRight(server, call.Session, location);
@@ -584,10 +582,10 @@ void RegisterResources(TKalmoraServer &server)
         {Schedule, "RESOURCE_SCHEDULE", ResourceSchedule, ReadRight({11160, 11161})},
         {Schedule, "CheckDuplicatedResourcesByDescription", DuplicatesByDescription, ReadRight({11160, 11161})},
         {Schedule, "CheckDuplicatedResourcesByProvider", DuplicatesByProvider, ReadRight({11160, 11161})},
-        {Schedule, "ChangeResourceOrder", ChangeResourceOrder,
-         TableWrite(QStringLiteral("RESOURCE"), KalmoraRightBits::Edit).And(WriteRight({OrderRight}, KalmoraRightBits::Access))},
-        {Schedule, "SortResource", SortResource,
-         TableWrite(QStringLiteral("RESOURCE"), KalmoraRightBits::Edit).And(WriteRight({OrderRight}, KalmoraRightBits::Access))},
+        // The order is the ordering right's alone: the lists offer it with
+        // that right, and it changes nothing of a resource but its place.
+        {Schedule, "ChangeResourceOrder", ChangeResourceOrder, WriteRight({OrderRight}, KalmoraRightBits::Access)},
+        {Schedule, "SortResource", SortResource, WriteRight({OrderRight}, KalmoraRightBits::Access)},
         {Schedule, "COPY_RESOURCESCHEDULE", CopyResourceSchedule,
          WriteRight({11161}, KalmoraRightBits::Edit).And(WriteRight({CopyScheduleRight}, KalmoraRightBits::Access))},
         {Schedule, "SetResourceShift", SetResourceShift,

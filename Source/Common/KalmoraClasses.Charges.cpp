@@ -135,9 +135,11 @@ TKalmoraBillingRuleEntry *TKalmoraCharge::GetBillingRuleEntry(int Index) const
 
 int TKalmoraCharge::RuleCount() const { return FBillingRules ? FBillingRules->RuleCount() : 0; }
 
-bool TKalmoraCharge::CCIChecking(int OriginalTransactionID, int CheckOption)
+bool TKalmoraCharge::CCIChecking(int OriginalTransactionID, int CheckOption, bool *AFailed)
 {
     bool result = true;
+    if (AFailed)
+        *AFailed = false;
     if (!FBillingRules)
         return result;
     TKalmoraCustomResources &res = Resources();
@@ -145,15 +147,19 @@ bool TKalmoraCharge::CCIChecking(int OriginalTransactionID, int CheckOption)
         const TKalmoraBillingRuleEntry *e = FBillingRules->GetRules(i);
         if (!e->IsChargeable(FAmount) || !e->EnableCCIChecking)
             continue;
-        std::unique_ptr<TDataSet> q(res.CreateQuery(
+        std::unique_ptr<TDataSet> q(res.OpenQuery(
             KalmoraService::Operation, QStringLiteral("CCI_CHECKING"),
             {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"), QStringLiteral("ServiceDate"),
              QStringLiteral("FeeID"), QStringLiteral("PayorID"), QStringLiteral("CountryID"),
              QStringLiteral("CheckOption")},
             {IncidentID, OriginalTransactionID, ServiceDate, FeeID, e->PartyID, res.CountryID(), CheckOption}));
-        if (!q)
-            break;
-        q->Open();
+        // An unchecked charge is never posted as if it had passed.
+        if (!q) {
+            if (AFailed)
+                *AFailed = true;
+            return false;
+        }
+        q->First();
         if (q->Eof())
             continue;
         const QString option = q->FieldByName(QStringLiteral("CCI_OPTION"))->AsString();

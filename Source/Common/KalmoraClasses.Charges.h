@@ -60,7 +60,9 @@ public:
     // The coding-edit check for each chargeable party that asks for it.
     // CheckOption 1 takes the modifiers the server proposes; 0 asks the user
     // about combinations not permitted. False: do not post this charge.
-    bool CCIChecking(int OriginalTransactionID, int CheckOption);
+    // A check the server could not answer sets AFailed (when given) and
+    // answers false: the posting stops there.
+    bool CCIChecking(int OriginalTransactionID, int CheckOption, bool *AFailed = nullptr);
     // Posts the charge when its split covers the amount: the transaction,
     // its statistics, one fee line per chargeable party and the provider
     // splits. A failure after the transaction exists removes it again,

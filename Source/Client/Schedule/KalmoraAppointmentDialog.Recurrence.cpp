@@ -587,7 +587,10 @@ void TKalmoraAppointmentDialogForm::LoadOtherResources(int ResourceID, const QSt
         if (id > 0 && id != ResourceID && o.value(QStringLiteral("resourcetype")).toInt() != 3)
             lines.append({o.value(QStringLiteral("description")).toString(), id});
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    // By text as the program's lists sort, without regard to case.
+    std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
     chklstResources->clear();
     for (const auto &[text2, id] : lines) {
         auto *item = new QListWidgetItem(text2, chklstResources);

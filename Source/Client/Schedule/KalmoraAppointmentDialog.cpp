@@ -415,8 +415,9 @@ bool TKalmoraAppointmentDialogForm::LoadLocationSchedule(bool ABlocking, bool AR
             end = (1440 / FInterval) * FInterval;
         lines = BuildTimeSlotList(start, end, FInterval);
     } else {
-        // twelve hours from the first minute of the day
-        lines = BuildTimeSlotList(start, start + 12 * (60 / FInterval) * FInterval, FInterval);
+        // twelve hours from the first minute, whatever the interval (a
+        // count of slots per hour would lose the rest of an hour's division)
+        lines = BuildTimeSlotList(start, start + 12 * 60, FInterval);
     }
     const QStringList items = VarToLines(lines);
     (ABlocking ? cbxBlockStartTime : cbxStartTime)->SetItems(items);

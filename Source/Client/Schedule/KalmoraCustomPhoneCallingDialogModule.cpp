@@ -17,14 +17,6 @@
 
 namespace KalmoraCustomPhoneCallingDialogModuleLocal {
 const TKalmoraModuleRegistrar<TKalmoraCustomPhoneCallingDialogModule> Registrar;
-
-// The service's password is shown masked; the cell editor still takes it in clear.
-class TMaskedTextColumn : public TKDBTextColumn
-{
-public:
-    using TKDBTextColumn::TKDBTextColumn;
-    QString GetDisplayText(int, const QString &Value) override { return QString(Value.size(), QChar(0x25CF)); }
-};
 } // namespace KalmoraCustomPhoneCallingDialogModuleLocal
 
 TKalmoraCustomPhoneCallingDialogModuleForm::TKalmoraCustomPhoneCallingDialogModuleForm(QObject *AOwner,
@@ -43,19 +35,20 @@ TKalmoraCustomPhoneCallingDialogModuleForm::TKalmoraCustomPhoneCallingDialogModu
     auto *layout = new QVBoxLayout(page);
     grdFacilityNumbers = AddSettingsGrid(page, "grdFacilityNumbers", dsLocationSettings,
                                          {{"DISPLAY_NAME", "Location", 128, false},
-                                          {"USER_NAME", "User Name", 32, true}});
-    auto *password = grdFacilityNumbers->AddColumn<KalmoraCustomPhoneCallingDialogModuleLocal::TMaskedTextColumn>();
-    password->SetName(QStringLiteral("colPassword"));
-    password->SetFieldName(QStringLiteral("PASS_WORD"));
-    password->Header()->SetCaption(QStringLiteral("Password"));
-    password->SetMaxLength(32);
-    password->SetWidth(150);
+                                          {"USER_NAME", "User Name", 32, true},
+                                          // in clear: users without the security right read the server's mask
+                                          {"PASS_WORD", "Password", 32, true}});
+    grdFacilityNumbers->SetOptions(grdFacilityNumbers->Options() + kgoMultiSelect + kgoSelectRow);
+    // room for the calling time's group title over its two-line captions
+    grdFacilityNumbers->SetHeaderSize(64);
     for (const auto &[field, caption] : {std::pair{"CALLTIME_FROM", "From\n(Your local time)"},
                                          std::pair{"CALLTIME_TO", "To\n(Your local time)"}}) {
         auto *column = grdFacilityNumbers->AddColumn<TKDBComboBoxColumn>();
         column->SetName(QStringLiteral("col") + QString::fromLatin1(field));
         column->SetFieldName(QString::fromLatin1(field));
         column->Header()->SetCaption(QString::fromLatin1(caption));
+        column->Header()->SetGroupID(1);
+        column->Header()->SetGroupTitle(QStringLiteral("Default Preferred Calling Time"));
         column->Items = TimeSlots;
         column->Style = TKDBComboStyle::kbsDropdownList;
         column->SetWidth(130);

@@ -144,9 +144,15 @@ void TKalmoraEmailApptNotificationDialogModuleForm::btnEmailClick()
         return;
     }
     {
-        // the wait box closes on every way out, the walk's errors included
+        // The connection and the wait box close on every way out: marking an
+        // appointment mailed is a server call that may fail.
         TFinally end{[&] { smtp.Disconnect(); }};
-        EmailClients(smtp, rows.get());
+        try {
+            EmailClients(smtp, rows.get());
+        } catch (...) {
+            HideWait();
+            throw;
+        }
     }
     HideWait();
     if (btnPrint->isEnabled())

@@ -16,6 +16,7 @@
 #include "KalmoraServerMail.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -35,6 +36,11 @@ const QString EmailTitle = KalmoraEmailNotificationTitle;
 const QString EmailFailed = KalmoraEmailNotificationFailed;
 constexpr int NotesRight = 10080;
 constexpr int CommentImage = 5; // "has a comment" of the status pictures
+// The offered time as the list and its title show it.
+const QString TimeFormat = QStringLiteral("hh:nn AM/PM");
+// The phone columns, the ones a header click sorts.
+constexpr int FirstPhoneColumn = 7;
+constexpr int LastPhoneColumn = 9;
 
 enum class Pictures { Status, Notes };
 
@@ -75,6 +81,22 @@ TKalmoraFindWaitingListDialogForm::TKalmoraFindWaitingListDialogForm(QObject *AO
     grdWaitingList->horizontalHeader()->setMinimumHeight(32);
     grdWaitingList->horizontalHeader()->setSectionsMovable(true);
     grdWaitingList->setSortingEnabled(false);
+    // Only the phone columns sort; a row keeps its entry's place in the
+    // answer (column 1's data) so the current entry follows the row.
+    grdWaitingList->horizontalHeader()->setSortIndicatorShown(false);
+    connect(grdWaitingList->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int ALogical) {
+        using namespace KalmoraFindWaitingListDialogLocal;
+        if (ALogical < FirstPhoneColumn || ALogical > LastPhoneColumn)
+            return;
+        QHeaderView *header = grdWaitingList->horizontalHeader();
+        const Qt::SortOrder order = header->isSortIndicatorShown() && header->sortIndicatorSection() == ALogical &&
+                                            header->sortIndicatorOrder() == Qt::AscendingOrder
+                                        ? Qt::DescendingOrder
+                                        : Qt::AscendingOrder;
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(ALogical, order);
+        grdWaitingList->sortItems(ALogical, order);
+    });
     grdWaitingList->verticalHeader()->hide();
     // clMoneyGreen with white text
     grdWaitingList->setStyleSheet(QStringLiteral("QTableWidget::item:selected { background: #C0DCC0; color: white; }"));
@@ -116,12 +138,14 @@ TKalmoraFindWaitingListDialogForm::TKalmoraFindWaitingListDialogForm(QObject *AO
             actEmailExecute();
     });
     connect(grdWaitingList, &QTableWidget::currentCellChanged, this, [this](int ARow, int, int, int) {
-        if (FRows && ARow >= 0)
-            FRows->SetRecNo(ARow + 1);
+        const QTableWidgetItem *entry = ARow >= 0 ? grdWaitingList->item(ARow, 1) : nullptr;
+        if (FRows && entry)
+            FRows->SetRecNo(entry->data(Qt::UserRole).toInt());
         LoadNotes();
-        btnText->setEnabled(TextEnabled());
-        btnEmail->setEnabled(EmailEnabled());
+        UpdateMessageButtons();
     });
+    // Text and Email act on the list's current entry: only while it has the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *) { UpdateMessageButtons(); });
     resize(820, 480);
 }
 
@@ -151,7 +175,8 @@ int TKalmoraFindWaitingListDialogForm::Execute(int LocationID, const QString &Lo
     FApptResName = ResourceName;
     QString title = QStringLiteral("Waiting List on %1 at %2 at %3")
                         .arg(FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, StartDate),
-                             FieldFormat::DisplayMinuteOfDay(StartTime), LocationName);
+                             FieldFormat::FormatMinuteOfDay(KalmoraFindWaitingListDialogLocal::TimeFormat, StartTime),
+                             LocationName);
     if (!FApptResName.isEmpty())
         title += QStringLiteral(" with ") + FApptResName;
     lblTitle->setText(title);
@@ -189,7 +214,7 @@ void TKalmoraFindWaitingListDialogForm::FillGrid()
             QString(), // a picture
             RowString("CLIENT_NAME"),
             RowString("DESCRIPTION"),
-            FieldFormat::DisplayMinuteOfDay(RowInt("START_TIME")),
+            FieldFormat::FormatMinuteOfDay(TimeFormat, RowInt("START_TIME")),
             QString::number(RowInt("DURATION")) + QStringLiteral("min(s)"),
             RowString("WAITLIST_TYPE"),
             FRows->FieldByName(QStringLiteral("BIRTH_DATE"))->IsNull()
@@ -210,14 +235,28 @@ void TKalmoraFindWaitingListDialogForm::FillGrid()
                 f.setStrikeOut(true);
                 item->setFont(f);
             }
+            if (c == 1)
+                item->setData(Qt::UserRole, row + 1);
             grdWaitingList->setItem(row, c, item);
         }
     }
     FRows->First();
     grdWaitingList->setCurrentCell(0, 1);
+    grdWaitingList->setFocus();
     LoadNotes();
+    UpdateMessageButtons();
+}
+
+void TKalmoraFindWaitingListDialogForm::UpdateMessageButtons()
+{
     btnText->setEnabled(TextEnabled());
     btnEmail->setEnabled(EmailEnabled());
+}
+
+bool TKalmoraFindWaitingListDialogForm::ListFocused() const
+{
+    // The dialog's focus child, so the test holds before the window shows.
+    return focusWidget() == grdWaitingList;
 }
 
 int TKalmoraFindWaitingListDialogForm::CurrentRow() const
@@ -242,12 +281,12 @@ int TKalmoraFindWaitingListDialogForm::RowInt(const char *AField) const
 
 bool TKalmoraFindWaitingListDialogForm::EmailEnabled() const
 {
-    return FRows && !FRows->IsEmpty() && !RowString("EMAIL").trimmed().isEmpty();
+    return FRows && !FRows->IsEmpty() && ListFocused() && !RowString("EMAIL").trimmed().isEmpty();
 }
 
 bool TKalmoraFindWaitingListDialogForm::TextEnabled() const
 {
-    return FRows && !FRows->IsEmpty() && RowInt("WC_ID") > 0;
+    return FRows && !FRows->IsEmpty() && ListFocused() && RowInt("WC_ID") > 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -46,6 +46,8 @@ public:
     void actTextExecute();
     bool EmailEnabled() const;
     bool TextEnabled() const;
+    bool ListFocused() const;
+    void UpdateMessageButtons();
     int CurrentRow() const;
     void SetCurrentRow(int ARow);
 

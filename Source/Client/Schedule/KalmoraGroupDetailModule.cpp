@@ -522,44 +522,51 @@ void TKalmoraGroupDetailModuleForm::LoadRecordSources()
     cbxDischargeProviders->SetItems(
         VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1})));
 
+    // A look-up without an answer leaves its own part empty; the others
+    // still load, and only the grids of the open page wait for a reload.
+    bool complete = true;
     std::unique_ptr<TDataSet> colors(OpenQuery(Lookup, QStringLiteral("APPOINTMENT_COLOR"), {}, {}));
     cbxAppointmentColors->Items()->Clear();
-    if (!colors)
-        return;
-    for (colors->First(); !colors->Eof(); colors->Next())
-        cbxAppointmentColors->Items()->AddObject(
-            colors->FieldByName(QStringLiteral("DESCRIPTION"))->AsString() + QLatin1Char('=') +
-                colors->FieldByName(QStringLiteral("ID"))->AsString(),
-            reinterpret_cast<void *>(qintptr(colors->FieldByName(QStringLiteral("COLOR"))->AsInteger())));
+    if (colors) {
+        for (colors->First(); !colors->Eof(); colors->Next())
+            cbxAppointmentColors->Items()->AddObject(
+                colors->FieldByName(QStringLiteral("DESCRIPTION"))->AsString() + QLatin1Char('=') +
+                    colors->FieldByName(QStringLiteral("ID"))->AsString(),
+                reinterpret_cast<void *>(qintptr(colors->FieldByName(QStringLiteral("COLOR"))->AsInteger())));
+    } else
+        complete = false;
 
     TDataSet *incident = OpenQuery(Contact, QStringLiteral("GROUP_INCIDENT"), {QStringLiteral("GroupID")}, {gid});
-    if (!incident)
-        return;
-    const bool hasIncident = !incident->IsEmpty();
+    const bool hasIncident = incident && !incident->IsEmpty();
     const int location =
         WorkingLocation(hasIncident ? incident->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger() : -1);
-    Module()->SetContexts(QStringLiteral("IncidentID"),
-                          hasIncident ? incident->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger() : -1);
-    Module()->SetContexts(QStringLiteral("TreatmentPlanID"),
-                          hasIncident ? incident->FieldByName(QStringLiteral("TREATMENTPLAN_ID"))->AsInteger() : -1);
-    AddDataSource(IncidentSet, dsIncident, incident);
+    if (incident) {
+        Module()->SetContexts(QStringLiteral("IncidentID"),
+                              hasIncident ? incident->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger() : -1);
+        Module()->SetContexts(QStringLiteral("TreatmentPlanID"),
+                              hasIncident ? incident->FieldByName(QStringLiteral("TREATMENTPLAN_ID"))->AsInteger() : -1);
+        AddDataSource(IncidentSet, dsIncident, incident);
+    } else
+        complete = false;
 
-    TDataSet *client = OpenQuery(Contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {gid});
-    if (!client)
-        return;
-    const int feeType = client->IsEmpty() ? -1 : client->FieldByName(QStringLiteral("GROUP_FEETYPEID"))->AsInteger();
-    const QStringList fees =
-        VarToLines(CallFunc(Lookup, QStringLiteral("FeesByType"),
-                       {KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2, location, feeType}));
-    cbxFees->SetItems(fees);
-    colFee->Items = fees;
-    AddDataSource(ClientSet, dsClient, client);
+    if (TDataSet *client = OpenQuery(Contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {gid})) {
+        const int feeType = client->IsEmpty() ? -1 : client->FieldByName(QStringLiteral("GROUP_FEETYPEID"))->AsInteger();
+        const QStringList fees =
+            VarToLines(CallFunc(Lookup, QStringLiteral("FeesByType"),
+                                {KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2, location, feeType}));
+        cbxFees->SetItems(fees);
+        colFee->Items = fees;
+        AddDataSource(ClientSet, dsClient, client);
+    } else
+        complete = false;
 
-    TDataSet *contact = OpenQuery(Contact, QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")}, {gid});
-    if (!contact)
-        return;
-    AddDataSource(ContactSet, dsContact, contact);
+    if (TDataSet *contact = OpenQuery(Contact, QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")}, {gid}))
+        AddDataSource(ContactSet, dsContact, contact);
+    else
+        complete = false;
     LoadLocationSettings(location);
+    if (!complete)
+        return;
     if (pgcDetails->ActivePage() == tsMembers) {
         LoadMembers();
     } else {

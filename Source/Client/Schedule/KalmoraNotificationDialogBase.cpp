@@ -53,14 +53,16 @@ TKalmoraNotificationDialogForm::TKalmoraNotificationDialogForm(QObject *AOwner, 
     main->addWidget(range);
 
     FFilters = new QGridLayout;
-    auto combo = [this](const char *AName, const QString &ALabel, int ARow) {
+    auto combo = [this](const char *AName, const QString &ALabel, int ARow, QLabel **ACaption = nullptr) {
         auto *c = new QComboBox(this);
         c->setObjectName(QString::fromLatin1(AName));
-        KalmoraAddCaptionedRow(FFilters, ARow, 0, ALabel, c);
+        QLabel *caption = KalmoraAddCaptionedRow(FFilters, ARow, 0, ALabel, c);
+        if (ACaption)
+            *ACaption = caption;
         return c;
     };
     cbxLocation = combo("cbxLocation", QStringLiteral("  Location"), 0);
-    cbxResources = combo("cbxResources", QStringLiteral("  Resource"), 1);
+    cbxResources = combo("cbxResources", QStringLiteral("  Resource"), 1, &lblResources);
     cbxDivision = combo("cbxDivision", QStringLiteral("  Division"), 2);
     cbxClients = combo("cbxClients", QStringLiteral("  Client"), 3);
     chkNewClientOnly = new QCheckBox(QStringLiteral("New clients only"), this);

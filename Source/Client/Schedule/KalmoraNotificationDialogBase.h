@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QLabel;
 class QPushButton;
 class TKCalendarEdit;
 
@@ -22,6 +23,7 @@ public:
     TKCalendarEdit *edtStartDate = nullptr;
     TKCalendarEdit *edtEndDate = nullptr;
     QComboBox *cbxResources = nullptr;
+    QLabel *lblResources = nullptr; // the phone calls name it "  Provider"
     QComboBox *cbxDivision = nullptr;
     QComboBox *cbxLocation = nullptr;
     QComboBox *cbxClients = nullptr;

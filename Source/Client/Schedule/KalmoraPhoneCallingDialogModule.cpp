@@ -39,6 +39,7 @@ TKalmoraPhoneCallingDialogModuleForm::TKalmoraPhoneCallingDialogModuleForm(QObje
     setObjectName(QStringLiteral("KalmoraPhoneCallingDialogModuleForm"));
     setWindowTitle(QStringLiteral("Phone Calling Notification"));
     btnAction->setText(QStringLiteral("Call"));
+    lblResources->setText(QStringLiteral("  Provider"));
     connect(btnAction, &QPushButton::clicked, this, [this] { btnCallClick(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     OnViewInitialize = [this](QObject *, TKCustomModule *) {
@@ -122,7 +123,8 @@ bool TKalmoraPhoneCallingDialogModuleForm::SendBatch(const QString &ALines, cons
         const QString answer = call.Post(AUserName, APassword, ALines);
         QStringList bad;
         // Good lines count even when others are malformed: their calls are
-        // queued at the service already.
+        // queued at the service already. The warning then shows the whole
+        // answer, as the service gave it.
         for (const TKalmoraCallAnswerLine &line : KalmoraReadCallAnswer(answer, bad)) {
             if (line.Status.compare(QLatin1String("Queued"), Qt::CaseInsensitive) == 0)
                 ids << QString::number(line.ID);
@@ -142,7 +144,7 @@ bool TKalmoraPhoneCallingDialogModuleForm::SendBatch(const QString &ALines, cons
         if (!ids.isEmpty())
             CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("PhoneCall"), {ids.join(QLatin1Char(',')), -1});
         if (!bad.isEmpty())
-            Show(mtWarning, QStringLiteral("Phone call"), failed, bad.join(QStringLiteral("\r\n")));
+            Show(mtWarning, QStringLiteral("Phone call"), failed, answer);
     } catch (const std::exception &E) {
         Show(mtError, QStringLiteral("Phone call"), failed, QString::fromUtf8(E.what()));
         return false;

@@ -243,8 +243,15 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
         {"actFindAppointment", QStringLiteral("Find appointments"), QKeySequence(), false,
          [this] { return ActionClientID() > 0 && ActionGranted(21070); },
          [this] {
-            SuspendMainWindow();
-            TFinally resume{[this] { ResumeMainWindow(); }};
+            // The book itself waits (no reload from its timer) while the
+            // finder starts, and reloads on resuming when it changed.
+            TKCustomModule *module = Module();
+            if (module)
+                module->Suspend();
+            TFinally resume{[module] {
+                if (module)
+                    module->Resume();
+            }};
             FindAppointment(ActionClientID(), LocationValue(), ScheduleModule() ? ScheduleModule()->FIncidentID : -1, -1, -1,
                             false);
          }},

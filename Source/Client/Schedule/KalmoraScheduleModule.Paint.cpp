@@ -807,7 +807,7 @@ QString TKalmoraScheduleModuleForm::CellHint(int ACol, int ARow)
         return QString();
     QString hint;
     if (appt->NoteDate.isValid()) {
-        hint = FieldFormat::DisplayDateTime(appt->NoteDate);
+        hint = FieldFormat::DisplayDate(appt->NoteDate.date());
         if (!appt->NoteUserName.isEmpty())
             hint += QStringLiteral(" by ") + appt->NoteUserName;
         hint += QStringLiteral("\r\n\r\n");

@@ -993,8 +993,11 @@ TKalmoraScheduleModuleForm::TChargeOutcome TKalmoraScheduleModuleForm::ChargeRow
     if (!charge.Apply(nullptr))
         return TChargeOutcome::Skipped;
     const QStringList missing = KalmoraScheduleModuleStatusLocal::MissingChargeInfo(charge, r);
-    if (ACountry == 2 && !charge.CCIChecking(-1, -1))
-        return TChargeOutcome::NotPosted;
+    if (ACountry == 2) {
+        bool failed = false;
+        if (!charge.CCIChecking(-1, -1, &failed))
+            return failed ? TChargeOutcome::Stop : TChargeOutcome::NotPosted;
+    }
     if (!missing.isEmpty()) {
         KalmoraScheduleWarn(QStringLiteral("New charge to %1").arg(A.Description), QStringLiteral("Failed to create service charge."),
              missing.join(QLatin1Char('\n')));

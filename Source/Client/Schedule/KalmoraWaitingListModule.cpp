@@ -206,6 +206,13 @@ void TKalmoraWaitingListModuleForm::BuildPublicActions()
                                                QLatin1String("Y");
              },
              [this] { FindForRow(true); }},
+        });
+    // Deleting sits between the finder's actions and the client's.
+    FDeleteGoesLast = false;
+    actPublics->MoveToEnd(actDeleteRecords);
+    AddActionRows(
+        actPublics,
+        {
             {&actSearchClient, "actSearchClient", "Search client", "Search client", -1, nullptr,
              [this] {
                  if (CanTakeFocus(edtName))

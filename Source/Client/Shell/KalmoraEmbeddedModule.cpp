@@ -147,6 +147,12 @@ TCustomAction *TCustomActionList::Add(const QString &AName, const QString &ACapt
     return action;
 }
 
+void TCustomActionList::MoveToEnd(TCustomAction *AAction)
+{
+    if (FActions.removeOne(AAction))
+        FActions.append(AAction);
+}
+
 void TCustomActionList::UpdateActions()
 {
     for (TCustomAction *action : std::as_const(FActions))

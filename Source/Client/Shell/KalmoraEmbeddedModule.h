@@ -81,6 +81,8 @@ public:
 
     // A new action of the list (owned by it).
     TCustomAction *Add(const QString &AName, const QString &ACaption);
+    // Puts one of the list's actions after all the others.
+    void MoveToEnd(TCustomAction *AAction);
     int Count() const { return int(FActions.size()); }
     TCustomAction *Actions(int Index) const { return FActions.value(Index); }
     const QList<TCustomAction *> &List() const { return FActions; }

@@ -130,7 +130,8 @@ void TKalmoraListModuleForm::BuildMarkColumns()
 
 void TKalmoraListModuleForm::BuildFlagActions()
 {
-    // Public actions, in the order of the toolbar and the pop-up menu.
+    // Public actions, in the order of the toolbar and the pop-up menu; the
+    // screen's own follow Print, and Delete moves behind them (PlaceDeleteLast).
     const auto add = [this](const char *AName, const QString &AHint, int AImage) {
         TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), AHint);
         a->SetHint(AHint);
@@ -214,8 +215,31 @@ void TKalmoraListModuleForm::KeepQueryOrder()
         KeepServerOrder(grdList);
 }
 
+void TKalmoraListModuleForm::PlaceDeleteLast()
+{
+    const QList<TCustomAction *> &actions = actPublics->List();
+    if (!FDeleteGoesLast || actions.isEmpty() || actions.last() == actDeleteRecords)
+        return;
+    actPublics->MoveToEnd(actDeleteRecords);
+    if (!actDeleteRecords->Visible())
+        return;
+    // No second separator where the last action shown already is one (the
+    // screen's own, or the base's before a hidden Print).
+    const QList<TCustomAction *> &now = actPublics->List();
+    for (qsizetype i = now.size() - 2; i >= 0; --i)
+        if (now[i]->Visible()) {
+            if (now[i]->Caption() == QLatin1String("-"))
+                return;
+            break;
+        }
+    actPublics->Add(QStringLiteral("actSepDelete"), QStringLiteral("-"));
+    actPublics->MoveToEnd(actDeleteRecords);
+}
+
 void TKalmoraListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
+    // Once the screen has added its own actions, which come before Delete.
+    PlaceDeleteLast();
     KeepQueryOrder();
     TKalmoraEmbeddedModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     if (!FGridUpdating) {

@@ -144,6 +144,9 @@ protected:
     // A screen whose own columns sort on a header click (set in its
     // constructor); every other list keeps the order of its query.
     bool FColumnsSortOnClick = false;
+    // False for a screen that places "Delete selected ..." among its own
+    // actions itself; every other list shows it last, behind a separator.
+    bool FDeleteGoesLast = true;
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
     void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
@@ -165,6 +168,8 @@ private:
     void BuildListGrid();
     void BuildMarkColumns();
     void BuildFlagActions();
+    // Delete goes after every action the screen added, behind a separator.
+    void PlaceDeleteLast();
     void WireListGrid();
 
     // The dataset whose controls a save disabled, enabled again after it.

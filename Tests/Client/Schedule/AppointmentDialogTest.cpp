@@ -67,15 +67,17 @@ protected:
         return a;
     }
     void AnswerChecks(const QList<int> &AResults) { EditorAnswers::Checks(Host.Resources, AResults); }
-    // New Appointment for the proposed booking, run to its end.
-    bool AddProposed()
+    // New Appointment of Dr Lee (11) in a column of AType, with its other
+    // resources when given, run to its end.
+    bool AddProposed(const QString &AType = QStringLiteral("P"), TStringList *AOthers = nullptr)
     {
         TDialog dlg;
         QString option;
         bool copy = false;
         TKalmoraAppointment a = Proposed();
-        return dlg.AddAppointment(1, QStringLiteral("P"), option, copy, nullptr, &a);
+        return dlg.AddAppointment(1, AType, option, copy, AOthers, &a);
     }
+    bool AddWithOthers(const QString &AType, TStringList &AOthers) { return AddProposed(AType, &AOthers); }
     static QList<int> Values(TKComboBox *ACombo)
     {
         QList<int> out;
@@ -97,7 +99,11 @@ TEST_F(AppointmentDialog, TimeListsFollowTheOfficesHours)
     };
     // twelve hours from the start when the end is 0; the last full slot
     // before midnight when the end is not after the start; never the end
-    const TCase cases[] = {{420, 0, 30, 24, 420, 1110}, {480, 300, 15, 64, 480, 1425}, {480, 1020, 15, 36, 480, 1005}};
+    // (also with an interval that does not divide an hour)
+    const TCase cases[] = {{420, 0, 30, 24, 420, 1110},
+                           {420, 0, 25, 29, 420, 1120},
+                           {480, 300, 15, 64, 480, 1425},
+                           {480, 1020, 15, 36, 480, 1005}};
     for (const TCase &c : cases) {
         AnswerOpening(Location(c.Start, c.End, c.Interval));
         QList<int> starts, ends;
@@ -409,12 +415,8 @@ TEST_F(AppointmentDialog, OtherResourcesLeaveOutTheBookedOneAndSelectAllChecksEv
         d.btnOKClick();
         return d.ModalResult();
     }));
-    TDialog dlg;
-    QString option;
-    bool copy = false;
     TStringList others;
-    TKalmoraAppointment a = Proposed(11);
-    ASSERT_TRUE(dlg.AddAppointment(1, QStringLiteral("G"), option, copy, &others, &a));
+    ASSERT_TRUE(AddWithOthers(QStringLiteral("G"), others));
     EXPECT_EQ(caption, QStringLiteral("Book for other provider(s)"));
     EXPECT_EQ(lines, QStringList{QStringLiteral("Dr Ann")}); // providers only, without Dr Lee himself
     EXPECT_EQ(afterSelect, QStringList{QStringLiteral("x Deselect All")});
@@ -422,4 +424,24 @@ TEST_F(AppointmentDialog, OtherResourcesLeaveOutTheBookedOneAndSelectAllChecksEv
     EXPECT_EQ(others.Text().trimmed(), QStringLiteral("12"));
     // the list was asked for providers ("G" as "P")
     EXPECT_EQ(Host.Resources.LastCall(QStringLiteral("Resources"))->Args.value(1).toString(), QStringLiteral("P"));
+}
+
+TEST_F(AppointmentDialog, OtherResourcesSortByTextWithoutRegardToCase)
+{
+    AnswerOpening(Location(480, 1020, 15));
+    // the other resources' answer, the second of the opening's lists
+    Host.Resources.Answers[QStringLiteral("Resources")].back().Value = QString::fromUtf8(
+        QJsonDocument(QJsonArray{QJsonObject{{"id", 13}, {"description", "dr bo"}, {"resourcetype", 0}},
+                                 QJsonObject{{"id", 14}, {"description", "Dr Cy"}, {"resourcetype", 0}},
+                                 QJsonObject{{"id", 12}, {"description", "Dr Ann"}, {"resourcetype", 0}}})
+            .toJson(QJsonDocument::Compact));
+    QStringList lines;
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, std::function<TModalResult(TDialog &)>([&](TDialog &d) {
+        for (int i = 0; i < d.chklstResources->count(); ++i)
+            lines << d.chklstResources->item(i)->text();
+        return mrCancel;
+    }));
+    TStringList others;
+    EXPECT_FALSE(AddWithOthers(QStringLiteral("P"), others));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Dr Ann"), QStringLiteral("dr bo"), QStringLiteral("Dr Cy")}));
 }

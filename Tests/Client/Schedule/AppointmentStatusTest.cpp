@@ -374,6 +374,31 @@ TEST_F(Posting, NoStopLeavesTheBatchOpen)
     EXPECT_EQ(Count("DeleteBatchTransaction"), deleted + 1);
 }
 
+// A coding-edit check the server cannot answer stops the posting: nothing
+// of the appointment is posted unchecked.
+TEST_F(Posting, ACodingCheckWithoutAnAnswerStopsThePosting)
+{
+    AnswerServices({QStringLiteral("Assessment")});
+    TRuleRow checked;
+    checked.CCI = QStringLiteral("Y");
+    Host.Resources.Answer(QStringLiteral("BILLING_RULES"), QVariant(), RuleRows({checked}).release());
+    TMemTable *rate = TFakeResources::Table(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_RATE"));
+    rate->Append();
+    rate->FieldByName("RATE")->SetAsCurrency(Currency(60));
+    rate->FieldByName("RATE_4")->SetAsCurrency(Currency(60));
+    rate->FieldByName("RATE_UNITS")->SetAsCurrency(Currency(1));
+    rate->Post();
+    rate->First();
+    Host.Resources.Answer(QStringLiteral("INCIDENT_RATE"), QVariant(), rate);
+    Host.Resources.Answer(QStringLiteral("CreateTransaction"), 530);
+    EXPECT_FALSE(F->ChargeAppointment(&A));
+    EXPECT_EQ(Count("CCI_CHECKING"), 1);
+    EXPECT_EQ(Count("CreateTransaction"), 0);
+    EXPECT_EQ(Count("CommitTransactions"), 0);
+    ASSERT_FALSE(Host.Resources.Messages.isEmpty());
+    EXPECT_TRUE(Host.Resources.Messages.last().endsWith(QStringLiteral("Not posted: Assessment")));
+}
+
 TEST_F(AppointmentStatus, DeletingAndCheckingIn)
 {
     Settings()->SetTriggerWaitingList(true);

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -467,13 +468,18 @@ TEST_F(Booking, OfferTitleAndMessageEndWithTheLocationWithoutAResource)
         title = d.lblTitle->text();
         EXPECT_TRUE(d.EmailEnabled());
         EXPECT_FALSE(d.TextEnabled());
+        // Text and Email act on the list's entry: not while another control has the focus
+        d.grdNotes->setFocus();
+        EXPECT_FALSE(d.EmailEnabled());
+        d.grdWaitingList->setFocus();
+        EXPECT_TRUE(d.EmailEnabled());
         return mrCancel;
     }));
     int start = 0;
     EXPECT_EQ(dlg.Execute(1, QStringLiteral("Eastside"), 0, Thursday.startOfDay(), 870, 930, 11, QString(), false, start),
               -1);
     EXPECT_EQ(start, -1);
-    EXPECT_TRUE(title.endsWith(QStringLiteral(" at Eastside")));
+    EXPECT_TRUE(title.endsWith(QStringLiteral(" at 02:30 PM at Eastside"))) << title.toStdString();
     EXPECT_EQ(message.Subject, QStringLiteral("Free time"));
     EXPECT_EQ(message.Body, (QStringList{"Dear Ida,", "", "", "A time is free:", "", "",
                                          "2:30PM on Thursday March 19, 2026 at Eastside", "", "", "Call us."}));
@@ -582,3 +588,30 @@ TEST_F(Booking, TheWaitingListOfferShowsItsCommentAndNotesAsPictures)
 }
 
 } // namespace BookingTestLocal
+
+// A click on a phone header sorts the list; "Book" then takes the entry of
+// the row the user chose, wherever the sort put it.
+TEST_F(Booking, TheOfferedListSortsByPhoneAndBooksTheChosenRow)
+{
+    TKalmoraFindWaitingListDialogForm dlg;
+    Host.Resources.Answer(QStringLiteral("SEARCH_WAITINGLIST"), QVariant(),
+                          EditorAnswers::Rows(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SEARCH_WAITINGLIST"),
+                                              {{{"WAITINGLIST_ID", 5}, {"CLIENT_NAME", "Stone, Ida"}, {"START_TIME", 600},
+                                                {"HOME_PHONE", "555-0199"}},
+                                               {{"WAITINGLIST_ID", 6}, {"CLIENT_NAME", "Moss, Al"}, {"START_TIME", 630},
+                                                {"HOME_PHONE", "555-0100"}}}));
+    QStringList names;
+    Seams::Set(KalmoraScheduleSeams::FindWaitingListDialogModal,
+               std::function<TModalResult(TKalmoraFindWaitingListDialogForm &)>([&](TKalmoraFindWaitingListDialogForm &d) {
+        emit d.grdWaitingList->horizontalHeader()->sectionClicked(7); // "Home Phone"
+        for (int r = 0; r < d.grdWaitingList->rowCount(); ++r)
+            names << d.grdWaitingList->item(r, 1)->text();
+        d.SetCurrentRow(0);
+        return mrOk;
+    }));
+    int start = 0;
+    EXPECT_EQ(dlg.Execute(1, QStringLiteral("Eastside"), 0, Thursday.startOfDay(), 600, 660, 11, QString(), false, start),
+              6);
+    EXPECT_EQ(start, 630);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Moss, Al"), QStringLiteral("Stone, Ida")}));
+}

@@ -349,6 +349,18 @@ TEST_F(CCICheck, NotPermittedCombinationAsksTheUser)
     }
 }
 
+// A check the server gave no answer to never lets the charge through.
+TEST_F(CCICheck, ACheckWithoutAnAnswerRefusesTheChargeAndSaysItFailed)
+{
+    Res.Queries.erase(QStringLiteral("CCI_CHECKING"));
+    auto c = NewCharge();
+    ASSERT_TRUE(c->Apply(nullptr));
+    bool failed = false;
+    EXPECT_FALSE(c->CCIChecking(0, 0, &failed));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(Res.CallsOf(QStringLiteral("CCI_CHECKING")).size(), 1u);
+}
+
 TEST_F(CCICheck, OnlyChargeablePartiesThatAskForIt)
 {
     Option = QStringLiteral("0");

@@ -210,3 +210,27 @@ TEST_F(FindAppointmentEndToEnd, FromTheBookAppointmentsAreListedFreeTimesFoundAn
         EXPECT_TRUE(BookShows(s));
     }
 }
+
+// The book is suspended (no timer reload) while the finder starts, and
+// resumed after it, which reloads it when something changed.
+TEST_F(FindAppointmentEndToEnd, TheBookIsSuspendedWhileTheFinderStarts)
+{
+    Manager->ShowModule(TKalmoraScheduleModule::ModuleName());
+    auto *book = qobject_cast<TKalmoraScheduleModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(book);
+    book->ScheduleModule()->SetClientID(Client);
+    QStringList steps;
+    book->OnViewSuspend = [&](QObject *, TKCustomModule *) { steps << QStringLiteral("suspend"); };
+    const auto resume = book->OnViewResume;
+    book->OnViewResume = [&](QObject *S, TKCustomModule *M) {
+        steps << QStringLiteral("resume");
+        if (resume)
+            resume(S, M);
+    };
+    ASSERT_TRUE(book->Action(QStringLiteral("actFindAppointment"))->Execute());
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("suspend"), QStringLiteral("resume")}));
+    EXPECT_FALSE(book->Module()->Suspended());
+    EXPECT_TRUE(qobject_cast<TKalmoraFindAppointmentDialogModuleForm *>(Manager->ActiveModule()->Form()));
+    book->OnViewResume = resume;
+    book->OnViewSuspend = nullptr;
+}

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QDate>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace GroupsEndToEndTestLocal {
@@ -43,6 +44,7 @@ class TRecordingResources : public TEndToEndResources
 {
 public:
     std::vector<TSeenCall> Seen;
+    QSet<QString> Unanswered; // queries that give no dataset, as a failed request does
     QVariant CallFunc(const QString &S, const QString &AFunc, const QVariantList &Args) override
     {
         Seen.push_back({AFunc, {}, Args});
@@ -52,6 +54,8 @@ public:
                         const QVariantList &Args) override
     {
         Seen.push_back({AFunc, Params, Args});
+        if (Unanswered.contains(AFunc))
+            return nullptr;
         return TEndToEndResources::OpenQuery(S, AFunc, Params, Args);
     }
     TDataSet *CreateQuery(const QString &S, const QString &AFunc, const QStringList &Params,
@@ -310,6 +314,26 @@ TEST_F(GroupsEndToEnd, AContactChangeSendsTheContactAndAClientChangeTheIncidentT
     EXPECT_TRUE(form->edtCode->AsValue().isEmpty());
     EXPECT_TRUE(form->ChangedDataSetNames().isEmpty());
     EXPECT_TRUE(form->CheckDataIntegrity());
+}
+
+// A colour list the server does not give leaves the group's own rows
+// loaded; only the grids of the open page wait for the next load.
+TEST_F(GroupsEndToEnd, AFailedColourListStillLoadsTheGroup)
+{
+    Rec->Unanswered = {QStringLiteral("APPOINTMENT_COLOR")};
+    auto *form = OpenGroup(9001);
+    ASSERT_TRUE(form);
+    const QString name = Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM CONTACT WHERE ID = 9001")).toString();
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(form->edtName->AsValue(), name);
+    EXPECT_EQ(form->edtCode->AsValue(),
+              Server.Scalar(QStringLiteral("SELECT CODE FROM CLIENT WHERE ID = 9001")).toString());
+    EXPECT_GT(form->IncidentID(), 0);
+    EXPECT_EQ(Rec->Of(QStringLiteral("CLIENT_DETAIL")).size(), 1u);
+    EXPECT_EQ(Rec->Of(QStringLiteral("CONTACT_DETAIL")).size(), 1u);
+    EXPECT_TRUE(Rec->Of(QStringLiteral("GROUP_PROVIDER")).empty());
+    EXPECT_TRUE(Rec->Of(QStringLiteral("GroupMembers")).empty());
+    Rec->Unanswered.clear();
 }
 
 TEST_F(GroupsEndToEnd, TimeSlotsAndDaysFollowTheLocation)

@@ -137,6 +137,22 @@ protected:
     }
 };
 
+// Counts the wait box of the e-mail walk; marking an appointment mailed fails.
+class TFailingMarkResources : public TEndToEndResources
+{
+public:
+    int Waits = 0;
+    void BeginWait(const QString &, int, int, bool, bool) override { ++Waits; }
+    void EndWait(bool) override { --Waits; }
+    using TEndToEndResources::CallFunc;
+    QVariant CallFunc(const QString &S, const QString &AFunc, const QVariantList &Args) override
+    {
+        if (AFunc == QLatin1String("EmailAppointment"))
+            throw Exception(QStringLiteral("the database is locked"));
+        return TEndToEndResources::CallFunc(S, AFunc, Args);
+    }
+};
+
 } // namespace NotificationsEndToEndLocal
 
 using namespace NotificationsEndToEndLocal;
@@ -232,6 +248,24 @@ TEST_F(NotificationsEndToEnd, TheBatchSendsOneMessagePerClientAndOffice)
     EXPECT_EQ(TakeShown(), (KalmoraEmailNotificationFailed + QStringLiteral("|Can't find any appointment!")).toStdString());
 }
 
+// A failure while the walk marks the mailed appointments reaches the user
+// without leaving the wait box over the program.
+TEST_F(NotificationsEndToEnd, AFailedMarkingClosesTheWaitBox)
+{
+    Appointment(Client(QStringLiteral("Bea"), QStringLiteral("bea@home.example"), QString()), 1, 1, 540);
+    auto res = std::make_unique<TFailingMarkResources>();
+    TFailingMarkResources *counted = res.get();
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, false, std::move(res)));
+    auto *dialog = Open<TKalmoraEmailApptNotificationDialogModuleForm>(QStringLiteral("M_B_D"));
+    ASSERT_TRUE(dialog);
+    dialog->cbxLocation->setCurrentIndex(dialog->cbxLocation->findData(-1));
+    dialog->btnPrint->setEnabled(false);
+    EXPECT_ANY_THROW(dialog->btnEmailClick());
+    EXPECT_EQ(Smtp.Messages.size(), 1u);
+    EXPECT_EQ(counted->Waits, 0);
+    TakeShown();
+}
+
 TEST_F(NotificationsEndToEnd, BatchCallsMarkQueuedStoreOtherAnswersAndNameBadLines)
 {
     const int ann = Client(QStringLiteral("Ann & Bo"), QString(), QString(), QStringLiteral("5559876 ext 3"));
@@ -253,7 +287,11 @@ TEST_F(NotificationsEndToEnd, BatchCallsMarkQueuedStoreOtherAnswersAndNameBadLin
     ASSERT_TRUE(dialog);
     dialog->btnPrint->setEnabled(false);
     dialog->btnCallClick();
-    EXPECT_EQ(TakeShown(), "Failed to send phone calls!|garbage");
+    // the warning shows the service's whole answer, the good lines with the bad
+    EXPECT_EQ(TakeShown(), QStringLiteral("Failed to send phone calls!|%1,Queued\r\n%2,Busy\r\ngarbage")
+                               .arg(queued)
+                               .arg(busy)
+                               .toStdString());
     EXPECT_EQ(Calls.LastTarget, QStringLiteral("/csv/post.php"));
     EXPECT_TRUE(Calls.LastHead.toLower().contains("content-type: application/x-www-form-urlencoded"));
     const QUrlQuery form(QString::fromLatin1(body));

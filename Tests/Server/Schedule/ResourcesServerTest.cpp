@@ -243,6 +243,28 @@ TEST_F(ResourcesServerTest, ReorderingAListNeedsTheOrderRightAtItsOffice)
     EXPECT_EQ(order(), before);
 }
 
+// The lists offer the order with the ordering right alone: a user who may
+// look at the resources but not change them still moves and sorts a list.
+TEST_F(ResourcesServerTest, TheOrderingRightAloneReordersAList)
+{
+    const int a = Resource(QStringLiteral("R"), Office, QStringLiteral("Pool"), 1);
+    const int b = Resource(QStringLiteral("R"), Office, QStringLiteral("Gym"), 2);
+    Server.SetPrivilege(Clerk, Office, 11160, 0x8000);
+    Server.SetPrivilege(Clerk, Office, 11161, 0x8000);
+    Server.SetPrivilege(Clerk, Office, 21111, 0x8000);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    const auto ordinal = [&](int AID) {
+        return Server.Scalar(QStringLiteral("SELECT ORDINAL FROM RESOURCE WHERE ID = ?"), {AID}).toInt();
+    };
+    EXPECT_EQ(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeResourceOrder"), {a, b}).toInt(), 1);
+    EXPECT_EQ(ordinal(a), 2);
+    EXPECT_EQ(ordinal(b), 1);
+    EXPECT_GT(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SortResource"), {QStringLiteral("R"), Office})
+                  .toInt(),
+              0);
+    EXPECT_LT(ordinal(b), ordinal(a)); // Gym before Pool
+}
+
 // The resource screen offers new and deleted shifts with the edit right on
 // resources alone; the server takes the same right (and still refuses a
 // user who may only look).

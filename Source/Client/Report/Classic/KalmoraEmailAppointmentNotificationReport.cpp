@@ -1,17 +1,18 @@
 #include "Classic/KalmoraEmailAppointmentNotificationReport.h"
 
 #include "DB.h"
+#include "Kit/KalmoraCustomReport.h"
 #include "KalmoraGlobals.h"
 
-#include <QLocale>
 
 namespace KalmoraEmailAppointmentNotificationReportLocal {
 const TKalmoraModuleRegistrar<TKalmoraEmailAppointmentNotificationReportModule> EmailRegistrar;
 const TKalmoraModuleRegistrar<TKalmoraPhoneCallReportModule> PhoneRegistrar;
 
+// The program's short date, as every report header shows a date.
 QString ShortDate(const QDate &ADate)
 {
-    return ADate.toString(QStringLiteral("M/d/yyyy"));
+    return TKalmoraCustomReport::HeaderDate(ADate);
 }
 
 QDate EndOf(const QVariant &AEnd)

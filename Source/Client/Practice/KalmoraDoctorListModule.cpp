@@ -67,6 +67,19 @@ bool PickCategory(QObject *AOwner,
     return dialog.Execute(ACaption, ACategories, ACategoryID);
 }
 
+// "Flag by category" joins the flags before Print, the labels follow Print,
+// and a separator stands before the contact's own pages; Delete goes last
+// (the list base).
+void PlaceAfterFlags(TCustomActionList *AList, const QList<TCustomAction *> &APrinting,
+                     const QList<TCustomAction *> &AOwnPages)
+{
+    for (TCustomAction *a : APrinting)
+        AList->MoveToEnd(a);
+    AList->Add(QStringLiteral("actSep3"), QStringLiteral("-"));
+    for (TCustomAction *a : AOwnPages)
+        AList->MoveToEnd(a);
+}
+
 } // namespace KalmoraDoctorListModuleLocal
 
 // ---------------------------------------------------------------- doctors
@@ -155,6 +168,7 @@ void TKalmoraDoctorListModuleForm::BuildDoctorActions()
             {&actDocuments, "actDocuments", "Doctor Documents", nullptr, -1, FocusedRowGranted(10300),
              ForCurrentRow([this](int AID) { Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {AID}); })},
         });
+    PlaceAfterFlags(actPublics, {actSep2, actPrint, actPrintLabel}, {actDoctorContactLogs, actDocuments});
 }
 
 bool TKalmoraDoctorListModuleForm::SearchByLastName(const QString &AText)
@@ -285,6 +299,7 @@ void TKalmoraOtherContactListModuleForm::BuildOtherActions()
             {&actDocuments, "actDocuments", "Contact Documents", nullptr, -1, FocusedRowGranted(10600),
              ForCurrentRow([this](int AID) { Launch(QStringLiteral("M_X_B"), {QStringLiteral("ContactID")}, {AID}); })},
         });
+    PlaceAfterFlags(actPublics, {actSep2, actPrint, actPrintLabels}, {actContactLogs, actDocuments});
 }
 
 void TKalmoraOtherContactListModuleForm::LoadLookups()

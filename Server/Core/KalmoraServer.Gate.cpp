@@ -91,6 +91,25 @@ bool ChangesAField(const TSOAChange &AChange)
     return false;
 }
 
+// Whether a row sent as changed changes only its soft-delete marks: it is
+// deleted or restored, not edited.
+bool ChangesOnlyDeletion(const TSOAChangeSet &AChanges, const TSOAChange &AChange)
+{
+    if (AChange.Values.size() != AChange.OriginalValues.size() || AChange.Values.size() > AChanges.Fields.size())
+        return false;
+    bool marks = false;
+    for (qsizetype i = 0; i < AChange.Values.size(); ++i) {
+        const QVariant &now = AChange.Values[i];
+        const QVariant &was = AChange.OriginalValues[i];
+        if (now == was && now.isValid() == was.isValid())
+            continue;
+        if (!KalmoraIsSoftDeleteColumn(AChanges.Fields[i].Name))
+            return false;
+        marks = true;
+    }
+    return marks;
+}
+
 } // namespace KalmoraServerGate
 
 // ---------------------------------------------------------------- rights of a call
@@ -111,8 +130,10 @@ void TKalmoraServer::CheckWriteRight(const TKalmoraServerSession &ASession, cons
         int Bit;
         const char *Word;
     } kinds[] = {{1, "add"}, {2, "edit"}, {4, "delete"}};
+    const bool editedByAdd = KalmoraTableEditedByAdd(table);
     for (const auto &k : kinds)
-        if ((AMask & k.Bit) && !HasWriteRight(ASession, modules, k.Bit))
+        if ((AMask & k.Bit) && !HasWriteRight(ASession, modules, k.Bit)
+            && !(k.Bit == 2 && editedByAdd && HasWriteRight(ASession, modules, 1)))
             throw Exception(QStringLiteral("You have no right to %1 records of <%2>.")
                                 .arg(QString::fromLatin1(k.Word), table));
 }
@@ -352,12 +373,14 @@ void TKalmoraServer::CheckReportOffices(const TKalmoraAccess &AAccess, const TCa
 void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, const QString &ATable,
                                      const TSOAChangeSet &AChanges)
 {
+    const bool softDeletes = KalmoraTableSoftDeletedByDelete(ATable);
     int mask = 0;
     for (const TSOAChange &c : AChanges.Changes)
-        mask |= c.Kind == usInserted                                                 ? 1
-                : c.Kind == usModified && KalmoraServerGate::ChangesAField(c) ? 2
-                : c.Kind == usDeleted                                                ? 4
-                                                                                     : 0;
+        mask |= c.Kind == usInserted ? 1
+                : c.Kind == usModified && softDeletes && KalmoraServerGate::ChangesOnlyDeletion(AChanges, c) ? 4
+                : c.Kind == usModified && KalmoraServerGate::ChangesAField(c)                              ? 2
+                : c.Kind == usDeleted                                                                      ? 4
+                                                                                                           : 0;
     if (mask == 0)
         return;
     // A user's own settings row is his to change; anyone else's needs the

@@ -475,8 +475,12 @@ TSOAReply AdjustInventory(TKalmoraServer &server, TCall &call)
     const QDate date = call.Arg(2).toDate();
     const int stock = VarToInt(call.Arg(3)) < 0 ? -1 : 1;
     const int type = VarToInt(call.Arg(4)), quantity = VarToInt(call.Arg(5));
-    if (fee <= 0 || location <= 0 || !date.isValid() || quantity == 0)
-        throw Exception(QStringLiteral("An adjustment needs a product, an office, a date and a quantity."));
+    if (fee <= 0 || location <= 0 || !date.isValid())
+        throw Exception(QStringLiteral("An adjustment needs a product, an office and a date."));
+    // No quantity moves nothing: the adjustment is refused by its answer (0)
+    // and the screen's list stays as it was. The direction is the stock's.
+    if (quantity <= 0)
+        return Value(0);
     int id = 0;
     server.Run([&](QSqlDatabase &db) {
         if (!db.transaction())

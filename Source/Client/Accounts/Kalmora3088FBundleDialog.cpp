@@ -78,7 +78,7 @@ bool TKalmora3088FBundleDialogForm::CheckOK()
     for (FRows->First(); !FRows->Eof(); FRows->Next())
         if (FRows->FieldByName(QStringLiteral("MODIFIER"))->AsString().trimmed().isEmpty()) {
             // The row stays current for the user to fill.
-            FHint.Show(grdBundles, QStringLiteral("A modifier is required."));
+            FHint.ShowAtCell(grdBundles, colModifier->Index(), QStringLiteral("A modifier is required."));
             return false;
         }
     return true;

@@ -298,9 +298,10 @@ void TKalmoraApplyOverpaymentDialogForm::grdTransactionsEndEdit(int ACol, int AR
     case rfOverDue: {
         const Currency due = DueOf(*s);
         const QRect cell = grdTransactions->GetCellRect(colApplied, ARow);
-        ShowHint(QStringLiteral("Amount can not exceed the total amount of %1")
-                     .arg(due != Currency() ? LocaleFormat::FormatMoney(due, 2)
-                                            : QStringLiteral(" The service has been paid already, can not apply payment to it")),
+        // A service paid in full says so on its own, as the payment dialog does.
+        ShowHint(due != Currency()
+                     ? QStringLiteral("Amount can not exceed the total amount of %1").arg(LocaleFormat::FormatMoney(due, 2))
+                     : QStringLiteral(" The service has been paid already, can not apply payment to it"),
                  grdTransactions, &cell);
         break;
     }

@@ -384,6 +384,9 @@ bool TKalmoraClientActivityByServiceModuleForm::CanEditTreatment() const
     const QString id = QString::number(current->ID);
     if (FTransactionSelections->Count() == 1)
         return current->TransType == ttService && FTransactionSelections->Strings(0) == id && Access(20012);
+    // A payment is edited alone: with services flagged besides, it is not.
+    if (FTransactionSelections->Count() > 0)
+        return false;
     if (FPaymentSelections->Count() == 1 && FOverpaymentSelections->Count() == 0)
         return current->TransType == ttPayment && FPaymentSelections->Strings(0) == id && Access(20200);
     if (FOverpaymentSelections->Count() == 1 && FPaymentSelections->Count() == 0)

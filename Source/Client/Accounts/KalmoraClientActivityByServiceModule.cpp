@@ -157,6 +157,11 @@ void TKalmoraClientActivityByServiceModuleForm::BuildOptionBar(QVBoxLayout *ACol
     barRow->addWidget(KalmoraCaptionFor(cbxIncidents, QStringLiteral("INCIDENT:")));
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
     cbxIncidents->setMinimumWidth(260);
+    cbxIncidents->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int Index, bool Selected, QRect &ARect, int &,
+                                          bool &Handled) {
+        DrawMarkedListItem(*cbxIncidents->Items(), ACanvas, ARect, Selected, Index);
+        Handled = true;
+    };
     barRow->addWidget(cbxIncidents);
     AColumn->addWidget(gbxOptionBar);
 }
@@ -1107,17 +1112,12 @@ void TKalmoraClientActivityByServiceModuleForm::KCustomModuleFormViewInitialize(
         const bool updating = FUpdating;
         FUpdating = true;
         const TFinally restore{[this, updating] { FUpdating = updating; }};
-        QStringList items;
+        // Closed incidents come wrapped in "{*" and "*}": they lose the
+        // marks and keep a note of them, which draws them grey.
+        TStringList items;
         const QString dateFormat = FormatSettings().ShortDateFormat;
-        for (QString line : VarToStr(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {m->FClientID, -1, -1, dateFormat}))
-                                .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
-            // Greyed items come wrapped in "{*" and "*}".
-            const int eq = line.lastIndexOf(QLatin1Char('='));
-            QString caption = eq >= 0 ? line.left(eq) : line;
-            if (caption.startsWith(QLatin1String("{*")) && caption.endsWith(QLatin1String("*}")))
-                line = caption.mid(2, caption.size() - 4) + (eq >= 0 ? line.mid(eq) : QString());
-            items << line;
-        }
+        items.AddStrings(VarToLines(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {m->FClientID, -1, -1, dateFormat})));
+        StripItemMarkers(items);
         cbxIncidents->SetItems(items);
         cbxIncidents->SetAsInteger(incident);
         cbxOption->SetAsValue(m->FOption);

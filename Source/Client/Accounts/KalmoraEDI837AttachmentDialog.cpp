@@ -108,8 +108,11 @@ TKalmoraEDI837AttachmentDialogForm::~TKalmoraEDI837AttachmentDialogForm()
 
 void TKalmoraEDI837AttachmentDialogForm::DeleteOrRestoreCurrent()
 {
+    const int rows = FRows ? FRows->RecordCount() : 0;
     grdAttachments->ApplyChanges();
-    if (!FRows || FRows->IsEmpty())
+    // A blank new row the grid took away was the one meant: no other row is
+    // archived in its place.
+    if (!FRows || FRows->IsEmpty() || FRows->RecordCount() < rows)
         return;
     const bool archived = FRows->FieldByName(QStringLiteral("DELETED"))->AsString() != QLatin1String("Y");
     // A restore would make an eleventh.
@@ -135,6 +138,12 @@ bool TKalmoraEDI837AttachmentDialogForm::Execute(int TransactionFeeID)
     FRows->AfterInsert = [this](TDataSet &) { ++FRecordCount; };
     FRows->BeforeCancel = [this](TDataSet &ADataSet) {
         if (ADataSet.State() == dsInsert)
+            --FRecordCount;
+    };
+    // A blank new row the grid takes away again (left unfilled) counts no
+    // more; a row archived here was already taken off.
+    FRows->BeforeDelete = [this](TDataSet &ADataSet) {
+        if (ADataSet.FieldByName(QStringLiteral("DELETED"))->AsString() != QLatin1String("Y"))
             --FRecordCount;
     };
     dsAttachments->SetDataSet(FRows.get());

@@ -174,9 +174,9 @@ void TKalmoraMultipleNewTreatmentDialogForm::btnAddClick()
         CalculateBillingPartyAmounts();
         ShowWarnings(warnings);
         LoadCurrentTransactions(KalmoraComboAsValue(cbxIncidents, 0));
+        // Only the box is cleared: the fresh charges keep the compensation
+        // their fee gave them.
         chkNoCompensation->SetChecked(false);
-        for (int i = 0; i < ChargeCount(); ++i)
-            Charge(i)->AllowCompensation = true;
     }
     UpdateControlStates();
     btnRemove->setEnabled(false);

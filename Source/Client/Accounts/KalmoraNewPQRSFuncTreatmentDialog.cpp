@@ -440,21 +440,18 @@ bool TKalmoraNewPQRSFuncTreatmentDialogForm::CheckEntries()
     if (!chkPQRSNotRequired->Checked() && FMeasures)
         for (FMeasures->First(); !FMeasures->Eof(); FMeasures->Next()) {
             if (Int(FMeasures.get(), "FEE_ID") <= 0) {
-                grdPQRS->SetCurrentColumn(colFeeCodes->Index());
-                Warn(grdPQRS, QStringLiteral("Fee code is missing."));
+                FHint.ShowAtCell(grdPQRS, colFeeCodes->Index(), QStringLiteral("Fee code is missing."));
                 return false;
             }
             if (Trimmed(FMeasures.get(), "MODIFIER").isEmpty() && Trimmed(FMeasures.get(), "MODIFIER_REQUIRED") == QLatin1String("Y")) {
-                grdPQRS->SetCurrentColumn(colPQRSModifier->Index());
-                Warn(grdPQRS, QStringLiteral("A modifier is required."));
+                FHint.ShowAtCell(grdPQRS, colPQRSModifier->Index(), QStringLiteral("A modifier is required."));
                 return false;
             }
         }
     if (!FDischarging && FFuncs)
         for (FFuncs->First(); !FFuncs->Eof(); FFuncs->Next())
             if (Trimmed(FFuncs.get(), "MODIFIER").isEmpty() && Trimmed(FFuncs.get(), "MODIFIER_REQUIRED") == QLatin1String("Y")) {
-                grdFuncs->SetCurrentColumn(colFuncModifier->Index());
-                Warn(grdFuncs, QStringLiteral("A modifier is required."));
+                FHint.ShowAtCell(grdFuncs, colFuncModifier->Index(), QStringLiteral("A modifier is required."));
                 return false;
             }
     return true;

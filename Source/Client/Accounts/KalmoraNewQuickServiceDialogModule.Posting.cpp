@@ -205,8 +205,9 @@ void TKalmoraNewQuickServiceDialogModuleForm::btnOKClick()
                 && services->FieldByName(QStringLiteral("DURATION"))->IsNull()) {
                 // The row stays current; its duration cell is where the entry is missing.
                 if (TKCustomColumn *duration = grdServices->GetColumnByName(QStringLiteral("colDuration")))
-                    grdServices->SetCurrentColumn(duration->Index());
-                FHint.Show(grdServices, QStringLiteral("Fee duration is required"));
+                    FHint.ShowAtCell(grdServices, duration->Index(), QStringLiteral("Fee duration is required"));
+                else
+                    FHint.Show(grdServices, QStringLiteral("Fee duration is required"));
                 return;
             }
         Post(incident, date);
@@ -437,7 +438,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::OfferOverpayment(int AIncidentID, 
     if (AFees.isEmpty() || setting == QLatin1String("N") || !Granted(OverpaymentRight, KALMORA_PERMISSION_ACCESS))
         return;
     QStringList sorted = AFees;
-    std::sort(sorted.begin(), sorted.end(), [](const QString &A, const QString &B) { return A.toInt() < B.toInt(); });
+    sorted.sort();
     const QString fees = sorted.join(QLatin1Char(','));
     const Currency amount =
         VarToCurrency(CallFunc(Operation, QStringLiteral("GetIncidentClientOverpayment"), {AIncidentID, fees}));

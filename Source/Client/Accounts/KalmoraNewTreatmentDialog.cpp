@@ -784,11 +784,14 @@ void TKalmoraNewTreatmentDialogForm::ShowAmountColumns(int ALocationID)
     using namespace KalmoraNewTreatmentDialogLocal;
     const bool amounts = Granted(SeeAmounts, 0x8000, ALocationID);
     edtAmount->setVisible(amounts);
-    grdCurrentTransactions->Columns()->GetItem(6)->SetVisible(amounts);
-    // The description takes the width of the hidden amount.
-    if (!amounts)
-        grdCurrentTransactions->Columns()->GetItem(1)->SetWidth(
-            grdCurrentTransactions->Columns()->GetItem(1)->Width() + grdCurrentTransactions->Columns()->GetItem(6)->Width());
+    TKCustomColumn *wide = grdCurrentTransactions->Columns()->GetItem(1);
+    TKCustomColumn *amount = grdCurrentTransactions->Columns()->GetItem(6);
+    amount->SetVisible(amounts);
+    // The column takes the width of the hidden amount, once: the entry shows
+    // again for every incident chosen.
+    if (FWideColumnWidth < 0)
+        FWideColumnWidth = wide->Width();
+    wide->SetWidth(FWideColumnWidth + (amounts ? 0 : amount->Width()));
 }
 
 int TKalmoraNewTreatmentDialogForm::LoadFromLastTransaction(int ApptID, int ProgressNoteID, int ClientID,

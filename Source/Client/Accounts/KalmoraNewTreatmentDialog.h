@@ -251,6 +251,8 @@ private:
 
     std::unique_ptr<TDataSet> FCurrentTransactions;
     int FLocationID = -1;
+    // The width of the column that takes the hidden amount's, as built.
+    int FWideColumnWidth = -1;
     QString FClientName;
     // Charges whose posting was committed; a second OK leaves them alone.
     QSet<const TKalmoraCharge *> FCommitted;

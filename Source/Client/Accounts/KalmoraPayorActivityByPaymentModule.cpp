@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
+#include <utility>
+
 namespace KalmoraPayorActivityByPaymentModuleLocal {
 
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
@@ -49,6 +51,13 @@ TKalmoraPayorActivityByPaymentModuleForm::TKalmoraPayorActivityByPaymentModuleFo
     };
     FLoad->OnLoad = [this](TDataSet *ds) { BuildPayments(ds); };
     FLoad->OnEnded = [this] { LoadEnded(); };
+    // Shown again (Back, Next, the history): the payments are read anew, as
+    // others may have entered or deleted some meanwhile.
+    OnViewShowing = [this](QObject *, TKCustomModule *) {
+        if (std::exchange(FJustLoaded, false))
+            return;
+        RefreshPayments();
+    };
     // Every payment shows its box: its details are read when it is opened.
     colTreeNode->OnCheckVisibility = [this](QObject *, int ARow, bool &Allow) {
         const TKalmoraTransaction *t = TransactionOf(ARow);
@@ -95,7 +104,7 @@ void TKalmoraPayorActivityByPaymentModuleForm::AdaptOptionBar()
 // counterpart; the views and labels go to the payor's.
 void TKalmoraPayorActivityByPaymentModuleForm::AdaptActions()
 {
-    for (TCustomAction *a : {actActivityByProgressNote, actActivityByDocument, actClientContactLogs, actActivityByGoal,
+    for (TCustomAction *a : {actActivityByProgressNote, actActivityByDocument, actActivityByGoal,
                              actClientSchedule, actSearchAppointment, actClientAccountSummary,
                              actDischargeClient, actLaunchPhysiotec}) {
         a->SetVisible(false);
@@ -116,7 +125,11 @@ void TKalmoraPayorActivityByPaymentModuleForm::AdaptActions()
           [=, this] { OpenPayorServices(PayorID(), clientName()); });
     route(actActivityByInvoice, [this] { return Access(10022); },
           [=, this] { OpenPayorInvoices(PayorID(), clientName()); });
-    actContactLogs = actPublics->Add(QStringLiteral("actContactLogs"), QStringLiteral("Payor contact logs"));
+    // The client's contact-log jump becomes the payor's: it sits right after
+    // "Activity by invoice", where the payor's list of actions wants it.
+    actContactLogs = actClientContactLogs;
+    actContactLogs->setObjectName(QStringLiteral("actContactLogs"));
+    actContactLogs->SetCaption(QStringLiteral("Payor contact logs"));
     actContactLogs->SetHint(QStringLiteral("Payor contact logs"));
     actContactLogs->SetImageIndex(45);
     route(actContactLogs, [this] { return PayorID() > 0 && Access(10018); }, [this] { OpenContactLogs(PayorID()); });
@@ -154,6 +167,8 @@ void TKalmoraPayorActivityByPaymentModuleForm::KCustomModuleFormViewInitialize(Q
         }
     }
     RefreshPayments();
+    // The showing that follows the opening or a refresh finds the rows fresh.
+    FJustLoaded = true;
 }
 
 void TKalmoraPayorActivityByPaymentModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)

@@ -39,6 +39,7 @@ private:
     void AdaptOptionBar();
     void AdaptActions();
     void LoadEnded();
+    bool FJustLoaded = false;
 };
 
 class TKalmoraPayorActivityByPaymentModule : public TKalmoraCustomActivitiesModule

@@ -14,6 +14,7 @@
 #include "KalmoraClasses.Charges.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraImageTable.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -68,10 +69,19 @@ void TKalmoraSplitInfoDialogForm::CreateGrid(QVBoxLayout *ARoot)
     grdSplits = new TKGrid(this);
     grdSplits->setObjectName(QStringLiteral("grdSplits"));
     grdSplits->SetOptions({kgoHeader, kgoGrid, kgoFooter, kgoMultiSelect, kgoSelectRow});
-    auto *flag = grdSplits->AddColumn<TKTextColumn>();
+    auto *flag = grdSplits->AddColumn<TKImageColumn>();
     flag->SetName(QStringLiteral("colFlag"));
     flag->SetWidth(22);
     flag->SetOptions({kcoCanClick});
+    flag->SetImages(KalmoraGlobalResources && !KalmoraGlobalResources->imgToolBars.isEmpty()
+                        ? KalmoraGlobalResources->imgToolBars
+                        : KalmoraBuildImageList(TKalmoraImageList::ToolBars,
+                                                KalmoraImageListBaseSize(TKalmoraImageList::ToolBars)));
+    flag->Header()->SetImageIndex(FlagImage);
+    // The column draws the image its text names: the flag of a flagged row.
+    flag->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
+        AText = QString::number(FSelections.contains(ARow) ? FlagImage : -1);
+    };
     auto *provider = grdSplits->AddColumn<TKComboBoxColumn>();
     provider->SetName(QStringLiteral("colProvider"));
     provider->Header()->SetCaption(QStringLiteral("Provider"));
@@ -141,11 +151,9 @@ void TKalmoraSplitInfoDialogForm::ConnectGrid()
     };
     BindSelectionToFlags(grdSplits, [this](int ARow) { return FSelections.contains(ARow); },
                          [this](int ARow, bool AFlag) { SetFlag(ARow, AFlag); });
-    grdSplits->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &AText, TColor &, QFont &AFont,
+    grdSplits->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &, TColor &, QFont &AFont,
                                          TKCellState) {
-        if (ACol == colFlag)
-            AText = FSelections.contains(ARow) ? QStringLiteral("\u2691") : QString();
-        else
+        if (ACol != colFlag)
             AFont.setStrikeOut(Deleted(ARow));
     };
     grdSplits->OnEditExit = [this](QObject *, int ACol, int ARow, const QString &, const QString &NewValue, bool Accept) {

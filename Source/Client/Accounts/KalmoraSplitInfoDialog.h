@@ -29,6 +29,8 @@ public:
 
     // The grid's columns and what the rows hold.
     enum { colFlag, colProvider, colAmount };
+    // The toolbar picture of a flagged row.
+    static constexpr int FlagImage = 2;
     // A typed amount also sets the row's second amount.
     void SetRowAmount(int ARow, const QString &AText);
     void SetRowProvider(int ARow, int AProviderID);

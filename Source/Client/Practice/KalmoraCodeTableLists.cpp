@@ -182,6 +182,7 @@ void AddContactCodeTables(QHash<int, TKalmoraCodeTable> &t)
     d.Defaults = {"SHOW_AS=N", "ALL_CAN_VIEW=N"};
     d.Captions = SelectCaptions("Add a new document type", "document type", "document types", "",
                                 "Delete selected document type(s)");
+    d.CaptionsAtCreation = true;
     t.insert(11290, d);
 
     d = PlainTable("HOLIDAYS", "List.Holiday", "TBL_HOLIDAYS", "SEQ_HOLIDAY");
@@ -402,22 +403,16 @@ void TKalmoraCodeTableListModuleForm::Build(int AModuleID)
     grdList->SetOptions(grdList->Options() + kgoUseDefaultValues);
     BuildColumns();
     ApplyCaptions();
+    if (FTable->CatalogueCaptions && FTable->CaptionsAtCreation)
+        InitColumns(QString::fromLatin1(FTable->Service), QString::fromLatin1(FTable->Query));
 
     if (*FTable->SearchFunc) {
-        gbxSearchBar = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxSearchBar"));
-        auto *bar = static_cast<QHBoxLayout *>(gbxSearchBar->layout());
-        edtCode = new QLineEdit(gbxSearchBar);
-        bar->addWidget(KalmoraCaptionFor(edtCode, QStringLiteral("Code:")));
-        edtCode->setObjectName(QStringLiteral("edtCode"));
-        edtCode->setMaximumWidth(160);
-        QAction *button = edtCode->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::TrailingPosition);
-        connect(button, &QAction::triggered, this, [this] {
+        // The search box is the code column's in-place edit, in the grid's input row.
+        edtCode = AddColumnSearchEdit(FColumns.value(QStringLiteral("CODE")), QStringLiteral("edtCode"), 128, [this] {
             if (!SearchByCode(edtCode->text()))
                 edtCode->setFocus();
         });
         edtCode->installEventFilter(this);
-        bar->addWidget(edtCode);
-        bar->addStretch();
         actSearch = actPublics->Add(QStringLiteral("actSearch"), QStringLiteral("Search"));
         actSearch->setShortcut(QKeySequence(Qt::Key_F3));
         actSearch->SetVisible(false);
@@ -562,7 +557,7 @@ void TKalmoraCodeTableListModuleForm::SetComboItems(const QString &AField, const
 void TKalmoraCodeTableListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    if (FTable->CatalogueCaptions)
+    if (FTable->CatalogueCaptions && !FTable->CaptionsAtCreation)
         InitColumns(QString::fromLatin1(FTable->Service), QString::fromLatin1(FTable->Query));
     BeforeLoad();
     if (*FTable->SearchFunc)

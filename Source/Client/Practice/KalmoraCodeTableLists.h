@@ -59,6 +59,9 @@ struct TKalmoraCodeTable
     // an empty text keeps the list base's caption.
     QStringList Captions;
     bool CatalogueCaptions = true;
+    // The catalogue's captions taken once, when the form is made, instead of
+    // at every opening.
+    bool CaptionsAtCreation = false;
     bool SendEditsBeforeLoad = false;
     bool FocusGridOnActivate = false;
     // An accepted cell edit marks the dataset at once (else only the post does).
@@ -95,7 +98,6 @@ public:
     int ColumnIndexOf(const QString &AField) const;
 
     // Code search (lists with a search function only).
-    QWidget *gbxSearchBar = nullptr;
     QLineEdit *edtCode = nullptr;
     TCustomAction *actSearch = nullptr;
 

@@ -22,11 +22,14 @@
 #include "Variants.h"
 #include "Finally.h"
 
+#include <QAction>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -281,6 +284,9 @@ void TKalmoraContactRecordForm::BeforeApply(const QString &ADataSetName, bool &A
          || ADataSetName.compare(FDetailSetName, Qt::CaseInsensitive) == 0)
         && RecordID() <= 0)
         CreateRecord();
+    if (FSetsLoginRegion && ADataSetName.compare(FContactSetName, Qt::CaseInsensitive) == 0 && LoginUser() && cbxRegion
+        && RecordID() == LoginUser()->LoginLocationID() && !cbxRegion->AsValue().isEmpty())
+        LoginUser()->SetRegionID(cbxRegion->AsInteger());
 }
 
 void TKalmoraContactRecordForm::AfterApply(const QString &ADataSetName, bool AAllowed)
@@ -323,6 +329,13 @@ void TKalmoraContactRecordForm::NewRecord()
     ShowKeyInformation(-1, -1);
     if (pgcDetails)
         pgcDetails->SetActivePage(tshGeneral);
+    // Typing starts in the first field of the first page.
+    for (QWidget *w = tshGeneral ? tshGeneral->nextInFocusChain() : nullptr;
+         w && w != tshGeneral && tshGeneral->isAncestorOf(w); w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(tshGeneral)) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
 }
 
 bool TKalmoraContactRecordForm::DeleteOnServer(int AID)
@@ -505,6 +518,19 @@ TKButtonEdit *TKalmoraContactRecordForm::EmailEdit(QWidget *AParent, TKDataSourc
     return e;
 }
 
+TKNumericEdit *TKalmoraContactRecordForm::CoordinateEdit(QWidget *AParent, TKDataSource *ASource, const char *AName,
+                                                         const char *AField)
+{
+    auto *e = new TKNumericEdit(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->SetPrecision(4);
+    e->SetAllowNegative(true);
+    e->SetDisplayFormat(QStringLiteral("%2.4f"));
+    e->SetDataSource(ASource);
+    e->SetFieldName(QString::fromLatin1(AField));
+    return e;
+}
+
 TKButtonEdit *TKalmoraContactRecordForm::WebsiteEdit(QWidget *AParent, TKDataSource *ASource, const char *AName,
                                                      const char *AField)
 {
@@ -635,7 +661,28 @@ QLineEdit *TKalmoraContactRecordForm::SearchEdit(QWidget *AParent, const char *A
 
 void TKalmoraContactRecordForm::LocateOnSearch(QLineEdit *AEdit, TKDBGrid *AGrid, const QString &AField)
 {
-    connect(AEdit, &QLineEdit::editingFinished, this, [AEdit, AGrid, AField] { LocatePrefix(AGrid, AField, AEdit->text()); });
+    const auto locate = [AEdit, AGrid, AField] { LocatePrefix(AGrid, AField, AEdit->text()); };
+    QAction *button = AEdit->addAction(QIcon::fromTheme(QStringLiteral("edit-find"),
+                                                        style()->standardIcon(QStyle::SP_FileDialogContentsView)),
+                                       QLineEdit::TrailingPosition);
+    button->setObjectName(AEdit->objectName() + QStringLiteral("Button"));
+    connect(button, &QAction::triggered, this, locate);
+    connect(AEdit, &QLineEdit::returnPressed, this, locate);
+    // Entering empties the box; leaving it with a text searches again, even
+    // the same text (the grid may have moved meanwhile).
+    FSearchEdits.insert(AEdit, locate);
+    AEdit->installEventFilter(this);
+}
+
+bool TKalmoraContactRecordForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(AWatched); edit && FSearchEdits.contains(edit)) {
+        if (AEvent->type() == QEvent::FocusIn)
+            edit->clear();
+        else if (AEvent->type() == QEvent::FocusOut && !edit->text().isEmpty())
+            FSearchEdits.value(edit)();
+    }
+    return TKalmoraDetailModuleForm::eventFilter(AWatched, AEvent);
 }
 
 TKDBImage *TKalmoraContactRecordForm::RecordPicture(QWidget *AParent, TDataSource *ASource, const char *AName,

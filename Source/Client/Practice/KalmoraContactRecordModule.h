@@ -30,6 +30,7 @@ class TKControlLabel;
 class TKCustomEdit;
 class TKDataSource;
 class TKMemo;
+class TKNumericEdit;
 class TKTextEdit;
 
 // A grid of captions and controls on a page, filled column by column.
@@ -85,6 +86,9 @@ public:
     QString FArchiveTag;      // "TBL_DOCTOR"
     QString FDeleteQuestion;
     int FRecordModuleID = 0;
+    // A site of the practice (an office, a treatment location): saved as the
+    // signed-in user's login office, its region becomes the user's.
+    bool FSetsLoginRegion = false;
     // The caption bar's list of contacts: a lookup and its arguments.
     QString FNavigationFunc;
     QVariantList FNavigationArgs;
@@ -123,6 +127,8 @@ public:
     void OpenAddress(const QString &AAddress, bool AMail);
     TKButtonEdit *EmailEdit(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField);
     TKButtonEdit *WebsiteEdit(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField);
+    // A longitude or latitude: four decimals, west and south below 0.
+    static TKNumericEdit *CoordinateEdit(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField);
     // Binds the warnings and hints of the postal-code and phone edits.
     void BindWarnings();
     // Leaving a page sends what it holds, then AOnLeave; showing one
@@ -187,6 +193,7 @@ public:
     void ShowCaption(int ACaptionID, const QString &ACaption, int AImageIndex) override;
 
 protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
     // Street, city, region, postal code and country of the contact row, in
     // that order, on a page of the screen.
     void AddAddressRows(TKalmoraRecordPageGrid &g, QWidget *APage);
@@ -217,4 +224,8 @@ protected:
     void RefreshCaption();
 
     QString FPostalMask;
+
+private:
+    // The search boxes of the page grids and the search each runs.
+    QHash<QLineEdit *, std::function<void()>> FSearchEdits;
 };

@@ -250,20 +250,13 @@ bool TKalmoraDiagnosisRecurrenceListDialogForm::Execute(int ADiagnosisID)
 TKalmoraDiagnosisListModuleForm::TKalmoraDiagnosisListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11020)
 {
-    if (auto *bar = qobject_cast<QHBoxLayout *>(gbxSearchBar->layout())) {
-        edtDescription = new QLineEdit(gbxSearchBar);
-        edtDescription->setObjectName(QStringLiteral("edtDescription"));
-        edtDescription->setMinimumWidth(220);
-        QAction *button =
-            edtDescription->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::TrailingPosition);
-        connect(button, &QAction::triggered, this, [this] {
-            if (!SearchByDescription(edtDescription->text()))
-                edtDescription->setFocus();
-        });
-        edtDescription->installEventFilter(this);
-        bar->insertWidget(bar->count() - 1, KalmoraCaptionFor(edtDescription, QStringLiteral("Description:")));
-        bar->insertWidget(bar->count() - 1, edtDescription);
-    }
+    // The description's search box sits in the grid's input row, like the code's.
+    edtDescription = AddColumnSearchEdit(ColumnOf(QStringLiteral("DESCRIPTION")), QStringLiteral("edtDescription"), 128,
+                                         [this] {
+                                             if (!SearchByDescription(edtDescription->text()))
+                                                 edtDescription->setFocus();
+                                         });
+    edtDescription->installEventFilter(this);
     // Delisted codes are grey, hits or not; other rows keep their colour.
     grdList->OnCellFormatting = [this](QObject *, int, int ARow, QString &, TColor &TextColor, QFont &, TKCellState) {
         if (IsUpdating())

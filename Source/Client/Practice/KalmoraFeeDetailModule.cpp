@@ -22,6 +22,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -707,7 +708,10 @@ void TKalmoraFeeDetailModuleForm::BindPayorRateGrid()
         else if (AField == QLatin1String("FEE_ID"))
             AValue = QString::number(GetFeeID());
         else if (AField == QLatin1String("RATE"))
-            AValue = VarToStr(dsFee->ValueByName(AField));
+            // The fee's rate as stored, not one being typed and not yet saved.
+            AValue = dsFee->DataSet() && !dsFee->DataSet()->IsEmpty()
+                         ? dsFee->DataSet()->FieldByName(AField)->AsString()
+                         : QString();
         else if (copied.contains(AField))
             AValue = VarToStr(dsFee->ValueByName(AField));
         else if (AField == QLatin1String("FEE_ALLOWED"))
@@ -728,12 +732,27 @@ void TKalmoraFeeDetailModuleForm::BindPayorRateGrid()
         if (dsPayorRate->Modified())
             dsPayorRate->ApplyChanges();
     };
-    grdPayorRates->OnAfterChangeRow = [this](QObject *, int) {
-        FUpdating = true;
-        dsPayorRate->Refresh();
-        UpdatePayorRateControls();
-        FUpdating = false;
-    };
+    grdPayorRates->OnAfterChangeRow = [this](QObject *, int) { ShowCurrentPayorRate(); };
+    // The grid taking the focus shows its current row again too.
+    grdPayorRates->installEventFilter(this);
+}
+
+void TKalmoraFeeDetailModuleForm::ShowCurrentPayorRate()
+{
+    const TFlagScope updating(FUpdating);
+    dsPayorRate->Refresh();
+    UpdatePayorRateControls();
+}
+
+bool TKalmoraFeeDetailModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == grdPayorRates && AEvent->type() == QEvent::FocusIn && !FUpdating && !IsUpdating()) {
+        // What was typed in the rate edits goes into its row first.
+        if (dsPayorRate->Modified())
+            dsPayorRate->ApplyChanges();
+        ShowCurrentPayorRate();
+    }
+    return TKalmoraDetailModuleForm::eventFilter(AWatched, AEvent);
 }
 
 // Inventory: stock per office, supplier and cost price of the fee.

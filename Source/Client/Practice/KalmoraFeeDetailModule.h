@@ -218,8 +218,11 @@ public:
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
+    // The rate edits show the current row of the rate grid again.
+    void ShowCurrentPayorRate();
     void BuildFeeTab();
     void BuildFeeCodeRows(KalmoraFeeDetailModuleLocal::TFeePageGrid &APage);
     void BuildFeeDefaultRows(KalmoraFeeDetailModuleLocal::TFeePageGrid &APage);

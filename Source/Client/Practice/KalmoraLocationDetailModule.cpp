@@ -7,6 +7,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraLocationListModule.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraImageTable.h"
 
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -67,6 +68,7 @@ TKalmoraLocationDetailModuleForm::TKalmoraLocationDetailModuleForm(QObject *AOwn
     FDeleteQuestion = QStringLiteral("Are you sure you want to delete this location?");
     FRecordModuleID = OfficeRecord;
     FNavigationFunc = QStringLiteral("Locations");
+    FSetsLoginRegion = true;
     // A changed hour is checked anew.
     dsDetail->OnChange = [this](QObject *) {
         FHoursReported = false;
@@ -198,8 +200,8 @@ void TKalmoraLocationDetailModuleForm::BuildLocationPage()
     QWidget *l = tshLocation;
     TKalmoraRecordPageGrid t(l);
     t.Add(QStringLiteral(" Area"), cbxDistrict = Bound<TKComboBox>(l, dsDetail, "cbxDistrict", "DISTRICT_ID"));
-    t.Add(QStringLiteral(" Longitude"), edtLongitude = Bound<TKTextEdit>(l, dsDetail, "edtLongitude", "LONGITUDE"));
-    t.Add(QStringLiteral(" Latitude"), edtLatitude = Bound<TKTextEdit>(l, dsDetail, "edtLatitude", "LATITUDE"));
+    t.Add(QStringLiteral(" Longitude"), edtLongitude = CoordinateEdit(l, dsDetail, "edtLongitude", "LONGITUDE"));
+    t.Add(QStringLiteral(" Latitude"), edtLatitude = CoordinateEdit(l, dsDetail, "edtLatitude", "LATITUDE"));
     t.Group(QStringLiteral("QRCode"));
     t.AddBelow(imgQRCode = PictureBox(l, "imgQRCode", "QRCODE", ""));
     t.AddBelow(PictureButtons(l, "QRCODE", "Load QRCode image", "Clear QRCode image"));
@@ -216,6 +218,16 @@ void TKalmoraLocationDetailModuleForm::BuildTaxesPage()
     tshTaxes = AddDetailPage("tshTaxes", QStringLiteral("Taxes"));
     auto *page = new QVBoxLayout(tshTaxes);
     grdTaxes = AddPageGrid(tshTaxes, page, "grdTaxes", dsTaxes);
+    colTaxStatus = AddGridColumn<TKDBImageColumn>(grdTaxes, "colTaxStatus", "TAX_ID", QStringLiteral("!"), false);
+    colTaxStatus->SetWidth(21);
+    colTaxStatus->SetAlignment(taCenter);
+    colTaxStatus->SetImages(KalmoraGlobalResources && !KalmoraGlobalResources->imgStatus.isEmpty()
+                                ? KalmoraGlobalResources->imgStatus
+                                : KalmoraBuildImageList(TKalmoraImageList::Status,
+                                                        KalmoraImageListBaseSize(TKalmoraImageList::Status)));
+    // The column draws the image its text names, not the tax's ID.
+    colTaxStatus->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &,
+                                            TKCellState) { AText = QString::number(TaxStatusImage(ARow)); };
     AddGridColumn<TKDBTextColumn>(grdTaxes, "colTaxCode", "CODE", QStringLiteral("Code"), false);
     AddGridColumn<TKDBTextColumn>(grdTaxes, "colTaxDescription", "DESCRIPTION", QStringLiteral("Description"), false);
     auto *rate = AddGridColumn<TKDBNumberColumn>(grdTaxes, "colTaxRate", "TAX_RATE", QStringLiteral("Rate"), true);
@@ -224,7 +236,7 @@ void TKalmoraLocationDetailModuleForm::BuildTaxesPage()
                                   true);
     colLedgerAccount = AddGridColumn<TKDBComboBoxColumn>(grdTaxes, "colLedgerAccount", "LEDGER_ACCOUNT_ID",
                                                          QStringLiteral("Ledger Account"), true);
-    MarkChangedOnEdit(ColumnsFrom(grdTaxes, 2), TaxSet);
+    MarkChangedOnEdit(ColumnsFrom(grdTaxes, 3), TaxSet);
 }
 
 void TKalmoraLocationDetailModuleForm::BuildBillingSheetPage()
@@ -339,6 +351,14 @@ void TKalmoraLocationDetailModuleForm::LoadTaxes()
     ShowGridRows(TaxSet, dsTaxes, grdTaxes, rows, RecordID() <= 0);
 }
 
+int TKalmoraLocationDetailModuleForm::TaxStatusImage(int ARow) const
+{
+    // A tax charged at a rate but booked to no ledger account is marked.
+    const QString rate = grdTaxes->FieldByName(QStringLiteral("TAX_RATE"), ARow).trimmed();
+    const bool noAccount = VarToInt(grdTaxes->FieldByName(QStringLiteral("LEDGER_ACCOUNT_ID"), ARow)) <= 0;
+    return !rate.isEmpty() && noAccount ? 1 : -1;
+}
+
 bool TKalmoraLocationDetailModuleForm::HoursValid() const
 {
     const int start = VarToInt(dsDetail->ValueByName(QStringLiteral("START_TIME")));
@@ -381,9 +401,6 @@ void TKalmoraLocationDetailModuleForm::BeforeApply(const QString &ADataSetName, 
             grdTaxes->ApplyChanges();
     }
     TKalmoraContactRecordForm::BeforeApply(ADataSetName, AAllow);
-    if (AAllow && ADataSetName.compare(ContactSet, Qt::CaseInsensitive) == 0 && LoginUser()
-        && RecordID() == LoginUser()->LoginLocationID() && !cbxRegion->AsValue().isEmpty())
-        LoginUser()->SetRegionID(cbxRegion->AsInteger());
 }
 
 void TKalmoraLocationDetailModuleForm::NewRecord()
@@ -396,6 +413,16 @@ void TKalmoraLocationDetailModuleForm::NewRecord()
         return;
     }
     TKalmoraContactRecordForm::NewRecord();
+    // The pictures show empty for the new office; the row shown before keeps
+    // its own, so nothing is sent for it.
+    if (RecordID() <= 0)
+        dsImages->SetDataSet(nullptr);
+}
+
+void TKalmoraLocationDetailModuleForm::RecordCreated(int AID)
+{
+    Q_UNUSED(AID);
+    dsImages->SetDataSet(dsDetail->DataSet());
 }
 
 bool TKalmoraLocationDetailModuleForm::DeleteOnServer(int AID)

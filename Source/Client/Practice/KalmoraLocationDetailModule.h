@@ -12,6 +12,7 @@
 class TDataSource;
 class TKCheckBox;
 class TKDBImage;
+class TKDBImageColumn;
 class TKMemo;
 class TKSpinEdit;
 
@@ -42,12 +43,13 @@ public:
     TKDBImage *imgLogo = nullptr;
     TKCustomPage *tshLocation = nullptr;
     TKComboBox *cbxDistrict = nullptr;
-    TKTextEdit *edtLongitude = nullptr;
-    TKTextEdit *edtLatitude = nullptr;
+    TKNumericEdit *edtLongitude = nullptr;
+    TKNumericEdit *edtLatitude = nullptr;
     TKDBImage *imgQRCode = nullptr;
     TKCustomPage *tshTaxes = nullptr;
     TKDBGrid *grdTaxes = nullptr;
     TDataSource *dsTaxes = nullptr;
+    TKDBImageColumn *colTaxStatus = nullptr;
     TKDBComboBoxColumn *colLedgerAccount = nullptr;
     TKCustomPage *tshBillingSheet = nullptr;
     TKDBImage *imgBillingSheet = nullptr;
@@ -75,6 +77,8 @@ public:
     bool CheckDataIntegrity() override;
     void NewRecord() override;
     void LoadTaxes();
+    // The tax grid's status image: 1 for a rate without a ledger account, else -1.
+    int TaxStatusImage(int ARow) const;
     // The logo, QR code (both limited in size) and billing sheet.
     bool LoadPictureFile(const QString &AField, const QString &AFileName);
     void ClearPicture(const QString &AField);
@@ -88,6 +92,7 @@ protected:
     void DetailOpened(TDataSet *ADetail) override;
     void RecordLoaded() override;
     bool DeleteOnServer(int AID) override;
+    void RecordCreated(int AID) override;
 
 private:
     // The pages and actions the constructor builds, in order.

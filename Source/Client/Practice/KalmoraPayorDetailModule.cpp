@@ -658,6 +658,8 @@ QWidget *TKalmoraPayorDetailModuleForm::BuildAdjusterGrid()
     grdAdjusters->setObjectName(QStringLiteral("grdAdjusters"));
     grdAdjusters->SetOptions({kgoColumnMoving, kgoColumnResizing, kgoGrid, kgoHeader, kgoMultiSelect, kgoNavigateCell,
                               kgoSelectRow, kgoUseDefaultValues});
+    // Tab moves between the adjuster's cells, as typing a row wants.
+    grdAdjusters->WantTabs = true;
     colFlag = grdAdjusters->AddColumn<TKDBImageColumn>();
     colFlag->setObjectName(QStringLiteral("colFlag"));
     colFlag->SetWidth(24);

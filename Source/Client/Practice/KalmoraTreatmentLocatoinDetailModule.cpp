@@ -39,6 +39,7 @@ TKalmoraTreatmentLocationDetailModuleForm::TKalmoraTreatmentLocationDetailModule
     FNewCaption = QStringLiteral("New Office");
     FDeleteQuestion = QStringLiteral("Are you sure you want to delete this location?");
     FRecordModuleID = 12301;
+    FSetsLoginRegion = true;
     FNavigationFunc = QStringLiteral("TreatmentLocations");
 
     QWidget *p = tshGeneral;
@@ -53,8 +54,8 @@ TKalmoraTreatmentLocationDetailModuleForm::TKalmoraTreatmentLocationDetailModule
     AddAddressRows(g, p);
     g.Group(QStringLiteral("Other"));
     g.Add(QStringLiteral(" Area"), cbxDistrict = Bound<TKComboBox>(p, dsDetail, "cbxDistrict", "DISTRICT_ID"));
-    g.Add(QStringLiteral(" Longitude"), edtLongitude = Bound<TKTextEdit>(p, dsDetail, "edtLongitude", "LONGITUDE"));
-    g.Add(QStringLiteral(" Latitude"), edtLatitude = Bound<TKTextEdit>(p, dsDetail, "edtLatitude", "LATITUDE"));
+    g.Add(QStringLiteral(" Longitude"), edtLongitude = CoordinateEdit(p, dsDetail, "edtLongitude", "LONGITUDE"));
+    g.Add(QStringLiteral(" Latitude"), edtLatitude = CoordinateEdit(p, dsDetail, "edtLatitude", "LATITUDE"));
     g.Finish();
     // The areas are read again whenever the list opens.
     cbxDistrict->OnDropdown = [this](QObject *) {

@@ -64,22 +64,6 @@ TKalmoraWastebasketListModuleForm::TKalmoraWastebasketListModuleForm(QObject *AO
     using namespace KalmoraWastebasketListModuleLocal;
     setObjectName(QStringLiteral("KalmoraWastebasketListModuleForm"));
 
-    gbxSearchBar = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxSearchBar"));
-    auto *bar = static_cast<QHBoxLayout *>(gbxSearchBar->layout());
-    edtSearch = new QLineEdit(gbxSearchBar);
-    bar->addWidget(KalmoraCaptionFor(edtSearch, QStringLiteral("Description:")));
-    edtSearch->setObjectName(QStringLiteral("edtSearch"));
-    edtSearch->setMinimumWidth(240);
-    QAction *button = edtSearch->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::TrailingPosition);
-    connect(button, &QAction::triggered, this, [this] { ApplyFilter(edtSearch->text()); });
-    connect(edtSearch, &QLineEdit::editingFinished, this, [this] {
-        if (!edtSearch->text().isEmpty() && Module()
-            && edtSearch->text() != Module()->GetContexts(QStringLiteral("SearchContext")).toString())
-            ApplyFilter(edtSearch->text());
-    });
-    bar->addWidget(edtSearch);
-    bar->addStretch();
-
     colStatus->SetFieldName(QStringLiteral("KIND_INDEX"));
     if (KalmoraGlobalResources)
         colStatus->SetImages(KalmoraGlobalResources->imgModules);
@@ -92,6 +76,11 @@ TKalmoraWastebasketListModuleForm::TKalmoraWastebasketListModuleForm(QObject *AO
         colKind->Items << QStringLiteral("%1=%2").arg(QLatin1String(k.Name)).arg(k.Index);
     colDescription = AddText(grdList, "colDescription", "DESCRIPTION", "Description");
     colDescription->SetOptions(colDescription->Options() + kcoAutoSize);
+    // The filter box sits in the grid's input row over the description. Its
+    // button, or leaving it with a text (the same text too), filters.
+    edtSearch = AddColumnSearchEdit(colDescription, QStringLiteral("edtSearch"), 1024,
+                                    [this] { ApplyFilter(edtSearch->text()); });
+    edtSearch->installEventFilter(this);
     colDeletedOn = grdList->AddColumn<TKDBDateColumn>();
     colDeletedOn->setObjectName(QStringLiteral("colDeletedOn"));
     colDeletedOn->SetFieldName(QStringLiteral("DELETED_ON"));
@@ -174,6 +163,13 @@ void TKalmoraWastebasketListModuleForm::DoSearch()
         dsGrid->SetDataSet(nullptr);
     OpenList(QStringLiteral("List.Wastebasket"), rows, true);
     RefreshStatus();
+}
+
+bool TKalmoraWastebasketListModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == edtSearch && AEvent->type() == QEvent::FocusOut && !edtSearch->text().isEmpty() && Module())
+        ApplyFilter(edtSearch->text());
+    return TKalmoraListModuleForm::eventFilter(AWatched, AEvent);
 }
 
 void TKalmoraWastebasketListModuleForm::ApplyFilter(const QString &AText)

@@ -20,7 +20,6 @@ class TKalmoraWastebasketListModuleForm : public TKalmoraListModuleForm
 public:
     explicit TKalmoraWastebasketListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    QWidget *gbxSearchBar = nullptr;
     QLineEdit *edtSearch = nullptr;
     TKDBComboBoxColumn *colKind = nullptr;
     TKDBTextColumn *colDescription = nullptr;
@@ -49,6 +48,7 @@ public:
     int GetSelectedCount() override { return FlaggedCount(); }
 
 protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
     void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
 

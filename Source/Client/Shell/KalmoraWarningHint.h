@@ -7,6 +7,9 @@
 #include <QString>
 #include <QWidget>
 
+class QRect;
+class TKCustomGridControl;
+
 class TKalmoraWarningHint
 {
 public:
@@ -22,7 +25,11 @@ public:
 
     explicit TKalmoraWarningHint(TStyle AStyle = TStyle::FocusAlways) : FStyle(AStyle) {}
 
-    void Show(QWidget *AControl, const QString &AText);
+    // ACell, when given, is the spot within the control the balloon points
+    // at (a grid's cell).
+    void Show(QWidget *AControl, const QString &AText, const QRect *ACell = nullptr);
+    // At the current cell of a grid, in its column ACol.
+    void ShowAtCell(TKCustomGridControl *AGrid, int ACol, const QString &AText);
     // The balloon closed once the user changes what it complained about.
     void Hide();
     const QString &Text() const { return FText; }

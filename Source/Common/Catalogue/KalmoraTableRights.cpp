@@ -249,6 +249,11 @@ const TKalmoraContactTypeOwner ContactTypeOwners[] = {
 // under the fee's edit right: they change the fee, they add or remove none.
 const char *const PartsAddedByEdit[] = {"INCIDENT_DIAGNOSIS", "PAYOR_RATE", "FEE_PROVIDERTYPE"};
 const char *const PartsDeletedByEdit[] = {"PAYOR_RATE", "FEE_PROVIDERTYPE"};
+// Rows deleted by marking them, under the delete right of their screen: a
+// provider type's daily activities.
+const char *const SoftDeletedByDelete[] = {"DAILY_ACTIVITIES"};
+// Rows changed under the add or the edit right of their screen.
+const char *const EditedByAdd[] = {"DIVISION_REQUIREDFIELDS"};
 
 int PartBit(const QString &ATable, std::span<const char *const> AParts, int ABit)
 {
@@ -287,6 +292,25 @@ int KalmoraTableDeleteBit(const QString &ATable)
 {
     using namespace KalmoraTableRightsLocal;
     return PartBit(ATable, PartsDeletedByEdit, 4);
+}
+
+bool KalmoraTableSoftDeletedByDelete(const QString &ATable)
+{
+    using namespace KalmoraTableRightsLocal;
+    return PartBit(ATable, SoftDeletedByDelete, 0) != 0;
+}
+
+bool KalmoraTableEditedByAdd(const QString &ATable)
+{
+    using namespace KalmoraTableRightsLocal;
+    return PartBit(ATable, EditedByAdd, 0) != 0;
+}
+
+bool KalmoraIsSoftDeleteColumn(const QString &AField)
+{
+    const QString field = AField.trimmed().toUpper();
+    return field == QLatin1String("DELETED") || field == QLatin1String("DELETE_STAMP")
+           || field == QLatin1String("DELETED_BY");
 }
 
 QList<int> KalmoraTableOwnerModules()

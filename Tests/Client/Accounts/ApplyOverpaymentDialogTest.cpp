@@ -110,8 +110,7 @@ TEST(ApplyOverpaymentDialog, AppliesFromTheOldestAndRefusesWhatExceedsADueOrTheP
             const char *Hint;
         } const cases[] = {
             {2, "45", false, "Amount can not exceed the total amount of $40.00"},
-            {0, "1", false, "Amount can not exceed the total amount of  The service has been paid already, can not apply "
-                            "payment to it"},
+            {0, "1", false, " The service has been paid already, can not apply payment to it"},
             {3, "16", false, "Amount can not exceed the total amount of $75.50"},
             {3, "10", true, ""},
             {3, "abc", false, ""},

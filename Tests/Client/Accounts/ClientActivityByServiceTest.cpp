@@ -618,6 +618,25 @@ TEST_F(ClientActivityByService, PrintAndEditFollowWhatIsFlagged)
     EXPECT_FALSE(f->CanEditTreatment()) << "a payment and an unapplied payment";
 }
 
+// A payment is edited alone: with services flagged besides it, Edit stays off.
+TEST_F(ClientActivityByService, EditIsOffForAPaymentFlaggedWithServices)
+{
+    auto *f = Open({{1, 11, "50"}, {1, 12, "30"}, {6, 41, "0", "10"}, Totals0});
+    ASSERT_TRUE(f);
+    const int payment = RowOfID(f, 6, 41);
+    for (int services : {0, 1, 2}) {
+        SCOPED_TRACE(services);
+        f->FlagAll(false);
+        if (services >= 1)
+            f->SelectionClick(RowOfID(f, 1, 11));
+        if (services >= 2)
+            f->SelectionClick(RowOfID(f, 1, 12));
+        f->SelectionClick(payment);
+        f->grdTransactions->SetCurrentRow(payment);
+        EXPECT_EQ(f->CanEditTreatment(), services == 0);
+    }
+}
+
 TEST_F(ClientActivityByService, PublishedFunctionsAndTheCommitKey)
 {
     auto *f = Open({{1, 11, "50"}, {7, 70, "0", "20"}, {8, 51, "0", "20"}, {8, 52, "0", "5", "0", 241, 0, "", "PA"}, Totals0});

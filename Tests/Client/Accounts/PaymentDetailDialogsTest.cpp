@@ -337,7 +337,9 @@ TEST(AttachmentDialog, TenCountedRowsBlockNewAndRestoreAndCancelSendsNothing)
     EXPECT_EQ(query->Params, QStringList{QStringLiteral("TransactionFeeID")});
 }
 
-// Rows added count toward the ten as well; a new row deleted again counts no more.
+// Rows added count toward the ten as well; a blank new row taken away again
+// (deleted, or left for another row) counts no more, and deleting it
+// archives no other row.
 TEST(AttachmentDialog, AddedRowsCountTowardTheTen)
 {
     TFakeScreenResources resources;
@@ -354,6 +356,16 @@ TEST(AttachmentDialog, AddedRowsCountTowardTheTen)
         EXPECT_FALSE(D.actNewAttachment->Enabled()) << "an eleventh attachment";
         D.DeleteOrRestoreCurrent();
         EXPECT_EQ(D.RecordCount(), 9);
+        EXPECT_EQ(D.Rows()->RecordCount(), 9);
+        for (D.Rows()->First(); !D.Rows()->Eof(); D.Rows()->Next())
+            EXPECT_EQ(D.Rows()->FieldByName(QStringLiteral("DELETED"))->AsString(), QStringLiteral("N"));
+        D.actNewAttachment->Execute();
+        ASSERT_EQ(D.RecordCount(), 10);
+        D.grdAttachments->SelectCell(1, 0, {}); // a click on the first row
+        EXPECT_EQ(D.Rows()->RecordCount(), 9) << "the blank row is gone";
+        EXPECT_EQ(D.RecordCount(), 9);
+        D.actAttachments->UpdateActions();
+        EXPECT_TRUE(D.actNewAttachment->Enabled());
     };
     dialog.PressOK = false;
     EXPECT_FALSE(dialog.Execute(55));

@@ -4,6 +4,7 @@
 #include "../Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
+#include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Practice/KalmoraCodeTableLists.h"
 #include "StringList.h"
@@ -89,6 +90,8 @@ TEST_F(CodeTableListTest, CodeSearchPaintsHitsAndFiltersNothing)
         {{1, "KN"}, {2, "SH"}, {3, "SHL"}, {4, "LB"}});
     ASSERT_TRUE(form);
     ASSERT_TRUE(form->edtCode);
+    // The box stands in the grid's input row, over the code column.
+    EXPECT_EQ(form->ColumnOf(QStringLiteral("CODE"))->InplaceControl(), form->edtCode);
     Host.Resources.Answer("SearchBodyPartByCode", QStringLiteral("2\r\n3"));
     form->edtCode->setText("sh");
     EXPECT_TRUE(form->SearchByCode(form->edtCode->text()));

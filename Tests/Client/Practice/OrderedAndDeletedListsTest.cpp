@@ -4,10 +4,14 @@
 #include "../Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
+#include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Practice/KalmoraOrderedCodeTables.h"
 #include "Practice/KalmoraWastebasketListModule.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace OrderedAndDeletedListsTestLocal {
@@ -210,4 +214,22 @@ TEST_F(DeletedItemsTest, SortingIsTheServers)
     EXPECT_EQ(Host.Resources.LastCall("RecycleBin")->Args.value(2), 0);
     EXPECT_EQ(TKalmoraWastebasketListModuleForm::KindName(20), "");
     EXPECT_EQ(TKalmoraWastebasketListModuleForm::KindName(45), "Adjuster");
+}
+
+// The filter box stands in the grid's input row over the description, and
+// leaving it with a text filters every time, the same text too.
+TEST_F(DeletedItemsTest, LeavingTheFilterBoxFiltersAgainWithTheSameText)
+{
+    auto *form = Open({{7, "TBL_BODYPART", 0}});
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->colDescription->InplaceControl(), form->edtSearch);
+    const int before = Host.Resources.CallCount("RecycleBin");
+    form->edtSearch->setText(QStringLiteral("knee"));
+    for (int i = 1; i <= 2; ++i) {
+        Host.Resources.Answer("RecycleBin", QVariant(), BinRows({{7, "TBL_BODYPART", 0}}));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(form->edtSearch, &out);
+        EXPECT_EQ(Host.Resources.CallCount("RecycleBin"), before + i);
+        EXPECT_EQ(Host.Resources.LastCall("RecycleBin")->Args.value(0), QStringLiteral("knee"));
+    }
 }

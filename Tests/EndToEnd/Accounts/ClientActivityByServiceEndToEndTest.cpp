@@ -20,8 +20,10 @@
 
 #include <QLabel>
 #include "StringList.h"
+#include "ListControls/OrbelComboBox.h"
 
 #include <QApplication>
+#include <QMap>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -360,6 +362,31 @@ TEST_F(ClientActivityByServiceEndToEnd, TheJumpsOpenTheClientsOtherScreensForThe
         waiting.Row(jump, "", "", false, true).Run();
         EXPECT_TRUE(opened.contains(QStringLiteral("ClientID=112"))) << opened.toStdString();
     }
+}
+
+// A discharged incident in the incident chooser loses its marks and keeps a
+// note of them, which draws it grey; an open one is drawn as usual.
+TEST_F(ClientActivityByServiceEndToEnd, ADischargedIncidentIsGreyInTheChooser)
+{
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (CLIENT_ID, CONTACT_DATE, DESCRIPTION, DISCHARGE_DATE, DELETED) "
+                               "VALUES (?, '2025-01-02', 'Old sprain', '2025-03-01', 'N')"),
+                {DemoClient});
+    const int closed = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT WHERE DESCRIPTION = 'Old sprain'")).toInt();
+    TKalmoraClientDetailModuleForm *record = OpenRecord(DemoClient, false);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->actActivityByService->Execute());
+    auto *f = qobject_cast<TKalmoraClientActivityByServiceModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(f);
+    TStrings *items = f->cbxIncidents->Items();
+    QMap<int, bool> grey;
+    for (int i = 0; i < items->Count(); ++i) {
+        EXPECT_FALSE(items->Strings(i).contains(QLatin1String("{*"))) << items->Strings(i).toStdString();
+        grey.insert(items->ValueFromIndex(i).toInt(), items->Objects(i) != nullptr);
+    }
+    ASSERT_TRUE(grey.contains(closed));
+    ASSERT_TRUE(grey.contains(DemoIncident));
+    EXPECT_TRUE(grey.value(closed));
+    EXPECT_FALSE(grey.value(DemoIncident));
 }
 
 } // namespace ClientActivityByServiceEndToEndTestLocal

@@ -508,6 +508,13 @@ TEST_F(NewTreatmentEndToEnd, WithoutTheRightToSeeAmountsTheMoneyColumnsAreHidden
         bool accept = true;
         D.grdBillingParties->OnBeforeEdit(D.grdBillingParties, 1, 0, accept);
         EXPECT_FALSE(accept) << "no party amount is typed";
+        // The list's wide column takes the hidden amount's width once, however
+        // often the incident is chosen again.
+        TKCustomColumn *wide = D.grdCurrentTransactions->Columns()->GetItem(1);
+        const int width = wide->Width();
+        for (int i = 0; i < 2; ++i)
+            D.cbxIncidents->OnChange(D.cbxIncidents);
+        EXPECT_EQ(wide->Width(), width);
     });
     Res->Shown.clear();
 }

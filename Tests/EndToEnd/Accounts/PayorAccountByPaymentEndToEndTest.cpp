@@ -12,6 +12,7 @@
 #include "Variants.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QTest>
 
@@ -211,6 +212,27 @@ TEST_F(PayorAccountByPaymentEndToEnd, EnterOnTheGridOpensThePayorsRecord)
     ASSERT_TRUE(record);
     EXPECT_EQ(record->ClassType()->ModuleName(), QStringLiteral("M_0_B"));
     EXPECT_EQ(record->GetContexts(QStringLiteral("PayorID")).toInt(), Fund);
+}
+
+// Back from the payor's record, the screen shows again and reads the payments
+// anew: one entered meanwhile is listed. The test shows and hides the forms
+// as the main window's module space does.
+TEST_F(PayorAccountByPaymentEndToEnd, PaymentsAreReadAgainWhenTheScreenShowsAgain)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Loaded(form));
+    ASSERT_EQ(Payments(form), (QList<int>{ThisYear, NextYear}));
+    QTest::keyClick(form->grdPayments, Qt::Key_Return);
+    ASSERT_NE(Manager->ActiveModule()->Form(), form);
+    form->hide();
+    const int later = AddPayment(QDate(QDate::currentDate().year(), 5, 6), "N", "Fund cheque entered meanwhile");
+    ASSERT_TRUE(Manager->GotoModule(-1));
+    ASSERT_EQ(Manager->ActiveModule()->Form(), form);
+    form->show();
+    EXPECT_TRUE(WaitFor([&] { return !form->FLoad->Loading() && RowOf(form, later) >= 0; }));
 }
 
 TEST_F(PayorAccountByPaymentEndToEnd, ThePayorChooserSwitchesOnlyToARealPayor)

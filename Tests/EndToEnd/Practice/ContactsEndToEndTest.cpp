@@ -9,6 +9,7 @@
 #include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
+#include "Images/OrbelDBImage.h"
 #include "Pages/OrbelPageControl.h"
 #include "Shell/KalmoraResources.h"
 #include "Core/KalmoraServer.h"
@@ -32,6 +33,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMap>
+#include <QImage>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -191,6 +196,15 @@ TEST_F(ContactsEndToEnd, ANewDoctorSavedFromTheListComesBackSelected)
     EXPECT_TRUE(doctor->grdBillingNo->FieldByName(QStringLiteral("PAYOR_NAME"), doctor->grdBillingNo->CurrentRow())
                     .startsWith(prefix, Qt::CaseInsensitive))
         << prefix.toStdString();
+    // Leaving the box finds the payor again, the same text too; entering it empties it.
+    doctor->grdBillingNo->SetCurrentRow(0);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(doctor->edtSearchPayor, &out);
+    EXPECT_TRUE(doctor->grdBillingNo->FieldByName(QStringLiteral("PAYOR_NAME"), doctor->grdBillingNo->CurrentRow())
+                    .startsWith(prefix, Qt::CaseInsensitive));
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(doctor->edtSearchPayor, &in);
+    EXPECT_TRUE(doctor->edtSearchPayor->text().isEmpty());
 
     // Back in the list, the new doctor is the current row.
     doctor->actPublics->UpdateActions();
@@ -322,6 +336,61 @@ TEST_F(ContactsEndToEnd, OfficeLogoAndQRCodeFollowTheEditRightAndTheBillingSheet
     office = Open<TKalmoraLocationDetailModuleForm>("M_0_9", {QStringLiteral("LocationID")}, {1});
     ASSERT_TRUE(office);
     EXPECT_EQ(enabled(office), (QStringList{"actLoadBILLING_SHEET", "actClearBILLING_SHEET"}));
+}
+
+// A tax charged at a rate but booked to no ledger account carries the
+// warning in the tax grid's status column.
+TEST_F(ContactsEndToEnd, ATaxWithARateAndNoLedgerAccountIsMarked)
+{
+    auto *office = Open<TKalmoraLocationDetailModuleForm>("M_0_9", {QStringLiteral("LocationID")}, {1});
+    ASSERT_TRUE(office);
+    // Shown, as the user chooses the tab: the page control tells a shown form only.
+    office->show();
+    QCoreApplication::processEvents();
+    office->pgcDetails->SetActivePage(office->tshTaxes);
+    ASSERT_GE(office->grdTaxes->RowCount(), 2);
+    EXPECT_EQ(office->grdTaxes->Columns()->GetItem(0), office->colTaxStatus);
+    EXPECT_EQ(office->colTaxStatus->Header()->Caption(), QStringLiteral("!"));
+    QMap<QString, int> images;
+    for (int r = 0; r < office->grdTaxes->RowCount(); ++r)
+        images.insert(office->grdTaxes->FieldByName(QStringLiteral("CODE"), r), office->TaxStatusImage(r));
+    // The demo charges GST at 5 without an account; PST has no rate here.
+    EXPECT_EQ(images.value(QStringLiteral("GST")), 1);
+    EXPECT_EQ(images.value(QStringLiteral("PST"), 0), -1);
+    Server.Exec(QStringLiteral("UPDATE LOCATION_TAX SET LEDGER_ACCOUNT_ID = (SELECT MIN(ID) FROM LEDGERACCOUNT) "
+                               "WHERE LOCATION_ID = 1"));
+    office->LoadTaxes();
+    for (int r = 0; r < office->grdTaxes->RowCount(); ++r)
+        EXPECT_EQ(office->TaxStatusImage(r), -1) << r;
+}
+
+// "New location" shows empty pictures and puts the cursor in the first
+// field; the office shown before keeps its logo.
+TEST_F(ContactsEndToEnd, ANewOfficeShowsNoPicturesOfTheOneBeforeAndStartsInItsFirstField)
+{
+    Res->GlobalSettings()->SetAllowMultipleSites(true);
+    auto *office = Open<TKalmoraLocationDetailModuleForm>("M_0_9", {QStringLiteral("LocationID")}, {1});
+    ASSERT_TRUE(office);
+    office->show();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("logo.png"));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(file));
+    ASSERT_TRUE(office->LoadPictureFile(QStringLiteral("LOGO"), file));
+    ASSERT_TRUE(office->ApplyChanges());
+    ASSERT_FALSE(office->imgLogo->Picture().Empty());
+
+    office->actNewLocation->Update();
+    ASSERT_TRUE(office->actNewLocation->Execute());
+    EXPECT_EQ(office->RecordID(), -1);
+    for (TKDBImage *image : {office->imgLogo, office->imgQRCode, office->imgBillingSheet})
+        EXPECT_TRUE(image->Picture().Empty()) << image->objectName().toStdString();
+    QWidget *focused = office->window()->focusWidget();
+    EXPECT_TRUE(focused == office->edtCompanyName || office->edtCompanyName->isAncestorOf(focused))
+        << (focused ? focused->objectName().toStdString() : std::string("none"));
+    EXPECT_FALSE(office->IsModified());
+    EXPECT_GT(Server.Scalar(QStringLiteral("SELECT LENGTH(LOGO) FROM LOCATION WHERE ID = 1")).toInt(), 0);
 }
 
 TEST_F(ContactsEndToEnd, DeletingThreeOfficesOfWhichTwoGoReloadsTheListAndWarns)

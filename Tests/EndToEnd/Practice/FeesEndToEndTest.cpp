@@ -3,6 +3,7 @@
 // of its incident, one batch per charge, and nothing is posted twice; a
 // package charge is priced by the package, never by its rows' own rates.
 #include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraResources.h"
@@ -30,6 +31,8 @@
 #include <QTableWidget>
 #include <memory>
 #include <cstdlib>
+#include <QApplication>
+#include <QFocusEvent>
 #include <gtest/gtest.h>
 
 namespace FeesEndToEndLocal {
@@ -496,6 +499,46 @@ TEST_F(FeeRecordEndToEnd, APayorRateIsOnePerPayorAndStartsAsTheFeesRule)
         a->Update();
         EXPECT_FALSE(a->isEnabled()) << a->Caption().toStdString();
     }
+}
+
+// A new payor rate starts at the fee's stored rate, not at one typed and not
+// yet saved; the rate grid taking the focus shows its current row again.
+TEST_F(FeeRecordEndToEnd, ANewPayorRateTakesTheStoredRateAndTheGridsFocusShowsItsRow)
+{
+    auto *fee = OpenFee(Fee("97112"), 2);
+    ASSERT_TRUE(fee);
+    fee->pgcDetails->SetActivePage(fee->tshPayorRates);
+    ASSERT_EQ(fee->grdPayorRates->RowCount(), 1);
+    fee->Rate.Rates[4]->ChangeValue(QStringLiteral("99"));
+    ASSERT_EQ(VarToCurrency(fee->dsFee->ValueByName(QStringLiteral("RATE"))), Currency(99)) << "typed, not saved";
+    fee->actNewPayorRate->Update();
+    ASSERT_TRUE(fee->actNewPayorRate->Execute());
+    const int row = fee->grdPayorRates->CurrentRow();
+    EXPECT_EQ(Currency::Parse(fee->grdPayorRates->FieldByName(QStringLiteral("RATE"), row)), Currency(32));
+
+    // The row changes under the rate edits; the grid's focus shows it.
+    TDataSet *rates = fee->dsPayorRates->DataSet();
+    ASSERT_TRUE(rates);
+    rates->Edit();
+    rates->FieldByName(QStringLiteral("PREDICTIVE_USE_ONLY"))->SetAsString(QStringLiteral("Y"));
+    rates->Post();
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(fee->grdPayorRates, &in);
+    EXPECT_EQ(VarToStr(fee->dsPayorRate->ValueByName(QStringLiteral("PREDICTIVE_USE_ONLY"))), QStringLiteral("Y"));
+}
+
+// The Provider Types tab chosen on a shown fee lists the fee's types (the page
+// control tells a form of a new page only while it is shown, as the user sees it).
+TEST_F(FeeRecordEndToEnd, TheProviderTypesTabChosenOnAnOpenFeeListsItsTypes)
+{
+    const int feeID = Fee("97112");
+    const int type = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PROVIDER_TYPE")).toInt();
+    Server.Exec(QStringLiteral("INSERT INTO FEE_PROVIDERTYPE (ID, FEE_ID, PROVIDERTYPE_ID, DELETED) VALUES (88002, ?, ?, 'N')"),
+                {feeID, type});
+    auto *fee = OpenOnALaptop(feeID);
+    ASSERT_TRUE(fee);
+    fee->pgcDetails->SetActivePage(fee->tshProviderTypes);
+    EXPECT_EQ(fee->grdProviderTypes->RowCount(), 1);
 }
 
 // The Payor Rates and Provider Types tabs carry their actions on a toolbar in

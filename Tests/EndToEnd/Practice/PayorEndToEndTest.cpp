@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -325,6 +326,11 @@ TEST_F(PayorEndToEnd, AdjustersTakeThePayorsDefaultsAndAreSavedToBothTables)
     // The user has no region of his own: the payor's.
     EXPECT_EQ(grid->FieldByName(QStringLiteral("REGION_ID"), row).toInt(), 14);
 
+    // Tab moves along the row's cells.
+    grid->SetCurrentColumn(ColumnOf(grid, QStringLiteral("LAST_NAME")));
+    const int column = grid->CurrentColumn();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(grid->CurrentColumn(), column + 1);
     grid->SetCell(ColumnOf(grid, QStringLiteral("LAST_NAME")), row, QStringLiteral("Reyes"));
     grid->SetCell(ColumnOf(grid, QStringLiteral("FIRST_NAME")), row, QStringLiteral("Carmen"));
     payor->MarkChanged(QStringLiteral("Payor.PayorAdjusters"));

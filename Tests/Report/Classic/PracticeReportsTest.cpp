@@ -7,6 +7,7 @@
 #include "Classic/KalmoraListingReports.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,6 +64,13 @@ TEST_F(PracticeReportsTest, RecapByNoteDateNeedsAStartNotAfterTheEnd)
     EXPECT_FALSE(form.Run(1));
     EXPECT_EQ(Host.Resources.CallCount("ContactLog"), 0);
     form.edtEndDate->setText("3/10/2026");
+    EXPECT_TRUE(form.btnPrint->isEnabled());
+    // Without an end the report runs to today: a start after today prints nothing.
+    const QString format = TKalmoraContactLogRecapReportForm::ReportDateFormat();
+    form.edtEndDate->clear();
+    form.edtStartDate->setText(QDate::currentDate().addDays(1).toString(format));
+    EXPECT_FALSE(form.btnPrint->isEnabled());
+    form.edtStartDate->setText(QDate::currentDate().toString(format));
     EXPECT_TRUE(form.btnPrint->isEnabled());
     form.rbxByFollowupDate->setChecked(true);
     form.edtStartDate->clear();

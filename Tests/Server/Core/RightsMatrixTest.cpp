@@ -380,13 +380,14 @@ TEST_F(RightsMatrix, EveryTableRefusesAWriteWithoutItsOwnRight)
             refusedNoRow(t, tag + QStringLiteral(" archive"), call(QStringLiteral("ArchiveRecord"), {tag, t.Stored}));
         }
         // The owner's right, every bit but the write's own (a new part of a
-        // record asks the record's edit bit, and so does removing one).
+        // record asks the record's edit bit, and so does removing one; a
+        // change the add right makes as well goes without both).
         const struct
         {
             const char *What;
             int Without;
             TUpdateStatus Kind;
-        } bits[] = {{"insert", KalmoraTableInsertBit(t.Table), usInserted}, {"change", 2, usModified},
+        } bits[] = {{"insert", KalmoraTableInsertBit(t.Table), usInserted}, {"change", KalmoraTableEditedByAdd(t.Table) ? 3 : 2, usModified},
                      {"delete", KalmoraTableDeleteBit(t.Table), usDeleted}};
         for (const auto &b : bits) {
             // A table only function rights own (the role editor shows their

@@ -214,6 +214,28 @@ TEST_F(FeesServer, ARecurringChargeMovesOnlyOverThePeriodsItsBatchPosted)
     EXPECT_TRUE(due().isEmpty());
 }
 
+// An adjustment of no quantity (or a negative one: the direction is the
+// stock's) is refused by its answer and records and moves nothing.
+TEST_F(FeesServer, AnAdjustmentOfNoQuantityAnswersZeroAndMovesNothing)
+{
+    const int product = FeeID("E0730");
+    const auto rows = [&] {
+        return Server.Scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM INVENTORY_ADJUSTMENT) || '|' || COALESCE((SELECT "
+                                            "QTY_ONHAND FROM FEE_INVENTORY WHERE FEE_ID = ? AND LOCATION_ID = 1), '')"),
+                             {product})
+            .toString();
+    };
+    const QString before = rows();
+    for (int quantity : {0, -2}) {
+        SCOPED_TRACE(quantity);
+        QVariant answer;
+        EXPECT_NO_THROW(answer = Client->CallFunc(Operation, QStringLiteral("AdjustInventory"),
+                                                  {product, 1, QDate(2026, 12, 10), 1, -1, quantity, QString()}));
+        EXPECT_EQ(VarToInt(answer), 0);
+        EXPECT_EQ(rows(), before);
+    }
+}
+
 TEST_F(FeesServer, AdjustmentsMoveTheStockOfOneOfficeAndTaxesFollowTheTicks)
 {
     const int product = FeeID("E0730");

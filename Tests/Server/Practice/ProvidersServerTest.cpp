@@ -7,9 +7,12 @@
 #include "Core/KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Variants.h"
+#include "DB.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace ProvidersServerTestLocal {
@@ -240,6 +243,74 @@ TEST_F(ProvidersServer, LocationsAreArchivedOnlyWithTheirOwnScreensDeleteRight)
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM CONTACT WHERE ID IN (2, 5132) AND DELETED = 'Y'"))
                   .toString(),
               QStringLiteral("5132"));
+}
+
+// A provider type's activity is deleted and restored by marking it, under the
+// delete right of the activities: that right alone marks and unmarks it, and
+// neither it changes the text nor the edit right alone deletes.
+TEST_F(ProvidersServer, ActivitiesAreMarkedDeletedAndRestoredUnderTheirDeleteRight)
+{
+    const int type = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PROVIDER_TYPE")).toInt();
+    const auto rows = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(DESCRIPTION || ':' || COALESCE(DELETED, 'N')) FROM "
+                                            "(SELECT * FROM DAILY_ACTIVITIES WHERE PROVIDERTYPE_ID = ? ORDER BY ID)"),
+                             {type})
+            .toString();
+    };
+    // Each row's change as the activities dialog sends it.
+    const auto save = [&](const std::function<void(TDataSet &)> &AChange) {
+        std::unique_ptr<TDataSet> set(Client->OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"),
+                                                        QStringLiteral("DAILY_ACTIVITIES"),
+                                                        {QStringLiteral("ProviderTypeID")}, {type}));
+        ASSERT_TRUE(set);
+        for (set->First(); !set->Eof(); set->Next()) {
+            set->Edit();
+            AChange(*set);
+            set->Post();
+        }
+        Client->ApplyChange(QStringLiteral("SERVICE_HOUSEKEEPING.DAILY_ACTIVITIES"), set.get());
+    };
+    // Marks the live rows deleted and restores the deleted one.
+    const auto toggle = [](TDataSet &ARow) {
+        const bool live = ARow.FieldByName(QStringLiteral("DELETED"))->AsString() != QLatin1String("Y");
+        ARow.FieldByName(QStringLiteral("DELETED"))->SetAsString(live ? QStringLiteral("Y") : QStringLiteral("N"));
+        if (live) {
+            ARow.FieldByName(QStringLiteral("DELETE_STAMP"))->SetAsDateTime(QDateTime::currentDateTime());
+            ARow.FieldByName(QStringLiteral("DELETED_BY"))->SetAsInteger(1);
+        } else {
+            ARow.FieldByName(QStringLiteral("DELETE_STAMP"))->Clear();
+            ARow.FieldByName(QStringLiteral("DELETED_BY"))->Clear();
+        }
+    };
+    const auto rename = [](TDataSet &ARow) {
+        ARow.FieldByName(QStringLiteral("DESCRIPTION"))->SetAsString(QStringLiteral("Renamed"));
+    };
+    const QString demo = QStringLiteral("Treatment sessions:N,Documentation and charting:N,Team meeting:N,Home visits:Y");
+    ASSERT_EQ(rows(), demo);
+    const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("clerk"), QString(), 1);
+    const struct
+    {
+        const char *Case;
+        int Right;
+        bool Toggles;
+    } cases[] = {{"edit alone", 0x8000 | 2, false}, {"delete alone", 0x8000 | 4, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        Server.SetPrivilege(clerk, 1, 12201, c.Right);
+        SignIn(QStringLiteral("clerk"), QStringLiteral("clerk"));
+        const QString before = rows();
+        if (!c.Toggles) {
+            EXPECT_ANY_THROW(save(toggle));
+            EXPECT_EQ(rows(), before);
+            continue;
+        }
+        EXPECT_ANY_THROW(save(rename)) << "a text change stays an edit";
+        EXPECT_EQ(rows(), before);
+        EXPECT_NO_THROW(save(toggle));
+        EXPECT_EQ(rows(), QStringLiteral("Treatment sessions:Y,Documentation and charting:Y,Team meeting:Y,Home visits:N"));
+        EXPECT_NO_THROW(save(toggle));
+        EXPECT_EQ(rows(), demo);
+    }
 }
 
 } // namespace ProvidersServerTestLocal

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -98,7 +99,8 @@ void TKalmoraContactLogRecapReportForm::UpdatePrintStyle()
     if (rbxByNoteDate->isChecked()) {
         const QDate start = QDate::fromString(edtStartDate->text().trimmed(), ReportDateFormat());
         const QDate end = QDate::fromString(edtEndDate->text().trimmed(), ReportDateFormat());
-        enabled = start.isValid() && !(end.isValid() && start > end);
+        // An empty or unreadable end prints up to today, so the start is held to that.
+        enabled = start.isValid() && start <= (end.isValid() ? end : QDate::currentDate());
     }
     SetPrintEnabled(enabled);
     TKalmoraReportDialog::UpdatePrintStyle();

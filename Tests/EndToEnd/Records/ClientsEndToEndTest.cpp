@@ -193,6 +193,24 @@ TEST_F(ClientsEndToEnd, AValueLeftInAGridCellIsSavedWithTheRecordAndReloads)
     EXPECT_EQ(record->grdContacts->FieldByName(QStringLiteral("INCIDENT_ID"), reloaded), QString::number(other));
 }
 
+// The Contacts tab: its grid takes the focus when it loads, and "New client
+// contact" appends a row and opens its name to be picked.
+TEST_F(ClientsEndToEnd, ANewClientContactIsAppendedAndEditedFromItsName)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    record->pgcDetails->SetActivePage(record->tshContacts);
+    TKDBGrid *grid = record->grdContacts;
+    EXPECT_TRUE(grid->hasFocus());
+    const int rows = grid->RowCount();
+    record->actAddContact->Update();
+    ASSERT_TRUE(record->actAddContact->Enabled());
+    record->actAddContact->Execute();
+    EXPECT_EQ(grid->RowCount(), rows + 1);
+    EXPECT_EQ(grid->EditingCell(), QPoint(record->colContactName->Index(), grid->CurrentRow()));
+    EXPECT_NE(grid->InplaceEdit(), nullptr);
+}
+
 TEST_F(ClientsEndToEnd, AnotherProgramsEditRefreshesTheListOnThePush)
 {
     TKalmoraClientListModuleForm *list = OpenList();

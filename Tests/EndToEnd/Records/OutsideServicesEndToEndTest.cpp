@@ -171,6 +171,23 @@ TEST_F(OutsideServicesEndToEnd, TheClientInfoShowsHisUserNameAndProgramsOrThatHe
     EXPECT_TRUE(Sent(QStringLiteral("AddClient")).isEmpty()) << "only looked at";
 }
 
+// Whether the platform's actions show is decided when the record opens, on
+// whatever tab: shown disabled elsewhere, enabled on the Incidents tab.
+TEST_F(OutsideServicesEndToEnd, ThePlatformsActionsShowFromTheStartAndWorkOnTheIncidentsTab)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101, false);
+    ASSERT_TRUE(record);
+    ASSERT_NE(record->pgcDetails->ActivePage(), record->tshIncidents);
+    for (TCustomAction *a : {record->actRegisterPhysiotecClient, record->actShowPhysiotecClientInfo}) {
+        a->Update();
+        EXPECT_TRUE(a->Visible()) << a->objectName().toStdString();
+        EXPECT_FALSE(a->Enabled()) << a->objectName().toStdString();
+    }
+    record->pgcDetails->SetActivePage(record->tshIncidents);
+    record->actShowPhysiotecClientInfo->Update();
+    EXPECT_TRUE(record->actShowPhysiotecClientInfo->Enabled());
+}
+
 TEST_F(OutsideServicesEndToEnd, AClientIsSentToTheMessagingServiceAgainAfterADischargeAndDisconnected)
 {
     TKalmoraClientDetailModuleForm *record = OpenRecord(101, false);

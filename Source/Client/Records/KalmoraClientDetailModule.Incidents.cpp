@@ -729,7 +729,8 @@ void TKalmoraClientDetailModuleForm::HookIncidentBoxRules()
     };
 
     actAddIncidentDoctor->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(DoctorModule, KALMORA_PERMISSION_ADD, -1));
+        // The new doctor becomes the incident's: without an incident it would be nobody's.
+        A->SetEnabled(HasIncidentRow() && Granted(DoctorModule, KALMORA_PERMISSION_ADD, -1));
     };
     actAddIncidentDoctor->OnExecute = [this](TCustomAction *) { AddIncidentDoctor(); };
     actEditIncidentDoctor->OnUpdate = [this](TCustomAction *A) {
@@ -1489,7 +1490,5 @@ void TKalmoraClientDetailModuleForm::AddIncidentDoctor()
         lblIncidentDoctorPhone->setText(QStringLiteral("Phone: ") + FormatPhone(phone));
         lblIncidentDoctorFax->setText(QStringLiteral("Fax: ") + FormatPhone(fax));
     }
-    // Without an incident the doctor joins the contact file and the list only.
-    if (HasIncidentRow())
-        cbxIncidentDoctor->ChangeValue(QString::number(id));
+    cbxIncidentDoctor->ChangeValue(QString::number(id));
 }

@@ -96,19 +96,6 @@ TEST_F(IncidentsEndToEnd, APressOnTheIncidentsTabReturnsFromASubPageToTheList)
     EXPECT_FALSE(statistics->isChecked());
 }
 
-// A saved client without an incident may still add a doctor to the contact file.
-TEST_F(IncidentsEndToEnd, ASavedClientWithoutAnIncidentMayAddADoctor)
-{
-    const int client = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CLIENT WHERE ID NOT IN (SELECT CLIENT_ID FROM "
-                                                    "INCIDENT WHERE COALESCE(DELETED, 'N') <> 'Y')"))
-                           .toInt();
-    ASSERT_GT(client, 0);
-    TKalmoraClientDetailModuleForm *record = OpenRecord(client);
-    ASSERT_TRUE(record);
-    record->actAddIncidentDoctor->Update();
-    EXPECT_TRUE(record->actAddIncidentDoctor->Enabled());
-}
-
 // The statistics page is worked from its injury date: opened by its button,
 // and standing in for the intake of a practice without intakes.
 TEST_F(IncidentsEndToEnd, TheStatisticsPageOpensAtTheInjuryDate)

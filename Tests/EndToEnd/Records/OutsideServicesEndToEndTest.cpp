@@ -178,6 +178,9 @@ TEST_F(OutsideServicesEndToEnd, ThePlatformsActionsShowFromTheStartAndWorkOnTheI
     TKalmoraClientDetailModuleForm *record = OpenRecord(101, false);
     ASSERT_TRUE(record);
     ASSERT_NE(record->pgcDetails->ActivePage(), record->tshIncidents);
+    // The screen activated, as the main window does when it shows it (an
+    // offscreen test program is never the active application).
+    record->DoViewActivate();
     for (TCustomAction *a : {record->actRegisterPhysiotecClient, record->actShowPhysiotecClientInfo}) {
         a->Update();
         EXPECT_TRUE(a->Visible()) << a->objectName().toStdString();

@@ -103,6 +103,8 @@ TEST(SecurityListTest, AButtonSearchWhoseHitTakesTheFocusRunsOnce)
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The view's activation, posted by the showing, is over before the user types.
+    QCoreApplication::processEvents();
 
     form->edtUserName->setFocus();
     host.Resources.Answer("SearchUser", QStringLiteral("30"));
@@ -111,7 +113,7 @@ TEST(SecurityListTest, AButtonSearchWhoseHitTakesTheFocusRunsOnce)
     ASSERT_TRUE(button);
     button->trigger();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(form->grdList->hasFocus()) << form->SearchResults()->Count() << " rows " << form->grdList->RowCount();
+    EXPECT_TRUE(form->grdList->hasFocus());
     EXPECT_EQ(host.Resources.CallCount("SearchUser"), 1);
 
     form->edtUserName->setFocus();

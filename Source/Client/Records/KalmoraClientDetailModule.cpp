@@ -4,6 +4,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "Clinical/KalmoraClinicalControls.h"
 #include "DB.h"
+#include "FieldValue.h"
 #include "Finally.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "EditMask.h"
@@ -1505,10 +1506,7 @@ void TKalmoraClientDetailModuleForm::ShowLoadedContactLabels()
     TDataSet *ds = dsClient->DataSet();
     if (GetClientID() <= 0 || !ds || !ds->Active() || ds->IsEmpty())
         return;
-    const auto text = [ds](const char *AName) {
-        const TField *f = ds->FindField(QLatin1String(AName));
-        return f ? f->AsString() : QString();
-    };
+    const auto text = [ds](const char *AName) { return FieldValue::Text(ds, AName); };
     lblDoctorPhone->setText(QStringLiteral("Phone: ") + FormatPhone(text("FAMILYDOCTOR_PHONE")));
     lblDoctorFax->setText(QStringLiteral("Fax: ") + FormatPhone(text("FAMILYDOCTOR_FAX")));
     ShowDoctorCredentials(lblDoctorCredentials, text("FAMILYDOCTOR_CREDENTIALS"), text("FAMILYDOCTOR_LICENSE"));

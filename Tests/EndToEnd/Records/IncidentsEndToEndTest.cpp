@@ -37,6 +37,17 @@ protected:
             out << ABox->Items()->Strings(i).section(QLatin1Char('='), 0, 0);
         return out;
     }
+    // Paul Anderson's record with the Statistics page opened by its button
+    // (null when it did not open).
+    TKalmoraClientDetailModuleForm *OpenOnStatistics()
+    {
+        TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+        QPushButton *statistics = record ? record->IncidentPageButton(2) : nullptr;
+        if (!statistics)
+            return nullptr;
+        statistics->click();
+        return record->pgcIncidents->currentWidget() == record->tshStatistics ? record : nullptr;
+    }
 };
 
 } // namespace IncidentsEndToEndTestLocal
@@ -82,12 +93,9 @@ TEST_F(IncidentsEndToEnd, ADemoClientsIncidentsAreListedAndANewOneIsSavedAndSele
 
 TEST_F(IncidentsEndToEnd, APressOnTheIncidentsTabReturnsFromASubPageToTheList)
 {
-    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    TKalmoraClientDetailModuleForm *record = OpenOnStatistics();
     ASSERT_TRUE(record);
     QPushButton *statistics = record->IncidentPageButton(2);
-    ASSERT_TRUE(statistics);
-    statistics->click();
-    ASSERT_EQ(record->pgcIncidents->currentWidget(), record->tshStatistics);
     const QRect tab = record->pgcDetails->GetTabRect(record->tshIncidents);
     ASSERT_FALSE(tab.isEmpty());
     QTest::mouseClick(record->pgcDetails, Qt::LeftButton, {}, tab.center());
@@ -100,12 +108,8 @@ TEST_F(IncidentsEndToEnd, APressOnTheIncidentsTabReturnsFromASubPageToTheList)
 // and standing in for the intake of a practice without intakes.
 TEST_F(IncidentsEndToEnd, TheStatisticsPageOpensAtTheInjuryDate)
 {
-    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    TKalmoraClientDetailModuleForm *record = OpenOnStatistics();
     ASSERT_TRUE(record);
-    QPushButton *statistics = record->IncidentPageButton(2);
-    ASSERT_TRUE(statistics);
-    statistics->click();
-    ASSERT_EQ(record->pgcIncidents->currentWidget(), record->tshStatistics);
     EXPECT_TRUE(record->edtInjuryDate->hasFocus());
 
     record->IncidentPageButton(3)->click();
@@ -119,12 +123,8 @@ TEST_F(IncidentsEndToEnd, TheStatisticsPageOpensAtTheInjuryDate)
 // A reload without a page asked for keeps the page the user is on.
 TEST_F(IncidentsEndToEnd, AReloadWithoutASubPageKeepsThePageShown)
 {
-    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    TKalmoraClientDetailModuleForm *record = OpenOnStatistics();
     ASSERT_TRUE(record);
-    QPushButton *statistics = record->IncidentPageButton(2);
-    ASSERT_TRUE(statistics);
-    statistics->click();
-    ASSERT_EQ(record->pgcIncidents->currentWidget(), record->tshStatistics);
     for (int page : {0, -1}) {
         Manager->ActiveModule()->SetContexts(QStringLiteral("SubActivePage"), page);
         record->LoadIncidents();

@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QUrl>
 #include <QSqlQuery>
+#include <QThreadPool>
 
 namespace KalmoraServerConnectorsArea {
 
@@ -296,7 +297,9 @@ const QList<int> StaffTexting{10011, 10030, 11151};
 // service with the service's access keys, which never leave the server. The
 // account and the recipient's ID are the ones "WiredClientAccount" names.
 // Answers the service's reply as it came; "" when nothing was sent (no
-// account of 32 characters, a recipient the service does not know, no text).
+// account of 32 characters, a recipient the service does not know, no text)
+// and when the practice needs no confirmation: then the text goes out after
+// the answer.
 // A failed request (no service address among them) is the error. A request resent under its
 // request ID answers as the first did and texts nothing again.
 TSOAReply WiredMessaging(TKalmoraServer &server, TCall &call)
@@ -325,10 +328,25 @@ TSOAReply WiredMessaging(TKalmoraServer &server, TCall &call)
         body.insert(QStringLiteral("id"), QString::number(account.WCID));
         body.insert(QStringLiteral("account_number"), number);
         body.insert(QStringLiteral("message"), message);
-        TKalmoraWiredClient connector(url);
-        connector.SetTimeout(180);
+        const QString text = CompactJson(body);
+        const auto send = [staff, url, text] {
+            TKalmoraWiredClient connector(url);
+            connector.SetTimeout(180);
+            return staff ? connector.SendStaffMsg(text) : connector.SendClientMsg(text);
+        };
+        if (!account.ConfirmRequired) {
+            // Nobody waits for an unconfirmed text: the caller is answered at
+            // once, and the service may take its time (or fail) on its own.
+            QThreadPool::globalInstance()->start([send] {
+                try {
+                    send();
+                } catch (...) {
+                }
+            });
+            return Answer(QString());
+        }
         try {
-            return Answer(staff ? connector.SendStaffMsg(CompactJson(body)) : connector.SendClientMsg(CompactJson(body)));
+            return Answer(send());
         } catch (const Exception &e) {
             return TSOAReply::Error(e.Message());
         }

@@ -3,10 +3,12 @@
 #include "DB.h"
 #include "Encoding.h"
 #include "Exceptions.h"
+#include "FieldFormat.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraOutsideCall.h"
 #include "KalmoraUtils.h"
+#include "LocaleFormat.h"
 #include "Variants.h"
 
 #include <QDir>
@@ -81,9 +83,10 @@ bool Truth(const QJsonValue &AValue)
     return s.startsWith(QLatin1Char('T')) || s.startsWith(QLatin1Char('Y'));
 }
 
+// The workstation's short date and a 24-hour time with seconds.
 QString LogTime(const QDateTime &ATime)
 {
-    return ATime.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+    return FieldFormat::FormatDateTime(FormatSettings().ShortDateFormat + QStringLiteral(" hh:nn:ss"), ATime);
 }
 
 QString ErrorText(const std::exception &E)

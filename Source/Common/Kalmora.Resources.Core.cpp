@@ -222,6 +222,25 @@ void TKalmoraCustomResources::RaiseException(const std::exception &) {}
 
 void TKalmoraCustomResources::LoadSettings()
 {
+    // A missing answer of the practice's settings ends only that step; the
+    // user's settings and the default values follow whenever a user is signed
+    // in (a report's own resources have none and load only the practice's).
+    LoadPracticeSettings();
+    if (FUser->ID() <= 0)
+        return;
+    std::unique_ptr<TDataSet> ds(
+        OpenQuery(KalmoraService::Lookup, QStringLiteral("UserSettings"), {QStringLiteral("UserID")}, {FUser->ID()}));
+    if (!ds)
+        return;
+    ds->First();
+    if (FUser->Settings())
+        FUser->Settings()->Load(ds.get());
+    ds.reset();
+    BuildDBDefaultValues();
+}
+
+void TKalmoraCustomResources::LoadPracticeSettings()
+{
     TDataSet *ds = OpenQuery(KalmoraService::Lookup, QStringLiteral("GlobalSettings"), {QStringLiteral("CountryID")},
                              {FCountryID});
     if (!ds)
@@ -245,17 +264,6 @@ void TKalmoraCustomResources::LoadSettings()
         const std::unique_ptr<TDataSet> g(ds);
         LoadFormats(*FSSNFormats, ds, QStringLiteral("SSN_FORMAT"));
     }
-
-    ds = OpenQuery(KalmoraService::Lookup, QStringLiteral("UserSettings"), {QStringLiteral("UserID")}, {FUser->ID()});
-    if (!ds)
-        return;
-    {
-        const std::unique_ptr<TDataSet> g(ds);
-        ds->First();
-        if (FUser->Settings())
-            FUser->Settings()->Load(ds);
-    }
-    BuildDBDefaultValues();
 }
 
 QString TKalmoraCustomResources::PostalCodeFormat(int ACountryID) const

@@ -406,6 +406,8 @@ public:
 
 protected:
     void BuildDBDefaultValues();
+    // The practice's settings and the postal-code and SSN formats.
+    void LoadPracticeSettings();
     void FreeDBDefaultValues();
 
     int FCountryID = 2;

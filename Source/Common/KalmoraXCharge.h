@@ -74,7 +74,9 @@ private:
     QString FClerkName;
     QString FResultFileFolder;
     QString FReceiptID;
-    int FTimeout = 900;
+    // Seconds; 0 waits for as long as the clerk keeps the program open: the
+    // card may be approved at any moment, and a stopped program would lose it.
+    int FTimeout = 0;
 };
 
 // The card-payment web service. Address and merchant credentials are the
@@ -117,7 +119,7 @@ public:
 
     QString ExecFileOverride;     // "//kalmora3/xcharge/execfile"
     QString ResultFolderOverride; // "//kalmora3/xcharge/resultfolder"
-    int TerminalTimeout = 900;
+    int TerminalTimeout = 0; // seconds, 0: no limit (see TKalmoraXChargeClient)
 
     // True when the payment may be recorded: no card processing was needed
     // or the card was charged; the payment then carries the card's answer.

@@ -665,23 +665,25 @@ void TSOACustomTransportClient::WaitForThreads()
 }
 
 QThread *TSOACustomTransportClient::CallFuncAsync(QObject *AHandle, const QString &AServiceName,
-                                                  const QString &AFunc, const QVariantList &Args)
+                                                  const QString &AFunc, const QVariantList &Args, bool AStart)
 {
     auto *t = new TSOAClientCallFuncThread(this, AHandle, AServiceName, AFunc, Args);
     ThreadStarted(t);
     connect(t, &QThread::finished, t, &QObject::deleteLater);
-    t->start();
+    if (AStart)
+        t->start();
     return t;
 }
 
 QThread *TSOACustomTransportClient::OpenQueryAsync(QObject *AHandle, const QString &AServiceName,
                                                    const QString &AFunc, const QStringList &Params,
-                                                   const QVariantList &Args)
+                                                   const QVariantList &Args, bool AStart)
 {
     auto *t = new TSOAClientQueryThread(this, AHandle, AServiceName, AFunc, Params, Args);
     ThreadStarted(t);
     connect(t, &QThread::finished, t, &QObject::deleteLater);
-    t->start();
+    if (AStart)
+        t->start();
     return t;
 }
 

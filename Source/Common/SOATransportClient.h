@@ -145,10 +145,12 @@ public:
     TSOAClientQuery *StreamToDataSet(const QByteArray &AStream, const QString &AServiceName, const QString &AFunc);
     void ApplyChange(const QString &dsName, TDataSet *ds);
 
+    // The worker posts its answer to AHandle and frees itself; with AStart
+    // false the caller starts it (a wait box that shows first).
     QThread *CallFuncAsync(QObject *AHandle, const QString &AServiceName, const QString &AFunc,
-                           const QVariantList &Args);
+                           const QVariantList &Args, bool AStart = true);
     QThread *OpenQueryAsync(QObject *AHandle, const QString &AServiceName, const QString &AFunc,
-                            const QStringList &Params, const QVariantList &Args);
+                            const QStringList &Params, const QVariantList &Args, bool AStart = true);
     // Waits for the worker threads still running (the data module's end).
     void WaitForThreads();
 

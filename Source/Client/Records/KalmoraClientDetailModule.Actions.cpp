@@ -215,10 +215,12 @@ void TKalmoraClientDetailModuleForm::NewClient()
     ShowKeyInformation(-1, -1);
     pgcDetails->SetActivePage(tshGeneral);
     cbxIncidents->ClearValue();
+    if (cbxParty)
+        cbxParty->ClearValue();
     ClearChanges();
     UpdateDuplicateCheck();
-    if (edtFirstName->isVisible())
-        edtFirstName->setFocus();
+    // The new client is typed from the top of the Client tab (the salutation).
+    Module()->SelectFirst(tshGeneral);
 }
 
 void TKalmoraClientDetailModuleForm::DeleteClient()

@@ -368,15 +368,11 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsGrid(QHBoxLayout *AListRow)
             return;
         if (ACol == 2) {
             ActivateIncident(ARow);
-        } else if (ACol == 0) {
+        } else if (ACol == 0 && !grdIncidents->MultiSelecting()) {
             const QString id = grdIncidents->FieldByName(QStringLiteral("ID"), ARow);
             if (id.isEmpty())
                 return;
-            const int at = FIncidentSelection->IndexOf(id);
-            if (at >= 0)
-                FIncidentSelection->Delete(at);
-            else
-                FIncidentSelection->Add(id);
+            SetIDFlag(FIncidentSelection.get(), id, FIncidentSelection->IndexOf(id) < 0);
             grdIncidents->update();
         }
     };
@@ -417,12 +413,7 @@ void TKalmoraClientDetailModuleForm::BuildIncidentActions()
         TDataSet *ds = dsIncidents->DataSet();
         if (!ds || ds->IsEmpty())
             return;
-        const QString id = ds->FieldByName(QStringLiteral("ID"))->AsString();
-        const int at = FIncidentSelection->IndexOf(id);
-        if (AFlag && at < 0 && !id.isEmpty())
-            FIncidentSelection->Add(id);
-        else if (!AFlag && at >= 0)
-            FIncidentSelection->Delete(at);
+        SetIDFlag(FIncidentSelection.get(), ds->FieldByName(QStringLiteral("ID"))->AsString(), AFlag);
         grdIncidents->update();
     };
     actSelectIncident->OnExecute = [flagCurrent](TCustomAction *) { flagCurrent(true); };
@@ -713,6 +704,7 @@ void TKalmoraClientDetailModuleForm::HookIncidentBoxRules()
     FetchOnOpen(cbxCollectionStatus, lookup(QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1}));
     FetchOnOpen(cbxUsualFee, [this] { return VarToLines(LookUpFees(-1, true)); });
     FetchOnOpen(cbxBillingProvider, lookup(QStringLiteral("BillableProviders")));
+    FetchOnOpen(cbxAppointmentColor, [this] { return FetchAppointmentColors(); });
     cbxDivision->OnChange = [this](QObject *) {
         if (!IsUpdating())
             DivisionChanged();
@@ -779,18 +771,7 @@ void TKalmoraClientDetailModuleForm::FillIncidentLookups()
     cbxServiceLocation->SetItems(
         VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {TKalmoraClientDetailModule::ID()})));
     cbxTreatmentLocation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("TreatmentLocations"))));
-    // The appointment colours come with their colour values.
-    FAppointmentColors.clear();
-    FAppointmentColorValues.clear();
-    if (std::unique_ptr<TDataSet> colors{OpenQuery(Lookup, QStringLiteral("APPOINTMENT_COLOR"), QVariantList())}) {
-        for (colors->First(); !colors->Eof(); colors->Next()) {
-            const int id = colors->FieldByName(QStringLiteral("ID"))->AsInteger();
-            FAppointmentColors << colors->FieldByName(QStringLiteral("DESCRIPTION"))->AsString() + QLatin1Char('=')
-                                      + QString::number(id);
-            FAppointmentColorValues.insert(id, quint32(colors->FieldByName(QStringLiteral("COLOR"))->AsLargeInt()));
-        }
-    }
-    cbxAppointmentColor->SetItems(FAppointmentColors);
+    cbxAppointmentColor->SetItems(FetchAppointmentColors());
     cbxCollectionRep->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1})));
     cbxCollectionStatus->SetItems(
         VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1})));
@@ -847,11 +828,9 @@ void TKalmoraClientDetailModuleForm::LoadIncidents()
         LoadIncidentSelector(false);
     }
     RefreshIncidentDetails();
-    UpdatePhysiotecActions();
+    // No page asked for (0 or less): the page shown stays.
     const int page = Context("SubActivePage");
-    if (page == 1 || page <= 0)
-        ShowIncidentPage(1);
-    else if (page <= 10)
+    if (page >= 1 && page <= 10)
         ShowIncidentPage(page);
 }
 
@@ -996,6 +975,32 @@ void TKalmoraClientDetailModuleForm::IncidentPageButtonClick(int APage)
         return;
     SetContext("SubActivePage", APage);
     ShowIncidentPage(APage);
+    FocusIncidentPage(APage);
+}
+
+QStringList TKalmoraClientDetailModuleForm::FetchAppointmentColors()
+{
+    // The appointment colours come with their colour values.
+    FAppointmentColors.clear();
+    FAppointmentColorValues.clear();
+    if (std::unique_ptr<TDataSet> colors{
+            OpenQuery(KalmoraClientDetailModuleIncidents::Lookup, QStringLiteral("APPOINTMENT_COLOR"), QVariantList())}) {
+        for (colors->First(); !colors->Eof(); colors->Next()) {
+            const int id = colors->FieldByName(QStringLiteral("ID"))->AsInteger();
+            FAppointmentColors << colors->FieldByName(QStringLiteral("DESCRIPTION"))->AsString() + QLatin1Char('=')
+                                      + QString::number(id);
+            FAppointmentColorValues.insert(id, quint32(colors->FieldByName(QStringLiteral("COLOR"))->AsLargeInt()));
+        }
+    }
+    return FAppointmentColors;
+}
+
+void TKalmoraClientDetailModuleForm::FocusIncidentPage(int APage)
+{
+    // A page opened by its button is worked from its first control.
+    QWidget *first = APage == 2 ? static_cast<QWidget *>(edtInjuryDate) : APage == 9 ? grdProviders : nullptr;
+    if (first && first->isVisible() && first->isEnabled())
+        first->setFocus();
 }
 
 void TKalmoraClientDetailModuleForm::RefreshIncidentSelectorItem()

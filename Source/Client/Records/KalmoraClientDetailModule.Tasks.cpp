@@ -133,9 +133,10 @@ void TKalmoraClientDetailModuleForm::ShowIncidentIntake()
             b->setChecked(true);
         return;
     }
-    // A practice without intakes: the statistics page stands in.
+    // A practice without intakes: the statistics page stands in, as its button shows it.
     SetContext("SubActivePage", 2);
     ShowIncidentPage(2);
+    FocusIncidentPage(2);
 }
 
 void TKalmoraClientDetailModuleForm::ShowIncidentWeb()

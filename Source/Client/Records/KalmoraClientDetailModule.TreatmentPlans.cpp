@@ -153,10 +153,13 @@ QWidget *TKalmoraClientDetailModuleForm::BuildTreatmentPlanGrid()
     };
     grdTreatmentPlan->OnCellColoring = [this](QObject *, int ACol, int ARow, TColor &ACellColor, TColor &,
                                               TKCellState AState) {
-        if (AState.Contains(kcsHighlighted) || AState.Contains(kcsSelected))
-            return;
-        TColor text = clNone;
-        TreatmentPlanCellColors(ACol, ARow, ACellColor, text);
+        // The "Used" colours show on every row, selected or highlighted; a
+        // highlighted cell keeps the grid's highlight otherwise.
+        using namespace KalmoraClientDetailModuleTreatmentPlans;
+        TColor background = ACellColor, text = clNone;
+        TreatmentPlanCellColors(ACol, ARow, background, text);
+        if (background == Over || background == Within || !AState.Contains(kcsHighlighted))
+            ACellColor = background;
     };
     grdTreatmentPlan->OnCellClick = [this](QObject *, int ACol, int ARow) {
         if (ACol != ColSelection || ARow < 0 || grdTreatmentPlan->MultiSelecting())
@@ -345,12 +348,7 @@ void TKalmoraClientDetailModuleForm::FlagTreatmentPlan(int ARow, bool AFlag)
     const TKalmoraTreatmentPlan *plan = TreatmentPlanAt(ARow);
     if (!plan)
         return;
-    const QString id = QString::number(plan->ID);
-    const int at = FTreatmentPlanSelection->IndexOf(id);
-    if (AFlag && at < 0)
-        FTreatmentPlanSelection->Add(id);
-    else if (!AFlag && at >= 0)
-        FTreatmentPlanSelection->Delete(at);
+    SetIDFlag(FTreatmentPlanSelection.get(), QString::number(plan->ID), AFlag);
 }
 
 namespace KalmoraClientDetailModuleTreatmentPlans {

@@ -4,6 +4,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "Clinical/KalmoraClinicalControls.h"
 #include "DB.h"
+#include "FieldValue.h"
 #include "Finally.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "EditMask.h"
@@ -99,6 +100,7 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
     dsPhoto->setObjectName(QStringLiteral("dsPhoto"));
     dsContact->OnChange = [this](QObject *) { dsClientPairChange(dsContact); };
     dsClient->OnChange = [this](QObject *) { dsClientPairChange(dsClient); };
+    dsClient->OnRefresh = [this](QObject *) { ShowLoadedContactLabels(); };
     dsGuardianContact->OnChange = [this](QObject *) { dsGuardianPairChange(dsGuardianContact); };
     dsGuardian->OnChange = [this](QObject *) { dsGuardianPairChange(dsGuardian); };
 
@@ -643,6 +645,7 @@ void TKalmoraClientDetailModuleForm::AddClientContactRow()
     TDataSet *ds = dsContacts->DataSet();
     if (!ds)
         return;
+    grdContacts->ApplyEditing();
     ds->CheckBrowseMode();
     const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
                                      {QStringLiteral("SEQ_CLIENTCONTACT"), 1}));
@@ -651,8 +654,11 @@ void TKalmoraClientDetailModuleForm::AddClientContactRow()
     ds->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(GetClientID());
     ds->Post();
     MarkChanged(ClientDetailLocal::ClientContacts);
-    if (grdContacts->isVisible())
+    if (grdContacts->isVisible()) {
         grdContacts->setFocus();
+        // The new row is filled in at once, from its name.
+        grdContacts->EditCell(colContactName->Index(), grdContacts->CurrentRow(), true);
+    }
     UpdateContactActions();
 }
 
@@ -865,8 +871,7 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Se
         EndUpdate();
         FLoading = false;
         if (contact) {
-            ShowDoctorLabels(cbxFamilyDoctor->AsInteger(), lblDoctorPhone, lblDoctorFax, lblDoctorCredentials);
-            ShowContactLabels(cbxEmployer->AsInteger(), lblEmployerPhone, lblEmployerFax, nullptr, nullptr);
+            ShowLoadedContactLabels();
             CheckClientContactFields();
             LoadGuardian();
             if (Context("ActivePage") == 5)
@@ -894,6 +899,8 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Se
 void TKalmoraClientDetailModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraDetailModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    // Whether the home-exercise platform's actions show is the view's, not a tab's.
+    UpdatePhysiotecActions();
     const int clientID = GetClientID();
     if (clientID > 0 && LoginUser()) {
         LoginUser()->SetScheduleLastClientID(clientID);
@@ -1014,7 +1021,7 @@ void TKalmoraClientDetailModuleForm::LoadClientContacts()
     using namespace KalmoraClientDetailModuleLocal;
     colContactName->Items = ContactNames();
     colIncident->Items = ContactIncidents();
-    FSelection->Clear();
+    ClearAllSelections();
     BeginUpdate();
     try {
         TDataSet *ds = OpenQuery(Contact, QStringLiteral("CLIENT_CONTACT"), {QStringLiteral("ClientID")}, {GetClientID()});
@@ -1027,6 +1034,8 @@ void TKalmoraClientDetailModuleForm::LoadClientContacts()
         throw;
     }
     EndUpdate();
+    if (grdContacts->isVisible() && grdContacts->isEnabled())
+        grdContacts->setFocus();
 }
 
 bool TKalmoraClientDetailModuleForm::DeleteClientContacts()
@@ -1406,15 +1415,18 @@ void TKalmoraClientDetailModuleForm::CommitVisibleEdits()
 
 QString TKalmoraClientDetailModuleForm::TelephoneInfo(const QString &AInfo)
 {
+    // Only the "phone;fax" of a picked contact is laid out; a typed text stays as typed.
     const int at = AInfo.indexOf(QLatin1Char(';'));
-    const QString phone = (at < 0 ? AInfo : AInfo.left(at)).trimmed();
-    const QString fax = at < 0 ? QString() : AInfo.mid(at + 1).trimmed();
+    if (at < 0)
+        return AInfo;
+    const QString phone = AInfo.left(at).trimmed();
+    const QString fax = AInfo.mid(at + 1).trimmed();
     QStringList parts;
     if (!phone.isEmpty())
         parts << QStringLiteral("T: ") + FormatPhone(phone);
     if (!fax.isEmpty())
         parts << QStringLiteral("F: ") + FormatPhone(fax);
-    return parts.join(QStringLiteral("  "));
+    return parts.join(QLatin1Char(' ')).trimmed();
 }
 
 void TKalmoraClientDetailModuleForm::ShowContactLabels(int AContactID, QLabel *APhone, QLabel *AFax,
@@ -1465,16 +1477,41 @@ void TKalmoraClientDetailModuleForm::ShowDoctorLabels(int ADoctorID, QLabel *APh
         return;
     APhone->setText(QStringLiteral("Phone: ") + FormatPhone(ds->FieldByName(QStringLiteral("WORK_PHONE"))->AsString()));
     AFax->setText(QStringLiteral("Fax: ") + FormatPhone(ds->FieldByName(QStringLiteral("FAX"))->AsString()));
+    ShowDoctorCredentials(ACredentials, ds->FieldByName(QStringLiteral("CREDENTIALS"))->AsString(),
+                          ds->FieldByName(QStringLiteral("LICENSE"))->AsString());
+}
+
+void TKalmoraClientDetailModuleForm::ShowDoctorCredentials(QLabel *ALabel, const QString &ACredentials,
+                                                           const QString &ALicense)
+{
     QString text;
-    const QString credentials = ds->FieldByName(QStringLiteral("CREDENTIALS"))->AsString();
-    const QString license = ds->FieldByName(QStringLiteral("LICENSE"))->AsString();
-    if (!credentials.isEmpty())
-        text = QStringLiteral("Credentials: ") + credentials;
-    if (!license.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("NPI #: ") + license;
+    if (!ACredentials.isEmpty())
+        text = QStringLiteral("Credentials: ") + ACredentials;
+    if (!ALicense.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("NPI #: ") + ALicense;
     text = text.trimmed();
     if (!text.isEmpty())
-        ACredentials->setText(text);
+        ALabel->setText(text);
+}
+
+// The family doctor's and the employer's labels from the client row's
+// looked-up fields, each time the row is refreshed (no call to the server).
+void TKalmoraClientDetailModuleForm::ShowLoadedContactLabels()
+{
+    lblDoctorPhone->setText(QStringLiteral("Phone:"));
+    lblDoctorFax->setText(QStringLiteral("Fax:"));
+    lblDoctorCredentials->setText(QStringLiteral("Credentials:"));
+    lblEmployerPhone->setText(QStringLiteral("Phone:"));
+    lblEmployerFax->setText(QStringLiteral("Fax:"));
+    TDataSet *ds = dsClient->DataSet();
+    if (GetClientID() <= 0 || !ds || !ds->Active() || ds->IsEmpty())
+        return;
+    const auto text = [ds](const char *AName) { return FieldValue::Text(ds, AName); };
+    lblDoctorPhone->setText(QStringLiteral("Phone: ") + FormatPhone(text("FAMILYDOCTOR_PHONE")));
+    lblDoctorFax->setText(QStringLiteral("Fax: ") + FormatPhone(text("FAMILYDOCTOR_FAX")));
+    ShowDoctorCredentials(lblDoctorCredentials, text("FAMILYDOCTOR_CREDENTIALS"), text("FAMILYDOCTOR_LICENSE"));
+    lblEmployerPhone->setText(QStringLiteral("Phone: ") + FormatPhone(text("EMPLOYER_PHONE")));
+    lblEmployerFax->setText(QStringLiteral("Fax: ") + FormatPhone(text("EMPLOYER_FAX")));
 }
 
 // ---- caption ---------------------------------------------------------------------------

@@ -269,6 +269,8 @@ public:
     void CheckPolicyHolderContactFields();
     void ShowContactLabels(int AContactID, QLabel *APhone, QLabel *AFax, QLabel *ACredentials, QLabel *ACompany);
     void ShowDoctorLabels(int ADoctorID, QLabel *APhone, QLabel *AFax, QLabel *ACredentials);
+    static void ShowDoctorCredentials(QLabel *ALabel, const QString &ACredentials, const QString &ALicense);
+    void ShowLoadedContactLabels();
     // "T: (555) 123-4567  F: ..." from "phone;fax".
     static QString TelephoneInfo(const QString &AInfo);
     // The shared checks of the field marks.
@@ -372,6 +374,8 @@ public:
     // The selector's choice of an incident (false: refused, the old one stays).
     bool ChooseIncident(int AIndex);
     void ShowIncidentPage(int APage);
+    // The first control of a page opened by its button takes the focus.
+    void FocusIncidentPage(int APage);
     void IncidentPageButtonClick(int APage);
     void NewIncident();
     void DeleteIncidents();
@@ -957,5 +961,7 @@ private:
     std::unique_ptr<TStringList> FIncidentSelection;
     QList<QPushButton *> FIncidentPageButtons; // pages 2 to 10
     QStringList FAppointmentColors;            // "description=ID" lines
+    // Reads the colours (and their values) from the server: the lines of the list.
+    QStringList FetchAppointmentColors();
     QHash<int, quint32> FAppointmentColorValues;
 };

@@ -373,6 +373,17 @@ bool TKalmoraCustomWebClientPortalDialogModuleForm::LoadList(const QString &ADat
     if (!ds)
         return false;
     AddDataSource(ADataSetName, ASource, ds);
+    // A new policy is numbered and live, whenever its list was loaded.
+    if (ADataSetName == QLatin1String("Web.Policies")) {
+        auto tracked = ds->OnNewRecord;
+        ds->OnNewRecord = [this, tracked](TDataSet &D) {
+            if (tracked)
+                tracked(D);
+            D.FieldByName(QStringLiteral("ID"))->SetAsInteger(VarToInt(CallFunc(
+                QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_WEBPORTAL_POLICY"), 1})));
+            D.FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("N"));
+        };
+    }
     return true;
 }
 
@@ -390,16 +401,6 @@ void TKalmoraCustomWebClientPortalDialogModuleForm::KCustomModuleFormViewInitial
     if (OpenSettings(QStringLiteral("Web.ClientPortal"), QStringLiteral("WEB_SETTINGS"), dsClientPortal)
         && LoadList(QStringLiteral("Web.Colors"), QStringLiteral("WEB_COLORS"), dsColors))
         LoadList(QStringLiteral("Web.Policies"), QStringLiteral("WEB_POLICIES"), dsPolicies);
-    if (TDataSet *policies = DataSetByName(QStringLiteral("Web.Policies"))) {
-        auto tracked = policies->OnNewRecord;
-        policies->OnNewRecord = [this, tracked](TDataSet &D) {
-            if (tracked)
-                tracked(D);
-            D.FieldByName(QStringLiteral("ID"))->SetAsInteger(VarToInt(CallFunc(
-                QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_WEBPORTAL_POLICY"), 1})));
-            D.FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("N"));
-        };
-    }
     // Without the edit right everything shows and only Cancel works.
     if (!EditGranted()) {
         SetReadOnly(true);

@@ -18,7 +18,7 @@ TKalmoraDialognosisRecurrenceDialogForm::TKalmoraDialognosisRecurrenceDialogForm
     setWindowTitle(QStringLiteral("Diagnostic Recurrence Codes"));
     // Only "OK" leaves: there is no close box.
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
-    auto *root = NewDialogStripColumn(this);
+    auto *root = NewDialogStripColumn(this, &lblTitle);
     dsRecurrences = new TDataSource(this);
     grdRecurrences = new TKDBGrid(this);
     grdRecurrences->setObjectName(QStringLiteral("grdRecurrences"));
@@ -73,7 +73,7 @@ void TKalmoraDialognosisRecurrenceDialogForm::Execute(int ADiagnosisID, int &AID
     FRows->First();
     if (AID > 0)
         FRows->Locate(QStringLiteral("ID"), AID);
-    setWindowTitle(QStringLiteral("7th Letter Codes for %1")
+    lblTitle->setText(QStringLiteral("7th Letter Codes for %1")
                        .arg(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CodeByID"),
                                               {QStringLiteral("DIAGNOSIS"), ADiagnosisID}))));
     ShowModal();

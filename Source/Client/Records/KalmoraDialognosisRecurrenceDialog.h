@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QLabel;
 class QPushButton;
 class TDataSet;
 class TDataSource;
@@ -27,6 +28,7 @@ public:
     TKDBGrid *grdRecurrences = nullptr;
     TDataSource *dsRecurrences = nullptr;
     QPushButton *btnOK = nullptr;
+    QLabel *lblTitle = nullptr; // "7th Letter Codes for" the code
 
 protected:
     void DoClose(TCloseAction &Action) override;

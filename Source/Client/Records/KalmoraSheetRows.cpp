@@ -4,6 +4,7 @@
 #include "FieldValue.h"
 #include "KalmoraGlobals.h"
 #include "MemTable.h"
+#include "Shell/KalmoraGridFlags.h"
 #include "StringList.h"
 
 #include <QDateTime>
@@ -59,14 +60,7 @@ void KalmoraSetRowFlags(TDataSet *ARows, TStringList *AFlags, bool AFlagged, boo
         return;
     KalmoraSheetRowsLocal::PostPending(ARows);
     const auto one = [ARows, AFlags, AFlagged] {
-        const QString id = ARows->FieldByName(QStringLiteral("ID"))->AsString();
-        if (id.isEmpty())
-            return;
-        const int at = AFlags->IndexOf(id);
-        if (AFlagged && at < 0)
-            AFlags->Add(id);
-        else if (!AFlagged && at >= 0)
-            AFlags->Delete(at);
+        SetIDFlag(AFlags, ARows->FieldByName(QStringLiteral("ID"))->AsString(), AFlagged);
     };
     if (!AAll) {
         one();

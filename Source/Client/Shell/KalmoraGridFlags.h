@@ -9,6 +9,24 @@
 
 #include <functional>
 
+// The one step of every flag list of IDs: flags (AFlag) or unflags AID in
+// AFlags. An empty ID is never flagged. True when the list changed.
+inline bool SetIDFlag(TStrings *AFlags, const QString &AID, bool AFlag)
+{
+    if (!AFlags || AID.isEmpty())
+        return false;
+    const int at = AFlags->IndexOf(AID);
+    if (AFlag && at < 0) {
+        AFlags->Add(AID);
+        return true;
+    }
+    if (!AFlag && at >= 0) {
+        AFlags->Delete(at);
+        return true;
+    }
+    return false;
+}
+
 // AFlagged answers whether a row is flagged; ASetFlag flags or unflags it
 // (a row that cannot be flagged is left as it is).
 inline void BindSelectionToFlags(TKCustomGridControl *AGrid, std::function<bool(int)> AFlagged,
@@ -34,11 +52,7 @@ inline void BindSelectionToIDFlags(TKDBGrid *AGrid, TStrings *AFlags, std::funct
             const QString key = id(ARow);
             if (key.isEmpty())
                 return;
-            const int at = AFlags->IndexOf(key);
-            if (AFlag && at < 0)
-                AFlags->Add(key);
-            else if (!AFlag && at >= 0)
-                AFlags->Delete(at);
+            SetIDFlag(AFlags, key, AFlag);
             if (AChanged)
                 AChanged();
         });

@@ -10,6 +10,7 @@
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraModuleMenus.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraTheme.h"
 #include "KalmoraVersion.h"
 #include "Application/OrbelInstanceControl.h"
 #include "Modules/OrbelFormContainer.h"
@@ -237,6 +238,10 @@ QString TKalmoraMainForm::BaseCaption() const
 void TKalmoraMainForm::FormCreate()
 {
     TKalmoraApplicationForm::FormCreate();
+    // Menus, pop-ups, tool buttons and the status bar are drawn by the
+    // program's own theme, selected once by its name.
+    if (!qobject_cast<TKalmoraTheme *>(QApplication::style()))
+        SelectToolbarTheme(QStringLiteral("KalmoraTheme"));
     CreateComponents();
     if (auto *res = GlobalResources()) {
         QFont f = font();

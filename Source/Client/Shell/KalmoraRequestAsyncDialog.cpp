@@ -32,10 +32,12 @@ TKalmoraRequestAsyncDialogForm::~TKalmoraRequestAsyncDialogForm()
 {
     // A request still running posts to its window only; its end reaches nobody.
     ++FRequest;
+    StartUnstarted();
 }
 
 void TKalmoraRequestAsyncDialogForm::Prepare(const QString &Msg)
 {
+    StartUnstarted();
     FMessage = Msg;
     ProgressLabel()->setText(Msg);
     ProgressBar()->hide();
@@ -75,9 +77,9 @@ void TKalmoraRequestAsyncDialogForm::OpenQuery(QObject *AHandle, const QString &
     if (!client)
         return;
     if (TKalmoraGlobalResources *g = GlobalResources())
-        Adopt(g->OpenQueryAsync(AHandle, AServiceName, AFunc, Params, Args));
+        Adopt(g->OpenQueryAsync(AHandle, AServiceName, AFunc, Params, Args, false));
     else
-        Adopt(client->OpenQueryAsync(AHandle, AServiceName, AFunc, Params, Args));
+        Adopt(client->OpenQueryAsync(AHandle, AServiceName, AFunc, Params, Args, false));
 }
 
 void TKalmoraRequestAsyncDialogForm::CallFunc(QObject *AHandle, const QString &Msg, const QString &AServiceName,
@@ -88,9 +90,9 @@ void TKalmoraRequestAsyncDialogForm::CallFunc(QObject *AHandle, const QString &M
     if (!client)
         return;
     if (TKalmoraGlobalResources *g = GlobalResources())
-        Adopt(g->CallFuncAsync(AHandle, AServiceName, AFunc, Args));
+        Adopt(g->CallFuncAsync(AHandle, AServiceName, AFunc, Args, false));
     else
-        Adopt(client->CallFuncAsync(AHandle, AServiceName, AFunc, Args));
+        Adopt(client->CallFuncAsync(AHandle, AServiceName, AFunc, Args, false));
 }
 
 void TKalmoraRequestAsyncDialogForm::Start()
@@ -101,12 +103,18 @@ void TKalmoraRequestAsyncDialogForm::Start()
     if (OnStart)
         OnStart(this);
     TKalmoraProgressWaitDialogForm::Start(FMessage, 0, 0, false, false);
-    // The worker runs already. When it ended before the box was shown, its
-    // end is reported as it would have been: after Start has returned.
-    if (FEnded) {
-        const unsigned request = FRequest;
-        QMetaObject::invokeMethod(this, [this, request] { Finish(request); }, Qt::QueuedConnection);
-    }
+    // The worker starts once the box shows; its end arrives queued, after
+    // Start has returned.
+    if (FRequestThread && !FRequestThread->isRunning() && !FRequestThread->isFinished())
+        FRequestThread->start();
+}
+
+void TKalmoraRequestAsyncDialogForm::StartUnstarted()
+{
+    // A request prepared and never started still runs, as it was asked for,
+    // and so frees itself; its end reaches nobody.
+    if (FPrepared && !FStarted && FRequestThread && !FRequestThread->isRunning() && !FRequestThread->isFinished())
+        FRequestThread->start();
 }
 
 void TKalmoraRequestAsyncDialogForm::ThreadEnded(unsigned ARequest)

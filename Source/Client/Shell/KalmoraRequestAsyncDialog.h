@@ -27,7 +27,7 @@ public:
     ~TKalmoraRequestAsyncDialogForm() override;
 
     // Prepare a background query / function call whose result goes to
-    // AHandle. Without a server connection nothing is prepared.
+    // AHandle; it waits for Start. Without a server connection nothing is prepared.
     void OpenQuery(QObject *AHandle, const QString &Msg, const QString &AServiceName, const QString &AFunc,
                    const QStringList &Params, const QVariantList &Args);
     void CallFunc(QObject *AHandle, const QString &Msg, const QString &AServiceName, const QString &AFunc,
@@ -48,6 +48,7 @@ private:
     void Adopt(QThread *AThread);
     void ThreadEnded(unsigned ARequest);
     void Finish(unsigned ARequest);
+    void StartUnstarted();
 
     QPointer<QThread> FRequestThread;
     QString FMessage;

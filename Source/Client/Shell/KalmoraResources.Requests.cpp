@@ -158,21 +158,21 @@ TDataSet *TKalmoraGlobalResources::CreateQuery(const QString &AServiceName, cons
 }
 
 QThread *TKalmoraGlobalResources::CallFuncAsync(QObject *AHandle, const QString &AServiceName, const QString &AFunc,
-                                                const QVariantList &Args)
+                                                const QVariantList &Args, bool AStart)
 {
     if (!FClient)
         return nullptr;
     CheckHeartbeat(true);
-    return FClient->CallFuncAsync(AHandle, AServiceName, AFunc, Args);
+    return FClient->CallFuncAsync(AHandle, AServiceName, AFunc, Args, AStart);
 }
 
 QThread *TKalmoraGlobalResources::OpenQueryAsync(QObject *AHandle, const QString &AServiceName, const QString &AFunc,
-                                                 const QStringList &Params, const QVariantList &Args)
+                                                 const QStringList &Params, const QVariantList &Args, bool AStart)
 {
     if (!FClient)
         return nullptr;
     CheckHeartbeat(true);
-    return FClient->OpenQueryAsync(AHandle, AServiceName, AFunc, Params, Args);
+    return FClient->OpenQueryAsync(AHandle, AServiceName, AFunc, Params, Args, AStart);
 }
 
 TDataSet *TKalmoraGlobalResources::GetDataSet(int AIndex) const

@@ -154,9 +154,9 @@ public:
     TDataSet *CreateQuery(const QString &AServiceName, const QString &AFunc, const QStringList &Params,
                           const QVariantList &Args) override;
     QThread *CallFuncAsync(QObject *AHandle, const QString &AServiceName, const QString &AFunc,
-                           const QVariantList &Args);
+                           const QVariantList &Args, bool AStart = true);
     QThread *OpenQueryAsync(QObject *AHandle, const QString &AServiceName, const QString &AFunc,
-                            const QStringList &Params, const QVariantList &Args);
+                            const QStringList &Params, const QVariantList &Args, bool AStart = true);
     TDataSet *GetDataSet(int AIndex) const;
     void ClearDataSets();
     void ApplyChange(const QString &dsName, TDataSet *ds);

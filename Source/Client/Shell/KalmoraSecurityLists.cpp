@@ -192,8 +192,10 @@ TKalmoraSecurityUserListModuleForm::TKalmoraSecurityUserListModuleForm(QObject *
     // The search edits sit in the grid's input row, over their columns.
     edtUserName = AddColumnSearchEdit(colUserName, QStringLiteral("edtUserName"), 32, [this] { edtUserNameButtonClick(); });
     edtProvider = AddColumnSearchEdit(colProvider, QStringLiteral("edtProvider"), 128, [this] { edtProviderButtonClick(); });
-    connect(edtUserName, &QLineEdit::editingFinished, this, &TKalmoraSecurityUserListModuleForm::edtUserNameButtonClick);
-    connect(edtProvider, &QLineEdit::editingFinished, this, &TKalmoraSecurityUserListModuleForm::edtProviderButtonClick);
+    connect(edtUserName, &QLineEdit::editingFinished, this,
+            [this] { SearchOnLeave(edtUserName, QStringLiteral("SearchUser")); });
+    connect(edtProvider, &QLineEdit::editingFinished, this,
+            [this] { SearchOnLeave(edtProvider, QStringLiteral("SearchUserByProvider")); });
     edtUserName->installEventFilter(this);
     edtProvider->installEventFilter(this);
 
@@ -218,18 +220,33 @@ void TKalmoraSecurityUserListModuleForm::Search(QLineEdit *AEdit, const QString 
         AEdit->setFocus();
 }
 
+void TKalmoraSecurityUserListModuleForm::SearchOnLeave(QLineEdit *AEdit, const QString &AFunc)
+{
+    // The hit of a button's search takes the focus out of the edit, which
+    // reports the leaving as well: that is no second request.
+    const bool searched = !AEdit->hasFocus() && FButtonSearchEdit == AEdit && FButtonSearchText == AEdit->text();
+    FButtonSearchEdit = nullptr;
+    if (!searched)
+        Search(AEdit, AFunc);
+}
+
 void TKalmoraSecurityUserListModuleForm::edtUserNameButtonClick()
 {
+    FButtonSearchEdit = edtUserName;
+    FButtonSearchText = edtUserName->text();
     Search(edtUserName, QStringLiteral("SearchUser"));
 }
 
 void TKalmoraSecurityUserListModuleForm::edtProviderButtonClick()
 {
+    FButtonSearchEdit = edtProvider;
+    FButtonSearchText = edtProvider->text();
     Search(edtProvider, QStringLiteral("SearchUserByProvider"));
 }
 
 void TKalmoraSecurityUserListModuleForm::edtUserNameEnter()
 {
+    FButtonSearchEdit = nullptr;
     ClearSearchResults();
     // Blocked so that emptying an edit is not taken as leaving it.
     const QSignalBlocker b1(edtUserName), b2(edtProvider);

@@ -96,6 +96,10 @@ protected:
 
 private:
     void Search(QLineEdit *AEdit, const QString &AFunc);
+    // Leaving an edit searches, unless its button has just searched that text.
+    void SearchOnLeave(QLineEdit *AEdit, const QString &AFunc);
+    QLineEdit *FButtonSearchEdit = nullptr;
+    QString FButtonSearchText;
 };
 
 class TKalmoraSecurityUserListModule : public TKalmoraListModule

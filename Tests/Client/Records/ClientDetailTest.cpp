@@ -429,6 +429,10 @@ TEST_F(ClientDetailTest, ContactsShowTelephoneInfoAndDeleteFlaggedRows)
 {
     EXPECT_EQ(TKalmoraClientDetailModuleForm::TelephoneInfo("5551234567;"), QStringLiteral("T: (555) 123-4567"));
     EXPECT_EQ(TKalmoraClientDetailModuleForm::TelephoneInfo(";5551234567"), QStringLiteral("F: (555) 123-4567"));
+    // Phone and fax joined by one blank; a text without ";" as it is.
+    EXPECT_EQ(TKalmoraClientDetailModuleForm::TelephoneInfo("5551234567;5559876543"),
+              QStringLiteral("T: (555) 123-4567 F: (555) 987-6543"));
+    EXPECT_EQ(TKalmoraClientDetailModuleForm::TelephoneInfo("5551234567 ext 4"), QStringLiteral("5551234567 ext 4"));
     ASSERT_NO_FATAL_FAILURE(OpenSaved());
     const QStringList fields{"ID", "CLIENT_ID", "CONTACT_ID", "REFERENCE_NO", "INCIDENT_ID", "CATEGORY", "CONTACT_INFO"};
     auto *rows = Table(fields, {12, 55, 3, "A", QVariant(), "Lawyer", "5551234567;"});

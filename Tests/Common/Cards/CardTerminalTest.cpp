@@ -263,7 +263,10 @@ TEST_F(CardTerminal, MissingProgramOrFolderAndAHungProgram)
     EXPECT_EQ(Res.Messages[1].Instruction, "OpenEdge result file folder does not exist!");
     EXPECT_TRUE(Args().isEmpty());
 
-    // A program that never ends is stopped after the time limit.
+    // The clerk's program is waited for however long it stays open: an
+    // approval may come at any time. Only an explicit limit stops it.
+    EXPECT_EQ(cards.TerminalTimeout, 0);
+    EXPECT_EQ(TKalmoraXChargeClient(QString(), QString(), QString()).Timeout(), 0);
     cards.ResultFolderOverride.clear();
     cards.TerminalTimeout = 1;
     WriteFile(ProgramDir + QStringLiteral("/sleep"), "");

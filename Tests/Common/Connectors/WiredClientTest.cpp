@@ -1,6 +1,7 @@
 // The texting service: status texts, client and staff registration with
 // their account checks and the log, and messaging clients and staff.
 #include "ConnectorFixture.h"
+#include "DisplayFormatCases.h"
 
 #include <QFile>
 
@@ -128,7 +129,7 @@ TEST_F(ConnectorTest, ServiceStatusIsShownAndLoggedWithOneBlankBeforeItsText)
     EXPECT_EQ(Res.Messages[0].Content, "Staff (Bob Lee) not found, might be deleted in WiredClient site.");
 
     const QString sent = QString::fromUtf8(Server.LastBody);
-    EXPECT_EQ(ReadLog(), "[Client] 03/05/2024 14:07:09 - 03/05/2024 14:07:09: (1003) Staff (Bob Lee) not found, "
+    EXPECT_EQ(ReadLog(), "[Client] 3/5/2024 14:07:09 - 3/5/2024 14:07:09: (1003) Staff (Bob Lee) not found, "
                          "might be deleted in WiredClient site.\r\n"
                              + sent + "\r\n\r\n");
     // UTF-16 without a byte-order mark.
@@ -144,7 +145,7 @@ TEST_F(ConnectorTest, AsynchronousUpdateIsPostedWithoutWaitBoxAndLoggedWithStatu
     EXPECT_EQ(Services.UpdateWiredClient(77, 2), -1);
     EXPECT_TRUE(Res.Waits.isEmpty());
     EXPECT_TRUE(Res.Messages.empty());
-    EXPECT_TRUE(ReadLog().startsWith("[Client] 03/05/2024 14:07:09 - 03/05/2024 14:07:09: (-1)\r\n{"));
+    EXPECT_TRUE(ReadLog().startsWith("[Client] 3/5/2024 14:07:09 - 3/5/2024 14:07:09: (-1)\r\n{"));
     ASSERT_TRUE(WaitForRequests(1));
     EXPECT_EQ(Server.LastTarget, "/wc/api/v1/client");
     EXPECT_EQ(ReadJson(Server.LastBody).value("id").toInt(), 77);
@@ -157,7 +158,7 @@ TEST_F(ConnectorTest, FailedRequestIsLoggedAndPassesToTheCaller)
     ReplyWith({}, 500);
     EXPECT_THROW(Services.UpdateWiredClient(77, -1), Exception);
     EXPECT_EQ(Res.Waits, QStringList({"+Please wait while sending client data to The WiredClient...", "-"}));
-    EXPECT_TRUE(ReadLog().startsWith("[Client] 03/05/2024 14:07:09 - 03/05/2024 14:07:09: (500 "));
+    EXPECT_TRUE(ReadLog().startsWith("[Client] 3/5/2024 14:07:09 - 3/5/2024 14:07:09: (500 "));
     EXPECT_EQ(HourGlassDepth, 0);
 }
 
@@ -181,7 +182,7 @@ TEST_F(ConnectorTest, StaffRegistrationChecksTheBusinessAccountAndLogsFailuresWi
     EXPECT_EQ(Server.LastTarget, "/wc/api/v1/staff");
     ASSERT_EQ(Res.Messages.size(), 1u);
     EXPECT_EQ(Res.Messages[0].Content, "Invalid staff (Pat)");
-    EXPECT_EQ(ReadLog(), "[Staff] 03/05/2024 14:07:09: (2001)Invalid staff (Pat)\r\n" + QString::fromUtf8(Server.LastBody)
+    EXPECT_EQ(ReadLog(), "[Staff] 3/5/2024 14:07:09: (2001)Invalid staff (Pat)\r\n" + QString::fromUtf8(Server.LastBody)
                              + "\r\n\r\n");
 
     account.clear();
@@ -312,4 +313,25 @@ TEST_F(ConnectorTest, ATypedMessageOfBlanksOrACancelSendsNothing)
     EXPECT_EQ(Res.CallCount(QStringLiteral("WiredMessaging")), 0);
     EXPECT_TRUE(Res.Messages.empty());
     EXPECT_TRUE(Res.Waits.isEmpty());
+}
+
+// The log's times follow the workstation's short date, with a 24-hour time.
+TEST_F(ConnectorTest, TheLogWritesTheWorkstationsShortDateAndA24HourTime)
+{
+    Logging = true;
+    const struct
+    {
+        TFormatSettings Settings;
+        const char *Time;
+    } cases[] = {{DisplayFormatCases::UnitedStates(), "3/5/2024 14:07:09"},
+                 {DisplayFormatCases::DayFirst24Hour(), "05/03/2024 14:07:09"}};
+    for (const auto &c : cases) {
+        QFile::remove(TKalmoraOutsideServices::LogFileName());
+        DisplayFormatCases::TDisplaySettingsScope scope(c.Settings);
+        Res.Values[QStringLiteral("WiredClient")] = [](const QVariantList &) { return ClientRecord(77, Account32, false); };
+        Services.UpdateWiredClient(77, 2);
+        const QString time = QString::fromLatin1(c.Time);
+        EXPECT_TRUE(ReadLog().startsWith("[Client] " + time + " - " + time + ": (-1)\r\n")) << ReadLog().toStdString();
+    }
+    ASSERT_TRUE(WaitForRequests(2));
 }

@@ -228,3 +228,22 @@ TEST_F(Settings, QueuesAndRegions)
     EXPECT_NE(t->FindField(QStringLiteral("POSTALCODE_FORMAT")), nullptr);
     EXPECT_THROW(R.CreateTable(QStringLiteral("SERVICE_NOPE"), QStringLiteral("X")), Exception);
 }
+
+// Without the practice's settings the signed-in user's settings and the
+// default values still load; a module with nobody signed in asks for no
+// user's settings at all.
+TEST_F(Settings, AMissingPracticeAnswerStillLoadsTheUsersSettings)
+{
+    R.User()->Signin(QStringLiteral("tok"), LoginAnswer(0, 0));
+    R.Answer(QStringLiteral("UserSettings"), QVariant(),
+             Row(QStringLiteral("UserSettings"), {{"BELL_ON_REMINDERS", "Y"}}));
+    R.LoadSettings();
+    EXPECT_EQ(R.CallCount(QStringLiteral("PostalCodeFormat")), 0);
+    EXPECT_EQ(R.LastCall(QStringLiteral("UserSettings"))->Args, QVariantList{7});
+    EXPECT_TRUE(R.User()->Settings()->BellOnReminders());
+    EXPECT_EQ(Default(QStringLiteral("CLIENT"), QStringLiteral("USER_ID")), QStringLiteral("7"));
+
+    TFakeResources nobody;
+    nobody.LoadSettings();
+    EXPECT_EQ(nobody.CallCount(QStringLiteral("UserSettings")), 0);
+}

@@ -11,6 +11,7 @@
 #include "Core/KalmoraServer.h"
 #include "TestHttpsServer.h"
 #include "Variants.h"
+#include "EventLoopWait.h"
 
 #include "TransportSignIn.h"
 #include "Catalogue/KalmoraTableRights.h"
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -203,6 +205,34 @@ TEST_F(ConnectorsEndToEnd, AFrontDeskUserReadsTheKeysMaskedAndHerTextCarriesTheS
         EXPECT_TRUE(e.Message().contains(QLatin1String("not allowed"))) << e.Message().toStdString();
     }
     EXPECT_EQ(Targets.size(), 1);
+}
+
+// Without the practice's confirmation nobody waits for a text: the call comes
+// back while the service has not even taken the connection, shows nothing,
+// and the text still reaches the service afterwards.
+TEST_F(ConnectorsEndToEnd, AnUnconfirmedTextDoesNotHoldTheCallerAndStillArrives)
+{
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET WC_CONFIRM_IS_REQUIRED = 'N'"));
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET WC_ID = 5005 WHERE ID = 101"));
+    Peer.pauseAccepting();
+    bool held = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        held = true;
+        Peer.resumeAccepting();
+    });
+    watchdog.start(5000);
+    EXPECT_EQ(Services->WiredClientMessaging(101, 12, 0, QStringLiteral("Running late"), true), -1);
+    EXPECT_FALSE(held) << "the caller waited for the service";
+    watchdog.stop();
+    EXPECT_TRUE(Res->Messages.isEmpty()) << Res->Messages.join('\n').toStdString();
+    EXPECT_TRUE(Targets.isEmpty());
+
+    Peer.resumeAccepting();
+    ASSERT_TRUE(WaitFor([this] { return !Targets.isEmpty(); }, 60000));
+    EXPECT_EQ(Targets, QStringList({"/wc/api/v1/clientsms"}));
+    EXPECT_EQ(QJsonDocument::fromJson(Peer.LastBody).object().value("message").toString(), "Running late");
 }
 
 // A request resent under its ID (its reply was lost) answers as the first

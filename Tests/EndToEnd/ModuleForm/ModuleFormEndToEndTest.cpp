@@ -215,14 +215,17 @@ TEST_F(ModuleFormEndToEnd, RequestAsyncDialogStartsOnceAndTerminatesOnce)
     EXPECT_GT(screen.Messages.back().WParam, 0);
     Server.ClearFailures();
 
-    // A quick query that may end before Start: still start, then terminate.
+    // A quick query waits for Start, however long the screen takes to call it.
     Server.Exec(QStringLiteral("INSERT INTO SALUTATION (ID, DESCRIPTION) VALUES (1, 'Mr.'), (2, 'Ms.')"));
     QThread *worker = nullptr;
     EXPECT_EQ(run([&](TKalmoraRequestAsyncDialogForm &d) {
                   d.OpenQuery(&screen, QStringLiteral("Loading..."), Housekeeping, QStringLiteral("SALUTATION"), {},
                               {});
                   worker = d.RequestThread();
-                  WaitFor([&] { return worker->isFinished(); });
+                  ASSERT_NE(worker, nullptr);
+                  EXPECT_FALSE(WaitFor([&] { return worker->isRunning() || worker->isFinished(); }, 300))
+                      << "the worker ran before Start";
+                  EXPECT_EQ(screen.Count(WM_SOA_ASYNC_RESULT), 1);
               }),
               once);
     ASSERT_EQ(screen.Count(WM_SOA_ASYNC_RESULT), 2);

@@ -6,6 +6,7 @@
 #include "../../Support/EventLoopWait.h"
 #include "../../Support/TransportSignIn.h"
 #include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
 #include "KalmoraAppTransportClient.h"
 #include "Editors/OrbelEdits.h"
 #include "Grid/OrbelDBColumns.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -191,6 +193,40 @@ TEST_F(ClientsEndToEnd, AValueLeftInAGridCellIsSavedWithTheRecordAndReloads)
     const int reloaded = contactRow(record);
     ASSERT_GE(reloaded, 0);
     EXPECT_EQ(record->grdContacts->FieldByName(QStringLiteral("INCIDENT_ID"), reloaded), QString::number(other));
+}
+
+// The family doctor's labels follow the client row each time it refreshes,
+// from the doctor's details the row carries.
+TEST_F(ClientsEndToEnd, TheDoctorsLabelsFollowTheClientRowOnEachRefresh)
+{
+    const int doctor = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'DR'")).toInt();
+    ASSERT_GT(doctor, 0);
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET WORK_PHONE = '5551234567' WHERE ID = ?"), {doctor});
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET FAMILY_DOCTORID = ? WHERE ID = 101"), {doctor});
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->lblDoctorPhone->text(), QStringLiteral("Phone: (555) 123-4567"));
+    record->lblDoctorPhone->setText(QStringLiteral("Phone:"));
+    record->dsClient->Refresh();
+    EXPECT_EQ(record->lblDoctorPhone->text(), QStringLiteral("Phone: (555) 123-4567"));
+}
+
+// The Contacts tab: its grid takes the focus when it loads, and "New client
+// contact" appends a row and opens its name to be picked.
+TEST_F(ClientsEndToEnd, ANewClientContactIsAppendedAndEditedFromItsName)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    record->pgcDetails->SetActivePage(record->tshContacts);
+    TKDBGrid *grid = record->grdContacts;
+    EXPECT_TRUE(grid->hasFocus());
+    const int rows = grid->RowCount();
+    record->actAddContact->Update();
+    ASSERT_TRUE(record->actAddContact->Enabled());
+    record->actAddContact->Execute();
+    EXPECT_EQ(grid->RowCount(), rows + 1);
+    EXPECT_EQ(grid->EditingCell(), QPoint(record->colContactName->Index(), grid->CurrentRow()));
+    EXPECT_NE(grid->InplaceEdit(), nullptr);
 }
 
 TEST_F(ClientsEndToEnd, AnotherProgramsEditRefreshesTheListOnThePush)

@@ -13,6 +13,8 @@
 #include "Records/KalmoraDialognosisRecurrenceDialog.h"
 #include "Records/KalmoraNewIncidentStatisticsDialog.h"
 #include "StringList.h"
+
+#include <QLabel>
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
@@ -29,12 +31,13 @@ class TOkRecurrenceDialog : public TKalmoraDialognosisRecurrenceDialogForm
 {
 public:
     using TKalmoraDialognosisRecurrenceDialogForm::TKalmoraDialognosisRecurrenceDialogForm;
-    QString Title;
+    QString Caption, Title;
     int Shown = 0;
     TModalResult ShowModal() override
     {
         ++Shown;
-        Title = windowTitle();
+        Caption = windowTitle();
+        Title = lblTitle->text();
         return mrOk;
     }
 };
@@ -123,6 +126,7 @@ TEST_F(DiagnosesEndToEnd, TheSeventhLetterFollowsTheCode)
     ASSERT_TRUE(last);
     EXPECT_EQ(last->Shown, 1);
     EXPECT_EQ(last->Title, QStringLiteral("7th Letter Codes for S93.401"));
+    EXPECT_EQ(last->Caption, QStringLiteral("Diagnostic Recurrence Codes"));
     EXPECT_EQ(Field(record, "LETTER_7TH"), QStringLiteral("A"));
     EXPECT_EQ(Field(record, "DIAGNOSISRECURRENCE_ID"), QStringLiteral("744"));
 

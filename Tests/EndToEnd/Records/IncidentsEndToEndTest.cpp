@@ -3,6 +3,7 @@
 // the selector after reopening, the active incident moved, a refused delete.
 #include "ClientRecordEndToEnd.h"
 #include "DB.h"
+#include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelButtonEdit.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
@@ -35,6 +36,17 @@ protected:
         for (int i = 0; i < ABox->Items()->Count(); ++i)
             out << ABox->Items()->Strings(i).section(QLatin1Char('='), 0, 0);
         return out;
+    }
+    // Paul Anderson's record with the Statistics page opened by its button
+    // (null when it did not open).
+    TKalmoraClientDetailModuleForm *OpenOnStatistics()
+    {
+        TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+        QPushButton *statistics = record ? record->IncidentPageButton(2) : nullptr;
+        if (!statistics)
+            return nullptr;
+        statistics->click();
+        return record->pgcIncidents->currentWidget() == record->tshStatistics ? record : nullptr;
     }
 };
 
@@ -81,18 +93,43 @@ TEST_F(IncidentsEndToEnd, ADemoClientsIncidentsAreListedAndANewOneIsSavedAndSele
 
 TEST_F(IncidentsEndToEnd, APressOnTheIncidentsTabReturnsFromASubPageToTheList)
 {
-    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    TKalmoraClientDetailModuleForm *record = OpenOnStatistics();
     ASSERT_TRUE(record);
     QPushButton *statistics = record->IncidentPageButton(2);
-    ASSERT_TRUE(statistics);
-    statistics->click();
-    ASSERT_EQ(record->pgcIncidents->currentWidget(), record->tshStatistics);
     const QRect tab = record->pgcDetails->GetTabRect(record->tshIncidents);
     ASSERT_FALSE(tab.isEmpty());
     QTest::mouseClick(record->pgcDetails, Qt::LeftButton, {}, tab.center());
     EXPECT_EQ(record->pgcIncidents->currentWidget(), record->tshIncidentList);
     EXPECT_EQ(Manager->ActiveModule()->GetContexts(QStringLiteral("SubActivePage")).toInt(), 1);
     EXPECT_FALSE(statistics->isChecked());
+}
+
+// The statistics page is worked from its injury date: opened by its button,
+// and standing in for the intake of a practice without intakes.
+TEST_F(IncidentsEndToEnd, TheStatisticsPageOpensAtTheInjuryDate)
+{
+    TKalmoraClientDetailModuleForm *record = OpenOnStatistics();
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->edtInjuryDate->hasFocus());
+
+    record->IncidentPageButton(3)->click();
+    ASSERT_NE(record->pgcIncidents->currentWidget(), record->tshStatistics);
+    Res->GlobalSettings()->SetShowClientIntake(false);
+    record->ShowIncidentIntake();
+    ASSERT_EQ(record->pgcIncidents->currentWidget(), record->tshStatistics);
+    EXPECT_TRUE(record->edtInjuryDate->hasFocus());
+}
+
+// A reload without a page asked for keeps the page the user is on.
+TEST_F(IncidentsEndToEnd, AReloadWithoutASubPageKeepsThePageShown)
+{
+    TKalmoraClientDetailModuleForm *record = OpenOnStatistics();
+    ASSERT_TRUE(record);
+    for (int page : {0, -1}) {
+        Manager->ActiveModule()->SetContexts(QStringLiteral("SubActivePage"), page);
+        record->LoadIncidents();
+        EXPECT_EQ(record->pgcIncidents->currentWidget(), record->tshStatistics) << page;
+    }
 }
 
 TEST_F(IncidentsEndToEnd, ActivatingAnotherIncidentMovesTheMarkAndADeleteKeepsTheBookedOne)
@@ -189,6 +226,27 @@ TEST_F(IncidentsEndToEnd, ADoctorAddedAfterTheRecordOpenedIsPickedFromTheReopene
         ASSERT_TRUE(record->ApplyChanges());
         EXPECT_EQ(Server.Scalar(QString::fromLatin1(c.Stored)).toInt(), c.DoctorID);
     }
+}
+
+// A colour added after the record opened is offered, and shows its colour.
+TEST_F(IncidentsEndToEnd, AnAppointmentColourAddedMeanwhileIsOfferedWithItsColour)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT_COLOR (ID, COLOR, DESCRIPTION, DELETED) "
+                               "VALUES (9404, 255, 'Zz fresh red', 'N')"));
+    TKComboBox *box = record->cbxAppointmentColor;
+    box->DropDown();
+    ASSERT_TRUE(box->DropDownList());
+    const TStrings *shown = box->DropDownList()->Items();
+    int row = 0;
+    while (row < shown->Count() && !shown->Strings(row).endsWith(QLatin1String("=9404")))
+        ++row;
+    ASSERT_LT(row, shown->Count()) << shown->Text().toStdString();
+    box->DropDownList()->SetItemIndex(row);
+    box->AcceptListSelection();
+    EXPECT_EQ(box->AsInteger(), 9404);
+    EXPECT_EQ(box->property("KalmoraColor").value<quint32>(), quint32(255));
 }
 
 TEST_F(IncidentsEndToEnd, TheContactGridsNameListOffersAContactAddedMeanwhile)

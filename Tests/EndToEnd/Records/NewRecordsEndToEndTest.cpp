@@ -15,6 +15,7 @@
 #include "Records/KalmoraClientDetailModule.h"
 #include "StringList.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -61,10 +62,17 @@ TEST_F(NewRecordsEndToEnd, NewClientFromAnOpenClientAddsHisOwnRowsAndLeavesTheOp
     ASSERT_TRUE(record);
     ASSERT_EQ(record->edtGuardianFirstName->AsValue(), QStringLiteral("Rachel"));
 
+    // A party picked on the policy page belongs to the open client.
+    ASSERT_TRUE(record->cbxParty);
+    record->cbxParty->SetItems({QStringLiteral("Client=1")});
+    record->cbxParty->SetItemIndex(0);
+    ASSERT_EQ(record->cbxParty->ItemIndex(), 0);
     record->actNewClient->Update();
     ASSERT_TRUE(record->actNewClient->Enabled());
     record->actNewClient->Execute();
     EXPECT_TRUE(record->edtGuardianFirstName->AsValue().isEmpty()) << "the guardian shown is the open client's";
+    EXPECT_EQ(record->cbxParty->ItemIndex(), -1) << "the policy page's party is the open client's";
+    EXPECT_TRUE(record->cbxSalutation->hasFocus()) << "the new client starts at the salutation";
     record->edtFirstName->ChangeValue(QStringLiteral("Nora"));
     record->edtLastName->ChangeValue(QStringLiteral("Quill"));
     record->edtGuardianFirstName->ChangeValue(QStringLiteral("Owen"));

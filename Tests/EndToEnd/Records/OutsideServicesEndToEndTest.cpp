@@ -171,6 +171,26 @@ TEST_F(OutsideServicesEndToEnd, TheClientInfoShowsHisUserNameAndProgramsOrThatHe
     EXPECT_TRUE(Sent(QStringLiteral("AddClient")).isEmpty()) << "only looked at";
 }
 
+// Whether the platform's actions show is decided when the record opens, on
+// whatever tab: shown disabled elsewhere, enabled on the Incidents tab.
+TEST_F(OutsideServicesEndToEnd, ThePlatformsActionsShowFromTheStartAndWorkOnTheIncidentsTab)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101, false);
+    ASSERT_TRUE(record);
+    ASSERT_NE(record->pgcDetails->ActivePage(), record->tshIncidents);
+    // The screen activated, as the main window does when it shows it (an
+    // offscreen test program is never the active application).
+    record->DoViewActivate();
+    for (TCustomAction *a : {record->actRegisterPhysiotecClient, record->actShowPhysiotecClientInfo}) {
+        a->Update();
+        EXPECT_TRUE(a->Visible()) << a->objectName().toStdString();
+        EXPECT_FALSE(a->Enabled()) << a->objectName().toStdString();
+    }
+    record->pgcDetails->SetActivePage(record->tshIncidents);
+    record->actShowPhysiotecClientInfo->Update();
+    EXPECT_TRUE(record->actShowPhysiotecClientInfo->Enabled());
+}
+
 TEST_F(OutsideServicesEndToEnd, AClientIsSentToTheMessagingServiceAgainAfterADischargeAndDisconnected)
 {
     TKalmoraClientDetailModuleForm *record = OpenRecord(101, false);

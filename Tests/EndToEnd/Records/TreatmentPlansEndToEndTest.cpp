@@ -79,6 +79,26 @@ TEST_F(TreatmentPlansEndToEnd, UsedVisitsAreColouredAndTheServerSortsByTheKey)
     EXPECT_EQ(background, TColor(0xF0E9E5));
     EXPECT_EQ(text, clNone);
 
+    // As the grid paints them: the "Used" colours on selected and highlighted
+    // cells too; other cells keep only the highlight.
+    const TColor highlight = 0x123456;
+    const struct
+    {
+        int Col, Row;
+        TKCellState State;
+        TColor Shown;
+    } cells[] = {
+        {ColUsedVisits, over, TKCellState{kcsSelected}, TColor(0x6A61BF)},
+        {ColUsedVisits, within, TKCellState{kcsHighlighted}, TColor(0x8CBEA3)},
+        {ColUsedVisits + 2, within, TKCellState{kcsSelected}, TColor(0xF0E9E5)},
+        {ColUsedVisits + 2, within, TKCellState{kcsHighlighted}, highlight},
+    };
+    for (const auto &c : cells) {
+        TColor cell = highlight, grid = clNone;
+        record->grdTreatmentPlan->OnCellColoring(nullptr, c.Col, c.Row, cell, grid, c.State);
+        EXPECT_EQ(cell, c.Shown) << c.Col << "/" << c.Row;
+    }
+
     // "Date" twice: keys 1 then 2; the server orders the rows.
     record->SortTreatmentPlans(ColAuthDate);
     EXPECT_EQ(record->FTreatmentPlanSortBy, 1);

@@ -335,6 +335,21 @@ TEST_F(WebPortalEndToEnd, PortalPoliciesToggleAndOrderListsKeepTheirPlaces)
               firstLocation);
 }
 
+// The policies may first load on their page's visit (when the colours did not
+// load with the settings): a policy added then is numbered and live all the same.
+TEST_F(WebPortalEndToEnd, APolicyAddedAfterItsListLoadedOnThePageIsNumberedAndLive)
+{
+    TKalmoraCustomWebClientPortalDialogModuleForm dialog;
+    ASSERT_EQ(dialog.DataSetByName(QStringLiteral("Web.Policies")), nullptr);
+    dialog.ShowPage(dialog.tshPolicies);
+    TDataSet *policies = dialog.dsPolicies->DataSet();
+    ASSERT_TRUE(policies);
+    policies->Append();
+    EXPECT_GT(policies->FieldByName(QStringLiteral("ID"))->AsInteger(), 0);
+    EXPECT_EQ(policies->FieldByName(QStringLiteral("DELETED"))->AsString(), QStringLiteral("N"));
+    policies->Cancel();
+}
+
 namespace WebPortalEndToEndLocal {
 
 class ReadOnlyPortalEndToEnd : public TClientEndToEnd

@@ -39,6 +39,7 @@ TEST(MainWindowText, BirthDate)
 
 #include "Shell/KalmoraLoginDialog.h"
 #include "Shell/KalmoraModuleMenus.h"
+#include "Shell/KalmoraTheme.h"
 #include "KalmoraVersion.h"
 #include "Modules/OrbelFormContainer.h"
 #include "SampleModules.h"
@@ -110,6 +111,15 @@ protected:
 };
 
 } // namespace
+
+TEST_F(MainWindow, DrawsItsMenusToolbarAndStatusBarWithTheProgramsTheme)
+{
+    for (const QWidget *w : std::initializer_list<const QWidget *>{W->MainMenu, W->MainToolBar, W->statusBar()}) {
+        const auto *theme = qobject_cast<const TKalmoraTheme *>(w->style());
+        ASSERT_NE(theme, nullptr) << w->metaObject()->className();
+        EXPECT_EQ(theme->Name(), QStringLiteral("KalmoraTheme"));
+    }
+}
 
 TEST_F(MainWindow, SignedOutLook)
 {

@@ -9,7 +9,10 @@
 #include "SecurityRows.h"
 #include "StringList.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,6 +90,40 @@ TEST(SecurityListTest, UserSearchSendsUpperCaseAndMarksTheHits)
     EXPECT_EQ(form->SearchResults()->Count(), 0);
     EXPECT_TRUE(form->edtUserName->text().isEmpty());
     EXPECT_TRUE(form->edtProvider->text().isEmpty());
+}
+
+// A search by the edit's button runs once, though its hit takes the focus out
+// of the edit; Return is a request of its own.
+TEST(SecurityListTest, AButtonSearchWhoseHitTakesTheFocusRunsOnce)
+{
+    TScreenHost host;
+    auto *form = OpenUserList(host, {{11190, 0x8000}, {11191, 0x8000}});
+    ASSERT_TRUE(form);
+    QWidget *window = form->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The view's activation, posted by the showing, is over before the user types.
+    QCoreApplication::processEvents();
+
+    form->edtUserName->setFocus();
+    host.Resources.Answer("SearchUser", QStringLiteral("30"));
+    QTest::keyClicks(form->edtUserName, "ab");
+    QAction *button = form->edtUserName->findChild<QAction *>(QStringLiteral("edtUserNameButton"));
+    ASSERT_TRUE(button);
+    button->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grdList->hasFocus());
+    EXPECT_EQ(host.Resources.CallCount("SearchUser"), 1);
+
+    form->edtUserName->setFocus();
+    host.Resources.Answer("SearchUser", QStringLiteral("30"));
+    QTest::keyClicks(form->edtUserName, "ab");
+    QTest::keyClick(form->edtUserName, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grdList->hasFocus());
+    EXPECT_EQ(host.Resources.CallCount("SearchUser"), 2);
+    window->hide();
 }
 
 TEST(SecurityUserCheckTest, DuplicateNameStopsBeforeThePassword)

@@ -223,9 +223,9 @@ bool TKalmoraDiagnosisRecurrenceListDialogForm::Execute(int ADiagnosisID)
     FCode = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CodeByID"),
                               {QStringLiteral("DIAGNOSIS"), ADiagnosisID}))
                 .trimmed();
-    setWindowTitle(QStringLiteral("7th Letter Codes for %1").arg(FCode));
+    // The caption stays the dialog's own; the title names the code.
     if (QLabel *title = findChild<QLabel *>(QStringLiteral("lblTitle")))
-        title->setText(windowTitle());
+        title->setText(QStringLiteral("7th Letter Codes for %1").arg(FCode));
     FLetters.reset(OpenQuery(Housekeeping, Recurrence, {QStringLiteral("Code")}, {FCode}));
     if (!FLetters)
         return false;

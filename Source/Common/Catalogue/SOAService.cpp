@@ -300,6 +300,7 @@ TFieldType SOAResultFieldType(TFieldType ADeclaredType)
     case ftWideString:
         return ftWideString;
     case ftInteger:
+    case ftByte:
         return ftInteger;
     case ftLargeint:
         return ftLargeint;

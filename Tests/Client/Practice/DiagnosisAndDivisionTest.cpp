@@ -13,6 +13,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QPushButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -86,10 +87,11 @@ TEST(DiagnosisLettersTest, DeleteSwapsBothMarksAndCancelSendsNothing)
         host.Resources.Answer("DAIGNOSIS_RECURRENCE", QVariant(), Letters());
     }
     TScriptedLetters dialog;
-    QString title;
+    QString title, caption;
     QStringList marks;
     dialog.OnShow = [&](TScriptedLetters *d) {
-        title = d->windowTitle();
+        title = d->findChild<QLabel *>(QStringLiteral("lblTitle"))->text();
+        caption = d->windowTitle();
         d->SetFlag(0, true);
         d->SetFlag(1, true);
         d->actDelete->Execute();
@@ -108,6 +110,7 @@ TEST(DiagnosisLettersTest, DeleteSwapsBothMarksAndCancelSendsNothing)
     EXPECT_EQ(host.Resources.LastCall("DAIGNOSIS_RECURRENCE")->Params, QStringList{"Code"});
     EXPECT_EQ(host.Resources.LastCall("DAIGNOSIS_RECURRENCE")->Args, QVariantList{"S83.511"});
     EXPECT_EQ(title, "7th Letter Codes for S83.511");
+    EXPECT_EQ(caption, "Diagnostic Recurrence Codes");
     EXPECT_EQ(marks, (QStringList{"Y+7", "N-"}));
     EXPECT_EQ(dialog.Sent, 0);
 

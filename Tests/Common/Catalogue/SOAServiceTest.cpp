@@ -71,8 +71,9 @@ public:
 
         // Every type word, and one without a result field.
         TSOAFields *Types = RegisterData(QStringLiteral("Types"));
-        const TFieldType Words[] = {ftString, ftWideString, ftInteger, ftLargeint, ftBoolean, ftFloat, ftCurrency,
-                                    ftDate, ftTime, ftDateTime, ftMemo, ftWideMemo, ftBlob, ftGraphic, ftVariant};
+        const TFieldType Words[] = {ftString, ftWideString, ftInteger, ftByte,     ftLargeint, ftBoolean,
+                                    ftFloat,  ftCurrency,   ftDate,    ftTime,     ftDateTime, ftMemo,
+                                    ftWideMemo, ftBlob,     ftGraphic, ftVariant};
         for (TFieldType Word : Words)
             Types->Add(QStringLiteral("F_") + FieldTypeName(Word).toUpper(), QString(), Word, Word == ftMemo ? 128 : 0);
         Types->AddDataSet(QStringLiteral("Types"), QStringLiteral("T"), QStringLiteral("F_INTEGER"),
@@ -255,6 +256,7 @@ TEST(SOAFetchDefinitions, GivesEachTypeWordItsResultField)
     };
     const TCase Cases[] = {
         {"F_STRING", ftWideString}, {"F_WIDESTRING", ftWideString}, {"F_INTEGER", ftInteger},
+        {"F_BYTE", ftInteger},
         {"F_LARGEINT", ftLargeint}, {"F_BOOLEAN", ftBoolean},      {"F_FLOAT", ftFloat},
         {"F_CURRENCY", ftCurrency}, {"F_DATE", ftDate},            {"F_TIME", ftTime},
         {"F_DATETIME", ftDateTime}, {"F_MEMO", ftWideMemo},        {"F_WIDEMEMO", ftWideMemo},
@@ -265,7 +267,7 @@ TEST(SOAFetchDefinitions, GivesEachTypeWordItsResultField)
         ASSERT_NE(Field, nullptr) << C.Field;
         EXPECT_EQ(Field->DataType(), C.Type) << C.Field;
     }
-    EXPECT_EQ(Table.FieldCount(), 14);
+    EXPECT_EQ(Table.FieldCount(), 15);
     EXPECT_EQ(Table.FieldByName(QStringLiteral("F_MEMO"))->Size(), 128);
     // The type without a result field is declared all the same.
     EXPECT_EQ(Table.FindField(QStringLiteral("F_VARIANT")), nullptr);

@@ -117,6 +117,7 @@ public:
     TRowGuard(TKGridDataLink *Link, int Row, bool RestoreCurrent = false, bool Windowed = false)
         : FLink(Link), FSaved(Link->ActiveRecord()), FSavedCurrent(Link->FCurrentRecord),
           FSavedRecord(Windowed && Link->Active() && Link->DataSet() ? Link->DataSet()->RecNo() - 1 : -1),
+          FSavedTop(Windowed ? OrbelDBGrid::FirstBuffered(Link->DataSet()) : 0),
           FRestoreCurrent(RestoreCurrent), FWindowed(Windowed)
     {
         if (Row >= 0 || (Windowed && Row != NoRow))
@@ -137,19 +138,28 @@ public:
     TRowGuard &operator=(const TRowGuard &) = delete;
 
 private:
-    // A write outside the window moves the window to the written record: the
-    // remembered record is found again by its number, and when it fell out
-    // of the window the dataset moves back to it (the window follows).
+    // A write outside the window moves the window to the written record:
+    // the window goes back first (the cursor to its far edge), then the
+    // cursor to the remembered record inside it.
     void RestoreWindowed()
     {
         TDataSet *DS = FLink->DataSet();
         if (!FLink->Active() || !DS || FSavedRecord < 0)
             return;
-        const int Index = FSavedRecord - OrbelDBGrid::FirstBuffered(DS);
-        if ((Index >= 0 && Index < FLink->RecordCount()) || DS->State() != dsBrowse)
-            FLink->SetActiveRecord(Index);
-        else
-            FLink->MoveBy(FSavedRecord - (DS->RecNo() - 1));
+        const int Top = OrbelDBGrid::FirstBuffered(DS);
+        if (Top == FSavedTop || DS->State() != dsBrowse) {
+            FLink->SetActiveRecord(FSavedRecord - Top);
+        } else {
+            try {
+                const int Edge = FSavedTop < Top ? FSavedTop : FSavedTop + FLink->RecordCount() - 1;
+                FLink->MoveBy(Edge - (DS->RecNo() - 1));
+                FLink->MoveBy(FSavedRecord - (DS->RecNo() - 1));
+            } catch (...) {
+                // The write itself is posted; a scroll handler refusing the
+                // way back leaves the cursor where it stopped, and the grid
+                // shows where that is.
+            }
+        }
         if (FRestoreCurrent)
             FLink->FCurrentRecord = FLink->ActiveRecord();
     }
@@ -158,6 +168,7 @@ private:
     int FSaved;
     int FSavedCurrent;
     int FSavedRecord;
+    int FSavedTop;
     bool FRestoreCurrent;
     bool FWindowed;
 };

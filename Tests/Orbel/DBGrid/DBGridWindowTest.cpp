@@ -161,7 +161,11 @@ TEST(DBGridWindow, EditingAShownRowWritesItsRecord)
 {
     TWindowedGrid T;
     T.Thumb(500);
+    // The current record in the middle of the window.
+    for (int I = 0; I < T.Buffer() / 2; ++I)
+        QTest::keyClick(T.Grid.get(), Qt::Key_Up);
     const int Current = T.Record();
+    ASSERT_GT(Current, 500);
 
     // A change by row number, inside the window and far outside it.
     T.Grid->ApplyChange(QStringLiteral("NAME"), 502, QStringLiteral("Inside"));

@@ -8,10 +8,22 @@
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSet>
 
 #include <functional>
+#include <limits>
 
+
+namespace OrbelDBGrid {
+// The record number of the first record of the dataset's buffer window. The
+// cursor may stand outside the window while a row is read.
+int FirstBuffered(const TDataSet *DS)
+{
+    const int Cursor = DS ? DS->RecNo() - 1 : -1;
+    return Cursor < 0 ? 0 : qMax(0, Cursor - DS->ActiveRecord());
+}
+} // namespace OrbelDBGrid
 
 // ---- Data link -----------------------------------------------------------------------------
 
@@ -19,7 +31,24 @@ int TKGridDataLink::RequiredCount() const
 {
     if (!Active() || !DataSet())
         return 0;
-    return DataSet()->RecordCount() + (DataSet()->State() == dsInsert ? 1 : 0);
+    const int Records = DataSet()->RecordCount() + (DataSet()->State() == dsInsert ? 1 : 0);
+    if (!FGrid->Windowed())
+        return Records;
+    // The rows that fit whole into the body from the first displayed row on;
+    // rows past the last record count at the default height, so that a window
+    // at the end still fills the body with the records above.
+    const int Body = FGrid->GetBodyRect().height();
+    const int Space = FGrid->GetGridSpace(klpTopBottom);
+    int Sum = 0, N = 0;
+    for (int R = FGrid->FirstRow(); N < Records; ++R) {
+        const int H = (R < Records ? FGrid->GetRowHeights(R) : FGrid->RowHeight()) + Space;
+        if (H <= 0 || Sum + H > Body)
+            break;
+        Sum += H;
+        ++N;
+    }
+    FGrid->FBottomLimit = Sum;
+    return N;
 }
 
 void TKGridDataLink::UpdateBufferCount()
@@ -27,6 +56,7 @@ void TKGridDataLink::UpdateBufferCount()
     SetBufferCount(RequiredCount());
     if (DataSet())
         FCurrentRecord = ActiveRecord();
+    FGrid->FollowWindow();
 }
 
 void TKGridDataLink::ActiveChanged()
@@ -80,15 +110,25 @@ void TKGridDataLink::DataEvent(TDataEvent Event, qintptr Info)
 class TKDBGrid::TRowGuard
 {
 public:
-    TRowGuard(TKGridDataLink *Link, int Row, bool RestoreCurrent = false)
+    // Row is a buffer index (NoRow: the link stays where it is). Windowed,
+    // it may lie outside the window: the link reaches every record by its
+    // distance from the window's first.
+    static constexpr int NoRow = std::numeric_limits<int>::min();
+    TRowGuard(TKGridDataLink *Link, int Row, bool RestoreCurrent = false, bool Windowed = false)
         : FLink(Link), FSaved(Link->ActiveRecord()), FSavedCurrent(Link->FCurrentRecord),
-          FRestoreCurrent(RestoreCurrent)
+          FSavedRecord(Windowed && Link->Active() && Link->DataSet() ? Link->DataSet()->RecNo() - 1 : -1),
+          FSavedTop(Windowed ? OrbelDBGrid::FirstBuffered(Link->DataSet()) : 0),
+          FRestoreCurrent(RestoreCurrent), FWindowed(Windowed)
     {
-        if (Row >= 0)
+        if (Row >= 0 || (Windowed && Row != NoRow))
             FLink->SetActiveRecord(Row);
     }
     ~TRowGuard()
     {
+        if (FWindowed) {
+            RestoreWindowed();
+            return;
+        }
         if (FLink->Active() && FSaved < FLink->RecordCount())
             FLink->SetActiveRecord(FSaved);
         if (FRestoreCurrent)
@@ -98,10 +138,39 @@ public:
     TRowGuard &operator=(const TRowGuard &) = delete;
 
 private:
+    // A write outside the window moves the window to the written record:
+    // the window goes back first (the cursor to its far edge), then the
+    // cursor to the remembered record inside it.
+    void RestoreWindowed()
+    {
+        TDataSet *DS = FLink->DataSet();
+        if (!FLink->Active() || !DS || FSavedRecord < 0)
+            return;
+        const int Top = OrbelDBGrid::FirstBuffered(DS);
+        if (Top == FSavedTop || DS->State() != dsBrowse) {
+            FLink->SetActiveRecord(FSavedRecord - Top);
+        } else {
+            try {
+                const int Edge = FSavedTop < Top ? FSavedTop : FSavedTop + FLink->RecordCount() - 1;
+                FLink->MoveBy(Edge - (DS->RecNo() - 1));
+                FLink->MoveBy(FSavedRecord - (DS->RecNo() - 1));
+            } catch (...) {
+                // The write itself is posted; a scroll handler refusing the
+                // way back leaves the cursor where it stopped, and the grid
+                // shows where that is.
+            }
+        }
+        if (FRestoreCurrent)
+            FLink->FCurrentRecord = FLink->ActiveRecord();
+    }
+
     TKGridDataLink *FLink;
     int FSaved;
     int FSavedCurrent;
+    int FSavedRecord;
+    int FSavedTop;
     bool FRestoreCurrent;
+    bool FWindowed;
 };
 
 // ---- Grid ----------------------------------------------------------------------------------
@@ -177,7 +246,7 @@ QString TKDBGrid::FieldByName(const QString &AFieldName, int ARow) const
     TField *F = FieldByName(AFieldName);
     if (!F)
         return QString();
-    TRowGuard Guard(FDataLink, ARow < 0 ? GetCurrentRow() : ARow);
+    TRowGuard Guard(FDataLink, BufferRow(ARow < 0 ? GetCurrentRow() : ARow), false, Windowed());
     return F->AsString();
 }
 
@@ -188,7 +257,7 @@ void TKDBGrid::ApplyChange(const QString &AFieldName, int ARow, const QString &V
     TField *F = FieldByName(AFieldName);
     if (!F)
         return;
-    TRowGuard Guard(FDataLink, ARow < 0 ? GetCurrentRow() : ARow, true);
+    TRowGuard Guard(FDataLink, BufferRow(ARow < 0 ? GetCurrentRow() : ARow), true, Windowed());
     TDataSet *DS = FDataLink->DataSet();
     DS->Edit();
     try {
@@ -294,7 +363,7 @@ void TKDBGrid::FieldToCell(TField *Field, int &ACol, int &ARow) const
             ACol = I;
             break;
         }
-    ARow = FDataLink->ActiveRecord();
+    ARow = WindowTop() + FDataLink->ActiveRecord();
 }
 
 // ---- Link notifications ----------------------------------------------------------------------
@@ -450,12 +519,16 @@ int TKDBGrid::GetRowCount() const
 
 int TKDBGrid::GetCurrentRow() const
 {
-    return FDataLink->FCurrentRecord;
+    return WindowTop() + FDataLink->FCurrentRecord;
 }
 
 int TKDBGrid::GetVisibleRows() const
 {
-    return IsDataSetAvailable() ? FDataLink->RecordCount() : 0;
+    if (!IsDataSetAvailable())
+        return 0;
+    // Windowed, the vertical range spans every record and its position is
+    // the first buffered one.
+    return Windowed() ? RowCount() : FDataLink->RecordCount();
 }
 
 int TKDBGrid::GetRowHeights(int Index) const
@@ -475,6 +548,15 @@ void TKDBGrid::MoveToRow(int R)
 {
     if (R < 0 || !FDataLink->Active())
         return;
+    if (Windowed()) {
+        // The window follows the cursor; the grid follows the window.
+        const int Active = WindowTop() + FDataLink->ActiveRecord();
+        if (R != Active)
+            FDataLink->MoveBy(R - Active);
+        FDataLink->FCurrentRecord = FDataLink->ActiveRecord();
+        FollowWindow();
+        return;
+    }
     const int Active = FDataLink->ActiveRecord();
     if (R != Active) {
         FDataLink->MoveBy(R - Active);
@@ -487,9 +569,10 @@ void TKDBGrid::MoveToRow(int R)
 QString TKDBGrid::GetCells(int ACol, int ARow) const
 {
     auto *C = qobject_cast<TKDBCustomColumn *>(Columns()->GetItem(ACol));
-    if (!FDataLink->Active() || !C || !C->Field() || ARow < 0 || ARow >= FDataLink->RecordCount())
+    if (!FDataLink->Active() || !C || !C->Field() || ARow < 0 ||
+        ARow >= (Windowed() ? RowCount() : FDataLink->RecordCount()))
         return QString();
-    TRowGuard Guard(FDataLink, ARow);
+    TRowGuard Guard(FDataLink, BufferRow(ARow), false, Windowed());
     TField *F = C->Field();
     if (C->ColumnType() == kctText) {
         switch (F->DataType()) {
@@ -550,11 +633,11 @@ bool TKDBGrid::PrepareCellCanvas(int ACol, int ARow, QObject *&AData, QString &A
 
 void TKDBGrid::DrawCell(int ACol, int ARow)
 {
-    if (ARow < 0 || ARow >= FDataLink->RecordCount()) {
+    if (ARow < 0 || ARow >= (Windowed() ? RowCount() : FDataLink->RecordCount())) {
         TKCustomGrid::DrawCell(ACol, ARow);
         return;
     }
-    TRowGuard Guard(FDataLink, ARow);
+    TRowGuard Guard(FDataLink, BufferRow(ARow), false, Windowed());
     TKCustomGrid::DrawCell(ACol, ARow);
 }
 
@@ -563,13 +646,14 @@ void TKDBGrid::SetCells(int ACol, int ARow, const QString &Value)
     if (ReadOnly || !FDataLink->Active())
         return;
     auto *C = qobject_cast<TKDBCustomColumn *>(Columns()->GetItem(ACol));
-    if (!C || ARow < 0 || ARow >= FDataLink->RecordCount())
+    const int Buffered = BufferRow(ARow);
+    if (!C || ARow < 0 || Buffered < 0 || Buffered >= FDataLink->RecordCount())
         return;
     TDataSet *DS = FDataLink->DataSet();
     const bool WasEditing = DS->State() == dsEdit || DS->State() == dsInsert;
     FUpdating = true;
     TFinally Done{[this] { FUpdating = false; }};
-    TRowGuard Guard(FDataLink, ARow, true);
+    TRowGuard Guard(FDataLink, Buffered, true, Windowed());
     if (!WasEditing)
         DS->Edit();
     try {
@@ -729,8 +813,8 @@ void TKDBGrid::DoDeleteRow(int Index)
     TDataSet *DS = FDataLink->DataSet();
     if (!IsDataSetAvailable() || !DS->CanModify() || ReadOnly)
         return;
-    if (Index >= 0 && Index < FDataLink->RecordCount())
-        FDataLink->SetActiveRecord(Index);
+    if (Windowed() ? Index >= 0 && Index < RowCount() : Index >= 0 && Index < FDataLink->RecordCount())
+        FDataLink->SetActiveRecord(BufferRow(Index));
     FDataLink->FCurrentRecord = FDataLink->ActiveRecord();
     DS->Delete();
     FDataLink->UpdateBufferCount();
@@ -869,7 +953,7 @@ double TKDBGrid::CalculateColumn(TKCustomColumn *Column, TKFormulaKind FormulaKi
     if (!C || C->Footer()->FormulaKind() == kfkNone || !FDataLink->Active())
         return 0;
     const int Count = FDataLink->BufferCount() > 0 ? qMin(FDataLink->BufferCount(), FDataLink->RecordCount()) : 0;
-    TRowGuard Guard(FDataLink, -1);
+    TRowGuard Guard(FDataLink, TRowGuard::NoRow);
     auto Counted = [&](int R) { return !VisibleOnly || GetRowVisible(R); };
     int N = 0;
     for (int R = 0; R < Count; ++R)
@@ -927,4 +1011,160 @@ void TKDBGrid::CalculateFooter(bool VisibleOnly)
         L.setNumberOptions(QLocale::OmitGroupSeparator);
         C->Footer()->SetCaption(C->GetDisplayText(-1, L.toString(V, 'g', QLocale::FloatingPointShortest)));
     }
+}
+
+// ---- Windowed mode -------------------------------------------------------------------------
+
+int TKDBGrid::WindowTop() const
+{
+    if (!Windowed() || !FDataLink->Active())
+        return 0;
+    return OrbelDBGrid::FirstBuffered(FDataLink->DataSet());
+}
+
+void TKDBGrid::FollowWindow()
+{
+    if (!Windowed() || !FDataLink->Active() || !FDataLink->DataSet())
+        return;
+    const int Top = WindowTop();
+    TKScrollBar *Bar = VertScrollBar();
+    if (Bar->Position() != Top) {
+        // Only the position: the rows already are where the window is.
+        Bar->BeginUpdate();
+        Bar->SetPosition(Top);
+        Bar->EndUpdate();
+    }
+    if (FFirstRow != Top) {
+        FFirstRow = Top;
+        viewport()->update();
+    }
+}
+
+void TKDBGrid::ScrollWindowTo(int Top)
+{
+    const int Pos = WindowTop();
+    const int Count = FDataLink->RecordCount();
+    if (Top == Pos || Count == 0)
+        return;
+    const bool WasUpdating = FUpdating, WasScrolling = FScrollingWindow;
+    FUpdating = FScrollingWindow = true;
+    TFinally Done{[this, WasUpdating, WasScrolling] {
+        FUpdating = WasUpdating;
+        FScrollingWindow = WasScrolling;
+    }};
+    // The cursor goes past the window's edge to the record that makes the
+    // dataset's window start at Top: above it, Top itself; below it, the
+    // record that ends a window starting at Top.
+    const int Cursor = Pos + FDataLink->ActiveRecord();
+    FDataLink->MoveBy(Top < Pos ? Top - Cursor : Top + Count - 1 - Cursor);
+}
+
+void TKDBGrid::ScrollMessage(TKScrollBarKind Kind, int Code)
+{
+    if (Kind != kskVertical || !Windowed() || !IsDataSetAvailable()) {
+        TKCustomGrid::ScrollMessage(Kind, Code);
+        return;
+    }
+    if (GridState().Contains(kgtEditing))
+        ApplyChanges();
+    TKScrollBar *Bar = VertScrollBar();
+    TDataSet *DS = FDataLink->DataSet();
+    const int Pos = WindowTop();
+    switch (Code) {
+    case SB::LineUp:
+        Bar->SetScrollKind(krkLine);
+        ScrollWindowTo(Pos - 1);
+        break;
+    case SB::LineDown:
+        Bar->SetScrollKind(krkLine);
+        ScrollWindowTo(Pos + 1);
+        break;
+    case SB::PageUp:
+        Bar->SetScrollKind(krkPage);
+        ScrollWindowTo(qMax(0, Pos - qMax(1, Bar->LargeChange())));
+        break;
+    case SB::PageDown:
+        Bar->SetScrollKind(krkPage);
+        ScrollWindowTo(Pos + qMax(1, Bar->LargeChange()));
+        break;
+    case SB::ThumbPosition:
+    case SB::ThumbTrack:
+        Bar->SetScrollKind(krkThumb);
+        if (const QScrollBar *System = SystemBar(kskVertical))
+            ScrollWindowTo(qMax(0, System->sliderPosition()));
+        break;
+    case SB::Top:
+    case SB::Bottom: {
+        Bar->SetScrollKind(krkTopBottom);
+        const bool WasUpdating = FUpdating;
+        FUpdating = true;
+        TFinally Done{[this, WasUpdating] { FUpdating = WasUpdating; }};
+        if (Code == SB::Top)
+            DS->First();
+        else
+            DS->Last();
+        break;
+    }
+    default:
+        return;
+    }
+    FDataLink->FCurrentRecord = FDataLink->ActiveRecord();
+    FollowWindow();
+    RefreshArea(kgaBody);
+    DoAfterScroll(kskVertical);
+    if (OnVerticalScroll)
+        OnVerticalScroll(this, Bar->Position());
+}
+
+int TKDBGrid::GetVertScrollDelta(int OldPos, int NewPos)
+{
+    if (!Windowed() || !IsDataSetAvailable())
+        return TKCustomGrid::GetVertScrollDelta(OldPos, NewPos);
+    // A position set from outside (bringing a row into view, the wheel)
+    // asks for another window: the dataset moves there and the body shows
+    // its rows; nothing is shifted on screen.
+    if (!FScrollingWindow) {
+        ScrollWindowTo(NewPos);
+        FDataLink->FCurrentRecord = FDataLink->ActiveRecord();
+    }
+    FollowWindow();
+    RefreshArea(kgaBody);
+    return 0;
+}
+
+void TKDBGrid::UpdateVertScrollBar(bool Redraw)
+{
+    if (!Windowed()) {
+        TKCustomGrid::UpdateVertScrollBar(Redraw);
+        return;
+    }
+    // The range follows the records; the position follows the dataset's
+    // window, never the other way round.
+    {
+        const bool Was = FScrollingWindow;
+        FScrollingWindow = true;
+        TFinally Done{[this, Was] { FScrollingWindow = Was; }};
+        TKCustomGrid::UpdateVertScrollBar(Redraw);
+    }
+    FollowWindow();
+}
+
+void TKDBGrid::DoBeforeScroll(TKScrollBarKind Kind)
+{
+    if (Windowed())
+        FDataLink->UpdateBufferCount();
+    TKCustomGrid::DoBeforeScroll(Kind);
+}
+
+void TKDBGrid::resizeEvent(QResizeEvent *Event)
+{
+    if (!Windowed()) {
+        TKCustomGrid::resizeEvent(Event);
+        return;
+    }
+    // A taller body buffers more rows, a shorter one fewer.
+    FDataLink->UpdateBufferCount();
+    RefreshArea(kgaBody);
+    TKCustomGrid::resizeEvent(Event);
+    FDataLink->UpdateBufferCount();
 }

@@ -1,6 +1,10 @@
 // The grid behind every list: rows are the records of a dataset held whole in
 // the data link's buffer. Painting and reading a row only re-point the link's
 // active record; every operation that does so puts it back afterwards.
+// Without kdoBufferRecords the buffer holds only the rows that fit into the
+// body (the dataset's window): rows stay record numbers, the first displayed
+// row and the vertical position are the window's first record, and scrolling
+// moves the dataset.
 #pragma once
 
 #include "DB.h"
@@ -21,7 +25,8 @@ class TKGridDataLink : public TDataLink
 {
 public:
     explicit TKGridDataLink(TKDBGrid *AGrid) : FGrid(AGrid) {}
-    // The buffer the grid needs: every record, plus the one being inserted.
+    // The buffer the grid needs: every record, plus the one being inserted;
+    // windowed, the rows that fit into the body.
     int RequiredCount() const;
     void UpdateBufferCount();
 
@@ -93,6 +98,9 @@ public:
     bool SelectCell(int ACol, int ARow, TKShiftState Shift) override;
     void SwapRows(int FromPos, int ToPos) override;
     void CalculateFooter(bool VisibleOnly) override;
+    void ScrollMessage(TKScrollBarKind Kind, int Code) override;
+    int GetVertScrollDelta(int OldPos, int NewPos) override;
+    void UpdateVertScrollBar(bool Redraw) override;
 
     TNotifyEvent OnApplyChanges;
     TKChangeRowHeightEvent OnChangeRowHeight;
@@ -114,6 +122,9 @@ protected:
     int GetRowCount() const override;
     int GetRowHeights(int Index) const override;
     int GetVisibleRows() const override;
+    bool GetScrollsDataSet() const override { return Windowed(); }
+    void DoBeforeScroll(TKScrollBarKind Kind) override;
+    void resizeEvent(QResizeEvent *Event) override;
     void CanAddRow(int &Count, QObject *&RowData, bool &Allow) override;
     void DrawCell(int ACol, int ARow) override;
     void DoAddRows(int Count, QObject *RowData, bool ShowEditor) override;
@@ -150,6 +161,17 @@ private:
     void RebindColumns(TDataSet *DS);
     // Formula footers follow the rows shown.
     void UpdateFormulaFooters();
+    // The buffer holds only the rows that fit (kdoBufferRecords off).
+    bool Windowed() const { return !FDBOptions.Contains(kdoBufferRecords); }
+    // The record number of the first buffered record (0 when buffered).
+    int WindowTop() const;
+    // The link's buffer index of grid row Row.
+    int BufferRow(int Row) const { return Windowed() ? Row - WindowTop() : Row; }
+    // Windowed: moves the dataset so that its window starts at record Top.
+    void ScrollWindowTo(int Top);
+    // Windowed: the first displayed row, the vertical position and the
+    // current row follow the dataset's window.
+    void FollowWindow();
 
     TKGridDataLink *FDataLink;
     // The blob field of the picture cell being painted.
@@ -157,6 +179,10 @@ private:
     QPointer<TDataSource> FDataSource;
     TKDBOptions FDBOptions{kdoAddColumns, kdoBufferRecords};
     bool FUpdating = false;
+    // Windowed: the height of the rows that fit into the body.
+    int FBottomLimit = 0;
+    // Windowed: the grid itself is moving the dataset's window.
+    bool FScrollingWindow = false;
     // The dataset's epoch of the rows last fitted (see LinkDataSetChanged).
     quint32 FFittedEpoch = 0;
 };

@@ -512,10 +512,14 @@ TEST_F(LayoutCheckEndToEnd, EscapeAndTheCloseButtonRunEveryDialogsCancel)
                     dialog->hide();
                 }
             });
+            // One with neither Cancel nor a close box leaves by OK alone.
+            const bool okOnly = (dialog->windowFlags() & Qt::CustomizeWindowHint)
+                                && !(dialog->windowFlags() & Qt::WindowCloseButtonHint);
             const TModalResult result = dialog->ShowModal();
             if (clicks >= 0)
                 ++withCancel;
-            if (stuck || result != mrCancel || clicks > 1 || clicks == 0)
+            if ((clicks >= 0 || !okOnly)
+                && (stuck || result != mrCancel || clicks > 1 || clicks == 0))
                 wrong << QStringLiteral("%1: result %2, Cancel clicked %3 time(s)%4")
                              .arg(name)
                              .arg(result)

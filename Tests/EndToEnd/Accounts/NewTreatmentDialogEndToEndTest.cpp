@@ -4,6 +4,7 @@
 // package posted in one batch and group, the checks on OK in their order, a
 // posting that fails half-way and is taken back, and the whole road from the
 // client record's "New Treatment".
+// The several-entries dialog gives its batch back on Escape and on closing.
 #include "Accounts/KalmoraAccountsDialogRunners.h"
 #include "Accounts/KalmoraBillingPartyGrid.h"
 #include "Accounts/KalmoraNewTreatmentDialog.h"

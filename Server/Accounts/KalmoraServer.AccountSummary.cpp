@@ -281,9 +281,7 @@ TSOAReply ClientProfile(TKalmoraServer &server, TCall &call)
     const bool intake = VarToStr(call.Param(QStringLiteral("IncludeIntakeInfo"))) == QLatin1String("Y");
     const bool discharge = VarToStr(call.Param(QStringLiteral("IncludeDischarge"))) == QLatin1String("Y");
     // Both editions print the same profile; a flag that is neither is the caller's mistake.
-    if (const QString edition = VarToStr(call.Param(QStringLiteral("IsVelmara"))).trimmed().toUpper();
-        !edition.isEmpty() && edition != QLatin1String("Y") && edition != QLatin1String("N"))
-        throw Exception(QStringLiteral("Invalid value <%1> of IsVelmara.").arg(edition));
+    KalmoraServerAreaHelpers::YesNoParam(call, QStringLiteral("IsVelmara"));
     QList<std::pair<QString, QString>> texts, days;
     const auto add = [](auto &AList, const auto &ARows) {
         for (const auto &[name, expression] : ARows)

@@ -312,6 +312,16 @@ inline bool ParamYes(const TKalmoraServer::TCall &call, const QString &AName)
     return call.HasParam(AName) && VarToStr(call.Param(AName)).toUpper() == QLatin1String("Y");
 }
 
+// A report's "Y"/"N" switch as sent, trimmed and upper case ("" when left
+// out); any other value is the caller's mistake and refused.
+inline QString YesNoParam(const TKalmoraServer::TCall &call, const QString &AName)
+{
+    const QString v = VarToStr(call.Param(AName)).trimmed().toUpper();
+    if (!v.isEmpty() && v != QLatin1String("Y") && v != QLatin1String("N"))
+        throw Exception(QStringLiteral("Invalid value <%1> of %2.").arg(v, AName));
+    return v;
+}
+
 // For each (parameter, condition with one "?") whose ID parameter is above
 // 0, the condition and the ID; -1 or 0 ("all") filters nothing.
 inline void AddIDConditions(const TKalmoraServer::TCall &call,

@@ -94,10 +94,7 @@ const QString Joins = QStringLiteral(
 
 bool Flag(const TCall &call, const char *AName)
 {
-    const QString v = VarToStr(call.Param(QString::fromLatin1(AName))).trimmed().toUpper();
-    if (!v.isEmpty() && v != QLatin1String("Y") && v != QLatin1String("N"))
-        throw Exception(QStringLiteral("Invalid value <%1> of %2.").arg(v, QString::fromLatin1(AName)));
-    return v == QLatin1String("Y");
+    return KalmoraServerAreaHelpers::YesNoParam(call, QString::fromLatin1(AName)) == QLatin1String("Y");
 }
 
 // The signature choice and the summary flag: the pending list never

@@ -1,5 +1,6 @@
 #include "Reports/KalmoraServer.DocumentPrint.h"
 
+#include "Core/KalmoraServerArea.h"
 #include "Exceptions.h"
 #include "Variants.h"
 
@@ -11,10 +12,7 @@ TOptions ReadOptions(const TKalmoraServer::TCall &call)
         const QString name = QLatin1String(AName);
         if (!call.Declared.contains(name.toUpper()))
             return false;
-        const QString v = VarToStr(call.Param(name)).trimmed().toUpper();
-        if (!v.isEmpty() && v != QLatin1String("Y") && v != QLatin1String("N"))
-            throw Exception(QStringLiteral("Invalid value <%1> of %2.").arg(v, name));
-        return v == QLatin1String("Y");
+        return KalmoraServerAreaHelpers::YesNoParam(call, name) == QLatin1String("Y");
     };
     TOptions o;
     o.PayorID = flag("IncludePayorID");

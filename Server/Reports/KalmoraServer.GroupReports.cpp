@@ -78,9 +78,7 @@ TSOAReply GroupAttendancePage(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("GroupID"),
                        QStringLiteral("PayorID"), QStringLiteral("IsVelmara")});
-    const QString edition = VarToStr(call.Param(QStringLiteral("IsVelmara"))).trimmed().toUpper();
-    if (!edition.isEmpty() && edition != QLatin1String("Y") && edition != QLatin1String("N"))
-        throw Exception(QStringLiteral("Invalid value <%1> of IsVelmara.").arg(edition));
+    const QString edition = YesNoParam(call, QStringLiteral("IsVelmara"));
     if (edition != QLatin1String("Y") && ParamID(call, QStringLiteral("PayorID")) > 0)
         throw Exception(QStringLiteral("A payor is chosen only on the Velmara edition's attendance sheets."));
     QList<QHash<QString, QVariant>> rows;

@@ -726,9 +726,7 @@ TSOAReply Referral(TKalmoraServer &server, TCall &call)
 // only travel with it (the screen sends one list to both) and are checked.
 void CheckDetailOptions(const TCall &call)
 {
-    const QString address = VarToStr(call.Param(QStringLiteral("ShowAddress"))).trimmed().toUpper();
-    if (!address.isEmpty() && address != QLatin1String("Y") && address != QLatin1String("N"))
-        throw Exception(QStringLiteral("Invalid value <%1> of ShowAddress.").arg(address));
+    KalmoraServerAreaHelpers::YesNoParam(call, QStringLiteral("ShowAddress"));
     const int info = ParamID(call, QStringLiteral("AdditionalInfo"), 0);
     if (info < 0 || info > 3)
         throw Exception(QStringLiteral("Invalid value <%1> of AdditionalInfo.").arg(info));

@@ -344,11 +344,8 @@ TBlockFilter RecapFilter(const TCall &call, int AOwnProvider)
         f.Add(QStringLiteral("STATUS_CODE <> '' AND INSTR(?, STATUS_CODE) > 0"), {codes});
     if (KalmoraServerAreaHelpers::ParamYes(call, QStringLiteral("MileageVersion")))
         f.Add(QStringLiteral("ACTUAL_TYPE = 'D'"));
-    for (const char *flag : {"ShowServiceLocation", "IncludePayorInfo"}) {
-        const QString v = VarToStr(call.Param(QLatin1String(flag))).trimmed().toUpper();
-        if (!v.isEmpty() && v != QLatin1String("Y") && v != QLatin1String("N"))
-            throw Exception(QStringLiteral("Invalid value <%1> of %2.").arg(v, QLatin1String(flag)));
-    }
+    for (const char *flag : {"ShowServiceLocation", "IncludePayorInfo"})
+        KalmoraServerAreaHelpers::YesNoParam(call, QLatin1String(flag));
     f.ServiceLocation = KalmoraServerAreaHelpers::ParamYes(call, QStringLiteral("ShowServiceLocation"));
     f.PayorInfo = KalmoraServerAreaHelpers::ParamYes(call, QStringLiteral("IncludePayorInfo"));
     return f;

@@ -1,7 +1,8 @@
 // The service entry used when the practice allows several entries in one go:
 // every "Add" posts the entry at once (uncommitted, in the dialog's batch)
 // and prepares the next one of the same fee; a service posted here can be
-// removed again; OK commits the whole batch at once and Cancel deletes it.
+// removed again; OK commits the whole batch at once and Cancel (Escape and
+// the close button alike) deletes it.
 // Services charged before the dialog opened are listed grey and stay.
 #pragma once
 

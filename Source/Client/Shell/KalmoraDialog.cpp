@@ -11,9 +11,11 @@
 #include "Shell/KalmoraScale.h"
 #include "MemTable.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Finally.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -217,10 +219,49 @@ void TKalmoraDialogForm::DoHide()
         FModalLoop->quit();
 }
 
+QPushButton *TKalmoraDialogForm::CancelButton(QWidget *AWindow)
+{
+    if (!AWindow)
+        return nullptr;
+    for (QPushButton *button : AWindow->findChildren<QPushButton *>(QStringLiteral("btnCancel")))
+        if (button->window() == AWindow && button->isVisible() && button->isEnabled())
+            return button;
+    return nullptr;
+}
+
+void TKalmoraDialogForm::PressCancel()
+{
+    // Cancel gives back what the dialog holds on the server (a batch, an
+    // unsaved record): ending it any other way would leave that behind.
+    // Cancel refusing (its clean-up failed) keeps the dialog open.
+    QPushButton *cancel = FCancelling ? nullptr : CancelButton(this);
+    if (!cancel) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    FCancelling = true;
+    QPointer<TKalmoraDialogForm> self(this);
+    TFinally back{[self] {
+        if (self)
+            self->FCancelling = false;
+    }};
+    cancel->click();
+}
+
+void TKalmoraDialogForm::closeEvent(QCloseEvent *event)
+{
+    if (FModalLoop && FModalResult == mrNone && !FCancelling) {
+        event->ignore();
+        PressCancel();
+        return;
+    }
+    TCustomForm::closeEvent(event);
+}
+
 void TKalmoraDialogForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && FModalLoop) {
-        SetModalResult(mrCancel);
+        PressCancel();
         return;
     }
     // Enter presses the default button (OK), as in every dialog of the

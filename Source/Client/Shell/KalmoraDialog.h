@@ -12,6 +12,7 @@
 
 class QEventLoop;
 class QLayout;
+class QPushButton;
 class TDataSet;
 class TKGradient;
 class TKCustomColumn;
@@ -63,6 +64,10 @@ public:
     // refused by CloseQuery leaves it open with mrNone.
     void SetModalResult(TModalResult Value);
     bool IsModal() const { return FModalLoop != nullptr; }
+    // The Cancel button Escape and the window's close button press, so a
+    // dialog ends the one way whatever its user does: the shown, enabled
+    // "btnCancel" of AWindow itself; nullptr when it has none.
+    static QPushButton *CancelButton(QWidget *AWindow);
 
     // Redrawing off before a change of the display's scale, and on again
     // after it with images rescaled and controls realigned.
@@ -102,6 +107,7 @@ protected:
     virtual void KFormCreate();
     void DoClose(TCloseAction &Action) override;
     void DoHide() override;
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -110,7 +116,13 @@ protected:
 
 private:
     void CenterOnMainForm();
+    // Escape and the close button: the Cancel button's click, or a plain
+    // cancel where the dialog has none.
+    void PressCancel();
 
     TModalResult FModalResult = 0;
     QEventLoop *FModalLoop = nullptr;
+    // While the Cancel button runs for Escape or the close button, a close
+    // it asks for itself is its own.
+    bool FCancelling = false;
 };

@@ -4,10 +4,12 @@
 // package posted in one batch and group, the checks on OK in their order, a
 // posting that fails half-way and is taken back, and the whole road from the
 // client record's "New Treatment".
+// The several-entries dialog gives its batch back on Escape and on closing.
 #include "Accounts/KalmoraAccountsDialogRunners.h"
 #include "Accounts/KalmoraBillingPartyGrid.h"
 #include "Accounts/KalmoraNewTreatmentDialog.h"
 #include "Accounts/KalmoraNewTreatmentSplittingDialog.h"
+#include "Accounts/KalmoraMutipleNewTreatmentDialog.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
@@ -30,6 +32,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -89,7 +92,7 @@ protected:
     }
 
     // Opens the entry for Paul's back pain on the service day with a fee item.
-    static void Enter(TStepDialog &D, int AFeeID)
+    static void Enter(TKalmoraNewTreatmentDialogForm &D, int AFeeID)
     {
         D.edtServiceDate->SetAsDate(ServiceDay);
         D.edtServiceDate->ChangeValue(D.edtServiceDate->AsValue());
@@ -659,5 +662,46 @@ TEST_F(NewTreatmentEndToEnd, APayorRuleAloneLeavesTheClientHisCoPayWhichTheDeskC
                   .toDouble(),
               0.0)
         << "nothing left unapplied";
+    Res->Shown.clear();
+}
+
+// Escape and the window's close button end the several-entries dialog as its
+// Cancel does: what its "Add" posted leaves the server with the batch.
+TEST_F(NewTreatmentEndToEnd, EscapeOrCloseTakesTheSeveralEntriesBatchBack)
+{
+    const int brace = Fee("BRACE-RENT");
+    const std::pair<const char *, std::function<void(QWidget *)>> ends[] = {
+        {"Escape", [](QWidget *D) { QTest::keyClick(D->focusWidget() ? D->focusWidget() : D, Qt::Key_Escape); }},
+        {"close button", [](QWidget *D) { D->close(); }},
+    };
+    for (const auto &e : ends) {
+        SCOPED_TRACE(e.first);
+        const auto &end = e.second;
+        int posted = -1;
+        bool closed = false;
+        TKalmoraMultipleNewTreatmentDialogForm dialog;
+        WhenShown<TKalmoraMultipleNewTreatmentDialogForm>([&](TKalmoraMultipleNewTreatmentDialogForm *D) {
+            for (int i = 0; i < 2; ++i) {
+                Enter(*D, brace);
+                D->btnAdd->click();
+            }
+            posted = Postings(QStringLiteral("COALESCE(BATCH_COMMITTED, 'N') <> 'Y'"));
+            end(D);
+            closed = !D->isVisible();
+            if (!closed)
+                D->hide();
+        });
+        QDate date;
+        QString fees;
+        int batch = 0, provider = 0, force = 7;
+        EXPECT_EQ(dialog.Add(-1, -1, Paul, BackPain, date, fees, batch, provider, force), -1);
+        EXPECT_EQ(posted, 2) << "each Add posted its service";
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(Postings(), 0) << "the batch was deleted";
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_FEE WHERE TRANSACTION_ID NOT IN "
+                                               "(SELECT ID FROM SERVICE_TRANSACTION)"))
+                      .toInt(),
+                  0);
+    }
     Res->Shown.clear();
 }

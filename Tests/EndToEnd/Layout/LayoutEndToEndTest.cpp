@@ -28,9 +28,12 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -477,3 +480,53 @@ TEST(LayoutCheck, FindsActionsHiddenByANarrowToolBar)
 }
 
 } // namespace
+
+// Every dialog ends on Escape and on its window's close button as on its
+// Cancel button: the Cancel button's own step runs (a batch or an unsaved
+// record given back to the server), once, and the dialog closes cancelled.
+TEST_F(LayoutCheckEndToEnd, EscapeAndTheCloseButtonRunEveryDialogsCancel)
+{
+    const std::pair<const char *, std::function<void(QWidget *)>> ends[] = {
+        {"Escape", [](QWidget *D) { QTest::keyClick(D->focusWidget() ? D->focusWidget() : D, Qt::Key_Escape); }},
+        {"close button", [](QWidget *D) { D->close(); }},
+    };
+    QStringList wrong;
+    int withCancel = 0;
+    for (const TLayoutDialogEntry &d : LayoutDialogs())
+        for (const auto &e : ends) {
+            const char *how = e.first;
+            const auto &end = e.second;
+            const QString name = QString::fromLatin1(d.Name) + QStringLiteral(" (%1)").arg(QLatin1String(how));
+            QPointer<TKalmoraDialogForm> dialog(d.Create());
+            int clicks = -1;
+            bool stuck = false;
+            QTimer::singleShot(0, dialog.data(), [&] {
+                QPushButton *cancel = TKalmoraDialogForm::CancelButton(dialog);
+                if (cancel) {
+                    clicks = 0;
+                    QObject::connect(cancel, &QPushButton::clicked, dialog, [&clicks] { ++clicks; });
+                }
+                end(dialog);
+                if (dialog && dialog->isVisible()) {
+                    stuck = true;
+                    dialog->hide();
+                }
+            });
+            // One with neither Cancel nor a close box leaves by OK alone.
+            const bool okOnly = (dialog->windowFlags() & Qt::CustomizeWindowHint)
+                                && !(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+            const TModalResult result = dialog->ShowModal();
+            if (clicks >= 0)
+                ++withCancel;
+            if ((clicks >= 0 || !okOnly)
+                && (stuck || result != mrCancel || clicks > 1 || clicks == 0))
+                wrong << QStringLiteral("%1: result %2, Cancel clicked %3 time(s)%4")
+                             .arg(name)
+                             .arg(result)
+                             .arg(clicks)
+                             .arg(stuck ? QStringLiteral(", left open") : QString());
+            delete dialog.data();
+        }
+    EXPECT_GT(withCancel, 0);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+}

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(DialogFormTest, ApplyChangeNameJoinsTheNonEmptyParts)
@@ -70,6 +71,44 @@ TEST(DialogFormTest, ClosingOrEscapeCancels)
 
     QTimer::singleShot(0, &dlg, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); });
     EXPECT_EQ(dlg.ShowModal(), mrCancel);
+}
+
+// Escape and the window's close button press the dialog's Cancel button, so
+// what Cancel gives back is given back; a Cancel that cannot end the dialog
+// (its clean-up failed) leaves it open.
+TEST(DialogFormTest, EscapeAndClosePressTheCancelButton)
+{
+    TKalmoraDialogForm dlg;
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), &dlg);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    int cleanups = 0;
+    bool refuse = false;
+    QObject::connect(cancel, &QPushButton::clicked, &dlg, [&] {
+        ++cleanups;
+        if (!refuse)
+            dlg.SetModalResult(mrCancel);
+    });
+    const std::function<void()> ends[] = {[&] { QTest::keyClick(&dlg, Qt::Key_Escape); }, [&] { dlg.close(); }};
+    for (const auto &end : ends) {
+        cleanups = 0;
+        refuse = false;
+        QTimer::singleShot(0, &dlg, end);
+        EXPECT_EQ(dlg.ShowModal(), mrCancel);
+        EXPECT_EQ(cleanups, 1);
+
+        cleanups = 0;
+        refuse = true;
+        bool open = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            end();
+            open = dlg.isVisible() && dlg.ModalResult() == mrNone;
+            refuse = false;
+            end();
+        });
+        EXPECT_EQ(dlg.ShowModal(), mrCancel);
+        EXPECT_TRUE(open) << "a refusing Cancel keeps the dialog";
+        EXPECT_EQ(cleanups, 2);
+    }
 }
 
 TEST(DialogFormTest, RefusedCloseKeepsTheDialogOpen)

@@ -29,15 +29,6 @@ TSOAReply Stream(TKalmoraServer &server, TCall &call, const char *AFunc, const Q
     return CatalogueRows(server, call, ServiceReport, QLatin1String(AFunc), ASql, ABinds);
 }
 
-// A "Y"/"N" flag (empty reads as "N"); anything else is the caller's mistake.
-QString FlagParam(const TCall &call, const QString &AName)
-{
-    const QString flag = VarToStr(call.Param(AName)).trimmed().toUpper();
-    if (!flag.isEmpty() && flag != QLatin1String("Y") && flag != QLatin1String("N"))
-        throw Exception(QStringLiteral("Invalid value <%1> of %2.").arg(flag, AName));
-    return flag;
-}
-
 // The selection of "ProgressNoteID": the queued notes, else the criteria.
 // The dates and status travel with a queue too (its moment and "*"); only
 // the criteria read them.
@@ -94,7 +85,7 @@ TSOAReply ProgressNoteID(TKalmoraServer &server, TCall &call)
                        QStringLiteral("IncidentID"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID")});
     // Both editions print the same notes; the flag is only checked.
-    FlagParam(call, QStringLiteral("IsVelmara"));
+    YesNoParam(call, QStringLiteral("IsVelmara"));
     QStringList where;
     QVariantList binds;
     NoteCriteria(call, where, binds);
@@ -120,7 +111,7 @@ TSOAReply ProgressNoteID(TKalmoraServer &server, TCall &call)
 TSOAReply ProgressNoteCaption(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("NoteID"), QStringLiteral("IsCompactVersion")});
-    const QString compact = FlagParam(call, QStringLiteral("IsCompactVersion"));
+    const QString compact = YesNoParam(call, QStringLiteral("IsCompactVersion"));
     const int given = ParamID(call, QStringLiteral("NoteID"), 0);
     const int note = compact == QLatin1String("Y") ? 0 : given;
     QStringList columns;

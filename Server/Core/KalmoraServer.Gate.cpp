@@ -91,23 +91,22 @@ bool ChangesAField(const TSOAChange &AChange)
     return false;
 }
 
-// Whether a row sent as changed changes only its soft-delete marks: it is
-// deleted or restored, not edited.
-bool ChangesOnlyDeletion(const TSOAChangeSet &AChanges, const TSOAChange &AChange)
+// The rights bits a row sent as changed asks of a table whose rows are
+// deleted by marking them: the delete bit for a change of its soft-delete
+// marks (deleting or restoring it), the edit bit for a change of anything
+// else; a row that does both asks both.
+int SoftDeletedRowBits(const TSOAChangeSet &AChanges, const TSOAChange &AChange)
 {
     if (AChange.Values.size() != AChange.OriginalValues.size() || AChange.Values.size() > AChanges.Fields.size())
-        return false;
-    bool marks = false;
+        return ChangesAField(AChange) ? 2 : 0;
+    int bits = 0;
     for (qsizetype i = 0; i < AChange.Values.size(); ++i) {
         const QVariant &now = AChange.Values[i];
         const QVariant &was = AChange.OriginalValues[i];
-        if (now == was && now.isValid() == was.isValid())
-            continue;
-        if (!KalmoraIsSoftDeleteColumn(AChanges.Fields[i].Name))
-            return false;
-        marks = true;
+        if (!(now == was && now.isValid() == was.isValid()))
+            bits |= KalmoraIsSoftDeleteColumn(AChanges.Fields[i].Name) ? 4 : 2;
     }
-    return marks;
+    return bits;
 }
 
 } // namespace KalmoraServerGate
@@ -376,11 +375,11 @@ void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, cons
     const bool softDeletes = KalmoraTableSoftDeletedByDelete(ATable);
     int mask = 0;
     for (const TSOAChange &c : AChanges.Changes)
-        mask |= c.Kind == usInserted ? 1
-                : c.Kind == usModified && softDeletes && KalmoraServerGate::ChangesOnlyDeletion(AChanges, c) ? 4
-                : c.Kind == usModified && KalmoraServerGate::ChangesAField(c)                              ? 2
-                : c.Kind == usDeleted                                                                      ? 4
-                                                                                                           : 0;
+        mask |= c.Kind == usInserted                                ? 1
+                : c.Kind == usModified && softDeletes               ? KalmoraServerGate::SoftDeletedRowBits(AChanges, c)
+                : c.Kind == usModified && KalmoraServerGate::ChangesAField(c) ? 2
+                : c.Kind == usDeleted                               ? 4
+                                                                    : 0;
     if (mask == 0)
         return;
     // A user's own settings row is his to change; anyone else's needs the

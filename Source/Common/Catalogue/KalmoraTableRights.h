@@ -28,15 +28,16 @@ int KalmoraTableInsertBit(const QString &ATable);
 // owners: 4 (delete), or 2 (edit) for a part of a record that the record's
 // screen removes under its edit right (a fee's payor rates).
 int KalmoraTableDeleteBit(const QString &ATable);
-// Whether a change of the row's soft-delete marks alone (DELETED,
-// DELETE_STAMP, DELETED_BY) deletes or restores the row of the table: its
-// screen deletes such rows under the delete right, so the server asks that
-// right of it instead of the edit right.
+// Whether a change of the row's soft-delete marks (DELETED, DELETE_STAMP,
+// DELETED_BY) deletes or restores the row of the table: its screen deletes
+// such rows under the delete right, so the server asks that right for the
+// marks, and the edit right only for a change of the row's other fields.
 bool KalmoraTableSoftDeletedByDelete(const QString &ATable);
 // Whether a change of the table's rows is open to the add right as well as
 // the edit right: a division's required fields, which its list lets a user
 // who may add divisions fill in for the one he added.
 bool KalmoraTableEditedByAdd(const QString &ATable);
+// Whether the field is one of those soft-delete marks.
 bool KalmoraIsSoftDeleteColumn(const QString &AField);
 
 // Every module that owns a table (an administrator holds them all).

@@ -202,8 +202,8 @@ TEST(NotificationTest, CancellationTextsForProviderAndClient)
         const char *FollowUp, *Text;
     };
     const Case cases[] = {
-        {QStringLiteral("Dr. Kim"), "Call us to rebook.",
-         "Hello from North. Your appointment with Dr. Kim at 10:00AM on Tuesday, November 11, 2025 has been "
+        {QStringLiteral("Dr. Adams"), "Call us to rebook.",
+         "Hello from North. Your appointment with Dr. Adams at 10:00AM on Tuesday, November 11, 2025 has been "
          "cancelled. Call us to rebook."},
         {std::nullopt, "Call us to rebook.",
          "Hello from North. Your appointment at 10:00AM on Tuesday, November 11, 2025 has been cancelled. Call us "

@@ -81,7 +81,7 @@ TEST_F(ResourceDayAtAGlanceEndToEnd, PreviewsTheDemoMondayOfOneProviderAndOfTheR
     form->edtProduceDate->SetAsDate(monday);
     form->cbxResource->SetItemIndex(ItemOf(form->cbxResource, QStringLiteral("Dr. Claire Adams")));
 
-    QString text = Preview(form, QStringLiteral("moreno.pdf"));
+    QString text = Preview(form, QStringLiteral("adams.pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("Resource: Dr. Claire Adams"))) << text.toStdString();
     EXPECT_TRUE(text.contains(TKalmoraOfficeDayAtAGlanceReport::ProduceDateText(monday))) << text.toStdString();
     for (const char *line : {"9:00 am", "Anderson, Paul - Neck pain", "Baker, Susan", "10:00 am", "Castillo, Diego", "12:00 pm",
@@ -95,7 +95,7 @@ TEST_F(ResourceDayAtAGlanceEndToEnd, PreviewsTheDemoMondayOfOneProviderAndOfTheR
     EXPECT_TRUE(text.contains(QStringLiteral("All Rooms"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Treatment Room 1"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Anderson, Paul"))) << text.toStdString();
-    Shot(QStringLiteral("moreno.pdf"), QStringLiteral("resource-day-at-a-glance-preview"));
+    Shot(QStringLiteral("adams.pdf"), QStringLiteral("resource-day-at-a-glance-preview"));
 }
 
 // The day sheets: a sheet per resource of the demo Monday, the phones left
@@ -123,15 +123,15 @@ TEST_F(ResourceDayAtAGlanceEndToEnd, DaySheetsPrintASheetPerProviderWithTheAsked
     EXPECT_TRUE(text.contains(QStringLiteral("All Providers"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Home "))) << text.toStdString();
     // Each provider with a booked day starts a sheet of his own.
-    bool moreno = false;
+    bool adamsSheet = false;
     for (const QString &page : ReportTestSupport::PdfPages(Dir.filePath(QStringLiteral("providers.pdf")))) {
         if (!page.contains(QStringLiteral("Dr. Claire Adams")))
             continue;
-        moreno = true;
+        adamsSheet = true;
         for (const char *other : {"Ben Carter, PT", "Chloe Ng, OT"})
             EXPECT_FALSE(page.contains(QLatin1String(other))) << other << '\n' << page.toStdString();
     }
-    EXPECT_TRUE(moreno) << text.toStdString();
+    EXPECT_TRUE(adamsSheet) << text.toStdString();
     Shot(QStringLiteral("sheets.pdf"), QStringLiteral("resource-day-sheets-preview"));
 }
 

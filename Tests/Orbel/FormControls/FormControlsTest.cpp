@@ -35,6 +35,18 @@ protected:
         QApplication::setActiveWindow(FForm.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
     }
+    // A two-choice group ("Never" N, "Every" Y) bound to FREQ of the source,
+    // on the shown form.
+    void ShowFrequencyGroup(TKRadioGroup &AGroup, TKCustomDataSource &ASource)
+    {
+        AGroup.resize(200, 90);
+        AGroup.Items().Add("Never=N");
+        AGroup.Items().Add("Every=Y");
+        AGroup.SetFieldName("FREQ");
+        AGroup.SetDataSource(&ASource);
+        AGroup.Loaded();
+        Show();
+    }
     // A value pushed by a data source, as its Refresh sends it.
     static void Push(QWidget *Control, int Msg, const QString &Tag, const QString &Value)
     {
@@ -287,13 +299,7 @@ TEST_F(FormControlsTest, ReadOnlyRadioGroupKeepsTheUsersHandsOff)
 {
     TKCustomDataSource source;
     TKRadioGroup group(FForm.get());
-    group.resize(200, 90);
-    group.Items().Add("Never=N");
-    group.Items().Add("Every=Y");
-    group.SetFieldName("FREQ");
-    group.SetDataSource(&source);
-    group.Loaded();
-    Show();
+    ASSERT_NO_FATAL_FAILURE(ShowFrequencyGroup(group, source));
     group.SetReadOnly(true);
     int changes = 0;
     group.OnChange = [&](QObject *) { ++changes; };
@@ -323,13 +329,7 @@ TEST_F(FormControlsTest, ClickingTheCheckedRadioButtonFiresNothing)
 {
     TKCustomDataSource source;
     TKRadioGroup group(FForm.get());
-    group.resize(200, 90);
-    group.Items().Add("Never=N");
-    group.Items().Add("Every=Y");
-    group.SetFieldName("FREQ");
-    group.SetDataSource(&source);
-    group.Loaded();
-    Show();
+    ASSERT_NO_FATAL_FAILURE(ShowFrequencyGroup(group, source));
     int changes = 0, clicks = 0;
     group.OnChange = [&](QObject *) { ++changes; };
     group.OnClick = [&](QObject *) { ++clicks; };
@@ -349,13 +349,7 @@ TEST_F(FormControlsTest, AReadOnlyDataSourceMakesItsRadioGroupReadOnly)
 {
     TKCustomDataSource source;
     TKRadioGroup group(FForm.get());
-    group.resize(200, 90);
-    group.Items().Add("Never=N");
-    group.Items().Add("Every=Y");
-    group.SetFieldName("FREQ");
-    group.SetDataSource(&source);
-    group.Loaded();
-    Show();
+    ASSERT_NO_FATAL_FAILURE(ShowFrequencyGroup(group, source));
     source.SetReadOnly(true);
     EXPECT_TRUE(group.ReadOnly());
     QTest::mouseClick(group.GetButtons(1), Qt::LeftButton, {}, QPoint(5, 5));

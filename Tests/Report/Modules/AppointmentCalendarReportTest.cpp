@@ -29,7 +29,7 @@ protected:
         Host.Resources.Answer(QStringLiteral("UserLocations"), MultipleSites ? QStringLiteral("Main=1\r\nRiverside=2")
                                                                               : QString());
         Host.Resources.Answer(QStringLiteral("Contact"), QStringLiteral("Anderson, Paul=11\r\nBaker, Susan=12"));
-        Host.Resources.Answer(QStringLiteral("Providers"), QStringLiteral("Moreno, Alice=21\r\nCarter, Ben=22"));
+        Host.Resources.Answer(QStringLiteral("Providers"), QStringLiteral("Adams, Claire=21\r\nCarter, Ben=22"));
         return Show<TKalmoraAppointmentCalendarReportModuleForm>(AModule);
     }
     static void Range(TKalmoraAppointmentCalendarReportModuleForm *AForm, int AFromMonth, int AFromYear, int AToMonth,
@@ -113,5 +113,5 @@ TEST_F(CalendarScreen, TheProviderCalendarOnASingleSiteForAUserWhoSeesHisOwnRepo
                            "UserID=7"}));
     EXPECT_EQ(report->FindParam(QStringLiteral("LocationID"))->Value.toString(), QStringLiteral("-1"));
     EXPECT_EQ(report->FindParam(QStringLiteral("LocationDesc"))->Value.toString(), QString());
-    EXPECT_EQ(report->FindParam(QStringLiteral("ProviderName"))->Value.toString(), QStringLiteral("Moreno, Alice"));
+    EXPECT_EQ(report->FindParam(QStringLiteral("ProviderName"))->Value.toString(), QStringLiteral("Adams, Claire"));
 }

@@ -200,7 +200,7 @@ protected:
 const TView Views[] = {
     {"a user whose rights hold at the first office", "firstonly", "First#2026",
      "COALESCE(CL.LOCATION_ID, C.LOCATION_ID) = 2", "C.ID = 108"},
-    {"the demo clinician, who sees his own clients", "cadams", "Claire#2026",
+    {"the demo clinician, who sees her own clients", "cadams", "Claire#2026",
      "NOT EXISTS (SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = C.ID AND I.PRIMARY_PROVIDERID = 221)", "C.ID = 102"},
 };
 

@@ -247,7 +247,8 @@ TEST_F(ProvidersServer, LocationsAreArchivedOnlyWithTheirOwnScreensDeleteRight)
 
 // A provider type's activity is deleted and restored by marking it, under the
 // delete right of the activities: that right alone marks and unmarks it, and
-// neither it changes the text nor the edit right alone deletes.
+// neither it changes the text nor the edit right alone deletes, not even
+// beside a change of the text.
 TEST_F(ProvidersServer, ActivitiesAreMarkedDeletedAndRestoredUnderTheirDeleteRight)
 {
     const int type = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PROVIDER_TYPE")).toInt();
@@ -301,6 +302,11 @@ TEST_F(ProvidersServer, ActivitiesAreMarkedDeletedAndRestoredUnderTheirDeleteRig
         const QString before = rows();
         if (!c.Toggles) {
             EXPECT_ANY_THROW(save(toggle));
+            EXPECT_EQ(rows(), before);
+            EXPECT_ANY_THROW(save([&](TDataSet &ARow) {
+                rename(ARow);
+                toggle(ARow);
+            })) << "a text change beside the marks still deletes";
             EXPECT_EQ(rows(), before);
             continue;
         }

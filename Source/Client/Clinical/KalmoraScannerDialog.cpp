@@ -171,6 +171,17 @@ void TKalmoraScannerDialogForm::KeepPicture(const QImage &AImage)
     SetModalResult(mrOk);
 }
 
+// While a page comes in, Cancel only stops the scan; the window's close
+// button still ends the dialog (DoClose tells the scan to stop).
+void TKalmoraScannerDialogForm::closeEvent(QCloseEvent *event)
+{
+    if (FScanning) {
+        TCustomForm::closeEvent(event);
+        return;
+    }
+    TKalmoraDialogForm::closeEvent(event);
+}
+
 void TKalmoraScannerDialogForm::DoClose(TCloseAction &Action)
 {
     // Closing the window while a page comes in stops the scanner too: the

@@ -43,6 +43,7 @@ public:
 
 protected:
     void DoClose(TCloseAction &Action) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void ListSources();

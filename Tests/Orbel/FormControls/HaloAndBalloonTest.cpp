@@ -19,13 +19,23 @@
 
 namespace {
 
+// A shown 300x200 form holding one plain control at ARect.
+struct TFormWithControl
+{
+    explicit TFormWithControl(const QRect &ARect) : Control(new QWidget(&Form))
+    {
+        Form.resize(300, 200);
+        Control->setGeometry(ARect);
+        Form.show();
+    }
+    QWidget Form;
+    QWidget *Control;
+};
+
 TEST(FocusHaloTest, DefaultsGiveA124By44HaloWithTheRoundedRectangleInside)
 {
-    QWidget form;
-    form.resize(300, 200);
-    auto *control = new QWidget(&form);
-    control->setGeometry(50, 60, 100, 20);
-    form.show();
+    TFormWithControl shown({50, 60, 100, 20});
+    QWidget *control = shown.Control;
     TKControlFocus halo;
     halo.SetFocus(control);
     EXPECT_EQ(halo.Handle()->size(), QSize(124, 44));
@@ -101,11 +111,8 @@ TEST(BalloonHintTest, PlacementFlipsAwayFromTheWorkAreaEdges)
 
 TEST(BalloonHintTest, ClosesOnItsTimerAndASecondActivationClosesTheFirst)
 {
-    QWidget form;
-    form.resize(300, 200);
-    auto *edit = new QWidget(&form);
-    edit->setGeometry(20, 20, 120, 21);
-    form.show();
+    TFormWithControl shown({20, 20, 120, 21});
+    QWidget *edit = shown.Control;
     TKBalloonHint balloon;
     int closed = 0;
     balloon.OnClose = [&](QObject *) { ++closed; };
@@ -173,11 +180,8 @@ TEST(BalloonHintTest, ScalesItsCornersAndReportsItsMouseEvents)
     balloon.ScaleFactor = 1.5;
     EXPECT_EQ(balloon.ScaleValue(16), 24);
 
-    QWidget form;
-    form.resize(300, 200);
-    auto *edit = new QWidget(&form);
-    edit->setGeometry(20, 20, 120, 21);
-    form.show();
+    TFormWithControl shown({20, 20, 120, 21});
+    QWidget *edit = shown.Control;
     QStringList events;
     balloon.OnMouseDown = [&](QObject *S, QMouseEvent *) { events << (S == &balloon ? "down" : "?"); };
     balloon.OnMouseUp = [&](QObject *S, QMouseEvent *) { events << (S == &balloon ? "up" : "?"); };
@@ -194,11 +198,9 @@ TEST(BalloonHintTest, ScalesItsCornersAndReportsItsMouseEvents)
 // program coming to the front lowers it from the top.
 TEST(BalloonHintTest, WaitsOutAMinimisedFormAndStepsBackForOtherPrograms)
 {
-    QWidget form;
-    form.resize(300, 200);
-    auto *edit = new QWidget(&form);
-    edit->setGeometry(20, 20, 120, 21);
-    form.show();
+    TFormWithControl shown({20, 20, 120, 21});
+    QWidget &form = shown.Form;
+    QWidget *edit = shown.Control;
     TKBalloonHint balloon;
     balloon.ActivateHint(edit, nullptr, "Enter a postal code", "Postal code", 0);
     ASSERT_TRUE(balloon.Window()->isVisible());

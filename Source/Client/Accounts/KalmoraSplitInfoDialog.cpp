@@ -73,10 +73,7 @@ void TKalmoraSplitInfoDialogForm::CreateGrid(QVBoxLayout *ARoot)
     flag->SetName(QStringLiteral("colFlag"));
     flag->SetWidth(22);
     flag->SetOptions({kcoCanClick});
-    flag->SetImages(KalmoraGlobalResources && !KalmoraGlobalResources->imgToolBars.isEmpty()
-                        ? KalmoraGlobalResources->imgToolBars
-                        : KalmoraBuildImageList(TKalmoraImageList::ToolBars,
-                                                KalmoraImageListBaseSize(TKalmoraImageList::ToolBars)));
+    flag->SetImages(KalmoraResourceImages(TKalmoraImageList::ToolBars));
     flag->Header()->SetImageIndex(FlagImage);
     // The column draws the image its text names: the flag of a flagged row.
     flag->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {

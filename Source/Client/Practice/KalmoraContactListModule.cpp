@@ -61,10 +61,7 @@ TKalmoraContactListModuleForm::TKalmoraContactListModuleForm(QObject *AOwner, QW
         Module()->Update();
     });
 
-    colStatus->SetImages(KalmoraGlobalResources && !KalmoraGlobalResources->imgStatus.isEmpty()
-                             ? KalmoraGlobalResources->imgStatus
-                             : KalmoraBuildImageList(TKalmoraImageList::Status,
-                                                     KalmoraImageListBaseSize(TKalmoraImageList::Status)));
+    colStatus->SetImages(KalmoraResourceImages(TKalmoraImageList::Status));
     colStatus->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
         if (!IsUpdating())
             AText = QString::number(StatusImage(ARow));

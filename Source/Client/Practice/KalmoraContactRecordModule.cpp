@@ -41,14 +41,6 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString BadPhone = QStringLiteral("Bad phone number");
 const QString BadPostalCode = QStringLiteral("Bad Postal/Zip code");
 
-
-QList<QImage> StatusImages()
-{
-    if (KalmoraGlobalResources && !KalmoraGlobalResources->imgStatus.isEmpty())
-        return KalmoraGlobalResources->imgStatus;
-    return KalmoraBuildImageList(TKalmoraImageList::Status, KalmoraImageListBaseSize(TKalmoraImageList::Status));
-}
-
 } // namespace KalmoraContactRecordModuleLocal
 
 // ---------------------------------------------------------------- page grid
@@ -441,7 +433,7 @@ void TKalmoraContactRecordForm::UpdateWarnings()
         for (TKControlLabel *label : labels)
             if (label->FocusControl() == edit) {
                 if (faulty && label->Images().isEmpty())
-                    label->SetImages(KalmoraContactRecordModuleLocal::StatusImages());
+                    label->SetImages(KalmoraResourceImages(TKalmoraImageList::Status));
                 label->SetImageIndex(faulty ? 1 : -1);
             }
     }
@@ -477,7 +469,7 @@ void TKalmoraContactRecordForm::BindWarnings()
             const QString hint = FieldHint(S);
             if (hint.isEmpty())
                 return;
-            AImages = KalmoraContactRecordModuleLocal::StatusImages();
+            AImages = KalmoraResourceImages(TKalmoraImageList::Status);
             AIndex = 1;
             AMessage = hint;
         };

@@ -221,10 +221,7 @@ void TKalmoraLocationDetailModuleForm::BuildTaxesPage()
     colTaxStatus = AddGridColumn<TKDBImageColumn>(grdTaxes, "colTaxStatus", "TAX_ID", QStringLiteral("!"), false);
     colTaxStatus->SetWidth(21);
     colTaxStatus->SetAlignment(taCenter);
-    colTaxStatus->SetImages(KalmoraGlobalResources && !KalmoraGlobalResources->imgStatus.isEmpty()
-                                ? KalmoraGlobalResources->imgStatus
-                                : KalmoraBuildImageList(TKalmoraImageList::Status,
-                                                        KalmoraImageListBaseSize(TKalmoraImageList::Status)));
+    colTaxStatus->SetImages(KalmoraResourceImages(TKalmoraImageList::Status));
     // The column draws the image its text names, not the tax's ID.
     colTaxStatus->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &,
                                             TKCellState) { AText = QString::number(TaxStatusImage(ARow)); };

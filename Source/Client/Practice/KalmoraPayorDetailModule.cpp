@@ -101,13 +101,6 @@ QStringList TimeInOutChoices()
     return {QStringLiteral("None=N"), QStringLiteral("Standard Format=Y"), QStringLiteral("Military Format=M")};
 }
 
-QList<QImage> StatusList()
-{
-    if (KalmoraGlobalResources && !KalmoraGlobalResources->imgStatus.isEmpty())
-        return KalmoraGlobalResources->imgStatus;
-    return KalmoraBuildImageList(TKalmoraImageList::Status, KalmoraImageListBaseSize(TKalmoraImageList::Status));
-}
-
 bool ElectronicStyle(int AStyle)
 {
     return AStyle == 9 || AStyle == 10 || AStyle == 17;
@@ -275,7 +268,7 @@ void TKalmoraPayorDetailModuleForm::BuildPayorTab()
                                     : !IsValidPhoneNumber(edit->AsValue());
             if (!bad)
                 return;
-            I = PayorDetailLocal::StatusList();
+            I = KalmoraResourceImages(TKalmoraImageList::Status);
             X = 1;
             M = postal ? QStringLiteral("Bad Postal/Zip code") : QStringLiteral("Bad phone number");
         };
@@ -664,9 +657,7 @@ QWidget *TKalmoraPayorDetailModuleForm::BuildAdjusterGrid()
     colFlag->setObjectName(QStringLiteral("colFlag"));
     colFlag->SetWidth(24);
     colFlag->SetOptions({kcoCanClick});
-    colFlag->SetImages(KalmoraGlobalResources && !KalmoraGlobalResources->imgToolBars.isEmpty()
-                           ? KalmoraGlobalResources->imgToolBars
-                           : KalmoraBuildImageList(TKalmoraImageList::ToolBars, KalmoraImageListBaseSize(TKalmoraImageList::ToolBars)));
+    colFlag->SetImages(KalmoraResourceImages(TKalmoraImageList::ToolBars));
     colFlag->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
         AText = FSelectedAdjusters->IndexOf(grdAdjusters->FieldByName(QStringLiteral("ID"), ARow)) >= 0 ? QStringLiteral("2")
                                                                                                         : QStringLiteral("-1");
@@ -1134,7 +1125,7 @@ void TKalmoraPayorDetailModuleForm::RefreshFieldWarnings()
             continue;
         const bool warned = FieldWarned(edit);
         if (warned && label->Images().isEmpty())
-            label->SetImages(PayorDetailLocal::StatusList());
+            label->SetImages(KalmoraResourceImages(TKalmoraImageList::Status));
         label->SetImageIndex(warned ? 1 : -1);
     }
 }

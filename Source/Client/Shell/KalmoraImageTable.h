@@ -58,6 +58,10 @@ int KalmoraImageListBaseSize(TKalmoraImageList AList);
 // The list at ASize pixels: one picture per index up to the highest index of
 // the table, transparent where the table has no entry.
 QList<QImage> KalmoraBuildImageList(TKalmoraImageList AList, int ASize);
+// The data module's working list AList at the display scale; where there is
+// no data module (or its list is empty) the list drawn once at its base size,
+// so a column or label always has its pictures.
+QList<QImage> KalmoraResourceImages(TKalmoraImageList AList);
 
 // The folder of the icon theme the pictures come from; empty when it is not
 // installed.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -545,6 +546,29 @@ std::function<QList<QImage>()> DrawnAtBase(TKalmoraImageList AList)
 }
 
 } // namespace KalmoraResourcesImagesLocal
+
+QList<QImage> KalmoraResourceImages(TKalmoraImageList AList)
+{
+    using L = TKalmoraImageList;
+    if (const TKalmoraGlobalResources *res = KalmoraGlobalResources) {
+        const TKalmoraLazyImageList *list = nullptr;
+        switch (AList) {
+        case L::ToolBars: list = std::addressof(res->imgToolBars); break;
+        case L::Editor: list = std::addressof(res->imgEditor); break;
+        case L::Modules: list = std::addressof(res->imgModules); break;
+        case L::Modules32: list = std::addressof(res->imgModules32); break;
+        case L::Schedule: list = std::addressof(res->imgSchedule); break;
+        case L::CheckBoxes: list = std::addressof(res->imgCheckBoxes); break;
+        case L::Notes: list = std::addressof(res->imgNotes); break;
+        case L::Password: list = std::addressof(res->imgPassword); break;
+        case L::Status: list = std::addressof(res->imgStatus); break;
+        default: break;
+        }
+        if (list && !list->isEmpty())
+            return list->List();
+    }
+    return KalmoraResourcesImagesLocal::BaseImageList(AList);
+}
 
 void TKalmoraGlobalResources::CreateImageLists()
 {

@@ -487,10 +487,7 @@ void TKalmoraClientDetailModuleForm::BuildGuardianTab()
     g.Add(QString(), edtGuardianNote = Bound<TKMemo>(p, dsGuardian, "edtGuardianNote", "NOTE"));
     g.NextColumn();
     cbxGuardianCountry->OnChange = [this](QObject *) { cbxGuardianCountryListItemChange(); };
-    const QList<QImage> editor = KalmoraGlobalResources && !KalmoraGlobalResources->imgEditor.isEmpty()
-                                     ? KalmoraGlobalResources->imgEditor
-                                     : KalmoraBuildImageList(TKalmoraImageList::Editor,
-                                                             KalmoraImageListBaseSize(TKalmoraImageList::Editor));
+    const QList<QImage> editor = KalmoraResourceImages(TKalmoraImageList::Editor);
     for (TKButtonEdit *e : {edtGuardianHomeEmail, edtGuardianWorkEmail})
         KalmoraFitEmail(e, e->sizeHint().height());
     // Spare width goes to the boxes rather than beside their captions.
@@ -534,10 +531,7 @@ void TKalmoraClientDetailModuleForm::BuildContactsGrid(QVBoxLayout *AColumn)
     colContactFlag = grdContacts->AddColumn<TKDBImageColumn>();
     colContactFlag->setObjectName(QStringLiteral("colContactFlag"));
     colContactFlag->SetFieldName(QStringLiteral("ID"));
-    colContactFlag->SetImages(KalmoraGlobalResources && !KalmoraGlobalResources->imgToolBars.isEmpty()
-                                  ? KalmoraGlobalResources->imgToolBars
-                                  : KalmoraBuildImageList(TKalmoraImageList::ToolBars,
-                                                          KalmoraImageListBaseSize(TKalmoraImageList::ToolBars)));
+    colContactFlag->SetImages(KalmoraResourceImages(TKalmoraImageList::ToolBars));
     colContactFlag->SetWidth(26);
     colContactFlag->OnDrawImage = [this](QObject *, int, int ARow, QPainter &, const QRect &, const QList<QImage> &,
                                          int &AIndex, bool &) { AIndex = ContactFlagImage(ARow); };
@@ -1748,9 +1742,7 @@ TKalmoraModuleRegistrar<TKalmoraClientDetailModule> ClientDetailRegistrar;
 
 QList<QImage> TKalmoraClientDetailModuleForm::StatusImages()
 {
-    if (KalmoraGlobalResources && !KalmoraGlobalResources->imgStatus.isEmpty())
-        return KalmoraGlobalResources->imgStatus;
-    return KalmoraBuildImageList(TKalmoraImageList::Status, KalmoraImageListBaseSize(TKalmoraImageList::Status));
+    return KalmoraResourceImages(TKalmoraImageList::Status);
 }
 
 void TKalmoraClientDetailModuleForm::FieldShowHint(QObject *ASender, QList<QImage> &AImages, int &AImageIndex,

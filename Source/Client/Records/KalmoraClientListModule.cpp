@@ -185,9 +185,7 @@ void TKalmoraClientListModuleForm::BuildListColumns()
     colDivision->SetWidth(100);
     colLocation->SetWidth(130);
     // The row states of the status list; the sex icons "Male" (0) and "Female" (1).
-    colStatus->SetImages(KalmoraGlobalResources && !KalmoraGlobalResources->imgStatus.isEmpty()
-                             ? KalmoraGlobalResources->imgStatus
-                             : KalmoraBuildImageList(TKalmoraImageList::Status, KalmoraImageListBaseSize(TKalmoraImageList::Status)));
+    colStatus->SetImages(KalmoraResourceImages(TKalmoraImageList::Status));
     const QList<QImage> people =
         KalmoraBuildImageList(TKalmoraImageList::KeyInformation, KalmoraImageListBaseSize(TKalmoraImageList::KeyInformation));
     colGender->SetImages({people.value(4), people.value(2)});

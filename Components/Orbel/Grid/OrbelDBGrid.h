@@ -163,6 +163,9 @@ private:
     void UpdateFormulaFooters();
     // The buffer holds only the rows that fit (kdoBufferRecords off).
     bool Windowed() const { return !FDBOptions.Contains(kdoBufferRecords); }
+    // The rows a grid row may name: every record when windowed, the
+    // buffered ones otherwise.
+    int RowsReached() const;
     // The record number of the first buffered record (0 when buffered).
     int WindowTop() const;
     // The link's buffer index of grid row Row.

@@ -47,7 +47,6 @@ int TKGridDataLink::RequiredCount() const
         Sum += H;
         ++N;
     }
-    FGrid->FBottomLimit = Sum;
     return N;
 }
 

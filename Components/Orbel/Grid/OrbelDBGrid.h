@@ -182,8 +182,6 @@ private:
     QPointer<TDataSource> FDataSource;
     TKDBOptions FDBOptions{kdoAddColumns, kdoBufferRecords};
     bool FUpdating = false;
-    // Windowed: the height of the rows that fit into the body.
-    int FBottomLimit = 0;
     // Windowed: the grid itself is moving the dataset's window.
     bool FScrollingWindow = false;
     // The dataset's epoch of the rows last fitted (see LinkDataSetChanged).

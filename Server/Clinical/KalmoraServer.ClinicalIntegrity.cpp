@@ -416,8 +416,10 @@ void CheckNoteOwner(QSqlDatabase &db, const TClinicalRights &ARights, const TGua
             throw Exception(OthersNoteRefusal);
         return;
     }
-    CheckMayEditNote(db, ARights, ARecord);
+    // The note is read once: whose it is now, and whose the write leaves it.
     const TRecordState note = NoteState(db, ARecord);
+    if (note.Found && !MayEditNoteOf(ARights, note.Provider, note.CoProvider))
+        throw Exception(OthersNoteRefusal);
     // Nor is a note handed to other providers.
     if (ownRow && AWrite.Kind == TKind::Update) {
         const auto after = [&](const char *AColumn, int AStored) {

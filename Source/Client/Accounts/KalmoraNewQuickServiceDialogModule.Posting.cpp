@@ -437,8 +437,9 @@ void TKalmoraNewQuickServiceDialogModuleForm::OfferOverpayment(int AIncidentID, 
     const QString setting = GlobalSettings() ? GlobalSettings()->ApplyOverpaymentAfterEntry() : QStringLiteral("N");
     if (AFees.isEmpty() || setting == QLatin1String("N") || !Granted(OverpaymentRight, KALMORA_PERMISSION_ACCESS))
         return;
-    // The server takes the lines in service-date order whatever order they come in.
-    const QString fees = AFees.join(QLatin1Char(','));
+    QStringList sorted = AFees;
+    sorted.sort();
+    const QString fees = sorted.join(QLatin1Char(','));
     const Currency amount =
         VarToCurrency(CallFunc(Operation, QStringLiteral("GetIncidentClientOverpayment"), {AIncidentID, fees}));
     if (amount <= Currency() || !KalmoraCustomResources)

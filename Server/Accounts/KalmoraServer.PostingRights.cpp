@@ -126,24 +126,17 @@ struct TCallerRights
 // The written columns whose values differ from the stored row's; nullopt when it is not stored.
 std::optional<QStringList> ChangedColumns(QSqlDatabase &db, const TRowWrite &AWrite, TServiceOwner &AOwner)
 {
-    QStringList select{QStringLiteral("PROVIDER_ID"), QStringLiteral("APPOINTMENT_ID"), QStringLiteral("INCIDENT_ID")};
-    for (const QString &c : AWrite.Columns)
-        select << Quoted(c);
-    QStringList where;
-    for (const QString &k : AWrite.KeyColumns)
-        where << Quoted(k) + QStringLiteral(" = ?");
-    if (where.isEmpty())
+    const std::optional<QHash<QString, QVariant>> stored =
+        AWrite.Stored(db, QStringList{QStringLiteral("PROVIDER_ID"), QStringLiteral("APPOINTMENT_ID"),
+                                      QStringLiteral("INCIDENT_ID")}
+                              + AWrite.Columns);
+    if (!stored)
         return std::nullopt;
-    QSqlQuery q = SQLExec(db,
-                          QStringLiteral("SELECT %1 FROM SERVICE_TRANSACTION WHERE %2")
-                              .arg(select.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))),
-                          AWrite.Key);
-    if (!q.next())
-        return std::nullopt;
-    AOwner = {VarToInt(q.value(0)), VarToInt(q.value(1)), VarToInt(q.value(2))};
+    AOwner = {VarToInt(stored->value(QStringLiteral("PROVIDER_ID"))), VarToInt(stored->value(QStringLiteral("APPOINTMENT_ID"))),
+              VarToInt(stored->value(QStringLiteral("INCIDENT_ID")))};
     QStringList changed;
     for (qsizetype i = 0; i < AWrite.Columns.size(); ++i)
-        if (!SameStoredValue(q.value(int(i) + 3), AWrite.Values.value(i)))
+        if (!SameStoredValue(stored->value(AWrite.Columns[i].toUpper()), AWrite.Values.value(i)))
             changed << AWrite.Columns[i].toUpper();
     return changed;
 }

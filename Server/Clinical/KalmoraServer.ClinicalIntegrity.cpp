@@ -25,6 +25,9 @@ constexpr int NoteBodyMapRight = 10029, DocumentBodyMapRight = 10034, PortalRigh
 constexpr int SignNotesRight = 22600, SignNotesForAnyoneRight = 21500, OthersNotesRight = 21502;
 constexpr int SignDocumentsRight = 22601, SignDocumentsForOthersRight = 21501, OthersDocumentsRight = 21503;
 
+// The note editor's own words when a note is another provider's.
+const QString OthersNoteRefusal = QStringLiteral("You are not allow to create/modify daily notes for other providers.");
+
 enum class TRecordKind { Note, Document, StoredCopy };
 
 // The tables that hold a record's content and the column naming the record
@@ -407,15 +410,16 @@ void CheckNoteOwner(QSqlDatabase &db, const TClinicalRights &ARights, const TGua
         if (std::all_of(changed.begin(), changed.end(), [ownRow](const QString &c) { return ownRow && OpenToEveryone(c); }))
             return;
     }
-    const QString refusal = QStringLiteral("You are not allow to create/modify daily notes for other providers.");
     if (ownRow && AWrite.Kind == TKind::Insert) {
         if (!MayEditNoteOf(ARights, VarToInt(AWrite.Written(QStringLiteral("PROVIDER_ID"))),
                            VarToInt(AWrite.Written(QStringLiteral("CO_PROVIDERID")))))
-            throw Exception(refusal);
+            throw Exception(OthersNoteRefusal);
         return;
     }
-    CheckMayEditNote(db, ARights, ARecord);
+    // The note is read once: whose it is now, and whose the write leaves it.
     const TRecordState note = NoteState(db, ARecord);
+    if (note.Found && !MayEditNoteOf(ARights, note.Provider, note.CoProvider))
+        throw Exception(OthersNoteRefusal);
     // Nor is a note handed to other providers.
     if (ownRow && AWrite.Kind == TKind::Update) {
         const auto after = [&](const char *AColumn, int AStored) {
@@ -423,7 +427,7 @@ void CheckNoteOwner(QSqlDatabase &db, const TClinicalRights &ARights, const TGua
             return at >= 0 ? VarToInt(AWrite.Values.value(at)) : AStored;
         };
         if (!MayEditNoteOf(ARights, after("PROVIDER_ID", note.Provider), after("CO_PROVIDERID", note.CoProvider)))
-            throw Exception(refusal);
+            throw Exception(OthersNoteRefusal);
     }
 }
 
@@ -434,7 +438,7 @@ void KalmoraServerClinicalIntegrity::CheckMayEditNote(QSqlDatabase &db, const TC
 {
     const TRecordState note = NoteState(db, ANote);
     if (note.Found && !MayEditNoteOf(ARights, note.Provider, note.CoProvider))
-        throw Exception(QStringLiteral("You are not allow to create/modify daily notes for other providers."));
+        throw Exception(OthersNoteRefusal);
 }
 
 bool KalmoraServerClinicalIntegrity::SameValue(const QVariant &AStored, const QVariant &ASent)
@@ -552,7 +556,7 @@ void KalmoraServerClinicalIntegrity::CheckNoteStatus(QSqlDatabase &db, const TCl
     const int side = SideProvider(AChange, note);
     const bool own = AChange.Primary ? MayWorkOnNoteOf(ARights, {side}) : MayWorkOnNoteOf(ARights, {note.Provider, side});
     if (!own)
-        throw Exception(QStringLiteral("You are not allow to create/modify daily notes for other providers."));
+        throw Exception(OthersNoteRefusal);
     const bool maySign = ARights.SignNotes && (ARights.SignNotesForAnyone || (side >= 1 && side == me));
     const QLatin1String signedLetter("C");
     if (AChange.Letter == signedLetter) {

@@ -189,6 +189,46 @@ constexpr TNamedRecord NamedRecords[] = {
     {"APPTID", "APPOINTMENT"},      {"APPOINTMENTID", "APPOINTMENT"},
 };
 
+// The clients the limits leave out of view, with the texts that show them
+// (AOnly above 0: that client alone).
+void HiddenClients(QSqlDatabase &db, const TKalmoraServer::TClientLimits &ALimits, qint64 AOnly,
+                   TKalmoraServer::TClientScope &AScope)
+{
+    const bool client = !TKalmoraServer::TableColumns(db, QStringLiteral("CLIENT")).isEmpty();
+    const bool incidents = !TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT")).isEmpty();
+    const QString office =
+        client ? QStringLiteral("COALESCE(CL.LOCATION_ID, C.LOCATION_ID)") : QStringLiteral("C.LOCATION_ID");
+    const QString own = incidents && ALimits.Provider > 0
+                            ? QStringLiteral("EXISTS (SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = C.ID AND "
+                                             "I.PRIMARY_PROVIDERID = %1)")
+                                  .arg(ALimits.Provider)
+                            : QStringLiteral("0");
+    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT C.ID, C.DISPLAY_NAME, C.COMPANY_NAME, %1, %2, C.HOME_PHONE, C.WORK_PHONE, "
+                                             "C.OTHER_PHONE FROM CONTACT C%3 "
+                                             "WHERE C.CONTACT_TYPE = 'PT'%4")
+                                  .arg(office, own,
+                                       client ? QStringLiteral(" LEFT JOIN CLIENT CL ON CL.ID = C.ID") : QString(),
+                                       AOnly > 0 ? QStringLiteral(" AND C.ID = %1").arg(AOnly) : QString()));
+    while (q.next()) {
+        const int at = q.value(3).toInt();
+        const bool outside = ALimits.ByOffice && at > 0 && !ALimits.Offices.contains(at);
+        const bool others = ALimits.OwnClients && q.value(4).toInt() == 0;
+        if (!outside && !others)
+            continue;
+        // What shows him: his name; where no name stands, his phones.
+        QStringList names, phones;
+        for (int i : {1, 2, 5, 6, 7}) {
+            const QString text = q.value(i).toString().trimmed();
+            if (i < 5 && text.size() >= 4)
+                names << text;
+            else if (i >= 5 && text.size() >= 7)
+                phones << text;
+        }
+        AScope.Clients.insert(q.value(0).toLongLong(), names);
+        AScope.ClientPhones.insert(q.value(0).toLongLong(), names + phones);
+    }
+}
+
 } // namespace KalmoraServerClientScope
 
 // ---------------------------------------------------------------- who is limited
@@ -259,41 +299,8 @@ TKalmoraServer::TClientScope TKalmoraServer::ClientScope(const TKalmoraServerSes
     if (!limits.Limited())
         return scope;
     Run([&](QSqlDatabase &db) {
-        if (limits.ByOffice || limits.OwnClients) {
-            const bool client = !TableColumns(db, QStringLiteral("CLIENT")).isEmpty();
-            const bool incidents = !TableColumns(db, QStringLiteral("INCIDENT")).isEmpty();
-            const QString office = client ? QStringLiteral("COALESCE(CL.LOCATION_ID, C.LOCATION_ID)")
-                                          : QStringLiteral("C.LOCATION_ID");
-            const QString own = incidents && limits.Provider > 0
-                                    ? QStringLiteral("EXISTS (SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = C.ID AND "
-                                                     "I.PRIMARY_PROVIDERID = %1)")
-                                          .arg(limits.Provider)
-                                    : QStringLiteral("0");
-            QSqlQuery q = SQLExec(db, QStringLiteral("SELECT C.ID, C.DISPLAY_NAME, C.COMPANY_NAME, %1, %2, C.HOME_PHONE, C.WORK_PHONE, "
-                                                     "C.OTHER_PHONE FROM CONTACT C%3 "
-                                                     "WHERE C.CONTACT_TYPE = 'PT'")
-                                          .arg(office, own,
-                                               client ? QStringLiteral(" LEFT JOIN CLIENT CL ON CL.ID = C.ID")
-                                                      : QString()));
-            while (q.next()) {
-                const int at = q.value(3).toInt();
-                const bool outside = limits.ByOffice && at > 0 && !limits.Offices.contains(at);
-                const bool others = limits.OwnClients && q.value(4).toInt() == 0;
-                if (!outside && !others)
-                    continue;
-                // What shows him: his name; where no name stands, his phones.
-                QStringList names, phones;
-                for (int i : {1, 2, 5, 6, 7}) {
-                    const QString text = q.value(i).toString().trimmed();
-                    if (i < 5 && text.size() >= 4)
-                        names << text;
-                    else if (i >= 5 && text.size() >= 7)
-                        phones << text;
-                }
-                scope.Clients.insert(q.value(0).toLongLong(), names);
-                scope.ClientPhones.insert(q.value(0).toLongLong(), names + phones);
-            }
-        }
+        if (limits.ByOffice || limits.OwnClients)
+            KalmoraServerClientScope::HiddenClients(db, limits, 0, scope);
         if (limits.OwnColumns && !TableColumns(db, QStringLiteral("RESOURCE")).isEmpty()) {
             QSqlQuery r = SQLExec(db,
                                   QStringLiteral("SELECT ID, DESCRIPTION FROM RESOURCE WHERE RESOURCE_TYPE = 'P' AND NOT "
@@ -313,9 +320,13 @@ TKalmoraServer::TClientScope TKalmoraServer::ClientScope(const TKalmoraServerSes
 
 bool TKalmoraServer::MaySeeClient(const TKalmoraServerSession &ASession, int AClientID)
 {
-    if (!ClientLimits(ASession).Limited())
+    // That client's row alone is read, not every client's.
+    const TClientLimits limits = ClientLimits(ASession);
+    if (!limits.ByOffice && !limits.OwnClients)
         return true;
-    return !ClientScope(ASession).Clients.contains(AClientID);
+    TClientScope scope;
+    Run([&](QSqlDatabase &db) { KalmoraServerClientScope::HiddenClients(db, limits, AClientID, scope); });
+    return !scope.Clients.contains(AClientID);
 }
 
 void TKalmoraServer::LimitToClientScope(const TCall &ACall, const TClientScope &AScope, TSOAReply &AReply)

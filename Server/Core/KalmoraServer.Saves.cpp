@@ -548,12 +548,11 @@ void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
         if (!(ACols.FieldSecret[j] && AChange.OriginalValues.value(ACols.FieldIdx[j]) == KalmoraSecretMask()))
             changed.push_back(j);
     }
-    // Nothing to write still needs the row: an unchanged row that is not
-    // stored (a new record sent as an edit) must not answer OK.
-    if (sets.isEmpty()) {
-        CheckOneRow(StoredRows(db, ATable, ACols, AChange), ATable, AChange.Kind);
+    // Nothing to write: the row was found, exactly one, before the rules ran
+    // (ResolveSave), so an unchanged row that is not stored (a new record
+    // sent as an edit) has been refused already.
+    if (sets.isEmpty())
         return;
-    }
     const QStringList clashes =
         changed.empty() ? QStringList() : ConflictingColumns(db, ATable, ACols, AChange, changed);
     if (!clashes.isEmpty())

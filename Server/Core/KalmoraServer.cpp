@@ -729,6 +729,7 @@ void TKalmoraServer::EndSession(const QString &AToken)
     if (id > 0) {
         std::lock_guard g(FRightsLock);
         FRights.remove(id);
+        FClientLimits.remove(id);
     }
     // Its push connections end with it, however busy they keep their link.
     FBroker->EndSession(AToken);

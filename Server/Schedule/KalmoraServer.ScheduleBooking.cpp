@@ -280,6 +280,7 @@ int InsertAppointment(QSqlDatabase &db, const TBookingRow &b, const QDate &ADate
 {
     const TRequest &r = b.Request;
     const bool notes = AFirst || r.CopyNotes;
+    const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
     SQLExec(db,
             QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
                            "CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, START_TIME, DURATION, STATUS, DESCRIPTION, COLOR, "
@@ -299,9 +300,9 @@ int InsertAppointment(QSqlDatabase &db, const TBookingRow &b, const QDate &ADate
              !r.Notes.isEmpty() && notes ? QVariant(b.UserName) : QVariant(), BoolToYN(r.Confirmed),
              r.TreatmentLocationID > 0 ? QVariant(r.TreatmentLocationID) : QVariant(), BoolToYN(r.AtHome),
              BoolToYN(r.TeleHealth), BoolToYN(r.DoNotCount), b.SeriesID > 0 ? QVariant(b.SeriesID) : QVariant(),
-             r.FeeID > 0 ? QVariant(r.FeeID) : QVariant(), QDateTime::currentDateTime().toString(Qt::ISODate),
+             r.FeeID > 0 ? QVariant(r.FeeID) : QVariant(), now,
              // Who booked it, its last change until another comes.
-             b.UserName, QDateTime::currentDateTime().toString(Qt::ISODate), b.UserName});
+             b.UserName, now, b.UserName});
     return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
 }
 

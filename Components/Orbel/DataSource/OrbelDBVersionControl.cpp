@@ -338,12 +338,12 @@ void TKDataSource::HookNewRecords(TDataSet *Value)
     if (FHookedDataSets.contains(Value))
         return;
     FHookedDataSets.append(Value);
+    // The handler lives in the dataset: it runs only while the dataset does.
     QPointer<TKDataSource> self(this);
-    QPointer<TDataSet> hooked(Value);
-    Value->OnNewRecord = [self, hooked, previous = Value->OnNewRecord](TDataSet &D) {
+    Value->OnNewRecord = [self, previous = Value->OnNewRecord](TDataSet &D) {
         if (previous)
             previous(D);
-        if (self && hooked && self->DataSet() == &D)
+        if (self && self->DataSet() == &D)
             self->InitDataSet();
     };
 }

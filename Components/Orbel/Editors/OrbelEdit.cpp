@@ -695,14 +695,12 @@ void TKCustomEdit::KeyPress(QChar &Key)
     const int start = SelStart(), length = SelLength();
     int caret = start;
     if (code == 0x08) {
-        if (length > 0)
+        if (length > 0) {
             newText.remove(start, length);
-        else if (start > 0)
+        } else if (start > 0) {
             newText.remove(start - 1, 1);
-        // One left also over a selection, so a completed caption steps back
-        // a letter instead of completing the same caption again.
-        if (start > 0)
             caret = start - 1;
+        }
     } else if (code >= 32 && code != 0x7F) {
         newText.replace(start, length, Key);
         caret = start + 1;

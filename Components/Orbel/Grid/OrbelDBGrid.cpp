@@ -47,7 +47,6 @@ int TKGridDataLink::RequiredCount() const
         Sum += H;
         ++N;
     }
-    FGrid->FBottomLimit = Sum;
     return N;
 }
 
@@ -528,7 +527,7 @@ int TKDBGrid::GetVisibleRows() const
         return 0;
     // Windowed, the vertical range spans every record and its position is
     // the first buffered one.
-    return Windowed() ? RowCount() : FDataLink->RecordCount();
+    return RowsReached();
 }
 
 int TKDBGrid::GetRowHeights(int Index) const
@@ -569,8 +568,7 @@ void TKDBGrid::MoveToRow(int R)
 QString TKDBGrid::GetCells(int ACol, int ARow) const
 {
     auto *C = qobject_cast<TKDBCustomColumn *>(Columns()->GetItem(ACol));
-    if (!FDataLink->Active() || !C || !C->Field() || ARow < 0 ||
-        ARow >= (Windowed() ? RowCount() : FDataLink->RecordCount()))
+    if (!FDataLink->Active() || !C || !C->Field() || ARow < 0 || ARow >= RowsReached())
         return QString();
     TRowGuard Guard(FDataLink, BufferRow(ARow), false, Windowed());
     TField *F = C->Field();
@@ -633,7 +631,7 @@ bool TKDBGrid::PrepareCellCanvas(int ACol, int ARow, QObject *&AData, QString &A
 
 void TKDBGrid::DrawCell(int ACol, int ARow)
 {
-    if (ARow < 0 || ARow >= (Windowed() ? RowCount() : FDataLink->RecordCount())) {
+    if (ARow < 0 || ARow >= RowsReached()) {
         TKCustomGrid::DrawCell(ACol, ARow);
         return;
     }
@@ -813,7 +811,7 @@ void TKDBGrid::DoDeleteRow(int Index)
     TDataSet *DS = FDataLink->DataSet();
     if (!IsDataSetAvailable() || !DS->CanModify() || ReadOnly)
         return;
-    if (Windowed() ? Index >= 0 && Index < RowCount() : Index >= 0 && Index < FDataLink->RecordCount())
+    if (Index >= 0 && Index < RowsReached())
         FDataLink->SetActiveRecord(BufferRow(Index));
     FDataLink->FCurrentRecord = FDataLink->ActiveRecord();
     DS->Delete();
@@ -1014,6 +1012,11 @@ void TKDBGrid::CalculateFooter(bool VisibleOnly)
 }
 
 // ---- Windowed mode -------------------------------------------------------------------------
+
+int TKDBGrid::RowsReached() const
+{
+    return Windowed() ? RowCount() : FDataLink->RecordCount();
+}
 
 int TKDBGrid::WindowTop() const
 {

@@ -163,6 +163,9 @@ private:
     void UpdateFormulaFooters();
     // The buffer holds only the rows that fit (kdoBufferRecords off).
     bool Windowed() const { return !FDBOptions.Contains(kdoBufferRecords); }
+    // The rows a grid row may name: every record when windowed, the
+    // buffered ones otherwise.
+    int RowsReached() const;
     // The record number of the first buffered record (0 when buffered).
     int WindowTop() const;
     // The link's buffer index of grid row Row.
@@ -179,8 +182,6 @@ private:
     QPointer<TDataSource> FDataSource;
     TKDBOptions FDBOptions{kdoAddColumns, kdoBufferRecords};
     bool FUpdating = false;
-    // Windowed: the height of the rows that fit into the body.
-    int FBottomLimit = 0;
     // Windowed: the grid itself is moving the dataset's window.
     bool FScrollingWindow = false;
     // The dataset's epoch of the rows last fitted (see LinkDataSetChanged).

@@ -813,6 +813,10 @@ bool TKCustomComboBox::ApplyCompletion(const QString &Prefix, int Caret)
 
 void TKCustomComboBox::CheckNewText(QChar &Key, QString &NewText, int NewCaret)
 {
+    // Backspace over a selection steps one left as well, so a completed
+    // caption steps back a letter instead of completing the same caption again.
+    if (Key.unicode() == 0x08 && SelLength() > 0 && NewCaret > 0)
+        --NewCaret;
     if (NewCaret > 0) {
         if (!ApplyCompletion(NewText, NewCaret)) {
             if (FStyle == kbsText) {

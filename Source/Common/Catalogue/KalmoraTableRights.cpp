@@ -255,13 +255,13 @@ const char *const SoftDeletedByDelete[] = {"DAILY_ACTIVITIES"};
 // Rows changed under the add or the edit right of their screen.
 const char *const EditedByAdd[] = {"DIVISION_REQUIREDFIELDS"};
 
-int PartBit(const QString &ATable, std::span<const char *const> AParts, int ABit)
+bool Listed(const QString &ATable, std::span<const char *const> ATables)
 {
     const QString table = ATable.trimmed().toUpper();
-    for (const char *part : AParts)
-        if (table == QLatin1String(part))
-            return 2;
-    return ABit;
+    for (const char *listed : ATables)
+        if (table == QLatin1String(listed))
+            return true;
+    return false;
 }
 
 const QHash<QString, QList<int>> &OwnerIndex()
@@ -285,25 +285,25 @@ QList<int> KalmoraTableModules(const QString &ATable)
 int KalmoraTableInsertBit(const QString &ATable)
 {
     using namespace KalmoraTableRightsLocal;
-    return PartBit(ATable, PartsAddedByEdit, 1);
+    return Listed(ATable, PartsAddedByEdit) ? 2 : 1;
 }
 
 int KalmoraTableDeleteBit(const QString &ATable)
 {
     using namespace KalmoraTableRightsLocal;
-    return PartBit(ATable, PartsDeletedByEdit, 4);
+    return Listed(ATable, PartsDeletedByEdit) ? 2 : 4;
 }
 
 bool KalmoraTableSoftDeletedByDelete(const QString &ATable)
 {
     using namespace KalmoraTableRightsLocal;
-    return PartBit(ATable, SoftDeletedByDelete, 0) != 0;
+    return Listed(ATable, SoftDeletedByDelete);
 }
 
 bool KalmoraTableEditedByAdd(const QString &ATable)
 {
     using namespace KalmoraTableRightsLocal;
-    return PartBit(ATable, EditedByAdd, 0) != 0;
+    return Listed(ATable, EditedByAdd);
 }
 
 bool KalmoraIsSoftDeleteColumn(const QString &AField)

@@ -257,14 +257,8 @@ void TKalmoraClientDetailModuleForm::BuildBillingRulesGrid(QWidget *APage, QHBox
         if (ACol != 0 || ARow < 0 || IsUpdating() || grdBillingRules->MultiSelecting())
             return;
         const QString id = grdBillingRules->FieldByName(QStringLiteral("ID"), ARow);
-        if (id.isEmpty())
-            return;
-        const int at = FSelection->IndexOf(id);
-        if (at >= 0)
-            FSelection->Delete(at);
-        else
-            FSelection->Add(id);
-        grdBillingRules->update();
+        if (SetIDFlag(FSelection.get(), id, FSelection->IndexOf(id) < 0))
+            grdBillingRules->update();
     };
     grdBillingRules->OnAfterChangeRow = [this](QObject *, int) {
         if (!IsUpdating())

@@ -691,20 +691,25 @@ void TKalmoraClientDetailModuleForm::HookIncidentBoxRules()
     const auto lookup = [this](const QString &AFunc, const QVariantList &AArgs = {}) {
         return [this, AFunc, AArgs] { return VarToLines(CallFunc(Lookup, AFunc, AArgs)); };
     };
-    FetchOnOpen(cbxPrimaryProvider, [this] {
-        return VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1}));
-    });
-    FetchOnOpen(cbxProviderType, lookup(QStringLiteral("ProviderTypes")));
-    FetchOnOpen(cbxIncidentDoctor, lookup(QStringLiteral("Doctors")));
-    FetchOnOpen(cbxDivision, lookup(QStringLiteral("Description"), {QStringLiteral("DIVISION"), -1}));
-    FetchOnOpen(cbxBillingLocation, lookup(QStringLiteral("UserLocations_CodeName"), {-1}));
-    FetchOnOpen(cbxServiceLocation, lookup(QStringLiteral("UserLocations_CodeName"), {TKalmoraClientDetailModule::ID()}));
-    FetchOnOpen(cbxTreatmentLocation, lookup(QStringLiteral("TreatmentLocations")));
-    FetchOnOpen(cbxCollectionRep, lookup(QStringLiteral("Providers"), {-1}));
-    FetchOnOpen(cbxCollectionStatus, lookup(QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1}));
-    FetchOnOpen(cbxUsualFee, [this] { return VarToLines(LookUpFees(-1, true)); });
-    FetchOnOpen(cbxBillingProvider, lookup(QStringLiteral("BillableProviders")));
-    FetchOnOpen(cbxAppointmentColor, [this] { return FetchAppointmentColors(); });
+    // Each list is fetched with the incidents (FillIncidentLookups) and again whenever it opens.
+    FIncidentLookups = {
+        {cbxPrimaryProvider, [this] {
+             return VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1}));
+         }},
+        {cbxProviderType, lookup(QStringLiteral("ProviderTypes"))},
+        {cbxIncidentDoctor, lookup(QStringLiteral("Doctors"))},
+        {cbxDivision, lookup(QStringLiteral("Description"), {QStringLiteral("DIVISION"), -1})},
+        {cbxBillingLocation, lookup(QStringLiteral("UserLocations_CodeName"), {-1})},
+        {cbxServiceLocation, lookup(QStringLiteral("UserLocations_CodeName"), {TKalmoraClientDetailModule::ID()})},
+        {cbxTreatmentLocation, lookup(QStringLiteral("TreatmentLocations"))},
+        {cbxAppointmentColor, [this] { return FetchAppointmentColors(); }},
+        {cbxCollectionRep, lookup(QStringLiteral("Providers"), {-1})},
+        {cbxCollectionStatus, lookup(QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1})},
+        {cbxUsualFee, [this] { return VarToLines(LookUpFees(-1, true)); }},
+        {cbxBillingProvider, lookup(QStringLiteral("BillableProviders"))},
+    };
+    for (const auto &[box, fetch] : FIncidentLookups)
+        FetchOnOpen(box, fetch);
     cbxDivision->OnChange = [this](QObject *) {
         if (!IsUpdating())
             DivisionChanged();
@@ -760,23 +765,8 @@ int TKalmoraClientDetailModuleForm::LastIncidentID() const
 
 void TKalmoraClientDetailModuleForm::FillIncidentLookups()
 {
-    using namespace KalmoraClientDetailModuleIncidents;
-    const int user = LoginUser() ? LoginUser()->ID() : -1;
-    const QStringList providers = VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {user}));
-    cbxPrimaryProvider->SetItems(providers);
-    cbxProviderType->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("ProviderTypes"))));
-    cbxIncidentDoctor->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Doctors"))));
-    cbxDivision->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("GetDivisions"))));
-    cbxBillingLocation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {-1})));
-    cbxServiceLocation->SetItems(
-        VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {TKalmoraClientDetailModule::ID()})));
-    cbxTreatmentLocation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("TreatmentLocations"))));
-    cbxAppointmentColor->SetItems(FetchAppointmentColors());
-    cbxCollectionRep->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1})));
-    cbxCollectionStatus->SetItems(
-        VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1})));
-    cbxUsualFee->SetItems(VarToLines(LookUpFees(-1, true)));
-    cbxBillingProvider->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("BillableProviders"))));
+    for (const auto &[box, fetch] : FIncidentLookups)
+        box->SetItems(fetch());
     cbxPlaceOfInjury->SetItems(*cbxRegion->Items());
     FillDischargeLookups();
     // A practice that takes no intakes is not offered the page.

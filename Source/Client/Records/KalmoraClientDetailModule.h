@@ -964,4 +964,6 @@ private:
     // Reads the colours (and their values) from the server: the lines of the list.
     QStringList FetchAppointmentColors();
     QHash<int, quint32> FAppointmentColorValues;
+    // The incident's pick lists and the fetch of each (HookIncidentBoxRules).
+    std::vector<std::pair<TKComboBox *, std::function<QStringList()>>> FIncidentLookups;
 };

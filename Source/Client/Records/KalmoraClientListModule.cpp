@@ -189,13 +189,8 @@ void TKalmoraClientListModuleForm::BuildListColumns()
     const QList<QImage> people =
         KalmoraBuildImageList(TKalmoraImageList::KeyInformation, KalmoraImageListBaseSize(TKalmoraImageList::KeyInformation));
     colGender->SetImages({people.value(4), people.value(2)});
+    // The list keeps the order of its query (InitColumns).
     InitColumns(ClientListLocal::ContactService, ClientListLocal::ListingFunc);
-    for (int i = 0; i < grdList->Columns()->Count(); ++i)
-        if (TKCustomColumn *c = grdList->Columns()->GetItem(i)) {
-            TKColumnOptions o = c->Options();
-            o.Exclude(kcoCanSort);
-            c->SetOptions(o);
-        }
 }
 
 // What the status, sex and incident columns show.

@@ -93,12 +93,7 @@ void TKalmoraIncidentListGrid::FlagRows(TKDBGrid *AGrid, TStringList *ASelection
             ds->SetRecNo(keep);
         }
     } else {
-        const QString id = ds->FieldByName(QStringLiteral("ID"))->AsString();
-        const int at = ASelection->IndexOf(id);
-        if (AFlag && at < 0 && !id.isEmpty())
-            ASelection->Add(id);
-        else if (!AFlag && at >= 0)
-            ASelection->Delete(at);
+        SetIDFlag(ASelection, ds->FieldByName(QStringLiteral("ID"))->AsString(), AFlag);
     }
     AGrid->update();
 }
@@ -106,14 +101,8 @@ void TKalmoraIncidentListGrid::FlagRows(TKDBGrid *AGrid, TStringList *ASelection
 void TKalmoraIncidentListGrid::ToggleRowFlag(TKDBGrid *AGrid, TStringList *ASelection, int ARow)
 {
     const QString id = AGrid->FieldByName(QStringLiteral("ID"), ARow);
-    if (id.isEmpty())
-        return;
-    const int at = ASelection->IndexOf(id);
-    if (at >= 0)
-        ASelection->Delete(at);
-    else
-        ASelection->Add(id);
-    AGrid->update();
+    if (SetIDFlag(ASelection, id, ASelection->IndexOf(id) < 0))
+        AGrid->update();
 }
 
 int TKalmoraIncidentListGrid::RowFlagImage(TKDBGrid *AGrid, const TStringList *ASelection, int ARow)

@@ -10,6 +10,7 @@
 #include "FormControls/OrbelRadioGroup.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Shell/KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraGridFlags.h"
 #include "Shell/KalmoraImageTable.h"
 #include "StringList.h"
 #include "Variants.h"
@@ -109,14 +110,8 @@ inline void HookFlagColumn(TKDBImageColumn *AColumn, TStringList *AFlags, TKDBGr
     };
     AColumn->OnCellClick = [AFlags, AGrid](TKCustomColumn *, int ARow) {
         const QString id = AGrid->IsDataSetAvailable() ? AGrid->FieldByName(QStringLiteral("ID"), ARow) : QString();
-        if (id.isEmpty())
-            return;
-        const int at = AFlags->IndexOf(id);
-        if (at >= 0)
-            AFlags->Delete(at);
-        else
-            AFlags->Add(id);
-        AGrid->update();
+        if (SetIDFlag(AFlags, id, AFlags->IndexOf(id) < 0))
+            AGrid->update();
     };
 }
 

@@ -13,6 +13,7 @@
 #include "KalmoraGlobals.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraServerOrder.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
@@ -696,12 +697,7 @@ TKalmoraReminderListModuleForm::TKalmoraReminderListModuleForm(QObject *AOwner, 
     colRecurrence = text("colRecurrence", "RECURRENCE_STRING", "Recurrence");
     colEnteredBy = text("colEnteredBy", "ENTERED_BY", "Entered by");
     colActiveTime = time("colActiveTime", "CREATE_STAMP", "Time created");
-    for (int i = 0; i < grdList->Columns()->Count(); ++i)
-        if (TKCustomColumn *c = grdList->Columns()->GetItem(i)) {
-            TKColumnOptions o = c->Options();
-            o.Exclude(kcoCanSort);
-            c->SetOptions(o);
-        }
+    KeepServerOrder(grdList);
 
     actNewRecord->SetCaption(QStringLiteral("New reminder"));
     actSelectCurrent->SetCaption(QStringLiteral("Select current reminder"));

@@ -101,18 +101,6 @@ bool PostInterest(QSqlDatabase &db, int AIncident, int AParty, const TOverdue &A
     return true;
 }
 
-// The services "ApplyInterests" would post: each a provider's (the office's
-// interest provider or the incident's own), whose rights the caller needs.
-std::vector<KalmoraServicePosting::TServiceOwner> InterestCharges(QSqlDatabase &db, const QVariantList &AArgs)
-{
-    std::vector<KalmoraServicePosting::TServiceOwner> owners;
-    const QDate effective = VarToDateTime(AArgs.value(0)).date();
-    if (effective.isValid())
-        for (const auto &[key, overdue] : OverdueBalances(db, effective, VarToStr(AArgs.value(1)).trimmed().toUpper()))
-            owners.push_back({overdue.Provider, 0, key.first});
-    return owners;
-}
-
 // "ApplyInterests" (effective date, "PA", "PT" or empty for both): answers
 // how many interest charges were posted.
 TSOAReply ApplyInterests(TKalmoraServer &server, TCall &call)
@@ -124,13 +112,18 @@ TSOAReply ApplyInterests(TKalmoraServer &server, TCall &call)
         throw Exception(QStringLiteral("Effective date is missing."));
     if (!option.isEmpty() && option != QLatin1String("PA") && option != QLatin1String("PT"))
         throw Exception(QStringLiteral("Invalid interest option <%1>.").arg(option));
+    // The balances are worked out once, inside the transaction that posts
+    // them: whose charges they become is checked on exactly those.
+    const KalmoraServicePosting::TPosterCheck mayPost = KalmoraServicePosting::PosterCheck(server, call.Session);
     int posted = 0;
     server.Run([&](QSqlDatabase &db) {
         KalmoraServerPaymentsArea::InTransaction(db, [&] {
             const QString day = effective.toString(Qt::ISODate);
-            for (const auto &[key, overdue] : OverdueBalances(db, effective, option))
+            for (const auto &[key, overdue] : OverdueBalances(db, effective, option)) {
+                mayPost(db, {overdue.Provider, 0, key.first});
                 if (PostInterest(db, key.first, key.second, overdue, day))
                     ++posted;
+            }
             const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
             if (option != QLatin1String("PT"))
                 SQLExec(db, QStringLiteral("UPDATE KALMORA SET LAST_PAYOR_INTEREST_STAMP = ?"), {stamp});
@@ -145,7 +138,8 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {QStringLiteral("SERVICE_OPERATION"), "ApplyInterests", ApplyInterests,
-         KalmoraServicePosting::ServicesWrite(WriteRight({22700}, KalmoraRightBits::Access), InterestCharges)},
+         // Whose charges it posts is checked in its transaction (PosterCheck).
+         WriteRight({22700}, KalmoraRightBits::Access)},
     });
 }
 

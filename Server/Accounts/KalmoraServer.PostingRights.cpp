@@ -272,6 +272,20 @@ void KalmoraServicePosting::CheckNotCommitted(QSqlDatabase &db, const QVariant &
                             .arg(VarToInt(AService)));
 }
 
+KalmoraServicePosting::TPosterCheck KalmoraServicePosting::PosterCheck(TKalmoraServer &server,
+                                                                      const TKalmoraServerSession &ASession)
+{
+    using namespace KalmoraServerPostingRightsArea;
+    TCallerRights rights;
+    rights.Provider = CallerProvider(server, ASession);
+    rights.OthersServices = server.HasRight(ASession, {OthersServicesRight}, KalmoraRightBits::Access);
+    rights.BookStatus = server.HasRight(ASession, {BookStatusRight}, KalmoraRightBits::Access);
+    return [rights](QSqlDatabase &db, const TServiceOwner &AOwner) {
+        if (!rights.HoldsOne(OwnerRights(db, rights.Provider, AOwner)))
+            throw Exception(OthersServicesRefusal);
+    };
+}
+
 TKalmoraServer::TRowGuard KalmoraServicePosting::ServiceRowGuard(TKalmoraServer &server,
                                                                  const TKalmoraServerSession &ASession)
 {

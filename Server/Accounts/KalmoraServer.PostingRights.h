@@ -78,6 +78,13 @@ std::vector<TServiceOwner> StoredOwners(QSqlDatabase &db, const QList<int> &ASer
 // The stored services a query of their IDs answers.
 std::vector<TServiceOwner> StoredOwners(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds);
 
+// For a call that works out the services it posts inside its own
+// transaction (interest): raises for a service whose owner the session may
+// not post for. The session's rights are read when it is made, before the
+// database run.
+using TPosterCheck = std::function<void(QSqlDatabase &, const TServiceOwner &)>;
+TPosterCheck PosterCheck(TKalmoraServer &server, const TKalmoraServerSession &ASession);
+
 // Whether the session may change amounts (21900).
 bool MayChangeAmounts(TKalmoraServer &server, const TKalmoraServerSession &ASession);
 // A charge line ("CreateTransactionFee" values: service, party, amount, ...)

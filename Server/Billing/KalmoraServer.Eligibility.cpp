@@ -98,7 +98,9 @@ int NextControlNumber(QSqlDatabase &db)
 
 // A posted request has used its interchange's control number (ISA13, its
 // separator the fourth character): the sequence moves past it. A request
-// whose envelope cannot be read uses the next number.
+// whose envelope cannot be read uses the next number. Two requests read at
+// once carry the same number: the second post is refused, so no two
+// interchanges reach the clearing house under one number.
 void UseControlNumber(QSqlDatabase &db, const QString &AData)
 {
     qint64 used = 0;
@@ -111,6 +113,10 @@ void UseControlNumber(QSqlDatabase &db, const QString &AData)
     }
     if (used <= 0)
         used = NextControlNumber(db);
+    else if (used < NextControlNumber(db))
+        throw Exception(QStringLiteral("The eligibility request's control number %1 was used already. Check the "
+                                       "eligibility again.")
+                            .arg(used));
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_EDI270', 0)"));
     SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = MAX(VALUE, ?) WHERE NAME = 'SEQ_EDI270'"), {used});
 }

@@ -102,7 +102,19 @@ TSOAReply DiscardRows(TKalmoraServer &server, TCall &call)
         InTransaction(db, [&] {
             if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH WHERE BATCH_ID = ?"), {batch}).toInt() > 0)
                 throw Exception(QStringLiteral("The remittance batch %1 was posted; its rows stay.").arg(batch));
+            // Only the user whose import saved the rows takes them back: another
+            // user's import may still be saving or about to post them.
+            const QVariant owner =
+                SQLScalar(db, QStringLiteral("SELECT USER_ID FROM REMITTANCE_IMPORT WHERE BATCH_ID = ?"), {batch});
+            const bool saved =
+                SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_GROUP WHERE BATCH_ID = ?"), {batch}).toInt()
+                    + SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID = ?"), {batch}).toInt()
+                > 0;
+            if (saved && VarToInt(owner) != call.Session.UserID)
+                throw Exception(QStringLiteral("The remittance batch %1 was imported by another user; its rows stay.")
+                                    .arg(batch));
             DiscardBatchRows(db, batch);
+            SQLExec(db, QStringLiteral("DELETE FROM REMITTANCE_IMPORT WHERE BATCH_ID = ?"), {batch});
         });
     });
     return Value(QVariant());
@@ -1407,6 +1419,8 @@ void CreateSchema(TKalmoraServer &server)
         EnsureTable(db, QStringLiteral("REMITTANCE_DIRECTORY"),
                     {{"INVOICESETTING_ID", "INTEGER"}, {"LOCATION_ID", "INTEGER"}, {"DIRECTORY", "VARCHAR(256)"}},
                     "ID INTEGER PRIMARY KEY");
+        // Who saved each batch's import rows (the rows' guard writes it).
+        EnsureTable(db, QStringLiteral("REMITTANCE_IMPORT"), {{"USER_ID", "INTEGER"}}, "BATCH_ID INTEGER PRIMARY KEY");
         // A batch whose posting began; CHECKED 'N' while its rows are checked;
         // WAITING the matched lines not yet posted.
         EnsureTable(db, QStringLiteral("REMITTANCE_BATCH"),
@@ -1476,8 +1490,24 @@ void CreateSchema(TKalmoraServer &server)
     });
 }
 
+// Keeps who saves a batch's first import rows: the one user who may
+// discard them (DiscardRows).
+TKalmoraServer::TRowGuard ImportOwner(TKalmoraServer &, const TKalmoraServerSession &ASession)
+{
+    const int user = ASession.UserID;
+    return [user](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
+        if (AWrite.Kind != TKalmoraServer::TRowWrite::TKind::Insert)
+            return;
+        if (const int batch = VarToInt(AWrite.Written(QStringLiteral("BATCH_ID"))); batch > 0)
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO REMITTANCE_IMPORT (BATCH_ID, USER_ID) VALUES (?, ?)"),
+                    {batch, user});
+    };
+}
+
 void Register(TKalmoraServer &server)
 {
+    server.GuardRows(QStringLiteral("REMITTANCE_GROUP"), ImportOwner);
+    server.GuardRows(QStringLiteral("REMITTANCE"), ImportOwner);
     // The remittance screen, its report, and the account views' submission history.
     const TKalmoraAccess remittanceViews =
         ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {RemittanceModule, 31080}));

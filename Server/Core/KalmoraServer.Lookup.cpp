@@ -226,9 +226,11 @@ TSOAReply CountryRegions(TKalmoraServer &server, TKalmoraServer::TCall &call)
 
 // The most IDs one queue holds (the longest lists the screens hand over: a
 // batch's invoices, an account's transactions, the clients of a label run),
-// and the most the queues of one user's sessions hold together.
+// the most the queues of one user's sessions hold together, and the most
+// all users' queues hold (a handful of accounts must not fill the disk).
 constexpr int QueueMaxIDs = 100000;
 constexpr int QueueMaxIDsPerUser = 250000;
+constexpr int QueueMaxIDsOnServer = 1000000;
 
 // A queue past its bounds answers below 0, which the screens read as a list
 // too long ("Too many contacts").
@@ -255,7 +257,7 @@ TSOAReply BeginQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
         if (ok)
             ids << id;
     }
-    if (ids.size() > QueueMaxIDs || !server.TakeQueueRoom(call.Session.UserID, ids.size(), QueueMaxIDsPerUser))
+    if (ids.size() > QueueMaxIDs || !server.TakeQueueRoom(call.Session.UserID, ids.size(), QueueMaxIDsPerUser, QueueMaxIDsOnServer))
         return QueueRefused();
     // Room taken for a queue that was not made goes back.
     TFinally unmade{[&] {

@@ -672,13 +672,17 @@ int TKalmoraServer::SessionCount()
     return int(FSessions.size());
 }
 
-bool TKalmoraServer::TakeQueueRoom(int AUserID, qint64 ACount, qint64 ALimit)
+bool TKalmoraServer::TakeQueueRoom(int AUserID, qint64 ACount, qint64 ALimit, qint64 AServerLimit)
 {
     std::lock_guard g(FLock);
     qint64 &held = FQueuedIDs[AUserID];
-    if (held + ACount > ALimit)
+    if (held + ACount > ALimit || FQueuedTotal + ACount > AServerLimit) {
+        if (held == 0)
+            FQueuedIDs.remove(AUserID);
         return false;
+    }
     held += ACount;
+    FQueuedTotal += ACount;
     return true;
 }
 
@@ -688,6 +692,7 @@ void TKalmoraServer::FreeQueueRoom(int AUserID, qint64 ACount)
     auto it = FQueuedIDs.find(AUserID);
     if (it == FQueuedIDs.end())
         return;
+    FQueuedTotal -= std::min(*it, std::max<qint64>(0, ACount));
     *it = std::max<qint64>(0, *it - ACount);
     if (*it == 0)
         FQueuedIDs.erase(it);
@@ -949,6 +954,7 @@ void TKalmoraServer::LoadSessions()
     std::lock_guard g(FLock);
     FSessions = live;
     FQueuedIDs.clear();
+    FQueuedTotal = 0;
 }
 
 // ---------------------------------------------------------------- dispatch

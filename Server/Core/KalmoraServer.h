@@ -386,7 +386,7 @@ public:
     // here so that bounding them costs no count of the rows: room for more
     // is taken (false when it would pass ALimit) and given back as queues
     // and sessions end.
-    bool TakeQueueRoom(int AUserID, qint64 ACount, qint64 ALimit);
+    bool TakeQueueRoom(int AUserID, qint64 ACount, qint64 ALimit, qint64 AServerLimit);
     void FreeQueueRoom(int AUserID, qint64 ACount);
     // A session not heard from for this long (no call, and none of the
     // messaging heartbeats a connected client sends every 60 seconds) has
@@ -582,4 +582,5 @@ private:
     QByteArray FDummyHash; // under FLock; made on first use
     std::atomic<int> FPasswordChecks{0};
     QHash<int, qint64> FQueuedIDs; // by user, under FLock
+    qint64 FQueuedTotal = 0;       // all users' together, under FLock
 };

@@ -434,7 +434,7 @@ QJsonObject TKalmoraTransaction::ToJson() const
         {"TransferPartyID", TransferPartyID}, {"ColorIndex", ColorIndex}, {"Duration", Duration},
         {"Visits", Visits}, {"Items", Items}, {"Units", Units.ToString()}, {"ContactType", ContactType},
         {"PayorCount", PayorCount}, {"LocationID", LocationID}, {"Paid", Paid.ToString()},
-        {"Adjustments", Adjustments.ToString()}, {"TotalPaid", LocaleFormat::FormatMoney(TotalPaid(), 2)}, {"ChildCount", ChildCount()}};
+        {"Adjustments", Adjustments.ToString()}, {"TotalPaid", TotalPaid().ToString()}, {"ChildCount", ChildCount()}};
 }
 
 // ---------------------------------------------------------------------------

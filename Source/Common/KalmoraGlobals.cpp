@@ -121,7 +121,8 @@ QDateTime NextReminderRun(const QDateTime &RemindTime, const QString &Recurrence
         if (offset)
             candidate = AtTimeOf(now.date().addDays(offset), remindClock);
     } else if (Recurrence == QLatin1String("D")) {
-        if (RemindDay < 1 || RemindDay > 31)
+        // A day past the month's length is lowered to it, like 31 in April.
+        if (RemindDay < 1)
             throw EConvertError(QStringLiteral("Invalid argument to date encode"));
         const QDate today = now.date();
         QDate base = today;
@@ -135,7 +136,7 @@ QDateTime NextReminderRun(const QDateTime &RemindTime, const QString &Recurrence
             candidate = AtTimeOf(ClampedDate(base.year(), base.month(), RemindDay), remindClock);
         }
     } else if (Recurrence == QLatin1String("M")) {
-        if (RemindMonth < 1 || RemindMonth > 12 || RemindDay < 1 || RemindDay > 31)
+        if (RemindMonth < 1 || RemindMonth > 12 || RemindDay < 1)
             throw EConvertError(QStringLiteral("Invalid argument to date encode"));
         const QDate today = now.date();
         int year = today.year();

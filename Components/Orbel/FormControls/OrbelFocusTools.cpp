@@ -248,8 +248,9 @@ void TKControlFocus::Move(const QPoint *NewPoint)
         halo->move(*NewPoint);
     } else if (FControl) {
         const QRect c = ControlScreenRect();
-        const int x = c.left() + int(std::lround((c.width() - halo->width()) / 2.0)) + FLeftOffset + FRightOffset;
-        const int y = c.top() + int(std::lround((c.height() - halo->height()) / 2.0)) + FTopOffset + FBottomOffset;
+        // Halves round to even, so an odd difference of -17 centres at -8.
+        const int x = c.left() + int(std::nearbyint((c.width() - halo->width()) / 2.0)) + FLeftOffset + FRightOffset;
+        const int y = c.top() + int(std::nearbyint((c.height() - halo->height()) / 2.0)) + FTopOffset + FBottomOffset;
         halo->move(x, y);
     }
     halo->show();

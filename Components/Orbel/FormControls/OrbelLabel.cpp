@@ -689,7 +689,8 @@ void DrawShadowText(QPainter &Canvas, const QString &Text, const QRect &Rect, qu
         Copy.drawImage(QPoint(0, 0), *Target, QRect(Origin, QSize(W, H)));
     }
 
-    const QRect Blur(0, 0, W + HorzOffset + 1, H + VertOffset + 1);
+    // Right and bottom edges inclusive; the blur clips the rectangle to the picture.
+    const QRect Blur(QPoint(0, 0), QPoint(W + HorzOffset + 1, H + VertOffset + 1));
     const QImage Mask =
         OrbelLabel::ShadowMask(Canvas.font(), Text, W, H, DrawFormat, VertOffset, HorzOffset, ShadowColor);
     OrbelLabel::TintUnderMask(Picture, Mask, ShadowColor, Opaque, Target != nullptr);

@@ -1274,12 +1274,14 @@ void TKColumns::InsertColumn(TKCustomColumn *Column, int Pos)
     if (!Column)
         return;
     Column->FColumns = this;
-    FItems.insert(qBound(0, Pos, int(FItems.size())), Column);
+    // A position past the end appends: the cells are told where it went.
+    const int At = qBound(0, Pos, int(FItems.size()));
+    FItems.insert(At, Column);
     FPositions.append(Column);
     UpdateColumns(true);
     ResizeColumns(nullptr, false);
-    DoChange(kopInsert, Pos, -1);
-    DoRepaint(kopInsert, Pos, -1);
+    DoChange(kopInsert, At, -1);
+    DoRepaint(kopInsert, At, -1);
 }
 
 void TKColumns::RemoveColumn(TKCustomColumn *Column)

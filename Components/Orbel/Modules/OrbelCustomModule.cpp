@@ -1398,6 +1398,9 @@ TKCustomModule *TKModuleManager::NextModule(int FromIndex, int Delta) const
     if (FMRUModuleList.isEmpty())
         return nullptr;
     const qsizetype from = FromIndex < 0 ? FMRUModuleList.indexOf(FActiveModule) : FromIndex;
+    // No active entry to count from: nothing is next to it.
+    if (from < 0)
+        return nullptr;
     return FMRUModuleList.value(from + Delta);
 }
 

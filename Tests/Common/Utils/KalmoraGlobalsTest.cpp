@@ -142,6 +142,9 @@ TEST(KalmoraReminder, MonthlyAndYearly)
     EXPECT_EQ(Next(remind, d, At(2024, 4, 10, 8)), At(2024, 4, 30, 10));
     // On the lowered last day after the reminder's time: next month, not earlier today.
     EXPECT_EQ(Next(remind, d, At(2024, 4, 30, 11)), At(2024, 5, 31, 10));
+    // A day beyond any month's length is lowered the same way.
+    d.Day = 40;
+    EXPECT_EQ(Next(remind, d, At(2024, 2, 10, 8)), At(2024, 2, 29, 10));
     d.Day = 15;
     EXPECT_EQ(Next(remind, d, At(2025, 1, 15, 9)), At(2025, 1, 15, 10));
     EXPECT_EQ(Next(remind, d, At(2025, 1, 15, 10)), At(2025, 2, 15, 10));

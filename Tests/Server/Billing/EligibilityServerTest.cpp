@@ -93,3 +93,32 @@ TEST_F(EligibilityServer, ReadingTheRequestRowWritesNothingAndPostingUsesItsNumb
     ASSERT_TRUE(row && row->RecordCount() == 1);
     EXPECT_EQ(row->FieldByName(QStringLiteral("INTERCHANGE_CONTROLNUMBER"))->AsInteger(), next + 1);
 }
+
+// Two users who read the row at once get the same number; the first post uses
+// it, the second is refused before anything goes out, so no two interchanges
+// reach the clearing house under one number. The next read offers a fresh one.
+TEST_F(EligibilityServer, ASecondPostUnderAControlNumberAlreadyUsedIsRefused)
+{
+    ASSERT_GT(Incident, 0);
+    const int next = ControlNumber() + 1;
+    Server.Exec(QStringLiteral("UPDATE CLEARING_HOUSE SET WEB_API_ADDRESS = 'https://127.0.0.1:1/realtime'"));
+    const QVariant house = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CLEARING_HOUSE"));
+    const QString isa = QStringLiteral("ISA*00*          *00*          *ZZ*KALMORADEMO    *ZZ*PRAIRIECX      *261216*0700*^*"
+                                       "00501*%1*0*T*:~GS*HS*KALMORADEMO*PRAIRIECX~")
+                            .arg(next, 9, 10, QLatin1Char('0'));
+    const auto post = [&]() -> QString {
+        try {
+            Client->CallFunc(Report, QStringLiteral("PostEligibility"), {house, isa, QString()});
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    EXPECT_FALSE(post().contains(QLatin1String("was used already")));
+    EXPECT_EQ(ControlNumber(), next);
+    EXPECT_TRUE(post().contains(QLatin1String("was used already")));
+    EXPECT_EQ(ControlNumber(), next);
+    std::unique_ptr<TDataSet> row = Row(*Client);
+    ASSERT_TRUE(row && row->RecordCount() == 1);
+    EXPECT_EQ(row->FieldByName(QStringLiteral("INTERCHANGE_CONTROLNUMBER"))->AsInteger(), next + 1);
+}

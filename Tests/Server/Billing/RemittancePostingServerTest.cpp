@@ -277,6 +277,15 @@ TEST_F(RemittancePostingServer, AStoppedImportLeavesNoRowsOfItsBatch)
     };
     const int stopped = Store(QStringLiteral("CHK740"), QStringLiteral("30.00"), {Paid(91002, "30.00", "45.00", "5.00")});
     ASSERT_EQ(rows(stopped), 3);
+    // Another biller who may import remittances too cannot take back an
+    // import that is not his: it may still be saving or about to post.
+    const int other = Server.AddUser(QStringLiteral("biller2"), QStringLiteral("Biller#2026"), QStringLiteral("Bea Biller"), 1);
+    Server.SetPrivilege(other, 1, 20300, 0x8000 | 1 | 2 | 4);
+    std::unique_ptr<TKalmoraAppTransportClient> biller;
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(biller, Server.Port(), QStringLiteral("biller2"), QStringLiteral("Biller#2026"), 1));
+    EXPECT_THROW(biller->CallFunc(RemittancePostingServerTestLocal::Operation, QStringLiteral("DiscardRemittanceRows"), {stopped}),
+                 std::exception);
+    EXPECT_EQ(rows(stopped), 3);
     Client->CallFunc(RemittancePostingServerTestLocal::Operation, QStringLiteral("DiscardRemittanceRows"), {stopped});
     EXPECT_EQ(rows(stopped), 0);
 

@@ -23,6 +23,7 @@ constexpr int NoteEditor = 10016;
 // and every list of his sessions together.
 constexpr int QueueIDsPerCall = 100000;
 constexpr int QueueIDsPerUser = 250000;
+constexpr int QueueIDsOnServer = 1000000;
 
 // A granted lock answers no holder.
 bool Granted(const TSOAReply &AReply)
@@ -54,7 +55,9 @@ protected:
     {
         return {{QStringLiteral("admin"), QStringLiteral("admin")},
                 {QStringLiteral("cadams"), QStringLiteral("Claire#2026")},
-                {QStringLiteral("dprice"), QStringLiteral("Dana#2026")}};
+                {QStringLiteral("dprice"), QStringLiteral("Dana#2026")},
+                {QStringLiteral("maria"), QStringLiteral("Maria#2026")},
+                {QStringLiteral("jpatel"), QStringLiteral("Jay#2026")}};
     }
 
     TSOAReply Call(const QString &AToken, const QString &AService, const QString &AFunc, const QVariantList &AArgs)
@@ -191,6 +194,32 @@ TEST_F(FairShareServer, TheIDsOfAUsersQueuesCountTogetherAgainstHisBound)
     EXPECT_GT(begin(Tokens.value(QStringLiteral("cadams"))), 0);
     Call(first, Operation, QStringLiteral("EndQueue"), {queue});
     EXPECT_GT(begin(second), 0);
+}
+
+// Every user's lists together stay within the server's bound: users each
+// within their own bound cannot fill the database between them, and an ended
+// list gives the room back to anyone.
+TEST_F(FairShareServer, AllUsersQueuesTogetherStayWithinTheServersBound)
+{
+    using namespace FairShareServerTestLocal;
+    static_assert(4 * QueueIDsPerUser == QueueIDsOnServer);
+    const QString full = IDList(QueueIDsPerCall), half = IDList(QueueIDsPerCall / 2);
+    const auto begin = [&](const char *AUser, const QString &AList) {
+        return VarToInt(Call(Tokens.value(QLatin1String(AUser)), Operation, QStringLiteral("BeginQueue"), {AList}).Value);
+    };
+    int first = 0;
+    for (const char *user : {"admin", "cadams", "dprice", "maria"})
+        for (const QString *list : {&full, &full, &half}) {
+            const int queue = begin(user, *list);
+            ASSERT_GT(queue, 0) << user;
+            if (first == 0)
+                first = queue;
+        }
+    const QByteArray before = DatabaseHash(Server);
+    EXPECT_LT(begin("jpatel", QStringLiteral("101,102,103")), 0);
+    EXPECT_EQ(DatabaseHash(Server), before);
+    Call(Tokens.value(QStringLiteral("admin")), Operation, QStringLiteral("EndQueue"), {first});
+    EXPECT_GT(begin("jpatel", QStringLiteral("101,102,103")), 0);
 }
 
 // "TIME_SHEET" makes the day's timesheet when it has none: only for a

@@ -122,11 +122,18 @@ QString TKalmoraHTTPSClient::Perform(bool IsPost, const QString &Url, const QStr
     reply->deleteLater();
     RequestDone();
 
+    // A failure of the connection itself (not an error status): the body,
+    // if any came, may stop short of what the head announced.
+    const bool transportFailed = (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)
+                                 || error == QNetworkReply::ProtocolFailure;
     if (timedOut) {
         if (!FResponseNoException)
             throw Exception(QStringLiteral("Request aborted on timeout"));
     } else if (FStatusCode == 0 && error != QNetworkReply::NoError) {
         throw Exception(errorText); // name look-up, connection or TLS failure
+    } else if (transportFailed) {
+        // Cut off after the status line: never handed on as the whole reply.
+        throw Exception(QStringLiteral("The reply was cut off: %1").arg(errorText));
     } else if (FStatusCode >= 400 && FStatusCode != 401 && FStatusCode != 407 && !FResponseNoException) {
         throw Exception(QStringLiteral("%1 %2").arg(FStatusCode).arg(reason));
     }

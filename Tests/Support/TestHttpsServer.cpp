@@ -108,7 +108,8 @@ void TTestHttpsServer::incomingConnection(qintptr handle)
         }
         socket->write("HTTP/1.1 " + QByteArray::number(reply.Status) + ' ' + StatusText(reply.Status) +
                       "\r\nContent-Type: " + reply.ContentType + "\r\nConnection: close\r\nContent-Length: " +
-                      QByteArray::number(reply.Body.size()) + "\r\n\r\n" + reply.Body);
+                      QByteArray::number(reply.Body.size()) + "\r\n\r\n"
+                      + (reply.CutAfter >= 0 ? reply.Body.left(reply.CutAfter) : reply.Body));
         socket->disconnectFromHost();
     });
     connect(socket, &QSslSocket::disconnected, socket, [socket, buffer] {

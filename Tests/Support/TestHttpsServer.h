@@ -23,6 +23,9 @@ struct TTestHttpsReply
     int Status = 200;
     QByteArray ContentType = "text/plain";
     QByteArray Body;
+    // Above -1: only this many bytes of the body are sent, though the head
+    // announces all of them, and the connection closes (a reply cut off).
+    int CutAfter = -1;
 };
 
 // A local HTTPS peer on a loopback port. Without a handler it answers every

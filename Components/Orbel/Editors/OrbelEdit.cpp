@@ -640,7 +640,10 @@ void TKCustomEdit::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
             BrowseAway(Key, false);
         break;
     case Qt::Key_Delete:
-        if (!handled) {
+        // Like Backspace, Delete changes nothing of a read-only edit.
+        if (!handled && ReadOnly()) {
+            Key = 0;
+        } else if (!handled) {
             QString newText = WindowText();
             const int start = SelStart(), length = SelLength();
             if (length > 0)

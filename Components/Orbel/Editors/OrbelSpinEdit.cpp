@@ -199,6 +199,10 @@ void TKSpinEdit::SetMax(double Value)
 
 void TKSpinEdit::DoStep(bool Up)
 {
+    // A read-only edit (by itself or through a read-only data source) keeps
+    // its value whatever arrow or key is pressed.
+    if (ReadOnly())
+        return;
     if (!Focused() && isEnabled() && isVisible())
         setFocus(Qt::MouseFocusReason);
     const QString v = AsValue();

@@ -249,11 +249,23 @@ void TKalmoraFindAppointmentDialogModuleForm::actCancelAppointmentsExecute()
             ++LastSkippedBlockings;
             continue;
         }
+        // The status call stores the note it is sent: each appointment keeps
+        // its own note, the reason (when one was asked) written below it.
+        QString kept;
+        if (std::unique_ptr<TDataSet> detail(
+                OpenQuery(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}, {id}));
+            detail && !detail->IsEmpty()) {
+            detail->First();
+            kept = FieldValue::Text(detail.get(), "NOTES");
+        }
+        const QString sent = reason.isEmpty() ? kept
+                             : kept.trimmed().isEmpty() ? note
+                                                        : kept + QLatin1Char('\n') + note;
         std::unique_ptr<TDataSet> ds(OpenQuery(
             Schedule, QStringLiteral("ChangeAppointmentStatus"),
             {QStringLiteral("ApptID"), QStringLiteral("Status"), QStringLiteral("CheckInTime"), QStringLiteral("Note"),
              QStringLiteral("AddNoteToContactLog"), QStringLiteral("ContactLogTitle"), QStringLiteral("UserID")},
-            {id, QStringLiteral("X"), 0, note, BoolToYN(contactLog), QString(), LoginUser() ? LoginUser()->ID() : -1}));
+            {id, QStringLiteral("X"), 0, sent, BoolToYN(contactLog), QString(), LoginUser() ? LoginUser()->ID() : -1}));
         if (!ds || ds->IsEmpty())
             continue;
         ds->First();

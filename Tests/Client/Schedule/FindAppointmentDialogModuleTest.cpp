@@ -480,6 +480,8 @@ TEST_F(FindAppointments, DeletingNeedsTheRightOfEachKindAndUpdatesEachMessagingC
     EXPECT_EQ(WiredUpdates, (QList<std::pair<int, int>>{{40, 1}}));
 }
 
+// The reason asked is written below each appointment's own note, which the
+// status call would otherwise overwrite; without a reason the note stays.
 TEST_F(FindAppointments, CancelSendsOneNoteForAllAndLeavesBlockingsAlone)
 {
     SignIn({{21070, 0x8000}, {22500, 0x8000}});
@@ -494,6 +496,9 @@ TEST_F(FindAppointments, CancelSendsOneNoteForAllAndLeavesBlockingsAlone)
     }));
     Search({{1}, {2}, {3, QStringLiteral("B")}});
     FlagAll({1, 2, 3});
+    Res.Answer(QStringLiteral("APPOINTMENT_DETAIL"), QVariant(),
+               Detail(QStringLiteral("APPOINTMENT_DETAIL"), {{"NOTES", QStringLiteral("Bring the knee brace")}}));
+    Res.Answer(QStringLiteral("APPOINTMENT_DETAIL"), QVariant(), Detail(QStringLiteral("APPOINTMENT_DETAIL"), {{"NOTES", QString()}}));
     for (int wc : {55, 55})
         Res.Answer(QStringLiteral("ChangeAppointmentStatus"), QVariant(),
                    Detail(QStringLiteral("ChangeAppointmentStatus"),
@@ -504,8 +509,10 @@ TEST_F(FindAppointments, CancelSendsOneNoteForAllAndLeavesBlockingsAlone)
     EXPECT_EQ(shown, 2); // the blank note was refused once
     const auto calls = Res.CallsOf(QStringLiteral("ChangeAppointmentStatus"));
     ASSERT_EQ(calls.size(), 2u);
-    for (const TFakeCall &c : calls) {
-        EXPECT_EQ(c.Args.value(c.Params.indexOf(QStringLiteral("Note"))).toString(), QStringLiteral("Snowed in"));
+    const QStringList notes{QStringLiteral("Bring the knee brace\nSnowed in"), QStringLiteral("Snowed in")};
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const TFakeCall &c = calls[i];
+        EXPECT_EQ(c.Args.value(c.Params.indexOf(QStringLiteral("Note"))).toString(), notes[i]);
         EXPECT_EQ(c.Args.value(c.Params.indexOf(QStringLiteral("Status"))).toString(), QStringLiteral("X"));
     }
     EXPECT_EQ(F->LastSkippedBlockings, 1);

@@ -66,6 +66,28 @@ TEST_F(KalmoraHTTPS, ErrorStatusRaisesUnlessAskedNotTo)
     EXPECT_EQ(client.StatusCode(), 404);
 }
 
+// A reply whose body stops short of the length its head announced is an
+// error, also for a caller that takes error statuses as answers: a cut-off
+// document must never be kept as the whole one.
+TEST_F(KalmoraHTTPS, AReplyCutOffMidBodyRaises)
+{
+    Server.Handler = [](const QString &, const QString &, const QByteArray &) {
+        TTestHttpsReply reply;
+        reply.ContentType = "application/pdf";
+        reply.Body = QByteArray("%PDF-1.4\n") + QByteArray(4000, 'x') + "%%EOF";
+        reply.CutAfter = 1000;
+        return reply;
+    };
+    for (bool noException : {false, true}) {
+        SCOPED_TRACE(noException);
+        TKalmoraHTTPSClient client;
+        client.SetTimeout(10);
+        client.AddCACertificates({Cert.Certificate});
+        client.SetResponseNoException(noException);
+        EXPECT_THROW(client.Get(Url("/exercise.pdf"), "text/plain", ""), Exception);
+    }
+}
+
 TEST_F(KalmoraHTTPS, PostAsyncFreesItself)
 {
     QPointer<TKalmoraHTTPSClient> client = new TKalmoraHTTPSClient;

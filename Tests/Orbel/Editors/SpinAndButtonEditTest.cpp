@@ -77,6 +77,30 @@ TEST_F(SpinEditTest, ArrowsStepWithinTheLimitsAndReportOnce)
     EXPECT_EQ(spin->Text(), "3");
 }
 
+// A read-only spin edit keeps its value: its arrows and the arrow keys step
+// nothing and report nothing to its data source.
+TEST_F(SpinEditTest, AReadOnlySpinEditIgnoresItsArrowsAndKeys)
+{
+    auto *spin = Add<TKSpinEdit>(10);
+    TKDataSource source;
+    spin->SetFieldName("RENEW_DAY");
+    spin->SetDataSource(&source);
+    spin->SetAsValue("5");
+    spin->SetReadOnly(true);
+    int changes = 0, reports = 0;
+    spin->OnChange = [&](QObject *) { ++changes; };
+    source.OnChange = [&](QObject *) { ++reports; };
+    Show();
+    spin->StepUp();
+    spin->StepDown();
+    Focus(spin);
+    QTest::keyClick(spin->EditWindow(), Qt::Key_Up);
+    QTest::keyClick(spin->EditWindow(), Qt::Key_Down);
+    EXPECT_EQ(spin->AsValue(), "5");
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(reports, 0);
+}
+
 TEST_F(SpinEditTest, AnEmptySpinEditIgnoresItsArrowsAndAClickFocusesItFirst)
 {
     auto *spin = Add<TKSpinEdit>(10);

@@ -136,6 +136,30 @@ TEST_F(ComboBoxTest, BackspaceStepsBackThroughACompletion)
     EXPECT_EQ(combo->ItemIndex(), -1);
 }
 
+// A read-only combo (a form made read-only by rights) keeps its value
+// whatever key deletes: Delete as well as Backspace, selected or not.
+TEST_F(ComboBoxTest, AReadOnlyComboKeepsItsValueUnderDeleteAndBackspace)
+{
+    for (TKComboBoxStyle style : {kbsDropdown, kbsText}) {
+        TKComboBox *combo = MakeCombo(YesNo(), style);
+        combo->SetAsValue(QStringLiteral("Y"));
+        combo->SetReadOnly(true);
+        int changes = 0;
+        combo->OnChange = [&](QObject *) { ++changes; };
+        Show();
+        Focus(combo->EditWindow());
+        for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+            Press(combo, Qt::Key_Home);
+            Press(combo, key);
+            Press(combo, Qt::Key_A, Qt::ControlModifier);
+            Press(combo, key);
+        }
+        EXPECT_EQ(combo->AsValue(), QStringLiteral("Y")) << int(style);
+        EXPECT_EQ(combo->Text(), QStringLiteral("Yes")) << int(style);
+        EXPECT_EQ(changes, 0) << int(style);
+    }
+}
+
 // An untouched combo whose items carry a second column leaves Enter and
 // Escape to the form's default and cancel buttons.
 TEST_F(ComboBoxTest, AnUntouchedTwoColumnComboLeavesEnterAndEscapeToTheForm)

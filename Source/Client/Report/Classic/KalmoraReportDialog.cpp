@@ -3,6 +3,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "Colors.h"
 #include "DB.h"
+#include "Exceptions.h"
 #include "Finally.h"
 #include "Graphics/OrbelGradient.h"
 #include "Kalmora.Resources.Core.h"
@@ -89,7 +90,10 @@ QString Quoted(const QString &AText)
 void DefaultOutput(TKalmoraReportDialog *ADialog, int AMode)
 {
     if (AMode == 1) {
-        PrintReport(ADialog->PreparedPages(), ADialog->PrintOptions(), ADialog);
+        // A job the printer did not take (no printer, a page range past the
+        // end, the print dialog cancelled) is never taken as printed.
+        if (!PrintReport(ADialog->PreparedPages(), ADialog->PrintOptions(), ADialog))
+            throw Exception(QStringLiteral("The report could not be printed."));
         return;
     }
     ADialog->ShowPreview();
@@ -1091,10 +1095,10 @@ void TKalmoraReportDialog::PrintAction()
     if (IsFaxing() && !FIsEmailing && !FFaxEntity.Verified && !ShowFaxSettings())
         return;
     BeforePrint();
-    {
-        TFinally after{[this] { AfterPrint(); }};
-        PrintReport();
-    }
+    // Only a run that ended keeps its options, is logged and closes the
+    // dialog: a failed print leaves it open for another printer.
+    PrintReport();
+    AfterPrint();
 }
 
 void TKalmoraReportDialog::AfterPrint()

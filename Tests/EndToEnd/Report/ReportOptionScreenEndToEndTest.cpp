@@ -690,6 +690,27 @@ TEST(ReportOptionScreenBase, TheAllEntryAndStoredValuesReachTheOptionControls)
               QStringLiteral("1905555019"));
 }
 
+// A recipient's stored number with its leading 1 shows as its ten digits; a
+// longer one shows whole and holds OK back, never cut into another number.
+TEST_F(ReportOptionScreen, AStoredFaxNumberIsNeverCutIntoAnotherNumber)
+{
+    const struct
+    {
+        const char *Stored, *Shown;
+        bool Accepted;
+    } cases[] = {{"1-905-555-0142", "9055550142", true}, {"+44 20 7946 0958 1", "442079460958", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Stored);
+        const TSeamOverride answer(KalmoraReportSeams::FaxSettingModal, std::function([&](TKalmoraFaxSettingDialogModuleForm *d) {
+                                       EXPECT_EQ(d->pnlFax->edtFaxNumber->text(), QLatin1String(c.Shown));
+                                       EXPECT_EQ(d->btnOK->isEnabled(), c.Accepted);
+                                   }));
+        TKalmoraFaxSettingDialogModuleForm dialog;
+        dialog.Execute({QStringLiteral("Lakeside Orthopedics=") + QLatin1String(c.Stored)}, 0, QString(), false, 0, 0, 0,
+                       QDate(), false, false);
+    }
+}
+
 TEST_F(ReportOptionScreen, TheFaxSettingsDialogAcceptsOnlyACompleteRecipient)
 {
     {

@@ -147,7 +147,13 @@ void TKalmoraFaxRecipientPanel::ChooseRecipient(int AIndex)
             name.remove(0, 1);
     }
     edtRecipientName->setText(name.left(MaxNameLength).trimmed());
-    edtFaxNumber->setText(TKalmoraCustomFaxReport::FaxDigits(value));
+    // The edit takes the ten digits the gateway is sent after its "1": a
+    // stored number with that leading 1 loses it; any other longer number is
+    // shown whole (never cut to another number) and must be corrected.
+    QString digits = TKalmoraCustomFaxReport::FaxDigits(value);
+    if (digits.size() == 11 && digits.startsWith(u'1'))
+        digits.remove(0, 1);
+    edtFaxNumber->setText(digits);
     Changed();
 }
 

@@ -32,10 +32,11 @@ TKalmoraFaxSettingDialogModuleForm::TKalmoraFaxSettingDialogModuleForm(QObject *
     title->raise();
 
     pnlFax = new TKalmoraFaxRecipientPanel(this);
-    // Ten digits, typed as digits only.
-    pnlFax->edtFaxNumber->setMaxLength(10);
+    // Digits only; OK takes exactly ten. A longer stored number shows whole,
+    // so it is corrected rather than cut into another number.
+    pnlFax->edtFaxNumber->setMaxLength(15);
     pnlFax->edtFaxNumber->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), pnlFax->edtFaxNumber));
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,15}")), pnlFax->edtFaxNumber));
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);

@@ -297,11 +297,11 @@ bool TKalmoraEmbeddedModuleForm::ProduceIncidentPayment(int ClientID, bool Defau
     if (payment.ProduceInvoiceReceipt && payment.PartyID == ClientID) {
         std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_CLIENT"),
                                                      {QStringLiteral("IncidentID")}, {IncidentID}));
-        if (!incident)
+        // No incident read back: no office or division to invoice under.
+        if (!incident || incident->IsEmpty())
             return result;
-        const int division = incident->IsEmpty() ? -1 : incident->FieldByName(QStringLiteral("DIVISION_ID"))->AsInteger();
-        const int location =
-            incident->IsEmpty() ? -1 : incident->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
+        const int division = incident->FieldByName(QStringLiteral("DIVISION_ID"))->AsInteger();
+        const int location = incident->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
         const int batch = VarToInt(CallFunc(Operation, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")}));
         const QString invoices = VarToStr(CallFunc(
             Invoice, QStringLiteral("ProcessIncidentInvoice"),

@@ -100,7 +100,7 @@ QString TKalmoraCustomResourceWeekAtAGlanceReport::ExportData(TStrings &Dta)
     QStringList header;
     for (int i = 1; i <= days; ++i)
         header << ds->FieldByName(QStringLiteral("DATE_%1").arg(i))->AsString();
-    Dta.Add(QStringLiteral("Time,") + QuotedLine(header));
+    Dta.Add(header.isEmpty() ? QStringLiteral("Time") : QStringLiteral("Time,") + QuotedLine(header));
     for (; !ds->Eof(); ds->Next()) {
         QStringList cells{TKalmoraCustomReportResources::GetTime(ds->FieldByName(QStringLiteral("START_TIME"))->AsInteger())};
         for (int i = 1; i <= days; ++i)

@@ -821,8 +821,11 @@ void TKalmoraScheduleModuleForm::MoveAppointment(int X, int Y)
         InvalidateGridRect(nullptr);
         return;
     }
-    if (!ConfirmMove(A, oldResourceName, *target, newStart))
+    if (!ConfirmMove(A, oldResourceName, *target, newStart)) {
+        // The dragged box goes back where it stands.
+        InvalidateGridRect(nullptr);
         return;
+    }
     if ((type == QLatin1String("P") || type == QLatin1String("G")) && newResource > 0 && A.IncidentID > 0 &&
         !ResourceAuthorized(A.IncidentID, newResource)) {
         InvalidateGridRect(nullptr);

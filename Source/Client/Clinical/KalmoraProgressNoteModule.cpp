@@ -749,6 +749,8 @@ void TKalmoraProgressNoteModuleForm::AfterApply(const QString &ADataSetName, boo
             s.Saved = EditorRtf(s.Soap);
         s.Changed = false;
     }
+    // The body map went with the record.
+    FBodyChartChanged = false;
 }
 
 void TKalmoraProgressNoteModuleForm::WriteSections(TDataSet *ANote)

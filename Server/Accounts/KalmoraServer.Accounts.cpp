@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace KalmoraServerAccountsArea {
@@ -208,12 +209,48 @@ void GuardArchivedDocuments(QSqlDatabase &db, const QList<int> &AIDs, const TKal
 // "DeleteDocuments" (IDs joined by ","): the documents are archived and
 // leave the client portal: a form's portal copy goes (a stored file keeps
 // its content, which is the file itself).
+// The documents screen of each kind of contact; a client's documents go by
+// the owners of DOCUMENT that are none of these.
+struct TDocumentsScreen
+{
+    const char *Kind;
+    int Module;
+};
+constexpr TDocumentsScreen DocumentsScreens[] = {{"DR", 10300}, {"PR", 10400}, {"PA", 10500}, {"XX", 10600}};
+
+// Each document is deleted under the delete right of the screen that lists
+// documents of its contact's kind, every one before any goes.
+void CheckDocumentsDeletable(TKalmoraServer &server, const TKalmoraServerSession &ASession, const QList<int> &AIDs)
+{
+    QSet<QString> kinds;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT DISTINCT COALESCE(C.CONTACT_TYPE, '') FROM DOCUMENT D LEFT JOIN "
+                                             "CONTACT C ON C.ID = D.CONTACT_ID WHERE D.ID IN (%1)")
+                                  .arg(IDsIn()),
+                              {IDArray(AIDs)});
+        while (q.next())
+            kinds.insert(q.value(0).toString().trimmed().toUpper());
+    });
+    QList<int> clientScreens = server.TableModules(QStringLiteral("DOCUMENT"));
+    for (const TDocumentsScreen &s : DocumentsScreens)
+        clientScreens.removeAll(s.Module);
+    for (const QString &kind : std::as_const(kinds)) {
+        QList<int> modules = clientScreens;
+        for (const TDocumentsScreen &s : DocumentsScreens)
+            if (kind == QLatin1String(s.Kind))
+                modules = {s.Module};
+        if (!server.HasWriteRight(ASession, modules, KalmoraRightBits::Delete))
+            throw Exception(QStringLiteral("You have no right to delete records of <DOCUMENT>."));
+    }
+}
+
 TSOAReply DeleteDocuments(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 4);
     const QList<int> ids = PositiveIDList(call.Arg(0));
     if (ids.isEmpty())
         return Answer(0);
+    CheckDocumentsDeletable(server, call.Session, ids);
     const QVariantList binds{QDateTime::currentDateTime(), call.Session.UserID, IDArray(ids)};
     // The rules of signed records hold here as on every write of their rows.
     const TKalmoraServer::TRowGuard documents = server.RowGuard(QStringLiteral("DOCUMENT"), call.Session);

@@ -646,14 +646,84 @@ void KalmoraServerClinicalIntegrity::CheckDocumentUnlock(QSqlDatabase &db, const
 
 namespace KalmoraServerClinicalIntegrity {
 
+// ---------------------------------------------------------------- what a save asks
+
+// The stored column a saved field writes: its origin's, else its own name.
+QString SavedColumn(const TSOAFieldInfo &AField)
+{
+    const qsizetype dot = AField.Origin.lastIndexOf(QLatin1Char('.'));
+    return (dot >= 0 ? AField.Origin.mid(dot + 1) : AField.Name).trimmed().toUpper();
+}
+
+// The value a changed row had in a column as loaded (null when not sent).
+QVariant SentOriginal(const TSOAChangeSet &AChanges, const TSOAChange &AChange, const QString &AColumn)
+{
+    for (qsizetype i = 0; i < AChanges.Fields.size(); ++i)
+        if (SavedColumn(AChanges.Fields[i]) == AColumn)
+            return AChange.OriginalValues.value(i);
+    return {};
+}
+
+// What a save changes of a note's or document's content without the
+// editor's edit bit: only what stays open, each column under its own right
+// (the comment under the add right, the client's signature under the
+// screen's access), or the content of a document its maker has just
+// created under the add right (a new document is his to fill in). The row
+// guard still keeps a signed record as signed.
+std::optional<std::vector<TKalmoraRight>> LesserEditRights(TKalmoraServer &AServer, const TKalmoraServerSession &ASession,
+                                                           const TGuardedTable &ATable, const TSOAChangeSet &AChanges,
+                                                           const TSOAChange &AChange)
+{
+    using namespace KalmoraRightBits;
+    const int editor = ATable.Kind == TRecordKind::Note ? NoteEditor : DocumentEditor;
+    if (AChange.Values.size() != AChange.OriginalValues.size() || AChange.Values.size() > AChanges.Fields.size())
+        return std::nullopt;
+    QStringList changed;
+    for (qsizetype i = 0; i < AChange.Values.size(); ++i)
+        if (!SameValue(AChange.OriginalValues[i], AChange.Values[i]))
+            changed << SavedColumn(AChanges.Fields[i]);
+    const TClinicalRights rights = RightsOf(AServer, ASession);
+    const bool ownRow = QLatin1String(ATable.RecordColumn) == QLatin1String("ID")
+                        && (ATable.Kind == TRecordKind::Note
+                            || QLatin1String(ATable.Table) == QLatin1String("DOCUMENT"));
+    if (ownRow && !changed.isEmpty()
+        && std::all_of(changed.begin(), changed.end(), [&](const QString &AColumn) {
+               const TOpenColumn *open = FindOpenColumn(ATable.Kind, AColumn);
+               return open && !FindStatusColumn(ATable.Kind, AColumn) && Held(rights, *open);
+           }))
+        return std::vector<TKalmoraRight>{{editor, Access}};
+    if (ATable.Kind != TRecordKind::Document || !rights.DocumentAdd)
+        return std::nullopt;
+    const QString recordColumn = QLatin1String(ATable.RecordColumn);
+    QVariant record = SentOriginal(AChanges, AChange, recordColumn);
+    if (record.isNull() && recordColumn != QLatin1String("ID")) {
+        const QVariant id = SentOriginal(AChanges, AChange, QStringLiteral("ID"));
+        if (!id.isNull())
+            record = AServer.Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(recordColumn,
+                                                                                      QLatin1String(ATable.Table)),
+                                    {id});
+    }
+    if (record.isNull())
+        return std::nullopt;
+    const int maker = VarToInt(AServer.Scalar(QStringLiteral("SELECT USER_ID FROM DOCUMENT WHERE ID = ?"), {record}));
+    if (maker < 1 || maker != ASession.UserID)
+        return std::nullopt;
+    return std::vector<TKalmoraRight>{{editor, Add}};
+}
+
 void Register(TKalmoraServer &server)
 {
-    for (const TGuardedTable &t : GuardedTables)
+    for (const TGuardedTable &t : GuardedTables) {
         server.GuardRows(QLatin1String(t.Table), [](TKalmoraServer &s, const TKalmoraServerSession &ASession) {
             const TClinicalRights rights = RightsOf(s, ASession);
             return TKalmoraServer::TRowGuard(
                 [rights](QSqlDatabase &db, const TRowWrite &AWrite) { CheckWrite(db, rights, AWrite); });
         });
+        if (t.Kind != TRecordKind::StoredCopy)
+            server.SetEditRule(QLatin1String(t.Table),
+                               [&t](TKalmoraServer &s, const TKalmoraServerSession &ASession, const TSOAChangeSet &AChanges,
+                                    const TSOAChange &AChange) { return LesserEditRights(s, ASession, t, AChanges, AChange); });
+    }
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"ClinicalIntegrity", nullptr, Register, nullptr});

@@ -97,8 +97,28 @@ TSOAReply PurgeStorages(TKalmoraServer &server, TCall &call)
     return Value(purged);
 }
 
+// A waiting form is edited on its list under that list's edit right, and
+// attached to a client (its client, incident and provider filled in) under
+// the import's own right.
+std::optional<std::vector<TKalmoraRight>> WaitingFormRights(TKalmoraServer &server, const TKalmoraServerSession &,
+                                                            const TSOAChangeSet &AChanges, const TSOAChange &AChange)
+{
+    QVariant id;
+    for (qsizetype i = 0; i < AChanges.Fields.size(); ++i)
+        if (AChanges.Fields[i].Name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            id = AChange.OriginalValues.value(i);
+    if (VarToInt(id) <= 0
+        || server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENT D WHERE D.ID = ? AND %1").arg(QLatin1String(Waiting)),
+                         {id})
+                   .toInt()
+               == 0)
+        return std::nullopt;
+    return std::vector<TKalmoraRight>{{50030, KalmoraRightBits::Edit}, {23180, KalmoraRightBits::Access}};
+}
+
 void Register(TKalmoraServer &server)
 {
+    server.SetEditRule(QStringLiteral("DOCUMENT"), WaitingFormRights);
     RegisterHandlers(server, {
                                  {Documentation, "IMPORTED_FORMS", ImportedForms, ReadRight({50030, 23180})},
                                  {Documentation, "IMPORTED_FORM", ImportedForm, ReadRight({50030, 23180})},

@@ -21,6 +21,8 @@ using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
 const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+// The pending tasks list's own screen.
+constexpr int PendingTasksScreen = 90012;
 
 // One statement per kind of task, each giving the catalogue's columns in
 // order; "%1" is the client's name, every "?" pair the provider filter.
@@ -86,7 +88,7 @@ TSOAReply PendingTasks(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {{Documentation, "PENDING_TASKS", PendingTasks,
-                               ReadRight(KalmoraScreens::ClinicalViews())}});
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {PendingTasksScreen}))}});
 }
 
 // Provider 221's open work on Paul Anderson's low back pain (incident 301)

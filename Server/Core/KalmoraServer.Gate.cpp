@@ -146,6 +146,11 @@ void TKalmoraServer::CheckAnyWriteRight(const TKalmoraServerSession &ASession, c
     for (int bit : {2, 1, 4})
         if (HasWriteRight(ASession, modules, bit))
             return;
+    // A table whose rules leave some changes to a lesser right (the client's
+    // signature) takes a save from whoever may open its screen; the rows
+    // then ask what their rule names.
+    if (EditRule(table) && HasRight(ASession, modules, KalmoraRightBits::Access))
+        return;
     throw Exception(QStringLiteral("You have no right to change records of <%1>.").arg(table));
 }
 
@@ -308,7 +313,11 @@ void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACa
         CheckReportOffices(AAccess, ACall, *groups);
         return;
     }
-    for (int location : CallLocations(AAccess, ACall.Request, ACall.Session))
+    // A call on one record is asked again at that record's office by its
+    // handler; here at any office.
+    const QList<int> locations =
+        AAccess.AtRecordOffice ? QList<int>{0} : CallLocations(AAccess, ACall.Request, ACall.Session);
+    for (int location : locations)
         for (const std::vector<TKalmoraRight> &rights : *groups)
             if (rights.empty() || !HoldsRight(ACall.Session, rights, location))
                 throw Exception(
@@ -373,13 +382,24 @@ void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, cons
                                      const TSOAChangeSet &AChanges)
 {
     const bool softDeletes = KalmoraTableSoftDeletedByDelete(ATable);
+    const TEditRule rule = EditRule(ATable);
     int mask = 0;
-    for (const TSOAChange &c : AChanges.Changes)
-        mask |= c.Kind == usInserted                                ? 1
-                : c.Kind == usModified && softDeletes               ? KalmoraServerGate::SoftDeletedRowBits(AChanges, c)
-                : c.Kind == usModified && KalmoraServerGate::ChangesAField(c) ? 2
-                : c.Kind == usDeleted                               ? 4
-                                                                    : 0;
+    for (const TSOAChange &c : AChanges.Changes) {
+        int bits = c.Kind == usInserted                                  ? 1
+                   : c.Kind == usModified && softDeletes               ? KalmoraServerGate::SoftDeletedRowBits(AChanges, c)
+                   : c.Kind == usModified && KalmoraServerGate::ChangesAField(c) ? 2
+                   : c.Kind == usDeleted                               ? 4
+                                                                       : 0;
+        // A change the table's rules leave to a lesser right asks that one
+        // instead of the edit bit.
+        if ((bits & 2) && rule)
+            if (const std::optional<std::vector<TKalmoraRight>> lesser = rule(*this, ASession, AChanges, c)) {
+                if (!HoldsRight(ASession, *lesser, -1))
+                    throw Exception(QStringLiteral("You have no right to edit records of <%1>.").arg(ATable.toUpper()));
+                bits &= ~2;
+            }
+        mask |= bits;
+    }
     if (mask == 0)
         return;
     // A user's own settings row is his to change; anyone else's needs the

@@ -580,13 +580,14 @@ QStringList HousekeepingArchivedTags()
 
 void TKalmoraServer::RegisterHousekeeping()
 {
-    // Archiving deletes in the user's eyes; restoring edits the record back.
+    // Archiving deletes in the user's eyes; restoring undoes that, under the
+    // same right (the list's delete action turns into its restore).
     RegisterFunction(Housekeeping, QStringLiteral("ArchiveRecord"),
                      [](TKalmoraServer &s, TCall &c) { return Archive(s, c, false); },
                      TagWrite(KalmoraRightBits::Delete, TRowsNamed::ByKeys));
     RegisterFunction(Housekeeping, QStringLiteral("RestoreRecord"),
                      [](TKalmoraServer &s, TCall &c) { return Archive(s, c, true); },
-                     TagWrite(KalmoraRightBits::Edit, TRowsNamed::ByKeys));
+                     TagWrite(KalmoraRightBits::Delete, TRowsNamed::ByKeys));
     RegisterFunction(Housekeeping, QStringLiteral("DeleteRecord"), DeleteRecord,
                      TagWrite(KalmoraRightBits::Delete, TRowsNamed::ByKeys));
     RegisterFunction(Housekeeping, QStringLiteral("UpdateRecord"), UpdateRecord,

@@ -327,11 +327,20 @@ void CreateLookupSchema(TKalmoraServer &server)
     });
 }
 
+const std::vector<int> &ClientPickers()
+{
+    static const std::vector<int> views = KalmoraScreens::With(
+        KalmoraScreens::With(KalmoraScreens::ClientWork(), KalmoraScreens::ReportViews()), {23180});
+    return views;
+}
+
 void RegisterLookup(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "ClientGroupNames", ClientGroupNames, ReadRight(KalmoraScreens::ClientViews())},
-        {Lookup, "ScheduleClientGroupNames", ScheduleClientGroupNames, ReadRight(KalmoraScreens::ClientViews())},
+        // The client pickers: every screen that works with a client, every
+        // report that runs for one, the pending forms' import.
+        {Lookup, "ClientGroupNames", ClientGroupNames, ReadRight(ClientPickers())},
+        {Lookup, "ScheduleClientGroupNames", ScheduleClientGroupNames, ReadRight(ClientPickers())},
         {Lookup, "FeesByRev", FeesByRev, SessionRead("the fee list every charge is picked from")},
         {Lookup, "CountryRegions", CountryRegions, SessionRead("the regions an address is typed with")},
         {QStringLiteral("SERVICE_OPERATION"), "BeginQueue", BeginQueue,

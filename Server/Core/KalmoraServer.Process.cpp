@@ -161,7 +161,9 @@ TSOAReply LogContact(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Operation, "CLIENT_ACTIVEINCIDENT", ClientActiveIncident, ReadRight(KalmoraScreens::ClientViews())},
+        // The pending forms' import proposes the chosen client's incident too.
+        {Operation, "CLIENT_ACTIVEINCIDENT", ClientActiveIncident,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {23180}))},
         {Operation, "CheckOwnerShip", CheckOwnerShip,
          SessionRead("whether the caller's own view of clients takes in the client")},
         {Contact, "LogContact", LogContact, SessionWrite("logs the record the caller viewed")},

@@ -57,6 +57,35 @@ void TKalmoraServer::StoreListedRows(const QString &ATable)
     FListedTables.insert(ATable.toUpper());
 }
 
+void TKalmoraServer::SetEditRule(const QString &ATable, TEditRule ARule)
+{
+    std::lock_guard g(FLock);
+    TEditRule &slot = FEditRules[ATable.toUpper()];
+    if (!slot) {
+        slot = std::move(ARule);
+        return;
+    }
+    // Two areas leaving changes of one table to lesser rights: the rights
+    // either of them names will do.
+    slot = [first = slot, second = std::move(ARule)](TKalmoraServer &AServer, const TKalmoraServerSession &ASession,
+                                                     const TSOAChangeSet &AChanges,
+                                                     const TSOAChange &AChange) -> std::optional<std::vector<TKalmoraRight>> {
+        std::optional<std::vector<TKalmoraRight>> a = first(AServer, ASession, AChanges, AChange);
+        const std::optional<std::vector<TKalmoraRight>> b = second(AServer, ASession, AChanges, AChange);
+        if (!a)
+            return b;
+        if (b)
+            a->insert(a->end(), b->begin(), b->end());
+        return a;
+    };
+}
+
+TKalmoraServer::TEditRule TKalmoraServer::EditRule(const QString &ATable) const
+{
+    std::lock_guard g(FLock);
+    return FEditRules.value(ATable.trimmed().toUpper());
+}
+
 void TKalmoraServer::GuardRows(const QString &ATable, TRowGuardMaker AMaker)
 {
     std::lock_guard g(FLock);

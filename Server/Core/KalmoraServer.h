@@ -273,6 +273,17 @@ public:
     // The table's rules for this caller, with the process locks other
     // sessions hold on its rows; empty when the table has none.
     TRowGuard RowGuard(const QString &ATable, const TKalmoraServerSession &ASession);
+    // Changes of a row that a table's own rules leave to a lesser right than
+    // its owners' edit bit (a note's comment under the add right, the
+    // client's signature under the access right, a new document under its
+    // maker's add right): the rule answers the rights, any one of them, that
+    // the changed row asks at the caller's office instead, or nullopt where
+    // the edit bit stands; of two rules for a table, the rights either names.
+    // The row guard still decides what the row may take.
+    using TEditRule = std::function<std::optional<std::vector<TKalmoraRight>>(
+        TKalmoraServer &, const TKalmoraServerSession &, const TSOAChangeSet &, const TSOAChange &)>;
+    void SetEditRule(const QString &ATable, TEditRule ARule);
+    TEditRule EditRule(const QString &ATable) const;
     // The rights that let a session lock a record of the process (its
     // editor's add or edit right); nullopt for no process.
     static std::optional<std::vector<TKalmoraRight>> LockRights(int AProcess);
@@ -555,6 +566,7 @@ private:
     // The keys of first rows each session inserted whose second save has not come yet.
     QHash<int, QHash<QString, QSet<QString>>> FUnpairedRows;
     QHash<QString, TRowGuardMaker> FRowGuards;
+    QHash<QString, TEditRule> FEditRules;
     QHash<QString, TKalmoraServerSession> FSessions; // by token
     QHash<QString, QList<int>> FTableModules;
     // Rights read from the database, kept per session for as long as no

@@ -40,6 +40,13 @@ TKalmoraAccess TKalmoraAccess::ChoosingUser() const
     return a;
 }
 
+TKalmoraAccess TKalmoraAccess::AtRecordsOffice() const
+{
+    TKalmoraAccess a = *this;
+    a.AtRecordOffice = true;
+    return a;
+}
+
 TKalmoraAccess TKalmoraAccess::Titled(const char *ATitle) const
 {
     TKalmoraAccess a = *this;

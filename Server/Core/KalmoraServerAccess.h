@@ -101,6 +101,10 @@ struct TKalmoraAccess
     std::shared_ptr<const TKalmoraAccess> Also;
     // What the call's "UserID" names (above).
     TKalmoraUserParam UserParam = TKalmoraUserParam::Default;
+    // The call acts on one record (an appointment) whose handler asks the
+    // right at the record's office: the gate asks it at one office at least,
+    // never at the login office (a user may work on another office's book).
+    bool AtRecordOffice = false;
     // Report: its title as its options screen words the refusal, "You are
     // not allowed to access <Title> report at this location."; null: "this".
     const char *Title = nullptr;
@@ -117,6 +121,9 @@ struct TKalmoraAccess
     // user the report filters by.
     TKalmoraAccess NamingCaller() const;
     TKalmoraAccess ChoosingUser() const;
+    // This entry, its handler asking the right at the office of the record
+    // the call names (AtRecordOffice).
+    TKalmoraAccess AtRecordsOffice() const;
     // This report entry, refused under its own title.
     TKalmoraAccess Titled(const char *ATitle) const;
     // This report entry, run as these actions too (RunAs).

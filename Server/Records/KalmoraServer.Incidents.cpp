@@ -12,6 +12,7 @@
 #include "Practice/KalmoraServer.Payors.h"
 #include "Records/KalmoraServer.Clients.h"
 
+#include "Catalogue/KalmoraTableRights.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Currency.h"
@@ -179,18 +180,25 @@ TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
     const QStringList ids = VarToStr(call.Arg(0)).split(QLatin1Char(','), Qt::SkipEmptyParts);
     // Payors go by the payor screen's right and their own rule (still
     // billed, unpaid or overpaid ones stay); clients by the client record's.
+    // Clients and groups go each by the screen that keeps their kind.
     QSet<int> payors;
+    QSet<QString> kinds;
     server.Run([&](QSqlDatabase &db) {
         for (const QString &text : ids)
-            if (const int id = text.trimmed().toInt(); id > 0
-                && SQLScalar(db, QStringLiteral("SELECT CONTACT_TYPE FROM CONTACT WHERE ID = ?"), {id}).toString()
-                       == QLatin1String("PA"))
-                payors.insert(id);
+            if (const int id = text.trimmed().toInt(); id > 0) {
+                const QString kind =
+                    SQLScalar(db, QStringLiteral("SELECT CONTACT_TYPE FROM CONTACT WHERE ID = ?"), {id}).toString();
+                if (kind == QLatin1String("PA"))
+                    payors.insert(id);
+                else if (kind == QLatin1String("PT") || kind == QLatin1String("GP"))
+                    kinds.insert(kind);
+            }
     });
     if (!payors.isEmpty())
         server.CheckWriteRight(call.Session, QStringLiteral("PAYOR"), 4);
-    if (payors.size() < ids.size())
-        server.CheckWriteRight(call.Session, QStringLiteral("CLIENT"), 4);
+    for (const QString &kind : std::as_const(kinds))
+        if (!server.HasRight(call.Session, KalmoraContactTypeModules(kind), KalmoraRightBits::Delete))
+            throw Exception(QStringLiteral("You have no right to delete records of <CLIENT>."));
     int archived = 0;
     server.Run([&](QSqlDatabase &db) {
         for (int id : std::as_const(payors)) {
@@ -235,7 +243,8 @@ int NextIncidentID(QSqlDatabase &db)
 // incident is unknown.
 TSOAReply CopyCreateIncident(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT"), 1);
+    // Copying makes an incident of a record the screen edits: its edit right.
+    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT"), 2);
     const int source = VarToInt(call.Arg(0));
     const QString prefix = VarToStr(call.Arg(2));
     int id = 0;
@@ -421,7 +430,7 @@ TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
 // or 1 added, 0): who opened or added which record when, as the client says.
 TSOAReply LogDocument(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT_VIEW_LOG"), 1);
+    // Whoever may open a note or document logs that he did (the gate's entry).
     const QDateTime when = VarToDateTime(call.Arg(2));
     server.Exec(QStringLiteral("INSERT INTO DOCUMENT_VIEW_LOG (PROGRESSNOTE_ID, DOCUMENT_ID, VIEW_STAMP, ACTION, "
                                "OTHER_ID, USER_ID) VALUES (?, ?, ?, ?, ?, ?)"),
@@ -661,7 +670,7 @@ void RegisterIncidents(TKalmoraServer &server)
         {Contact, "DeleteIncidents", DeleteIncidents,
          WriteRight({22300}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
         {Contact, "CopyCreateIncident", CopyCreateIncident,
-         WriteRight({22200}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Add))},
+         WriteRight({22200}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
         {Contact, "ActivateClientIncident", ActivateClientIncident,
          TableWrite(QStringLiteral("CLIENT"), KalmoraRightBits::Edit)},
         {Contact, "ArchivePartyRecord", ArchivePartyRecord,
@@ -682,7 +691,7 @@ void RegisterIncidents(TKalmoraServer &server)
         {Documentation, "CreateProgressNote", CreateProgressNote,
          TableWrite(QStringLiteral("PROGRESS_NOTE"), KalmoraRightBits::Add)},
         {Documentation, "LogDocument", LogDocument,
-         TableWrite(QStringLiteral("DOCUMENT_VIEW_LOG"), KalmoraRightBits::Add)},
+         TableWrite(QStringLiteral("DOCUMENT_VIEW_LOG"), KalmoraRightBits::Access)},
         {Operation, "INCIDENT_RATE", IncidentRate, ReadRight(KalmoraScreens::PostingViews())},
         {Lookup, "PhysiotecID", PhysiotecID, ReadRight(KalmoraScreens::ClientWork())},
         {Contact, "DisconnectWiredClient", DisconnectWiredClient,

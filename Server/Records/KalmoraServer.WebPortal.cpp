@@ -520,9 +520,15 @@ TSOAReply ValidateGoalTests(TKalmoraServer &server, TCall &call)
     const int testHeader = VarToInt(call.Arg(2));
     if (IsYes(call.Arg(1)))
         return Value(0);
-    // Dropping an empty sheet deletes it in the user's eyes.
-    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_GOAL_HEADER"), 4);
-    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_TEST_HEADER"), 4);
+    // Every close of a sheet asks this, a viewer's too; an empty sheet holds
+    // nothing to lose, and is dropped for one who may make sheets or delete
+    // them. Anyone else leaves it as it is.
+    const auto mayDrop = [&](const QString &ATable) {
+        const QList<int> owners = server.TableModules(ATable);
+        return server.HasWriteRight(call.Session, owners, 1) || server.HasWriteRight(call.Session, owners, 4);
+    };
+    if (!mayDrop(QStringLiteral("INCIDENT_GOAL_HEADER")) || !mayDrop(QStringLiteral("INCIDENT_TEST_HEADER")))
+        return Value(0);
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db,
                 QStringLiteral("UPDATE INCIDENT_GOAL_HEADER SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE "
@@ -773,8 +779,8 @@ void Register(TKalmoraServer &server)
         {Documentation, "INCIDENT_GOALTESTS", GoalTests,
          ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, 21150, 50020}))},
         {Documentation, "ValidateIncidentGoalTests", ValidateGoalTests,
-         TableWrite(QStringLiteral("INCIDENT_GOAL_HEADER"), KalmoraRightBits::Delete)
-             .And(TableWrite(QStringLiteral("INCIDENT_TEST_HEADER"), KalmoraRightBits::Delete))},
+         TableWrite(QStringLiteral("INCIDENT_GOAL_HEADER"), KalmoraRightBits::Access)
+             .And(TableWrite(QStringLiteral("INCIDENT_TEST_HEADER"), KalmoraRightBits::Access))},
         {Lookup, "IncidentGoalStatus", GoalStatus, SessionRead("a code list the screens pick from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {

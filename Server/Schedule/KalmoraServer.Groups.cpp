@@ -111,7 +111,15 @@ TSOAReply SetGroupIncident(TKalmoraServer &server, TCall &call)
     CheckParams(call, names);
     const auto arg = [&](int i) { return ParamOrArg(call, names[i], i); };
     const int group = VarToInt(arg(0));
-    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT"), 2);
+    // A new group gets its incident under the right that made the group (add
+    // or edit of the group record); a group's incident changes under edit.
+    {
+        using namespace KalmoraRightBits;
+        const bool exists = server.Scalar(QStringLiteral("SELECT ") + GroupIncidentOf.arg(QStringLiteral("?")), {group}).toInt() > 0;
+        if (!server.HoldsRight(call.Session, {{KalmoraScreens::GroupRecord, exists ? Edit : AddOrEdit}}, -1))
+            throw Exception(QStringLiteral("You have no right to %1 records of <INCIDENT>.")
+                                .arg(exists ? QStringLiteral("edit") : QStringLiteral("add")));
+    }
     int incident = 0, plan = 0;
     server.Run([&](QSqlDatabase &db) {
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = ? AND CONTACT_TYPE = 'GP' AND "
@@ -430,7 +438,7 @@ void Register(TKalmoraServer &server)
         {Contact, "GROUP_INCIDENT", GroupIncident,
          ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord, KalmoraScreens::Schedule})},
         {Contact, "SetGroupIncident", SetGroupIncident,
-         TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit)},
+         WriteRight({KalmoraScreens::GroupRecord}, KalmoraRightBits::AddOrEdit)},
         {Contact, "GROUP_PROVIDER", GroupProviders,
          ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
         {Contact, "TREATMENTPLAN_SCHEDULE", TreatmentPlanSchedule,

@@ -150,7 +150,8 @@ constexpr int OrderRight = 21111;
 // The lists' order is the ordering right's at the list's office.
 void CheckOrderRight(TKalmoraServer &server, const TKalmoraServerSession &ASession, int ALocation)
 {
-    if (!server.HasRight(ASession, {OrderRight}, 0x8000, ALocation))
+    // A list of no office is ordered under the right at the login office.
+    if (!server.HasRight(ASession, {OrderRight}, 0x8000, ALocation > 0 ? ALocation : -1))
         throw Exception(QStringLiteral("Access denied: you may not change the order of this location's resources."));
 }
 
@@ -160,9 +161,8 @@ TSOAReply ChangeResourceOrder(TKalmoraServer &server, TCall &call)
 {
     const int first = VarToInt(call.Arg(0)), second = VarToInt(call.Arg(1));
     // Both are of one list (checked below), so the first one's office is the list's.
-    if (const int location = server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {first}).toInt();
-        location > 0)
-        CheckOrderRight(server, call.Session, location);
+    const int location = server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {first}).toInt();
+    CheckOrderRight(server, call.Session, location);
     int result = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db,
@@ -232,11 +232,18 @@ TSOAReply ResourcesByType(TKalmoraServer &server, TCall &call)
 // without appointments from today on; answers how many were archived.
 TSOAReply ArchiveResources(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE"), 4);
     QList<int> ids;
     for (const QString &part : VarToStr(call.Arg(0)).split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (const int id = part.trimmed().toInt(); id > 0 && !ids.contains(id))
             ids << id;
+    // Each resource is deleted under the right at its own office, every one
+    // of them before any goes.
+    const std::vector<TKalmoraRight> deleting = server.TableRights(QStringLiteral("RESOURCE"), KalmoraRightBits::Delete);
+    for (const int id : std::as_const(ids)) {
+        const int location = server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {id}).toInt();
+        if (!server.HoldsRight(call.Session, deleting, location > 0 ? location : -1))
+            throw Exception(QStringLiteral("You have no right to delete records of <RESOURCE>."));
+    }
     int archived = 0;
     QSet<int> locations;
     const QString today = QDate::currentDate().toString(Qt::ISODate);
@@ -359,6 +366,25 @@ QList<QPair<int, int>> ProviderTwins(QSqlDatabase &db, int AResourceID)
     return result;
 }
 
+// Shifts are part of editing a resource: the screen offers new, changed and
+// deleted shifts with the edit right, and so does the server, at the
+// resource's office and, when the change reaches its provider's twins, at
+// each of theirs, before anything is written.
+void CheckShiftOffices(TKalmoraServer &server, const TKalmoraServerSession &ASession, int AResource, bool AOthers)
+{
+    QList<int> offices;
+    server.Run([&](QSqlDatabase &db) {
+        offices << SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {AResource}).toInt();
+        if (AOthers)
+            for (const QPair<int, int> &twin : ProviderTwins(db, AResource))
+                offices << twin.second;
+    });
+    const std::vector<TKalmoraRight> editing = server.TableRights(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::Edit);
+    for (const int office : std::as_const(offices))
+        if (!server.HoldsRight(ASession, editing, office > 0 ? office : -1))
+            throw Exception(QStringLiteral("You have no right to edit records of <RESOURCE_SHIFT>."));
+}
+
 // What a shift request asks; a change of one shift (ShiftID above 0) is for its first date only.
 struct TShiftRequest
 {
@@ -437,9 +463,7 @@ TSOAReply SetResourceShift(TKalmoraServer &server, TCall &call)
                        QStringLiteral("DayOff"), QStringLiteral("ReplaceExisting"),
                        QStringLiteral("ApplyToOtherLocations")});
     const TShiftRequest request = ReadShiftRequest(call);
-    // Shifts are part of editing a resource: the screen offers new and
-    // changed shifts with the edit right, and so does the server.
-    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE_SHIFT"), 2);
+    CheckShiftOffices(server, call.Session, request.Resource, request.OtherLocations);
     if (!request.First.isValid())
         throw Exception(QStringLiteral("The shift has no date."));
     QStringList failed;
@@ -511,10 +535,10 @@ TSOAReply CheckShifts(TKalmoraServer &server, TCall &call)
 // shifts of the same dates of its twins at the other locations too.
 TSOAReply DeleteShifts(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE_SHIFT"), 2);
     const int resource = VarToInt(call.Arg(0));
     const QList<int> ids = IdList(call.Arg(1));
     const bool others = VarToStr(call.Arg(2)) == QLatin1String("Y");
+    CheckShiftOffices(server, call.Session, resource, others);
     QSet<int> locations;
     server.Run([&](QSqlDatabase &db) {
         const QList<QPair<int, int>> twins = others ? ProviderTwins(db, resource) : QList<QPair<int, int>>();
@@ -584,22 +608,24 @@ void RegisterResources(TKalmoraServer &server)
         {Schedule, "CheckDuplicatedResourcesByProvider", DuplicatesByProvider, ReadRight({11160, 11161})},
         // The order is the ordering right's alone: the lists offer it with
         // that right, and it changes nothing of a resource but its place.
-        {Schedule, "ChangeResourceOrder", ChangeResourceOrder, WriteRight({OrderRight}, KalmoraRightBits::Access)},
-        {Schedule, "SortResource", SortResource, WriteRight({OrderRight}, KalmoraRightBits::Access)},
+        // Each handler asks it at the office of the list it orders.
+        {Schedule, "ChangeResourceOrder", ChangeResourceOrder,
+         WriteRight({OrderRight}, KalmoraRightBits::Access).AtRecordsOffice()},
+        {Schedule, "SortResource", SortResource, WriteRight({OrderRight}, KalmoraRightBits::Access).AtRecordsOffice()},
         {Schedule, "COPY_RESOURCESCHEDULE", CopyResourceSchedule,
          WriteRight({11161}, KalmoraRightBits::Edit).And(WriteRight({CopyScheduleRight}, KalmoraRightBits::Access))},
         {Schedule, "SetResourceShift", SetResourceShift,
-         TableWrite(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::Edit)},
+         TableWrite(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::Edit).AtRecordsOffice()},
         {Schedule, "CheckShifts", CheckShifts, ReadRight({11160, 11161})},
         {Schedule, "DeleteShifts", DeleteShifts,
-         TableWrite(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::Edit)},
+         TableWrite(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::Edit).AtRecordsOffice()},
         {QStringLiteral("SERVICE_CONTACT"), "CheckLocations", CheckLocations, ReadRight({11160, 11161})},
         {QStringLiteral("SERVICE_LOOKUP"), "ResourcesByType", ResourcesByType,
          SessionRead("the resources of a kind a list picks from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {QStringLiteral("SERVICE_HOUSEKEEPING"), "ArchiveResources", ArchiveResources,
-         TableWrite(QStringLiteral("RESOURCE"), KalmoraRightBits::Delete)},
+         TableWrite(QStringLiteral("RESOURCE"), KalmoraRightBits::Delete).AtRecordsOffice()},
     });
 }
 

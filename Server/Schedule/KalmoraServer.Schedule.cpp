@@ -1066,7 +1066,8 @@ const TKalmoraServerAreaRegistrar Registrar({"Schedule", CreateScheduleSchema, R
 
 TKalmoraAccess ScheduleChange(std::initializer_list<int> AActionRights)
 {
-    return WriteRight(AActionRights, KalmoraRightBits::Access);
+    // Every such handler asks the action's right at the appointment's office.
+    return WriteRight(AActionRights, KalmoraRightBits::Access).AtRecordsOffice();
 }
 
 void PublishScheduleUpdate(TKalmoraServer &AServer, int ALocationID, const TKalmoraServerSession &ASession)

@@ -276,9 +276,9 @@ void Register(TKalmoraServer &server)
         {Schedule, "SEARCH_APPOINTMENT_DEC", [](TKalmoraServer &s, TCall &c) { return SearchAppointments(s, c, true); },
          ReadRight({FinderModule})},
         {Schedule, "UndeleteAppointment", [](TKalmoraServer &s, TCall &c) { return Undelete(s, c, false); },
-         WriteRight({UndeleteRight}, KalmoraRightBits::Access)},
+         WriteRight({UndeleteRight}, KalmoraRightBits::Access).AtRecordsOffice()},
         {Schedule, "UndeleteBlocking", [](TKalmoraServer &s, TCall &c) { return Undelete(s, c, true); },
-         WriteRight({UndeleteBlockRight}, KalmoraRightBits::Access)},
+         WriteRight({UndeleteBlockRight}, KalmoraRightBits::Access).AtRecordsOffice()},
     });
 }
 

@@ -8,6 +8,7 @@
 #include "FieldFormat.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
+#include "Exceptions.h"
 #include "Finally.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
@@ -320,8 +321,15 @@ TKalmoraImportFormDialogForm::TKalmoraImportFormDialogForm(QObject *AOwner, QWid
             ChooseIncident(cbxIncidents->AsInteger());
     };
     connect(btnOK, &QPushButton::clicked, this, [this] {
-        if (CheckInput())
-            SetModalResult(mrOk);
+        if (!CheckInput())
+            return;
+        // Saved before the dialog closes: a refused save keeps what was typed.
+        try {
+            Save();
+        } catch (const EAbort &) {
+            return; // the user was told
+        }
+        SetModalResult(mrOk);
     });
     resize(480, 380);
 }
@@ -425,10 +433,7 @@ bool TKalmoraImportFormDialogForm::Execute(int DocumentID)
             dsDocument->SetDataSet(FDocument.get());
         }
         const TKalmoraSpellCheckScope spelling(nullptr, {memDescription, edtComment});
-        if (ShowModal() == mrOk) {
-            Save();
-            result = true;
-        }
+        result = ShowModal() == mrOk;
     }
     dsDocument->SetDataSet(nullptr);
     FDocument.reset();

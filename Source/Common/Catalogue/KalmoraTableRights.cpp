@@ -227,8 +227,9 @@ const TKalmoraTableOwner Owners[] = {
     {"PROVIDER_TYPE", {12200, FeeRecord}},
 };
 
-// The kinds of contacts, each under the screen that keeps them; adjusters
-// are kept (and deleted) with their payor.
+// The kinds of contacts, each under the screen that keeps them; adjusters,
+// though listed on their payor's screen, under the other contacts' rights,
+// as that screen asks them.
 struct TKalmoraContactTypeOwner
 {
     const char *Type;
@@ -236,7 +237,7 @@ struct TKalmoraContactTypeOwner
 };
 const TKalmoraContactTypeOwner ContactTypeOwners[] = {
     {"PT", {ClientRecord}},   {"GU", {ClientRecord}},        {"GP", {GroupRecord}},
-    {"PA", {PayorRecord}},    {"AJ", {PayorRecord}},         {"DR", {DoctorRecord}},
+    {"PA", {PayorRecord}},    {"AJ", {OtherContactRecord}},         {"DR", {DoctorRecord}},
     {"XX", {OtherContactRecord}}, {"PR", {ProviderRecord}},  {"LO", {OfficeRecord}},
     {"TL", {TreatmentLocationRecord}},
 };

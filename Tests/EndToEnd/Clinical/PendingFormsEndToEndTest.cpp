@@ -240,3 +240,34 @@ TEST_F(PendingFormsEndToEnd, PurgingAsksFirstAndRemovesTheStoredFilesOnlyAfterTh
     EXPECT_EQ(stored(Intake) + stored(Consent), 0);
     EXPECT_EQ(form->grdList->RowCount(), 0);
 }
+
+// The import saves before its dialog closes: a save the server refuses keeps
+// the dialog open with what was chosen, and OK saves it once the right is back.
+TEST_F(PendingFormsEndToEnd, AnImportTheServerRefusesKeepsTheDialogOpenWithWhatWasChosen)
+{
+    TKalmoraPendingDocumentListingModuleForm *form = OpenList();
+    ASSERT_TRUE(form);
+    form->grdList->SetCurrentRow(RowOf(form, Intake));
+    const int admin = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt();
+    // Every screen whose rights write a document.
+    const QList<int> writers{10017, 10300, 10400, 10500, 10600, 50030, 23180};
+    bool stayed = false;
+    QStringList refusals;
+    WhenShown<TKalmoraImportFormDialogForm>([&](TKalmoraImportFormDialogForm *D) {
+        D->cbxClients->ChangeValue(QString::number(PaulAnderson));
+        for (int module : writers)
+            Server.SetPrivilege(admin, 1, module, 0);
+        D->btnOK->click();
+        stayed = D->isVisible() && D->FLastHint.isEmpty();
+        refusals = Res->Shown;
+        Res->Shown.clear();
+        EXPECT_EQ(D->cbxClients->AsInteger(), PaulAnderson);
+        for (int module : writers)
+            Server.SetPrivilege(admin, 1, module, 0x8000 | 7);
+        Accept(D);
+    });
+    form->ImportForm();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(refusals.size(), 1) << refusals.join(u'\n').toStdString();
+    EXPECT_EQ(Column("CONTACT_ID", Intake).toInt(), PaulAnderson);
+}

@@ -495,7 +495,7 @@ TEST_F(RightsAttacks, AContactIsArchivedOnlyWithTheRightOfTheScreenThatKeepsItsK
     {
         const char *Kind;
         int Screen;
-    } kinds[] = {{"PT", 10011}, {"GU", 10011}, {"GP", 10101}, {"PA", 10021}, {"AJ", 10021},
+    } kinds[] = {{"PT", 10011}, {"GU", 10011}, {"GP", 10101}, {"PA", 10021}, {"AJ", 10051},
                  {"DR", 10041}, {"XX", 10051}, {"PR", 11151}, {"LO", 11141}, {"TL", 12301}};
     const int nobody = Scalar("SELECT ID FROM KALMORA_USERS WHERE NAME = 'nobody'").toInt();
     const auto grant = [&](const QList<int> &AScreens) {

@@ -150,6 +150,8 @@ TEST_F(ResourcesServerTest, ShiftsPerDateRefuseTakenDatesAndDeleteWithTheirTwins
 {
     const int ann = Resource(QStringLiteral("P"), Office, QStringLiteral("Ann"), 1, 70);
     const int twin = Resource(QStringLiteral("P"), North, QStringLiteral("Ann"), 1, 70);
+    // The twin's shifts are written at its office, under the right held there.
+    Server.SetPrivilege(Admin, North, 11161, 0x8000 | 1 | 2 | 4);
     const QDate monday(2026, 3, 2);
     Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, SHIFT_DATE, SHIFT_STARTTIME, "
                                "SHIFT_ENDTIME, DAY_OFF) VALUES (?, ?, ?, 600, 700, 'N')"),

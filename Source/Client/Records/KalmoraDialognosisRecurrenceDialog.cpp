@@ -43,6 +43,13 @@ TKalmoraDialognosisRecurrenceDialogForm::TKalmoraDialognosisRecurrenceDialogForm
     resize(440, 300);
     connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     grdRecurrences->OnDblClick = [this](QObject *) { btnOK->click(); };
+    // The grid keeps Enter from the dialog: on the chosen row it presses "OK".
+    grdRecurrences->OnKeyDown = [this](QObject *, int &AKey, TKShiftState AShift) {
+        if ((AKey == Qt::Key_Return || AKey == Qt::Key_Enter) && AShift.IsEmpty()) {
+            AKey = 0;
+            btnOK->click();
+        }
+    };
 }
 
 TKalmoraDialognosisRecurrenceDialogForm::~TKalmoraDialognosisRecurrenceDialogForm() = default;

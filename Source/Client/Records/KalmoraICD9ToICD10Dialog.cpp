@@ -61,6 +61,8 @@ TKalmoraICD9ToICD10DialogForm::TKalmoraICD9ToICD10DialogForm(QObject *AOwner, QW
     colICD10->Style = TKDBComboStyle::kbsDropdownList;
     colICD10->DropDownCount = 20;
     colICD10->DropDownWidth = 400;
+    // The one column the user picks in: a click or a key opens its list.
+    colICD10->SetOptions(colICD10->Options() + kcoCanEdit);
     col7thLetter = text("col7thLetter", "LETTER_7TH", "7th Letter", 60);
     col7thLetter->SetAlignment(taCenter);
     body->addWidget(grdDiagnosis, 1);
@@ -110,6 +112,7 @@ bool TKalmoraICD9ToICD10DialogForm::Execute(int IncidentID)
     dsDiagnosis->SetDataSet(FRows.get());
     grdDiagnosis->SetDataSource(dsDiagnosis);
     const int modal = OnShowModal ? OnShowModal(this) : ShowModal();
+    int sent = 0;
     if (modal == mrOk) {
         grdDiagnosis->ApplyChanges();
         TDataSet *ds = FRows.get();
@@ -124,12 +127,14 @@ bool TKalmoraICD9ToICD10DialogForm::Execute(int IncidentID)
             CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ICD9TOICD10"),
                      {replace ? ds->FieldByName(QStringLiteral("ID"))->AsInteger() : -1, icd10,
                       recurrence > 0 ? QVariant(recurrence) : QVariant(), IncidentID});
+            ++sent;
         }
     }
     grdDiagnosis->SetDataSource(nullptr);
     dsDiagnosis->SetDataSet(nullptr);
     FRows.reset();
-    return modal == mrOk;
+    // OK with no code picked converted nothing: the callers have nothing to reload.
+    return modal == mrOk && sent > 0;
 }
 
 void TKalmoraICD9ToICD10DialogForm::btnOKClick()

@@ -27,7 +27,7 @@ public:
     explicit TKalmoraICD9ToICD10DialogForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
     ~TKalmoraICD9ToICD10DialogForm() override;
 
-    // True when the dialog ended with OK (the conversions are then sent).
+    // True when the dialog ended with OK and at least one conversion was sent.
     bool Execute(int IncidentID);
 
     TKDBGrid *grdDiagnosis = nullptr;

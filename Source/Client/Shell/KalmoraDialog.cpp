@@ -169,7 +169,9 @@ TModalResult TKalmoraDialogForm::ShowModal()
     if (FModalLoop)
         return mrNone;
     FModalResult = mrNone;
-    if (!parentWidget())
+    // Shown modally, a form is a window of its own over its parent, never a
+    // child painted inside it (modality holds for windows only).
+    if (!isWindow())
         setWindowFlag(Qt::Dialog);
     setWindowModality(Qt::ApplicationModal);
     FitToContent();

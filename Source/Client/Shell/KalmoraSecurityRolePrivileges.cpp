@@ -199,6 +199,10 @@ void TKalmoraPrivilegeTab::BuildColumns()
         column->SetFieldName(QString::fromLatin1(c.Field));
         column->Header()->SetCaption(QString::fromLatin1(c.Caption));
         column->SetWidth(90);
+        // Each box is ticked and cleared in place, by click or Space; the
+        // grid's read-only state (no edit right at the office) still holds.
+        column->SetOptions(column->Options() + kcoCanEdit);
+        column->SetAlignment(taCenter);
         column->setProperty(VisibilityTag, c.VisibilityBit);
         if (c.VisibilityBit)
             column->OnCheckVisibility = [this, column](QObject *, int ARow, bool &Allow) {

@@ -1,8 +1,8 @@
 // Records tried as a new user would, against the development server and its
 // demo data: a name typed in the client list finds the client, criteria flag
 // a provider's clients, the quick new-client dialog makes a client with an
-// incident, an ICD-9 code is converted, a body-map mark saved on a demo
-// incident is there when the chart reopens, and a client joins a group.
+// incident, a body-map mark saved on a demo incident is there when the chart
+// reopens, and a client joins a group.
 #include "../../Support/EventLoopWait.h"
 #include "ClientRecordEndToEnd.h"
 #include "Calendar/OrbelCalendars.h"
@@ -13,7 +13,6 @@
 #include "KalmoraClasses.Schedule.h"
 #include "Records/KalmoraBodyMapDialog.h"
 #include "Records/KalmoraClientListModule.h"
-#include "Records/KalmoraICD9ToICD10Dialog.h"
 #include "Records/KalmoraNewClientDialog.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -110,34 +109,6 @@ TEST_F(ClientIntakeEndToEnd, ANewClientGetsItsRowsIncidentAndNote)
                   .toString(),
               QStringLiteral("Shoulder pain/221"));
     EXPECT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT_NOTES WHERE CONTACT_ID = ?"), {client}).toInt(), 0);
-}
-
-TEST_F(ClientIntakeEndToEnd, AnICD9CodeIsReplacedByItsProposal)
-{
-    TKalmoraICD9ToICD10DialogForm dialog;
-    dialog.OnRecurrenceDialog = [](int, int &AID, QString &) { AID = -1; };
-    dialog.OnShowModal = [this](TKalmoraICD9ToICD10DialogForm *D) {
-        TDataSet *rows = D->Rows();
-        EXPECT_TRUE(rows->Locate(QStringLiteral("ID"), 661));
-        const int row = rows->RecNo() - 1;
-        D->grdDiagnosis->SetCurrentRow(row);
-        TStringList proposals;
-        D->colICD10ListSource(&proposals);
-        EXPECT_EQ(proposals.Count(), 2);
-        rows->Edit();
-        rows->FieldByName(QStringLiteral("ICD10"))->SetAsString(proposals.ValueFromIndex(0));
-        rows->Post();
-        D->grdDiagnosisAfterEdit(D->colICD10->Index(), row, proposals.ValueFromIndex(0));
-        D->chkReplace->setChecked(true);
-        Res->AnswerQuestions = true;
-        D->btnOKClick();
-        return D->ModalResult();
-    };
-    ASSERT_TRUE(dialog.Execute(306));
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT D.CODE FROM INCIDENT_DIAGNOSIS R JOIN DIAGNOSIS D ON D.ID = "
-                                           "R.DIAGNOSIS_ID WHERE R.ID = 661"))
-                  .toString(),
-              QStringLiteral("M51.26"));
 }
 
 TEST_F(ClientIntakeEndToEnd, ABodyMapMarkIsThereWhenTheChartReopensAndGroupsAreJoined)

@@ -18,6 +18,16 @@
 // view (a pick list's line, a row of names, a single value) shows him by
 // his name or phone. A row, line or object of a client out of view leaves
 // the answer; a read about him answers nothing.
+//
+// Writes hold to the same view: every row a limited caller's request writes
+// (a save, a call, a lock) is checked by a trigger of its table against the
+// clients the row belongs to (TClientPaths: its client key columns and the
+// records it names), and a row of a client out of view stops the statement.
+//
+// A scope is worked out once for each kind of view (the offices, the own
+// provider) and kept while the clients, incidents and columns it rests on
+// are unchanged: a clinic of fifty thousand clients is not read again for
+// every call.
 #include "Core/KalmoraServer.h"
 
 #include "Core/KalmoraServerCatalogue.h"
@@ -30,6 +40,53 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
+#include <QStringView>
+
+#include <algorithm>
+
+// Texts indexed by their first four letters (case folded): a look over a
+// text costs a probe per position, not a comparison with every text.
+struct TKalmoraShownTexts
+{
+    QHash<quint64, QStringList> ByStart;
+
+    static quint64 StartKey(QStringView AText)
+    {
+        quint64 key = 0;
+        for (qsizetype i = 0; i < 4; ++i)
+            key = (key << 16) | AText[i].unicode();
+        return key;
+    }
+
+    static std::shared_ptr<const TKalmoraShownTexts> Of(const QHash<qint64, QStringList> &ATexts)
+    {
+        auto index = std::make_shared<TKalmoraShownTexts>();
+        for (const QStringList &texts : ATexts)
+            for (const QString &t : texts)
+                if (t.size() >= 4) {
+                    const QString folded = t.toCaseFolded();
+                    index->ByStart[StartKey(folded)] << folded;
+                }
+        return index;
+    }
+
+    bool Shows(const QString &AText) const
+    {
+        if (AText.size() < 4 || ByStart.isEmpty())
+            return false;
+        const QString folded = AText.toCaseFolded();
+        const QStringView text(folded);
+        for (qsizetype i = 0; i + 4 <= text.size(); ++i) {
+            const auto it = ByStart.constFind(StartKey(text.mid(i, 4)));
+            if (it == ByStart.constEnd())
+                continue;
+            for (const QString &t : *it)
+                if (text.mid(i).startsWith(t))
+                    return true;
+        }
+        return false;
+    }
+};
 
 namespace KalmoraServerClientScope {
 
@@ -83,16 +140,23 @@ qint64 KeyOf(const QVariant &AValue)
     return ok ? key : 0;
 }
 
+using TScope = TKalmoraServer::TClientScope;
+
 // A "caption=ID" line of a hidden record, or showing one while naming no
-// client in view.
-bool HiddenLine(const QString &ALine, const THidden &AClients, const THidden &AResources)
+// client in view: a line of a client in view stays, whatever other client's
+// name its caption holds ("Lee, Annabelle" beside a hidden "Lee, Anna").
+bool HiddenLine(const QString &ALine, const TScope &AScope)
 {
     const qsizetype eq = ALine.lastIndexOf(QLatin1Char('='));
     const qint64 key = eq > 0 ? KeyOf(ALine.mid(eq + 1).trimmed()) : 0;
     const QString caption = eq > 0 ? ALine.left(eq) : ALine;
-    if (AResources.contains(key) && Shows({{key, AResources.value(key)}}, caption))
+    if (AScope.Clients.contains(key))
         return true;
-    return Shows(AClients, caption);
+    if (AScope.Visible.contains(key))
+        return false;
+    if (AScope.Resources.contains(key) && Shows({{key, AScope.Resources.value(key)}}, caption))
+        return true;
+    return AScope.Names->Shows(caption);
 }
 
 // The texts of an object and the keys it names, its inner objects' too.
@@ -108,8 +172,9 @@ void Gather(const QJsonObject &AObject, QStringList &ATexts, QList<QPair<QString
     }
 }
 
-bool HiddenObject(const QJsonObject &AObject, const THidden &AClients, const THidden &AResources)
+bool HiddenObject(const QJsonObject &AObject, const TScope &AScope)
 {
+    const THidden &AClients = AScope.Clients, &AResources = AScope.Resources;
     QStringList strings;
     QList<QPair<QString, qint64>> keys;
     Gather(AObject, strings, keys);
@@ -126,18 +191,18 @@ bool HiddenObject(const QJsonObject &AObject, const THidden &AClients, const THi
         if (name == QLatin1String("ID") && AResources.contains(key) && Shows({{key, AResources.value(key)}}, texts))
             return true;
     }
-    return !inView && Shows(AClients, texts);
+    return !inView && AScope.NamesAndPhones->Shows(texts);
 }
 
 // A text answer: a JSON array of objects or one object, "caption=ID" lines,
 // or a single value.
-bool LimitText(QString &AText, const THidden &AClients, const THidden &AClientPhones, const THidden &AResources)
+bool LimitText(QString &AText, const TScope &AScope)
 {
     const QString trimmed = AText.trimmed();
     if (trimmed.startsWith(QLatin1Char('[')) || trimmed.startsWith(QLatin1Char('{'))) {
         const QJsonDocument doc = QJsonDocument::fromJson(trimmed.toUtf8());
         if (doc.isObject()) {
-            if (!HiddenObject(doc.object(), AClientPhones, AResources))
+            if (!HiddenObject(doc.object(), AScope))
                 return false;
             AText.clear();
             return true;
@@ -146,7 +211,7 @@ bool LimitText(QString &AText, const THidden &AClients, const THidden &AClientPh
             QJsonArray kept;
             bool dropped = false;
             for (const QJsonValue &v : doc.array()) {
-                if (v.isObject() && HiddenObject(v.toObject(), AClientPhones, AResources))
+                if (v.isObject() && HiddenObject(v.toObject(), AScope))
                     dropped = true;
                 else
                     kept.append(v);
@@ -158,7 +223,7 @@ bool LimitText(QString &AText, const THidden &AClients, const THidden &AClientPh
     }
     // A single value shows a client by his name or phone; lines by their captions' names.
     if (!AText.contains(QLatin1Char('=')) && !AText.contains(QLatin1Char('\n'))) {
-        if (!Shows(AClientPhones, AText))
+        if (!AScope.NamesAndPhones->Shows(AText))
             return false;
         AText.clear();
         return true;
@@ -167,7 +232,7 @@ bool LimitText(QString &AText, const THidden &AClients, const THidden &AClientPh
     QStringList kept;
     bool dropped = false;
     for (const QString &line : AText.split(separator)) {
-        if (HiddenLine(line, AClients, AResources))
+        if (HiddenLine(line, AScope))
             dropped = true;
         else
             kept << line;
@@ -177,17 +242,151 @@ bool LimitText(QString &AText, const THidden &AClients, const THidden &AClientPh
     return dropped;
 }
 
-// Named parameters that name a client, or a record of one (table of its client).
-struct TNamedRecord
+// Named parameters that name a client himself; any other "<record>ID"
+// names a record of the table of that name (TClientPaths::Tables).
+bool ClientParam(const QString &AName)
 {
-    const char *Param;
-    const char *Table; // null: the client himself
+    static const QSet<QString> names{QStringLiteral("CLIENTID"), QStringLiteral("CONTACTID"), QStringLiteral("PARTYID"),
+                                     QStringLiteral("PATIENTID"), QStringLiteral("RESPONSIBLEPARTYID")};
+    return names.contains(AName);
+}
+
+// Columns that hold the key of the client who owns the row: a row with one
+// is his, whatever else it names.
+bool OwnerColumn(const QString &AName)
+{
+    return AName != QLatin1String("PARTY_ID") && ClientKeyColumn(AName);
+}
+
+// Records named otherwise than by their table's name.
+constexpr const char *RecordAliases[][2] = {
+    {"APPT", "APPOINTMENT"},
+    {"NOTE", "PROGRESS_NOTE"},
+    {"TRANSACTION", "SERVICE_TRANSACTION"},
+    {"ORIGINALTRANSACTION", "SERVICE_TRANSACTION"},
+    {"TRANSFERFEE", "TRANSACTION_FEE"},
+    {"TARGETTRANSACTIONFEE", "TRANSACTION_FEE"},
+    {"FEE", "TRANSACTION_FEE"},
+    {"PREVIOUSINCIDENT", "INCIDENT"},
+    {"ORIGINALINCIDENT", "INCIDENT"},
+    {"STORAGE", "DOC_STORAGE"},
+    {"DOCUMENTSTORAGE", "DOC_STORAGE"},
 };
-constexpr TNamedRecord NamedRecords[] = {
-    {"CLIENTID", nullptr},          {"CONTACTID", nullptr},          {"PARTYID", nullptr},
-    {"PATIENTID", nullptr},         {"RESPONSIBLEPARTYID", nullptr}, {"INCIDENTID", "INCIDENT"},
-    {"APPTID", "APPOINTMENT"},      {"APPOINTMENTID", "APPOINTMENT"},
-};
+
+// Bookkeeping of sessions and runs, written for reads as well: no record of a client.
+bool SessionTable(const QString &ATable)
+{
+    return ATable.endsWith(QLatin1String("_QUEUE")) || ATable.endsWith(QLatin1String("_QUEUES"))
+           || ATable.startsWith(QLatin1String("KALMORA_"));
+}
+
+// The expressions (over %1) of the clients a row of each table belongs to.
+TKalmoraServer::TClientPaths MakeClientPaths(QSqlDatabase &db)
+{
+    QHash<QString, QStringList> columns;
+    QSqlQuery t = SQLExec(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                             "'sqlite%'"));
+    while (t.next()) {
+        const QString table = t.value(0).toString().toUpper();
+        if (!PlainSQLName(table))
+            continue;
+        QStringList names;
+        for (const QString &c : TKalmoraServer::TableColumns(db, table))
+            names << c.toUpper();
+        columns.insert(table, names);
+    }
+    TKalmoraServer::TClientPaths paths;
+    for (auto it = columns.constBegin(); it != columns.constEnd(); ++it)
+        if (it.value().contains(QStringLiteral("ID")))
+            paths.Tables.insert(QString(it.key()).remove(u'_'), it.key());
+    for (const auto &alias : RecordAliases)
+        if (columns.contains(QLatin1String(alias[1])))
+            paths.Tables.insert(QLatin1String(alias[0]), QLatin1String(alias[1]));
+    // Depth-first over the records a row names, a few steps deep (a
+    // payment's charge line's service's incident).
+    std::function<QStringList(const QString &, int)> of = [&](const QString &ATable, int ADepth) {
+        if (ClientTable(ATable))
+            return QStringList{QStringLiteral("%1.ID")};
+        QStringList exprs;
+        const QStringList cols = columns.value(ATable);
+        bool owned = false;
+        for (const QString &c : cols)
+            if (ClientKeyColumn(c)) {
+                exprs << QStringLiteral("%1.") + c;
+                owned = owned || OwnerColumn(c);
+            }
+        if (owned || ADepth >= 4)
+            return exprs;
+        const QString alias = QStringLiteral("R%1").arg(ADepth + 1);
+        for (const QString &c : cols) {
+            if (c.size() <= 2 || !c.endsWith(QLatin1String("ID")) || ClientKeyColumn(c))
+                continue;
+            const QString target = paths.Tables.value(c.chopped(2).remove(u'_'));
+            if (target.isEmpty() || target == ATable)
+                continue;
+            for (const QString &inner : of(target, ADepth + 1))
+                exprs << QStringLiteral("(SELECT %1 FROM %2 %3 WHERE %3.ID = %4)")
+                             .arg(inner.arg(alias), Quoted(target), alias, QStringLiteral("%1.") + c);
+        }
+        return exprs;
+    };
+    for (auto it = columns.constBegin(); it != columns.constEnd(); ++it)
+        if (!SessionTable(it.key()) && it.key() != QLatin1String("PROCESS_LOCKS"))
+            if (const QStringList exprs = of(it.key(), 0); !exprs.isEmpty())
+                paths.ByTable.insert(it.key(), exprs);
+    // A stored file is its document's or note's.
+    if (columns.contains(QStringLiteral("DOC_STORAGE")))
+        for (const char *owner : {"DOCUMENT", "PROGRESS_NOTE"})
+            if (columns.value(QLatin1String(owner)).contains(QStringLiteral("STORAGE_ID")))
+                for (const QString &inner : paths.ByTable.value(QLatin1String(owner)))
+                    paths.ByTable[QStringLiteral("DOC_STORAGE")]
+                        << QStringLiteral("(SELECT %1 FROM %2 S1 WHERE S1.STORAGE_ID = %3 LIMIT 1)")
+                               .arg(inner.arg(QStringLiteral("S1")), QLatin1String(owner), QStringLiteral("%1.ID"));
+    // A lock names the record of its screen: a client's, a note's, a document's.
+    if (columns.contains(QStringLiteral("PROCESS_LOCKS"))) {
+        using namespace KalmoraScreens;
+        QStringList clientScreens;
+        for (int screen : {ClientList, ClientRecord, ClientInvoices, ClientServices, ClientDocuments, ClientNotes,
+                           ClientAccountSummary, ClientPayments})
+            clientScreens << QString::number(screen);
+        QStringList exprs{QStringLiteral("CASE WHEN %1.PROCESS_ID IN (") + clientScreens.join(QStringLiteral(", "))
+                          + QStringLiteral(") THEN %1.RECORD_ID END")};
+        for (const auto &[process, table] : {std::pair{NoteEditor, "PROGRESS_NOTE"}, std::pair{DocumentEditor, "DOCUMENT"}})
+            for (const QString &inner : paths.ByTable.value(QLatin1String(table)))
+                exprs << QStringLiteral("CASE WHEN %1.PROCESS_ID = ") + QString::number(process)
+                             + QStringLiteral(" THEN (SELECT ") + inner.arg(QStringLiteral("L1")) + QStringLiteral(" FROM ")
+                             + QLatin1String(table) + QStringLiteral(" L1 WHERE L1.ID = %1.RECORD_ID) END");
+        paths.ByTable.insert(QStringLiteral("PROCESS_LOCKS"), exprs);
+    }
+    return paths;
+}
+
+// The triggers that stop a limited caller's write of a row of a client out
+// of his view (kalmora_hidden, Core/KalmoraServerDB.cpp): each of the row's
+// clients, before the write and after it. Giving back a lock is always free.
+void CreateViewTriggers(QSqlDatabase &db, const TKalmoraServer::TClientPaths &APaths)
+{
+    for (auto it = APaths.ByTable.constBegin(); it != APaths.ByTable.constEnd(); ++it) {
+        const auto tested = [&](const char *ARow) {
+            QStringList tests;
+            for (const QString &e : it.value())
+                tests << QStringLiteral("kalmora_hidden(") + QString(e).replace(QStringLiteral("%1"), QLatin1String(ARow))
+                             + QLatin1Char(')');
+            return tests.join(QStringLiteral(" OR "));
+        };
+        const std::pair<const char *, QString> events[] = {
+            {"INSERT", tested("NEW")},
+            {"UPDATE", tested("OLD") + QStringLiteral(" OR ") + tested("NEW")},
+            {"DELETE", it.key() == QLatin1String("PROCESS_LOCKS") ? QString() : tested("OLD")}};
+        for (const auto &[event, test] : events)
+            if (!test.isEmpty())
+                SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS KALMORA_VIEW_%1_%2 BEFORE %2 ON main.%3 "
+                                           "WHEN kalmora_limited() BEGIN SELECT RAISE(ABORT, '%4') WHERE ")
+                                    .arg(it.key(), QLatin1String(event), Quoted(it.key()), OutOfViewText())
+                                + test + QStringLiteral("; END"));
+    }
+}
+
 
 // The clients the limits leave out of view, with the texts that show them
 // (AOnly above 0: that client alone).
@@ -213,8 +412,10 @@ void HiddenClients(QSqlDatabase &db, const TKalmoraServer::TClientLimits &ALimit
         const int at = q.value(3).toInt();
         const bool outside = ALimits.ByOffice && at > 0 && !ALimits.Offices.contains(at);
         const bool others = ALimits.OwnClients && q.value(4).toInt() == 0;
-        if (!outside && !others)
+        if (!outside && !others) {
+            AScope.Visible.insert(q.value(0).toLongLong());
             continue;
+        }
         // What shows him: his name; where no name stands, his phones.
         QStringList names, phones;
         for (int i : {1, 2, 5, 6, 7}) {
@@ -292,15 +493,41 @@ QList<int> TKalmoraServer::OfficesWithRight(const TKalmoraServerSession &ASessio
     return offices;
 }
 
-TKalmoraServer::TClientScope TKalmoraServer::ClientScope(const TKalmoraServerSession &ASession)
+std::shared_ptr<const TKalmoraServer::TClientScope> TKalmoraServer::ClientScope(const TKalmoraServerSession &ASession)
 {
-    TClientScope scope;
+    static const auto none = [] {
+        auto scope = std::make_shared<TClientScope>();
+        scope->Hidden = std::make_shared<QSet<qint64>>();
+        scope->Names = scope->NamesAndPhones = TKalmoraShownTexts::Of({});
+        return std::shared_ptr<const TClientScope>(scope);
+    }();
     const TClientLimits limits = ClientLimits(ASession);
     if (!limits.Limited())
-        return scope;
+        return none;
+    // One scope for each kind of view, whoever holds it.
+    QStringList offices;
+    for (int office : limits.Offices)
+        offices << QString::number(office);
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5")
+                            .arg(int(limits.ByOffice))
+                            .arg(offices.join(u','))
+                            .arg(int(limits.OwnClients))
+                            .arg(int(limits.OwnColumns))
+                            .arg(limits.Provider);
+    const quint64 generation = FDB->ScopeGeneration();
+    {
+        std::lock_guard g(FScopeLock);
+        if (generation != FScopeGeneration) {
+            FScopes.clear();
+            FScopeGeneration = generation;
+        }
+        if (const auto kept = FScopes.constFind(key); kept != FScopes.constEnd())
+            return *kept;
+    }
+    auto scope = std::make_shared<TClientScope>();
     Run([&](QSqlDatabase &db) {
         if (limits.ByOffice || limits.OwnClients)
-            KalmoraServerClientScope::HiddenClients(db, limits, 0, scope);
+            KalmoraServerClientScope::HiddenClients(db, limits, 0, *scope);
         if (limits.OwnColumns && !TableColumns(db, QStringLiteral("RESOURCE")).isEmpty()) {
             QSqlQuery r = SQLExec(db,
                                   QStringLiteral("SELECT ID, DESCRIPTION FROM RESOURCE WHERE RESOURCE_TYPE = 'P' AND NOT "
@@ -311,46 +538,101 @@ TKalmoraServer::TClientScope TKalmoraServer::ClientScope(const TKalmoraServerSes
                 QStringList names;
                 if (const QString n = r.value(1).toString().trimmed(); n.size() > 1)
                     names << n;
-                scope.Resources.insert(r.value(0).toLongLong(), names);
+                scope->Resources.insert(r.value(0).toLongLong(), names);
             }
         }
     });
+    auto hidden = std::make_shared<QSet<qint64>>();
+    hidden->reserve(scope->Clients.size());
+    for (auto it = scope->Clients.constBegin(); it != scope->Clients.constEnd(); ++it)
+        hidden->insert(it.key());
+    scope->Hidden = hidden;
+    scope->Names = TKalmoraShownTexts::Of(scope->Clients);
+    scope->NamesAndPhones = TKalmoraShownTexts::Of(scope->ClientPhones);
+    std::lock_guard g(FScopeLock);
+    if (FDB->ScopeGeneration() == generation && FScopeGeneration == generation)
+        FScopes.insert(key, scope);
     return scope;
 }
 
 bool TKalmoraServer::MaySeeClient(const TKalmoraServerSession &ASession, int AClientID)
 {
-    // That client's row alone is read, not every client's.
     const TClientLimits limits = ClientLimits(ASession);
     if (!limits.ByOffice && !limits.OwnClients)
         return true;
-    TClientScope scope;
-    Run([&](QSqlDatabase &db) { KalmoraServerClientScope::HiddenClients(db, limits, AClientID, scope); });
-    return !scope.Clients.contains(AClientID);
+    return !ClientScope(ASession)->Clients.contains(AClientID);
 }
 
-void TKalmoraServer::LimitToClientScope(const TCall &ACall, const TClientScope &AScope, TSOAReply &AReply)
+void TKalmoraServer::GuardClientViews()
+{
+    Run([&](QSqlDatabase &db) {
+        FClientPaths = KalmoraServerClientScope::MakeClientPaths(db);
+        KalmoraServerClientScope::CreateViewTriggers(db, FClientPaths);
+    });
+}
+
+bool TKalmoraServer::RecordOutOfView(const TClientScope &AScope, const QString &ATable, const QVariant &AID)
+{
+    const QStringList exprs = FClientPaths.ByTable.value(ATable.toUpper());
+    if (exprs.isEmpty() || AScope.Hidden->isEmpty())
+        return false;
+    QStringList columns;
+    for (const QString &e : exprs)
+        columns << QString(e).replace(QStringLiteral("%1"), QStringLiteral("R"));
+    bool hidden = false;
+    Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT %1 FROM %2 R WHERE R.ID = ?")
+                                      .arg(columns.join(QStringLiteral(", ")), Quoted(ATable.toUpper())),
+                              {AID});
+        while (!hidden && q.next())
+            for (int i = 0; i < columns.size() && !hidden; ++i)
+                hidden = !q.value(i).isNull() && AScope.Hidden->contains(q.value(i).toLongLong());
+    });
+    return hidden;
+}
+
+// A read names a record by a parameter: the client himself ("ClientID"),
+// a record of a table by its name ("IncidentID", "StorageID"), or the
+// function's own table's row ("ID").
+bool TKalmoraServer::AboutHiddenRecord(const TCall &ACall, const TClientScope &AScope)
+{
+    using namespace KalmoraServerClientScope;
+    if (AScope.Hidden->isEmpty())
+        return false;
+    for (const TSOAParam &p : ACall.Request.Params) {
+        const qint64 key = KeyOf(p.Value);
+        if (key <= 0)
+            continue;
+        const QString name = p.Name.toUpper().remove(u'_');
+        if (ClientParam(name)) {
+            if (AScope.Hidden->contains(key))
+                return true;
+            continue;
+        }
+        if (!name.endsWith(QLatin1String("ID")))
+            continue;
+        QString table = name == QLatin1String("ID") ? QString() : FClientPaths.Tables.value(name.chopped(2));
+        if (name == QLatin1String("ID"))
+            for (const TCatalogueFunction &f : ServerCataloguePlan().Functions)
+                if (f.Service.compare(ACall.Request.Service, Qt::CaseInsensitive) == 0
+                    && f.Func.compare(ACall.Request.Func, Qt::CaseInsensitive) == 0)
+                    table = f.Table.toUpper();
+        if (!table.isEmpty() && RecordOutOfView(AScope, table, key))
+            return true;
+    }
+    return false;
+}
+
+void TKalmoraServer::LimitToClientScope(const TCall &ACall, const TClientScope &AScope, TSOAReply &AReply,
+                                        bool AAboutOnly)
 {
     using namespace KalmoraServerClientScope;
     if (AScope.Clients.isEmpty() && AScope.Resources.isEmpty())
         return;
     // A read about a client out of view answers nothing.
-    bool about = false;
-    for (const TSOAParam &p : ACall.Request.Params)
-        for (const TNamedRecord &named : NamedRecords)
-            if (!about && p.Name.compare(QLatin1String(named.Param), Qt::CaseInsensitive) == 0 && KeyOf(p.Value) > 0) {
-                qint64 client = KeyOf(p.Value);
-                if (named.Table)
-                    Run([&](QSqlDatabase &db) {
-                        client = TableColumns(db, QLatin1String(named.Table)).isEmpty()
-                                     ? 0
-                                     : KeyOf(SQLScalar(db,
-                                                       QStringLiteral("SELECT CLIENT_ID FROM %1 WHERE ID = ?")
-                                                           .arg(QLatin1String(named.Table)),
-                                                       {p.Value}));
-                    });
-                about = AScope.Clients.contains(client);
-            }
+    bool about = AboutHiddenRecord(ACall, AScope);
+    if (AAboutOnly && !about)
+        return;
     // A client out of view the call's arguments name shows by his phone too.
     THidden argued;
     for (const QVariant &arg : ACall.Request.Args)
@@ -362,7 +644,7 @@ void TKalmoraServer::LimitToClientScope(const TCall &ACall, const TClientScope &
             about = true;
         if (about)
             AReply.Value = QString();
-        else if (LimitText(text, AScope.Clients, AScope.ClientPhones, AScope.Resources))
+        else if (LimitText(text, AScope))
             AReply.Value = text;
     } else if (about) {
         AReply.Value = QVariant();
@@ -414,19 +696,34 @@ void TKalmoraServer::LimitToClientScope(const TCall &ACall, const TClientScope &
         if (inView)
             return false;
         for (int t : texts)
-            if (Shows(AScope.Clients, AValues[size_t(t)].toString()) || Shows(argued, AValues[size_t(t)].toString()))
+            if (AScope.Names->Shows(AValues[size_t(t)].toString()) || Shows(argued, AValues[size_t(t)].toString()))
                 return true;
         return false;
     };
     TSOADataStreamReader rows(AReply.ResultStream);
     TSOADataStreamWriter w(rows.Fields(), AReply.ResultStream.size());
     std::vector<QVariant> values(size_t(fields.size()) + 1);
+    // A list's refresh tells it that a client left it by his row marked
+    // deleted: one who has just left the caller's view must leave his list
+    // too, so that row goes on with nothing but the keys and the mark.
+    int deletedAt = -1;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (fields[i].Name.compare(QLatin1String("DELETED"), Qt::CaseInsensitive) == 0)
+            deletedAt = int(i);
+    const bool keyed = !clientKeys.empty();
     bool dropped = false;
     while (rows.NextRow(values.data())) {
-        if (about || hidden(values))
-            dropped = true;
-        else
+        if (!about && !hidden(values)) {
             w.AddRow(values.data());
+            continue;
+        }
+        dropped = true;
+        if (about || !keyed || deletedAt < 0 || values[size_t(deletedAt)].toString() != QLatin1String("Y"))
+            continue;
+        for (int i = 0; i < int(fields.size()); ++i)
+            if (i != deletedAt && std::find(clientKeys.begin(), clientKeys.end(), i) == clientKeys.end())
+                values[size_t(i)] = QVariant();
+        w.AddRow(values.data());
     }
     if (dropped)
         AReply.ResultStream = w.Finish();

@@ -334,6 +334,9 @@ TKalmoraServer::TKalmoraServer()
     // What HasRight and CallLocations read and keep.
     FDB->WatchWrites({QStringLiteral("KALMORA_PRIVILEGES"), QStringLiteral("KALMORA_USERS"), QStringLiteral("LOCATIONS"),
                      QStringLiteral("SECURITY_ACTIONS")});
+    // What ClientScope reads and keeps.
+    FDB->WatchScopeWrites({QStringLiteral("CONTACT"), QStringLiteral("CLIENT"), QStringLiteral("INCIDENT"),
+                          QStringLiteral("RESOURCE")});
     // Generic answers first: every handler registered later replaces them.
     RegisterCatalogue();
     RegisterHousekeeping();
@@ -398,6 +401,7 @@ void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, cons
         if (a.CreateSchema)
             a.CreateSchema(*this);
     EnsureArchiveColumns();
+    GuardClientViews();
     if (ADemo && !copied) {
         LoadDemo();
         for (const bool last : {false, true})
@@ -995,6 +999,15 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
         if (f != FFailures.constEnd())
             return TSOAReply::Error(f->first, f->second);
     }
+    // Whatever the request writes keeps to the caller's view of the clients
+    // (the view's triggers, Core/KalmoraServer.ClientScope.cpp).
+    const TClientLimits limits = call.Session.UserID > 0 ? ClientLimits(call.Session) : TClientLimits();
+    std::shared_ptr<const TClientScope> scope;
+    if (limits.ByOffice || limits.OwnClients) {
+        scope = ClientScope(call.Session);
+        if (TKalmoraDatabaseCall *db = TKalmoraDatabaseCall::Current())
+            db->HiddenClients = scope->Hidden;
+    }
     if (ARequest.Kind == TSOARequest::rkResolve)
         return Resolve(call);
     if (!known)
@@ -1003,9 +1016,14 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
     GateCall(fn.Access, call);
     // A read answers only the clients in the caller's view: its rows are
     // limited as a whole, so they go out in one piece.
-    const bool scoped = fn.Access.Kind == TKalmoraFunctionKind::Read && ClientLimits(call.Session).Limited();
-    if (scoped)
+    // A report that names a record answers nothing of one out of view.
+    const bool scoped = (fn.Access.Kind == TKalmoraFunctionKind::Read || fn.Access.Kind == TKalmoraFunctionKind::Report)
+                        && limits.Limited();
+    if (scoped) {
         call.Parts = nullptr;
+        if (!scope)
+            scope = ClientScope(call.Session);
+    }
     // Parts leave before the reply: a caller who may not see secrets gets them masked as they go.
     const bool maskParts = call.Parts && !MaySeeSecrets(call);
     if (maskParts) {
@@ -1023,7 +1041,7 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
     if (const QString unread = UnreadParameters(call); !unread.isEmpty())
         return TSOAReply::Error(unread);
     if (scoped && !call.DefinitionsOnly())
-        LimitToClientScope(call, ClientScope(call.Session), reply);
+        LimitToClientScope(call, *scope, reply, fn.Access.Kind == TKalmoraFunctionKind::Report);
     if (!reply.ResultStream.isEmpty())
         MaskSecrets(call, reply.ResultStream);
     if (call.DefinitionsOnly() && !reply.ResultStream.isEmpty()) {

@@ -29,6 +29,8 @@ class QSqlDatabase;
 class TKalmoraServerDB;
 class TSOARequestServer;
 class TSOAReplyParts;
+// Texts that show records, indexed for a look over a text (Core/KalmoraServer.ClientScope.cpp).
+struct TKalmoraShownTexts;
 
 // A signed-in session as the server keeps it.
 struct TKalmoraServerSession
@@ -449,8 +451,28 @@ public:
         QHash<qint64, QStringList> Clients;      // with the names they are shown by
         QHash<qint64, QStringList> ClientPhones; // and their phones
         QHash<qint64, QStringList> Resources;    // other providers' columns of the book, with their names
+        QSet<qint64> Visible;                    // the clients in view
+        // The keys of Clients, which the caller's writes may not touch.
+        std::shared_ptr<const QSet<qint64>> Hidden;
+        // Clients and ClientPhones indexed for a look over a text.
+        std::shared_ptr<const TKalmoraShownTexts> Names, NamesAndPhones;
     };
-    TClientScope ClientScope(const TKalmoraServerSession &ASession);
+    // Worked out once for each kind of view and kept while the rows it rests
+    // on (clients, incidents, the book's columns) stay as they are.
+    std::shared_ptr<const TClientScope> ClientScope(const TKalmoraServerSession &ASession);
+    // The clients the records of each table belong to: SQL expressions over
+    // the row (its alias for %1), the client key columns and the records it
+    // names (an incident, an appointment, a service, a note, ...). Made once
+    // the schema stands; the view's triggers stop a limited caller's writes
+    // of a row of a client out of his view.
+    struct TClientPaths
+    {
+        QHash<QString, QStringList> ByTable;
+        QHash<QString, QString> Tables; // a record's name in a parameter (its table without "_") -> table
+    };
+    const TClientPaths &ClientPaths() const { return FClientPaths; }
+    // The client a record belongs to, out of view: whether any of them is.
+    bool RecordOutOfView(const TClientScope &AScope, const QString &ATable, const QVariant &AID);
     bool MaySeeClient(const TKalmoraServerSession &ASession, int AClientID);
 
     // A call that acts outside the server (sends mail, a text message) or
@@ -468,8 +490,12 @@ private:
     TSOAReply Dispatch(const TSOARequest &ARequest, TSOAReplyParts *AParts = nullptr);
     // Masks the secret columns of a reply's result set for a caller who may not see them.
     void MaskSecrets(TCall &ACall, QByteArray &AStream);
-    // Leaves out of a read's answer the rows, lines and objects of records out of the caller's view.
-    void LimitToClientScope(const TCall &ACall, const TClientScope &AScope, TSOAReply &AReply);
+    // Leaves out of a read's answer the rows, lines and objects of records out
+    // of the caller's view; with AAboutOnly (a report) only empties the answer
+    // of a call that names a record out of view.
+    void LimitToClientScope(const TCall &ACall, const TClientScope &AScope, TSOAReply &AReply, bool AAboutOnly = false);
+    // Whether the call names by a parameter a record of a client out of view.
+    bool AboutHiddenRecord(const TCall &ACall, const TClientScope &AScope);
     void KeepDeclaredParameters(const QString &AKey, const TCall &ACall);
     QString UnreadParameters(const TCall &ACall);
     bool PartsMasked(TSOAReplyParts *AParts);
@@ -579,6 +605,13 @@ private:
     QList<int> FAllLocations;                 // every office, read at FRightsGeneration
     QHash<int, bool> FFunctionRights;         // whether an action is granted by its access box alone
     QHash<int, TClientLimits> FClientLimits;  // by session ID
+    // Kept scopes, by the view they answer (ClientScope), at a generation of the rows they rest on.
+    std::mutex FScopeLock;
+    quint64 FScopeGeneration = 0;
+    QHash<QString, std::shared_ptr<const TClientScope>> FScopes;
+    TClientPaths FClientPaths;
+    // Makes FClientPaths and the triggers that hold the writes to the view.
+    void GuardClientViews();
     // The modules of AModules that are function rights (HasWriteRight).
     QList<int> FunctionRights(const QList<int> &AModules);
     // Drops what was kept before a newer generation; whether what is kept

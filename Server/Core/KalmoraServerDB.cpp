@@ -31,6 +31,22 @@ qint64 SteadyMs()
 // when the running job of a request must end (0: none).
 thread_local TKalmoraDatabaseCall *CurrentCall = nullptr;
 thread_local qint64 JobDeadline = 0;
+// On the database thread: the clients the running job may not write.
+thread_local const QSet<qint64> *JobHidden = nullptr;
+
+// kalmora_limited(): whether the running job writes for a caller whose view
+// leaves clients out; kalmora_hidden(id): whether the client is one of them.
+void LimitedFunction(sqlite3_context *AContext, int, sqlite3_value **)
+{
+    sqlite3_result_int(AContext, JobHidden && !JobHidden->isEmpty() ? 1 : 0);
+}
+
+void HiddenFunction(sqlite3_context *AContext, int ACount, sqlite3_value **AValues)
+{
+    const bool hidden = JobHidden && ACount == 1 && sqlite3_value_type(AValues[0]) != SQLITE_NULL
+                        && JobHidden->contains(qint64(sqlite3_value_int64(AValues[0])));
+    sqlite3_result_int(AContext, hidden ? 1 : 0);
+}
 // On the large writes' thread: set when a job of the database thread must
 // write, and the large write steps aside.
 thread_local const std::atomic<bool> *GiveWayAsked = nullptr;
@@ -94,6 +110,7 @@ void TKalmoraServerDB::Open(const QString &AFileName)
     FStop = false;
     FWatchedWrite = false;
     ++FWritten; // another database: nothing read from the last one holds
+    ++FScopeWritten;
     std::promise<void> opened;
     std::future<void> ready = opened.get_future();
     FThread = std::thread([this, AFileName, &opened] { Loop(AFileName, &opened); });
@@ -190,6 +207,10 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
             sqlite3_progress_handler(handle, 10000, &TKalmoraServerDB::Progress, this);
             sqlite3_set_authorizer(handle, &TKalmoraServerDB::Authorize, this);
             sqlite3_busy_handler(handle, &TKalmoraServerDB::MainBusy, this);
+            sqlite3_create_function_v2(handle, "kalmora_limited", 0, SQLITE_UTF8, nullptr, &LimitedFunction, nullptr,
+                                       nullptr, nullptr);
+            sqlite3_create_function_v2(handle, "kalmora_hidden", 1, SQLITE_UTF8, nullptr, &HiddenFunction, nullptr,
+                                       nullptr, nullptr);
         }
         // A development peer: speed over durability.
         const bool logged = SQLScalar(db, QStringLiteral("PRAGMA journal_mode=WAL"))
@@ -235,6 +256,7 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
             // statement stops at once with the clear error.
             JobDeadline = job->BudgetMs >= 0 ? start + std::max<qint64>(1, job->BudgetMs) : 0;
             FJobDeadline = JobDeadline;
+            JobHidden = job->Hidden.get();
             try {
                 job->Work(db);
             } catch (...) {
@@ -247,6 +269,7 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
             }
             JobDeadline = 0;
             FJobDeadline = 0;
+            JobHidden = nullptr;
             job->RanMs = SteadyMs() - start;
             // Once more after its commit: what was read from the tables while
             // the job ran may be from before it.
@@ -254,6 +277,11 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
                 ++FWritten;
                 sqlite3 *handle = SQLiteHandle(db);
                 FWatchedWrite = handle && !sqlite3_get_autocommit(handle);
+            }
+            if (FScopeWatchedWrite) {
+                ++FScopeWritten;
+                sqlite3 *handle = SQLiteHandle(db);
+                FScopeWatchedWrite = handle && !sqlite3_get_autocommit(handle);
             }
             lock.lock();
             job->Done = true;
@@ -459,6 +487,14 @@ int TKalmoraServerDB::ApartProgress(void *ASelf)
     return self->FGiveWay || (deadline > 0 && SteadyMs() > deadline) ? 1 : 0;
 }
 
+bool TKalmoraServerDB::ScopeWatched(const char *ATable) const
+{
+    for (const QString &watched : FScopeWatched)
+        if (watched.compare(QLatin1String(ATable), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 bool TKalmoraServerDB::Watched(const char *ATable) const
 {
     for (const QString &watched : FWatched)
@@ -476,6 +512,8 @@ int TKalmoraServerDB::ApartAuthorize(void *ASelf, int AAction, const char *AFirs
         self->FApartWatchedWrite = true;
         ++self->FWritten;
     }
+    if (table && self->ScopeWatched(table))
+        ++self->FScopeWritten;
     return SQLITE_OK;
 }
 
@@ -514,6 +552,10 @@ int TKalmoraServerDB::Authorize(void *ASelf, int AAction, const char *AFirst, co
         self->FWatchedWrite = true;
         ++self->FWritten;
     }
+    if (table && self->ScopeWatched(table)) {
+        self->FScopeWatchedWrite = true;
+        ++self->FScopeWritten;
+    }
     return SQLITE_OK;
 }
 
@@ -540,6 +582,8 @@ void TKalmoraServerDB::QueueAndWait(const std::function<void(QSqlDatabase &)> &A
     TKalmoraDatabaseCall *call = CurrentCall;
     if (const int limit = StatementTimeLimitMs; call && limit > 0)
         job.BudgetMs = std::max<qint64>(0, limit - call->UsedMs);
+    if (call)
+        job.Hidden = call->HiddenClients;
     const TFinally counted{[&] {
         if (call)
             call->UsedMs += job.RanMs;
@@ -622,12 +666,19 @@ QString SearchTextTooLongText()
     return QStringLiteral("The search text is too long; shorten it and try again.");
 }
 
+QString OutOfViewText()
+{
+    return QStringLiteral("This record belongs to a client outside your view: nothing was changed.");
+}
+
 QString SQLErrorText(const QString &ADriverText)
 {
     // SQLite refuses a LIKE pattern over its length limit with this text; a
     // user's text only ever becomes a pattern in a search.
     if (ADriverText.contains(QLatin1String("LIKE or GLOB pattern too complex")))
         return SearchTextTooLongText();
+    if (ADriverText.contains(OutOfViewText()))
+        return OutOfViewText();
     return QStringLiteral("SQL error: %1").arg(ADriverText);
 }
 

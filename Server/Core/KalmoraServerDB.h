@@ -8,6 +8,7 @@
 #include "Seams.h"
 
 #include <atomic>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -18,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -64,6 +66,9 @@ public:
     // Moves on whenever a watched table may have changed; a value read from
     // them while this stayed the same is still what they hold.
     quint64 WrittenGeneration() const { return FWritten.load(); }
+    // The same for the tables a caller's view of the clients rests on.
+    void WatchScopeWrites(const QStringList &ATables) { FScopeWatched = ATables; }
+    quint64 ScopeGeneration() const { return FScopeWritten.load(); }
 
     // A statement that runs longer than this is stopped with a clear error
     // (0: never): one request must not hold the database from every other user.
@@ -91,11 +96,17 @@ private:
         bool Done = false;
         qint64 BudgetMs = -1; // what the request has left; -1: no request's
         qint64 RanMs = 0;     // how long it held the database
+        // The clients whose rows the job may not write (the caller's view).
+        std::shared_ptr<const QSet<qint64>> Hidden;
         // Wakes the caller alone: a hundred callers waiting on one signal
         // all woke at every job's end, to find their own not done.
         std::condition_variable Finished;
     };
     bool Watched(const char *ATable) const; // one of FWatched
+    bool ScopeWatched(const char *ATable) const;
+    QStringList FScopeWatched;
+    std::atomic<quint64> FScopeWritten{0};
+    bool FScopeWatchedWrite = false; // on the database thread
     void QueueAndWait(const std::function<void(QSqlDatabase &)> &AWork, bool AApart);
     void Loop(QString AFileName, std::promise<void> *AOpened);
     // A database file's log is copied into it on a connection of its own,
@@ -152,6 +163,10 @@ public:
     TKalmoraDatabaseCall &operator=(const TKalmoraDatabaseCall &) = delete;
     // The request's time on the database thread so far.
     qint64 UsedMs = 0;
+    // The clients out of the caller's view: a statement of his that writes
+    // a row of one of them stops (SQLite's kalmora_hidden(), which the
+    // view's triggers ask), and so does the request's write.
+    std::shared_ptr<const QSet<qint64>> HiddenClients;
     // The request the calling thread is handling; null outside one.
     static TKalmoraDatabaseCall *Current();
 
@@ -207,6 +222,8 @@ bool HiddenColumnName(const QString &AName);
 QString LikeLiteral(const QString &AText);
 // The error of a statement stopped at the time limit.
 QString StatementStoppedText();
+// The error of a write of a record out of the caller's view of the clients.
+QString OutOfViewText();
 // The error of a search whose text is too long for SQLite's patterns.
 QString SearchTextTooLongText();
 // The error of a failed statement as the caller is told it: the driver's

@@ -7,6 +7,8 @@
 #include "../ServerFixture.h"
 #include "ServerFunctionArguments.h"
 
+#include "Core/KalmoraServerCatalogue.h"
+
 #include "SOADataStream.h"
 #include "SOAPool.h"
 #include "Variants.h"
@@ -17,7 +19,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace ClientScopeServerTestLocal {
 
@@ -339,4 +345,206 @@ TEST_F(ClientScopeServer, TheClinicianWhoseViewIsHisOwnReadsHisClientsAndColumnO
     // Another provider's client's record is not his to open.
     EXPECT_FALSE(Call(QStringLiteral("cadams"), QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CheckOwnerShip"), {102, -1})
                      .Value.toBool());
+}
+
+namespace ClientScopeServerTestLocal {
+
+// The conditions (over R) of a row of one of the clients, in each table that holds clients' records.
+QHash<QString, QString> RowsOf(TKalmoraServer &AServer, const QList<int> &AClients)
+{
+    QStringList ids;
+    for (int id : AClients)
+        ids << QString::number(id);
+    QHash<QString, QString> conditions;
+    const TKalmoraServer::TClientPaths &paths = AServer.ClientPaths();
+    for (auto it = paths.ByTable.constBegin(); it != paths.ByTable.constEnd(); ++it) {
+        QStringList tests;
+        for (const QString &e : it.value())
+            tests << QString(e).replace(QStringLiteral("%1"), QStringLiteral("R")) + QStringLiteral(" IN (")
+                         + ids.join(u',') + u')';
+        conditions.insert(it.key(), tests.join(QStringLiteral(" OR ")));
+    }
+    return conditions;
+}
+
+// A record of the client in each table that holds his records (by ID), by table.
+QHash<QString, qint64> RecordsOf(TKalmoraServer &AServer, int AClient)
+{
+    QHash<QString, qint64> records;
+    const QHash<QString, QString> rows = RowsOf(AServer, {AClient});
+    AServer.Run([&](QSqlDatabase &db) {
+        for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT MIN(R.ID) FROM \"%1\" R WHERE %2").arg(it.key(), it.value())) && q.next()
+                && !q.value(0).isNull())
+                records.insert(it.key(), q.value(0).toLongLong());
+        }
+    });
+    return records;
+}
+
+// A hash of every row of the clients, in every table that holds clients'
+// records: a write that reaches one of them changes it.
+QByteArray RowsHash(TKalmoraServer &AServer, const QList<int> &AClients)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QHash<QString, QString> rows = RowsOf(AServer, AClients);
+    QStringList tables = rows.keys();
+    tables.sort();
+    AServer.Run([&](QSqlDatabase &db) {
+        for (const QString &table : std::as_const(tables)) {
+            hash.addData(table.toUtf8());
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.exec(QStringLiteral("SELECT * FROM \"%1\" R WHERE %2 ORDER BY R.ROWID").arg(table, rows.value(table)));
+            while (q.next())
+                for (int i = 0; i < q.record().count(); ++i) {
+                    const QVariant v = q.value(i);
+                    hash.addData(v.isNull() ? QByteArrayLiteral("\x01") : v.toByteArray() + '\x00');
+                }
+        }
+    });
+    return hash.result();
+}
+
+} // namespace ClientScopeServerTestLocal
+
+// Every write of the registry, and a save of every table that holds clients'
+// records, naming records of a client out of the user's view changes no row
+// of a client out of his view: the user of one office and the clinician who
+// sees her own clients, each with her own rights. A client in view she
+// still changes.
+TEST_F(ClientScopeServer, NoWriteReachesARecordOutOfTheCallersView)
+{
+    int tried = 0;
+    for (const TView &view : Views) {
+        SCOPED_TRACE(view.Case);
+        const QString user = QString::fromLatin1(view.User);
+        const QList<int> hidden = Clients(view.OutOfView);
+        const int subject = Clients(view.Subject).value(0);
+        ASSERT_TRUE(hidden.contains(subject));
+        const QHash<QString, qint64> records = RecordsOf(Server, subject);
+        for (const char *table : {"CONTACT", "INCIDENT", "APPOINTMENT"})
+            ASSERT_TRUE(records.contains(QLatin1String(table))) << table;
+        // Every ID the calls name is one of his records: by name, and as every argument.
+        TServerFunctionValues values = ValuesNaming(subject);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            if (it.key().endsWith(QLatin1String("ID")) && it.key().size() > 2)
+                if (const QString table = Server.ClientPaths().Tables.value(QString(it.key()).remove(u'_').chopped(2));
+                    records.contains(table))
+                    it.value() = records.value(table);
+        QList<QVariantList> rows{QVariantList(8, subject), QVariantList{QStringLiteral("PT")} + QVariantList(7, subject)};
+        for (const qint64 id : records)
+            rows << QVariantList(8, id);
+        QStringList reached;
+        QByteArray before = RowsHash(Server, hidden);
+        for (const QString &key : Server.FunctionKeys()) {
+            const qsizetype dot = key.indexOf(u'.');
+            if (SkippedFunctions().contains(key)
+                || Server.FunctionAccess(key.left(dot), key.mid(dot + 1)).Kind != TKalmoraFunctionKind::Write)
+                continue;
+            TServerFunctionArguments args = FunctionArguments(key, values);
+            for (const QVariantList &row : rows + QList<QVariantList>{args.Args}) {
+                args.Args = row;
+                Send(FunctionRequest(key, QString(), args, TSOARequest::rkCall), user);
+            }
+            if (!args.Params.isEmpty())
+                Send(FunctionRequest(key, QString(), args, TSOARequest::rkQuery), user);
+            ++tried;
+            if (const QByteArray after = RowsHash(Server, hidden); after != before) {
+                reached << key;
+                before = after;
+            }
+        }
+        // Saves: his row changed and deleted, through the function the table's rows are read by.
+        for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
+            QString service, func;
+            for (const TCatalogueFunction &f : ServerCataloguePlan().Functions)
+                if (f.Table.compare(it.key(), Qt::CaseInsensitive) == 0 && service.isEmpty()) {
+                    service = f.Service;
+                    func = f.Func;
+                }
+            if (service.isEmpty())
+                continue;
+            QString column;
+            QVariant was;
+            Server.Run([&](QSqlDatabase &db) {
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("SELECT name FROM pragma_table_info('%1') WHERE type LIKE 'VARCHAR%' AND name NOT "
+                                      "IN ('DELETED', 'ID') ORDER BY cid LIMIT 1")
+                           .arg(it.key()));
+                if (q.next())
+                    column = q.value(0).toString();
+                if (!column.isEmpty() && q.exec(QStringLiteral("SELECT %1 FROM %2 WHERE ID = %3").arg(column, it.key()).arg(*it))
+                    && q.next())
+                    was = q.value(0);
+            });
+            const QByteArray table = it.key().toLatin1(), field = column.toLatin1();
+            const QByteArray svc = service.toLatin1(), fn = func.toLatin1();
+            if (!column.isEmpty())
+                Pool.Call(SaveChange(Tokens.value(user), svc.constData(), fn.constData(), table.constData(), "ID",
+                                     {{"ID", *it, *it}, {field.constData(), was, QStringLiteral("Changed out of view")}}));
+            Pool.Call(SaveChange(Tokens.value(user), svc.constData(), fn.constData(), table.constData(), "ID",
+                                 {{"ID", *it, *it}}, usDeleted));
+            ++tried;
+            if (const QByteArray after = RowsHash(Server, hidden); after != before) {
+                reached << QStringLiteral("a save of ") + it.key();
+                before = after;
+            }
+        }
+        EXPECT_TRUE(reached.isEmpty()) << reached.join(u'\n').toStdString();
+        // A client in view is still hers to change.
+        const QVariant phone = Server.Scalar(QStringLiteral("SELECT HOME_PHONE FROM CONTACT WHERE ID = 101"));
+        const TSOAReply saved = Pool.Call(SaveChange(Tokens.value(user), "SERVICE_CONTACT", "CONTACT_DETAIL", "CONTACT", "ID",
+                                                     {{"ID", 101, 101}, {"HOME_PHONE", phone, QStringLiteral("555-0101")}}));
+        EXPECT_TRUE(saved.Ok) << saved.ErrorText.toStdString();
+        EXPECT_EQ(VarToStr(Server.Scalar(QStringLiteral("SELECT HOME_PHONE FROM CONTACT WHERE ID = 101"))),
+                  QStringLiteral("555-0101"));
+    }
+    std::printf("%d writes and saves tried on records out of view\n", tried);
+}
+
+// Every read and report that names a record by an ID parameter answers for
+// a record of a client out of the user's view what it answers for an ID
+// that names nothing: a stored file, a document's parts, a charge line, an
+// appointment's billing sheet.
+TEST_F(ClientScopeServer, AReadByIDOfARecordOutOfViewAnswersAsForNoRecord)
+{
+    int tried = 0;
+    for (const TView &view : Views) {
+        SCOPED_TRACE(view.Case);
+        const QString user = QString::fromLatin1(view.User);
+        const int subject = Clients(view.Subject).value(0);
+        const QHash<QString, qint64> records = RecordsOf(Server, subject);
+        const TServerFunctionValues values = DemoFunctionValues(Server);
+        QStringList answered;
+        for (const QString &key : Server.FunctionKeys()) {
+            const qsizetype dot = key.indexOf(u'.');
+            const TKalmoraFunctionKind kind = Server.FunctionAccess(key.left(dot), key.mid(dot + 1)).Kind;
+            if (SkippedFunctions().contains(key) || (kind != TKalmoraFunctionKind::Read && kind != TKalmoraFunctionKind::Report))
+                continue;
+            const TServerFunctionArguments args = FunctionArguments(key, values);
+            for (qsizetype i = 0; i < args.Params.size(); ++i) {
+                const QString name = args.Params[i].Name.toUpper().remove(u'_');
+                if (!name.endsWith(QLatin1String("ID")) || name == QLatin1String("ID"))
+                    continue;
+                const bool client = QStringList{QStringLiteral("CLIENTID"), QStringLiteral("CONTACTID"),
+                                                QStringLiteral("PARTYID"), QStringLiteral("PATIENTID")}
+                                        .contains(name);
+                const QString table = client ? QStringLiteral("CONTACT") : Server.ClientPaths().Tables.value(name.chopped(2));
+                if (!records.contains(table))
+                    continue;
+                TServerFunctionArguments out = args, none = args;
+                out.Params[i].Value = records.value(table);
+                none.Params[i].Value = 987654321;
+                const QString shownOut = Shown(Send(FunctionRequest(key, QString(), out, TSOARequest::rkQuery), user));
+                const QString shownNone = Shown(Send(FunctionRequest(key, QString(), none, TSOARequest::rkQuery), user));
+                ++tried;
+                if (shownOut != shownNone && !shownOut.trimmed().isEmpty())
+                    answered << key + QLatin1Char(' ') + args.Params[i].Name;
+            }
+        }
+        EXPECT_TRUE(answered.isEmpty()) << answered.join(u'\n').toStdString();
+    }
+    std::printf("%d reads by ID tried on records out of view\n", tried);
 }

@@ -590,16 +590,31 @@ void VoidHeaders(TKalmoraServer &server, const TCall &call, const QList<int> &AH
 {
     if (AHeaders.isEmpty())
         return;
-    const QVariantList binds{IDArray(AHeaders)};
     RunInTransaction(server, [&](QSqlDatabase &db) {
         // A payment's reversals go with it: left alone they would take
         // back money that no longer counts.
         QList<int> headers = AHeaders;
+        // Money moved from a voided payment to another incident was never
+        // received there: the entries it went to go with it, and so on.
+        for (QList<int> from = AHeaders; !from.isEmpty();) {
+            const QList<int> moved = KalmoraServerRows::SQLIntColumn(
+                db,
+                QStringLiteral("SELECT DISTINCT H.ID FROM PAYMENT_HEADER H JOIN PAYMENT TP ON TP.PAYMENTHEADER_ID = H.ID "
+                               "JOIN PAYMENT TS ON TS.ID = TP.SOURCE_ID WHERE TS.PAYMENTHEADER_ID IN (%1) AND %2 AND %3")
+                    .arg(IDsIn(), KalmoraPaymentLedger::TransferEntryCondition(),
+                         KalmoraPaymentLedger::LiveHeaderCondition()),
+                {IDArray(from)});
+            from.clear();
+            for (const int header : moved)
+                if (!headers.contains(header))
+                    from << header;
+            headers << from;
+        }
         headers << KalmoraServerRows::SQLIntColumn(
             db,
             QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE REVERSAL_OF IN (%1) AND COALESCE(VOIDED, 'N') <> 'Y'")
                 .arg(IDsIn()),
-            binds);
+            {IDArray(headers)});
         const QList<int> fees =
             PaidFeeLines(db, QStringLiteral("H.ID IN (%1)").arg(IDsIn()), {IDArray(headers)});
         GiveBackTransfers(db, AHeaders);

@@ -156,6 +156,7 @@ TSOAReply BillingRules(TKalmoraServer &server, TCall &call)
     const QVariant transactionID = Param(call, "TransactionID");
     const QVariant incidentID = Param(call, "IncidentID");
     QVariant serviceDate = call.Param(QStringLiteral("ServiceDate"));
+    const int fee = VarToInt(call.Param(QStringLiteral("FeeID")));
     if (!serviceDate.isValid() || !serviceDate.toDate().isValid())
         serviceDate = QDate::currentDate();
     server.Run([&](QSqlDatabase &db) {
@@ -195,6 +196,12 @@ TSOAReply BillingRules(TKalmoraServer &server, TCall &call)
                 picks << used("UNITS", onDate);
             else if (n == QLatin1String("TOTAL_COPAY_TODATE"))
                 picks << used("CLIENT_COPAY", onDate);
+            // A fee chargeable to the client only is charged to no payor.
+            else if (n == QLatin1String("CHARGE_TO_CLIENT_ONLY"))
+                picks << QStringLiteral("CASE WHEN R.PARTY_ID <> R.CLIENT_ID AND EXISTS (SELECT 1 FROM FEE CTF WHERE CTF.ID "
+                                        "= %1 AND COALESCE(CTF.CHARGEABLE_TO_CLIENT, 'N') = 'Y') THEN 'Y' ELSE "
+                                        "R.\"CHARGE_TO_CLIENT_ONLY\" END")
+                             .arg(fee);
             else
                 picks << QStringLiteral("R.\"%1\"").arg(n);
         }

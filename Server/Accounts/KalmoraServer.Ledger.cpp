@@ -132,9 +132,29 @@ QString LiveChargeLineCondition(const QString &AFee, const QString &AService)
     return QStringLiteral("COALESCE(%1.DELETED, 'N') <> 'Y' AND %2").arg(AFee, PostedServiceCondition(AService));
 }
 
+QString LiveServiceCondition(const QString &AService)
+{
+    return QStringLiteral("%1 AND EXISTS (SELECT 1 FROM TRANSACTION_FEE LSF WHERE LSF.TRANSACTION_ID = %2.ID AND %3)")
+        .arg(PostedServiceCondition(AService), AService, LiveChargeLineCondition(QStringLiteral("LSF"), AService));
+}
+
 QString LiveHeaderCondition(const QString &AHeader)
 {
     return QStringLiteral("COALESCE(%1.VOIDED, 'N') <> 'Y' AND COALESCE(%1.COMMITTED, 'Y') <> 'N'").arg(AHeader);
+}
+
+QString TransferEntryCondition(const QString &AHeader)
+{
+    // A reversal's line names the line it reverses the same way: not a transfer.
+    return QStringLiteral("(%1.REVERSAL_OF IS NULL AND EXISTS (SELECT 1 FROM PAYMENT TP JOIN PAYMENT TS ON TS.ID = "
+                          "TP.SOURCE_ID WHERE TP.PAYMENTHEADER_ID = %1.ID AND TS.PAYMENTHEADER_ID <> %1.ID AND "
+                          "TS.TRANSACTIONFEE_ID IS NULL))")
+        .arg(AHeader);
+}
+
+QString ReceivedHeaderCondition(const QString &AHeader)
+{
+    return QStringLiteral("%1 AND NOT %2").arg(LiveHeaderCondition(AHeader), TransferEntryCondition(AHeader));
 }
 
 QString BilledLineCondition(const QString &AFee, const QDate &ADay)

@@ -49,8 +49,17 @@ namespace KalmoraPaymentLedger {
 QString PostedServiceCondition(const QString &AService = QStringLiteral("T"));
 // The charge line AFee of the service AService counts.
 QString LiveChargeLineCondition(const QString &AFee = QStringLiteral("F"), const QString &AService = QStringLiteral("T"));
+// The service AService counts as given and charged: posted, with a live
+// charge line (a service whose charges were all deleted is none).
+QString LiveServiceCondition(const QString &AService = QStringLiteral("T"));
 // The payment header AHeader counts: neither voided nor waiting to be committed.
 QString LiveHeaderCondition(const QString &AHeader = QStringLiteral("H"));
+// The payment header AHeader holds money moved to it from another header's
+// unapplied money ("TransferPayment"): no money received, what it holds was
+// received by the header it came from.
+QString TransferEntryCondition(const QString &AHeader = QStringLiteral("H"));
+// The payment header AHeader is money received: live and no transfer entry.
+QString ReceivedHeaderCondition(const QString &AHeader = QStringLiteral("H"));
 // A live invoice (dated up to ADay when given) holds the charge line AFee.
 QString BilledLineCondition(const QString &AFee = QStringLiteral("F"), const QDate &ADay = {});
 // The charge line AFee is a service's own, not one a balance transfer made

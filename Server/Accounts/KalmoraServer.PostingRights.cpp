@@ -256,10 +256,25 @@ bool KalmoraServicePosting::MayChangeAmounts(TKalmoraServer &server, const TKalm
     return server.HasRight(ASession, {AmountsRight}, KalmoraRightBits::Access);
 }
 
+QString KalmoraServicePosting::ClientOnlyFeeCondition(const QString &AService)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM FEE CTF WHERE CTF.ID = %1.FEE_ID AND COALESCE(CTF.CHARGEABLE_TO_CLIENT, "
+                          "'N') = 'Y')")
+        .arg(AService);
+}
+
 void KalmoraServicePosting::CheckChargeLine(QSqlDatabase &db, bool AMayChangeAmounts, const QVariantList &ALine)
 {
     if (!AMayChangeAmounts && !KalmoraServerPostingRightsArea::SplitsItsService(db, ALine))
         throw Exception(KalmoraServerPostingRightsArea::AmountsRefusal);
+    if (SQLScalar(db,
+                  QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION T JOIN INCIDENT I ON I.ID = T.INCIDENT_ID "
+                                 "WHERE T.ID = ? AND I.CLIENT_ID <> ? AND %1")
+                      .arg(ClientOnlyFeeCondition()),
+                  {VarToInt(ALine.value(0)), VarToInt(ALine.value(1))})
+            .toInt()
+        > 0)
+        throw Exception(QStringLiteral("The fee of service %1 is chargeable to the client only.").arg(VarToInt(ALine.value(0))));
 }
 
 void KalmoraServicePosting::CheckNotCommitted(QSqlDatabase &db, const QVariant &AService)

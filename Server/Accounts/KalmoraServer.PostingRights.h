@@ -87,9 +87,13 @@ TPosterCheck PosterCheck(TKalmoraServer &server, const TKalmoraServerSession &AS
 
 // Whether the session may change amounts (21900).
 bool MayChangeAmounts(TKalmoraServer &server, const TKalmoraServerSession &ASession);
+// The service AService (an alias of SERVICE_TRANSACTION) is of a fee
+// chargeable to its client only: no payor is charged or invoiced for it.
+QString ClientOnlyFeeCondition(const QString &AService = QStringLiteral("T"));
 // A charge line ("CreateTransactionFee" values: service, party, amount, ...)
 // splits its service: of the service's sign, the lines together within its
-// amount. Raises for any other line unless the caller may change amounts.
+// amount. Raises for any other line unless the caller may change amounts,
+// and for a payor's line of a fee chargeable to the client only.
 void CheckChargeLine(QSqlDatabase &db, bool AMayChangeAmounts, const QVariantList &ALine);
 
 // A posted service's charge lines and splits change by editing the service

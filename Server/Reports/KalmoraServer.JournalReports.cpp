@@ -110,6 +110,8 @@ QString Conditions(TKalmoraServer &server, const TCall &call, bool ADeleted, QVa
                      .arg(Adjustment, QLatin1String(style & 1 ? "1" : "0"), QLatin1String(style & 2 ? "1" : "0"));
     where << (ADeleted ? QStringLiteral("COALESCE(H.COMMITTED, 'Y') <> 'N'")
                        : KalmoraPaymentLedger::LiveHeaderCondition(QStringLiteral("H")));
+    // Money moved from another payment was received once, by that payment.
+    where << QStringLiteral("NOT %1").arg(KalmoraPaymentLedger::TransferEntryCondition(QStringLiteral("H")));
     if (ParamYes(call, QStringLiteral("ShowReversalsOnly")))
         where << QStringLiteral("H.REVERSAL_OF IS NOT NULL");
     // A description of separators only filters nothing, as an empty one.

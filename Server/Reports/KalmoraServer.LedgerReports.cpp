@@ -1,7 +1,7 @@
 // The general ledger posting and audit trail of the development server:
 // every posted charge posts what the ledger charged on its live lines as a
 // credit to its fee's ledger account and every live payment (neither voided
-// nor waiting for its commit) its amount as a debit to its method's ledger
+// nor waiting for its commit, no money moved from another payment) its amount as a debit to its method's ledger
 // account (KalmoraServer.Ledger.h). "GeneralLedgerPostingAuditTrail" lists the postings of one
 // account, "GeneralLedgerPostingAuditTrailAccounts" sums them per account
 // and office suffix (the office's GL suffix, for accounts that use one).
@@ -72,7 +72,7 @@ TPostings Conditions(TKalmoraServer &server, const TCall &call, QVariantList &AB
                 QString::fromLatin1(Postings).arg(
                     PartyNameSql(QStringLiteral("C")), PartyNameSql(QStringLiteral("PC")),
                     KalmoraPaymentLedger::ServiceChargedSql(),
-                    KalmoraPaymentLedger::PostedServiceCondition(), KalmoraPaymentLedger::LiveHeaderCondition())),
+                    KalmoraPaymentLedger::PostedServiceCondition(), KalmoraPaymentLedger::ReceivedHeaderCondition())),
             where.join(QStringLiteral(" AND "))};
 }
 

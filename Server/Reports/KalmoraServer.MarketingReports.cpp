@@ -216,13 +216,18 @@ TSOAReply Funding(TKalmoraServer &server, TCall &call)
                       columns.join(QStringLiteral(", ")));
 }
 
+// The export's "Total Remain $" is the authorised amount less the used one,
+// whether the financial data is shown or not: the used amount always comes;
+// "ShowFinancials" decides the export's own charges column, which the screen
+// writes or leaves out.
 TSOAReply FundingExp(TKalmoraServer &server, TCall &call)
 {
+    static_cast<void>(ParamYes(call, QStringLiteral("ShowFinancials")));
     return RunFunding(server, call, FundingExpParams,
                       QStringLiteral("V.CLIENT_ID, C.FIRST_NAME, C.LAST_NAME, C.HOME_EMAIL, C.WORK_EMAIL, I.DESCRIPTION "
                                      "AS INCIDENT_DESC, COALESCE(P.COMPANY_NAME, P.DISPLAY_NAME) AS PAYOR_NAME, %1, "
                                      "PC.PREAPPROVAL_TYPE, PC.PREAPPROVAL_DATE")
-                          .arg(UsedColumns(ParamYes(call, QStringLiteral("ShowFinancials")))));
+                          .arg(UsedColumns(true)));
 }
 
 // "FeeListingCreditCard": the clients' cards (first and second) whose expiry,

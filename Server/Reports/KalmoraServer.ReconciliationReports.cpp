@@ -374,21 +374,19 @@ QString AttendedVisits(const TFilter &f)
           << QStringLiteral("A.STATUS IN (%1) AND COALESCE(A.DELETED, 'N') <> 'Y' AND A.CLIENT_ID > 0")
                  .arg(KalmoraPaymentLedger::AttendedStatusList());
     where << ProviderWhere(f, QStringLiteral("R.PROVIDER_ID"));
+    // The client's services of the day that count: posted, not deleted.
+    const QString day = QStringLiteral("FROM SERVICE_TRANSACTION T JOIN INCIDENT TI ON TI.ID = T.INCIDENT_ID WHERE "
+                                       "TI.CLIENT_ID = A.CLIENT_ID AND T.SERVICE_DATE = A.APPOINTMENT_DATE AND %1")
+                            .arg(KalmoraPaymentLedger::LiveServiceCondition(QStringLiteral("T")));
     return QStringLiteral(
                "SELECT A.ID, A.APPOINTMENT_DATE, A.CLIENT_ID, A.DURATION, R.PROVIDER_ID, I.DESCRIPTION AS "
                "INCIDENT_DESCRIPTION, %1 AS CLIENT_NAME, %2 AS PROVIDER_NAME, L.COMPANY_NAME AS TREATMENT_LOCATION, "
-               "(SELECT COUNT(*) FROM SERVICE_TRANSACTION T JOIN INCIDENT TI ON TI.ID = T.INCIDENT_ID WHERE "
-               "TI.CLIENT_ID = A.CLIENT_ID AND T.SERVICE_DATE = A.APPOINTMENT_DATE) AS CHARGES, (SELECT COUNT(*) FROM "
-               "SERVICE_TRANSACTION T JOIN INCIDENT TI ON TI.ID = T.INCIDENT_ID WHERE TI.CLIENT_ID = A.CLIENT_ID AND "
-               "T.SERVICE_DATE = A.APPOINTMENT_DATE AND T.PROVIDER_ID = R.PROVIDER_ID) AS OWN_CHARGES, (SELECT "
-               "SUM(COALESCE(T.VISITS, 0)) FROM SERVICE_TRANSACTION T JOIN INCIDENT TI ON TI.ID = T.INCIDENT_ID WHERE "
-               "TI.CLIENT_ID = A.CLIENT_ID AND T.SERVICE_DATE = A.APPOINTMENT_DATE) AS VISITS, (SELECT "
-               "SUM(COALESCE(T.DURATION, 0)) FROM SERVICE_TRANSACTION T JOIN INCIDENT TI ON TI.ID = T.INCIDENT_ID "
-               "WHERE TI.CLIENT_ID = A.CLIENT_ID AND T.SERVICE_DATE = A.APPOINTMENT_DATE) AS BILLED FROM APPOINTMENT A "
-               "JOIN RESOURCE R ON R.ID = A.RESOURCE_ID JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN CONTACT P ON "
-               "P.ID = R.PROVIDER_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID LEFT JOIN CONTACT L ON L.ID = "
-               "A.LOCATION_ID WHERE %3")
-        .arg(PersonNameSql(QStringLiteral("C")), PersonNameSql(QStringLiteral("P")), Conditions(where));
+               "(SELECT COUNT(*) %4) AS CHARGES, (SELECT COUNT(*) %4 AND T.PROVIDER_ID = R.PROVIDER_ID) AS OWN_CHARGES, "
+               "(SELECT SUM(COALESCE(T.VISITS, 0)) %4) AS VISITS, (SELECT SUM(COALESCE(T.DURATION, 0)) %4) AS BILLED "
+               "FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT "
+               "JOIN CONTACT P ON P.ID = R.PROVIDER_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID LEFT JOIN CONTACT L "
+               "ON L.ID = A.LOCATION_ID WHERE %3")
+        .arg(PersonNameSql(QStringLiteral("C")), PersonNameSql(QStringLiteral("P")), Conditions(where), day);
 }
 
 TSOAReply BillingReconciliation(TKalmoraServer &server, TCall &call)

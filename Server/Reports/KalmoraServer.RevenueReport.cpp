@@ -109,6 +109,18 @@ QString TreatingProvider(const TCall &call)
     return SplitFee(call) ? QStringLiteral("COALESCE(SP.PROVIDER_ID, T.PROVIDER_ID)") : QStringLiteral("T.PROVIDER_ID");
 }
 
+// The provider a row is reported under: its billing provider when the
+// report is based on the billing provider ("ProviderKind" "B"), else its
+// treating provider. The filter, the rows' provider columns, the provider
+// batches and the provider summaries all follow it.
+QString ReportProvider(const TCall &call)
+{
+    return call.HasParam(QStringLiteral("ProviderKind")) &&
+                   VarToStr(call.Param(QStringLiteral("ProviderKind"))) == QLatin1String("B")
+               ? QStringLiteral("COALESCE(T.BILLINGPROVIDER_ID, I.BILLING_PROVIDERID, T.PROVIDER_ID)")
+               : TreatingProvider(call);
+}
+
 // The conditions of the period and of every filter the call sends; a user
 // who reports on himself (AOwnProvider 0 or above) sees only the charges of
 // his own provider, whichever provider the call names.
@@ -152,10 +164,7 @@ QStringList Conditions(const TCall &call, int AOwnProvider)
         {"TreatmentLocationID", "COALESCE(T.TREATMENTLOCATION_ID, I.TREATMENTLOCATION_ID) = %2"},
         {"UserID", "T.CREATED_BY = %2"},
     };
-    const QString provider = call.HasParam(QStringLiteral("ProviderKind")) &&
-                                     VarToStr(call.Param(QStringLiteral("ProviderKind"))) == QLatin1String("B")
-                                 ? QStringLiteral("COALESCE(T.BILLINGPROVIDER_ID, I.BILLING_PROVIDERID, T.PROVIDER_ID)")
-                                 : TreatingProvider(call);
+    const QString provider = ReportProvider(call);
     if (AOwnProvider >= 0)
         where << QStringLiteral("%1 = %2").arg(provider).arg(AOwnProvider);
     for (const auto &[name, condition] : equal)
@@ -298,6 +307,24 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
     const auto count = [&](const char *AColumn) {
         return hideCounts ? QStringLiteral("0") : first.arg(QStringLiteral("COALESCE(T.%1, 0)").arg(QLatin1String(AColumn)));
     };
+    // The incident's first payor's policy (its billing rules in order).
+    const QString primaryPayor = QStringLiteral(
+        "(SELECT PCX.%1 FROM INCIDENT_POLICYCLAIM PCX JOIN BILLING_RULE BR ON BR.INCIDENT_ID = PCX.INCIDENT_ID AND "
+        "BR.PARTY_ID = PCX.PAYOR_ID WHERE PCX.INCIDENT_ID = I.ID AND BR.PARTY_ID <> I.CLIENT_ID ORDER BY BR.ORDINAL "
+        "LIMIT 1)");
+    // What the treating provider earns on the share under his compensation
+    // for the fee: a percentage of the share's amount, or the rate per hour,
+    // visit, item, unit or service with the charge's first share, so that a
+    // charge's shares add up to its compensation once.
+    const QString compensation =
+        QStringLiteral("(SELECT ROUND(CASE WHEN CP.BY_PERCENTAGE = 'Y' THEN %1 * CP.RATE / 100.0 ELSE %2 END, 2) FROM "
+                       "COMPENSATION CP WHERE CP.PROVIDER_ID = T.PROVIDER_ID AND CP.FEE_ID = T.FEE_ID AND "
+                       "COALESCE(T.ALLOW_COMPENSATION, 'Y') <> 'N')")
+            .arg(amount, first.arg(QStringLiteral(
+                             "CASE WHEN CP.BY_HOURLY = 'Y' THEN CP.RATE * COALESCE(T.DURATION, 0) / 60.0 WHEN CP.BY_VISIT "
+                             "= 'Y' THEN CP.RATE * COALESCE(T.VISITS, 0) WHEN CP.BY_QUANTITY = 'Y' THEN CP.RATE * "
+                             "COALESCE(T.QUANTITY, 1) WHEN CP.BY_UNIT = 'Y' THEN CP.RATE * COALESCE(T.UNITS, 0) WHEN "
+                             "CP.BY_FIXEDRATE = 'Y' THEN CP.RATE ELSE 0 END")));
     const QString diag = QStringLiteral("(SELECT %1 FROM INCIDENT_DIAGNOSIS D JOIN %2 G ON G.ID = D.%3 WHERE "
                                         "D.INCIDENT_ID = I.ID AND COALESCE(D.DELETED, 'N') <> 'Y' ORDER BY D.ORDINAL, "
                                         "D.ID %4)");
@@ -315,7 +342,7 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
         {"ADMIN_DURATION_HRS", first.arg(admin.arg(minutes + QStringLiteral(" / 60.0")))}, {"FEE_CODE", FeeCode(call)},
         {"FEE_DESCRIPTION", "COALESCE(T.DESCRIPTION, F.DESCRIPTION)"}, {"LEDGER_ACCOUNT", "LA.DESCRIPTION"},
         {"LEDGER_CODE", "LA.CODE"}, {"BILLINGPROVIDER_ID", "BP.ID"}, {"BILLINGPROVIDER_NAME", Name("BP")},
-        {"PROVIDER_ID", TreatingProvider(call)}, {"PROVIDER_NAME", Name("P")}, {"AMOUNT", amount}, {"AMOUNT_4", amount},
+        {"PROVIDER_ID", ReportProvider(call)}, {"PROVIDER_NAME", Name("P")}, {"AMOUNT", amount}, {"AMOUNT_4", amount},
         {"TOTAL_AMOUNT", KalmoraPaymentLedger::ServiceChargedSql()}, {"RVU", "0"},
         {"REVENUE_FLAG", "CASE WHEN COALESCE(TF.DELETED, 'N') = 'Y' THEN 0 ELSE 1 END"},
         {"SERVICETRANSACTION_ID", "T.ID"}, {"FILE_NUMBER", "CL.FILE_NUMBER"}, {"DIVISION_CODE", "DV.CODE"},
@@ -344,6 +371,16 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
         {"GENDER", "CL.GENDER"}, {"POSTAL_CODE", "C.POSTAL_CODE"}, {"COUNTRY_ID", "C.COUNTRY_ID"},
         {"IS_PRODUCT", "COALESCE(F.IS_PRODUCT, 'N')"}, {"CONTACT_DATE", "I.CONTACT_DATE"},
         {"INCIDENT_DESCRIPTION", "I.DESCRIPTION"}, {"SPLIT_ID", SplitFee(call) ? "SP.ID" : "NULL"},
+        {"COUNTY", "CL.COUNTY"},
+        {"RACE_DESCRIPTION", "(SELECT RC.DESCRIPTION FROM RACE RC WHERE RC.ID = CL.RACE_ID)"},
+        {"PROVIDER_TYPE", "(SELECT PT.DESCRIPTION FROM PROVIDER_TYPE PT WHERE PT.ID = PRV.PROVIDERTYPE_ID)"},
+        {"BILLINGPROVIDER_LICENSE", "(SELECT X.LICENSE FROM PROVIDER X WHERE X.ID = BP.ID)"},
+        {"BILLINGPROVIDER_EMPLOYEENO", "(SELECT X.EMPLOYEE_NO FROM PROVIDER X WHERE X.ID = BP.ID)"},
+        {"BILLINGPROVIDER_TYPE", "(SELECT PT.DESCRIPTION FROM PROVIDER X JOIN PROVIDER_TYPE PT ON PT.ID = "
+                                 "X.PROVIDERTYPE_ID WHERE X.ID = BP.ID)"},
+        {"PRIPAYOR_CLAIMNUMBER", primaryPayor.arg(QStringLiteral("CLAIM_NUMBER"))},
+        {"PRIPAYOR_IDNUMBER", primaryPayor.arg(QStringLiteral("ID_NUMBER"))},
+        {"COMPENSATION_AMOUNT", compensation},
     };
     return columns + PaymentColumns();
 }
@@ -371,7 +408,7 @@ QString Rows(TKalmoraServer &server, const TCall &call)
              SplitFee(call) ? QStringLiteral("LEFT JOIN SERVICE_SPLITINFO SP ON SP.TRANSACTION_ID = T.ID AND "
                                              "COALESCE(SP.DELETED, 'N') <> 'Y'")
                             : QString(),
-             TreatingProvider(call));
+             ReportProvider(call));
 }
 
 // Checks the names the call sends against what the function takes. A run

@@ -184,10 +184,10 @@ QString IncidentFilter(QSqlDatabase &db, const TOptions &o)
         where << QStringLiteral("EXISTS (SELECT 1 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
                                 "F.TRANSACTION_ID WHERE T.INCIDENT_ID = I.ID AND F.PARTY_ID = %1)")
                      .arg(o.Payor);
+    // The client's balance as the ledger owes it: charged less paid, written
+    // off and the unapplied money his account shows.
     if (o.ZeroClients)
-        where << QStringLiteral("%1 = (%2)").arg(Charged(false, QStringLiteral("= I.CLIENT_ID"), QStringLiteral("1")),
-                                                 KalmoraPaymentLedger::IncidentReceivedSql(QStringLiteral("I.ID"),
-                                                                                           QStringLiteral("= I.CLIENT_ID")));
+        where << QStringLiteral("(%1) = 0").arg(KalmoraPaymentLedger::IncidentOwedSql(QStringLiteral("I.ID"), true));
     return where.join(QStringLiteral(" AND "));
 }
 

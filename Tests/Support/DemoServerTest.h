@@ -8,7 +8,9 @@
 #include "TransportSignIn.h"
 
 #include <QDate>
+#include <QStringList>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -86,6 +88,20 @@ protected:
             return QString::fromUtf8(e.what());
         }
         return QString();
+    }
+
+    // A new user holding only ARights (each at every office), signed in at
+    // office 1 as Client in place of the administrator; answers his ID.
+    int SignInHolding(const QString &AName, std::initializer_list<int> ARights)
+    {
+        const QString password = AName + QStringLiteral("#2026!");
+        const int user = Server.AddUser(AName, password, AName, 1);
+        const QStringList offices = Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM LOCATIONS")).toString().split(u',');
+        for (const int right : ARights)
+            for (const QString &office : offices)
+                Server.SetPrivilege(user, office.toInt(), right, 0x8000 | 7);
+        SignInTransport(Client, Server.Port(), AName, password, 1);
+        return user;
     }
 
     void SetUp() override

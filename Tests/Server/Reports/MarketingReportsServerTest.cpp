@@ -524,3 +524,20 @@ TEST_F(MarketingReportsServer, TheClientListingExportFillsEveryColumnOfTheRecord
     }
     EXPECT_TRUE(found) << "Moreau's row with her insurer";
 }
+
+// The export's remaining amount needs the used amount whether the financial
+// data is shown or not; run by a user holding the funding report's right alone.
+TEST_F(MarketingReportsServer, TheFundingExportAnswersTheUsedAmountWithoutTheFinancialData)
+{
+    ASSERT_NO_FATAL_FAILURE(User = SignInHolding(QStringLiteral("funding"), {30130}));
+    for (const char *financials : {"Y", "N"}) {
+        QVariantList values = Values({});
+        values[FundingExpNames.indexOf(QStringLiteral("ShowFinancials"))] = QLatin1String(financials);
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("FundingExp"), FundingExpNames, values));
+        ASSERT_TRUE(ds);
+        ASSERT_EQ(ds->RecordCount(), 1) << financials;
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("TOTAL_AMOUNT"))->AsCurrency(), Currency(900)) << financials;
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("COST_AMOUNT"))->AsCurrency(), Currency::Parse(QStringLiteral("337.50")))
+            << financials;
+    }
+}

@@ -453,3 +453,43 @@ TEST_F(RevenueReportServer, AUserWhoReportsOnHimselfReadsOnlyHisOwnRevenue)
     EXPECT_EQ(Lines("RevenueProviders", Params(), {"PROVIDER_ID"}), QStringList{QStringLiteral("70802")});
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'N' WHERE NAME = 'admin'"));
 }
+
+// Based on the billing provider, every provider a run shows is the billing
+// provider: the filter, the rows' provider, the batch list and the provider
+// summaries. Run by a user holding the report's right alone.
+TEST_F(RevenueReportServer, BasedOnTheBillingProviderEveryProviderColumnIsTheBillingProvider)
+{
+    const int user = SignInHolding(QStringLiteral("revenue"), {30070});
+    // Rosa Vance's charges of the day are billed under Tomas Lund.
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET BILLINGPROVIDER_ID = 70802 WHERE SERVICE_DATE = ? AND "
+                               "PROVIDER_ID <> 70802"),
+                {Day.toString(Qt::ISODate)});
+    const QString vance = QStringLiteral("Vance, Rosa"), lund = QStringLiteral("Lund, Tomas");
+    struct
+    {
+        const char *Case, *Kind, *Func;
+        QMap<QString, QVariant> Changes;
+        QStringList Expected;
+    } cases[] = {
+        {"treating: the rows", "T", "RevenueProvidersByClient", {}, {lund + " 45.5", vance + " 120", vance + " 80"}},
+        {"treating: the batches", "T", "RevenueProviders", {}, {lund, vance}},
+        {"billing: the rows", "B", "RevenueProvidersByClient", {}, {lund + " 120", lund + " 45.5", lund + " 80"}},
+        {"billing: one provider", "B", "RevenueProvidersByClient", {{"ProviderID", 70802}},
+         {lund + " 120", lund + " 45.5", lund + " 80"}},
+        {"billing: the treating provider", "B", "RevenueProvidersByClient", {{"ProviderID", 70801}}, {}},
+        {"billing: the batches", "B", "RevenueProviders", {}, {lund}},
+        {"billing: by entry date", "B", "RevenueProvidersByEntryDate", {}, {lund + " 120", lund + " 45.5", lund + " 80"}},
+    };
+    for (const auto &c : cases) {
+        QMap<QString, QVariant> changes = c.Changes;
+        changes.insert(QStringLiteral("ProviderKind"), QLatin1String(c.Kind));
+        changes.insert(QStringLiteral("SecurityUserID"), user);
+        const bool list = QLatin1String(c.Func) == QLatin1String("RevenueProviders");
+        QStringList rows = Lines(c.Func, Params(changes),
+                                 list ? QStringList{"PROVIDER_NAME"} : QStringList{"PROVIDER_NAME", "AMOUNT"});
+        rows.sort();
+        QStringList expected = c.Expected;
+        expected.sort();
+        EXPECT_EQ(rows, expected) << c.Case << ": " << rows.join(u'|').toStdString();
+    }
+}

@@ -56,9 +56,8 @@ QString PositiveAmount(const Currency &AAmount)
     return AAmount.ToString().replace(u'.', FormatSettings().DecimalSeparator);
 }
 
-// What is left of the authorised amount. Without the financial data the
-// server sends no used amount: then nothing is known to remain, and the
-// column stays empty rather than show the whole amount as unused.
+// What is left of the authorised amount; empty when no used amount came
+// (nothing is known to remain, rather than the whole amount unused).
 QString RemainingAmount(const Currency &ATotal, const TField *AUsed)
 {
     if (!AUsed || AUsed->IsNull())

@@ -578,24 +578,32 @@ void CreateResourcesSchema(TKalmoraServer &server)
     server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("DELETED"), QStringLiteral("VARCHAR(1)"));
     server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("DELETE_STAMP"), QStringLiteral("DATETIME"));
     server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("DELETED_BY"), QStringLiteral("INTEGER"));
-    // The settings dialog writes SCHEDULE_BOOK_UNAVAILABLETIMES and the
-    // booking rules read ALLOW_BOOK_UNAVAILABLETIMES of the same row: one
-    // value, kept alike whichever name is written.
+    // Settings the book's settings dialog writes under one name and the
+    // program reads under another, in the same row: one value, kept alike
+    // whichever name is written.
+    static const struct
+    {
+        const char *Table, *Written, *Read;
+    } twins[] = {{"KALMORA", "SCHEDULE_BOOK_UNAVAILABLETIMES", "ALLOW_BOOK_UNAVAILABLETIMES"},
+                 {"USER_SETTINGS", "SCHEDULE_SHOW_TREATMENTLOCATION", "SCHEDULE_SHOWTREATMENTLOCATION"}};
     server.Run([](QSqlDatabase &db) {
-        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA"));
-        if (!columns.contains(QLatin1String("SCHEDULE_BOOK_UNAVAILABLETIMES")) ||
-            !columns.contains(QLatin1String("ALLOW_BOOK_UNAVAILABLETIMES")))
-            return;
-        SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS KALMORA_BOOK_UNAVAILABLETIMES AFTER UPDATE OF "
-                                   "SCHEDULE_BOOK_UNAVAILABLETIMES ON KALMORA WHEN "
-                                   "NEW.ALLOW_BOOK_UNAVAILABLETIMES IS NOT NEW.SCHEDULE_BOOK_UNAVAILABLETIMES BEGIN "
-                                   "UPDATE KALMORA SET ALLOW_BOOK_UNAVAILABLETIMES = NEW.SCHEDULE_BOOK_UNAVAILABLETIMES "
-                                   "WHERE ID = NEW.ID; END"));
-        SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS KALMORA_ALLOW_BOOK_UNAVAILABLETIMES AFTER UPDATE OF "
-                                   "ALLOW_BOOK_UNAVAILABLETIMES ON KALMORA WHEN "
-                                   "NEW.SCHEDULE_BOOK_UNAVAILABLETIMES IS NOT NEW.ALLOW_BOOK_UNAVAILABLETIMES BEGIN "
-                                   "UPDATE KALMORA SET SCHEDULE_BOOK_UNAVAILABLETIMES = NEW.ALLOW_BOOK_UNAVAILABLETIMES "
-                                   "WHERE ID = NEW.ID; END"));
+        for (const auto &t : twins) {
+            const QString table = QLatin1String(t.Table), written = QLatin1String(t.Written),
+                          read = QLatin1String(t.Read);
+            const QStringList columns = TKalmoraServer::TableColumns(db, table);
+            if (!columns.contains(written) || !columns.contains(read))
+                continue;
+            const QString key = table == QLatin1String("KALMORA") ? QStringLiteral("ID") : QStringLiteral("USERID");
+            for (const auto &[from, to] : {std::pair{written, read}, std::pair{read, written}}) {
+                SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2 AFTER UPDATE OF %2 ON %1 WHEN NEW.%3 IS "
+                                           "NOT NEW.%2 BEGIN UPDATE %1 SET %3 = NEW.%2 WHERE %4 = NEW.%4; END")
+                                .arg(table, from, to, key));
+                SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_NEW_%2 AFTER INSERT ON %1 WHEN NEW.%3 IS "
+                                           "NULL AND NEW.%2 IS NOT NULL BEGIN UPDATE %1 SET %3 = NEW.%2 WHERE %4 = "
+                                           "NEW.%4; END")
+                                .arg(table, from, to, key));
+            }
+        }
     });
 }
 

@@ -1130,7 +1130,7 @@ TScheduleAppointment ScheduleReadAppointment(TKalmoraServer &AServer, int AID, b
     AServer.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("SELECT ID, LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
-                                             "CLIENT_ID, INCIDENT_ID, START_TIME, DURATION, RECURRENCE_ID, "
+                                             "CLIENT_ID, INCIDENT_ID, START_TIME, DURATION, RECURRENCE_ID, FEE_ID, "
                                              "APPOINTMENT_DATE, STATUS, NOTES FROM APPOINTMENT WHERE ID = ? AND "
                                              "COALESCE(DELETED, 'N') %1 'Y'")
                                   .arg(ADeleted ? QStringLiteral("=") : QStringLiteral("<>")),
@@ -1148,6 +1148,7 @@ TScheduleAppointment ScheduleReadAppointment(TKalmoraServer &AServer, int AID, b
         a.Start = row.Int(QStringLiteral("START_TIME"));
         a.Duration = row.Int(QStringLiteral("DURATION"));
         a.Series = row.Int(QStringLiteral("RECURRENCE_ID"));
+        a.Fee = row.Int(QStringLiteral("FEE_ID"));
         a.Date = ScheduleArgDate(row[QStringLiteral("APPOINTMENT_DATE")]);
         a.Status = row.Str(QStringLiteral("STATUS"));
         a.Notes = row.Str(QStringLiteral("NOTES"));

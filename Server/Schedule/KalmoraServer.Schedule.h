@@ -77,7 +77,7 @@ extern const TKalmoraServerArea ScheduleAvailabilityPart;
 struct TScheduleAppointment
 {
     int ID = 0, Location = 0, Resource = 0, Room = 0, Equipment = 0, Client = 0, Incident = 0, Start = 0,
-        Duration = 0, Series = 0;
+        Duration = 0, Series = 0, Fee = 0;
     QDate Date;
     QString Status, Notes;
     bool Block() const { return Status == QLatin1String("B"); }
@@ -91,3 +91,37 @@ TScheduleAppointment ScheduleReadAppointment(TKalmoraServer &AServer, int AID, b
 QList<QDate> ScheduleSeriesDates(const QJsonObject &ARequest);
 bool ScheduleSlotOccupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart, int ADuration,
                           int AIgnoreID, QString &AClashLocation);
+
+// The timesheet of the office's day was started: its book takes no booking
+// and no change of a booking's time, resources or fee that day.
+bool ScheduleDayClosed(QSqlDatabase &db, int ALocationID, const QDate &ADate);
+// What the book says of such a day.
+QString ScheduleDayClosedText();
+
+// A time a booked appointment or blocking is to take: every road into a
+// slot (booking, move, copy, resize, edit, series, undelete) asks
+// ScheduleCheckSlot, so none lets in what booking refuses.
+struct TScheduleSlot
+{
+    QDate Date;
+    int Start = 0, Duration = 0;
+    QList<int> Resources;  // provider, room, equipment; 0 or less for none
+    int IgnoreID = 0;      // the appointment itself
+    int IgnoreSeries = 0;  // its series, when it is being repeated
+    bool Hours = true;     // within the resources' hours too
+};
+// Raises the error the book shows with the slot's times ("exception",
+// the kind of resource, the text) for the first resource that cannot take
+// the time: outside its hours or booked by another appointment.
+void ScheduleCheckSlot(QSqlDatabase &db, const TScheduleSlot &ASlot);
+// Whether one resource can take the time (false: free), as above.
+bool ScheduleSlotTaken(QSqlDatabase &db, int AResourceID, const TScheduleSlot &ASlot, QString &AClashLocation);
+
+// The finder's "All Active Incidents" (no client and no incident chosen):
+// the condition that keeps rows of discharged incidents out, over the
+// appointment A and its incident I, for its grid and its printout alike.
+QString ScheduleActiveIncidentRows();
+
+// A new series row of a booking request's recurrence (its weekdays, end and
+// expiry), ending on ALast: its ID.
+int ScheduleNewSeries(QSqlDatabase &db, const QJsonObject &ARequest, const QDate &ALast);

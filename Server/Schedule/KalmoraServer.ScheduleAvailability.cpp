@@ -169,7 +169,8 @@ std::array<bool, 8> OpenDays(QSqlDatabase &db, int ALocation)
 }
 
 // A fee kept for some provider types is searched with providers of those
-// types only; rooms, equipment and fees for anyone are not filtered.
+// types only (a type deleted from the fee no longer counts); rooms,
+// equipment and fees for anyone are not filtered.
 class TFeeFilter
 {
 public:
@@ -178,7 +179,9 @@ public:
     {
         if (AFee > 0)
             FTypes = KalmoraServerRows::SQLIntColumn(
-                db, QStringLiteral("SELECT PROVIDERTYPE_ID FROM FEE_PROVIDERTYPE WHERE FEE_ID = ?"), {AFee});
+                db, QStringLiteral("SELECT PROVIDERTYPE_ID FROM FEE_PROVIDERTYPE WHERE FEE_ID = ? AND "
+                                   "COALESCE(DELETED, 'N') <> 'Y'"),
+                    {AFee});
     }
     bool Excludes(const TScheduleResourceDay &ADay)
     {

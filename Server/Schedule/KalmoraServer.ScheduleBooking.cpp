@@ -185,26 +185,47 @@ QString ResourceName(QSqlDatabase &db, int AResourceID)
     return SQLScalar(db, QStringLiteral("SELECT DESCRIPTION FROM RESOURCE WHERE ID = ?"), {AResourceID}).toString();
 }
 
-// Why a resource cannot take the time on a date: outside its hours (or a
-// day off), or another booking there. False when free.
-bool Occupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart, int ADuration, int AIgnoreID,
-              QString &AClashLocation)
+// Why a resource cannot take the slot's time on its date: outside its hours
+// (or a day off), or another booking there (not the slot's own appointment
+// or series). False when free.
+bool Occupied(QSqlDatabase &db, int AResourceID, const TScheduleSlot &ASlot, QString &AClashLocation)
 {
     AClashLocation.clear();
     int from = 0, to = 0;
-    if (!ScheduleResourceHours(db, AResourceID, ADate, from, to) || AStart < from || AStart + ADuration > to)
+    if (ASlot.Hours && (!ScheduleResourceHours(db, AResourceID, ASlot.Date, from, to) || ASlot.Start < from ||
+                        ASlot.Start + ASlot.Duration > to))
         return true;
     QSqlQuery q = SQLExec(db,
                           QStringLiteral("SELECT L.COMPANY_NAME AS LOCATION_NAME FROM APPOINTMENT A LEFT JOIN LOCATIONS L ON L.ID = "
                                          "A.LOCATION_ID WHERE COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS NOT IN "
-                                         "('X', 'R') AND A.APPOINTMENT_DATE = ? AND A.ID <> ? AND (A.RESOURCE_ID = ? OR "
+                                         "('X', 'R') AND A.APPOINTMENT_DATE = ? AND A.ID <> ? AND (? <= 0 OR "
+                                         "COALESCE(A.RECURRENCE_ID, 0) <> ?) AND (A.RESOURCE_ID = ? OR "
                                          "A.ROOM_RESOURCEID = ? OR A.EQUIPMENT_RESOURCEID = ?) AND A.START_TIME < ? AND "
                                          "A.START_TIME + A.DURATION > ? LIMIT 1"),
-                          {IsoDateText(ADate), AIgnoreID, AResourceID, AResourceID, AResourceID, AStart + ADuration, AStart});
+                          {IsoDateText(ASlot.Date), ASlot.IgnoreID, ASlot.IgnoreSeries, ASlot.IgnoreSeries, AResourceID,
+                           AResourceID, AResourceID, ASlot.Start + ASlot.Duration, ASlot.Start});
     if (!q.next())
         return false;
     AClashLocation = TServerRow(q).Str(QStringLiteral("LOCATION_NAME"));
     return true;
+}
+
+bool Occupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart, int ADuration, int AIgnoreID,
+              QString &AClashLocation)
+{
+    TScheduleSlot slot;
+    slot.Date = ADate;
+    slot.Start = AStart;
+    slot.Duration = ADuration;
+    slot.IgnoreID = AIgnoreID;
+    return Occupied(db, AResourceID, slot, AClashLocation);
+}
+
+bool DayClosed(QSqlDatabase &db, int ALocation, const QDate &ADate)
+{
+    return SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE LOCATION_ID = ? AND TIMESHEET_DATE = ?"),
+                     {ALocation, IsoDateText(ADate)})
+               .toInt() > 0;
 }
 
 QJsonObject ConflictJson(const TConflict &c)
@@ -247,12 +268,19 @@ QList<QDate> FreeDates(QSqlDatabase &db, const TRequest &r, const QList<QDate> &
 {
     QList<QDate> free;
     for (const QDate &d : ADates) {
-        bool clash = false;
+        // A closed day is never booked, not even over conflicts.
+        bool clash = DayClosed(db, r.LocationID, d);
+        if (clash)
+            for (int rid : r.Resources)
+                if (rid > 0) {
+                    AConflicts.append(ConflictJson({d, r.StartTime, ResourceName(db, rid), QString()}));
+                    break;
+                }
         for (int rid : r.Resources) {
             if (rid <= 0)
                 continue;
             QString where;
-            if (r.BookOption != QLatin1String("1") && Occupied(db, rid, d, r.StartTime, r.Duration, 0, where)) {
+            if (!clash && r.BookOption != QLatin1String("1") && Occupied(db, rid, d, r.StartTime, r.Duration, 0, where)) {
                 clash = true;
                 AConflicts.append(ConflictJson({d, r.StartTime, ResourceName(db, rid), where}));
             }
@@ -386,36 +414,69 @@ bool ResourcesOfLocation(QSqlDatabase &db, int ALocation, const QList<int> &ARes
     return true;
 }
 
+// The stored resources of a change's provider, room and equipment
+// arguments: the main one (the column the book shows it in), the room beside
+// a provider, the equipment beside either.
+QList<int> StoredResources(int AProvider, int ARoom, int AEquipment)
+{
+    const int main = AProvider > 0 ? AProvider : ARoom > 0 ? ARoom : AEquipment;
+    return {main, AProvider > 0 && ARoom > 0 ? ARoom : 0, main != AEquipment && AEquipment > 0 ? AEquipment : 0};
+}
+
+// A change of a booked appointment or blocking: -1 when it changes the
+// time, resources or fee on a closed day or moves onto one; raises, as
+// booking refuses, when the new time or resources cannot take it; 0 when it
+// may be stored.
+int CheckChange(QSqlDatabase &db, const TScheduleAppointment &AOld, const TScheduleSlot &ANew, bool AFeeChanged)
+{
+    QList<int> before{AOld.Resource, AOld.Room, AOld.Equipment}, after = ANew.Resources;
+    for (QList<int> *l : {&before, &after}) {
+        l->removeAll(0);
+        std::sort(l->begin(), l->end());
+    }
+    const bool moved = ANew.Date != AOld.Date;
+    const bool slot = moved || ANew.Start != AOld.Start || ANew.Duration != AOld.Duration || before != after;
+    if (((slot || AFeeChanged) && DayClosed(db, AOld.Location, AOld.Date)) ||
+        (moved && DayClosed(db, AOld.Location, ANew.Date)))
+        return -1;
+    // An unchanged time stays as booked (perhaps over a conflict).
+    if (slot)
+        ScheduleCheckSlot(db, ANew);
+    return 0;
+}
+
 // Arguments: appointment, incident, date, start, duration, provider, room and
 // equipment resource, colour, notes, confirmed, fee, treatment location, at
-// home, teletherapy, the whole series (Y/N). 1 done, -5 resources not of the
-// office, 0 when the appointment is gone.
+// home, teletherapy, the whole series (Y/N). 1 done, -1 a closed day, -5
+// resources not of the office, 0 when the appointment is gone; an error when
+// the new time is taken or outside the hours.
 TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
 {
     const int id = VarToInt(call.Arg(0));
-    int location = 0;
-    int result = 0;
-    int series = 0;
-    QString oldNotes;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT LOCATION_ID, RECURRENCE_ID, NOTES FROM APPOINTMENT WHERE ID = ? "
-                                                 "AND COALESCE(DELETED, 'N') <> 'Y' AND STATUS <> 'B'"),
-                              {id});
-        if (q.next()) {
-            const TServerRow row(q);
-            location = row.Int(QStringLiteral("LOCATION_ID"));
-            series = row.Int(QStringLiteral("RECURRENCE_ID"));
-            oldNotes = row.Str(QStringLiteral("NOTES"));
-        }
-    });
-    if (location <= 0)
+    const TScheduleAppointment old = ScheduleReadAppointment(server, id);
+    if (old.ID <= 0 || old.Block())
         return Value(0);
+    const int location = old.Location;
+    const int series = old.Series;
+    const QString oldNotes = old.Notes;
+    int result = 0;
     // The rights are read outside the database's lock.
     CheckBookingRight(server, call.Session, BookRight, location);
     server.Run([&](QSqlDatabase &db) {
         const int p = VarToInt(call.Arg(5)), rr = VarToInt(call.Arg(6)), e = VarToInt(call.Arg(7));
         if (!ResourcesOfLocation(db, location, {p, rr, e})) {
             result = -5;
+            return;
+        }
+        TScheduleSlot slot;
+        slot.Date = ScheduleArgDate(call.Arg(2));
+        slot.Start = VarToInt(call.Arg(3));
+        slot.Duration = VarToInt(call.Arg(4));
+        slot.Resources = StoredResources(p, rr, e);
+        slot.IgnoreID = id;
+        if (const int refused = CheckChange(db, old, slot, std::max(0, VarToInt(call.Arg(11))) != std::max(0, old.Fee));
+            refused < 0) {
+            result = refused;
             return;
         }
         const int incident = VarToInt(call.Arg(1));
@@ -460,26 +521,32 @@ TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
 
 // Arguments: blocking, date, start, duration, description, provider, room
 // and equipment resource, colour, notes, fee, does not count as available
-// time (Y/N). 1 done, -5 resources not of the office, 0 when it is gone.
+// time (Y/N). 1 done, -1 a closed day, -5 resources not of the office, 0
+// when it is gone; an error when the new time is taken.
 TSOAReply UpdateBlocking(TKalmoraServer &server, TCall &call)
 {
     const int id = VarToInt(call.Arg(0));
-    int location = 0;
-    int result = 0;
-    server.Run([&](QSqlDatabase &db) {
-        location = SQLScalar(db,
-                             QStringLiteral("SELECT LOCATION_ID FROM APPOINTMENT WHERE ID = ? AND STATUS = 'B' AND "
-                                            "COALESCE(DELETED, 'N') <> 'Y'"),
-                             {id})
-                       .toInt();
-    });
-    if (location <= 0)
+    const TScheduleAppointment old = ScheduleReadAppointment(server, id);
+    if (old.ID <= 0 || !old.Block())
         return Value(0);
+    const int location = old.Location;
+    int result = 0;
     CheckBookingRight(server, call.Session, BlockRight, location);
     server.Run([&](QSqlDatabase &db) {
         const int p = VarToInt(call.Arg(5)), rr = VarToInt(call.Arg(6)), e = VarToInt(call.Arg(7));
         if (!ResourcesOfLocation(db, location, {p, rr, e})) {
             result = -5;
+            return;
+        }
+        TScheduleSlot slot;
+        slot.Date = ScheduleArgDate(call.Arg(1));
+        slot.Start = VarToInt(call.Arg(2));
+        slot.Duration = VarToInt(call.Arg(3));
+        slot.Resources = StoredResources(p, rr, e);
+        slot.IgnoreID = id;
+        if (const int refused = CheckChange(db, old, slot, std::max(0, VarToInt(call.Arg(10))) != std::max(0, old.Fee));
+            refused < 0) {
+            result = refused;
             return;
         }
         const int colorID = VarToInt(call.Arg(8));
@@ -929,4 +996,45 @@ bool ScheduleSlotOccupied(QSqlDatabase &db, int AResourceID, const QDate &ADate,
 {
     return KalmoraServerScheduleBookingArea::Occupied(db, AResourceID, ADate, AStart, ADuration, AIgnoreID,
                                                       AClashLocation);
+}
+
+bool ScheduleSlotTaken(QSqlDatabase &db, int AResourceID, const TScheduleSlot &ASlot, QString &AClashLocation)
+{
+    return KalmoraServerScheduleBookingArea::Occupied(db, AResourceID, ASlot, AClashLocation);
+}
+
+bool ScheduleDayClosed(QSqlDatabase &db, int ALocationID, const QDate &ADate)
+{
+    return KalmoraServerScheduleBookingArea::DayClosed(db, ALocationID, ADate);
+}
+
+QString ScheduleDayClosedText()
+{
+    return QStringLiteral("Please note that the scheduler for this day cannot be changed since the Timesheet has already "
+                          "been initialized.");
+}
+
+void ScheduleCheckSlot(QSqlDatabase &db, const TScheduleSlot &ASlot)
+{
+    for (int rid : ASlot.Resources) {
+        QString where;
+        if (rid <= 0 || !KalmoraServerScheduleBookingArea::Occupied(db, rid, ASlot, where))
+            continue;
+        const QString type =
+            SQLScalar(db, QStringLiteral("SELECT RESOURCE_TYPE FROM RESOURCE WHERE ID = ?"), {rid}).toString();
+        const bool room = type == QLatin1String("R"), equipment = type == QLatin1String("E");
+        throw Exception(QStringLiteral("exception\r\n%1\r\n%2")
+                            .arg(room        ? QStringLiteral("EXCEPTION_ROOMNOTAVAILABLE")
+                                 : equipment ? QStringLiteral("EXCEPTION_EQUIPMENTNOTAVAILABLE")
+                                             : QStringLiteral("EXCEPTION_PROVIDERNOTAVAILABLE"),
+                                 room        ? QStringLiteral("The room is not available")
+                                 : equipment ? QStringLiteral("The equipment is not available")
+                                             : QStringLiteral("The resource is not available")));
+    }
+}
+
+int ScheduleNewSeries(QSqlDatabase &db, const QJsonObject &ARequest, const QDate &ALast)
+{
+    using namespace KalmoraServerScheduleBookingArea;
+    return NewSeries(db, ReadRequest(ARequest, false), ALast);
 }

@@ -59,10 +59,17 @@ void Require(TKalmoraServer &server, const TKalmoraServerSession &ASession, int 
 // The timesheet of the office's day was started: its book is closed.
 bool TimesheetStarted(TKalmoraServer &server, int ALocation, const QDate &ADate)
 {
-    return server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE LOCATION_ID = ? AND "
-                                        "TIMESHEET_DATE = ?"),
-                         {ALocation, IsoDateText(ADate)})
-               .toInt() > 0;
+    bool closed = false;
+    server.Run([&](QSqlDatabase &db) { closed = ScheduleDayClosed(db, ALocation, ADate); });
+    return closed;
+}
+
+// A change the book sends without reading a refusal of its own raises the
+// closed day's text instead, so the user is told.
+void RefuseOnClosedDay(TKalmoraServer &server, int ALocation, const QDate &ADate)
+{
+    if (TimesheetStarted(server, ALocation, ADate))
+        throw Exception(ScheduleDayClosedText());
 }
 
 void Changed(TKalmoraServer &server, int ALocation, const TCall &call)
@@ -143,16 +150,15 @@ TSOAReply ChangeAppointmentStatus(TKalmoraServer &server, TCall &call)
     return r;
 }
 
-// Appointment, minute, provider: the time is kept; 1 done, -1 a started
-// timesheet, 0 gone.
+// Appointment, minute, provider: the time is kept; 1 done, 0 gone; an error
+// on a closed day.
 TSOAReply CheckInOut(TKalmoraServer &server, TCall &call, bool AOut)
 {
     const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(call.Arg(0)));
     if (a.ID <= 0 || a.Block())
         return Reply(0);
     Require(server, call.Session, BookRight, a.Location);
-    if (TimesheetStarted(server, a.Location, a.Date))
-        return Reply(-1);
+    RefuseOnClosedDay(server, a.Location, a.Date);
     server.Exec(AOut ? QStringLiteral("UPDATE APPOINTMENT SET CHECKOUT_TIME = ? WHERE ID = ?")
                      : QStringLiteral("UPDATE APPOINTMENT SET CHECKIN_TIME = ? WHERE ID = ?"),
                 {VarToInt(call.Arg(1)), a.ID});
@@ -176,15 +182,14 @@ TSOAReply ConfirmAppointment(TKalmoraServer &server, TCall &call)
 // Appointment, the series too (Y/N), the series' last day to delete (0:
 // every later one). The rows stay, marked deleted. The answer is the
 // client's messaging id when the client has one (its messaging is brought up
-// to date), else 0; -1 when the day's timesheet was started.
+// to date), else 0; an error on a closed day.
 TSOAReply DeleteAppointment(TKalmoraServer &server, TCall &call)
 {
     const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(call.Arg(0)));
     if (a.ID <= 0)
         return Reply(0);
     Require(server, call.Session, a.Block() ? DeleteBlockRight : DeleteRight, a.Location);
-    if (TimesheetStarted(server, a.Location, a.Date))
-        return Reply(-1);
+    RefuseOnClosedDay(server, a.Location, a.Date);
     const bool series = a.Series > 0 && VarToStr(call.Arg(1)) == QLatin1String("Y");
     const QDate until = ScheduleArgDate(call.Arg(2));
     server.Run([&](QSqlDatabase &db) {
@@ -311,7 +316,8 @@ QPair<QString, int> KindOf(TKalmoraServer &server, int AResource)
 
 // Appointment, day, start, the resource it leaves, the resource it takes.
 // A move answers the office, a copy the new appointment; -1 a started
-// timesheet, -2 another kind of resource or another office.
+// timesheet, -2 another kind of resource or another office; an error when the
+// new time is taken or outside the resource's hours.
 TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
 {
     const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(call.Arg(0)));
@@ -336,6 +342,15 @@ TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
                                                                        : QStringLiteral("RESOURCE_ID");
     int result = a.Location;
     server.Run([&](QSqlDatabase &db) {
+        TScheduleSlot slot;
+        slot.Date = day;
+        slot.Start = start;
+        slot.Duration = a.Duration;
+        for (int r : {a.Resource, a.Room, a.Equipment})
+            slot.Resources << (r == from ? to : r);
+        // a copy stands beside its original
+        slot.IgnoreID = ACopy ? 0 : a.ID;
+        ScheduleCheckSlot(db, slot);
         int id = a.ID;
         db.transaction();
         if (ACopy) {
@@ -363,7 +378,8 @@ TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
     return Reply(result);
 }
 
-// Appointment, minutes.
+// Appointment, minutes: 1 done, -1 a closed day; an error when the longer
+// time is taken or passes the resource's hours.
 TSOAReply ChangeAppointmentDuration(TKalmoraServer &server, TCall &call)
 {
     const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(call.Arg(0)));
@@ -373,8 +389,17 @@ TSOAReply ChangeAppointmentDuration(TKalmoraServer &server, TCall &call)
     Require(server, call.Session, a.Block() ? BlockRight : BookRight, a.Location);
     if (TimesheetStarted(server, a.Location, a.Date))
         return Reply(-1);
-    server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DURATION = ?, UPDATE_STAMP = ?, UPDATED_USERNAME = ? WHERE ID = ?"),
+    server.Run([&](QSqlDatabase &db) {
+        TScheduleSlot slot;
+        slot.Date = a.Date;
+        slot.Start = a.Start;
+        slot.Duration = duration;
+        slot.Resources = {a.Resource, a.Room, a.Equipment};
+        slot.IgnoreID = a.ID;
+        ScheduleCheckSlot(db, slot);
+        SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET DURATION = ?, UPDATE_STAMP = ?, UPDATED_USERNAME = ? WHERE ID = ?"),
                 {duration, Now(), call.Session.UserName, a.ID});
+    });
     Changed(server, a.Location, call);
     return Reply(1);
 }
@@ -431,22 +456,42 @@ TSOAReply RecurrAppointment(TKalmoraServer &server, TCall &call)
     const bool copyNotes = request.value(QStringLiteral("copynotes")).toBool();
     QJsonArray conflicts;
     server.Run([&](QSqlDatabase &db) {
+        const QList<QDate> dates = ScheduleSeriesDates(request);
         QList<QDate> free;
-        for (const QDate &d : ScheduleSeriesDates(request)) {
+        const auto conflict = [&](const QDate &d, int rid, const QString &where) {
+            conflicts.append(QJsonObject{
+                {QStringLiteral("date"), qint64(DateToDayNumber(d))},
+                {QStringLiteral("time"), a.Start},
+                {QStringLiteral("resource"),
+                 SQLScalar(db, QStringLiteral("SELECT DESCRIPTION FROM RESOURCE WHERE ID = ?"), {rid}).toString()},
+                {QStringLiteral("location"), where}});
+        };
+        for (const QDate &d : dates) {
             if (d == a.Date)
                 continue;
-            bool clash = false;
+            // A day the series already holds keeps its own appointment: the
+            // series is neither in its own way nor booked twice.
+            if (a.Series > 0 &&
+                SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE RECURRENCE_ID = ? AND "
+                                             "APPOINTMENT_DATE = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                          {a.Series, IsoDateText(d)})
+                        .toInt() > 0)
+                continue;
+            TScheduleSlot slot;
+            slot.Date = d;
+            slot.Start = a.Start;
+            slot.Duration = duration;
+            slot.IgnoreID = a.ID;
+            slot.IgnoreSeries = a.Series;
+            // a closed day is never booked, not even over conflicts
+            bool clash = ScheduleDayClosed(db, a.Location, d);
+            if (clash)
+                conflict(d, a.Resource, QString());
             for (int rid : {a.Resource, a.Room, a.Equipment}) {
                 QString where;
-                if (rid > 0 && option != QLatin1String("1") &&
-                    ScheduleSlotOccupied(db, rid, d, a.Start, duration, a.ID, where)) {
+                if (!clash && rid > 0 && option != QLatin1String("1") && ScheduleSlotTaken(db, rid, slot, where)) {
                     clash = true;
-                    conflicts.append(QJsonObject{
-                        {QStringLiteral("date"), qint64(DateToDayNumber(d))},
-                        {QStringLiteral("time"), a.Start},
-                        {QStringLiteral("resource"),
-                         SQLScalar(db, QStringLiteral("SELECT DESCRIPTION FROM RESOURCE WHERE ID = ?"), {rid}).toString()},
-                        {QStringLiteral("location"), where}});
+                    conflict(d, rid, where);
                 }
             }
             if (!clash)
@@ -457,14 +502,7 @@ TSOAReply RecurrAppointment(TKalmoraServer &server, TCall &call)
         db.transaction();
         int series = a.Series;
         if (series <= 0) {
-            SQLExec(db, QStringLiteral("INSERT INTO APPOINTMENT_RECURRENCE (RECURRENCE, RECURRENCE_DAY, RECURRENCE_WEEK, "
-                                       "END_DURATION, END_PERIOD) VALUES (?, ?, ?, ?, ?)"),
-                    {request.value(QStringLiteral("recurrencetype")).toString(),
-                     request.value(QStringLiteral("recurrenceday")).toInt(),
-                     request.value(QStringLiteral("recurrenceweek")).toInt(),
-                     request.value(QStringLiteral("endduration")).toInt(),
-                     request.value(QStringLiteral("endperiod")).toString()});
-            series = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+            series = ScheduleNewSeries(db, request, dates.isEmpty() ? a.Date : dates.last());
             SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET RECURRENCE_ID = ? WHERE ID = ?"), {series, a.ID});
         }
         const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT"));

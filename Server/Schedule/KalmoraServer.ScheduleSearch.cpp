@@ -141,8 +141,7 @@ TFinderFilter FinderFilter(QSqlDatabase &db, const TCall &call, const QList<int>
         where << QStringLiteral("A.INCIDENT_ID = ?");
         binds << i;
     } else if (client <= 0 && incident.contains(QLatin1String("DISCHARGE_DATE"))) {
-        // "All Active Incidents": rows of discharged incidents stay out.
-        where << QStringLiteral("(A.INCIDENT_ID IS NULL OR I.ID IS NULL OR COALESCE(I.DISCHARGE_DATE, '') = '')");
+        where << ScheduleActiveIncidentRows();
     }
     if (const int d = VarToInt(param("DivisionID")); d > 0) {
         where << (incident.contains(QLatin1String("DIVISION_ID")) ? QStringLiteral("I.DIVISION_ID = ?")
@@ -214,7 +213,7 @@ TSOAReply SearchAppointments(TKalmoraServer &server, TCall &call, bool ADescendi
 }
 
 // Appointment or blocking id: the row comes back unless its time has been
-// booked meanwhile (an error naming the busy resource). Appointments answer
+// booked meanwhile (an error naming the busy resource) or its day is closed. Appointments answer
 // the client's messaging id when done (0 without one), -1 when there is
 // nothing to undelete; blockings 1 when done, 0 otherwise.
 TSOAReply Undelete(TKalmoraServer &server, TCall &call, bool ABlocking)
@@ -226,28 +225,18 @@ TSOAReply Undelete(TKalmoraServer &server, TCall &call, bool ABlocking)
         throw Exception(ABlocking ? QStringLiteral("Access denied: you may not undelete blockings of this office.")
                                   : QStringLiteral("Access denied: you may not undelete appointments of this office."));
     server.Run([&](QSqlDatabase &db) {
-        const struct
-        {
-            int Resource;
-            const char *Kind;
-            const char *Text;
-        } resources[] = {{row.Resource, "EXCEPTION_PROVIDERNOTAVAILABLE", "The resource is not available"},
-                         {row.Room, "EXCEPTION_ROOMNOTAVAILABLE", "The room is not available"},
-                         {row.Equipment, "EXCEPTION_EQUIPMENTNOTAVAILABLE", "The equipment is not available"}};
+        if (ScheduleDayClosed(db, row.Location, row.Date))
+            throw Exception(ScheduleDayClosedText());
         // Only another booking stands in the way: the hours may have changed
         // since, but the row was booked within them.
-        for (const auto &r : resources) {
-            if (r.Resource <= 0)
-                continue;
-            QSqlQuery clash = SQLExec(
-                db,
-                QStringLiteral("SELECT 1 FROM APPOINTMENT WHERE COALESCE(DELETED, 'N') <> 'Y' AND STATUS NOT IN ('X', "
-                               "'R') AND APPOINTMENT_DATE = ? AND ID <> ? AND (RESOURCE_ID = ? OR ROOM_RESOURCEID = ? OR "
-                               "EQUIPMENT_RESOURCEID = ?) AND START_TIME < ? AND START_TIME + DURATION > ? LIMIT 1"),
-                {IsoDateText(row.Date), row.ID, r.Resource, r.Resource, r.Resource, row.Start + row.Duration, row.Start});
-            if (clash.next())
-                throw Exception(QStringLiteral("exception\r\n%1\r\n%2").arg(QLatin1String(r.Kind), QLatin1String(r.Text)));
-        }
+        TScheduleSlot slot;
+        slot.Date = row.Date;
+        slot.Start = row.Start;
+        slot.Duration = row.Duration;
+        slot.Resources = {row.Resource, row.Room, row.Equipment};
+        slot.IgnoreID = row.ID;
+        slot.Hours = false;
+        ScheduleCheckSlot(db, slot);
         SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'N', DELETE_STAMP = NULL, DELETED_BY = NULL WHERE "
                                    "ID = ?"),
                 {row.ID});
@@ -329,3 +318,8 @@ void LoadDemo(TKalmoraServer &server)
 const TKalmoraServerAreaRegistrar Registrar({"ScheduleSearch", nullptr, Register, LoadDemo});
 
 } // namespace KalmoraServerScheduleSearchArea
+
+QString ScheduleActiveIncidentRows()
+{
+    return QStringLiteral("(A.INCIDENT_ID IS NULL OR I.ID IS NULL OR COALESCE(I.DISCHARGE_DATE, '') = '')");
+}

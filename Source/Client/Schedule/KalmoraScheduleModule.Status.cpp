@@ -674,7 +674,18 @@ void TKalmoraScheduleModuleForm::CheckInOut(bool ACheckOut)
     const int provider = rs && rs->ProviderID > 0 ? rs->ProviderID : A->ProviderID;
     const int minutes = int((time.msecsSinceStartOfDay() + 30000) / 60000);
     const int id = A->ID;
-    CallFunc(Schedule, ACheckOut ? QStringLiteral("CheckOut") : QStringLiteral("CheckIn"), {id, minutes, provider});
+    try {
+        CallFunc(Schedule, ACheckOut ? QStringLiteral("CheckOut") : QStringLiteral("CheckIn"), {id, minutes, provider});
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &E) {
+        // A closed day refuses the time: the book keeps the stored one.
+        KalmoraScheduleWarn(QStringLiteral("Appointment"),
+                            ACheckOut ? QStringLiteral("Can not check-out the appointment for the client.")
+                                      : QStringLiteral("Can not check-in the appointment for the client."),
+                            KalmoraScheduleReasons(ScheduleConflictMessage(E, A->StartTime, A->Duration)));
+        return;
+    }
     for (TKalmoraAppointment *a : {LocateAppointment(id), FCurrentAppointment.get()})
         if (a && a->ID == id)
             (ACheckOut ? a->CheckOutTime : a->CheckInTime) = minutes;
@@ -714,9 +725,17 @@ bool TKalmoraScheduleModuleForm::DeleteAppointment(int ApptID, const QString &De
         if (!dialog->Execute(Description, AskForRecurrence, recurrence, until))
             return false;
     }
-    CallFunc(Schedule, QStringLiteral("DeleteAppointment"),
-             {ApptID, BoolToYN(recurrence),
-              until.isValid() ? QVariant(until.startOfDay()) : QVariant(0)});
+    try {
+        CallFunc(Schedule, QStringLiteral("DeleteAppointment"),
+                 {ApptID, BoolToYN(recurrence), until.isValid() ? QVariant(until.startOfDay()) : QVariant(0)});
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &E) {
+        // A closed day keeps its appointments: say so instead of nothing.
+        KalmoraScheduleWarn(QStringLiteral("Delete Appointment"), QStringLiteral("Failed to delete the appointment."),
+                            KalmoraScheduleReasons(ExceptionMessage(E)));
+        return false;
+    }
     return true;
 }
 

@@ -114,10 +114,12 @@ TEST_F(ScheduleAvailabilityServer, FreeSlotsFollowHoursShiftsAndBookingsByDateTh
     EXPECT_TRUE(Free(Monday, Monday, QStringLiteral("P"), QString(), false, false, 0, 0).isEmpty());
 }
 
+// A provider type deleted from a fee (its row archived) limits nothing.
 TEST_F(ScheduleAvailabilityServer, AFeeForSomeProviderTypesFindsOnlyProvidersOfThoseTypes)
 {
     Server.Exec(QStringLiteral("INSERT INTO PROVIDER (ID, PROVIDERTYPE_ID) VALUES (?, 4)"), {AnnProvider});
     Server.Exec(QStringLiteral("INSERT INTO FEE_PROVIDERTYPE (FEE_ID, PROVIDERTYPE_ID) VALUES (77, 4)"));
+    Server.Exec(QStringLiteral("INSERT INTO FEE_PROVIDERTYPE (FEE_ID, PROVIDERTYPE_ID, DELETED) VALUES (78, 4, 'Y')"));
     const auto names = [](const QStringList &AFree) {
         QSet<QString> out;
         for (const QString &line : AFree)

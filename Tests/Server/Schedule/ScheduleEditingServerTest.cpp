@@ -108,7 +108,18 @@ TEST_F(ScheduleEditingServer, StatusesChangeUntilTheDaysTimesheetIsStarted)
     EXPECT_EQ(Call("ChangeAppointmentStatus", {id, "X", 0, "", "N", ""}).toInt(), -1);
     EXPECT_EQ(Call("ChangeAppointmentDuration", {id, 45}).toInt(), -1);
     EXPECT_EQ(Call("MoveAppointment", {id, Monday.addDays(1).startOfDay(), 600, Ann, Bo}).toInt(), -1);
-    EXPECT_EQ(Call("DeleteAppointment", {id, "N", 0}).toInt(), -1);
+    // what the book sends without reading a refusal raises one it shows
+    EXPECT_ANY_THROW(Call("DeleteAppointment", {id, "N", 0}));
+    EXPECT_ANY_THROW(Call("CheckIn", {id, 610, 0}));
+    // an edit that leaves the time, resources and fee alone still goes
+    EXPECT_EQ(Call("UpdateAppointment", {id, Incident, Monday.startOfDay(), 600, 30, Ann, -1, -1, 0, "Late", "N", 0, 0,
+                                         "N", "N", "N"})
+                  .toInt(),
+              1);
+    EXPECT_EQ(Call("UpdateAppointment", {id, Incident, Monday.startOfDay(), 630, 30, Ann, -1, -1, 0, "Late", "N", 0, 0,
+                                         "N", "N", "N"})
+                  .toInt(),
+              -1);
     EXPECT_EQ(Call("MoveToWaitingList", {id, "", "N", ""}).toInt(), -1);
     EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("C"));
     EXPECT_EQ(Column(id, "DURATION").toInt(), 30);
@@ -483,4 +494,133 @@ TEST_F(ScheduleEditingServer, TheDetailNamesWhoBookedAndWhoChangedTheAppointment
     EXPECT_EQ(detail("USER_NAME"), QStringLiteral("admin"));
     EXPECT_EQ(detail("UPDATED_USERNAME"), QStringLiteral("admin"));
     EXPECT_FALSE(detail("UPDATE_STAMP").isEmpty());
+}
+
+// Every road into a slot checks what booking checks: a time another booking
+// holds, a time outside the resource's hours and a day whose timesheet was
+// started are refused by booking, moving, copying, resizing, editing,
+// repeating and undeleting alike, for a clerk with just the book's rights,
+// and the book's rows stay as they were.
+TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
+{
+    const QDate tuesday = Monday.addDays(1), saturday = Monday.addDays(5);
+    const int mine = Book(Monday, 540);       // Dr Ann 9:00-9:30
+    const int busy = Book(Monday, 600);       // Dr Ann 10:00-10:30
+    const int nextWeek = Book(Monday.addDays(7), 540);
+    const int closedDay = Book(tuesday, 540); // Tuesday's timesheet is started
+    const int gone = Book(tuesday, 600);
+    Call("DeleteAppointment", {gone, "N", 0});
+    const int goneHere = Book(Monday, 660);
+    Call("DeleteAppointment", {goneHere, "N", 0});
+    Book(Monday, 660, 30, Ann); // its time was booked meanwhile
+    ASSERT_GT(mine * busy * nextWeek * closedDay * gone * goneHere, 0);
+    Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, TIMESHEET_DATE) VALUES (?, ?)"),
+                {Office, tuesday.toString(Qt::ISODate)});
+
+    for (int right : {21010, 21012, 21015})
+        Server.SetPrivilege(Clerk, Office, right, 0x8000);
+    Server.SetPrivilege(Clerk, Office, 10030, 0x8000 | 1 | 2 | 4);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    const auto json = [](const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); };
+    const auto booking = [&](const QDate &d, int start) {
+        return json({{"incidentid", Incident}, {"locationid", Office}, {"startdate", qint64(DateToDayNumber(d))},
+                     {"enddate", qint64(DateToDayNumber(d))}, {"starttime", start}, {"duration", 30},
+                     {"presourceid", Ann}, {"rresourceid", -1}, {"eresourceid", -1}, {"recurrencetype", "1"},
+                     {"bookoption", "0"}, {"status", "P"}});
+    };
+    const auto series = [&](int AID, const QDate &d, const char *ADay) {
+        return json({{"id", AID}, {"locationid", Office}, {"startdate", qint64(DateToDayNumber(d))},
+                     {"enddate", qint64(DateToDayNumber(d.addDays(7)))}, {"starttime", 540}, {"duration", 0},
+                     {"recurrencetype", "W"}, {QLatin1String(ADay), true}, {"bookoption", "2"}});
+    };
+    const auto edit = [&](int AID, const QDate &d, int start, int duration) {
+        return QVariantList{AID, Incident, d.startOfDay(), start, duration, Ann, -1, -1, 0, "", "N", 0, 0, "N", "N", "N"};
+    };
+    const struct
+    {
+        const char *Road, *Into;
+        const char *Function;
+        QVariantList Args;
+    } cases[] = {
+        {"booking", "a taken slot", "AddAppointment", {booking(Monday, 600)}},
+        {"booking", "outside the hours", "AddAppointment", {booking(Monday, 1000)}},
+        {"booking", "a closed day", "AddAppointment", {booking(tuesday, 700)}},
+        {"move", "a taken slot", "MoveAppointment", {mine, Monday.startOfDay(), 600, Ann, Ann}},
+        {"move", "outside the hours", "MoveAppointment", {mine, Monday.startOfDay(), 1000, Ann, Ann}},
+        {"move", "a closed day", "MoveAppointment", {mine, tuesday.startOfDay(), 700, Ann, Ann}},
+        {"copy or paste", "a taken slot", "CopyAppointment", {mine, Monday.startOfDay(), 600, Ann, Ann}},
+        {"copy or paste", "outside the hours", "CopyAppointment", {mine, saturday.startOfDay(), 540, Ann, Ann}},
+        {"copy or paste", "a closed day", "CopyAppointment", {mine, tuesday.startOfDay(), 700, Ann, Ann}},
+        {"resize", "a taken slot", "ChangeAppointmentDuration", {mine, 90}},
+        {"resize", "outside the hours", "ChangeAppointmentDuration", {busy, 600}},
+        {"resize", "a closed day", "ChangeAppointmentDuration", {closedDay, 45}},
+        {"edit", "a taken slot", "UpdateAppointment", edit(mine, Monday, 600, 30)},
+        {"edit", "outside the hours", "UpdateAppointment", edit(mine, saturday, 540, 30)},
+        {"edit", "a closed day", "UpdateAppointment", edit(mine, tuesday, 700, 30)},
+        {"edit", "a closed day's own", "UpdateAppointment", edit(closedDay, tuesday, 560, 30)},
+        {"repeat", "a taken slot", "RecurrAppointment", {series(mine, Monday, "monday")}},
+        {"repeat", "outside the hours", "RecurrAppointment", {series(busy, Monday, "saturday")}},
+        {"repeat", "a closed day", "RecurrAppointment", {series(busy, Monday, "tuesday")}},
+        {"undelete", "a taken slot", "UndeleteAppointment", {goneHere}},
+        {"undelete", "a closed day", "UndeleteAppointment", {gone}},
+    };
+    const auto rows = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID || '|' || APPOINTMENT_DATE || '|' || START_TIME || '|' || "
+                                            "DURATION || '|' || RESOURCE_ID || '|' || COALESCE(DELETED, 'N') || '|' || "
+                                            "COALESCE(RECURRENCE_ID, 0), ';') FROM APPOINTMENT"))
+            .toString();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Road) + " into " + c.Into);
+        const QString before = rows();
+        QVariant answer;
+        try {
+            answer = clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QLatin1String(c.Function), c.Args);
+        } catch (const std::exception &) {
+            answer = QStringLiteral("refused");
+        }
+        EXPECT_EQ(rows(), before);
+        // told: an error, a refusal code, or a booking answer without an ID
+        const QJsonObject reply = QJsonDocument::fromJson(answer.toString().toUtf8()).object();
+        if (!reply.isEmpty())
+            EXPECT_TRUE(reply.value("id").toInt() == 0 || reply.contains("conflicts")) << answer.toString().toStdString();
+        else if (answer.toString() != QLatin1String("refused"))
+            EXPECT_LT(answer.toInt(), 0);
+    }
+}
+
+// The series an appointment is repeated into keeps its weekdays, end and
+// expiry, and repeating a member again (over conflicts or not) neither
+// reports the series' own appointments as conflicts nor books them twice.
+TEST_F(ScheduleEditingServer, RepeatingAMemberOfASeriesAgainAddsNothingTwice)
+{
+    const int id = Book(Monday, 600);
+    const auto json = [](const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); };
+    for (const char *option : {"0", "1", "0"}) {
+        SCOPED_TRACE(option);
+        const QJsonObject answer =
+            QJsonDocument::fromJson(
+                Call("RecurrAppointment",
+                     {json({{"id", id}, {"locationid", Office}, {"startdate", qint64(DateToDayNumber(Monday))},
+                            {"enddate", qint64(DateToDayNumber(Monday.addDays(14)))},
+                            {"expirydate", qint64(DateToDayNumber(Monday.addDays(14)))}, {"starttime", 600},
+                            {"duration", 0}, {"recurrencetype", "W"}, {"monday", true}, {"wednesday", true},
+                            {"bookoption", option}})})
+                    .toString()
+                    .toUtf8())
+                .object();
+        EXPECT_FALSE(answer.contains("conflicts"));
+        const int seriesID = Column(id, "RECURRENCE_ID").toInt();
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE RECURRENCE_ID = ? AND "
+                                               "COALESCE(DELETED, 'N') <> 'Y'"),
+                                {seriesID})
+                      .toInt(),
+                  5);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT MONDAY || WEDNESDAY || FRIDAY || '/' || END_DATE || '/' || "
+                                               "EXPIRY_DATE FROM APPOINTMENT_RECURRENCE WHERE ID = ?"),
+                                {seriesID})
+                      .toString()
+                      .toStdString(),
+                  QStringLiteral("YYN/%1/%1").arg(Monday.addDays(14).toString(Qt::ISODate)).toStdString());
+    }
 }

@@ -490,10 +490,6 @@ TSOAReply GetIncidentAppliedAmount(TKalmoraServer &server, TCall &call)
 // "SetPaymentComments" (text, unapplied payment).
 TSOAReply SetPaymentComments(TKalmoraServer &server, TCall &call)
 {
-    // Each account view that comments unapplied payments opens with its own
-    // right: client and payor, by invoice and by service.
-    if (!server.HasRight(call.Session, {10012, 10013, 10022, 10023}, 0x8000))
-        throw Exception(QStringLiteral("You are not allowed to write comments on payments."));
     const QString text = VarToStr(call.Arg(0)).left(1024);
     const int payment = VarToInt(call.Arg(1));
     int changed = 0;
@@ -1010,6 +1006,14 @@ TSOAReply InvoicesClientList(TKalmoraServer &server, TCall &call)
 
 void CreateSchema(TKalmoraServer &) {}
 
+// Each account view that comments unapplied payments, with its own right:
+// client and payor, by invoice, by service and by payment.
+std::vector<int> PaymentCommentViews()
+{
+    namespace S = KalmoraScreens;
+    return {S::ClientInvoices, S::ClientServices, S::ClientPayments, S::PayorInvoices, S::PayorServices, S::PayorPayments};
+}
+
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
@@ -1017,7 +1021,7 @@ void Register(TKalmoraServer &server)
         {Operation, "INVOICE_DETAIL", InvoiceDetail, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "GetIncidentAppliedAmount", GetIncidentAppliedAmount, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "SetPaymentComments", SetPaymentComments,
-         WriteRight({10012, 10013, 10022, 10023}, KalmoraRightBits::Access)},
+         WriteRight(PaymentCommentViews(), KalmoraRightBits::Access)},
         {Operation, "ValidatePayment", ValidatePayments, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "ValidatePayments", ValidatePayments, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "DeleteInvoices", DeleteInvoices, WriteRight({20013}, KalmoraRightBits::Access)},

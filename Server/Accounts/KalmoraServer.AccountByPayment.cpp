@@ -316,7 +316,6 @@ TSOAReply PaymentDetails(TKalmoraServer &server, TCall &call)
 // unapplied money a reversal used up comes back. Answers how many were voided.
 TSOAReply VoidReversePayments(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20014, QStringLiteral("void payment reversals"));
     const QList<int> ids = IDList(call.Arg(0));
     if (ids.isEmpty())
         return Value(0);
@@ -372,6 +371,14 @@ TSOAReply SetPaymentLocation(TKalmoraServer &server, TCall &call)
 
 void CreateSchema(TKalmoraServer &) {}
 
+// A reversal is voided by deleting it: the client's account by payment
+// deletes it with the right that deletes payments, the payor's with the one
+// that unapplies them.
+TKalmoraAccess ReversalVoid()
+{
+    return WriteAny({{20014, KalmoraRightBits::Access}, {20015, KalmoraRightBits::Access}});
+}
+
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {{Operation, "INCIDENT_PAYMENTS", IncidentPayments,
@@ -381,9 +388,9 @@ void Register(TKalmoraServer &server)
                                                         {Operation, "PAYMENT_DETAILS", PaymentDetails,
                                                          ReadRight(KalmoraScreens::AccountViews())},
                                                         {Operation, "VoidReversePayment", VoidReversePayments,
-                                                         WriteRight({20014}, KalmoraRightBits::Access)},
+                                                         ReversalVoid()},
                                                         {Operation, "VoidReversePayments", VoidReversePayments,
-                                                         WriteRight({20014}, KalmoraRightBits::Access)},
+                                                         ReversalVoid()},
                                                         {Operation, "SetPaymentLocation", SetPaymentLocation,
                                                          WriteRight({22015}, KalmoraRightBits::Access)}});
 }

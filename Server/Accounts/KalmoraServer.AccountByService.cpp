@@ -744,7 +744,6 @@ TSOAReply ApplyDailyOverpayment(TKalmoraServer &server, TCall &call)
 // "SetServiceComments" (comments, attachment "Y"/"N", service ID).
 TSOAReply SetServiceComments(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 10013, QStringLiteral("write comments on services"));
     return Value(ChangedRows(server, QStringLiteral("UPDATE SERVICE_TRANSACTION SET COMMENTS = ?, ATTACHMENT_INCLUDED = ? WHERE ID = ?"),
                 {VarToStr(call.Arg(0)).left(1024),
                  BoolToYN(VarToStr(call.Arg(1)) == QLatin1String("Y")),
@@ -1180,7 +1179,9 @@ void Register(TKalmoraServer &server)
         {Operation, "ApplyIncidentOverpayment", ApplyIncidentOverpayment,
          WriteRight({20050}, KalmoraRightBits::Access)},
         {Operation, "ApplyDailyOverpayment", ApplyDailyOverpayment, WriteRight({20050}, KalmoraRightBits::Access)},
-        {Operation, "SetServiceComments", SetServiceComments, WriteRight({10013}, KalmoraRightBits::Access)},
+        // Written from the client's and the payor's account by service.
+        {Operation, "SetServiceComments", SetServiceComments,
+         WriteRight({KalmoraScreens::ClientServices, KalmoraScreens::PayorServices}, KalmoraRightBits::Access)},
         {Operation, "SetSubmissionNote", SetSubmissionNote, WriteRight({21100}, KalmoraRightBits::Access)},
         {Lookup, "TransactionDetail", TransactionDetail, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "DeleteTransactions", DeleteTransactions,

@@ -214,6 +214,12 @@ const QString Operation = QStringLiteral("SERVICE_OPERATION");
 constexpr int PaymentModule = 20030;
 constexpr int ClientAccountModule = 10012;
 constexpr int PayorAccountModule = 10022;
+// The account screens' actions that move money.
+constexpr int ReversePaymentAction = 20040;
+constexpr int ApplyOverpaymentAction = 20050;
+constexpr int TransferBalanceAction = 20080;
+constexpr int ResubmitAction = 21090;
+constexpr int PaymentMethodAction = 20200;
 
 // ---------------------------------------------------------------- writing the ledger
 
@@ -456,7 +462,6 @@ void CheckPaymentLines(QSqlDatabase &db, const QList<std::pair<int, Currency>> &
 // beyond the lines stays unapplied on the header. Answers the header ID.
 TSOAReply ApplyPayments(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 1);
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(VarToStr(call.Arg(0)).toUtf8(), &error);
     if (!doc.isObject())
@@ -523,7 +528,6 @@ TSOAReply ApplyPayments(TKalmoraServer &server, TCall &call)
 // charge line of the target. Answers the new lines' IDs, comma separated (empty: none).
 TSOAReply TransferBalance(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("BALANCE_TRANSFER"), 1);
     const QList<int> fees = IDList(call.Arg(0));
     const int target = VarToInt(call.Arg(1));
     const QString date = LedgerDate(call.Arg(2));
@@ -576,7 +580,6 @@ TSOAReply UpdateLastApplyOverpayment(TKalmoraServer &server, TCall &call)
 // than the service owes, or a line its payer may not pay).
 TSOAReply ApplyServiceOverpayment(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT"), 1);
     const int lineID = VarToInt(call.Arg(0));
     const int fee = VarToInt(call.Arg(1));
     const Currency amount = VarToCurrency(call.Arg(2));
@@ -625,7 +628,6 @@ TSOAReply Payment(TKalmoraServer &server, TCall &call)
 // kind, so a payment method is never swapped for a write-off one or back.
 TSOAReply ChangePaymentMethod(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 2);
     const int header = VarToInt(call.Arg(0));
     const int method = VarToInt(call.Arg(1));
     int changed = 0;
@@ -653,7 +655,6 @@ TSOAReply ChangePaymentMethod(TKalmoraServer &server, TCall &call)
 // header, 0 when nothing was reversed.
 TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 1);
     const QList<int> ids = IDList(call.Arg(0));
     const QString date = LedgerDate(call.Arg(1));
     const int method = VarToInt(call.Arg(2));
@@ -785,7 +786,6 @@ TSOAReply TransactionDetail(TKalmoraServer &server, TCall &call)
 // Answers the number of invoice lines it left, 0 when it was not billed.
 TSOAReply DeleteServiceInvoice(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 2);
     const int fee = VarToInt(call.Arg(0));
     int removed = 0;
     RunInTransaction(server, [&](QSqlDatabase &db) {
@@ -932,7 +932,6 @@ TSOAReply PaymentTypesByLedgerAccount(TKalmoraServer &server, TCall &call)
 // commit, or stays unapplied ("Y").
 TSOAReply ApplyIncidentPayment(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 1);
     THeader h;
     h.LocationID = call.Arg(1);
     h.ClientID = call.Arg(2);
@@ -1002,7 +1001,6 @@ TSOAReply ApplyIncidentPayment(TKalmoraServer &server, TCall &call)
 // stays unapplied.
 TSOAReply CommitPayment(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 2);
     const int header = VarToInt(call.Arg(0));
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db,
@@ -1045,7 +1043,6 @@ TSOAReply CommitPayment(TKalmoraServer &server, TCall &call)
 // or is itself a reversal.
 TSOAReply ApplyPayorOverpayment(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT"), 1);
     const int payor = VarToInt(call.Arg(0));
     const int payment = VarToInt(call.Arg(2));
     int paid = 0;
@@ -1124,7 +1121,6 @@ void SpendClientUnapplied(QSqlDatabase &db, int AIncidentID, const QList<int> &A
 // open ones when none are named), oldest payment first ("Z": newest).
 TSOAReply ApplyEntryOverpayment(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT"), 1);
     const int incident = VarToInt(call.Arg(0));
     const QList<int> named = IDList(call.Arg(1));
     const bool newest = VarToStr(call.Arg(2)).trimmed().toUpper() == QLatin1String("Z");
@@ -1214,40 +1210,46 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
+    using namespace KalmoraRightBits;
+    // A money function is called by the action that enters or moves the
+    // money (an action right, granted with its access box alone) on any of
+    // the account screens, and by the saves of the accounts' own tables.
+    const auto action = [](std::initializer_list<int> AActions, const char *ATable, int AMask) {
+        TKalmoraAccess access = TableWrite(QLatin1String(ATable), AMask);
+        for (int module : AActions)
+            access.Rights.push_back({module, Access});
+        return access;
+    };
     RegisterHandlers(server, {
-        {Operation, "ApplyPayments", ApplyPayments,
-         TableWrite(QStringLiteral("PAYMENT_HEADER"), KalmoraRightBits::Add)},
+        {Operation, "ApplyPayments", ApplyPayments, action({PaymentModule}, "PAYMENT_HEADER", Add)},
+        // Balances move by the transfer action and in the payment dialog.
         {Operation, "TransferBalance", TransferBalance,
-         TableWrite(QStringLiteral("BALANCE_TRANSFER"), KalmoraRightBits::Add)},
+         action({TransferBalanceAction, PaymentModule}, "BALANCE_TRANSFER", Add)},
         {Operation, "UpdateLastApplyOverpayment", UpdateLastApplyOverpayment,
          SessionWrite("the caller's own last choice of the overpayment dialog")},
-        {Operation, "ApplyServiceOverpayment", ApplyServiceOverpayment,
-         TableWrite(QStringLiteral("PAYMENT"), KalmoraRightBits::Add)},
+        {Operation, "ApplyServiceOverpayment", ApplyServiceOverpayment, action({ApplyOverpaymentAction}, "PAYMENT", Add)},
         {Operation, "PAYMENT_HEADER", PaymentHeader, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "PAYMENT", Payment, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "ChangePaymentMethod", ChangePaymentMethod,
-         TableWrite(QStringLiteral("PAYMENT_HEADER"), KalmoraRightBits::Edit)},
-        {Operation, "ReversePayment", ReversePayments,
-         TableWrite(QStringLiteral("PAYMENT_HEADER"), KalmoraRightBits::Add)},
-        {Operation, "ReversePayments", ReversePayments,
-         TableWrite(QStringLiteral("PAYMENT_HEADER"), KalmoraRightBits::Add)},
+         action({PaymentMethodAction}, "PAYMENT_HEADER", Edit)},
+        {Operation, "ReversePayment", ReversePayments, action({ReversePaymentAction}, "PAYMENT_HEADER", Add)},
+        {Operation, "ReversePayments", ReversePayments, action({ReversePaymentAction}, "PAYMENT_HEADER", Add)},
         {Operation, "TRANSACTION_DETAIL", TransactionDetail, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "DeleteServiceInvoice", DeleteServiceInvoice,
-         TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Edit)},
+         action({ResubmitAction}, "SERVICE_TRANSACTION", Edit)},
         {Operation, "VALIDATE_TRANSACTIONS", ValidateTransactions, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "VALIDATE_INVOICE", ValidateInvoice, ReadRight(KalmoraScreens::AccountViews())},
         {Lookup, "PaymentTypesByLedgerAccount", PaymentTypesByLedgerAccount,
          SessionRead("the payment types a payment picks from")},
-        {Operation, "ApplyIncidentPayment", ApplyIncidentPayment,
-         TableWrite(QStringLiteral("PAYMENT_HEADER"), KalmoraRightBits::Add)},
-        {Operation, "CommitPayment", CommitPayment,
-         TableWrite(QStringLiteral("PAYMENT_HEADER"), KalmoraRightBits::Edit)},
+        {Operation, "ApplyIncidentPayment", ApplyIncidentPayment, action({PaymentModule}, "PAYMENT_HEADER", Add)},
+        {Operation, "CommitPayment", CommitPayment, action({PaymentModule}, "PAYMENT_HEADER", Edit)},
         {Operation, "GetIncidentClientOverpayment", IncidentClientOverpayment,
          ReadRight(KalmoraScreens::PostingViews())},
+        // Offered after services are entered (with the apply right) and after a
+        // balance moves to the client (by the transfer or in the payment dialog).
         {Operation, "ApplyEntryOverpayment", ApplyEntryOverpayment,
-         TableWrite(QStringLiteral("PAYMENT"), KalmoraRightBits::Add)},
-        {Operation, "ApplyPayorOverpayment", ApplyPayorOverpayment,
-         TableWrite(QStringLiteral("PAYMENT"), KalmoraRightBits::Add)},
+         action({ApplyOverpaymentAction, TransferBalanceAction, PaymentModule}, "PAYMENT", Add)},
+        {Operation, "ApplyPayorOverpayment", ApplyPayorOverpayment, action({ApplyOverpaymentAction}, "PAYMENT", Add)},
     });
     // Payments are entered from the payment action and the client's and payors' accounts.
     for (const char *table : {"PAYMENT_HEADER", "PAYMENT", "BALANCE_TRANSFER"})

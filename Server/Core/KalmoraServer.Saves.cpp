@@ -840,6 +840,13 @@ TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeS
     const QByteArray hash = once ? KalmoraServerReplies::ChangesHash(ACall.Request.Changes) : QByteArray();
     const auto reply = std::make_shared<TSOAReply>();
     const int session = ACall.Session.ID;
+    // A new row keyed by its ID is noted as the session's (AddedBySession).
+    TKalmoraServer *const server = this;
+    int added = -1;
+    if (changeKeys == QStringList{QStringLiteral("ID")})
+        for (qsizetype i = 0; i < changes.Fields.size() && added < 0; ++i)
+            if (changes.Fields[i].Name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+                added = int(i);
     // Within one transaction; it may run again from the start (a large save
     // that gave way), so it sets what it answers, never adds to it. It keeps
     // what it needs: a save over several tables runs it later.
@@ -860,8 +867,11 @@ TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeS
                 CheckOneRow(stored, table, c.Kind);
             if (guard)
                 guard(db, RowWrite(table, cols, c, insert));
-            if (insert)
+            if (insert) {
                 InsertRow(db, table, cols, c);
+                if (added >= 0)
+                    server->NoteAdded(session, table, VarToInt(c.Values.value(added)));
+            }
             else if (c.Kind == usModified)
                 UpdateRow(db, table, cols, c);
             else if (c.Kind == usDeleted)
@@ -888,4 +898,18 @@ TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeS
     }
     Run([&](QSqlDatabase &db) { WriteInTransaction(db, apply); });
     return *reply;
+}
+
+void TKalmoraServer::NoteAdded(int ASession, const QString &ATable, int AID)
+{
+    if (AID <= 0)
+        return;
+    std::lock_guard g(FAddedLock);
+    FAddedRows[ASession].insert(ATable.toUpper() + QLatin1Char(':') + QString::number(AID));
+}
+
+bool TKalmoraServer::AddedBySession(const TKalmoraServerSession &ASession, const QString &ATable, int AID)
+{
+    std::lock_guard g(FAddedLock);
+    return FAddedRows.value(ASession.ID).contains(ATable.toUpper() + QLatin1Char(':') + QString::number(AID));
 }

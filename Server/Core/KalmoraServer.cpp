@@ -740,6 +740,10 @@ void TKalmoraServer::EndSession(const QString &AToken)
         FRights.remove(id);
         FClientLimits.remove(id);
     }
+    if (id > 0) {
+        std::lock_guard g(FAddedLock);
+        FAddedRows.remove(id);
+    }
     // Its push connections end with it, however busy they keep their link.
     FBroker->EndSession(AToken);
     Run([&](QSqlDatabase &db) {

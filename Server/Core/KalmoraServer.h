@@ -346,6 +346,10 @@ public:
     void CheckWriteRight(const TKalmoraServerSession &ASession, const QString &ATable, int AMask);
     // At least one of add, edit and delete on the table.
     void CheckAnyWriteRight(const TKalmoraServerSession &ASession, const QString &ATable);
+    // Whether the session's own saves added the record (the table's row of
+    // that ID): the parts a screen writes after saving a new record (a new
+    // fee's taxes) are written under the add right that made it.
+    bool AddedBySession(const TKalmoraServerSession &ASession, const QString &ATable, int AID);
     // Whether the session may make one kind of write (ABit: 1, 2 or 4) on a
     // table these modules own. A function right is granted by its access box
     // alone (SECURITY_ACTIONS.VISIBILITY without add, edit and delete): a
@@ -628,4 +632,8 @@ private:
     std::atomic<int> FPasswordChecks{0};
     QHash<int, qint64> FQueuedIDs; // by user, under FLock
     qint64 FQueuedTotal = 0;       // all users' together, under FLock
+    // The rows each session's saves added, "TABLE:ID" (AddedBySession).
+    std::mutex FAddedLock;
+    QHash<int, QSet<QString>> FAddedRows;
+    void NoteAdded(int ASession, const QString &ATable, int AID);
 };

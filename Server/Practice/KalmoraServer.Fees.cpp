@@ -33,6 +33,8 @@ const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Live = QStringLiteral("COALESCE(%1DELETED, 'N') <> 'Y'");
 
 constexpr int InventoryAdjustmentModule = 11062;
+constexpr int FeeRecordModule = 11061;
+constexpr int ProcessRecurringChargesRight = 21300;
 
 QString LiveOf(const QString &AAlias = QString())
 {
@@ -92,7 +94,6 @@ TSOAReply FeeTypeDetail(TKalmoraServer &server, TCall &call)
 // the fee at that office; an untick removes it; a cell never set changes nothing.
 TSOAReply UpdateFeeTax(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("FEE_TAX"), 2);
     const int fee = VarToInt(call.Arg(0)), location = VarToInt(call.Arg(1)), tax = VarToInt(call.Arg(2));
     const QString value = VarToStr(call.Arg(3)).trimmed().toUpper();
     if (fee <= 0 || tax <= 0)
@@ -277,8 +278,23 @@ TRecurringCharge ReadCharge(QSqlDatabase &db, int AID)
     return c;
 }
 
+// Whether the charge's service of that due date is on its incident: one of
+// the batch, or one committed before (a run whose charge was not marked
+// afterwards has charged the period all the same).
+bool ChargedOn(QSqlDatabase &db, const TRecurringCharge &ACharge, const QDate &ADate, int ABatch = 0)
+{
+    return SQLScalar(db,
+                     QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ? AND "
+                                    "substr(SERVICE_DATE, 1, 10) = ? AND (FEEPACKAGE_ID = ? OR "
+                                    "(COALESCE(FEEPACKAGE_ID, -1) <= 0 AND FEE_ID = ?)) AND "
+                                    "(COALESCE(BATCH_COMMITTED, 'N') = 'Y' OR (? > 0 AND BATCH_ID = ?))"),
+                     {ACharge.Incident, IsoDateText(ADate), ACharge.Fee, ACharge.Fee, ABatch, ABatch})
+               .toInt()
+           > 0;
+}
+
 // "RECURRINGCHARGE": the rows a charge owes, one per due date and, for a
-// package, one per item of the package.
+// package, one per item of the package; a date already charged is owed no more.
 TSOAReply RecurringChargeDue(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("RecurringChargeID"), QStringLiteral("CheckModifiers")});
@@ -307,6 +323,8 @@ TSOAReply RecurringChargeDue(TKalmoraServer &server, TCall &call)
                                          "MODIFIER_CODE3, NULL AS MODIFIER_CODE4, F.PROGRESSNOTE_REQUIRED, "
                                          "F.SPLITINFO_REQUIRED FROM FEE F WHERE F.ID = ?");
             for (const QDate &date : DueDates(today, charge.LastCharged, charge.Day, charge.Period)) {
+                if (ChargedOn(db, charge, date))
+                    continue;
                 QSqlQuery q = SQLExec(db, items, {charge.Fee});
                 const TServerRow item(q);
                 int group = 0;
@@ -344,11 +362,11 @@ TSOAReply RecurringChargeDue(TKalmoraServer &server, TCall &call)
 }
 
 // "CommitRecurringCharge" (charge, batch): the charge is charged up to the
-// last due date the batch posted a service for. A period whose rows were all
-// skipped keeps the old date, so the next run offers it again.
+// last due date that has its service (the batch's or an earlier run's). A
+// period whose rows were all skipped keeps the old date, so the next run
+// offers it again.
 TSOAReply CommitRecurringCharge(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("RECURRING_CHARGE"), 2);
     const int id = VarToInt(call.Arg(0));
     const int batch = VarToInt(call.Arg(1));
     const QDate today = QDate::currentDate();
@@ -358,13 +376,7 @@ TSOAReply CommitRecurringCharge(TKalmoraServer &server, TCall &call)
             throw Exception(QStringLiteral("Recurring charge %1 not found.").arg(id));
         QDate posted;
         for (const QDate &date : DueDates(today, charge.LastCharged, charge.Day, charge.Period))
-            if (batch > 0
-                && SQLScalar(db,
-                             QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND "
-                                            "INCIDENT_ID = ? AND substr(SERVICE_DATE, 1, 10) = ?"),
-                             {batch, charge.Incident, IsoDateText(date)})
-                           .toInt()
-                       > 0)
+            if (ChargedOn(db, charge, date, batch))
                 posted = date;
         if (posted.isValid())
             SQLExec(db, QStringLiteral("UPDATE RECURRING_CHARGE SET LAST_CHARGED_DATE = ? WHERE ID = ?"), {posted, id});
@@ -662,7 +674,21 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Housekeeping, "FEE_DETAIL", FeeDetail, SessionRead("a fee's terms, which every charge takes")},
         {Housekeeping, "FEETYPE_DETAIL", FeeTypeDetail, ReadRight({11060, 11061})},
-        {Housekeeping, "UpdateFeeTax", UpdateFeeTax, TableWrite(QStringLiteral("FEE_TAX"), KalmoraRightBits::Edit)},
+        {Housekeeping, "UpdateFeeTax", UpdateFeeTax,
+         ResolvedRight(TKalmoraFunctionKind::Write,
+                       [](TKalmoraServer &s, const TSOARequest &ARequest,
+                          const TKalmoraServerSession &ASession) -> std::optional<std::vector<TKalmoraRight>> {
+                           // The fee screen sends every tax cell: one never set
+                           // changes nothing, whoever may see the fee; a new
+                           // fee's taxes come with the right that added it.
+                           const QString value = VarToStr(ARequest.Args.value(3)).trimmed().toUpper();
+                           if (value != QLatin1String("Y") && value != QLatin1String("N"))
+                               return std::vector<TKalmoraRight>{{FeeRecordModule, KalmoraRightBits::Access}};
+                           std::vector<TKalmoraRight> rights = s.TableRights(QStringLiteral("FEE_TAX"), KalmoraRightBits::Edit);
+                           if (s.AddedBySession(ASession, QStringLiteral("FEE"), VarToInt(ARequest.Args.value(0))))
+                               rights.push_back({FeeRecordModule, KalmoraRightBits::Add});
+                           return rights;
+                       })},
         {Housekeeping, "FEE_INVENTORY", FeeInventory, ReadRight({11060, 11061, InventoryAdjustmentModule})},
         {Housekeeping, "FEE", FeeList, SessionRead("the fee list every charge is picked from")},
     });
@@ -700,8 +726,13 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Operation, "RECURRINGCHARGES", RecurringCharges, ReadRight({10200})},
         {Operation, "RECURRINGCHARGE", RecurringChargeDue, ReadRight({10200})},
+        // Marked by processing the charges (an action right) or by editing them.
         {Operation, "CommitRecurringCharge", CommitRecurringCharge,
-         TableWrite(QStringLiteral("RECURRING_CHARGE"), KalmoraRightBits::Edit)},
+         [] {
+             TKalmoraAccess access = TableWrite(QStringLiteral("RECURRING_CHARGE"), KalmoraRightBits::Edit);
+             access.Rights.push_back({ProcessRecurringChargesRight, KalmoraRightBits::Access});
+             return access;
+         }()},
         {Operation, "TRANSACTION_STATISTICS", TransactionStatistics, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "INVENTORY_ADJUSTMENT", InventoryAdjustments, ReadRight({InventoryAdjustmentModule})},
         {Operation, "AdjustInventory", AdjustInventory,

@@ -334,14 +334,18 @@ TSOAReply ClientActivitiesByService(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    // Printed from the group screens and the appointment book's group attendance.
-    const TKalmoraAccess groupScreens =
-        ReadRight({KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord});
-    RegisterHandlers(server, {{Report, "GroupAttendancePage", GroupAttendancePage, groupScreens},
-                              {Report, "GroupAttendanceHeader", GroupAttendanceHeader, groupScreens},
+    // Printed from the group screens, the appointment book's group attendance
+    // and each report's own options screen (group attendance, scheduling
+    // worksheet), checked at the caller's office as those screens check it.
+    constexpr int AttendanceReport = 30350, WorksheetReport = 30360;
+    namespace S = KalmoraScreens;
+    const TKalmoraAccess attendance = ReadRight({S::Schedule, S::GroupList, S::GroupRecord, AttendanceReport});
+    RegisterHandlers(server, {{Report, "GroupAttendancePage", GroupAttendancePage, attendance},
+                              {Report, "GroupAttendanceHeader", GroupAttendanceHeader, attendance},
                               {Report, "GroupAttendance", GroupAttendance,
-                               ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord}))},
-                              {Report, "GroupSchedulingWorksheet", GroupSchedulingWorksheet, groupScreens},
+                               ReadRight(S::With(S::InvoiceViews(), {S::Schedule, S::GroupList, S::GroupRecord, AttendanceReport}))},
+                              {Report, "GroupSchedulingWorksheet", GroupSchedulingWorksheet,
+                               ReadRight({S::Schedule, S::GroupList, S::GroupRecord, WorksheetReport})},
                               {Report, "ClientActivitiesByService", ClientActivitiesByService,
                                ReadRight(KalmoraScreens::AccountViews())}});
 }

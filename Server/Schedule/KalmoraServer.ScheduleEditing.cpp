@@ -38,6 +38,9 @@ constexpr int DeleteBlockRight = 21014;
 constexpr int StatusRight = 22500;
 constexpr int BookModule = 10030;
 constexpr int TimeSheetPostRight = 21190;
+constexpr int NoteQuickServiceRight = 20100;
+constexpr int DocumentQuickServiceRight = 20101;
+constexpr int RecurringChargesPostRight = 21300;
 constexpr int AmountsRight = 21800;
 
 constexpr auto Reply = KalmoraServerAreaHelpers::Value;
@@ -809,14 +812,19 @@ const TKalmoraServerArea ScheduleEditingPart{"ScheduleEditing", KalmoraServerSch
 // Services are posted from the book and from the screens that own them
 // (recurring charges, service entry, timesheet posting); every step of a
 // posting ("CreateTransaction", its fee lines, the commit) asks the same.
-// Service entry (New Treatment) is offered to those with its right.
+// Service entry (New Treatment), the quick service entry of a progress note
+// or a document and the processing of recurring charges are offered to those
+// with their rights.
 std::vector<TKalmoraRight> TKalmoraServer::ServicePostingRights()
 {
     using namespace KalmoraServerScheduleEditingArea;
     std::vector<TKalmoraRight> rights{{BookRight, KalmoraRightBits::Access},
                                       {BookModule, KalmoraRightBits::Add},
                                       {TimeSheetPostRight, KalmoraRightBits::Access},
-                                      {KalmoraScreens::NewTreatment, KalmoraRightBits::Access}};
+                                      {KalmoraScreens::NewTreatment, KalmoraRightBits::Access},
+                                      {NoteQuickServiceRight, KalmoraRightBits::Access},
+                                      {DocumentQuickServiceRight, KalmoraRightBits::Access},
+                                      {RecurringChargesPostRight, KalmoraRightBits::Access}};
     for (int module : TableModules(QStringLiteral("SERVICE_TRANSACTION")))
         rights.push_back({module, KalmoraRightBits::Add});
     return rights;

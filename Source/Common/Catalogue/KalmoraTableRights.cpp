@@ -246,10 +246,11 @@ const TKalmoraContactTypeOwner ContactTypeOwners[] = {
 // record's statistics page offers "New incident diagnosis" to those who may
 // edit the record, and New Treatment's diagnosis dialog to those entering a
 // charge.
-// The fee screen adds and deletes a fee's payor rates and provider types
-// under the fee's edit right: they change the fee, they add or remove none.
-const char *const PartsAddedByEdit[] = {"INCIDENT_DIAGNOSIS", "PAYOR_RATE", "FEE_PROVIDERTYPE"};
-const char *const PartsDeletedByEdit[] = {"PAYOR_RATE", "FEE_PROVIDERTYPE"};
+// The fee screen adds and deletes a fee's payor rates and provider types,
+// and the package screen its items, under the fee's edit right: they change
+// the fee, they add or remove none.
+const char *const PartsAddedByEdit[] = {"INCIDENT_DIAGNOSIS", "PAYOR_RATE", "FEE_PROVIDERTYPE", "FEE_PACKAGE"};
+const char *const PartsDeletedByEdit[] = {"PAYOR_RATE", "FEE_PROVIDERTYPE", "FEE_PACKAGE"};
 // Rows deleted by marking them, under the delete right of their screen: a
 // provider type's daily activities.
 const char *const SoftDeletedByDelete[] = {"DAILY_ACTIVITIES"};

@@ -406,20 +406,50 @@ TEST_F(FeesServer, ARestoredRateMayNotGiveItsPayorASecondRate)
 
 // A fee's payor rates and provider types are parts of the fee: its edit
 // right adds and deletes them, the add and delete rights alone do not.
-TEST_F(FeesServer, PayorRatesAndProviderTypesAreAddedAndDeletedUnderTheFeesEditRight)
+TEST_F(FeesServer, PayorRatesProviderTypesAndPackageItemsAreAddedAndDeletedUnderTheFeesEditRight)
 {
     const int fee = FeeID("97112");
     const int payor = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYOR WHERE ID <> 251")).toInt();
     const int type = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PROVIDER_TYPE")).toInt();
     ASSERT_GT(payor, 0);
     ASSERT_GT(type, 0);
+    const int package = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM FEE WHERE IS_PACKAGE = 'Y'")).toInt();
+    ASSERT_GT(package, 0);
+    const int item = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM FEE WHERE COALESCE(IS_PACKAGE, 'N') <> 'Y' AND ID NOT "
+                                                  "IN (SELECT FEE_ID FROM FEE_PACKAGE WHERE PACKAGE_ID = ?)"),
+                                   {package})
+                         .toInt();
+    ASSERT_GT(item, 0);
     const auto rows = [&] {
         return Server.Scalar(QStringLiteral("SELECT (SELECT GROUP_CONCAT(PAYOR_ID || ':' || COALESCE(DELETED, 'N')) FROM "
                                             "PAYOR_RATE WHERE FEE_ID = ?) || '|' || COALESCE((SELECT "
                                             "GROUP_CONCAT(PROVIDERTYPE_ID || ':' || COALESCE(DELETED, 'N')) FROM "
-                                            "FEE_PROVIDERTYPE WHERE FEE_ID = ?), '')"),
-                             {fee, fee})
+                                            "FEE_PROVIDERTYPE WHERE FEE_ID = ?), '') || '|' || COALESCE((SELECT "
+                                            "GROUP_CONCAT('item:' || COALESCE(DELETED, 'N')) FROM FEE_PACKAGE WHERE "
+                                            "PACKAGE_ID = ? AND FEE_ID = ?), '')"),
+                             {fee, fee, package, item})
             .toString();
+    };
+    // A package's new item, as its screen saves it.
+    const auto addItem = [&] {
+        std::unique_ptr<TDataSet> set(Client->OpenQuery(Housekeeping, QStringLiteral("PACKATE_ITEMS"),
+                                                        {QStringLiteral("CountryID"), QStringLiteral("PackageID")},
+                                                        {0, package}));
+        set->Append();
+        set->FieldByName(QStringLiteral("ID"))
+            ->SetValue(Client->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                        {QStringLiteral("SEQ_FEEPACKAGE"), 1}));
+        set->FieldByName(QStringLiteral("PACKAGE_ID"))->SetAsInteger(package);
+        set->FieldByName(QStringLiteral("FEE_ID"))->SetAsInteger(item);
+        set->Post();
+        Client->ApplyChange(Housekeeping + QStringLiteral(".PACKATE_ITEMS"), set.get());
+    };
+    const auto archiveItem = [&] {
+        const QString ids = Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM FEE_PACKAGE WHERE PACKAGE_ID = ? "
+                                                         "AND FEE_ID = ?"),
+                                          {package, item})
+                                .toString();
+        Client->CallFunc(Housekeeping, QStringLiteral("ArchiveRecord"), {QStringLiteral("TBL_FEEPACKAGE"), ids});
     };
     const auto add = [&](const char *ASet, const char *ASequence, const char *AField, int AValue) {
         std::unique_ptr<TDataSet> set(
@@ -458,14 +488,132 @@ TEST_F(FeesServer, PayorRatesAndProviderTypesAreAddedAndDeletedUnderTheFeesEditR
             EXPECT_ANY_THROW(add("PAYOR_RATE", "SEQ_PAYORRATE", "PAYOR_ID", payor));
             EXPECT_ANY_THROW(add("FEE_PROVIDERTYPE", "SEQ_FEEPROVIDERTYPE", "PROVIDERTYPE_ID", type));
             EXPECT_ANY_THROW(archive("TBL_PAYORRATE", "PAYOR_RATE"));
+            EXPECT_ANY_THROW(addItem());
             EXPECT_EQ(rows(), before);
             continue;
         }
         EXPECT_NO_THROW(add("PAYOR_RATE", "SEQ_PAYORRATE", "PAYOR_ID", payor));
         EXPECT_NO_THROW(add("FEE_PROVIDERTYPE", "SEQ_FEEPROVIDERTYPE", "PROVIDERTYPE_ID", type));
-        EXPECT_EQ(rows(), QStringLiteral("251:N,%1:N|%2:N").arg(payor).arg(type)) << before.toStdString();
+        EXPECT_NO_THROW(addItem());
+        EXPECT_EQ(rows(), QStringLiteral("251:N,%1:N|%2:N|item:N").arg(payor).arg(type)) << before.toStdString();
         EXPECT_NO_THROW(archive("TBL_PAYORRATE", "PAYOR_RATE"));
         EXPECT_NO_THROW(archive("TBL_FEEPROVIDERTYPE", "FEE_PROVIDERTYPE"));
-        EXPECT_EQ(rows(), QStringLiteral("251:Y,%1:Y|%2:Y").arg(payor).arg(type));
+        EXPECT_NO_THROW(archiveItem());
+        EXPECT_EQ(rows(), QStringLiteral("251:Y,%1:Y|%2:Y|item:Y").arg(payor).arg(type));
     }
+}
+
+// The fee screen saves a new fee, then every tax cell of it: a user who may
+// add fees but not edit them gets his new fee's ticks saved, the cells he
+// never set ask nothing, and another fee's taxes stay his editors' to change.
+TEST_F(FeesServer, ANewFeesTaxesAreSavedUnderTheRightThatAddedIt)
+{
+    const int user = Server.AddUser(QStringLiteral("feeadder"), QStringLiteral("fee-adder-pw"), QString(), 1);
+    Server.SetPrivilege(user, 1, 11061, 0x8000 | 1);
+    SignIn(QStringLiteral("feeadder"), QStringLiteral("fee-adder-pw"));
+    std::unique_ptr<TDataSet> set(
+        Client->OpenQuery(Housekeeping, QStringLiteral("FEE_DETAIL"), {QStringLiteral("FeeID")}, {-1}));
+    ASSERT_TRUE(set);
+    const int fee = VarToInt(
+        Client->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_FEECODE"), 1}));
+    set->Append();
+    set->FieldByName(QStringLiteral("ID"))->SetAsInteger(fee);
+    set->FieldByName(QStringLiteral("CODE"))->SetAsString(QStringLiteral("NEW-1"));
+    set->FieldByName(QStringLiteral("DESCRIPTION"))->SetAsString(QStringLiteral("Splint fitting"));
+    set->FieldByName(QStringLiteral("IS_PACKAGE"))->SetAsString(QStringLiteral("N"));
+    set->Post();
+    Client->ApplyChange(Housekeeping + QStringLiteral(".FEE_DETAIL"), set.get());
+    ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FEE WHERE ID = ?"), {fee}).toInt(), 1);
+
+    const auto taxes = [&](int AFee) {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(TAX_ID) FROM FEE_TAX WHERE FEE_ID = ?"), {AFee}).toString();
+    };
+    const auto tax = [&](int AFee, int ATax, const char *AValue) {
+        Client->CallFunc(Housekeeping, QStringLiteral("UpdateFeeTax"), {AFee, 1, ATax, QString::fromLatin1(AValue)});
+    };
+    EXPECT_NO_THROW(tax(fee, 1, "Y"));
+    EXPECT_NO_THROW(tax(fee, 2, ""));
+    EXPECT_EQ(taxes(fee), QStringLiteral("1"));
+
+    const int other = FeeID("97035");
+    const QString before = taxes(other);
+    EXPECT_NO_THROW(tax(other, 1, "")) << "a cell never set changes nothing";
+    EXPECT_ANY_THROW(tax(other, 1, "Y"));
+    EXPECT_EQ(taxes(other), before);
+}
+
+// A run that posted and committed a period of a recurring charge but never
+// marked it (its mark refused or lost) has charged that period all the same:
+// the next run neither owes it again nor leaves the charge behind it.
+TEST_F(FeesServer, ARecurringPeriodIsNeverPostedTwiceThoughItsChargeWasNotMarked)
+{
+    const int charge = Server.Scalar(QStringLiteral("SELECT ID FROM RECURRING_CHARGE WHERE INCIDENT_ID = 301")).toInt();
+    const QDate today = QDate::currentDate();
+    Server.Exec(QStringLiteral("UPDATE RECURRING_CHARGE SET LAST_CHARGED_DATE = ? WHERE ID = ?"),
+                {QDate(today.year(), today.month(), 1).addMonths(-2), charge});
+    const auto due = [&] {
+        QList<QDate> dates;
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Operation, QStringLiteral("RECURRINGCHARGE"),
+                                                       {QStringLiteral("RecurringChargeID"), QStringLiteral("CheckModifiers")},
+                                                       {charge, QStringLiteral("Y")}));
+        for (ds->First(); !ds->Eof(); ds->Next())
+            dates << ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDate();
+        return dates;
+    };
+    const QList<QDate> owed = due();
+    ASSERT_EQ(owed.size(), 2);
+    const int service = VarToInt(Client->CallFunc(
+        Operation, QStringLiteral("CreateTransaction"),
+        {-1, 301, owed.at(0), FeeID("BRACE-RENT"), QStringLiteral("Brace"), 221, 1, 0, 0, 0, 1, 10, 10, QString(), QString(),
+         QString(), QString(), QStringLiteral("Y"), QStringLiteral("N"), -1, -1, 0, 10, 10, 0, -1, QStringLiteral("N"), 10, 10,
+         0, 6, 31, -1, -1, -1, QString()}));
+    ASSERT_GT(service, 0);
+    Client->CallFunc(Operation, QStringLiteral("CommitTransactions"), {31, QStringLiteral("Y"), 0});
+
+    EXPECT_EQ(due(), QList<QDate>{owed.at(1)});
+    Client->CallFunc(Operation, QStringLiteral("CommitRecurringCharge"), {charge, 32});
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT LAST_CHARGED_DATE FROM RECURRING_CHARGE WHERE ID = ?"), {charge}).toDate(),
+              owed.at(0));
+}
+
+// Processing the recurring charges is the list's own action: a user who may
+// open the list and run it posts a charge's service, commits its batch and
+// marks the charge; one who may only open the list marks nothing.
+TEST_F(FeesServer, ProcessingRecurringChargesTakesTheListAndItsProcessRightAlone)
+{
+    const int charge = Server.Scalar(QStringLiteral("SELECT ID FROM RECURRING_CHARGE WHERE INCIDENT_ID = 301")).toInt();
+    std::unique_ptr<TDataSet> ds(Client->OpenQuery(Operation, QStringLiteral("RECURRINGCHARGE"),
+                                                   {QStringLiteral("RecurringChargeID"), QStringLiteral("CheckModifiers")},
+                                                   {charge, QStringLiteral("Y")}));
+    ASSERT_TRUE(ds && !ds->Eof());
+    const QDate date = ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDate();
+    ds.reset();
+    // The runner is the charge's provider: another provider's services ask a right of their own.
+    const int runner = Server.AddUser(QStringLiteral("runner"), QStringLiteral("runner-pw"), QString(), 1);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 221 WHERE ID = ?"), {runner});
+    Server.SetPrivilege(runner, 1, 10200, 0x8000);
+    Server.SetPrivilege(runner, 1, 21300, 0x8000);
+    const int viewer = Server.AddUser(QStringLiteral("viewer"), QStringLiteral("viewer-pw"), QString(), 1);
+    Server.SetPrivilege(viewer, 1, 10200, 0x8000);
+    const auto lastCharged = [&] {
+        return Server.Scalar(QStringLiteral("SELECT LAST_CHARGED_DATE FROM RECURRING_CHARGE WHERE ID = ?"), {charge});
+    };
+    const QVariant before = lastCharged();
+
+    SignIn(QStringLiteral("runner"), QStringLiteral("runner-pw"));
+    const int service = VarToInt(Client->CallFunc(
+        Operation, QStringLiteral("CreateTransaction"),
+        {-1, 301, date, FeeID("BRACE-RENT"), QStringLiteral("Brace"), 221, 1, 0, 0, 0, 1, 10, 10, QString(), QString(),
+         QString(), QString(), QStringLiteral("Y"), QStringLiteral("N"), -1, -1, 0, 10, 10, 0, -1, QStringLiteral("N"), 10, 10,
+         0, 6, 41, -1, -1, -1, QString()}));
+    ASSERT_GT(service, 0);
+    EXPECT_NO_THROW(Client->CallFunc(Operation, QStringLiteral("CommitTransactions"), {41, QStringLiteral("Y"), 0}));
+
+    SignIn(QStringLiteral("viewer"), QStringLiteral("viewer-pw"));
+    EXPECT_ANY_THROW(Client->CallFunc(Operation, QStringLiteral("CommitRecurringCharge"), {charge, 41}));
+    EXPECT_EQ(lastCharged(), before);
+
+    SignIn(QStringLiteral("runner"), QStringLiteral("runner-pw"));
+    EXPECT_NO_THROW(Client->CallFunc(Operation, QStringLiteral("CommitRecurringCharge"), {charge, 41}));
+    EXPECT_EQ(lastCharged().toDate(), date);
 }

@@ -218,31 +218,63 @@ struct TDocumentsScreen
 };
 constexpr TDocumentsScreen DocumentsScreens[] = {{"DR", 10300}, {"PR", 10400}, {"PA", 10500}, {"XX", 10600}};
 
-// Each document is deleted under the delete right of the screen that lists
-// documents of its contact's kind, every one before any goes.
-void CheckDocumentsDeletable(TKalmoraServer &server, const TKalmoraServerSession &ASession, const QList<int> &AIDs)
+// The screens whose delete right deletes the documents: one list per kind
+// of contact the documents belong to.
+QList<QList<int>> DocumentsDeleters(TKalmoraServer &server, const QList<int> &AIDs)
 {
     QSet<QString> kinds;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT DISTINCT COALESCE(C.CONTACT_TYPE, '') FROM DOCUMENT D LEFT JOIN "
-                                             "CONTACT C ON C.ID = D.CONTACT_ID WHERE D.ID IN (%1)")
-                                  .arg(IDsIn()),
-                              {IDArray(AIDs)});
-        while (q.next())
-            kinds.insert(q.value(0).toString().trimmed().toUpper());
-    });
+    if (!AIDs.isEmpty())
+        server.Run([&](QSqlDatabase &db) {
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("SELECT DISTINCT COALESCE(C.CONTACT_TYPE, '') FROM DOCUMENT D LEFT JOIN "
+                                                 "CONTACT C ON C.ID = D.CONTACT_ID WHERE D.ID IN (%1)")
+                                      .arg(IDsIn()),
+                                  {IDArray(AIDs)});
+            while (q.next())
+                kinds.insert(q.value(0).toString().trimmed().toUpper());
+        });
     QList<int> clientScreens = server.TableModules(QStringLiteral("DOCUMENT"));
     for (const TDocumentsScreen &s : DocumentsScreens)
         clientScreens.removeAll(s.Module);
+    QList<QList<int>> deleters;
     for (const QString &kind : std::as_const(kinds)) {
         QList<int> modules = clientScreens;
         for (const TDocumentsScreen &s : DocumentsScreens)
             if (kind == QLatin1String(s.Kind))
                 modules = {s.Module};
+        deleters << modules;
+    }
+    return deleters;
+}
+
+// The entry: the delete right of a screen that deletes the documents named
+// (all of the table's owners when none is found).
+TKalmoraAccess DocumentsDelete()
+{
+    return ResolvedRight(TKalmoraFunctionKind::Write,
+                         [](TKalmoraServer &server, const TSOARequest &ARequest,
+                            const TKalmoraServerSession &) -> std::optional<std::vector<TKalmoraRight>> {
+                             QList<int> modules;
+                             for (const QList<int> &kind : DocumentsDeleters(server, PositiveIDList(ARequest.Args.value(0))))
+                                 for (int m : kind)
+                                     if (!modules.contains(m))
+                                         modules << m;
+                             if (modules.isEmpty())
+                                 return server.TableRights(QStringLiteral("DOCUMENT"), KalmoraRightBits::Delete);
+                             std::vector<TKalmoraRight> rights;
+                             for (int m : std::as_const(modules))
+                                 rights.push_back({m, KalmoraRightBits::Delete});
+                             return rights;
+                         });
+}
+
+// Each document is deleted under the delete right of the screen that lists
+// documents of its contact's kind, every one before any goes.
+void CheckDocumentsDeletable(TKalmoraServer &server, const TKalmoraServerSession &ASession, const QList<int> &AIDs)
+{
+    for (const QList<int> &modules : DocumentsDeleters(server, AIDs))
         if (!server.HasWriteRight(ASession, modules, KalmoraRightBits::Delete))
             throw Exception(QStringLiteral("You have no right to delete records of <DOCUMENT>."));
-    }
 }
 
 TSOAReply DeleteDocuments(TKalmoraServer &server, TCall &call)
@@ -352,8 +384,7 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Contact, "CONTACT_DETAIL", ContactDetail, ReadRight(KalmoraScreens::ContactViews())},
         {Documentation, "CONTACT_DOCUMENTS", ContactDocuments, ReadRight({10300, 10400, 10500, 10600})},
-        {Documentation, "DeleteDocuments", DeleteDocuments,
-         TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Delete)},
+        {Documentation, "DeleteDocuments", DeleteDocuments, DocumentsDelete()},
         {Storage, "STORAGE_DETAIL", StorageDetail,
          ReadRight({10011, 10014, 10017, 10080, 10300, 10400, 10500, 10600, 22012, 32170, 50030})},
     });

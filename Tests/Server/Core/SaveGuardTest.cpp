@@ -339,7 +339,8 @@ TEST_F(DemoRightsTest, GoalSheetProposalsWriteNothingAndDroppingASheetNeedsItsRi
 {
     // A user who may only look at client records: a new sheet of Paul's back
     // only proposes the open goals (nothing is written), and closing an empty
-    // sheet, which drops it, needs the right to delete sheets.
+    // sheet drops it only for one who may make or delete sheets: the viewer's
+    // close leaves it.
     const int viewer = Server.AddUser(QStringLiteral("viewer"), QStringLiteral("Viewer#2026"), QString(), 1);
     Server.SetPrivilege(viewer, 1, 10011, 0x8000);
     const QString token = SignIn(Server.Port(), QStringLiteral("viewer"), QStringLiteral("Viewer#2026"));
@@ -369,7 +370,7 @@ TEST_F(DemoRightsTest, GoalSheetProposalsWriteNothingAndDroppingASheetNeedsItsRi
     const auto deleted = [this] {
         return Server.Scalar(QStringLiteral("SELECT DELETED FROM INCIDENT_GOAL_HEADER WHERE ID = 9901")).toString();
     };
-    EXPECT_FALSE(validate(QStringLiteral("N"), token).Ok);
+    EXPECT_TRUE(validate(QStringLiteral("N"), token).Ok);
     EXPECT_EQ(deleted(), QStringLiteral("N"));
     // "Y": the incident's first sheet, saved by the user, stays while empty.
     EXPECT_TRUE(validate(QStringLiteral("Y"), Admin).Ok);

@@ -173,6 +173,9 @@ TSOAReply GroupAttendance(TKalmoraServer &server, TCall &call)
     return CatalogueRowsReply(Report, QStringLiteral("GroupAttendance"), rows, call.DefinitionsOnly());
 }
 
+// The screens the group reports are printed from.
+const std::vector<int> GroupScreens{KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord};
+
 // "GroupSchedulingWorksheet": per group its type, plan, payor, providers,
 // members and weekly times (minute of the day per weekday).
 TSOAReply GroupSchedulingWorksheet(TKalmoraServer &server, TCall &call)
@@ -191,6 +194,13 @@ TSOAReply GroupSchedulingWorksheet(TKalmoraServer &server, TCall &call)
         {"SchoolID", "I.SERVICELOCATION_ID = ?"},
         {"AreaID", "EXISTS (SELECT 1 FROM LOCATION O WHERE O.ID = I.SERVICELOCATION_ID AND O.DISTRICT_ID = ?)"}},
                     where, binds);
+    // "All Schools" are the schools where the caller may see the groups.
+    if (ParamID(call, QStringLiteral("SchoolID")) <= 0)
+        if (const QList<int> offices =
+                server.OfficesWithRight(call.Session, QList<int>(GroupScreens.begin(), GroupScreens.end()));
+            offices.size() < server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt())
+            where << (offices.isEmpty() ? QStringLiteral("0 = 1")
+                                        : KalmoraServerAreaHelpers::OfficeCondition(QStringLiteral("I.SERVICELOCATION_ID"), offices));
     const auto dayTime = [](int ADay) {
         return QStringLiteral("(SELECT MIN(D.DAY_TIME) FROM TREATMENTPLAN_DAY D WHERE D.INCIDENT_ID = I.ID AND "
                               "D.DAY_OF_WEEK = %1 AND COALESCE(D.DELETED, 'N') <> 'Y')")
@@ -335,8 +345,7 @@ TSOAReply ClientActivitiesByService(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     // Printed from the group screens and the appointment book's group attendance.
-    const TKalmoraAccess groupScreens =
-        ReadRight({KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord});
+    const TKalmoraAccess groupScreens = ReadRight(GroupScreens);
     RegisterHandlers(server, {{Report, "GroupAttendancePage", GroupAttendancePage, groupScreens},
                               {Report, "GroupAttendanceHeader", GroupAttendanceHeader, groupScreens},
                               {Report, "GroupAttendance", GroupAttendance,

@@ -324,13 +324,12 @@ void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACa
                     QStringLiteral("You are not allowed to use \"%1\" at this location.").arg(ACall.Request.Func));
 }
 
-// A report is checked where its screen checks it: at the office chosen, or
-// at the login office when the screen names none or all of them (-1, 0, no
-// office parameter). A run for all offices then shows the rows of the offices
-// where the caller holds the report's right, never another's: the gate
-// narrows the run to that office when it is one; rows of several offices but
-// not all cannot be named by one office, so such a run is refused and the
-// user picks an office.
+// A report is checked at the office chosen. Run for all offices (-1, 0) or
+// with no office parameter, it is served when the caller holds its right at
+// some office and shows the rows of those offices only: one office is named
+// to the handler as if chosen, several are its ReportOffices (every handler
+// that filters by office applies them: ReportOfficeList), and every office
+// limits nothing.
 void TKalmoraServer::CheckReportOffices(const TKalmoraAccess &AAccess, const TCall &ACall, const TRightGroups &AGroups)
 {
     const auto holds = [&](int ALocation) {
@@ -339,12 +338,8 @@ void TKalmoraServer::CheckReportOffices(const TKalmoraAccess &AAccess, const TCa
                 return false;
         return true;
     };
-    const auto refuse = [&](const char *AWhere) {
-        return Exception(QStringLiteral("You are not allowed to access %1 report at %2.")
-                             .arg(AAccess.Title ? QString::fromLatin1(AAccess.Title) : QStringLiteral("this"),
-                                  QLatin1String(AWhere)));
-    };
     const QString param = AAccess.LocationParam ? QString::fromLatin1(AAccess.LocationParam) : QString();
+    ACall.OfficeParam = param.toUpper();
     int chosen = 0;
     if (!param.isEmpty()) {
         // The office a report runs for is a parameter read here, not by its handler.
@@ -355,27 +350,43 @@ void TKalmoraServer::CheckReportOffices(const TKalmoraAccess &AAccess, const TCa
     }
     if (chosen > 0) {
         if (!holds(chosen))
-            throw refuse("this location");
+            throw Exception(ReportRefusal(AAccess, QStringLiteral("this location")));
         return;
     }
-    // A session without an office holds it where it holds it at every office.
     const QList<int> all = AllLocations();
-    const QList<int> login = ACall.Session.LocationID > 0 ? QList<int>{ACall.Session.LocationID} : all;
-    for (int location : login)
-        if (!holds(location))
-            throw refuse(login.size() > 1 ? "every location" : "this location");
-    if (param.isEmpty())
-        return; // a listing of no office's rows
     QList<int> shown;
     for (int location : all)
         if (holds(location))
             shown << location;
+    if (shown.isEmpty())
+        throw Exception(ReportRefusal(AAccess, all.size() > 1 ? QStringLiteral("any location")
+                                                               : QStringLiteral("this location")));
     if (shown.size() == all.size())
         return;
-    if (shown.size() != 1)
-        throw refuse("every location");
     ACall.ReportOffices = shown;
-    ACall.GateParams = {TSOAParam{param, ftInteger, shown.first()}};
+    if (shown.size() == 1 && !param.isEmpty())
+        ACall.GateParams = {TSOAParam{param, ftInteger, shown.first()}};
+}
+
+// "You are not allowed to access <title> report at <where>.": the entry's
+// title, else the name its first right carries among the report rights.
+QString TKalmoraServer::ReportRefusal(const TKalmoraAccess &AAccess, const QString &AWhere)
+{
+    QString title = AAccess.Title ? QString::fromLatin1(AAccess.Title) : QString();
+    if (title.isEmpty() && !AAccess.Rights.empty()) {
+        try {
+            title = Scalar(QStringLiteral("SELECT DESCRIPTION FROM SECURITY_ACTIONS WHERE ID = ? AND CATEGORY = 'R'"),
+                           {AAccess.Rights.front().Module})
+                        .toString()
+                        .trimmed();
+        } catch (const Exception &) {
+            title.clear(); // a database without the rights' names
+        }
+        if (title.endsWith(QLatin1String(" Report"), Qt::CaseInsensitive))
+            title.chop(7);
+    }
+    return QStringLiteral("You are not allowed to access %1 report at %2.")
+        .arg(title.isEmpty() ? QStringLiteral("this") : title, AWhere);
 }
 
 void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, const QString &ATable,

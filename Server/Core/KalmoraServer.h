@@ -116,10 +116,12 @@ public:
         mutable QStringList Declared = {};
         mutable bool HasDeclared = false;
         mutable QSet<QString> ParamsRead = {};
-        // A report run for every office by a caller who holds its right at
-        // some of them only: the offices whose rows it may show (the gate's
-        // ReportOffices); empty when nothing is limited.
+        // A report run for every office (or none) by a caller who holds its
+        // right at some of them only: the offices whose rows it may show (the
+        // gate's CheckReportOffices); empty when nothing is limited.
         mutable QList<int> ReportOffices = {};
+        // The report's office parameter, upper case ("" when it takes none).
+        mutable QString OfficeParam = {};
         // Parameters the gate decided, read ahead of the request's (the
         // office such a run is narrowed to).
         mutable QList<TSOAParam> GateParams = {};
@@ -183,10 +185,11 @@ public:
     // Raises Exception ("You are not allowed to ...") unless the call's
     // session may make it: what the dispatcher checks before any handler.
     void CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACall);
-    // A report's office rule: checked at the office its screen checks (the
-    // chosen one; the login office when it names none or all), its rows
-    // limited to the offices where the caller holds its right.
+    // A report's office rule: checked at the office chosen; run for all
+    // offices or none, served where the caller holds its right somewhere, its
+    // rows limited to the offices where he holds it.
     void CheckReportOffices(const TKalmoraAccess &AAccess, const TCall &ACall, const TRightGroups &AGroups);
+    QString ReportRefusal(const TKalmoraAccess &AAccess, const QString &AWhere);
     // Raises Exception unless the named parameters that say who calls, and
     // as what, agree with the entry and the session: "ActionID" one of the
     // report's own actions, "SecurityUserID" (and "UserID" where it names the

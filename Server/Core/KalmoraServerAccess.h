@@ -11,10 +11,10 @@
 //   write  - changes rows; needs the right (and bits) of a screen that makes
 //            the change, at the caller's office;
 //   report - a report's rows; needs the report's access right at the office
-//            it runs for ("LocationID"), at the login office when it runs
-//            for all of them (0, -1 or no office named), and then shows the
+//            it runs for ("LocationID"); run for all of them (0, -1 or no
+//            office named), the right at some office, and it then shows the
 //            rows of the offices where the caller holds it (the gate's
-//            CheckReportOffices);
+//            CheckReportOffices, the handlers' ReportOfficeList);
 //   open   - answered without a session (sign-in, the version, the offices).
 // A read or write that any signed-in user may call names why in its Reason
 // (a pick list every screen fills, the caller's own rows): never empty.
@@ -218,9 +218,10 @@ TKalmoraAccess WriteRight(std::initializer_list<int> AModules, int AMask);
 TKalmoraAccess WriteRight(const std::vector<int> &AModules, int AMask);
 TKalmoraAccess WriteAny(std::initializer_list<TKalmoraRight> ARights);
 // A report of these report screens, at the office named by ALocationParam
-// (the login office when it names none, its rows then limited to the offices
-// where the right holds); a null ALocationParam: a listing of no office's
-// rows, at the caller's office.
+// (when it names none, at some office, its rows then limited to the offices
+// where the right holds); a null ALocationParam: a report that takes no
+// office, run where the right holds somewhere (a listing of no office's rows
+// applies nothing; ReportOfficeCondition limits one that has office rows).
 TKalmoraAccess ReportRight(std::initializer_list<int> AModules, const char *ALocationParam = "LocationID");
 TKalmoraAccess ReportRight(const std::vector<int> &AModules, const char *ALocationParam = "LocationID");
 // Generic reads and writes of a catalogue table: its owners' rights.

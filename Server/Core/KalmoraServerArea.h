@@ -19,6 +19,7 @@
 #include <QColor>
 #include <QDate>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -251,19 +252,6 @@ inline TSOAReply CatalogueRowsOfID(TKalmoraServer &server, const TKalmoraServer:
     return CatalogueRows(server, call, AService, AFunction, ASql, {VarToInt(call.Param(AParam))});
 }
 
-// The rows a report of no office parameter may show when it runs for a caller
-// who holds its right at some offices only (the gate's ReportOffices): the
-// condition "<AColumn> IN (...)", empty when every office's may be shown.
-inline QString ReportOfficeCondition(const TKalmoraServer::TCall &call, const QString &AColumn)
-{
-    if (call.ReportOffices.isEmpty())
-        return QString();
-    QStringList ids;
-    for (int office : call.ReportOffices)
-        ids << QString::number(office);
-    return QStringLiteral("%1 IN (%2)").arg(AColumn, ids.join(QStringLiteral(", ")));
-}
-
 // A "Y" switch as callers send it (any case, spaces around); anything else is off.
 inline bool IsYes(const QVariant &AValue)
 {
@@ -322,17 +310,93 @@ inline QString YesNoParam(const TKalmoraServer::TCall &call, const QString &ANam
     return v;
 }
 
+// The offices whose rows a report may show through its office parameter
+// AParam: the one chosen (or named by the gate), else, for a run for all
+// offices by a caller who holds the report's right at several but not all,
+// those offices (the gate's ReportOffices); empty: every office's.
+inline QList<int> ReportOfficeList(const TKalmoraServer::TCall &call, const QString &AParam)
+{
+    if (const int id = ParamID(call, AParam); id > 0)
+        return {id};
+    if (AParam.compare(call.OfficeParam, Qt::CaseInsensitive) == 0)
+        return call.ReportOffices;
+    return {};
+}
+
+// The condition "<AColumn> IN (...)" over the offices a report of no office
+// parameter may show (the gate's ReportOffices), "" when every office's.
+inline QString ReportOfficeCondition(const TKalmoraServer::TCall &call, const QString &AColumn)
+{
+    if (call.ReportOffices.isEmpty())
+        return QString();
+    QStringList ids;
+    for (int office : call.ReportOffices)
+        ids << QString::number(office);
+    return QStringLiteral("%1 IN (%2)").arg(AColumn, ids.join(QStringLiteral(", ")));
+}
+
+// "<AColumn> = 3" or "<AColumn> IN (3, 5)" over AOffices; "" for none
+// (every office).
+inline QString OfficeCondition(const QString &AColumn, const QList<int> &AOffices)
+{
+    QStringList ids;
+    for (int office : AOffices)
+        ids << QString::number(office);
+    return AOffices.isEmpty()      ? QString()
+           : AOffices.size() == 1 ? QStringLiteral("%1 = %2").arg(AColumn, ids.first())
+                                   : QStringLiteral("%1 IN (%2)").arg(AColumn, ids.join(QStringLiteral(", ")));
+}
+
+// The same over the offices of the office parameter AParam (ReportOfficeList).
+inline QString ReportOfficeCondition(const TKalmoraServer::TCall &call, const QString &AParam, const QString &AColumn)
+{
+    return OfficeCondition(AColumn, ReportOfficeList(call, AParam));
+}
+
+// A statement's office tests "(:loc <= 0 OR <column> = :loc)" written out
+// for AOffices (ReportOfficeList; none: every office, a test that holds).
+inline QString WithOfficeTests(QString ASql, const QList<int> &AOffices)
+{
+    static const QRegularExpression test(QStringLiteral("\\(:loc <= 0 OR ([A-Z_.]+) = :loc\\)"));
+    for (QRegularExpressionMatch m = test.match(ASql); m.hasMatch(); m = test.match(ASql, m.capturedStart()))
+        ASql.replace(m.capturedStart(), m.capturedLength(),
+                     AOffices.isEmpty() ? QStringLiteral("1 = 1")
+                                        : QLatin1Char('(') + OfficeCondition(m.captured(1), AOffices) + QLatin1Char(')'));
+    return ASql;
+}
+
+// An ID filter ACondition ("<expression> = ?") of the parameter AParam:
+// bound to the ID chosen (above 0, or 0 with AZeroIsNone); for the office
+// parameter of a run over several offices, over those offices.
+inline void AddIDCondition(const TKalmoraServer::TCall &call, const QString &AParam, const QString &ACondition,
+                           QStringList &AWhere, QVariantList &ABinds, bool AZeroIsNone = false)
+{
+    if (const int id = ParamID(call, AParam); id > 0 || (id == 0 && AZeroIsNone)) {
+        AWhere << ACondition;
+        ABinds << id;
+        return;
+    }
+    const QList<int> offices = ReportOfficeList(call, AParam);
+    if (offices.isEmpty())
+        return;
+    static const QLatin1String equals(" = ?");
+    if (!ACondition.endsWith(equals))
+        throw Exception(QStringLiteral("The office filter <%1> takes no list of offices.").arg(ACondition));
+    QStringList ids;
+    for (int office : offices)
+        ids << QString::number(office);
+    AWhere << ACondition.chopped(equals.size()) + QStringLiteral(" IN (%1)").arg(ids.join(QStringLiteral(", ")));
+}
+
 // For each (parameter, condition with one "?") whose ID parameter is above
-// 0, the condition and the ID; -1 or 0 ("all") filters nothing.
+// 0, the condition and the ID; -1 or 0 ("all") filters nothing but the
+// offices of a run limited to some (AddIDCondition).
 inline void AddIDConditions(const TKalmoraServer::TCall &call,
                             std::initializer_list<std::pair<const char *, const char *>> ARows, QStringList &AWhere,
                             QVariantList &ABinds)
 {
     for (const auto &[param, condition] : ARows)
-        if (const int id = ParamID(call, QLatin1String(param)); id > 0) {
-            AWhere << QLatin1String(condition);
-            ABinds << id;
-        }
+        AddIDCondition(call, QLatin1String(param), QLatin1String(condition), AWhere, ABinds);
 }
 
 inline QVariant ParamOrArg(const TKalmoraServer::TCall &call, const QString &AName, int AIndex)

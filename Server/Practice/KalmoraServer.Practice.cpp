@@ -412,7 +412,10 @@ TSOAReply ContactLogReport(TKalmoraServer &server, TCall &call)
         sql += QStringLiteral(" AND C.CONTACT_TYPE = ?");
         binds << contactType;
     }
-    filter("LocationID", QStringLiteral("C.LOCATION_ID"));
+    if (const QString offices =
+            KalmoraServerAreaHelpers::ReportOfficeCondition(call, QStringLiteral("LocationID"), QStringLiteral("C.LOCATION_ID"));
+        !offices.isEmpty())
+        sql += QStringLiteral(" AND ") + offices;
     filter("CategoryID", QStringLiteral("L.COMMENTCATEGORY_ID"));
     if (const int own = OwnEntriesOnly(server, call); own > 0) {
         sql += QStringLiteral(" AND L.USER_ID = ?");

@@ -122,10 +122,8 @@ TReportFilter ReportFilter(const TCall &call)
     QStringList &w = filter.Where;
     QVariantList &binds = filter.Binds;
     const auto id = [&](const char *AName) { return VarToInt(call.Param(QString::fromLatin1(AName))); };
-    if (const int location = id("LocationID"); location > 0) {
-        w << QStringLiteral("A.LOCATION_ID = ?");
-        binds << location;
-    }
+    KalmoraServerAreaHelpers::AddIDCondition(call, QStringLiteral("LocationID"), QStringLiteral("A.LOCATION_ID = ?"), w,
+                                             binds);
     if (const int resource = id("ResourceID"); resource > 0) {
         w << QStringLiteral("(A.RESOURCE_ID = ? OR A.ROOM_RESOURCEID = ? OR A.EQUIPMENT_RESOURCEID = ?)");
         binds << resource << resource << resource;

@@ -41,7 +41,7 @@ TSOAReply Calendar(TKalmoraServer &server, TCall &call, int AReportID, const QSt
     const QDate end = DateParam(call, "EndDate");
     if (end < start)
         throw Exception(QStringLiteral("The appointment date range is invalid."));
-    const int location = call.HasParam(QStringLiteral("LocationID")) ? VarToInt(call.Param(QStringLiteral("LocationID"))) : -1;
+    const QList<int> offices = KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID"));
     QStringList days;
     for (int i = 0; i < 7; ++i)
         days << QStringLiteral("CASE WHEN strftime('%Y-%m', date(WS, '+%1 day')) = strftime('%Y-%m', M) THEN "
@@ -65,9 +65,9 @@ TSOAReply Calendar(TKalmoraServer &server, TCall &call, int AReportID, const QSt
                                                                     : QString(),
                  days.join(QStringLiteral(", ")));
     // The values are checked: two dates and a whole number.
+    sql = KalmoraServerAreaHelpers::WithOfficeTests(sql, offices);
     sql.replace(QStringLiteral(":start"), u'\'' + start.toString(Qt::ISODate) + u'\'')
-        .replace(QStringLiteral(":end"), u'\'' + end.toString(Qt::ISODate) + u'\'')
-        .replace(QStringLiteral(":loc"), QString::number(location));
+        .replace(QStringLiteral(":end"), u'\'' + end.toString(Qt::ISODate) + u'\'');
     return ReportRows(server, call, sql, {});
 }
 

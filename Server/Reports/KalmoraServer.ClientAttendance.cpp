@@ -49,7 +49,8 @@ struct TOptions
     QString Start, End, FutureStart, FutureEnd;
     int DateType = 1;
     bool Scheduler = false, Discharged = false, Address = false, Notes = false, RuleNotes = false, Emails = false;
-    int From = -1, To = -1, Provider = -1, Division = -1, Location = -1;
+    int From = -1, To = -1, Provider = -1, Division = -1;
+    QList<int> Offices; // every office when empty
 };
 
 TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
@@ -71,7 +72,7 @@ TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
     o.To = ParamID(call, QStringLiteral("FutureApptTo"));
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
     o.Division = ParamID(call, QStringLiteral("DivisionID"));
-    o.Location = ParamID(call, QStringLiteral("LocationID"));
+    o.Offices = KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID"));
     return o;
 }
 
@@ -120,8 +121,8 @@ QString Where(const TOptions &o)
         where << QStringLiteral("I.PRIMARY_PROVIDERID = %1").arg(o.Provider);
     if (o.Division > 0)
         where << QStringLiteral("I.DIVISION_ID = %1").arg(o.Division);
-    if (o.Location > 0)
-        where << QStringLiteral("V.LOC = %1").arg(o.Location);
+    if (!o.Offices.isEmpty())
+        where << KalmoraServerAreaHelpers::OfficeCondition(QStringLiteral("V.LOC"), o.Offices);
     return where.join(QStringLiteral(" AND "));
 }
 

@@ -46,7 +46,8 @@ const QString CoProviderNameSQL = QStringLiteral("COALESCE(CP.DISPLAY_NAME, TRIM
 struct TStatusOptions
 {
     QString Start, End, Status;
-    int DateType = 1, DocKind = 3, DocType = -1, Provider = -1, Division = -1, Location = -1;
+    int DateType = 1, DocKind = 3, DocType = -1, Provider = -1, Division = -1;
+    QList<int> Offices; // every office when empty
     // The provider of a user who reports on himself; -1 for everyone else.
     int OwnProvider = -1;
 };
@@ -68,7 +69,7 @@ TStatusOptions ReadStatusOptions(TKalmoraServer &server, const TCall &call)
     o.DocType = ParamID(call, QStringLiteral("DocTypeID"));
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
     o.Division = ParamID(call, QStringLiteral("DivisionID"));
-    o.Location = ParamID(call, QStringLiteral("LocationID"));
+    o.Offices = KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID"));
     o.OwnProvider = KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID);
     return o;
 }
@@ -154,13 +155,14 @@ TSOAReply ProgressNoteStatus(TKalmoraServer &server, TCall &call)
             binds << o.Status;
         }
         const std::pair<const char *, int> filters[] = {{"R.DOCTYPE_ID IS NULL OR R.DOCTYPE_ID", o.DocType},
-                                                        {"R.DIVISION_ID", o.Division},
-                                                        {"R.LOCATION_ID", o.Location}};
+                                                        {"R.DIVISION_ID", o.Division}};
         for (const auto &[column, id] : filters)
             if (id > 0) {
                 where << QStringLiteral("(%1 = ?)").arg(QLatin1String(column));
                 binds << id;
             }
+        if (!o.Offices.isEmpty())
+            where << KalmoraServerAreaHelpers::OfficeCondition(QStringLiteral("R.LOCATION_ID"), o.Offices);
         if (o.Provider > 0) {
             where << QStringLiteral("(R.PROVIDER_ID = ? OR R.CO_PROVIDERID = ?)");
             binds << o.Provider << o.Provider;
@@ -196,7 +198,8 @@ struct TGoalOptions
 {
     std::array<QString, 7> Starts;
     QString End;
-    int Client = -1, ClientStatus = -1, Diagnosis = -1, Provider = -1, Division = -1, Location = -1;
+    int Client = -1, ClientStatus = -1, Diagnosis = -1, Provider = -1, Division = -1;
+    QList<int> Offices; // every office when empty
     // The provider of a user who reports on himself; -1 for everyone else.
     int OwnProvider = -1;
 };
@@ -218,7 +221,7 @@ TGoalOptions ReadGoalOptions(TKalmoraServer &server, const TCall &call)
     o.Diagnosis = ParamID(call, QStringLiteral("DiagnosisID"));
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
     o.Division = ParamID(call, QStringLiteral("DivisionID"));
-    o.Location = ParamID(call, QStringLiteral("LocationID"));
+    o.Offices = KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID"));
     o.OwnProvider = KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID);
     return o;
 }
@@ -240,13 +243,15 @@ std::pair<QString, QVariantList> GoalSheetRows(const TGoalOptions &o)
          "COALESCE(D.DELETED, 'N') <> 'Y')",
          o.Diagnosis},
         {"I.PRIMARY_PROVIDERID = ?", o.Provider},
-        {"I.DIVISION_ID = ?", o.Division},
-        {"COALESCE(I.SERVICELOCATION_ID, I.BILLINGLOCATION_ID) = ?", o.Location}};
+        {"I.DIVISION_ID = ?", o.Division}};
     for (const auto &[condition, id] : filters)
         if (id > 0) {
             where << QLatin1String(condition);
             binds << id;
         }
+    if (!o.Offices.isEmpty())
+        where << KalmoraServerAreaHelpers::OfficeCondition(
+            QStringLiteral("COALESCE(I.SERVICELOCATION_ID, I.BILLINGLOCATION_ID)"), o.Offices);
     // A user who reports on himself sees only the goals of the incidents he manages.
     if (o.OwnProvider >= 0) {
         where << QStringLiteral("COALESCE(I.PRIMARY_PROVIDERID, 0) = ?");

@@ -49,7 +49,8 @@ struct TOptions
     // The charges (every query) and the e-mail addresses (the main queries,
     // which alone take ShowEmails) only where asked.
     bool Financials = false, Emails = false;
-    int Provider = -1, ProviderKind = 1, Division = -1, Location = -1;
+    int Provider = -1, ProviderKind = 1, Division = -1;
+    QList<int> Offices; // every office when empty
 };
 
 TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
@@ -67,7 +68,7 @@ TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
     o.ProviderKind = ParamID(call, QStringLiteral("ProviderTypeID"));
     o.Division = ParamID(call, QStringLiteral("DivisionID"));
-    o.Location = ParamID(call, QStringLiteral("LocationID"));
+    o.Offices = KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID"));
     return o;
 }
 
@@ -121,8 +122,8 @@ QString Select(const TOptions &o, const QString &AColumns, const QString &AOrder
     }
     if (o.Division > 0)
         where << QStringLiteral("I.DIVISION_ID = %1").arg(o.Division);
-    if (o.Location > 0)
-        where << QStringLiteral("V.LOC = %1").arg(o.Location);
+    if (!o.Offices.isEmpty())
+        where << KalmoraServerAreaHelpers::OfficeCondition(QStringLiteral("V.LOC"), o.Offices);
     return QStringLiteral("SELECT %1 FROM (%2) V JOIN CONTACT C ON C.ID = V.CID JOIN CLIENT CL ON CL.ID = V.CID "
                           "LEFT JOIN INCIDENT I ON I.ID = V.INC LEFT JOIN CONTACT MP ON MP.ID = I.PRIMARY_PROVIDERID "
                           "LEFT JOIN CONTACT LP ON LP.ID = V.LAST_PROV LEFT JOIN CONTACT DR ON DR.ID = "

@@ -32,13 +32,10 @@ constexpr int ProvidersPerPage = 4;
 void AddFilters(const TCall &call, std::initializer_list<std::pair<const char *, const char *>> AFilters,
                 QStringList &AWhere, QVariantList &ABinds)
 {
-    for (const auto &[param, column] : AFilters) {
-        const int id = ParamID(call, QLatin1String(param));
-        if (id > 0) {
-            AWhere << QStringLiteral("COALESCE(%1, 0) = ?").arg(QLatin1String(column));
-            ABinds << id;
-        }
-    }
+    for (const auto &[param, column] : AFilters)
+        KalmoraServerAreaHelpers::AddIDCondition(call, QLatin1String(param),
+                                                 QStringLiteral("COALESCE(%1, 0) = ?").arg(QLatin1String(column)), AWhere,
+                                                 ABinds);
 }
 
 // The sum of AExpr over the invoice V's lines L, exact to the ten-thousandth.
@@ -94,7 +91,8 @@ struct TPerformanceOptions
     QString Start, End;
     int DateType = 2;
     bool IncludeProducts = false, RebookNotCancel = false, IncludeCancelRebook = true, Predictive = false;
-    int Location = -1, Zone = -1;
+    int Zone = -1;
+    QList<int> Offices; // every office when empty
 };
 
 // One figure per provider from ASql, whose first column is the provider and
@@ -112,8 +110,8 @@ QHash<int, QVariant> PerProvider(QSqlDatabase &db, const QString &ASql, const QV
 QString PlaceConditions(const TPerformanceOptions &o, const QString &ALocation, const QString &AClient)
 {
     QString sql;
-    if (o.Location > 0)
-        sql += QStringLiteral(" AND COALESCE(%1, 0) = %2").arg(ALocation).arg(o.Location);
+    if (!o.Offices.isEmpty())
+        sql += QStringLiteral(" AND ") + KalmoraServerAreaHelpers::OfficeCondition(QStringLiteral("COALESCE(%1, 0)").arg(ALocation), o.Offices);
     if (o.Zone > 0)
         sql += QStringLiteral(" AND (SELECT Z.ZONE_ID FROM CONTACT Z WHERE Z.ID = %1) = %2").arg(AClient).arg(o.Zone);
     return sql;
@@ -273,7 +271,7 @@ TSOAReply ProviderPerformanceSummary(TKalmoraServer &server, TCall &call)
     o.RebookNotCancel = ParamYes(call, QStringLiteral("RebookNotCancel"));
     o.IncludeCancelRebook = ParamYes(call, QStringLiteral("IncludeCancelRebook"));
     o.Predictive = ParamYes(call, QStringLiteral("UsePredictiveRevenue"));
-    o.Location = ParamID(call, QStringLiteral("LocationID"));
+    o.Offices = KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID"));
     o.Zone = ParamID(call, QStringLiteral("ZoneID"));
     QList<TRow> rows;
     server.Run([&](QSqlDatabase &db) {

@@ -173,6 +173,10 @@ TSOAReply GroupAttendance(TKalmoraServer &server, TCall &call)
     return CatalogueRowsReply(Report, QStringLiteral("GroupAttendance"), rows, call.DefinitionsOnly());
 }
 
+// Where the worksheet is printed from: the group screens and its own options screen.
+const std::vector<int> WorksheetScreens{KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord,
+                                        30360};
+
 // "GroupSchedulingWorksheet": per group its type, plan, payor, providers,
 // members and weekly times (minute of the day per weekday).
 TSOAReply GroupSchedulingWorksheet(TKalmoraServer &server, TCall &call)
@@ -191,6 +195,13 @@ TSOAReply GroupSchedulingWorksheet(TKalmoraServer &server, TCall &call)
         {"SchoolID", "I.SERVICELOCATION_ID = ?"},
         {"AreaID", "EXISTS (SELECT 1 FROM LOCATION O WHERE O.ID = I.SERVICELOCATION_ID AND O.DISTRICT_ID = ?)"}},
                     where, binds);
+    // "All Schools" are the schools where the caller may print it.
+    if (ParamID(call, QStringLiteral("SchoolID")) <= 0)
+        if (const QList<int> offices =
+                server.OfficesWithRight(call.Session, QList<int>(WorksheetScreens.begin(), WorksheetScreens.end()));
+            offices.size() < server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt())
+            where << (offices.isEmpty() ? QStringLiteral("0 = 1")
+                                        : KalmoraServerAreaHelpers::OfficeCondition(QStringLiteral("I.SERVICELOCATION_ID"), offices));
     const auto dayTime = [](int ADay) {
         return QStringLiteral("(SELECT MIN(D.DAY_TIME) FROM TREATMENTPLAN_DAY D WHERE D.INCIDENT_ID = I.ID AND "
                               "D.DAY_OF_WEEK = %1 AND COALESCE(D.DELETED, 'N') <> 'Y')")

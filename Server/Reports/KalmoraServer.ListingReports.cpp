@@ -42,7 +42,8 @@ const QString NameSQL = QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), TR
 struct TDocumentOptions
 {
     QString Start, End, Status = QStringLiteral("-1");
-    int DateType = 1, Kind = 7, Type = -1, Provider = -1, Location = -1;
+    int DateType = 1, Kind = 7, Type = -1, Provider = -1;
+    QList<int> Offices; // every office when empty
     // The provider of a user who reports on himself; -1 for everyone else.
     int OwnProvider = -1;
 };
@@ -63,7 +64,7 @@ TDocumentOptions ReadDocumentOptions(TKalmoraServer &server, const TCall &call)
         o.Status = VarToStr(call.Param(QStringLiteral("StatusCode")));
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
     o.OwnProvider = OwnReportProvider(server, call.Session.UserID);
-    o.Location = ParamID(call, QStringLiteral("LocationID"));
+    o.Offices = KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID"));
     return o;
 }
 
@@ -115,10 +116,9 @@ TSOAReply DocumentsOnFile(TKalmoraServer &server, TCall &call)
             where << QStringLiteral("(COALESCE(D.PROVIDER_ID, 0) = ? OR COALESCE(D.CO_PROVIDERID, 0) = ?)");
             binds << o.OwnProvider << o.OwnProvider;
         }
-        if (o.Location > 0) {
-            where << QStringLiteral("COALESCE(I.SERVICELOCATION_ID, I.BILLINGLOCATION_ID, C.LOCATION_ID) = ?");
-            binds << o.Location;
-        }
+        if (!o.Offices.isEmpty())
+            where << KalmoraServerAreaHelpers::OfficeCondition(
+                QStringLiteral("COALESCE(I.SERVICELOCATION_ID, I.BILLINGLOCATION_ID, C.LOCATION_ID)"), o.Offices);
         // A written document shows its status where a stored file shows where it came from.
         const QString sql =
             QStringLiteral(
@@ -172,13 +172,15 @@ TSOAReply PhysicianAppointmentTracking(TKalmoraServer &server, TCall &call)
         if (!ParamYes(call, QStringLiteral("IncludeDischargedClients")))
             where << QStringLiteral("R.DISCHARGE_DATE IS NULL");
         const std::pair<const char *, int> filters[] = {{"R.PROVIDER_ID", ParamID(call, QStringLiteral("ProviderID"))},
-                                                        {"R.DIVISION_ID", ParamID(call, QStringLiteral("DivisionID"))},
-                                                        {"R.LOCATION_ID", ParamID(call, QStringLiteral("LocationID"))}};
+                                                        {"R.DIVISION_ID", ParamID(call, QStringLiteral("DivisionID"))}};
         for (const auto &[column, id] : filters)
             if (id > 0) {
                 where << QStringLiteral("%1 = ?").arg(QLatin1String(column));
                 binds << id;
             }
+        if (const QString offices = KalmoraServerAreaHelpers::ReportOfficeCondition(call, QStringLiteral("LocationID"), QStringLiteral("R.LOCATION_ID"));
+            !offices.isEmpty())
+            where << offices;
         if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0) {
             where << QStringLiteral("COALESCE(R.PROVIDER_ID, 0) = ?");
             binds << own;
@@ -231,16 +233,17 @@ TSOAReply Compliance(TKalmoraServer &server, TCall &call)
                            QStringLiteral("ProviderID"), QStringLiteral("DivisionID"), QStringLiteral("ZoneID"),
                            QStringLiteral("LocationID"), QStringLiteral("ActionID"), QStringLiteral("UserID")});
         day = ParamDay(call, QStringLiteral("EffectiveDate"));
-        const int location = ParamID(call, QStringLiteral("LocationID"));
         const std::pair<const char *, int> filters[] = {{"R.PRIMARY_PROVIDERID", ParamID(call, QStringLiteral("ProviderID"))},
                                                         {"R.DIVISION_ID", ParamID(call, QStringLiteral("DivisionID"))},
-                                                        {"R.ZONE_ID", ParamID(call, QStringLiteral("ZoneID"))},
-                                                        {"R.LOCATION_ID", location}};
+                                                        {"R.ZONE_ID", ParamID(call, QStringLiteral("ZoneID"))}};
         for (const auto &[column, id] : filters)
             if (id > 0) {
                 where << QStringLiteral("%1 = ?").arg(QLatin1String(column));
                 binds << id;
             }
+        if (const QString offices = KalmoraServerAreaHelpers::ReportOfficeCondition(call, QStringLiteral("LocationID"), QStringLiteral("R.LOCATION_ID"));
+            !offices.isEmpty())
+            where << offices;
         // A user who reports on himself sees only the incidents he manages.
         if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0) {
             where << QStringLiteral("COALESCE(R.PRIMARY_PROVIDERID, 0) = ?");

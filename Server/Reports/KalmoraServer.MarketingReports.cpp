@@ -107,7 +107,9 @@ QStringList FundingFilters(TKalmoraServer &server, const TCall &call, QVariantMa
     id("PayorID", "V.PARTY_ID");
     id("ProviderID", "I.PRIMARY_PROVIDERID");
     id("DivisionID", "I.DIVISION_ID");
-    id("LocationID", "CL.LOCATION_ID");
+    if (const QString offices = KalmoraServerAreaHelpers::ReportOfficeCondition(call, QStringLiteral("LocationID"), QStringLiteral("CL.LOCATION_ID"));
+        !offices.isEmpty())
+        where << offices;
     if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0)
         where << QStringLiteral("COALESCE(I.PRIMARY_PROVIDERID, 0) = %1").arg(own);
     if (on("ShowFundingAmount")) {
@@ -231,7 +233,8 @@ TSOAReply FundingExp(TKalmoraServer &server, TCall &call)
 }
 
 // "FeeListingCreditCard": the clients' cards (first and second) whose expiry,
-// as year x 100 + month, lies between "ExpireFrom" and "ExpireTo".
+// as year x 100 + month, lies between "ExpireFrom" and "ExpireTo", of the
+// offices where the caller holds the report's right.
 TSOAReply FeeListingCreditCard(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("ExpireFrom"), QStringLiteral("ExpireTo")});
@@ -241,9 +244,13 @@ TSOAReply FeeListingCreditCard(TKalmoraServer &server, TCall &call)
         "CARD_ACCOUNTNO, CL.CARD%1_MONTH AS EXPIRE_MONTH, CL.CARD%1_YEAR AS EXPIRE_YEAR FROM CLIENT CL JOIN CONTACT C "
         "ON C.ID = CL.ID LEFT JOIN PAYMENTMETHOD PM ON PM.ID = CL.CARD%1_TYPEID WHERE COALESCE(C.DELETED, 'N') <> 'Y' "
         "AND TRIM(COALESCE(CL.CARD%1_ACCOUNTNO, '')) <> '' AND CAST(CL.CARD%1_YEAR AS INTEGER) * 100 + "
-        "CAST(CL.CARD%1_MONTH AS INTEGER) BETWEEN ? AND ?");
+        "CAST(CL.CARD%1_MONTH AS INTEGER) BETWEEN ? AND ?%3");
+    // The clients of the offices where the caller holds the report's right.
+    const QString offices = KalmoraServerAreaHelpers::ReportOfficeCondition(call, QStringLiteral("CL.LOCATION_ID"));
+    const QString at = offices.isEmpty() ? QString() : QStringLiteral(" AND ") + offices;
     return ReportRows(server, call, QStringLiteral("%1 UNION ALL %2 ORDER BY 2 COLLATE NOCASE, 6, 5")
-            .arg(card.arg(1).arg(PersonNameSql(QStringLiteral("C"))), card.arg(2).arg(PersonNameSql(QStringLiteral("C")))),
+            .arg(card.arg(1).arg(PersonNameSql(QStringLiteral("C")), at),
+                 card.arg(2).arg(PersonNameSql(QStringLiteral("C")), at)),
         {from, to, from, to});
 }
 
@@ -400,8 +407,9 @@ QString ListingRows(TKalmoraServer &server, const TCall &call, QVariantList &ABi
     ListingIncidentFilters(call, where, ABinds);
     if (const QString contact = ListingContact(call); !contact.isEmpty())
         where << contact;
-    if (const int location = ParamID(call, QStringLiteral("LocationID")); location > 0)
-        where << QStringLiteral("CL.LOCATION_ID = %1").arg(location);
+    if (const QString offices = KalmoraServerAreaHelpers::ReportOfficeCondition(call, QStringLiteral("LocationID"), QStringLiteral("CL.LOCATION_ID"));
+        !offices.isEmpty())
+        where << offices;
     if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0)
         where << QStringLiteral("COALESCE(I.PRIMARY_PROVIDERID, 0) = %1").arg(own);
     const QString keep = ParamYes(call, QStringLiteral("IncludeAllIncidents")) ? QStringLiteral("1 = 1")
@@ -654,8 +662,9 @@ QStringList ReferralFilters(TKalmoraServer &server, const TCall &call, QVariantL
         where << QStringLiteral("B.RETURNED = %1").arg(kind - 1);
     if (const int division = ParamID(call, QStringLiteral("DivisionID")); division > 0)
         where << QStringLiteral("B.DIVISION_ID = %1").arg(division);
-    if (const int location = ParamID(call, QStringLiteral("LocationID")); location > 0)
-        where << QStringLiteral("CL.LOCATION_ID = %1").arg(location);
+    if (const QString offices = KalmoraServerAreaHelpers::ReportOfficeCondition(call, QStringLiteral("LocationID"), QStringLiteral("CL.LOCATION_ID"));
+        !offices.isEmpty())
+        where << offices;
     if (const int zone = ParamID(call, QStringLiteral("ZoneID")); zone > 0)
         where << QStringLiteral("C.ZONE_ID = %1").arg(zone);
     if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0)

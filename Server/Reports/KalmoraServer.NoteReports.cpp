@@ -54,11 +54,12 @@ void NoteCriteria(const TCall &call, QStringList &AWhere, QVariantList &ABinds)
     }
     // An office chooses the notes of its appointments (a note without one
     // goes with its client's office).
-    if (const int office = ParamID(call, QStringLiteral("LocationID")); office > 0) {
-        AWhere << QStringLiteral("COALESCE((SELECT A.LOCATION_ID FROM APPOINTMENT A WHERE A.ID = N.APPOINTMENT_ID), "
-                                 "(SELECT CL.LOCATION_ID FROM CLIENT CL WHERE CL.ID = I.CLIENT_ID)) = ?");
-        ABinds << office;
-    }
+    if (const QString offices = KalmoraServerAreaHelpers::ReportOfficeCondition(
+            call, QStringLiteral("LocationID"),
+            QStringLiteral("COALESCE((SELECT A.LOCATION_ID FROM APPOINTMENT A WHERE A.ID = N.APPOINTMENT_ID), "
+                           "(SELECT CL.LOCATION_ID FROM CLIENT CL WHERE CL.ID = I.CLIENT_ID))"));
+        !offices.isEmpty())
+        AWhere << offices;
     // A payor selects the notes of the incidents it covers.
     const std::pair<const char *, const char *> filters[] = {
         {"ProviderID", "N.PROVIDER_ID = ?"},
@@ -67,10 +68,7 @@ void NoteCriteria(const TCall &call, QStringList &AWhere, QVariantList &ABinds)
         {"BillingLocationID", "I.BILLINGLOCATION_ID = ?"},
         {"IncidentID", "N.INCIDENT_ID = ?"}};
     for (const auto &[param, condition] : filters)
-        if (const int id = ParamID(call, QLatin1String(param)); id > 0) {
-            AWhere << QLatin1String(condition);
-            ABinds << id;
-        }
+        KalmoraServerAreaHelpers::AddIDCondition(call, QLatin1String(param), QLatin1String(condition), AWhere, ABinds);
 }
 
 // "ProgressNoteID": one row per note (NOTE_ID), or for the compact form one

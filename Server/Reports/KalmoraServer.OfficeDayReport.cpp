@@ -48,10 +48,10 @@ const QString DailyNotes = QStringLiteral("COALESCE((SELECT GROUP_CONCAT(N.NOTES
                                           "'Y'), '')");
 
 // The checked values into the statement: a date and whole numbers only.
-QString Bound(QString ASql, const QDate &ADay, const QString &AType, int ALocation)
+QString Bound(QString ASql, const QDate &ADay, const QString &AType, const QList<int> &AOffices)
 {
-    return ASql.replace(QStringLiteral(":type"), u'\'' + AType + u'\'')
-        .replace(QStringLiteral(":loc"), QString::number(ALocation))
+    return KalmoraServerAreaHelpers::WithOfficeTests(ASql, AOffices)
+        .replace(QStringLiteral(":type"), u'\'' + AType + u'\'')
         .replace(QStringLiteral(":day"), u'\'' + ADay.toString(Qt::ISODate) + u'\'');
 }
 
@@ -91,7 +91,7 @@ TSOAReply OfficeDayAtAGlance(TKalmoraServer &server, TCall &call)
     const QString type = VarToStr(call.Param(QStringLiteral("ResourceType"))).toUpper();
     if (type != u"P" && type != u"R" && type != u"E")
         throw Exception(QStringLiteral("Unknown resource type <%1>.").arg(type));
-    const int location = call.HasParam(QStringLiteral("LocationID")) ? VarToInt(call.Param(QStringLiteral("LocationID"))) : -1;
+    const QList<int> offices = KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID"));
     const QString resources = QStringLiteral("FROM RESOURCE R WHERE COALESCE(R.DELETED, 'N') <> 'Y' AND R.RESOURCE_TYPE = "
                                              ":type AND (:loc <= 0 OR R.LOCATION_ID = :loc)");
     QString sql = QStringLiteral("SELECT A.START_TIME, %1 AS APPOINTMENT_INFO, R.DESCRIPTION AS RESOURCE_DESCRIPTION, "
@@ -110,7 +110,7 @@ TSOAReply OfficeDayAtAGlance(TKalmoraServer &server, TCall &call)
                          "O2, START_TIME")
               .arg(sql);
     // The values are checked above: a type letter, a number and a date.
-    sql = Bound(sql, day, type, location);
+    sql = Bound(sql, day, type, offices);
     return ReportRows(server, call, sql, {});
 }
 
@@ -259,7 +259,7 @@ TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
                        "ShowOverdueEval", "LocationID", "UserID"});
     const QDate day = ProduceDate(call);
     const int resource = VarToInt(call.Param(QStringLiteral("ResourceID")));
-    const int location = call.HasParam(QStringLiteral("LocationID")) ? VarToInt(call.Param(QStringLiteral("LocationID"))) : -1;
+    const QList<int> offices = KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID"));
     const TDayOptions options = DayOptions(server, call);
     if (resource < -3)
         throw Exception(QStringLiteral("Unknown resource <%1>.").arg(resource));
@@ -278,7 +278,7 @@ TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
                                              "'N') <> 'Y' AND %3 AND (:loc <= 0 OR R.LOCATION_ID = :loc) ORDER BY R.ORDINAL, "
                                              "R.ID, A.START_TIME, A.ID")
                                   .arg(columns, Booked, which),
-                              day, QLatin1String(types[qBound(0, resource + 3, 2)]), location);
+                              day, QLatin1String(types[qBound(0, resource + 3, 2)]), offices);
     QList<QHash<QString, QVariant>> rows;
     server.Run([&](QSqlDatabase &db) {
         rows = KalmoraInvoiceRows(db, sql);
@@ -313,13 +313,13 @@ std::pair<QDate, int> WeekOf(const TCall &call)
 }
 
 // The checked week, resource and location into a statement.
-QString WeekBound(QString ASql, const QDate &AStart, int ADays, int AResource, int ALocation)
+QString WeekBound(QString ASql, const QDate &AStart, int ADays, int AResource, const QList<int> &AOffices)
 {
-    return ASql.replace(QStringLiteral(":end"), u'\'' + AStart.addDays(ADays - 1).toString(Qt::ISODate) + u'\'')
+    return KalmoraServerAreaHelpers::WithOfficeTests(ASql, AOffices)
+        .replace(QStringLiteral(":end"), u'\'' + AStart.addDays(ADays - 1).toString(Qt::ISODate) + u'\'')
         .replace(QStringLiteral(":start"), u'\'' + AStart.toString(Qt::ISODate) + u'\'')
         .replace(QStringLiteral(":days"), QString::number(ADays))
-        .replace(QStringLiteral(":res"), QString::number(AResource))
-        .replace(QStringLiteral(":loc"), QString::number(ALocation));
+        .replace(QStringLiteral(":res"), QString::number(AResource));
 }
 
 // An appointment of the week that is booked on the resource R or uses it.
@@ -346,7 +346,7 @@ struct TWeekCall
     QDate Start;
     int Days = 7;
     int Resource = 0;
-    int Location = -1;
+    QList<int> Offices; // every office when empty
     // The resources the caller may list (OwnResources).
     QString Own;
 };
@@ -358,7 +358,7 @@ TWeekCall WeekCall(TKalmoraServer &server, TCall &call, const QStringList &AName
     TWeekCall week;
     std::tie(week.Start, week.Days) = WeekOf(call);
     week.Resource = VarToInt(call.Param(QStringLiteral("ResourceID")));
-    week.Location = call.HasParam(QStringLiteral("LocationID")) ? VarToInt(call.Param(QStringLiteral("LocationID"))) : -1;
+    week.Offices = KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID"));
     if (week.Resource < -3)
         throw Exception(QStringLiteral("Unknown resource <%1>.").arg(week.Resource));
     week.Own = OwnResources(server, call);
@@ -373,7 +373,7 @@ TWeekCall WeekCall(TKalmoraServer &server, TCall &call, const QStringList &AName
 
 TSOAReply WeekQuery(TKalmoraServer &server, TCall &call, const TWeekCall &AWeek, const QString &ASql)
 {
-    const QString sql = WeekBound(ASql, AWeek.Start, AWeek.Days, AWeek.Resource, AWeek.Location);
+    const QString sql = WeekBound(ASql, AWeek.Start, AWeek.Days, AWeek.Resource, AWeek.Offices);
     return ReportRows(server, call, sql, {});
 }
 

@@ -36,11 +36,9 @@ QString PaymentConditions(const TCall &call, QVariantList &ABinds)
     for (const auto &[param, column] : {std::pair{"PayorID", "COALESCE(H.PARTY_ID, H.CLIENT_ID)"},
                                         std::pair{"DivisionID", "I.DIVISION_ID"}, std::pair{"LocationID", "H.LOCATION_ID"},
                                         std::pair{"ZoneID", "C.ZONE_ID"}}) {
-        const int id = ParamID(call, QLatin1String(param));
-        if (id > 0) {
-            where << QStringLiteral("COALESCE(%1, 0) = ?").arg(QLatin1String(column));
-            ABinds << id;
-        }
+        KalmoraServerAreaHelpers::AddIDCondition(call, QLatin1String(param),
+                                                 QStringLiteral("COALESCE(%1, 0) = ?").arg(QLatin1String(column)), where,
+                                                 ABinds);
     }
     return where.join(QStringLiteral(" AND "));
 }
@@ -110,11 +108,9 @@ TSOAReply ReceivablesWorklist(TKalmoraServer &server, TCall &call)
                       QStringLiteral("julianday(?) - julianday(T.SERVICE_DATE) >= ?")};
     for (const auto &[param, column] : {std::pair{"PayorID", "F.PARTY_ID"}, std::pair{"DivisionID", "I.DIVISION_ID"},
                                         std::pair{"LocationID", "T.SERVICELOCATION_ID"}, std::pair{"ZoneID", "C.ZONE_ID"}}) {
-        const int id = ParamID(call, QLatin1String(param));
-        if (id > 0) {
-            where << QStringLiteral("COALESCE(%1, 0) = ?").arg(QLatin1String(column));
-            binds << id;
-        }
+        KalmoraServerAreaHelpers::AddIDCondition(call, QLatin1String(param),
+                                                 QStringLiteral("COALESCE(%1, 0) = ?").arg(QLatin1String(column)), where,
+                                                 binds);
     }
     // A chosen category keeps the accounts not contacted in it since the day.
     for (const auto &[category, day] : {std::pair{category1, "ContactLogDate1"}, std::pair{category2, "ContactLogDate2"}})

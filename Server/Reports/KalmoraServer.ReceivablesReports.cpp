@@ -240,7 +240,9 @@ void InsertQueued(QSqlDatabase &db, int AQueue, qint64 ASession, int ABatch, int
 // Writes the rows into the queue in batches; answers the batch count.
 int FillQueue(QSqlDatabase &db, int AQueue, qint64 ASession, QList<TQueued> ARows, bool AByProvider)
 {
-    SQLExec(db, QStringLiteral("DELETE FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ?"), {AQueue});
+    // Only the caller's own rows of the queue: another session's queue of the
+    // same ID is his.
+    SQLExec(db, QStringLiteral("DELETE FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ? AND SESSION_ID = ?"), {AQueue, ASession});
     if (AByProvider)
         std::stable_sort(ARows.begin(), ARows.end(), [](const auto &a, const auto &b) { return a.Provider < b.Provider; });
     int batch = 0, inBatch = RowsPerBatch, record = 0, provider = 0;
@@ -403,13 +405,9 @@ void AddOwnProvider(int AOwnProvider, const char *ACondition, QStringList &AWher
 template <std::size_t N>
 void AddFilters(const TCall &call, const TARFilter (&AFilters)[N], QStringList &AWhere, QVariantList &ABinds)
 {
-    for (const TARFilter &f : AFilters) {
-        const int id = KalmoraServerAreaHelpers::ParamID(call, QLatin1String(f.Param));
-        if (id > 0 || (id == 0 && f.ZeroIsNone)) {
-            AWhere << QLatin1String(f.Condition);
-            ABinds << id;
-        }
-    }
+    for (const TARFilter &f : AFilters)
+        KalmoraServerAreaHelpers::AddIDCondition(call, QLatin1String(f.Param), QLatin1String(f.Condition), AWhere,
+                                                 ABinds, f.ZeroIsNone);
 }
 
 // The division, office and zone filters of the operations summary's
@@ -996,6 +994,7 @@ TSOAReply AgingSummary(TKalmoraServer &server, TCall &call)
     TCall asOf{request, call.Session};
     asOf.GateParams = call.GateParams;
     asOf.ReportOffices = call.ReportOffices;
+    asOf.OfficeParam = call.OfficeParam;
     QVariantList binds;
     const QString select = ARSelection(asOf, OwnProvider(server, call), binds);
     QList<Currency> sums(6);

@@ -36,7 +36,8 @@ const QString Report = QStringLiteral("SERVICE_REPORT");
 struct TFilter
 {
     QString Start, End;
-    int Provider = -1, Division = -1, Location = -1, Zone = -1, DateType = 2;
+    int Provider = -1, Division = -1, Zone = -1, DateType = 2;
+    QList<int> Offices; // every office when empty
     // The provider a user who reports on himself is kept to; -1 for everyone else.
     int Own = -1;
 };
@@ -64,7 +65,7 @@ TFilter ReadFilter(TKalmoraServer &server, const TCall &call, const QStringList 
     f.End = Day(call, QStringLiteral("EndDate"));
     f.Provider = ParamID(call, QStringLiteral("ProviderID"));
     f.Division = ParamID(call, QStringLiteral("DivisionID"));
-    f.Location = ParamID(call, QStringLiteral("LocationID"));
+    f.Offices = KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID"));
     f.Zone = ParamID(call, QStringLiteral("ZoneID"));
     if (call.HasParam(QStringLiteral("DateType")))
         f.DateType = ParamID(call, QStringLiteral("DateType"));
@@ -92,8 +93,8 @@ QStringList Where(const TFilter &f, const QString &ALocation)
     QStringList where;
     if (f.Division > 0)
         where << QStringLiteral("I.DIVISION_ID = %1").arg(f.Division);
-    if (f.Location > 0)
-        where << QStringLiteral("%1 = %2").arg(ALocation).arg(f.Location);
+    if (!f.Offices.isEmpty())
+        where << KalmoraServerAreaHelpers::OfficeCondition(ALocation, f.Offices);
     if (f.Zone > 0)
         where << QStringLiteral("C.ZONE_ID = %1").arg(f.Zone);
     return where;

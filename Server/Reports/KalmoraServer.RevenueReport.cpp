@@ -172,6 +172,10 @@ QStringList Conditions(const TCall &call, int AOwnProvider)
             where << QString::fromLatin1(condition)
                          .replace(QStringLiteral("%1"), provider)
                          .replace(QStringLiteral("%2"), QString::number(id));
+        else if (const QList<int> offices = KalmoraServerAreaHelpers::ReportOfficeList(call, QLatin1String(name));
+                 !offices.isEmpty())
+            where << KalmoraServerAreaHelpers::OfficeCondition(
+                QString::fromLatin1(condition).section(QStringLiteral(" = %2"), 0, 0), offices);
     const int referral = Id(call, "ReferralSourceID");
     if (referral > 0)
         where << QStringLiteral("I.REFERRALSOURCE_ID = %1").arg(referral);

@@ -55,7 +55,11 @@ struct TIDFilter
 void AddFilters(const TCall &call, QString &AWhere, QVariantList &ABinds, std::initializer_list<TIDFilter> AFilters)
 {
     for (const TIDFilter &f : AFilters)
-        if (const int id = ParamID(call, QLatin1String(f.Param)); id > 0) {
+        if (const QString offices = KalmoraServerAreaHelpers::ReportOfficeCondition(call, QLatin1String(f.Param),
+                                                                                    QLatin1String(f.Column));
+            !offices.isEmpty() && QLatin1String(f.Param) == QLatin1String("LocationID"))
+            AWhere += QStringLiteral(" AND ") + offices;
+        else if (const int id = ParamID(call, QLatin1String(f.Param)); id > 0) {
             AWhere += QStringLiteral(" AND %1 = ?").arg(QLatin1String(f.Column));
             ABinds << id;
         }
@@ -223,11 +227,11 @@ TSOAReply InventoryListing(TKalmoraServer &server, TCall &call)
     QString where = QStringLiteral("F.IS_PRODUCT = 'Y' AND %1").arg(Live(QStringLiteral("F")));
     QString having = QStringLiteral("1");
     QVariantList binds;
-    int location = -1;
+    QList<int> offices; // every office's stock when empty
     if (!call.DefinitionsOnly()) {
         DeclareParams(call, {QStringLiteral("OnlyItemsBelowLevel"), QStringLiteral("FeeTypeID"),
                            QStringLiteral("SupplierID"), QStringLiteral("LocationID"), QStringLiteral("CountryID")});
-        location = ParamID(call, QStringLiteral("LocationID"));
+        offices = KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID"));
         AddFilters(call, where, binds, {{"FeeTypeID", "F.FEE_TYPEID"}, {"SupplierID", "F.SUPPLIER_ID"}});
         if (ParamYes(call, QStringLiteral("OnlyItemsBelowLevel")))
             having = QStringLiteral("QTY < COALESCE(SUM(I.QTY_MINIMUM), 0)");
@@ -236,10 +240,12 @@ TSOAReply InventoryListing(TKalmoraServer &server, TCall &call)
         "SELECT F.CODE, F.DESCRIPTION, COALESCE(SUM(I.QTY_ONHAND), 0) AS QTY, F.COST_PRICE, F.RATE, COALESCE(F.RATE, "
         "0) - COALESCE(F.COST_PRICE, 0), COALESCE(SUM(I.QTY_ONHAND), 0) * COALESCE(F.COST_PRICE, 0), "
         "COALESCE(SUM(I.QTY_MINIMUM), 0), COALESCE(SUM(I.QTY_REORDER), 0), (SELECT %1 FROM CONTACT C WHERE C.ID = "
-        "F.SUPPLIER_ID) FROM FEE F LEFT JOIN FEE_INVENTORY I ON I.FEE_ID = F.ID AND (? <= 0 OR I.LOCATION_ID = ?) "
+        "F.SUPPLIER_ID) FROM FEE F LEFT JOIN FEE_INVENTORY I ON I.FEE_ID = F.ID AND %4 "
         "WHERE %2 GROUP BY F.ID HAVING %3 ORDER BY F.CODE COLLATE NOCASE, F.ID")
-                            .arg(PartyNameSql(QStringLiteral("C")), where, having);
-    return ReportRows(server, call, sql, QVariantList{location, location} + binds);
+                            .arg(PartyNameSql(QStringLiteral("C")), where, having,
+                                 offices.isEmpty() ? QStringLiteral("1 = 1")
+                                                   : KalmoraServerAreaHelpers::OfficeCondition(QStringLiteral("I.LOCATION_ID"), offices));
+    return ReportRows(server, call, sql, binds);
 }
 
 // "InventoryAdjustment" (StartDate, EndDate, IncludeFeeDescription, FeeID,

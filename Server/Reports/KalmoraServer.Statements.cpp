@@ -259,11 +259,8 @@ QString ServiceSelection(const TCall &call, QVariantList &ABinds)
     if (invoices)
         where << QStringLiteral("V.ID IS NOT NULL");
     for (const auto &[param, column] : {std::pair{"DivisionID", "I.DIVISION_ID"}, {"LocationID", "S.SERVICELOCATION_ID"}}) {
-        const int id = ParamID(call, QLatin1String(param));
-        if (id > 0) {
-            where << QLatin1String(column) + QStringLiteral(" = ?");
-            ABinds << id;
-        }
+        KalmoraServerAreaHelpers::AddIDCondition(call, QLatin1String(param), QLatin1String(column) + QStringLiteral(" = ?"),
+                                                 where, ABinds);
     }
     const QString party = payors > 0 ? QStringLiteral("F.PARTY_ID") : QStringLiteral("I.CLIENT_ID");
     const QString provider = ProviderInfoSql(call);

@@ -64,7 +64,8 @@ struct TOptions
     bool CostDetails = false;
     int Status = -1;
     int DischargeCategory = -1, BodyPart = -1, Diagnosis = -1, Injury = -1, Payor = -1, Provider = -1, Referral = -1,
-        Division = -1, Location = -1, Zone = -1;
+        Division = -1, Zone = -1;
+    QList<int> Offices; // every office when empty
 };
 
 QString Day(const TCall &call, const QString &AName, const QDate &AFallback)
@@ -105,7 +106,7 @@ TOptions ReadOptions(const TCall &call)
     o.Provider = ParamID(call, QStringLiteral("ProviderID"));
     o.Referral = ParamID(call, QStringLiteral("ReferralID"));
     o.Division = ParamID(call, QStringLiteral("DivisionID"));
-    o.Location = ParamID(call, QStringLiteral("LocationID"));
+    o.Offices = KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID"));
     o.Zone = ParamID(call, QStringLiteral("ZoneID"));
     return o;
 }
@@ -159,7 +160,8 @@ QString IncidentFilter(QSqlDatabase &db, const TOptions &o)
     id(o.Provider, QStringLiteral("I.PRIMARY_PROVIDERID = %1"));
     id(o.Referral, QStringLiteral("I.REFERRALSOURCE_ID = %1"));
     id(o.Division, QStringLiteral("I.DIVISION_ID = %1"));
-    id(o.Location, QStringLiteral("I.SERVICELOCATION_ID = %1"));
+    if (!o.Offices.isEmpty())
+        where << KalmoraServerAreaHelpers::OfficeCondition(QStringLiteral("I.SERVICELOCATION_ID"), o.Offices);
     if (o.Zone > 0)
         where << (TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT")).contains(QLatin1String("ZONE_ID"))
                       ? QStringLiteral("C.ZONE_ID = %1").arg(o.Zone)

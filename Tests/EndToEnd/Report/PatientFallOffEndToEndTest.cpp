@@ -161,23 +161,28 @@ TEST_F(PatientFallOffEndToEnd, TheServerRefusesAnOfficeWithoutTheAccessRight)
 
 namespace PatientFallOffEndToEndTestLocal {
 
-// A user who may run the report at the first office of the two only.
-class PatientFallOffAtOneOffice : public PatientFallOffEndToEnd
+// A user who may run the report at two offices of three: the demo's first
+// and a third one, not the demo's second.
+class PatientFallOffAtSomeOffices : public PatientFallOffEndToEnd
 {
 protected:
+    int Third = 0;
+
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
-        ASSERT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt(), 1);
-        const int user = Server.AddUser(QStringLiteral("oneoffice"), QStringLiteral("OneOffice#2026"), QString(), 1);
-        Server.SetPrivilege(user, 1, 30190, 0x8000);
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("oneoffice"), QStringLiteral("OneOffice#2026"), 1));
+        ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt(), 2);
+        Third = Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
+        const int user = Server.AddUser(QStringLiteral("someoffices"), QStringLiteral("SomeOffices#2026"), QString(), 1);
+        for (int office : {1, Third})
+            Server.SetPrivilege(user, office, 30190, 0x8000);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("someoffices"), QStringLiteral("SomeOffices#2026"), 1));
     }
 };
 
 } // namespace PatientFallOffEndToEndTestLocal
 
-TEST_F(PatientFallOffAtOneOffice, AllLocationsWarnsOnTheScreenBeforeTheServerIsAsked)
+TEST_F(PatientFallOffAtSomeOffices, AllLocationsRunsForHisOfficesAndNamesThemWhileTheOtherOfficeIsRefused)
 {
     Res->GlobalSettings()->SetAllowMultipleSites(true);
     auto *form = OpenFromMenu<TKalmoraPatientFallOffReportModuleForm>("M_422", "REPORTS", "Scheduling",
@@ -186,13 +191,24 @@ TEST_F(PatientFallOffAtOneOffice, AllLocationsWarnsOnTheScreenBeforeTheServerIsA
     ASSERT_TRUE(form->cbxLocation->isEnabled());
     form->cbxLocation->SetAsInteger(-1);
     ASSERT_EQ(form->cbxLocation->AsText(), QStringLiteral("<All Locations>"));
-    form->actPreview->trigger();
-    EXPECT_EQ(form->LastHint(), QStringLiteral("You are not allowed to access Patient Fall-Off report at this location."));
-    EXPECT_EQ(form->LastHintControl(), form->cbxLocation);
-    EXPECT_FALSE(form->MainReport()->PreviewForm());
-    EXPECT_TRUE(Res->Shown.isEmpty()) << "warned before the server was asked: " << Res->Shown.join('\n').toStdString();
+    auto *report = dynamic_cast<TKalmoraPatientFallOffReport *>(form->MainReport());
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(form->ApplyOptions(report, rsPreview)) << form->LastHint().toStdString();
+    EXPECT_EQ(report->LocationID, -1);
+    const QString first = Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = 1")).toString();
+    EXPECT_EQ(report->LocationName, QStringList({first, QStringLiteral("Lakeview Annex")}).join(QStringLiteral(", ")))
+        << "the header names the offices the rows cover";
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
 
-    // His own office passes the screen's check.
-    form->cbxLocation->SetAsInteger(1);
-    EXPECT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+    // Each of his offices passes; the office where he holds no right is
+    // refused on the screen.
+    for (int office : {1, Third}) {
+        form->cbxLocation->SetAsInteger(office);
+        EXPECT_TRUE(form->ApplyOptions(report, rsPreview)) << office << ": " << form->LastHint().toStdString();
+    }
+    form->cbxLocation->SetAsInteger(2);
+    if (form->cbxLocation->AsInteger() == 2) {
+        EXPECT_FALSE(form->ApplyOptions(report, rsPreview));
+        EXPECT_EQ(form->LastHint(), QStringLiteral("You are not allowed to access Patient Fall-Off report at this location."));
+    }
 }

@@ -1,9 +1,10 @@
 // The report office rule, over every report function of the registry: a user
-// whose right holds at one office of two runs each report for "All
+// whose right holds at some offices but not all runs each report for "All
 // Locations" as its options screen sends it (-1, or no office where the
-// function takes none). Each is served, checked at his login office as the
-// screen checks it, and shows exactly the rows it shows for his own office:
-// nothing of the office where he holds no right.
+// function takes none) and for each of his offices. Each run is served and
+// shows the rows of his offices only: a third office without rows is his as
+// well, so his run for all offices answers what his own office's run answers,
+// and nothing of the office where he holds no right.
 #include "../ServerFixture.h"
 #include "ServerFunctionArguments.h"
 
@@ -14,6 +15,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <cstdio>
 
 namespace ReportOfficeServerTestLocal {
 
@@ -22,7 +26,7 @@ class ReportOffices : public ::testing::Test
 protected:
     TKalmoraServer Server;
     TSOAConnectionPool Pool;
-    int Own = 0, Other = 0, User = 0;
+    int Own = 0, Other = 0, Third = 0, User = 0;
     QString Token;
     TServerFunctionValues Values;
 
@@ -32,6 +36,7 @@ protected:
         Own = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt();
         Other = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM LOCATIONS")).toInt();
         ASSERT_NE(Own, Other) << "the demo has two offices";
+        Third = Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
         User = Server.AddUser(QStringLiteral("oneoffice"), QStringLiteral("One#Office2026"), QString(), Own);
         ActivateLocalPool(Pool, Server.Port());
         SignIn();
@@ -52,8 +57,8 @@ protected:
     }
 
     // The user's rights become the report's (the first of each group), at
-    // his own office only; false when the entry needs none.
-    bool GrantAtOwnOffice(const TKalmoraAccess &AAccess, const TSOARequest &ARequest)
+    // AOffices only; false when the entry needs none.
+    bool GrantAt(const QList<int> &AOffices, const TKalmoraAccess &AAccess, const TSOARequest &ARequest)
     {
         Server.Exec(QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"), {User});
         TKalmoraServerSession session;
@@ -62,9 +67,11 @@ protected:
         const std::optional<TKalmoraServer::TRightGroups> groups = Server.CallRights(AAccess, ARequest, session);
         if (!groups)
             return false;
-        for (const std::vector<TKalmoraRight> &group : *groups)
-            if (!group.empty())
-                Server.SetPrivilege(User, Own, group.front().Module, group.front().Mask & ~KalmoraRightBits::AnyOf);
+        for (int office : AOffices)
+            for (const std::vector<TKalmoraRight> &group : *groups)
+                if (!group.empty())
+                    Server.SetPrivilege(User, office, group.front().Module,
+                                        group.front().Mask & ~KalmoraRightBits::AnyOf);
         return true;
     }
 
@@ -126,10 +133,11 @@ int RowsOfOffice(const TSOAReply &AReply, int AOffice)
 
 using namespace ReportOfficeServerTestLocal;
 
-TEST_F(ReportOffices, EveryReportForAllOfficesServesAUserOfOneOfficeHisOfficesRowsOnly)
+TEST_F(ReportOffices, EveryReportServesAUserOfSomeOfficesForAllOfficesAndEachOfHisWithHisOfficesRowsOnly)
 {
     QStringList faults;
-    int served = 0, narrowed = 0;
+    QSet<QString> covered;
+    int narrowed = 0;
     for (const QString &key : Server.FunctionKeys()) {
         if (SkippedFunctions().contains(key))
             continue;
@@ -141,40 +149,60 @@ TEST_F(ReportOffices, EveryReportForAllOfficesServesAUserOfOneOfficeHisOfficesRo
         for (TSOARequest::TKind kind : {TSOARequest::rkCall, TSOARequest::rkQuery}) {
             const TSOARequest asSent = FunctionRequest(key, Token, args, kind);
             try {
-                if (!GrantAtOwnOffice(access, asSent))
+                if (!GrantAt({Own}, access, asSent))
                     continue;
             } catch (const Exception &) {
                 continue; // the call names nothing the entry knows: an argument check
             }
             const QString name = key + (kind == TSOARequest::rkQuery ? QStringLiteral(" (query)") : QString());
-            const TSOAReply all = Send(AtOffice(asSent, access.LocationParam, -1));
-            if (RightsRefusal(all)) {
-                faults << name + QStringLiteral(": ") + all.ErrorText;
+            // What his own office shows: the rows each other run must answer.
+            const TSOAReply own = Send(AtOffice(asSent, access.LocationParam, Own));
+            if (RightsRefusal(own)) {
+                faults << name + QStringLiteral(" at his office: ") + own.ErrorText;
                 continue;
             }
-            ++served;
-            if (const int rows = RowsOfOffice(all, Other); rows > 0)
-                faults << name + QStringLiteral(": %1 rows of the other office").arg(rows);
-            const TSOAReply own = Send(AtOffice(asSent, access.LocationParam, Own));
-            if (all.Ok != own.Ok || all.ResultStream != own.ResultStream || all.Value != own.Value)
-                faults << name + QStringLiteral(": all offices answer other than his own office (%1 / %2)")
-                                     .arg(all.ErrorText, own.ErrorText);
-            else if (all.Ok && SendsOffice(asSent, access.LocationParam))
-                ++narrowed;
+            const auto check = [&](const QString &AWhat, const TSOAReply &AReply) {
+                if (RightsRefusal(AReply))
+                    faults << name + QStringLiteral(" %1: ").arg(AWhat) + AReply.ErrorText;
+                else if (const int rows = RowsOfOffice(AReply, Other); rows > 0)
+                    faults << name + QStringLiteral(" %1: %2 rows of the other office").arg(AWhat).arg(rows);
+                else if (AReply.Ok != own.Ok || AReply.ResultStream != own.ResultStream || AReply.Value != own.Value)
+                    faults << name + QStringLiteral(" %1: answers other than his own office (%2 / %3)")
+                                         .arg(AWhat, AReply.ErrorText, own.ErrorText);
+                else
+                    return true;
+                return false;
+            };
+            const bool one = check(QStringLiteral("for all offices, right at one"),
+                                   Send(AtOffice(asSent, access.LocationParam, -1)));
+            GrantAt({Own, Third}, access, asSent);
+            const bool several = check(QStringLiteral("for all offices, right at two of three"),
+                                       Send(AtOffice(asSent, access.LocationParam, -1)));
+            if (SendsOffice(asSent, access.LocationParam)) {
+                check(QStringLiteral("at his office, right at two of three"),
+                      Send(AtOffice(asSent, access.LocationParam, Own)));
+                if (const TSOAReply third = Send(AtOffice(asSent, access.LocationParam, Third)); RightsRefusal(third))
+                    faults << name + QStringLiteral(" at his third office: ") + third.ErrorText;
+                narrowed += one && several && own.Ok;
+            }
+            covered << key;
         }
     }
-    EXPECT_GT(served, 150);
+    std::printf("[          ] %d report functions run for all offices and each office of a user of two of three "
+                "(%d narrowed by an office parameter)\n",
+                int(covered.size()), narrowed);
+    EXPECT_GT(covered.size(), 100);
     EXPECT_GT(narrowed, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
 }
 
 // The office he chose is checked as chosen: the other office is refused in
-// the words of the options screen, his own served; the reports that take no
-// office run where he signed in.
-TEST_F(ReportOffices, AReportIsCheckedAtTheOfficeChosenOrWhereTheUserSignedIn)
+// the words of the options screen, under the report's title even where its
+// entry names none; his own office and all offices are served, and so are
+// the reports that take no office. A user who holds the right nowhere is
+// refused every run.
+TEST_F(ReportOffices, AReportIsRefusedAtAnOfficeWithoutTheRightAndForAllOfficesOnlyWhereItHoldsNowhere)
 {
-    for (int right : {30310, 30330, 30090})
-        Server.SetPrivilege(User, Own, right, KalmoraRightBits::Access);
     const auto query = [&](const char *AFunc, QList<TSOAParam> AParams) {
         TSOARequest q;
         q.Kind = TSOARequest::rkQuery;
@@ -184,28 +212,47 @@ TEST_F(ReportOffices, AReportIsCheckedAtTheOfficeChosenOrWhereTheUserSignedIn)
         q.Params = AParams;
         return Send(q);
     };
-    const auto at = [&](int AOffice) {
+    const auto at = [&](const char *AFunc, int AOffice) {
         QList<TSOAParam> params =
-            FunctionArguments(QStringLiteral("SERVICE_REPORT.UnbilledServicesBatches"), Values).Params;
+            FunctionArguments(QStringLiteral("SERVICE_REPORT.") + QLatin1String(AFunc), Values).Params;
         params.removeIf([](const TSOAParam &p) { return p.Name.compare(QLatin1String("LocationID"), Qt::CaseInsensitive) == 0; });
         params << TSOAParam{QStringLiteral("LocationID"), 0, AOffice};
         return params;
     };
-    EXPECT_EQ(query("UnbilledServicesBatches", at(Other)).ErrorText,
-              QStringLiteral("You are not allowed to access Unbilled Services report at this location."));
-    for (int office : {Own, -1}) {
-        const TSOAReply reply = query("UnbilledServicesBatches", at(office));
-        EXPECT_TRUE(reply.Ok) << office << ": " << reply.ErrorText.toStdString();
-    }
     const QDate today = QDate::currentDate();
     const QList<TSOAParam> period{{QStringLiteral("StartDate"), 0, today.addDays(-30)},
                                   {QStringLiteral("EndDate"), 0, today},
                                   {QStringLiteral("ProviderID"), 0, -1}};
-    for (const char *func : {"Payroll", "PayrollExp", "Timesheet"}) {
+    const auto payroll = [&](const char *AFunc) {
         QList<TSOAParam> params = period;
-        if (QLatin1String(func) != QLatin1String("Timesheet"))
+        if (QLatin1String(AFunc) != QLatin1String("Timesheet"))
             params << TSOAParam{QStringLiteral("HoursInPayPeriod"), 0, 80};
-        const TSOAReply reply = query(func, params);
+        return query(AFunc, params);
+    };
+    const struct
+    {
+        const char *Func;
+        const char *Refusal;
+    } offices[] = {
+        {"UnbilledServicesBatches", "You are not allowed to access Unbilled Services report at %1."},
+        {"PatientFallOffByClientName", "You are not allowed to access Patient Fall-Off report at %1."},
+    };
+    for (const auto &c : offices) {
+        EXPECT_EQ(query(c.Func, at(c.Func, Other)).ErrorText, QString::fromLatin1(c.Refusal).arg("this location"));
+        EXPECT_EQ(query(c.Func, at(c.Func, -1)).ErrorText, QString::fromLatin1(c.Refusal).arg("any location"));
+    }
+    for (const char *func : {"Payroll", "PayrollExp", "Timesheet"})
+        EXPECT_TRUE(RightsRefusal(payroll(func))) << func;
+    for (int right : {30310, 30330, 30090, 30190})
+        for (int office : {Own, Third})
+            Server.SetPrivilege(User, office, right, KalmoraRightBits::Access);
+    for (const auto &c : offices)
+        for (int office : {Own, Third, -1}) {
+            const TSOAReply reply = query(c.Func, at(c.Func, office));
+            EXPECT_TRUE(reply.Ok) << c.Func << " at " << office << ": " << reply.ErrorText.toStdString();
+        }
+    for (const char *func : {"Payroll", "PayrollExp", "Timesheet"}) {
+        const TSOAReply reply = payroll(func);
         EXPECT_TRUE(reply.Ok) << func << ": " << reply.ErrorText.toStdString();
     }
 }

@@ -127,8 +127,8 @@ TEST_F(RightsAttacks, ReportsRecordsAndWritesWithoutTheirRightsAreRefusedAndChan
     EXPECT_EQ(Scalar("SELECT NOTE FROM CONTACT_NOTES WHERE ID = 3").toString(), QStringLiteral("Prefers afternoons."));
 }
 
-// For "All Locations" a report is checked at the login office, as its screen
-// checks it, and shows the rows of the offices where its right holds.
+// For "All Locations" a report shows the rows of the offices where its right
+// holds, wherever the user signed in.
 TEST_F(RightsAttacks, AReportForEveryOfficeShowsOnlyTheOfficesWhereItsRightHolds)
 {
     ASSERT_GT(Scalar("SELECT COUNT(*) FROM LOCATIONS").toInt(), 1);
@@ -149,9 +149,14 @@ TEST_F(RightsAttacks, AReportForEveryOfficeShowsOnlyTheOfficesWhereItsRightHolds
     }
     const int other = Scalar("SELECT MAX(ID) FROM LOCATIONS").toInt();
     EXPECT_TRUE(RefusedForRights(attendance(other)));
-    // Signed in where it holds no right, nothing runs for all of them either.
+    // Signed in where it holds no right, a run for all of them shows the
+    // office where it holds; held nowhere, nothing runs.
     Server.Exec(QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"), {nobody});
     Server.SetPrivilege(nobody, other, 30270, 0x8000);
+    const TSOAReply there = attendance(other);
+    EXPECT_TRUE(there.Ok) << there.ErrorText.toStdString();
+    EXPECT_EQ(attendance(-1).ResultStream, there.ResultStream);
+    Server.Exec(QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"), {nobody});
     EXPECT_TRUE(RefusedForRights(attendance(-1)));
 }
 
@@ -226,11 +231,11 @@ TEST_F(RightsAttacks, AReportRefusedAtAnOfficeNamesItselfAsItsOptionsScreenDoes)
                        {P("LocationID", Office)})
                       .ErrorText,
                   QStringLiteral("You are not allowed to access %1 report at this location.").arg(QLatin1String(r.Title)));
-    // "All Locations" is checked where its screen checks it: at the login office.
+    // "All Locations" is refused to a user who holds the report's right at no office.
     EXPECT_EQ(Send(QStringLiteral("maria"), QStringLiteral("SERVICE_REPORT"), QStringLiteral("RevenueByClient"), {},
                    {P("LocationID", -1)})
                   .ErrorText,
-              QStringLiteral("You are not allowed to access Revenue report at this location."));
+              QStringLiteral("You are not allowed to access Revenue report at any location."));
 }
 
 TEST_F(RightsAttacks, SequencesDrawOnlyTheirOwnStepOfTheirKnownNamesWithinTheIDsARowHolds)
@@ -354,8 +359,9 @@ TEST_F(RightsAttacks, ARightChangedByTheAdministratorCountsFromTheSessionsVeryNe
         const TSOAReply again = note();
         EXPECT_TRUE(again.Ok) << again.ErrorText.toStdString();
     }
-    // A report of every office, run once by the administrator, is his no
-    // more once an office is added where he holds none of its rights.
+    // A report of every office, run once by the administrator, shows his
+    // offices' rows alone once an office is added where he holds none of its
+    // rights, and nothing once he holds it nowhere.
     const QDate today = QDate::currentDate();
     const auto attendance = [&] {
         return Send(QStringLiteral("admin"), QStringLiteral("SERVICE_REPORT"), QStringLiteral("ClientAttendance"), {},
@@ -365,8 +371,12 @@ TEST_F(RightsAttacks, ARightChangedByTheAdministratorCountsFromTheSessionsVeryNe
     const TSOAReply everywhere = attendance();
     ASSERT_TRUE(everywhere.Ok) << everywhere.ErrorText.toStdString();
     Server.AddLocation(QStringLiteral("Kalmora North"), QStringLiteral("NORTH"));
-    const TSOAReply notThere = attendance();
-    EXPECT_TRUE(RefusedForRights(notThere)) << notThere.ErrorText.toStdString();
+    const TSOAReply his = attendance();
+    EXPECT_TRUE(his.Ok) << his.ErrorText.toStdString();
+    EXPECT_EQ(his.ResultStream, everywhere.ResultStream);
+    Server.Exec(QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE ACTION_ID = 30270"));
+    const TSOAReply nowhere = attendance();
+    EXPECT_TRUE(RefusedForRights(nowhere)) << nowhere.ErrorText.toStdString();
 }
 
 // The paths that once let a clinician, the front desk or a user without any

@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include "Kit/KalmoraReportRights.h"
 
 namespace KalmoraBillingSheetsReportLocal {
 
@@ -308,7 +309,7 @@ void TKalmoraBillingSheetsReportForm::UpdatePrintStyle()
         enabled = enabled && cbxLocation->currentIndex() >= 0;
     enabled = enabled && cbxResource->currentIndex() >= 0 && cbxClient->currentIndex() >= 0;
     TKalmoraUser *user = LoginUser();
-    enabled = enabled && user && user->Granted(ReportID, KalmoraBillingSheetsReportLocal::RunRight, OptionValue(cbxLocation));
+    enabled = enabled && user && KalmoraGrantedForReport(user, ReportID, KalmoraBillingSheetsReportLocal::RunRight, OptionValue(cbxLocation));
     SetPrintEnabled(enabled);
     TKalmoraReportDialog::UpdatePrintStyle();
 }

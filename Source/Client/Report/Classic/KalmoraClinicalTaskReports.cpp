@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include "Kit/KalmoraReportRights.h"
 
 namespace KalmoraClinicalTaskReportsLocal {
 
@@ -86,7 +87,7 @@ QStringList *ExportLines(TDataSet *ARows, const TKalmoraExportColumn (&AColumns)
 bool MayRunAt(TKalmoraReportDialog *ADialog, int ALocationID)
 {
     TKalmoraUser *user = ADialog->LoginUser();
-    return user && user->Granted(ADialog->ModuleID(), RunRight, ALocationID);
+    return user && KalmoraGrantedForReport(user, ADialog->ModuleID(), RunRight, ALocationID);
 }
 
 int SignedInUserID(TKalmoraReportDialog *ADialog)

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include "Kit/KalmoraReportRights.h"
 
 namespace KalmoraGroupActivityReportsLocal {
 
@@ -27,10 +28,10 @@ const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 constexpr int RunRight = 0x8000;
 
-bool MayRunAtLogin(TKalmoraReportDialog *ADialog)
+bool MayRunSomewhere(TKalmoraReportDialog *ADialog)
 {
     TKalmoraUser *user = ADialog->LoginUser();
-    return user && user->Granted(ADialog->ModuleID(), RunRight, -1);
+    return user && KalmoraGrantedForReport(user, ADialog->ModuleID(), RunRight, -1);
 }
 
 } // namespace KalmoraGroupActivityReportsLocal
@@ -202,7 +203,7 @@ void TKalmoraGroupAttendanceReportForm::UpdatePrintStyle()
     using namespace KalmoraGroupActivityReportsLocal;
     const QDate start = KalmoraClassicOptions::DateOf(edtStartDate), end = KalmoraClassicOptions::DateOf(edtEndDate);
     SetPrintEnabled(start.isValid() && end.isValid() && end >= start && KalmoraClassicOptions::HasChoice(cbxGroup) &&
-                    (cbxPayor->isHidden() || KalmoraClassicOptions::HasChoice(cbxPayor)) && MayRunAtLogin(this));
+                    (cbxPayor->isHidden() || KalmoraClassicOptions::HasChoice(cbxPayor)) && MayRunSomewhere(this));
     TKalmoraReportDialog::UpdatePrintStyle();
 }
 
@@ -284,7 +285,7 @@ void TKalmoraGroupSchedulingWorksheetReportForm::UpdatePrintStyle()
 {
     using namespace KalmoraGroupActivityReportsLocal;
     SetPrintEnabled(KalmoraClassicOptions::HasChoice(cbxProvider) && KalmoraClassicOptions::HasChoice(cbxPayor) && KalmoraClassicOptions::HasChoice(cbxGroup) && KalmoraClassicOptions::HasChoice(cbxSchool) &&
-                    KalmoraClassicOptions::HasChoice(cbxArea) && MayRunAtLogin(this));
+                    KalmoraClassicOptions::HasChoice(cbxArea) && MayRunSomewhere(this));
     TKalmoraReportDialog::UpdatePrintStyle();
 }
 

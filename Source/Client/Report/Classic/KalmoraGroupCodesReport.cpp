@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QVBoxLayout>
+#include "Kit/KalmoraReportRights.h"
 
 namespace KalmoraGroupCodesReportLocal {
 
@@ -147,7 +148,7 @@ void TKalmoraGroupCodesReportForm::UpdatePrintStyle()
 {
     TKalmoraUser *user = LoginUser();
     SetPrintEnabled(FDayOfWeeks >= 1 && user &&
-                    user->Granted(KalmoraGroupCodesReportLocal::ReportModule, KALMORA_PERMISSION_ACCESS,
+                    KalmoraGrantedForReport(user, KalmoraGroupCodesReportLocal::ReportModule, KALMORA_PERMISSION_ACCESS,
                                   OptionValue(cbxLocation)));
     TKalmoraReportDialog::UpdatePrintStyle();
 }

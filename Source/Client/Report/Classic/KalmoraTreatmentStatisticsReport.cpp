@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include "Kit/KalmoraReportRights.h"
 
 namespace KalmoraTreatmentStatisticsReportLocal {
 const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
@@ -228,7 +229,7 @@ void TKalmoraTreatmentStatisticsReportForm::UpdatePrintStyle()
     };
     bool enabled = chosen && rangeValid(edtServiceFrom, edtServiceTo) && rangeValid(edtDischargeFrom, edtDischargeTo);
     TKalmoraUser *user = LoginUser();
-    enabled = enabled && user && user->Granted(ReportID, RunRight, OptionValue(cbxLocation));
+    enabled = enabled && user && KalmoraGrantedForReport(user, ReportID, RunRight, OptionValue(cbxLocation));
     SetPrintEnabled(enabled);
     TKalmoraReportDialog::UpdatePrintStyle();
 }

@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
+#include "Kit/KalmoraReportRights.h"
 
 TKalmoraWaitingListReportForm::TKalmoraWaitingListReportForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraReportDialog(AOwner, AParent)
@@ -146,8 +147,9 @@ void TKalmoraWaitingListReportForm::DialogShow()
 
 void TKalmoraWaitingListReportForm::UpdatePrintStyle()
 {
-    SetPrintEnabled(FDayOfWeeks >= 1 &&
-                    Granted(ReportID, KALMORA_PERMISSION_ACCESS, cbxLocation ? OptionValue(cbxLocation) : -1));
+    const TKalmoraUser *user = LoginUser();
+    SetPrintEnabled(FDayOfWeeks >= 1 && user &&
+                    KalmoraGrantedForReport(user, ReportID, KALMORA_PERMISSION_ACCESS, cbxLocation ? OptionValue(cbxLocation) : -1));
     TKalmoraReportDialog::UpdatePrintStyle();
 }
 

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include "Kit/KalmoraReportRights.h"
 
 namespace KalmoraClassicOptions {
 
@@ -294,7 +295,7 @@ bool AllChosen(std::initializer_list<const QComboBox *> ALists)
 bool MayRun(TKalmoraReportDialog *ADialog, int ALocationID)
 {
     TKalmoraUser *user = ADialog->LoginUser();
-    return user && user->Granted(ADialog->ModuleID(), RunRight, ALocationID);
+    return user && KalmoraGrantedForReport(user, ADialog->ModuleID(), RunRight, ALocationID);
 }
 
 QString TwelveMonthHeader(const QStringList &AMonthNames, int AMonth, int AYear)

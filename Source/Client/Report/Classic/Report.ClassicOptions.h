@@ -95,7 +95,8 @@ QString Described(const QComboBox *ACombo, const QString &AAll, const QString &A
 void UseTitleLocation(TKalmoraReportDialog *ADialog, int ALocationID);
 // Every list has a choice.
 bool AllChosen(std::initializer_list<const QComboBox *> ALists);
-// The signed-in user holds the report's access right at the office (-1 all).
+// The signed-in user holds the report's access right at the office, or for
+// all of them (-1) at some office, whose rows the server then shows.
 bool MayRun(TKalmoraReportDialog *ADialog, int ALocationID);
 
 // Twelve labels "Mmm yy", one per month from AMonth of AYear on.

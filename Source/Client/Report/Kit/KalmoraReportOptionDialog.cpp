@@ -57,6 +57,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include "Kit/KalmoraReportRights.h"
 
 namespace KalmoraReportOptionDialogLocal {
 
@@ -1509,32 +1510,14 @@ bool TKalmoraReportOptionDialogModuleForm::CheckLocationRights(TKComboBox *ALoca
         return true;
     if (!CheckRequired(ALocation, ALocation->AsValue(), QStringLiteral("Location is missing.")))
         return false;
-    const int location = ALocation->AsInteger();
-    const bool granted = location >= 1 ? Granted(ReportModuleID(), KALMORA_PERMISSION_ACCESS, location)
-                                       : GrantedAtEveryLocation(ReportModuleID());
-    if (!granted) {
+    // "All Locations" runs where the right holds at some office: the server
+    // shows the rows of those offices.
+    const TKalmoraUser *user = LoginUser();
+    if (!user || !KalmoraGrantedForReport(user, ReportModuleID(), KALMORA_PERMISSION_ACCESS, ALocation->AsInteger())) {
         ShowFaultAt(ALocation, AMessage, 0);
         return false;
     }
     return true;
-}
-
-bool TKalmoraReportOptionDialogModuleForm::GrantedAtEveryLocation(int AModuleID) const
-{
-    // The server runs "all locations" only for a user who may run the report
-    // at each of them: a user with the right at some offices is told here
-    // instead of after the wait. The practice's count of offices comes with
-    // the sign-in; without it the server alone decides.
-    const TKalmoraUser *user = LoginUser();
-    if (!user || user->MaxLocations() <= 0)
-        return true;
-    int granted = 0;
-    const TStringList &offices = user->PermissionLocations();
-    for (int i = 0; i < offices.Count(); ++i) {
-        const int office = offices.Strings(i).toInt();
-        granted += office >= 1 && Granted(AModuleID, KALMORA_PERMISSION_ACCESS, office);
-    }
-    return granted >= user->MaxLocations();
 }
 
 TKalmoraReportOptionDialogModuleForm::TListChoice
@@ -1577,9 +1560,29 @@ void TKalmoraReportOptionDialogModuleForm::CopyEnabledChoices(std::initializer_l
 }
 
 TKalmoraReportOptionDialogModuleForm::TListChoice
-TKalmoraReportOptionDialogModuleForm::LocationChoice(const TKComboBox *ALocation, const QString &AAllName)
+TKalmoraReportOptionDialogModuleForm::LocationChoice(const TKComboBox *ALocation, const QString &AAllName) const
 {
     if (!ALocation->isEnabled())
         return {-1, QString()};
-    return AllNameChoice(ALocation, AAllName, true);
+    TListChoice choice = AllNameChoice(ALocation, AAllName, true);
+    if (choice.ID <= 0)
+        if (const QString offices = OfficesOfAllLocations(ALocation); !offices.isEmpty())
+            choice.Name = offices;
+    return choice;
+}
+
+QString TKalmoraReportOptionDialogModuleForm::OfficesOfAllLocations(const TKComboBox *ALocation) const
+{
+    // A run for all offices shows the rows of the offices where the user
+    // holds the report's right: the header names them when that is some
+    // offices only.
+    const TKalmoraUser *user = LoginUser();
+    if (!user || user->MaxLocations() <= 0)
+        return QString();
+    QStringList names;
+    for (int i = 0; i < ALocation->Items()->Count(); ++i)
+        if (const int office = ALocation->Items()->ValueFromIndex(i).toInt();
+            office >= 1 && user->Granted(ReportModuleID(), KALMORA_PERMISSION_ACCESS, office))
+            names << ALocation->Items()->Names(i);
+    return names.isEmpty() || names.size() >= user->MaxLocations() ? QString() : names.join(QStringLiteral(", "));
 }

@@ -335,10 +335,9 @@ protected:
     static int WholeNumber(const TKSpinEdit *AEdit);
     // Only while the location list is enabled: a value is required ("Location
     // is missing."), and a chosen location needs the access right of the
-    // screen's module there, "all" the right at every office of the practice
-    // (the message shown otherwise).
+    // screen's module there, "all" the right at some office (the message
+    // shown otherwise).
     bool CheckLocationRights(TKComboBox *ALocation, const QString &AMessage);
-    bool GrantedAtEveryLocation(int AModuleID) const;
     // The report a screen copies its options into, nullptr for any other job
     // (the e-mail and fax jobs, sub-reports of another class).
     template <class TReport>
@@ -352,7 +351,11 @@ protected:
     // The shown-text copy: the ID and the shown text, an All entry's brackets included.
     static TListChoice ShownTextChoice(const TKComboBox *ACombo);
     // The location by the All-name copy; -1 and no name while the list is disabled.
-    static TListChoice LocationChoice(const TKComboBox *ALocation, const QString &AAllName);
+    TListChoice LocationChoice(const TKComboBox *ALocation, const QString &AAllName) const;
+    // For "All Locations" of a user whose report right holds at some offices
+    // only: their names, as the header shows which offices the rows cover;
+    // "" when it holds at every office.
+    QString OfficesOfAllLocations(const TKComboBox *ALocation) const;
     // The shown-text copy of a list that may be disabled: -1 and no name then.
     static TListChoice EnabledShownChoice(const TKComboBox *ACombo);
     // The shown-text copy of each list into its report's ID and name fields.

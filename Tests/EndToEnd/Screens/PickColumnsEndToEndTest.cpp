@@ -38,7 +38,6 @@ const QHash<QString, QString> &ShownOnly()
         {QStringLiteral("TKalmoraTimesheetModuleForm grdTimeSheet *"), Untriaged},
         {QStringLiteral("TKalmoraClientDetailModuleForm grdMeasures MEASURE_GROUPID"), Untriaged},
         {QStringLiteral("TKalmoraClientDetailModuleForm grdProviders PROVIDER_ID"), Untriaged},
-        {QStringLiteral("TKalmoraClientDetailModuleForm grdTasks APPLICABLE"), Untriaged},
         {QStringLiteral("TKalmoraContactLogListModuleForm grdList CONTACT_DATE"), Untriaged},
         {QStringLiteral("TKalmoraContactLogListModuleForm grdList FOLLOWUP_DATE"), Untriaged},
         {QStringLiteral("TKalmoraDiagnosisListModuleForm grdList DELISTED"), Untriaged},

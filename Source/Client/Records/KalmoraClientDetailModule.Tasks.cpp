@@ -55,6 +55,8 @@ void TKalmoraClientDetailModuleForm::BuildTasksPage()
     applicable->SetFieldName(QStringLiteral("APPLICABLE"));
     applicable->Header()->SetCaption(QStringLiteral("Applicable"));
     applicable->SetWidth(80);
+    // Ticked in place by click or Space, where the row allows it.
+    applicable->SetOptions(applicable->Options() + kcoCanEdit);
     applicable->OnBeforeEdit = [this](QObject *, int ARow, bool &AAccept) { AAccept = TaskApplicableEditable(ARow); };
     for (TKCustomColumn *c : {static_cast<TKCustomColumn *>(comment), static_cast<TKCustomColumn *>(completed)})
         c->OnAfterEdit = [this](TKCustomColumn *, int ARow, const QString &) { TaskEdited(ARow); };

@@ -365,7 +365,7 @@ TSOAReply UpdateTransactionStatistic(TKalmoraServer &server, TCall &call)
             db.rollback();
             throw;
         }
-        db.commit();
+        CommitTransaction(db);
         reply.Value = int(ids.size());
     });
     return reply;
@@ -384,6 +384,17 @@ void Register(TKalmoraServer &server)
         {Operation, "UpdateTransactionStatistic", UpdateTransactionStatistic,
          KalmoraServicePosting::StoredServiceWrite(PostingWrite())},
     });
+    // A posted service and its lines hold what their columns hold.
+    using namespace KalmoraServerArguments;
+    server.DeclareArguments(Operation, QStringLiteral("CreateTransaction"),
+                            Columns("SERVICE_TRANSACTION", KalmoraServicePosting::ServiceColumns, 36));
+    TKalmoraArguments fee = Columns("TRANSACTION_FEE", FeeColumns, 14);
+    fee[0].Kind = TKalmoraArgKind::RequiredID;
+    server.DeclareArguments(Operation, QStringLiteral("CreateTransactionFee"), fee);
+    server.DeclareArguments(Operation, QStringLiteral("CreateSplitInfo"),
+                            Declared({"TRANSACTION_ID=id!", "PROVIDER_ID=id!", "SERVICE_SPLITINFO.AMOUNT",
+                                      "SERVICE_SPLITINFO.AMOUNT_4"}));
+    server.DeclareArguments(Operation, QStringLiteral("UpdateTransactionStatistic"), Declared({"TRANSACTION_ID=id!", "-"}));
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"ChargePosting", CreateSchema, Register, nullptr});

@@ -1254,6 +1254,8 @@ void Register(TKalmoraServer &server)
     // Payments are entered from the payment action and the client's and payors' accounts.
     for (const char *table : {"PAYMENT_HEADER", "PAYMENT", "BALANCE_TRANSFER"})
         server.SetTableModules(QLatin1String(table), {PaymentModule, ClientAccountModule, PayorAccountModule});
+    server.DeclareArguments(Operation, QStringLiteral("TransferBalance"),
+                            KalmoraServerArguments::Declared({"-", "Party=integer", "Date=date", "-", "-"}));
 }
 
 // Emily Dawson's ankle sprain (incident 304): three services she pays

@@ -127,7 +127,7 @@ TSOAReply UpdateCodes(TKalmoraServer &server, TCall &call, const TKind &AKind)
             db.rollback();
             throw;
         }
-        db.commit();
+        CommitTransaction(db);
     });
     return KalmoraServerAreaHelpers::Value(1);
 }

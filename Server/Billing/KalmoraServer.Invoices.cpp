@@ -215,7 +215,7 @@ QString RunInvoices(TKalmoraServer &server, const TKalmoraServerSession &ASessio
             answer.clear();
             throw;
         }
-        db.commit();
+        CommitTransaction(db);
     });
     return answer.join(QStringLiteral("\r\n"));
 }
@@ -433,7 +433,7 @@ void LoadDemo(TKalmoraServer &server)
             db.rollback();
             throw;
         }
-        db.commit();
+        CommitTransaction(db);
     });
 }
 

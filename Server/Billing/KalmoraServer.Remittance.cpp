@@ -1548,6 +1548,8 @@ void Register(TKalmoraServer &server)
         server.SetTableModules(QLatin1String(table), {RemittanceModule});
     server.SetTableModules(QStringLiteral("EDI835_PAYOR"), {EDI835PayorModule});
     server.SetTableModules(QStringLiteral("EDI835_CLAIMCODES"), {EDI835ClaimCodeModule});
+    server.DeclareArguments(Operation, QStringLiteral("EDI835_RemittanceByClient"),
+                            KalmoraServerArguments::Declared({"Batch=id!", "Reference=text:15", "-", "-", "-", "Lines=integer"}));
 }
 
 // "Sutton, Grace" (3000): a 97110 of 2026-12-07 claimed to Summit Ridge

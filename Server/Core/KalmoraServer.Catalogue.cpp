@@ -301,8 +301,7 @@ void TKalmoraServer::CreateCatalogueSchema()
             db.rollback();
             throw;
         }
-        if (!db.commit())
-            throw Exception(QStringLiteral("Cannot create the catalogue's tables"));
+        CommitTransaction(db);
     });
 }
 

@@ -219,6 +219,6 @@ void TKalmoraServer::LoadDemo()
                                    "(2, '99999{-9999}')"));
         SQLExec(db, QStringLiteral("INSERT INTO SSN_FORMATS (ID, SSN_FORMAT) VALUES (1, '999 999 999'), (2, "
                                    "'999-99-9999')"));
-        db.commit();
+        CommitTransaction(db);
     });
 }

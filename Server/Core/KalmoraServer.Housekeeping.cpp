@@ -316,10 +316,7 @@ int Write(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
         db.rollback();
         throw;
     }
-    if (!db.commit()) {
-        db.rollback();
-        throw Exception(QStringLiteral("Cannot write the records: commit failed"));
-    }
+    CommitTransaction(db);
     return affected;
 }
 

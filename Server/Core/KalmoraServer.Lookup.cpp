@@ -392,7 +392,7 @@ void LoadLookupDemo(TKalmoraServer &server)
                                    "IS_PACKAGE, FEE_TYPEID, EXTENSIONTYPE_ID, DELETED) VALUES (?, ?, ?, 0, 2, 'N', ?, ?, 6, 'N')"),
                     {QString::fromLatin1(f.Code), QString::fromLatin1(f.Description), f.Rate,
                      QString::fromLatin1(f.Package), f.Type});
-        db.commit();
+        CommitTransaction(db);
     });
 }
 

@@ -296,7 +296,7 @@ TSOAReply DeleteReminders(TKalmoraServer &server, TCall &call)
                 touched << to.toInt();
             SQLExec(db, QStringLiteral("DELETE FROM USER_REMINDERS WHERE ID = ?"), {id});
         }
-        db.commit();
+        CommitTransaction(db);
     });
     Notify(server, touched);
     return Value(QVariant());
@@ -358,7 +358,7 @@ TSOAReply UpdateReminder(TKalmoraServer &server, TCall &call)
                                            "AND REMIND_TO = ?"),
                             {stamp, id, call.Session.UserID});
             }
-            db.commit();
+            CommitTransaction(db);
         } catch (...) {
             // All answers or none: a half-written set would show some reminders again and lose others.
             db.rollback();
@@ -526,7 +526,7 @@ void LoadRemindersDemo(TKalmoraServer &server)
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                         binds);
             }
-            db.commit();
+            CommitTransaction(db);
         } catch (...) {
             db.rollback();
             throw;

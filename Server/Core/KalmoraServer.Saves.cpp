@@ -308,6 +308,7 @@ struct TChangeColumns
     std::vector<int> FieldIdx;
     QStringList FieldCol;
     std::vector<int> FieldSize; // declared characters of a text column; 0: no bound
+    std::vector<TKalmoraArgKind> FieldKind; // a date or an amount column's bounds; Unchecked: none
     std::vector<bool> FieldSecret; // a secret column: its mask sent back is no new value
     std::vector<int> KeyIdx;
     QStringList KeyCols;
@@ -318,17 +319,25 @@ struct TChangeColumns
     mutable std::optional<QSqlQuery> Insert;
 };
 
-// The declared sizes of a table's text columns ("VARCHAR(64)" -> 64).
-QHash<QString, int> TextColumnSizes(QSqlDatabase &db, const QString &ATable)
+// The declared sizes of a table's text columns ("VARCHAR(64)" -> 64), and
+// which columns hold dates and amounts.
+QHash<QString, int> TextColumnSizes(QSqlDatabase &db, const QString &ATable, QHash<QString, TKalmoraArgKind> &AKinds)
 {
     static const QRegularExpression sized(QStringLiteral("^\\s*(?:VAR)?CHAR\\s*\\(\\s*(\\d+)\\s*\\)"),
                                           QRegularExpression::CaseInsensitiveOption);
     QHash<QString, int> sizes;
     QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(ATable));
     const TServerRow row(info);
-    while (info.next())
-        if (const QRegularExpressionMatch m = sized.match(row.Str(QStringLiteral("type"))); m.hasMatch())
-            sizes.insert(row.Str(QStringLiteral("name")).toUpper(), m.captured(1).toInt());
+    while (info.next()) {
+        const QString type = row.Str(QStringLiteral("type")).trimmed().toUpper();
+        const QString name = row.Str(QStringLiteral("name")).toUpper();
+        if (const QRegularExpressionMatch m = sized.match(type); m.hasMatch())
+            sizes.insert(name, m.captured(1).toInt());
+        else if (type == QLatin1String("DATE") || type == QLatin1String("DATETIME"))
+            AKinds.insert(name, TKalmoraArgKind::Date);
+        else if (type == QLatin1String("CURRENCY"))
+            AKinds.insert(name, TKalmoraArgKind::Amount);
+    }
     return sizes;
 }
 
@@ -336,6 +345,13 @@ QHash<QString, int> TextColumnSizes(QSqlDatabase &db, const QString &ATable)
 // of 64 characters must not come to hold a megabyte.
 void CheckTextSize(const TChangeColumns &ACols, size_t AColumn, const QVariant &AValue, const QString &ATable)
 {
+    if (const TKalmoraArgKind kind = ACols.FieldKind[AColumn]; kind != TKalmoraArgKind::Unchecked) {
+        // A date reads as a day of 1900 to 2100, an amount stays below the ledger's limit.
+        const TKalmoraArgument column{ACols.FieldCol[qsizetype(AColumn)], kind, 0};
+        if (const QString why = KalmoraServerArguments::Fault(column, AValue); !why.isEmpty())
+            throw Exception(QStringLiteral("Cannot apply changes: <%1> of <%2>: %3.").arg(column.Name, ATable, why));
+        return;
+    }
     const int size = ACols.FieldSize[AColumn];
     if (size <= 0 || (AValue.typeId() != QMetaType::QString && AValue.typeId() != QMetaType::QByteArray))
         return;
@@ -358,7 +374,8 @@ TChangeColumns ChangeColumns(QSqlDatabase &db, const TSOAChangeSet &AChanges, co
     const QStringList columns = TKalmoraServer::TableColumns(db, ATable);
     if (columns.isEmpty())
         throw Exception(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(ATable));
-    const QHash<QString, int> sizes = TextColumnSizes(db, ATable);
+    QHash<QString, TKalmoraArgKind> kinds;
+    const QHash<QString, int> sizes = TextColumnSizes(db, ATable, kinds);
     TChangeColumns out;
     for (int i = 0; i < AChanges.Fields.size(); ++i) {
         const TSOAFieldInfo &f = AChanges.Fields[i];
@@ -382,6 +399,7 @@ TChangeColumns ChangeColumns(QSqlDatabase &db, const TSOAChangeSet &AChanges, co
         out.FieldIdx.push_back(i);
         out.FieldCol << col;
         out.FieldSize.push_back(sizes.value(col));
+        out.FieldKind.push_back(kinds.value(col, TKalmoraArgKind::Unchecked));
         out.FieldSecret.push_back(KalmoraSecretColumn(col));
     }
     for (const QString &k : AKeys) {
@@ -654,10 +672,7 @@ void WriteInTransaction(QSqlDatabase &db, const std::function<void(QSqlDatabase 
         db.rollback();
         throw;
     }
-    if (!db.commit()) {
-        db.rollback();
-        throw Exception(QStringLiteral("Cannot apply changes: commit failed"));
-    }
+    CommitTransaction(db);
 }
 
 // While a save over several tables makes its tables ready one by one, the

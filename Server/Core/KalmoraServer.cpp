@@ -506,7 +506,23 @@ void TKalmoraServer::RegisterFunction(const QString &AService, const QString &AF
         throw Exception(QStringLiteral("%1 is registered as %2 without a right or a reason.")
                             .arg(key, QLatin1String(AAccess.KindName())));
     std::lock_guard g(FLock);
-    FFunctions.insert(key, TFunction{std::move(AHandler), AAccess});
+    FFunctions.insert(key, TFunction{std::move(AHandler), AAccess, nullptr});
+}
+
+void TKalmoraServer::DeclareArguments(const QString &AService, const QString &AFunc, TKalmoraArguments AArguments)
+{
+    std::lock_guard g(FLock);
+    const auto it = FFunctions.find(FunctionKey(AService, AFunc));
+    if (it == FFunctions.end())
+        throw Exception(QStringLiteral("Arguments declared for %1, which is not registered.").arg(FunctionKey(AService, AFunc)));
+    it->Arguments = std::make_shared<const TKalmoraArguments>(std::move(AArguments));
+}
+
+TKalmoraArguments TKalmoraServer::DeclaredArguments(const QString &AService, const QString &AFunc) const
+{
+    std::lock_guard g(FLock);
+    const auto it = FFunctions.constFind(FunctionKey(AService, AFunc));
+    return it != FFunctions.constEnd() && it->Arguments ? *it->Arguments : TKalmoraArguments();
 }
 
 TKalmoraAccess TKalmoraServer::FunctionAccess(const QString &AService, const QString &AFunc) const
@@ -1018,6 +1034,8 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
         return TSOAReply::Error(QStringLiteral("function not available on this server: %1").arg(ARequest.Func));
     // The server's own entry decides, before the handler sees the call.
     GateCall(fn.Access, call);
+    if (fn.Access.Kind == TKalmoraFunctionKind::Write)
+        CheckArguments(fn, call);
     // A read answers only the clients in the caller's view: its rows are
     // limited as a whole, so they go out in one piece.
     // A report that names a record answers nothing of one out of view.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Core/KalmoraServerAccess.h"
+#include "Core/KalmoraServerArguments.h"
 #include "Core/KalmoraServerSignInGuard.h"
 #include "Seams.h"
 #include "SOAConnectionHost.h"
@@ -168,6 +169,11 @@ public:
     // Whether a call of the function has declared its parameters (none counts).
     bool DeclaresParameters(const QString &AService, const QString &AFunc) const;
     void SetParameterReadCheck(bool ACheck);
+    // What each positional argument of a registered write function is
+    // (Core/KalmoraServerArguments.h): the dispatcher refuses a call with a
+    // value that is none, before the handler runs. Raises for an unknown function.
+    void DeclareArguments(const QString &AService, const QString &AFunc, TKalmoraArguments AArguments);
+    TKalmoraArguments DeclaredArguments(const QString &AService, const QString &AFunc) const;
     // The entry of a registered function (Kind Unset for an unknown one).
     TKalmoraAccess FunctionAccess(const QString &AService, const QString &AFunc) const;
     // The rights a call of the function needs, from the entry and, for
@@ -570,7 +576,12 @@ private:
     {
         THandler Handler;
         TKalmoraAccess Access;
+        // What each positional argument of a write is (null: none declared).
+        std::shared_ptr<const TKalmoraArguments> Arguments;
     };
+    // Refuses a write call whose argument is not what it is declared to be,
+    // and any date it is sent outside 1900-2100, before its handler runs.
+    static void CheckArguments(const TFunction &AFunction, const TCall &ACall);
     std::unique_ptr<TKalmoraServerDB> FDB;
     std::unique_ptr<TSOARequestServer> FRequests;
     std::unique_ptr<TSOAMessageBroker> FBroker;

@@ -426,8 +426,7 @@ bool TKalmoraServerDB::ApartAttempt(QSqlDatabase &db, TJob &AJob, bool AWhole)
             FTurnGranted = TTurn::None;
             granted = true;
         }
-        if (!db.commit())
-            throw Exception(QStringLiteral("Cannot apply changes: commit failed"));
+        CommitTransaction(db);
     } catch (const TGiveWay &) {
         undo();
         release();
@@ -742,7 +741,16 @@ void InTransaction(QSqlDatabase &db, const std::function<void()> &AWork)
         db.rollback();
         throw;
     }
-    db.commit();
+    CommitTransaction(db);
+}
+
+void CommitTransaction(QSqlDatabase &db)
+{
+    if (db.commit())
+        return;
+    const QString reason = db.lastError().text();
+    db.rollback();
+    throw Exception(QStringLiteral("Cannot apply changes: commit failed (%1)").arg(reason));
 }
 
 void RunInTransaction(TKalmoraServer &AServer, const std::function<void(QSqlDatabase &)> &AWork)

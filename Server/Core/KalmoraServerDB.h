@@ -189,6 +189,10 @@ QVariant SQLScalar(QSqlDatabase &db, const QString &sql, const QVariantList &bin
 // and goes on). Raises Exception when no transaction can start, as inside
 // another one, rather than commit that one early.
 void InTransaction(QSqlDatabase &db, const std::function<void()> &AWork);
+// Ends the open transaction with its commit, or raises with the database's
+// reason (a full disk) after rolling it back: a write answered as done is
+// stored. Every commit of the server goes through here.
+void CommitTransaction(QSqlDatabase &db);
 // AWork run on the server's database thread as one such transaction (a
 // handler's or a demo loader's writes).
 void RunInTransaction(TKalmoraServer &AServer, const std::function<void(QSqlDatabase &)> &AWork);

@@ -516,7 +516,7 @@ TSOAReply AdjustInventory(TKalmoraServer &server, TCall &call)
             db.rollback();
             throw;
         }
-        db.commit();
+        CommitTransaction(db);
     });
     return Value(id);
 }

@@ -102,10 +102,7 @@ TSOAReply SwapOrdinals(TKalmoraServer &server, const TCall &call, const QString 
             db.rollback();
             throw;
         }
-        if (!db.commit()) {
-            db.rollback();
-            throw Exception(QStringLiteral("Cannot change the order: commit failed"));
-        }
+        CommitTransaction(db);
     });
     return Answer(swapped);
 }

@@ -174,7 +174,7 @@ TSOAReply BookWebAppointment(TKalmoraServer &server, TCall &call)
                 "= ? AND ? > 0")
                                     .arg(SenderAddress);
             stream = server.QueryStream(db, sql, {webID, apptID}, Fields(Schedule, QStringLiteral("BOOK_WEB_APPOINTMENT")));
-            db.commit();
+            CommitTransaction(db);
         } catch (...) {
             db.rollback();
             throw;

@@ -113,7 +113,7 @@ void CreateSchema(TKalmoraServer &server)
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO REPORT_TEMPLATES (NAME, TEMPLATE) VALUES (?, ?)"),
                     {file.chopped(4), f.readAll()});
         }
-        db.commit();
+        CommitTransaction(db);
     });
 }
 

@@ -338,7 +338,7 @@ TSOAReply CopyResourceSchedule(TKalmoraServer &server, TCall &call)
                                    "? AND LOCATION_ID = ?"),
                     {t.LocationID, t.ID, resource, sourceLocation});
         }
-        db.commit();
+        CommitTransaction(db);
         reply.ResultStream = server.QueryStream(
             db, rows.isEmpty() ? QStringLiteral("SELECT 0, '', 0, '' WHERE 0") : rows.join(QStringLiteral(" UNION ALL ")),
             binds, fields, false);
@@ -560,7 +560,7 @@ TSOAReply DeleteShifts(TKalmoraServer &server, TCall &call)
                 locations.insert(location);
             }
         }
-        db.commit();
+        CommitTransaction(db);
     });
     for (const int location : locations)
         PublishScheduleUpdate(server, location, call.Session);

@@ -862,7 +862,7 @@ void LoadDemoBookSettings(TKalmoraServer &server, int AMain, int ANorth, int AAd
             SQLExec(db, QStringLiteral("UPDATE USER_SETTINGS SET SCHEDULER_SHOW_CURRENTTIME = 'Y' WHERE USERID = ? AND "
                                        "SCHEDULER_SHOW_CURRENTTIME IS NULL"),
                     {AAdmin});
-        db.commit();
+        CommitTransaction(db);
     });
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT_COLOR")).toInt() == 0)
         server.Exec(QStringLiteral("INSERT INTO APPOINTMENT_COLOR (DESCRIPTION, COLOR) VALUES ('Evaluation', ?), "
@@ -1050,7 +1050,7 @@ void LoadScheduleDemo(TKalmoraServer &server)
                                    "APPOINTMENT_DATE, START_TIME, DURATION, STATUS) VALUES (?, ?, ?, ?, ?, ?, 60, 'P')"),
                     {north, northIDs[0], northIDs[1], clients.value(day % clients.size()), IsoDateText(monday.addDays(day)),
                      540 + 60 * day});
-        db.commit();
+        CommitTransaction(db);
     });
     LoadSchedulePartsDemo(server);
 }

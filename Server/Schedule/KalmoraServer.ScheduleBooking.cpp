@@ -511,7 +511,7 @@ TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
                                    "RECURRENCE_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
                     {fee > 0 ? QVariant(fee) : QVariant(), colorID > 0 ? QVariant(colorID) : QVariant(), color, notes,
                      series});
-        db.commit();
+        CommitTransaction(db);
         result = 1;
     });
     if (result > 0)
@@ -937,6 +937,10 @@ void RegisterBooking(TKalmoraServer &server)
         {Lookup, "WAITINGLIST_EMAILSETTINGS", WaitingListEmailSettings,
          ReadRight({BookModule, KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry})},
     });
+    server.DeclareArguments(Schedule, QStringLiteral("UpdateAppointment"),
+                            KalmoraServerArguments::Declared({"Appointment=id!", "Incident=id", "Day=date", "Start=minutes",
+                                                              "Duration=minutes", "Provider=id", "Room=id", "Equipment=id",
+                                                              "-", "APPOINTMENT.NOTES"}));
 }
 
 void LoadBookingDemo(TKalmoraServer &server)
@@ -975,7 +979,7 @@ void LoadBookingDemo(TKalmoraServer &server)
                 ++n;
             }
         }
-        db.commit();
+        CommitTransaction(db);
     });
 }
 

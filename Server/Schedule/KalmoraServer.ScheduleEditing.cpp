@@ -127,7 +127,7 @@ TSOAReply ChangeAppointmentStatus(TKalmoraServer &server, TCall &call)
                              note.isEmpty() ? QVariant() : QVariant(call.Session.UserName), a.ID});
                 if (VarToStr(value(4, "AddNoteToContactLog")) == QLatin1String("Y"))
                     LogContact(db, a.Client, VarToStr(value(5, "ContactLogTitle")), note, call);
-                db.commit();
+                CommitTransaction(db);
             });
             result = 1;
             Changed(server, a.Location, call);
@@ -294,7 +294,7 @@ TSOAReply MoveToWaitingList(TKalmoraServer &server, TCall &call)
         entry = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
         if (VarToStr(call.Arg(2)) == QLatin1String("Y"))
             LogContact(db, a.Client, VarToStr(call.Arg(3)), note, call);
-        db.commit();
+        CommitTransaction(db);
     });
     Changed(server, a.Location, call);
     return Reply(entry);
@@ -375,7 +375,7 @@ TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
                                    "UPDATED_USERNAME = ? WHERE ID = ?")
                         .arg(column),
                 {IsoDateText(day), start, to, Now(), call.Session.UserName, id});
-        db.commit();
+        CommitTransaction(db);
     });
     Changed(server, a.Location, call);
     return Reply(result);
@@ -525,7 +525,7 @@ TSOAReply RecurrAppointment(TKalmoraServer &server, TCall &call)
                                    "WHERE ID = last_insert_rowid()"),
                     {IsoDateText(d), duration, copyNotes, copyNotes, copyNotes, Now()});
         }
-        db.commit();
+        CommitTransaction(db);
     });
     Changed(server, a.Location, call);
     QJsonObject answer{{QStringLiteral("id"), a.ID}};
@@ -771,6 +771,16 @@ void Register(TKalmoraServer &server)
         {Operation, "DeleteBatchTransaction", DeleteBatchTransaction,
          KalmoraServicePosting::BatchWrite(PostingWrite())},
     });
+    using KalmoraServerArguments::Declared;
+    server.DeclareArguments(Schedule, QStringLiteral("ChangeAppointmentDuration"),
+                            Declared({"Appointment=id!", "Duration=minutes"}));
+    server.DeclareArguments(Schedule, QStringLiteral("ChangeAppointmentNotes"),
+                            Declared({"Appointment=id!", "APPOINTMENT.NOTES", "-"}));
+    server.DeclareArguments(Schedule, QStringLiteral("ChangeSchedulingNotes"),
+                            Declared({"Note=id", "Location=id!", "Day=date", "SCHEDULING_NOTE.NOTES"}));
+    for (const char *move : {"MoveAppointment", "CopyAppointment"})
+        server.DeclareArguments(Schedule, QLatin1String(move),
+                                Declared({"Appointment=id!", "Day=date", "Start=minutes", "From=id", "To=id"}));
 }
 
 void LoadDemo(TKalmoraServer &server)
@@ -799,7 +809,7 @@ void LoadDemo(TKalmoraServer &server)
                                    "I.CLIENT_ID, 'Client', 100, 'C', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', -1 FROM "
                                    "INCIDENT I WHERE I.CLIENT_ID > 0 AND NOT EXISTS (SELECT 1 FROM BILLING_RULE B "
                                    "WHERE B.INCIDENT_ID = I.ID)"));
-        db.commit();
+        CommitTransaction(db);
     });
 }
 

@@ -311,7 +311,7 @@ void LoadDemo(TKalmoraServer &server)
                                "'Team huddle', ?, 'Y', ?)"),
                 {location, resource, IsoDateText(day), 0x808080,
                  QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
-        db.commit();
+        CommitTransaction(db);
     });
 }
 

@@ -231,7 +231,7 @@ TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
                         {resource.LocationID, resource.ID, provider, IsoDateText(day), start, stop, DefaultInterval});
                 header = HeaderOf(db, provider, day);
                 BuildBlocks(db, header, resource, day, start, stop, DefaultInterval);
-                db.commit();
+                CommitTransaction(db);
             }
         }
         reply.ResultStream = server.QueryStream(db, TimeSheetRowsSQL(), {header},
@@ -308,7 +308,7 @@ TSOAReply AdjustTimeSheet(TKalmoraServer &server, TCall &call)
         AddEmptyBlocks(db, header, std::max(oldStop, start), stop, interval);
         SQLExec(db, QStringLiteral("UPDATE TIMESHEET_HEADER SET START_TIME = ?, STOP_TIME = ? WHERE ID = ?"),
                 {start, stop, header});
-        db.commit();
+        CommitTransaction(db);
         result = 1;
     });
     return Value(result);
@@ -348,7 +348,7 @@ TSOAReply InsertTimeSheet(TKalmoraServer &server, TCall &call)
             if (first == 0)
                 first = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
         }
-        db.commit();
+        CommitTransaction(db);
     });
     return Value(first);
 }
@@ -578,7 +578,7 @@ TSOAReply TimeSheetCharge(TKalmoraServer &server, TCall &call)
                             {QStringLiteral("TREATMENTLOCATION_ID"), -1},
                             {QStringLiteral("AT_HOME"), QStringLiteral("N")}});
             }
-            db.commit();
+            CommitTransaction(db);
         }
         reply.ResultStream = writer.Finish();
     });
@@ -802,7 +802,7 @@ TSOAReply UpdateTimeSheetActivitiesAndGoals(TKalmoraServer &server, TCall &call)
                                        "FROM json_each(?)"),
                     {header, IDArray(PositiveIDList(call.Arg(3)))});
         }
-        db.commit();
+        CommitTransaction(db);
     });
     return Value(done);
 }

@@ -1,0 +1,251 @@
+#include "Core/KalmoraServerArguments.h"
+
+#include "Core/KalmoraServerCatalogue.h"
+#include "Currency.h"
+#include "DateUtils.h"
+#include "Exceptions.h"
+#include "KalmoraRemittance.h"
+#include "Variants.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace KalmoraServerArguments {
+
+namespace {
+
+using K = TKalmoraArgKind;
+
+bool Empty(const QVariant &v)
+{
+    return v.isNull() || !v.isValid() || ((v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) &&
+                                          v.toString().trimmed().isEmpty());
+}
+
+bool IsMoney(const QVariant &v)
+{
+    return v.typeId() == qMetaTypeId<Currency>();
+}
+
+bool Textual(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray;
+}
+
+// A whole number as sent: an integer, a whole double or its text.
+bool WholeNumber(const QVariant &v, qint64 &AOut)
+{
+    if (IsMoney(v)) {
+        const Currency c = VariantToCurrency(v);
+        AOut = c.Raw() / 10000;
+        return c.Raw() % 10000 == 0;
+    }
+    bool ok = false;
+    const double d = Textual(v) ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || std::fabs(d) > 9e15 || d != std::floor(d))
+        return false;
+    AOut = qint64(d);
+    return true;
+}
+
+// An amount as sent (Currency, a number or its text); false beyond what
+// Currency holds.
+bool AmountOf(const QVariant &v, Currency &AOut)
+{
+    if (IsMoney(v)) {
+        AOut = VariantToCurrency(v);
+        return true;
+    }
+    bool ok = false;
+    const double d = Textual(v) ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || std::fabs(d) >= 1e12)
+        return false;
+    AOut = Textual(v) && Currency::TryParse(v.toString().trimmed(), AOut) ? AOut : Currency::FromDouble(d);
+    return true;
+}
+
+// The day a value names: a date, a date-time, a day number or ISO text.
+// Day 0 (1899-12-30) carries a time of day alone and counts as none.
+QString DateFault(const QVariant &v)
+{
+    QDateTime at;
+    const int id = v.typeId();
+    if (id == QMetaType::QDate || id == QMetaType::QDateTime || !Textual(v)) {
+        qint64 whole = 0;
+        if (id != QMetaType::QDate && id != QMetaType::QDateTime && WholeNumber(v, whole) && whole == 0)
+            return QString();
+        at = VarToDateTime(v);
+    } else {
+        const QString s = v.toString().trimmed();
+        const QDate day = QDate::fromString(s.left(10), Qt::ISODate);
+        if (day.isValid() && (s.size() == 10 || VarToDateTime(v).isValid()))
+            at = QDateTime(day, VarToDateTime(v).time());
+    }
+    if (!at.isValid())
+        return QStringLiteral("is no date");
+    if (at.date() == ZeroDate())
+        return QString();
+    if (at.date().year() < 1900 || at.date().year() > 2100)
+        return QStringLiteral("is not between the years 1900 and 2100");
+    return QString();
+}
+
+QString Shown(const QVariant &v)
+{
+    const QString s = v.toString();
+    return s.size() > 24 ? s.left(24) + QStringLiteral("...") : s;
+}
+
+bool Named(const QString &AColumn, std::initializer_list<const char *> AWords)
+{
+    for (const char *w : AWords)
+        if (AColumn.contains(QLatin1String(w)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TKalmoraArgument ColumnArgument(const QString &ATable, const QString &AColumn)
+{
+    TKalmoraArgument a{AColumn.toUpper(), K::Unchecked, 0};
+    const TCatalogueTable *table = ServerCataloguePlan().FindTable(ATable.toUpper());
+    const TCatalogueColumn *column = nullptr;
+    if (table)
+        for (const TCatalogueColumn &c : table->Columns)
+            if (c.Name == a.Name)
+                column = &c;
+    const QString &n = a.Name;
+    // A column (or table) an area makes of its own: its kind by its name.
+    const TFieldType type = column                                                  ? column->DataType
+                            : n == QLatin1String("ID") || n.endsWith(QLatin1String("_ID")) ? ftInteger
+                            : n.contains(QLatin1String("DATE"))                      ? ftDate
+                            : Named(n, {"AMOUNT", "CHARGE"})                          ? ftCurrency
+                                                                                     : ftUnknown;
+    switch (type) {
+    case ftDate: case ftDateTime: case ftTimeStamp:
+        a.Kind = K::Date;
+        break;
+    case ftCurrency: case ftBCD: case ftFMTBcd: case ftFloat:
+        a.Kind = Named(n, {"UNITS", "QUANTITY", "VISITS"})                                       ? K::Quantity
+                 : Named(n, {"AMOUNT", "CHARGE", "PAID", "COPAY", "DEDUCTIBLE"}) && !n.endsWith(QLatin1String("_4")) ? K::Money
+                                                                                                  : K::Amount;
+        break;
+    case ftSmallint: case ftInteger: case ftWord: case ftLargeint: case ftAutoInc:
+        a.Kind = n == QLatin1String("ID") || n.endsWith(QLatin1String("_ID"))       ? K::ID
+                 : Named(n, {"DURATION", "MINUTE", "_TIME"})                         ? K::Minutes
+                 : Named(n, {"UNITS", "QUANTITY", "VISITS"})                         ? K::Quantity
+                                                                                     : K::Integer;
+        break;
+    case ftString: case ftWideString: case ftFixedChar:
+        a.Kind = K::Text;
+        a.Size = column && column->Size > 0 ? column->Size : 255;
+        break;
+    case ftMemo: case ftFmtMemo: case ftWideMemo:
+        a.Kind = K::Text;
+        a.Size = 1 << 20; // a note, not a file
+        break;
+    default:
+        break;
+    }
+    return a;
+}
+
+TKalmoraArguments Columns(const char *ATable, const char *const *AColumns, int ACount)
+{
+    TKalmoraArguments out;
+    for (int i = 0; i < ACount; ++i)
+        out.push_back(ColumnArgument(QLatin1String(ATable), QLatin1String(AColumns[i])));
+    return out;
+}
+
+TKalmoraArguments Declared(std::initializer_list<const char *> ATokens)
+{
+    static const QHash<QString, K> kinds = {
+        {QStringLiteral("id"), K::ID},         {QStringLiteral("id!"), K::RequiredID},
+        {QStringLiteral("date"), K::Date},     {QStringLiteral("money"), K::Money},
+        {QStringLiteral("amount"), K::Amount}, {QStringLiteral("quantity"), K::Quantity},
+        {QStringLiteral("minutes"), K::Minutes}, {QStringLiteral("integer"), K::Integer},
+        {QStringLiteral("text"), K::Text}};
+    TKalmoraArguments out;
+    for (const char *t : ATokens) {
+        const QString token = QLatin1String(t);
+        if (token == QLatin1String("-")) {
+            out.push_back({});
+            continue;
+        }
+        const int eq = token.indexOf(u'=');
+        if (eq < 0) {
+            out.push_back(ColumnArgument(token.section(u'.', 0, 0), token.section(u'.', 1)));
+            continue;
+        }
+        const QString kind = token.mid(eq + 1).section(u':', 0, 0);
+        if (!kinds.contains(kind))
+            throw Exception(QStringLiteral("Unknown argument kind <%1>.").arg(token));
+        out.push_back({token.left(eq), kinds.value(kind), token.mid(eq + 1).section(u':', 1).toInt()});
+    }
+    return out;
+}
+
+QString Fault(const TKalmoraArgument &AArgument, const QVariant &AValue)
+{
+    if (AArgument.Kind == K::Unchecked)
+        return QString();
+    if (Empty(AValue))
+        return AArgument.Kind == K::RequiredID ? QStringLiteral("is missing") : QString();
+    qint64 whole = 0;
+    Currency amount;
+    switch (AArgument.Kind) {
+    case K::ID:
+    case K::RequiredID:
+        if (!WholeNumber(AValue, whole) || whole > 0x7fffffff)
+            return QStringLiteral("<%1> is no ID").arg(Shown(AValue));
+        if (whole < (AArgument.Kind == K::RequiredID ? 1 : -1))
+            return QStringLiteral("%1 is no ID (IDs are positive)").arg(whole);
+        return QString();
+    case K::Date:
+        if (const QString why = DateFault(AValue); !why.isEmpty())
+            return QStringLiteral("<%1> %2").arg(Shown(AValue), why);
+        return QString();
+    case K::Money:
+        if (!AmountOf(AValue, amount))
+            return QStringLiteral("<%1> is no amount").arg(Shown(AValue));
+        if (!KalmoraRemittance::IsPostableAmount(amount))
+            return QStringLiteral("%1 is no amount in whole cents below 100,000,000.00").arg(Shown(AValue));
+        return QString();
+    case K::Amount:
+        if (!AmountOf(AValue, amount))
+            return QStringLiteral("<%1> is no amount").arg(Shown(AValue));
+        if (!(amount < KalmoraRemittance::AmountLimit() && -KalmoraRemittance::AmountLimit() < amount))
+            return QStringLiteral("%1 is not below 100,000,000.00").arg(Shown(AValue));
+        return QString();
+    case K::Quantity:
+        if (!AmountOf(AValue, amount))
+            return QStringLiteral("<%1> is no number").arg(Shown(AValue));
+        if (!(amount <= Currency(1000000) && Currency(-1000000) <= amount))
+            return QStringLiteral("%1 is not within 1,000,000").arg(Shown(AValue));
+        return QString();
+    case K::Minutes:
+        if (!WholeNumber(AValue, whole))
+            return QStringLiteral("<%1> is no number of minutes").arg(Shown(AValue));
+        if (whole < 0 || whole > 24 * 60)
+            return QStringLiteral("%1 is not within a day's 1,440 minutes").arg(whole);
+        return QString();
+    case K::Integer:
+        if (!WholeNumber(AValue, whole) || whole > 0x7fffffff || whole < -0x7fffffff)
+            return QStringLiteral("<%1> is no whole number").arg(Shown(AValue));
+        return QString();
+    case K::Text: {
+        const qsizetype length = AValue.typeId() == QMetaType::QByteArray ? AValue.toByteArray().size() : AValue.toString().size();
+        if (AArgument.Size > 0 && length > AArgument.Size)
+            return QStringLiteral("takes at most %1 characters (%2 given)").arg(AArgument.Size).arg(length);
+        return QString();
+    }
+    case K::Unchecked:
+        break;
+    }
+    return QString();
+}
+
+} // namespace KalmoraServerArguments

@@ -1,0 +1,51 @@
+// What each argument of a write function is, so that the dispatcher refuses a
+// value that is none (a date that reads as no date, an amount the ledger
+// cannot hold, a negative ID, a text longer than its column) before the
+// handler runs, and nothing is written. An argument is declared by a kind or
+// by the catalogue column it is stored in, whose type and size decide.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <vector>
+
+enum class TKalmoraArgKind : unsigned char
+{
+    Unchecked,
+    ID,         // a row's ID: positive, or 0, -1 or Null for none
+    RequiredID, // a row's ID that must be given: positive
+    Date,       // a day between 1900 and 2100, or Null
+    Money,      // whole cents below the ledger's limit, or Null
+    Amount,     // a Currency figure below that limit (four decimals, a rate)
+    Quantity,   // a count of visits, units or items: within +-1,000,000
+    Minutes,    // a time of day or a duration: 0 to a day's 1,440 minutes
+    Integer,    // any whole number that fits 32 bits
+    Text        // at most Size characters
+};
+
+struct TKalmoraArgument
+{
+    QString Name;
+    TKalmoraArgKind Kind = TKalmoraArgKind::Unchecked;
+    int Size = 0; // Text: characters
+};
+
+using TKalmoraArguments = std::vector<TKalmoraArgument>;
+
+namespace KalmoraServerArguments {
+
+// Tokens in order, one per positional argument: "TABLE.COLUMN" (the kind from
+// the catalogue's column), "Name=kind" (id, id!, date, money, amount,
+// quantity, minutes, integer, text:N) or "-" for one not checked here.
+TKalmoraArguments Declared(std::initializer_list<const char *> ATokens);
+// The arguments stored in order into these columns of a catalogue table.
+TKalmoraArguments Columns(const char *ATable, const char *const *AColumns, int ACount);
+// The kind a catalogue column's type and name make of a value stored there.
+TKalmoraArgument ColumnArgument(const QString &ATable, const QString &AColumn);
+
+// Why the value is no such argument; empty when it is one.
+QString Fault(const TKalmoraArgument &AArgument, const QVariant &AValue);
+
+} // namespace KalmoraServerArguments

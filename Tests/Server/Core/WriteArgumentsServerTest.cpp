@@ -1,0 +1,171 @@
+// What a write function is sent is checked before its handler runs: each
+// argument it declares refuses a value that is none of its kind (a date that
+// reads as no day of 1900 to 2100, an amount the ledger cannot hold, a
+// negative ID, a text longer than its column), the refusal names it, and no
+// row changes.
+#include "../ServerFixture.h"
+
+#include "Core/KalmoraServerArguments.h"
+#include "SOAPool.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace WriteArgumentsServerTestLocal {
+
+using K = TKalmoraArgKind;
+
+// A value every argument of the kind takes.
+QVariant Sound(const TKalmoraArgument &AArgument)
+{
+    switch (AArgument.Kind) {
+    case K::ID: case K::RequiredID: case K::Quantity: case K::Integer:
+        return 1;
+    case K::Date:
+        return QDate::currentDate();
+    case K::Money: case K::Amount:
+        return QStringLiteral("1.00");
+    case K::Minutes:
+        return 30;
+    case K::Text:
+        return QStringLiteral("x");
+    case K::Unchecked:
+        break;
+    }
+    return QVariant();
+}
+
+struct TSpoiled
+{
+    const char *What;
+    std::vector<K> Kinds;
+    QVariant Value;
+};
+
+// The values the dispatcher refuses, by the kinds they spoil. An overlong
+// text is made per argument, one character beyond its column.
+const std::vector<TSpoiled> &SpoiledValues()
+{
+    static const std::vector<TSpoiled> values = {
+        {"a date that is no date", {K::Date}, QStringLiteral("abc")},
+        {"a date of no month", {K::Date}, QStringLiteral("0000-00-00")},
+        {"a date before 1900", {K::Date}, QDate(-1, 1, 1)},
+        {"a date after 2100", {K::Date}, QDate(9999, 12, 31)},
+        {"an amount of no figure", {K::Money, K::Amount, K::Quantity}, QStringLiteral("abc")},
+        {"an amount beyond the ledger", {K::Money, K::Amount}, QStringLiteral("1000000000000000000")},
+        {"a credit beyond the ledger", {K::Money, K::Amount}, -1e18},
+        {"an amount in fractions of a cent", {K::Money}, QStringLiteral("10.005")},
+        {"a quantity of a billion", {K::Quantity}, -1000000000},
+        {"a negative ID", {K::ID, K::RequiredID}, -7},
+        {"no ID where one is needed", {K::RequiredID}, -1},
+        {"minutes beyond a day", {K::Minutes}, 2147483647},
+        {"minutes before the day", {K::Minutes}, -100000},
+        {"a whole number of no figure", {K::Integer, K::Minutes, K::ID}, QStringLiteral("abc")},
+    };
+    return values;
+}
+
+class WriteArguments : public TDemoSignedInTest
+{
+protected:
+    QList<std::pair<QString, QString>> Users() const override
+    {
+        return {{QStringLiteral("admin"), QStringLiteral("admin")}, {QStringLiteral("cadams"), QStringLiteral("Claire#2026")}};
+    }
+
+    TSOAReply Call(const QString &AUser, const QString &AKey, const QVariantList &AArgs)
+    {
+        TSOARequest r;
+        r.Service = AKey.section(u'.', 0, 0);
+        r.Func = AKey.section(u'.', 1);
+        r.Args = AArgs;
+        r.Token = Tokens.value(AUser);
+        return Pool.Call(r);
+    }
+};
+
+} // namespace WriteArgumentsServerTestLocal
+
+using WriteArguments = WriteArgumentsServerTestLocal::WriteArguments;
+
+// Every write function of the registry that declares its arguments, each
+// argument spoiled in turn with every value its kind refuses (the others
+// sound), as the administrator, who holds every right: all refused, naming
+// the argument, and not a row of the database changed.
+TEST_F(WriteArguments, EverySpoiledArgumentOfAWriteIsRefusedAndNothingChanges)
+{
+    using namespace WriteArgumentsServerTestLocal;
+    const QByteArray before = DatabaseHash(Server);
+    int functions = 0, calls = 0;
+    QStringList accepted;
+    for (const QString &key : Server.FunctionKeys()) {
+        const QString service = key.section(u'.', 0, 0), func = key.section(u'.', 1);
+        if (Server.FunctionAccess(service, func).Kind != TKalmoraFunctionKind::Write)
+            continue;
+        const TKalmoraArguments arguments = Server.DeclaredArguments(service, func);
+        if (arguments.empty())
+            continue;
+        ++functions;
+        QVariantList sound;
+        for (const TKalmoraArgument &a : arguments)
+            sound << Sound(a);
+        for (size_t i = 0; i < arguments.size(); ++i) {
+            const TKalmoraArgument &a = arguments[i];
+            std::vector<std::pair<QString, QVariant>> spoiled;
+            for (const TSpoiled &s : SpoiledValues())
+                if (std::find(s.Kinds.begin(), s.Kinds.end(), a.Kind) != s.Kinds.end())
+                    spoiled.emplace_back(QString::fromLatin1(s.What), s.Value);
+            if (a.Kind == K::Text)
+                spoiled.emplace_back(QStringLiteral("a text beyond its column"), QString(a.Size + 1, u'x'));
+            for (const auto &[what, value] : spoiled) {
+                QVariantList args = sound;
+                args[qsizetype(i)] = value;
+                const TSOAReply reply = Call(QStringLiteral("admin"), key, args);
+                ++calls;
+                // An ID the gate reads to find the rights refuses a value that is no number first.
+                if (reply.Ok || !(reply.ErrorText.contains(a.Name) || reply.ErrorText.contains(QLatin1String("not a valid"))))
+                    accepted << key + QStringLiteral(" ") + a.Name + QStringLiteral(", ") + what + QStringLiteral(": ") +
+                                    (reply.Ok ? QStringLiteral("answered done") : reply.ErrorText);
+            }
+        }
+    }
+    std::printf("write functions with declared arguments: %d, spoiled calls: %d\n", functions, calls);
+    EXPECT_TRUE(accepted.isEmpty()) << accepted.join(u'\n').toStdString();
+    EXPECT_EQ(DatabaseHash(Server), before);
+    EXPECT_GT(functions, 5);
+}
+
+// A clinician who may post his own provider's services, without the right to
+// amounts, posts no service of 10^18: the server refuses it before anything
+// is stored, and the accounts keep adding up.
+TEST_F(WriteArguments, AClinicianPostsNoServiceBeyondTheLedger)
+{
+    const int provider = Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = 'cadams'")).toInt();
+    const int incident = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT")).toInt();
+    const int fee = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM FEE WHERE COALESCE(IS_PACKAGE, 'N') <> 'Y'")).toInt();
+    ASSERT_GT(provider, 0);
+    QVariantList service(36);
+    service[0] = -1;
+    service[1] = incident;
+    service[2] = QDate::currentDate();
+    service[3] = fee;
+    service[4] = QStringLiteral("Therapeutic exercise");
+    service[5] = provider;
+    service[6] = service[19] = service[20] = service[32] = service[33] = service[34] = -1;
+    service[7] = 30;
+    service[8] = service[9] = service[10] = 1;
+    service[17] = service[18] = QStringLiteral("N");
+    const QByteArray before = DatabaseHash(Server);
+    for (const char *amount : {"1000000000000000000", "-1000000000000000000"}) {
+        service[11] = service[12] = service[22] = service[23] = service[27] = service[28] = QString::fromLatin1(amount);
+        const TSOAReply reply = Call(QStringLiteral("cadams"), QStringLiteral("SERVICE_OPERATION.CreateTransaction"), service);
+        EXPECT_FALSE(reply.Ok) << amount;
+        EXPECT_TRUE(reply.ErrorText.contains(QLatin1String("AMOUNT"))) << reply.ErrorText.toStdString();
+    }
+    EXPECT_EQ(DatabaseHash(Server), before);
+    // The same service at its price is posted.
+    service[11] = service[12] = service[22] = service[23] = service[27] = service[28] = QStringLiteral("60.00");
+    const TSOAReply posted = Call(QStringLiteral("cadams"), QStringLiteral("SERVICE_OPERATION.CreateTransaction"), service);
+    EXPECT_TRUE(posted.Ok) << posted.ErrorText.toStdString();
+    EXPECT_GT(posted.Value.toInt(), 0);
+}

@@ -30,6 +30,7 @@
 #include "Core/KalmoraServer.h"
 
 #include "Catalogue/KalmoraTableRights.h"
+#include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerDB.h"
 #include "Exceptions.h"
 #include "SOADataStream.h"
@@ -37,6 +38,8 @@
 #include "Variants.h"
 
 #include <QSqlQuery>
+
+#include <limits>
 
 namespace KalmoraServerGate {
 
@@ -301,6 +304,19 @@ QList<int> TKalmoraServer::AllLocations()
 
 void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACall)
 {
+    // A user who reports on himself sees his own provider's rows in every
+    // report: the report's provider is decided here, so no handler can
+    // forget it. All providers (or none named) is his own; another
+    // provider, or no provider of his own, is one nobody is: no rows.
+    if (ACall.Request.Service.compare(QLatin1String("SERVICE_REPORT"), Qt::CaseInsensitive) == 0)
+        if (const int own = KalmoraServerAreaHelpers::OwnReportProvider(*this, ACall.Session.UserID); own >= 0) {
+            int provider = own;
+            for (const TSOAParam &p : ACall.Request.Params)
+                if (p.Name.compare(QLatin1String("ProviderID"), Qt::CaseInsensitive) == 0 && VarToInt(p.Value) > 0
+                    && VarToInt(p.Value) != own)
+                    provider = std::numeric_limits<int>::max();
+            ACall.GateParams << TSOAParam{QStringLiteral("ProviderID"), ftInteger, provider};
+        }
     const std::optional<TRightGroups> groups = CallRights(AAccess, ACall.Request, ACall.Session);
     if (!groups)
         return;
@@ -366,7 +382,7 @@ void TKalmoraServer::CheckReportOffices(const TKalmoraAccess &AAccess, const TCa
     if (shown.size() != 1)
         throw refuse("every location");
     ACall.ReportOffices = shown;
-    ACall.GateParams = {TSOAParam{param, ftInteger, shown.first()}};
+    ACall.GateParams << TSOAParam{param, ftInteger, shown.first()};
 }
 
 void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, const QString &ATable,

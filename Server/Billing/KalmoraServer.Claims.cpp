@@ -127,21 +127,29 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
 }
 
 // The incident's diagnosis codes in their order (at most twelve, as a claim
-// takes them), each by its setting-8 code where one is kept.
+// takes them), each by its setting-8 code where one is kept, with the 7th
+// letter its diagnosis row names: a code shorter than six characters is
+// filled with "X" up to the letter's place.
 QStringList DiagnosisCodes(QSqlDatabase &db, int AIncident)
 {
     QSqlQuery q = SQLExec(db,
-                          QStringLiteral("SELECT COALESCE(NULLIF(X.EXTERNAL_CODE, ''), D.CODE) FROM INCIDENT_DIAGNOSIS R "
-                                         "JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID LEFT JOIN DIAGNOSIS_XCODE X ON "
-                                         "X.DIAGNOSIS_ID = D.ID AND X.INVOICESETTING_ID = 8 WHERE R.INCIDENT_ID = ? AND "
-                                         "COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID"),
+                          QStringLiteral("SELECT COALESCE(NULLIF(X.EXTERNAL_CODE, ''), D.CODE), COALESCE(DR.LETTER_7TH, '') "
+                                         "FROM INCIDENT_DIAGNOSIS R JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID LEFT JOIN "
+                                         "DIAGNOSIS_XCODE X ON X.DIAGNOSIS_ID = D.ID AND X.INVOICESETTING_ID = 8 LEFT JOIN "
+                                         "DIAGNOSIS_RECURRENCE DR ON DR.ID = R.DIAGNOSISRECURRENCE_ID WHERE R.INCIDENT_ID = "
+                                         "? AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID"),
                           {AIncident});
     QStringList codes;
+    // The delimiters are the file's own; a code never carries them.
+    const QRegularExpression delimiters(QStringLiteral("[*:^~.]"));
     while (q.next() && codes.size() < 12) {
-        // The delimiters are the file's own; a code never carries them.
-        const QString code = q.value(0).toString().remove(QRegularExpression(QStringLiteral("[*:^~.]"))).trimmed();
-        if (!code.isEmpty())
-            codes << code;
+        QString code = q.value(0).toString().remove(delimiters).trimmed();
+        const QString letter = q.value(1).toString().remove(delimiters).trimmed().toUpper();
+        if (code.isEmpty())
+            continue;
+        if (letter.size() == 1 && code.size() < 7)
+            code = code.leftJustified(6, QLatin1Char('X')) + letter;
+        codes << code;
     }
     return codes;
 }

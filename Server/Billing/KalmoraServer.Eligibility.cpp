@@ -15,6 +15,8 @@
 #include <QDateTime>
 #include <QSqlQuery>
 
+#include <utility>
+
 // The schedule area's reader of date arguments (dates, day numbers or ISO text).
 namespace KalmoraServerScheduleLocal {
 QDate ArgDate(const QVariant &v);
@@ -205,7 +207,8 @@ TSOAReply PostEligibility(TKalmoraServer &server, TCall &call)
 // "InvoicesByDate" / "InvoicesByNumber" (contact, from, to, division,
 // location, -1): "number=style" lines of the posted invoices in the range
 // that bill the contact, or, for a client, that bill anyone for the client
-// (her claims to her payors are hers to send again), for reprinting.
+// (her claims to her payors are hers to send again), of the division and
+// billing location named, for reprinting.
 TSOAReply Invoices(TKalmoraServer &server, TCall &call, bool AByNumber)
 {
     QStringList lines;
@@ -214,12 +217,22 @@ TSOAReply Invoices(TKalmoraServer &server, TCall &call, bool AByNumber)
                                         : QStringLiteral("INVOICE_DATE BETWEEN ? AND ?");
         const QVariant from = AByNumber ? QVariant(VarToInt(call.Arg(1))) : QVariant(KalmoraServerScheduleLocal::ArgDate(call.Arg(1)).toString(Qt::ISODate));
         const QVariant to = AByNumber ? QVariant(VarToInt(call.Arg(2))) : QVariant(KalmoraServerScheduleLocal::ArgDate(call.Arg(2)).toString(Qt::ISODate));
+        // The division and the billing location of the invoice's incident, as
+        // the invoice run chose it; -1 (or 0) for any.
+        QString narrowed;
+        QVariantList binds{VarToInt(call.Arg(0)), VarToInt(call.Arg(0)), from, to};
+        for (const auto &[at, column] : {std::pair{3, "I.DIVISION_ID"}, std::pair{4, "I.BILLINGLOCATION_ID"}})
+            if (const int id = VarToInt(call.Arg(at)); id > 0) {
+                narrowed += QStringLiteral(" AND %1 = ?").arg(QLatin1String(column));
+                binds << id;
+            }
         QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT INVOICE_NO, INVOICESTYLE_ID FROM INVOICE WHERE (PARTY_ID = ? OR "
-                                             "CLIENT_ID = ?) AND %1 AND INVOICE_NO > 0 AND COALESCE(DELETED, 'N') <> 'Y' "
-                                             "ORDER BY INVOICE_DATE, ID")
-                                  .arg(range),
-                              {VarToInt(call.Arg(0)), VarToInt(call.Arg(0)), from, to});
+                              QStringLiteral("SELECT V.INVOICE_NO, V.INVOICESTYLE_ID FROM INVOICE V LEFT JOIN INCIDENT I ON "
+                                             "I.ID = V.INCIDENT_ID WHERE (V.PARTY_ID = ? OR V.CLIENT_ID = ?) AND V.%1 AND "
+                                             "V.INVOICE_NO > 0 AND COALESCE(V.DELETED, 'N') <> 'Y'%2 ORDER BY "
+                                             "V.INVOICE_DATE, V.ID")
+                                  .arg(range, narrowed),
+                              binds);
         while (q.next())
             lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
     });

@@ -6,6 +6,7 @@
 // invoice made, which is what the screens hand to the invoice output.
 #include "Billing/KalmoraServer.Invoices.h"
 #include "Accounts/KalmoraServer.Payments.h"
+#include "Accounts/KalmoraServer.PostingRights.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
 
@@ -49,7 +50,9 @@ struct TRun
     int ClientID = 0, IncidentID = 0, PartyID = 0;
     int DivisionID = 0, ProviderID = 0, FeeTypeID = 0;
     int ServiceLocationID = 0, BillingLocationID = 0;
-    bool DateRange = false;
+    // 0 every date; 1 and 2 services dated up to / within the dates; 3
+    // services entered within them.
+    int DateOption = 0;
     QDate StartDate, EndDate, InvoiceDate;
     int InvoiceStyleID = 0; // above 0: every invoice in this style
     QString TransactionFees; // fee line IDs joined by ","; empty: all
@@ -96,9 +99,11 @@ TRunStatement RunStatement(const TRun &ARun, const QDate &AInvoiceDate)
         "I.BILLINGLOCATION_ID, COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID), T.SERVICE_DATE, "
         "T.DESCRIPTION, %2 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
         "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE COALESCE(I.DELETED, 'N') <> 'Y' AND F.PARTY_ID > 0 AND "
-        "NOT (%1) AND T.SERVICE_DATE <= ? AND %3 AND (%2 <> 0 OR COALESCE(CAST(F.AMOUNT AS REAL), 0) = 0)")
+        "NOT (%1) AND T.SERVICE_DATE <= ? AND %3 AND (%2 <> 0 OR COALESCE(CAST(F.AMOUNT AS REAL), 0) = 0) AND NOT "
+        "(F.PARTY_ID <> I.CLIENT_ID AND %4)")
                       .arg(KalmoraInvoicedFeeCondition(), KalmoraPaymentLedger::LineChargedSql(QStringLiteral("F")),
-                           KalmoraPaymentLedger::LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("T")));
+                           KalmoraPaymentLedger::LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("T")),
+                           KalmoraServicePosting::ClientOnlyFeeCondition(QStringLiteral("T")));
     st.Binds = {AInvoiceDate.toString(Qt::ISODate)};
     const auto add = [&](const char *ACondition, const QVariant &AValue) {
         st.Sql += QStringLiteral(" AND ") + QLatin1String(ACondition);
@@ -118,10 +123,11 @@ TRunStatement RunStatement(const TRun &ARun, const QDate &AInvoiceDate)
     for (const auto &[condition, id] : filters)
         if (id > 0)
             add(condition, id);
-    if (ARun.DateRange && ARun.StartDate.isValid())
-        add("T.SERVICE_DATE >= ?", ARun.StartDate.toString(Qt::ISODate));
-    if (ARun.DateRange && ARun.EndDate.isValid())
-        add("T.SERVICE_DATE <= ?", ARun.EndDate.toString(Qt::ISODate));
+    const char *day = ARun.DateOption == 3 ? "date(COALESCE(T.CREATED_AT, T.SERVICE_DATE))" : "T.SERVICE_DATE";
+    if (ARun.DateOption != 0 && ARun.StartDate.isValid())
+        add(qPrintable(QStringLiteral("%1 >= ?").arg(QLatin1String(day))), ARun.StartDate.toString(Qt::ISODate));
+    if (ARun.DateOption != 0 && ARun.EndDate.isValid())
+        add(qPrintable(QStringLiteral("%1 <= ?").arg(QLatin1String(day))), ARun.EndDate.toString(Qt::ISODate));
     if (!ARun.TransactionFees.trimmed().isEmpty()) {
         QVariantList fees;
         for (const QString &part : ARun.TransactionFees.split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -240,7 +246,7 @@ TRun ReadRun(const TCall &call, const TRunArgs &AAt)
     run.DivisionID = Filter(arg(AAt.Division));
     run.ProviderID = Filter(arg(AAt.Provider));
     run.TransactionFees = VarToStr(arg(AAt.Fees));
-    run.DateRange = VarToInt(arg(AAt.DateOption)) != 0;
+    run.DateOption = VarToInt(arg(AAt.DateOption));
     run.StartDate = date(AAt.Start);
     run.EndDate = date(AAt.End);
     run.InvoiceDate = date(AAt.InvoiceDate);

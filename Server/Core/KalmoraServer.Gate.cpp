@@ -30,6 +30,7 @@
 #include "Core/KalmoraServer.h"
 
 #include "Catalogue/KalmoraTableRights.h"
+#include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerDB.h"
 #include "Exceptions.h"
 #include "SOADataStream.h"
@@ -37,6 +38,8 @@
 #include "Variants.h"
 
 #include <QSqlQuery>
+
+#include <limits>
 
 namespace KalmoraServerGate {
 
@@ -306,6 +309,19 @@ QList<int> TKalmoraServer::AllLocations()
 
 void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACall)
 {
+    // A user who reports on himself sees his own provider's rows in every
+    // report: the report's provider is decided here, so no handler can
+    // forget it. All providers (or none named) is his own; another
+    // provider, or no provider of his own, is one nobody is: no rows.
+    if (ACall.Request.Service.compare(QLatin1String("SERVICE_REPORT"), Qt::CaseInsensitive) == 0)
+        if (const int own = KalmoraServerAreaHelpers::OwnReportProvider(*this, ACall.Session.UserID); own >= 0) {
+            int provider = own;
+            for (const TSOAParam &p : ACall.Request.Params)
+                if (p.Name.compare(QLatin1String("ProviderID"), Qt::CaseInsensitive) == 0 && VarToInt(p.Value) > 0
+                    && VarToInt(p.Value) != own)
+                    provider = std::numeric_limits<int>::max();
+            ACall.GateParams << TSOAParam{QStringLiteral("ProviderID"), ftInteger, provider};
+        }
     const std::optional<TRightGroups> groups = CallRights(AAccess, ACall.Request, ACall.Session);
     if (!groups)
         return;
@@ -365,7 +381,7 @@ void TKalmoraServer::CheckReportOffices(const TKalmoraAccess &AAccess, const TCa
         return;
     ACall.ReportOffices = shown;
     if (shown.size() == 1 && !param.isEmpty())
-        ACall.GateParams = {TSOAParam{param, ftInteger, shown.first()}};
+        ACall.GateParams << TSOAParam{param, ftInteger, shown.first()};
 }
 
 // "You are not allowed to access <title> report at <where>.": the entry's

@@ -311,11 +311,11 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
     const auto count = [&](const char *AColumn) {
         return hideCounts ? QStringLiteral("0") : first.arg(QStringLiteral("COALESCE(T.%1, 0)").arg(QLatin1String(AColumn)));
     };
-    // The incident's first payor's policy (its billing rules in order).
+    // The incident's first payor's policy (in the order of its billing rules).
     const QString primaryPayor = QStringLiteral(
-        "(SELECT PCX.%1 FROM INCIDENT_POLICYCLAIM PCX JOIN BILLING_RULE BR ON BR.INCIDENT_ID = PCX.INCIDENT_ID AND "
-        "BR.PARTY_ID = PCX.PAYOR_ID WHERE PCX.INCIDENT_ID = I.ID AND BR.PARTY_ID <> I.CLIENT_ID ORDER BY BR.ORDINAL "
-        "LIMIT 1)");
+        "(SELECT PCX.%1 FROM INCIDENT_POLICYCLAIM PCX LEFT JOIN BILLING_RULE BR ON BR.INCIDENT_ID = PCX.INCIDENT_ID AND "
+        "BR.PARTY_ID = PCX.PAYOR_ID WHERE PCX.INCIDENT_ID = I.ID AND PCX.PAYOR_ID <> I.CLIENT_ID ORDER BY "
+        "COALESCE(BR.ORDINAL, 2147483647), PCX.PAYOR_ID LIMIT 1)");
     // What the treating provider earns on the share under his compensation
     // for the fee: a percentage of the share's amount, or the rate per hour,
     // visit, item, unit or service with the charge's first share, so that a

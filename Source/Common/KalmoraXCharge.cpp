@@ -12,11 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -52,15 +54,24 @@ QStringList TextLines(const QString &Text)
 }
 
 // An amount written with the given decimal separator; 0 when unreadable.
-Currency AmountOf(QString Text, QChar DecimalSeparator)
+// An approved amount as the processors write it: a currency sign, blanks or
+// group separators around the figure are no reason to lose it. Empty when
+// no amount is there.
+std::optional<Currency> AmountOf(QString Text, QChar DecimalSeparator)
 {
-    Text = Text.trimmed();
-    if (DecimalSeparator != QLatin1Char('.')) {
-        Text.remove(QLatin1Char('.'));
-        Text.replace(DecimalSeparator, QLatin1Char('.'));
-    }
+    const QChar group = DecimalSeparator == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+    QString figure;
+    for (const QChar c : Text)
+        if (c.isDigit() || c == QLatin1Char('-'))
+            figure += c;
+        else if (c == DecimalSeparator)
+            figure += QLatin1Char('.');
+        else if (c != group && !c.isSpace() && c.category() != QChar::Symbol_Currency)
+            return std::nullopt;
     Currency value;
-    return Currency::TryParse(Text, value) ? value : Currency();
+    if (figure.isEmpty() || !Currency::TryParse(figure, value))
+        return std::nullopt;
+    return value;
 }
 
 // The web service's replies arrive one character per byte through the ANSI
@@ -106,7 +117,7 @@ bool JsonBool(const QJsonValue &Value)
     return false;
 }
 
-Currency JsonAmount(const QJsonValue &Value)
+std::optional<Currency> JsonAmount(const QJsonValue &Value)
 {
     if (Value.isDouble())
         return Currency::FromDouble(Value.toDouble());
@@ -336,7 +347,10 @@ bool TKalmoraXChargeClient::CheckResult(const QString &XChargeResult, TKalmoraCa
     AReply.AccountName = ValueOf(lines, QStringLiteral("NAME"));
     AReply.Expiration = ValueOf(lines, QStringLiteral("EXPIRATION"));
     AReply.XCAccountID = ValueOf(lines, QStringLiteral("XCACCOUNTID"));
-    AReply.Amount = AmountOf(ValueOf(lines, QStringLiteral("APPROVEDAMOUNT")), FormatSettings().DecimalSeparator);
+    const std::optional<Currency> amount =
+        AmountOf(ValueOf(lines, QStringLiteral("APPROVEDAMOUNT")), FormatSettings().DecimalSeparator);
+    AReply.AmountKnown = amount.has_value();
+    AReply.Amount = amount.value_or(Currency());
     return true;
 }
 
@@ -421,7 +435,9 @@ bool TKalmoraZariruDarired::CheckResult(const QString &GPResult, TKalmoraCardRep
     AReply.AccountName = text("CARDHOLDERNAME");
     AReply.Expiration = text("EXPMONTH") + text("EXPYEAR");
     AReply.XCAccountID = text("ALIAS");
-    AReply.Amount = JsonAmount(r.value(QLatin1String("APPROVEDAMOUNT")));
+    const std::optional<Currency> amount = JsonAmount(r.value(QLatin1String("APPROVEDAMOUNT")));
+    AReply.AmountKnown = amount.has_value();
+    AReply.Amount = amount.value_or(Currency());
     return true;
 }
 
@@ -453,7 +469,8 @@ QString TKalmoraZariruDarired::Parse(const QString &GPResult, TDataSet *ds) cons
     set("TRN_CURRENCY", text("RECEIPT_TOTALAMOUNT").left(3));
     set("APPROVAL_CODE", text("APPROVALCODE"));
     set("ALIAS", text("ALIAS"));
-    ds->FieldByName(QStringLiteral("APPROVED_AMOUNT"))->SetAsCurrency(JsonAmount(r.value(QLatin1String("APPROVEDAMOUNT"))));
+    ds->FieldByName(QStringLiteral("APPROVED_AMOUNT"))->SetAsCurrency(
+        JsonAmount(r.value(QLatin1String("APPROVEDAMOUNT"))).value_or(Currency()));
     set("PAYMENT_TYPE", text("CARDTYPE"));
     set("AID", text("RECEIPT_APPLICATIONIDENTIFIER"));
     set("AIDNAME", text("RECEIPT_APPLICATIONPREFERREDNAME"));
@@ -536,6 +553,16 @@ bool TKalmoraCardPayments::Process(TKalmoraPayment &APayment, bool AReturn)
     if (!approved) {
         if (!run.Reply.Error.isEmpty())
             FResources->ShowMessage(mtError, CardTitle, NotCompleted, run.Reply.Error);
+        return false;
+    }
+    if (!run.Reply.AmountKnown) {
+        // Charged by an amount the answer does not tell: what was asked is
+        // named, nothing is recorded, and the user is told to settle it.
+        TakeReply(APayment, AReturn, run);
+        APayment.Amount = run.Negative ? -run.Amount : run.Amount;
+        KalmoraReportUnpostedCardPayment(FResources, APayment,
+                                         QStringLiteral("The card's answer gives no approved amount that can be read; "
+                                                        "the amount shown is the one asked."));
         return false;
     }
     TakeReply(APayment, AReturn, run);
@@ -627,4 +654,26 @@ void TKalmoraCardPayments::TakeReply(TKalmoraPayment &APayment, bool AReturn, co
     APayment.ReceiptID = Run.Receipt.toInt();
     APayment.XCResult = Run.Answer;
     APayment.XCAccountID = (AReturn || Run.Debit) ? QString() : reply.XCAccountID;
+}
+
+Q_LOGGING_CATEGORY(KalmoraCardLog, "kalmora.payments")
+
+void KalmoraReportUnpostedCardPayment(TKalmoraCustomResources *AResources, const TKalmoraPayment &APayment,
+                                      const QString &AReason)
+{
+    qCWarning(KalmoraCardLog).noquote()
+        << QStringLiteral("Card approved but payment not recorded: amount %1, receipt %2, party %3, method %4: %5")
+               .arg(APayment.Amount.ToString())
+               .arg(APayment.ReceiptID)
+               .arg(APayment.PartyID)
+               .arg(APayment.TypeID)
+               .arg(AReason);
+    if (AResources)
+        AResources->ShowMessage(
+            mtError, QStringLiteral("Payment"), QStringLiteral("The card was charged but the payment was not recorded."),
+            QStringLiteral("Approved amount: %1\r\nReceipt number: %2\r\n\r\n%3\r\n\r\nPlease record the payment by hand "
+                           "or void the card transaction.")
+                .arg(LocaleFormat::FormatMoney(APayment.Amount, 2))
+                .arg(APayment.ReceiptID)
+                .arg(AReason));
 }

@@ -25,7 +25,16 @@ struct TKalmoraCardReply
     QString XCAccountID; // the stored-card identifier (the web service's alias)
     QString Error;
     Currency Amount;     // the approved amount
+    // False when the answer says the card was charged but gives no amount
+    // that reads as one: the payment cannot be recorded, and is reported.
+    bool AmountKnown = false;
 };
+
+// A card charged whose payment is not recorded (the server refused it, or
+// the approved amount cannot be read): logged and told to the user, never
+// dropped in silence.
+void KalmoraReportUnpostedCardPayment(TKalmoraCustomResources *AResources, const TKalmoraPayment &APayment,
+                                      const QString &AReason);
 
 // Amount texts: the terminal program reads the workstation's number format,
 // the web service always a "." decimal separator; no grouping, no trailing

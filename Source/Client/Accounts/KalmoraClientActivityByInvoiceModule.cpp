@@ -80,6 +80,7 @@ TKalmoraClientActivityByInvoiceModuleForm::TKalmoraClientActivityByInvoiceModule
                                                &FPaymentHeaderSelections, &FOverpaymentSelections, &FTransferSelections}) {
         *list = std::make_unique<TStringList>();
         (*list)->SetSorted(true);
+        (*list)->SetDuplicates(dupAccept);
     }
 
     auto *layout = new QVBoxLayout(this);
@@ -529,10 +530,7 @@ Currency TKalmoraClientActivityByInvoiceModuleForm::FillInvoiceRows(TDataSet *AD
             grdInvoices->GetRows(top)->Tag = t->InvoiceStyleID;
             bool flag = false;
             if (kind == L::kInvoice) {
-                const int at = FInvoiceSelections->IndexOf(QString::number(t->ID));
-                flag = at >= 0;
-                if (flag)
-                    FInvoiceSelections->SetObjects(at, t);
+                flag = TKalmoraAccountFlags::Reattach(FInvoiceSelections.get(), t->ID, t);
                 ++invoices;
             } else {
                 flag = !FOverpaymentHeader.isEmpty() && FOverpaymentHeader == QString::number(t->ID);
@@ -620,12 +618,8 @@ void TKalmoraClientActivityByInvoiceModuleForm::AddChild(int AParentRow, TDataSe
     const int row = grdInvoices->LastAddedRow();
     grdInvoices->GetRows(row)->Tag = t->InvoiceStyleID;
     bool flag = false;
-    if (TStringList *list = SelectionListOf(t->TransType)) {
-        const int at = list->IndexOf(QString::number(t->ID));
-        flag = at >= 0;
-        if (flag)
-            list->SetObjects(at, t);
-    }
+    if (TStringList *list = SelectionListOf(t->TransType))
+        flag = TKalmoraAccountFlags::Reattach(list, t->ID, t);
     grdInvoices->GetRows(row)->Selected = flag;
     grdInvoices->GetCell(colSelection->Index(), row)->SetAsInteger(flag ? L::FlagImage : -1);
     FillRow(row);
@@ -715,13 +709,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::UpdateSelection(TKalmoraTransact
     if (ATransaction->TransType == KalmoraClientActivityByInvoiceModuleLocal::kOverpaymentHeader) {
         FOverpaymentHeader = ASelected ? key : QString();
     } else if (TStringList *list = SelectionListOf(ATransaction->TransType)) {
-        const int at = list->IndexOf(key);
-        if (ASelected && at < 0)
-            list->AddObject(key, ATransaction);
-        else if (ASelected)
-            list->SetObjects(at, ATransaction);
-        else if (at >= 0)
-            list->Delete(at);
+        TKalmoraAccountFlags::Set(list, ATransaction->ID, ATransaction, ASelected);
     }
     UpdateStatus(true);
 }

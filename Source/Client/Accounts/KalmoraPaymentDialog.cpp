@@ -22,12 +22,10 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
 
-Q_LOGGING_CATEGORY(KalmoraPaymentLog, "kalmora.payments")
 
 namespace KalmoraPaymentDialogLocal {
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -381,22 +379,7 @@ bool TKalmoraPaymentDialogForm::ProcessCard(TKalmoraPayment &APayment, bool ARet
 
 void TKalmoraPaymentDialogForm::ReportUnpostedCardPayment(const TKalmoraPayment &APayment, const QString &AReason)
 {
-    const QString amount = LocaleFormat::FormatMoney(APayment.Amount, 2);
-    qCWarning(KalmoraPaymentLog).noquote()
-        << QStringLiteral("Card approved but payment not recorded: amount %1, receipt %2, party %3, method %4: %5")
-               .arg(APayment.Amount.ToString())
-               .arg(APayment.ReceiptID)
-               .arg(APayment.PartyID)
-               .arg(APayment.TypeID)
-               .arg(AReason);
-    if (KalmoraCustomResources)
-        KalmoraCustomResources->ShowMessage(
-            mtError, QStringLiteral("Payment"), QStringLiteral("The card was charged but the payment was not recorded."),
-            QStringLiteral("Approved amount: %1\r\nReceipt number: %2\r\n\r\n%3\r\n\r\nPlease record the payment by hand "
-                           "or void the card transaction.")
-                .arg(amount)
-                .arg(APayment.ReceiptID)
-                .arg(AReason));
+    KalmoraReportUnpostedCardPayment(KalmoraCustomResources, APayment, AReason);
 }
 
 // ---- controls ------------------------------------------------------------------

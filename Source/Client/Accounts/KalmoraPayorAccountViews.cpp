@@ -134,6 +134,7 @@ TKalmoraAccountFlags::TKalmoraAccountFlags(int ACount)
     for (int i = 0; i < ACount; ++i) {
         FLists.push_back(std::make_unique<TStringList>());
         FLists.back()->SetSorted(true);
+        FLists.back()->SetDuplicates(dupAccept);
     }
 }
 
@@ -160,9 +161,25 @@ void TKalmoraAccountFlags::Purge()
                 list->Delete(i);
 }
 
+namespace KalmoraPayorAccountViewsFlags {
+// The entry of the ID that is detached or holds ATransaction; -1 when every
+// entry of the ID belongs to another row (one payment entry shows under each
+// invoice it pays, each row a flag of its own).
+int EntryOf(const TStringList *AList, const QString &AKey, const void *ATransaction)
+{
+    int at = AList->IndexOf(AKey);
+    if (at < 0)
+        return -1;
+    for (; at < AList->Count() && AList->Strings(at) == AKey; ++at)
+        if (!AList->Objects(at) || AList->Objects(at) == ATransaction)
+            return at;
+    return -1;
+}
+} // namespace KalmoraPayorAccountViewsFlags
+
 bool TKalmoraAccountFlags::Reattach(TStringList *AList, int AID, void *ATransaction)
 {
-    const int at = AList ? AList->IndexOf(QString::number(AID)) : -1;
+    const int at = AList ? KalmoraPayorAccountViewsFlags::EntryOf(AList, QString::number(AID), ATransaction) : -1;
     if (at >= 0)
         AList->SetObjects(at, ATransaction);
     return at >= 0;
@@ -173,7 +190,7 @@ void TKalmoraAccountFlags::Set(TStringList *AList, int AID, void *ATransaction, 
     if (!AList)
         return;
     const QString key = QString::number(AID);
-    const int at = AList->IndexOf(key);
+    const int at = KalmoraPayorAccountViewsFlags::EntryOf(AList, key, ATransaction);
     if (AFlagged && at < 0)
         AList->AddObject(key, ATransaction);
     else if (AFlagged)
@@ -186,7 +203,8 @@ QString TKalmoraAccountFlags::Keys(const TStringList *AList)
 {
     QStringList keys;
     for (int i = 0; i < AList->Count(); ++i)
-        keys << AList->Strings(i);
+        if (keys.isEmpty() || keys.constLast() != AList->Strings(i))
+            keys << AList->Strings(i);
     return keys.join(QLatin1Char(','));
 }
 

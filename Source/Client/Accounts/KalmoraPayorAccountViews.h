@@ -81,7 +81,9 @@ private:
 // transaction IDs as text, each with its row's transaction attached. Before
 // a rebuild the transactions are detached (the IDs stay); rows that come
 // back re-attach by ID; what stayed detached is dropped, also when the
-// rebuild fails (TRebuild).
+// rebuild fails (TRebuild). A payment entry paying several invoices shows
+// under each: every such row is flagged on its own (an entry per row, Keys
+// names the entry once), so an action takes the lines of the rows flagged.
 class TKalmoraAccountFlags
 {
 public:

@@ -312,3 +312,35 @@ TEST_F(CardTerminal, UnmappedBrandKeepsTheMethodAndAFailedMappingStillRecords)
 }
 
 } // namespace
+
+// An approved charge is never dropped: an amount written with a currency sign
+// or group separators is read, and one that cannot be read (or none) leaves
+// the payment unrecorded and says the card was charged.
+TEST_F(CardTerminal, AnApprovedChargeIsReadOrReportedAsChargedButNotRecorded)
+{
+    struct
+    {
+        const char *Approved;
+        bool Recorded;
+        const char *Amount;
+    } cases[] = {
+        {"APPROVEDAMOUNT=42.50\n", true, "42.5"},
+        {"APPROVEDAMOUNT=$42.50\n", true, "42.5"},
+        {"APPROVEDAMOUNT= 1,042.50 \n", true, "1042.5"},
+        {"APPROVEDAMOUNT=forty\n", false, "42.5"},
+        {"", false, "42.5"},
+    };
+    for (const auto &c : cases) {
+        Res.Messages.clear();
+        Reply(QByteArray("RESULT=SUCCESS\nACCOUNTTYPE=VISA\n") + c.Approved);
+        TKalmoraPayment p = Payment("42.5");
+        EXPECT_EQ(TKalmoraCardPayments(&Res).XChargePurchase(p), c.Recorded) << c.Approved;
+        EXPECT_EQ(p.Amount, Currency::Parse(QLatin1String(c.Amount))) << c.Approved;
+        if (c.Recorded) {
+            EXPECT_TRUE(Res.Messages.empty()) << c.Approved;
+        } else {
+            ASSERT_EQ(Res.Messages.size(), 1u) << c.Approved;
+            EXPECT_EQ(Res.Messages[0].Instruction, "The card was charged but the payment was not recorded.");
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraInvalidateDialog.h"
 #include "Accounts/KalmoraTransferCommentDialog.h"
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Colors.h"
 #include "FieldFormat.h"
 #include "Billing/KalmoraInvoiceStyle.h"
@@ -1463,3 +1464,55 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TheActionsMenuOffersWhatTheScreenPublishes
 }
 
 #include "PayorAccountByInvoiceEndToEndTest.moc"
+
+// One cheque paying both invoices shows under each; the row flagged under the
+// first stays the one flagged when the second is opened, and unapplying the
+// individual payments takes the first invoice's line only.
+TEST_F(PayorAccountByInvoiceEndToEnd, AChequePayingTwoInvoicesIsFlaggedPerInvoiceAndUnappliesTheFlaggedLineOnly)
+{
+    // The cheque that paid the first visit pays $10.00 of the second invoice too.
+    const int cheque = Cheque();
+    const int secondFee =
+        Stored(QStringLiteral("SELECT MIN(TRANSACTIONFEE_ID) FROM INVOICE_LINE WHERE INVOICE_ID = ?"), {SecondInvoice}).toInt();
+    ASSERT_GT(secondFee, 0);
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) VALUES (9901, "
+                               "?, ?, '10.00', 'N')"),
+                {cheque, secondFee});
+    Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET AMOUNT = AMOUNT + 10 WHERE ID = ?"), {cheque});
+    const auto paid = [this](int AFee) {
+        return VarToCurrency(Stored(QStringLiteral("SELECT %1 FROM TRANSACTION_FEE F WHERE F.ID = ?")
+                                        .arg(KalmoraPaymentLedger::LineAppliedSql(KalmoraPaymentLedger::TApplied::Payments)),
+                                    {AFee}));
+    };
+    const Currency secondPaid = paid(secondFee);
+    ASSERT_GT(paid(6901), Currency()) << "the first visit is paid";
+    TPayorInvoiceForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    // The cheque's row under an invoice.
+    const auto chequeRow = [form, cheque](int AInvoice) {
+        for (int r = 0; r < form->grdInvoices->RowCount(); ++r)
+            if (const auto *t = form->TransactionOf(r);
+                t && t->TransType == 6 && t->ID == cheque && t->Parent() && t->Parent()->ID == AInvoice)
+                return r;
+        return -1;
+    };
+    form->grdInvoices->SetExpanded(RowOf(form, 5, FirstInvoice), true);
+    ASSERT_GE(chequeRow(FirstInvoice), 0);
+    form->grdInvoices->SetSelected(chequeRow(FirstInvoice), true);
+    form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
+    ASSERT_GE(chequeRow(SecondInvoice), 0);
+    EXPECT_TRUE(form->grdInvoices->GetRows(chequeRow(FirstInvoice))->Selected);
+    EXPECT_FALSE(form->grdInvoices->GetRows(chequeRow(SecondInvoice))->Selected) << "flagged under the first only";
+    Answers = {mrNo, mrYes}; // the individual payments, confirmed
+    Calls.clear();
+    QTest::keyClick(form->grdInvoices, Qt::Key_Delete);
+    ASSERT_TRUE(Loaded(form));
+    const QString firstLines = Stored(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM PAYMENT WHERE PAYMENTHEADER_ID = ? "
+                                                     "AND TRANSACTIONFEE_ID = 6901"),
+                                      {cheque})
+                                   .toString();
+    ASSERT_EQ(CallsOf(QStringLiteral("UnapplyPayments")).size(), 1);
+    EXPECT_EQ(VarToStr(CallsOf(QStringLiteral("UnapplyPayments")).value(0).value(0)), firstLines);
+    EXPECT_EQ(paid(6901), Currency()) << "the flagged line is unapplied";
+    EXPECT_EQ(paid(secondFee), secondPaid) << "the other invoice keeps its payment";
+}

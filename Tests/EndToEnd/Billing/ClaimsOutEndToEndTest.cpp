@@ -13,6 +13,8 @@
 #include "ReportPages.h"
 #include "Shell/KalmoraBillingDialogs.h"
 #include "X12ThirdPartyReader.h"
+#include "Currency.h"
+#include "Variants.h"
 
 #include <QAction>
 #include <QFile>
@@ -381,3 +383,65 @@ TEST_P(ClaimsOutRedFormMargin, ThePayorsAddressPrintsLowerByTheUsersMargin)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEditions, ClaimsOutRedFormMargin, ::testing::Values(7, 19));
+
+// What the claim file says of each line and diagnosis, read back by the
+// independent reader, is what is stored: the diagnoses in their order with
+// the 7th letter the diagnosis grid keeps, each line's procedure code with
+// its modifiers, charge, units and date.
+TEST_F(ClaimsOutEndToEnd, TheClaimFileCarriesWhatIsStored)
+{
+    // Harold's first diagnosis is a knee injury coded with its 7th letter.
+    Server.Exec(QStringLiteral("INSERT INTO DIAGNOSIS (ID, CODE, DESCRIPTION, DELETED) VALUES (99831, 'S83.511', 'Sprain "
+                               "of anterior cruciate ligament of right knee', 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO DIAGNOSIS_RECURRENCE (ID, DIAGNOSIS_CODE, LETTER_7TH, DESCRIPTION, DELETED) "
+                               "VALUES (99832, 'S83.511', 'A', 'initial encounter', 'N')"));
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_DIAGNOSIS SET DIAGNOSIS_ID = 99831, DIAGNOSISRECURRENCE_ID = 99832 WHERE ID = "
+                               "(SELECT ID FROM INCIDENT_DIAGNOSIS WHERE INCIDENT_ID = 360 AND COALESCE(DELETED, 'N') <> 'Y' "
+                               "ORDER BY COALESCE(ORDINAL, ID), ID LIMIT 1)"));
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET MODIFIER1 = 'GP', MODIFIER2 = '59' WHERE INCIDENT_ID = 360"));
+    TKalmoraInvoiceStyleReportDialog *form = Produce();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->Run(1));
+    ASSERT_FALSE(Files.isEmpty());
+    const TX12ReadInterchange read = ReadX12ThirdParty(Read(Files.last()));
+    ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
+    ASSERT_EQ(read.Groups.size(), 1u);
+    ASSERT_EQ(read.Groups.front().Sets.size(), 1u);
+    QStringList hi, lines;
+    for (const TX12ReadSegment &s : read.Groups.front().Sets.front().Segments) {
+        if (s.Tag == QLatin1String("HI"))
+            hi = s.Elements;
+        else if (s.Tag == QLatin1String("SV1"))
+            lines << s.Element(1) + u'|' + VarToCurrency(s.Element(2)).ToString() + u'|' + s.Element(4);
+        else if (s.Tag == QLatin1String("DTP") && s.Element(1) == QLatin1String("472"))
+            lines.last() += u'|' + s.Element(3);
+    }
+    // The stored values, in the file's order.
+    QStringList diagnoses;
+    for (const QString &row :
+         Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(C, ';') FROM (SELECT REPLACE(D.CODE, '.', '') || COALESCE(R.LETTER_7TH, "
+                                      "'') AS C FROM INCIDENT_DIAGNOSIS X JOIN DIAGNOSIS D ON D.ID = X.DIAGNOSIS_ID LEFT JOIN "
+                                      "DIAGNOSIS_RECURRENCE R ON R.ID = X.DIAGNOSISRECURRENCE_ID WHERE X.INCIDENT_ID = 360 AND "
+                                      "COALESCE(X.DELETED, 'N') <> 'Y' ORDER BY COALESCE(X.ORDINAL, X.ID), X.ID)"))
+             .toString()
+             .split(u';', Qt::SkipEmptyParts))
+        diagnoses << (diagnoses.isEmpty() ? QStringLiteral("ABK:") : QStringLiteral("ABF:")) + row;
+    EXPECT_EQ(hi, diagnoses);
+    EXPECT_EQ(hi.value(0), QStringLiteral("ABK:S83511A"));
+    const QString stored =
+        Server
+            .Scalar(QStringLiteral(
+                        "SELECT GROUP_CONCAT(X, ';') FROM (SELECT 'HC:' || F.CODE || COALESCE(':' || NULLIF(T.MODIFIER1, ''), "
+                        "'') || COALESCE(':' || NULLIF(T.MODIFIER2, ''), '') || '|' || L.AMOUNT || '|' || "
+                        "CAST(COALESCE(T.UNITS, 0) AS INTEGER) || '|' || REPLACE(substr(L.SERVICE_DATE, 1, 10), '-', '') AS X "
+                        "FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID JOIN SERVICE_TRANSACTION T ON T.ID = "
+                        "L.TRANSACTION_ID JOIN FEE F ON F.ID = T.FEE_ID WHERE V.INVOICE_NO = ? ORDER BY L.SERVICE_DATE, L.ID)"),
+                    {HaroldsInvoice()})
+            .toString();
+    QStringList expected;
+    for (const QString &line : stored.split(u';', Qt::SkipEmptyParts))
+        expected << line.section(u'|', 0, 0) + u'|' + Currency::Parse(line.section(u'|', 1, 1)).ToString() + u'|' +
+                        line.section(u'|', 2);
+    EXPECT_EQ(lines, expected);
+    Res->Shown.clear();
+}

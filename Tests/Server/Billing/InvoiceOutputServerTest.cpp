@@ -202,3 +202,63 @@ TEST_F(InvoiceOutputServer, ClaimFileRowsAreOnePerServiceLineWithTheirControlNum
         EXPECT_EQ(seen.size(), numbers.size()) << func;
     }
 }
+
+// The invoice run's date options reach the rows: "entered between" picks the
+// services entered in the span, "occurring between" those dated in it.
+TEST_F(InvoiceOutputServer, TheInvoiceRunsDateOptionsPickTheirServices)
+{
+    // Of the knee incident's services, one dated in October was entered in November.
+    const int entered = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 303")).toInt();
+    ASSERT_GT(entered, 0);
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET CREATED_AT = '2026-10-01 09:00:00' WHERE INCIDENT_ID = 303"));
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET SERVICE_DATE = '2026-10-20', CREATED_AT = '2026-11-05 "
+                               "09:00:00' WHERE ID = ?"),
+                {entered});
+    const auto invoiced = [&](int ABatch, int AOption) {
+        VarToStr(Call(Invoice, QStringLiteral("ProcessIncidentInvoice"),
+                      {ABatch, 303, -1, -1, QVariant(), QString(), -1, AOption, QDate(2026, 11, 1), QDate(2026, 11, 30),
+                       QDate(2026, 12, 1), -1, QStringLiteral("Y"), QString(), -1}));
+        const QString services =
+            Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT L.TRANSACTION_ID) FROM INVOICE_LINE L JOIN INVOICE V "
+                                         "ON V.ID = L.INVOICE_ID WHERE V.BATCH_ID = ?"),
+                          {ABatch})
+                .toString();
+        Call(Operation, QStringLiteral("RemoveInvoices"), {ABatch});
+        return services;
+    };
+    EXPECT_EQ(invoiced(41, 3), QString::number(entered)) << "entered in November";
+    EXPECT_FALSE(invoiced(42, 2).split(u',').contains(QString::number(entered))) << "dated in October";
+    EXPECT_TRUE(invoiced(43, 0).split(u',').contains(QString::number(entered))) << "every date";
+}
+
+// Reprinting a contact's invoices narrows them to the division and billing
+// location chosen.
+TEST_F(InvoiceOutputServer, ReprintingNarrowsToTheChosenDivisionAndLocation)
+{
+    // The demo's invoice 901 bills an incident of division 3 at office 2.
+    const int division = 3, location = 2;
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, DIVISION_ID, BILLINGLOCATION_ID, DELETED) "
+                               "VALUES (9391, 245, 'Balance class', ?, ?, 'N')"),
+                {division, location});
+    Server.Exec(QStringLiteral("UPDATE INVOICE SET INCIDENT_ID = 9391 WHERE INVOICE_NO = 901"));
+    const struct
+    {
+        const char *Case;
+        int Division, Location;
+        const char *Expected;
+    } cases[] = {
+        {"any", -1, -1, "901=2"},
+        {"its own", division, location, "901=2"},
+        {"another division", division + 1000, -1, ""},
+        {"another location", -1, location + 1000, ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(VarToStr(Call(Lookup, QStringLiteral("InvoicesByNumber"), {245, 900, 1000, c.Division, c.Location, -1})),
+                  QLatin1String(c.Expected))
+            << c.Case;
+        EXPECT_EQ(VarToStr(Call(Lookup, QStringLiteral("InvoicesByDate"),
+                                {245, QDate(2026, 11, 1), QDate(2026, 11, 30), c.Division, c.Location, -1})),
+                  QLatin1String(c.Expected))
+            << c.Case;
+    }
+}

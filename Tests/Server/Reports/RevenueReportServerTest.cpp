@@ -493,3 +493,42 @@ TEST_F(RevenueReportServer, BasedOnTheBillingProviderEveryProviderColumnIsTheBil
         EXPECT_EQ(rows, expected) << c.Case << ": " << rows.join(u'|').toStdString();
     }
 }
+
+// The export's columns of what is on file: the client's county and race, the
+// provider's and billing provider's type, licence and employee number, the
+// first payor's claim and ID numbers and what the provider earns on the share.
+TEST_F(RevenueReportServer, TheExportCarriesWhatIsOnFile)
+{
+    const QString day = Day.toString(Qt::ISODate);
+    Server.Exec(QStringLiteral("INSERT INTO RACE (ID, DESCRIPTION) VALUES (9801, 'Pacific Islander')"));
+    Server.Exec(QStringLiteral("INSERT INTO PROVIDER_TYPE (ID, CODE, DESCRIPTION) VALUES (9802, 'PT', 'Physical therapist')"));
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET COUNTY = 'Sangamon', RACE_ID = 9801 WHERE ID IN (SELECT I.CLIENT_ID FROM "
+                               "SERVICE_TRANSACTION T JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE T.SERVICE_DATE = ?)"),
+                {day});
+    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO PROVIDER (ID) SELECT DISTINCT PROVIDER_ID FROM SERVICE_TRANSACTION "
+                               "WHERE SERVICE_DATE = ?"),
+                {day});
+    Server.Exec(QStringLiteral("UPDATE PROVIDER SET PROVIDERTYPE_ID = 9802, LICENSE = '1234567893', EMPLOYEE_NO = 'E-17' "
+                               "WHERE ID IN (SELECT PROVIDER_ID FROM SERVICE_TRANSACTION WHERE SERVICE_DATE = ?)"),
+                {day});
+    Server.Exec(QStringLiteral("DELETE FROM INCIDENT_POLICYCLAIM WHERE INCIDENT_ID IN (SELECT INCIDENT_ID FROM "
+                               "SERVICE_TRANSACTION WHERE SERVICE_DATE = ?)"),
+                {day});
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, CLAIM_NUMBER, ID_NUMBER) SELECT "
+                               "DISTINCT T.INCIDENT_ID, F.PARTY_ID, 'CL-77', 'ID-88' FROM SERVICE_TRANSACTION T JOIN "
+                               "TRANSACTION_FEE F ON F.TRANSACTION_ID = T.ID JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE "
+                               "T.SERVICE_DATE = ? AND F.PARTY_ID <> I.CLIENT_ID"),
+                {day});
+    Server.Exec(QStringLiteral("INSERT INTO COMPENSATION (PROVIDER_ID, FEE_ID, BY_PERCENTAGE, RATE) SELECT DISTINCT "
+                               "PROVIDER_ID, FEE_ID, 'Y', 50 FROM SERVICE_TRANSACTION WHERE SERVICE_DATE = ?"),
+                {day});
+    const QStringList rows = Lines("RevenueExp", Params({{"IsUSEdition", "Y"}, {"ShowBillingProvider", "Y"}}),
+                                   {"PAYOR_TYPE", "AMOUNT", "COUNTY", "RACE_DESCRIPTION", "PROVIDER_TYPE",
+                                    "BILLINGPROVIDER_LICENSE", "BILLINGPROVIDER_EMPLOYEENO", "BILLINGPROVIDER_TYPE",
+                                    "PRIPAYOR_CLAIMNUMBER", "PRIPAYOR_IDNUMBER", "COMPENSATION_AMOUNT"});
+    const QString filed = QStringLiteral(" Sangamon Pacific Islander Physical therapist 1234567893 E-17 Physical therapist");
+    EXPECT_TRUE(rows.contains(QStringLiteral("PA 80") + filed + QStringLiteral(" CL-77 ID-88 40")))
+        << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("PT 120") + filed + QStringLiteral(" CL-77 ID-88 60")))
+        << rows.join(u'\n').toStdString();
+}

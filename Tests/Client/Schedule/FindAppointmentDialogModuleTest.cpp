@@ -510,9 +510,9 @@ TEST_F(FindAppointments, CancelSendsOneNoteForAllAndLeavesBlockingsAlone)
     const auto calls = Res.CallsOf(QStringLiteral("ChangeAppointmentStatus"));
     ASSERT_EQ(calls.size(), 2u);
     const QStringList notes{QStringLiteral("Bring the knee brace\nSnowed in"), QStringLiteral("Snowed in")};
-    for (qsizetype i = 0; i < calls.size(); ++i) {
+    for (size_t i = 0; i < calls.size(); ++i) {
         const TFakeCall &c = calls[i];
-        EXPECT_EQ(c.Args.value(c.Params.indexOf(QStringLiteral("Note"))).toString(), notes[i]);
+        EXPECT_EQ(c.Args.value(c.Params.indexOf(QStringLiteral("Note"))).toString(), notes[qsizetype(i)]);
         EXPECT_EQ(c.Args.value(c.Params.indexOf(QStringLiteral("Status"))).toString(), QStringLiteral("X"));
     }
     EXPECT_EQ(F->LastSkippedBlockings, 1);

@@ -50,4 +50,18 @@ void Set(TDataSet *ARow, const char *AField, const QVariant &AValue)
         f->SetValue(AValue);
 }
 
+QString Fitted(const QString &AText, int AWidth)
+{
+    if (AWidth <= 0 || AText.size() <= AWidth)
+        return AText;
+    static const QString mark = QString(QChar(0x2026));
+    return AText.left(AWidth - mark.size()) + mark;
+}
+
+void SetComposed(TDataSet *ARow, const char *AField, const QString &AText)
+{
+    if (TField *f = Find(ARow, AField))
+        f->SetAsString(Fitted(AText, f->DataType() == ftString || f->DataType() == ftWideString ? f->Size() : 0));
+}
+
 } // namespace FieldValue

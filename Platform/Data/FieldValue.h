@@ -36,4 +36,12 @@ inline bool Yes(const TDataSet &ARow, const char *AField) { return Yes(&ARow, AF
 // Writes the field when the dataset has it; a missing field is passed over.
 void Set(TDataSet *ARow, const char *AField, const QVariant &AValue);
 
+// A text the program composes (a status, a reply's message), cut to AWidth
+// characters with a visible mark at its end when it is longer; whole when it
+// fits or AWidth is 0. What the user typed is never cut: it is refused.
+QString Fitted(const QString &AText, int AWidth);
+// Writes such a text into the field, fitted to the field's declared size, so
+// that it never makes the server refuse the row and the rows saved with it.
+void SetComposed(TDataSet *ARow, const char *AField, const QString &AText);
+
 } // namespace FieldValue

@@ -223,12 +223,19 @@ void CheckUserTable(QSqlDatabase &db, int ATable)
         throw Exception(QStringLiteral("Table %1 is not a user-defined table.").arg(ATable));
 }
 
+constexpr int TableRowDescriptionWidth = 128;
+
 // Stores one row description: a new row goes after the table's others.
 TSOAReply SetTableRow(TKalmoraServer &server, TCall &call)
 {
     server.CheckAnyWriteRight(call.Session, QStringLiteral("TABLE_ROW"));
     const int table = VarToInt(call.Arg(0)), row = VarToInt(call.Arg(1));
-    const QString text = VarToStr(call.Arg(2)).left(128);
+    const QString text = VarToStr(call.Arg(2));
+    // A description the designer typed is refused whole, never stored cut.
+    if (text.size() > TableRowDescriptionWidth)
+        throw Exception(QStringLiteral("Cannot apply changes: <DESCRIPTION> of <TABLE_ROW> takes at most %1 characters (%2 given).")
+                            .arg(TableRowDescriptionWidth)
+                            .arg(text.size()));
     if (row <= 0)
         throw Exception(QStringLiteral("Invalid table row <%1>.").arg(VarToStr(call.Arg(1))));
     server.Run([&](QSqlDatabase &db) {

@@ -5,6 +5,7 @@
 #include "DB.h"
 #include "Exceptions.h"
 #include "FieldFormat.h"
+#include "FieldValue.h"
 #include "Finally.h"
 #include "FormControls/OrbelLabel.h"
 #include "Graphics/OrbelGradient.h"
@@ -306,7 +307,9 @@ void TKalmoraPatient360DialogModuleForm::SetStatus(TDataSet *ARow, const QString
     ARow->Edit();
     if (ARegistryID > 0)
         ARow->FieldByName(QStringLiteral("PATIENT360_ID"))->SetAsInteger(ARegistryID);
-    ARow->FieldByName(QStringLiteral("STATUS"))->SetAsString(AStatus);
+    // The refusal with the request it answers may be longer than the status
+    // column: it is cut, never left to refuse the registry IDs saved beside it.
+    FieldValue::SetComposed(ARow, "STATUS", AStatus);
     ARow->Post();
 }
 

@@ -478,6 +478,7 @@ void TKalmoraTableFieldDialgForm::BuildGrid(QVBoxLayout *ARoot)
     auto *description = grdTable->AddColumn<TKTextColumn>();
     description->setObjectName(QStringLiteral("colDescription"));
     description->SetOptions(description->Options() + kcoCanEdit);
+    description->SetMaxLength(128); // the stored row description's width: the server refuses a longer one
     description->SetWidth(Scaled(description->DefaultWidth()));
     grdTable->SetFixedCols(2);
     // Only the descriptions are typed in: the field columns preview the table.

@@ -37,6 +37,7 @@ protected:
     QList<QByteArray> Bodies;
     QStringList Targets;
     int FailingRequest = 0;
+    int RefusedRequest = 0; // answered with a refusal longer than the status column
 
     void SetUp() override
     {
@@ -52,7 +53,9 @@ protected:
             Bodies << ABody;
             TTestHttpsReply r;
             r.ContentType = "application/json";
-            if (Bodies.size() == FailingRequest) {
+            if (Bodies.size() == RefusedRequest) {
+                r.Body = R"({"success": false, "message": ")" + QByteArray(1500, 'x') + "\"}";
+            } else if (Bodies.size() == FailingRequest) {
                 r.Status = 502;
                 r.Body = "<html>Bad Gateway</html>";
             } else {
@@ -226,6 +229,29 @@ TEST_F(Patient360EndToEnd, ATransportErrorKeepsTheEncountersSentBeforeIt)
     ASSERT_EQ(Res->Shown.size(), 1) << "the error, and no completion";
     EXPECT_TRUE(Res->Shown.first().contains(QLatin1String("502"))) << Res->Shown.first().toStdString();
     Res->Shown.clear();
+}
+
+// A refusal with the request it answers is longer than the status column:
+// the status is cut with a mark, and the registry's IDs of the encounters it
+// accepted are kept beside it, so the next submission sends them no more.
+TEST_F(Patient360EndToEnd, ALongRefusalKeepsTheAcceptedEncountersIDs)
+{
+    TKalmoraPatient360DialogModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    RefusedRequest = 2;
+    form->btnSubmit->click();
+    Res->Shown.clear();
+    ASSERT_EQ(Targets.size(), 4);
+    for (const auto &[service, id] : {std::pair{5690, 7001}, std::pair{5604, 7003}, std::pair{5606, 7004}})
+        EXPECT_EQ(Stored(service, "PATIENT360_ID").toInt(), id) << service;
+    const QString status = Stored(5602, "PATIENT360_STATUS").toString();
+    EXPECT_EQ(status.size(), 1024);
+    EXPECT_TRUE(status.startsWith(QLatin1String("xxx")) && status.endsWith(QChar(0x2026))) << status.toStdString();
+
+    form->btnSubmit->click();
+    Res->Shown.clear();
+    ASSERT_EQ(Targets.size(), 5) << "only the refused encounter is sent again";
+    EXPECT_EQ(Bodies.at(4), Bodies.at(1));
 }
 
 // The registry takes the clinic's real password, though the biller never

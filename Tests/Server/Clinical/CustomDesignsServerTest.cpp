@@ -149,6 +149,11 @@ TEST_F(CustomDesignsServer, TableRowsTravelWithTheirEqualSignsAndColumnsAreStore
                  Exception);
     EXPECT_THROW(Client->CallFunc(Documentation, QStringLiteral("SetTableRow"), {60331, 61001, QStringLiteral("x")}),
                  Exception);
+    // A description longer than its column is refused, not stored cut.
+    EXPECT_THROW(Client->CallFunc(Documentation, QStringLiteral("SetTableRow"), {60330, 60342, QString(129, u'y')}),
+                 Exception);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DESCRIPTION FROM TABLE_ROW WHERE ID = 60342")).toString(),
+              QStringLiteral("Hyperextension"));
     Client->CallFunc(Documentation, QStringLiteral("SetupTableField"), {60330, 60324, 1, QStringLiteral("N"), 90});
     Client->CallFunc(Documentation, QStringLiteral("SetupTableField"), {60330, 60317, 3, QStringLiteral("Y"), 100});
     EXPECT_EQ(Column(*Client, QStringLiteral("TALBE_FIELDS"), {QStringLiteral("TableID")}, {60330},

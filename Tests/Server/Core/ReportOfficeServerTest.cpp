@@ -256,3 +256,54 @@ TEST_F(ReportOffices, AReportIsRefusedAtAnOfficeWithoutTheRightAndForAllOfficesO
         EXPECT_TRUE(reply.Ok) << func << ": " << reply.ErrorText.toStdString();
     }
 }
+
+// A biller of both offices who runs the receivables at one office sees that
+// office's invoices alone, as a biller of that office alone does.
+TEST_F(ReportOffices, TheReceivablesAtOneOfficeListThatOfficesInvoicesWhateverOfficesTheBillerHolds)
+{
+    const auto invoices = [&](int AOffice) {
+        const auto query = [&](const char *AFunc, const QList<TSOAParam> &AParams) {
+            TSOARequest q;
+            q.Kind = TSOARequest::rkQuery;
+            q.Service = QStringLiteral("SERVICE_REPORT");
+            q.Func = QString::fromLatin1(AFunc);
+            q.Statement = QLatin1Char('@') + q.Func;
+            q.Params = AParams;
+            return Send(q);
+        };
+        const TSOAReply batches = query("ARBatches", {{QStringLiteral("QueueID"), 0, 77},
+                                                      {QStringLiteral("AsOfDate"), 0, QDate::currentDate().addYears(1)},
+                                                      {QStringLiteral("LocationID"), 0, AOffice}});
+        EXPECT_TRUE(batches.Ok) << batches.ErrorText.toStdString();
+        QStringList numbers;
+        const int count = [&] {
+            TSOADataStreamReader rows(batches.ResultStream);
+            QVariantList values(rows.Fields().size());
+            return rows.NextRow(values.data()) ? VarToInt(values.value(0)) : 0;
+        }();
+        for (int batch = 1; batch <= count; ++batch) {
+            const TSOAReply page = query("AccountsReceivableByInvoice",
+                                         {{QStringLiteral("QueueID"), 0, 77}, {QStringLiteral("BatchID"), 0, batch}});
+            EXPECT_TRUE(page.Ok) << page.ErrorText.toStdString();
+            TSOADataStreamReader rows(page.ResultStream);
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < rows.Fields().size(); ++i)
+                if (rows.Fields()[i].Name.compare(QLatin1String("INVOICE_NUMBER"), Qt::CaseInsensitive) == 0)
+                    at = i;
+            QVariantList values(rows.Fields().size());
+            while (rows.NextRow(values.data()))
+                if (at >= 0 && !VarToStr(values[at]).isEmpty())
+                    numbers << VarToStr(values[at]);
+        }
+        numbers.sort();
+        return numbers;
+    };
+    Server.SetPrivilege(User, Own, 30010, KalmoraRightBits::Access);
+    const QStringList alone = invoices(Own);
+    Server.SetPrivilege(User, Other, 30010, KalmoraRightBits::Access);
+    EXPECT_EQ(invoices(Own), alone);
+    const QStringList other = invoices(Other);
+    EXPECT_TRUE(other.contains(QStringLiteral("95301"))) << other.join(u' ').toStdString(); // the fund's $88 invoice
+    for (const QString &number : other)
+        EXPECT_FALSE(alone.contains(number)) << number.toStdString();
+}

@@ -412,7 +412,12 @@ TSOAReply ContactLogReport(TKalmoraServer &server, TCall &call)
         sql += QStringLiteral(" AND C.CONTACT_TYPE = ?");
         binds << contactType;
     }
-    filter("LocationID", QStringLiteral("C.LOCATION_ID"));
+    // Only clients carry an office: an entry about a payor, physician,
+    // provider or other contact belongs to every office.
+    if (const int office = VarToInt(param("LocationID")); office > 0) {
+        sql += QStringLiteral(" AND (COALESCE(C.LOCATION_ID, 0) <= 0 OR C.LOCATION_ID = ?)");
+        binds << office;
+    }
     filter("CategoryID", QStringLiteral("L.COMMENTCATEGORY_ID"));
     if (const int own = OwnEntriesOnly(server, call); own > 0) {
         sql += QStringLiteral(" AND L.USER_ID = ?");

@@ -66,8 +66,8 @@ QString HeaderOf()
 }
 
 // "ReceiptEmailInfo"(PaymentHeaderID): where the receipt of a payment goes:
-// the paying party's statement address or its own e-mail, with the
-// statements' sender and text.
+// the paying party's statement address or its own e-mail, with the receipt
+// template of the payment's office.
 TSOAReply ReceiptEmailInfo(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("PaymentHeaderID")});
@@ -79,17 +79,23 @@ TSOAReply ReceiptEmailInfo(TKalmoraServer &server, TCall &call)
         {QStringLiteral("TO_FULLNAME"), PersonNameSql(QStringLiteral("PC"))},
         {QStringLiteral("TO_ADDRESS"), QStringLiteral("COALESCE(SE.EMAIL, NULLIF(PC.HOME_EMAIL, ''), NULLIF(PC.WORK_EMAIL, ''))")},
         {QStringLiteral("CC_ADDRESS"), QStringLiteral("SE.CC_EMAIL")},
-        {QStringLiteral("FROM_ADDRESS"), QStringLiteral("SS.FROM_ADDRESS")},
-        {QStringLiteral("FROM_FULLNAME"), QStringLiteral("SS.FROM_FULLNAME")},
-        {QStringLiteral("EMAIL_SUBJECT"), QStringLiteral("'Your payment receipt'")},
-        {QStringLiteral("EMAIL_HEADER"), QStringLiteral("'Thank you for your payment. Please find your receipt attached.'")},
-        {QStringLiteral("EMAIL_FOOTER"), QStringLiteral("SS.EMAIL_FOOTER")}};
+        // The receipt template of the payment's office, where one is kept;
+        // the statements' sender and plain words otherwise.
+        {QStringLiteral("FROM_ADDRESS"), QStringLiteral("COALESCE(NULLIF(LT.RECEIPT_EMAIL_FROMADDRESS, ''), SS.FROM_ADDRESS)")},
+        {QStringLiteral("FROM_FULLNAME"), QStringLiteral("COALESCE(NULLIF(LT.RECEIPT_EMAIL_FULLNAME, ''), SS.FROM_FULLNAME)")},
+        {QStringLiteral("EMAIL_SUBJECT"),
+         QStringLiteral("COALESCE(NULLIF(LT.RECEIPT_EMAIL_SUBJECT, ''), 'Your payment receipt')")},
+        {QStringLiteral("EMAIL_HEADER"),
+         QStringLiteral("COALESCE(NULLIF(LT.RECEIPT_EMAIL_HEADER, ''), 'Thank you for your payment. Please find your "
+                        "receipt attached.')")},
+        {QStringLiteral("EMAIL_FOOTER"), QStringLiteral("COALESCE(NULLIF(LT.RECEIPT_EMAIL_FOOTER, ''), SS.EMAIL_FOOTER)")}};
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
     const QString columns = DeclaredSelect(fields, known, TDeclaredName::AsDeclared, TDeclaredAlias::Named);
     return FieldRows(server, call, fields,
         QStringLiteral("SELECT %1 FROM PAYMENT_HEADER H JOIN CONTACT PC ON PC.ID = COALESCE(H.PARTY_ID, H.CLIENT_ID) "
             "LEFT JOIN STATEMENT_EMAIL SE ON SE.CONTACT_ID = PC.ID LEFT JOIN (SELECT * FROM "
-            "STATEMENT_SETTINGS ORDER BY ID LIMIT 1) SS ON 1 = 1 WHERE H.ID = %2")
+            "STATEMENT_SETTINGS ORDER BY ID LIMIT 1) SS ON 1 = 1 LEFT JOIN LOCATION_SCHEDULE LT ON LT.LOCATION_ID = "
+            "H.LOCATION_ID WHERE H.ID = %2")
             .arg(columns, HeaderOf()),
         {header, header, header});
 }

@@ -859,8 +859,8 @@ void LoadDemo(TKalmoraServer &server)
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROGRESS_NOTE WHERE ID BETWEEN 901 AND 903")).toInt() > 0)
         return;
     // The demo practice keeps its clinical records here and dictates through
-    // the note assistant.
-    server.Exec(QStringLiteral("UPDATE KALMORA SET EMR = 'Y' WHERE ID = 1"));
+    // the note assistant. A completed and signed note stays as it was signed.
+    server.Exec(QStringLiteral("UPDATE KALMORA SET EMR = 'Y', PROGRESSNOTE_READONLY_COMPLETED = 'Y' WHERE ID = 1"));
     server.Exec(QStringLiteral("UPDATE KALMORA_WEB SET APIKEY = 'demo-4f7a9c21e5b8' WHERE APIKEY IS NULL"));
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 301")).toInt() == 0)
         return;

@@ -44,8 +44,9 @@ QString Column(const QString &AAlias, const QString &AName)
 
 // "CLIENT_ACTIVEINCIDENT" (ClientID; IncidentID and LocationID optional):
 // one row for the client with its active incident, none for an unknown
-// client. The active incident is the one asked for, else the newest open
-// one (at the location when one is given), else the newest.
+// client. The active incident is the one asked for, else the one the user
+// made active, else the newest open one (at the location when one is given),
+// else the newest.
 TSOAReply ClientActiveIncident(TKalmoraServer &server, TCall &call)
 {
     const QList<TSOAFieldInfo> fields = DeclaredFields(Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"));
@@ -110,6 +111,11 @@ TSOAReply ClientActiveIncident(TKalmoraServer &server, TCall &call)
             pick += QStringLiteral(" AND X.ID = ?");
             binds << incidentID;
         }
+        // The incident the user made active comes first, as the client's
+        // record shows it.
+        if (incidentID <= 0 && client.contains(QLatin1String("ACTIVE_INCIDENTID")))
+            order << QStringLiteral("(X.ID = COALESCE((SELECT A.\"ACTIVE_INCIDENTID\" FROM CLIENT A WHERE A.ID = "
+                                    "X.\"CLIENT_ID\"), 0)) DESC");
         if (incident.contains(QLatin1String("DISCHARGE_DATE")))
             order << QStringLiteral("(X.\"DISCHARGE_DATE\" IS NULL) DESC");
         if (locationID > 0 && incident.contains(QLatin1String("SERVICELOCATION_ID"))) {

@@ -460,9 +460,10 @@ TSOAReply Roles(TKalmoraServer &s, TCall &call)
 // and is linked to a provider gets that provider alone; -1 gets them all.
 TSOAReply Providers(TKalmoraServer &s, TCall &call)
 {
-    bool hasProviders = false, hasContacts = false;
+    bool hasProviders = false, hasContacts = false, archived = false;
     s.Run([&](QSqlDatabase &db) {
         const QStringList c = TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"));
+        archived = c.contains(QStringLiteral("DELETED"));
         if (c.contains(QStringLiteral("LAST_NAME")) && c.contains(QStringLiteral("FIRST_NAME"))) {
             QSqlQuery q(QStringLiteral("SELECT 1 FROM PROVIDER LIMIT 1"), db);
             hasProviders = q.next();
@@ -475,17 +476,20 @@ TSOAReply Providers(TKalmoraServer &s, TCall &call)
                                                  {user}))
                              : 0;
     const QString onlyOwn = own > 0 ? QStringLiteral(" AND ID = %1").arg(own) : QString();
+    // a deleted provider is no choice
+    const QString live = archived ? QStringLiteral(" AND COALESCE(DELETED, 'N') <> 'Y'") : QString();
     if (hasProviders)
         return Value(NameValueLines(s, QStringLiteral("SELECT TRIM(COALESCE(FIRST_NAME, '') || ' ' || "
-                                                      "COALESCE(LAST_NAME, '')), ID FROM PROVIDER WHERE 1 = 1%1 "
+                                                      "COALESCE(LAST_NAME, '')), ID FROM PROVIDER WHERE 1 = 1%1%2 "
                                                       "ORDER BY LAST_NAME, FIRST_NAME")
-                                           .arg(onlyOwn)));
+                                           .arg(onlyOwn, live)));
     // Without a provider table of its own, the providers are the
     // practice's contacts of type "PR" (the ones incidents point to).
     if (!hasContacts)
         return Value(QString());
     return Value(NameValueLines(s, QStringLiteral("SELECT DISPLAY_NAME, ID FROM CONTACT WHERE CONTACT_TYPE = 'PR' "
-                                                  "AND COALESCE(DELETED, 'N') <> 'Y'%1 ORDER BY DISPLAY_NAME")
+                                                  "AND COALESCE(DELETED, 'N') <> 'Y' AND NOT EXISTS (SELECT 1 FROM PROVIDER O "
+                                                  "WHERE O.ID = CONTACT.ID AND O.DELETED = 'Y')%1 ORDER BY DISPLAY_NAME")
                                        .arg(onlyOwn)));
 }
 

@@ -409,10 +409,12 @@ TSOAReply ContactLogReport(TKalmoraServer &server, TCall &call)
         sql += QStringLiteral(" AND C.CONTACT_TYPE = ?");
         binds << contactType;
     }
+    // Only clients carry an office: an entry about a payor, physician,
+    // provider or other contact belongs to every office.
     if (const QString offices =
             KalmoraServerAreaHelpers::ReportOfficeCondition(call, QStringLiteral("LocationID"), QStringLiteral("C.LOCATION_ID"));
         !offices.isEmpty())
-        sql += QStringLiteral(" AND ") + offices;
+        sql += QStringLiteral(" AND (COALESCE(C.LOCATION_ID, 0) <= 0 OR ") + offices + QStringLiteral(")");
     filter("CategoryID", QStringLiteral("L.COMMENTCATEGORY_ID"));
     if (const int own = OwnEntriesOnly(server, call); own > 0) {
         sql += QStringLiteral(" AND L.USER_ID = ?");

@@ -549,9 +549,14 @@ TSOAReply ContactLines(TKalmoraServer &s, TCall &call)
 {
     const QString type = VarToStr(call.Arg(0)).trimmed().toUpper();
     return Lines(NameValueLines(s,
-                                QStringLiteral("SELECT COALESCE(COMPANY_NAME, DISPLAY_NAME), ID FROM CONTACT WHERE "
-                                               "CONTACT_TYPE = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY 1 "
-                                               "COLLATE NOCASE"),
+                                // a provider, doctor or other contact deleted on its
+                                // screen has its own row archived
+                                QStringLiteral("SELECT COALESCE(COMPANY_NAME, DISPLAY_NAME), ID FROM CONTACT C WHERE "
+                                               "CONTACT_TYPE = ? AND COALESCE(DELETED, 'N') <> 'Y' AND NOT EXISTS "
+                                               "(SELECT 1 FROM PROVIDER O WHERE O.ID = C.ID AND O.DELETED = 'Y') AND "
+                                               "NOT EXISTS (SELECT 1 FROM DOCTOR O WHERE O.ID = C.ID AND O.DELETED = "
+                                               "'Y') AND NOT EXISTS (SELECT 1 FROM OTHER O WHERE O.ID = C.ID AND "
+                                               "O.DELETED = 'Y') ORDER BY 1 COLLATE NOCASE"),
                                 {type.isEmpty() ? QStringLiteral("XX") : type}));
 }
 

@@ -237,8 +237,8 @@ TSOAReply Providers(TKalmoraServer &server, TCall &call)
     const int own = KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID);
     return Value(KalmoraServerAreaHelpers::NameValueLines(
         server,
-        QStringLiteral("SELECT %1, ID FROM CONTACT C WHERE CONTACT_TYPE = 'PR' AND COALESCE(DELETED, 'N') <> 'Y' AND "
-                       "(? < 0 OR ID = ?) ORDER BY LAST_NAME COLLATE NOCASE, FIRST_NAME COLLATE NOCASE")
+        QStringLiteral("SELECT %1, ID FROM CONTACT C WHERE CONTACT_TYPE = 'PR' AND COALESCE(DELETED, 'N') <> 'Y' AND NOT "
+                       "EXISTS (SELECT 1 FROM PROVIDER O WHERE O.ID = C.ID AND O.DELETED = 'Y') AND (? < 0 OR ID = ?) ORDER BY LAST_NAME COLLATE NOCASE, FIRST_NAME COLLATE NOCASE")
             .arg(PersonNameSql(QStringLiteral("C"))),
         {own, own}));
 }

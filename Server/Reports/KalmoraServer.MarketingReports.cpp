@@ -35,6 +35,15 @@ using KalmoraServerAreaHelpers::OwnReportProvider;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
+// A referral source's category: the doctor and other-contact screens keep it
+// on their own rows; other contacts on the contact row.
+QString ContactCategory(const QString &AAlias)
+{
+    return QStringLiteral("COALESCE((SELECT CD.CATEGORY_ID FROM DOCTOR CD WHERE CD.ID = %1.ID), (SELECT CO.CATEGORY_ID "
+                          "FROM OTHER CO WHERE CO.ID = %1.ID), %1.CONTACTCATEGORY_ID)")
+        .arg(AAlias);
+}
+
 QString Money(const TCall &call, const QString &AName)
 {
     return call.HasParam(AName) ? VarToCurrency(call.Param(AName)).ToString() : QStringLiteral("0");
@@ -651,7 +660,7 @@ QStringList ReferralFilters(TKalmoraServer &server, const TCall &call, QVariantL
     else if (physician == 2)
         where << QStringLiteral("RS.CONTACT_TYPE <> 'DR'");
     else if (category.startsWith(u'C'))
-        where << QStringLiteral("RS.CONTACTCATEGORY_ID = %1").arg(category.mid(1).toInt());
+        where << QStringLiteral("%1 = %2").arg(ContactCategory(QStringLiteral("RS"))).arg(category.mid(1).toInt());
     const int referral = ParamID(call, QStringLiteral("ReferralID"));
     if (referral == -2)
         where << QStringLiteral("B.SOURCE_ID IS NULL");
@@ -676,10 +685,11 @@ QString ReferralSelect(const TCall &call, const QString &AColumns, const QString
 {
     return QStringLiteral("SELECT %1 FROM (%2) B JOIN CONTACT C ON C.ID = B.CLIENT_ID JOIN CLIENT CL ON CL.ID = "
                           "B.CLIENT_ID LEFT JOIN CONTACT RS ON RS.ID = B.SOURCE_ID LEFT JOIN CONTACT_CATEGORY CC ON CC.ID "
-                          "= RS.CONTACTCATEGORY_ID LEFT JOIN CONTACT DR ON DR.ID = B.INCIDENT_DOCTORID LEFT JOIN CONTACT "
+                          "= %5 LEFT JOIN CONTACT DR ON DR.ID = B.INCIDENT_DOCTORID LEFT JOIN CONTACT "
                           "FD ON FD.ID = CL.FAMILY_DOCTORID LEFT JOIN CONTACT MP ON MP.ID = B.PRIMARY_PROVIDERID LEFT "
                           "JOIN DIVISION DV ON DV.ID = B.DIVISION_ID WHERE %3 %4")
-        .arg(AColumns, ReferredIncidents(call), AWhere.join(QStringLiteral(" AND ")), ATail);
+        .arg(AColumns, ReferredIncidents(call), AWhere.join(QStringLiteral(" AND ")), ATail,
+             ContactCategory(QStringLiteral("RS")));
 }
 
 TSOAReply RunReferral(TKalmoraServer &server, TCall &call, const QStringList &AParams, const QString &AColumns,
@@ -793,7 +803,8 @@ TSOAReply ReferralExp(TKalmoraServer &server, TCall &call)
             "RS.COUNTRY_ID AS REF_COUNTRYID, B.FIRST_DAY AS FIRST_VISIT_DATE, %3")
             .arg(financials,
                  CategoryColumn() + QStringLiteral(", ") + SourceColumn(),
-                 diagnoses.join(QStringLiteral(", "))),
+                 diagnoses.join(QStringLiteral(", ")))
+            .replace(QStringLiteral("DR.CONTACTCATEGORY_ID"), ContactCategory(QStringLiteral("DR"))),
         QStringLiteral("ORDER BY C.LAST_NAME COLLATE NOCASE, C.FIRST_NAME COLLATE NOCASE, B.ID"));
 }
 
@@ -815,7 +826,9 @@ TSOAReply ReferralByCategory(TKalmoraServer &server, TCall &call)
     const QString type = VarToStr(call.Arg(0)).trimmed();
     const QString where = type == QLatin1String("DR")    ? QStringLiteral("CONTACT_TYPE = 'DR'")
                           : type == QLatin1String("~DR") ? QStringLiteral("CONTACT_TYPE IN ('AJ', 'XX')")
-                          : type.startsWith(u'C')        ? QStringLiteral("CONTACTCATEGORY_ID = %1").arg(type.mid(1).toInt())
+                          : type.startsWith(u'C')        ? QStringLiteral("%1 = %2")
+                                                                  .arg(ContactCategory(QStringLiteral("C")))
+                                                                  .arg(type.mid(1).toInt())
                                                          : QStringLiteral("0 = 1");
     return KalmoraServerAreaHelpers::Value(KalmoraServerAreaHelpers::NameValueLines(
         server, QStringLiteral("SELECT COALESCE(NULLIF(%1, ''), COMPANY_NAME), ID FROM CONTACT C WHERE %2 AND COALESCE("
@@ -882,9 +895,11 @@ void LoadDemo(TKalmoraServer &server)
                  "'-3 days'), 3500, 1, 1)");
             // The rowing club of the "Sports Clubs" category sent Bao Tran this month.
             exec("INSERT INTO CONTACT_CATEGORY (ID, DESCRIPTION) VALUES (3540, 'Sports Clubs')");
+            // Its category sits where the other-contact screen keeps it.
             exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, STREET, CITY, COUNTRY_ID, "
-                 "CONTACTCATEGORY_ID, DELETED) VALUES (3560, 'XX', 'Riverside Rowing Club', 'Riverside Rowing Club', "
-                 "'2 Boathouse Row', 'Springfield', 2, 3540, 'N')");
+                 "DELETED) VALUES (3560, 'XX', 'Riverside Rowing Club', 'Riverside Rowing Club', "
+                 "'2 Boathouse Row', 'Springfield', 2, 'N')");
+            exec("INSERT INTO OTHER (ID, CATEGORY_ID) VALUES (3560, 3540)");
             exec("UPDATE INCIDENT SET REFERRALSOURCE_ID = 3560, REFERRAL_DATE = date('now', 'start of month') WHERE ID "
                  "= 3513");
             exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, CITY, COUNTRY_ID, DELETED) VALUES "

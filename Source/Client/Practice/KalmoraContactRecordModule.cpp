@@ -636,8 +636,15 @@ void TKalmoraContactRecordForm::InitContactRecord()
     InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(Contact, FDetailFunc, dsDetail, false);
     UsePracticeAddressCaptions();
+    // The contact type first, then the practice's defaults of the contact
+    // table, as every new contact gets them.
     TStringList defaults;
     defaults.Add(QStringLiteral("CONTACT_TYPE=") + FContactType);
+    if (KalmoraCustomResources)
+        if (const TStringList *own = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("CONTACT")))
+            for (int i = 0; i < own->Count(); ++i)
+                if (defaults.IndexOfName(own->Names(i)) < 0)
+                    defaults.Add(own->Strings(i));
     dsContact->SetDefaultValues(defaults);
 }
 

@@ -174,7 +174,7 @@ int TKalmoraFindWaitingListDialogForm::Execute(int LocationID, const QString &Lo
     FLocationID = LocationID;
     FApptResName = ResourceName;
     QString title = QStringLiteral("Waiting List on %1 at %2 at %3")
-                        .arg(FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, StartDate),
+                        .arg(FieldFormat::DisplayDate(StartDate.date()),
                              FieldFormat::FormatMinuteOfDay(KalmoraFindWaitingListDialogLocal::TimeFormat, StartTime),
                              LocationName);
     if (!FApptResName.isEmpty())
@@ -219,7 +219,7 @@ void TKalmoraFindWaitingListDialogForm::FillGrid()
             RowString("WAITLIST_TYPE"),
             FRows->FieldByName(QStringLiteral("BIRTH_DATE"))->IsNull()
                 ? QString()
-                : FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, birth.startOfDay()),
+                : FieldFormat::DisplayDate(birth),
             RowString("HOME_PHONE"),
             RowString("WORK_PHONE"),
             RowString("OTHER_PHONE")};
@@ -300,7 +300,7 @@ QString TKalmoraFindWaitingListDialogForm::NoteText(int ANoteType, const QString
     if (!AUserName.isEmpty())
         text = QLatin1Char('(') + AUserName + QStringLiteral(") ") + text;
     if (ANoteDate.isValid() && ANoteDate > QDate(1899, 12, 30)) {
-        const QString date = FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, ANoteDate.startOfDay());
+        const QString date = FieldFormat::DisplayDate(ANoteDate);
         if (ANoteType == 0)
             text = date + QStringLiteral(", ") + text;
         else

@@ -432,6 +432,18 @@ TEST_F(Booking, WaitingListIsOfferedForProviderColumnsAndRefusesABookedEntry)
     EXPECT_EQ(o.value("bookoption").toString(), QStringLiteral("2"));
 }
 
+// The offer's dates follow the program's date settings.
+TEST(WaitingListOffer, NoteDatesFollowTheDateSettings)
+{
+    for (const auto &c : DisplayFormatCases::Cases) {
+        const DisplayFormatCases::TDisplaySettingsScope scope(c.Settings);
+        EXPECT_EQ(TKalmoraFindWaitingListDialogForm::NoteText(0, QStringLiteral("Call back"), QString(),
+                                                              DisplayFormatCases::Sample.date()),
+                  c.Date + QStringLiteral(", Call back"))
+            << c.Name;
+    }
+}
+
 TEST(WaitingListOffer, NotesAndMessageText)
 {
     const QDate date(2026, 3, 19);

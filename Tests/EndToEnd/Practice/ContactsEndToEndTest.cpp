@@ -172,6 +172,10 @@ TEST_F(ContactsEndToEnd, ANewDoctorSavedFromTheListComesBackSelected)
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CONTACT_TYPE || '/' || COMPANY_NAME FROM CONTACT WHERE ID = ?"), {id})
                   .toString(),
               QStringLiteral("DR/Riverside Clinic"));
+    // a new doctor takes the practice's defaults of every contact beside its type
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT AUTOCALL_PHONE || AUTOTEXT_PHONE FROM CONTACT WHERE ID = ?"), {id})
+                  .toString(),
+              QStringLiteral("XX"));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCTOR WHERE ID = ?"), {id}).toInt(), 1);
 
     // Only the row that changes goes once saved; the payor numbers now take edits.

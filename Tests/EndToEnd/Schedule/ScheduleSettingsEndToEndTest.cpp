@@ -97,6 +97,7 @@ TEST_F(ScheduleSettingsEndToEnd, DefaultRoomEmptiesTheOtherDefaultsAndOkSendsInN
     EXPECT_TRUE(dialog.cbxProviderResources->AsValue().isEmpty());
     dialog.Switches.value(QStringLiteral("SCHEDULE_BOOK_UNAVAILABLETIMES"))->Click();
     dialog.Switches.value(QStringLiteral("SCHEDULE_AUTOZOOM"))->Click();
+    dialog.Switches.value(QStringLiteral("SCHEDULE_SHOW_TREATMENTLOCATION"))->Click();
     dialog.ChangeDefaultColor(QStringLiteral("SCHEDULE_BLOCKING_COLOR"));
 
     // the colour schemes load on the first visit of their page
@@ -141,6 +142,8 @@ TEST_F(ScheduleSettingsEndToEnd, DefaultRoomEmptiesTheOtherDefaultsAndOkSendsInN
     // The switch is the one the booking rules read, and it reopens ticked.
     Res->LoadSettings();
     EXPECT_TRUE(Res->GlobalSettings()->AllowBookUnavailableTimes());
+    // the book reads the treatment location switch at sign-in under its other name
+    EXPECT_EQ(UserSetting("SCHEDULE_SHOWTREATMENTLOCATION").toString(), QStringLiteral("Y"));
     TKalmoraCustomScheduleDialogModuleForm again;
     again.OnViewInitialize(&again, nullptr);
     EXPECT_TRUE(again.Switches.value(QStringLiteral("SCHEDULE_BOOK_UNAVAILABLETIMES"))->Checked());

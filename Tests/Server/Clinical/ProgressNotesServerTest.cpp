@@ -28,6 +28,8 @@ protected:
 
 TEST_F(ProgressNotesServer, TheOverallStatusIsTheLessCompleteSide)
 {
+    // reopening a signed note needs a practice that lets completed notes change
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET PROGRESSNOTE_READONLY_COMPLETED = 'N' WHERE ID = 1"));
     const struct
     {
         const char *What;

@@ -10,6 +10,7 @@
 #include "DB.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -317,6 +318,37 @@ TEST_F(ProvidersServer, ActivitiesAreMarkedDeletedAndRestoredUnderTheirDeleteRig
         EXPECT_NO_THROW(save(toggle));
         EXPECT_EQ(rows(), demo);
     }
+}
+
+// A provider deleted on the provider screen (its own row archived) leaves
+// every pick list of providers, and comes back when restored.
+TEST_F(ProvidersServer, ADeletedProviderLeavesEveryProviderPickList)
+{
+    const int clerk = Server.AddUser(QStringLiteral("provclerk"), QStringLiteral("provclerk-pw"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 11151, 0x8000 | 2 | 4);
+    SignIn(QStringLiteral("provclerk"), QStringLiteral("provclerk-pw"));
+    const struct
+    {
+        const char *Service, *Function;
+        QVariantList Args;
+    } lists[] = {{"SERVICE_LOOKUP", "Providers", {-1}},
+                 {"SERVICE_LOOKUP", "Contact", {"PR"}},
+                 {"SERVICE_REPORT", "Providers", {}}};
+    const auto listed = [&](const char *AService, const char *AFunc, const QVariantList &AArgs) {
+        return Call(QLatin1String(AService), QLatin1String(AFunc), AArgs)
+                   .split(QRegularExpression(QStringLiteral("\r?\n")))
+                   .filter(QRegularExpression(QStringLiteral("=5101$")))
+                   .size() == 1;
+    };
+    for (const auto &l : lists)
+        EXPECT_TRUE(listed(l.Service, l.Function, l.Args)) << l.Function;
+    Client->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                     {QStringLiteral("TBL_PROVIDER"), 5101});
+    for (const auto &l : lists)
+        EXPECT_FALSE(listed(l.Service, l.Function, l.Args)) << l.Function;
+    Server.Exec(QStringLiteral("UPDATE PROVIDER SET DELETED = NULL WHERE ID = 5101"));
+    for (const auto &l : lists)
+        EXPECT_TRUE(listed(l.Service, l.Function, l.Args)) << l.Function;
 }
 
 } // namespace ProvidersServerTestLocal

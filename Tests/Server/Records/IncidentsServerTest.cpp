@@ -354,3 +354,19 @@ TEST_F(IncidentsServer, IncidentDescriptionsAreThePlainTexts)
     EXPECT_TRUE(lines.contains(QStringLiteral("Low back pain"))) << lines.join(u'|').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("=")).isEmpty()) << lines.join(u'|').toStdString();
 }
+
+// The incident a user made active is the one every screen takes when none is
+// named, not the newest open one.
+TEST_F(IncidentsServer, TheActivatedIncidentIsTheClientsActiveIncidentEverywhere)
+{
+    const auto active = [&] {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(QStringLiteral("SERVICE_OPERATION"),
+                                                       QStringLiteral("CLIENT_ACTIVEINCIDENT"),
+                                                       {QStringLiteral("ClientID")}, {101}));
+        return ds && !ds->Eof() ? ds->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger() : 0;
+    };
+    for (int incident : {300, 301, 300}) {
+        ASSERT_EQ(VarToInt(Call(Contact, QStringLiteral("ActivateClientIncident"), {101, incident})), incident);
+        EXPECT_EQ(active(), incident);
+    }
+}

@@ -421,3 +421,28 @@ TEST_F(ListingReportsServer, OfficeListingTakesTheAreaFromTheOfficesLocationRow)
     EXPECT_EQ(offices(north), clinic) << "the office's own district";
     EXPECT_EQ(offices(south), QStringList()) << "another district";
 }
+
+// Only clients carry an office: with an office chosen, entries about a payor
+// still show, and a client's entry shows at the client's office only.
+TEST_F(ListingReportsServer, ContactLogEntriesAboutContactsWithoutAnOfficeShowAtEveryOffice)
+{
+    const QStringList names{"ContactID",     "ContactType",           "DateType",           "StartDate",
+                            "EndDate",       "DisplayOrder",          "CategoryID",         "IncludeNoFollowUpDate",
+                            "IncludePhoneNumber", "LocationID",       "ActionID",           "SecurityUserID",
+                            "AssignedByID",  "ResponsiblePartyID"};
+    const int payor = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PA'")).toInt();
+    ASSERT_GT(payor, 0);
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT_LOG (CONTACT_ID, CONTACT_DATE, FOLLOWUP_DATE, COMMENT, COMPLETED, "
+                               "DELETED, USER_ID) VALUES (?, ?, ?, 'Ask the payor about the denial.', 'N', 'N', 1)"),
+                {payor, Today.toString(Qt::ISODate), Today.toString(Qt::ISODate)});
+    for (const auto &[office, client] : {std::pair{1, true}, std::pair{2, false}}) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("ContactLog"), names,
+                                                       {-1, "**", 3, Today.addDays(-20), Today.addDays(10), -1, -1, "N",
+                                                        "N", office, 32200, 1, -1, -1}));
+        QStringList comments;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            comments << ds->FieldByName(QStringLiteral("COMMENT"))->AsString();
+        EXPECT_TRUE(comments.contains(QStringLiteral("Ask the payor about the denial."))) << office;
+        EXPECT_EQ(comments.contains(QStringLiteral("Call about the MRI results.")), client) << office;
+    }
+}

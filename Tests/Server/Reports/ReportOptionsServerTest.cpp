@@ -271,3 +271,4 @@ TEST_F(ReportOptionsServer, TheStatementMailFollowsTheHeaderOfficeAndIncident)
                                                 {"LocationType", "Z"}})
                     .contains(QLatin1String("LocationType")));
 }
+

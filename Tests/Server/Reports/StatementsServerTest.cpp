@@ -220,6 +220,16 @@ TEST_F(StatementsServer, ReceiptsOfPaymentHeadersAndTheirRows)
         ASSERT_EQ(info->RecordCount(), 1) << asked;
         EXPECT_EQ(info->FieldByName(QStringLiteral("TO_ADDRESS"))->AsString(), QStringLiteral("rachel.dawson@example.com")) << asked;
     }
+    // The receipt template of the payment's office is what the mail says.
+    Server.Exec(QStringLiteral("UPDATE LOCATION_SCHEDULE SET RECEIPT_EMAIL_SUBJECT = 'Your receipt from us', "
+                               "RECEIPT_EMAIL_FROMADDRESS = 'front@example.com' WHERE LOCATION_ID = (SELECT LOCATION_ID "
+                               "FROM PAYMENT_HEADER WHERE ID = ?)"),
+                {desk});
+    {
+        std::unique_ptr<TDataSet> info(Client->OpenQuery(Report, QStringLiteral("ReceiptEmailInfo"), {"PaymentHeaderID"}, {desk}));
+        EXPECT_EQ(info->FieldByName(QStringLiteral("EMAIL_SUBJECT"))->AsString(), QStringLiteral("Your receipt from us"));
+        EXPECT_EQ(info->FieldByName(QStringLiteral("FROM_ADDRESS"))->AsString(), QStringLiteral("front@example.com"));
+    }
     for (const char *with : {"N", "Y"}) {
         std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("PaymentReceipt"),
                                                          {"PaymentHeaderID", "IncidentID", "WithPayment"}, {desk, -1, with}));

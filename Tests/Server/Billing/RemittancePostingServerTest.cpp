@@ -316,14 +316,22 @@ TEST_F(RemittancePostingServer, ABatchSavedHalfOrWithAmountsTheLedgerCannotTakeP
         {"lines missing", QStringLiteral("70.00"), {Paid(91001, "40.00", "110.00", "0")}, "number of service lines", 2},
         {"a line of another batch's payment", QStringLiteral("0"), {stray}, "belong to none of its payments"},
         {"four decimals", QStringLiteral("12.3457"), {Paid(91002, "12.3457", "45.00", "0")}, "whole cents"},
+        // The save of such rows is refused already: they never reach the batch.
         {"900,000,000,000,000 twice", QStringLiteral("0"),
          {Paid(91001, "900000000000000", "900000000000000", "0"), Paid(91002, "900000000000000", "45.00", "0")},
-         "whole cents"},
+         "below 100,000,000.00"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         const QString before = Ledger();
-        const int batch = Store(QStringLiteral("CHK720"), c.Amount, c.Lines, c.LineCount);
+        int batch = 0;
+        try {
+            batch = Store(QStringLiteral("CHK720"), c.Amount, c.Lines, c.LineCount);
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.Says))) << e.what();
+            EXPECT_EQ(Ledger(), before);
+            continue;
+        }
         try {
             Post(batch, QStringLiteral("000000720"), QStringLiteral("Y"));
             ADD_FAILURE() << "posted";

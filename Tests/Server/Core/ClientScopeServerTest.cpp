@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -547,4 +548,29 @@ TEST_F(ClientScopeServer, AReadByIDOfARecordOutOfViewAnswersAsForNoRecord)
         EXPECT_TRUE(answered.isEmpty()) << answered.join(u'\n').toStdString();
     }
     std::printf("%d reads by ID tried on records out of view\n", tried);
+}
+
+// A client in view stays in the pick list whatever another client's name
+// its caption holds: a hidden "Lee, Anna" at the second office does not take
+// "Lee, Annabelle" of the first out of the list of the user of the first.
+TEST_F(ClientScopeServer, AClientInViewStaysListedBesideAHiddenClientWhoseNameHisHolds)
+{
+    const struct
+    {
+        int ID, Office;
+        const char *Name;
+    } clients[] = {{990001, 1, "Lee, Annabelle"}, {990002, 2, "Lee, Anna"}};
+    for (const auto &c : clients) {
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, LOCATION_ID) "
+                                   "VALUES (?, 'PT', ?, ?, ?, ?)"),
+                    {c.ID, QString::fromLatin1(c.Name).section(u',', 0, 0),
+                     QString::fromLatin1(c.Name).section(u',', 1).trimmed(), QString::fromLatin1(c.Name), c.Office});
+        Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (?, ?)"), {c.ID, c.Office});
+    }
+    const QStringList lines = Call(QStringLiteral("firstonly"), QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"),
+                                   {QStringLiteral("PT")})
+                                  .Value.toString()
+                                  .split(QRegularExpression(QStringLiteral("\r?\n")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Lee, Annabelle=990001"))) << lines.join(u'|').toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("Lee, Anna=990002")));
 }

@@ -574,3 +574,36 @@ TEST_F(ClientScopeServer, AClientInViewStaysListedBesideAHiddenClientWhoseNameHi
     EXPECT_TRUE(lines.contains(QStringLiteral("Lee, Annabelle=990001"))) << lines.join(u'|').toStdString();
     EXPECT_FALSE(lines.contains(QStringLiteral("Lee, Anna=990002")));
 }
+
+// A client who leaves the view of the user of the first office (moved to
+// the second) leaves his client list's refresh as a row marked deleted that
+// shows nothing of him but his key, so the list drops him.
+TEST_F(ClientScopeServer, AClientWhoLeavesTheViewLeavesTheListsRefreshMarkedDeleted)
+{
+    const int revision = Server.Scalar(QStringLiteral("SELECT VALUE FROM LOOKUP_COUNTERS WHERE NAME = 'CONTACT'")).toInt();
+    const QString name = VarToStr(Server.Scalar(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = 101")));
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET LOCATION_ID = 2 WHERE ID = 101"));
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET LOCATION_ID = 2 WHERE ID = 101"));
+    const TSOAReply refresh = Call(QStringLiteral("firstonly"), QStringLiteral("SERVICE_CONTACT"),
+                                   QStringLiteral("ClientListingByRev"), {0, -1, revision});
+    ASSERT_TRUE(refresh.Ok) << refresh.ErrorText.toStdString();
+    TSOADataStreamReader rows(refresh.ResultStream);
+    qsizetype id = -1, deleted = -1;
+    for (qsizetype i = 0; i < rows.Fields().size(); ++i) {
+        if (rows.Fields()[i].Name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            id = i;
+        if (rows.Fields()[i].Name.compare(QLatin1String("DELETED"), Qt::CaseInsensitive) == 0)
+            deleted = i;
+    }
+    ASSERT_GE(id, 0);
+    ASSERT_GE(deleted, 0);
+    std::vector<QVariant> values(size_t(rows.Fields().size()) + 1);
+    bool left = false;
+    while (rows.NextRow(values.data()))
+        if (VarToInt(values[size_t(id)]) == 101) {
+            left = VarToStr(values[size_t(deleted)]) == QLatin1String("Y");
+            for (const QVariant &v : values)
+                EXPECT_FALSE(v.toString().contains(name));
+        }
+    EXPECT_TRUE(left);
+}

@@ -110,7 +110,9 @@ bool ClientTable(const QString &ATable)
 bool RowsAreClients(const QString &AService, const QString &AFunc)
 {
     static const QSet<QString> keys = [] {
-        QSet<QString> k;
+        // The client list is served from no table, its rows are clients all the same.
+        QSet<QString> k{QStringLiteral("SERVICE_CONTACT.CLIENTLISTINGBYREV"),
+                        QStringLiteral("SERVICE_CONTACT.VELMARACLIENTLISTINGBYREV")};
         for (const TCatalogueFunction &f : ServerCataloguePlan().Functions)
             if (ClientTable(f.Table))
                 k.insert(f.Service.toUpper() + QLatin1Char('.') + f.Func.toUpper());

@@ -901,10 +901,13 @@ TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeS
     }
     // A stored file's megabytes are written on a connection of their own,
     // while the other users' calls go on; a table with triggers of the
-    // database thread's own connection is written there.
-    if (large && FDB->WritesApart()
+    // database thread's own connection is written there, and so is the file
+    // of a caller whose view leaves clients out (the view's triggers).
+    const TKalmoraDatabaseCall *request = TKalmoraDatabaseCall::Current();
+    const bool limited = request && request->HiddenClients && !request->HiddenClients->isEmpty();
+    if (large && !limited && FDB->WritesApart()
         && Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ? "
-                                 "COLLATE NOCASE"),
+                                 "COLLATE NOCASE AND name NOT LIKE 'KALMORA\\_VIEW\\_%' ESCAPE '\\'"),
                   {table})
                    .toInt()
                == 0) {

@@ -276,6 +276,8 @@ TEST_F(ModuleFormEndToEnd, ServerAnswersTheActiveIncidentOwnershipAndViewLog)
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 3 WHERE NAME = 'ann'"));
     EXPECT_FALSE(screen.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CheckOwnerShip"), {5, -1}).toBool());
 
+    // The client in her view again: nothing of one out of it is hers to write, a view's log neither.
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_TYPE = 'A', VIEW_SELF_CLIENTS = 'N' WHERE NAME = 'ann'"));
     EXPECT_GT(VarToInt(screen.CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LogContact"),
                                        {5, QDateTime::currentDateTime(), 0, 0})),
               0);

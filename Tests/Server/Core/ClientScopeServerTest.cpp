@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -547,4 +548,62 @@ TEST_F(ClientScopeServer, AReadByIDOfARecordOutOfViewAnswersAsForNoRecord)
         EXPECT_TRUE(answered.isEmpty()) << answered.join(u'\n').toStdString();
     }
     std::printf("%d reads by ID tried on records out of view\n", tried);
+}
+
+// A client in view stays in the pick list whatever another client's name
+// its caption holds: a hidden "Lee, Anna" at the second office does not take
+// "Lee, Annabelle" of the first out of the list of the user of the first.
+TEST_F(ClientScopeServer, AClientInViewStaysListedBesideAHiddenClientWhoseNameHisHolds)
+{
+    const struct
+    {
+        int ID, Office;
+        const char *Name;
+    } clients[] = {{990001, 1, "Lee, Annabelle"}, {990002, 2, "Lee, Anna"}};
+    for (const auto &c : clients) {
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, LOCATION_ID) "
+                                   "VALUES (?, 'PT', ?, ?, ?, ?)"),
+                    {c.ID, QString::fromLatin1(c.Name).section(u',', 0, 0),
+                     QString::fromLatin1(c.Name).section(u',', 1).trimmed(), QString::fromLatin1(c.Name), c.Office});
+        Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (?, ?)"), {c.ID, c.Office});
+    }
+    const QStringList lines = Call(QStringLiteral("firstonly"), QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"),
+                                   {QStringLiteral("PT")})
+                                  .Value.toString()
+                                  .split(QRegularExpression(QStringLiteral("\r?\n")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Lee, Annabelle=990001"))) << lines.join(u'|').toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("Lee, Anna=990002")));
+}
+
+// A client who leaves the view of the user of the first office (moved to
+// the second) leaves his client list's refresh as a row marked deleted that
+// shows nothing of him but his key, so the list drops him.
+TEST_F(ClientScopeServer, AClientWhoLeavesTheViewLeavesTheListsRefreshMarkedDeleted)
+{
+    const int revision = Server.Scalar(QStringLiteral("SELECT VALUE FROM LOOKUP_COUNTERS WHERE NAME = 'CONTACT'")).toInt();
+    const QString name = VarToStr(Server.Scalar(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = 101")));
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET LOCATION_ID = 2 WHERE ID = 101"));
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET LOCATION_ID = 2 WHERE ID = 101"));
+    const TSOAReply refresh = Call(QStringLiteral("firstonly"), QStringLiteral("SERVICE_CONTACT"),
+                                   QStringLiteral("ClientListingByRev"), {0, -1, revision});
+    ASSERT_TRUE(refresh.Ok) << refresh.ErrorText.toStdString();
+    TSOADataStreamReader rows(refresh.ResultStream);
+    qsizetype id = -1, deleted = -1;
+    for (qsizetype i = 0; i < rows.Fields().size(); ++i) {
+        if (rows.Fields()[i].Name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            id = i;
+        if (rows.Fields()[i].Name.compare(QLatin1String("DELETED"), Qt::CaseInsensitive) == 0)
+            deleted = i;
+    }
+    ASSERT_GE(id, 0);
+    ASSERT_GE(deleted, 0);
+    std::vector<QVariant> values(size_t(rows.Fields().size()) + 1);
+    bool left = false;
+    while (rows.NextRow(values.data()))
+        if (VarToInt(values[size_t(id)]) == 101) {
+            left = VarToStr(values[size_t(deleted)]) == QLatin1String("Y");
+            for (const QVariant &v : values)
+                EXPECT_FALSE(v.toString().contains(name));
+        }
+    EXPECT_TRUE(left);
 }

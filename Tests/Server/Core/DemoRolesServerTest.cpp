@@ -147,6 +147,8 @@ TEST_F(DemoRoles, EachClinicianIsHisProviderAndWritesOnlyHisOwnNotes)
 // writes nothing.
 TEST_F(DemoRoles, ANoteForAnotherProvidersClientNeedsTheRightToOtherProvidersNotes)
 {
+    // Every client in her view: what her view leaves out is not written at all (ClientScopeServerTest).
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_CLIENTS = 'N' WHERE NAME = 'dprice'"));
     const int cadamssProvider = Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE NAME = 'cadams'")).toInt();
     const int incident =
         Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE PRIMARY_PROVIDERID = ?"), {cadamssProvider}).toInt();

@@ -117,6 +117,8 @@ protected:
 // nothing held.
 TEST_F(FairShareServer, OneUsersLocksAreBoundedAndGoAFewMinutesAfterHisConnectionDrops)
 {
+    // Every client in her view: a note out of it is not hers to lock at all (ClientScopeServerTest).
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_CLIENTS = 'N' WHERE NAME = 'dprice'"));
     using namespace FairShareServerTestLocal;
     const QString clinician = Tokens.value(QStringLiteral("dprice"));
     const QString second = SecondSession(QStringLiteral("dprice"), QStringLiteral("Dana#2026"));

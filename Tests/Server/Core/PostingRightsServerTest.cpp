@@ -383,6 +383,8 @@ TEST_F(PostingRights, EveryFunctionThatWritesServicesIsAPostingCallOrSaysWhyNot)
 // right to other providers' notes writes in one.
 TEST_F(PostingRights, OwnServicesAndTheCallersThatPostForEveryProviderKeepWorking)
 {
+    // Every client in the clinician's view: what it leaves out is not written at all (ClientScopeServerTest).
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_CLIENTS = 'N' WHERE NAME = 'cadams'"));
     const QString cadams = QStringLiteral("cadams"), jpatel = QStringLiteral("jpatel"), maria = QStringLiteral("maria");
     const auto post = [&](const QString &AUser, const QVariantList &AService) {
         const TSOAReply created = Call(AUser, Operation, "CreateTransaction", AService);

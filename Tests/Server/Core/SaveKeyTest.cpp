@@ -99,6 +99,8 @@ using namespace SaveKeyTestLocal;
 // row is read or written, whatever the column's values.
 TEST_F(SaveKeys, ASaveKeyedByAnyColumnButTheTablesKeyIsRefusedAndChangesNoRow)
 {
+    // Every client in Dana Price's view: a note out of it is not hers to lock at all (ClientScopeServerTest).
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_CLIENTS = 'N' WHERE NAME = 'dprice'"));
     // A note of Claire Adams's own, unsigned, held by Dana Price.
     const QVariant held = Scalar(QStringLiteral("SELECT MIN(ID) FROM PROGRESS_NOTE WHERE PROVIDER_ID = 221 AND "
                                                 "COALESCE(STATUS_PRIMARY, '') <> 'C'"));

@@ -166,9 +166,6 @@ bool TKalmoraSettingsDialogModuleForm::Save()
     try {
         if (!ApplyChanges())
             return false;
-    } catch (const EAbort &) {
-        // The transport has shown the server's refusal already.
-        return false;
     } catch (const std::exception &E) {
         // The edits stay on screen and stay marked, so OK can send them again.
         FLastError = QString::fromUtf8(E.what());

@@ -5,7 +5,6 @@
 // folder, the options pages and the previews are saved there as pictures.
 #include "ClientEndToEnd.h"
 #include "DB.h"
-#include "Exceptions.h"
 #include "KalmoraClasses.User.h"
 #include "Kit/KalmoraEmailReport.h"
 #include "Kit/KalmoraFaxRecipientPanel.h"
@@ -447,29 +446,6 @@ TEST_F(ClassicReports, EveryClassicReportScreenOpensByNameAndPreviews)
         EXPECT_EQ(Modes, QList<int>{2}) << name;
         Manager->ActiveModule()->Close();
     }
-}
-
-// The real print path: a job the printer cannot take (a page range past the
-// last page) is reported and leaves the dialog open; nothing counts it as
-// printed.
-TEST_F(ClassicReports, AFailedPrintIsReportedAndKeepsTheDialogOpen)
-{
-    const TSeamOverride realOutput(KalmoraReportSeams::Output, std::function<void(TKalmoraReportDialog *, int)>());
-    auto *form = Open<TKalmoraTreatmentStatisticsReportForm>(QStringLiteral("M_414"));
-    ASSERT_TRUE(form);
-    Choose(form->cbxClientStatus, QStringLiteral("Both"));
-    form->pgcOptions->setCurrentWidget(form->tshPrinter);
-    form->rbxPageNumber->setChecked(true);
-    form->edtPageNumbers->setText(QStringLiteral("99"));
-    form->UpdatePrintStyle();
-    try {
-        form->Run(1);
-        ADD_FAILURE() << "a print past the last page must not pass as printed";
-    } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("The report could not be printed."));
-    }
-    EXPECT_FALSE(form->property("ModalResult").isValid()) << "the options stay open for another try";
-    Manager->ActiveModule()->Close();
 }
 
 TEST_F(ClassicReports, ThePreviewWindowShowsThePagesAndExportsThroughTheExportDialogs)

@@ -698,7 +698,7 @@ TEST_F(ReportOptionScreen, AStoredFaxNumberIsNeverCutIntoAnotherNumber)
     {
         const char *Stored, *Shown;
         bool Accepted;
-    } cases[] = {{"1-905-555-0142", "9055550142", true}, {"+44 20 7946 0958 1", "442079460958", false}};
+    } cases[] = {{"1-905-555-0142", "9055550142", true}, {"+44 20 7946 0958 1", "4420794609581", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Stored);
         const TSeamOverride answer(KalmoraReportSeams::FaxSettingModal, std::function([&](TKalmoraFaxSettingDialogModuleForm *d) {

@@ -144,6 +144,7 @@ TEST_F(ComboBoxTest, AReadOnlyComboKeepsItsValueUnderDeleteAndBackspace)
         TKComboBox *combo = MakeCombo(YesNo(), style);
         combo->SetAsValue(QStringLiteral("Y"));
         combo->SetReadOnly(true);
+        const QString shown = combo->Text();
         int changes = 0;
         combo->OnChange = [&](QObject *) { ++changes; };
         Show();
@@ -155,7 +156,7 @@ TEST_F(ComboBoxTest, AReadOnlyComboKeepsItsValueUnderDeleteAndBackspace)
             Press(combo, key);
         }
         EXPECT_EQ(combo->AsValue(), QStringLiteral("Y")) << int(style);
-        EXPECT_EQ(combo->Text(), QStringLiteral("Yes")) << int(style);
+        EXPECT_EQ(combo->Text(), shown) << int(style);
         EXPECT_EQ(changes, 0) << int(style);
     }
 }

@@ -264,13 +264,27 @@ protected:
                         {incident, client, TheDay.addDays(-10), provider, Division});
     }
 
+    // Whether the posting calls take an amount: whole cents below a hundred
+    // million. Others (a half cent, a huge charge) stand for rows stored before
+    // the server checked them, which the reports must still add up exactly.
+    static bool Postable(const Currency &AAmount)
+    {
+        return AAmount.RoundToCents() == AAmount && AAmount < Money(QStringLiteral("100000000"))
+               && AAmount > Money(QStringLiteral("-100000000"));
+    }
+
     // A service of the book: the transaction, one charge line per share, in the batch.
     int Service(int ABatch, int AIncident, int AProvider, const char *AFee, const QList<std::pair<int, const char *>> &AShares,
                 QList<int> *ALines)
     {
         Currency total;
-        for (const auto &[party, amount] : AShares)
+        bool postable = true;
+        for (const auto &[party, amount] : AShares) {
             total += Money(QLatin1String(amount));
+            postable = postable && Postable(Money(QLatin1String(amount)));
+        }
+        if (!postable || !Postable(total))
+            return StoredService(ABatch, AIncident, AProvider, AFee, AShares, total, ALines);
         const QVariant money = CurrencyToVariant(total);
         const QVariantList values{-1,     AIncident, TheDay,  Fee(AFee), QLatin1String(AFee), AProvider, 1,  30, 1,  1,
                                   Currency(1).ToDouble(), money, money, QString(), QString(), QString(), QString(), "Y", "N",
@@ -286,6 +300,30 @@ protected:
             if (ALines)
                 *ALines << line;
         }
+        return service;
+    }
+
+    // The same service posted with a cent, then given its amounts as stored.
+    int StoredService(int ABatch, int AIncident, int AProvider, const char *AFee,
+                      const QList<std::pair<int, const char *>> &AShares, const Currency &ATotal, QList<int> *ALines)
+    {
+        QList<std::pair<int, const char *>> cents;
+        for (const auto &share : AShares)
+            cents.append({share.first, "0.01"});
+        QList<int> lines;
+        const int service = Service(ABatch, AIncident, AProvider, AFee, cents, &lines);
+        const QVariant total = CurrencyToVariant(ATotal);
+        Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET AMOUNT = ?, AMOUNT_4 = ?, CHARGED = ?, CHARGED_4 = ?, "
+                                   "ORIGINAL_AMOUNT = ?, ORIGINAL_AMOUNT_4 = ? WHERE ID = ?"),
+                    {total, total, total, total, total, total, service});
+        for (qsizetype i = 0; i < lines.size() && i < AShares.size(); ++i) {
+            const QVariant share = CurrencyToVariant(Money(QLatin1String(AShares[i].second)));
+            Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET AMOUNT = ?, AMOUNT_4 = ?, PREDICTIVE_AMOUNT = ?, "
+                                       "PREDICTIVE_AMOUNT_4 = ? WHERE ID = ?"),
+                        {share, share, share, share, lines[i]});
+        }
+        if (ALines)
+            *ALines << lines;
         return service;
     }
 

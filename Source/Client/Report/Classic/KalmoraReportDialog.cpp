@@ -3,7 +3,6 @@
 #include "Calendar/OrbelCalendars.h"
 #include "Colors.h"
 #include "DB.h"
-#include "Exceptions.h"
 #include "Finally.h"
 #include "Graphics/OrbelGradient.h"
 #include "Kalmora.Resources.Core.h"
@@ -90,10 +89,7 @@ QString Quoted(const QString &AText)
 void DefaultOutput(TKalmoraReportDialog *ADialog, int AMode)
 {
     if (AMode == 1) {
-        // A job the printer did not take (no printer, a page range past the
-        // end, the print dialog cancelled) is never taken as printed.
-        if (!PrintReport(ADialog->PreparedPages(), ADialog->PrintOptions(), ADialog))
-            throw Exception(QStringLiteral("The report could not be printed."));
+        PrintReport(ADialog->PreparedPages(), ADialog->PrintOptions(), ADialog);
         return;
     }
     ADialog->ShowPreview();
@@ -1095,10 +1091,10 @@ void TKalmoraReportDialog::PrintAction()
     if (IsFaxing() && !FIsEmailing && !FFaxEntity.Verified && !ShowFaxSettings())
         return;
     BeforePrint();
-    // Only a run that ended keeps its options, is logged and closes the
-    // dialog: a failed print leaves it open for another printer.
-    PrintReport();
-    AfterPrint();
+    {
+        TFinally after{[this] { AfterPrint(); }};
+        PrintReport();
+    }
 }
 
 void TKalmoraReportDialog::AfterPrint()

@@ -109,8 +109,11 @@ TEST_F(ActionRightsServer, EachActionTakesItsScreensRightsAndNothingLess)
     // An appointment, a deleted one and two resources of one list at office B.
     const int appointment = Scalar(QStringLiteral("SELECT MIN(ID) FROM APPOINTMENT WHERE COALESCE(DELETED, 'N') <> 'Y' "
                                                   "AND CLIENT_ID > 0"));
-    const int deleted = Scalar(QStringLiteral("SELECT MAX(ID) FROM APPOINTMENT WHERE COALESCE(DELETED, 'N') <> 'Y' "
-                                              "AND CLIENT_ID > 0"));
+    // Of a client of the sign-in office: the user's view holds the clients of
+    // the offices where his rights hold.
+    const int deleted = Scalar(QStringLiteral("SELECT MAX(A.ID) FROM APPOINTMENT A JOIN CONTACT C ON C.ID = A.CLIENT_ID "
+                                              "WHERE COALESCE(A.DELETED, 'N') <> 'Y' AND C.LOCATION_ID = ?"),
+                               {Office});
     ASSERT_GT(deleted, appointment);
     const int first = Scalar(QStringLiteral("SELECT MIN(ID) FROM RESOURCE WHERE RESOURCE_TYPE = 'R'"));
     const int second = Scalar(QStringLiteral("SELECT MIN(ID) FROM RESOURCE WHERE RESOURCE_TYPE = 'R' AND ID > ?"), {first});

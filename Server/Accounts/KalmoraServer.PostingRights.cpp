@@ -141,6 +141,17 @@ std::optional<QStringList> ChangedColumns(QSqlDatabase &db, const TRowWrite &AWr
     return changed;
 }
 
+// The caller's rights the rules ask, read once before a database run.
+TCallerRights RightsOf(TKalmoraServer &server, const TKalmoraServerSession &ASession)
+{
+    TCallerRights rights;
+    rights.Provider = CallerProvider(server, ASession);
+    rights.OthersServices = server.HasRight(ASession, {OthersServicesRight}, KalmoraRightBits::Access);
+    rights.BookStatus = server.HasRight(ASession, {BookStatusRight}, KalmoraRightBits::Access);
+    rights.Amounts = KalmoraServicePosting::MayChangeAmounts(server, ASession);
+    return rights;
+}
+
 void CheckRowWrite(QSqlDatabase &db, const TCallerRights &ARights, const TRowWrite &AWrite)
 {
     // A new service comes through the posting, which refuses a row insert.
@@ -291,10 +302,7 @@ KalmoraServicePosting::TPosterCheck KalmoraServicePosting::PosterCheck(TKalmoraS
                                                                       const TKalmoraServerSession &ASession)
 {
     using namespace KalmoraServerPostingRightsArea;
-    TCallerRights rights;
-    rights.Provider = CallerProvider(server, ASession);
-    rights.OthersServices = server.HasRight(ASession, {OthersServicesRight}, KalmoraRightBits::Access);
-    rights.BookStatus = server.HasRight(ASession, {BookStatusRight}, KalmoraRightBits::Access);
+    const TCallerRights rights = RightsOf(server, ASession);
     return [rights](QSqlDatabase &db, const TServiceOwner &AOwner) {
         if (!rights.HoldsOne(OwnerRights(db, rights.Provider, AOwner)))
             throw Exception(OthersServicesRefusal);
@@ -305,10 +313,6 @@ TKalmoraServer::TRowGuard KalmoraServicePosting::ServiceRowGuard(TKalmoraServer 
                                                                  const TKalmoraServerSession &ASession)
 {
     using namespace KalmoraServerPostingRightsArea;
-    TCallerRights rights;
-    rights.Provider = CallerProvider(server, ASession);
-    rights.OthersServices = server.HasRight(ASession, {OthersServicesRight}, KalmoraRightBits::Access);
-    rights.BookStatus = server.HasRight(ASession, {BookStatusRight}, KalmoraRightBits::Access);
-    rights.Amounts = MayChangeAmounts(server, ASession);
+    const TCallerRights rights = RightsOf(server, ASession);
     return [rights](QSqlDatabase &db, const TRowWrite &AWrite) { CheckRowWrite(db, rights, AWrite); };
 }

@@ -244,6 +244,25 @@ bool LimitText(QString &AText, const TScope &AScope)
     return dropped;
 }
 
+// The reads whose rows are times taken in the book's columns, with the
+// fields that place a row there: a row of a client out of view keeps these
+// alone, so that his time is not shown free to be booked twice.
+QSet<QString> TakenTimeFields(const QString &AService, const QString &AFunc)
+{
+    static const QHash<QString, QSet<QString>> reads{
+        {QStringLiteral("SERVICE_SCHEDULE.GETAPPOINTMENTS"),
+         {QStringLiteral("ID"), QStringLiteral("APPOINTMENT_DATE"), QStringLiteral("START_TIME"),
+          QStringLiteral("DURATION"), QStringLiteral("END_TIME"), QStringLiteral("STATUS"), QStringLiteral("RESOURCE_ID"),
+          QStringLiteral("PROVIDER_ID"), QStringLiteral("PROVIDER_FIRSTNAME"), QStringLiteral("PROVIDER_LASTNAME"),
+          QStringLiteral("PROVIDER_RESOURCEID"), QStringLiteral("ROOM_RESOURCEID"),
+          QStringLiteral("EQUIPMENT_RESOURCEID"), QStringLiteral("RESOURCE_NAME"), QStringLiteral("LOCATION_ID"),
+          QStringLiteral("LOCATION_NAME"), QStringLiteral("GROUP_ID"), QStringLiteral("GROUP_NAME"),
+          QStringLiteral("GROUP_ORDINAL"), QStringLiteral("ORDINAL"), QStringLiteral("APP_TYPE"),
+          QStringLiteral("DO_NOT_COUNT_AS_AVAILABLE")}},
+    };
+    return reads.value(AService.toUpper() + QLatin1Char('.') + AFunc.toUpper());
+}
+
 // Named parameters that name a client himself; any other "<record>ID"
 // names a record of the table of that name (TClientPaths::Tables).
 bool ClientParam(const QString &AName)
@@ -677,31 +696,36 @@ void TKalmoraServer::LimitToClientScope(const TCall &ACall, const TClientScope &
             || f.DataType == ftFixedChar)
             texts.push_back(int(i));
     }
+    // A row out of view: by another provider's column, or by its client.
+    enum class TOut { No, Column, Client };
     const auto hidden = [&](const std::vector<QVariant> &AValues) {
-        bool inView = false;
-        for (int i : clientKeys) {
-            const qint64 key = KeyOf(AValues[size_t(i)]);
-            if (AScope.Clients.contains(key))
-                return true;
-            inView = inView || key > 0;
-        }
         for (int i : resourceKeys)
             if (AScope.Resources.contains(KeyOf(AValues[size_t(i)])))
-                return true;
+                return TOut::Column;
         for (int i : ids) {
             const qint64 key = KeyOf(AValues[size_t(i)]);
             if (const auto it = AScope.Resources.constFind(key); it != AScope.Resources.constEnd())
                 for (int t : texts)
                     if (Shows({{key, *it}}, AValues[size_t(t)].toString()))
-                        return true;
+                        return TOut::Column;
+        }
+        bool inView = false;
+        for (int i : clientKeys) {
+            const qint64 key = KeyOf(AValues[size_t(i)]);
+            if (AScope.Clients.contains(key))
+                return TOut::Client;
+            inView = inView || key > 0;
         }
         if (inView)
-            return false;
+            return TOut::No;
         for (int t : texts)
             if (AScope.Names->Shows(AValues[size_t(t)].toString()) || Shows(argued, AValues[size_t(t)].toString()))
-                return true;
-        return false;
+                return TOut::Client;
+        return TOut::No;
     };
+    // A time taken in a column in view stays taken, whoever's client holds
+    // it: the row goes on with nothing but what places it in the book.
+    const QSet<QString> slotFields = TakenTimeFields(ACall.Request.Service, ACall.Request.Func);
     TSOADataStreamReader rows(AReply.ResultStream);
     TSOADataStreamWriter w(rows.Fields(), AReply.ResultStream.size());
     std::vector<QVariant> values(size_t(fields.size()) + 1);
@@ -715,11 +739,19 @@ void TKalmoraServer::LimitToClientScope(const TCall &ACall, const TClientScope &
     const bool keyed = !clientKeys.empty();
     bool dropped = false;
     while (rows.NextRow(values.data())) {
-        if (!about && !hidden(values)) {
+        const TOut out = about ? TOut::Client : hidden(values);
+        if (out == TOut::No) {
             w.AddRow(values.data());
             continue;
         }
         dropped = true;
+        if (out == TOut::Client && !about && !slotFields.isEmpty()) {
+            for (qsizetype i = 0; i < fields.size(); ++i)
+                if (!slotFields.contains(fields[i].Name.toUpper()))
+                    values[size_t(i)] = QVariant();
+            w.AddRow(values.data());
+            continue;
+        }
         if (about || !keyed || deletedAt < 0 || values[size_t(deletedAt)].toString() != QLatin1String("Y"))
             continue;
         for (int i = 0; i < int(fields.size()); ++i)

@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -606,4 +607,81 @@ TEST_F(ClientScopeServer, AClientWhoLeavesTheViewLeavesTheListsRefreshMarkedDele
                 EXPECT_FALSE(v.toString().contains(name));
         }
     EXPECT_TRUE(left);
+}
+
+// The clinician whose view is her own sees another provider's client booked
+// in her column as a taken time that shows nothing of him, so she cannot
+// take it for free; booking her own client onto it is refused as a clash.
+// Her own clients' appointments answer as the administrator's.
+TEST_F(ClientScopeServer, AnotherProvidersClientInHerColumnShowsAsATakenTimeWithoutHisData)
+{
+    const QDate monday = QDate::currentDate().addDays(1 - QDate::currentDate().dayOfWeek());
+    const QList<int> hidden = Clients(Views[1].OutOfView);
+    ASSERT_TRUE(hidden.contains(102));
+    // One of her own appointments of the week in her column, and the time beside it the other client takes.
+    const QString hers = QStringLiteral(
+        "SELECT A.ID FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID AND R.PROVIDER_ID = 221 JOIN INCIDENT I ON "
+        "I.ID = A.INCIDENT_ID AND I.PRIMARY_PROVIDERID = 221 WHERE A.APPOINTMENT_DATE BETWEEN ? AND ? AND "
+        "COALESCE(A.STATUS, '') <> 'B' ORDER BY A.ID LIMIT 1");
+    const int own = Server.Scalar(hers, {monday, monday.addDays(6)}).toInt();
+    ASSERT_GT(own, 0);
+    const int taken = Server.Scalar(QStringLiteral("SELECT START_TIME + DURATION FROM APPOINTMENT WHERE ID = ?"),
+                                    {own})
+                          .toInt();
+    int other = 0;
+    Server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TEMP TABLE HELD AS SELECT * FROM APPOINTMENT WHERE ID = %1").arg(own)));
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "UPDATE HELD SET ID = (SELECT MAX(ID) + 1 FROM APPOINTMENT), CLIENT_ID = 102, INCIDENT_ID = (SELECT MAX(ID) "
+            "FROM INCIDENT WHERE CLIENT_ID = 102), DESCRIPTION = NULL, NOTES = 'Asked about Monday', START_TIME = %1, "
+            "RECURRENCE_ID = NULL").arg(taken)))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO APPOINTMENT SELECT * FROM HELD")));
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID FROM HELD")) && q.next());
+        other = q.value(0).toInt();
+        q.exec(QStringLiteral("DROP TABLE HELD"));
+    });
+    ASSERT_GT(other, 0);
+    const QStringList markers = Markers(Server, {102}) << QStringLiteral("Asked about Monday");
+
+    // Each answer's rows by appointment, with their fields by name.
+    const auto rows = [&](const char *AUser) {
+        const TSOAReply reply = Call(QString::fromLatin1(AUser), QStringLiteral("SERVICE_SCHEDULE"),
+                                     QStringLiteral("GetAppointments"),
+                                     {-1, -1, QStringLiteral("P"), monday, monday.addDays(6), 600});
+        EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
+        QHash<int, QVariantMap> byID;
+        TSOADataStreamReader r(reply.ResultStream);
+        std::vector<QVariant> values(size_t(r.Fields().size()) + 1);
+        while (r.NextRow(values.data())) {
+            QVariantMap row;
+            for (qsizetype i = 0; i < r.Fields().size(); ++i)
+                row.insert(r.Fields()[i].Name, values[size_t(i)]);
+            byID.insert(VarToInt(row.value(QStringLiteral("ID"))), row);
+        }
+        return std::pair{byID, Shown(reply)};
+    };
+    const auto [all, allShown] = rows("admin");
+    const auto [mine, mineShown] = rows("cadams");
+    ASSERT_TRUE(all.contains(other));
+    ASSERT_TRUE(mine.contains(other)) << "the time is taken in her column";
+    const QVariantMap slot = mine.value(other);
+    for (const char *field : {"APPOINTMENT_DATE", "START_TIME", "DURATION", "END_TIME", "RESOURCE_ID", "STATUS"})
+        EXPECT_EQ(slot.value(QString::fromLatin1(field)), all.value(other).value(QString::fromLatin1(field))) << field;
+    for (const char *field : {"CLIENT_ID", "INCIDENT_ID", "DESCRIPTION", "FIRST_NAME", "HOME_EMAIL", "NOTES"})
+        EXPECT_TRUE(VarToStr(slot.value(QString::fromLatin1(field))).isEmpty() || VarToInt(slot.value(QString::fromLatin1(field))) == 0)
+            << field << " " << VarToStr(slot.value(QString::fromLatin1(field))).toStdString();
+    EXPECT_EQ(FirstMarker(mineShown, markers), QString());
+    EXPECT_FALSE(FirstMarker(allShown, markers).isEmpty());
+    EXPECT_EQ(mine.value(own), all.value(own)) << "her own client's appointment";
+
+    // Her own client moved onto that time clashes, and nothing changes.
+    const QByteArray before = RowsHash(Server, hidden + Clients("C.ID > 0"));
+    const TSOAReply move = Call(QStringLiteral("cadams"), QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("MoveAppointment"),
+                                {own, slot.value(QStringLiteral("APPOINTMENT_DATE")), taken,
+                                 slot.value(QStringLiteral("RESOURCE_ID")), slot.value(QStringLiteral("RESOURCE_ID"))});
+    EXPECT_FALSE(move.Ok && VarToInt(move.Value) > 0) << VarToStr(move.Value).toStdString();
+    EXPECT_TRUE(move.ErrorText.contains(QStringLiteral("not available"))) << move.ErrorText.toStdString();
+    EXPECT_EQ(RowsHash(Server, hidden + Clients("C.ID > 0")), before);
 }

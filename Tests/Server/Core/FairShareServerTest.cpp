@@ -217,9 +217,11 @@ TEST_F(FairShareServer, AllUsersQueuesTogetherStayWithinTheServersBound)
             if (first == 0)
                 first = queue;
         }
-    const QByteArray before = DatabaseHash(Server);
+    // A session's first call may stamp its last visit: only that may change.
+    const QStringList sessions{QStringLiteral("KALMORA_SESSIONS")};
+    const QByteArray before = DatabaseHash(Server, sessions);
     EXPECT_LT(begin("jpatel", QStringLiteral("101,102,103")), 0);
-    EXPECT_EQ(DatabaseHash(Server), before);
+    EXPECT_EQ(DatabaseHash(Server, sessions), before);
     Call(Tokens.value(QStringLiteral("admin")), Operation, QStringLiteral("EndQueue"), {first});
     EXPECT_GT(begin("jpatel", QStringLiteral("101,102,103")), 0);
 }

@@ -7,6 +7,7 @@
 // Everything is read from the invoice rows (INVOICE, INVOICE_LINE), the
 // charge lines (TRANSACTION_FEE of SERVICE_TRANSACTION) and the payment
 // ledger (KalmoraServer.Payments.h); amounts are summed in Currency.
+#include "Core/KalmoraServerArguments.h"
 #include "Core/KalmoraServer.h"
 
 #include "Currency.h"
@@ -1041,6 +1042,8 @@ void Register(TKalmoraServer &server)
         {QStringLiteral("SERVICE_LOOKUP"), "InvoicesClientList", InvoicesClientList,
          ReadRight(KalmoraScreens::AccountViews())},
     });
+    server.DeclareArguments(Operation, QStringLiteral("TransferPayment"),
+                            KalmoraServerArguments::Declared({"Payment=id!", "Incident=id!", "Amount=money", "Location=id"}));
 }
 
 // The demo's client account (Emily Dawson's ankle: an invoice, a payment and

@@ -1042,8 +1042,14 @@ void Register(TKalmoraServer &server)
         {QStringLiteral("SERVICE_LOOKUP"), "InvoicesClientList", InvoicesClientList,
          ReadRight(KalmoraScreens::AccountViews())},
     });
+    using KalmoraServerArguments::Declared;
     server.DeclareArguments(Operation, QStringLiteral("TransferPayment"),
-                            KalmoraServerArguments::Declared({"Payment=id!", "Incident=id!", "Amount=money", "Location=id"}));
+                            Declared({"Payment=id!", "Incident=id!", "Amount=money", "Location=id"}));
+    server.DeclareArguments(Operation, QStringLiteral("SetPaymentComments"), Declared({"-", "Payment=id!"}));
+    server.DeclareArguments(Operation, QStringLiteral("VoidPaymentHeader"),
+                            Declared({"Entry=id!", "-", "-", "-", "-", "Location=id"}));
+    for (const char *voids : {"VoidPayments", "VoidPaymentHeaders"})
+        server.DeclareArguments(Operation, QLatin1String(voids), Declared({"-", "-", "-", "-", "-", "Location=id"}));
 }
 
 // The demo's client account (Emily Dawson's ankle: an invoice, a payment and

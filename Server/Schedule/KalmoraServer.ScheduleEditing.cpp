@@ -794,6 +794,8 @@ void Register(TKalmoraServer &server)
                                 Declared({"Appointment=id!", "Minute=minutes", "Provider=id"}));
     server.DeclareArguments(Schedule, QStringLiteral("ConfirmAppointment"), Declared({"-", "Appointment=id!", "Location=id"}));
     server.DeclareArguments(Schedule, QStringLiteral("DeleteAppointment"), Declared({"Appointment=id!", "-", "Until=date"}));
+    server.DeclareArguments(Schedule, QStringLiteral("ApplyAppointmentColor"), Declared({"Appointment=id!", "Scheme=id"}));
+    server.DeclareArguments(Schedule, QStringLiteral("MoveToWaitingList"), Declared({"Appointment=id!"}));
     server.DeclareArguments(Schedule, QStringLiteral("ChangeAppointmentDescription"),
                             Declared({"Blocking=id!", "APPOINTMENT.DESCRIPTION"}));
 }

@@ -7,6 +7,7 @@
 // Everything is read from the invoice rows (INVOICE, INVOICE_LINE), the
 // charge lines (TRANSACTION_FEE of SERVICE_TRANSACTION) and the payment
 // ledger (KalmoraServer.Payments.h); amounts are summed in Currency.
+#include "Core/KalmoraServerArguments.h"
 #include "Core/KalmoraServer.h"
 
 #include "Currency.h"
@@ -1041,6 +1042,14 @@ void Register(TKalmoraServer &server)
         {QStringLiteral("SERVICE_LOOKUP"), "InvoicesClientList", InvoicesClientList,
          ReadRight(KalmoraScreens::AccountViews())},
     });
+    using KalmoraServerArguments::Declared;
+    server.DeclareArguments(Operation, QStringLiteral("TransferPayment"),
+                            Declared({"Payment=id!", "Incident=id!", "Amount=money", "Location=id"}));
+    server.DeclareArguments(Operation, QStringLiteral("SetPaymentComments"), Declared({"-", "Payment=id!"}));
+    server.DeclareArguments(Operation, QStringLiteral("VoidPaymentHeader"),
+                            Declared({"Entry=id!", "-", "-", "-", "-", "Location=id"}));
+    for (const char *voids : {"VoidPayments", "VoidPaymentHeaders"})
+        server.DeclareArguments(Operation, QLatin1String(voids), Declared({"-", "-", "-", "-", "-", "Location=id"}));
 }
 
 // The demo's client account (Emily Dawson's ankle: an invoice, a payment and

@@ -393,6 +393,8 @@ void Register(TKalmoraServer &server)
                                                          ReversalVoid()},
                                                         {Operation, "SetPaymentLocation", SetPaymentLocation,
                                                          WriteRight({22015}, KalmoraRightBits::Access)}});
+    server.DeclareArguments(Operation, QStringLiteral("SetPaymentLocation"),
+                            KalmoraServerArguments::Declared({"Entry=id!", "Location=id!"}));
 }
 
 void LoadDemo(TKalmoraServer &) {}

@@ -1,6 +1,7 @@
 // Payments on the development server: the ledger's tables, the sums the
 // other areas read from them, and the requests that post, apply, transfer,
 // reverse and check payments.
+#include "Core/KalmoraServerArguments.h"
 #include "Accounts/KalmoraServer.Payments.h"
 
 #include "KalmoraGlobals.h"
@@ -1254,8 +1255,35 @@ void Register(TKalmoraServer &server)
     // Payments are entered from the payment action and the client's and payors' accounts.
     for (const char *table : {"PAYMENT_HEADER", "PAYMENT", "BALANCE_TRANSFER"})
         server.SetTableModules(QLatin1String(table), {PaymentModule, ClientAccountModule, PayorAccountModule});
+    using KalmoraServerArguments::Declared;
     server.DeclareArguments(Operation, QStringLiteral("TransferBalance"),
-                            KalmoraServerArguments::Declared({"-", "Party=integer", "Date=date", "-", "-"}));
+                            Declared({"-", "Party=integer", "Date=date", "-", "-"}));
+    // A payment's amount, day, method and texts are what its header holds.
+    server.DeclareArguments(Operation, QStringLiteral("ApplyIncidentPayment"),
+                            Declared({"Header=id", "Location=id", "Client=id", "Incident=id", "-", "Party=integer",
+                                      "Amount=money", "Date=date", "Method=id", "PAYMENT_HEADER.DESCRIPTION", "-",
+                                      "Account=text:255", "AccountName=text:255", "Expiration=text:255",
+                                      "Receipt=text:255", "CardAccount=text:255", "CardResult=text:1048576"}));
+    // A payment recorded at once is sent as JSON, its lines under "payments".
+    TKalmoraArguments record =
+        Declared({"clientid=id", "incidentid=id", "partyid=integer", "locationid=id", "date=date", "type=id",
+                  "amount=money", "description=text:128", "account=text:255", "account_name=text:255",
+                  "expiration=text:255", "receiptid=text:255", "xc_account=text:255", "xc_result=text:1048576"});
+    record.push_back(KalmoraServerArguments::JsonFields("payments", Declared({"transactionfee_id=id", "applied=money"})));
+    server.DeclareArguments(Operation, QStringLiteral("ApplyPayments"),
+                            {KalmoraServerArguments::JsonFields("Payment", std::move(record))});
+    server.DeclareArguments(Operation, QStringLiteral("CommitPayment"), Declared({"Header=id!"}));
+    server.DeclareArguments(Operation, QStringLiteral("ApplyServiceOverpayment"),
+                            Declared({"Unapplied=id!", "ChargeLine=id!", "Amount=money"}));
+    server.DeclareArguments(Operation, QStringLiteral("ChangePaymentMethod"),
+                            Declared({"Header=id!", "Method=id!", "PAYMENT_HEADER.DESCRIPTION"}));
+    for (const char *reverse : {"ReversePayment", "ReversePayments"})
+        server.DeclareArguments(Operation, QLatin1String(reverse),
+                                Declared({"-", "Date=date", "Method=id", "PAYMENT_HEADER.DESCRIPTION", "Receipt=text:255",
+                                          "CardResult=text:1048576", "Location=id"}));
+    server.DeclareArguments(Operation, QStringLiteral("ApplyEntryOverpayment"), Declared({"Incident=id", "-", "-"}));
+    server.DeclareArguments(Operation, QStringLiteral("ApplyPayorOverpayment"),
+                            Declared({"Payor=id!", "-", "Payment=id!"}));
 }
 
 // Emily Dawson's ankle sprain (incident 304): three services she pays

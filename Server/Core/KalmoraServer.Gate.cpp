@@ -475,7 +475,7 @@ void TKalmoraServer::CheckArguments(const TFunction &AFunction, const TCall &ACa
         if (const QString why = KalmoraServerArguments::Fault(a, args[i]); !why.isEmpty())
             refuse(a.Name, why);
     }
-    static const TKalmoraArgument day{QStringLiteral("date"), TKalmoraArgKind::Date, 0};
+    static const TKalmoraArgument day{QStringLiteral("date"), TKalmoraArgKind::Date, 0, {}};
     const auto isDate = [](const QVariant &v) {
         return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
     };

@@ -8,6 +8,9 @@
 #include "Variants.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cmath>
 
@@ -107,9 +110,36 @@ bool Named(const QString &AColumn, std::initializer_list<const char *> AWords)
 
 } // namespace
 
+// The first field of a JSON object (of each object of an array) that is none
+// of its kind, and why; a value of another shape is left to its handler.
+static QString JsonFault(const TKalmoraArguments &AFields, const QJsonValue &AValue)
+{
+    if (AValue.isArray()) {
+        for (const QJsonValue &v : AValue.toArray())
+            if (const QString why = JsonFault(AFields, v); !why.isEmpty())
+                return why;
+        return QString();
+    }
+    const QJsonObject o = AValue.toObject();
+    for (const TKalmoraArgument &f : AFields) {
+        const auto it = o.constFind(f.Name);
+        if (it == o.constEnd())
+            continue;
+        const QString why = f.Kind == K::Json ? (f.Fields ? JsonFault(*f.Fields, *it) : QString()) : Fault(f, it->toVariant());
+        if (!why.isEmpty())
+            return QStringLiteral("field %1 %2").arg(f.Name, why);
+    }
+    return QString();
+}
+
+TKalmoraArgument JsonFields(const char *AName, TKalmoraArguments AFields)
+{
+    return {QLatin1String(AName), K::Json, 0, std::make_shared<const TKalmoraArguments>(std::move(AFields))};
+}
+
 TKalmoraArgument ColumnArgument(const QString &ATable, const QString &AColumn)
 {
-    TKalmoraArgument a{AColumn.toUpper(), K::Unchecked, 0};
+    TKalmoraArgument a{AColumn.toUpper(), K::Unchecked, 0, {}};
     const TCatalogueTable *table = ServerCataloguePlan().FindTable(ATable.toUpper());
     const TCatalogueColumn *column = nullptr;
     if (table)
@@ -183,7 +213,7 @@ TKalmoraArguments Declared(std::initializer_list<const char *> ATokens)
         const QString kind = token.mid(eq + 1).section(u':', 0, 0);
         if (!kinds.contains(kind))
             throw Exception(QStringLiteral("Unknown argument kind <%1>.").arg(token));
-        out.push_back({token.left(eq), kinds.value(kind), token.mid(eq + 1).section(u':', 1).toInt()});
+        out.push_back({token.left(eq), kinds.value(kind), token.mid(eq + 1).section(u':', 1).toInt(), {}});
     }
     return out;
 }
@@ -241,6 +271,14 @@ QString Fault(const TKalmoraArgument &AArgument, const QVariant &AValue)
         if (AArgument.Size > 0 && length > AArgument.Size)
             return QStringLiteral("takes at most %1 characters (%2 given)").arg(AArgument.Size).arg(length);
         return QString();
+    }
+    case K::Json: {
+        if (!AArgument.Fields)
+            return QString();
+        const QJsonDocument doc = QJsonDocument::fromJson(AValue.toString().toUtf8());
+        return doc.isObject() ? JsonFault(*AArgument.Fields, doc.object())
+               : doc.isArray() ? JsonFault(*AArgument.Fields, doc.array())
+                               : QString();
     }
     case K::Unchecked:
         break;

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 enum class TKalmoraArgKind : unsigned char
@@ -22,17 +23,21 @@ enum class TKalmoraArgKind : unsigned char
     Quantity,   // a count of visits, units or items: within +-1,000,000
     Minutes,    // a time of day or a duration: 0 to a day's 1,440 minutes
     Integer,    // any whole number that fits 32 bits
-    Text        // at most Size characters
+    Text,       // at most Size characters
+    Json        // a JSON object (or array of them) whose named Fields are checked
 };
+
+struct TKalmoraArgument;
+using TKalmoraArguments = std::vector<TKalmoraArgument>;
 
 struct TKalmoraArgument
 {
     QString Name;
     TKalmoraArgKind Kind = TKalmoraArgKind::Unchecked;
     int Size = 0; // Text: characters
+    // Json: its fields, each named by its key; one absent is not checked.
+    std::shared_ptr<const TKalmoraArguments> Fields;
 };
-
-using TKalmoraArguments = std::vector<TKalmoraArgument>;
 
 namespace KalmoraServerArguments {
 
@@ -40,6 +45,9 @@ namespace KalmoraServerArguments {
 // the catalogue's column), "Name=kind" (id, id!, date, money, amount,
 // quantity, minutes, integer, text:N) or "-" for one not checked here.
 TKalmoraArguments Declared(std::initializer_list<const char *> ATokens);
+// An argument sent as JSON text whose fields are these (tokens as above,
+// named by the JSON keys).
+TKalmoraArgument JsonFields(const char *AName, TKalmoraArguments AFields);
 // The arguments stored in order into these columns of a catalogue table.
 TKalmoraArguments Columns(const char *ATable, const char *const *AColumns, int ACount);
 // The kind a catalogue column's type and name make of a value stored there.

@@ -941,6 +941,21 @@ void RegisterBooking(TKalmoraServer &server)
                             KalmoraServerArguments::Declared({"Appointment=id!", "Incident=id", "Day=date", "Start=minutes",
                                                               "Duration=minutes", "Provider=id", "Room=id", "Equipment=id",
                                                               "-", "APPOINTMENT.NOTES"}));
+    // A booking is sent as one JSON request: its fields hold what an
+    // appointment's columns hold, its days are day numbers.
+    const TKalmoraArgument request = KalmoraServerArguments::JsonFields(
+        "Request", KalmoraServerArguments::Declared(
+                       {"locationid=id!", "incidentid=id", "startdate=date", "enddate=date", "expirydate=date",
+                        "starttime=minutes", "duration=minutes", "endduration=quantity", "description=text:128",
+                        "colorid=id", "feeid=id", "waitinglistid=id", "status=text:1", "notes=text:1024",
+                        "presourceid=id", "rresourceid=id", "eresourceid=id", "recurrenceday=integer",
+                        "recurrenceweek=integer", "treatmentlocationid=id"}));
+    for (const char *book : {"AddAppointment", "AddBlocking"})
+        server.DeclareArguments(Schedule, QLatin1String(book), {request});
+    server.DeclareArguments(Schedule, QStringLiteral("UpdateBlocking"),
+                            KalmoraServerArguments::Declared({"Blocking=id!", "Day=date", "Start=minutes", "Duration=minutes",
+                                                              "APPOINTMENT.DESCRIPTION", "Provider=id", "Room=id",
+                                                              "Equipment=id", "Color=id", "APPOINTMENT.NOTES", "Fee=id", "-"}));
 }
 
 void LoadBookingDemo(TKalmoraServer &server)

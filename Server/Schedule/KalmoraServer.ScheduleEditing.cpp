@@ -781,6 +781,23 @@ void Register(TKalmoraServer &server)
     for (const char *move : {"MoveAppointment", "CopyAppointment"})
         server.DeclareArguments(Schedule, QLatin1String(move),
                                 Declared({"Appointment=id!", "Day=date", "Start=minutes", "From=id", "To=id"}));
+    server.DeclareArguments(Schedule, QStringLiteral("RecurrAppointment"),
+                            {KalmoraServerArguments::JsonFields(
+                                "Series", Declared({"id=id!", "startdate=date", "enddate=date", "expirydate=date",
+                                                    "duration=minutes", "endduration=quantity", "recurrenceday=integer",
+                                                    "recurrenceweek=integer"}))});
+    server.DeclareArguments(Schedule, QStringLiteral("ChangeAppointmentStatus"),
+                            Declared({"Appointment=id!", "APPOINTMENT.STATUS", "CheckIn=minutes", "APPOINTMENT.NOTES", "-",
+                                      "Title=text:255"}));
+    for (const char *check : {"CheckIn", "CheckOut"})
+        server.DeclareArguments(Schedule, QLatin1String(check),
+                                Declared({"Appointment=id!", "Minute=minutes", "Provider=id"}));
+    server.DeclareArguments(Schedule, QStringLiteral("ConfirmAppointment"), Declared({"-", "Appointment=id!", "Location=id"}));
+    server.DeclareArguments(Schedule, QStringLiteral("DeleteAppointment"), Declared({"Appointment=id!", "-", "Until=date"}));
+    server.DeclareArguments(Schedule, QStringLiteral("ApplyAppointmentColor"), Declared({"Appointment=id!", "Scheme=id"}));
+    server.DeclareArguments(Schedule, QStringLiteral("MoveToWaitingList"), Declared({"Appointment=id!"}));
+    server.DeclareArguments(Schedule, QStringLiteral("ChangeAppointmentDescription"),
+                            Declared({"Blocking=id!", "APPOINTMENT.DESCRIPTION"}));
 }
 
 void LoadDemo(TKalmoraServer &server)

@@ -8,6 +8,10 @@
 #include "Core/KalmoraServerArguments.h"
 #include "SOAPool.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -15,10 +19,14 @@ namespace WriteArgumentsServerTestLocal {
 
 using K = TKalmoraArgKind;
 
+QJsonObject SoundObject(const TKalmoraArgument &AArgument);
+
 // A value every argument of the kind takes.
 QVariant Sound(const TKalmoraArgument &AArgument)
 {
     switch (AArgument.Kind) {
+    case K::Json:
+        return QString::fromUtf8(QJsonDocument(SoundObject(AArgument)).toJson(QJsonDocument::Compact));
     case K::ID: case K::RequiredID: case K::Quantity: case K::Integer:
         return 1;
     case K::Date:
@@ -33,6 +41,24 @@ QVariant Sound(const TKalmoraArgument &AArgument)
         break;
     }
     return QVariant();
+}
+
+// A value as JSON sends it: a day as its day number.
+QJsonValue JsonOf(const QVariant &AValue)
+{
+    if (AValue.typeId() == QMetaType::QDate)
+        return double(QDate(1899, 12, 30).daysTo(AValue.toDate()));
+    return QJsonValue::fromVariant(AValue);
+}
+
+// A JSON argument's object with every field sound; a field of objects holds one.
+QJsonObject SoundObject(const TKalmoraArgument &AArgument)
+{
+    QJsonObject o;
+    if (AArgument.Fields)
+        for (const TKalmoraArgument &f : *AArgument.Fields)
+            o.insert(f.Name, f.Kind == K::Json ? QJsonValue(QJsonArray{SoundObject(f)}) : JsonOf(Sound(f)));
+    return o;
 }
 
 struct TSpoiled
@@ -63,6 +89,45 @@ const std::vector<TSpoiled> &SpoiledValues()
         {"a whole number of no figure", {K::Integer, K::Minutes, K::ID}, QStringLiteral("abc")},
     };
     return values;
+}
+
+// Every spoiled value of an argument, with what spoils it: each value its
+// kind refuses, a text one character beyond its column, and for JSON each
+// field spoiled in turn in an otherwise sound object.
+std::vector<std::pair<QString, QVariant>> Spoiled(const TKalmoraArgument &AArgument);
+
+std::vector<std::pair<QString, QJsonValue>> SpoiledJson(const TKalmoraArgument &AArgument)
+{
+    std::vector<std::pair<QString, QJsonValue>> out;
+    if (AArgument.Kind == K::Json) {
+        if (AArgument.Fields)
+            for (const TKalmoraArgument &f : *AArgument.Fields)
+                for (auto &[what, value] : SpoiledJson(f)) {
+                    QJsonObject o = SoundObject(AArgument);
+                    o.insert(f.Name, f.Kind == K::Json ? QJsonValue(QJsonArray{value}) : value);
+                    out.emplace_back(f.Name + QStringLiteral(" ") + what, o);
+                }
+        return out;
+    }
+    for (const auto &[what, value] : Spoiled(AArgument))
+        out.emplace_back(what, JsonOf(value));
+    return out;
+}
+
+std::vector<std::pair<QString, QVariant>> Spoiled(const TKalmoraArgument &AArgument)
+{
+    std::vector<std::pair<QString, QVariant>> out;
+    if (AArgument.Kind == K::Json) {
+        for (const auto &[what, value] : SpoiledJson(AArgument))
+            out.emplace_back(what, QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)));
+        return out;
+    }
+    for (const TSpoiled &s : SpoiledValues())
+        if (std::find(s.Kinds.begin(), s.Kinds.end(), AArgument.Kind) != s.Kinds.end())
+            out.emplace_back(QString::fromLatin1(s.What), s.Value);
+    if (AArgument.Kind == K::Text)
+        out.emplace_back(QStringLiteral("a text beyond its column"), QString(AArgument.Size + 1, u'x'));
+    return out;
 }
 
 class WriteArguments : public TDemoSignedInTest
@@ -111,13 +176,7 @@ TEST_F(WriteArguments, EverySpoiledArgumentOfAWriteIsRefusedAndNothingChanges)
             sound << Sound(a);
         for (size_t i = 0; i < arguments.size(); ++i) {
             const TKalmoraArgument &a = arguments[i];
-            std::vector<std::pair<QString, QVariant>> spoiled;
-            for (const TSpoiled &s : SpoiledValues())
-                if (std::find(s.Kinds.begin(), s.Kinds.end(), a.Kind) != s.Kinds.end())
-                    spoiled.emplace_back(QString::fromLatin1(s.What), s.Value);
-            if (a.Kind == K::Text)
-                spoiled.emplace_back(QStringLiteral("a text beyond its column"), QString(a.Size + 1, u'x'));
-            for (const auto &[what, value] : spoiled) {
+            for (const auto &[what, value] : Spoiled(a)) {
                 QVariantList args = sound;
                 args[qsizetype(i)] = value;
                 const TSOAReply reply = Call(QStringLiteral("admin"), key, args);

@@ -445,6 +445,28 @@ int CheckChange(QSqlDatabase &db, const TScheduleAppointment &AOld, const TSched
     return 0;
 }
 
+// The resources an edit of an appointment or a blocking names (provider,
+// room and equipment, arguments 5 to 7), and its new time (date, start and
+// duration from ATimeArg) checked as booking checks it: 0 when the edit may
+// be written, else its answer (-5 resources not of the office, -1 a closed
+// day; a taken time raises).
+int CheckEdit(QSqlDatabase &db, TCall &call, const TScheduleAppointment &AOld, int ATimeArg, int AFeeArg, int &AProvider,
+              int &ARoom, int &AEquipment)
+{
+    AProvider = VarToInt(call.Arg(5));
+    ARoom = VarToInt(call.Arg(6));
+    AEquipment = VarToInt(call.Arg(7));
+    if (!ResourcesOfLocation(db, AOld.Location, {AProvider, ARoom, AEquipment}))
+        return -5;
+    TScheduleSlot slot;
+    slot.Date = ScheduleArgDate(call.Arg(ATimeArg));
+    slot.Start = VarToInt(call.Arg(ATimeArg + 1));
+    slot.Duration = VarToInt(call.Arg(ATimeArg + 2));
+    slot.Resources = StoredResources(AProvider, ARoom, AEquipment);
+    slot.IgnoreID = AOld.ID;
+    return std::min(0, CheckChange(db, AOld, slot, std::max(0, VarToInt(call.Arg(AFeeArg))) != std::max(0, AOld.Fee)));
+}
+
 // Arguments: appointment, incident, date, start, duration, provider, room and
 // equipment resource, colour, notes, confirmed, fee, treatment location, at
 // home, teletherapy, the whole series (Y/N). 1 done, -1 a closed day, -5
@@ -463,19 +485,8 @@ TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
     // The rights are read outside the database's lock.
     CheckBookingRight(server, call.Session, BookRight, location);
     server.Run([&](QSqlDatabase &db) {
-        const int p = VarToInt(call.Arg(5)), rr = VarToInt(call.Arg(6)), e = VarToInt(call.Arg(7));
-        if (!ResourcesOfLocation(db, location, {p, rr, e})) {
-            result = -5;
-            return;
-        }
-        TScheduleSlot slot;
-        slot.Date = ScheduleArgDate(call.Arg(2));
-        slot.Start = VarToInt(call.Arg(3));
-        slot.Duration = VarToInt(call.Arg(4));
-        slot.Resources = StoredResources(p, rr, e);
-        slot.IgnoreID = id;
-        if (const int refused = CheckChange(db, old, slot, std::max(0, VarToInt(call.Arg(11))) != std::max(0, old.Fee));
-            refused < 0) {
+        int p = 0, rr = 0, e = 0;
+        if (const int refused = CheckEdit(db, call, old, 2, 11, p, rr, e); refused < 0) {
             result = refused;
             return;
         }
@@ -533,19 +544,8 @@ TSOAReply UpdateBlocking(TKalmoraServer &server, TCall &call)
     int result = 0;
     CheckBookingRight(server, call.Session, BlockRight, location);
     server.Run([&](QSqlDatabase &db) {
-        const int p = VarToInt(call.Arg(5)), rr = VarToInt(call.Arg(6)), e = VarToInt(call.Arg(7));
-        if (!ResourcesOfLocation(db, location, {p, rr, e})) {
-            result = -5;
-            return;
-        }
-        TScheduleSlot slot;
-        slot.Date = ScheduleArgDate(call.Arg(1));
-        slot.Start = VarToInt(call.Arg(2));
-        slot.Duration = VarToInt(call.Arg(3));
-        slot.Resources = StoredResources(p, rr, e);
-        slot.IgnoreID = id;
-        if (const int refused = CheckChange(db, old, slot, std::max(0, VarToInt(call.Arg(10))) != std::max(0, old.Fee));
-            refused < 0) {
+        int p = 0, rr = 0, e = 0;
+        if (const int refused = CheckEdit(db, call, old, 1, 10, p, rr, e); refused < 0) {
             result = refused;
             return;
         }

@@ -886,7 +886,8 @@ TSOAReply PayorInvoices(TKalmoraServer &server, TCall &call)
         }
         if (option != QLatin1String("N"))
             AddOverpaymentGroup(rows, OverpaymentRows(db, QStringLiteral("H.PARTY_ID = ?"), {payor}, {}),
-                                {{QStringLiteral("ID"), payor}, {QStringLiteral("PARTY_ID"), payor}}, totals.Due);
+                                {{QStringLiteral("ID"), payor}, {QStringLiteral("PARTY_ID"), payor}}, totals.Due,
+                                &totals.Paid);
         rows << totals.Row();
     });
     return RowsReply(call, QStringLiteral("PayorInvoices"), rows);

@@ -238,16 +238,27 @@ void TKalmoraNewQuickServiceDialogModuleForm::Post(int AIncidentID, const QDate 
         FPostingBatch = &charges;
         TFinally noBatch{[this] { FPostingBatch = nullptr; }};
         QStringList fees;
-        for (rows->First(); !rows->Eof(); rows->Next()) {
-            const TPosted posted = PostRow(rows.get(), batch, AServiceDate, fees);
-            if (posted == TPosted::Abort || posted == TPosted::Stop) {
-                // Charges of a batch that is never committed must not stay
-                // behind; those of an earlier entry in it are not ours.
-                charges.TakeBack();
-                if (posted == TPosted::Abort)
-                    Close(mrAbort);
-                return;
+        try {
+            for (rows->First(); !rows->Eof(); rows->Next()) {
+                const TPosted posted = PostRow(rows.get(), batch, AServiceDate, fees);
+                if (posted == TPosted::Abort || posted == TPosted::Stop) {
+                    // Charges of a batch that is never committed must not stay
+                    // behind; those of an earlier entry in it are not ours.
+                    charges.TakeBack();
+                    if (posted == TPosted::Abort)
+                        Close(mrAbort);
+                    return;
+                }
             }
+        } catch (...) {
+            // A server error on a later service is a stop too: the services
+            // already made would otherwise show charged while the ledger
+            // never counts them. The error itself goes on to the user.
+            try {
+                charges.TakeBack();
+            } catch (...) {
+            }
+            throw;
         }
         Commit(charges);
         OfferOverpayment(AIncidentID, fees);

@@ -40,8 +40,11 @@ protected:
             Sent << AFunc;
             if (AFunc == QLatin1String("CommitTransactions") && RefuseCommit)
                 throw Exception(QStringLiteral("The batch cannot be committed."));
-            if (AFunc == QLatin1String("CreateTransaction"))
+            if (AFunc == QLatin1String("CreateTransaction")) {
+                if (RefuseSecondService && !Created.isEmpty())
+                    throw Exception(QStringLiteral("The service cannot be created."));
                 Created << Args;
+            }
             call(M, C, AService, AFunc, Args, Result);
         };
     }
@@ -92,6 +95,7 @@ protected:
     QList<QVariantList> Created;
     int Answer = mrYes;
     bool RefuseCommit = false;
+    bool RefuseSecondService = false;
 };
 
 TEST_F(QuickServiceEndToEnd, OpensOnTheNotesServicesWithTheClientAndTheVisitTimes)
@@ -331,6 +335,19 @@ TEST_F(QuickServiceEndToEnd, ACommitTheServerRefusesDeletesTheBatchAndReportsThe
     RefuseCommit = true;
     EXPECT_THROW(form->btnOKClick(), std::exception);
     EXPECT_EQ(Sent.lastIndexOf(QStringLiteral("DeleteBatchTransaction")), Sent.size() - 1);
+    EXPECT_EQ(Linked(), 0);
+    EXPECT_NE(form->property("ModalResult").toInt(), int(mrOk));
+}
+
+TEST_F(QuickServiceEndToEnd, AServerErrorOnALaterServiceTakesBackTheServicesAlreadyMade)
+{
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    RefuseSecondService = true;
+    EXPECT_THROW(form->btnOKClick(), std::exception);
+    ASSERT_EQ(Created.size(), 1);
+    EXPECT_TRUE(Sent.contains(QStringLiteral("DeleteBatchTransaction")));
+    EXPECT_FALSE(Sent.contains(QStringLiteral("CommitTransactions")));
     EXPECT_EQ(Linked(), 0);
     EXPECT_NE(form->property("ModalResult").toInt(), int(mrOk));
 }

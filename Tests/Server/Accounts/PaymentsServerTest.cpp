@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace PaymentsServerTestLocal {
@@ -423,4 +424,40 @@ TEST(PaymentsDemoDatabase, PaymentsOfAnOlderDatabaseMoveOntoTheLedgerAndTheDemoI
     EXPECT_EQ(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE INVOICE_NO = 4401")).toInt(), 1);
     EXPECT_EQ(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt(), 1);
     server.Stop();
+}
+
+// A payor's money not applied to any service is paid money: the by-invoice
+// totals take it off what is due and add it to what was paid, as the
+// group's own row says.
+TEST_F(PaymentsServer, APayorsUnappliedMoneyIsPaidInItsInvoicesTotals)
+{
+    const int payor = Server.Scalar(QStringLiteral("SELECT PARTY_ID FROM TRANSACTION_FEE WHERE ID = 6001")).toInt();
+    ASSERT_GT(payor, 0);
+    const auto totals = [&] {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            Op, QStringLiteral("PayorInvoices"),
+            {QStringLiteral("PayorID"), QStringLiteral("Actived"), QStringLiteral("LocationID"), QStringLiteral("UserID"), QString()},
+            {payor, QStringLiteral("X"), -1, 1, 0}));
+        std::map<int, std::pair<Currency, Currency>> kinds; // kind: paid, due
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            auto &[paid, due] = kinds[ds->FieldByName(QStringLiteral("TRANSACTION_TYPE"))->AsInteger()];
+            paid += ds->FieldByName(QStringLiteral("PAID"))->AsCurrency();
+            due += ds->FieldByName(QStringLiteral("DUE"))->AsCurrency();
+        }
+        return kinds;
+    };
+    const auto before = totals();
+    const QString record = QStringLiteral("{\"clientid\":104,\"incidentid\":304,\"partyid\":%1,\"locationid\":1,\"date\":46330,"
+                                          "\"type\":%2,\"amount\":50,\"description\":\"Advance\",\"account\":\"\","
+                                          "\"account_name\":\"\",\"expiration\":\"\",\"receiptid\":\"\",\"xc_account\":\"\","
+                                          "\"xc_result\":\"\",\"payments\":[]}")
+                               .arg(payor)
+                               .arg(Method("CHEQUE"));
+    ASSERT_GT(Post(record), 0);
+    const auto after = totals();
+    ASSERT_TRUE(after.count(7)) << "the unapplied group";
+    const Currency group = after.at(7).first - (before.count(7) ? before.at(7).first : Currency());
+    EXPECT_EQ(group, Money("50"));
+    EXPECT_EQ(after.at(10).first - before.at(10).first, group) << "paid";
+    EXPECT_EQ(before.at(10).second - after.at(10).second, group) << "due";
 }

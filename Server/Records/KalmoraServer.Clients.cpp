@@ -454,16 +454,36 @@ TSOAReply DeleteClientGuardian(TKalmoraServer &server, TCall &call)
     return Value(answer);
 }
 
+// A doctor or other contact made from a client screen: its license and
+// category, and the row of its own table, without which the contact lists,
+// listings and referral reports would never see it. Only a contact of that
+// kind is touched.
 TSOAReply AddContactDetails(TKalmoraServer &server, TCall &call, int AModuleID, bool ADoctor)
 {
     if (!HasRight(server, call.Session, AModuleID, 1))
         return Refused();
     const int id = VarToInt(call.Arg(0));
-    if (ADoctor)
-        server.Exec(QStringLiteral("UPDATE CONTACT SET LICENSE = ?, CONTACTCATEGORY_ID = ? WHERE ID = ?"),
-                    {VarToStr(call.Arg(1)), VarToInt(call.Arg(2)), id});
-    else
-        server.Exec(QStringLiteral("UPDATE CONTACT SET CONTACTCATEGORY_ID = ? WHERE ID = ?"), {VarToInt(call.Arg(1)), id});
+    const QString type = ADoctor ? QStringLiteral("DR") : QStringLiteral("XX");
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = ? AND CONTACT_TYPE = ?"), {id, type}).toInt() == 0)
+        throw Exception(QStringLiteral("Contact %1 is no contact of type <%2>.").arg(id).arg(type));
+    const QVariant license = VarToStr(call.Arg(1));
+    const int picked = VarToInt(call.Arg(ADoctor ? 2 : 1));
+    const QVariant category = picked > 0 ? QVariant(picked) : QVariant();
+    server.Run([&](QSqlDatabase &db) {
+        InTransaction(db, [&] {
+            if (ADoctor) {
+                SQLExec(db, QStringLiteral("UPDATE CONTACT SET LICENSE = ?, CONTACTCATEGORY_ID = ? WHERE ID = ?"),
+                        {license, category, id});
+                SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DOCTOR (ID) VALUES (?)"), {id});
+                SQLExec(db, QStringLiteral("UPDATE DOCTOR SET LICENSE = ?, CATEGORY_ID = ? WHERE ID = ?"),
+                        {license, category, id});
+            } else {
+                SQLExec(db, QStringLiteral("UPDATE CONTACT SET CONTACTCATEGORY_ID = ? WHERE ID = ?"), {category, id});
+                SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO OTHER (ID, NO_FURTHER_CONTACT) VALUES (?, 'N')"), {id});
+                SQLExec(db, QStringLiteral("UPDATE OTHER SET CATEGORY_ID = ? WHERE ID = ?"), {category, id});
+            }
+        });
+    });
     return Value(id);
 }
 

@@ -366,3 +366,49 @@ TEST_F(ClientsServer, ConvertingDiagnosesNeedsTheConversionsRight)
     EXPECT_NO_THROW(convert());
     EXPECT_EQ(Server.Scalar(count).toInt(), before + 1);
 }
+
+// A doctor or other contact made from a client screen joins its own list
+// (and so the listings and referral reports) with the license and category
+// picked; a crafted call naming a contact of another kind changes nothing.
+TEST_F(ClientsServer, AContactMadeFromAClientScreenJoinsItsOwnList)
+{
+    const int office = 1;
+    const int clerk = Server.AddUser(QStringLiteral("intake"), QStringLiteral("intake-pw1!"), QString(), office);
+    Server.SetPrivilege(clerk, office, 10041, 0x8000 | 1);
+    Server.SetPrivilege(clerk, office, 10051, 0x8000 | 1);
+    const int category = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT_CATEGORY")).toInt();
+    ASSERT_GT(category, 0);
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME) VALUES (88101, 'DR', 'Wu', "
+                               "'Lin'), (88102, 'XX', 'Lakeview', 'School')"));
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("intake"), QStringLiteral("intake-pw1!"), office));
+    const QString contact = QStringLiteral("SERVICE_CONTACT");
+    EXPECT_EQ(VarToInt(Client->CallFunc(contact, QStringLiteral("AddDoctorContact"), {88101, QStringLiteral("L-1"), category})),
+              88101);
+    EXPECT_EQ(VarToInt(Client->CallFunc(contact, QStringLiteral("AddOtherContact"), {88102, -1})), 88102);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT LICENSE || '|' || CATEGORY_ID FROM DOCTOR WHERE ID = 88101")).toString(),
+              QStringLiteral("L-1|%1").arg(category));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM OTHER WHERE ID = 88102 AND CATEGORY_ID IS NULL")).toInt(), 1);
+    for (const auto &[func, id] : {std::pair{"DOCTOR", 88101}, std::pair{"OTHER", 88102}}) {
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(contact, QLatin1String(func), {QStringLiteral("ZoneID")}, {0}));
+        ASSERT_TRUE(rows);
+        bool listed = false;
+        for (rows->First(); !rows->Eof(); rows->Next())
+            listed = listed || rows->FieldByName(QStringLiteral("ID"))->AsInteger() == id;
+        EXPECT_TRUE(listed) << func;
+    }
+
+    // A client is no doctor: the call is refused and nothing is written.
+    const int client = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PT'")).toInt();
+    const QString before = Server.Scalar(QStringLiteral("SELECT COALESCE(LICENSE, '') || '|' || COALESCE(CONTACTCATEGORY_ID, '') "
+                                                        "FROM CONTACT WHERE ID = ?"),
+                                         {client})
+                               .toString();
+    EXPECT_ANY_THROW(Client->CallFunc(contact, QStringLiteral("AddDoctorContact"), {client, QStringLiteral("X"), category}));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COALESCE(LICENSE, '') || '|' || COALESCE(CONTACTCATEGORY_ID, '') FROM "
+                                           "CONTACT WHERE ID = ?"),
+                            {client})
+                  .toString(),
+              before);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCTOR WHERE ID = ?"), {client}).toInt(), 0);
+}

@@ -149,6 +149,11 @@ void TKReportPreview::SetPages(const TKPreparedPages *Pages)
     Refresh();
 }
 
+const TKPreparedPage *TKReportPreview::ShownPage() const
+{
+    return FPages && FCurrent >= 0 && FCurrent < FPages->Count() ? &FPages->Pages[size_t(FCurrent)] : nullptr;
+}
+
 int TKReportPreview::PageCount() const
 {
     return FPages ? FPages->Count() : 0;

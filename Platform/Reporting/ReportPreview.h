@@ -16,6 +16,7 @@ class QListWidget;
 class QScrollArea;
 class QTreeWidget;
 class TKPreparedPages;
+struct TKPreparedPage;
 class TKReport;
 class TKReportPageView;
 
@@ -35,6 +36,8 @@ public:
     void Refresh();
 
     int PageCount() const;
+    // The page in view (null without pages).
+    const TKPreparedPage *ShownPage() const;
     int CurrentPage() const { return FCurrent; } // 0-based
     QString CurrentPageNumber() const;           // "1"-based text, as the page edit shows
     void SetCurrentPage(int Index);

@@ -152,21 +152,29 @@ bool TRealDesktop::StartRelay()
     F->Relay.Start(setting("SFTP_USERNAME"), F->RelayFolder, setting("SFTP_PASSWORD"));
     if (F->Relay.Port <= 0)
         return Fail(QStringLiteral("the claim relay did not start: ") + F->Relay.Output);
+    return SetUp(QStringLiteral("UPDATE CLEARING_HOUSE SET SFTP_PORT = ? WHERE DESCRIPTION = 'Summit Claims Relay'"),
+                 {F->Relay.Port})
+           || Fail(QStringLiteral("the demo's clearing house was not pointed at the claim relay"));
+}
+
+bool TRealDesktop::SetUp(const QString &ASql, const QVariantList &AArgs)
+{
     const QString name = F->Database + QStringLiteral("Write");
-    bool pointed = false;
+    bool written = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(F->Server->DatabasePath());
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         if (db.open()) {
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("UPDATE CLEARING_HOUSE SET SFTP_PORT = ? WHERE DESCRIPTION = 'Summit Claims Relay'"));
-            q.addBindValue(F->Relay.Port);
-            pointed = q.exec() && q.numRowsAffected() == 1;
+            q.prepare(ASql);
+            for (const QVariant &a : AArgs)
+                q.addBindValue(a);
+            written = q.exec() && q.numRowsAffected() >= 1;
         }
     }
     QSqlDatabase::removeDatabase(name);
-    return pointed || Fail(QStringLiteral("the demo's clearing house was not pointed at the claim relay"));
+    return written;
 }
 
 QString TRealDesktop::ClaimInbox() const

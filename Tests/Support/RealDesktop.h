@@ -100,6 +100,10 @@ public:
 
     // ---- the server's database (read only, beside the running server)
     QVariant Scalar(const QString &ASql, const QVariantList &AArgs = {});
+    // A change of the day's set-up written beside the running server, before
+    // anybody signs in (what a clinic had set up before the day); false when
+    // the statement failed.
+    bool SetUp(const QString &ASql, const QVariantList &AArgs = {});
     // Where the claims uploaded to the demo's clearing house land (its relay
     // runs on a free port of the test's own).
     QString ClaimInbox() const;

@@ -8,6 +8,8 @@
 #include "Grid/OrbelCustomGridControl.h"
 #include "ListControls/OrbelListBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "ReportPages.h"
+#include "ReportPreview.h"
 
 #include <QComboBox>
 #include <QAbstractButton>
@@ -239,10 +241,23 @@ QJsonObject Item(QWidget *AWidget, const QJsonObject &ARequest)
                 return RectOf(tabs, tabs->tabRect(i));
     }
     if (auto *view = qobject_cast<QAbstractItemView *>(AWidget); view && view->model()) {
-        const QModelIndexList hits =
-            view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly | Qt::MatchRecursive);
-        if (!hits.isEmpty())
-            return RectOf(view->viewport(), view->visualRect(hits.first()));
+        // The row showing the text in any column; "column" (a header's
+        // caption) names the cell of that row to answer.
+        QAbstractItemModel *model = view->model();
+        const QString column = ARequest.value(QStringLiteral("column")).toString();
+        int at = -1;
+        for (int c = 0; c < model->columnCount() && !column.isEmpty() && at < 0; ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == column)
+                at = c;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndexList hits =
+                model->match(model->index(0, c), Qt::DisplayRole, text, 1, Qt::MatchExactly | Qt::MatchRecursive);
+            if (hits.isEmpty())
+                continue;
+            const QModelIndex cell = at >= 0 ? hits.first().siblingAtColumn(at) : hits.first();
+            const QRect r = view->visualRect(cell);
+            return r.isEmpty() || !view->viewport()->rect().intersects(r) ? Hidden() : RectOf(view->viewport(), r);
+        }
     }
     return {};
 }
@@ -261,6 +276,16 @@ QJsonArray Texts(QWidget *AWidget)
         for (QAction *a : AWidget->actions())
             if (a->isVisible() && !a->isSeparator())
                 texts << Plain(a->text());
+    // A report preview's page in view: each text it prints, line by line.
+    if (auto *preview = qobject_cast<TKReportPreview *>(AWidget); preview && preview->ShownPage())
+        for (const TKPreparedObject &o : preview->ShownPage()->Objects)
+            for (const TKTextLine &line : o.Lines) {
+                QString shown;
+                for (const TKTextRun &run : line.Runs)
+                    shown += run.Text;
+                if (!shown.trimmed().isEmpty())
+                    texts << shown;
+            }
     return texts;
 }
 
@@ -281,6 +306,10 @@ QJsonArray ShownTexts(const QJsonObject &ARequest)
         // A painted window (a balloon hint) shows what it tells a screen reader.
         add(top->accessibleName());
         add(top->accessibleDescription());
+        // A preview window's page in view.
+        if (qobject_cast<TKReportPreview *>(top))
+            for (const QJsonValue &v : Texts(top))
+                add(v.toString());
         for (QWidget *w : top->findChildren<QWidget *>()) {
             if (!Shown(w) || w->window() != top)
                 continue;

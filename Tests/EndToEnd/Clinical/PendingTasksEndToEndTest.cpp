@@ -4,6 +4,7 @@
 // screen "T" lands on the list, adds a visit's note, opens records by kind,
 // views and imports the form; a user who is no provider cannot add notes.
 #include "EditorEndToEnd.h"
+#include "GridClicks.h"
 
 #include "Clinical/KalmoraPendingTasksModule.h"
 #include "Clinical/KalmoraProgressNoteModule.h"
@@ -327,6 +328,47 @@ TEST_F(PendingTasksEndToEnd, TheDemoClinicianSignsTheNoteHeAddedFromTheStatusLis
         [&](TKalmoraProgressNoteModuleForm *AForm) { return AForm->LoadedNoteID() == id; });
     ASSERT_TRUE(note);
     EXPECT_EQ(note->cbxPrimaryStatus->Text(), QStringLiteral("Complete Signed"));
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+}
+
+// As a user's hands do it: a double click on a note's row (on the grid's
+// viewport, where the mouse lands) opens the note, and so does Enter on the
+// row clicked first; the window's key goes to whatever holds the focus.
+TEST_F(PendingTasksEndToEnd, ADoubleClickOrEnterOnANoteRowOpensTheNote)
+{
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("claire"), QStringLiteral("Secret-1"), 1));
+    TKalmoraMainForm w;
+    w.resize(1280, 720);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Enter" : "double click");
+        w.ModuleMgr->ShowModule(QStringLiteral("M_A_A"));
+        ASSERT_EQ(ActiveName(w.ModuleMgr), QStringLiteral("M_A_A"));
+        auto *form = qobject_cast<TKalmoraPendingTasksModuleForm *>(w.ModuleMgr->ActiveModule()->Form());
+        ASSERT_TRUE(form);
+        // The list shown again restores its row once its events have run.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const int note = byKey ? 903 : 902;
+        ASSERT_TRUE(GoTo(form, -8, note));
+        const int row = form->grdList->CurrentRow();
+        const int column = form->colDescription->Index();
+        form->grdList->ScrollToRow(row);
+        const QPoint at = form->grdList->GetCellRect(column, row).center();
+        if (byKey) {
+            ClickGridCell(form->grdList, column, row);
+            ASSERT_EQ(VarToInt(Current(form, "ID")), note) << "the click chose the note's row";
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus);
+            QTest::keyClick(focus, Qt::Key_Return);
+        } else {
+            QTest::mouseDClick(form->grdList->viewport(), Qt::LeftButton, {}, at);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(ActiveName(w.ModuleMgr), QStringLiteral("M_0_J"));
+        EXPECT_EQ(VarToInt(w.ModuleMgr->ActiveModule()->GetContexts(QStringLiteral("ProgressNoteID"))), note);
+    }
     EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
 }
 

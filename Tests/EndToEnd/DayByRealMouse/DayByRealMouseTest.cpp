@@ -8,16 +8,23 @@
 //   from the cell's drop-down followed by a click on another field (the payor
 //   at 80 % with a daily co-pay of 20), books her with a fee code and a room
 //   picked from the dialog's drop-downs and takes her co-pay before the
-//   charge;
-// - the clinician completes the visit and writes and signs its note from his
-//   pending tasks;
+//   charge; she cancels another of today's visits from the finder (its note
+//   kept) and picks an ICD-10 code for an old ICD-9 one in the conversion
+//   dialog;
+// - the clinician completes the visit, writes its note from his pending
+//   tasks, opens it again from them by double click and by Enter, and signs
+//   it;
+// - the administrator gives the billing role the payment application in the
+//   role editor (a box ticked by a click at the main office);
 // - the biller posts the charge with a second diagnosis entered in New
 //   Treatment's diagnosis dialog (the client's share is her co-pay and the
 //   fifth the payor leaves, and her co-pay pays it), runs the payor's claims
 //   refusing the clearing house's unknown key, so the upload is refused,
 //   sends the claim again with "Reproduce Invoices..." trusting the key (the
 //   file is read by an independent X12 reader), imports the payor's
-//   remittance twice and previews her A/R by invoice and the invoice journal;
+//   remittance twice and previews her A/R by invoice, the invoice journal and
+//   the payment application she was given, whose rows are read; the claim
+//   run's listing meets no printer, which is said and keeps its options open;
 // - the biller of the main office only finds its clients alone in her list and
 //   its office alone offered by a report;
 // - the administrator looks over the four account views, Appointment Detail
@@ -80,6 +87,17 @@ const TRole Biller{"Billing", "jpatel", "Jay#2026"};
 const TRole OfficeBiller{"Billing (Main Office)", "lchen", "Lena#2026"};
 const TRole Owner{"administrator", "admin", "admin"};
 
+// The financial report the administrator gives the billers during the day.
+constexpr int PaymentApplication = 30060;
+// What the clinic lets its front desk do beyond the demo's role: find
+// appointments, convert a client's ICD-9 codes.
+constexpr int FindAppointments = 21070, ConvertICD9 = 22900;
+const QString CancelledNote = QStringLiteral("Bring the MRI report.");
+// The demo's incident that still has an ICD-9 code (722.10), and the ICD-10
+// code the conversion offers for it.
+constexpr int ICD9Incident = 306;
+const QString ICD10Pick = QStringLiteral("M51.26");
+
 // The demo's payor that takes 5010 claim files, and the codes the day enters.
 constexpr int Summit = 275;
 const QString SummitName = QStringLiteral("Summit Ridge Health");
@@ -97,6 +115,8 @@ protected:
     QString FShots;
     int FStep = 0;
     int FClient = 0, FIncident = 0, FAppointment = 0, FService = 0, FInvoice = 0;
+    // Today's visit with a note the front desk cancels from the finder.
+    int FCancelled = 0;
     // The clinician's provider, his column in the book and its resource.
     int FProvider = 0, FResource = 0;
     QString FProviderName, FColumn;
@@ -413,7 +433,16 @@ public:
     void TakeAPayment();
     void CompleteTheAppointment();
     void WriteTheNote();
+    void CancelAnAppointmentFromTheFinderKeepingItsNote();
+    void FindHerInTheClientListByF3();
+    void FindThePayorInThePayorListByF3();
+    // In the list of the side bar's AShortcut, a row clicked, then F3: the
+    // search box takes the keys, and AText typed and Enter find ARow.
+    void SearchByF3(const QString &AShortcut, const QString &AText, const QString &ARow);
+    void PickAnICD10CodeInTheConversionDialog();
+    void OpenTheNoteFromPendingTasksByDoubleClickAndEnter();
     void SignTheNote();
+    void GiveTheBillerAReportInTheRoleEditor();
     void OpenTheRecord();
     void ChargeWithADiagnosisFromNewTreatment();
     void RunThePayorsClaims();
@@ -691,6 +720,135 @@ void DayByRealMouse::TakeAPayment()
                        QStringLiteral("6/20"), QStringLiteral("her co-pay of twenty in cash for the incident")));
 }
 
+// One of today's visits, cancelled from the finder opened on it in the book:
+// it is cancelled and keeps the note it had.
+void DayByRealMouse::CancelAnAppointmentFromTheFinderKeepingItsNote()
+{
+    if (FCancelled <= 0) {
+        FLeftOut << QStringLiteral("Front Desk: no visit of today in the clinician's column to cancel from the finder");
+        return;
+    }
+    ASSERT_TRUE(Shortcut(QStringLiteral("Schedule")));
+    const int start = Sql(QStringLiteral("SELECT START_TIME FROM APPOINTMENT WHERE ID = ?"), {FCancelled}).toInt();
+    const int length = Sql(QStringLiteral("SELECT DURATION FROM APPOINTMENT WHERE ID = ?"), {FCancelled}).toInt();
+    // The book's rows are quarter hours: a row the visit covers whole.
+    const int slot = start % 15 == 0 || length < 15 + (15 - start % 15) ? start - start % 15 : start - start % 15 + 15;
+    // The book shows the afternoon booked last: from the day's start down.
+    TPlace at = D->Item(BookCell(slot));
+    if (at.Hidden)
+        D->Wheel(D->Find(Named("grdSchedules")).Center(), -60);
+    at = D->Item(BookCell(slot));
+    for (int turn = 0; at.Hidden && turn < 40; ++turn) {
+        D->Wheel(D->Find(Named("grdSchedules")).Center(), 1);
+        at = D->Item(BookCell(slot));
+    }
+    ASSERT_TRUE(at.Found && !at.Hidden) << "the visit to cancel in the book";
+    D->Click(at.Center());
+    ASSERT_TRUE(ToolButton(QStringLiteral("Find appointments")));
+    const QString finder = QStringLiteral("Find Appointments");
+    ASSERT_TRUE(WaitWindow(QStringLiteral("^Find Appointments$")));
+    const QJsonObject row{{QStringLiteral("name"), QStringLiteral("grdAppointments")},
+                          {QStringLiteral("text"), FieldFormat::DisplayMinuteOfDay(start)},
+                          {QStringLiteral("column"), QStringLiteral("Time")}};
+    // It opens on the days ahead: "Today's" lists today's.
+    ASSERT_TRUE(Click({{QStringLiteral("name"), QStringLiteral("btnToday")}, {QStringLiteral("window"), finder}}, QStringLiteral("Today's")));
+    Shot(QStringLiteral("finder"));
+    if (ClickItem(row, QStringLiteral("the visit in the finder"))) {
+        ASSERT_TRUE(Click({{QStringLiteral("class"), QStringLiteral("QToolButton")}, {QStringLiteral("text"), QStringLiteral("Select")},
+                           {QStringLiteral("window"), finder}},
+                          QStringLiteral("Select")));
+        ASSERT_TRUE(Click({{QStringLiteral("class"), QStringLiteral("QToolButton")}, {QStringLiteral("text"), QStringLiteral("Cancel")},
+                           {QStringLiteral("window"), finder}},
+                          QStringLiteral("Cancel selected appointment(s)")));
+        const QString asked = TakeMessage(5000, QStringLiteral("Yes"));
+        EXPECT_TRUE(asked.contains(QStringLiteral("cancel selected appointment"))) << asked.toStdString();
+        NoMessage(QStringLiteral("finder cancel"));
+        EXPECT_TRUE(Expect(QStringLiteral("SELECT STATUS || '/' || COALESCE(NOTES, '') FROM APPOINTMENT WHERE ID = ?"), {FCancelled},
+                           QStringLiteral("X/") + CancelledNote, QStringLiteral("the visit is cancelled and keeps its note")));
+        Shot(QStringLiteral("finder-cancelled"));
+    }
+    Click({{QStringLiteral("name"), QStringLiteral("btnClose")}, {QStringLiteral("window"), finder}}, QStringLiteral("Close"));
+    WindowGone(QStringLiteral("^Find Appointments$"));
+}
+
+// A client whose incident still has an ICD-9 code: the conversion's ICD 10
+// cell opened by a click, a code picked from its list, OK adds it.
+void DayByRealMouse::PickAnICD10CodeInTheConversionDialog()
+{
+    const int client = Sql(QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {ICD9Incident}).toInt();
+    const QString last = Sql(QStringLiteral("SELECT LAST_NAME FROM CONTACT WHERE ID = ?"), {client}).toString();
+    const QString name = Sql(QStringLiteral("SELECT LAST_NAME || ', ' || FIRST_NAME FROM CONTACT WHERE ID = ?"), {client}).toString();
+    ASSERT_FALSE(last.isEmpty()) << "the demo's incident with an ICD-9 code";
+    ASSERT_TRUE(Shortcut(QStringLiteral("Clients")));
+    TypeInto(Named("edtName"), last);
+    D->Key({QStringLiteral("Return")});
+    ASSERT_TRUE(ClickItem({{QStringLiteral("name"), QStringLiteral("grdList")}, {QStringLiteral("text"), name}},
+                          QStringLiteral("the client in the list")));
+    if (!ToolButton(QStringLiteral("ICD9 to ICD10 Conversion")))
+        return;
+    const QString dialog = QStringLiteral("Existing Diagnostic Codes");
+    ASSERT_TRUE(WaitWindow(QStringLiteral("^Existing Diagnostic Codes$")));
+    const QJsonObject cell{{QStringLiteral("name"), QStringLiteral("grdDiagnosis")}, {QStringLiteral("text"), QStringLiteral("722.10")},
+                           {QStringLiteral("column"), QStringLiteral("ICD 10")}};
+    Shot(QStringLiteral("icd-conversion"));
+    const TPlace at = Must(D->Item(cell), QStringLiteral("the ICD 10 cell of the code 722.10"));
+    ASSERT_TRUE(at.Found && !at.Hidden);
+    D->Click(at.Center());
+    if (!D->Find({{QStringLiteral("class"), QStringLiteral("TKComboBoxDropDownList")}}, 2000).Found)
+        D->Click(QPoint(at.Rect.right() - at.Rect.height() / 2, at.Rect.center().y()));
+    const QJsonObject list{{QStringLiteral("class"), QStringLiteral("TKComboBoxDropDownList")}};
+    const TPlace shown = Must(D->Find(list, 5000), QStringLiteral("the ICD 10 cell's list"));
+    ASSERT_TRUE(shown.Found);
+    const QStringList offered = D->Items(list);
+    QString entry;
+    for (const QString &o : offered)
+        if (o.startsWith(ICD10Pick + QLatin1Char(' ')))
+            entry = o;
+    ASSERT_FALSE(entry.isEmpty()) << "the list offers " << ICD10Pick.toStdString() << ": " << offered.join(QStringLiteral(" / ")).toStdString();
+    PickFromList(entry, [&] { return D->Item(cell, 0).Text() + D->Find({{QStringLiteral("within"), QStringLiteral("grdDiagnosis")},
+                                                                        {QStringLiteral("class"), QStringLiteral("TKCustomEdit")}}, 0).Text(); },
+                 QStringLiteral("the ICD 10 cell"));
+    Shot(QStringLiteral("icd-picked"));
+    ASSERT_TRUE(Click(Captioned(QStringLiteral("OK to add"), dialog), QStringLiteral("OK to add")));
+    TakeMessage(2000);
+    WindowGone(QStringLiteral("^Existing Diagnostic Codes$"));
+    NoMessage(QStringLiteral("icd conversion"));
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_DIAGNOSIS R JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID WHERE "
+                                      "R.INCIDENT_ID = ? AND D.CODE = ? AND COALESCE(R.DELETED, 'N') <> 'Y'"),
+                       {ICD9Incident, ICD10Pick}, QStringLiteral("1"), QStringLiteral("the picked ICD-10 code is added to the incident")));
+}
+
+void DayByRealMouse::SearchByF3(const QString &AShortcut, const QString &AText, const QString &ARow)
+{
+    ASSERT_TRUE(Shortcut(AShortcut));
+    const QJsonObject list = Named("grdList");
+    const TPlace grid = Must(D->Find(list), QStringLiteral("the list"));
+    ASSERT_TRUE(grid.Found);
+    // A row of the list clicked: the keys go to the list.
+    D->Click(QPoint(grid.Rect.center().x(), grid.Rect.top() + 40));
+    D->Key({QStringLiteral("F3")});
+    const auto focused = [&] {
+        const QJsonArray f = D->Ask({{QStringLiteral("cmd"), QStringLiteral("focus")}});
+        return f.isEmpty() ? QString() : f.first().toObject().value(QStringLiteral("name")).toString();
+    };
+    QString at;
+    EXPECT_TRUE(WaitUntil([&] { return (at = focused()) == QLatin1String("edtName"); }, 5000))
+        << "F3 puts the keys in the list's search box; they are in \"" << at.toStdString() << "\"";
+    if (at != QLatin1String("edtName"))
+        return;
+    D->Key({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+    D->Type(AText);
+    D->Key({QStringLiteral("Return")});
+    EXPECT_TRUE(Must(D->Item({{QStringLiteral("name"), QStringLiteral("grdList")}, {QStringLiteral("text"), ARow}}),
+                     QStringLiteral("the row found by F3"))
+                    .Found);
+    Shot(QStringLiteral("f3-") + AShortcut.toLower());
+}
+
+void DayByRealMouse::FindHerInTheClientListByF3() { SearchByF3(QStringLiteral("Clients"), ClientLast, ClientName); }
+
+void DayByRealMouse::FindThePayorInThePayorListByF3() { SearchByF3(QStringLiteral("Payors"), QStringLiteral("Summit"), SummitName); }
+
 // ---- the clinician
 
 void DayByRealMouse::CompleteTheAppointment()
@@ -744,6 +902,45 @@ void DayByRealMouse::WriteTheNote()
     Shot(QStringLiteral("note-written"));
 }
 
+// The written note waits among his pending tasks until it is signed: a
+// double click on its row opens it, and so does Enter on the row.
+void DayByRealMouse::OpenTheNoteFromPendingTasksByDoubleClickAndEnter()
+{
+    const QJsonObject row{{QStringLiteral("name"), QStringLiteral("grdList")}, {QStringLiteral("text"), ClientName},
+                          {QStringLiteral("column"), QStringLiteral("Description")}};
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Enter" : "double click");
+        ASSERT_TRUE(Shortcut(QStringLiteral("Pending Task(s)")));
+        ASSERT_TRUE(Must(D->Find(Named("grdList")), QStringLiteral("the pending tasks")).Found);
+        // The note editor left behind is no longer shown.
+        ASSERT_TRUE(WaitUntil([&] { return !D->Find(Named("edtSubjective"), 0).Found; }, 5000));
+        if (byKey) {
+            ASSERT_TRUE(ClickItem(row, QStringLiteral("her note among the pending tasks")));
+            D->Key({QStringLiteral("Return")});
+        } else {
+            ASSERT_TRUE(ClickItem(row, QStringLiteral("her note among the pending tasks"), 2));
+        }
+        const TPlace subjective = D->Find(Named("edtSubjective"));
+        if (!subjective.Found)
+            Shot(byKey ? QStringLiteral("pending-task-enter") : QStringLiteral("pending-task-double-click"), false);
+        ASSERT_TRUE(subjective.Found) << "her note does not open";
+        // Hers: the note's client panel shows her birthday.
+        const QString born = FieldFormat::DisplayDate(QDate(1980, 3, 14));
+        QString shown;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                shown.clear();
+                for (const QJsonValue &v : D->Ask({{QStringLiteral("cmd"), QStringLiteral("texts")}}))
+                    shown += v.toString() + QStringLiteral(" | ");
+                return shown.contains(born);
+            },
+            5000))
+            << "the note opened is not hers: " << shown.toStdString();
+        NoMessage(QStringLiteral("note opened"));
+    }
+    Shot(QStringLiteral("note-from-pending-tasks"));
+}
+
 void DayByRealMouse::SignTheNote()
 {
     // Signed by choosing the status, then confirming the certificate; the
@@ -773,6 +970,47 @@ void DayByRealMouse::SignTheNote()
                        QStringLiteral("%1/C/Neck stiff since Monday./Exercises twice a day./1").arg(FProvider),
                        QStringLiteral("the note is signed by the clinician's provider")));
     Shot(QStringLiteral("note-signed"));
+}
+
+// ---- the administrator gives the billers a report
+
+// The billing role's reports, at the main office where the biller signs in:
+// the payment application's "View/Print" box ticked by a click, saved as the
+// editor leaves the tab.
+void DayByRealMouse::GiveTheBillerAReportInTheRoleEditor()
+{
+    const int office = Sql(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt();
+    const QString main = Sql(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = ?"), {office}).toString();
+    const int role = Sql(QStringLiteral("SELECT ID FROM KALMORA_ROLES WHERE DESCRIPTION = ?"), {QString::fromLatin1(Biller.Job)}).toInt();
+    ASSERT_TRUE(MenuPath({QStringLiteral("Housekeeping"), QStringLiteral("Security"), QStringLiteral("Security Roles")}));
+    ASSERT_TRUE(ClickItem({{QStringLiteral("name"), QStringLiteral("grdList")}, {QStringLiteral("text"), QString::fromLatin1(Biller.Job)}},
+                          QStringLiteral("the billing role in the role list"), 2));
+    ASSERT_TRUE(ClickItem({{QStringLiteral("name"), QStringLiteral("pgcDetails")},
+                           {QStringLiteral("text"), QStringLiteral("Reports/Labels/Form/Word Documents")}},
+                          QStringLiteral("the role's reports tab")));
+    const QJsonObject offices = Named("cbxReportLocations");
+    ASSERT_TRUE(Must(D->Find(offices), QStringLiteral("the reports tab's office")).Found);
+    if (TextOf(offices) != main)
+        ASSERT_TRUE(Pick(offices, main));
+    const QJsonObject box{{QStringLiteral("name"), QStringLiteral("grdReportPrivileges")},
+                          {QStringLiteral("text"), QStringLiteral("Payment Application Report")},
+                          {QStringLiteral("column"), QStringLiteral("View/Print")}};
+    TPlace at = D->Item(box);
+    for (int turn = 0; at.Hidden && turn < 60; ++turn) {
+        D->Wheel(D->Find(Named("grdReportPrivileges")).Center(), 1);
+        at = D->Item(box);
+    }
+    ASSERT_TRUE(at.Found && !at.Hidden) << "the payment application in the role's reports";
+    D->Click(at.Center());
+    Shot(QStringLiteral("role-report-ticked"));
+    // Another tab saves the one left.
+    ASSERT_TRUE(ClickItem({{QStringLiteral("name"), QStringLiteral("pgcDetails")}, {QStringLiteral("text"), QStringLiteral("Functions")}},
+                          QStringLiteral("the role's functions tab")));
+    NoMessage(QStringLiteral("role saved"));
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT COALESCE(MAX(ACCESS_PRIVILEGE), 'none') FROM KALMORA_PRIVILEGES WHERE USER_ID = ? AND "
+                                      "LOCATION_ID = ? AND ACTION_ID = ?"),
+                       {role, office, PaymentApplication}, QStringLiteral("Y"),
+                       QStringLiteral("the billing role may print the payment application at the main office")));
 }
 
 // ---- the biller
@@ -923,6 +1161,16 @@ QString DayByRealMouse::PrepareAndSend(const QString &AFile, const QString &AHos
     EXPECT_TRUE(host.contains(QStringLiteral("Unknown SFTP Host"))) << host.toStdString();
     const QString told = TakeMessage(30000);
     EXPECT_TRUE(told.contains(QStringLiteral("EDI837P5010A1"))) << "the run says what became of its file: " << told.toStdString();
+    // The submission listing goes to the printer next. The day's display has
+    // no printer: the failed print is said, and the options stay open for
+    // another printer; the biller closes them, her claims posted and filed.
+    const QJsonObject message{{QStringLiteral("class"), QStringLiteral("TKTaskDialogCustomForm")}};
+    WaitUntil([&] { return D->Find(message, 0).Found || !D->WindowShown(QStringLiteral("^Invoice Options$")); }, 15000);
+    const QString printed = TakeMessage(0);
+    EXPECT_TRUE(printed.contains(QStringLiteral("The report could not be printed.")))
+        << "a print without a printer is said: " << printed.toStdString();
+    if (D->WindowShown(QStringLiteral("^Invoice Options$")))
+        Click(Captioned(QStringLiteral("Cancel"), QStringLiteral("Invoice Options")), QStringLiteral("Cancel"));
     WindowGone(QStringLiteral("^Invoice Options$"));
     return told;
 }
@@ -1036,9 +1284,13 @@ void DayByRealMouse::PreviewTheReceivablesAndTheJournal()
     const struct
     {
         const char *Entry, *Options, *Preview, *Shot;
+        // Granted during the day: never left out, and its rows are read.
+        bool Granted = false;
     } reports[] = {{"Accounts Receivable by Invoice...", "Accounts Receivable by Invoice Options",
                     "^Accounts Receivable by Invoice$", "receivables-preview"},
-                   {"Invoice Journal...", "Invoice Journal Options", "^Invoice Journal$", "journal-preview"}};
+                   {"Invoice Journal...", "Invoice Journal Options", "^Invoice Journal$", "journal-preview"},
+                   {"Payment Application Report...", "Payment Application Options", "^Payment Application$", "application-preview",
+                    true}};
     for (const auto &r : reports) {
         SCOPED_TRACE(r.Entry);
         const QString options = QString::fromLatin1(r.Options), preview = QString::fromLatin1(r.Preview);
@@ -1050,6 +1302,7 @@ void DayByRealMouse::PreviewTheReceivablesAndTheJournal()
         // A report her role does not give her yet is told at the day's end.
         if (!entry.Answer.value(QStringLiteral("enabled")).toBool(true)) {
             D->Key({QStringLiteral("Escape"), QStringLiteral("Escape"), QStringLiteral("Escape")});
+            EXPECT_FALSE(r.Granted) << "the report her role was given in the role editor stays disabled";
             FLeftOut << QStringLiteral("Billing (jpatel): \"%1\" is disabled for her role").arg(QString::fromLatin1(r.Entry));
             continue;
         }
@@ -1061,6 +1314,22 @@ void DayByRealMouse::PreviewTheReceivablesAndTheJournal()
         if (WaitWindow(preview)) {
             ExpectThePreviewMaximised();
             Shot(QString::fromLatin1(r.Shot));
+            if (r.Granted) {
+                // The payor's remittance paid 16 of her line: the report shows it.
+                QStringList texts;
+                WaitUntil(
+                    [&] {
+                        texts.clear();
+                        for (const QJsonValue &v : D->Ask({{QStringLiteral("cmd"), QStringLiteral("texts")},
+                                                           {QStringLiteral("window"), QStringLiteral("TKReportPreview")}}))
+                            texts << v.toString();
+                        return texts.contains(SummitName) && texts.contains(QStringLiteral("$16.00"));
+                    },
+                    5000);
+                EXPECT_TRUE(texts.contains(SummitName) && texts.contains(ClientName) && texts.contains(QStringLiteral("$16.00")))
+                    << "the payment application shows the payor's 16 applied to her line: "
+                    << texts.join(QStringLiteral(" | ")).toStdString();
+            }
             D->Key({QStringLiteral("Escape")});
             EXPECT_TRUE(WindowGone(preview)) << "Escape closes the preview";
         }
@@ -1313,9 +1582,30 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(D->Start()) << D->Error().toStdString();
+    // The clinic has not given its billers the payment application yet: the
+    // administrator does it during the day, in the role editor.
+    ASSERT_TRUE(D->SetUp(QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE ACTION_ID = ? AND USER_ID = (SELECT ID FROM "
+                                        "KALMORA_ROLES WHERE DESCRIPTION = ?)"),
+                         {PaymentApplication, QString::fromLatin1(Biller.Job)}))
+        << "the billing role held the payment application";
     ASSERT_NO_FATAL_FAILURE(FindTheCliniciansProvider());
+    // The front desk also finds appointments and converts old diagnoses; one
+    // of today's visits in the clinician's column carries a note.
+    for (const int right : {FindAppointments, ConvertICD9})
+        ASSERT_TRUE(D->SetUp(QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
+                                            "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) "
+                                            "SELECT R.ID, L.ID, ?, 'Y', 'N', 'N', 'N', 'R' FROM KALMORA_ROLES R, LOCATIONS L "
+                                            "WHERE R.DESCRIPTION = ?"),
+                             {right, QString::fromLatin1(FrontDesk.Job)}));
+    FCancelled = Sql(QStringLiteral("SELECT ID FROM APPOINTMENT WHERE RESOURCE_ID = ? AND APPOINTMENT_DATE = ? AND STATUS = 'P' AND "
+                                    "CLIENT_ID > 0 AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY START_TIME, ID LIMIT 1"),
+                     {FResource, FToday.toString(Qt::ISODate)})
+                     .toInt();
+    if (FCancelled > 0)
+        ASSERT_TRUE(D->SetUp(QStringLiteral("UPDATE APPOINTMENT SET NOTES = ? WHERE ID = ?"), {CancelledNote, FCancelled}));
     // Each step names itself and the user taking it in its failures; the
     // day stops at a failed step that the later ones need.
+    static const char *const HiddenKeys = "a list's Search (F3) is a hidden action, whose key does not reach the main window yet";
     const struct
     {
         const TRole *User;
@@ -1332,10 +1622,19 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         {&FrontDesk, "adds a billing rule", &DayByRealMouse::BillingRulePickedByMouseThenAClickElsewhere, true},
         {&FrontDesk, "books", &DayByRealMouse::BookWithFeeCodeAndRoom, true},
         {&FrontDesk, "takes a payment", &DayByRealMouse::TakeAPayment, false},
+        {&FrontDesk, "cancels an appointment from the finder, its note kept", &DayByRealMouse::CancelAnAppointmentFromTheFinderKeepingItsNote,
+         false},
+        {&FrontDesk, "picks an ICD-10 code in the ICD-9 conversion", &DayByRealMouse::PickAnICD10CodeInTheConversionDialog, false},
+        {&FrontDesk, "finds her in the client list by F3", &DayByRealMouse::FindHerInTheClientListByF3, false, HiddenKeys},
         {&Clinician, "completes the visit", &DayByRealMouse::CompleteTheAppointment, false},
         {&Clinician, "writes the note", &DayByRealMouse::WriteTheNote, false},
+        {&Clinician, "opens the note from his pending tasks by double click and by Enter",
+         &DayByRealMouse::OpenTheNoteFromPendingTasksByDoubleClickAndEnter, false},
         {&Clinician, "signs the note", &DayByRealMouse::SignTheNote, false},
+        {&Owner, "gives the biller's role a financial report in the role editor", &DayByRealMouse::GiveTheBillerAReportInTheRoleEditor,
+         false},
         {&Biller, "posts the charge with a diagnosis from New Treatment", &DayByRealMouse::ChargeWithADiagnosisFromNewTreatment, true},
+        {&Biller, "finds the payor in the payor list by F3", &DayByRealMouse::FindThePayorInThePayorListByF3, false, HiddenKeys},
         {&Biller, "runs the payor's claims, the upload refused", &DayByRealMouse::RunThePayorsClaims, true},
         {&Biller, "sends the refused claim again", &DayByRealMouse::SendTheRefusedClaimAgain, true},
         {&Biller, "finds her claim in the file", &DayByRealMouse::HerClaimIsInTheFile, true},

@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <iostream>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -446,6 +447,51 @@ TEST_F(ClassicReports, EveryClassicReportScreenOpensByNameAndPreviews)
         EXPECT_EQ(Modes, QList<int>{2}) << name;
         Manager->ActiveModule()->Close();
     }
+}
+
+// Every classic screen through its own print run: a printer that refuses
+// the job is said and leaves the options open, nothing saved as printed; the
+// same screen printed again on a printer that takes it closes with OK.
+TEST_F(ClassicReports, EveryClassicReportScreenStaysOpenAfterAFailedPrint)
+{
+    bool refuse = true;
+    const TSeamOverride printer(KalmoraReportSeams::Output, std::function([&](TKalmoraReportDialog *ADialog, int AMode) {
+                                    Modes << AMode;
+                                    if (AMode == 1 && refuse)
+                                        ADialog->OutputFailed(QStringLiteral("Print"), QStringLiteral("The report could not be printed."),
+                                                              QStringLiteral("Check the printer and try again."));
+                                }));
+    int screens = 0;
+    for (const char *name :
+         {"ContactLogRecap", "Districts", "Satisfactions", "Tasks", "Offices", "M_414", "ApptNotification", "PhoneCalls",
+          "ApptSearchResult", "M_427", "M_429"}) {
+        SCOPED_TRACE(name);
+        Modes.clear();
+        Res->Shown.clear();
+        auto *form = Open<TKalmoraReportDialog>(QString::fromLatin1(name));
+        ASSERT_TRUE(form);
+        if (auto *w = qobject_cast<TKalmoraWaitingListReportForm *>(form))
+            w->SelectAllDays();
+        if (auto *g = qobject_cast<TKalmoraGroupCodesReportForm *>(form))
+            g->miSelectAllClick();
+        form->UpdatePrintStyle();
+        ASSERT_TRUE(form->actPrint->isEnabled());
+        Server.Exec(QStringLiteral("DELETE FROM REPORT_OPTIONS"));
+        refuse = true;
+        EXPECT_TRUE(form->Run(1));
+        EXPECT_EQ(Modes, QList<int>{1});
+        EXPECT_FALSE(form->property("ModalResult").isValid()) << "a refused print keeps the options open";
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORT_OPTIONS")).toInt(), 0) << "nothing saved as printed";
+        ASSERT_EQ(Res->Shown.size(), 1);
+        EXPECT_TRUE(Res->Shown[0].contains(QStringLiteral("The report could not be printed."))) << Res->Shown[0].toStdString();
+        Res->Shown.clear();
+        refuse = false;
+        EXPECT_TRUE(form->Run(1)) << "Print is there for another try";
+        EXPECT_EQ(form->property("ModalResult").toInt(), 1);
+        ++screens;
+        Manager->ActiveModule()->Close();
+    }
+    std::cout << "EveryClassicReportScreenStaysOpenAfterAFailedPrint: " << screens << " screens" << std::endl;
 }
 
 TEST_F(ClassicReports, ThePreviewWindowShowsThePagesAndExportsThroughTheExportDialogs)

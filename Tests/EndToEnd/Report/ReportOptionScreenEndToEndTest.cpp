@@ -443,6 +443,7 @@ TEST_F(ReportOptionScreen, EmailResultsAndAMissingMailServerAreSaid)
     form->MailTo.clear();
     form->actEmail->trigger();
     EXPECT_EQ(TakeShown(), QStringList{QStringLiteral("Failed to send email(s)|The email has no recipient.\r\n")});
+    EXPECT_FALSE(form->property("ModalResult").isValid()) << "a failed mail leaves the screen open for another try";
     Manager->ActiveModule()->Close();
 
     Server.Exec(QStringLiteral("UPDATE FAX_SETTINGS SET SMTP_HOST = ''"));
@@ -452,7 +453,9 @@ TEST_F(ReportOptionScreen, EmailResultsAndAMissingMailServerAreSaid)
     form->pnlFax->edtRecipientName->setText(QStringLiteral("Dr. One"));
     form->pnlFax->edtFaxNumber->setText(QStringLiteral("9055550199"));
     form->actFax->trigger();
+    EXPECT_FALSE(form->property("ModalResult").isValid()) << "a failed fax leaves the screen open for another try";
     form->actEmail->trigger();
+    EXPECT_FALSE(form->property("ModalResult").isValid());
     EXPECT_EQ(TakeShown(), (QStringList{QStringLiteral("Failed to send fax!|Email Account was not setup properly\r\n"),
                                         QStringLiteral("Failed to send email(s)|Email Account was not setup properly\r\n")}));
     EXPECT_EQ(Smtp.Messages.size(), 1u);

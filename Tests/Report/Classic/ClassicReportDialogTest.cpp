@@ -574,3 +574,82 @@ TEST_F(ClassicReportDialogTest, DesignerOnlyInTheDebugStateSavesTheTemplateAndKe
     EXPECT_TRUE(dialog.actPrint->isEnabled());
     EXPECT_FALSE(dialog.property("ModalResult").isValid());
 }
+
+// Each way a run's output can fail (the printer refuses the job, a mail has
+// no recipient, the fax is never sent) is told and leaves the dialog open:
+// nothing saved or logged as done, and the buttons as they were for another
+// try. A run whose output went closes with OK.
+TEST_F(ClassicReportDialogTest, AFailedPrintMailOrFaxIsToldAndKeepsTheDialogOpen)
+{
+    QTemporaryDir dir;
+    const TSeamOverride logged(KalmoraReportSeams::RecordViewLog, std::function([] { return true; }));
+    const TSeamOverride cover(KalmoraReportSeams::FaxCoverDelay, std::function([] { return 0; }));
+    const struct
+    {
+        const char *Name;
+        bool RealOutput;
+        std::function<void(TRowsDialog &)> Run;
+        const char *Told;
+    } cases[] = {
+        {"a page range past the last page", true,
+         [](TRowsDialog &d) {
+             d.rbxPageNumber->setChecked(true);
+             d.edtPageNumbers->setText(QStringLiteral("99"));
+             d.UpdatePrintStyle();
+             d.actPrint->trigger();
+         },
+         "Print|The report could not be printed.|Check the printer and try again."},
+        {"a mail without a recipient", false,
+         [](TRowsDialog &d) {
+             d.SetEmailInfo("", "Ames Clinic", "", "", "front@clinic.test", "Front Desk", "Row Listing", "", "", "");
+             d.UpdatePrintStyle();
+             d.EmailAction();
+         },
+         "Email Invoice Notification|Code #-9002: Failed to email invoice notification(s)! to Ames Clinic|The email "
+         "has no recipient."},
+        {"a fax without its cover page", false,
+         [&dir](TRowsDialog &d) {
+             d.SetFaxKey(QStringLiteral("fax@clinic.example"));
+             d.FaxEntity().ArchivePath = dir.path() + QLatin1Char('/');
+             d.FaxEntity().CoverFile = dir.filePath(QStringLiteral("FaxCover.pdf"));
+             d.UpdateActions();
+             d.cbxPrinters->setCurrentIndex(d.cbxPrinters->findData(QStringLiteral("@QVFAX")));
+             d.UpdatePrintStyle();
+             d.FaxEntity().Verified = true;
+             d.actPrint->trigger();
+         },
+         "Fax Cover Page|Failed to create a valid fax cover page after trying 10 times!|No fax will be sent."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto *settings = new TMemTable;
+        for (const char *f : {"SMTP_HOST", "SMTP_PORT", "SMTP_SSL_TYPE", "SMTP_USERNAME", "SMTP_PASSWORD"})
+            settings->FieldDefs().Add(QString::fromLatin1(f), ftString, 40);
+        settings->CreateDataSet();
+        settings->AppendRecord({QStringLiteral("localhost"), QStringLiteral("25"), QStringLiteral("N"), QString(), QString()});
+        Host.Resources.Answer("GlobalSettings", QVariant(), settings);
+        Host.Resources.Messages.clear();
+        const int saved = Host.Resources.CallCount("UpdateReportOptions"), logs = Host.Resources.CallCount("LogReport");
+        std::unique_ptr<TSeamOverride> realOutput;
+        if (c.RealOutput)
+            realOutput = std::make_unique<TSeamOverride>(KalmoraReportSeams::Output,
+                                                         std::function<void(TKalmoraReportDialog *, int)>());
+        TRowsDialog dialog;
+        dialog.SetModuleID(30160);
+        c.Run(dialog);
+        EXPECT_EQ(Host.Resources.Messages.join(u'\n').toStdString(), c.Told);
+        EXPECT_FALSE(dialog.property("ModalResult").isValid()) << "the dialog stays open";
+        EXPECT_EQ(Host.Resources.CallCount("UpdateReportOptions"), saved) << "nothing saved as done";
+        EXPECT_EQ(Host.Resources.CallCount("LogReport"), logs) << "nothing logged as output";
+        dialog.UpdateActions();
+        EXPECT_TRUE(dialog.actPrint->isEnabled()) << "Print is there for another try";
+    }
+
+    // The control: a print that went closes the dialog.
+    TRowsDialog dialog;
+    dialog.SetModuleID(30160);
+    dialog.UpdatePrintStyle();
+    dialog.actPrint->trigger();
+    EXPECT_EQ(Outputs, QList<int>{1});
+    EXPECT_EQ(dialog.property("ModalResult").toInt(), 1);
+}

@@ -89,7 +89,12 @@ QString Quoted(const QString &AText)
 void DefaultOutput(TKalmoraReportDialog *ADialog, int AMode)
 {
     if (AMode == 1) {
-        PrintReport(ADialog->PreparedPages(), ADialog->PrintOptions(), ADialog);
+        // A job the printer did not take (no printer, a page range past the
+        // end, the print dialog cancelled) is never taken as printed; a run
+        // without pages had nothing to print.
+        if (ADialog->PreparedPages().Count() > 0 && !PrintReport(ADialog->PreparedPages(), ADialog->PrintOptions(), ADialog))
+            ADialog->OutputFailed(QStringLiteral("Print"), QStringLiteral("The report could not be printed."),
+                                  QStringLiteral("Check the printer and try again."));
         return;
     }
     ADialog->ShowPreview();
@@ -854,6 +859,7 @@ void TKalmoraReportDialog::PrintBatch(int)
             if (code == -9002 && !FEmailEntity.PartyName.isEmpty())
                 instruction += QStringLiteral(" to ") + FEmailEntity.PartyName;
             ShowEmailError(QStringLiteral("Email Invoice Notification"), instruction, message);
+            FOutputFailed = true;
         }
         if (!file.isEmpty() && QFile::exists(file))
             QFile::remove(file);
@@ -1003,14 +1009,16 @@ void TKalmoraReportDialog::PreviewBatch(int ACopyIndex)
         FReport->PrepareReport(!(ACopyIndex == 0 && FCurrentBatchIndex <= 0));
 }
 
-void TKalmoraReportDialog::PrintReport()
+bool TKalmoraReportDialog::PrintReport()
 {
+    FOutputFailed = false;
     DisableControls();
     bool go = true;
     BeginPrinting(go);
     if (!go) {
+        // Nothing to run (a posting that left nothing to print) is no failure.
         EnableControls();
-        return;
+        return true;
     }
     TFinally finish{[this] {
         if (IsFaxing())
@@ -1031,8 +1039,21 @@ void TKalmoraReportDialog::PrintReport()
     });
     if (printed >= 1 && !Terminated())
         Seams::Call(KalmoraReportSeams::Output, KalmoraReportDialogLocal::DefaultOutput, this, 1);
-    if (IsFaxing() && !FIsEmailing && FCurrentBatchIndex == BatchCount() - 1)
-        FaxRun();
+    if (IsFaxing() && !FIsEmailing) {
+        if (FCurrentBatchIndex == BatchCount() - 1)
+            FaxRun();
+        // Each way a fax is not sent has said why already.
+        if (!FFaxEntity.IsFaxed)
+            FOutputFailed = true;
+    }
+    return !FOutputFailed;
+}
+
+void TKalmoraReportDialog::OutputFailed(const QString &ATitle, const QString &AInstruction, const QString &AContent)
+{
+    FOutputFailed = true;
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtError, ATitle, AInstruction, AContent);
 }
 
 void TKalmoraReportDialog::PreviewReport()
@@ -1091,10 +1112,11 @@ void TKalmoraReportDialog::PrintAction()
     if (IsFaxing() && !FIsEmailing && !FFaxEntity.Verified && !ShowFaxSettings())
         return;
     BeforePrint();
-    {
-        TFinally after{[this] { AfterPrint(); }};
-        PrintReport();
-    }
+    // Only a run whose pages, mails or fax went keeps its options, is logged
+    // and closes the dialog: after a failure, said by the run, it stays open
+    // for another printer or address.
+    if (PrintReport())
+        AfterPrint();
 }
 
 void TKalmoraReportDialog::AfterPrint()
@@ -1212,9 +1234,16 @@ bool TKalmoraReportDialog::ReportDesignerSaveReport(const QByteArray &ATemplate)
 
 void TKalmoraReportDialog::EmailAction()
 {
+    const bool printEnabled = FPrintEnabled;
     FIsEmailing = true;
     FPrintEnabled = false;
     PrintAction();
+    // A failed mail leaves the dialog open as it was, for another try.
+    if (!property("ModalResult").isValid()) {
+        FIsEmailing = false;
+        FPrintEnabled = printEnabled;
+        UpdateActions();
+    }
 }
 
 void TKalmoraReportDialog::CancelAction()

@@ -245,6 +245,9 @@ public:
     // The preview window over the prepared pages; its PDF, XLS and XLSX
     // entries go through the export dialogs.
     void ShowPreview();
+    // The output step's failure: told to the user, and the run is not taken
+    // as done (the dialog stays open, nothing saved or logged).
+    void OutputFailed(const QString &ATitle, const QString &AInstruction, const QString &AContent);
     TKReportPreview *PreviewWindow() const;
 
     // The fax run.
@@ -320,7 +323,8 @@ public:
     // is added, every object kind offered, saving through the server.
     TKReportDesigner *CreateDesigner(QWidget *AParent);
     void CancelAction();
-    void PrintReport();
+    // False when a print, mail or fax of the run failed (each said why).
+    bool PrintReport();
     void PreviewReport();
     // The report data is cleared and the standard parameters and
     // "LocationInfoData" registered, before every batch.
@@ -471,6 +475,7 @@ private:
     int FModuleID = 0;
     int FPrepared = 0;
     bool FPrintEnabled = true;
+    bool FOutputFailed = false;
     bool FFaxOnly = false;
     bool FAllowPdfA = true;
     bool FIsEmailing = false;

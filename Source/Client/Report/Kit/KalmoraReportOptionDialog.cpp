@@ -1205,10 +1205,12 @@ void TKalmoraReportOptionDialogModuleForm::Deliver(TKalmoraReportState AState, T
             ASend(code, message);
         }
         EndWait();
-        if (code != 0)
+        // A failed send leaves the screen open for another try, as a failed print does.
+        if (code != 0) {
             ShowError(ATitle, AFailed, message.isEmpty() ? QStringLiteral("The message could not be sent.") : message);
-        else
-            ShowInformation(ATitle, ASent);
+            return;
+        }
+        ShowInformation(ATitle, ASent);
         CloseWith(mrOk);
     });
 }

@@ -107,9 +107,16 @@ TKalmoraModuleMenus::TKalmoraModuleMenus(QObject *AOwner)
 
 bool TKalmoraModuleMenus::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AEvent->type() == QEvent::KeyPress && AWatched == QApplication::focusWidget()
-        && RunHiddenScreenAction(static_cast<QWidget *>(AWatched), static_cast<QKeyEvent *>(AEvent)))
-        return true;
+    // A key press reaches the focus widget of its window first (the window
+    // itself when nothing in it has the focus), then each parent: only the
+    // first runs the hidden action.
+    if (AEvent->type() == QEvent::KeyPress && AWatched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(AWatched);
+        QWidget *first = widget->window()->focusWidget();
+        if ((first ? widget == first : widget->isWindow())
+            && RunHiddenScreenAction(widget, static_cast<QKeyEvent *>(AEvent)))
+            return true;
+    }
     // The event travels up from the focus widget: once is enough.
     if (AEvent->type() != QEvent::ShortcutOverride || !AWatched->isWidgetType()
         || (QApplication::focusWidget() ? AWatched != QApplication::focusWidget()

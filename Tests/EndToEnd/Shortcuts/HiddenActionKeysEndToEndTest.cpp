@@ -1,6 +1,6 @@
-// Keys of a screen's hidden actions ("Search" on F3 of the lists) pressed in
-// the real main window: no toolbar or menu carries these actions, yet the key
-// runs the active screen's action.
+// Keys of a screen's actions pressed in the real main window, each screen
+// opened from its menu item: the shown ones and the hidden ones ("Search" on
+// F3 of the lists, which no toolbar or menu carries) run on their key.
 #include "../ClinicDaySchedule/ClinicDayMainWindow.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Shell/KalmoraEmbeddedModule.h"
@@ -16,19 +16,61 @@ using ClinicDayMainWindow::TMainWindowDay;
 class HiddenActionKeys : public TMainWindowDay
 {
 protected:
-    // Presses AKey where the focus of the main window is (the screen when
-    // nothing in the window has it).
-    void PressOn(QWidget *AScreen, const QKeySequence &AKey)
+    // Makes the main window the active one, as the user's click does, and
+    // waits until the window system has said so.
+    void Activate()
     {
         QApplication::setActiveWindow(W.get());
-        QWidget *focus = QApplication::focusWidget();
-        if (!focus || focus->window() != W.get()) {
-            AScreen->setFocus();
-            focus = QApplication::focusWidget() ? QApplication::focusWidget() : AScreen;
+        ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == W.get(); }));
+        Settle();
+    }
+    // Runs what the window and its screen posted to themselves so far (a
+    // shown screen hears of its showing, then of its activation, each
+    // posted by the one before), by a posted mark of our own that comes
+    // after them.
+    void Settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            bool reached = false;
+            QMetaObject::invokeMethod(W.get(), [&reached] { reached = true; }, Qt::QueuedConnection);
+            ASSERT_TRUE(WaitFor([&reached] { return reached; }));
         }
+    }
+    // Opens a screen from its menu item and waits until it has loaded: a
+    // list reads its rows in the background and keeps the main window
+    // suspended (every key and menu item held) until they arrive.
+    TKalmoraEmbeddedModuleForm *OpenLoaded(const QString &AModuleName)
+    {
+        auto *screen = OpenScreen<TKalmoraEmbeddedModuleForm>(AModuleName);
+        if (!screen)
+            return nullptr;
+        Settle();
+        EXPECT_TRUE(WaitFor([&] { return !screen->IsUpdating() && !W->FLocked; }))
+            << AModuleName.toStdString() << " is still loading";
+        Settle();
+        return screen;
+    }
+    // The widget of the main window a key goes to: its focus widget once the
+    // screen has been given the focus (the window itself when nothing in it
+    // takes it). Read from the window, so that it holds whether or not the
+    // window system made the window active.
+    QWidget *KeyTarget(QWidget *AScreen) const
+    {
+        QWidget *focus = W->focusWidget();
+        if (!focus || (focus != AScreen && !AScreen->isAncestorOf(focus))) {
+            AScreen->setFocus(Qt::OtherFocusReason);
+            focus = W->focusWidget();
+        }
+        return focus ? focus : W.get();
+    }
+    // Presses AKey in the active main window (a screen's wait box, shown
+    // while it loaded, may have taken the activation with it).
+    void PressOn(QWidget *AScreen, const QKeySequence &AKey)
+    {
+        ASSERT_NO_FATAL_FAILURE(Activate());
         const QKeyCombination key = AKey[0];
-        QTest::keyClick(focus, key.key(), key.keyboardModifiers());
-        QApplication::processEvents();
+        QTest::keyClick(KeyTarget(AScreen), key.key(), key.keyboardModifiers());
+        Settle();
     }
     // Whether a shown action or menu item of the main window carries AKey.
     bool ShownOwner(const QKeySequence &AKey) const
@@ -46,18 +88,23 @@ protected:
     }
 };
 
-TEST_F(HiddenActionKeys, SearchKeyOfTheClientListMovesTheFocusToItsSearchBox)
+TEST_F(HiddenActionKeys, SearchKeyOfAListMovesTheFocusToItsSearchBox)
 {
     ASSERT_NO_FATAL_FAILURE(StartDay());
     const struct
     {
         const char *Module, *SearchBox;
-    } lists[] = {{"M_A_1", "edtName"}};
+    } lists[] = {{"M_A_1", "edtName"}, {"M_5_5", "edtCode"}};
     for (const auto &list : lists) {
         SCOPED_TRACE(list.Module);
-        auto *screen = OpenScreen<TKalmoraEmbeddedModuleForm>(QString::fromLatin1(list.Module));
+        auto *screen = OpenLoaded(QString::fromLatin1(list.Module));
         ASSERT_TRUE(screen);
-        screen->setFocus();
+        ASSERT_NO_FATAL_FAILURE(Activate());
+        // The user is in the list's rows when pressing the key.
+        auto *grid = screen->findChild<QWidget *>(QStringLiteral("grdList"));
+        ASSERT_TRUE(grid);
+        grid->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(WaitFor([grid] { return grid->hasFocus(); }));
         PressOn(screen, QKeySequence(Qt::Key_F3));
         QWidget *focus = QApplication::focusWidget();
         ASSERT_TRUE(focus);
@@ -67,36 +114,39 @@ TEST_F(HiddenActionKeys, SearchKeyOfTheClientListMovesTheFocusToItsSearchBox)
     }
 }
 
-TEST_F(HiddenActionKeys, EveryScreensHiddenActionRunsOnItsKey)
+TEST_F(HiddenActionKeys, EveryKeyOfEveryScreensActionsRunsItInTheMainWindow)
 {
     ASSERT_NO_FATAL_FAILURE(StartDay());
+    ASSERT_NO_FATAL_FAILURE(Activate());
     QStringList failures;
-    int screens = 0, actions = 0;
+    int screens = 0, actions = 0, hidden = 0;
     QStringList searched; // the lists whose F3 "Search" ran
     for (TKCustomModuleClass c : RegisteredModuleClasses()) {
         TKalmoraMenuAction *item = W->ModuleMenus->ModuleAction(c->ModuleName());
         if (!item || !c->FormClass())
             continue;
-        // Only screens of the work space with a hidden action on a key.
+        // Only screens of the work space with an action on a key.
         bool keyed = false;
         {
             std::unique_ptr<QWidget> probe(c->FormClass()->Create(nullptr, nullptr));
             if (auto *f = qobject_cast<TKalmoraEmbeddedModuleForm *>(probe.get()); f && f->actPublics)
                 for (TCustomAction *a : f->actPublics->List())
-                    keyed = keyed || (!a->isVisible() && !a->shortcut().isEmpty() && IsCommandKey(a->shortcut()));
+                    keyed = keyed || (!a->shortcut().isEmpty() && IsCommandKey(a->shortcut()));
         }
         if (!keyed)
             continue;
         W->ModuleMenus->UpdateActions();
         if (!item->isEnabled())
             continue;
-        auto *screen = OpenScreen<TKalmoraEmbeddedModuleForm>(c->ModuleName());
+        auto *screen = OpenLoaded(c->ModuleName());
         if (!screen || !screen->actPublics)
             continue;
         bool covered = false;
         for (TCustomAction *action : screen->actPublics->List()) {
             const QKeySequence key = action->shortcut();
-            if (action->isVisible() || key.isEmpty() || !IsCommandKey(key) || ShownOwner(key))
+            if (key.isEmpty() || !IsCommandKey(key))
+                continue;
+            if (!action->isVisible() && ShownOwner(key))
                 continue;
             // The screen's own rule says whether the action may run now.
             action->Update();
@@ -106,17 +156,19 @@ TEST_F(HiddenActionKeys, EveryScreensHiddenActionRunsOnItsKey)
             action->OnExecute = [&runs](TCustomAction *) { ++runs; };
             PressOn(screen, key);
             action->OnExecute = run;
-            const QString what = QStringLiteral("%1 %2 on %3").arg(c->ModuleName(), action->objectName(), key.toString());
+            const QString what = QStringLiteral("%1 %2 on %3%4").arg(c->ModuleName(), action->objectName(), key.toString(), action->isVisible() ? QString() : QStringLiteral(" (hidden)"));
             if (runs != (may ? 1 : 0))
                 failures << QStringLiteral("%1 ran %2 times (may run: %3)").arg(what).arg(runs).arg(may);
             if (runs == 1 && key == QKeySequence(Qt::Key_F3))
                 searched << c->ModuleName();
             ++actions;
+            hidden += !action->isVisible();
             covered = true;
         }
         screens += covered;
     }
-    std::cout << "HiddenActionKeys: " << actions << " hidden actions of " << screens << " screens pressed"
+    std::cout << "HiddenActionKeys: " << actions << " keyed actions (" << hidden << " hidden) of " << screens
+              << " screens pressed"
               << std::endl;
     EXPECT_TRUE(searched.contains(QStringLiteral("M_A_1")) && searched.contains(QStringLiteral("M_5_5")))
         << "the client list's and the fee list's F3; ran on: " << searched.join(u' ').toStdString();

@@ -355,7 +355,10 @@ void TKalmoraCustomizedDocumentModuleForm::BuildBody(TDataSet *ADetail)
 }
 
 // Locked: either side complete and signed; an old document without the edit
-// right; another provider's document without the right to work on it.
+// right; another provider's document without the right to work on it. The
+// provider is the stored one: a provider picked and not yet saved locks
+// nothing, so the page keeps what is typed and the pick can be taken back
+// (a new document's save refuses another provider).
 bool TKalmoraCustomizedDocumentModuleForm::ComputeLock() const
 {
     using namespace KalmoraCustomizedDocumentModuleLocal;
@@ -363,7 +366,9 @@ bool TKalmoraCustomizedDocumentModuleForm::ComputeLock() const
         return true;
     if (!NewDoc() && !Granted(ModuleID, KALMORA_PERMISSION_EDIT))
         return true;
-    const int provider = KalmoraComboAsValue(cbxPrimaryProviders);
+    TDataSet *document = dsDocument->DataSet();
+    TField *stored = document && !document->IsEmpty() ? document->FindField(QStringLiteral("PROVIDER_ID")) : nullptr;
+    const int provider = stored && !stored->IsNull() ? stored->AsInteger() : 0;
     const int own = LoginUser() ? LoginUser()->ProviderID() : 0;
     return provider >= 1 && provider != own && !Granted(OtherProvidersRight, KALMORA_PERMISSION_ACCESS);
 }
@@ -800,9 +805,11 @@ void TKalmoraCustomizedDocumentModuleForm::AfterApply(const QString &ADataSetNam
 // was sent stays saved and the rest waits for the next save.
 void TKalmoraCustomizedDocumentModuleForm::SendFieldValues()
 {
-    // A locked document takes no values, whatever reached its controls
-    // (signing sends them first).
-    if (FLocked || ComputeLock()) {
+    // A locked page takes no values, whatever reached its controls (signing
+    // sends them first). What was typed while it was open goes with the save
+    // that stored the document, also when that save gave it to another
+    // provider.
+    if (FLocked) {
         FModified.clear();
         return;
     }

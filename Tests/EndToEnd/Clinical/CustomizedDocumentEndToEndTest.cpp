@@ -375,6 +375,47 @@ TEST_F(CustomizedDocumentEndToEnd, ASignedOrAnotherProvidersDocumentIsReadOnlyAn
     }
 }
 
+// A clinician without the right to other providers' documents picks another
+// provider on her own document: the page stays open, the pick can be taken
+// back, and the save stores what she typed with the document.
+TEST_F(CustomizedDocumentEndToEnd, PickingAnotherProviderKeepsThePageOpenAndTheTypedValuesAreSaved)
+{
+    UserIs(DemoProvider, {});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    ASSERT_FALSE(form->Locked());
+    auto *complaint = Control<TKTextEdit>(form, 60317);
+    ASSERT_TRUE(complaint);
+    const QString typed = complaint->AsValue() + QStringLiteral(" worse at night");
+    TypeAtEnd(complaint, QStringLiteral(" worse at night"));
+    const auto pick = [form](int AProvider) {
+        TKComboBox *box = form->cbxPrimaryProviders;
+        box->DropDown();
+        ASSERT_TRUE(box->DropDownList());
+        const TStrings *shown = box->DropDownList()->Items();
+        int row = 0;
+        while (row < shown->Count() && !shown->Strings(row).endsWith(QLatin1Char('=') + QString::number(AProvider)))
+            ++row;
+        ASSERT_LT(row, shown->Count()) << shown->Text().toStdString();
+        box->DropDownList()->SetItemIndex(row);
+        box->AcceptListSelection();
+        ASSERT_EQ(box->AsInteger(), AProvider);
+    };
+    ASSERT_NO_FATAL_FAILURE(pick(OtherProvider));
+
+    EXPECT_FALSE(form->Locked()) << "a pick not yet saved locks nothing";
+    EXPECT_FALSE(complaint->ReadOnly());
+    EXPECT_TRUE(form->cbxPrimaryProviders->isEnabled()) << "the pick can be taken back";
+    ASSERT_NO_FATAL_FAILURE(pick(DemoProvider));
+    ASSERT_NO_FATAL_FAILURE(pick(OtherProvider));
+    EXPECT_TRUE(form->actSave->Execute());
+
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM DOCUMENT WHERE ID = ?"), {DemoDocument}).toInt(),
+              OtherProvider);
+    EXPECT_EQ(Stored(60317), typed.trimmed()) << "the typed value went with the save";
+    EXPECT_FALSE(form->IsModified());
+}
+
 TEST_F(CustomizedDocumentEndToEnd, ReadOnlyValuesStayReadOnlyWhenThePageIsUnlocked)
 {
     UserIs(DemoProvider, {});

@@ -16,6 +16,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
+#include "MemTable.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
@@ -763,6 +764,11 @@ void TKalmoraCustomizedDocumentModuleForm::MarkModified(TKalmoraCustomDocumentFi
         return;
     if (!FModified.contains(AField))
         FModified << AField;
+    // The values are no dataset of their own: an empty stand-in under their
+    // name lets the form count them among its changes, so a save or a send
+    // that fails to take them reports it and keeps them marked.
+    if (!DataSetByName(KalmoraCustomizedDocumentModuleLocal::FieldsSet))
+        AddDataSet(KalmoraCustomizedDocumentModuleLocal::FieldsSet, new TMemTable(this));
     MarkChanged(KalmoraCustomizedDocumentModuleLocal::FieldsSet);
 }
 

@@ -416,6 +416,32 @@ TEST_F(CustomizedDocumentEndToEnd, PickingAnotherProviderKeepsThePageOpenAndTheT
     EXPECT_FALSE(form->IsModified());
 }
 
+// A typed body value is a change of the screen like any other: when the
+// server refuses it (the document was signed meanwhile) the save says so,
+// nothing that needs the save first goes ahead, and the value stays typed.
+TEST_F(CustomizedDocumentEndToEnd, ARefusedBodyValueStaysPendingAndStopsWhatNeedsTheSave)
+{
+    UserIs(DemoProvider, {22601});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    auto *complaint = Control<TKTextEdit>(form, 60317);
+    ASSERT_TRUE(complaint);
+    const QString before = Stored(60317);
+    TypeAtEnd(complaint, QStringLiteral(" worse at night"));
+    const QString typed = complaint->AsValue();
+    EXPECT_TRUE(form->IsModified()) << "the typed value waits to be saved";
+    EXPECT_TRUE(form->actSave->isEnabled() || (form->actSave->Update(), form->actSave->Enabled()));
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET STATUS_PRIMARY = 'C', STATUS = 'C' WHERE ID = ?"), {DemoDocument});
+
+    EXPECT_FALSE(form->SendChanges()) << "the send before signing or the assistant fails";
+    EXPECT_FALSE(Res->Shown.isEmpty()) << "the user is told";
+    Res->Shown.clear();
+    EXPECT_EQ(Stored(60317), before);
+    EXPECT_TRUE(form->IsModified());
+    EXPECT_EQ(complaint->AsValue(), typed);
+    EXPECT_TRUE(form->ModifiedFields().contains(Field(form, 60317)));
+}
+
 TEST_F(CustomizedDocumentEndToEnd, ReadOnlyValuesStayReadOnlyWhenThePageIsUnlocked)
 {
     UserIs(DemoProvider, {});

@@ -13,6 +13,7 @@
 #include "DB.h"
 #include "DateUtils.h"
 #include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelBalloonHint.h"
 #include "Finally.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelRenders.h"
@@ -413,6 +414,45 @@ TEST_F(CustomizedDocumentEndToEnd, PickingAnotherProviderKeepsThePageOpenAndTheT
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM DOCUMENT WHERE ID = ?"), {DemoDocument}).toInt(),
               OtherProvider);
     EXPECT_EQ(Stored(60317), typed.trimmed()) << "the typed value went with the save";
+    EXPECT_FALSE(form->IsModified());
+}
+
+// On a new document the save refuses another provider: the clinician puts
+// her own back and the save then stores what she typed.
+TEST_F(CustomizedDocumentEndToEnd, OnANewDocumentAnotherProvidersPickIsRefusedAndCanBeTakenBack)
+{
+    UserIs(DemoProvider, {});
+    auto *form = OpenLoadedEditor<TKalmoraCustomizedDocumentModuleForm>(
+        *Manager, QStringLiteral("M_X_E"), {QStringLiteral("DocumentID"), QStringLiteral("NewDoc"), QStringLiteral("ClientID")},
+        {DemoDocument, true, 101},
+        [&](TKalmoraCustomizedDocumentModuleForm *AForm) { return AForm->LoadedDocumentID() == DemoDocument; });
+    ASSERT_TRUE(form);
+    auto *complaint = Control<TKTextEdit>(form, 60317);
+    ASSERT_TRUE(complaint);
+    TypeAtEnd(complaint, QStringLiteral(" worse at night"));
+    const QString typed = complaint->AsValue();
+    TKComboBox *box = form->cbxPrimaryProviders;
+    const auto pick = [box](int AProvider) {
+        box->DropDown();
+        ASSERT_TRUE(box->DropDownList());
+        const TStrings *shown = box->DropDownList()->Items();
+        int row = 0;
+        while (row < shown->Count() && !shown->Strings(row).endsWith(QLatin1Char('=') + QString::number(AProvider)))
+            ++row;
+        ASSERT_LT(row, shown->Count());
+        box->DropDownList()->SetItemIndex(row);
+        box->AcceptListSelection();
+    };
+    ASSERT_NO_FATAL_FAILURE(pick(OtherProvider));
+    form->ApplyChanges();
+    EXPECT_EQ(Res->BalloonHint()->Hint(),
+              QStringLiteral("You are not allow to create/modify documents for other providers."));
+    EXPECT_EQ(complaint->AsValue(), typed);
+    EXPECT_FALSE(complaint->ReadOnly());
+    ASSERT_TRUE(box->isEnabled()) << "the clinician can put her own provider back";
+    ASSERT_NO_FATAL_FAILURE(pick(DemoProvider));
+    EXPECT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Stored(60317), typed.trimmed());
     EXPECT_FALSE(form->IsModified());
 }
 

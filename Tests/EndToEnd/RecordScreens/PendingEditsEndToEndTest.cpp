@@ -6,8 +6,12 @@
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Server/ServerFixture.h"
 #include "Editors/OrbelEdit.h"
+#include "DataSource/OrbelDBVersionControl.h"
 #include "Exceptions.h"
+#include "MemTable.h"
 #include "Modules/OrbelCustomModule.h"
+#include "Pages/OrbelPageControl.h"
+#include "Records/KalmoraClientDetailModule.h"
 #include "Shell/KalmoraDetailModule.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 
@@ -15,6 +19,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -76,7 +81,18 @@ public:
 class PendingEdits : public TClientEndToEnd
 {
 protected:
-    bool Refuse = false;
+    // The tables whose saves the server refuses now.
+    QSet<QString> Refused;
+    // The tables the edit typed into AEdit is saved to.
+    static QSet<QString> TablesOf(TKCustomEdit *AEdit)
+    {
+        QSet<QString> out;
+        auto *source = qobject_cast<TKDataSource *>(AEdit->DataSource());
+        if (auto *table = source ? dynamic_cast<TMemTable *>(source->DataSet()) : nullptr)
+            for (const QString &name : table->TableName.split(u';', Qt::SkipEmptyParts))
+                out << name.trimmed().toUpper();
+        return out;
+    }
 
     void SetUp() override
     {
@@ -90,8 +106,8 @@ protected:
                 tables << q.value(0).toString().toUpper();
         });
         for (const QString &t : std::as_const(tables))
-            Server.AddSaveCheck(t, [this](const TSOAChangeSet &) {
-                if (Refuse)
+            Server.AddSaveCheck(t, [this, t](const TSOAChangeSet &) {
+                if (Refused.contains(t))
                     throw Exception(QStringLiteral("Refused for the test."));
             });
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
@@ -106,6 +122,28 @@ protected:
         };
     }
     QStringList Questions;
+
+    // The places of a record screen an action may act on: each page of its
+    // tabs and, on the client record, each page of the incident.
+    static int Stations(TKalmoraDetailModuleForm *AForm)
+    {
+        int n = AForm->pgcDetails ? AForm->pgcDetails->PageCount() : 1;
+        if (qobject_cast<TKalmoraClientDetailModuleForm *>(AForm))
+            n += 10;
+        return std::max(n, 1);
+    }
+    static void Visit(TKalmoraDetailModuleForm *AForm, int AStation)
+    {
+        TKPageControl *tabs = AForm->pgcDetails;
+        const int pages = tabs ? tabs->PageCount() : 0;
+        if (AStation < pages) {
+            tabs->SetActivePageIndex(AStation);
+        } else if (auto *client = qobject_cast<TKalmoraClientDetailModuleForm *>(AForm)) {
+            tabs->SetActivePage(client->tshIncidents);
+            client->IncidentPageButtonClick(AStation - pages + 1);
+        }
+        QCoreApplication::processEvents();
+    }
 
     TKalmoraDetailModuleForm *Open(const TPendingCase &ACase, TKCustomModuleClass AClass)
     {
@@ -135,6 +173,7 @@ TEST_F(PendingEdits, EveryActionThatDeletesMovesOrReloadsStopsWhenTheTypedEditCa
     qApp->installEventFilter(&closer);
     QStringList failures;
     int screens = 0, actions = 0;
+    QStringList run;
     for (const TPendingCase &c : PendingCases) {
         SCOPED_TRACE(c.Module);
         TKCustomModuleClass cls = nullptr;
@@ -155,35 +194,63 @@ TEST_F(PendingEdits, EveryActionThatDeletesMovesOrReloadsStopsWhenTheTypedEditCa
         }
         bool covered = false;
         for (const QString &name : std::as_const(names)) {
-            TKalmoraDetailModuleForm *form = Open(c, cls);
-            ASSERT_TRUE(form);
-            auto *edit = form->findChild<TKCustomEdit *>(QString::fromLatin1(c.Edit));
-            ASSERT_TRUE(edit) << c.Edit;
-            const QString typed = edit->AsValue() + QStringLiteral(" Q");
-            edit->ChangeValue(typed);
-            if (!form->IsModified()) {
-                failures << QStringLiteral("%1: typing into %2 leaves nothing pending").arg(QLatin1String(c.Module), QLatin1String(c.Edit));
+            // The first place of the screen where the action may run.
+            TKalmoraDetailModuleForm *form = nullptr;
+            TCustomAction *action = nullptr;
+            TKCustomEdit *edit = nullptr;
+            QString typed;
+            for (int station = 0;; ++station) {
+                form = Open(c, cls);
+                ASSERT_TRUE(form);
+                if (station >= Stations(form))
+                    break;
+                Visit(form, station);
+                // Every row of the action's list flagged (by the "flag all"
+                // beside it), so that a delete of flagged rows may run.
+                if (auto *own = form->findChild<TCustomAction *>(name); own && own->parent())
+                    for (TCustomAction *a : own->parent()->findChildren<TCustomAction *>(Qt::FindDirectChildrenOnly))
+                        if (a->objectName().startsWith(QLatin1String("actSelectAll")) && (a->Update(), a->Enabled()))
+                            a->Execute();
+                // The edit waits on the record's first page.
+                edit = form->findChild<TKCustomEdit *>(QString::fromLatin1(c.Edit));
+                ASSERT_TRUE(edit) << c.Edit;
+                typed = edit->AsValue() + QStringLiteral(" Q");
+                edit->ChangeValue(typed);
+                if (!form->IsModified()) {
+                    failures << QStringLiteral("%1: typing into %2 leaves nothing pending").arg(QLatin1String(c.Module), QLatin1String(c.Edit));
+                    break;
+                }
+                action = form->findChild<TCustomAction *>(name);
+                action->Update();
+                if (!action->Enabled()) {
+                    // A list whose "flag all" sits in another toolbar.
+                    for (TCustomAction *a : form->findChildren<TCustomAction *>())
+                        if (a->objectName().startsWith(QLatin1String("actSelectAll")) && (a->Update(), a->Enabled()))
+                            a->Execute();
+                    action->Update();
+                }
+                if (action->Enabled())
+                    break;
+                action = nullptr;
+                form->ClearChanges();
                 Manager->ActiveModule()->Close();
-                continue;
+                QCoreApplication::processEvents();
             }
-            // Every row of the screen's lists flagged, so that the deletes of
-            // flagged rows may run.
-            for (TCustomAction *a : form->findChildren<TCustomAction *>())
-                if (a->objectName().startsWith(QLatin1String("actSelectAll")) && (a->Update(), a->Enabled()))
-                    a->Execute();
-            auto *action = form->findChild<TCustomAction *>(name);
-            action->Update();
-            Questions.clear();
-            if (action->Enabled()) {
+            if (action) {
+                Questions.clear();
                 const QByteArray before = DatabaseHash(Server);
-                Refuse = true;
+                // Only the typed edit's own saves are refused: whatever
+                // else the action would change shows in the rows.
+                Refused = TablesOf(edit);
+                if (Refused.isEmpty())
+                    failures << QStringLiteral("%1: %2 saves to no table").arg(QLatin1String(c.Module), QLatin1String(c.Edit));
                 try {
                     action->Execute();
                 } catch (const std::exception &e) {
                     failures << QStringLiteral("%1 %2 threw: %3").arg(QLatin1String(c.Module), name, QString::fromUtf8(e.what()));
                 }
                 QCoreApplication::processEvents();
-                Refuse = false;
+                Refused.clear();
                 const QString what = QStringLiteral("%1 %2").arg(QLatin1String(c.Module), name);
                 const bool closed = !Manager->ActiveModule() || Manager->ActiveModule()->Form() != form;
                 if (DatabaseHash(Server) != before && !(closed && !Questions.isEmpty()))
@@ -199,6 +266,7 @@ TEST_F(PendingEdits, EveryActionThatDeletesMovesOrReloadsStopsWhenTheTypedEditCa
                     failures << what + QStringLiteral(": the screen closed with the typed value unsaved, unasked");
                 }
                 ++actions;
+                run << what;
                 covered = true;
             }
             Res->Shown.clear();
@@ -213,8 +281,8 @@ TEST_F(PendingEdits, EveryActionThatDeletesMovesOrReloadsStopsWhenTheTypedEditCa
         screens += covered;
     }
     qApp->removeEventFilter(&closer);
-    std::cout << "PendingEdits: " << actions << " actions of " << screens << " record screens run with a refused edit"
-              << std::endl;
+    std::cout << "PendingEdits: " << actions << " actions of " << screens << " record screens run with a refused edit: "
+              << run.join(QStringLiteral(", ")).toStdString() << std::endl;
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 

@@ -114,6 +114,24 @@ TEST_F(HiddenActionKeys, SearchKeyOfAListMovesTheFocusToItsSearchBox)
     }
 }
 
+// The record screens, opened on a demo record as their lists open them.
+const struct
+{
+    const char *Module, *IDContext, *OpenSql;
+} RecordScreens[] = {
+    {"M_0_1", "ClientID", "SELECT 101"},
+    {"M_0_B", "PayorID", "SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PA' AND COALESCE(DELETED, 'N') <> 'Y'"},
+    {"M_0_C", "ProviderID", "SELECT MIN(ID) FROM PROVIDER"},
+    {"M_0_5", "DoctorID", "SELECT MIN(ID) FROM DOCTOR"},
+    {"M_0_A", "ContactID", "SELECT MIN(ID) FROM OTHER"},
+    {"M_0_9", "LocationID", "SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'LO' AND COALESCE(DELETED, 'N') <> 'Y'"},
+    {"M_0_7", "FeeID", "SELECT MIN(ID) FROM FEE WHERE COALESCE(IS_PACKAGE, 'N') <> 'Y'"},
+    {"M_0_8", "FeeID", "SELECT MIN(ID) FROM FEE WHERE IS_PACKAGE = 'Y'"},
+    {"M_0_G", "ResourceID", "SELECT MIN(ID) FROM RESOURCE"},
+    {"M_X_3", "WaitingListID", "SELECT MIN(ID) FROM WAITING_LIST"},
+    {"M_0_V", "RoleID", "SELECT MIN(ID) FROM KALMORA_ROLES"},
+};
+
 TEST_F(HiddenActionKeys, EveryKeyOfEveryScreensActionsRunsItInTheMainWindow)
 {
     ASSERT_NO_FATAL_FAILURE(StartDay());
@@ -121,6 +139,35 @@ TEST_F(HiddenActionKeys, EveryKeyOfEveryScreensActionsRunsItInTheMainWindow)
     QStringList failures;
     int screens = 0, actions = 0, hidden = 0;
     QStringList searched; // the lists whose F3 "Search" ran
+    // Presses the key of every keyed action of the screen showing.
+    const auto pressAll = [&](TKalmoraEmbeddedModuleForm *AScreen, const QString &AModule) {
+        bool covered = false;
+        for (TCustomAction *action : AScreen->actPublics->List()) {
+            const QKeySequence key = action->shortcut();
+            if (key.isEmpty() || !IsCommandKey(key))
+                continue;
+            if (!action->isVisible() && ShownOwner(key))
+                continue;
+            // The screen's own rule says whether the action may run now.
+            action->Update();
+            const bool may = action->Enabled();
+            int runs = 0;
+            const auto run = action->OnExecute;
+            action->OnExecute = [&runs](TCustomAction *) { ++runs; };
+            PressOn(AScreen, key);
+            action->OnExecute = run;
+            const QString what = QStringLiteral("%1 %2 on %3%4").arg(AModule, action->objectName(), key.toString(),
+                                                                    action->isVisible() ? QString() : QStringLiteral(" (hidden)"));
+            if (runs != (may ? 1 : 0))
+                failures << QStringLiteral("%1 ran %2 times (may run: %3)").arg(what).arg(runs).arg(may);
+            if (runs == 1 && key == QKeySequence(Qt::Key_F3))
+                searched << AModule;
+            ++actions;
+            hidden += !action->isVisible();
+            covered = true;
+        }
+        screens += covered;
+    };
     for (TKCustomModuleClass c : RegisteredModuleClasses()) {
         TKalmoraMenuAction *item = W->ModuleMenus->ModuleAction(c->ModuleName());
         if (!item || !c->FormClass())
@@ -139,37 +186,34 @@ TEST_F(HiddenActionKeys, EveryKeyOfEveryScreensActionsRunsItInTheMainWindow)
         if (!item->isEnabled())
             continue;
         auto *screen = OpenLoaded(c->ModuleName());
-        if (!screen || !screen->actPublics)
-            continue;
-        bool covered = false;
-        for (TCustomAction *action : screen->actPublics->List()) {
-            const QKeySequence key = action->shortcut();
-            if (key.isEmpty() || !IsCommandKey(key))
-                continue;
-            if (!action->isVisible() && ShownOwner(key))
-                continue;
-            // The screen's own rule says whether the action may run now.
-            action->Update();
-            const bool may = action->Enabled();
-            int runs = 0;
-            const auto run = action->OnExecute;
-            action->OnExecute = [&runs](TCustomAction *) { ++runs; };
-            PressOn(screen, key);
-            action->OnExecute = run;
-            const QString what = QStringLiteral("%1 %2 on %3%4").arg(c->ModuleName(), action->objectName(), key.toString(), action->isVisible() ? QString() : QStringLiteral(" (hidden)"));
-            if (runs != (may ? 1 : 0))
-                failures << QStringLiteral("%1 ran %2 times (may run: %3)").arg(what).arg(runs).arg(may);
-            if (runs == 1 && key == QKeySequence(Qt::Key_F3))
-                searched << c->ModuleName();
-            ++actions;
-            hidden += !action->isVisible();
-            covered = true;
+        if (screen && screen->actPublics)
+            pressAll(screen, c->ModuleName());
+    }
+    for (const auto &r : RecordScreens) {
+        SCOPED_TRACE(r.Module);
+        const QString module = QString::fromLatin1(r.Module);
+        TKCustomModuleClass cls = nullptr;
+        for (TKCustomModuleClass c : RegisteredModuleClasses())
+            if (c->ModuleName() == module)
+                cls = c;
+        ASSERT_TRUE(cls);
+        QStringList params{QString::fromLatin1(r.IDContext)};
+        QVariantList args{Server.Scalar(QString::fromLatin1(r.OpenSql)).toInt()};
+        if (cls->MetaObject()->indexOfProperty("LocationID") >= 0 && qstrcmp(r.IDContext, "LocationID") != 0) {
+            params << QStringLiteral("LocationID");
+            args << 1;
         }
-        screens += covered;
+        W->ModuleMgr->ShowModule(module, params, args);
+        TKCustomModule *m = W->ModuleMgr->ActiveModule();
+        auto *screen = m ? qobject_cast<TKalmoraEmbeddedModuleForm *>(m->Form()) : nullptr;
+        ASSERT_TRUE(screen);
+        Settle();
+        EXPECT_TRUE(WaitFor([&] { return !screen->IsUpdating() && !W->FLocked; }));
+        if (screen->actPublics)
+            pressAll(screen, module);
     }
     std::cout << "HiddenActionKeys: " << actions << " keyed actions (" << hidden << " hidden) of " << screens
-              << " screens pressed"
-              << std::endl;
+              << " screens pressed" << std::endl;
     EXPECT_TRUE(searched.contains(QStringLiteral("M_A_1")) && searched.contains(QStringLiteral("M_5_5")))
         << "the client list's and the fee list's F3; ran on: " << searched.join(u' ').toStdString();
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();

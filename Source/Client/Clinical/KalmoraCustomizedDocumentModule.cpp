@@ -16,6 +16,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
+#include "MemTable.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
@@ -355,7 +356,10 @@ void TKalmoraCustomizedDocumentModuleForm::BuildBody(TDataSet *ADetail)
 }
 
 // Locked: either side complete and signed; an old document without the edit
-// right; another provider's document without the right to work on it.
+// right; another provider's document without the right to work on it. The
+// provider is the stored one: a provider picked and not yet saved locks
+// nothing, so the page keeps what is typed and the pick can be taken back
+// (a new document's save refuses another provider).
 bool TKalmoraCustomizedDocumentModuleForm::ComputeLock() const
 {
     using namespace KalmoraCustomizedDocumentModuleLocal;
@@ -363,7 +367,9 @@ bool TKalmoraCustomizedDocumentModuleForm::ComputeLock() const
         return true;
     if (!NewDoc() && !Granted(ModuleID, KALMORA_PERMISSION_EDIT))
         return true;
-    const int provider = KalmoraComboAsValue(cbxPrimaryProviders);
+    TDataSet *document = dsDocument->DataSet();
+    TField *stored = document && !document->IsEmpty() ? document->FindField(QStringLiteral("PROVIDER_ID")) : nullptr;
+    const int provider = stored && !stored->IsNull() ? stored->AsInteger() : 0;
     const int own = LoginUser() ? LoginUser()->ProviderID() : 0;
     return provider >= 1 && provider != own && !Granted(OtherProvidersRight, KALMORA_PERMISSION_ACCESS);
 }
@@ -758,6 +764,11 @@ void TKalmoraCustomizedDocumentModuleForm::MarkModified(TKalmoraCustomDocumentFi
         return;
     if (!FModified.contains(AField))
         FModified << AField;
+    // The values are no dataset of their own: an empty stand-in under their
+    // name lets the form count them among its changes, so a save or a send
+    // that fails to take them reports it and keeps them marked.
+    if (!DataSetByName(KalmoraCustomizedDocumentModuleLocal::FieldsSet))
+        AddDataSet(KalmoraCustomizedDocumentModuleLocal::FieldsSet, new TMemTable(this));
     MarkChanged(KalmoraCustomizedDocumentModuleLocal::FieldsSet);
 }
 
@@ -800,9 +811,11 @@ void TKalmoraCustomizedDocumentModuleForm::AfterApply(const QString &ADataSetNam
 // was sent stays saved and the rest waits for the next save.
 void TKalmoraCustomizedDocumentModuleForm::SendFieldValues()
 {
-    // A locked document takes no values, whatever reached its controls
-    // (signing sends them first).
-    if (FLocked || ComputeLock()) {
+    // A locked page takes no values, whatever reached its controls (signing
+    // sends them first). What was typed while it was open goes with the save
+    // that stored the document, also when that save gave it to another
+    // provider.
+    if (FLocked) {
         FModified.clear();
         return;
     }

@@ -486,7 +486,10 @@ TCustomActionList *TKalmoraDocumentModuleForm::BuildTransferActions()
 
 void TKalmoraDocumentModuleForm::TransferDocument(int AIncidentID)
 {
-    ApplyChanges();
+    // The move reloads the document: what the save refused would be lost
+    // with it, so the document stays where it is.
+    if (!SendChanges())
+        return;
     if (AIncidentID <= 0 || DocumentID() <= 0)
         return;
     CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferDocument"), {AIncidentID, DocumentID()});

@@ -374,7 +374,10 @@ void TKalmoraFeePackageDetailModuleForm::FlagItems(int AMode)
 
 void TKalmoraFeePackageDetailModuleForm::DeleteItems()
 {
-    ApplyChanges();
+    // The items are read anew below: what waits unsaved goes first, and
+    // nothing is archived while it cannot.
+    if (!SendChanges())
+        return;
     if (FSelection->Count() > 0)
         CallFunc(KalmoraFeePackageDetailModuleLocal::Housekeeping, QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_FEEPACKAGE"), FSelection->CommaText()});

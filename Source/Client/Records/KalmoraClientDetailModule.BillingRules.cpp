@@ -883,6 +883,11 @@ void TKalmoraClientDetailModuleForm::MoveBillingRule(bool ADown)
 void TKalmoraClientDetailModuleForm::DeleteBillingRules()
 {
     dsBillingRule->ApplyChanges();
+    // The reload below reads the rules anew: an edit of another rule not
+    // yet sent would be thrown away, so it goes first, and nothing is
+    // archived while it cannot.
+    if (!SendChanges())
+        return;
     if (FSelection->Count() > 0)
         CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_INCIDENTBILLINGRULE"), FSelection->ToQStringList().join(QLatin1Char(','))});

@@ -203,7 +203,11 @@ void TKalmoraClientDetailModuleForm::LoadIncidentStatistics()
 
 void TKalmoraClientDetailModuleForm::DeleteIncidentDiagnoses()
 {
-    ApplyChanges();
+    // Each delete of the record's rows reads its page anew: what waits
+    // unsaved on any page goes first, and nothing is archived while it
+    // cannot.
+    if (!SendChanges())
+        return;
     if (FSelection->Count() > 0)
         CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_INCIDENTDIAGNOSIS"), FSelection->ToQStringList().join(QLatin1Char(','))});

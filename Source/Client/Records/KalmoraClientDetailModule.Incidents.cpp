@@ -1149,7 +1149,8 @@ void TKalmoraClientDetailModuleForm::DeleteIncidents()
     if (!Module())
         return;
     dsIncident->ApplyChanges();
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     if (FIncidentSelection->Count() > 0) {
         if (!KalmoraCustomResources
             || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the incident(s)?")))

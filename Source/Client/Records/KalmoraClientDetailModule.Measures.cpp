@@ -246,7 +246,8 @@ void TKalmoraClientDetailModuleForm::ImportMeasures()
 
 void TKalmoraClientDetailModuleForm::DeleteMeasures()
 {
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     if (FMeasureSelection->Count() > 0) {
         CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_INCIDENTMEASURE"), FMeasureSelection->ToQStringList().join(QLatin1Char(','))});
@@ -258,7 +259,8 @@ void TKalmoraClientDetailModuleForm::DeleteMeasures()
 
 void TKalmoraClientDetailModuleForm::DeleteProviders()
 {
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     if (FProviderSelection->Count() > 0) {
         CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_INCIDENTPROVIDER"), FProviderSelection->ToQStringList().join(QLatin1Char(','))});

@@ -420,9 +420,8 @@ void TKalmoraClientDetailModuleForm::EditTreatmentPlan()
 
 void TKalmoraClientDetailModuleForm::DeleteTreatmentPlans()
 {
-    if (!Module())
+    if (!Module() || !SendChanges())
         return;
-    ApplyChanges();
     const bool yes = OnDeleteTreatmentPlansQuestion
                          ? OnDeleteTreatmentPlansQuestion()
                          : KalmoraCustomResources

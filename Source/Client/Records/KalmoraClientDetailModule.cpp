@@ -1034,9 +1034,8 @@ void TKalmoraClientDetailModuleForm::LoadClientContacts()
 
 bool TKalmoraClientDetailModuleForm::DeleteClientContacts()
 {
-    if (FSelection->Count() == 0)
+    if (FSelection->Count() == 0 || !SendChanges())
         return false;
-    ApplyChanges();
     CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
              {QStringLiteral("TBL_CLIENTCONTACT"), FSelection->CommaText()});
     LoadClientContacts();

@@ -493,7 +493,10 @@ bool TKalmoraWaitingListDetailModuleForm::NewSchedule()
 
 void TKalmoraWaitingListDetailModuleForm::DeleteSchedules()
 {
-    ApplyChanges();
+    // The days are read anew below: what waits unsaved goes first, and
+    // nothing is archived while it cannot.
+    if (!SendChanges())
+        return;
     if (ScheduleFlags->Count() > 0)
         CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_WAITINGLIST_SCHEDULE"), ScheduleFlags->CommaIDs()});

@@ -107,6 +107,16 @@ TKalmoraModuleMenus::TKalmoraModuleMenus(QObject *AOwner)
 
 bool TKalmoraModuleMenus::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
+    // A key press reaches the focus widget of its window first (the window
+    // itself when nothing in it has the focus), then each parent: only the
+    // first runs the hidden action.
+    if (AEvent->type() == QEvent::KeyPress && AWatched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(AWatched);
+        QWidget *first = widget->window()->focusWidget();
+        if ((first ? widget == first : widget->isWindow())
+            && RunHiddenScreenAction(widget, static_cast<QKeyEvent *>(AEvent)))
+            return true;
+    }
     // The event travels up from the focus widget: once is enough.
     if (AEvent->type() != QEvent::ShortcutOverride || !AWatched->isWidgetType()
         || (QApplication::focusWidget() ? AWatched != QApplication::focusWidget()
@@ -126,6 +136,51 @@ bool TKalmoraModuleMenus::eventFilter(QObject *AWatched, QEvent *AEvent)
     for (TKalmoraMenuAction *action : std::as_const(owners))
         ModuleActionUpdate(action);
     return QObject::eventFilter(AWatched, AEvent);
+}
+
+bool TKalmoraModuleMenus::RunHiddenScreenAction(QWidget *AFocus, const QKeyEvent *AKey)
+{
+    // Only function keys and Ctrl or Alt combinations: typing, Enter, Escape
+    // and the arrows belong to the focused control (a grid's hidden Enter
+    // action must not fire from an edit).
+    const int key = AKey->key();
+    const bool function = key >= Qt::Key_F1 && key <= Qt::Key_F35;
+    const bool combination = (AKey->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+                             && key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Shift
+                             && key != Qt::Key_Meta && key != 0 && key != Qt::Key_unknown;
+    if ((!function && !combination) || AKey->isAutoRepeat())
+        return false;
+    auto *form = qobject_cast<TKalmoraEmbeddedModuleForm *>(ActiveEmbeddedForm());
+    if (!form || !form->actPublics || !form->isVisible() || AFocus->window() != form->window())
+        return false;
+    const QKeySequence pressed(AKey->keyCombination());
+    // A key a shown action or menu item carries stays theirs, even while
+    // it may not run.
+    for (const QAction *a : form->window()->findChildren<QAction *>())
+        if (a->isVisible() && !a->associatedObjects().isEmpty() && a->shortcuts().contains(pressed))
+            return false;
+    for (const TKalmoraMenuAction *a : std::as_const(FModuleActions))
+        if (a->HotKey == pressed && a->isEnabled())
+            return false;
+    TCustomAction *owner = nullptr;
+    for (TCustomAction *action : form->actPublics->List())
+        if (!action->isVisible() && action->shortcuts().contains(pressed)) {
+            owner = action;
+            break;
+        }
+    if (!owner)
+        return false;
+    // A key a text box claims for itself (Ctrl+C) stays with it.
+    if (AFocus->inherits("QLineEdit") || AFocus->inherits("QTextEdit") || AFocus->inherits("QPlainTextEdit")
+        || AFocus->inherits("QAbstractSpinBox")) {
+        QKeyEvent claim(QEvent::ShortcutOverride, key, AKey->modifiers(), AKey->text());
+        claim.ignore();
+        QCoreApplication::sendEvent(AFocus, &claim);
+        if (claim.isAccepted())
+            return false;
+    }
+    owner->Execute();
+    return true;
 }
 
 TKalmoraModuleMenus::~TKalmoraModuleMenus()

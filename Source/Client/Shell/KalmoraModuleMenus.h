@@ -20,6 +20,7 @@
 #include <functional>
 
 class QMenu;
+class QKeyEvent;
 class QMenuBar;
 class TKWinXPBar;
 class TKalmoraGlobalSettings;
@@ -122,7 +123,9 @@ public:
 
 protected:
     // A key about to be matched against the shortcuts: the module actions on
-    // that key settle first which of them and the active screen owns it.
+    // that key settle first which of them and the active screen owns it. A
+    // key the active screen's hidden action carries (its "Search" on F3) and
+    // nothing shown does reaches no shortcut: the action runs when it may.
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
     // ---- seams (defaults: the central data module and the desktop) --------
@@ -153,6 +156,9 @@ private:
     void FreeAction(TKalmoraMenuAction *AAction);
     void ClearMenu(QMenu *AMenu);
     void FillQuickAccessBar();
+    // Runs the active screen's hidden action on a key pressed in its window;
+    // true when the key was one.
+    bool RunHiddenScreenAction(QWidget *AFocus, const QKeyEvent *AKey);
     void ApplyImage(TKalmoraMenuAction *AAction) const;
     // Calls the active screen's published method (module first, then form).
     bool CallActiveScreen(const QString &AFunc, const QVariantList &Args, QVariant &AResult) const;

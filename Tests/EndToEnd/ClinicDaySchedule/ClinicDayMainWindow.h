@@ -116,6 +116,12 @@ protected:
     {
         BeforeEndDay();
         if (W && W->FActived) {
+            // A screen still reading its rows keeps the main window suspended
+            // and "Sign out" with it: the day ends once the reading has; when
+            // it never does, the session still ends, so no test leaves one.
+            EXPECT_TRUE(WaitFor([this] { return !W->FLocked; })) << "a screen keeps the main window suspended";
+            if (W->FLocked)
+                W->Resume({});
             W->actSignout->trigger();
             EXPECT_FALSE(W->FActived);
             EXPECT_EQ(Server.SessionCount(), 0) << "the session ends on the server";

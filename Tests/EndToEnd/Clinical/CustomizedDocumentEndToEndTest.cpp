@@ -13,6 +13,7 @@
 #include "DB.h"
 #include "DateUtils.h"
 #include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelBalloonHint.h"
 #include "Finally.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelRenders.h"
@@ -373,6 +374,112 @@ TEST_F(CustomizedDocumentEndToEnd, ASignedOrAnotherProvidersDocumentIsReadOnlyAn
         form->ApplyChanges();
         EXPECT_EQ(Stored(60317), before);
     }
+}
+
+// A clinician without the right to other providers' documents picks another
+// provider on her own document: the page stays open, the pick can be taken
+// back, and the save stores what she typed with the document.
+TEST_F(CustomizedDocumentEndToEnd, PickingAnotherProviderKeepsThePageOpenAndTheTypedValuesAreSaved)
+{
+    UserIs(DemoProvider, {});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    ASSERT_FALSE(form->Locked());
+    auto *complaint = Control<TKTextEdit>(form, 60317);
+    ASSERT_TRUE(complaint);
+    const QString typed = complaint->AsValue() + QStringLiteral(" worse at night");
+    TypeAtEnd(complaint, QStringLiteral(" worse at night"));
+    const auto pick = [form](int AProvider) {
+        TKComboBox *box = form->cbxPrimaryProviders;
+        box->DropDown();
+        ASSERT_TRUE(box->DropDownList());
+        const TStrings *shown = box->DropDownList()->Items();
+        int row = 0;
+        while (row < shown->Count() && !shown->Strings(row).endsWith(QLatin1Char('=') + QString::number(AProvider)))
+            ++row;
+        ASSERT_LT(row, shown->Count()) << shown->Text().toStdString();
+        box->DropDownList()->SetItemIndex(row);
+        box->AcceptListSelection();
+        ASSERT_EQ(box->AsInteger(), AProvider);
+    };
+    ASSERT_NO_FATAL_FAILURE(pick(OtherProvider));
+
+    EXPECT_FALSE(form->Locked()) << "a pick not yet saved locks nothing";
+    EXPECT_FALSE(complaint->ReadOnly());
+    EXPECT_TRUE(form->cbxPrimaryProviders->isEnabled()) << "the pick can be taken back";
+    ASSERT_NO_FATAL_FAILURE(pick(DemoProvider));
+    ASSERT_NO_FATAL_FAILURE(pick(OtherProvider));
+    EXPECT_TRUE(form->actSave->Execute());
+
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM DOCUMENT WHERE ID = ?"), {DemoDocument}).toInt(),
+              OtherProvider);
+    EXPECT_EQ(Stored(60317), typed.trimmed()) << "the typed value went with the save";
+    EXPECT_FALSE(form->IsModified());
+}
+
+// On a new document the save refuses another provider: the clinician puts
+// her own back and the save then stores what she typed.
+TEST_F(CustomizedDocumentEndToEnd, OnANewDocumentAnotherProvidersPickIsRefusedAndCanBeTakenBack)
+{
+    UserIs(DemoProvider, {});
+    auto *form = OpenLoadedEditor<TKalmoraCustomizedDocumentModuleForm>(
+        *Manager, QStringLiteral("M_X_E"), {QStringLiteral("DocumentID"), QStringLiteral("NewDoc"), QStringLiteral("ClientID")},
+        {DemoDocument, true, 101},
+        [&](TKalmoraCustomizedDocumentModuleForm *AForm) { return AForm->LoadedDocumentID() == DemoDocument; });
+    ASSERT_TRUE(form);
+    auto *complaint = Control<TKTextEdit>(form, 60317);
+    ASSERT_TRUE(complaint);
+    TypeAtEnd(complaint, QStringLiteral(" worse at night"));
+    const QString typed = complaint->AsValue();
+    TKComboBox *box = form->cbxPrimaryProviders;
+    const auto pick = [box](int AProvider) {
+        box->DropDown();
+        ASSERT_TRUE(box->DropDownList());
+        const TStrings *shown = box->DropDownList()->Items();
+        int row = 0;
+        while (row < shown->Count() && !shown->Strings(row).endsWith(QLatin1Char('=') + QString::number(AProvider)))
+            ++row;
+        ASSERT_LT(row, shown->Count());
+        box->DropDownList()->SetItemIndex(row);
+        box->AcceptListSelection();
+    };
+    ASSERT_NO_FATAL_FAILURE(pick(OtherProvider));
+    form->ApplyChanges();
+    EXPECT_EQ(Res->BalloonHint()->Hint(),
+              QStringLiteral("You are not allow to create/modify documents for other providers."));
+    EXPECT_EQ(complaint->AsValue(), typed);
+    EXPECT_FALSE(complaint->ReadOnly());
+    ASSERT_TRUE(box->isEnabled()) << "the clinician can put her own provider back";
+    ASSERT_NO_FATAL_FAILURE(pick(DemoProvider));
+    EXPECT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Stored(60317), typed.trimmed());
+    EXPECT_FALSE(form->IsModified());
+}
+
+// A typed body value is a change of the screen like any other: when the
+// server refuses it (the document was signed meanwhile) the save says so,
+// nothing that needs the save first goes ahead, and the value stays typed.
+TEST_F(CustomizedDocumentEndToEnd, ARefusedBodyValueStaysPendingAndStopsWhatNeedsTheSave)
+{
+    UserIs(DemoProvider, {22601});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    auto *complaint = Control<TKTextEdit>(form, 60317);
+    ASSERT_TRUE(complaint);
+    const QString before = Stored(60317);
+    TypeAtEnd(complaint, QStringLiteral(" worse at night"));
+    const QString typed = complaint->AsValue();
+    EXPECT_TRUE(form->IsModified()) << "the typed value waits to be saved";
+    EXPECT_TRUE(form->actSave->isEnabled() || (form->actSave->Update(), form->actSave->Enabled()));
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET STATUS_PRIMARY = 'C', STATUS = 'C' WHERE ID = ?"), {DemoDocument});
+
+    EXPECT_FALSE(form->SendChanges()) << "the send before signing or the assistant fails";
+    EXPECT_FALSE(Res->Shown.isEmpty()) << "the user is told";
+    Res->Shown.clear();
+    EXPECT_EQ(Stored(60317), before);
+    EXPECT_TRUE(form->IsModified());
+    EXPECT_EQ(complaint->AsValue(), typed);
+    EXPECT_TRUE(form->ModifiedFields().contains(Field(form, 60317)));
 }
 
 TEST_F(CustomizedDocumentEndToEnd, ReadOnlyValuesStayReadOnlyWhenThePageIsUnlocked)

@@ -28,6 +28,7 @@
 #include "Images/OrbelImage.h"
 #include "Variants.h"
 #include "EditorEndToEnd.h"
+#include "UserTyping.h"
 
 #include <QApplication>
 #include <QImage>
@@ -602,6 +603,36 @@ TEST_F(DocumentEditorEndToEnd, TransferMovesTheDocumentToAnotherIncidentOfItsCli
     EXPECT_EQ(Column(IncompleteDocument, "INCIDENT_ID").toInt(), 399);
     EXPECT_TRUE(WaitFor([&] { return form->cbxIncidents->AsValue() == QLatin1String("399"); }))
         << "the editor reloads";
+}
+
+TEST_F(DocumentEditorEndToEnd, ATransferWhoseSaveIsRefusedLeavesTheDocumentWithItsTypedTitle)
+{
+    // A new document still naming another provider: its save is refused.
+    UserIs(OtherProvider, {21600});
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE) VALUES (399, 101, "
+                               "'Right shoulder', ?)"),
+                {QDate::currentDate().toString(Qt::ISODate)});
+    const int incident = Column(IncompleteDocument, "INCIDENT_ID").toInt();
+    TTestDocumentForm *form = Open(IncompleteDocument, true);
+    ASSERT_TRUE(form);
+    TypeAsUser(form->edtDescription, QStringLiteral("Mine now"));
+    form->dsDocument->ApplyChanges();
+    ASSERT_TRUE(form->IsModified());
+    TCustomActionList *transfer = form->ModuleActions(90001, nullptr);
+    ASSERT_TRUE(transfer);
+    TCustomAction *target = nullptr;
+    for (TCustomAction *a : transfer->List())
+        if (a->data().toInt() == 399)
+            target = a;
+    ASSERT_TRUE(target);
+
+    target->Execute();
+
+    EXPECT_EQ(Res->BalloonHint()->Hint(),
+              QStringLiteral("You are not allow to create/modify documents for other providers."));
+    EXPECT_EQ(Column(IncompleteDocument, "INCIDENT_ID").toInt(), incident) << "the document stays where it was";
+    EXPECT_EQ(form->edtDescription->Text(), QStringLiteral("Mine now")) << "the typed title stays on the screen";
+    EXPECT_TRUE(form->IsModified()) << "and waits to be saved";
 }
 
 TEST_F(DocumentEditorEndToEnd, CommentsAreSavedAndBlanksClearThem)

@@ -1,4 +1,5 @@
-// The invoice output on the development server: posting gives positive
+// The invoice output on the development server, as a biller holding only the
+// invoice run's right: posting gives positive
 // numbers and removing drops only what is unposted, freeing its fee lines;
 // the format settings, the user's claim-form record, the group attendance and
 // the reprint lists read what the demo holds.
@@ -16,9 +17,20 @@
 
 namespace InvoiceOutputServerTestLocal {
 
+// Signed in as a biller holding only the invoice run's right (the screen
+// that produces, posts and removes invoices); the reprint's test signs in as
+// a user holding only "Reproduce Invoices...".
 class InvoiceOutputServer : public TDemoServerTest
 {
 protected:
+    void SetUp() override
+    {
+        TDemoServerTest::SetUp();
+        SignInHolding(QStringLiteral("biller"), {InvoiceRun});
+    }
+    static constexpr int InvoiceRun = 20020;
+    static constexpr int Reprint = 20060;
+
     const QString Invoice = QStringLiteral("SERVICE_INVOICE");
     const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
     const QString Operation = QStringLiteral("SERVICE_OPERATION");
@@ -235,6 +247,7 @@ TEST_F(InvoiceOutputServer, TheInvoiceRunsDateOptionsPickTheirServices)
 // location chosen.
 TEST_F(InvoiceOutputServer, ReprintingNarrowsToTheChosenDivisionAndLocation)
 {
+    SignInHolding(QStringLiteral("reprinter"), {Reprint});
     // The demo's invoice 901 bills an incident of division 3 at office 2.
     const int division = 3, location = 2;
     Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, DIVISION_ID, BILLINGLOCATION_ID, DELETED) "

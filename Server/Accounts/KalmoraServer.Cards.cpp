@@ -91,11 +91,22 @@ TSOAReply XChargeMappings(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// The "Reverse Payment" action of the account views.
+constexpr int ReversePaymentAction = 20040;
+
+// The card program is run by whoever records a payment and by whoever
+// reverses one: a reversal of a card payment refunds the card.
+TKalmoraAccess CardProgramRead()
+{
+    TKalmoraAccess access = TableRead(QStringLiteral("PAYMENT_HEADER"));
+    access.Rights.push_back({ReversePaymentAction, KalmoraRightBits::Access});
+    return access;
+}
+
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_OPERATION"), "DetectXCharge", DetectXCharge,
-         TableRead(QStringLiteral("PAYMENT_HEADER"))},
+        {QStringLiteral("SERVICE_OPERATION"), "DetectXCharge", DetectXCharge, CardProgramRead()},
         {QStringLiteral("SERVICE_LOOKUP"), "XChargeMappings", XChargeMappings,
          SessionRead("the card types a card payment maps")},
     });

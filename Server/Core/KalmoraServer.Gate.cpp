@@ -313,15 +313,17 @@ void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACa
     // report: the report's provider is decided here, so no handler can
     // forget it. All providers (or none named) is his own; another
     // provider, or no provider of his own, is one nobody is: no rows.
+    // Each of a report's provider options, whatever its name, is decided so.
     if (ACall.Request.Service.compare(QLatin1String("SERVICE_REPORT"), Qt::CaseInsensitive) == 0)
-        if (const int own = KalmoraServerAreaHelpers::OwnReportProvider(*this, ACall.Session.UserID); own >= 0) {
-            int provider = own;
-            for (const TSOAParam &p : ACall.Request.Params)
-                if (p.Name.compare(QLatin1String("ProviderID"), Qt::CaseInsensitive) == 0 && VarToInt(p.Value) > 0
-                    && VarToInt(p.Value) != own)
-                    provider = std::numeric_limits<int>::max();
-            ACall.GateParams << TSOAParam{QStringLiteral("ProviderID"), ftInteger, provider};
-        }
+        if (const int own = KalmoraServerAreaHelpers::OwnReportProvider(*this, ACall.Session.UserID); own >= 0)
+            for (const QString &option : KalmoraServerAreaHelpers::ReportProviderOptions()) {
+                int provider = own;
+                for (const TSOAParam &p : ACall.Request.Params)
+                    if (p.Name.compare(option, Qt::CaseInsensitive) == 0 && VarToInt(p.Value) > 0
+                        && VarToInt(p.Value) != own)
+                        provider = std::numeric_limits<int>::max();
+                ACall.GateParams << TSOAParam{option, ftInteger, provider};
+            }
     const std::optional<TRightGroups> groups = CallRights(AAccess, ACall.Request, ACall.Session);
     if (!groups)
         return;

@@ -546,6 +546,14 @@ inline int OwnReportProvider(TKalmoraServer &server, int AUser)
     return own.isNull() ? Nobody : VarToInt(own);
 }
 
+// The names of the report options that choose one provider (a provider's
+// ID, -1 for all): a user who reports on himself gets his own in each.
+inline const QStringList &ReportProviderOptions()
+{
+    static const QStringList options{QStringLiteral("ProviderID"), QStringLiteral("ManagingProviderID")};
+    return options;
+}
+
 // SQL of the NPI a provider (the ID expression AProviderID) is named by in
 // requests and claims: the provider record's "NPI #", else the number the claim
 // files name the provider by (setting 8); never the contact row's licence.

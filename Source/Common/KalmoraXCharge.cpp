@@ -525,6 +525,12 @@ struct TKalmoraCardPayments::TCardRun {
     TKalmoraCardReply Reply;
 };
 
+bool TKalmoraCardPayments::TakesCard(const TKalmoraPayment &APayment)
+{
+    TCardRun run;
+    return ReadCardSetup(APayment, run);
+}
+
 bool TKalmoraCardPayments::Process(TKalmoraPayment &APayment, bool AReturn)
 {
     if (APayment.Amount.IsZero())
@@ -658,17 +664,31 @@ void TKalmoraCardPayments::TakeReply(TKalmoraPayment &APayment, bool AReturn, co
 
 Q_LOGGING_CATEGORY(KalmoraCardLog, "kalmora.payments")
 
-void KalmoraReportUnpostedCardPayment(TKalmoraCustomResources *AResources, const TKalmoraPayment &APayment,
-                                      const QString &AReason)
+namespace KalmoraXChargeLocal {
+
+void ReportUnrecordedCard(TKalmoraCustomResources *AResources, const TKalmoraPayment &APayment, const QString &AReason,
+                          bool ARefund)
 {
     qCWarning(KalmoraCardLog).noquote()
-        << QStringLiteral("Card approved but payment not recorded: amount %1, receipt %2, party %3, method %4: %5")
+        << QStringLiteral("Card %1 but %2 not recorded: amount %3, receipt %4, party %5, method %6: %7")
+               .arg(ARefund ? QStringLiteral("refunded") : QStringLiteral("approved"),
+                    ARefund ? QStringLiteral("reversal") : QStringLiteral("payment"))
                .arg(APayment.Amount.ToString())
                .arg(APayment.ReceiptID)
                .arg(APayment.PartyID)
                .arg(APayment.TypeID)
                .arg(AReason);
-    if (AResources)
+    if (!AResources)
+        return;
+    if (ARefund)
+        AResources->ShowMessage(
+            mtError, QStringLiteral("Reverse Payment"), QStringLiteral("The card was refunded but the reversal was not recorded."),
+            QStringLiteral("Refunded amount: %1\r\nReceipt number: %2\r\n\r\n%3\r\n\r\nPlease record the refund by hand "
+                           "or void the card transaction.")
+                .arg(LocaleFormat::FormatMoney(APayment.Amount, 2))
+                .arg(APayment.ReceiptID)
+                .arg(AReason));
+    else
         AResources->ShowMessage(
             mtError, QStringLiteral("Payment"), QStringLiteral("The card was charged but the payment was not recorded."),
             QStringLiteral("Approved amount: %1\r\nReceipt number: %2\r\n\r\n%3\r\n\r\nPlease record the payment by hand "
@@ -676,4 +696,18 @@ void KalmoraReportUnpostedCardPayment(TKalmoraCustomResources *AResources, const
                 .arg(LocaleFormat::FormatMoney(APayment.Amount, 2))
                 .arg(APayment.ReceiptID)
                 .arg(AReason));
+}
+
+} // namespace KalmoraXChargeLocal
+
+void KalmoraReportUnpostedCardPayment(TKalmoraCustomResources *AResources, const TKalmoraPayment &APayment,
+                                      const QString &AReason)
+{
+    KalmoraXChargeLocal::ReportUnrecordedCard(AResources, APayment, AReason, false);
+}
+
+void KalmoraReportUnrecordedCardRefund(TKalmoraCustomResources *AResources, const TKalmoraPayment &APayment,
+                                       const QString &AReason)
+{
+    KalmoraXChargeLocal::ReportUnrecordedCard(AResources, APayment, AReason, true);
 }

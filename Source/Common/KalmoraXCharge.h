@@ -35,6 +35,10 @@ struct TKalmoraCardReply
 // dropped in silence.
 void KalmoraReportUnpostedCardPayment(TKalmoraCustomResources *AResources, const TKalmoraPayment &APayment,
                                       const QString &AReason);
+// The same for a card refunded whose reversal is not recorded (APayment's
+// amount is what the card gave back).
+void KalmoraReportUnrecordedCardRefund(TKalmoraCustomResources *AResources, const TKalmoraPayment &APayment,
+                                       const QString &AReason);
 
 // Amount texts: the terminal program reads the workstation's number format,
 // the web service always a "." decimal separator; no grouping, no trailing
@@ -137,6 +141,9 @@ public:
 
     // The payment method mapped to a card type, -1 when none.
     int PaymentMethodOf(bool DR, const QString &AccountType);
+    // True when a payment of this method and party goes through the card
+    // program (what XChargePurchase and XChargeReturn would run).
+    bool TakesCard(const TKalmoraPayment &APayment);
 
 private:
     struct TCardRun;

@@ -437,8 +437,26 @@ void TKalmoraCustomActivitiesModuleForm::ReversePaymentList(TStrings *Payments)
     if (!run || !run(this, ids, payment))
         return;
     const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
-    CallFunc(Operation, Payments->Count() == 1 ? QStringLiteral("ReversePayment") : QStringLiteral("ReversePayments"),
-             {ids, payment.Date, payment.TypeID, payment.Description, payment.ReceiptID, payment.XCResult, location});
+    // A card already refunded must not vanish when the reversal is not recorded.
+    const bool refunded = payment.ReceiptID > 0;
+    int reversal = 0;
+    bool told = false;
+    try {
+        reversal = VarToInt(CallFunc(
+            Operation, Payments->Count() == 1 ? QStringLiteral("ReversePayment") : QStringLiteral("ReversePayments"),
+            {ids, payment.Date, payment.TypeID, payment.Description, payment.ReceiptID, payment.XCResult, location}));
+    } catch (const Exception &e) {
+        if (!refunded)
+            throw;
+        // The request API has shown the server's error and aborts silently.
+        TKalmoraPaymentDialogForm::ReportUnrecordedCardRefund(
+            payment, dynamic_cast<const EAbort *>(&e) ? QStringLiteral("The server did not record the reversal.")
+                                                      : e.Message());
+        told = true;
+    }
+    if (refunded && reversal <= 0 && !told)
+        TKalmoraPaymentDialogForm::ReportUnrecordedCardRefund(payment,
+                                                              QStringLiteral("The server did not record the reversal."));
     if (TKCustomModule *module = Module())
         module->Update();
 }

@@ -303,6 +303,18 @@ bool TKalmoraPaymentDialogForm::Refund(const QString &Payments, TKalmoraPayment 
         party = paid->FieldByName(QStringLiteral("PARTY_ID"))->AsInteger();
         method = paid->FieldByName(QStringLiteral("PAYMENTMETHOD_ID"))->AsInteger();
     }
+    if (party <= 0 && HoldsACardPayment(Payments)) {
+        // One reversal of several parties runs no card step, and one card
+        // refund cannot give each payer his own back: a card payment among
+        // them would be recorded as refunded while the card never was.
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(
+                mtWarning, QStringLiteral("Reverse Payment"),
+                QStringLiteral("Card payments are reversed one payer at a time."),
+                QStringLiteral("The payments chosen are of several payers and include a card payment. Reverse each "
+                               "payer's payments on their own so that the card is refunded."));
+        return false;
+    }
     {
         TFlagScope updating(FUpdating);
         if (party <= 0) {
@@ -341,8 +353,43 @@ bool TKalmoraPaymentDialogForm::Refund(const QString &Payments, TKalmoraPayment 
     APayment.Amount = amount;
     if (party <= 0)
         return true;
+    // "<Original Method>" refunds by the method the payments were made with:
+    // a card payment goes back to its card.
+    if (APayment.TypeID <= 0)
+        APayment.TypeID = method;
     APayment.XCAccountID = cbxAccounts->isHidden() ? QString() : cbxAccounts->AsValue();
-    return ProcessCard(APayment, true);
+    if (!ProcessCard(APayment, true))
+        return false;
+    if (APayment.ReceiptID > 0 && APayment.Amount != amount) {
+        // The reversal takes back the whole payment: a card that gave back
+        // another amount must not be recorded as having given back all of it.
+        ReportUnrecordedCardRefund(APayment,
+                                   QStringLiteral("The card gave back %1 of the %2 reversed; the payment stays as it was.")
+                                       .arg(LocaleFormat::FormatMoney(APayment.Amount, 2),
+                                            LocaleFormat::FormatMoney(amount, 2)));
+        return false;
+    }
+    return true;
+}
+
+bool TKalmoraPaymentDialogForm::HoldsACardPayment(const QString &Payments)
+{
+    using namespace KalmoraPaymentDialogLocal;
+    if (!KalmoraCustomResources)
+        return false;
+    TKalmoraCardPayments cards(KalmoraCustomResources);
+    for (const QString &id : Payments.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        std::unique_ptr<TDataSet> paid(
+            OpenQuery(Operation, QStringLiteral("PaymentAmount"), {QStringLiteral("Payments")}, {id.trimmed()}));
+        if (!paid || paid->IsEmpty())
+            continue;
+        TKalmoraPayment one;
+        one.PartyID = paid->FieldByName(QStringLiteral("PARTY_ID"))->AsInteger();
+        one.TypeID = paid->FieldByName(QStringLiteral("PAYMENTMETHOD_ID"))->AsInteger();
+        if (one.TypeID > 0 && cards.TakesCard(one))
+            return true;
+    }
+    return false;
 }
 
 // ---- card step ---------------------------------------------------------------
@@ -380,6 +427,11 @@ bool TKalmoraPaymentDialogForm::ProcessCard(TKalmoraPayment &APayment, bool ARet
 void TKalmoraPaymentDialogForm::ReportUnpostedCardPayment(const TKalmoraPayment &APayment, const QString &AReason)
 {
     KalmoraReportUnpostedCardPayment(KalmoraCustomResources, APayment, AReason);
+}
+
+void TKalmoraPaymentDialogForm::ReportUnrecordedCardRefund(const TKalmoraPayment &APayment, const QString &AReason)
+{
+    KalmoraReportUnrecordedCardRefund(KalmoraCustomResources, APayment, AReason);
 }
 
 // ---- controls ------------------------------------------------------------------

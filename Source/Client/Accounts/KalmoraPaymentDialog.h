@@ -35,6 +35,8 @@ public:
     // must be able to record or void the card transaction: the message names
     // the approved amount and the receipt, and both go to the log.
     static void ReportUnpostedCardPayment(const TKalmoraPayment &APayment, const QString &AReason);
+    // The same for a card refunded whose reversal is not recorded.
+    static void ReportUnrecordedCardRefund(const TKalmoraPayment &APayment, const QString &AReason);
     // The payer's stored cards for a method: "<New Card>=" and then one
     // "name=alias" line per card with an alias; empty when there is none.
     // APreferred is the line of the default card, 0 (a new card) without one.
@@ -74,6 +76,9 @@ private:
     void cbxMethodsChange();
     void LoadCardAccounts();
     void LoadMethods(const QString &AFirstLine);
+    // True when one of the payment lines (comma-separated IDs) is of a
+    // method its payer pays through the card program.
+    bool HoldsACardPayment(const QString &Payments);
     // Runs the card step; false when it refused or failed.
     bool ProcessCard(TKalmoraPayment &APayment, bool AReturn);
     Currency AmountDue(int AIncidentID, int APartyID);

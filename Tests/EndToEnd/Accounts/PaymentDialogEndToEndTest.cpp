@@ -3,11 +3,19 @@
 // for his incident; the OK checks stop at the first missing piece; a
 // negative amount is refunded on the card and a declined card records
 // nothing; a card charged whose posting fails is named with its amount and
-// receipt; reversals of two parties keep their own methods; stored cards.
+// receipt; reversals of two parties keep their own methods and refuse a
+// card among them; a clerk's reversal of a card payment refunds the card;
+// stored cards.
 #include "../Records/ClientRecordEndToEnd.h"
 #include "ModalSteps.h"
 
 #include "Accounts/KalmoraAccountsDialogRunners.h"
+#include "Accounts/KalmoraClientActivityByPaymentModule.h"
+#include "Accounts/KalmoraServer.Ledger.h"
+#include "Core/KalmoraServerAccess.h"
+#include "Grid/OrbelGrid.h"
+#include "Records/KalmoraClientDetailModule.h"
+#include "Variants.h"
 #include "Accounts/KalmoraPaymentDialog.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
@@ -99,7 +107,8 @@ protected:
     }
     int PaymentsRecorded() { return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER")).toInt(); }
     // A card program that records its switches and answers approved for
-    // what it was asked, or declined once "decline" lies beside it.
+    // what it was asked (for the amount in "partial" once that lies beside
+    // it), or declined once "decline" lies beside it.
     QString InstallCardProgram()
     {
         const QString program = CardDir.filePath(QStringLiteral("card program.sh"));
@@ -110,6 +119,7 @@ protected:
                 ": > \"$here/args.txt\"\n"
                 "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$here/args.txt\"; case \"$a\" in "
                 "/RESULTFILE:*) rf=\"${a#/RESULTFILE:}\";; /AMOUNT:*) am=\"${a#/AMOUNT:}\";; esac; done\n"
+                "[ -f \"$here/partial\" ] && am=\"$(cat \"$here/partial\")\"\n"
                 "if [ -f \"$here/decline\" ]; then printf 'RESULT=DECLINED\\nDESCRIPTION=Insufficient funds\\n' > \"$rf\"; "
                 "else printf 'RESULT=SUCCESS\\nACCOUNTTYPE=VISA\\nACCOUNT=XXXX1111\\nXCACCOUNTID=XAW7\\n"
                 "APPROVEDAMOUNT=%s\\n' \"$am\" > \"$rf\"; fi\n");
@@ -283,35 +293,56 @@ TEST_F(PaymentDialogEndToEnd, ACardChargedButNotRecordedIsNamedWithItsAmountAndR
 
 // Also when both parties paid by the same method: the one entry stays chosen
 // and OK goes through (it once asked for a method that could not be chosen).
-TEST_F(PaymentDialogEndToEnd, ReversingPaymentsOfTwoPartiesKeepsTheirOwnMethodsAndCallsNoCard)
+// A card payment among several parties' is refused before anything shows:
+// one reversal could not refund each card.
+TEST_F(PaymentDialogEndToEnd, ReversingPaymentsOfTwoPartiesKeepsTheirOwnMethodsAndRefusesACardAmongThem)
 {
     const int visa = Method("VISA"), cash = Method("CASH");
-    for (const int insurerMethod : {visa, cash}) {
-        const int mine = LedgerPayment(DemoClient, visa, "30.00");
-        const int insurer = LedgerPayment(DemoPayor, insurerMethod, "12.25");
-        WhenShown<TKalmoraPaymentDialogForm>([](TKalmoraPaymentDialogForm *D) {
-            EXPECT_EQ(D->windowTitle(), QStringLiteral("Reverse Payment"));
-            EXPECT_EQ(D->lblTitle->text(), QStringLiteral("Reverse Payment"));
-            EXPECT_EQ(Items(D->cbxMethods), QStringList{QStringLiteral("<Original Methods>=0")});
-            EXPECT_FALSE(D->cbxMethods->isEnabled());
-            EXPECT_EQ(D->cbxMethods->AsText(), QStringLiteral("<Original Methods>"));
-            EXPECT_EQ(D->cbxParties->AsText(), QStringLiteral("<Original Parties>"));
-            EXPECT_EQ(D->edtAmount->AsCurrency(), -Currency::Parse(QStringLiteral("42.25")));
-            EXPECT_TRUE(D->chkProduceReceipt->isHidden() && D->cbxIncidents->isHidden());
-            D->btnOK->click();
-        });
+    const struct
+    {
+        int Mine, Insurer;
+        bool Taken;
+    } cases[] = {{cash, cash, true}, {visa, cash, false}, {cash, visa, false}, {visa, visa, false}};
+    for (const auto &c : cases) {
+        const int mine = LedgerPayment(DemoClient, c.Mine, "30.00");
+        const int insurer = LedgerPayment(DemoPayor, c.Insurer, "12.25");
+        bool shown = false;
+        // A refusal shows no dialog: a step left waiting would take the next one.
+        if (c.Taken) {
+            WhenShown<TKalmoraPaymentDialogForm>([&shown](TKalmoraPaymentDialogForm *D) {
+                shown = true;
+                EXPECT_EQ(D->windowTitle(), QStringLiteral("Reverse Payment"));
+                EXPECT_EQ(D->lblTitle->text(), QStringLiteral("Reverse Payment"));
+                EXPECT_EQ(Items(D->cbxMethods), QStringList{QStringLiteral("<Original Methods>=0")});
+                EXPECT_FALSE(D->cbxMethods->isEnabled());
+                EXPECT_EQ(D->cbxMethods->AsText(), QStringLiteral("<Original Methods>"));
+                EXPECT_EQ(D->cbxParties->AsText(), QStringLiteral("<Original Parties>"));
+                EXPECT_EQ(D->edtAmount->AsCurrency(), -Currency::Parse(QStringLiteral("42.25")));
+                EXPECT_TRUE(D->chkProduceReceipt->isHidden() && D->cbxIncidents->isHidden());
+                D->btnOK->click();
+            });
+        }
         TKalmoraPayment payment;
         TRecordingPaymentDialog dialog;
-        ASSERT_TRUE(dialog.Refund(QStringLiteral("%1,%2").arg(mine).arg(insurer), payment));
+        EXPECT_EQ(dialog.Refund(QStringLiteral("%1,%2").arg(mine).arg(insurer), payment), c.Taken) << c.Mine << c.Insurer;
+        EXPECT_EQ(shown, c.Taken);
         EXPECT_TRUE(dialog.CardCalls.isEmpty());
-        EXPECT_EQ(payment.Amount, Currency::Parse(QStringLiteral("42.25"))) << "as the server gave it";
-        EXPECT_EQ(payment.PartyID, 0);
-        EXPECT_EQ(payment.TypeID, 0);
+        if (c.Taken) {
+            EXPECT_EQ(payment.Amount, Currency::Parse(QStringLiteral("42.25"))) << "as the server gave it";
+            EXPECT_EQ(payment.PartyID, 0);
+            EXPECT_EQ(payment.TypeID, 0);
+            EXPECT_TRUE(Res->Shown.isEmpty());
+        } else {
+            ASSERT_EQ(Res->Shown.size(), 1);
+            EXPECT_TRUE(Res->Shown.first().startsWith(QStringLiteral("Card payments are reversed one payer at a time.|")));
+        }
+        Res->Shown.clear();
     }
     const int mine = LedgerPayment(DemoClient, visa, "30.00");
 
     // One party's payment: its method is offered, and "<Original Method>"
-    // needs no ledger account; the refund goes back through the card step.
+    // needs no ledger account; the refund goes back through the card step
+    // under the method the payment was made with.
     WhenShown<TKalmoraPaymentDialogForm>([visa](TKalmoraPaymentDialogForm *D) {
         EXPECT_EQ(D->cbxMethods->AsValue(), QString::number(visa));
         EXPECT_EQ(Items(D->cbxMethods).first(), QStringLiteral("<Original Method>=0"));
@@ -323,7 +354,7 @@ TEST_F(PaymentDialogEndToEnd, ReversingPaymentsOfTwoPartiesKeepsTheirOwnMethodsA
     TRecordingPaymentDialog one;
     ASSERT_TRUE(one.Refund(QString::number(mine), single));
     EXPECT_EQ(single.PartyID, DemoClient);
-    EXPECT_EQ(single.TypeID, 0);
+    EXPECT_EQ(single.TypeID, visa);
     EXPECT_EQ(single.Amount, Currency(30));
     EXPECT_EQ(one.CardCalls, QStringList{QStringLiteral("return ")});
 }
@@ -457,4 +488,157 @@ TEST_F(PaymentDialogEndToEnd, AnotherIncidentBringsItsOwnPayersAndDue)
     // Neither a client nor an incident: the caller's mistake.
     int noIncident = -1, noParty = -1;
     EXPECT_THROW(TRecordingPaymentDialog().PurchaseOrRefund(QString(), true, noIncident, noParty, payment), Exception);
+}
+
+// Signed in as a clerk who may only open clients' accounts by payment and
+// reverse payments (at every office).
+class PaymentReversalEndToEnd : public PaymentDialogEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Saved = KalmoraBillingDialogs();
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        const int clerk =
+            Server.AddUser(QStringLiteral("refunds"), QStringLiteral("Refunds#2026"), QStringLiteral("Refunds"), 1);
+        const QStringList offices =
+            Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM LOCATIONS")).toString().split(u',');
+        for (const QString &office : offices)
+            for (const int right : {10025, 20040})
+                Server.SetPrivilege(clerk, office.toInt(), right, KalmoraRightBits::Access);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("refunds"), QStringLiteral("Refunds#2026"), 1));
+        RegisterAccountsDialogRunners();
+    }
+};
+
+// A clerk who may only view the client's account and reverse payments
+// reverses the client's Visa payment from his account by payment with
+// "<Original Method>": the card program refunds it and the ledger takes the
+// payment back under Visa. A card that gives back only part of it leaves the
+// payment as it was and says so; a server that records nothing after a
+// refund is told with the refunded amount.
+TEST_F(PaymentReversalEndToEnd, AClerkReversingACardPaymentWithItsOriginalMethodRefundsTheCard)
+{
+    InstallCardProgram();
+    const int visa = Method("VISA");
+    const int fee = Server.Scalar(QStringLiteral("SELECT MIN(F.ID) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON "
+                                                 "T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID = ? AND F.PARTY_ID = ?"),
+                                  {DemoIncident, DemoClient})
+                        .toInt();
+    ASSERT_GT(fee, 0);
+    const auto paid = [&] {
+        Currency amount;
+        Server.Run([&](QSqlDatabase &db) { amount = KalmoraPaymentLedger::LineFigures(db, fee).Paid; });
+        return amount;
+    };
+    const Currency before = paid();
+    // His $30.00 Visa payment of the service.
+    const auto payVisa = [&] {
+        Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
+                                   "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED) VALUES (?, ?, ?, 1, "
+                                   "'2026-11-20', ?, '30.00', 'Visa at the desk', 'N', 'N')"),
+                    {DemoClient, DemoIncident, DemoClient, visa});
+        const int header = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM PAYMENT_HEADER")).toInt();
+        Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) "
+                                   "VALUES (?, ?, '30.00', '2026-11-20', 'N')"),
+                    {header, fee});
+        return std::pair{header, Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM PAYMENT")).toInt()};
+    };
+
+    // Reverses the payment line in the client's account by payment with
+    // "<Original Method>"; answers whether the dialog showed.
+    const auto reverse = [&](int AHeader, int ALine) {
+        Manager->ShowModule(QStringLiteral("M_0_4"), {QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
+                            {DemoClient, DemoIncident});
+        auto *view = Manager->ActiveModule()
+                         ? qobject_cast<TKalmoraClientActivityByPaymentModuleForm *>(Manager->ActiveModule()->Form())
+                         : nullptr;
+        EXPECT_TRUE(view) << Res->Shown.join(u'\n').toStdString();
+        if (!view)
+            return false;
+        int row = -1;
+        for (int r = 0; r < view->grdPayments->RowCount(); ++r)
+            if (const auto *t = view->TransactionOf(r); t && t->TransType == 6 && t->ID == AHeader)
+                view->grdPayments->SetExpanded(r, true);
+        for (int r = 0; r < view->grdPayments->RowCount(); ++r)
+            if (const auto *t = view->TransactionOf(r); t && t->TransType == 2 && t->ID == ALine)
+                row = r;
+        EXPECT_GE(row, 0) << "the payment's line in his account";
+        if (row < 0)
+            return false;
+        view->grdPayments->SetSelected(row, true);
+        EXPECT_TRUE(VarToBool(view->ReversePayments({-1}))) << "the clerk may reverse it";
+        bool shown = false;
+        WhenShown<TKalmoraPaymentDialogForm>([&shown](TKalmoraPaymentDialogForm *D) {
+            shown = true;
+            EXPECT_EQ(D->cbxParties->AsText(), QStringLiteral("Ibrahim, Yusuf"));
+            D->cbxMethods->ChangeValue(QStringLiteral("0"));
+            EXPECT_EQ(D->cbxMethods->AsText(), QStringLiteral("<Original Method>"));
+            D->btnOK->click();
+        });
+        view->ReversePayments({});
+        return shown;
+    };
+    const auto reversalOf = [&](int AHeader) {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE REVERSAL_OF = ? AND "
+                                            "COALESCE(VOIDED, 'N') <> 'Y'"),
+                             {AHeader})
+            .toInt();
+    };
+
+    // Refunded whole: the card program ran a return of $30, the reversal
+    // holds its receipt and answer, under Visa, and the line is paid again
+    // what it was before.
+    {
+        const auto [header, line] = payVisa();
+        EXPECT_EQ(paid(), before + Currency(30));
+        ASSERT_TRUE(reverse(header, line));
+        const QStringList switches = CardSwitches();
+        ASSERT_FALSE(switches.isEmpty()) << "the card program ran";
+        EXPECT_EQ(switches.first(), QStringLiteral("/TRANSACTIONTYPE:Return"));
+        EXPECT_TRUE(switches.contains(QStringLiteral("/AMOUNT:30"))) << switches.join(u' ').toStdString();
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+        ASSERT_EQ(reversalOf(header), 1);
+        const int reversal = Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE REVERSAL_OF = ?"), {header}).toInt();
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PAYMENTMETHOD_ID FROM PAYMENT_HEADER WHERE ID = ?"), {reversal}).toInt(),
+                  visa);
+        EXPECT_EQ(VarToCurrency(Server.Scalar(QStringLiteral("SELECT AMOUNT FROM PAYMENT_HEADER WHERE ID = ?"), {reversal})),
+                  Currency(-30));
+        EXPECT_GT(Server.Scalar(QStringLiteral("SELECT RECEIPT_ID FROM PAYMENT_HEADER WHERE ID = ?"), {reversal}).toInt(), 0);
+        EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT XC_RESULT FROM PAYMENT_HEADER WHERE ID = ?"), {reversal})
+                        .toString()
+                        .contains(QStringLiteral("RESULT=SUCCESS")));
+        EXPECT_EQ(paid(), before);
+    }
+
+    // Refunded $10.00 of the $30.00: nothing reversed, the refund named.
+    {
+        const auto [header, line] = payVisa();
+        QFile partial(CardDir.filePath(QStringLiteral("partial")));
+        ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+        partial.write("10.00");
+        partial.close();
+        QFile::remove(CardDir.filePath(QStringLiteral("args.txt")));
+        ASSERT_TRUE(reverse(header, line));
+        partial.remove();
+        EXPECT_TRUE(CardSwitches().contains(QStringLiteral("/AMOUNT:30")));
+        EXPECT_EQ(reversalOf(header), 0);
+        EXPECT_EQ(paid(), before + Currency(30));
+        ASSERT_EQ(Res->Shown.size(), 1);
+        EXPECT_TRUE(Res->Shown.first().startsWith(QStringLiteral("The card was refunded but the reversal was not recorded.|")));
+        EXPECT_TRUE(Res->Shown.first().contains(QStringLiteral("Refunded amount: $10.00"))) << Res->Shown.first().toStdString();
+        Res->Shown.clear();
+
+        // Refunded whole but the server records nothing: the refund named.
+        Server.FailFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ReversePayment"),
+                            QStringLiteral("The database is locked."));
+        EXPECT_TRUE(reverse(header, line));
+        Server.ClearFailures();
+        EXPECT_EQ(reversalOf(header), 0);
+        ASSERT_EQ(Res->Shown.size(), 2) << Res->Shown.join(u'#').toStdString();
+        EXPECT_EQ(Res->Shown.first().trimmed(), QStringLiteral("System Error|The database is locked."));
+        EXPECT_TRUE(Res->Shown.last().startsWith(QStringLiteral("The card was refunded but the reversal was not recorded.|")));
+        EXPECT_TRUE(Res->Shown.last().contains(QStringLiteral("Refunded amount: $30.00"))) << Res->Shown.last().toStdString();
+        Res->Shown.clear();
+    }
 }

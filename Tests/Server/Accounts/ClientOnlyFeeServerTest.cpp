@@ -32,6 +32,8 @@ protected:
                     {Fee});
     }
     int Fee = 0;
+    static constexpr int NewTreatment = 20010;
+    static constexpr int InvoiceRun = 20020;
 };
 
 } // namespace ClientOnlyFeeServerTestLocal
@@ -40,6 +42,8 @@ using namespace ClientOnlyFeeServerTestLocal;
 
 TEST_F(ClientOnlyFeeServer, NoPayorIsChargedOrInvoicedForAClientOnlyFee)
 {
+    // Posted by a clerk holding only the new-treatment screen's right.
+    SignInHolding(QStringLiteral("poster"), {NewTreatment});
     std::unique_ptr<TDataSet> rules(Client->OpenQuery(
         FeeOp, QStringLiteral("BILLING_RULES"),
         {QStringLiteral("TransactionID"), QStringLiteral("IncidentID"), QStringLiteral("ServiceDate"), QStringLiteral("FeeID")},
@@ -50,6 +54,7 @@ TEST_F(ClientOnlyFeeServer, NoPayorIsChargedOrInvoicedForAClientOnlyFee)
         only << rules->FieldByName(QStringLiteral("PARTY_ID"))->AsString() + u'=' +
                     rules->FieldByName(QStringLiteral("CHARGE_TO_CLIENT_ONLY"))->AsString();
     EXPECT_EQ(only, (QStringList{"241=Y", "253=Y", "103=N"}));
+    rules.reset(); // read over the connection the biller's sign-in below replaces
 
     // A payor's line is refused and changes nothing; the client's is taken.
     const auto line = [&](int AParty) {
@@ -63,7 +68,9 @@ TEST_F(ClientOnlyFeeServer, NoPayorIsChargedOrInvoicedForAClientOnlyFee)
     EXPECT_EQ(DatabaseHash(Server), before);
     EXPECT_GT(VarToInt(Client->CallFunc(FeeOp, QStringLiteral("CreateTransactionFee"), line(103))), 0);
 
-    // A payor's line kept from before the fee was marked is billed to nobody.
+    // A payor's line kept from before the fee was marked is billed to nobody
+    // by a biller holding only the invoice run's right.
+    SignInHolding(QStringLiteral("biller"), {InvoiceRun});
     Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT) VALUES (9931, 9821, 241, "
                                "'10.00')"));
     Client->CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessIncidentInvoice"),

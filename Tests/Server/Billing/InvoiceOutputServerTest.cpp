@@ -1,4 +1,5 @@
-// The invoice output on the development server: posting gives positive
+// The invoice output on the development server, as a biller holding only the
+// invoice run's right: posting gives positive
 // numbers and removing drops only what is unposted, freeing its fee lines;
 // the format settings, the user's claim-form record, the group attendance and
 // the reprint lists read what the demo holds.
@@ -16,9 +17,20 @@
 
 namespace InvoiceOutputServerTestLocal {
 
+// Signed in as a biller holding only the invoice run's right (the screen
+// that produces, posts and removes invoices); the reprint's test signs in as
+// a user holding only "Reproduce Invoices...".
 class InvoiceOutputServer : public TDemoServerTest
 {
 protected:
+    void SetUp() override
+    {
+        TDemoServerTest::SetUp();
+        SignInHolding(QStringLiteral("biller"), {InvoiceRun});
+    }
+    static constexpr int InvoiceRun = 20020;
+    static constexpr int Reprint = 20060;
+
     const QString Invoice = QStringLiteral("SERVICE_INVOICE");
     const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
     const QString Operation = QStringLiteral("SERVICE_OPERATION");
@@ -235,6 +247,7 @@ TEST_F(InvoiceOutputServer, TheInvoiceRunsDateOptionsPickTheirServices)
 // location chosen.
 TEST_F(InvoiceOutputServer, ReprintingNarrowsToTheChosenDivisionAndLocation)
 {
+    SignInHolding(QStringLiteral("reprinter"), {Reprint});
     // The demo's invoice 901 bills an incident of division 3 at office 2.
     const int division = 3, location = 2;
     Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, DIVISION_ID, BILLINGLOCATION_ID, DELETED) "
@@ -260,5 +273,68 @@ TEST_F(InvoiceOutputServer, ReprintingNarrowsToTheChosenDivisionAndLocation)
                                 {245, QDate(2026, 11, 1), QDate(2026, 11, 30), c.Division, c.Location, -1})),
                   QLatin1String(c.Expected))
             << c.Case;
+    }
+}
+
+// Every option of an incident's invoice run narrows the services it bills:
+// its own value bills the knee's services, another value bills none of them.
+TEST_F(InvoiceOutputServer, EachOptionOfTheInvoiceRunNarrowsItsServices)
+{
+    const auto scalar = [&](const char *ASql) { return Server.Scalar(QLatin1String(ASql)); };
+    // The knee's services are of fees of one fee type.
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET FEE_ID = COALESCE(FEE_ID, (SELECT MIN(ID) FROM FEE)) "
+                               "WHERE INCIDENT_ID = 303"));
+    Server.Exec(QStringLiteral("UPDATE FEE SET FEE_TYPEID = 1 WHERE ID IN (SELECT FEE_ID FROM SERVICE_TRANSACTION WHERE "
+                               "INCIDENT_ID = 303)"));
+    const QVariant division = scalar("SELECT DIVISION_ID FROM INCIDENT WHERE ID = 303");
+    const QVariant provider = scalar("SELECT MIN(PROVIDER_ID) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 303");
+    const QVariant party = scalar("SELECT MIN(F.PARTY_ID) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
+                                  "F.TRANSACTION_ID WHERE T.INCIDENT_ID = 303");
+    const QVariant feeType = scalar("SELECT MIN(E.FEE_TYPEID) FROM SERVICE_TRANSACTION T JOIN FEE E ON E.ID = T.FEE_ID "
+                                    "WHERE T.INCIDENT_ID = 303");
+    const QDate first = scalar("SELECT MIN(SERVICE_DATE) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 303").toDate();
+    ASSERT_TRUE(VarToInt(division) > 0 && VarToInt(provider) > 0 && VarToInt(party) > 0 && VarToInt(feeType) > 0
+                && first.isValid())
+        << VarToStr(division).toStdString() << ' ' << VarToStr(provider).toStdString() << ' ' << VarToStr(party).toStdString()
+        << ' ' << VarToStr(feeType).toStdString() << ' ' << first.toString().toStdString();
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET CREATED_AT = SERVICE_DATE || ' 09:00:00' WHERE INCIDENT_ID = 303"));
+    const QDate invoiceDay(2026, 12, 1);
+    // The arguments of the run: batch, incident, division, provider, -, fee
+    // lines, party, date option, start, end, invoice date, style, -, note, fee type.
+    const auto run = [&](int ABatch, int AIndex, const QVariant &AValue, const QVariantList &AMore = {}) {
+        QVariantList args{ABatch, 303, -1, -1, QVariant(), QString(), -1, 0, QVariant(), QVariant(), invoiceDay, -1,
+                          QStringLiteral("Y"), QString(), -1};
+        args[AIndex] = AValue;
+        for (qsizetype i = 0; i + 1 < AMore.size(); i += 2)
+            args[VarToInt(AMore[i])] = AMore[i + 1];
+        const QStringList made =
+            VarToStr(Call(Invoice, QStringLiteral("ProcessIncidentInvoice"), args)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        Call(Operation, QStringLiteral("RemoveInvoices"), {ABatch});
+        return made.size();
+    };
+    const struct
+    {
+        const char *Option;
+        int Index;
+        QVariant Own, Other;
+        QVariantList More; // further arguments: index, value
+    } cases[] = {
+        {"division", 2, division, VarToInt(division) + 1000, {}},
+        {"provider", 3, provider, VarToInt(provider) + 1000, {}},
+        {"party", 6, party, VarToInt(party) + 1000, {}},
+        {"fee type", 14, feeType, VarToInt(feeType) + 1000, {}},
+        {"up to the end of a month", 7, 1, 1, {9, first}},
+        {"occurring between", 7, 2, 2, {8, first, 9, invoiceDay}},
+        {"entered between", 7, 3, 3, {8, first, 9, invoiceDay}},
+    };
+    int batch = 61;
+    for (const auto &c : cases) {
+        EXPECT_GT(run(batch++, c.Index, c.Own, c.More), 0) << c.Option;
+        QVariantList other = c.More;
+        // A date option's other value is a span that ends before the first service.
+        for (qsizetype i = 0; i + 1 < other.size(); i += 2)
+            if (other[i + 1].typeId() == QMetaType::QDate)
+                other[i + 1] = first.addDays(i == other.size() - 2 ? -1 : -30);
+        EXPECT_EQ(run(batch++, c.Index, c.Other, other), 0) << c.Option;
     }
 }

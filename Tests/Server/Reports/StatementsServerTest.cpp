@@ -392,3 +392,39 @@ TEST_F(StatementsServer, TheGenericReceiptListsTheLivePaymentsOnTheInvoicesLines
     EXPECT_EQ(receipt(4401)->RecordCount(), 0);
     EXPECT_EQ(receipt(987654)->RecordCount(), 0);
 }
+
+// The statement run's division, office and dates narrow its services as the
+// incident and overdue filters do: its own value keeps Emily's four rows,
+// another leaves none.
+TEST_F(StatementsServer, TheDivisionOfficeAndDatesOfAStatementRunNarrowItsServices)
+{
+    const int division = Server.Scalar(QStringLiteral("SELECT DIVISION_ID FROM INCIDENT WHERE ID = 304")).toInt();
+    const int office = Server.Scalar(QStringLiteral("SELECT MIN(COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID)) FROM "
+                                                    "SERVICE_TRANSACTION T JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE "
+                                                    "T.INCIDENT_ID = 304"))
+                           .toInt();
+    ASSERT_GT(division, 0);
+    ASSERT_GT(office, 0);
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET SERVICELOCATION_ID = ? WHERE INCIDENT_ID = 304"), {office});
+    const struct
+    {
+        const char *Case;
+        int Division, Office;
+        QDate From, To;
+        int Rows;
+    } cases[] = {
+        {"every division and office", -1, -1, {2026, 10, 1}, {2026, 11, 30}, 4},
+        {"her division", division, -1, {2026, 10, 1}, {2026, 11, 30}, 4},
+        {"another division", division + 1000, -1, {2026, 10, 1}, {2026, 11, 30}, 0},
+        {"her services' office", -1, office, {2026, 10, 1}, {2026, 11, 30}, 4},
+        {"a span before her services", -1, -1, {2026, 1, 1}, {2026, 1, 31}, 0},
+    };
+    for (const auto &c : cases) {
+        QStringList names = ClientNames;
+        names << QStringLiteral("DivisionID");
+        const QVariantList values{"N", c.From, c.To, -1, 0, 0, Queue(QStringLiteral("104")), "B", "N", c.Office, c.Division};
+        const std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("ClientStatements"), names, values));
+        ASSERT_TRUE(ds) << c.Case;
+        EXPECT_EQ(ds->RecordCount(), c.Rows) << c.Case;
+    }
+}

@@ -1605,7 +1605,6 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         ASSERT_TRUE(D->SetUp(QStringLiteral("UPDATE APPOINTMENT SET NOTES = ? WHERE ID = ?"), {CancelledNote, FCancelled}));
     // Each step names itself and the user taking it in its failures; the
     // day stops at a failed step that the later ones need.
-    static const char *const HiddenKeys = "a list's Search (F3) is a hidden action, whose key does not reach the main window yet";
     const struct
     {
         const TRole *User;
@@ -1625,7 +1624,7 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         {&FrontDesk, "cancels an appointment from the finder, its note kept", &DayByRealMouse::CancelAnAppointmentFromTheFinderKeepingItsNote,
          false},
         {&FrontDesk, "picks an ICD-10 code in the ICD-9 conversion", &DayByRealMouse::PickAnICD10CodeInTheConversionDialog, false},
-        {&FrontDesk, "finds her in the client list by F3", &DayByRealMouse::FindHerInTheClientListByF3, false, HiddenKeys},
+        {&FrontDesk, "finds her in the client list by F3", &DayByRealMouse::FindHerInTheClientListByF3, false},
         {&Clinician, "completes the visit", &DayByRealMouse::CompleteTheAppointment, false},
         {&Clinician, "writes the note", &DayByRealMouse::WriteTheNote, false},
         {&Clinician, "opens the note from his pending tasks by double click and by Enter",
@@ -1634,7 +1633,7 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         {&Owner, "gives the biller's role a financial report in the role editor", &DayByRealMouse::GiveTheBillerAReportInTheRoleEditor,
          false},
         {&Biller, "posts the charge with a diagnosis from New Treatment", &DayByRealMouse::ChargeWithADiagnosisFromNewTreatment, true},
-        {&Biller, "finds the payor in the payor list by F3", &DayByRealMouse::FindThePayorInThePayorListByF3, false, HiddenKeys},
+        {&Biller, "finds the payor in the payor list by F3", &DayByRealMouse::FindThePayorInThePayorListByF3, false},
         {&Biller, "runs the payor's claims, the upload refused", &DayByRealMouse::RunThePayorsClaims, true},
         {&Biller, "sends the refused claim again", &DayByRealMouse::SendTheRefusedClaimAgain, true},
         {&Biller, "finds her claim in the file", &DayByRealMouse::HerClaimIsInTheFile, true},

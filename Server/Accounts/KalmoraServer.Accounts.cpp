@@ -259,8 +259,14 @@ TKalmoraAccess DocumentsDelete()
                                  for (int m : kind)
                                      if (!modules.contains(m))
                                          modules << m;
-                             if (modules.isEmpty())
-                                 return server.TableRights(QStringLiteral("DOCUMENT"), KalmoraRightBits::Delete);
+                             // No stored document named deletes nothing: a screen's
+                             // delete of a document never saved, under its list's right.
+                             if (modules.isEmpty()) {
+                                 std::vector<TKalmoraRight> rights =
+                                     server.TableRights(QStringLiteral("DOCUMENT"), KalmoraRightBits::Delete);
+                                 rights.push_back({KalmoraScreens::ClientDocuments, KalmoraRightBits::Delete});
+                                 return rights;
+                             }
                              std::vector<TKalmoraRight> rights;
                              for (int m : std::as_const(modules))
                                  rights.push_back({m, KalmoraRightBits::Delete});
@@ -364,10 +370,13 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        // The client's and payor's records produce invoices too (20020, 20021).
         {Lookup, "PARTY_INVOICESTYLE", PartyInvoiceStyle,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {KalmoraScreens::ProduceInvoices, 20060}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(),
+                                        {KalmoraScreens::ProduceInvoices, 20060, 20020, 20021}))},
         {Lookup, "InvoicingPayors", InvoicingPayors,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {KalmoraScreens::ProduceInvoices, 20060}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(),
+                                        {KalmoraScreens::ProduceInvoices, 20060, 20020, 20021}))},
         {Lookup, "IncidentBillingParty", IncidentBillingParty,
          ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), KalmoraScreens::AccountViews()))},
     });
@@ -382,7 +391,11 @@ void Register(TKalmoraServer &server)
         }, SessionRead("the kinds of stored documents the lists pick from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Contact, "CONTACT_DETAIL", ContactDetail, ReadRight(KalmoraScreens::ContactViews())},
+        // The office and treatment location records are contact records too,
+        // and the quick service entries of notes and documents show the client.
+        {Contact, "CONTACT_DETAIL", ContactDetail,
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ContactViews(), {11141, 12301, 20100, 20101}))
+             .OrNewRecord("ContactID", {{KalmoraScreens::ClientRecord, KalmoraRightBits::Add}})},
         {Documentation, "CONTACT_DOCUMENTS", ContactDocuments, ReadRight({10300, 10400, 10500, 10600})},
         {Documentation, "DeleteDocuments", DeleteDocuments, DocumentsDelete()},
         {Storage, "STORAGE_DETAIL", StorageDetail,

@@ -75,12 +75,13 @@ QString RolledBackSql()
         .arg(KalmoraInvoicedFeeCondition());
 }
 
-// "RollbackTransactions" (batch): the services just entered are taken back.
+// "RollbackTransactions" (batch): the services just entered are taken back,
+// by whoever may post them (a stopped quick service entry takes back its own).
 // Overpayments the entry applied to them become unapplied money again (the
 // ledger's removal of a service), rather than stay applied to lines that go.
 TSOAReply RollbackTransactions(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 4);
+    server.CheckMayPostServices(call.Session);
     const int batch = VarToInt(call.Arg(0));
     if (batch <= 0)
         return Value(0);
@@ -102,7 +103,7 @@ void Register(TKalmoraServer &server)
          ReadRight(KalmoraScreens::InvoiceViews())},
         {Operation, "GetUnbilledServiceCountByParty", UnbilledByParty, ReadRight(KalmoraScreens::InvoiceViews())},
         {Operation, "RollbackTransactions", RollbackTransactions,
-         KalmoraServicePosting::ServicesWrite(TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Delete),
+         KalmoraServicePosting::ServicesWrite(PostingWrite(),
                                               [](QSqlDatabase &db, const QVariantList &AArgs) {
                                                   return KalmoraServicePosting::StoredOwners(db, RolledBackSql(),
                                                                                              {VarToInt(AArgs.value(0))});

@@ -352,6 +352,13 @@ TKalmoraAccess Special(const QString &AKey)
                            "columns stay masked");
     if (AKey == QLatin1String("SERVICE_SCHEDULE.RESOURCE_DETAIL"))
         return SessionRead("a resource (provider, room, equipment) the appointment book books");
+    // The waiting list searches the times its entries are free.
+    if (AKey == QLatin1String("SERVICE_OPERATION.WAITINGLIST_SCHEDULE"))
+        return ReadRight({KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry});
+    // An incident's measures, asked from the book and the service entries as
+    // well as the client's record.
+    if (AKey == QLatin1String("SERVICE_OPERATION.UPDATE_INCIDENTMEASURES"))
+        return ReadRight(KalmoraScreens::With(KalmoraScreens::ClientWork(), {KalmoraScreens::Schedule}));
     // The role list of the user screen as well as the role screen.
     if (AKey == QLatin1String("SERVICE_SECURITY.ROLE_DETAIL"))
         return ReadRight({KalmoraRoleDetailModuleID, KalmoraUserDetailModuleID});

@@ -522,8 +522,10 @@ void RegisterConnectors(TKalmoraServer &server)
         {Lookup, "WiredClient", WiredClient,
          ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::Schedule})},
         {Lookup, "WiredStaff", WiredStaff, ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::Schedule, 11151})},
+        // The waiting list texts its clients too.
         {Lookup, "WiredClientAccount", WiredClientAccount,
-         ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::Schedule, 11151})},
+         ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::Schedule, 11151,
+                    KalmoraScreens::WaitingList})},
         {Lookup, "PHYSIOTEC_CONFIG", PhysiotecConfig,
          ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {11151}))},
         {Lookup, "FotoClient", FotoClient,

@@ -132,10 +132,11 @@ void TKalmoraServer::CheckWriteRight(const TKalmoraServerSession &ASession, cons
         int Bit;
         const char *Word;
     } kinds[] = {{1, "add"}, {2, "edit"}, {4, "delete"}};
-    const bool editedByAdd = KalmoraTableEditedByAdd(table);
+    const bool editedByAdd = KalmoraTableEditedByAdd(table), addedByEdit = KalmoraTableAddedByEdit(table);
     for (const auto &k : kinds)
         if ((AMask & k.Bit) && !HasWriteRight(ASession, modules, k.Bit)
-            && !(k.Bit == 2 && editedByAdd && HasWriteRight(ASession, modules, 1)))
+            && !(k.Bit == 2 && editedByAdd && HasWriteRight(ASession, modules, 1))
+            && !(k.Bit == 1 && addedByEdit && HasWriteRight(ASession, modules, 2)))
             throw Exception(QStringLiteral("You have no right to %1 records of <%2>.")
                                 .arg(QString::fromLatin1(k.Word), table));
 }

@@ -105,7 +105,9 @@ const TTag Tags[] = {
     {"TBL_ZONE", "ZONE", true},
     // Removed for good, never archived.
     {"TBL_TRANSACTION", "SERVICE_TRANSACTION", false},
-    {"TBL_TIMESHEET_HEADER", "TIMESHEET_HEADER", false},
+    // The timesheet editor deletes the open timesheet under its own access
+    // (its guard keeps finalized and posted ones).
+    {"TBL_TIMESHEET_HEADER", "TIMESHEET_HEADER", false, 21160},
 };
 
 const TTag *FindTag(const QString &ATag)

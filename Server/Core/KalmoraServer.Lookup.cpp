@@ -329,8 +329,9 @@ void CreateLookupSchema(TKalmoraServer &server)
 
 const std::vector<int> &ClientPickers()
 {
+    // The free-time search (21070) and the reminder calls (20190) pick clients too.
     static const std::vector<int> views = KalmoraScreens::With(
-        KalmoraScreens::With(KalmoraScreens::ClientWork(), KalmoraScreens::ReportViews()), {23180});
+        KalmoraScreens::With(KalmoraScreens::ClientWork(), KalmoraScreens::ReportViews()), {23180, 21070, 20190});
     return views;
 }
 

@@ -167,9 +167,10 @@ TSOAReply LogContact(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        // The pending forms' import proposes the chosen client's incident too.
+        // The pending forms' import proposes the chosen client's incident too,
+        // and the word templates' merge fills in the client's.
         {Operation, "CLIENT_ACTIVEINCIDENT", ClientActiveIncident,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {23180}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {23180, 50020}))},
         {Operation, "CheckOwnerShip", CheckOwnerShip,
          SessionRead("whether the caller's own view of clients takes in the client")},
         {Contact, "LogContact", LogContact, SessionWrite("logs the record the caller viewed")},

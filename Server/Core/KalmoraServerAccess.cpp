@@ -1,5 +1,8 @@
 #include "Core/KalmoraServerAccess.h"
 
+#include "SOAProtocol.h"
+#include "Variants.h"
+
 #include <algorithm>
 
 const char *TKalmoraAccess::KindName() const
@@ -270,6 +273,27 @@ TKalmoraAccess TableWrite(const QString &ATable, int AMask)
     TKalmoraAccess a = Entry(TKalmoraFunctionKind::Write, {});
     a.Table = ATable.trimmed().toUpper();
     a.TableMask = AMask;
+    return a;
+}
+
+TKalmoraAccess TKalmoraAccess::OrNewRecord(const char *AIDParam, std::initializer_list<TKalmoraRight> ANew) const
+{
+    TKalmoraAccess a = *this;
+    a.Resolve = [param = QString::fromLatin1(AIDParam), added = std::vector<TKalmoraRight>(ANew),
+                 own = Resolve](TKalmoraServer &AServer, const TSOARequest &ARequest,
+                                const TKalmoraServerSession &ASession) -> std::optional<std::vector<TKalmoraRight>> {
+        std::vector<TKalmoraRight> rights;
+        if (own) {
+            const std::optional<std::vector<TKalmoraRight>> resolved = own(AServer, ARequest, ASession);
+            if (!resolved)
+                return std::nullopt;
+            rights = *resolved;
+        }
+        for (const TSOAParam &p : ARequest.Params)
+            if (p.Name.compare(param, Qt::CaseInsensitive) == 0 && VarToInt(p.Value) <= 0)
+                rights.insert(rights.end(), added.begin(), added.end());
+        return rights;
+    };
     return a;
 }
 

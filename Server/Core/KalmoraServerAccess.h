@@ -124,6 +124,10 @@ struct TKalmoraAccess
     // This entry, its handler asking the right at the office of the record
     // the call names (AtRecordOffice).
     TKalmoraAccess AtRecordsOffice() const;
+    // This read entry, answering a new record's empty row (its AIDParam 0 or
+    // less) to the holders of ANew too: a new record's dialog reads it from
+    // the screen that offers the record's add right (a new client from the book).
+    TKalmoraAccess OrNewRecord(const char *AIDParam, std::initializer_list<TKalmoraRight> ANew) const;
     // This report entry, refused under its own title.
     TKalmoraAccess Titled(const char *ATitle) const;
     // This report entry, run as these actions too (RunAs).

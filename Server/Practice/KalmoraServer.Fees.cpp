@@ -678,11 +678,20 @@ void Register(TKalmoraServer &server)
          ResolvedRight(TKalmoraFunctionKind::Write,
                        [](TKalmoraServer &s, const TSOARequest &ARequest,
                           const TKalmoraServerSession &ASession) -> std::optional<std::vector<TKalmoraRight>> {
-                           // The fee screen sends every tax cell: one never set
-                           // changes nothing, whoever may see the fee; a new
-                           // fee's taxes come with the right that added it.
+                           // The fee screen sends every tax cell after each save:
+                           // one never set, or sent as it is stored, changes
+                           // nothing, whoever may see the fee; a new fee's taxes
+                           // come with the right that added it.
                            const QString value = VarToStr(ARequest.Args.value(3)).trimmed().toUpper();
-                           if (value != QLatin1String("Y") && value != QLatin1String("N"))
+                           const bool ticked =
+                               s.Scalar(QStringLiteral("SELECT COUNT(*) FROM FEE_TAX WHERE FEE_ID = ? AND LOCATION_ID = ? "
+                                                       "AND TAX_ID = ?"),
+                                        {VarToInt(ARequest.Args.value(0)), VarToInt(ARequest.Args.value(1)),
+                                         VarToInt(ARequest.Args.value(2))})
+                                   .toInt()
+                               > 0;
+                           if ((value != QLatin1String("Y") && value != QLatin1String("N"))
+                               || (value == QLatin1String("Y")) == ticked)
                                return std::vector<TKalmoraRight>{{FeeRecordModule, KalmoraRightBits::Access}};
                            std::vector<TKalmoraRight> rights = s.TableRights(QStringLiteral("FEE_TAX"), KalmoraRightBits::Edit);
                            if (s.AddedBySession(ASession, QStringLiteral("FEE"), VarToInt(ARequest.Args.value(0))))

@@ -226,33 +226,26 @@ TSOAReply DiagnosisRecurrence(TKalmoraServer &server, TCall &call)
                 {VarToStr(call.Param(QStringLiteral("Code")))});
 }
 
-// One row per division, made with no field required when it has none yet.
+// One row per division: one that has none yet answers a row requiring no
+// field, stored by its first save (a read never writes).
 TSOAReply DivisionRequiredFields(TKalmoraServer &server, TCall &call)
 {
     KnownParams(call, {QStringLiteral("DivisionID")});
     const int division = VarToInt(call.Param(QStringLiteral("DivisionID")));
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Housekeeping, QStringLiteral("DIVISION_REQUIREDFIELDS"));
-    QStringList columns;
-    for (const TSOAFieldInfo &f : fields)
+    QStringList columns, unset;
+    for (const TSOAFieldInfo &f : fields) {
         columns << Quoted(f.Name);
+        unset << (f.Name == QLatin1String("ID") ? QStringLiteral("ID") : QStringLiteral("'N'"));
+    }
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
-        if (division > 0 && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM DIVISION WHERE ID = ?"), {division}).toInt() > 0
-            && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM DIVISION_REQUIREDFIELDS WHERE ID = ?"), {division}).toInt() == 0) {
-            QStringList flags, values;
-            for (const TSOAFieldInfo &f : fields)
-                if (f.Name != QLatin1String("ID")) {
-                    flags << Quoted(f.Name);
-                    values << QStringLiteral("'N'");
-                }
-            SQLExec(db, QStringLiteral("INSERT INTO DIVISION_REQUIREDFIELDS (ID, %1) VALUES (?, %2)")
-                            .arg(flags.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
-                    {division});
-        }
-        r.ResultStream = server.QueryStream(db,
-                                            QStringLiteral("SELECT %1 FROM DIVISION_REQUIREDFIELDS WHERE ID = ?")
-                                                .arg(columns.join(QStringLiteral(", "))),
-                                            {division}, fields, call.DefinitionsOnly());
+        const bool stored =
+            SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM DIVISION_REQUIREDFIELDS WHERE ID = ?"), {division}).toInt() > 0;
+        const QString sql = stored || division <= 0
+                                ? QStringLiteral("SELECT %1 FROM DIVISION_REQUIREDFIELDS WHERE ID = ?").arg(columns.join(QStringLiteral(", ")))
+                                : QStringLiteral("SELECT %1 FROM DIVISION WHERE ID = ?").arg(unset.join(QStringLiteral(", ")));
+        r.ResultStream = server.QueryStream(db, sql, {division}, fields, call.DefinitionsOnly());
     });
     return r;
 }
@@ -628,6 +621,7 @@ void Register(TKalmoraServer &server)
         {Housekeeping, "DIVISION_REQUIREDFIELDS", DivisionRequiredFields,
          SessionRead("the fields a division requires on a client")},
     });
+    server.StoreListedRows(QStringLiteral("DIVISION_REQUIREDFIELDS"));
 
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {ContactService, "ContactLogs", ContactLogs,

@@ -774,8 +774,14 @@ void RegisterClients(TKalmoraServer &server)
     GuardClientRows(server);
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Contact, "ClientListingByRev", ClientListingByRev, ReadRight({KalmoraScreens::ClientList})},
+        // The book's new incident for its client goes under the client
+        // record's edit right, and its new client under the add right.
         {Contact, "CLIENT_DETAIL", ClientDetail,
-         ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::GroupRecord})},
+         ReadAny({{KalmoraScreens::ClientList, KalmoraRightBits::Access},
+                  {KalmoraScreens::ClientRecord, KalmoraRightBits::Access},
+                  {KalmoraScreens::GroupRecord, KalmoraRightBits::Access},
+                  {KalmoraScreens::ClientRecord, KalmoraRightBits::Edit}})
+             .OrNewRecord("ClientID", {{KalmoraScreens::ClientRecord, KalmoraRightBits::Add}})},
         {Contact, "CLIENT_GUARDIAN", ClientGuardian,
          ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord})},
         {Contact, "CLIENT_CONTACT", ClientContacts,

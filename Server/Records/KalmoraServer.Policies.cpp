@@ -241,8 +241,9 @@ void Register(TKalmoraServer &server)
         {Contact, "INCIDENT_POLICYCLAIM", PolicyClaim, ReadRight(KalmoraScreens::ClientWork())},
         {Contact, "AddPayorAdjuster", AddPayorAdjuster,
          TableWrite(QStringLiteral("PAYOR_ADJUSTER"), KalmoraRightBits::Add)},
+        // The remittance list's payor matching (11500) picks from them too.
         {Lookup, "ClientPayors", ClientPayors,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientWork(), {11061, 20300}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientWork(), {11061, 20300, 11500}))},
         {Lookup, "PayorAdjusters", PayorAdjusters, ReadRight(KalmoraScreens::ClientWork())},
         // Rewrites invoices: the copy's own right, beside the claim's.
         {Operation, "CopyPolicyClaimToInvoices", CopyPolicyClaimToInvoices,

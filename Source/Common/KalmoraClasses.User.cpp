@@ -346,7 +346,7 @@ void TKalmoraUser::ClearPermissions()
     FPermissionLocations->Clear();
 }
 
-int TKalmoraUser::Privileges(int ModuleID, int LocationID) const
+int TKalmoraUser::Mask(int ModuleID, int LocationID) const
 {
     if (FSession.isEmpty())
         return 0;
@@ -358,9 +358,22 @@ int TKalmoraUser::Privileges(int ModuleID, int LocationID) const
     return 0;
 }
 
+void TKalmoraUser::Asked(int ModuleID, int Permission, int LocationID) const
+{
+    if (const auto asked = Seams::Find(RightAskedSeam))
+        asked(ModuleID, Permission, LocationID > 0 ? LocationID : FLoginLocationID);
+}
+
+int TKalmoraUser::Privileges(int ModuleID, int LocationID) const
+{
+    Asked(ModuleID, 0, LocationID);
+    return Mask(ModuleID, LocationID);
+}
+
 bool TKalmoraUser::Granted(int ModuleID, int Permission, int LocationID) const
 {
-    return (Privileges(ModuleID, LocationID) & Permission) != 0;
+    Asked(ModuleID, Permission, LocationID);
+    return (Mask(ModuleID, LocationID) & Permission) != 0;
 }
 
 bool TKalmoraUser::Granted(int ModuleID, int Permission, const QStringList &Locations) const
@@ -370,6 +383,7 @@ bool TKalmoraUser::Granted(int ModuleID, int Permission, const QStringList &Loca
     // A listed office where the user holds no such right refuses, so a list
     // can never reach offices the user has no rights at.
     for (const QString &location : Locations) {
+        Asked(ModuleID, Permission, location.trimmed().toInt());
         int index;
         const QString key = location.trimmed() + QLatin1Char('.') + QString::number(ModuleID);
         if (!FPermissions->Find(key, index) || (ObjectMask(FPermissions->Objects(index)) & Permission) == 0)

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "Seams.h"
+
 class TDataSet;
 class TField;
 class TStringList;
@@ -181,6 +183,11 @@ constexpr int KALMORA_PERMISSION_EDIT = 2;
 constexpr int KALMORA_PERMISSION_DELETE = 4;
 constexpr int KALMORA_PERMISSION_ACCESS = 0x8000;
 
+// Told of every right a screen asks of the signed-in user: the module, the
+// bits asked (0: the whole mask read) and the office (the login office for
+// none). Tests learn from it which right an action is enabled on.
+constexpr TSeam<void(int AModuleID, int APermission, int ALocationID)> RightAskedSeam{"User.RightAsked"};
+
 class TKalmoraUser
 {
 public:
@@ -246,6 +253,9 @@ public:
     const TStringList &PermissionLocations() const { return *FPermissionLocations; }
 
 private:
+    int Mask(int ModuleID, int LocationID) const;
+    void Asked(int ModuleID, int Permission, int LocationID) const;
+
     int FID = -1;
     QString FSession;
     int FSessionID = -1;

@@ -100,6 +100,8 @@ TSOAReply TSOAClientConnection::Call(const TSOARequest &ARequest, const TSOAPart
         HandleException(e);
         throw;
     }
+    if (const auto sent = Seams::Find(SOARequestSentSeam))
+        sent(ARequest, reply);
     if (!reply.Ok)
         throw ESOAError(reply.ErrorText, reply.ErrorCode);
     return reply;

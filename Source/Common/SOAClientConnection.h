@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SOAProtocol.h"
+#include "Seams.h"
 
 #include <QString>
 #include <QVariant>
@@ -29,6 +30,11 @@ public:
     const QString &Password() const { return FPassword; }
     const QString &CertFile() const { return FCertFile; }
 };
+
+// Told of every request the client sends and of the server's reply (refused
+// ones too), on the thread that sent it: the tests that replay a screen's
+// requests as other users record them here.
+constexpr TSeam<void(const TSOARequest &ARequest, const TSOAReply &AReply)> SOARequestSentSeam{"SOA.RequestSent"};
 
 class TSOAClientConnection
 {

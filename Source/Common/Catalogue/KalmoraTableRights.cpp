@@ -256,6 +256,10 @@ const char *const PartsDeletedByEdit[] = {"PAYOR_RATE", "FEE_PROVIDERTYPE", "FEE
 const char *const SoftDeletedByDelete[] = {"DAILY_ACTIVITIES"};
 // Rows changed under the add or the edit right of their screen.
 const char *const EditedByAdd[] = {"DIVISION_REQUIREDFIELDS"};
+// Rows added under the add or the edit right of their screen: a client's new
+// incident, which the record's incidents page and the book offer to those who
+// may edit the client.
+const char *const AddedByEdit[] = {"INCIDENT"};
 
 bool Listed(const QString &ATable, std::span<const char *const> ATables)
 {
@@ -306,6 +310,12 @@ bool KalmoraTableEditedByAdd(const QString &ATable)
 {
     using namespace KalmoraTableRightsLocal;
     return Listed(ATable, EditedByAdd);
+}
+
+bool KalmoraTableAddedByEdit(const QString &ATable)
+{
+    using namespace KalmoraTableRightsLocal;
+    return Listed(ATable, AddedByEdit);
 }
 
 bool KalmoraIsSoftDeleteColumn(const QString &AField)

@@ -37,6 +37,9 @@ bool KalmoraTableSoftDeletedByDelete(const QString &ATable);
 // the edit right: a division's required fields, which its list lets a user
 // who may add divisions fill in for the one he added.
 bool KalmoraTableEditedByAdd(const QString &ATable);
+// Whether a new row of the table is open to the edit right as well as the
+// add right: a client's new incident, offered to those who may edit the client.
+bool KalmoraTableAddedByEdit(const QString &ATable);
 // Whether the field is one of those soft-delete marks.
 bool KalmoraIsSoftDeleteColumn(const QString &AField);
 

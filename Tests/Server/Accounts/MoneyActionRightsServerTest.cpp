@@ -53,6 +53,15 @@ struct TDemo
                 221, 1, 0, 0, 0, 1, 10, 10, QString(), QString(), QString(), QString(), QStringLiteral("Y"),
                 QStringLiteral("N"), -1, -1, 0, 10, 10, 0, -1, QStringLiteral("N"), 10, 10, 0, 6, 51, -1, -1, -1, QString()};
     }
+    // A batch of one such service just entered: its number.
+    QVariantList EnteredBatch() const
+    {
+        constexpr int batch = 99001;
+        QVariantList service = NewService();
+        service[31] = batch;
+        Admin.CallFunc(Op, QStringLiteral("CreateTransaction"), service);
+        return {batch};
+    }
     // A payment of $60 on the incident, waiting to be committed.
     QVariantList WaitingPayment() const
     {
@@ -121,6 +130,10 @@ const std::vector<TMoneyAction> &Actions()
          [](const TDemo &d) { return d.NewService(); }},
         {"the quick service entry of a document", "CreateTransaction", KalmoraScreens::DocumentEditor, 20101,
          [](const TDemo &d) { return d.NewService(); }},
+        {"taking back a stopped quick service entry of a progress note", "RollbackTransactions",
+         KalmoraScreens::NoteEditor, 20100, [](const TDemo &d) { return d.EnteredBatch(); }},
+        {"taking back a stopped quick service entry of a document", "RollbackTransactions",
+         KalmoraScreens::DocumentEditor, 20101, [](const TDemo &d) { return d.EnteredBatch(); }},
         {"tagging a billed service for resubmission", "DeleteServiceInvoice", KalmoraScreens::ClientServices, 21090,
          [](const TDemo &) { return QVariantList{6402, QStringLiteral("7"), QStringLiteral("R1"), QStringLiteral("again")}; }},
         {"a service's comment on the payor's account by service", "SetServiceComments", KalmoraScreens::PayorServices, 0,

@@ -210,6 +210,16 @@ TEST_F(ActionRightsServer, EachActionTakesItsScreensRightsAndNothingLess)
          {},
          nullptr,
          [&] { return Call(documentation, QStringLiteral("ValidateIncidentGoalTests"), {9901, QStringLiteral("N"), -1}); }},
+        {"a client's new incident under the client record's edit right",
+         {{10011, Access | Edit}, {22100, Access}},
+         {{10011, Access}, {22100, Access}},
+         [&] { exec("DELETE FROM INCIDENT WHERE ID = 99401"); },
+         [&] {
+             return Pool.Call(SaveChange(Tokens.value(QStringLiteral("probe")), "SERVICE_CONTACT", "INCIDENT", "INCIDENT",
+                                         "ID", {{"ID", QVariant(), 99401}, {"CLIENT_ID", QVariant(), 101},
+                                                {"DESCRIPTION", QVariant(), QStringLiteral("Knee pain")}},
+                                         usInserted));
+         }},
         {"copying an incident under the client record's edit right",
          {{10011, Access | Edit}, {22200, Access}},
          {{10011, Access | Add}, {22200, Access}},

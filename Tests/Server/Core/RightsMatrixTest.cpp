@@ -387,7 +387,8 @@ TEST_F(RightsMatrix, EveryTableRefusesAWriteWithoutItsOwnRight)
             const char *What;
             int Without;
             TUpdateStatus Kind;
-        } bits[] = {{"insert", KalmoraTableInsertBit(t.Table), usInserted}, {"change", KalmoraTableEditedByAdd(t.Table) ? 3 : 2, usModified},
+        } bits[] = {{"insert", KalmoraTableAddedByEdit(t.Table) ? 3 : KalmoraTableInsertBit(t.Table), usInserted},
+                     {"change", KalmoraTableEditedByAdd(t.Table) ? 3 : 2, usModified},
                      {"delete", KalmoraTableDeleteBit(t.Table), usDeleted}};
         for (const auto &b : bits) {
             // A table only function rights own (the role editor shows their

@@ -59,14 +59,15 @@ TEST_F(DivisionsServer, RequiredFieldsAreChangedWithTheAddOrTheEditRight)
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Case);
-        // The row as the list's first opening of the dialog makes it.
+        // A division without a row: its first opening of the dialog lists
+        // one requiring nothing, stored by the first save alone.
         Server.Exec(QStringLiteral("DELETE FROM DIVISION_REQUIREDFIELDS WHERE ID = ?"), {division});
         ASSERT_NO_FATAL_FAILURE(
             SignInTransport(Client, Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1));
         std::unique_ptr<TDataSet>(Client->OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"),
                                                     QStringLiteral("DIVISION_REQUIREDFIELDS"),
                                                     {QStringLiteral("DivisionID")}, {division}));
-        ASSERT_EQ(Stored(division), QStringLiteral("NN"));
+        ASSERT_EQ(Stored(division), QString()) << "the read stored a row";
         const QString user = QStringLiteral("divclerk%1").arg(++n);
         const int id = Server.AddUser(user, user + QStringLiteral("-pw"), QString(), 1);
         Server.SetPrivilege(id, 1, 11130, c.Right);
@@ -75,6 +76,6 @@ TEST_F(DivisionsServer, RequiredFieldsAreChangedWithTheAddOrTheEditRight)
             EXPECT_NO_THROW(Require(division));
         else
             EXPECT_ANY_THROW(Require(division));
-        EXPECT_EQ(Stored(division), c.Saved ? QStringLiteral("YY") : QStringLiteral("NN"));
+        EXPECT_EQ(Stored(division), c.Saved ? QStringLiteral("YY") : QString());
     }
 }

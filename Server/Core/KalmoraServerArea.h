@@ -520,6 +520,29 @@ inline QString PartyNameSql(const QString &AAlias)
         .arg(AAlias, PersonNameSql(AAlias));
 }
 
+// The mail columns of a mail an office sends from its own template of AKind
+// ("INVOICE", "RECEIPT", "STATEMENT"; kept per office in LOCATION_SCHEDULE,
+// joined as AAlias): each template text where the office keeps one, else the
+// expression AFallbacks names for that column (Null without one); the
+// template's "use the name" switch off greets without the name (HELLO_NAME '').
+inline QHash<QString, QString> OfficeMailTemplate(const QString &AKind, const QString &AAlias,
+                                                  const QHash<QString, QString> &AFallbacks)
+{
+    static const std::pair<const char *, const char *> texts[] = {{"FROM_ADDRESS", "FROMADDRESS"},
+                                                                  {"FROM_FULLNAME", "FULLNAME"},
+                                                                  {"EMAIL_SUBJECT", "SUBJECT"},
+                                                                  {"EMAIL_HEADER", "HEADER"},
+                                                                  {"EMAIL_FOOTER", "FOOTER"}};
+    QHash<QString, QString> out;
+    const auto fallback = [&](const QString &AName) { return AFallbacks.value(AName, QStringLiteral("NULL")); };
+    for (const auto &[answer, suffix] : texts)
+        out.insert(QLatin1String(answer), QStringLiteral("COALESCE(NULLIF(%1.%2_EMAIL_%3, ''), %4)")
+                                              .arg(AAlias, AKind, QLatin1String(suffix), fallback(QLatin1String(answer))));
+    out.insert(QStringLiteral("HELLO_NAME"), QStringLiteral("CASE WHEN %1.%2_EMAIL_USENAME = 'N' THEN '' ELSE %3 END")
+                                                 .arg(AAlias, AKind, fallback(QStringLiteral("HELLO_NAME"))));
+    return out;
+}
+
 // A date written as stored (ISO text), Null for no date.
 inline QVariant IsoDateOrNull(const QDate &ADate)
 {

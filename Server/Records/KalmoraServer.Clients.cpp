@@ -146,8 +146,12 @@ void CreateClientTriggers(TKalmoraServer &server, QSqlDatabase &db)
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_CONTACT_INS AFTER INSERT ON CONTACT WHEN "
                        "NEW.CONTACT_TYPE = 'PT' AND NEW.DISPLAY_NAME IS (%1) BEGIN %2 END")
             .arg(newName, StampAndTell(QStringLiteral("NEW.ID"))),
+        // A client who moves to another office is news to the office he
+        // left too: its lists drop him.
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_CONTACT_UPD AFTER UPDATE ON CONTACT WHEN "
-                       "NEW.CONTACT_TYPE = 'PT' AND NEW.DISPLAY_NAME IS (%1) BEGIN %2 END")
+                       "NEW.CONTACT_TYPE = 'PT' AND NEW.DISPLAY_NAME IS (%1) BEGIN %2 SELECT "
+                       "KALMORA_CLIENT_CHANGED(NEW.ID, OLD.LOCATION_ID) WHERE COALESCE(OLD.LOCATION_ID, 0) > 0 AND "
+                       "OLD.LOCATION_ID IS NOT NEW.LOCATION_ID; END")
             .arg(newName, StampAndTell(QStringLiteral("NEW.ID"))),
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_CONTACT_DEL AFTER DELETE ON CONTACT WHEN "
                        "OLD.CONTACT_TYPE = 'PT' BEGIN %1 END")

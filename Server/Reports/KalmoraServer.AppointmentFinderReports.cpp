@@ -128,13 +128,17 @@ TReportFilter ReportFilter(const TCall &call)
         w << QStringLiteral("(A.RESOURCE_ID = ? OR A.ROOM_RESOURCEID = ? OR A.EQUIPMENT_RESOURCEID = ?)");
         binds << resource << resource << resource;
     }
-    if (const int client = id("ClientID"); client > 0) {
+    const int client = id("ClientID");
+    if (client > 0) {
         w << QStringLiteral("A.CLIENT_ID = ?");
         binds << client;
     }
     if (const int incident = id("IncidentID"); incident > 0) {
         w << QStringLiteral("A.INCIDENT_ID = ?");
         binds << incident;
+    } else if (client <= 0) {
+        // the finder's "All Active Incidents": the printout lists what its grid lists
+        w << ScheduleActiveIncidentRows();
     }
     if (const int division = id("DivisionID"); division > 0) {
         w << QStringLiteral("I.DIVISION_ID = ?");

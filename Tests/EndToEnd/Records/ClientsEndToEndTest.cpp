@@ -348,3 +348,45 @@ TEST_F(ClientsEndToEnd, AFailingListingLeavesTheListUsable)
     EXPECT_TRUE(WaitFor([list] { return !list->Loading(); }));
     EXPECT_TRUE(Names(list).contains(QStringLiteral("Anderson, Paul")));
 }
+
+namespace {
+
+// A front desk of the main office only: its client list shows that office.
+class MainOfficeClientsEndToEnd : public ClientsEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        const int desk = Server.AddUser(QStringLiteral("dora"), QStringLiteral("Dora#2026pw"), QString(), 1);
+        Server.SetPrivilege(desk, 1, TKalmoraClientListModule::ID(), 0x8000);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("dora"), QStringLiteral("Dora#2026pw"), 1, true));
+    }
+};
+
+} // namespace
+
+// A client moved to another office leaves the main office's list at once: the
+// notice of the move reaches the office he left, whose list then drops him.
+TEST_F(MainOfficeClientsEndToEnd, AClientMovedToAnotherOfficeLeavesTheListHeLeft)
+{
+    TKalmoraClientListModuleForm *list = OpenList();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(Names(list).contains(QStringLiteral("Anderson, Paul")));
+    ASSERT_TRUE(WaitFor([this] { return Res->TransportClient()->MessagingActive(); }));
+    ASSERT_TRUE(WaitFor([this] { return Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE")) > 0; }));
+
+    std::unique_ptr<TKalmoraAppTransportClient> other;
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(other, Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    std::unique_ptr<TDataSet> client(
+        other->OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {101}));
+    ASSERT_TRUE(client && !client->IsEmpty());
+    client->Edit();
+    client->FieldByName(QStringLiteral("LOCATION_ID"))->SetAsInteger(2);
+    client->Post();
+    other->ApplyChange(QStringLiteral("Client.Detail"), client.get());
+    ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM CONTACT WHERE ID = 101")).toInt(), 2);
+
+    EXPECT_TRUE(WaitFor([list] { return !list->Loading() && !Names(list).contains(QStringLiteral("Anderson, Paul")); }));
+    other->Logout();
+}

@@ -370,3 +370,65 @@ TEST_F(IncidentsServer, TheActivatedIncidentIsTheClientsActiveIncidentEverywhere
         EXPECT_EQ(active(), incident);
     }
 }
+
+// Diego Castillo's insurer's settings, saved on its screen, steer the invoice
+// runs of a biller who holds the invoice screens: a day whose daily note is
+// not completed is not billed to it until the note is, and the client's
+// screens do not bill a payor that "can't bill from client screen" while the
+// payor's own run does.
+TEST_F(IncidentsServer, ThePayorsBillingSettingsHoldItsLinesBack)
+{
+    const QString op = QStringLiteral("SERVICE_OPERATION"), inv = QStringLiteral("SERVICE_INVOICE");
+    const QDate today(2026, 12, 12);
+    const auto save = [&](const char *AField) {
+        std::unique_ptr<TDataSet> payor(Client->OpenQuery(Contact, QStringLiteral("PAYOR_DETAIL"), {QStringLiteral("PayorID")}, {241}));
+        ASSERT_TRUE(payor && !payor->IsEmpty());
+        payor->Edit();
+        payor->FieldByName(QLatin1String(AField))->SetAsString(QStringLiteral("Y"));
+        payor->Post();
+        Client->ApplyChange(Contact + QStringLiteral(".PAYOR_DETAIL"), payor.get());
+    };
+    const QString day = Server.Scalar(QStringLiteral("SELECT MIN(SUBSTR(T.SERVICE_DATE, 1, 10)) FROM SERVICE_TRANSACTION T "
+                                                     "JOIN TRANSACTION_FEE F ON F.TRANSACTION_ID = T.ID WHERE T.INCIDENT_ID "
+                                                     "= 303 AND F.PARTY_ID = 241"))
+                            .toString();
+    ASSERT_FALSE(day.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(save("NOT_BILL_IFEXISTS_OPENED_PNOTES"));
+    Server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, NOTE_STATUS, DELETED) "
+                               "VALUES (9301, 303, ?, (SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = 303), 'I', 'N')"),
+                {day});
+    const int biller = Server.AddUser(QStringLiteral("bella"), QStringLiteral("Bella#2026pw"), QString(), 1);
+    for (const int right : {20020, 20021})
+        Server.SetPrivilege(biller, 1, right, 0x8000 | 7);
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("bella"), QStringLiteral("Bella#2026pw")));
+    const auto batch = [&] { return VarToInt(Call(op, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")})); };
+    const auto payorRun = [&] {
+        return VarToStr(Call(inv, QStringLiteral("ProcessPayorInvoice"),
+                             {batch(), 241, 303, -1, -1, QString(), 0, QVariant(), QVariant(), today, -1, 1, -1, 20021,
+                              QString(), -1}));
+    };
+    const auto incidentRun = [&] {
+        return VarToStr(Call(inv, QStringLiteral("ProcessIncidentInvoice"),
+                             {batch(), 303, -1, -1, QVariant(), QString(), 241, 0, QVariant(), QVariant(), today, -1,
+                              QStringLiteral("Y"), QString(), -1}));
+    };
+    const auto billedDays = [&] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID "
+                                            "WHERE V.PARTY_ID = 241 AND V.INCIDENT_ID = 303 AND SUBSTR(L.SERVICE_DATE, 1, 10) = ?"),
+                             {day})
+            .toInt();
+    };
+    const int before = billedDays();
+    payorRun();
+    EXPECT_EQ(billedDays(), before) << "the day's note is not completed";
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET NOTE_STATUS = 'C' WHERE ID = 9301"));
+
+    // The note done, the client's screen may still not bill this payor.
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin")));
+    ASSERT_NO_FATAL_FAILURE(save("NOTBILL_FROM_CLIENT"));
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("bella"), QStringLiteral("Bella#2026pw")));
+    EXPECT_EQ(incidentRun(), QString());
+    EXPECT_EQ(billedDays(), before);
+    EXPECT_FALSE(payorRun().isEmpty());
+    EXPECT_GT(billedDays(), before);
+}

@@ -10,8 +10,10 @@
 #include "Variants.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <iostream>
 
 namespace ScheduleEditingServerTestLocal {
 
@@ -517,7 +519,7 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
     Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, TIMESHEET_DATE) VALUES (?, ?)"),
                 {Office, tuesday.toString(Qt::ISODate)});
 
-    for (int right : {21010, 21012, 21015})
+    for (int right : {21010, 21012, 21015, 22000})
         Server.SetPrivilege(Clerk, Office, right, 0x8000);
     Server.SetPrivilege(Clerk, Office, 10030, 0x8000 | 1 | 2 | 4);
     auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
@@ -587,6 +589,84 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
         else if (answer.toString() != QLatin1String("refused"))
             EXPECT_LT(answer.toInt(), 0);
     }
+
+    // A client's request from the web portal, booked from the requests list.
+    const struct
+    {
+        const char *Into;
+        QDate Day;
+        int Start;
+    } requests[] = {{"a taken slot", Monday, 600}, {"outside the hours", Monday, 1000}, {"a closed day", tuesday, 700}};
+    for (const auto &r : requests) {
+        SCOPED_TRACE(std::string("web request into ") + r.Into);
+        Server.Exec(QStringLiteral("INSERT INTO WEB_APPOINTMENT_REQUEST (CLIENT_ID, INCIDENT_ID, LOCATION_ID, RESOURCE_ID, "
+                                   "APPOINTMENT_DATE, START_TIME, DURATION, STATUS) VALUES (?, ?, ?, ?, ?, ?, 30, 'P')"),
+                    {Client, Incident, Office, Ann, r.Day.toString(Qt::ISODate), r.Start});
+        const int request = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM WEB_APPOINTMENT_REQUEST")).toInt();
+        const QString before = rows();
+        try {
+            std::unique_ptr<TDataSet> booked(clerk->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("BOOK_WEB_APPOINTMENT"),
+                                                              {QStringLiteral("WebID"), QStringLiteral("Token")}, {request, QString()}));
+            EXPECT_TRUE(!booked || booked->IsEmpty());
+        } catch (const std::exception &) {
+        }
+        EXPECT_EQ(rows(), before);
+    }
+
+    // Every write of the book the server registers is a road tried above, or
+    // says why it puts nothing into a slot: a new road is tested before it ships.
+    const QHash<QString, const char *> notARoad{
+        {"AddBlocking", "a blocking holds time: it may lie over the day's bookings"},
+        {"UpdateBlocking", "a blocking holds time: it may lie over the day's bookings"},
+        {"UndeleteBlocking", "a blocking holds time: it may lie over the day's bookings"},
+        {"ChangeAppointmentStatus", "the slot stays"},
+        {"ChangeAppointmentDescription", "the slot stays"},
+        {"ChangeAppointmentNotes", "the slot stays"},
+        {"ChangeSchedulingNotes", "a day's note"},
+        {"ApplyAppointmentColor", "the slot stays"},
+        {"ConfirmAppointment", "the slot stays"},
+        {"CheckIn", "the slot stays"},
+        {"CheckOut", "the slot stays"},
+        {"DeleteAppointment", "frees a slot"},
+        {"MoveToWaitingList", "frees a slot"},
+        {"SetAppointmentMessage", "the slot stays"},
+        {"UpdateGroupAttendance", "the slot stays"},
+        {"UpdateIncident", "the slot stays"},
+        {"PhoneCall", "a call log"},
+        {"EmailAppointment", "a mail log"},
+        {"ChangeWaitingListOrder", "the waiting list"},
+        {"ChangeResourceOrder", "the columns' order"},
+        {"SortResource", "the columns' order"},
+        {"SetResourceShift", "a resource's hours"},
+        {"DeleteShifts", "a resource's hours"},
+        {"COPY_RESOURCESCHEDULE", "a resource's hours"},
+        {"DeleteWebAppointment", "declines a request"},
+        {"UpdateInsigUrl", "a link of the appointment"},
+        {"UpdateLastScheduleClient", "the user's last client"},
+    };
+    QSet<QString> roads{QStringLiteral("BOOK_WEB_APPOINTMENT")};
+    for (const auto &c : cases)
+        roads << QString::fromLatin1(c.Function).toUpper();
+    QSet<QString> named;
+    for (auto it = notARoad.begin(); it != notARoad.end(); ++it)
+        named << it.key().toUpper();
+    QStringList untested;
+    int writes = 0;
+    for (const QString &key : Server.FunctionKeys()) {
+        const QString service = key.section(u'.', 0, 0), name = key.section(u'.', 1);
+        if (service != QLatin1String("SERVICE_SCHEDULE") ||
+            Server.FunctionAccess(service, name).Kind != TKalmoraFunctionKind::Write)
+            continue;
+        ++writes;
+        if (!roads.contains(name.toUpper()) && !named.contains(name.toUpper()) &&
+            !name.contains(QLatin1String("TIMESHEET"), Qt::CaseInsensitive))
+            untested << name;
+    }
+    std::cout << "[ coverage ] " << writes << " writes of the book; " << roads.size() << " roads into a slot tried ("
+              << QStringList(roads.values()).join(u',').toStdString() << ") into a taken slot, off hours and a closed day; "
+              << notARoad.size() << " named as no road; timesheet writes left to the timesheet tests\n";
+    EXPECT_TRUE(untested.isEmpty()) << "writes of the book neither tried as a road nor named: "
+                                    << untested.join(u',').toStdString();
 }
 
 // The series an appointment is repeated into keeps its weekdays, end and

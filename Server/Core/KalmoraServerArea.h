@@ -23,6 +23,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -528,18 +529,29 @@ inline QString PartyNameSql(const QString &AAlias)
 inline QHash<QString, QString> OfficeMailTemplate(const QString &AKind, const QString &AAlias,
                                                   const QHash<QString, QString> &AFallbacks)
 {
-    static const std::pair<const char *, const char *> texts[] = {{"FROM_ADDRESS", "FROMADDRESS"},
-                                                                  {"FROM_FULLNAME", "FULLNAME"},
-                                                                  {"EMAIL_SUBJECT", "SUBJECT"},
-                                                                  {"EMAIL_HEADER", "HEADER"},
-                                                                  {"EMAIL_FOOTER", "FOOTER"}};
+    // The screen's columns of each kind: sender, name, subject, header,
+    // footer, then the name switch.
+    static const QHash<QString, std::array<const char *, 6>> kinds{
+        {QStringLiteral("INVOICE"),
+         {"INVOICE_EMAIL_FROMADDRESS", "INVOICE_EMAIL_FULLNAME", "INVOICE_EMAIL_SUBJECT", "INVOICE_EMAIL_HEADER",
+          "INVOICE_EMAIL_FOOTER", "INVOICE_EMAIL_USENAME"}},
+        {QStringLiteral("RECEIPT"),
+         {"RECEIPT_EMAIL_FROMADDRESS", "RECEIPT_EMAIL_FULLNAME", "RECEIPT_EMAIL_SUBJECT", "RECEIPT_EMAIL_HEADER",
+          "RECEIPT_EMAIL_FOOTER", "RECEIPT_EMAIL_USENAME"}},
+        {QStringLiteral("STATEMENT"),
+         {"STATEMENT_EMAIL_FROMADDRESS", "STATEMENT_EMAIL_FULLNAME", "STATEMENT_EMAIL_SUBJECT",
+          "STATEMENT_EMAIL_HEADER", "STATEMENT_EMAIL_FOOTER", "STATEMENT_EMAIL_USENAME"}}};
+    static const char *const answers[] = {"FROM_ADDRESS", "FROM_FULLNAME", "EMAIL_SUBJECT", "EMAIL_HEADER", "EMAIL_FOOTER"};
+    const auto kind = kinds.constFind(AKind);
+    if (kind == kinds.constEnd())
+        throw Exception(QStringLiteral("Unknown mail template <%1>.").arg(AKind));
     QHash<QString, QString> out;
     const auto fallback = [&](const QString &AName) { return AFallbacks.value(AName, QStringLiteral("NULL")); };
-    for (const auto &[answer, suffix] : texts)
-        out.insert(QLatin1String(answer), QStringLiteral("COALESCE(NULLIF(%1.%2_EMAIL_%3, ''), %4)")
-                                              .arg(AAlias, AKind, QLatin1String(suffix), fallback(QLatin1String(answer))));
-    out.insert(QStringLiteral("HELLO_NAME"), QStringLiteral("CASE WHEN %1.%2_EMAIL_USENAME = 'N' THEN '' ELSE %3 END")
-                                                 .arg(AAlias, AKind, fallback(QStringLiteral("HELLO_NAME"))));
+    for (int i = 0; i < 5; ++i)
+        out.insert(QLatin1String(answers[i]), QStringLiteral("COALESCE(NULLIF(%1.%2, ''), %3)")
+                                                  .arg(AAlias, QLatin1String((*kind)[i]), fallback(QLatin1String(answers[i]))));
+    out.insert(QStringLiteral("HELLO_NAME"), QStringLiteral("CASE WHEN %1.%2 = 'N' THEN '' ELSE %3 END")
+                                                 .arg(AAlias, QLatin1String((*kind)[5]), fallback(QStringLiteral("HELLO_NAME"))));
     return out;
 }
 

@@ -240,7 +240,9 @@ TSOAReply ChangeAppointmentNotes(TKalmoraServer &server, TCall &call)
 }
 
 // Note (0 or less: a new one), office, day, text: the day's note of the
-// office; answers its id.
+// office; answers its id. Only a live note of that office is changed: a note
+// another user archived meanwhile, or one of an office the right was not
+// asked at, leaves its row as it is and the text becomes a new note.
 TSOAReply ChangeSchedulingNotes(TKalmoraServer &server, TCall &call)
 {
     int id = VarToInt(call.Arg(0));
@@ -250,7 +252,10 @@ TSOAReply ChangeSchedulingNotes(TKalmoraServer &server, TCall &call)
         throw Exception(QStringLiteral("A scheduling note needs an office and a day."));
     Require(server, call.Session, NoteRight, location);
     server.Run([&](QSqlDatabase &db) {
-        if (id > 0 && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM SCHEDULING_NOTE WHERE ID = ?"), {id}).toInt() > 0) {
+        if (id > 0 && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM SCHEDULING_NOTE WHERE ID = ? AND LOCATION_ID = ? "
+                                                   "AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                {id, location})
+                              .toInt() > 0) {
             SQLExec(db, QStringLiteral("UPDATE SCHEDULING_NOTE SET NOTES = ? WHERE ID = ?"), {VarToStr(call.Arg(3)), id});
             return;
         }

@@ -330,3 +330,23 @@ TEST_F(ReportOptionsServer, TheFinderPrintoutLeavesOutDischargedIncidentsAsItsGr
             EXPECT_EQ(printed.contains(id), asked == client) << id.toStdString();
     }
 }
+
+// "Added By" of the finder's printout is who booked the appointment, also
+// after another user wrote its note.
+TEST_F(ReportOptionsServer, TheFinderPrintoutNamesWhoBookedNotWhoWroteTheNote)
+{
+    SignInHolding(QStringLiteral("finder"), {21070});
+    const QStringList listed = Rows("ApptSearchResult", Finder("0", "0", "N"), {"ID"});
+    ASSERT_FALSE(listed.isEmpty());
+    const int appointment = listed.first().toInt();
+    // As the booking recorded its user.
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET USER_NAME = 'frontdesk' WHERE ID = ?"), {appointment});
+    SignInHolding(QStringLiteral("scheduler"), {10030, 21011});
+    ASSERT_EQ(Client->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeAppointmentNotes"),
+                               {appointment, QStringLiteral("Bring the referral"), QStringLiteral("N")})
+                  .toInt(),
+              1);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("finder"), QStringLiteral("finder#2026!"), 1));
+    const QStringList rows = Rows("ApptSearchResult", Finder("0", "0", "N"), {"ID", "USER_NAME"});
+    EXPECT_TRUE(rows.contains(QStringLiteral("%1|frontdesk").arg(appointment))) << rows.join(u',').toStdString();
+}

@@ -454,6 +454,46 @@ TEST_F(ScheduleEditingServer, ADayNoteIsDeletedWithTheNotesRightOnly)
     EXPECT_EQ(deleted(), QStringLiteral("Y"));
 }
 
+// A clerk who keeps the day notes of his office changes only its live notes:
+// a note archived meanwhile, or one of another office named by its ID, stays
+// as it is and his text becomes a new note of his office.
+TEST_F(ScheduleEditingServer, ADayNoteIsChangedOnlyWhileLiveAndAtItsOwnOffice)
+{
+    const int north = Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {Other}).toInt();
+    Server.Exec(QStringLiteral("INSERT INTO SCHEDULING_NOTE (LOCATION_ID, RESOURCE_ID, NOTE_DATE, NOTES) VALUES (?, 0, ?, "
+                               "'North closes early')"),
+                {north, Monday.toString(Qt::ISODate)});
+    const int northNote = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM SCHEDULING_NOTE")).toInt();
+    const int archived = Call("ChangeSchedulingNotes", {0, Office, Monday.startOfDay(), "Staff meeting"}).toInt();
+    ASSERT_GT(archived, 0);
+    Call("ArchiveRecord", {QStringLiteral("TBL_SCHEDUELINGNOTE"), archived}, "SERVICE_HOUSEKEEPING");
+    for (int right : {10030, 21011})
+        Server.SetPrivilege(Clerk, Office, right, 0x8000);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    const auto text = [&](int AID) {
+        return Server.Scalar(QStringLiteral("SELECT NOTES || '|' || LOCATION_ID || '|' || COALESCE(DELETED, 'N') FROM "
+                                            "SCHEDULING_NOTE WHERE ID = ?"),
+                             {AID})
+            .toString();
+    };
+    const struct
+    {
+        const char *Case;
+        int Note;
+    } cases[] = {{"another office's note", northNote}, {"a note archived meanwhile", archived}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QString before = text(c.Note);
+        const int answer = clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeSchedulingNotes"),
+                                           {c.Note, Office, Monday.startOfDay(), QStringLiteral("Room 2 is closed")})
+                               .toInt();
+        EXPECT_EQ(text(c.Note), before);
+        ASSERT_GT(answer, 0);
+        EXPECT_NE(answer, c.Note);
+        EXPECT_EQ(text(answer), QStringLiteral("Room 2 is closed|%1|N").arg(Office));
+    }
+}
+
 // The appointment's detail carries its amounts only for a user with the fee
 // amounts right at its office; the rest of the detail is everybody's who
 // may open the book.

@@ -89,6 +89,7 @@ TEST_F(ScheduleEditingServer, StatusesChangeUntilTheDaysTimesheetIsStarted)
 {
     const int id = Book(Monday, 600);
     ASSERT_GT(id, 0);
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET AUTO_CHECKINTIME_WHEN_ARRIVED = 'Y'"));
     EXPECT_EQ(Call("ChangeAppointmentStatus", {id, "A", 605, "Early", "Y", "Arrived"}).toInt(), 1);
     EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("A"));
     EXPECT_EQ(Column(id, "CHECKIN_TIME").toInt(), 605);
@@ -130,6 +131,29 @@ TEST_F(ScheduleEditingServer, StatusesChangeUntilTheDaysTimesheetIsStarted)
     auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
     EXPECT_ANY_THROW(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ConfirmAppointment"), {"Y", id, Office}));
     EXPECT_EQ(Column(id, "CONFIRMED").toString(), QStringLiteral("N"));
+}
+
+// An arrival records the time the book sends as the check-in only where the
+// practice has the book set the check-in time on arrival, as the book then
+// shows it; elsewhere the check-in is the front desk's own step.
+TEST_F(ScheduleEditingServer, AnArrivalRecordsItsCheckInOnlyWhereThePracticeAsks)
+{
+    for (int right : {10030, 22500})
+        Server.SetPrivilege(Clerk, Office, right, 0x8000);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    int start = 540;
+    for (const char *setting : {"N", "Y"}) {
+        SCOPED_TRACE(setting);
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET AUTO_CHECKINTIME_WHEN_ARRIVED = ?"), {QLatin1String(setting)});
+        const int id = Book(Monday, start += 60);
+        ASSERT_GT(id, 0);
+        ASSERT_EQ(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeAppointmentStatus"),
+                                  {id, "A", start + 5, "", "N", ""})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("A"));
+        EXPECT_EQ(Column(id, "CHECKIN_TIME").toInt(), *setting == 'Y' ? start + 5 : 0);
+    }
 }
 
 // The book's own add right opens the book; each change still needs its own
@@ -452,6 +476,31 @@ TEST_F(ScheduleEditingServer, ADayNoteIsDeletedWithTheNotesRightOnly)
     EXPECT_EQ(deleted(), QStringLiteral("N"));
     EXPECT_NO_THROW(Call("ArchiveRecord", {QStringLiteral("TBL_SCHEDUELINGNOTE"), note}, "SERVICE_HOUSEKEEPING"));
     EXPECT_EQ(deleted(), QStringLiteral("Y"));
+}
+
+// A move or a paste of an appointment another user deleted meanwhile is
+// refused with a reason: nothing comes back into the book, and the book is not
+// told of a move that did not happen.
+TEST_F(ScheduleEditingServer, MovingOrPastingADeletedAppointmentIsRefused)
+{
+    const int gone = Book(Monday, 540);
+    ASSERT_GT(gone, 0);
+    Call("DeleteAppointment", {gone, "N", 0});
+    for (int right : {10030, 21010})
+        Server.SetPrivilege(Clerk, Office, right, 0x8000);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    const auto rows = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID || '|' || APPOINTMENT_DATE || '|' || START_TIME || '|' || "
+                                            "COALESCE(DELETED, 'N'), ';') FROM APPOINTMENT"))
+            .toString();
+    };
+    for (const char *road : {"MoveAppointment", "CopyAppointment"}) {
+        SCOPED_TRACE(road);
+        const QString before = rows();
+        EXPECT_ANY_THROW(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QLatin1String(road),
+                                         {gone, Monday.startOfDay(), 600, Ann, Ann}));
+        EXPECT_EQ(rows(), before);
+    }
 }
 
 // A clerk who keeps the day notes of his office changes only its live notes:

@@ -48,23 +48,25 @@ const QHash<QString, QString> &Sources()
 // Stored by the screens, applied by nothing in this program, and why.
 const QHash<QString, const char *> &NotRead()
 {
-    static const char *const claimForm = "a printed claim form's box: the program prints no red claim forms";
-    static const char *const edi = "a loop of the 837 file the program does not write";
-    static const char *const entry = "a check of service entry that is kept on the incident's billing rule";
+    // Not applied yet: the captions say what each should do; they wait for
+    // the writer named.
+    static const char *const claimForm = "not applied yet: the claim form writer does not read it";
+    static const char *const edi = "not applied yet: the 837 writer does not read it";
+    static const char *const entry = "not applied yet: service entry does not check it";
     static const QHash<QString, const char *> list{
         {"PAYOR.INCIDENT_PHYSICIAN_REQUIRED", entry},
-        {"PAYOR.DO_NOT_SHOW_PROVIDERINFO", "the invoice styles decide what an invoice shows"},
-        {"PAYOR.DIAGNOSTIC_CODING_SYSTEM", "the program codes in ICD-10 only"},
-        {"PAYOR.BILLED_UNDER_MANAGINGPROVIDER", "the billing provider is the service's own"},
+        {"PAYOR.DO_NOT_SHOW_PROVIDERINFO", "not applied yet: the invoice styles decide what an invoice shows"},
+        {"PAYOR.DIAGNOSTIC_CODING_SYSTEM", "not applied yet: diagnoses are sent as the incident codes them"},
+        {"PAYOR.BILLED_UNDER_MANAGINGPROVIDER", "not applied yet: the billing provider is the service's own"},
         {"PAYOR.SEND_RENDERINGPROVIDER", edi},
         {"PAYOR.HCFA_SEND_FLR", edi},
-        {"PAYOR.AUTO_PREDICTIVE_WRITEOFF", "no predictive write-off is kept"},
-        {"PAYOR.USE_TREATMENTPLAN_AUTHINFO", "authorisations come from the incident's policy"},
+        {"PAYOR.AUTO_PREDICTIVE_WRITEOFF", "not applied yet: no write-off is made on posting"},
+        {"PAYOR.USE_TREATMENTPLAN_AUTHINFO", "not applied yet: authorisations come from the incident's policy"},
         {"PAYOR.SHOW_LASTVISIT_DATE", claimForm},
         {"PAYOR.INCLUDE_DATE_SIGNED_IN_BOX31", claimForm},
         {"PAYOR.SHOW_CLIENT_SIGNATURE_DATE", claimForm},
-        {"PAYOR.ONE_DATE_PER_CLAIM_FORM", "claims are made one per invoice; the invoice runs do not split by date"},
-        {"PAYOR.ONE_PROVIDER_PER_CLAIM_FORM", "claims are made one per invoice; the invoice runs do not split by provider"},
+        {"PAYOR.ONE_DATE_PER_CLAIM_FORM", "not applied yet: the invoice runs do not split a claim by date"},
+        {"PAYOR.ONE_PROVIDER_PER_CLAIM_FORM", "not applied yet: the invoice runs do not split a claim by provider"},
         {"PAYOR.SEND_OTHER", claimForm},
         {"PAYOR.USE_SSN_IN_BOX25", claimForm},
         {"PAYOR.HCFA_NOT_INCLUDE_TAXONOMY_CODE", claimForm},
@@ -79,7 +81,7 @@ const QHash<QString, const char *> &NotRead()
         {"PAYOR.HCFA_33_SHOW", claimForm},
         {"PAYOR.TEXT_NEXTTO_PAYORNAME", claimForm},
         {"PAYOR.BOX15_SHOW", claimForm},
-        {"PAYOR.EXCLUDE_MIPS_IN_CLAIMS", "no quality measures are reported on claims"},
+        {"PAYOR.EXCLUDE_MIPS_IN_CLAIMS", edi},
         {"PAYOR.EXCLUDE_LOOP2310C", edi},
         {"PAYOR.EDI837_SUPERVISINGPROVIDER", edi},
         {"PAYOR.EDI837_CLIENTPAIDAMT_ONLOOP2300", edi},
@@ -91,12 +93,12 @@ const QHash<QString, const char *> &NotRead()
         {"PAYOR.EDI_LOOP2010AB_CITY", edi},
         {"PAYOR.EDI_LOOP2010AB_REGIONID", edi},
         {"PAYOR.EDI_LOOP2010AB_ZIP", edi},
-        {"PAYOR.EDI_NOT_ADJUST_TO_NEGATIVE", "the remittance posting never adjusts below what is owed"},
+        {"PAYOR.EDI_NOT_ADJUST_TO_NEGATIVE", "the remittance posting never adjusts a line below what it owes, whatever the payor says"},
         {"PAYOR.EDI_EXCLUDE_ADJUSTMENT", edi},
         {"PAYOR.SEND_BOTH_DN_DK", edi},
         {"PAYOR.INCLUDE_SERVICEDATE_RANGE", edi},
-        {"LOCATION.EMAIL_FOOTER_DECLINED", "no notice tells a client a request was declined by mail"},
-        {"LOCATION.EMAIL_INCLUDERESOURCENAME", "the notices name the resource whenever the row has one"},
+        {"LOCATION.EMAIL_FOOTER_DECLINED", "not applied yet: no notice tells a client by mail that a request was declined"},
+        {"LOCATION.EMAIL_INCLUDERESOURCENAME", "not applied yet: the notices name the resource whenever the row has one"},
     };
     return list;
 }

@@ -432,3 +432,42 @@ TEST_F(IncidentsServer, ThePayorsBillingSettingsHoldItsLinesBack)
     EXPECT_FALSE(payorRun().isEmpty());
     EXPECT_GT(billedDays(), before);
 }
+
+// The incident a user made active is the one the other steps take when none
+// is named: a group joined from the record gives its plans to it, and the
+// key information shows its provider, not the newest incident's.
+TEST_F(IncidentsServer, JoiningAGroupAndTheKeyInformationTakeTheActiveIncident)
+{
+    const int group = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'GP'")).toInt();
+    ASSERT_GT(group, 0);
+    Server.Exec(QStringLiteral("INSERT INTO GROUP_TREATMENTPLAN (GROUP_ID, FEE_CODE, VISITS, UNITS) VALUES (?, '97150', 8, 1)"),
+                {group});
+    Server.Exec(QStringLiteral("DELETE FROM GROUP_MEMBER WHERE CLIENT_ID = 101"));
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET PRIMARY_PROVIDERID = (SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = "
+                               "'PR' AND ID <> (SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = 301)) WHERE ID = 300"));
+    const int clerk = Server.AddUser(QStringLiteral("rhea"), QStringLiteral("Rhea#2026pw"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 10011, 0x8000 | 1 | 2); // the client record
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("rhea"), QStringLiteral("Rhea#2026pw")));
+    ASSERT_EQ(VarToInt(Call(Contact, QStringLiteral("ActivateClientIncident"), {101, 300})), 300);
+
+    const auto provider = [&](int AIncident) {
+        return Server.Scalar(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = (SELECT PRIMARY_PROVIDERID FROM "
+                                            "INCIDENT WHERE ID = ?)"),
+                             {AIncident})
+            .toString();
+    };
+    std::unique_ptr<TDataSet> key(Client->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CONTACTKEYINFORMATION"),
+                                                    {QStringLiteral("ContactID"), QStringLiteral("IncidentID"),
+                                                     QStringLiteral("UserID")},
+                                                    {101, -1, clerk}));
+    ASSERT_TRUE(key && key->RecordCount() == 1);
+    EXPECT_EQ(key->FieldByName(QStringLiteral("PROVIDER"))->AsString(), provider(300));
+    EXPECT_NE(provider(300), provider(301));
+
+    EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("JoinGroups"), {101, QString::number(group)})), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(INCIDENT_ID) FROM INCIDENT_TREATMENTPLAN WHERE FEE_CODE = "
+                                           "'97150' AND PAYOR_ID = ?"),
+                            {group})
+                  .toString(),
+              QStringLiteral("300"));
+}

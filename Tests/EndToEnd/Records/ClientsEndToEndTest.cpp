@@ -390,3 +390,48 @@ TEST_F(MainOfficeClientsEndToEnd, AClientMovedToAnotherOfficeLeavesTheListHeLeft
     EXPECT_TRUE(WaitFor([list] { return !list->Loading() && !Names(list).contains(QStringLiteral("Anderson, Paul")); }));
     other->Logout();
 }
+
+namespace {
+
+// A front desk who lists clients and adds client records, at a practice that
+// logs every record opened.
+class FrontDeskClientsEndToEnd : public ClientsEndToEnd
+{
+protected:
+    int Desk = 0;
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        Desk = Server.AddUser(QStringLiteral("fred"), QStringLiteral("Fred#2026pw"), QString(), 1);
+        Server.SetPrivilege(Desk, 1, TKalmoraClientListModule::ID(), 0x8000);
+        Server.SetPrivilege(Desk, 1, 10011, 0x8000 | 1);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("fred"), QStringLiteral("Fred#2026pw"), 1, true));
+        Res->GlobalSettings()->SetRecordViewLog(true);
+    }
+};
+
+} // namespace
+
+// "Copy && paste" opens the copy as every record is opened: the view log has it.
+TEST_F(FrontDeskClientsEndToEnd, TheCopyOfAClientOpensAsEveryRecordAndIsLogged)
+{
+    TKalmoraClientListModuleForm *list = OpenList();
+    ASSERT_TRUE(list);
+    int row = -1;
+    for (int r = 0; r < list->grdList->RowCount() && row < 0; ++r)
+        if (list->grdList->FieldByName(QStringLiteral("ID"), r).toInt() == 101)
+            row = r;
+    ASSERT_GE(row, 0);
+    list->grdList->SetCurrentRow(row);
+    const int before = Server.Scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM CONTACT")).toInt();
+    list->actCloneClientExecute();
+    const int copy = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PT'")).toInt();
+    ASSERT_GT(copy, before);
+    TKCustomModule *active = Manager->ActiveModule();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->GetContexts(QStringLiteral("ClientID")).toInt(), copy);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT_VIEW_LOG WHERE CONTACT_ID = ? AND USER_ID = ?"),
+                            {copy, Desk})
+                  .toInt(),
+              1);
+}

@@ -608,7 +608,7 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
     Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, TIMESHEET_DATE) VALUES (?, ?)"),
                 {Office, tuesday.toString(Qt::ISODate)});
 
-    for (int right : {21010, 21012, 21015, 22000})
+    for (int right : {21010, 21012, 21013, 21015, 22000})
         Server.SetPrivilege(Clerk, Office, right, 0x8000);
     Server.SetPrivilege(Clerk, Office, 10030, 0x8000 | 1 | 2 | 4);
     auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
@@ -626,6 +626,14 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
     };
     const auto edit = [&](int AID, const QDate &d, int start, int duration) {
         return QVariantList{AID, Incident, d.startOfDay(), start, duration, Ann, -1, -1, 0, "", "N", 0, 0, "N", "N", "N"};
+    };
+    const int block = QJsonDocument::fromJson(Call("AddBlocking", {booking(Monday, 780)}).toString().toUtf8())
+                          .object()
+                          .value("id")
+                          .toInt();
+    ASSERT_GT(block, 0);
+    const auto editBlock = [&](const QDate &d, int start) {
+        return QVariantList{block, d.startOfDay(), start, 30, "Lunch", Ann, -1, -1, -1, "", -1, "Y"};
     };
     const struct
     {
@@ -652,6 +660,12 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
         {"repeat", "a taken slot", "RecurrAppointment", {series(mine, Monday, "monday")}},
         {"repeat", "outside the hours", "RecurrAppointment", {series(busy, Monday, "saturday")}},
         {"repeat", "a closed day", "RecurrAppointment", {series(busy, Monday, "tuesday")}},
+        {"blocking", "a taken slot", "AddBlocking", {booking(Monday, 600)}},
+        {"blocking", "outside the hours", "AddBlocking", {booking(Monday, 1000)}},
+        {"blocking", "a closed day", "AddBlocking", {booking(tuesday, 700)}},
+        {"blocking's edit", "a taken slot", "UpdateBlocking", editBlock(Monday, 600)},
+        {"blocking's edit", "outside the hours", "UpdateBlocking", editBlock(saturday, 540)},
+        {"blocking's edit", "a closed day", "UpdateBlocking", editBlock(tuesday, 700)},
         {"undelete", "a taken slot", "UndeleteAppointment", {goneHere}},
         {"undelete", "a closed day", "UndeleteAppointment", {gone}},
     };
@@ -703,11 +717,9 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
     }
 
     // Every write of the book the server registers is a road tried above, or
-    // says why it puts nothing into a slot: a new road is tested before it ships.
+    // says why it is not tried here: a new road is tested before it ships.
     const QHash<QString, const char *> notARoad{
-        {"AddBlocking", "a blocking holds time: it may lie over the day's bookings"},
-        {"UpdateBlocking", "a blocking holds time: it may lie over the day's bookings"},
-        {"UndeleteBlocking", "a blocking holds time: it may lie over the day's bookings"},
+        {"UndeleteBlocking", "a road not tried here yet: a blocking's undelete"},
         {"ChangeAppointmentStatus", "the slot stays"},
         {"ChangeAppointmentDescription", "the slot stays"},
         {"ChangeAppointmentNotes", "the slot stays"},
@@ -753,7 +765,7 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
     }
     std::cout << "[ coverage ] " << writes << " writes of the book; " << roads.size() << " roads into a slot tried ("
               << QStringList(roads.values()).join(u',').toStdString() << ") into a taken slot, off hours and a closed day; "
-              << notARoad.size() << " named as no road; timesheet writes left to the timesheet tests\n";
+              << notARoad.size() << " named with why not tried here; timesheet writes left to the timesheet tests\n";
     EXPECT_TRUE(untested.isEmpty()) << "writes of the book neither tried as a road nor named: "
                                     << untested.join(u',').toStdString();
 }

@@ -72,23 +72,22 @@ TSOAReply ReceiptEmailInfo(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("PaymentHeaderID")});
     const int header = ParamID(call, QStringLiteral("PaymentHeaderID"));
-    const QHash<QString, QString> known{
-        {QStringLiteral("PARTY_ID"), QStringLiteral("PC.ID")},
-        {QStringLiteral("CLIENT_ID"), QStringLiteral("H.CLIENT_ID")},
-        {QStringLiteral("HELLO_NAME"), QStringLiteral("TRIM(COALESCE(PC.FIRST_NAME, '') || ' ' || COALESCE(PC.LAST_NAME, ''))")},
-        {QStringLiteral("TO_FULLNAME"), PersonNameSql(QStringLiteral("PC"))},
-        {QStringLiteral("TO_ADDRESS"), QStringLiteral("COALESCE(SE.EMAIL, NULLIF(PC.HOME_EMAIL, ''), NULLIF(PC.WORK_EMAIL, ''))")},
-        {QStringLiteral("CC_ADDRESS"), QStringLiteral("SE.CC_EMAIL")},
-        // The receipt template of the payment's office, where one is kept;
-        // the statements' sender and plain words otherwise.
-        {QStringLiteral("FROM_ADDRESS"), QStringLiteral("COALESCE(NULLIF(LT.RECEIPT_EMAIL_FROMADDRESS, ''), SS.FROM_ADDRESS)")},
-        {QStringLiteral("FROM_FULLNAME"), QStringLiteral("COALESCE(NULLIF(LT.RECEIPT_EMAIL_FULLNAME, ''), SS.FROM_FULLNAME)")},
-        {QStringLiteral("EMAIL_SUBJECT"),
-         QStringLiteral("COALESCE(NULLIF(LT.RECEIPT_EMAIL_SUBJECT, ''), 'Your payment receipt')")},
-        {QStringLiteral("EMAIL_HEADER"),
-         QStringLiteral("COALESCE(NULLIF(LT.RECEIPT_EMAIL_HEADER, ''), 'Thank you for your payment. Please find your "
-                        "receipt attached.')")},
-        {QStringLiteral("EMAIL_FOOTER"), QStringLiteral("COALESCE(NULLIF(LT.RECEIPT_EMAIL_FOOTER, ''), SS.EMAIL_FOOTER)")}};
+    // The receipt template of the payment's office, where one is kept; the
+    // statements' sender and plain words otherwise.
+    QHash<QString, QString> known = KalmoraServerAreaHelpers::OfficeMailTemplate(
+        QStringLiteral("RECEIPT"), QStringLiteral("LT"),
+        {{QStringLiteral("HELLO_NAME"), QStringLiteral("TRIM(COALESCE(PC.FIRST_NAME, '') || ' ' || COALESCE(PC.LAST_NAME, ''))")},
+         {QStringLiteral("FROM_ADDRESS"), QStringLiteral("SS.FROM_ADDRESS")},
+         {QStringLiteral("FROM_FULLNAME"), QStringLiteral("SS.FROM_FULLNAME")},
+         {QStringLiteral("EMAIL_SUBJECT"), QStringLiteral("'Your payment receipt'")},
+         {QStringLiteral("EMAIL_HEADER"), QStringLiteral("'Thank you for your payment. Please find your receipt attached.'")},
+         {QStringLiteral("EMAIL_FOOTER"), QStringLiteral("SS.EMAIL_FOOTER")}});
+    known.insert(QStringLiteral("PARTY_ID"), QStringLiteral("PC.ID"));
+    known.insert(QStringLiteral("CLIENT_ID"), QStringLiteral("H.CLIENT_ID"));
+    known.insert(QStringLiteral("TO_FULLNAME"), PersonNameSql(QStringLiteral("PC")));
+    known.insert(QStringLiteral("TO_ADDRESS"),
+                 QStringLiteral("COALESCE(SE.EMAIL, NULLIF(PC.HOME_EMAIL, ''), NULLIF(PC.WORK_EMAIL, ''))"));
+    known.insert(QStringLiteral("CC_ADDRESS"), QStringLiteral("SE.CC_EMAIL"));
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
     const QString columns = DeclaredSelect(fields, known, TDeclaredName::AsDeclared, TDeclaredAlias::Named);
     return FieldRows(server, call, fields,

@@ -201,8 +201,10 @@ TSOAReply GroupAttendees(TKalmoraServer &server, TCall &call)
     return Answer(QStringLiteral("GroupAttendees"), rows);
 }
 
-// "EmailInfo" (InvoiceNo): the billed party's address and the office's
-// sender, for one invoice; no row for a comma list or a party without one.
+// "EmailInfo" (InvoiceNo): the billed party's address and the invoice
+// template of the billing office (its sender, words and greeting), plain
+// words where the office keeps none, for one invoice; no row for a comma
+// list or a party without one.
 TSOAReply EmailInfo(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"InvoiceNo"});
@@ -210,16 +212,34 @@ TSOAReply EmailInfo(TKalmoraServer &server, TCall &call)
     bool ok = false;
     const int number = VarToStr(call.Param(QStringLiteral("InvoiceNo"))).trimmed().toInt(&ok);
     server.Run([&](QSqlDatabase &db) {
-        if (ok)
-            rows = InvoiceLines(db, {number}).mid(0, 1);
+        if (!ok)
+            return;
+        rows = InvoiceLines(db, {number}).mid(0, 1);
+        for (TRow &row : rows) {
+            Copy(row, {{"HELLO_NAME", "PARTY_NAME"}, {"TO_FULLNAME", "PARTY_NAME"}, {"TO_ADDRESS", "PARTY_EMAIL"},
+                       {"FROM_FULLNAME", "OFFICE_NAME"}});
+            row[QStringLiteral("FROM_ADDRESS")] = QStringLiteral("billing@clinic.example");
+            row[QStringLiteral("EMAIL_SUBJECT")] =
+                QStringLiteral("Invoice %1").arg(row.value(QStringLiteral("INVOICE_NUMBER")).toInt());
+            row[QStringLiteral("EMAIL_HEADER")] = QStringLiteral("Please find your invoice attached.");
+            // Null where the office keeps no text of its own: the words above stay.
+            const QHash<QString, QString> kept =
+                KalmoraServerAreaHelpers::OfficeMailTemplate(QStringLiteral("INVOICE"), QStringLiteral("LT"), {});
+            QStringList select;
+            for (auto it = kept.begin(); it != kept.end(); ++it)
+                select << it.value() + QStringLiteral(" AS ") + it.key();
+            const QList<TRow> office =
+                Rows(db,
+                     QStringLiteral("SELECT %1 FROM INVOICE V JOIN LOCATION_SCHEDULE LT ON LT.LOCATION_ID = "
+                                    "V.BILLINGLOCATION_ID WHERE V.ID = ?")
+                         .arg(select.join(QStringLiteral(", "))),
+                     {row.value(QStringLiteral("INVOICEHEADER_ID"))});
+            for (const TRow &o : office)
+                for (auto it = o.begin(); it != o.end(); ++it)
+                    if (!it.value().isNull())
+                        row[it.key()] = it.value();
+        }
     });
-    for (TRow &row : rows) {
-        Copy(row, {{"HELLO_NAME", "PARTY_NAME"}, {"TO_FULLNAME", "PARTY_NAME"}, {"TO_ADDRESS", "PARTY_EMAIL"},
-                   {"FROM_FULLNAME", "OFFICE_NAME"}});
-        row[QStringLiteral("FROM_ADDRESS")] = QStringLiteral("billing@clinic.example");
-        row[QStringLiteral("EMAIL_SUBJECT")] = QStringLiteral("Invoice %1").arg(row.value(QStringLiteral("INVOICE_NUMBER")).toInt());
-        row[QStringLiteral("EMAIL_HEADER")] = QStringLiteral("Please find your invoice attached.");
-    }
     return Answer(QStringLiteral("EmailInfo"), rows);
 }
 

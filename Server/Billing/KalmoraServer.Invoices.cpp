@@ -56,6 +56,9 @@ struct TRun
     QDate StartDate, EndDate, InvoiceDate;
     int InvoiceStyleID = 0; // above 0: every invoice in this style
     QString TransactionFees; // fee line IDs joined by ","; empty: all
+    // A run of the client's screens: a payor that "can't bill from client
+    // screen" is left to the payor's own run.
+    bool FromClientScreen = false;
     QString Note;
 };
 
@@ -105,6 +108,16 @@ TRunStatement RunStatement(const TRun &ARun, const QDate &AInvoiceDate)
                            KalmoraPaymentLedger::LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("T")),
                            KalmoraServicePosting::ClientOnlyFeeCondition(QStringLiteral("T")));
     st.Binds = {AInvoiceDate.toString(Qt::ISODate)};
+    // A payor billed only when the daily notes of the service's day are done:
+    // a note of the incident that day not completed holds its lines back.
+    st.Sql += QStringLiteral(
+        " AND NOT (F.PARTY_ID <> I.CLIENT_ID AND EXISTS (SELECT 1 FROM PAYOR PY WHERE PY.ID = F.PARTY_ID AND "
+        "PY.NOT_BILL_IFEXISTS_OPENED_PNOTES = 'Y') AND EXISTS (SELECT 1 FROM PROGRESS_NOTE N WHERE N.INCIDENT_ID = "
+        "T.INCIDENT_ID AND SUBSTR(N.SERVICE_DATE, 1, 10) = SUBSTR(T.SERVICE_DATE, 1, 10) AND COALESCE(N.DELETED, 'N') "
+        "<> 'Y' AND COALESCE(N.NOTE_STATUS, N.STATUS_PRIMARY, 'X') <> 'C'))");
+    if (ARun.FromClientScreen)
+        st.Sql += QStringLiteral(" AND NOT (F.PARTY_ID <> I.CLIENT_ID AND EXISTS (SELECT 1 FROM PAYOR PY WHERE PY.ID = "
+                                 "F.PARTY_ID AND PY.NOTBILL_FROM_CLIENT = 'Y'))");
     const auto add = [&](const char *ACondition, const QVariant &AValue) {
         st.Sql += QStringLiteral(" AND ") + QLatin1String(ACondition);
         st.Binds << AValue;
@@ -276,7 +289,8 @@ TSOAReply ProcessClientInvoice(TKalmoraServer &server, TCall &call)
 // type): an incident's fee lines, of one party or of all.
 TSOAReply ProcessIncidentInvoice(TKalmoraServer &server, TCall &call)
 {
-    const TRun run = ReadRun(call, {0, -1, 1, 6, 2, 3, 5, 7, 8, 9, 10, 11, -1, -1, -1, 13, 14, 20020});
+    TRun run = ReadRun(call, {0, -1, 1, 6, 2, 3, 5, 7, 8, 9, 10, 11, -1, -1, -1, 13, 14, 20020});
+    run.FromClientScreen = true;
     return Value(run.IncidentID > 0 ? RunInvoices(server, call.Session, run) : QString());
 }
 

@@ -3,6 +3,7 @@
 // caption), its allergy note, and writing and removing one note.
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
+#include "Records/KalmoraServer.Clients.h"
 
 #include "Core/KalmoraServerDB.h"
 #include "SOADataStream.h"
@@ -81,7 +82,7 @@ int KeyIndex(const char *AName)
 }
 
 // A client's care, which no contact column holds: her visits to come and the
-// next one, her last service, and of the incident asked for (else her latest
+// next one, her last service, and of the incident asked for (else her active
 // one) the provider, division, next evaluation and incident doctor.
 void AddClientCare(QSqlDatabase &db, int AClient, int AIncident, QVariantList &ARow)
 {
@@ -109,9 +110,8 @@ void AddClientCare(QSqlDatabase &db, int AClient, int AIncident, QVariantList &A
                                        .toInt()
                                  : 0;
     if (incident <= 0)
-        incident = SQLScalar(db,
-                             QStringLiteral("SELECT MAX(ID) FROM INCIDENT WHERE CLIENT_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
-                             {AClient})
+        incident = SQLScalar(db, QStringLiteral("SELECT ") + KalmoraClientActiveIncidentSql(QStringLiteral("?")),
+                             {AClient, AClient})
                        .toInt();
     if (incident <= 0)
         return;

@@ -23,6 +23,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -518,6 +519,40 @@ inline QString PartyNameSql(const QString &AAlias)
 {
     return QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), NULLIF(%1.COMPANY_NAME, ''), %2)")
         .arg(AAlias, PersonNameSql(AAlias));
+}
+
+// The mail columns of a mail an office sends from its own template of AKind
+// ("INVOICE", "RECEIPT", "STATEMENT"; kept per office in LOCATION_SCHEDULE,
+// joined as AAlias): each template text where the office keeps one, else the
+// expression AFallbacks names for that column (Null without one); the
+// template's "use the name" switch off greets without the name (HELLO_NAME '').
+inline QHash<QString, QString> OfficeMailTemplate(const QString &AKind, const QString &AAlias,
+                                                  const QHash<QString, QString> &AFallbacks)
+{
+    // The screen's columns of each kind: sender, name, subject, header,
+    // footer, then the name switch.
+    static const QHash<QString, std::array<const char *, 6>> kinds{
+        {QStringLiteral("INVOICE"),
+         {"INVOICE_EMAIL_FROMADDRESS", "INVOICE_EMAIL_FULLNAME", "INVOICE_EMAIL_SUBJECT", "INVOICE_EMAIL_HEADER",
+          "INVOICE_EMAIL_FOOTER", "INVOICE_EMAIL_USENAME"}},
+        {QStringLiteral("RECEIPT"),
+         {"RECEIPT_EMAIL_FROMADDRESS", "RECEIPT_EMAIL_FULLNAME", "RECEIPT_EMAIL_SUBJECT", "RECEIPT_EMAIL_HEADER",
+          "RECEIPT_EMAIL_FOOTER", "RECEIPT_EMAIL_USENAME"}},
+        {QStringLiteral("STATEMENT"),
+         {"STATEMENT_EMAIL_FROMADDRESS", "STATEMENT_EMAIL_FULLNAME", "STATEMENT_EMAIL_SUBJECT",
+          "STATEMENT_EMAIL_HEADER", "STATEMENT_EMAIL_FOOTER", "STATEMENT_EMAIL_USENAME"}}};
+    static const char *const answers[] = {"FROM_ADDRESS", "FROM_FULLNAME", "EMAIL_SUBJECT", "EMAIL_HEADER", "EMAIL_FOOTER"};
+    const auto kind = kinds.constFind(AKind);
+    if (kind == kinds.constEnd())
+        throw Exception(QStringLiteral("Unknown mail template <%1>.").arg(AKind));
+    QHash<QString, QString> out;
+    const auto fallback = [&](const QString &AName) { return AFallbacks.value(AName, QStringLiteral("NULL")); };
+    for (int i = 0; i < 5; ++i)
+        out.insert(QLatin1String(answers[i]), QStringLiteral("COALESCE(NULLIF(%1.%2, ''), %3)")
+                                                  .arg(AAlias, QLatin1String((*kind)[i]), fallback(QLatin1String(answers[i]))));
+    out.insert(QStringLiteral("HELLO_NAME"), QStringLiteral("CASE WHEN %1.%2 = 'N' THEN '' ELSE %3 END")
+                                                 .arg(AAlias, QLatin1String((*kind)[5]), fallback(QStringLiteral("HELLO_NAME"))));
+    return out;
 }
 
 // A date written as stored (ISO text), Null for no date.

@@ -146,8 +146,12 @@ void CreateClientTriggers(TKalmoraServer &server, QSqlDatabase &db)
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_CONTACT_INS AFTER INSERT ON CONTACT WHEN "
                        "NEW.CONTACT_TYPE = 'PT' AND NEW.DISPLAY_NAME IS (%1) BEGIN %2 END")
             .arg(newName, StampAndTell(QStringLiteral("NEW.ID"))),
+        // A client who moves to another office is news to the office he
+        // left too: its lists drop him.
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_CONTACT_UPD AFTER UPDATE ON CONTACT WHEN "
-                       "NEW.CONTACT_TYPE = 'PT' AND NEW.DISPLAY_NAME IS (%1) BEGIN %2 END")
+                       "NEW.CONTACT_TYPE = 'PT' AND NEW.DISPLAY_NAME IS (%1) BEGIN %2 SELECT "
+                       "KALMORA_CLIENT_CHANGED(NEW.ID, OLD.LOCATION_ID) WHERE COALESCE(OLD.LOCATION_ID, 0) > 0 AND "
+                       "OLD.LOCATION_ID IS NOT NEW.LOCATION_ID; END")
             .arg(newName, StampAndTell(QStringLiteral("NEW.ID"))),
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_CONTACT_DEL AFTER DELETE ON CONTACT WHEN "
                        "OLD.CONTACT_TYPE = 'PT' BEGIN %1 END")
@@ -338,12 +342,7 @@ TSOAReply ClientDetail(TKalmoraServer &server, TCall &call)
     const QString doctor = QStringLiteral("(SELECT D.%1 FROM CONTACT D WHERE D.ID = T.FAMILY_DOCTORID)");
     const QString employer = QStringLiteral("(SELECT E.%1 FROM CONTACT E WHERE E.ID = T.EMPLOYERSCHOOL_CONTACTID)");
     const QHash<QString, QString> lookups{
-        // The incident the user made active, else the newest open one, else the newest.
-        {QStringLiteral("LAST_INCIDENTID"),
-         QStringLiteral("COALESCE((SELECT A.ID FROM INCIDENT A WHERE A.ID = T.ACTIVE_INCIDENTID AND A.CLIENT_ID = "
-                        "T.ID AND COALESCE(A.DELETED, 'N') <> 'Y'), (SELECT X.ID FROM INCIDENT X WHERE X.CLIENT_ID = "
-                        "T.ID AND COALESCE(X.DELETED, 'N') <> 'Y' ORDER BY (X.DISCHARGE_DATE IS NULL) DESC, "
-                        "X.CONTACT_DATE DESC, X.ID DESC LIMIT 1))")},
+        {QStringLiteral("LAST_INCIDENTID"), KalmoraClientActiveIncidentSql(QStringLiteral("T.ID"))},
         {QStringLiteral("CLIENT_GUARDIANID"),
          QStringLiteral("(SELECT MAX(G.ID) FROM CLIENT_GUARDIAN G WHERE G.CLIENT_ID = T.ID AND COALESCE(G.DELETED, "
                         "'N') <> 'Y')")},
@@ -1034,3 +1033,12 @@ const TKalmoraServerAreaRegistrar ClientsArea({"Clients", KalmoraServerClientsLo
                                                KalmoraServerClientsLocal::RegisterClients,
                                                KalmoraServerClientsLocal::LoadClientsDemo});
 } // namespace
+
+QString KalmoraClientActiveIncidentSql(const QString &AClient)
+{
+    return QStringLiteral("COALESCE((SELECT A.ID FROM INCIDENT A JOIN CLIENT AC ON AC.ID = A.CLIENT_ID WHERE AC.ID = %1 "
+                          "AND A.ID = AC.ACTIVE_INCIDENTID AND COALESCE(A.DELETED, 'N') <> 'Y'), (SELECT X.ID FROM "
+                          "INCIDENT X WHERE X.CLIENT_ID = %1 AND COALESCE(X.DELETED, 'N') <> 'Y' ORDER BY "
+                          "(X.DISCHARGE_DATE IS NULL) DESC, X.CONTACT_DATE DESC, X.ID DESC LIMIT 1))")
+        .arg(AClient);
+}

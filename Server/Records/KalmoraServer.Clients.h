@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 class QSqlDatabase;
 class TKalmoraServer;
@@ -18,3 +19,9 @@ bool KalmoraClientMustStay(QSqlDatabase &db, int AClientID);
 // offices" meaning all of these.
 QList<int> KalmoraClientListOffices(TKalmoraServer &server, const TKalmoraServerSession &ASession,
                                     const QList<int> &AScreens = {10010});
+
+// SQL of a client's active incident, the one every screen takes when none is
+// named (AClient: an SQL expression of the client's ID): the one the user
+// made active while it is the client's and live, else the newest open one,
+// else the newest; Null without one.
+QString KalmoraClientActiveIncidentSql(const QString &AClient);

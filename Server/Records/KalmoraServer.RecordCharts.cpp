@@ -5,6 +5,7 @@
 // plans.
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
+#include "Records/KalmoraServer.Clients.h"
 
 #include "KalmoraGlobals.h"
 #include "Core/KalmoraServerCatalogue.h"
@@ -273,7 +274,7 @@ TSOAReply JoinGroupList(TKalmoraServer &server, TCall &call)
 }
 
 // "JoinGroups" (client, group IDs joined by ","): the client becomes a member
-// of each group, and the client's current incident gets the group's plans.
+// of each group, and the client's active incident gets the group's plans.
 TSOAReply JoinGroups(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_TREATMENTPLAN"), 1);
@@ -281,10 +282,8 @@ TSOAReply JoinGroups(TKalmoraServer &server, TCall &call)
     const QStringList groups = VarToStr(call.Arg(1)).split(QLatin1Char(','), Qt::SkipEmptyParts);
     int joined = 0;
     server.Run([&](QSqlDatabase &db) {
-        const QVariant incident =
-            SQLScalar(db, QStringLiteral("SELECT MAX(ID) FROM INCIDENT WHERE CLIENT_ID = ? AND COALESCE(DELETED, 'N') <> "
-                                         "'Y'"),
-                      {client});
+        const QVariant incident = SQLScalar(db, QStringLiteral("SELECT ") + KalmoraClientActiveIncidentSql(QStringLiteral("?")),
+                                            {client, client});
         InTransaction(db, [&] {
             for (const QString &text : groups) {
                 bool ok = false;

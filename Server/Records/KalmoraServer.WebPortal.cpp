@@ -6,6 +6,7 @@
 #include "Core/KalmoraServer.h"
 #include "Accounts/KalmoraServer.Payments.h"
 #include "Core/KalmoraServerArea.h"
+#include "Schedule/KalmoraServer.Schedule.h"
 
 #include "DateUtils.h"
 #include "Exceptions.h"
@@ -148,6 +149,16 @@ TSOAReply BookWebAppointment(TKalmoraServer &server, TCall &call)
                 // booked as asked.
                 SQLExec(db, QStringLiteral("UPDATE WEB_APPOINTMENT_REQUEST SET STATUS = 'U' WHERE ID = ?"), {webID});
             } else if (w.isValid()) {
+                // A request goes into the book as a booking does: onto a day
+                // whose timesheet is open, a free time within the hours.
+                TScheduleSlot slot;
+                slot.Date = QDate::fromString(w.value(4).toString().left(10), Qt::ISODate);
+                slot.Start = w.value(5).toInt();
+                slot.Duration = w.value(6).toInt();
+                slot.Resources = {w.value(1).toInt()};
+                if (ScheduleDayClosed(db, w.value(0).toInt(), slot.Date))
+                    throw Exception(ScheduleDayClosedText());
+                ScheduleCheckSlot(db, slot);
                 QSqlQuery ins = SQLExec(
                     db,
                     QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "

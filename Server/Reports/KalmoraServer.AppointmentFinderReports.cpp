@@ -73,8 +73,8 @@ const QHash<QString, QString> &Expressions()
         {QStringLiteral("INCIDENT"), QStringLiteral("I.DESCRIPTION")},
         {QStringLiteral("HOME_EMAIL"), QStringLiteral("C.HOME_EMAIL")},
         {QStringLiteral("WORK_EMAIL"), QStringLiteral("C.WORK_EMAIL")},
-        // the booking records its user with the note it starts with
-        {QStringLiteral("USER_NAME"), QStringLiteral("A.NOTE_USERNAME")},
+        // who booked it, as the booking recorded; a later note's author is not
+        {QStringLiteral("USER_NAME"), QStringLiteral("A.USER_NAME")},
         {QStringLiteral("PAYOR_1"), QStringLiteral("(SELECT B.PARTY_NAME FROM BILLING_RULE B WHERE B.INCIDENT_ID = "
                                                    "A.INCIDENT_ID AND B.ORDINAL = 1 ORDER BY B.ID LIMIT 1)")},
         {QStringLiteral("PAYOR_2"), QStringLiteral("(SELECT B.PARTY_NAME FROM BILLING_RULE B WHERE B.INCIDENT_ID = "
@@ -128,13 +128,17 @@ TReportFilter ReportFilter(const TCall &call)
         w << QStringLiteral("(A.RESOURCE_ID = ? OR A.ROOM_RESOURCEID = ? OR A.EQUIPMENT_RESOURCEID = ?)");
         binds << resource << resource << resource;
     }
-    if (const int client = id("ClientID"); client > 0) {
+    const int client = id("ClientID");
+    if (client > 0) {
         w << QStringLiteral("A.CLIENT_ID = ?");
         binds << client;
     }
     if (const int incident = id("IncidentID"); incident > 0) {
         w << QStringLiteral("A.INCIDENT_ID = ?");
         binds << incident;
+    } else if (client <= 0) {
+        // the finder's "All Active Incidents": the printout lists what its grid lists
+        w << ScheduleActiveIncidentRows();
     }
     if (const int division = id("DivisionID"); division > 0) {
         w << QStringLiteral("I.DIVISION_ID = ?");

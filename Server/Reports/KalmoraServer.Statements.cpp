@@ -80,27 +80,36 @@ TSOAReply StatementsNote(TKalmoraServer &server, TCall &)
     return Value(server.Scalar(QStringLiteral("SELECT COALESCE(NOTE, '') FROM STATEMENT_SETTINGS ORDER BY ID LIMIT 1")));
 }
 
-// The e-mail columns of a statement whose paying party is PC, for client C.
-QHash<QString, QString> EmailColumns()
+// The e-mail columns of a statement whose paying party is PC, for client C:
+// the statement template of the office joined as ST where it keeps one, else
+// the practice's statement settings (or the senders given).
+QHash<QString, QString> EmailColumns(const QString &AFromAddress = QStringLiteral("SS.FROM_ADDRESS"),
+                                     const QString &AFromName = QStringLiteral("SS.FROM_FULLNAME"))
 {
-    return {{QStringLiteral("HELLO_NAME"), QStringLiteral("TRIM(COALESCE(PC.FIRST_NAME, '') || ' ' || COALESCE(PC.LAST_NAME, ''))")},
-            {QStringLiteral("TO_FULLNAME"), PersonNameSql(QStringLiteral("PC"))},
-            {QStringLiteral("TO_ADDRESS"),
-             QStringLiteral("COALESCE(SE.EMAIL, NULLIF(PC.HOME_EMAIL, ''), SEC.EMAIL, NULLIF(C.HOME_EMAIL, ''))")},
-            {QStringLiteral("CC_ADDRESS"), QStringLiteral("COALESCE(SE.CC_EMAIL, SEC.CC_EMAIL)")},
-            {QStringLiteral("FROM_ADDRESS"), QStringLiteral("SS.FROM_ADDRESS")},
-            {QStringLiteral("FROM_FULLNAME"), QStringLiteral("SS.FROM_FULLNAME")},
-            {QStringLiteral("EMAIL_SUBJECT"), QStringLiteral("SS.EMAIL_SUBJECT")},
-            {QStringLiteral("EMAIL_HEADER"), QStringLiteral("SS.EMAIL_HEADER")},
-            {QStringLiteral("EMAIL_FOOTER"), QStringLiteral("SS.EMAIL_FOOTER")}};
+    QHash<QString, QString> c = OfficeMailTemplate(
+        QStringLiteral("STATEMENT"), QStringLiteral("ST"),
+        {{QStringLiteral("HELLO_NAME"), QStringLiteral("TRIM(COALESCE(PC.FIRST_NAME, '') || ' ' || COALESCE(PC.LAST_NAME, ''))")},
+         {QStringLiteral("FROM_ADDRESS"), AFromAddress},
+         {QStringLiteral("FROM_FULLNAME"), AFromName},
+         {QStringLiteral("EMAIL_SUBJECT"), QStringLiteral("SS.EMAIL_SUBJECT")},
+         {QStringLiteral("EMAIL_HEADER"), QStringLiteral("SS.EMAIL_HEADER")},
+         {QStringLiteral("EMAIL_FOOTER"), QStringLiteral("SS.EMAIL_FOOTER")}});
+    c.insert(QStringLiteral("TO_FULLNAME"), PersonNameSql(QStringLiteral("PC")));
+    c.insert(QStringLiteral("TO_ADDRESS"),
+             QStringLiteral("COALESCE(SE.EMAIL, NULLIF(PC.HOME_EMAIL, ''), SEC.EMAIL, NULLIF(C.HOME_EMAIL, ''))"));
+    c.insert(QStringLiteral("CC_ADDRESS"), QStringLiteral("COALESCE(SE.CC_EMAIL, SEC.CC_EMAIL)"));
+    return c;
 }
 
 // The joins of the e-mail columns: the party PC, its and the client's mail
-// addresses, the settings.
-QString EmailJoins()
+// addresses, the settings, the statement template of the office AOffice
+// (the statement's header office).
+QString EmailJoins(const QString &AOffice)
 {
     return QStringLiteral("LEFT JOIN STATEMENT_EMAIL SE ON SE.CONTACT_ID = PC.ID LEFT JOIN STATEMENT_EMAIL SEC ON "
-                          "SEC.CONTACT_ID = C.ID LEFT JOIN (SELECT * FROM STATEMENT_SETTINGS ORDER BY ID LIMIT 1) SS ON 1 = 1");
+                          "SEC.CONTACT_ID = C.ID LEFT JOIN (SELECT * FROM STATEMENT_SETTINGS ORDER BY ID LIMIT 1) SS ON "
+                          "1 = 1 LEFT JOIN LOCATION_SCHEDULE ST ON ST.LOCATION_ID = ") +
+           AOffice;
 }
 
 // The party that pays a client's own charges: the guardian when there is one.
@@ -130,12 +139,11 @@ TSOAReply StatementEmailInfo(TKalmoraServer &server, TCall &call)
         throw Exception(QStringLiteral("Invalid value <%1> of LocationType.").arg(locationType));
     const int incident = ParamID(call, QStringLiteral("IncidentID"));
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
-    QHash<QString, QString> known = EmailColumns();
+    QHash<QString, QString> known =
+        EmailColumns(QStringLiteral("COALESCE(NULLIF(SS.FROM_ADDRESS, ''), NULLIF(HL.EMAIL, ''))"),
+                     QStringLiteral("COALESCE(NULLIF(SS.FROM_FULLNAME, ''), NULLIF(HL.COMPANY_NAME, ''))"));
     known.insert(QStringLiteral("PARTY_ID"), QStringLiteral("PC.ID"));
     known.insert(QStringLiteral("CLIENT_ID"), QStringLiteral("C.ID"));
-    known.insert(QStringLiteral("FROM_ADDRESS"), QStringLiteral("COALESCE(NULLIF(SS.FROM_ADDRESS, ''), NULLIF(HL.EMAIL, ''))"));
-    known.insert(QStringLiteral("FROM_FULLNAME"),
-                 QStringLiteral("COALESCE(NULLIF(SS.FROM_FULLNAME, ''), NULLIF(HL.COMPANY_NAME, ''))"));
     const QString columns = DeclaredSelect(fields, known, TDeclaredName::AsDeclared, TDeclaredAlias::Named);
     const int party = ParamID(call, QStringLiteral("PartyID"));
     const int client = ParamID(call, QStringLiteral("ClientID"));
@@ -154,9 +162,9 @@ TSOAReply StatementEmailInfo(TKalmoraServer &server, TCall &call)
         binds << incident << incident;
     binds << client << incident << incident;
     return FieldRows(server, call, fields,
-        QStringLiteral("SELECT %1 FROM CONTACT C %2 %3 LEFT JOIN LOCATIONS HL ON HL.ID = %4 WHERE C.ID = ? AND (? <= 0 OR "
+        QStringLiteral("SELECT %1 FROM CONTACT C %2 LEFT JOIN LOCATIONS HL ON HL.ID = %4 %3 WHERE C.ID = ? AND (? <= 0 OR "
                        "EXISTS (SELECT 1 FROM INCIDENT EI WHERE EI.ID = ? AND EI.CLIENT_ID = C.ID))")
-            .arg(columns, partyJoin, EmailJoins(), headerLocation),
+            .arg(columns, partyJoin, EmailJoins(QStringLiteral("HL.ID")), headerLocation),
         binds);
 }
 
@@ -478,7 +486,7 @@ TSOAReply StatementRows(TKalmoraServer &server, TCall &call, const QStringList &
                        "Q.GROUP_ID, Q.SDATE, Q.SID) AS ROW_ID FROM Q JOIN CONTACT CN ON CN.ID = Q.CID JOIN CONTACT PN ON PN.ID = "
                        "%6) SELECT %2 FROM N JOIN CONTACT C ON C.ID = N.CID LEFT JOIN CLIENT CL ON CL.ID = N.CID %3 %4 "
                        "LEFT JOIN LOCATIONS L ON L.ID = %5 ORDER BY N.STATEMENT_ID, N.ROW_ID")
-            .arg(numbered, columns, partyJoin, EmailJoins(),
+            .arg(numbered, columns, partyJoin, EmailJoins(known.value(QStringLiteral("HEADERLOCATION_ID"))),
                  known.value(QStringLiteral("HEADERLOCATION_ID")), party);
     return FieldRows(server, call, fields, sql, all);
 }

@@ -514,7 +514,7 @@ QList<int> IdList(const QVariant &AValue)
 }
 
 // A comma list of shifts: how many live appointments their resources have
-// on their dates.
+// on their dates; cancelled and rebooked ones are not booked time.
 TSOAReply CheckShifts(TKalmoraServer &server, TCall &call)
 {
     int booked = 0;
@@ -524,7 +524,8 @@ TSOAReply CheckShifts(TKalmoraServer &server, TCall &call)
                                 QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SHIFT S JOIN APPOINTMENT A ON "
                                                "A.APPOINTMENT_DATE = S.SHIFT_DATE AND (A.RESOURCE_ID = S.RESOURCE_ID OR "
                                                "A.ROOM_RESOURCEID = S.RESOURCE_ID OR A.EQUIPMENT_RESOURCEID = "
-                                               "S.RESOURCE_ID) WHERE S.ID = ? AND COALESCE(A.DELETED, 'N') <> 'Y'"),
+                                               "S.RESOURCE_ID) WHERE S.ID = ? AND COALESCE(A.DELETED, 'N') <> 'Y' AND "
+                                               "COALESCE(A.STATUS, '') NOT IN ('X', 'T', 'R')"),
                                 {id})
                           .toInt();
     });

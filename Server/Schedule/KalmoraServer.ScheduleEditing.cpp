@@ -112,9 +112,18 @@ TSOAReply ChangeAppointmentStatus(TKalmoraServer &server, TCall &call)
         if (TimesheetStarted(server, a.Location, a.Date))
             result = -1;
         else {
-            const int checkIn = VarToInt(value(2, "CheckInTime"));
+            const int sentCheckIn = VarToInt(value(2, "CheckInTime"));
             const QString note = VarToStr(value(3, "Note"));
             server.Run([&](QSqlDatabase &db) {
+                // An arrival records the check-in time only where the practice
+                // asks for it, as the book shows it.
+                const int checkIn =
+                    status == QLatin1String("A") &&
+                            SQLScalar(db, QStringLiteral("SELECT COALESCE(AUTO_CHECKINTIME_WHEN_ARRIVED, 'N') FROM KALMORA "
+                                                         "ORDER BY ID LIMIT 1"))
+                                    .toString() == QLatin1String("Y")
+                        ? sentCheckIn
+                        : 0;
                 db.transaction();
                 SQLExec(db,
                         QStringLiteral("UPDATE APPOINTMENT SET STATUS = ?, CHECKIN_TIME = CASE WHEN ? > 0 THEN ? ELSE "
@@ -240,7 +249,9 @@ TSOAReply ChangeAppointmentNotes(TKalmoraServer &server, TCall &call)
 }
 
 // Note (0 or less: a new one), office, day, text: the day's note of the
-// office; answers its id.
+// office; answers its id. Only a live note of that office is changed: a note
+// another user archived meanwhile, or one of an office the right was not
+// asked at, leaves its row as it is and the text becomes a new note.
 TSOAReply ChangeSchedulingNotes(TKalmoraServer &server, TCall &call)
 {
     int id = VarToInt(call.Arg(0));
@@ -250,7 +261,10 @@ TSOAReply ChangeSchedulingNotes(TKalmoraServer &server, TCall &call)
         throw Exception(QStringLiteral("A scheduling note needs an office and a day."));
     Require(server, call.Session, NoteRight, location);
     server.Run([&](QSqlDatabase &db) {
-        if (id > 0 && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM SCHEDULING_NOTE WHERE ID = ?"), {id}).toInt() > 0) {
+        if (id > 0 && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM SCHEDULING_NOTE WHERE ID = ? AND LOCATION_ID = ? "
+                                                   "AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                {id, location})
+                              .toInt() > 0) {
             SQLExec(db, QStringLiteral("UPDATE SCHEDULING_NOTE SET NOTES = ? WHERE ID = ?"), {VarToStr(call.Arg(3)), id});
             return;
         }
@@ -320,12 +334,13 @@ QPair<QString, int> KindOf(TKalmoraServer &server, int AResource)
 // Appointment, day, start, the resource it leaves, the resource it takes.
 // A move answers the office, a copy the new appointment; -1 a started
 // timesheet, -2 another kind of resource or another office; an error when the
-// new time is taken or outside the resource's hours.
+// new time is taken or outside the resource's hours, or when the appointment
+// is gone (another user deleted it): the book would count any answer as moved.
 TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
 {
     const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(call.Arg(0)));
     if (a.ID <= 0)
-        return Reply(0);
+        throw Exception(QStringLiteral("The appointment is no longer in the book: another user has deleted it."));
     Require(server, call.Session, a.Block() ? BlockRight : BookRight, a.Location);
     const QDate day = ScheduleArgDate(call.Arg(1));
     const int start = VarToInt(call.Arg(2));

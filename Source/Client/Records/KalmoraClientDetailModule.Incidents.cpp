@@ -1139,6 +1139,7 @@ void TKalmoraClientDetailModuleForm::NewIncident()
                 client->Post();
             }
         }
+        FNewActiveIncident = id;
     }
     SelectIncident(id, ds->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger());
 }

@@ -280,6 +280,14 @@ QVariant TKalmoraClientDetailModuleForm::DisconnectWiredClient(const QVariantLis
 void TKalmoraClientDetailModuleForm::AfterApply(const QString &ADataSetName, bool AAllowed)
 {
     TKalmoraDetailModuleForm::AfterApply(ADataSetName, AAllowed);
+    // The client's active incident is the client's row, not the incident's:
+    // a new incident the screen shows as active is stored as active once the
+    // server holds it (it answers 0 while it does not, and the step waits for
+    // the next save).
+    if (ADataSetName == QLatin1String("Client.Incident") && AAllowed && FNewActiveIncident > 0 && GetClientID() > 0 &&
+        VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ActivateClientIncident"),
+                          {GetClientID(), FNewActiveIncident})) == FNewActiveIncident)
+        FNewActiveIncident = 0;
     if (!ADataSetName.isEmpty() || !AAllowed || !FClientDischarged)
         return;
     FClientDischarged = false;

@@ -953,6 +953,9 @@ private:
     int FGuardianContactID = -1;
     bool FAutoCheckDuplicates = false;
     bool FClientDischarged = false;
+    // A new incident the screen made the client's active one: stored as
+    // such once its row has reached the server.
+    int FNewActiveIncident = 0;
     bool FLoading = false;
     int FShownPage = 0;
     QSet<QString> FMarked;

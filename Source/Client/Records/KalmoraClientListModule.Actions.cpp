@@ -712,9 +712,9 @@ void TKalmoraClientListModuleForm::actCloneClientExecute()
     if (id <= 0)
         return;
     const int copy = VarToInt(CallFunc(KalmoraClientListModuleActions::Contact, QStringLiteral("CloneContact"), {id}));
+    // Opened as every record is, so a practice that logs record views logs this one.
     if (copy > 0 && Granted(KalmoraClientListModuleActions::ClientRecordID, KALMORA_PERMISSION_ACCESS, location))
-        LaunchModule(KalmoraClientListModuleActions::ClientRecord, {QStringLiteral("ClientID"), QStringLiteral("LocationID")},
-                     {copy, location});
+        OpenClient(copy, location);
 }
 
 void TKalmoraClientListModuleForm::actDischargeClientExecute()

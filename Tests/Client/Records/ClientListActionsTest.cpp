@@ -342,11 +342,12 @@ TEST_F(ClientListActionsTest, TheClientSubmenuNamesTheClientAndOpensTheRecordAtI
               (QStringList{"ClientID", "LocationID", "IncidentID", "ActivePage", "SubActivePage"}));
     EXPECT_EQ(Form->Launches.back().Args, (QVariantList{12, 3, 302, 6, 4}));
 
+    // The copy opens as every record is opened (the view log's step), not
+    // through the list's own launcher: the end-to-end test of the copy sees it.
     Host.Resources.Answer("CloneContact", 900);
     Form->actCloneClient->Execute();
     EXPECT_EQ(Host.Resources.LastCall("CloneContact")->Args, QVariantList{12});
-    ASSERT_EQ(Form->Launches.size(), 2u);
-    EXPECT_EQ(Form->Launches.back().Args, (QVariantList{900, 3}));
+    EXPECT_EQ(Form->Launches.size(), 1u);
 }
 
 #include "ClientListActionsTest.moc"

@@ -348,3 +348,90 @@ TEST_F(ClientsEndToEnd, AFailingListingLeavesTheListUsable)
     EXPECT_TRUE(WaitFor([list] { return !list->Loading(); }));
     EXPECT_TRUE(Names(list).contains(QStringLiteral("Anderson, Paul")));
 }
+
+namespace {
+
+// A front desk of the main office only: its client list shows that office.
+class MainOfficeClientsEndToEnd : public ClientsEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        const int desk = Server.AddUser(QStringLiteral("dora"), QStringLiteral("Dora#2026pw"), QString(), 1);
+        Server.SetPrivilege(desk, 1, TKalmoraClientListModule::ID(), 0x8000);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("dora"), QStringLiteral("Dora#2026pw"), 1, true));
+    }
+};
+
+} // namespace
+
+// A client moved to another office leaves the main office's list at once: the
+// notice of the move reaches the office he left, whose list then drops him.
+TEST_F(MainOfficeClientsEndToEnd, AClientMovedToAnotherOfficeLeavesTheListHeLeft)
+{
+    TKalmoraClientListModuleForm *list = OpenList();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(Names(list).contains(QStringLiteral("Anderson, Paul")));
+    ASSERT_TRUE(WaitFor([this] { return Res->TransportClient()->MessagingActive(); }));
+    ASSERT_TRUE(WaitFor([this] { return Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE")) > 0; }));
+
+    std::unique_ptr<TKalmoraAppTransportClient> other;
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(other, Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    std::unique_ptr<TDataSet> client(
+        other->OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {101}));
+    ASSERT_TRUE(client && !client->IsEmpty());
+    client->Edit();
+    client->FieldByName(QStringLiteral("LOCATION_ID"))->SetAsInteger(2);
+    client->Post();
+    other->ApplyChange(QStringLiteral("Client.Detail"), client.get());
+    ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM CONTACT WHERE ID = 101")).toInt(), 2);
+
+    EXPECT_TRUE(WaitFor([list] { return !list->Loading() && !Names(list).contains(QStringLiteral("Anderson, Paul")); }));
+    other->Logout();
+}
+
+namespace {
+
+// A front desk who lists clients and adds client records, at a practice that
+// logs every record opened.
+class FrontDeskClientsEndToEnd : public ClientsEndToEnd
+{
+protected:
+    int Desk = 0;
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        Desk = Server.AddUser(QStringLiteral("fred"), QStringLiteral("Fred#2026pw"), QString(), 1);
+        Server.SetPrivilege(Desk, 1, TKalmoraClientListModule::ID(), 0x8000);
+        Server.SetPrivilege(Desk, 1, 10011, 0x8000 | 1);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("fred"), QStringLiteral("Fred#2026pw"), 1, true));
+        Res->GlobalSettings()->SetRecordViewLog(true);
+    }
+};
+
+} // namespace
+
+// "Copy && paste" opens the copy as every record is opened: the view log has it.
+TEST_F(FrontDeskClientsEndToEnd, TheCopyOfAClientOpensAsEveryRecordAndIsLogged)
+{
+    TKalmoraClientListModuleForm *list = OpenList();
+    ASSERT_TRUE(list);
+    int row = -1;
+    for (int r = 0; r < list->grdList->RowCount() && row < 0; ++r)
+        if (list->grdList->FieldByName(QStringLiteral("ID"), r).toInt() == 101)
+            row = r;
+    ASSERT_GE(row, 0);
+    list->grdList->SetCurrentRow(row);
+    const int before = Server.Scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM CONTACT")).toInt();
+    list->actCloneClientExecute();
+    const int copy = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PT'")).toInt();
+    ASSERT_GT(copy, before);
+    TKCustomModule *active = Manager->ActiveModule();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->GetContexts(QStringLiteral("ClientID")).toInt(), copy);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT_VIEW_LOG WHERE CONTACT_ID = ? AND USER_ID = ?"),
+                            {copy, Desk})
+                  .toInt(),
+              1);
+}

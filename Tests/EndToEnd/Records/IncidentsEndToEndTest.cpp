@@ -464,3 +464,50 @@ TEST_F(IncidentsEndToEnd, TheReferralDialogListsEachKindAndMarksWhatASearchFinds
     EXPECT_EQ(dialog.SearchResults()->CommaText(), QStringLiteral("214"));
     EXPECT_EQ(dialog.Contacts()->FieldByName(QStringLiteral("ID"))->AsInteger(), 214);
 }
+
+namespace IncidentsEndToEndTestLocal {
+
+// A clerk who may edit client records and make incidents, nothing else.
+class NewIncidentEndToEnd : public TClientRecordEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        const int clerk = Server.AddUser(QStringLiteral("nina"), QStringLiteral("Nina#2026pw"), QString(), 1);
+        Server.SetPrivilege(clerk, 1, 10011, 0x8000 | 1 | 2); // the client record
+        Server.SetPrivilege(clerk, 1, 22100, 0x8000);         // new incidents
+        // Paul Anderson's older neck pain is the incident he works on.
+        Server.Exec(QStringLiteral("UPDATE CLIENT SET ACTIVE_INCIDENTID = 300 WHERE ID = 101"));
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("nina"), QStringLiteral("Nina#2026pw"), 1, true));
+    }
+};
+
+} // namespace IncidentsEndToEndTestLocal
+
+// The new incident the record shows as active is stored as the client's active
+// incident: reopened, and for every screen that asks for it, it is the one.
+TEST_F(NewIncidentEndToEnd, ANewIncidentIsTheClientsActiveIncidentEverywhere)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->LastIncidentID(), 300);
+    record->actNewIncident->Update();
+    ASSERT_TRUE(record->actNewIncident->Enabled());
+    record->actNewIncident->Execute();
+    const int id = record->GetIncidentID();
+    ASSERT_GT(id, 310);
+    EXPECT_EQ(record->LastIncidentID(), id);
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ACTIVE_INCIDENTID FROM CLIENT WHERE ID = 101")).toInt(), id);
+    std::unique_ptr<TDataSet> active(Res->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
+                                                    {QStringLiteral("ClientID")}, {101}));
+    ASSERT_TRUE(active && !active->IsEmpty());
+    EXPECT_EQ(active->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger(), id);
+
+    Manager->ActiveModule()->Close();
+    record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->LastIncidentID(), id);
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+}

@@ -121,11 +121,13 @@ TEST_F(WebPortalEndToEnd, BookingMailsAndAnnouncesInFlagOrderUnderTheLock)
 {
     TTestSmtpServer mail;
     UseMailServer(mail);
-    // Two more pending requests, one per office.
+    // Two more pending requests, one per office, at times their providers
+    // work and nobody else has booked: a request is booked as a booking is.
     Server.Exec(QStringLiteral("INSERT INTO WEB_APPOINTMENT_REQUEST (ID, CLIENT_ID, INCIDENT_ID, LOCATION_ID, "
                                "RESOURCE_NAME, APPOINTMENT_DATE, START_TIME, DURATION, STATUS) VALUES (9, 101, 301, 1, 'Dr. "
                                "Claire Adams', '2026-12-18', 845, 30, 'P'), (10, 109, 308, 2, 'Dana Price, PT', "
-                               "'2026-12-19', 600, 45, 'P')"));
+                               "'2026-12-18', 600, 45, 'P')"));
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y' WHERE APPOINTMENT_DATE = '2026-12-18'"));
     int checks = 0;
     Server.RegisterFunction(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CheckWebAppointment"),
                             [&checks](TKalmoraServer &, TKalmoraServer::TCall &) {

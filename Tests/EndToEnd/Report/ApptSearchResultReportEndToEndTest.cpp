@@ -139,7 +139,7 @@ protected:
         const QString insert = QStringLiteral(
             "INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, "
             "START_TIME, DURATION, STATUS, DESCRIPTION, COLOR_ID, NOTES, TELEHEALTH, AT_HOME, FEE_ID, "
-            "NOTE_USERNAME) VALUES (?, 1, 2, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'admin')");
+            "NOTE_USERNAME, USER_NAME) VALUES (?, 1, 2, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'admin', 'admin')");
         const QString day = Day.toString(Qt::ISODate);
         const QVariant none;
         Server.Exec(insert, {9851, 9821, 9831, day, 540, 45, QStringLiteral("P"), none, 9811,

@@ -370,3 +370,104 @@ TEST_F(IncidentsServer, TheActivatedIncidentIsTheClientsActiveIncidentEverywhere
         EXPECT_EQ(active(), incident);
     }
 }
+
+// Diego Castillo's insurer's settings, saved on its screen, steer the invoice
+// runs of a biller who holds the invoice screens: a day whose daily note is
+// not completed is not billed to it until the note is, and the client's
+// screens do not bill a payor that "can't bill from client screen" while the
+// payor's own run does.
+TEST_F(IncidentsServer, ThePayorsBillingSettingsHoldItsLinesBack)
+{
+    const QString op = QStringLiteral("SERVICE_OPERATION"), inv = QStringLiteral("SERVICE_INVOICE");
+    const QDate today(2026, 12, 12);
+    const auto save = [&](const char *AField) {
+        std::unique_ptr<TDataSet> payor(Client->OpenQuery(Contact, QStringLiteral("PAYOR_DETAIL"), {QStringLiteral("PayorID")}, {241}));
+        ASSERT_TRUE(payor && !payor->IsEmpty());
+        payor->Edit();
+        payor->FieldByName(QLatin1String(AField))->SetAsString(QStringLiteral("Y"));
+        payor->Post();
+        Client->ApplyChange(Contact + QStringLiteral(".PAYOR_DETAIL"), payor.get());
+    };
+    const QString day = Server.Scalar(QStringLiteral("SELECT MIN(SUBSTR(T.SERVICE_DATE, 1, 10)) FROM SERVICE_TRANSACTION T "
+                                                     "JOIN TRANSACTION_FEE F ON F.TRANSACTION_ID = T.ID WHERE T.INCIDENT_ID "
+                                                     "= 303 AND F.PARTY_ID = 241"))
+                            .toString();
+    ASSERT_FALSE(day.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(save("NOT_BILL_IFEXISTS_OPENED_PNOTES"));
+    Server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, NOTE_STATUS, DELETED) "
+                               "VALUES (9301, 303, ?, (SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = 303), 'I', 'N')"),
+                {day});
+    const int biller = Server.AddUser(QStringLiteral("bella"), QStringLiteral("Bella#2026pw"), QString(), 1);
+    for (const int right : {20020, 20021})
+        Server.SetPrivilege(biller, 1, right, 0x8000 | 7);
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("bella"), QStringLiteral("Bella#2026pw")));
+    const auto batch = [&] { return VarToInt(Call(op, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")})); };
+    const auto payorRun = [&] {
+        return VarToStr(Call(inv, QStringLiteral("ProcessPayorInvoice"),
+                             {batch(), 241, 303, -1, -1, QString(), 0, QVariant(), QVariant(), today, -1, 1, -1, 20021,
+                              QString(), -1}));
+    };
+    const auto incidentRun = [&] {
+        return VarToStr(Call(inv, QStringLiteral("ProcessIncidentInvoice"),
+                             {batch(), 303, -1, -1, QVariant(), QString(), 241, 0, QVariant(), QVariant(), today, -1,
+                              QStringLiteral("Y"), QString(), -1}));
+    };
+    const auto billedDays = [&] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID "
+                                            "WHERE V.PARTY_ID = 241 AND V.INCIDENT_ID = 303 AND SUBSTR(L.SERVICE_DATE, 1, 10) = ?"),
+                             {day})
+            .toInt();
+    };
+    const int before = billedDays();
+    payorRun();
+    EXPECT_EQ(billedDays(), before) << "the day's note is not completed";
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET NOTE_STATUS = 'C' WHERE ID = 9301"));
+
+    // The note done, the client's screen may still not bill this payor.
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin")));
+    ASSERT_NO_FATAL_FAILURE(save("NOTBILL_FROM_CLIENT"));
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("bella"), QStringLiteral("Bella#2026pw")));
+    EXPECT_EQ(incidentRun(), QString());
+    EXPECT_EQ(billedDays(), before);
+    EXPECT_FALSE(payorRun().isEmpty());
+    EXPECT_GT(billedDays(), before);
+}
+
+// The incident a user made active is the one the other steps take when none
+// is named: a group joined from the record gives its plans to it, and the
+// key information shows its provider, not the newest incident's.
+TEST_F(IncidentsServer, JoiningAGroupAndTheKeyInformationTakeTheActiveIncident)
+{
+    const int group = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'GP'")).toInt();
+    ASSERT_GT(group, 0);
+    Server.Exec(QStringLiteral("INSERT INTO GROUP_TREATMENTPLAN (GROUP_ID, FEE_CODE, VISITS, UNITS) VALUES (?, '97150', 8, 1)"),
+                {group});
+    Server.Exec(QStringLiteral("DELETE FROM GROUP_MEMBER WHERE CLIENT_ID = 101"));
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET PRIMARY_PROVIDERID = (SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = "
+                               "'PR' AND ID <> (SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = 301)) WHERE ID = 300"));
+    const int clerk = Server.AddUser(QStringLiteral("rhea"), QStringLiteral("Rhea#2026pw"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 10011, 0x8000 | 1 | 2); // the client record
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("rhea"), QStringLiteral("Rhea#2026pw")));
+    ASSERT_EQ(VarToInt(Call(Contact, QStringLiteral("ActivateClientIncident"), {101, 300})), 300);
+
+    const auto provider = [&](int AIncident) {
+        return Server.Scalar(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = (SELECT PRIMARY_PROVIDERID FROM "
+                                            "INCIDENT WHERE ID = ?)"),
+                             {AIncident})
+            .toString();
+    };
+    std::unique_ptr<TDataSet> key(Client->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CONTACTKEYINFORMATION"),
+                                                    {QStringLiteral("ContactID"), QStringLiteral("IncidentID"),
+                                                     QStringLiteral("UserID")},
+                                                    {101, -1, clerk}));
+    ASSERT_TRUE(key && key->RecordCount() == 1);
+    EXPECT_EQ(key->FieldByName(QStringLiteral("PROVIDER"))->AsString(), provider(300));
+    EXPECT_NE(provider(300), provider(301));
+
+    EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("JoinGroups"), {101, QString::number(group)})), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(INCIDENT_ID) FROM INCIDENT_TREATMENTPLAN WHERE FEE_CODE = "
+                                           "'97150' AND PAYOR_ID = ?"),
+                            {group})
+                  .toString(),
+              QStringLiteral("300"));
+}

@@ -272,3 +272,81 @@ TEST_F(ReportOptionsServer, TheStatementMailFollowsTheHeaderOfficeAndIncident)
                     .contains(QLatin1String("LocationType")));
 }
 
+
+// The finder's printout lists what its grid lists: without a client or an
+// incident ("All Active Incidents") neither shows appointments of a discharged
+// incident; asked for the client, both show them. Run as a user who holds only
+// the finder.
+TEST_F(ReportOptionsServer, TheFinderPrintoutLeavesOutDischargedIncidentsAsItsGridDoes)
+{
+    const QVariant incident = Server.Scalar(
+        QStringLiteral("SELECT MIN(INCIDENT_ID) FROM APPOINTMENT WHERE INCIDENT_ID > 0 AND CLIENT_ID > 0 AND "
+                       "COALESCE(DELETED, 'N') <> 'Y' AND APPOINTMENT_DATE BETWEEN ? AND ?"),
+        {Monday().toString(Qt::ISODate), Monday().addDays(6).toString(Qt::ISODate)});
+    ASSERT_GT(incident.toInt(), 0);
+    const int client =
+        Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident}).toInt();
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET DISCHARGE_DATE = ? WHERE ID = ?"),
+                {Monday().addDays(-30).toString(Qt::ISODate), incident});
+    const QStringList ofIncident =
+        Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM APPOINTMENT WHERE INCIDENT_ID = ? AND "
+                                     "COALESCE(DELETED, 'N') <> 'Y' AND APPOINTMENT_DATE BETWEEN ? AND ?"),
+                      {incident, Monday().toString(Qt::ISODate), Monday().addDays(6).toString(Qt::ISODate)})
+            .toString()
+            .split(u',');
+    SignInHolding(QStringLiteral("finder"), {21070});
+
+    const auto withClient = [&](int AClient) {
+        TParams params = Finder("0", "0", "N");
+        for (auto &[name, value] : params)
+            if (qstrcmp(name, "ClientID") == 0)
+                value = AClient;
+        return params;
+    };
+    const auto grid = [&](const TParams &AParams) {
+        QStringList names;
+        QVariantList values;
+        for (const auto &[name, value] : AParams)
+            if (qstrcmp(name, "ShowSignature") != 0 && qstrcmp(name, "SummaryByReasons") != 0) {
+                names << QLatin1String(name);
+                values << value;
+            }
+        std::unique_ptr<TDataSet> ds(
+            Client->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SEARCH_APPOINTMENT_ASC"), names, values));
+        QStringList ids;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            ids << ds->FieldByName(QStringLiteral("ID"))->AsString();
+        return ids;
+    };
+    for (const int asked : {-1, client}) {
+        SCOPED_TRACE(asked);
+        const TParams params = withClient(asked);
+        QStringList printed = Rows("ApptSearchResult", params, {"ID"});
+        QStringList listed = grid(params);
+        printed.sort();
+        listed.sort();
+        EXPECT_EQ(printed, listed);
+        for (const QString &id : ofIncident)
+            EXPECT_EQ(printed.contains(id), asked == client) << id.toStdString();
+    }
+}
+
+// "Added By" of the finder's printout is who booked the appointment, also
+// after another user wrote its note.
+TEST_F(ReportOptionsServer, TheFinderPrintoutNamesWhoBookedNotWhoWroteTheNote)
+{
+    SignInHolding(QStringLiteral("finder"), {21070});
+    const QStringList listed = Rows("ApptSearchResult", Finder("0", "0", "N"), {"ID"});
+    ASSERT_FALSE(listed.isEmpty());
+    const int appointment = listed.first().toInt();
+    // As the booking recorded its user.
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET USER_NAME = 'frontdesk' WHERE ID = ?"), {appointment});
+    SignInHolding(QStringLiteral("scheduler"), {10030, 21011});
+    ASSERT_EQ(Client->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeAppointmentNotes"),
+                               {appointment, QStringLiteral("Bring the referral"), QStringLiteral("N")})
+                  .toInt(),
+              1);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("finder"), QStringLiteral("finder#2026!"), 1));
+    const QStringList rows = Rows("ApptSearchResult", Finder("0", "0", "N"), {"ID", "USER_NAME"});
+    EXPECT_TRUE(rows.contains(QStringLiteral("%1|frontdesk").arg(appointment))) << rows.join(u',').toStdString();
+}

@@ -18,6 +18,9 @@ const QStringList ClientNames{"CrossIncident", "StartDate",  "EndDate",         
 class StatementsServer : public TDemoServerTest
 {
 protected:
+    // The client statements' options screen and the invoices screen.
+    static constexpr int ClientStatementsScreen = 31015, InvoicesScreen = 20020;
+
     int Queue(const QString &AIDs) { return Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"), {AIDs}).toInt(); }
 
     std::unique_ptr<TDataSet> Statements(const QString &AClients, int AIncident = -1, const QString &ANoFullPaid = "N",
@@ -248,6 +251,59 @@ TEST_F(StatementsServer, ReceiptsOfPaymentHeadersAndTheirRows)
                                                       {"PaymentHeaderID", "UserID"}, {desk, 1}));
     ASSERT_EQ(title->RecordCount(), 1);
     EXPECT_EQ(title->FieldByName(QStringLiteral("COMPANY_NAME"))->AsString(), QStringLiteral("Kalmora Demo Clinic"));
+}
+
+// The statement and invoice mails say what the office's templates on the mail
+// settings screen say (saved through that screen's own dataset), read by a
+// biller who holds only the statements and the invoices; an office template
+// left blank keeps the practice's words, and its name switch off greets
+// without a name.
+TEST_F(StatementsServer, StatementAndInvoiceMailsTakeTheOfficesTemplates)
+{
+    const int invoice = Server.Scalar(QStringLiteral("SELECT MIN(INVOICE_NO) FROM INVOICE WHERE BILLINGLOCATION_ID = 1 "
+                                                     "AND COALESCE(DELETED, 'N') <> 'Y'")).toInt();
+    ASSERT_GT(invoice, 0);
+    {
+        std::unique_ptr<TDataSet> settings(Client->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("EMAIL_SETTING"),
+                                                             QStringList{}, {}));
+        ASSERT_TRUE(settings->Locate(QStringLiteral("ID"), 1));
+        settings->Edit();
+        const std::pair<const char *, const char *> template_[] = {
+            {"STATEMENT_EMAIL_SUBJECT", "Your statement from the clinic"},
+            {"STATEMENT_EMAIL_FROMADDRESS", "accounts@clinic.example"},
+            {"STATEMENT_EMAIL_USENAME", "N"},
+            {"INVOICE_EMAIL_SUBJECT", "Your invoice from us"},
+            {"INVOICE_EMAIL_FULLNAME", "Billing desk"},
+            {"INVOICE_EMAIL_FOOTER", "Kind regards"}};
+        for (const auto &[field, value] : template_)
+            settings->FieldByName(QLatin1String(field))->SetValue(QLatin1String(value));
+        settings->Post();
+        Client->ApplyChange(QStringLiteral("SERVICE_LOOKUP.EMAIL_SETTING"), settings.get());
+    }
+    SignInHolding(QStringLiteral("biller"), {ClientStatementsScreen, InvoicesScreen});
+
+    const QStringList mail{"EMAIL_SUBJECT", "FROM_ADDRESS", "HELLO_NAME"};
+    const auto texts = [&](TDataSet &ds, const QStringList &AFields) {
+        QStringList out;
+        for (const QString &f : AFields)
+            out << ds.FieldByName(f)->AsString();
+        return out.join(u'|');
+    };
+    const std::unique_ptr<TDataSet> statement = Statements(QStringLiteral("104"));
+    ASSERT_GT(statement->RecordCount(), 0);
+    statement->First();
+    EXPECT_EQ(texts(*statement, mail), QStringLiteral("Your statement from the clinic|accounts@clinic.example|"));
+    std::unique_ptr<TDataSet> info(Client->OpenQuery(Report, QStringLiteral("StatementEmailInfo"),
+                                                     {"PartyID", "ClientID", "IncidentID", "LocationType"}, {0, 104, -1, "B"}));
+    ASSERT_EQ(info->RecordCount(), 1);
+    EXPECT_EQ(texts(*info, mail), QStringLiteral("Your statement from the clinic|accounts@clinic.example|"));
+
+    std::unique_ptr<TDataSet> invoiceMail(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("EmailInfo"),
+                                                            {"InvoiceNo"}, {invoice}));
+    ASSERT_EQ(invoiceMail->RecordCount(), 1);
+    EXPECT_EQ(texts(*invoiceMail, {"EMAIL_SUBJECT", "FROM_FULLNAME", "EMAIL_FOOTER", "FROM_ADDRESS"}),
+              QStringLiteral("Your invoice from us|Billing desk|Kind regards|billing@clinic.example"));
+    EXPECT_FALSE(invoiceMail->FieldByName(QStringLiteral("HELLO_NAME"))->AsString().isEmpty());
 }
 
 TEST_F(StatementsServer, FaxRecipientsOfClientsPayorsAndPaymentsComeFromTheirRecords)

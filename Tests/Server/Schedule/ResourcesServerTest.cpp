@@ -188,6 +188,14 @@ TEST_F(ResourcesServerTest, ShiftsPerDateRefuseTakenDatesAndDeleteWithTheirTwins
         Server.Scalar(QStringLiteral("SELECT ID FROM RESOURCE_SHIFT WHERE RESOURCE_ID = ? AND SHIFT_DATE = '2026-03-02'"),
                       {ann})
             .toString();
+    // Cancelled or rebooked, the appointment holds no time of the day.
+    for (const char *status : {"X", "T", "R"}) {
+        Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET STATUS = ? WHERE RESOURCE_ID = ? AND APPOINTMENT_DATE = '2026-03-04'"),
+                    {QLatin1String(status), ann});
+        EXPECT_EQ(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CheckShifts"), {wednesday}).toInt(), 0) << status;
+    }
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET STATUS = 'P' WHERE RESOURCE_ID = ? AND APPOINTMENT_DATE = '2026-03-04'"),
+                {ann});
     EXPECT_GT(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CheckShifts"), {wednesday}).toInt(), 0);
     EXPECT_EQ(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CheckShifts"), {monday1}).toInt(), 0);
     Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("DeleteShifts"), {ann, wednesday + "," + monday1, "Y"});

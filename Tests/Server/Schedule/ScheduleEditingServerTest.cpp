@@ -10,8 +10,10 @@
 #include "Variants.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <iostream>
 
 namespace ScheduleEditingServerTestLocal {
 
@@ -87,6 +89,7 @@ TEST_F(ScheduleEditingServer, StatusesChangeUntilTheDaysTimesheetIsStarted)
 {
     const int id = Book(Monday, 600);
     ASSERT_GT(id, 0);
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET AUTO_CHECKINTIME_WHEN_ARRIVED = 'Y'"));
     EXPECT_EQ(Call("ChangeAppointmentStatus", {id, "A", 605, "Early", "Y", "Arrived"}).toInt(), 1);
     EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("A"));
     EXPECT_EQ(Column(id, "CHECKIN_TIME").toInt(), 605);
@@ -128,6 +131,29 @@ TEST_F(ScheduleEditingServer, StatusesChangeUntilTheDaysTimesheetIsStarted)
     auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
     EXPECT_ANY_THROW(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ConfirmAppointment"), {"Y", id, Office}));
     EXPECT_EQ(Column(id, "CONFIRMED").toString(), QStringLiteral("N"));
+}
+
+// An arrival records the time the book sends as the check-in only where the
+// practice has the book set the check-in time on arrival, as the book then
+// shows it; elsewhere the check-in is the front desk's own step.
+TEST_F(ScheduleEditingServer, AnArrivalRecordsItsCheckInOnlyWhereThePracticeAsks)
+{
+    for (int right : {10030, 22500})
+        Server.SetPrivilege(Clerk, Office, right, 0x8000);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    int start = 540;
+    for (const char *setting : {"N", "Y"}) {
+        SCOPED_TRACE(setting);
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET AUTO_CHECKINTIME_WHEN_ARRIVED = ?"), {QLatin1String(setting)});
+        const int id = Book(Monday, start += 60);
+        ASSERT_GT(id, 0);
+        ASSERT_EQ(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeAppointmentStatus"),
+                                  {id, "A", start + 5, "", "N", ""})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("A"));
+        EXPECT_EQ(Column(id, "CHECKIN_TIME").toInt(), *setting == 'Y' ? start + 5 : 0);
+    }
 }
 
 // The book's own add right opens the book; each change still needs its own
@@ -452,6 +478,71 @@ TEST_F(ScheduleEditingServer, ADayNoteIsDeletedWithTheNotesRightOnly)
     EXPECT_EQ(deleted(), QStringLiteral("Y"));
 }
 
+// A move or a paste of an appointment another user deleted meanwhile is
+// refused with a reason: nothing comes back into the book, and the book is not
+// told of a move that did not happen.
+TEST_F(ScheduleEditingServer, MovingOrPastingADeletedAppointmentIsRefused)
+{
+    const int gone = Book(Monday, 540);
+    ASSERT_GT(gone, 0);
+    Call("DeleteAppointment", {gone, "N", 0});
+    for (int right : {10030, 21010})
+        Server.SetPrivilege(Clerk, Office, right, 0x8000);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    const auto rows = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID || '|' || APPOINTMENT_DATE || '|' || START_TIME || '|' || "
+                                            "COALESCE(DELETED, 'N'), ';') FROM APPOINTMENT"))
+            .toString();
+    };
+    for (const char *road : {"MoveAppointment", "CopyAppointment"}) {
+        SCOPED_TRACE(road);
+        const QString before = rows();
+        EXPECT_ANY_THROW(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QLatin1String(road),
+                                         {gone, Monday.startOfDay(), 600, Ann, Ann}));
+        EXPECT_EQ(rows(), before);
+    }
+}
+
+// A clerk who keeps the day notes of his office changes only its live notes:
+// a note archived meanwhile, or one of another office named by its ID, stays
+// as it is and his text becomes a new note of his office.
+TEST_F(ScheduleEditingServer, ADayNoteIsChangedOnlyWhileLiveAndAtItsOwnOffice)
+{
+    const int north = Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {Other}).toInt();
+    Server.Exec(QStringLiteral("INSERT INTO SCHEDULING_NOTE (LOCATION_ID, RESOURCE_ID, NOTE_DATE, NOTES) VALUES (?, 0, ?, "
+                               "'North closes early')"),
+                {north, Monday.toString(Qt::ISODate)});
+    const int northNote = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM SCHEDULING_NOTE")).toInt();
+    const int archived = Call("ChangeSchedulingNotes", {0, Office, Monday.startOfDay(), "Staff meeting"}).toInt();
+    ASSERT_GT(archived, 0);
+    Call("ArchiveRecord", {QStringLiteral("TBL_SCHEDUELINGNOTE"), archived}, "SERVICE_HOUSEKEEPING");
+    for (int right : {10030, 21011})
+        Server.SetPrivilege(Clerk, Office, right, 0x8000);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    const auto text = [&](int AID) {
+        return Server.Scalar(QStringLiteral("SELECT NOTES || '|' || LOCATION_ID || '|' || COALESCE(DELETED, 'N') FROM "
+                                            "SCHEDULING_NOTE WHERE ID = ?"),
+                             {AID})
+            .toString();
+    };
+    const struct
+    {
+        const char *Case;
+        int Note;
+    } cases[] = {{"another office's note", northNote}, {"a note archived meanwhile", archived}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QString before = text(c.Note);
+        const int answer = clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeSchedulingNotes"),
+                                           {c.Note, Office, Monday.startOfDay(), QStringLiteral("Room 2 is closed")})
+                               .toInt();
+        EXPECT_EQ(text(c.Note), before);
+        ASSERT_GT(answer, 0);
+        EXPECT_NE(answer, c.Note);
+        EXPECT_EQ(text(answer), QStringLiteral("Room 2 is closed|%1|N").arg(Office));
+    }
+}
+
 // The appointment's detail carries its amounts only for a user with the fee
 // amounts right at its office; the rest of the detail is everybody's who
 // may open the book.
@@ -517,7 +608,7 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
     Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, TIMESHEET_DATE) VALUES (?, ?)"),
                 {Office, tuesday.toString(Qt::ISODate)});
 
-    for (int right : {21010, 21012, 21015})
+    for (int right : {21010, 21012, 21013, 21015, 22000})
         Server.SetPrivilege(Clerk, Office, right, 0x8000);
     Server.SetPrivilege(Clerk, Office, 10030, 0x8000 | 1 | 2 | 4);
     auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
@@ -535,6 +626,14 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
     };
     const auto edit = [&](int AID, const QDate &d, int start, int duration) {
         return QVariantList{AID, Incident, d.startOfDay(), start, duration, Ann, -1, -1, 0, "", "N", 0, 0, "N", "N", "N"};
+    };
+    const int block = QJsonDocument::fromJson(Call("AddBlocking", {booking(Monday, 780)}).toString().toUtf8())
+                          .object()
+                          .value("id")
+                          .toInt();
+    ASSERT_GT(block, 0);
+    const auto editBlock = [&](const QDate &d, int start) {
+        return QVariantList{block, d.startOfDay(), start, 30, "Lunch", Ann, -1, -1, -1, "", -1, "Y"};
     };
     const struct
     {
@@ -561,6 +660,12 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
         {"repeat", "a taken slot", "RecurrAppointment", {series(mine, Monday, "monday")}},
         {"repeat", "outside the hours", "RecurrAppointment", {series(busy, Monday, "saturday")}},
         {"repeat", "a closed day", "RecurrAppointment", {series(busy, Monday, "tuesday")}},
+        {"blocking", "a taken slot", "AddBlocking", {booking(Monday, 600)}},
+        {"blocking", "outside the hours", "AddBlocking", {booking(Monday, 1000)}},
+        {"blocking", "a closed day", "AddBlocking", {booking(tuesday, 700)}},
+        {"blocking's edit", "a taken slot", "UpdateBlocking", editBlock(Monday, 600)},
+        {"blocking's edit", "outside the hours", "UpdateBlocking", editBlock(saturday, 540)},
+        {"blocking's edit", "a closed day", "UpdateBlocking", editBlock(tuesday, 700)},
         {"undelete", "a taken slot", "UndeleteAppointment", {goneHere}},
         {"undelete", "a closed day", "UndeleteAppointment", {gone}},
     };
@@ -587,6 +692,82 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
         else if (answer.toString() != QLatin1String("refused"))
             EXPECT_LT(answer.toInt(), 0);
     }
+
+    // A client's request from the web portal, booked from the requests list.
+    const struct
+    {
+        const char *Into;
+        QDate Day;
+        int Start;
+    } requests[] = {{"a taken slot", Monday, 600}, {"outside the hours", Monday, 1000}, {"a closed day", tuesday, 700}};
+    for (const auto &r : requests) {
+        SCOPED_TRACE(std::string("web request into ") + r.Into);
+        Server.Exec(QStringLiteral("INSERT INTO WEB_APPOINTMENT_REQUEST (CLIENT_ID, INCIDENT_ID, LOCATION_ID, RESOURCE_ID, "
+                                   "APPOINTMENT_DATE, START_TIME, DURATION, STATUS) VALUES (?, ?, ?, ?, ?, ?, 30, 'P')"),
+                    {Client, Incident, Office, Ann, r.Day.toString(Qt::ISODate), r.Start});
+        const int request = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM WEB_APPOINTMENT_REQUEST")).toInt();
+        const QString before = rows();
+        try {
+            std::unique_ptr<TDataSet> booked(clerk->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("BOOK_WEB_APPOINTMENT"),
+                                                              {QStringLiteral("WebID"), QStringLiteral("Token")}, {request, QString()}));
+            EXPECT_TRUE(!booked || booked->IsEmpty());
+        } catch (const std::exception &) {
+        }
+        EXPECT_EQ(rows(), before);
+    }
+
+    // Every write of the book the server registers is a road tried above, or
+    // says why it is not tried here: a new road is tested before it ships.
+    const QHash<QString, const char *> notARoad{
+        {"UndeleteBlocking", "a road not tried here yet: a blocking's undelete"},
+        {"ChangeAppointmentStatus", "the slot stays"},
+        {"ChangeAppointmentDescription", "the slot stays"},
+        {"ChangeAppointmentNotes", "the slot stays"},
+        {"ChangeSchedulingNotes", "a day's note"},
+        {"ApplyAppointmentColor", "the slot stays"},
+        {"ConfirmAppointment", "the slot stays"},
+        {"CheckIn", "the slot stays"},
+        {"CheckOut", "the slot stays"},
+        {"DeleteAppointment", "frees a slot"},
+        {"MoveToWaitingList", "frees a slot"},
+        {"SetAppointmentMessage", "the slot stays"},
+        {"UpdateGroupAttendance", "the slot stays"},
+        {"UpdateIncident", "the slot stays"},
+        {"PhoneCall", "a call log"},
+        {"EmailAppointment", "a mail log"},
+        {"ChangeWaitingListOrder", "the waiting list"},
+        {"ChangeResourceOrder", "the columns' order"},
+        {"SortResource", "the columns' order"},
+        {"SetResourceShift", "a resource's hours"},
+        {"DeleteShifts", "a resource's hours"},
+        {"COPY_RESOURCESCHEDULE", "a resource's hours"},
+        {"DeleteWebAppointment", "declines a request"},
+        {"UpdateInsigUrl", "a link of the appointment"},
+        {"UpdateLastScheduleClient", "the user's last client"},
+    };
+    QSet<QString> roads{QStringLiteral("BOOK_WEB_APPOINTMENT")};
+    for (const auto &c : cases)
+        roads << QString::fromLatin1(c.Function).toUpper();
+    QSet<QString> named;
+    for (auto it = notARoad.begin(); it != notARoad.end(); ++it)
+        named << it.key().toUpper();
+    QStringList untested;
+    int writes = 0;
+    for (const QString &key : Server.FunctionKeys()) {
+        const QString service = key.section(u'.', 0, 0), name = key.section(u'.', 1);
+        if (service != QLatin1String("SERVICE_SCHEDULE") ||
+            Server.FunctionAccess(service, name).Kind != TKalmoraFunctionKind::Write)
+            continue;
+        ++writes;
+        if (!roads.contains(name.toUpper()) && !named.contains(name.toUpper()) &&
+            !name.contains(QLatin1String("TIMESHEET"), Qt::CaseInsensitive))
+            untested << name;
+    }
+    std::cout << "[ coverage ] " << writes << " writes of the book; " << roads.size() << " roads into a slot tried ("
+              << QStringList(roads.values()).join(u',').toStdString() << ") into a taken slot, off hours and a closed day; "
+              << notARoad.size() << " named with why not tried here; timesheet writes left to the timesheet tests\n";
+    EXPECT_TRUE(untested.isEmpty()) << "writes of the book neither tried as a road nor named: "
+                                    << untested.join(u',').toStdString();
 }
 
 // The series an appointment is repeated into keeps its weekdays, end and

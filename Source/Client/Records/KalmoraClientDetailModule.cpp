@@ -641,13 +641,11 @@ void TKalmoraClientDetailModuleForm::AddClientContactRow()
         return;
     grdContacts->ApplyEditing();
     ds->CheckBrowseMode();
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
-                                     {QStringLiteral("SEQ_CLIENTCONTACT"), 1}));
-    ds->Append();
-    ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
-    ds->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(GetClientID());
-    ds->Post();
-    MarkChanged(ClientDetailLocal::ClientContacts);
+    // The grid's own new row (its ID and client from the grid's defaults):
+    // Escape or a save with nothing entered takes it away, and the contact
+    // accepted in it marks the change.
+    if (!grdContacts->AddRow(1, nullptr, false))
+        return;
     if (grdContacts->isVisible()) {
         grdContacts->setFocus();
         // The new row is filled in at once, from its name.
@@ -956,6 +954,14 @@ void TKalmoraClientDetailModuleForm::WireContactEdits()
     // value of a saved client's row is a change to send.
     for (TKCustomColumn *c : std::initializer_list<TKCustomColumn *>{colContactName, colReferenceNo, colIncident})
         c->SetOptions(c->Options() + kcoCanEdit);
+    grdContacts->SetOptions(grdContacts->Options() + kgoUseDefaultValues);
+    grdContacts->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
+        if (AField.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                       {QStringLiteral("SEQ_CLIENTCONTACT"), 1}));
+        else if (AField.compare(QLatin1String("CLIENT_ID"), Qt::CaseInsensitive) == 0)
+            AValue = QString::number(GetClientID());
+    };
     grdContacts->OnEditAccept = [this](QObject *, int ACol, int, QString &AValue, bool &) {
         if (ACol > 0 && !AValue.isEmpty() && GetClientID() > 0)
             MarkChanged(ClientDetailLocal::ClientContacts);

@@ -893,6 +893,10 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewActivate(QObject *Send
     TKalmoraDetailModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
     // Whether the home-exercise platform's actions show is the view's, not a tab's.
     UpdatePhysiotecActions();
+    // The notes and documents are offered only where the practice keeps them.
+    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    for (TCustomAction *a : {actActivityByProgressNote, actNewProgressNote, actActivityByDocument})
+        a->SetVisible(emr);
     const int clientID = GetClientID();
     if (clientID > 0 && LoginUser()) {
         LoginUser()->SetScheduleLastClientID(clientID);
@@ -1159,6 +1163,7 @@ bool TKalmoraClientDetailModuleForm::CreateNewClient()
             client->FieldByName(QStringLiteral("FILE_NUMBER"))->SetAsString(number);
         }
         client->Post();
+        dsPhoto->SetDataSet(client);
     }
     if (TKCustomModule *module = Module()) {
         TKCustomModule *previous = module->NextModule(-1);

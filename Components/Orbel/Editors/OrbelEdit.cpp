@@ -7,6 +7,9 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <functional>
 #include <type_traits>
 
 void HandleEditException()
@@ -56,6 +60,12 @@ protected:
     {
         if (FOwner && Event->type() == QEvent::KeyPress && FOwner->HandleWindowKey(static_cast<QKeyEvent *>(Event)))
             return true;
+        if constexpr (std::is_same_v<TBase, QLineEdit>) {
+            if (FOwner && Event->type() == QEvent::ContextMenu) {
+                FOwner->ShowEditMenu(static_cast<QContextMenuEvent *>(Event)->globalPos());
+                return true;
+            }
+        }
         return TBase::event(Event);
     }
     void focusInEvent(QFocusEvent *Event) override
@@ -745,6 +755,68 @@ bool TKCustomEdit::RevertText(Qt::KeyboardModifiers Shift)
     if (FAutoSelect)
         SelectAll();
     return true;
+}
+
+void TKCustomEdit::PasteFromMenu()
+{
+    if (FLineEdit)
+        FLineEdit->paste();
+}
+
+void TKCustomEdit::ShowEditMenu(const QPoint &AGlobalPos)
+{
+    QLineEdit *line = FLineEdit;
+    if (!line)
+        return;
+    const auto run = [](const std::function<void()> &AStep) {
+        try {
+            AStep();
+        } catch (...) {
+            HandleEditException();
+        }
+    };
+    // As the Delete key: the edit's own handling first, else the line's.
+    const auto deleteSelection = [this, line] {
+        int key = Qt::Key_Delete;
+        KeyDown(key, Qt::NoModifier);
+        if (key != 0)
+            line->del();
+    };
+    const bool editable = !ReadOnly() && isEnabled();
+    const bool selected = line->hasSelectedText();
+    QMenu menu;
+    const auto add = [&menu](const char *AName, const QString &ACaption, QKeySequence::StandardKey AKey, bool AEnabled,
+                             const std::function<void()> &AStep) {
+        QString caption = ACaption;
+        if (AKey != QKeySequence::UnknownKey)
+            caption += QLatin1Char('\t') + QKeySequence(AKey).toString(QKeySequence::NativeText);
+        QAction *a = menu.addAction(caption);
+        a->setObjectName(QString::fromLatin1(AName));
+        a->setEnabled(AEnabled);
+        QObject::connect(a, &QAction::triggered, &menu, AStep);
+    };
+    if (editable) {
+        add("edit-undo", QStringLiteral("&Undo"), QKeySequence::Undo, FModified || FilterChars(WindowText()) != FOldText,
+            [this, run] { run([this] { RevertText(Qt::NoModifier); }); });
+        menu.addSeparator();
+        add("edit-cut", QStringLiteral("Cu&t"), QKeySequence::Cut, selected && line->echoMode() == QLineEdit::Normal,
+            [line, run, deleteSelection] {
+                QApplication::clipboard()->setText(line->selectedText());
+                run(deleteSelection);
+            });
+    }
+    add("edit-copy", QStringLiteral("&Copy"), QKeySequence::Copy, selected && line->echoMode() == QLineEdit::Normal,
+        [line] { line->copy(); });
+    if (editable) {
+        add("edit-paste", QStringLiteral("&Paste"), QKeySequence::Paste, !QApplication::clipboard()->text().isEmpty(),
+            [this, run] { run([this] { PasteFromMenu(); }); });
+        add("edit-delete", QStringLiteral("Delete"), QKeySequence::UnknownKey, selected,
+            [run, deleteSelection] { run(deleteSelection); });
+    }
+    menu.addSeparator();
+    add("select-all", QStringLiteral("Select All"), QKeySequence::SelectAll, !line->text().isEmpty(),
+        [line] { line->selectAll(); });
+    menu.exec(AGlobalPos);
 }
 
 bool TKCustomEdit::AcceptText(Qt::KeyboardModifiers Shift)

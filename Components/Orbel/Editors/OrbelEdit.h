@@ -260,6 +260,12 @@ protected:
     virtual bool RevertText(Qt::KeyboardModifiers Shift);
     // Enter: the text becomes the new revert point.
     virtual bool AcceptText(Qt::KeyboardModifiers Shift);
+    // The edit menu's Paste: as Ctrl+V pastes into this edit.
+    virtual void PasteFromMenu();
+    // A line edit's right-click menu: its items named ("edit-undo",
+    // "edit-cut", "edit-copy", "edit-paste", "edit-delete", "select-all"),
+    // each going the way its key goes, none that changes a read-only edit.
+    void ShowEditMenu(const QPoint &AGlobalPos);
     // Where the edit window lies inside the frame.
     virtual QRect GetEditingRect() const;
     // Clears a typed character the edit does not accept.

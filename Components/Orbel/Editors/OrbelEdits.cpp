@@ -338,7 +338,17 @@ bool TKNumericEdit::IsInputComplete(const QString &Text, int MaxLength) const
 
 QString TKNumericEdit::GetAsValue() const
 {
-    return FilterChars(WindowText());
+    QString v = FilterChars(WindowText());
+    // More places than the edit takes (a pasted "12.345"): the value is the
+    // one shown, rounded as the display rounds it.
+    const int p = int(v.indexOf(FDecimalSeparator));
+    double x = 0;
+    if (FPrecision > 0 && p >= 0 && v.size() - p - 1 > FPrecision && ReadNumber(v, x)) {
+        v = QString::number(LocaleFormat::RoundHalfEven(x, FPrecision), 'f', FPrecision);
+        if (FDecimalSeparator != u'.')
+            v.replace(u'.', FDecimalSeparator);
+    }
+    return v;
 }
 
 void TKNumericEdit::SetAsValue(const QString &Value)

@@ -2014,6 +2014,7 @@ bool TKCustomGridControl::EditorKeyDown(int Key, Qt::KeyboardModifiers Modifiers
     case Qt::Key_Escape:
         EndEditing();
         setFocus(Qt::OtherFocusReason);
+        DoEditCancel();
         return true;
     case Qt::Key_Up:
         Close();

@@ -483,6 +483,8 @@ protected:
     virtual void DoEdit(int ACol, int ARow, const QString &Value);
     virtual void DoEditAccept(int ACol, int ARow, QString &Value, bool &Accept);
     virtual void DoEditExit(int ACol, int ARow, const QString &OldValue, const QString &NewValue, bool Accept);
+    // Escape closed the cell's editor without taking its text.
+    virtual void DoEditCancel() {}
     virtual void DoFooterClick(int ACol);
     virtual void DoHeaderClick(int ACol);
     virtual void DoHeaderDblClick(int ACol);

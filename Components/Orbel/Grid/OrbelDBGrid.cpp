@@ -457,6 +457,14 @@ void TKDBGrid::LinkDataSetChanged()
     // rows read anew by a reload or a reopen) are fitted again.
     const TDataSet *DS = FDataLink->DataSet();
     const quint32 Epoch = DS ? DS->Epoch() : 0;
+    if (Epoch != FFittedEpoch) {
+        // Rows read anew: an open editor and a row the grid added belong to
+        // the rows that went, and would write into whatever record now has
+        // their row number.
+        EndEditing();
+        FDataLink->FAppended = false;
+        FDataLink->FModified = false;
+    }
     if (RowCount() != FittedRowCount() || Epoch != FFittedEpoch) {
         FFittedEpoch = Epoch;
         RowsArrived();
@@ -854,6 +862,20 @@ void TKDBGrid::NextRow(TKShiftState Shift)
     }
     if (IsDataSetAvailable() && AutoAppendAtEof)
         AddRow(1, nullptr, true);
+}
+
+void TKDBGrid::DoEditCancel()
+{
+    // A row the grid added and nothing was entered in: Escape takes it away.
+    if (!IsDataSetAvailable() || !Appended() || Modified() || RowCount() == 0)
+        return;
+    FDataLink->FAppended = false;
+    DeleteRow(RowCount() - 1);
+    FDataLink->FModified = false;
+    if (const int Row = qMin(GetCurrentRow(), RowCount() - 1); Row >= 0) {
+        FCurrentRow = Row;
+        DoSelectCell(CurrentColumn(), Row);
+    }
 }
 
 void TKDBGrid::PriorRow(TKShiftState Shift)

@@ -137,6 +137,7 @@ protected:
     void SetupColumnHandler(TKColumnHandler *) override {}
     void ColumnHandlerChange(TKColumnHandler *Handler) override;
     void DoAfterEdit(int ACol, int ARow, const QString &Value) override;
+    void DoEditCancel() override;
     void DoSelectCell(int ACol, int ARow) override;
 
     // Link notifications.

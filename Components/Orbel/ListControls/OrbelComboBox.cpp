@@ -968,6 +968,11 @@ void TKCustomComboBox::PasteText(const QString &Text)
     DoChange();
 }
 
+void TKCustomComboBox::PasteFromMenu()
+{
+    PasteText(QApplication::clipboard()->text());
+}
+
 bool TKCustomComboBox::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == EditWindow()) {

@@ -217,6 +217,8 @@ protected:
     void ColorChanged() override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void hideEvent(QHideEvent *Event) override;
+    // The edit menu's Paste resolves the text as Ctrl+V does.
+    void PasteFromMenu() override;
 
     void SyncValueWithItems();
     void ChangeItemIndex(const QString &Caption, int Index);

@@ -219,6 +219,8 @@ void TKCustomCaptionBar::SetCaption(const QString &Value)
 {
     if (FCaption == Value)
         return;
+    // Another screen's caption: the list of the last one's rows goes.
+    CloseUp();
     FCaption = Value;
     UpdateTitleWidth();
     Change();
@@ -463,6 +465,7 @@ void TKCustomCaptionBar::FreeList()
         return;
     TKCaptionDropDownList *List = FList;
     FList = nullptr;
+    qApp->removeEventFilter(this);
     List->hide();
     // The list may be inside its own mouse handler.
     List->deleteLater();
@@ -498,6 +501,7 @@ void TKCustomCaptionBar::DropDown()
     List->SetHighlightColor(FDropDownHighlightColor);
     List->OnClickListBox = [this](QObject *) { AcceptCaption(); };
     FList = List;
+    qApp->installEventFilter(this);
 
     const int W = IconWidth();
     const QRect A = GetTitleArea(rect()).translated(W + FSpace, 0);
@@ -608,6 +612,24 @@ void TKCustomCaptionBar::focusOutEvent(QFocusEvent *Event)
     QWidget::focusOutEvent(Event);
     if (Event->reason() != Qt::PopupFocusReason)
         CloseUp();
+}
+
+void TKCustomCaptionBar::hideEvent(QHideEvent *Event)
+{
+    CloseUp();
+    QWidget::hideEvent(Event);
+}
+
+bool TKCustomCaptionBar::eventFilter(QObject *Watched, QEvent *Event)
+{
+    const QEvent::Type Type = Event->type();
+    if (FList && Watched->isWidgetType()
+        && (Type == QEvent::MouseButtonPress || Type == QEvent::NonClientAreaMouseButtonPress)) {
+        auto *W = static_cast<QWidget *>(Watched);
+        if (W != this && W != FList && !FList->isAncestorOf(W))
+            CloseUp();
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 bool TKCustomCaptionBar::event(QEvent *Event)

@@ -173,7 +173,11 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
     void wheelEvent(QWheelEvent *Event) override;
     void focusOutEvent(QFocusEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
     bool event(QEvent *Event) override;
+    // While the list is open: a press anywhere but the bar and its list
+    // closes it, as a click on Back or a toolbar action takes no focus.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     template <typename T> void SetChange(T &Field, T Value)

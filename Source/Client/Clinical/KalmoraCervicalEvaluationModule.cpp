@@ -133,7 +133,3 @@ std::vector<TKalmoraEvaluationModuleForm::TOpenStep> TKalmoraCervicalEvaluationM
     };
 }
 
-QList<TKDBGrid *> TKalmoraCervicalEvaluationModuleForm::PostedGrids() const
-{
-    return {grdPosture, grdRangeOfMotion, grdMyotomes, grdDermatomes, grdFunctionalTest, grdShortTermGoal, grdLongTermGoal};
-}

@@ -23,7 +23,6 @@ public:
     TKDBGrid *grdDermatomes = nullptr;
     TKDBGrid *grdFunctionalTest = nullptr;
 
-    QList<TKDBGrid *> PostedGrids() const override;
 
 protected:
     std::vector<TOpenStep> OpenSteps() override;

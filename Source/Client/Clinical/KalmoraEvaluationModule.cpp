@@ -519,6 +519,15 @@ void TKalmoraEvaluationModuleForm::BeforeApply(const QString &ADataSetName, bool
         grid->ApplyChanges();
 }
 
+QList<TKDBGrid *> TKalmoraEvaluationModuleForm::PostedGrids() const
+{
+    QList<TKDBGrid *> grids;
+    for (TKDBGrid *grid : findChildren<TKDBGrid *>())
+        if (grid->DataSource())
+            grids << grid;
+    return grids;
+}
+
 bool TKalmoraEvaluationModuleForm::AcceptStatus(bool AProvider, const QString &ACode)
 {
     return !TodaysGoalsMissing(ACode) && TKalmoraDocumentModuleForm::AcceptStatus(AProvider, ACode);

@@ -70,8 +70,9 @@ protected:
     // Opens the steps in order; a dataset that does not come back stops the
     // chain, leaving the rest of the form unbound.
     void OpenChain(const std::vector<TOpenStep> &ASteps);
-    // The grids to post before a save, in the form's order.
-    virtual QList<TKDBGrid *> PostedGrids() const = 0;
+    // The grids posted before a save: every grid of the form bound to its
+    // rows, so a score left in an open cell is sent whatever grid holds it.
+    QList<TKDBGrid *> PostedGrids() const;
     // The form's own record and item grids in opening order.
     virtual std::vector<TOpenStep> OpenSteps() = 0;
 

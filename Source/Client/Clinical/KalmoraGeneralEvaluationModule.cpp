@@ -171,8 +171,3 @@ std::vector<TKalmoraEvaluationModuleForm::TOpenStep> TKalmoraGeneralEvaluationMo
     };
 }
 
-QList<TKDBGrid *> TKalmoraGeneralEvaluationModuleForm::PostedGrids() const
-{
-    return {FOldStyle ? grdStrengthOld : grdStrength, grdRangeOfMotion, grdFunctionalTest, grdShortTermGoal,
-            grdLongTermGoal};
-}

@@ -25,7 +25,6 @@ public:
     TKDBGrid *grdRangeOfMotion = nullptr;
     TKDBGrid *grdFunctionalTest = nullptr;
 
-    QList<TKDBGrid *> PostedGrids() const override;
 
 protected:
     std::vector<TOpenStep> OpenSteps() override;

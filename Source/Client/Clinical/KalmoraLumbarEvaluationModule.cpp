@@ -130,8 +130,3 @@ std::vector<TKalmoraEvaluationModuleForm::TOpenStep> TKalmoraLumbarEvaluationMod
     };
 }
 
-QList<TKDBGrid *> TKalmoraLumbarEvaluationModuleForm::PostedGrids() const
-{
-    return {grdPosture,     grdRangeOfMotion, grdMyotomes,      grdDermatomes,
-            grdSpecialTest, grdPalpation,     grdShortTermGoal, grdLongTermGoal};
-}

@@ -27,7 +27,6 @@ public:
     TKDBGrid *grdSpecialTest = nullptr;
     TKDBGrid *grdPalpation = nullptr;
 
-    QList<TKDBGrid *> PostedGrids() const override;
 
 protected:
     std::vector<TOpenStep> OpenSteps() override;

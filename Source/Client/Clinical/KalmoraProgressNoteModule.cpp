@@ -533,8 +533,10 @@ bool TKalmoraProgressNoteModuleForm::OpenNote()
     TField *in = note->FieldByName(QStringLiteral("TIME_IN"));
     TField *out = note->FieldByName(QStringLiteral("TIME_OUT"));
     TField *total = note->FieldByName(QStringLiteral("TREATMENT_DURATION"));
+    // Only a note this user may change takes the duration: on a signed one it
+    // would stay pending and refuse every later save of the screen.
     if (g && g->AutoCalcDuration() && !in->IsNull() && !out->IsNull() && in->AsInteger() < out->AsInteger()
-        && total->IsNull()) {
+        && total->IsNull() && EditableNote(note)) {
         note->Edit();
         total->SetAsInteger(out->AsInteger() - in->AsInteger());
         note->Post();
@@ -630,6 +632,7 @@ void TKalmoraProgressNoteModuleForm::EditorEntered(QTextEdit *AEditor)
 void TKalmoraProgressNoteModuleForm::PageChanged(int AIndex)
 {
     const int left = std::exchange(FShownPage, AIndex);
+    FollowShownPage(AIndex);
     if (IsUpdating())
         return;
     // The page being left holds the latest text: the SOAP page all four
@@ -640,6 +643,26 @@ void TKalmoraProgressNoteModuleForm::PageChanged(int AIndex)
         CopySection(Sections[left - 1], true);
     if (Module())
         Module()->SetContexts(QStringLiteral("ActivePage"), AIndex);
+}
+
+// What the formatting bar, a paragraph or a recent note acts on is the
+// editor the user sees: the section's own view on its page, its SOAP view on
+// the SOAP page (a hidden view is overwritten when its page shows).
+void TKalmoraProgressNoteModuleForm::FollowShownPage(int AIndex)
+{
+    QTextEdit *shown = nullptr;
+    if (AIndex >= 1 && AIndex <= 4)
+        shown = Sections[AIndex - 1].Single;
+    else if (AIndex == 0)
+        for (const TSection &s : Sections)
+            if (FCurrentEditor == s.Soap || FCurrentEditor == s.Single)
+                shown = s.Soap;
+    if (shown == FCurrentEditor)
+        return;
+    if (shown)
+        EditorEntered(shown);
+    else
+        FCurrentEditor = nullptr;
 }
 
 // The other views brought level with the page shown.
@@ -797,8 +820,12 @@ void TKalmoraProgressNoteModuleForm::SaveNote()
 // typed away from its author.
 bool TKalmoraProgressNoteModuleForm::Editable() const
 {
+    return EditableNote(NoteRecord());
+}
+
+bool TKalmoraProgressNoteModuleForm::EditableNote(const TDataSet *note) const
+{
     using namespace KalmoraProgressNoteModuleLocal;
-    const TDataSet *note = NoteRecord();
     if (!note || !LockedBy().isEmpty() || !Granted(ModuleID, KALMORA_PERMISSION_EDIT))
         return false;
     if (FieldValue::Text(note, "STATUS_PRIMARY") == KalmoraNoteStatus::CompleteSigned

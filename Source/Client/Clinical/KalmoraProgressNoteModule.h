@@ -147,6 +147,8 @@ public:
     QString LockedBy() const;
     // Whether the sections may be edited now (lock, rights, statuses, providers).
     bool Editable() const;
+    // Whether this user may change ANote (a loaded note's row).
+    bool EditableNote(const TDataSet *ANote) const;
     // A field of the note as the screen shows it (pending edits included).
     QVariant NoteValue(const QString &AField) const;
 
@@ -274,6 +276,7 @@ private:
     void WriteSections(TDataSet *ANote);
     void EditorEntered(QTextEdit *AEditor);
     void PageChanged(int AIndex);
+    void FollowShownPage(int AIndex);
     // Both views of every section, or of one, brought level with the other.
     void CopyViews(bool AToSoap);
     void CopySection(TSection &ASection, bool AToSoap);

@@ -42,7 +42,3 @@ std::vector<TKalmoraEvaluationModuleForm::TOpenStep> TKalmoraReEvaluationModuleF
     };
 }
 
-QList<TKDBGrid *> TKalmoraReEvaluationModuleForm::PostedGrids() const
-{
-    return {grdShortTermGoal};
-}

@@ -16,7 +16,6 @@ public:
     TKMemo *memSubjectiveStatus = nullptr;
     TKMemo *memTreatmentPlanComments = nullptr;
 
-    QList<TKDBGrid *> PostedGrids() const override;
 
 protected:
     std::vector<TOpenStep> OpenSteps() override;

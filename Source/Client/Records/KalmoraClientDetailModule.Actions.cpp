@@ -150,8 +150,20 @@ void TKalmoraClientDetailModuleForm::PrintShownContactLabel()
 
 bool TKalmoraClientDetailModuleForm::NewTreatmentAllowed() const
 {
+    // Only the rows of the client shown count: after "New Client" the last
+    // client's rows stay loaded until the new one is saved.
+    const int shown = GetClientID();
+    if (shown <= 0)
+        return false;
+    const auto ofShown = [shown](TDataSet *ARows, const char *AClientField) {
+        if (!ARows || ARows->IsEmpty())
+            return false;
+        const TField *f = ARows->FindField(QLatin1String(AClientField));
+        return !f || f->AsInteger() == shown;
+    };
+    TDataSet *client = DataSetByName(KalmoraClientDetailModuleActions::ClientDetailName);
     TDataSet *incidents = dsIncidents ? dsIncidents->DataSet() : nullptr;
-    const bool hasIncident = LastIncidentID() > 0 || (incidents && !incidents->IsEmpty());
+    const bool hasIncident = (ofShown(client, "ID") && LastIncidentID() > 0) || ofShown(incidents, "CLIENT_ID");
     return hasIncident && !ChargesAndNotesExclusive()
            && Granted(20010, KALMORA_PERMISSION_ACCESS, Context("LocationID"));
 }
@@ -204,6 +216,8 @@ void TKalmoraClientDetailModuleForm::NewClient()
         source->CancelChanges();
         source->Clear();
     }
+    // The photo shows the new client's (none yet), not the row still loaded.
+    dsPhoto->SetDataSet(nullptr);
     EndUpdate();
     // The boxes emptied quietly: their labels still show the last client's
     // doctor and employer.

@@ -641,13 +641,11 @@ void TKalmoraClientDetailModuleForm::AddClientContactRow()
         return;
     grdContacts->ApplyEditing();
     ds->CheckBrowseMode();
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
-                                     {QStringLiteral("SEQ_CLIENTCONTACT"), 1}));
-    ds->Append();
-    ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
-    ds->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(GetClientID());
-    ds->Post();
-    MarkChanged(ClientDetailLocal::ClientContacts);
+    // The grid's own new row (its ID and client from the grid's defaults):
+    // Escape or a save with nothing entered takes it away, and the contact
+    // accepted in it marks the change.
+    if (!grdContacts->AddRow(1, nullptr, false))
+        return;
     if (grdContacts->isVisible()) {
         grdContacts->setFocus();
         // The new row is filled in at once, from its name.
@@ -895,6 +893,10 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewActivate(QObject *Send
     TKalmoraDetailModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
     // Whether the home-exercise platform's actions show is the view's, not a tab's.
     UpdatePhysiotecActions();
+    // The notes and documents are offered only where the practice keeps them.
+    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    for (TCustomAction *a : {actActivityByProgressNote, actNewProgressNote, actActivityByDocument})
+        a->SetVisible(emr);
     const int clientID = GetClientID();
     if (clientID > 0 && LoginUser()) {
         LoginUser()->SetScheduleLastClientID(clientID);
@@ -956,6 +958,14 @@ void TKalmoraClientDetailModuleForm::WireContactEdits()
     // value of a saved client's row is a change to send.
     for (TKCustomColumn *c : std::initializer_list<TKCustomColumn *>{colContactName, colReferenceNo, colIncident})
         c->SetOptions(c->Options() + kcoCanEdit);
+    grdContacts->SetOptions(grdContacts->Options() + kgoUseDefaultValues);
+    grdContacts->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
+        if (AField.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                       {QStringLiteral("SEQ_CLIENTCONTACT"), 1}));
+        else if (AField.compare(QLatin1String("CLIENT_ID"), Qt::CaseInsensitive) == 0)
+            AValue = QString::number(GetClientID());
+    };
     grdContacts->OnEditAccept = [this](QObject *, int ACol, int, QString &AValue, bool &) {
         if (ACol > 0 && !AValue.isEmpty() && GetClientID() > 0)
             MarkChanged(ClientDetailLocal::ClientContacts);
@@ -1152,6 +1162,7 @@ bool TKalmoraClientDetailModuleForm::CreateNewClient()
             client->FieldByName(QStringLiteral("FILE_NUMBER"))->SetAsString(number);
         }
         client->Post();
+        dsPhoto->SetDataSet(client);
     }
     if (TKCustomModule *module = Module()) {
         TKCustomModule *previous = module->NextModule(-1);

@@ -81,9 +81,10 @@ protected:
         InstallKalmoraServiceRegistry();
         Server.Start(QStringLiteral(":memory:"), 0, true);
     }
-    // Shows the main window and signs the administrator in through its
-    // "Sign in" and the sign-in dialog, typed as a user types.
-    void StartDay()
+    // Shows the main window and signs the user (the administrator unless
+    // named) in through its "Sign in" and the sign-in dialog, typed as a
+    // user types.
+    void StartDay(const QString &AUser = QStringLiteral("admin"), const QString &APassword = QStringLiteral("admin"))
     {
         Res = std::make_unique<TDayResources>();
         ASSERT_NO_FATAL_FAILURE(Res->Connect(Server.Port(), QStringLiteral("203.0.113.5"), QStringLiteral("Test")));
@@ -91,9 +92,9 @@ protected:
         W->resize(1400, 900);
         W->show();
         QApplication::setActiveWindow(W.get());
-        WhenShown<TKalmoraLoginDialogForm>([](TKalmoraLoginDialogForm *D) {
-            Type(D->edtUserName, QStringLiteral("admin"));
-            Type(D->edtPassword, QStringLiteral("admin"));
+        WhenShown<TKalmoraLoginDialogForm>([AUser, APassword](TKalmoraLoginDialogForm *D) {
+            Type(D->edtUserName, AUser);
+            Type(D->edtPassword, APassword);
             D->cbxLoginLocations->ChangeValue(QStringLiteral("1")); // the demo's main office
             QTest::mouseClick(D->btnOK, Qt::LeftButton);
         });

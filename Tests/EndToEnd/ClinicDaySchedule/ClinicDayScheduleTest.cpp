@@ -323,6 +323,42 @@ TEST_F(ClinicDaySchedule, CheckInAndCheckOutStoreTheTimeAndMarkTheBox)
     }
 }
 
+// The front desk checks a client in who was checked in at 9:10: a time that
+// is none ("1375") is refused and stays in the box to be mended, and the
+// right one typed over it ("0955") is what the appointment stores.
+TEST_F(ClinicDaySchedule, AWrongCheckInTimeStaysToBeMendedAndTheMendedOneIsStored)
+{
+    const int desk = Server.AddUser(QStringLiteral("fran"), QStringLiteral("fran-pw1!"), QStringLiteral("Fran"), 1);
+    Server.SetPrivilege(desk, 1, 10030, 0x8000 | 7);
+    Server.SetPrivilege(desk, 1, 21010, 0x8000 | 7);
+    ASSERT_NO_FATAL_FAILURE(StartDay(QStringLiteral("fran"), QStringLiteral("fran-pw1!")));
+    ASSERT_NO_FATAL_FAILURE(OpenBook());
+    Book->NowMinutes = [] { return 0; };
+    const TCell cell = ClickAppointment(true);
+    ASSERT_GT(cell.ID, 0);
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET CHECKIN_TIME = 550 WHERE ID = ?"), {cell.ID});
+    bool stayed = false;
+    QString kept;
+    WhenShown<TKalmoraCheckInOutTimeDialogForm>([&](TKalmoraCheckInOutTimeDialogForm *d) {
+        d->edtTime->setFocus();
+        d->edtTime->SelectAll();
+        QTest::keyClicks(d->edtTime->EditWindow(), QStringLiteral("1375"));
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        QApplication::processEvents();
+        stayed = d->isVisible();
+        kept = d->edtTime->Text();
+        QApplication::setActiveWindow(d);
+        d->edtTime->setFocus();
+        d->edtTime->SelectAll();
+        QTest::keyClicks(d->edtTime->EditWindow(), QStringLiteral("0955"));
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    PressAction("actCheckIn");
+    EXPECT_TRUE(stayed) << "the wrong time closed the dialog";
+    EXPECT_EQ(kept, QStringLiteral("1375"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CHECKIN_TIME FROM APPOINTMENT WHERE ID = ?"), {cell.ID}).toInt(), 595);
+}
+
 // A double click on an appointment's text opens its client's record, however
 // narrow the week's columns make the box.
 TEST_F(ClinicDaySchedule, DoubleClickOnAnAppointmentOpensItsClient)

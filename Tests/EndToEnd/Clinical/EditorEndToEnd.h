@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -116,6 +117,26 @@ protected:
             Res.reset();
         }
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, AAnswerYes));
+    }
+
+    // Signs in (out of any session first) as a clinician who is AProvider and
+    // holds only ARights (module, mask) at the main office.
+    void SignInAsClinician(const QList<QPair<int, int>> &ARights, int AProvider, bool AAnswerYes = true)
+    {
+        if (Res) {
+            Manager.reset();
+            Res->SignOut();
+            Res.reset();
+        }
+        const QString name = QStringLiteral("clara");
+        int user = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = ?"), {name}));
+        if (user <= 0)
+            user = Server.AddUser(name, QStringLiteral("clara-pw1!"), QStringLiteral("Clara"), 1);
+        for (const auto &[module, mask] : ARights)
+            Server.SetPrivilege(user, 1, module, mask);
+        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"),
+                    {AProvider > 0 ? QVariant(AProvider) : QVariant(), user});
+        ASSERT_NO_FATAL_FAILURE(SignIn(name, QStringLiteral("clara-pw1!"), 1, AAnswerYes));
     }
 
     int FAdmin = 0;

@@ -37,7 +37,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QMap>
 #include <QTest>
+#include <iostream>
 
 namespace EvaluationFormsEndToEndTest {
 
@@ -353,6 +355,75 @@ TEST_F(EvaluationFormsEndToEnd, CompletingAsksForTodaysGoalsOnlyWhenThePracticeR
         Res->GlobalSettings()->SetRequiredTodayGoals(false);
         CloseActive();
     }
+}
+
+// Every evaluation form of the registry, each grid of it: a score left in an
+// open cell (the user presses Save without leaving it) is what the save
+// stores and what the form shows when opened again. Typed as a clinician who
+// holds only the document editor's rights.
+TEST_F(EvaluationFormsEndToEnd, EveryGridOfEveryEvaluationSavesAValueLeftInItsOpenCell)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInAsClinician({{10017, 0x8000 | 7}}, DemoProvider));
+    int grids = 0, forms = 0;
+    for (TKCustomModuleClass c : RegisteredModuleClasses()) {
+        TKCustomModuleFormClass fc = c->FormClass();
+        if (!fc || !fc->MetaObject()->inherits(&TKalmoraEvaluationModuleForm::staticMetaObject))
+            continue;
+        const QString module = c->ModuleName();
+        SCOPED_TRACE(module.toStdString());
+        const int document = VarToInt(Scalar(QStringLiteral("SELECT MIN(ID) FROM DOCUMENT WHERE CONTACT_ID = 101 AND "
+                                                            "DOCUMENTNAME_ID = ?"),
+                                             {TKalmoraDocumentModuleForm::PrintCodeOf(module)}));
+        ASSERT_GT(document, 0) << "no demo evaluation";
+        Server.Exec(QStringLiteral("UPDATE DOCUMENT SET STATUS = 'X', STATUS_PRIMARY = 'X', LOCKED = 'N', SIGN_STAMP = "
+                                   "NULL WHERE ID = ?"),
+                    {document});
+        TKalmoraEvaluationModuleForm *form = OpenAny(module, document);
+        ASSERT_TRUE(form);
+        ++forms;
+        // Grid name -> (field, typed) for each grid a score was left open in.
+        QMap<QString, QPair<QString, QString>> typed;
+        for (TKDBGrid *grid : form->findChildren<TKDBGrid *>()) {
+            if (!grid->DataSource() || grid->RowCount() == 0 || grid->ReadOnly || !grid->isVisible())
+                continue;
+            // The first column whose text editor holds a score the save sends.
+            int col = -1;
+            for (int i = 0; i < grid->Columns()->Count() && col < 0; ++i) {
+                if (!grid->Columns()->Items(i)->Options().Contains(kcoCanEdit))
+                    continue;
+                grid->EditCell(i, 0, true);
+                const bool text = qobject_cast<TKCustomTextEdit *>(grid->InplaceEdit()) != nullptr;
+                grid->EndEditing();
+                form->ClearChanges();
+                QString value = QStringLiteral("x");
+                bool accept = true;
+                if (text && grid->OnEditAccept)
+                    grid->OnEditAccept(grid, i, 0, value, accept);
+                if (text && form->IsModified())
+                    col = i;
+                form->ClearChanges();
+            }
+            if (col < 0)
+                continue;
+            const QString value = QStringLiteral("%1").arg(61 + grids);
+            TypeInCell(grid, col, 0, value);
+            ASSERT_TRUE(form->ApplyChanges()) << grid->objectName().toStdString();
+            typed.insert(grid->objectName(), {grid->Columns()->Items(col)->FieldName(), value});
+            ++grids;
+        }
+        EXPECT_FALSE(typed.isEmpty()) << "no grid takes a score";
+        CloseActive();
+        form = OpenAny(module, document);
+        ASSERT_TRUE(form);
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
+            auto *grid = form->findChild<TKDBGrid *>(it.key());
+            ASSERT_TRUE(grid);
+            EXPECT_EQ(grid->FieldByName(it.value().first, 0), it.value().second) << it.key().toStdString();
+        }
+        CloseActive();
+    }
+    EXPECT_GE(forms, 4);
+    std::cout << "evaluation forms: " << forms << ", grids saving a value left in an open cell: " << grids << "\n";
 }
 
 } // namespace EvaluationFormsEndToEndTest

@@ -9,6 +9,7 @@
 #include "Clinical/KalmoraParagraphDialog.h"
 #include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
 #include "Clinical/KalmoraProgressNoteModule.h"
+#include "Clinical/KalmoraParagraphTree.h"
 #include "Clinical/KalmoraSignatureDialog.h"
 #include "FieldFormat.h"
 #include "Finally.h"
@@ -1307,6 +1308,115 @@ TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)
     };
     for (const auto &[shown, signer] : cases)
         EXPECT_EQ(KalmoraSignerName(QString::fromUtf8(shown)), QString::fromUtf8(signer)) << shown;
+}
+
+// The note editor as the clinician who wrote the demo notes, holding only the
+// note editor's rights (and the right to sign).
+class ProgressNoteAsClinician : public TEditorEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        StartAsEditor();
+        ASSERT_NO_FATAL_FAILURE(SignInAsClinician({{10016, 0x8000 | 7}, {21500, 0x8000}},
+                                                  VarToInt(Server.Scalar(QStringLiteral(
+                                                      "SELECT PROVIDER_ID FROM PROGRESS_NOTE WHERE ID = 902")))));
+    }
+
+    TKalmoraProgressNoteModuleForm *OpenNote(int ANote)
+    {
+        return OpenLoadedEditor<TKalmoraProgressNoteModuleForm>(
+            *Manager, QStringLiteral("M_0_J"),
+            {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID"), QStringLiteral("Chargeable")},
+            {ANote, 101, true}, [&](TKalmoraProgressNoteModuleForm *AForm) { return AForm->LoadedNoteID() == ANote; });
+    }
+
+    static void ShowPage(TKalmoraProgressNoteModuleForm *ANote, int APage)
+    {
+        QTabBar *bar = ANote->pgcSOAP->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(APage).center());
+        ASSERT_EQ(ANote->pgcSOAP->currentIndex(), APage);
+    }
+};
+
+// The cursor left in the SOAP page's Subjective, the paragraph library taking
+// the focus, then the Subjective page shown: what a paragraph or a recent note inserts lands on the page the user
+// sees, stays when the SOAP page shows again and is saved.
+TEST_F(ProgressNoteAsClinician, InsertsLandInTheEditorShownAndAreSaved)
+{
+    const struct
+    {
+        const char *Name;
+        std::function<void(TKalmoraProgressNoteModuleForm *)> Insert;
+        const char *Inserted;
+    } inserts[] = {
+        {"paragraph",
+         [](TKalmoraProgressNoteModuleForm *ANote) {
+             ANote->FParagraphs->Select(TKalmoraParagraphTree::ParagraphTag, 3);
+             EXPECT_TRUE(ANote->actInsertParagraph->Execute());
+         },
+         "Educated client on sitting posture and workstation set-up."},
+        {"recent note",
+         [](TKalmoraProgressNoteModuleForm *ANote) {
+             ANote->FillRecentNotes();
+             ASSERT_FALSE(ANote->mnuRecentNotes->actions().isEmpty());
+             ANote->mnuRecentNotes->actions().first()->trigger();
+         },
+         "Pain down to 4/10, sleeping better."},
+    };
+    for (const auto &insert : inserts) {
+        SCOPED_TRACE(insert.Name);
+        TKalmoraProgressNoteModuleForm *note = OpenNote(NoTextNote);
+        ASSERT_TRUE(note);
+        ASSERT_NO_FATAL_FAILURE(ShowPage(note, 0));
+        QTextEdit *soap = note->Sections[0].Soap;
+        soap->setFocus();
+        soap->moveCursor(QTextCursor::End);
+        // The user turns to the paragraph library, then to the Subjective page.
+        note->FParagraphs->Tree->setFocus();
+        ASSERT_NO_FATAL_FAILURE(ShowPage(note, 1));
+        QTextEdit *single = note->Sections[0].Single;
+        single->moveCursor(QTextCursor::End);
+        insert.Insert(note);
+        const QString inserted = QString::fromLatin1(insert.Inserted);
+        EXPECT_TRUE(single->toPlainText().contains(inserted)) << single->toPlainText().toStdString();
+        ASSERT_NO_FATAL_FAILURE(ShowPage(note, 0));
+        EXPECT_TRUE(soap->toPlainText().contains(inserted)) << soap->toPlainText().toStdString();
+        ASSERT_TRUE(note->ApplyChanges());
+        EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT SUBJECTIVE_TEXT FROM PROGRESS_NOTE WHERE ID = ?"), {NoTextNote})
+                        .toString()
+                        .contains(inserted));
+        Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET SUBJECTIVE = NULL, SUBJECTIVE_TEXT = NULL WHERE ID = ?"),
+                    {NoTextNote});
+        note->Module()->Close();
+        QApplication::processEvents();
+    }
+}
+
+// An older signed note with its times and no duration, opened while the
+// practice calculates durations: nothing of the row is pending, so the
+// comment saved next goes through and the signed row keeps its duration empty.
+TEST_F(ProgressNoteAsClinician, ASignedNoteWithoutADurationTakesACommentWhileDurationsAreCalculated)
+{
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET TIME_IN = 540, TIME_OUT = 600, TREATMENT_DURATION = NULL "
+                               "WHERE ID = ?"),
+                {SignedNote});
+    Res->GlobalSettings()->SetAutoCalcDuration(true);
+    TKalmoraProgressNoteModuleForm *note = OpenNote(SignedNote);
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->IsModified()) << "loading changed the signed note";
+    WhenShown<TKalmoraCommentDialogForm>([](TKalmoraCommentDialogForm *d) {
+        d->edtComments->setPlainText(QStringLiteral("Seen by the surgeon."));
+        d->btnOK->click();
+    });
+    EXPECT_TRUE(note->actComments->Execute());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COMMENTS FROM PROGRESS_NOTE WHERE ID = ?"), {SignedNote}).toString(),
+              QStringLiteral("Seen by the surgeon."));
+    EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT TREATMENT_DURATION FROM PROGRESS_NOTE WHERE ID = ?"), {SignedNote})
+                    .isNull());
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    Res->Shown.clear();
+    Res->GlobalSettings()->SetAutoCalcDuration(false);
 }
 
 } // namespace

@@ -13,8 +13,11 @@
 #include "Modules/OrbelCustomModule.h"
 #include "Variants.h"
 #include "../Clinical/EditorEndToEnd.h"
+#include "../../Support/UserTyping.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -70,6 +73,26 @@ void TypeInto(QWidget *AControl, const QString &AText)
     window->setFocus();
     QMetaObject::invokeMethod(window, "selectAll");
     QTest::keyClicks(window, AText);
+}
+
+// Replaces the control's text by pasting, as the user does: a line through
+// its right-click menu, a text of several lines by Ctrl+V.
+void PasteInto(QWidget *AControl, const QString &AText)
+{
+    QWidget *window = AControl;
+    if (auto *edit = qobject_cast<TKCustomEdit *>(AControl); edit && edit->EditWindow())
+        window = edit->EditWindow();
+    QApplication::clipboard()->setText(AText);
+    AControl->setFocus();
+    window->setFocus();
+    QMetaObject::invokeMethod(window, "selectAll");
+    if (qobject_cast<QLineEdit *>(window)) {
+        EXPECT_TRUE(ChooseFromEditMenu(window, QStringLiteral("edit-paste")));
+        return;
+    }
+    // The key as the keyboard sends it: its text the control character.
+    QTest::sendKeyEvent(QTest::Press, window, Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Release, window, Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
 }
 
 class EditorsKeepTypedValuesEndToEnd : public TEditorEndToEnd
@@ -187,6 +210,10 @@ protected:
         return controls;
     }
 
+    // Every editor of the registry, a value entered by AEnter into each text
+    // control, through every view change and the save.
+    void CheckEveryEditor(const std::function<void(QWidget *, const QString &)> &AEnter, const char *AWay);
+
     // What each typed control must show; failures name the editor and control.
     void ExpectShown(TKalmoraEmbeddedModuleForm *AForm, const QMap<QString, QString> &ATyped, const QString &AWhen,
                      const QString &AEditor)
@@ -200,6 +227,17 @@ protected:
 };
 
 TEST_F(EditorsKeepTypedValuesEndToEnd, EveryEditorKeepsAndSavesWhatIsTypedThroughEveryViewChange)
+{
+    CheckEveryEditor(TypeInto, "typed");
+}
+
+TEST_F(EditorsKeepTypedValuesEndToEnd, EveryEditorKeepsAndSavesWhatIsPastedThroughEveryViewChange)
+{
+    CheckEveryEditor(PasteInto, "pasted");
+}
+
+void EditorsKeepTypedValuesEndToEnd::CheckEveryEditor(const std::function<void(QWidget *, const QString &)> &AEnter,
+                                                      const char *AWay)
 {
     const QList<TEditorCase> editors = Editors();
     ASSERT_FALSE(editors.isEmpty());
@@ -218,7 +256,7 @@ TEST_F(EditorsKeepTypedValuesEndToEnd, EveryEditorKeepsAndSavesWhatIsTypedThroug
             for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
                 if (typed.contains(it.key()))
                     continue;
-                TypeInto(it.value(), QStringLiteral("%1").arg(7100 + controls + int(typed.size())));
+                AEnter(it.value(), QStringLiteral("%1").arg(7100 + controls + int(typed.size())));
                 typed.insert(it.key(), Shown(it.value()));
             }
             RecordArea(form)->setFocus();
@@ -252,7 +290,7 @@ TEST_F(EditorsKeepTypedValuesEndToEnd, EveryEditorKeepsAndSavesWhatIsTypedThroug
         form->Module()->Close();
         QApplication::processEvents();
     }
-    std::cout << "editors keeping typed values: " << editors.size() << " screens, " << controls
+    std::cout << "editors keeping " << AWay << " values: " << editors.size() << " screens, " << controls
               << " text controls\n";
 }
 

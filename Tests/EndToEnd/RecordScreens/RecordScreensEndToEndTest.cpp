@@ -8,6 +8,7 @@
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdit.h"
+#include "Images/OrbelDBImage.h"
 #include "Kalmora.Resources.Core.h"
 #include "MemTable.h"
 #include "Modules/OrbelCustomModule.h"
@@ -16,6 +17,10 @@
 #include "Variants.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QMap>
 #include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
@@ -218,6 +223,86 @@ protected:
     }
 };
 
+// What a record screen shows of a record besides its edits: each picture
+// (empty or not), each named label's text, each enabled action.
+struct TShownRecord
+{
+    QMap<QString, QString> Shown;
+
+    static TShownRecord Of(QWidget *AForm)
+    {
+        TShownRecord r;
+        for (TKDBImage *image : AForm->findChildren<TKDBImage *>())
+            r.Shown.insert(QStringLiteral("picture ") + image->objectName(),
+                           image->Picture().Empty() ? QStringLiteral("none") : QStringLiteral("a picture"));
+        for (QLabel *label : AForm->findChildren<QLabel *>())
+            if (!label->objectName().isEmpty() && label->isVisibleTo(AForm))
+                r.Shown.insert(QStringLiteral("label ") + label->objectName(), label->text());
+        for (TCustomAction *action : AForm->findChildren<TCustomAction *>()) {
+            if (action->objectName().isEmpty())
+                continue;
+            action->Update();
+            r.Shown.insert(QStringLiteral("action ") + action->objectName(),
+                           QStringLiteral("%1%2").arg(action->Visible() ? "shown" : "hidden",
+                                                      action->Enabled() ? " enabled" : ""));
+        }
+        return r;
+    }
+};
+
+// The record screens as a front-desk user holding each of their rights and
+// the client record's "New Treatment", nothing else.
+class NewFromAnOpenRecord : public RecordScreensEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        const int user = Server.AddUser(QStringLiteral("rita"), QStringLiteral("rita-pw1!"), QStringLiteral("Rita"), 1);
+        for (TKCustomModuleClass c : RegisteredModuleClasses())
+            if (TKCustomModuleFormClass f = c->FormClass();
+                f && f->MetaObject()->inherits(&TKalmoraDetailModuleForm::staticMetaObject) && c->ID() > 0)
+                Server.SetPrivilege(user, 1, c->ID(), 0x8000 | 7);
+        // Entering services from the client record ("New Treatment").
+        Server.SetPrivilege(user, 1, 20010, 0x8000);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("rita"), QStringLiteral("rita-pw1!"), 1, true));
+        Res->LoadSettings();
+        Res->GlobalSettings()->SetAllowMultipleSites(true);
+    }
+
+    TKalmoraDetailModuleForm *Open(const TRecordCase &ACase, TKCustomModuleClass AClass, int AID)
+    {
+        QStringList params{QString::fromLatin1(ACase.IDContext)};
+        QVariantList args{AID};
+        if (AClass->MetaObject()->indexOfProperty("LocationID") >= 0 && qstrcmp(ACase.IDContext, "LocationID") != 0) {
+            params << QStringLiteral("LocationID");
+            args << 1;
+        }
+        Manager->ShowModule(QString::fromLatin1(ACase.Module), params, args);
+        TKCustomModule *m = Manager->ActiveModule();
+        auto *form = m ? qobject_cast<TKalmoraDetailModuleForm *>(m->Form()) : nullptr;
+        if (form) {
+            form->show();
+            QApplication::setActiveWindow(form->window());
+            QCoreApplication::processEvents();
+        }
+        return form;
+    }
+
+    // "New" pressed on AForm; what it shows then.
+    static TShownRecord New(TKalmoraDetailModuleForm *AForm, const TRecordCase &ACase)
+    {
+        auto *action = AForm->findChild<TCustomAction *>(QString::fromLatin1(ACase.NewAction));
+        EXPECT_TRUE(action) << ACase.NewAction;
+        if (action) {
+            action->Update();
+            action->Execute();
+        }
+        QCoreApplication::processEvents();
+        return TShownRecord::Of(AForm);
+    }
+};
+
 } // namespace RecordScreensEndToEndTestLocal
 
 using namespace RecordScreensEndToEndTestLocal;
@@ -245,4 +330,59 @@ TEST_F(RecordScreensEndToEnd, EveryRecordScreensNewAddsARowWithItsDefaultsAndLea
         EXPECT_TRUE(covered.contains(name)) << name.toStdString() << ": a record screen without its case";
     std::cout << "new records: " << covered.size() << " of " << screens.size() << " record screens covered, " << Defaults
               << " default values checked in their new rows\n";
+}
+
+// "New" from an open record shows what "New" shows on a screen opened for no
+// record: no picture, label or enabled action of the record that was open.
+TEST_F(NewFromAnOpenRecord, EveryRecordScreensNewShowsNothingOfTheOpenRecord)
+{
+    // The open client shows his photo and has an incident to enter services for.
+    QImage photo(8, 8, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "PNG");
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET PHOTO = ? WHERE ID = 101"), {png});
+    Res->GlobalSettings()->SetEMR(false);
+    int compared = 0, screens = 0;
+    for (const TRecordCase &c : Cases) {
+        SCOPED_TRACE(c.Module);
+        TKCustomModuleClass found = nullptr;
+        for (TKCustomModuleClass m : RegisteredModuleClasses())
+            if (m->ModuleName() == QLatin1String(c.Module))
+                found = m;
+        ASSERT_TRUE(found);
+        int open = Server.Scalar(QString::fromLatin1(c.OpenSql)).toInt();
+        ASSERT_GT(open, 0);
+        if (qstrcmp(c.Module, "M_0_1") == 0)
+            open = 101;
+        TKalmoraDetailModuleForm *form = Open(c, found, -1);
+        ASSERT_TRUE(form);
+        const TShownRecord fresh = New(form, c);
+        form->Module()->Close();
+        QCoreApplication::processEvents();
+        form = Open(c, found, open);
+        ASSERT_TRUE(form);
+        const TShownRecord opened = TShownRecord::Of(form);
+        const TShownRecord fromOpen = New(form, c);
+        if (qstrcmp(c.Module, "M_0_1") == 0) {
+            EXPECT_EQ(opened.Shown.value(QStringLiteral("picture imgPhoto")), QStringLiteral("a picture"));
+            EXPECT_EQ(opened.Shown.value(QStringLiteral("action actNewTreatment")), QStringLiteral("shown enabled"));
+            // Without the practice's notes and documents their actions show nowhere.
+            for (const char *emrOnly : {"actActivityByProgressNote", "actNewProgressNote", "actActivityByDocument"})
+                EXPECT_TRUE(fromOpen.Shown.value(QStringLiteral("action ") + QLatin1String(emrOnly)).startsWith(u"hidden"))
+                    << emrOnly;
+        }
+        for (auto it = fresh.Shown.cbegin(); it != fresh.Shown.cend(); ++it)
+            EXPECT_EQ(fromOpen.Shown.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+        compared += int(fresh.Shown.size());
+        ++screens;
+        form->ClearChanges();
+        form->Module()->Close();
+        QCoreApplication::processEvents();
+        Res->Shown.clear();
+    }
+    std::cout << "new from an open record: " << screens << " record screens, " << compared
+              << " pictures, labels and actions compared with a screen opened for no record\n";
 }

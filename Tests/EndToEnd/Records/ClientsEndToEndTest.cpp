@@ -24,6 +24,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -227,6 +229,68 @@ TEST_F(ClientsEndToEnd, ANewClientContactIsAppendedAndEditedFromItsName)
     EXPECT_EQ(grid->RowCount(), rows + 1);
     EXPECT_EQ(grid->EditingCell(), QPoint(record->colContactName->Index(), grid->CurrentRow()));
     EXPECT_NE(grid->InplaceEdit(), nullptr);
+}
+
+// "New client contact" as a front-desk user holding only the client record's
+// rights: the row it adds is the grid's until a contact is entered in it, so
+// Escape takes it away and a save sends nothing for it; a contact picked is
+// stored with the client.
+TEST_F(ClientsEndToEnd, ANewClientContactRowIsStoredOnlyWithAContact)
+{
+    const int desk = Server.AddUser(QStringLiteral("dora"), QStringLiteral("dora-pw1!"), QStringLiteral("Dora"), 1);
+    Server.SetPrivilege(desk, 1, 10011, 0x8000 | 7);
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("dora"), QStringLiteral("dora-pw1!"), 1), 0);
+    const int contact = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM OTHER")).toInt();
+    ASSERT_GT(contact, 0);
+    const auto stored = [&] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENT_CONTACT WHERE CLIENT_ID = 101")).toInt();
+    };
+    const struct
+    {
+        const char *How;
+        std::function<void(TKalmoraClientDetailModuleForm *)> Then;
+        int Added;
+    } cases[] = {
+        {"Escape", [](TKalmoraClientDetailModuleForm *) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
+         0},
+        {"saved untouched", [](TKalmoraClientDetailModuleForm *) {}, 0},
+        {"a contact picked",
+         [&](TKalmoraClientDetailModuleForm *ARecord) {
+             TKCustomEdit *editor = ARecord->grdContacts->InplaceEdit();
+             ASSERT_TRUE(editor);
+             editor->SetAsValue(QString::number(contact));
+             ARecord->grdContacts->ApplyEditing();
+             ARecord->grdContacts->EndEditing();
+         },
+         1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.How);
+        TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+        ASSERT_TRUE(record);
+        record->pgcDetails->SetActivePage(record->tshContacts);
+        TKDBGrid *grid = record->grdContacts;
+        const int rows = grid->RowCount(), before = stored();
+        record->actAddContact->Update();
+        ASSERT_TRUE(record->actAddContact->Enabled());
+        record->actAddContact->Execute();
+        ASSERT_EQ(grid->RowCount(), rows + 1);
+        c.Then(record);
+        if (qstrcmp(c.How, "Escape") == 0)
+            EXPECT_EQ(grid->RowCount(), rows) << "the row stays after Escape";
+        EXPECT_TRUE(record->ApplyChanges());
+        EXPECT_EQ(stored(), before + c.Added);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENT_CONTACT WHERE CLIENT_ID = 101 AND "
+                                               "CONTACT_ID IS NULL"))
+                      .toInt(),
+                  0)
+            << "a contact line without a contact";
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+        Res->Shown.clear();
+        record->Module()->Close();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(ClientsEndToEnd, AnotherProgramsEditRefreshesTheListOnThePush)

@@ -159,3 +159,85 @@ TEST(DBGridEditorFocus, ARefusedValueLeavesTheCellAsItWas)
     EXPECT_EQ(form.Grid->FieldByName(QStringLiteral("NAME"), 0), QStringLiteral("Name 0"));
 }
 
+
+// A cell being edited while the grid's rows are read anew (a reload, a reopen
+// in place): the editor goes with the rows it was opened on, so leaving the
+// cell writes nothing into whatever record now has that row number.
+TEST(DBGridEditorFocus, RowsReadAnewEndTheEditWithoutWritingIntoTheRowNowThere)
+{
+    const struct
+    {
+        const char *How;
+        std::function<void(TMemTable &)> ReadAnew;
+    } cases[] = {
+        {"emptied and filled again",
+         [](TMemTable &T) {
+             T.EmptyTable();
+             for (const int I : {2, 1, 0}) {
+                 T.Append();
+                 T.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Name %1").arg(I));
+                 T.Post();
+             }
+         }},
+        {"loaded from another table",
+         [](TMemTable &T) {
+             TGridTable other(3);
+             other.Table->First();
+             other.Table->Edit();
+             other.Table->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Name 2"));
+             other.Table->Post();
+             other.Table->Last();
+             other.Table->Edit();
+             other.Table->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Name 0"));
+             other.Table->Post();
+             // Read again in one step, as a screen reloads: the same count of rows.
+             T.DisableControls();
+             T.EmptyTable();
+             T.LoadFromDataSet(other.Table.get(), false);
+             T.EnableControls();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.How);
+        TEditorForm form;
+        form.Table->Append();
+        form.Table->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Name 2"));
+        form.Table->Post();
+        TKCustomColumn *column = form.Bind<TKDBTextColumn>(QStringLiteral("NAME"));
+        form.Grid->EditCell(column->Index(), 0, true);
+        ASSERT_TRUE(form.Grid->InplaceEdit());
+        TypeInto(QStringLiteral("Name 0X"));
+        c.ReadAnew(*form.Table);
+        QApplication::processEvents();
+        EXPECT_FALSE(form.Grid->GridState().Contains(kgtEditing));
+        QTest::mouseClick(form.Other, Qt::LeftButton);
+        form.Grid->ApplyChanges();
+        EXPECT_EQ(form.Names(), QStringLiteral("Name 2,Name 1,Name 0"));
+    }
+}
+
+// A row added by the grid and left with Escape before anything was typed in
+// it goes again: nothing was entered, so nothing is kept.
+TEST(DBGridEditorFocus, EscapeOnAnUntouchedAddedRowTakesTheRowAway)
+{
+    TEditorForm form;
+    TKCustomColumn *column = form.Bind<TKDBTextColumn>(QStringLiteral("NAME"));
+    ASSERT_TRUE(form.Grid->AddRow(1, nullptr, false));
+    ASSERT_EQ(form.Grid->RowCount(), 3);
+    form.Grid->EditCell(column->Index(), 2, true);
+    ASSERT_TRUE(form.Grid->InplaceEdit());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form.Grid->GridState().Contains(kgtEditing));
+    EXPECT_EQ(form.Grid->RowCount(), 2);
+    EXPECT_EQ(form.Table->RecordCount(), 2);
+    EXPECT_EQ(form.Names(), QStringLiteral("Name 0,Name 1"));
+
+    // A row with something typed stays: Escape only drops what the cell held.
+    ASSERT_TRUE(form.Grid->AddRow(1, nullptr, false));
+    form.Grid->EditCell(column->Index(), 2, true);
+    TypeInto(QStringLiteral("Kept"));
+    QTest::mouseClick(form.Other, Qt::LeftButton);
+    form.Grid->EditCell(column->Index(), 2, true);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(form.Names(), QStringLiteral("Name 0,Name 1,Kept"));
+}

@@ -2,8 +2,13 @@
 
 #include "Editors/OrbelEdits.h"
 #include "LocaleFormat.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "../../Support/UserTyping.h"
+
+#include <QClipboard>
 
 #include <QBuffer>
+#include <functional>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -41,6 +46,47 @@ TEST_F(TypedEditTest, NumericEditReadsTypedTextWithItsPrecision)
         EXPECT_EQ(edit->Text(), Money(c.Shown)) << c.Typed;
         EXPECT_EQ(edit->AsValue(), LocaleFormat::FormatFixed(c.Shown, 2)) << c.Typed;
     }
+}
+
+// A number pasted with more places than the edit takes, by the keys or the
+// edit's menu: the value reported is the one shown once the edit is left.
+TEST_F(TypedEditTest, NumericEditReportsThePastedNumberAsShown)
+{
+    const struct
+    {
+        const char *How;
+        std::function<void(TKCustomEdit *)> Paste;
+    } ways[] = {
+        // The key as the keyboard sends it: its text the control character.
+        {"Ctrl+V",
+         [](TKCustomEdit *E) {
+             QTest::sendKeyEvent(QTest::Press, E->EditWindow(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+             QTest::sendKeyEvent(QTest::Release, E->EditWindow(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+         }},
+        {"menu", [](TKCustomEdit *E) { ASSERT_TRUE(ChooseFromEditMenu(E->EditWindow(), QStringLiteral("edit-paste"))); }},
+    };
+    for (const auto &way : ways)
+        for (const double pasted : {12.345, 0.125, 7.9999}) {
+            SCOPED_TRACE(way.How);
+            auto *edit = Add<TKNumericEdit>(10);
+            auto *other = Add<TKTextEdit>(40);
+            TKDataSource source;
+            edit->SetDataSource(&source);
+            edit->SetFieldName(QStringLiteral("AMOUNT"));
+            Show();
+            Focus(edit);
+            QApplication::clipboard()->setText(LocaleFormat::FormatFixed(pasted, 4));
+            way.Paste(edit);
+            const QString reported = source.NewValueText().trimmed();
+            Focus(other);
+            const QString shown = edit->Text();
+            double value = 0;
+            ASSERT_TRUE(LocaleFormat::TextToFloat(edit->AsValue(), value)) << edit->AsValue().toStdString();
+            EXPECT_EQ(Money(value), shown) << pasted;
+            EXPECT_EQ(reported, QStringLiteral("AMOUNT=") + edit->AsValue()) << pasted;
+            delete edit;
+            delete other;
+        }
 }
 
 TEST_F(TypedEditTest, NumericEditRefusesWhatItsPrecisionAndSignRulesForbid)

@@ -3,6 +3,7 @@
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Graphics/OrbelPopupShadow.h"
 #include "ListControls/OrbelComboBox.h"
+#include "../../Support/UserTyping.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -366,6 +367,59 @@ TEST_F(ComboBoxTest, PasteResolvesToAnItemAndReportsItsValue)
         EXPECT_EQ(combo->Text(), c.Shown);
         EXPECT_EQ(source.NewValueText().trimmed(), "ANSWER=" + c.Value);
     }
+}
+
+// The edit's right-click menu changes the value as the keys do: what the
+// combo shows is what it reports, never a caption over another value.
+TEST_F(ComboBoxTest, TheEditMenusPasteCutAndDeleteChangeTheValueShown)
+{
+    const struct
+    {
+        const char *Item;
+        const char *Clipboard;
+        const char *Value, *Shown, *Cut;
+    } cases[] = {
+        {"edit-paste", "No", "N", "No", "No"},
+        {"edit-paste", "yes", "Y", "Yes", "yes"},
+        {"edit-delete", "", "", "", ""},
+        {"edit-cut", "", "", "", "Yes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Item);
+        TKComboBox *combo = MakeCombo(YesNo());
+        TKDataSource source;
+        combo->SetDataSource(&source);
+        combo->SetFieldName(QStringLiteral("ANSWER"));
+        combo->SetAsValue(QStringLiteral("Y"));
+        Show();
+        Focus(combo->EditWindow());
+        static_cast<QLineEdit *>(combo->EditWindow())->selectAll();
+        QApplication::clipboard()->setText(QString::fromLatin1(c.Clipboard));
+        ASSERT_TRUE(ChooseFromEditMenu(combo->EditWindow(), QString::fromLatin1(c.Item)));
+        EXPECT_EQ(combo->AsValue(), QString::fromLatin1(c.Value));
+        EXPECT_EQ(combo->Text(), QString::fromLatin1(c.Shown));
+        // A value emptied is no new value of the source's.
+        if (*c.Value)
+            EXPECT_EQ(source.NewValueText().trimmed(), QStringLiteral("ANSWER=") + QString::fromLatin1(c.Value));
+        EXPECT_EQ(QApplication::clipboard()->text(), QString::fromLatin1(c.Cut));
+        delete combo;
+    }
+}
+
+// Read-only, the menu offers nothing that changes the value.
+TEST_F(ComboBoxTest, AReadOnlyCombosEditMenuChangesNothing)
+{
+    TKComboBox *combo = MakeCombo(YesNo());
+    combo->SetAsValue(QStringLiteral("Y"));
+    combo->SetReadOnly(true);
+    Show();
+    Focus(combo->EditWindow());
+    static_cast<QLineEdit *>(combo->EditWindow())->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("No"));
+    for (const char *item : {"edit-paste", "edit-cut", "edit-delete"})
+        EXPECT_FALSE(ChooseFromEditMenu(combo->EditWindow(), QString::fromLatin1(item))) << item;
+    EXPECT_EQ(combo->AsValue(), QStringLiteral("Y"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("Yes"));
 }
 
 TEST_F(ComboBoxTest, ScaleChangeScalesDropdownWidthAndItemHeight)

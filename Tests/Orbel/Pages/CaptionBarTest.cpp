@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -172,4 +173,44 @@ TEST_F(CaptionBarTest, UpdateCounterNeverGoesBelowZero)
     Bar->Clear();
     EXPECT_EQ(Bar->UpdateCount(), 0);
     EXPECT_TRUE(Bar->Caption().isEmpty());
+}
+
+// The open list goes with a click elsewhere that takes no focus (Back, a
+// toolbar action) and with another screen's caption, so Enter never applies
+// the old screen's row there.
+TEST_F(CaptionBarTest, TheListClosesOnAClickElsewhereAndOnAnotherCaption)
+{
+    QWidget window;
+    Bar->setParent(&window);
+    auto *toolButton = new QWidget(&window);
+    toolButton->setGeometry(0, 40, 60, 30);
+    toolButton->setFocusPolicy(Qt::NoFocus);
+    window.resize(520, 90);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const struct
+    {
+        const char *How;
+        std::function<void()> Step;
+    } ways[] = {
+        {"a click that takes no focus", [&] { QTest::mouseClick(toolButton, Qt::LeftButton); }},
+        {"another caption", [&] { Bar->SetCaption(QStringLiteral("Payors")); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.How);
+        Bar->SetCaption(QStringLiteral("Adams=5"));
+        Bar->setFocus();
+        ClickTitle();
+        ASSERT_TRUE(Bar->List());
+        const int closed = CloseUps;
+        way.Step();
+        QApplication::processEvents();
+        EXPECT_FALSE(Bar->List());
+        EXPECT_EQ(CloseUps, closed + 1);
+        const QString shown = Bar->Caption();
+        QTest::keyClick(Bar.get(), Qt::Key_Down);
+        QTest::keyClick(Bar.get(), Qt::Key_Return);
+        EXPECT_EQ(Bar->Caption(), shown) << "Enter applied a row of the closed list";
+    }
+    Bar->setParent(nullptr);
 }

@@ -8,8 +8,10 @@
 #include "KalmoraAppTransportClient.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerDB.h"
+#include "SOAPool.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <benchmark/benchmark.h>
@@ -217,6 +219,32 @@ void BM_EmptyCall(benchmark::State &state)
         benchmark::DoNotOptimize(f.Client.CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Heartbeat"), {}));
 }
 BENCHMARK(BM_EmptyCall)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same empty call through the request pool the server tests and the
+// limited-view benchmark call with (a signed-in token on a kept connection).
+void BM_EmptyCallThroughPool(benchmark::State &state)
+{
+    TFixture &f = Fixture();
+    TSOAConnectionPool pool;
+    TSOAPoolSettings settings = pool.Settings();
+    settings.Port = f.Server.Port();
+    settings.Retries = 1;
+    pool.SetSettings(settings);
+    pool.Activate();
+    TSOARequest login;
+    login.Service = QStringLiteral("SERVICE_SECURITY");
+    login.Func = QStringLiteral("Login");
+    login.Args = {QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("127.0.0.1"), 1,
+                  QDateTime::currentDateTime(), 2};
+    TSOARequest beat;
+    beat.Token = pool.Call(login).NewToken;
+    beat.Service = QStringLiteral("SERVICE_SECURITY");
+    beat.Func = QStringLiteral("Heartbeat");
+    for (auto _ : state)
+        if (!pool.Call(beat).Ok)
+            state.SkipWithError("refused");
+}
+BENCHMARK(BM_EmptyCallThroughPool)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The floor of an empty call: a request of the same size over a loopback
 // socket to a thread that answers it, with nothing between.

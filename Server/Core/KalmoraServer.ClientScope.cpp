@@ -546,7 +546,7 @@ std::shared_ptr<const TKalmoraServer::TClientScope> TKalmoraServer::ClientScope(
             return *kept;
     }
     auto scope = std::make_shared<TClientScope>();
-    Run([&](QSqlDatabase &db) {
+    RunRead([&](QSqlDatabase &db) {
         if (limits.ByOffice || limits.OwnClients)
             KalmoraServerClientScope::HiddenClients(db, limits, 0, *scope);
         if (limits.OwnColumns && !TableColumns(db, QStringLiteral("RESOURCE")).isEmpty()) {

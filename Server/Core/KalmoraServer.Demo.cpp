@@ -189,7 +189,8 @@ void TKalmoraServer::RegisterSettings()
 
 void TKalmoraServer::LoadDemo()
 {
-    if (Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS")).toInt() > 0)
+    FMakingDemo = Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS")).toInt() == 0;
+    if (!FMakingDemo)
         return; // a demo database that exists already keeps its data
     Exec(QStringLiteral("INSERT INTO LOCATIONS (ID, CODE, COMPANY_NAME, STREET, CITY, POSTAL_CODE, REGION) VALUES "
                         "(1, 'MAIN', 'Kalmora Demo Clinic', '100 Main Street', 'Springfield', '62701', 'IL')"));

@@ -408,6 +408,7 @@ void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, cons
             for (const TKalmoraServerArea &a : Areas())
                 if (a.LoadDemo && a.DemoLast == last)
                     a.LoadDemo(*this);
+        FMakingDemo = false;
     }
     if (inMemory && !copied)
         Run([&](QSqlDatabase &db) { KalmoraServerImage::Keep(db, imageKey, builtAt); });
@@ -480,6 +481,15 @@ void TKalmoraServer::Run(const std::function<void(QSqlDatabase &)> &AJob)
         }
         undo();
     });
+}
+
+void TKalmoraServer::RunRead(const std::function<void(QSqlDatabase &)> &AJob)
+{
+    // A save asking a read for its fields keeps to its own savepoint (Run).
+    if (FProbingFields > 0)
+        Run(AJob);
+    else
+        FDB->RunRead(AJob);
 }
 
 QVariant TKalmoraServer::Scalar(const QString &ASql, const QVariantList &ABinds)

@@ -382,8 +382,18 @@ public:
     // Publishes a subject under the cluster identity.
     void Publish(const QString &ASubject, const QVariantList &AValues);
 
+    // While Start makes the demo on a database without it: a demo loader's
+    // fill-ins over every row (prices, fees, billing rules) run then only,
+    // never again over what a clinic has changed or added since.
+    bool MakingDemo() const { return FMakingDemo; }
+
     // Runs SQL on the database thread (tests, demo data, handlers).
     void Run(const std::function<void(QSqlDatabase &)> &AJob);
+    // A job that only reads, on a reader's connection beside the database
+    // thread where the database has them (TKalmoraServerDB::RunRead): the
+    // large reads (the client list of a large clinic) that must not hold
+    // every other caller. Its statements may not write.
+    void RunRead(const std::function<void(QSqlDatabase &)> &AJob);
     QVariant Scalar(const QString &ASql, const QVariantList &ABinds = {});
     void Exec(const QString &ASql, const QVariantList &ABinds = {});
 
@@ -532,6 +542,7 @@ private:
     void RegisterSecurity();
     void RegisterSequence();
     void LoadDemo();
+    bool FMakingDemo = false;
     void CreateSettingsSchema();
     void RegisterSettings();
     void CreateCatalogueSchema();

@@ -473,7 +473,8 @@ inline QString StatementLines(TKalmoraServer &server, const QString &ASql, const
                               const std::function<QString(const QSqlQuery &)> &ALine, const QString &ALineBreak)
 {
     QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
+    // One statement's lines: a read beside the database thread (pick lists of a large clinic).
+    server.RunRead([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, ASql, ABinds);
         while (q.next())
             lines << ALine(q);

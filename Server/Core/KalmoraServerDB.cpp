@@ -33,6 +33,13 @@ thread_local TKalmoraDatabaseCall *CurrentCall = nullptr;
 thread_local qint64 JobDeadline = 0;
 // On the database thread: the clients the running job may not write.
 thread_local const QSet<qint64> *JobHidden = nullptr;
+// On the thread running a job: whether it is a read's (RunRead), whose
+// statements may not write.
+thread_local bool JobReadOnly = false;
+// The table a read's statement was refused for writing, for its error.
+thread_local QString DeniedWrite;
+// The readers' connections: as many reads at once beside the database thread.
+constexpr int ReaderCount = 3;
 
 // kalmora_limited(): whether the running job writes for a caller whose view
 // leaves clients out; kalmora_hidden(id): whether the client is one of them.
@@ -70,6 +77,30 @@ const char *WrittenTable(int AAction, const char *AFirst, const char *ASecond)
            : AAction == SQLITE_INSERT || AAction == SQLITE_UPDATE || AAction == SQLITE_DELETE || AAction == SQLITE_DROP_TABLE
                ? AFirst
                : nullptr;
+}
+
+// Whether a statement writes the database file (a table's rows or the
+// schema; the connection's own temporary tables are no part of it).
+bool WritesFile(int AAction, const char *AFirst, const char *ASecond, const char *ADatabase)
+{
+    const bool write = WrittenTable(AAction, AFirst, ASecond)
+                       || (AAction >= SQLITE_CREATE_INDEX && AAction <= SQLITE_DROP_VIEW
+                           && AAction != SQLITE_CREATE_TEMP_INDEX && AAction != SQLITE_CREATE_TEMP_TABLE
+                           && AAction != SQLITE_CREATE_TEMP_TRIGGER && AAction != SQLITE_CREATE_TEMP_VIEW
+                           && AAction != SQLITE_DROP_TEMP_INDEX && AAction != SQLITE_DROP_TEMP_TABLE
+                           && AAction != SQLITE_DROP_TEMP_TRIGGER && AAction != SQLITE_DROP_TEMP_VIEW);
+    // A virtual table's first use (json_each) reports an update of the
+    // schema's table while the statement is prepared; it writes nothing.
+    const bool schemaRead = AAction == SQLITE_UPDATE && AFirst
+                            && (std::strcmp(AFirst, "sqlite_master") == 0 || std::strcmp(AFirst, "sqlite_schema") == 0);
+    return write && !schemaRead && (!ADatabase || std::strcmp(ADatabase, "temp") != 0);
+}
+
+int DenyWrite(int AAction, const char *AFirst, const char *ASecond)
+{
+    const char *table = WrittenTable(AAction, AFirst, ASecond);
+    DeniedWrite = QString::fromUtf8(table ? table : AFirst ? AFirst : "");
+    return SQLITE_DENY;
 }
 
 } // namespace
@@ -133,12 +164,16 @@ void TKalmoraServerDB::Close()
     FWake.notify_all();
     FCheckpointDue.notify_all();
     FApartWake.notify_all();
-    // The log's copier and the large writes first: the last connection to
-    // close copies the rest.
+    FReadWake.notify_all();
+    // The log's copier, the large writes and the readers first: the last
+    // connection to close copies the rest.
     if (FCheckpointer.joinable())
         FCheckpointer.join();
     if (FApartThread.joinable())
         FApartThread.join();
+    for (std::thread &reader : FReaderThreads)
+        reader.join();
+    FReaderThreads.clear();
     FThread.join();
 }
 
@@ -227,6 +262,12 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
             std::future<void> apartOpened = apart.get_future();
             FApartThread = std::thread([this, AFileName, &apart] { ApartLoop(AFileName, &apart); });
             apartOpened.get();
+            for (int i = 0; i < ReaderCount; ++i) {
+                std::promise<void> reader;
+                std::future<void> readerOpened = reader.get_future();
+                FReaderThreads.emplace_back([this, AFileName, &reader] { ReaderLoop(AFileName, &reader); });
+                readerOpened.get();
+            }
         }
         AOpened->set_value();
 
@@ -257,6 +298,7 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
             JobDeadline = job->BudgetMs >= 0 ? start + std::max<qint64>(1, job->BudgetMs) : 0;
             FJobDeadline = JobDeadline;
             JobHidden = job->Hidden.get();
+            JobReadOnly = job->ReadOnly;
             try {
                 job->Work(db);
             } catch (...) {
@@ -270,6 +312,7 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
             JobDeadline = 0;
             FJobDeadline = 0;
             JobHidden = nullptr;
+            JobReadOnly = false;
             job->RanMs = SteadyMs() - start;
             // Once more after its commit: what was read from the tables while
             // the job ran may be from before it.
@@ -522,7 +565,7 @@ void TKalmoraServerDB::RunWriteApart(const std::function<void(QSqlDatabase &)> &
         Run([&](QSqlDatabase &db) { InTransaction(db, [&] { AWork(db); }); });
         return;
     }
-    QueueAndWait(AWork, true);
+    QueueAndWait(AWork, TRoad::Apart);
 }
 
 int TKalmoraServerDB::Traced(unsigned AKind, void *ASelf, void *, void *)
@@ -538,14 +581,13 @@ int TKalmoraServerDB::Authorize(void *ASelf, int AAction, const char *AFirst, co
 {
     const char *table = WrittenTable(AAction, AFirst, ASecond);
     auto *self = static_cast<TKalmoraServerDB *>(ASelf);
+    const bool write = WritesFile(AAction, AFirst, ASecond, ADatabase);
+    // A read's job writes nothing here either: as on a reader's connection.
+    if (write && JobReadOnly)
+        return DenyWrite(AAction, AFirst, ASecond);
     // The job's first write of the database file: a large write under way
     // steps aside first (its reads so far stay good: nothing was committed).
-    const bool write = table || (AAction >= SQLITE_CREATE_INDEX && AAction <= SQLITE_DROP_VIEW
-                                 && AAction != SQLITE_CREATE_TEMP_INDEX && AAction != SQLITE_CREATE_TEMP_TABLE
-                                 && AAction != SQLITE_CREATE_TEMP_TRIGGER && AAction != SQLITE_CREATE_TEMP_VIEW
-                                 && AAction != SQLITE_DROP_TEMP_INDEX && AAction != SQLITE_DROP_TEMP_TABLE
-                                 && AAction != SQLITE_DROP_TEMP_TRIGGER && AAction != SQLITE_DROP_TEMP_VIEW);
-    if (write && self->FApartWriting && (!ADatabase || std::strcmp(ADatabase, "temp") != 0))
+    if (write && self->FApartWriting)
         self->GiveWay();
     if (table && self->Watched(table)) {
         self->FWatchedWrite = true;
@@ -556,6 +598,74 @@ int TKalmoraServerDB::Authorize(void *ASelf, int AAction, const char *AFirst, co
         ++self->FScopeWritten;
     }
     return SQLITE_OK;
+}
+
+int TKalmoraServerDB::ReadAuthorize(void *, int AAction, const char *AFirst, const char *ASecond, const char *ADatabase,
+                                    const char *)
+{
+    return WritesFile(AAction, AFirst, ASecond, ADatabase) ? DenyWrite(AAction, AFirst, ASecond) : SQLITE_OK;
+}
+
+// ---------------------------------------------------------------- readers
+
+int TKalmoraServerDB::ReaderProgress(void *)
+{
+    return JobDeadline > 0 && SteadyMs() > JobDeadline ? 1 : 0;
+}
+
+void TKalmoraServerDB::ReaderLoop(QString AFileName, std::promise<void> *AOpened)
+{
+    const QString name = QStringLiteral("kalmora-server-%1").arg(ConnectionCounter.fetchAndAddOrdered(1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(AFileName);
+        sqlite3 *handle = db.open() ? SQLiteHandle(db) : nullptr;
+        if (handle) {
+            sqlite3_progress_handler(handle, 10000, &TKalmoraServerDB::ReaderProgress, this);
+            sqlite3_set_authorizer(handle, &TKalmoraServerDB::ReadAuthorize, this);
+            // A reader waits only while the log is set up again after a crash.
+            sqlite3_busy_timeout(handle, 5000);
+            // Pages read in place from the file, shared by the readers, not
+            // copied into each one's cache (a large list read them all).
+            sqlite3_exec(handle, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+        }
+        AOpened->set_value();
+        JobReadOnly = true;
+        std::unique_lock lock(FLock);
+        for (;;) {
+            FReadWake.wait(lock, [this] { return FStop || !FReadJobs.empty(); });
+            if (FReadJobs.empty())
+                break; // stopped
+            TJob *job = FReadJobs.front();
+            FReadJobs.pop_front();
+            lock.unlock();
+            const qint64 start = SteadyMs();
+            // A read of no request's (none so far) has each statement's limit for the whole job.
+            const int limit = StatementTimeLimitMs;
+            JobDeadline = job->BudgetMs >= 0 ? start + std::max<qint64>(1, job->BudgetMs)
+                          : limit > 0        ? start + limit
+                                             : 0;
+            try {
+                if (!handle)
+                    throw Exception(QStringLiteral("Cannot open database %1").arg(AFileName));
+                job->Work(db);
+            } catch (...) {
+                job->Error = std::current_exception();
+            }
+            // A read left open would keep this reader on an old state of the file.
+            if (handle && !sqlite3_get_autocommit(handle))
+                db.rollback();
+            JobDeadline = 0;
+            job->RanMs = SteadyMs() - start;
+            lock.lock();
+            job->Done = true;
+            job->Finished.notify_one();
+        }
+        lock.unlock();
+        JobReadOnly = false;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 int TKalmoraServerDB::Progress(void *ASelf)
@@ -569,15 +679,21 @@ int TKalmoraServerDB::Progress(void *ASelf)
 
 void TKalmoraServerDB::Run(const std::function<void(QSqlDatabase &)> &AJob)
 {
-    QueueAndWait(AJob, false);
+    QueueAndWait(AJob, TRoad::Main);
+}
+
+void TKalmoraServerDB::RunRead(const std::function<void(QSqlDatabase &)> &AJob)
+{
+    QueueAndWait(AJob, TRoad::Read);
 }
 
 // Hands the work to the database thread (or the large writes' one) and
 // waits; what it ran counts against the calling request's database time.
-void TKalmoraServerDB::QueueAndWait(const std::function<void(QSqlDatabase &)> &AWork, bool AApart)
+void TKalmoraServerDB::QueueAndWait(const std::function<void(QSqlDatabase &)> &AWork, TRoad ARoad)
 {
     TJob job;
     job.Work = AWork;
+    job.ReadOnly = ARoad == TRoad::Read;
     TKalmoraDatabaseCall *call = CurrentCall;
     if (const int limit = StatementTimeLimitMs; call && limit > 0)
         job.BudgetMs = std::max<qint64>(0, limit - call->UsedMs);
@@ -589,11 +705,14 @@ void TKalmoraServerDB::QueueAndWait(const std::function<void(QSqlDatabase &)> &A
     }};
     {
         std::unique_lock lock(FLock);
-        if (FStop || (!AApart && !FThread.joinable()))
+        if (FStop || (ARoad != TRoad::Apart && !FThread.joinable()))
             throw Exception(ClosedText());
-        if (AApart) {
+        if (ARoad == TRoad::Apart) {
             FApartJobs.push_back(&job);
             FApartWake.notify_all();
+        } else if (ARoad == TRoad::Read && !FReaderThreads.empty()) {
+            FReadJobs.push_back(&job);
+            FReadWake.notify_one();
         } else {
             FJobs.push_back(&job);
             FWake.notify_one();
@@ -630,8 +749,12 @@ QSqlQuery SQLExec(QSqlDatabase &db, const QString &sql, const QVariantList &bind
     CheckJobDeadline();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
+    DeniedWrite.clear();
+    if (!q.prepare(sql)) {
+        if (!DeniedWrite.isEmpty())
+            throw Exception(QStringLiteral("SQL error: a read may not write %1").arg(DeniedWrite));
         throw Exception(SQLErrorText(q.lastError().text()));
+    }
     for (const QVariant &b : binds)
         q.addBindValue(SQLValue(b));
     CheckJobDeadline();

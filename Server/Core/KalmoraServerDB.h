@@ -2,7 +2,9 @@
 // thread that opened them, so one thread owns the database and runs every
 // piece of SQL that the connection threads hand it, one after the other; a
 // large write (a stored file) has a connection and a thread of its own
-// (RunWriteApart), so that it holds no one up.
+// (RunWriteApart), so that it holds no one up, and so do the reads of a
+// read's request on a database file (RunRead): a client list of a large
+// clinic must not make every other user wait behind it.
 #pragma once
 
 #include "Seams.h"
@@ -22,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class TKalmoraServer;
 struct sqlite3;
@@ -44,6 +47,17 @@ public:
 
     // Runs the job on the database thread and waits; its exception comes back here.
     void Run(const std::function<void(QSqlDatabase &)> &AJob);
+
+    // A job that only reads, run on one of the readers' connections while
+    // the database thread goes on (a database file, whose log lets readers
+    // read beside one writer, each what was committed before it began);
+    // without them (":memory:") it runs on the database thread. Its
+    // statements may not write the database, on either road (an error
+    // names the table): a read that writes fails in the tests' in-memory
+    // servers as it would on a file.
+    void RunRead(const std::function<void(QSqlDatabase &)> &AJob);
+    // How many readers' connections there are (0: every job on the database thread).
+    int Readers() const { return int(FReaderThreads.size()); }
 
     // A large write (a stored file) as one transaction on a connection of
     // its own, so that the database thread's jobs go on meanwhile: they read
@@ -96,6 +110,7 @@ private:
         bool Done = false;
         qint64 BudgetMs = -1; // what the request has left; -1: no request's
         qint64 RanMs = 0;     // how long it held the database
+        bool ReadOnly = false; // RunRead's: its statements may not write
         // The clients whose rows the job may not write (the caller's view).
         std::shared_ptr<const QSet<qint64>> Hidden;
         // Wakes the caller alone: a hundred callers waiting on one signal
@@ -107,8 +122,17 @@ private:
     QStringList FScopeWatched;
     std::atomic<quint64> FScopeWritten{0};
     bool FScopeWatchedWrite = false; // on the database thread
-    void QueueAndWait(const std::function<void(QSqlDatabase &)> &AWork, bool AApart);
+    enum class TRoad { Main, Apart, Read };
+    void QueueAndWait(const std::function<void(QSqlDatabase &)> &AWork, TRoad ARoad);
     void Loop(QString AFileName, std::promise<void> *AOpened);
+    // The readers' connections and threads (RunRead), taking the jobs of FReadJobs in turn.
+    void ReaderLoop(QString AFileName, std::promise<void> *AOpened);
+    static int ReaderProgress(void *);
+    static int ReadAuthorize(void *, int AAction, const char *AFirst, const char *ASecond, const char *ADatabase,
+                             const char *);
+    std::vector<std::thread> FReaderThreads;
+    std::condition_variable FReadWake;
+    std::deque<TJob *> FReadJobs;
     // A database file's log is copied into it on a connection of its own,
     // while the database thread goes on: a stored file's commit spent as
     // long again copying its pages there, holding every other caller.

@@ -231,7 +231,8 @@ TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
         return TSOAReply::Error(QStringLiteral("Unknown listing option %1.").arg(option));
     const QList<int> offices = KalmoraClientListOffices(server, call.Session);
     TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
+    // Beside the database thread: the list of a large clinic holds no one else up.
+    server.RunRead([&](QSqlDatabase &db) {
         const int current =
             SQLScalar(db, QStringLiteral("SELECT VALUE FROM LOOKUP_COUNTERS WHERE NAME = 'CONTACT'")).toInt();
         const bool full = rev < 0 || rev > current;

@@ -204,6 +204,8 @@ void CreateSchema(TKalmoraServer &server)
                     .arg(mirror));
     server.Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS INCIDENT_BILLINGRULE_GONE AFTER DELETE ON "
                                "INCIDENT_BILLINGRULE BEGIN DELETE FROM BILLING_RULE WHERE ID = OLD.ID; END"));
+    // An incident's rules are looked up by the incident wherever a charge is priced or billed.
+    server.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS BILLING_RULE_INCIDENT ON BILLING_RULE (INCIDENT_ID)"));
 }
 
 // The billing rules decide who pays each charge and the claims what a payor

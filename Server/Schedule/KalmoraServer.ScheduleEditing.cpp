@@ -822,10 +822,11 @@ void LoadDemo(TKalmoraServer &server)
             "INSERT INTO APPOINTMENT_REASON (SHORT_DESCRIPTION, DESCRIPTION) VALUES ('Illness', 'The client is ill.'), "
             "('Work', 'The client cannot leave work.'), ('Transport', 'The client has no transport.'), ('Weather', "
             "'The weather keeps the client at home.')"));
-    server.Run([&](QSqlDatabase &db) {
+    if (!server.MakingDemo())
+        return;
+    RunInTransaction(server, [&](QSqlDatabase &db) {
         if (!TKalmoraServer::TableColumns(db, QStringLiteral("FEE")).contains(QLatin1String("RATE")))
             return;
-        db.transaction();
         // The demo's appointments stand for a fee with a price, and their
         // clients pay for them: marking one arrived posts it.
         SQLExec(db, QStringLiteral("UPDATE FEE SET RATE = 60 WHERE RATE IS NULL OR RATE = 0"));
@@ -841,7 +842,6 @@ void LoadDemo(TKalmoraServer &server)
                                    "I.CLIENT_ID, 'Client', 100, 'C', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', -1 FROM "
                                    "INCIDENT I WHERE I.CLIENT_ID > 0 AND NOT EXISTS (SELECT 1 FROM BILLING_RULE B "
                                    "WHERE B.INCIDENT_ID = I.ID)"));
-        CommitTransaction(db);
     });
 }
 

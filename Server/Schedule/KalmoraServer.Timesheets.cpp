@@ -950,12 +950,12 @@ void Register(TKalmoraServer &server)
 // appointments becomes a timesheet that can be charged.
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([](QSqlDatabase &db) {
+    server.Run([&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_ACTIVITY (DESCRIPTION, DELETED) SELECT V.D, 'N' FROM (SELECT "
                                    "'Gross motor play' AS D UNION ALL SELECT 'Fine motor tasks' UNION ALL SELECT 'Speech "
                                    "articulation drills' UNION ALL SELECT 'Social skills group') V WHERE NOT EXISTS "
                                    "(SELECT 1 FROM TIMESHEET_ACTIVITY)"));
-        if (TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty())
+        if (!server.MakingDemo() || TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty())
             return;
         // A treatment: not a product, and not of a drive (mileage) fee type.
         SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET FEE_ID = (SELECT MIN(F.ID) FROM FEE F LEFT JOIN FEE_TYPE T ON "

@@ -5,12 +5,16 @@
 // clients more (half of them at each office, one in fifty hers); and the
 // administrator's list while two limited users' lists run beside it (goal:
 // each limited user within 2x the administrator's time, the administrator's
-// list beside them unchanged).
+// list beside them unchanged). The database is a file, as the server keeps
+// it (its log lets reads go on beside each other); KALMORA_BENCH_DATABASE=
+// :memory: measures the in-memory database the tests use, where every job
+// takes its turn on the database thread.
 #include "Core/KalmoraServer.h"
 #include "SOAPool.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -18,8 +22,25 @@
 
 namespace {
 
+// 50,000 clients more, half at each office, one in fifty the demo clinician's.
+void AddClients(TKalmoraServer &Server)
+{
+    const QString seq = QStringLiteral("WITH RECURSIVE seq(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM seq WHERE i < 50000) ");
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, LOCATION_ID, "
+                               "HOME_PHONE) ")
+                + seq
+                + QStringLiteral("SELECT 500000 + i, 'PT', 'Bench' || i, 'Client', 'Bench' || i || ', Client', 1 + i % 2, "
+                                 "'555-' || (1000000 + i) FROM seq"));
+    Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) ") + seq
+                + QStringLiteral("SELECT 500000 + i, 1 + i % 2 FROM seq"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, PRIMARY_PROVIDERID, DESCRIPTION) ") + seq
+                + QStringLiteral("SELECT 500000 + i, 500000 + i, CASE WHEN i % 50 = 0 THEN 221 ELSE 222 END, 'Back pain' "
+                                 "FROM seq"));
+}
+
 struct TClinic
 {
+    QTemporaryDir Folder;
     TKalmoraServer Server;
     TSOAConnectionPool Pool;
     QHash<QString, QString> Tokens;
@@ -27,7 +48,10 @@ struct TClinic
     TClinic()
     {
         Server.LastVisitStoreSeconds = 1 << 30;
-        Server.Start(QStringLiteral(":memory:"), 0, true);
+        const QString database = qEnvironmentVariableIsEmpty("KALMORA_BENCH_DATABASE")
+                                     ? Folder.filePath(QStringLiteral("clinic.db"))
+                                     : qEnvironmentVariable("KALMORA_BENCH_DATABASE");
+        Server.Start(database, 0, true);
         const int one = Server.AddUser(QStringLiteral("firstonly"), QStringLiteral("First#2026"), QStringLiteral("Fay First"), 1);
         Server.Exec(QStringLiteral("INSERT INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, ACCESS_PRIVILEGE, "
                                    "ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE) SELECT ?, 1, ACTION_ID, "
@@ -35,17 +59,7 @@ struct TClinic
                                    "FROM KALMORA_PRIVILEGES WHERE LOCATION_ID = 1 AND USER_ID = (SELECT ID FROM "
                                    "KALMORA_USERS WHERE NAME = 'admin') GROUP BY ACTION_ID"),
                     {one});
-        const QString seq = QStringLiteral("WITH RECURSIVE seq(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM seq WHERE i < 50000) ");
-        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, LOCATION_ID, "
-                                   "HOME_PHONE) ")
-                    + seq
-                    + QStringLiteral("SELECT 500000 + i, 'PT', 'Bench' || i, 'Client', 'Bench' || i || ', Client', 1 + i % 2, "
-                                     "'555-' || (1000000 + i) FROM seq"));
-        Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) ") + seq
-                    + QStringLiteral("SELECT 500000 + i, 1 + i % 2 FROM seq"));
-        Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, PRIMARY_PROVIDERID, DESCRIPTION) ") + seq
-                    + QStringLiteral("SELECT 500000 + i, 500000 + i, CASE WHEN i % 50 = 0 THEN 221 ELSE 222 END, 'Back pain' "
-                                     "FROM seq"));
+        AddClients(Server);
         TSOAPoolSettings settings = Pool.Settings();
         settings.Port = Server.Port();
         settings.Retries = 1;
@@ -137,6 +151,33 @@ void BM_AdminListBesideLimitedLists(benchmark::State &AState)
         t.join();
 }
 BENCHMARK(BM_AdminListBesideLimitedLists)->Arg(0)->Arg(2)->ArgName("beside")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The demo server started again on a demo file with the 50,000 clients
+// (goal: it starts, within the time a request may take).
+void BM_DemoRestartOnLargeFile(benchmark::State &AState)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("large-demo.db"));
+    {
+        TKalmoraServer first;
+        first.Start(file, 0, true);
+        AddClients(first);
+        first.Stop();
+    }
+    for (auto _ : AState) {
+        TKalmoraServer again;
+        try {
+            again.Start(file, 0, true);
+        } catch (const std::exception &e) {
+            AState.SkipWithError(e.what());
+            break;
+        }
+        AState.PauseTiming();
+        again.Stop();
+        AState.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DemoRestartOnLargeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

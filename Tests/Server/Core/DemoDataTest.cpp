@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -194,6 +195,39 @@ TEST_F(DemoData, RestartKeepsTheDemoAsItIs)
     QStringList after = counts();
     EXPECT_EQ(after.mid(0, 3), before.mid(0, 3));
     EXPECT_EQ(after[3].toInt(), before[3].toInt() - 1);
+}
+
+// The demo's own fill-ins (prices, the appointments' fee, a billing rule for
+// each incident) are made with the demo, not again on every start over what
+// the clinic has changed since.
+TEST_F(DemoData, RestartKeepsWhatTheClinicChanged)
+{
+    const int client = Server->Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PT'")).toInt();
+    ASSERT_GT(client, 0);
+    struct TCase
+    {
+        QString Change, Check;
+        QVariantList Binds;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("UPDATE FEE SET RATE = 0 WHERE ID = (SELECT MIN(ID) FROM FEE)"),
+         QStringLiteral("SELECT RATE FROM FEE WHERE ID = (SELECT MIN(ID) FROM FEE)"), {}},
+        {QStringLiteral("UPDATE APPOINTMENT SET FEE_ID = NULL WHERE ID = (SELECT MIN(ID) FROM APPOINTMENT WHERE "
+                        "INCIDENT_ID > 0)"),
+         QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE FEE_ID IS NULL AND INCIDENT_ID > 0"), {}},
+        {QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION) VALUES (990001, ?, 'No billing rule yet')"),
+         QStringLiteral("SELECT COUNT(*) FROM BILLING_RULE WHERE INCIDENT_ID = 990001"), {client}},
+    };
+    QStringList before;
+    for (const TCase &c : cases) {
+        Server->Exec(c.Change, c.Binds);
+        before << Server->Scalar(c.Check).toString();
+    }
+    Server.reset();
+    Server = std::make_unique<TKalmoraServer>();
+    Server->Start(Dir.filePath(QStringLiteral("demo.sqlite")), 0, true);
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(Server->Scalar(cases[i].Check).toString(), before[i]) << cases[i].Check.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Round trips through the development server on loopback: an empty call
-// (goal: under 200 µs median) and a result set of ten fields from the
+// (goal: under 200 µs median; under 0.1 ms, a few times the floor: a bare
+// socket's round trip of the same size, timed in the same run) and a result set of ten fields from the
 // server's table into an open client dataset at 10,000, 100,000 and
 // 1,000,000 rows, each against the bare SQLite scan of the same table timed
 // in the same iterations (goal: within 1.1x at 100k and 1M rows); and the
@@ -7,15 +8,24 @@
 #include "KalmoraAppTransportClient.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerDB.h"
+#include "SOAPool.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -209,6 +219,85 @@ void BM_EmptyCall(benchmark::State &state)
         benchmark::DoNotOptimize(f.Client.CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Heartbeat"), {}));
 }
 BENCHMARK(BM_EmptyCall)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same empty call through the request pool the server tests and the
+// limited-view benchmark call with (a signed-in token on a kept connection).
+void BM_EmptyCallThroughPool(benchmark::State &state)
+{
+    TFixture &f = Fixture();
+    TSOAConnectionPool pool;
+    TSOAPoolSettings settings = pool.Settings();
+    settings.Port = f.Server.Port();
+    settings.Retries = 1;
+    pool.SetSettings(settings);
+    pool.Activate();
+    TSOARequest login;
+    login.Service = QStringLiteral("SERVICE_SECURITY");
+    login.Func = QStringLiteral("Login");
+    login.Args = {QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("127.0.0.1"), 1,
+                  QDateTime::currentDateTime(), 2};
+    TSOARequest beat;
+    beat.Token = pool.Call(login).NewToken;
+    beat.Service = QStringLiteral("SERVICE_SECURITY");
+    beat.Func = QStringLiteral("Heartbeat");
+    for (auto _ : state)
+        if (!pool.Call(beat).Ok)
+            state.SkipWithError("refused");
+}
+BENCHMARK(BM_EmptyCallThroughPool)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The floor of an empty call: a request of the same size over a loopback
+// socket to a thread that answers it, with nothing between.
+void BM_BareSocketRoundTrip(benchmark::State &state)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(at);
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof(at)) != 0 || listen(listener, 1) != 0
+        || getsockname(listener, reinterpret_cast<sockaddr *>(&at), &size) != 0) {
+        state.SkipWithError("no loopback socket");
+        return;
+    }
+    constexpr int Bytes = 160; // about an empty call's request and answer
+    std::thread echo([listener] {
+        const int peer = accept(listener, nullptr, nullptr);
+        char buffer[Bytes];
+        for (;;) {
+            ssize_t got = 0;
+            while (got < Bytes) {
+                const ssize_t n = read(peer, buffer + got, size_t(Bytes - got));
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            if (got < Bytes || write(peer, buffer, Bytes) != Bytes)
+                break;
+        }
+        close(peer);
+    });
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    if (connect(client, reinterpret_cast<sockaddr *>(&at), sizeof(at)) != 0)
+        state.SkipWithError("no connection");
+    char buffer[Bytes] = {};
+    for (auto _ : state) {
+        if (write(client, buffer, Bytes) != Bytes)
+            break;
+        for (ssize_t got = 0; got < Bytes;) {
+            const ssize_t n = read(client, buffer + got, size_t(Bytes - got));
+            if (n <= 0)
+                break;
+            got += n;
+        }
+    }
+    close(client);
+    echo.join();
+    close(listener);
+}
+BENCHMARK(BM_BareSocketRoundTrip)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // What every in-process test pays: a server on ":memory:" with the
 // catalogue's tables created, started and stopped.

@@ -547,6 +547,9 @@ int TKalmoraServerDB::Authorize(void *ASelf, int AAction, const char *AFirst, co
                                  && AAction != SQLITE_DROP_TEMP_TRIGGER && AAction != SQLITE_DROP_TEMP_VIEW);
     if (write && self->FApartWriting && (!ADatabase || std::strcmp(ADatabase, "temp") != 0))
         self->GiveWay();
+    if ((AAction == SQLITE_CREATE_TABLE || AAction == SQLITE_ALTER_TABLE || AAction == SQLITE_DROP_TABLE)
+        && (!ADatabase || std::strcmp(ADatabase, "temp") != 0))
+        ++self->FSchemaChanged;
     if (table && self->Watched(table)) {
         self->FWatchedWrite = true;
         ++self->FWritten;

@@ -473,6 +473,8 @@ void Register(TKalmoraServer &server)
         {Lookup, "GroupMembers", GroupMembers, ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
         {Report, "GroupCodesListing", GroupCodesListing, ReportRight({32290})},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Contact, QStringLiteral("SetGroupIncident"), KalmoraServerArguments::Declared({"-"}));
 }
 
 struct TDemoGroup

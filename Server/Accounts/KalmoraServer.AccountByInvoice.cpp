@@ -1052,8 +1052,10 @@ void Register(TKalmoraServer &server)
         server.DeclareArguments(Operation, QLatin1String(voids), Declared({"-", "-", "-", "-", "-", "Location=id"}));
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Operation, QStringLiteral("DeleteInvoices"), KalmoraServerArguments::Declared({"-"}));
-    server.DeclareArguments(Operation, QStringLiteral("UnapplyPayments"), KalmoraServerArguments::Declared({"Payments=ids"}));
-    server.DeclareArguments(Operation, QStringLiteral("UnapplyPaymentHeaders"), KalmoraServerArguments::Declared({"Entries=ids"}));
+    server.DeclareArguments(Operation, QStringLiteral("UnapplyPayments"),
+                            KalmoraServerArguments::Declared({"Payments=ids"}));
+    server.DeclareArguments(Operation, QStringLiteral("UnapplyPaymentHeaders"),
+                            KalmoraServerArguments::Declared({"Entries=ids"}));
 }
 
 // The demo's client account (Emily Dawson's ankle: an invoice, a payment and

@@ -142,7 +142,8 @@ void Register(TKalmoraServer &server)
          WriteRight({22700}, KalmoraRightBits::Access)},
     });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyInterests"), KalmoraServerArguments::Declared({"Effective=date", "-"}));
+    server.DeclareArguments(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyInterests"),
+                            KalmoraServerArguments::Declared({"Effective=date", "-"}));
 }
 
 } // namespace KalmoraServerInterestArea

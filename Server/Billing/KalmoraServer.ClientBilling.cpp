@@ -109,8 +109,10 @@ void Register(TKalmoraServer &server)
                                               })},
     });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(Operation, QStringLiteral("CreateInvoiceBatch"), KalmoraServerArguments::Declared({"-", "-"}));
-    server.DeclareArguments(Operation, QStringLiteral("RollbackTransactions"), KalmoraServerArguments::Declared({"Batch=id"}));
+    server.DeclareArguments(Operation, QStringLiteral("CreateInvoiceBatch"),
+                            KalmoraServerArguments::Declared({"-", "-"}));
+    server.DeclareArguments(Operation, QStringLiteral("RollbackTransactions"),
+                            KalmoraServerArguments::Declared({"Batch=id"}));
 }
 
 } // namespace KalmoraServerClientBillingArea

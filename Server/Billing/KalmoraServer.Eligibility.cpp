@@ -273,7 +273,8 @@ void Register(TKalmoraServer &server)
          ReadRight(KalmoraScreens::InvoiceViews())},
     });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PostEligibility"), KalmoraServerArguments::Declared({"ClearingHouse=id!@CLEARING_HOUSE", "-", "-"}));
+    server.DeclareArguments(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PostEligibility"),
+                            KalmoraServerArguments::Declared({"ClearingHouse=id!@CLEARING_HOUSE", "-", "-"}));
 }
 
 } // namespace KalmoraServerEligibilityArea

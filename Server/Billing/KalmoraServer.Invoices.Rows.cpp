@@ -365,5 +365,6 @@ void KalmoraInvoiceOutputRegisterRows(TKalmoraServer &server)
                      TableWrite(QStringLiteral("INVOICE"), KalmoraRightBits::Edit)},
                 });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(Invoice, QStringLiteral("UploadClaimFile"), KalmoraServerArguments::Declared({"ClearingHouse=id!@CLEARING_HOUSE", "-", "-", "-", "-"}));
+    server.DeclareArguments(Invoice, QStringLiteral("UploadClaimFile"),
+                            KalmoraServerArguments::Declared({"ClearingHouse=id!@CLEARING_HOUSE", "-", "-", "-", "-"}));
 }

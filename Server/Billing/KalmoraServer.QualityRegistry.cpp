@@ -223,7 +223,8 @@ void Register(TKalmoraServer &server)
          WriteRight({SubmissionRight}, KalmoraRightBits::Access)},
     });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PostPatient360"), KalmoraServerArguments::Declared({"-"}));
+    server.DeclareArguments(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PostPatient360"),
+                            KalmoraServerArguments::Declared({"-"}));
 }
 
 // The registry's measures of the demo's quality data codes, two reporting

@@ -272,7 +272,8 @@ void Register(TKalmoraServer &server)
     server.AddSaveCheck(QStringLiteral("DOC_STORAGE"), CheckStoredContent);
     server.AddSaveCheck(QStringLiteral("DOCUMENT"), CheckStoredFileType);
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(Documentation, QStringLiteral("RestoreDocuments"), KalmoraServerArguments::Declared({"Documents=ids"}));
+    server.DeclareArguments(Documentation, QStringLiteral("RestoreDocuments"),
+                            KalmoraServerArguments::Declared({"Documents=ids"}));
 }
 
 // Paul Anderson's stored files (incident 301): a packed PDF, a plain JPEG, a

@@ -373,8 +373,11 @@ void Register(TKalmoraServer &server)
                               "TABLE_ROW", "TABLE_FIELD"})
         server.SetTableModules(QLatin1String(table), {DesignModule});
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(Documentation, QStringLiteral("SetTableRow"), KalmoraServerArguments::Declared({"Table=id!@TABLES", "Row=integer", "-"}));
-    server.DeclareArguments(Documentation, QStringLiteral("SetupTableField"), KalmoraServerArguments::Declared({"Table=id!@TABLES", "Field=id!@FIELDS", "Position=integer", "-", "Width=integer"}));
+    server.DeclareArguments(Documentation, QStringLiteral("SetTableRow"),
+                            KalmoraServerArguments::Declared({"Table=id!@TABLES", "Row=integer", "-"}));
+    server.DeclareArguments(Documentation, QStringLiteral("SetupTableField"),
+                            KalmoraServerArguments::Declared({"Table=id!@TABLES", "Field=id!@FIELDS",
+                                                              "Position=integer", "-", "Width=integer"}));
 }
 
 // ------------------------------------------------------------------ demo

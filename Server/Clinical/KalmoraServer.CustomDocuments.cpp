@@ -791,7 +791,9 @@ void Register(TKalmoraServer &server)
     for (const char *table : {"CUSTOM_DOCUMENT_VALUE", "CUSTOM_DOCUMENT_ROW", "DOCUMENT_TRANSCRIPT"})
         server.SetTableModules(QLatin1String(table), {DocumentModule});
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(Documentation, QStringLiteral("CreateCustomDocument"), KalmoraServerArguments::Declared({"Design=id!@DOCUMENT_NAMES", "Incident=id!@INCIDENT", "Provider=id", "-"}));
+    server.DeclareArguments(Documentation, QStringLiteral("CreateCustomDocument"),
+                            KalmoraServerArguments::Declared({"Design=id!@DOCUMENT_NAMES", "Incident=id!@INCIDENT",
+                                                              "Provider=id", "-"}));
     server.DeclareArguments(Documentation, QStringLiteral("SetFieldValue"), {});
 }
 

@@ -296,7 +296,8 @@ void RegisterNotes(TKalmoraServer &server)
         {Operation, "DeleteNote", DeleteNote, WriteRight({KalmoraScreens::Notes}, KalmoraRightBits::Delete)},
     });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(Operation, QStringLiteral("SetContactNote"), KalmoraServerArguments::Declared({"Contact=id!@CONTACT", "Note=id", "Text=text:1024"}));
+    server.DeclareArguments(Operation, QStringLiteral("SetContactNote"),
+                            KalmoraServerArguments::Declared({"Contact=id!@CONTACT", "Note=id", "Text=text:1024"}));
     server.DeclareArguments(Operation, QStringLiteral("DeleteNote"), KalmoraServerArguments::Declared({"Note=id!"}));
 }
 

@@ -175,7 +175,9 @@ void Register(TKalmoraServer &server)
         {Contact, "LogContact", LogContact, SessionWrite("logs the record the caller viewed")},
     });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(Contact, QStringLiteral("LogContact"), KalmoraServerArguments::Declared({"Client=id!@CONTACT", "-", "Kind=integer", "Reference=integer"}));
+    server.DeclareArguments(Contact, QStringLiteral("LogContact"),
+                            KalmoraServerArguments::Declared({"Client=id!@CONTACT", "-", "Kind=integer",
+                                                              "Reference=integer"}));
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"Process", CreateSchema, Register, nullptr});

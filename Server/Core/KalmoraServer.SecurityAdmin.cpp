@@ -538,9 +538,11 @@ void Register(TKalmoraServer &server)
     for (const char *t : {"KALMORA_ROLES", "KALMORA_USERS", "KALMORA_PRIVILEGES"})
         server.AllowChanges(QString::fromLatin1(t));
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(Security, QStringLiteral("CopyRole"), KalmoraServerArguments::Declared({"Source=id!", "Target=id!"}));
+    server.DeclareArguments(Security, QStringLiteral("CopyRole"),
+                            KalmoraServerArguments::Declared({"Source=id!", "Target=id!"}));
     server.DeclareArguments(Security, QStringLiteral("UnlockUser"), KalmoraServerArguments::Declared({"User=id!"}));
-    server.DeclareArguments(Security, QStringLiteral("SetUserPassword"), KalmoraServerArguments::Declared({"User=id!", "-"}));
+    server.DeclareArguments(Security, QStringLiteral("SetUserPassword"),
+                            KalmoraServerArguments::Declared({"User=id!", "-"}));
 }
 
 // ---- demo data ---------------------------------------------------------

@@ -293,8 +293,12 @@ void Register(TKalmoraServer &server)
         {Lookup, "INCIDENT_PQRS_MEASURES", IncidentMeasures, ReadRight(KalmoraScreens::ClientWork())},
     });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(Operation, QStringLiteral("CommitPQRSFuncTransactions"), KalmoraServerArguments::Declared({"Batch=id"}));
-    server.DeclareArguments(Contact, QStringLiteral("DischargeIncident"), KalmoraServerArguments::Declared({"Incident=id", "Client=id", "Start=date", "Date=date", "-", "Provider=id", "INCIDENT.DISCHARGE_COMMENT", "-", "-"}));
+    server.DeclareArguments(Operation, QStringLiteral("CommitPQRSFuncTransactions"),
+                            KalmoraServerArguments::Declared({"Batch=id"}));
+    server.DeclareArguments(Contact, QStringLiteral("DischargeIncident"),
+                            KalmoraServerArguments::Declared({"Incident=id", "Client=id", "Start=date", "Date=date",
+                                                              "-", "Provider=id", "INCIDENT.DISCHARGE_COMMENT", "-",
+                                                              "-"}));
 }
 
 // Functional reporting for Diego Castillo's knee: the fees its discharge

@@ -143,7 +143,8 @@ void Register(TKalmoraServer &server)
         {Contact, "INCIDENT_TASK", Tasks, ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::GroupRecord})},
     });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(Housekeeping, QStringLiteral("ImportMeasures"), KalmoraServerArguments::Declared({"Incident=id!"}));
+    server.DeclareArguments(Housekeeping, QStringLiteral("ImportMeasures"),
+                            KalmoraServerArguments::Declared({"Incident=id!"}));
 }
 
 // The practice's measures (group 1 is the one Diego Castillo's knee reports

@@ -789,10 +789,12 @@ void Register(TKalmoraServer &server)
         {Lookup, "DescriptionByID", DescriptionByID, SessionRead("the description of a code")},
     });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(Operation, QStringLiteral("ApplyWebPendingPayment"), KalmoraServerArguments::Declared({"Pending=id!"}));
+    server.DeclareArguments(Operation, QStringLiteral("ApplyWebPendingPayment"),
+                            KalmoraServerArguments::Declared({"Pending=id!"}));
     server.DeclareArguments(Schedule, QStringLiteral("BOOK_WEB_APPOINTMENT"), {});
     server.DeclareArguments(Schedule, QStringLiteral("DeleteWebAppointment"), {});
-    server.DeclareArguments(Documentation, QStringLiteral("ValidateIncidentGoalTests"), KalmoraServerArguments::Declared({"GoalHeader=id", "-", "TestHeader=id"}));
+    server.DeclareArguments(Documentation, QStringLiteral("ValidateIncidentGoalTests"),
+                            KalmoraServerArguments::Declared({"GoalHeader=id", "-", "TestHeader=id"}));
 }
 
 // ---- demo data ---------------------------------------------------------------

@@ -636,12 +636,17 @@ void RegisterResources(TKalmoraServer &server)
          TableWrite(QStringLiteral("RESOURCE"), KalmoraRightBits::Delete).AtRecordsOffice()},
     });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(Schedule, QStringLiteral("COPY_RESOURCESCHEDULE"), KalmoraServerArguments::Declared({"Resource=id!", "-"}));
-    server.DeclareArguments(Schedule, QStringLiteral("ChangeResourceOrder"), KalmoraServerArguments::Declared({"First=id", "Second=id"}));
-    server.DeclareArguments(Schedule, QStringLiteral("DeleteShifts"), KalmoraServerArguments::Declared({"Resource=id!", "Shifts=ids", "-"}));
+    server.DeclareArguments(Schedule, QStringLiteral("COPY_RESOURCESCHEDULE"),
+                            KalmoraServerArguments::Declared({"Resource=id!", "-"}));
+    server.DeclareArguments(Schedule, QStringLiteral("ChangeResourceOrder"),
+                            KalmoraServerArguments::Declared({"First=id", "Second=id"}));
+    server.DeclareArguments(Schedule, QStringLiteral("DeleteShifts"),
+                            KalmoraServerArguments::Declared({"Resource=id!", "Shifts=ids", "-"}));
     server.DeclareArguments(Schedule, QStringLiteral("SetResourceShift"), {});
-    server.DeclareArguments(Schedule, QStringLiteral("SortResource"), KalmoraServerArguments::Declared({"-", "Location=id"}));
-    server.DeclareArguments(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveResources"), KalmoraServerArguments::Declared({"Resources=ids"}));
+    server.DeclareArguments(Schedule, QStringLiteral("SortResource"),
+                            KalmoraServerArguments::Declared({"-", "Location=id"}));
+    server.DeclareArguments(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveResources"),
+                            KalmoraServerArguments::Declared({"Resources=ids"}));
 }
 
 // The book's demo resources, hours, shifts and colours come with the

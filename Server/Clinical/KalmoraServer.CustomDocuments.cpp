@@ -794,7 +794,9 @@ void Register(TKalmoraServer &server)
     server.DeclareArguments(Documentation, QStringLiteral("CreateCustomDocument"),
                             KalmoraServerArguments::Declared({"Design=id!@DOCUMENT_NAMES", "Incident=id!@INCIDENT",
                                                               "Provider=id", "-"}));
-    server.DeclareArguments(Documentation, QStringLiteral("SetFieldValue"), {});
+    server.DeclareArguments(Documentation, QStringLiteral("SetFieldValue"),
+                            KalmoraServerArguments::Declared({"DocumentID=id!@DOCUMENT", "SectionID=id", "FieldID=id",
+                                                              "TableID=id", "RowID=integer", "Value=text:4000"}));
 }
 
 // Paul Anderson's knee assessment (document 60400, incident 301, Claire

@@ -474,6 +474,15 @@ void TKalmoraServer::CheckArguments(const TFunction &AFunction, const TCall &ACa
         if (const QString why = KalmoraServerArguments::Fault(a, args[i]); !why.isEmpty())
             RefuseArgument(ACall, a.Name, why);
     }
+    // A write whose arguments come by name (or by name or place) has each
+    // checked by its declared name.
+    for (const TSOAParam &p : ACall.Request.Params)
+        for (qsizetype i = 0; i < declared; ++i) {
+            const TKalmoraArgument &a = (*AFunction.Arguments)[size_t(i)];
+            if (a.Kind != TKalmoraArgKind::Unchecked && p.Name.compare(a.Name, Qt::CaseInsensitive) == 0)
+                if (const QString why = KalmoraServerArguments::Fault(a, p.Value); !why.isEmpty())
+                    RefuseArgument(ACall, a.Name, why);
+        }
     static const TKalmoraArgument day{QStringLiteral("date"), TKalmoraArgKind::Date, 0, {}, {}};
     const auto isDate = [](const QVariant &v) {
         return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
@@ -495,9 +504,16 @@ void TKalmoraServer::CheckArgumentRows(const TFunction &AFunction, const TCall &
 {
     const QVariantList &args = ACall.Request.Args;
     const qsizetype declared = AFunction.Arguments ? qsizetype(AFunction.Arguments->size()) : 0;
-    for (qsizetype i = 0; i < declared && i < args.size(); ++i) {
+    const auto named = [&](const TKalmoraArgument &a) {
+        for (const TSOAParam &p : ACall.Request.Params)
+            if (p.Name.compare(a.Name, Qt::CaseInsensitive) == 0)
+                return p.Value;
+        return QVariant();
+    };
+    for (qsizetype i = 0; i < declared; ++i) {
         const TKalmoraArgument &a = (*AFunction.Arguments)[size_t(i)];
-        const QList<qint64> ids = KalmoraServerArguments::IDsToFind(a, args[i]);
+        QList<qint64> ids = KalmoraServerArguments::IDsToFind(a, i < args.size() ? args[i] : QVariant());
+        ids += KalmoraServerArguments::IDsToFind(a, named(a));
         if (ids.isEmpty())
             continue;
         qint64 missing = 0;

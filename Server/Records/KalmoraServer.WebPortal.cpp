@@ -791,8 +791,8 @@ void Register(TKalmoraServer &server)
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Operation, QStringLiteral("ApplyWebPendingPayment"),
                             KalmoraServerArguments::Declared({"Pending=id!"}));
-    server.DeclareArguments(Schedule, QStringLiteral("BOOK_WEB_APPOINTMENT"), {});
-    server.DeclareArguments(Schedule, QStringLiteral("DeleteWebAppointment"), {});
+    server.DeclareArguments(Schedule, QStringLiteral("BOOK_WEB_APPOINTMENT"), KalmoraServerArguments::Declared({"WebID=id!"}));
+    server.DeclareArguments(Schedule, QStringLiteral("DeleteWebAppointment"), KalmoraServerArguments::Declared({"WebAppts=ids"}));
     server.DeclareArguments(Documentation, QStringLiteral("ValidateIncidentGoalTests"),
                             KalmoraServerArguments::Declared({"GoalHeader=id", "-", "TestHeader=id"}));
 }

@@ -642,7 +642,9 @@ void RegisterResources(TKalmoraServer &server)
                             KalmoraServerArguments::Declared({"First=id", "Second=id"}));
     server.DeclareArguments(Schedule, QStringLiteral("DeleteShifts"),
                             KalmoraServerArguments::Declared({"Resource=id!", "Shifts=ids", "-"}));
-    server.DeclareArguments(Schedule, QStringLiteral("SetResourceShift"), {});
+    server.DeclareArguments(Schedule, QStringLiteral("SetResourceShift"),
+                            KalmoraServerArguments::Declared({"ShiftID=id", "ResourceID=id!@RESOURCE", "ShiftStartDate=date",
+                                                              "ShiftEndDate=date", "StartTime=integer", "EndTime=integer"}));
     server.DeclareArguments(Schedule, QStringLiteral("SortResource"),
                             KalmoraServerArguments::Declared({"-", "Location=id"}));
     server.DeclareArguments(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveResources"),

@@ -163,12 +163,18 @@ protected:
         return {{QStringLiteral("admin"), QStringLiteral("admin")}, {QStringLiteral("cadams"), QStringLiteral("Claire#2026")}};
     }
 
-    TSOAReply Call(const QString &AUser, const QString &AKey, const QVariantList &AArgs)
+    TSOAReply Call(const QString &AUser, const QString &AKey, const QVariantList &AArgs, const QList<TSOAParam> &AParams = {})
     {
         TSOARequest r;
         r.Service = AKey.section(u'.', 0, 0);
         r.Func = AKey.section(u'.', 1);
         r.Args = AArgs;
+        r.Params = AParams;
+        // Named arguments travel as a query's.
+        if (!AParams.isEmpty()) {
+            r.Kind = TSOARequest::rkQuery;
+            r.Statement = QLatin1Char('@') + r.Func;
+        }
         r.Token = Tokens.value(AUser);
         return Pool.Call(r);
     }
@@ -224,15 +230,28 @@ TEST_F(WriteArguments, EverySpoiledArgumentOfAWriteIsRefusedAndNothingChanges)
             sound << Sound(a, rows);
         for (size_t i = 0; i < arguments.size(); ++i) {
             const TKalmoraArgument &a = arguments[i];
+            if (a.Kind == K::Unchecked)
+                continue;
             for (const auto &[what, value] : Spoiled(a, rows)) {
-                QVariantList args = sound;
-                args[qsizetype(i)] = value;
-                const TSOAReply reply = Call(QStringLiteral("admin"), key, args);
-                ++calls;
-                // An ID the gate reads to find the rights refuses a value that is no number first.
-                if (reply.Ok || !(reply.ErrorText.contains(a.Name) || reply.ErrorText.contains(QLatin1String("not a valid"))))
-                    accepted << key + QStringLiteral(" ") + a.Name + QStringLiteral(", ") + what + QStringLiteral(": ") +
-                                    (reply.Ok ? QStringLiteral("answered done") : reply.ErrorText);
+                // By place, and by name as a function whose arguments come by name is sent them.
+                for (const bool byName : {false, true}) {
+                    QVariantList args = sound;
+                    args[qsizetype(i)] = value;
+                    QList<TSOAParam> params;
+                    if (byName) {
+                        for (size_t j = 0; j < arguments.size(); ++j)
+                            if (arguments[j].Kind != K::Unchecked)
+                                params << TSOAParam{arguments[j].Name, 0, args[qsizetype(j)]};
+                        args.clear();
+                    }
+                    const TSOAReply reply = Call(QStringLiteral("admin"), key, args, params);
+                    ++calls;
+                    // An ID the gate reads to find the rights refuses a value that is no number first.
+                    if (reply.Ok || !(reply.ErrorText.contains(a.Name) || reply.ErrorText.contains(QLatin1String("not a valid"))))
+                        accepted << key + QStringLiteral(" ") + a.Name + QStringLiteral(", ") + what +
+                                        (byName ? QStringLiteral(" (by name)") : QString()) + QStringLiteral(": ") +
+                                        (reply.Ok ? QStringLiteral("answered done") : reply.ErrorText);
+                }
             }
         }
     }

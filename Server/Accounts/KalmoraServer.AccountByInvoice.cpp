@@ -1051,6 +1051,12 @@ void Register(TKalmoraServer &server)
                             Declared({"Entry=id!", "-", "-", "-", "-", "Location=id"}));
     for (const char *voids : {"VoidPayments", "VoidPaymentHeaders"})
         server.DeclareArguments(Operation, QLatin1String(voids), Declared({"-", "-", "-", "-", "-", "Location=id"}));
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("DeleteInvoices"), KalmoraServerArguments::Declared({"-"}));
+    server.DeclareArguments(Operation, QStringLiteral("UnapplyPayments"),
+                            KalmoraServerArguments::Declared({"Payments=ids"}));
+    server.DeclareArguments(Operation, QStringLiteral("UnapplyPaymentHeaders"),
+                            KalmoraServerArguments::Declared({"Entries=ids"}));
 }
 
 // The demo's client account (Emily Dawson's ankle: an invoice, a payment and

@@ -395,6 +395,11 @@ void Register(TKalmoraServer &server)
                                                          WriteRight({22015}, KalmoraRightBits::Access)}});
     server.DeclareArguments(Operation, QStringLiteral("SetPaymentLocation"),
                             KalmoraServerArguments::Declared({"Entry=id!", "Location=id!"}));
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("VoidReversePayment"),
+                            KalmoraServerArguments::Declared({"Reversals=ids"}));
+    server.DeclareArguments(Operation, QStringLiteral("VoidReversePayments"),
+                            KalmoraServerArguments::Declared({"Reversals=ids"}));
 }
 
 void LoadDemo(TKalmoraServer &) {}

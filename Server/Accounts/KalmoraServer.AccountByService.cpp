@@ -1208,6 +1208,22 @@ void Register(TKalmoraServer &server)
     server.GuardRows(QStringLiteral("SERVICE_TRANSACTION"), ServiceMoneyGuard);
     // Whose services a row write may touch, as every posting call asks.
     server.GuardRows(QStringLiteral("SERVICE_TRANSACTION"), KalmoraServicePosting::ServiceRowGuard);
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("ApplyIncidentOverpayment"),
+                            KalmoraServerArguments::Declared({"Incident=id", "-", "Payment=id"}));
+    server.DeclareArguments(Operation, QStringLiteral("ApplyDailyOverpayment"),
+                            KalmoraServerArguments::Declared({"Incident=id", "Client=id"}));
+    server.DeclareArguments(Operation, QStringLiteral("SetServiceComments"),
+                            KalmoraServerArguments::Declared({"Comments=text:1024", "-", "Service=id!"}));
+    server.DeclareArguments(Operation, QStringLiteral("SetSubmissionNote"),
+                            KalmoraServerArguments::Declared({"Code=text:1", "Reference=text:32", "Note=text:1024",
+                                                              "Fee=id!"}));
+    server.DeclareArguments(Operation, QStringLiteral("DeleteTransactions"),
+                            KalmoraServerArguments::Declared({"Services=ids"}));
+    server.DeclareArguments(Operation, QStringLiteral("DeleteTransfers"),
+                            KalmoraServerArguments::Declared({"Fees=ids"}));
+    server.DeclareArguments(Operation, QStringLiteral("ChangeInvoiceStyle"),
+                            KalmoraServerArguments::Declared({"Invoice=integer", "Style=id"}));
 }
 
 // Mia Larsen's hip (incident 310): the evaluation billed to her workers'

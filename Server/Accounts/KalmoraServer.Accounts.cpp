@@ -407,6 +407,9 @@ void Register(TKalmoraServer &server)
     // The storage screens send a new document's file, then its row: a row
     // refused takes its file with it.
     server.PairSaves(QStringLiteral("DOC_STORAGE"), QStringLiteral("DOCUMENT"));
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Documentation, QStringLiteral("DeleteDocuments"),
+                            KalmoraServerArguments::Declared({"Documents=ids"}));
 }
 
 // The demo's doctor and payor of the documents, under IDs of their own so

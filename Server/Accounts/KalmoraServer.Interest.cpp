@@ -141,6 +141,9 @@ void Register(TKalmoraServer &server)
          // Whose charges it posts is checked in its transaction (PosterCheck).
          WriteRight({22700}, KalmoraRightBits::Access)},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyInterests"),
+                            KalmoraServerArguments::Declared({"Effective=date", "-"}));
 }
 
 } // namespace KalmoraServerInterestArea

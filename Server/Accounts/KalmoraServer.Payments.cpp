@@ -1284,6 +1284,12 @@ void Register(TKalmoraServer &server)
     server.DeclareArguments(Operation, QStringLiteral("ApplyEntryOverpayment"), Declared({"Incident=id", "-", "-"}));
     server.DeclareArguments(Operation, QStringLiteral("ApplyPayorOverpayment"),
                             Declared({"Payor=id!", "-", "Payment=id!"}));
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("UpdateLastApplyOverpayment"),
+                            KalmoraServerArguments::Declared({"-"}));
+    server.DeclareArguments(Operation, QStringLiteral("DeleteServiceInvoice"),
+                            KalmoraServerArguments::Declared({"Fee=id!", "Code=text:1", "Reference=text:32",
+                                                              "Note=text:1024"}));
 }
 
 // Emily Dawson's ankle sprain (incident 304): three services she pays

@@ -228,6 +228,11 @@ void Register(TKalmoraServer &server)
                   ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
                  {Documentation, "INCIDENT_STATISTICS_REQUIREMENT", StatisticsRequirement,
                   ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))}});
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("UpdateProgressNoteStatistics"),
+                            KalmoraServerArguments::Declared({"Note=id!", "Fee=id", "-"}));
+    server.DeclareArguments(Operation, QStringLiteral("UpdateDocumentStatistics"),
+                            KalmoraServerArguments::Declared({"Document=id!", "Fee=id", "-"}));
 }
 
 // Sean Gallagher's visit of 10 December: a note with two services not yet charged.

@@ -764,6 +764,21 @@ void Register(TKalmoraServer &server)
          KalmoraServicePosting::StoredServiceWrite(
              TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Edit))},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("CommitTransaction"),
+                            KalmoraServerArguments::Declared({"Transaction=id!", "-", "-"}));
+    server.DeclareArguments(Operation, QStringLiteral("DeleteTransaction"),
+                            KalmoraServerArguments::Declared({"Transaction=id!"}));
+    server.DeclareArguments(Operation, QStringLiteral("UpdateTransaction"),
+                            KalmoraServerArguments::Declared({"Transaction=id!@SERVICE_TRANSACTION",
+                                                              "SERVICE_TRANSACTION.DESCRIPTION",
+                                                              "SERVICE_TRANSACTION.BILLINGPROVIDER_ID",
+                                                              "SERVICE_TRANSACTION.SERVICELOCATION_ID",
+                                                              "SERVICE_TRANSACTION.TREATMENTLOCATION_ID", "-", "-",
+                                                              "SERVICE_TRANSACTION.MODIFIER1",
+                                                              "SERVICE_TRANSACTION.MODIFIER2",
+                                                              "SERVICE_TRANSACTION.MODIFIER3",
+                                                              "SERVICE_TRANSACTION.MODIFIER4", "-"}));
 }
 
 // The office tax on the knee brace rental, ultrasound as a timed fee with a

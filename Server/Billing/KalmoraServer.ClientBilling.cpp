@@ -109,6 +109,11 @@ void Register(TKalmoraServer &server)
                                                                                              {VarToInt(AArgs.value(0))});
                                               })},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("CreateInvoiceBatch"),
+                            KalmoraServerArguments::Declared({"-", "-"}));
+    server.DeclareArguments(Operation, QStringLiteral("RollbackTransactions"),
+                            KalmoraServerArguments::Declared({"Batch=id"}));
 }
 
 } // namespace KalmoraServerClientBillingArea

@@ -272,6 +272,9 @@ void Register(TKalmoraServer &server)
         {QStringLiteral("SERVICE_LOOKUP"), "InvoicesByNumber", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, true); },
          ReadRight(KalmoraScreens::InvoiceViews())},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PostEligibility"),
+                            KalmoraServerArguments::Declared({"ClearingHouse=id!@CLEARING_HOUSE", "-", "-"}));
 }
 
 } // namespace KalmoraServerEligibilityArea

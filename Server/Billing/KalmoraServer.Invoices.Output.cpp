@@ -290,6 +290,15 @@ void Register(TKalmoraServer &server)
     server.StoreListedRows(QStringLiteral("USER_INVOICESETTING"));
     KalmoraInvoiceOutputRegisterRows(server);
     KalmoraClaimsRegister(server);
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("CommitInvoice"),
+                            KalmoraServerArguments::Declared({"Invoice=integer", "Location=id"}));
+    server.DeclareArguments(Operation, QStringLiteral("CommitInvoices"),
+                            KalmoraServerArguments::Declared({"Batch=id", "Location=id"}));
+    server.DeclareArguments(Operation, QStringLiteral("RemoveInvoice"),
+                            KalmoraServerArguments::Declared({"Invoice=integer"}));
+    server.DeclareArguments(Operation, QStringLiteral("RemoveInvoices"),
+                            KalmoraServerArguments::Declared({"Batch=id"}));
 }
 
 } // namespace KalmoraServerInvoiceOutputArea

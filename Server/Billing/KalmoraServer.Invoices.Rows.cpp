@@ -384,4 +384,7 @@ void KalmoraInvoiceOutputRegisterRows(TKalmoraServer &server)
                     {Invoice, "UploadClaimFile", UploadClaimFile,
                      TableWrite(QStringLiteral("INVOICE"), KalmoraRightBits::Edit)},
                 });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Invoice, QStringLiteral("UploadClaimFile"),
+                            KalmoraServerArguments::Declared({"ClearingHouse=id!@CLEARING_HOUSE", "-", "-", "-", "-"}));
 }

@@ -354,6 +354,23 @@ void Register(TKalmoraServer &server)
         {QStringLiteral("SERVICE_LOOKUP"), "InvoiceStyle", InvoiceStyle, ReadRight(KalmoraScreens::InvoiceViews())},
     });
     KalmoraInvoiceOutputRegister(server);
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Invoice, QStringLiteral("ProcessClientInvoice"),
+                            KalmoraServerArguments::Declared({"Batch=id", "Client=id", "Division=id", "Provider=id",
+                                                              "DateOption=integer", "Start=date", "End=date",
+                                                              "InvoiceDate=date", "Location=id", "Right=integer", "-",
+                                                              "FeeType=id"}));
+    server.DeclareArguments(Invoice, QStringLiteral("ProcessIncidentInvoice"),
+                            KalmoraServerArguments::Declared({"Batch=id", "Incident=id", "Division=id", "Provider=id",
+                                                              "-", "-", "Party=id", "DateOption=integer", "Start=date",
+                                                              "End=date", "InvoiceDate=date", "Style=id", "-", "-",
+                                                              "FeeType=id"}));
+    server.DeclareArguments(Invoice, QStringLiteral("ProcessPayorInvoice"),
+                            KalmoraServerArguments::Declared({"Batch=id", "Payor=id", "Incident=id", "Division=id",
+                                                              "Provider=id", "-", "DateOption=integer", "Start=date",
+                                                              "End=date", "InvoiceDate=date", "Style=id",
+                                                              "BillingLocation=id", "ServiceLocation=id",
+                                                              "Right=integer", "-", "FeeType=id"}));
 }
 
 // A posted group invoice whose sessions two members attended, and the

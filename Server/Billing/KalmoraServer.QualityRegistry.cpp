@@ -222,6 +222,9 @@ void Register(TKalmoraServer &server)
         {QStringLiteral("SERVICE_REPORT"), "PostPatient360", PostEncounter,
          WriteRight({SubmissionRight}, KalmoraRightBits::Access)},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PostPatient360"),
+                            KalmoraServerArguments::Declared({"-"}));
 }
 
 // The registry's measures of the demo's quality data codes, two reporting

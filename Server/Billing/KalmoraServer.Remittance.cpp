@@ -1550,6 +1550,14 @@ void Register(TKalmoraServer &server)
     server.SetTableModules(QStringLiteral("EDI835_CLAIMCODES"), {EDI835ClaimCodeModule});
     server.DeclareArguments(Operation, QStringLiteral("EDI835_RemittanceByClient"),
                             KalmoraServerArguments::Declared({"Batch=id!", "Reference=text:15", "-", "-", "-", "Lines=integer"}));
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("SetRemittanceDirectory"),
+                            KalmoraServerArguments::Declared({"Folder=text:256", "Setting=id", "Location=id"}));
+    server.DeclareArguments(Operation, QStringLiteral("DiscardRemittanceRows"),
+                            KalmoraServerArguments::Declared({"Batch=id"}));
+    server.DeclareArguments(Operation, QStringLiteral("CreateEDI835Payor"),
+                            KalmoraServerArguments::Declared({"ERA=id", "Name=text:128", "Street=text:128",
+                                                              "City=text:128", "Payors=ids@CONTACT"}));
 }
 
 // "Sutton, Grace" (3000): a 97110 of 2026-12-07 claimed to Summit Ridge

@@ -271,6 +271,9 @@ void Register(TKalmoraServer &server)
     server.AddSentSaveCheck(QStringLiteral("DOC_STORAGE"), CheckSentStoredContent);
     server.AddSaveCheck(QStringLiteral("DOC_STORAGE"), CheckStoredContent);
     server.AddSaveCheck(QStringLiteral("DOCUMENT"), CheckStoredFileType);
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Documentation, QStringLiteral("RestoreDocuments"),
+                            KalmoraServerArguments::Declared({"Documents=ids"}));
 }
 
 // Paul Anderson's stored files (incident 301): a packed PDF, a plain JPEG, a

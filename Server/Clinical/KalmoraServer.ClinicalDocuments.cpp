@@ -498,6 +498,23 @@ void Register(TKalmoraServer &server)
         server.StoreListedRows(name);
     }
     server.AllowChanges(QStringLiteral("DOCUMENT"));
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Documentation, QStringLiteral("SignDocument"),
+                            KalmoraServerArguments::Declared({"Document=id!", "Provider=id", "CoProvider=id",
+                                                              "Doctor=id@CONTACT", "-", "-"}));
+    server.DeclareArguments(Documentation, QStringLiteral("UnlockDocument"),
+                            KalmoraServerArguments::Declared({"Document=id!"}));
+    server.DeclareArguments(Documentation, QStringLiteral("LockDocument"),
+                            KalmoraServerArguments::Declared({"Document=id!"}));
+    server.DeclareArguments(Documentation, QStringLiteral("CreateDocument"),
+                            KalmoraServerArguments::Declared({"Incident=id!@INCIDENT", "Provider=id", "Kind=integer",
+                                                              "-"}));
+    server.DeclareArguments(Documentation, QStringLiteral("CreateDischargeSummary"),
+                            KalmoraServerArguments::Declared({"Incident=id!@INCIDENT", "-"}));
+    server.DeclareArguments(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferDocument"),
+                            KalmoraServerArguments::Declared({"Incident=id!@INCIDENT", "Documents=ids"}));
+    server.DeclareArguments(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DischargeIncidentByDocument"),
+                            KalmoraServerArguments::Declared({"Document=id!"}));
 }
 
 // Paul Anderson's low back pain (incident 301, Claire Adams): one document of

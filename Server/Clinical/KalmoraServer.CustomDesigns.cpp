@@ -372,6 +372,12 @@ void Register(TKalmoraServer &server)
     for (const char *table : {"DOCUMENT_NAMES", "SECTIONS", "FIELDS", "TABLES", "DOCUMENT_SECTIONS", "SECTION_FIELDS",
                               "TABLE_ROW", "TABLE_FIELD"})
         server.SetTableModules(QLatin1String(table), {DesignModule});
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Documentation, QStringLiteral("SetTableRow"),
+                            KalmoraServerArguments::Declared({"Table=id!@TABLES", "Row=integer", "-"}));
+    server.DeclareArguments(Documentation, QStringLiteral("SetupTableField"),
+                            KalmoraServerArguments::Declared({"Table=id!@TABLES", "Field=id!@FIELDS",
+                                                              "Position=integer", "-", "Width=integer"}));
 }
 
 // ------------------------------------------------------------------ demo

@@ -790,6 +790,13 @@ void Register(TKalmoraServer &server)
                              });
     for (const char *table : {"CUSTOM_DOCUMENT_VALUE", "CUSTOM_DOCUMENT_ROW", "DOCUMENT_TRANSCRIPT"})
         server.SetTableModules(QLatin1String(table), {DocumentModule});
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Documentation, QStringLiteral("CreateCustomDocument"),
+                            KalmoraServerArguments::Declared({"Design=id!@DOCUMENT_NAMES", "Incident=id!@INCIDENT",
+                                                              "Provider=id", "-"}));
+    server.DeclareArguments(Documentation, QStringLiteral("SetFieldValue"),
+                            KalmoraServerArguments::Declared({"DocumentID=id!@DOCUMENT", "SectionID=id", "FieldID=id",
+                                                              "TableID=id", "RowID=integer", "Value=text:4000"}));
 }
 
 // Paul Anderson's knee assessment (document 60400, incident 301, Claire

@@ -127,6 +127,11 @@ void Register(TKalmoraServer &server)
                                  {QStringLiteral("SERVICE_STORAGE"), "PurgeStorages", PurgeStorages,
                                   TableWrite(QStringLiteral("DOC_STORAGE"), KalmoraRightBits::Delete)},
                              });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Documentation, QStringLiteral("PurgeDocuments"),
+                            KalmoraServerArguments::Declared({"Documents=ids"}));
+    server.DeclareArguments(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("PurgeStorages"),
+                            KalmoraServerArguments::Declared({"Storages=ids"}));
 }
 
 // Two forms filled in on the client portal and waiting: an intake

@@ -806,6 +806,28 @@ void Register(TKalmoraServer &server)
                                  {Lookup, "ParagraphCategory", ParagraphCategoryLookup,
                                   ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
                              });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(ClientStorageService, QStringLiteral("DeleteStorage"),
+                            KalmoraServerArguments::Declared({"Storage=id!"}));
+    server.DeclareArguments(Documentation, QStringLiteral("SignProgressNote"),
+                            KalmoraServerArguments::Declared({"Note=id!", "Provider=id", "CoProvider=id",
+                                                              "Doctor=id@CONTACT", "-", "Duration=minutes", "-"}));
+    server.DeclareArguments(Documentation, QStringLiteral("CreateParagraph"),
+                            KalmoraServerArguments::Declared({"-", "Provider=id", "Category=id", "-",
+                                                              "Description=text:128", "-"}));
+    server.DeclareArguments(Documentation, QStringLiteral("UpdateParagraph"),
+                            KalmoraServerArguments::Declared({"Paragraph=id!", "-", "Provider=id", "Category=id", "-",
+                                                              "Description=text:128", "-"}));
+    server.DeclareArguments(Documentation, QStringLiteral("UpdateParagraphCategory"),
+                            KalmoraServerArguments::Declared({"Category=id", "Description=text:128", "Provider=id"}));
+    server.DeclareArguments(Documentation, QStringLiteral("SwitchParagraphPosition"),
+                            KalmoraServerArguments::Declared({"First=id", "Second=id"}));
+    server.DeclareArguments(Documentation, QStringLiteral("SwitchCategoryPosition"),
+                            KalmoraServerArguments::Declared({"First=id", "Second=id"}));
+    server.DeclareArguments(Documentation, QStringLiteral("CreateNoteFee"),
+                            KalmoraServerArguments::Declared({"Note=id", "Paragraph=id", "-"}));
+    server.DeclareArguments(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferProgressNote"),
+                            KalmoraServerArguments::Declared({"Incident=id!@INCIDENT", "Notes=ids"}));
 }
 
 // The paragraph library: two shared categories and one of the demo

@@ -385,8 +385,15 @@ TKalmoraServer::TClientPaths MakeClientPaths(QSqlDatabase &db)
 // The triggers that stop a limited caller's write of a row of a client out
 // of his view (kalmora_hidden, Core/KalmoraServerDB.cpp): each of the row's
 // clients, before the write and after it. Giving back a lock is always free.
-void CreateViewTriggers(QSqlDatabase &db, const TKalmoraServer::TClientPaths &APaths)
+// Made again: a table whose paths changed since AWas loses its old ones first.
+void CreateViewTriggers(QSqlDatabase &db, const TKalmoraServer::TClientPaths &APaths,
+                        const TKalmoraServer::TClientPaths &AWas = {})
 {
+    static const char *const Events[] = {"INSERT", "UPDATE", "DELETE"};
+    for (auto it = AWas.ByTable.constBegin(); it != AWas.ByTable.constEnd(); ++it)
+        if (APaths.ByTable.value(it.key()) != it.value())
+            for (const char *event : Events)
+                SQLExec(db, QStringLiteral("DROP TRIGGER IF EXISTS temp.KALMORA_VIEW_%1_%2").arg(it.key(), QLatin1String(event)));
     for (auto it = APaths.ByTable.constBegin(); it != APaths.ByTable.constEnd(); ++it) {
         const auto tested = [&](const char *ARow) {
             QStringList tests;
@@ -396,9 +403,9 @@ void CreateViewTriggers(QSqlDatabase &db, const TKalmoraServer::TClientPaths &AP
             return tests.join(QStringLiteral(" OR "));
         };
         const std::pair<const char *, QString> events[] = {
-            {"INSERT", tested("NEW")},
-            {"UPDATE", tested("OLD") + QStringLiteral(" OR ") + tested("NEW")},
-            {"DELETE", it.key() == QLatin1String("PROCESS_LOCKS") ? QString() : tested("OLD")}};
+            {Events[0], tested("NEW")},
+            {Events[1], tested("OLD") + QStringLiteral(" OR ") + tested("NEW")},
+            {Events[2], it.key() == QLatin1String("PROCESS_LOCKS") ? QString() : tested("OLD")}};
         for (const auto &[event, test] : events)
             if (!test.isEmpty())
                 SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS KALMORA_VIEW_%1_%2 BEFORE %2 ON main.%3 "
@@ -407,7 +414,6 @@ void CreateViewTriggers(QSqlDatabase &db, const TKalmoraServer::TClientPaths &AP
                                 + test + QStringLiteral("; END"));
     }
 }
-
 
 // The clients the limits leave out of view, with the texts that show them
 // (AOnly above 0: that client alone).
@@ -586,15 +592,35 @@ bool TKalmoraServer::MaySeeClient(const TKalmoraServerSession &ASession, int ACl
 
 void TKalmoraServer::GuardClientViews()
 {
+    const quint64 generation = FDB->SchemaGeneration();
+    if (FGuardedSchema == generation)
+        return;
+    TClientPaths was;
+    {
+        std::lock_guard g(FScopeLock);
+        was = FClientPaths;
+    }
+    TClientPaths paths;
     Run([&](QSqlDatabase &db) {
-        FClientPaths = KalmoraServerClientScope::MakeClientPaths(db);
-        KalmoraServerClientScope::CreateViewTriggers(db, FClientPaths);
+        paths = KalmoraServerClientScope::MakeClientPaths(db);
+        KalmoraServerClientScope::CreateViewTriggers(db, paths, was);
     });
+    {
+        std::lock_guard g(FScopeLock);
+        FClientPaths = std::move(paths);
+    }
+    FGuardedSchema = generation;
+}
+
+TKalmoraServer::TClientPaths TKalmoraServer::ClientPaths()
+{
+    std::lock_guard g(FScopeLock);
+    return FClientPaths;
 }
 
 bool TKalmoraServer::RecordOutOfView(const TClientScope &AScope, const QString &ATable, const QVariant &AID)
 {
-    const QStringList exprs = FClientPaths.ByTable.value(ATable.toUpper());
+    const QStringList exprs = ClientPaths().ByTable.value(ATable.toUpper());
     if (exprs.isEmpty() || AScope.Hidden->isEmpty())
         return false;
     QStringList columns;
@@ -632,7 +658,7 @@ bool TKalmoraServer::AboutHiddenRecord(const TCall &ACall, const TClientScope &A
         }
         if (!name.endsWith(QLatin1String("ID")))
             continue;
-        QString table = name == QLatin1String("ID") ? QString() : FClientPaths.Tables.value(name.chopped(2));
+        QString table = name == QLatin1String("ID") ? QString() : ClientPaths().Tables.value(name.chopped(2));
         if (name == QLatin1String("ID"))
             for (const TCatalogueFunction &f : ServerCataloguePlan().Functions)
                 if (f.Service.compare(ACall.Request.Service, Qt::CaseInsensitive) == 0

@@ -537,6 +537,14 @@ void RegisterConnectors(TKalmoraServer &server)
         {Schedule, "GetInsigAppointment", GetInsigAppointment, ReadRight({KalmoraScreens::Schedule})},
         {Schedule, "UpdateInsigUrl", UpdateInsigUrl, WriteRight({KalmoraScreens::Schedule}, KalmoraRightBits::Access)},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Contact, QStringLiteral("RegisterFotoPatient"),
+                            KalmoraServerArguments::Declared({"Client=id!@CONTACT", "Reference=text:32"}));
+    server.DeclareArguments(Contact, QStringLiteral("WiredMessaging"),
+                            KalmoraServerArguments::Declared({"-", "Contact=id", "Incident=id", "Location=id", "-",
+                                                              "-"}));
+    server.DeclareArguments(Schedule, QStringLiteral("UpdateInsigUrl"),
+                            KalmoraServerArguments::Declared({"Appointment=id!", "Url=text:1024"}));
 }
 
 // The second office keeps home-exercise programs on the platform; the main

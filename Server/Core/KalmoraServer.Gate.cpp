@@ -461,35 +461,80 @@ void TKalmoraServer::GateCall(const TKalmoraAccess &AAccess, const TCall &ACall)
     CheckCallerParams(AAccess, ACall);
 }
 
-// What a write is sent, before its handler runs: each declared argument is
-// what it is declared to be, and any date is a day of 1900 to 2100. The
-// refusal names the argument and why; nothing is written.
+// What a write is sent, before the gate and its handler: each declared
+// argument is what it is declared to be, and any date is a day of 1900 to
+// 2100 (the gate's own look at an argument, the office of a record, then
+// reads a sound value). The refusal names the argument and why; nothing is
+// written.
 void TKalmoraServer::CheckArguments(const TFunction &AFunction, const TCall &ACall)
 {
     const QVariantList &args = ACall.Request.Args;
-    const auto refuse = [&](const QString &AName, const QString &AWhy) {
-        throw Exception(QStringLiteral("Cannot apply changes: %1 of %2: %3.").arg(AName, ACall.Request.Func, AWhy));
-    };
     const qsizetype declared = AFunction.Arguments ? qsizetype(AFunction.Arguments->size()) : 0;
     for (qsizetype i = 0; i < declared && i < args.size(); ++i) {
         const TKalmoraArgument &a = (*AFunction.Arguments)[size_t(i)];
         if (a.Kind == TKalmoraArgKind::Unchecked)
             continue;
         if (const QString why = KalmoraServerArguments::Fault(a, args[i]); !why.isEmpty())
-            refuse(a.Name, why);
+            RefuseArgument(ACall, a.Name, why);
     }
-    static const TKalmoraArgument day{QStringLiteral("date"), TKalmoraArgKind::Date, 0, {}};
+    // A write whose arguments come by name (or by name or place) has each
+    // checked by its declared name.
+    for (const TSOAParam &p : ACall.Request.Params)
+        for (qsizetype i = 0; i < declared; ++i) {
+            const TKalmoraArgument &a = (*AFunction.Arguments)[size_t(i)];
+            if (a.Kind != TKalmoraArgKind::Unchecked && p.Name.compare(a.Name, Qt::CaseInsensitive) == 0)
+                if (const QString why = KalmoraServerArguments::Fault(a, p.Value); !why.isEmpty())
+                    RefuseArgument(ACall, a.Name, why);
+        }
+    static const TKalmoraArgument day{QStringLiteral("date"), TKalmoraArgKind::Date, 0, {}, {}};
     const auto isDate = [](const QVariant &v) {
         return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
     };
     for (qsizetype i = declared; i < args.size(); ++i)
         if (isDate(args[i]))
             if (const QString why = KalmoraServerArguments::Fault(day, args[i]); !why.isEmpty())
-                refuse(QStringLiteral("argument %1").arg(i + 1), why);
+                RefuseArgument(ACall, QStringLiteral("argument %1").arg(i + 1), why);
     for (const TSOAParam &p : ACall.Request.Params)
         if (isDate(p.Value))
             if (const QString why = KalmoraServerArguments::Fault(day, p.Value); !why.isEmpty())
-                refuse(p.Name, why);
+                RefuseArgument(ACall, p.Name, why);
+}
+
+// After the gate (a caller without the right learns nothing of which rows
+// there are): an ID that must name a row names one, so that no reference to a
+// row that is not is stored.
+void TKalmoraServer::CheckArgumentRows(const TFunction &AFunction, const TCall &ACall)
+{
+    const QVariantList &args = ACall.Request.Args;
+    const qsizetype declared = AFunction.Arguments ? qsizetype(AFunction.Arguments->size()) : 0;
+    const auto named = [&](const TKalmoraArgument &a) {
+        for (const TSOAParam &p : ACall.Request.Params)
+            if (p.Name.compare(a.Name, Qt::CaseInsensitive) == 0)
+                return p.Value;
+        return QVariant();
+    };
+    for (qsizetype i = 0; i < declared; ++i) {
+        const TKalmoraArgument &a = (*AFunction.Arguments)[size_t(i)];
+        QList<qint64> ids = KalmoraServerArguments::IDsToFind(a, i < args.size() ? args[i] : QVariant());
+        ids += KalmoraServerArguments::IDsToFind(a, named(a));
+        if (ids.isEmpty())
+            continue;
+        qint64 missing = 0;
+        Run([&](QSqlDatabase &db) {
+            missing = SQLScalar(db, QStringLiteral("SELECT J.value FROM json_each(?) J WHERE NOT EXISTS (SELECT 1 FROM %1 T "
+                                                   "WHERE T.ID = J.value) LIMIT 1")
+                                        .arg(Quoted(a.Table)),
+                                {KalmoraServerAreaHelpers::IDArray(ids)})
+                          .toLongLong();
+        });
+        if (missing)
+            RefuseArgument(ACall, a.Name, QStringLiteral("%1 names no row of %2").arg(missing).arg(a.Table));
+    }
+}
+
+void TKalmoraServer::RefuseArgument(const TCall &ACall, const QString &AName, const QString &AWhy)
+{
+    throw Exception(QStringLiteral("Cannot apply changes: %1 of %2: %3.").arg(AName, ACall.Request.Func, AWhy));
 }
 
 // ---------------------------------------------------------------- saves

@@ -591,4 +591,9 @@ void TKalmoraServer::RegisterHousekeeping()
                      TagWrite(KalmoraRightBits::Delete, TRowsNamed::ByKeys));
     RegisterFunction(Housekeeping, QStringLiteral("UpdateRecord"), UpdateRecord,
                      TagWrite(KalmoraRightBits::Edit, TRowsNamed::ByCondition));
+    // What the writes above are sent, checked before their handlers run.
+    DeclareArguments(Housekeeping, QStringLiteral("ArchiveRecord"), KalmoraServerArguments::Declared({"-"}));
+    DeclareArguments(Housekeeping, QStringLiteral("RestoreRecord"), KalmoraServerArguments::Declared({"-"}));
+    DeclareArguments(Housekeeping, QStringLiteral("DeleteRecord"), KalmoraServerArguments::Declared({"-"}));
+    DeclareArguments(Housekeeping, QStringLiteral("UpdateRecord"), KalmoraServerArguments::Declared({"-"}));
 }

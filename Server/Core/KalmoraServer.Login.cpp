@@ -65,6 +65,9 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Lookup, "ChangePassword", ChangePassword, SessionWrite("the caller's own password, with the old one")},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Lookup, QStringLiteral("ChangePassword"),
+                            KalmoraServerArguments::Declared({"-", "-", "-"}));
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"Login", nullptr, Register, nullptr});

@@ -351,6 +351,11 @@ void RegisterLookup(TKalmoraServer &server)
     });
     server.AllowChanges(QStringLiteral("CONTACT"));
     server.AllowChanges(QStringLiteral("FEE"));
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                            KalmoraServerArguments::Declared({"-"}));
+    server.DeclareArguments(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("EndQueue"),
+                            KalmoraServerArguments::Declared({"Queue=id"}));
 }
 
 void LoadLookupDemo(TKalmoraServer &server)

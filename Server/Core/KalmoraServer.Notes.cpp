@@ -295,6 +295,10 @@ void RegisterNotes(TKalmoraServer &server)
                    {KalmoraScreens::ClientRecord, KalmoraRightBits::Add}})},
         {Operation, "DeleteNote", DeleteNote, WriteRight({KalmoraScreens::Notes}, KalmoraRightBits::Delete)},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("SetContactNote"),
+                            KalmoraServerArguments::Declared({"Contact=id!@CONTACT", "Note=id", "Text=text:1024"}));
+    server.DeclareArguments(Operation, QStringLiteral("DeleteNote"), KalmoraServerArguments::Declared({"Note=id!"}));
 }
 
 const TKalmoraServerAreaRegistrar NotesArea({"Notes", CreateNotesSchema, RegisterNotes, nullptr});

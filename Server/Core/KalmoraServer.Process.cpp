@@ -175,6 +175,10 @@ void Register(TKalmoraServer &server)
          SessionRead("whether the caller's own view of clients takes in the client")},
         {Contact, "LogContact", LogContact, SessionWrite("logs the record the caller viewed")},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Contact, QStringLiteral("LogContact"),
+                            KalmoraServerArguments::Declared({"Client=id!@CONTACT", "-", "Kind=integer",
+                                                              "Reference=integer"}));
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"Process", CreateSchema, Register, nullptr});

@@ -442,6 +442,15 @@ void RegisterReminders(TKalmoraServer &server)
         {QStringLiteral("SERVICE_REPORT"), "ReminderList", ReminderReport,
          ReportRight({32180, KalmoraScreens::Reminders}, nullptr)},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("CreateUpdateReminder"),
+                            KalmoraServerArguments::Declared({"Reminder=id", "Location=id@LOCATIONS",
+                                                              "User=id@KALMORA_USERS", "-", "Text=text:1024", "-", "-",
+                                                              "-", "-", "-", "-", "-", "-", "Month=integer",
+                                                              "Day=integer", "-", "-"}));
+    server.DeclareArguments(Operation, QStringLiteral("DeleteReminders"),
+                            KalmoraServerArguments::Declared({"Reminders=ids"}));
+    server.DeclareArguments(Operation, QStringLiteral("UpdateReminder"), KalmoraServerArguments::Declared({"-"}));
 }
 
 // ---- demo data ---------------------------------------------------------

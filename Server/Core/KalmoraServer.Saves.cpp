@@ -347,7 +347,7 @@ void CheckTextSize(const TChangeColumns &ACols, size_t AColumn, const QVariant &
 {
     if (const TKalmoraArgKind kind = ACols.FieldKind[AColumn]; kind != TKalmoraArgKind::Unchecked) {
         // A date reads as a day of 1900 to 2100, an amount stays below the ledger's limit.
-        const TKalmoraArgument column{ACols.FieldCol[qsizetype(AColumn)], kind, 0, {}};
+        const TKalmoraArgument column{ACols.FieldCol[qsizetype(AColumn)], kind, 0, {}, {}};
         if (const QString why = KalmoraServerArguments::Fault(column, AValue); !why.isEmpty())
             throw Exception(QStringLiteral("Cannot apply changes: <%1> of <%2>: %3.").arg(column.Name, ATable, why));
         return;

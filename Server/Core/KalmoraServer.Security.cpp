@@ -558,6 +558,15 @@ void TKalmoraServer::RegisterSecurity()
     // Unlocking a progress note (23130) or a timesheet (23131) that another user edits.
     RegisterFunction(Security, QStringLiteral("TakeoverProcess"), TakeoverProcess,
                      WriteRight({23130, 23131}, KalmoraRightBits::Access));
+    // What the writes above are sent, checked before their handlers run.
+    DeclareArguments(Security, QStringLiteral("LockProcess"),
+                     KalmoraServerArguments::Declared({"Process=integer", "Record=id", "-"}));
+    DeclareArguments(Security, QStringLiteral("UnlockProcess"),
+                     KalmoraServerArguments::Declared({"Process=integer", "Record=id"}));
+    DeclareArguments(Security, QStringLiteral("TakeoverProcess"),
+                     KalmoraServerArguments::Declared({"Process=integer", "Record=id"}));
+    DeclareArguments(Security, QStringLiteral("Logout"), {});
+    DeclareArguments(Security, QStringLiteral("ChangePassword"), KalmoraServerArguments::Declared({"-", "-", "-"}));
 }
 
 namespace KalmoraServerSecuritySequences {
@@ -696,4 +705,7 @@ void TKalmoraServer::RegisterSequence()
         },
         SessionWrite("draws a new row ID for the row the caller's screen is about to add; the "
                                            "counter is the only row it changes"));
+    // What the writes above are sent, checked before their handlers run.
+    DeclareArguments(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                     KalmoraServerArguments::Declared({"-"}));
 }

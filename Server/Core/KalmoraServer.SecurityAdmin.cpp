@@ -519,6 +519,8 @@ void Register(TKalmoraServer &server)
         server.RegisterFunction(
             Security, func + QStringLiteral("ByZone"),
             [func](TKalmoraServer &s, TCall &call) { return CopyPermissions(s, call, Category(func), true); }, copying);
+        for (const QString &copy : {func, func + QStringLiteral("ByZone")})
+            server.DeclareArguments(Security, copy, KalmoraServerArguments::Declared({"User=id!", "Location=id!@LOCATIONS"}));
     }
 
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
@@ -535,6 +537,12 @@ void Register(TKalmoraServer &server)
     });
     for (const char *t : {"KALMORA_ROLES", "KALMORA_USERS", "KALMORA_PRIVILEGES"})
         server.AllowChanges(QString::fromLatin1(t));
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Security, QStringLiteral("CopyRole"),
+                            KalmoraServerArguments::Declared({"Source=id!", "Target=id!"}));
+    server.DeclareArguments(Security, QStringLiteral("UnlockUser"), KalmoraServerArguments::Declared({"User=id!"}));
+    server.DeclareArguments(Security, QStringLiteral("SetUserPassword"),
+                            KalmoraServerArguments::Declared({"User=id!", "-"}));
 }
 
 // ---- demo data ---------------------------------------------------------

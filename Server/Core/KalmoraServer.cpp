@@ -528,11 +528,13 @@ void TKalmoraServer::DeclareArguments(const QString &AService, const QString &AF
     it->Arguments = std::make_shared<const TKalmoraArguments>(std::move(AArguments));
 }
 
-TKalmoraArguments TKalmoraServer::DeclaredArguments(const QString &AService, const QString &AFunc) const
+std::optional<TKalmoraArguments> TKalmoraServer::DeclaredArguments(const QString &AService, const QString &AFunc) const
 {
     std::lock_guard g(FLock);
     const auto it = FFunctions.constFind(FunctionKey(AService, AFunc));
-    return it != FFunctions.constEnd() && it->Arguments ? *it->Arguments : TKalmoraArguments();
+    if (it == FFunctions.constEnd() || !it->Arguments)
+        return std::nullopt;
+    return *it->Arguments;
 }
 
 TKalmoraAccess TKalmoraServer::FunctionAccess(const QString &AService, const QString &AFunc) const
@@ -1034,6 +1036,9 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
     const TClientLimits limits = call.Session.UserID > 0 ? ClientLimits(call.Session) : TClientLimits();
     std::shared_ptr<const TClientScope> scope;
     if (limits.ByOffice || limits.OwnClients) {
+        // A table made since the view's triggers were: it gets its own first.
+        if (FGuardedSchema != FDB->SchemaGeneration())
+            GuardClientViews();
         scope = ClientScope(call.Session);
         if (TKalmoraDatabaseCall *db = TKalmoraDatabaseCall::Current())
             db->HiddenClients = scope->Hidden;
@@ -1043,9 +1048,11 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
     if (!known)
         return TSOAReply::Error(QStringLiteral("function not available on this server: %1").arg(ARequest.Func));
     // The server's own entry decides, before the handler sees the call.
-    GateCall(fn.Access, call);
     if (fn.Access.Kind == TKalmoraFunctionKind::Write)
         CheckArguments(fn, call);
+    GateCall(fn.Access, call);
+    if (fn.Access.Kind == TKalmoraFunctionKind::Write)
+        CheckArgumentRows(fn, call);
     // A read answers only the clients in the caller's view: its rows are
     // limited as a whole, so they go out in one piece.
     // A report that names a record answers nothing of one out of view.

@@ -173,7 +173,9 @@ public:
     // (Core/KalmoraServerArguments.h): the dispatcher refuses a call with a
     // value that is none, before the handler runs. Raises for an unknown function.
     void DeclareArguments(const QString &AService, const QString &AFunc, TKalmoraArguments AArguments);
-    TKalmoraArguments DeclaredArguments(const QString &AService, const QString &AFunc) const;
+    // What a write declared (an empty list: it takes nothing to check);
+    // nullopt when it declared nothing.
+    std::optional<TKalmoraArguments> DeclaredArguments(const QString &AService, const QString &AFunc) const;
     // The entry of a registered function (Kind Unset for an unknown one).
     TKalmoraAccess FunctionAccess(const QString &AService, const QString &AFunc) const;
     // The rights a call of the function needs, from the entry and, for
@@ -486,14 +488,16 @@ public:
     // The clients the records of each table belong to: SQL expressions over
     // the row (its alias for %1), the client key columns and the records it
     // names (an incident, an appointment, a service, a note, ...). Made once
-    // the schema stands; the view's triggers stop a limited caller's writes
-    // of a row of a client out of his view.
+    // the schema stands, and again before a limited caller's next call once a
+    // table was made or changed after that (a table a screen or an area adds
+    // while the server runs); the view's triggers stop a limited caller's
+    // writes of a row of a client out of his view.
     struct TClientPaths
     {
         QHash<QString, QStringList> ByTable;
         QHash<QString, QString> Tables; // a record's name in a parameter (its table without "_") -> table
     };
-    const TClientPaths &ClientPaths() const { return FClientPaths; }
+    TClientPaths ClientPaths();
     // The client a record belongs to, out of view: whether any of them is.
     bool RecordOutOfView(const TClientScope &AScope, const QString &ATable, const QVariant &AID);
     bool MaySeeClient(const TKalmoraServerSession &ASession, int AClientID);
@@ -591,8 +595,11 @@ private:
         std::shared_ptr<const TKalmoraArguments> Arguments;
     };
     // Refuses a write call whose argument is not what it is declared to be,
-    // and any date it is sent outside 1900-2100, before its handler runs.
+    // and any date it is sent outside 1900-2100, before the gate; and after
+    // the gate one whose ID names no row of the table it must name.
     static void CheckArguments(const TFunction &AFunction, const TCall &ACall);
+    void CheckArgumentRows(const TFunction &AFunction, const TCall &ACall);
+    [[noreturn]] static void RefuseArgument(const TCall &ACall, const QString &AName, const QString &AWhy);
     std::unique_ptr<TKalmoraServerDB> FDB;
     std::unique_ptr<TSOARequestServer> FRequests;
     std::unique_ptr<TSOAMessageBroker> FBroker;
@@ -638,8 +645,11 @@ private:
     std::mutex FScopeLock;
     quint64 FScopeGeneration = 0;
     QHash<QString, std::shared_ptr<const TClientScope>> FScopes;
-    TClientPaths FClientPaths;
-    // Makes FClientPaths and the triggers that hold the writes to the view.
+    TClientPaths FClientPaths; // under FScopeLock
+    // The database's schema generation FClientPaths and the triggers were made at.
+    std::atomic<quint64> FGuardedSchema{~quint64(0)};
+    // Makes FClientPaths and the triggers that hold the writes to the view
+    // (again, when the schema moved on since).
     void GuardClientViews();
     // The modules of AModules that are function rights (HasWriteRight).
     QList<int> FunctionRights(const QList<int> &AModules);

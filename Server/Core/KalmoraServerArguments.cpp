@@ -108,6 +108,20 @@ bool Named(const QString &AColumn, std::initializer_list<const char *> AWords)
     return false;
 }
 
+// The items of an ID list as sent: a list, a JSON array or a comma list.
+QVariantList ListItems(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList)
+        return v.toList();
+    const QString text = v.toString().trimmed();
+    if (text.startsWith(u'['))
+        return QJsonDocument::fromJson(text.toUtf8()).array().toVariantList();
+    QVariantList items;
+    for (const QString &part : text.split(u',', Qt::SkipEmptyParts))
+        items << part.trimmed();
+    return items;
+}
+
 } // namespace
 
 // The first field of a JSON object (of each object of an array) that is none
@@ -134,12 +148,12 @@ static QString JsonFault(const TKalmoraArguments &AFields, const QJsonValue &AVa
 
 TKalmoraArgument JsonFields(const char *AName, TKalmoraArguments AFields)
 {
-    return {QLatin1String(AName), K::Json, 0, std::make_shared<const TKalmoraArguments>(std::move(AFields))};
+    return {QLatin1String(AName), K::Json, 0, std::make_shared<const TKalmoraArguments>(std::move(AFields)), {}};
 }
 
 TKalmoraArgument ColumnArgument(const QString &ATable, const QString &AColumn)
 {
-    TKalmoraArgument a{AColumn.toUpper(), K::Unchecked, 0, {}};
+    TKalmoraArgument a{AColumn.toUpper(), K::Unchecked, 0, {}, {}};
     const TCatalogueTable *table = ServerCataloguePlan().FindTable(ATable.toUpper());
     const TCatalogueColumn *column = nullptr;
     if (table)
@@ -197,23 +211,29 @@ TKalmoraArguments Declared(std::initializer_list<const char *> ATokens)
         {QStringLiteral("date"), K::Date},     {QStringLiteral("money"), K::Money},
         {QStringLiteral("amount"), K::Amount}, {QStringLiteral("quantity"), K::Quantity},
         {QStringLiteral("minutes"), K::Minutes}, {QStringLiteral("integer"), K::Integer},
-        {QStringLiteral("text"), K::Text}};
+        {QStringLiteral("text"), K::Text},     {QStringLiteral("ids"), K::IDList}};
     TKalmoraArguments out;
     for (const char *t : ATokens) {
-        const QString token = QLatin1String(t);
-        if (token == QLatin1String("-")) {
+        const QString whole = QLatin1String(t);
+        if (whole == QLatin1String("-")) {
             out.push_back({});
             continue;
         }
+        const QString token = whole.section(u'@', 0, 0), table = whole.section(u'@', 1).toUpper();
         const int eq = token.indexOf(u'=');
         if (eq < 0) {
             out.push_back(ColumnArgument(token.section(u'.', 0, 0), token.section(u'.', 1)));
-            continue;
+        } else {
+            const QString kind = token.mid(eq + 1).section(u':', 0, 0);
+            if (!kinds.contains(kind))
+                throw Exception(QStringLiteral("Unknown argument kind <%1>.").arg(whole));
+            out.push_back({token.left(eq), kinds.value(kind), token.mid(eq + 1).section(u':', 1).toInt(), {}, {}});
         }
-        const QString kind = token.mid(eq + 1).section(u':', 0, 0);
-        if (!kinds.contains(kind))
-            throw Exception(QStringLiteral("Unknown argument kind <%1>.").arg(token));
-        out.push_back({token.left(eq), kinds.value(kind), token.mid(eq + 1).section(u':', 1).toInt(), {}});
+        if (!table.isEmpty()) {
+            if (out.back().Kind != K::ID && out.back().Kind != K::RequiredID && out.back().Kind != K::IDList)
+                throw Exception(QStringLiteral("<%1> names a table, but is no ID.").arg(whole));
+            out.back().Table = table;
+        }
     }
     return out;
 }
@@ -272,6 +292,15 @@ QString Fault(const TKalmoraArgument &AArgument, const QVariant &AValue)
             return QStringLiteral("takes at most %1 characters (%2 given)").arg(AArgument.Size).arg(length);
         return QString();
     }
+    case K::IDList: {
+        const QVariantList items = ListItems(AValue);
+        if (items.isEmpty() && !AValue.toString().trimmed().isEmpty())
+            return QStringLiteral("<%1> is no list of IDs").arg(Shown(AValue));
+        for (const QVariant &item : items)
+            if (!WholeNumber(item, whole) || whole > 0x7fffffff || whole < 1)
+                return QStringLiteral("<%1> in <%2> is no ID (IDs are positive)").arg(Shown(item), Shown(AValue));
+        return QString();
+    }
     case K::Json: {
         if (!AArgument.Fields)
             return QString();
@@ -284,6 +313,18 @@ QString Fault(const TKalmoraArgument &AArgument, const QVariant &AValue)
         break;
     }
     return QString();
+}
+
+QList<qint64> IDsToFind(const TKalmoraArgument &AArgument, const QVariant &AValue)
+{
+    QList<qint64> ids;
+    if (AArgument.Table.isEmpty() || Empty(AValue))
+        return ids;
+    qint64 whole = 0;
+    for (const QVariant &item : AArgument.Kind == K::IDList ? ListItems(AValue) : QVariantList{AValue})
+        if (WholeNumber(item, whole) && whole > 0 && !ids.contains(whole))
+            ids << whole;
+    return ids;
 }
 
 } // namespace KalmoraServerArguments

@@ -5,6 +5,7 @@
 // by the catalogue column it is stored in, whose type and size decide.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -24,7 +25,8 @@ enum class TKalmoraArgKind : unsigned char
     Minutes,    // a time of day or a duration: 0 to a day's 1,440 minutes
     Integer,    // any whole number that fits 32 bits
     Text,       // at most Size characters
-    Json        // a JSON object (or array of them) whose named Fields are checked
+    Json,       // a JSON object (or array of them) whose named Fields are checked
+    IDList      // IDs, each positive: a comma list ("3,7"), a JSON array or a list
 };
 
 struct TKalmoraArgument;
@@ -37,13 +39,19 @@ struct TKalmoraArgument
     int Size = 0; // Text: characters
     // Json: its fields, each named by its key; one absent is not checked.
     std::shared_ptr<const TKalmoraArguments> Fields;
+    // ID, RequiredID, IDList: the table each ID given (above 0) must name a
+    // row of; empty: any number will do (a handler that looks it up itself).
+    QString Table;
 };
 
 namespace KalmoraServerArguments {
 
 // Tokens in order, one per positional argument: "TABLE.COLUMN" (the kind from
-// the catalogue's column), "Name=kind" (id, id!, date, money, amount,
-// quantity, minutes, integer, text:N) or "-" for one not checked here.
+// the catalogue's column), "Name=kind" (id, id!, ids, date, money, amount,
+// quantity, minutes, integer, text:N) or "-" for one not checked here. An
+// ID's token may end in "@TABLE": each ID given must name a row there, so that
+// no reference to a row that is not is stored ("Incident=id!@INCIDENT",
+// "SERVICE_TRANSACTION.FEE_ID@FEE").
 TKalmoraArguments Declared(std::initializer_list<const char *> ATokens);
 // An argument sent as JSON text whose fields are these (tokens as above,
 // named by the JSON keys).
@@ -53,7 +61,10 @@ TKalmoraArguments Columns(const char *ATable, const char *const *AColumns, int A
 // The kind a catalogue column's type and name make of a value stored there.
 TKalmoraArgument ColumnArgument(const QString &ATable, const QString &AColumn);
 
-// Why the value is no such argument; empty when it is one.
+// Why the value is no such argument; empty when it is one. Whether its IDs
+// name rows is not asked here (IDsToFind).
 QString Fault(const TKalmoraArgument &AArgument, const QVariant &AValue);
+// The IDs above 0 of an ID or ID list argument whose rows must exist.
+QList<qint64> IDsToFind(const TKalmoraArgument &AArgument, const QVariant &AValue);
 
 } // namespace KalmoraServerArguments

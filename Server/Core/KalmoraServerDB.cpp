@@ -589,6 +589,9 @@ int TKalmoraServerDB::Authorize(void *ASelf, int AAction, const char *AFirst, co
     // steps aside first (its reads so far stay good: nothing was committed).
     if (write && self->FApartWriting)
         self->GiveWay();
+    if ((AAction == SQLITE_CREATE_TABLE || AAction == SQLITE_ALTER_TABLE || AAction == SQLITE_DROP_TABLE)
+        && (!ADatabase || std::strcmp(ADatabase, "temp") != 0))
+        ++self->FSchemaChanged;
     if (table && self->Watched(table)) {
         self->FWatchedWrite = true;
         ++self->FWritten;

@@ -83,6 +83,10 @@ public:
     // The same for the tables a caller's view of the clients rests on.
     void WatchScopeWrites(const QStringList &ATables) { FScopeWatched = ATables; }
     quint64 ScopeGeneration() const { return FScopeWritten.load(); }
+    // Moves on whenever a statement of the database thread makes, changes or
+    // drops a table of the file: what was worked out from its tables (the
+    // view's triggers) is to be made again.
+    quint64 SchemaGeneration() const { return FSchemaChanged.load(); }
 
     // A statement that runs longer than this is stopped with a clear error
     // (0: never): one request must not hold the database from every other user.
@@ -121,6 +125,7 @@ private:
     bool ScopeWatched(const char *ATable) const;
     QStringList FScopeWatched;
     std::atomic<quint64> FScopeWritten{0};
+    std::atomic<quint64> FSchemaChanged{0};
     bool FScopeWatchedWrite = false; // on the database thread
     enum class TRoad { Main, Apart, Read };
     void QueueAndWait(const std::function<void(QSqlDatabase &)> &AWork, TRoad ARoad);

@@ -749,6 +749,15 @@ void Register(TKalmoraServer &server)
         {Lookup, "RECURRINGCHARGE_INCIDENTS", RecurringChargeIncidents, ReadRight({10200})},
     });
     RegisterLookups(server);
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Housekeeping, QStringLiteral("UpdateFeeTax"),
+                            KalmoraServerArguments::Declared({"Fee=id!@FEE", "Location=id!@LOCATIONS", "Tax=id!@TAX",
+                                                              "-"}));
+    server.DeclareArguments(Operation, QStringLiteral("CommitRecurringCharge"),
+                            KalmoraServerArguments::Declared({"Charge=id!", "Batch=id"}));
+    server.DeclareArguments(Operation, QStringLiteral("AdjustInventory"),
+                            KalmoraServerArguments::Declared({"Fee=id!@FEE", "Location=id!@LOCATIONS", "Date=date", "-",
+                                                              "Type=id", "Quantity=quantity", "Comments=text:1024"}));
 }
 
 // Fees of every rate type, a package with two items, a product with stock,

@@ -636,6 +636,14 @@ void Register(TKalmoraServer &server)
         {Report, "ContactLog", ContactLogReport, ReportRight({32190, 32200})},
         {Report, "Offices", OfficesReport, ReportRight({11140, 32230, 32260, 32270, 32280})},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Housekeeping, QStringLiteral("ChangeSatisfactionOrder"),
+                            KalmoraServerArguments::Declared({"First=id", "Second=id"}));
+    server.DeclareArguments(Housekeeping, QStringLiteral("ChangeTaskOrder"),
+                            KalmoraServerArguments::Declared({"First=id", "Second=id"}));
+    server.DeclareArguments(ContactService, QStringLiteral("RecoverRecord"), KalmoraServerArguments::Declared({"-"}));
+    server.DeclareArguments(ContactService, QStringLiteral("CreateContactLogReminder"),
+                            KalmoraServerArguments::Declared({"Log=id!@CONTACT_LOG", "When=date"}));
 }
 
 // ---------------------------------------------------------------- demo rows

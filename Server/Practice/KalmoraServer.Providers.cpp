@@ -648,6 +648,11 @@ void Register(TKalmoraServer &server)
                               "DOCTOR_BILLINGNO", "OTHER", "LOCATION", "LOCATION_TAX", "CONTACT"})
         server.AllowChanges(QString::fromLatin1(table));
     Q_UNUSED(TreatmentLocationRecord);
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("CopyCompensation"),
+                            KalmoraServerArguments::Declared({"Provider=id!", "Fee=id!", "Option=integer"}));
+    server.DeclareArguments(Contact, QStringLiteral("DeleteLocation"),
+                            KalmoraServerArguments::Declared({"Locations=ids"}));
 }
 
 // Demo rows by their codes, whichever area filled the tables first.

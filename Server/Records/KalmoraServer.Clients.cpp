@@ -821,6 +821,16 @@ void RegisterClients(TKalmoraServer &server)
     server.AllowChanges(QStringLiteral("CLIENT"));
     server.AllowChanges(QStringLiteral("CLIENT_GUARDIAN"));
     server.AllowChanges(QStringLiteral("CLIENT_CONTACT"));
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Contact, QStringLiteral("DeleteClientGuardian"),
+                            KalmoraServerArguments::Declared({"Guardian=id!"}));
+    server.DeclareArguments(Contact, QStringLiteral("AddDoctorContact"),
+                            KalmoraServerArguments::Declared({"Contact=id!", "CONTACT.LICENSE",
+                                                              "Category=id@CONTACT_CATEGORY"}));
+    server.DeclareArguments(Contact, QStringLiteral("AddOtherContact"),
+                            KalmoraServerArguments::Declared({"Contact=id!", "Category=id@CONTACT_CATEGORY"}));
+    server.DeclareArguments(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UpdateLastScheduleClient"),
+                            KalmoraServerArguments::Declared({"Client=id"}));
 }
 
 // The second office, where the demo's users work as at the first.

@@ -292,6 +292,13 @@ void Register(TKalmoraServer &server)
         {Lookup, "PQRSFUNC_FEECODES", FeeCodes, SessionRead("the fee codes a measure reports")},
         {Lookup, "INCIDENT_PQRS_MEASURES", IncidentMeasures, ReadRight(KalmoraScreens::ClientWork())},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("CommitPQRSFuncTransactions"),
+                            KalmoraServerArguments::Declared({"Batch=id"}));
+    server.DeclareArguments(Contact, QStringLiteral("DischargeIncident"),
+                            KalmoraServerArguments::Declared({"Incident=id", "Client=id", "Start=date", "Date=date",
+                                                              "-", "Provider=id", "INCIDENT.DISCHARGE_COMMENT", "-",
+                                                              "-"}));
 }
 
 // Functional reporting for Diego Castillo's knee: the fees its discharge

@@ -142,6 +142,9 @@ void Register(TKalmoraServer &server)
          ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::GroupRecord})},
         {Contact, "INCIDENT_TASK", Tasks, ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::GroupRecord})},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Housekeeping, QStringLiteral("ImportMeasures"),
+                            KalmoraServerArguments::Declared({"Incident=id!"}));
 }
 
 // The practice's measures (group 1 is the one Diego Castillo's knee reports

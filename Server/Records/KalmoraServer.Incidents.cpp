@@ -698,6 +698,24 @@ void RegisterIncidents(TKalmoraServer &server)
          WriteRight({23150}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("CONTACT"), KalmoraRightBits::Edit))},
     });
     RegisterPickLists(server);
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Contact, QStringLiteral("ActivateClientIncident"),
+                            KalmoraServerArguments::Declared({"Client=id!", "Incident=id"}));
+    server.DeclareArguments(Contact, QStringLiteral("ArchivePartyRecord"),
+                            KalmoraServerArguments::Declared({"Clients=ids"}));
+    server.DeclareArguments(Contact, QStringLiteral("CopyCreateIncident"),
+                            KalmoraServerArguments::Declared({"Incident=id!", "-", "Prefix=text:128"}));
+    server.DeclareArguments(Documentation, QStringLiteral("CreateProgressNote"),
+                            KalmoraServerArguments::Declared({"Incident=id!@INCIDENT", "Provider=id", "CoProvider=id",
+                                                              "Date=date", "-", "Kind=integer",
+                                                              "Appointment=id@APPOINTMENT"}));
+    server.DeclareArguments(Contact, QStringLiteral("DeleteIncidents"),
+                            KalmoraServerArguments::Declared({"Incidents=ids"}));
+    server.DeclareArguments(Contact, QStringLiteral("DisconnectWiredClient"),
+                            KalmoraServerArguments::Declared({"Clients=ids"}));
+    server.DeclareArguments(Documentation, QStringLiteral("LogDocument"),
+                            KalmoraServerArguments::Declared({"Note=id", "Document=id", "-", "Action=integer",
+                                                              "Other=integer"}));
 }
 
 void LoadIncidentsDemo(TKalmoraServer &server)

@@ -251,6 +251,11 @@ void Register(TKalmoraServer &server)
         {Operation, "CopyPolicyClaimToInvoices", CopyPolicyClaimToInvoices,
          WriteRight({22800}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT_POLICYCLAIM"), KalmoraRightBits::Edit))},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Contact, QStringLiteral("AddPayorAdjuster"),
+                            KalmoraServerArguments::Declared({"Adjuster=id!", "Payor=id!@CONTACT"}));
+    server.DeclareArguments(Operation, QStringLiteral("CopyPolicyClaimToInvoices"),
+                            KalmoraServerArguments::Declared({"Incident=id!", "Payor=id!"}));
 }
 
 // Three payors with their default rules, an adjuster, and the rules and

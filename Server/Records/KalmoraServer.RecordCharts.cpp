@@ -365,6 +365,24 @@ void Register(TKalmoraServer &server)
         {Contact, "JoinGroups", JoinGroups,
          TableWrite(QStringLiteral("INCIDENT_TREATMENTPLAN"), KalmoraRightBits::Add)},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("SetIncidentBodyMap"),
+                            KalmoraServerArguments::Declared({"Mark=id", "Incident=id!@INCIDENT", "-", "-",
+                                                              "Pain=integer", "-", "-", "-", "-", "-", "-",
+                                                              "Often=integer"}));
+    server.DeclareArguments(Documentation, QStringLiteral("SetProgressNoteBodyMap"),
+                            KalmoraServerArguments::Declared({"Mark=id", "Note=id!@PROGRESS_NOTE", "-", "-",
+                                                              "Pain=integer", "-", "-", "-", "-", "-", "-",
+                                                              "Often=integer"}));
+    server.DeclareArguments(Documentation, QStringLiteral("SetDocumentBodyMap"),
+                            KalmoraServerArguments::Declared({"Mark=id", "Document=id!@DOCUMENT", "-", "-",
+                                                              "Pain=integer", "-", "-", "-", "-", "-", "-",
+                                                              "Often=integer"}));
+    server.DeclareArguments(Contact, QStringLiteral("ICD9TOICD10"),
+                            KalmoraServerArguments::Declared({"Row=id", "Diagnosis=id!", "Recurrence=id",
+                                                              "Incident=id!@INCIDENT"}));
+    server.DeclareArguments(Contact, QStringLiteral("JoinGroups"),
+                            KalmoraServerArguments::Declared({"Client=id!@CONTACT", "Groups=ids"}));
 }
 
 // ICD-9 codes still on Sean Gallagher's and Susan Baker's incidents with the

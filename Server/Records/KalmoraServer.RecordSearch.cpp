@@ -315,6 +315,14 @@ void Register(TKalmoraServer &server)
         {Contact, "UpdateClientIncident", UpdateClientIncident,
          TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::AddOrEdit)},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Contact, QStringLiteral("CloneContact"), KalmoraServerArguments::Declared({"Client=id!"}));
+    server.DeclareArguments(Contact, QStringLiteral("UpdateClientIncident"),
+                            KalmoraServerArguments::Declared({"Client=id!@CONTACT", "Incident=id", "Provider=id",
+                                                              "INCIDENT.DESCRIPTION", "Division=id@DIVISION",
+                                                              "Colour=id", "Referral=id@CONTACT", "ReferralDate=date",
+                                                              "AssessmentDate=date", "Fee=id@FEE",
+                                                              "Location=id@LOCATIONS"}));
 }
 
 // Numbers the searches find: Susan Baker's health number and Paul

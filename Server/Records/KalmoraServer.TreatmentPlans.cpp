@@ -179,6 +179,14 @@ void Register(TKalmoraServer &server)
         {Contact, "DeleteTreatmentPlans", DeleteTreatmentPlans,
          TableWrite(QStringLiteral("INCIDENT_TREATMENTPLAN"), KalmoraRightBits::Delete)},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Contact, QStringLiteral("AuthorizeTreatmentPlan"),
+                            KalmoraServerArguments::Declared({"Plan=id", "Incident=id!@INCIDENT", "Fee=id",
+                                                              "Visits=quantity", "Units=quantity", "Payor=id@CONTACT",
+                                                              "Reference=text:64", "-", "Authorized=date", "From=date",
+                                                              "To=date", "ContractStart=date", "ContractEnd=date"}));
+    server.DeclareArguments(Contact, QStringLiteral("DeleteTreatmentPlans"),
+                            KalmoraServerArguments::Declared({"Client=id!", "Plans=ids"}));
 }
 
 // Paul Anderson's insurer authorized his exercise visits; a group plan too.

@@ -799,6 +799,13 @@ void Register(TKalmoraServer &server)
         {Lookup, "FunctionalTests", FunctionalTests, SessionRead("a code list the screens pick from")},
         {Lookup, "DescriptionByID", DescriptionByID, SessionRead("the description of a code")},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("ApplyWebPendingPayment"),
+                            KalmoraServerArguments::Declared({"Pending=id!"}));
+    server.DeclareArguments(Schedule, QStringLiteral("BOOK_WEB_APPOINTMENT"), KalmoraServerArguments::Declared({"WebID=id!"}));
+    server.DeclareArguments(Schedule, QStringLiteral("DeleteWebAppointment"), KalmoraServerArguments::Declared({"WebAppts=ids"}));
+    server.DeclareArguments(Documentation, QStringLiteral("ValidateIncidentGoalTests"),
+                            KalmoraServerArguments::Declared({"GoalHeader=id", "-", "TestHeader=id"}));
 }
 
 // ---- demo data ---------------------------------------------------------------

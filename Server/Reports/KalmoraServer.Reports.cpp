@@ -573,6 +573,22 @@ void Register(TKalmoraServer &server)
          TableWrite(QStringLiteral("CONTACT_LOG"), KalmoraRightBits::Add)},
         {ServiceLookup, "CommentCategory", CommentCategory, SessionRead("a code list the screens pick from")},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(ServiceReport, QStringLiteral("SaveReport"),
+                            KalmoraServerArguments::Declared({"Name=text:128", "-"}));
+    server.DeclareArguments(ServiceReport, QStringLiteral("UpdateReportOptions"),
+                            KalmoraServerArguments::Declared({"Report=integer", "-", "-"}));
+    server.DeclareArguments(ServiceReport, QStringLiteral("LogReport"),
+                            KalmoraServerArguments::Declared({"Report=integer", "-", "Mode=integer"}));
+    server.DeclareArguments(ServiceReport, QStringLiteral("SendMail"), KalmoraServerArguments::Declared({"-"}));
+    server.DeclareArguments(ServiceReport, QStringLiteral("CreateFaxLog"),
+                            KalmoraServerArguments::Declared({"Job=text:64", "FaxDate=date", "-", "-", "-",
+                                                              "Incident=id", "Report=integer", "-", "Contact=id",
+                                                              "Category=id", "-", "-", "Responsible=id",
+                                                              "FollowUp=date"}));
+    server.DeclareArguments(ServiceReport, QStringLiteral("CreateFaxContactLog"),
+                            KalmoraServerArguments::Declared({"Contact=id!@CONTACT", "Category=id", "Date=date", "-",
+                                                              "Responsible=id", "FollowUp=date", "-", "User=id"}));
 }
 
 // The demo office's logo: a plain mark, drawn here so the demo needs no file.

@@ -643,6 +643,10 @@ void Register(TKalmoraServer &server)
                                                            {Lookup, "RevenueReferralCategories", ReferralCategories,
                                                             SessionRead("the referral source kinds a report's options pick from")},
                                                        });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Report, QStringLiteral("RemoveRevenueQueue"),
+                            KalmoraServerArguments::Declared({"Queue=id"}));
+    server.DeclareArguments(Report, QStringLiteral("RevenueQueueID"), {});
 }
 
 } // namespace KalmoraServerRevenueReportArea

@@ -473,6 +473,13 @@ void Register(TKalmoraServer &server)
         {Lookup, "GroupMembers", GroupMembers, ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
         {Report, "GroupCodesListing", GroupCodesListing, ReportRight({32290})},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Contact, QStringLiteral("SetGroupIncident"),
+                            KalmoraServerArguments::Declared({"GroupID=id!@CONTACT", "INCIDENT.DESCRIPTION", "LocationID=id",
+                                                              "FeeTypeID=id", "FeeID=id@FEE", "FunctionLevelID=id",
+                                                              "ColorID=id", "PayorID=id@CONTACT", "ExpiryDate=date",
+                                                              "Freq=integer", "-", "DischargeDate=date",
+                                                              "DischargeCategoryID=id", "DischargeProviderID=id"}));
 }
 
 struct TDemoGroup

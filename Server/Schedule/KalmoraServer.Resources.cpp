@@ -636,6 +636,20 @@ void RegisterResources(TKalmoraServer &server)
         {QStringLiteral("SERVICE_HOUSEKEEPING"), "ArchiveResources", ArchiveResources,
          TableWrite(QStringLiteral("RESOURCE"), KalmoraRightBits::Delete).AtRecordsOffice()},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Schedule, QStringLiteral("COPY_RESOURCESCHEDULE"),
+                            KalmoraServerArguments::Declared({"Resource=id!", "-"}));
+    server.DeclareArguments(Schedule, QStringLiteral("ChangeResourceOrder"),
+                            KalmoraServerArguments::Declared({"First=id", "Second=id"}));
+    server.DeclareArguments(Schedule, QStringLiteral("DeleteShifts"),
+                            KalmoraServerArguments::Declared({"Resource=id!", "Shifts=ids", "-"}));
+    server.DeclareArguments(Schedule, QStringLiteral("SetResourceShift"),
+                            KalmoraServerArguments::Declared({"ShiftID=id", "ResourceID=id!@RESOURCE", "ShiftStartDate=date",
+                                                              "ShiftEndDate=date", "StartTime=integer", "EndTime=integer"}));
+    server.DeclareArguments(Schedule, QStringLiteral("SortResource"),
+                            KalmoraServerArguments::Declared({"-", "Location=id"}));
+    server.DeclareArguments(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveResources"),
+                            KalmoraServerArguments::Declared({"Resources=ids"}));
 }
 
 // The book's demo resources, hours, shifts and colours come with the

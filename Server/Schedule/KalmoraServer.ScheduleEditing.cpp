@@ -813,6 +813,11 @@ void Register(TKalmoraServer &server)
     server.DeclareArguments(Schedule, QStringLiteral("MoveToWaitingList"), Declared({"Appointment=id!"}));
     server.DeclareArguments(Schedule, QStringLiteral("ChangeAppointmentDescription"),
                             Declared({"Blocking=id!", "APPOINTMENT.DESCRIPTION"}));
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Operation, QStringLiteral("CommitTransactions"),
+                            KalmoraServerArguments::Declared({"Batch=id", "-", "-"}));
+    server.DeclareArguments(Operation, QStringLiteral("DeleteBatchTransaction"),
+                            KalmoraServerArguments::Declared({"Batch=id", "Services=ids"}));
 }
 
 void LoadDemo(TKalmoraServer &server)

@@ -559,6 +559,18 @@ void Register(TKalmoraServer &AServer)
         {Operation, "PhoneCalls", PhoneCallsReport,
          ReadRight({EmailNotificationModule, PhoneCallModule, 32210, KalmoraScreens::Schedule})},
     });
+    // What the writes above are sent, checked before their handlers run.
+    AServer.DeclareArguments(Schedule, QStringLiteral("EmailAppointment"),
+                             KalmoraServerArguments::Declared({"Appointments=ids"}));
+    AServer.DeclareArguments(Schedule, QStringLiteral("PhoneCall"),
+                             KalmoraServerArguments::Declared({"Appointments=ids", "Location=id"}));
+    AServer.DeclareArguments(Schedule, QStringLiteral("SetAppointmentMessage"),
+                             KalmoraServerArguments::Declared({"Appointment=ids", "-"}));
+    AServer.DeclareArguments(Schedule, QStringLiteral("UpdateIncident"),
+                             KalmoraServerArguments::Declared({"Incident=id!", "NextVisit=date", "NextEvaluation=date",
+                                                               "Assessment=date"}));
+    AServer.DeclareArguments(Schedule, QStringLiteral("UpdateGroupAttendance"),
+                             KalmoraServerArguments::Declared({"Incident=id!", "Day=date", "-"}));
 }
 
 // Every office gets an appointment template and a reminder-call account.

@@ -269,6 +269,11 @@ void Register(TKalmoraServer &server)
         {Schedule, "UndeleteBlocking", [](TKalmoraServer &s, TCall &c) { return Undelete(s, c, true); },
          WriteRight({UndeleteBlockRight}, KalmoraRightBits::Access).AtRecordsOffice()},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Schedule, QStringLiteral("UndeleteAppointment"),
+                            KalmoraServerArguments::Declared({"Appointment=id!"}));
+    server.DeclareArguments(Schedule, QStringLiteral("UndeleteBlocking"),
+                            KalmoraServerArguments::Declared({"Blocking=id!"}));
 }
 
 // A deleted appointment and a deleted blocking of the coming week at the

@@ -944,6 +944,22 @@ void Register(TKalmoraServer &server)
         server.GuardRows(QString::fromLatin1(table), TimesheetGuard);
     // The editor archives the activities and goals of a client taken off a block.
     server.SetTableModules(QStringLiteral("TIMESHEET_ACTIVITYHEADER"), {EditorRight});
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Schedule, QStringLiteral("AdjustTimeSheet"),
+                            KalmoraServerArguments::Declared({"Header=id!", "Start=minutes", "Stop=minutes", "-"}));
+    server.DeclareArguments(Schedule, QStringLiteral("CreateTimeSheetActivities"),
+                            KalmoraServerArguments::Declared({"Day=date", "Incident=id@INCIDENT", "Provider=id", "-"}));
+    server.DeclareArguments(Schedule, QStringLiteral("FinalizeTimeSheet"),
+                            KalmoraServerArguments::Declared({"Header=id", "User=id"}));
+    server.DeclareArguments(Schedule, QStringLiteral("InsertTimeSheet"),
+                            KalmoraServerArguments::Declared({"Header=id!", "Start=minutes", "Duration=minutes",
+                                                              "Incident=id@INCIDENT", "Fee=id@FEE"}));
+    server.DeclareArguments(Schedule, QStringLiteral("PostTimeSheet"), KalmoraServerArguments::Declared({"Batch=id"}));
+    server.DeclareArguments(Schedule, QStringLiteral("RollbackTimeSheetActivities"),
+                            KalmoraServerArguments::Declared({"Record=id"}));
+    server.DeclareArguments(Schedule, QStringLiteral("UpdateTimeSheetactivitiesAndGoals"),
+                            KalmoraServerArguments::Declared({"Record=id!", "Comment=text:8192", "Activities=ids",
+                                                              "Goals=ids"}));
 }
 
 // The demo's booked clients get a fee, so that a provider's day of

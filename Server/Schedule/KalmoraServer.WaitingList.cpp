@@ -364,6 +364,9 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Report, "WaitingList", WaitingListReport, ReportRight({ReportModule})},
     });
+    // What the writes above are sent, checked before their handlers run.
+    server.DeclareArguments(Schedule, QStringLiteral("ChangeWaitingListOrder"),
+                            KalmoraServerArguments::Declared({"Moved=id", "Other=id"}));
 }
 
 // Entries at two offices: the booking demo's two at the first office get

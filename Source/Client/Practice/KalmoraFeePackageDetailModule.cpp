@@ -66,6 +66,8 @@ TKalmoraFeePackageDetailModuleForm::TKalmoraFeePackageDetailModuleForm(QObject *
     BuildItemsGroup(page);
     BuildPackageActions();
     BuildItemActions();
+    // A package is a fee row: its code and description take what the fee's columns hold.
+    InitLabels(Housekeeping, QStringLiteral("FEE_DETAIL"), dsPackage, false);
 }
 
 

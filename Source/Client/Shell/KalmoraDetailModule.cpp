@@ -60,6 +60,16 @@ void TKalmoraDetailModuleForm::InitLabels(const QString &AServiceName, const QSt
         if (!qobject_cast<TKCustomComboBox *>(edit))
             edit->SetMaxLength(field->Size);
     }
+    // An edit of the source without a caption of its own (a second line, a
+    // memo under a heading) stores into its column all the same: it takes no
+    // more than the column holds either.
+    for (TKCustomEdit *edit : findChildren<TKCustomEdit *>()) {
+        if (edit->DataSource() != dsource || qobject_cast<TKCustomComboBox *>(edit))
+            continue;
+        const TSOAField *field = declared->FieldByName(edit->FieldName());
+        if (field && field->Size > 0 && (edit->MaxLength() <= 0 || edit->MaxLength() > field->Size))
+            edit->SetMaxLength(field->Size);
+    }
 }
 
 void TKalmoraDetailModuleForm::CheckEditRights(int ALocationID)

@@ -9,6 +9,7 @@
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdit.h"
 #include "Images/OrbelDBImage.h"
+#include "ListControls/OrbelComboBox.h"
 #include "Kalmora.Resources.Core.h"
 #include "MemTable.h"
 #include "Modules/OrbelCustomModule.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QPair>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -385,4 +387,66 @@ TEST_F(NewFromAnOpenRecord, EveryRecordScreensNewShowsNothingOfTheOpenRecord)
     }
     std::cout << "new from an open record: " << screens << " record screens, " << compared
               << " pictures, labels and actions compared with a screen opened for no record\n";
+}
+
+namespace RecordScreensEndToEndTestLocal {
+
+// The characters a text column of the database stores (VARCHAR(n)); 0 for
+// any other column (a number, a date, a note of any length).
+int ColumnWidth(TKalmoraServer &AServer, const QString &ATable, const QString &AColumn)
+{
+    const QString type = VarToStr(AServer.Scalar(
+        QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE UPPER(name) = UPPER(?)"), {ATable, AColumn}));
+    static const QRegularExpression sized(QStringLiteral("^\\s*(?:VAR)?CHAR\\s*\\(\\s*(\\d+)\\s*\\)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = sized.match(type);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+} // namespace RecordScreensEndToEndTestLocal
+
+// Every edit of every record screen, opened on its demo record, that stores
+// what the user types into a text column takes no more characters than the
+// column stores: a longer text is stopped at the screen, not cut or refused
+// by the server after the user typed it.
+TEST_F(RecordScreensEndToEnd, NoEditOfARecordScreenTakesMoreTextThanItsColumnStores)
+{
+    int edits = 0;
+    QStringList tooLong;
+    for (const TRecordCase &c : Cases) {
+        SCOPED_TRACE(c.Module);
+        const int open = Server.Scalar(QString::fromLatin1(c.OpenSql)).toInt();
+        ASSERT_GT(open, 0) << "no demo record";
+        Manager->ShowModule(QString::fromLatin1(c.Module), {QString::fromLatin1(c.IDContext)}, {open});
+        TKCustomModule *m = Manager->ActiveModule();
+        auto *form = m ? qobject_cast<TKalmoraDetailModuleForm *>(m->Form()) : nullptr;
+        ASSERT_TRUE(form);
+        form->show();
+        QCoreApplication::processEvents();
+        for (TKCustomEdit *edit : form->findChildren<TKCustomEdit *>()) {
+            // A combo box stores the code of the item picked, never typed text.
+            if (qobject_cast<TKCustomComboBox *>(edit) || edit->ReadOnly() || !edit->DataSource()
+                || edit->FieldName().isEmpty())
+                continue;
+            auto *source = qobject_cast<TKDataSource *>(edit->DataSource());
+            auto *table = source ? dynamic_cast<TMemTable *>(source->DataSet()) : nullptr;
+            if (!table || table->TableName.isEmpty() || table->TableName.contains(u';'))
+                continue;
+            const int width = ColumnWidth(Server, table->TableName.trimmed(), edit->FieldName());
+            if (width <= 0)
+                continue;
+            ++edits;
+            if (edit->MaxLength() <= 0 || edit->MaxLength() > width)
+                tooLong << QStringLiteral("%1 %2 (%3.%4, %5 characters): takes %6")
+                               .arg(QString::fromLatin1(c.Module), edit->objectName(), table->TableName.trimmed(),
+                                    edit->FieldName())
+                               .arg(width)
+                               .arg(edit->MaxLength() <= 0 ? QStringLiteral("any length") : QString::number(edit->MaxLength()));
+        }
+        m->Close();
+        QCoreApplication::processEvents();
+    }
+    std::cout << "record screens' edits of text columns checked: " << edits << '\n';
+    EXPECT_GT(edits, 0);
+    EXPECT_TRUE(tooLong.isEmpty()) << tooLong.join(u'\n').toStdString();
 }

@@ -97,9 +97,11 @@ TEST_F(ProgressNotesServer, TheDictationHistoryAndTheAssistantsKey)
 TEST_F(ProgressNotesServer, ANewNoteKeepsItsProvidersKindAndAppointmentAndASecondOneThatDayIsRefused)
 {
     const QDate today = QDate::currentDate();
-    const auto create = [this, today](const char *ACheck, int AKind) {
+    const int appointment = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM APPOINTMENT")).toInt();
+    ASSERT_GT(appointment, 0);
+    const auto create = [this, today, appointment](const char *ACheck, int AKind) {
         return VarToInt(Client->CallFunc(Documentation, QStringLiteral("CreateProgressNote"),
-                                         {301, 221, 222, today, QString::fromLatin1(ACheck), AKind, 77}));
+                                         {301, 221, 222, today, QString::fromLatin1(ACheck), AKind, appointment}));
     };
     const int note = create("Y", 1);
     ASSERT_GT(note, 905);
@@ -107,7 +109,7 @@ TEST_F(ProgressNotesServer, ANewNoteKeepsItsProvidersKindAndAppointmentAndASecon
                                            "APPOINTMENT_ID || '/' || NOTE_STATUS FROM PROGRESS_NOTE WHERE ID = ?"),
                             {note})
                   .toString(),
-              QStringLiteral("221/222/Y/77/X"));
+              QStringLiteral("221/222/Y/%1/X").arg(appointment));
     EXPECT_EQ(create("Y", 0), -2) << "the provider has a note of the incident today";
     EXPECT_GT(create("N", 0), note) << "unless nobody asks";
     Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET DELETED = 'Y' WHERE INCIDENT_ID = 301 AND SERVICE_DATE = ?"),

@@ -506,6 +506,55 @@ TEST_F(ClientScopeServer, NoWriteReachesARecordOutOfTheCallersView)
     std::printf("%d writes and saves tried on records out of view\n", tried);
 }
 
+// A table of clients' records made while the server runs (by a later area,
+// a designer's own table) holds a limited caller's writes to his view from his
+// next call on, as the tables made at start do: a row of a client out of view
+// is neither changed nor added, one of a client in view is.
+TEST_F(ClientScopeServer, ATableMadeWhileTheServerRunsHoldsALimitedCallersWritesToHisView)
+{
+    Server.Exec(QStringLiteral("CREATE TABLE CLIENT_READING (ID INTEGER PRIMARY KEY, CLIENT_ID INTEGER, READING VARCHAR(32))"));
+    Server.Exec(QStringLiteral("INSERT INTO CLIENT_READING (CLIENT_ID, READING) VALUES (101, 'kept'), (102, 'kept'), "
+                               "(108, 'kept')"));
+    // Sets a client's readings (argument 0) to argument 1, or adds one when he has none.
+    Server.RegisterFunction(
+        QStringLiteral("SERVICE_TEST"), QStringLiteral("SetReading"),
+        [](TKalmoraServer &server, TKalmoraServer::TCall &call) {
+            server.Run([&](QSqlDatabase &db) {
+                const QVariantList &args = call.Request.Args;
+                if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CLIENT_READING WHERE CLIENT_ID = ?"), {args.value(0)}).toInt() > 0)
+                    SQLExec(db, QStringLiteral("UPDATE CLIENT_READING SET READING = ? WHERE CLIENT_ID = ?"), {args.value(1), args.value(0)});
+                else
+                    SQLExec(db, QStringLiteral("INSERT INTO CLIENT_READING (CLIENT_ID, READING) VALUES (?, ?)"), {args.value(0), args.value(1)});
+            });
+            return TSOAReply();
+        },
+        SessionWrite("a test's own write"));
+    const auto readings = [&] {
+        return VarToStr(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(CLIENT_ID || '=' || READING, ' ') FROM (SELECT * "
+                                                     "FROM CLIENT_READING ORDER BY CLIENT_ID, ID)")));
+    };
+    for (const TView &view : Views) {
+        SCOPED_TRACE(view.Case);
+        const QString user = QString::fromLatin1(view.User);
+        const int subject = Clients(view.Subject).value(0);
+        const int absent = Clients(view.OutOfView).value(0) == subject ? Clients(view.OutOfView).value(1)
+                                                                       : Clients(view.OutOfView).value(0);
+        ASSERT_GT(subject, 0);
+        ASSERT_GT(absent, 0);
+        Server.Exec(QStringLiteral("DELETE FROM CLIENT_READING WHERE CLIENT_ID = ?"), {absent});
+        const QString before = readings();
+        for (const int client : {subject, absent}) {
+            const TSOAReply reply = Call(user, QStringLiteral("SERVICE_TEST"), QStringLiteral("SetReading"), {client, QStringLiteral("changed")});
+            EXPECT_FALSE(reply.Ok) << client;
+        }
+        EXPECT_EQ(readings(), before);
+        const TSOAReply own = Call(user, QStringLiteral("SERVICE_TEST"), QStringLiteral("SetReading"), {101, QStringLiteral("own")});
+        EXPECT_TRUE(own.Ok) << own.ErrorText.toStdString();
+        EXPECT_EQ(VarToStr(Server.Scalar(QStringLiteral("SELECT READING FROM CLIENT_READING WHERE CLIENT_ID = 101"))),
+                  QStringLiteral("own"));
+    }
+}
+
 // Every read and report that names a record by an ID parameter answers for
 // a record of a client out of the user's view what it answers for an ID
 // that names nothing: a stored file, a document's parts, a charge line, an

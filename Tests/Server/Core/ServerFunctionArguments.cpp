@@ -2,6 +2,7 @@
 
 #include "SOAPool.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -395,6 +396,9 @@ const QHash<QString, QVariantList> &PositionalCalls()
         // A report the administrator may run, its name and its options.
         {QStringLiteral("SERVICE_REPORT.UPDATEREPORTOPTIONS"),
          {30090, QStringLiteral("UnbilledServices"), QStringLiteral("<report/>")}},
+        // A note of the first incident, today, of its own provider.
+        {QStringLiteral("SERVICE_DOCUMENTATION.CREATEPROGRESSNOTE"),
+         {1, -1, -1, QDate::currentDate(), QStringLiteral("N"), 0, -1}},
     };
     return calls;
 }

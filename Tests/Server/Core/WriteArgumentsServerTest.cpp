@@ -13,21 +13,33 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 
 namespace WriteArgumentsServerTestLocal {
 
 using K = TKalmoraArgKind;
 
-QJsonObject SoundObject(const TKalmoraArgument &AArgument);
+// For each table an ID must name a row of: a row it has, and an ID it has not.
+struct TRows
+{
+    QHash<QString, QVariant> Existing;
+    QHash<QString, qint64> Missing;
+};
+
+QJsonObject SoundObject(const TKalmoraArgument &AArgument, const TRows &ARows);
 
 // A value every argument of the kind takes.
-QVariant Sound(const TKalmoraArgument &AArgument)
+QVariant Sound(const TKalmoraArgument &AArgument, const TRows &ARows)
 {
     switch (AArgument.Kind) {
     case K::Json:
-        return QString::fromUtf8(QJsonDocument(SoundObject(AArgument)).toJson(QJsonDocument::Compact));
-    case K::ID: case K::RequiredID: case K::Quantity: case K::Integer:
+        return QString::fromUtf8(QJsonDocument(SoundObject(AArgument, ARows)).toJson(QJsonDocument::Compact));
+    case K::ID: case K::RequiredID:
+        return AArgument.Table.isEmpty() ? QVariant(1) : ARows.Existing.value(AArgument.Table);
+    case K::IDList:
+        return AArgument.Table.isEmpty() ? QStringLiteral("1,2") : ARows.Existing.value(AArgument.Table).toString();
+    case K::Quantity: case K::Integer:
         return 1;
     case K::Date:
         return QDate::currentDate();
@@ -52,12 +64,12 @@ QJsonValue JsonOf(const QVariant &AValue)
 }
 
 // A JSON argument's object with every field sound; a field of objects holds one.
-QJsonObject SoundObject(const TKalmoraArgument &AArgument)
+QJsonObject SoundObject(const TKalmoraArgument &AArgument, const TRows &ARows)
 {
     QJsonObject o;
     if (AArgument.Fields)
         for (const TKalmoraArgument &f : *AArgument.Fields)
-            o.insert(f.Name, f.Kind == K::Json ? QJsonValue(QJsonArray{SoundObject(f)}) : JsonOf(Sound(f)));
+            o.insert(f.Name, f.Kind == K::Json ? QJsonValue(QJsonArray{SoundObject(f, ARows)}) : JsonOf(Sound(f, ARows)));
     return o;
 }
 
@@ -69,7 +81,8 @@ struct TSpoiled
 };
 
 // The values the dispatcher refuses, by the kinds they spoil. An overlong
-// text is made per argument, one character beyond its column.
+// text is made per argument, one character beyond its column, and an ID
+// that names no row per table.
 const std::vector<TSpoiled> &SpoiledValues()
 {
     static const std::vector<TSpoiled> values = {
@@ -87,38 +100,42 @@ const std::vector<TSpoiled> &SpoiledValues()
         {"minutes beyond a day", {K::Minutes}, 2147483647},
         {"minutes before the day", {K::Minutes}, -100000},
         {"a whole number of no figure", {K::Integer, K::Minutes, K::ID}, QStringLiteral("abc")},
+        {"a list with an ID of no figure", {K::IDList}, QStringLiteral("1,abc")},
+        {"a list with a negative ID", {K::IDList}, QStringLiteral("1,-7")},
+        {"a list of IDs as a JSON array with no ID", {K::IDList}, QStringLiteral("[1,0]")},
     };
     return values;
 }
 
 // Every spoiled value of an argument, with what spoils it: each value its
-// kind refuses, a text one character beyond its column, and for JSON each
-// field spoiled in turn in an otherwise sound object.
-std::vector<std::pair<QString, QVariant>> Spoiled(const TKalmoraArgument &AArgument);
+// kind refuses, a text one character beyond its column, an ID (or one of a
+// list) that names no row of its table, and for JSON each field spoiled in
+// turn in an otherwise sound object.
+std::vector<std::pair<QString, QVariant>> Spoiled(const TKalmoraArgument &AArgument, const TRows &ARows);
 
-std::vector<std::pair<QString, QJsonValue>> SpoiledJson(const TKalmoraArgument &AArgument)
+std::vector<std::pair<QString, QJsonValue>> SpoiledJson(const TKalmoraArgument &AArgument, const TRows &ARows)
 {
     std::vector<std::pair<QString, QJsonValue>> out;
     if (AArgument.Kind == K::Json) {
         if (AArgument.Fields)
             for (const TKalmoraArgument &f : *AArgument.Fields)
-                for (auto &[what, value] : SpoiledJson(f)) {
-                    QJsonObject o = SoundObject(AArgument);
+                for (auto &[what, value] : SpoiledJson(f, ARows)) {
+                    QJsonObject o = SoundObject(AArgument, ARows);
                     o.insert(f.Name, f.Kind == K::Json ? QJsonValue(QJsonArray{value}) : value);
                     out.emplace_back(f.Name + QStringLiteral(" ") + what, o);
                 }
         return out;
     }
-    for (const auto &[what, value] : Spoiled(AArgument))
+    for (const auto &[what, value] : Spoiled(AArgument, ARows))
         out.emplace_back(what, JsonOf(value));
     return out;
 }
 
-std::vector<std::pair<QString, QVariant>> Spoiled(const TKalmoraArgument &AArgument)
+std::vector<std::pair<QString, QVariant>> Spoiled(const TKalmoraArgument &AArgument, const TRows &ARows)
 {
     std::vector<std::pair<QString, QVariant>> out;
     if (AArgument.Kind == K::Json) {
-        for (const auto &[what, value] : SpoiledJson(AArgument))
+        for (const auto &[what, value] : SpoiledJson(AArgument, ARows))
             out.emplace_back(what, QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)));
         return out;
     }
@@ -127,6 +144,14 @@ std::vector<std::pair<QString, QVariant>> Spoiled(const TKalmoraArgument &AArgum
             out.emplace_back(QString::fromLatin1(s.What), s.Value);
     if (AArgument.Kind == K::Text)
         out.emplace_back(QStringLiteral("a text beyond its column"), QString(AArgument.Size + 1, u'x'));
+    if (!AArgument.Table.isEmpty()) {
+        const qint64 missing = ARows.Missing.value(AArgument.Table);
+        if (AArgument.Kind == K::IDList)
+            out.emplace_back(QStringLiteral("a list naming a row that is not"),
+                             ARows.Existing.value(AArgument.Table).toString() + QStringLiteral(",") + QString::number(missing));
+        else
+            out.emplace_back(QStringLiteral("an ID naming a row that is not"), missing);
+    }
     return out;
 }
 
@@ -138,12 +163,18 @@ protected:
         return {{QStringLiteral("admin"), QStringLiteral("admin")}, {QStringLiteral("cadams"), QStringLiteral("Claire#2026")}};
     }
 
-    TSOAReply Call(const QString &AUser, const QString &AKey, const QVariantList &AArgs)
+    TSOAReply Call(const QString &AUser, const QString &AKey, const QVariantList &AArgs, const QList<TSOAParam> &AParams = {})
     {
         TSOARequest r;
         r.Service = AKey.section(u'.', 0, 0);
         r.Func = AKey.section(u'.', 1);
         r.Args = AArgs;
+        r.Params = AParams;
+        // Named arguments travel as a query's.
+        if (!AParams.isEmpty()) {
+            r.Kind = TSOARequest::rkQuery;
+            r.Statement = QLatin1Char('@') + r.Func;
+        }
         r.Token = Tokens.value(AUser);
         return Pool.Call(r);
     }
@@ -161,34 +192,74 @@ TEST_F(WriteArguments, EverySpoiledArgumentOfAWriteIsRefusedAndNothingChanges)
 {
     using namespace WriteArgumentsServerTestLocal;
     const QByteArray before = DatabaseHash(Server);
-    int functions = 0, calls = 0;
-    QStringList accepted;
+    int functions = 0, checked = 0, calls = 0;
+    QStringList accepted, undeclared, nothing;
+    TRows rows;
+    const auto tablesOf = [&](const TKalmoraArgument &AArgument, const auto &AOf) -> void {
+        if (!AArgument.Table.isEmpty() && !rows.Missing.contains(AArgument.Table)) {
+            rows.Existing.insert(AArgument.Table, Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM %1 WHERE ID > 0").arg(AArgument.Table)));
+            rows.Missing.insert(AArgument.Table,
+                                Server.Scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1000 FROM %1").arg(AArgument.Table)).toLongLong());
+        }
+        if (AArgument.Fields)
+            for (const TKalmoraArgument &f : *AArgument.Fields)
+                AOf(f, AOf);
+    };
     for (const QString &key : Server.FunctionKeys()) {
         const QString service = key.section(u'.', 0, 0), func = key.section(u'.', 1);
         if (Server.FunctionAccess(service, func).Kind != TKalmoraFunctionKind::Write)
             continue;
-        const TKalmoraArguments arguments = Server.DeclaredArguments(service, func);
-        if (arguments.empty())
+        const std::optional<TKalmoraArguments> declared = Server.DeclaredArguments(service, func);
+        if (!declared) {
+            undeclared << key;
             continue;
+        }
+        const TKalmoraArguments &arguments = *declared;
+        const auto count = std::count_if(arguments.begin(), arguments.end(),
+                                         [](const TKalmoraArgument &a) { return a.Kind != K::Unchecked; });
+        if (count == 0) {
+            nothing << key;
+            continue;
+        }
         ++functions;
+        checked += int(count);
+        for (const TKalmoraArgument &a : arguments)
+            tablesOf(a, tablesOf);
         QVariantList sound;
         for (const TKalmoraArgument &a : arguments)
-            sound << Sound(a);
+            sound << Sound(a, rows);
         for (size_t i = 0; i < arguments.size(); ++i) {
             const TKalmoraArgument &a = arguments[i];
-            for (const auto &[what, value] : Spoiled(a)) {
-                QVariantList args = sound;
-                args[qsizetype(i)] = value;
-                const TSOAReply reply = Call(QStringLiteral("admin"), key, args);
-                ++calls;
-                // An ID the gate reads to find the rights refuses a value that is no number first.
-                if (reply.Ok || !(reply.ErrorText.contains(a.Name) || reply.ErrorText.contains(QLatin1String("not a valid"))))
-                    accepted << key + QStringLiteral(" ") + a.Name + QStringLiteral(", ") + what + QStringLiteral(": ") +
-                                    (reply.Ok ? QStringLiteral("answered done") : reply.ErrorText);
+            if (a.Kind == K::Unchecked)
+                continue;
+            for (const auto &[what, value] : Spoiled(a, rows)) {
+                // By place, and by name as a function whose arguments come by name is sent them.
+                for (const bool byName : {false, true}) {
+                    QVariantList args = sound;
+                    args[qsizetype(i)] = value;
+                    QList<TSOAParam> params;
+                    if (byName) {
+                        for (size_t j = 0; j < arguments.size(); ++j)
+                            if (arguments[j].Kind != K::Unchecked)
+                                params << TSOAParam{arguments[j].Name, 0, args[qsizetype(j)]};
+                        args.clear();
+                    }
+                    const TSOAReply reply = Call(QStringLiteral("admin"), key, args, params);
+                    ++calls;
+                    // An ID the gate reads to find the rights refuses a value that is no number first.
+                    if (reply.Ok || !(reply.ErrorText.contains(a.Name) || reply.ErrorText.contains(QLatin1String("not a valid"))))
+                        accepted << key + QStringLiteral(" ") + a.Name + QStringLiteral(", ") + what +
+                                        (byName ? QStringLiteral(" (by name)") : QString()) + QStringLiteral(": ") +
+                                        (reply.Ok ? QStringLiteral("answered done") : reply.ErrorText);
+                }
             }
         }
     }
-    std::printf("write functions with declared arguments: %d, spoiled calls: %d\n", functions, calls);
+    nothing.sort();
+    std::printf("write functions with declared arguments: %d (%d arguments), spoiled calls: %d\n", functions, checked, calls);
+    std::printf("writes with nothing to declare: %d: %s\n", int(nothing.size()), qPrintable(nothing.join(QStringLiteral(", "))));
+    EXPECT_TRUE(undeclared.isEmpty()) << "writes that declare nothing of their arguments:\n"
+                                      << undeclared.join(u'\n').toStdString();
     EXPECT_TRUE(accepted.isEmpty()) << accepted.join(u'\n').toStdString();
     EXPECT_EQ(DatabaseHash(Server), before);
     EXPECT_GT(functions, 5);

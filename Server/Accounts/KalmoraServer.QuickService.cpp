@@ -242,7 +242,7 @@ void LoadDemo(TKalmoraServer &server)
         return;
     server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, SERVICE_DATE, PROVIDER_ID, INCIDENT_ID, TIME_IN, TIME_OUT, "
                                "TREATMENT_DURATION, NOTE_STATUS, DELETED) VALUES (906, '2026-12-10', 221, 306, 600, "
-                               "660, 60, 'O', 'N')"));
+                               "660, 60, 'X', 'N')"));
     server.Exec(QStringLiteral("INSERT INTO PROGRESSNOTE_SERVICE (ID, PROGRESSNOTE_ID, FEE_ID, UNITS, DURATION, "
                                "SERVICELOCATION_ID) VALUES (9061, 906, 7, 2, 30, NULL), (9062, 906, 8, 2, 30, NULL)"));
 }

@@ -284,13 +284,22 @@ TSOAReply KalmoraUsers(TKalmoraServer &s, TCall &call)
                                     {QStringLiteral("LOGIN_STAMP"), ftDateTime, 0, QString(), false, false},
                                     {QStringLiteral("LOGOFF_STAMP"), ftDateTime, 0, QString(), false, false},
                                     {QStringLiteral("ROLE"), ftString, 128, QString(), false, false}};
-        const bool providers = !TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER")).isEmpty()
-                               && TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"))
-                                      .contains(QStringLiteral("LAST_NAME"));
-        const QString provider =
-            providers ? QStringLiteral("(SELECT TRIM(COALESCE(P.FIRST_NAME, '') || ' ' || COALESCE(P.LAST_NAME, "
-                                       "'')) FROM PROVIDER P WHERE P.ID = U.PROVIDER_ID)")
-                      : QStringLiteral("NULL");
+        // The provider by the name the provider lists give: the provider
+        // table's own name where it keeps one, else the practice contact's.
+        const bool providers = TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"))
+                                   .contains(QStringLiteral("LAST_NAME"));
+        const bool contacts = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"))
+                                  .contains(QStringLiteral("DISPLAY_NAME"));
+        QStringList names;
+        if (providers)
+            names << QStringLiteral("(SELECT NULLIF(TRIM(COALESCE(P.FIRST_NAME, '') || ' ' || COALESCE(P.LAST_NAME, "
+                                    "'')), '') FROM PROVIDER P WHERE P.ID = U.PROVIDER_ID)");
+        if (contacts)
+            names << QStringLiteral("(SELECT NULLIF(%1, '') FROM CONTACT C WHERE C.ID = U.PROVIDER_ID)")
+                         .arg(KalmoraServerAreaHelpers::PartyNameSql(QStringLiteral("C")));
+        const QString provider = names.isEmpty()       ? QStringLiteral("NULL")
+                                 : names.size() == 1 ? names.first()
+                                                     : QStringLiteral("COALESCE(%1)").arg(names.join(QStringLiteral(", ")));
         r.ResultStream = s.QueryStream(
             db,
             QStringLiteral("SELECT U.ID, U.NAME, %1, CASE U.VIEW_TYPE WHEN 'S' THEN 'Self' ELSE 'All' END, "

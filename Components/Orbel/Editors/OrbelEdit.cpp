@@ -340,7 +340,7 @@ void TKCustomEdit::DoChange()
 void TKCustomEdit::NotifyDataSource()
 {
     if (FDataSource && !FFieldName.isEmpty())
-        FDataSource->NotifyChange(this, FFieldName, AsValue());
+        FDataSource->NotifyChange(this, FFieldName, DataSourceValue());
 }
 
 bool TKCustomEdit::IsInputComplete(const QString &Text, int MaxLength) const

@@ -298,6 +298,9 @@ protected:
 
     void DoChange();
     void NotifyDataSource();
+    // The value the data source hears of a change: the edit's value unless
+    // the edit keeps another while its text is unfinished.
+    virtual QString DataSourceValue() const { return AsValue(); }
     void UpdateColor();
     void UpdateFont();
     // Places the edit window at GetEditingRect().

@@ -546,6 +546,15 @@ QString TimeDigits(const QString &Text)
     return digits;
 }
 
+// Minutes since midnight of a shown time; empty when it reads as none.
+QString TimeEditValue(const QString &Text)
+{
+    int hours = 0, minutes = 0;
+    if (!SplitTimeDigits(TimeDigits(Text), hours, minutes) || !IsValidTime(hours, minutes))
+        return QString();
+    return QString::number(hours * 60 + minutes);
+}
+
 } // namespace
 
 TKTimeEdit::TKTimeEdit(QWidget *Parent)
@@ -565,11 +574,14 @@ QString TKTimeEdit::FormatDisplayText(const QString &Text) const
 
 QString TKTimeEdit::GetAsValue() const
 {
-    int hours = 0, minutes = 0;
-    const QString digits = TimeDigits(FilterChars(WindowText()));
-    if (!SplitTimeDigits(digits, hours, minutes) || !IsValidTime(hours, minutes))
-        return QString();
-    return QString::number(hours * 60 + minutes);
+    return TimeEditValue(FilterChars(WindowText()));
+}
+
+QString TKTimeEdit::DataSourceValue() const
+{
+    if (IsTextValid() || !FFocused)
+        return AsValue();
+    return TimeEditValue(FOldText);
 }
 
 void TKTimeEdit::SetAsValue(const QString &Value)

@@ -165,6 +165,9 @@ public:
 protected:
     void CheckNewText(QChar &Key, QString &NewText, int NewCaret) override;
     void DoExit() override;
+    // Digits that make no time leave the record at the time the edit was
+    // entered with: a save before leaving never empties it.
+    QString DataSourceValue() const override;
 };
 
 class TKPasswordEdit : public TKCustomEdit

@@ -35,6 +35,9 @@ struct TStatusText
 };
 const TStatusText StatusTexts[] = {
     {"C", "Complete Signed"}, {"U", "Complete Unsigned"}, {"X", "Incomplete"}, {"P", "Pending"}, {"?", "Missing"},
+    // A note waiting only for the client's signature, worded as the status
+    // report words it.
+    {"S", "\"Client/Authorized Signature\" missing"},
 };
 
 TKDBTextColumn *AddText(TKDBGrid *AGrid, const char *AName, const char *AField, const char *ACaption, int AWidth)

@@ -376,7 +376,7 @@ TEST(PendingTasksTexts, StatusLettersKindPicturesAndScreens)
 {
     for (const auto &[letter, text] : {std::pair{"C", "Complete Signed"}, std::pair{"U", "Complete Unsigned"},
                                        std::pair{"X", "Incomplete"}, std::pair{"P", "Pending"}, std::pair{"?", "Missing"},
-                                       std::pair{"Q", "Q"}})
+                                       std::pair{"S", "\"Client/Authorized Signature\" missing"}, std::pair{"Q", "Q"}})
         EXPECT_EQ(TKalmoraPendingTasksModuleForm::StatusText(QString::fromLatin1(letter)), QLatin1String(text));
     const int first = TKalmoraPendingTasksModuleForm::KindImageIndex(-1);
     for (const auto &[kind, image, screen] :
@@ -389,3 +389,20 @@ TEST(PendingTasksTexts, StatusLettersKindPicturesAndScreens)
 }
 
 #include "PendingTasksEndToEndTest.moc"
+
+TEST_F(PendingTasksEndToEnd, EveryTaskOfTheDemoClinicianShowsAStatusWord)
+{
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("claire"), QStringLiteral("Secret-1"), 1));
+    auto *form = ShowScreen<TKalmoraPendingTasksModuleForm>(QStringLiteral("M_A_A"));
+    ASSERT_TRUE(form);
+    TDataSet *ds = form->dsGrid->DataSet();
+    ASSERT_TRUE(ds);
+    int rows = 0;
+    for (ds->First(); !ds->Eof(); ds->Next(), ++rows) {
+        const QString letter = ds->FieldByName(QStringLiteral("STATUS"))->AsString();
+        EXPECT_NE(TKalmoraPendingTasksModuleForm::StatusText(letter), letter)
+            << "task " << ds->FieldByName(QStringLiteral("DOCUMENTNAME_ID"))->AsInteger() << "/"
+            << ds->FieldByName(QStringLiteral("ID"))->AsInteger() << " shows the bare letter " << letter.toStdString();
+    }
+    EXPECT_GT(rows, 0);
+}

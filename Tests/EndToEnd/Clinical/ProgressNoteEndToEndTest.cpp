@@ -4,6 +4,7 @@
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/EventLoopWait.h"
 #include "../../Support/ModalSteps.h"
+#include "../../Support/UserTyping.h"
 
 #include "Clinical/KalmoraCustomDocumentDialogModule.h"
 #include "Clinical/KalmoraParagraphDialog.h"
@@ -248,6 +249,48 @@ TEST_F(ProgressNoteEndToEnd, SavingWritesPlainTextClearsBlankSectionsAndChecksTh
     }
     EXPECT_EQ(note->edtTreatmentDuration->AsValue(), QStringLiteral("50"));
     Res->GlobalSettings()->SetAutoCalcDuration(false);
+}
+
+TEST_F(ProgressNoteEndToEnd, ATimeThatIsNoTimeOfDayIsToldAndTheTimeBeforeItStays)
+{
+    // The note's clinician, who may edit notes and nothing more, types into
+    // its times.
+    const int ned = Server.AddUser(QStringLiteral("ned"), QStringLiteral("ned-pw1!"), QStringLiteral("Ned"), 1);
+    Server.SetPrivilege(ned, 1, 10016, 0x8000 | 2);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"),
+                {NoteColumn(UnsignedNote, "PROVIDER_ID"), ned});
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("ned"), QStringLiteral("ned-pw1!"), 1), 0);
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    QWidget *screen = note->window();
+    screen->show();
+    screen->activateWindow();
+    QApplication::setActiveWindow(screen);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen));
+    const QVariant storedIn = NoteColumn(UnsignedNote, "TIME_IN");
+    ASSERT_FALSE(storedIn.isNull());
+    for (TKTimeEdit *edit : {note->edtTimeIn, note->edtTimeout}) {
+        const QString before = edit->Text();
+        ASSERT_FALSE(before.isEmpty()) << edit->objectName().toStdString();
+        for (const char *typed : {"13:75", "1375", "2500"}) {
+            TypeAsUser(edit, QString::fromLatin1(typed));
+            // Leaving the edit, as a user does, for the note's text.
+            TypeAsUser(note->Sections[0].Soap, QString());
+            SCOPED_TRACE(edit->objectName().toStdString() + " " + typed);
+            EXPECT_EQ(edit->Text(), before) << "the time before is back, not emptied";
+            ASSERT_NE(edit->HintWindow(), nullptr);
+            EXPECT_TRUE(edit->HintWindow()->isVisible());
+            EXPECT_EQ(edit->HintWindow()->HintMessage(), SInvalidTime);
+        }
+    }
+    // Saved with the digits still in the edit: nothing of them is stored,
+    // the time before stays, and the user is told why.
+    TypeAsUser(note->edtTimeIn, QStringLiteral("13:75"));
+    note->actSave->Execute();
+    EXPECT_EQ(NoteColumn(UnsignedNote, "TIME_IN"), storedIn);
+    ASSERT_NE(note->edtTimeIn->HintWindow(), nullptr);
+    EXPECT_EQ(note->edtTimeIn->HintWindow()->HintMessage(), SInvalidTime);
 }
 
 TEST_F(ProgressNoteEndToEnd, ANoteLockedElsewhereIsReadOnlyUntilTakenOverAndATakeoverElsewhereReloadsIt)

@@ -38,8 +38,6 @@ thread_local const QSet<qint64> *JobHidden = nullptr;
 thread_local bool JobReadOnly = false;
 // The table a read's statement was refused for writing, for its error.
 thread_local QString DeniedWrite;
-// The readers' connections: as many reads at once beside the database thread.
-constexpr int ReaderCount = 3;
 
 // kalmora_limited(): whether the running job writes for a caller whose view
 // leaves clients out; kalmora_hidden(id): whether the client is one of them.
@@ -135,9 +133,10 @@ TKalmoraServerDB::~TKalmoraServerDB()
     Close();
 }
 
-void TKalmoraServerDB::Open(const QString &AFileName)
+void TKalmoraServerDB::Open(const QString &AFileName, int AReaders)
 {
     Close();
+    FReaderCount = std::max(0, AReaders);
     FStop = false;
     FWatchedWrite = false;
     ++FWritten; // another database: nothing read from the last one holds
@@ -262,7 +261,7 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
             std::future<void> apartOpened = apart.get_future();
             FApartThread = std::thread([this, AFileName, &apart] { ApartLoop(AFileName, &apart); });
             apartOpened.get();
-            for (int i = 0; i < ReaderCount; ++i) {
+            for (int i = 0; i < FReaderCount; ++i) {
                 std::promise<void> reader;
                 std::future<void> readerOpened = reader.get_future();
                 FReaderThreads.emplace_back([this, AFileName, &reader] { ReaderLoop(AFileName, &reader); });

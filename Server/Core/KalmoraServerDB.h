@@ -41,7 +41,11 @@ public:
     ~TKalmoraServerDB();
 
     // Opens a file or ":memory:". Raises Exception when SQLite refuses it.
-    void Open(const QString &AFileName);
+    // AReaders: connections that read beside the database thread (a file
+    // only). None by default: under the load of a hundred users their reads
+    // held the log's snapshots and doubled the slowest writes' time, more
+    // than the searches they took off the database thread gained.
+    void Open(const QString &AFileName, int AReaders = 0);
     void Close();
     bool IsOpen() const { return FThread.joinable(); }
 
@@ -132,6 +136,7 @@ private:
     void Loop(QString AFileName, std::promise<void> *AOpened);
     // The readers' connections and threads (RunRead), taking the jobs of FReadJobs in turn.
     void ReaderLoop(QString AFileName, std::promise<void> *AOpened);
+    int FReaderCount = 0;
     static int ReaderProgress(void *);
     static int ReadAuthorize(void *, int AAction, const char *AFirst, const char *ASecond, const char *ADatabase,
                              const char *);

@@ -26,7 +26,7 @@ TEST(ReaderConnections, AReadGoesOnBesideAHeldWriteAndSeesOnlyWhatWasCommitted)
 {
     QTemporaryDir dir;
     TKalmoraServerDB db;
-    db.Open(dir.filePath(QStringLiteral("readers.db")));
+    db.Open(dir.filePath(QStringLiteral("readers.db")), 3);
     ASSERT_GT(db.Readers(), 0);
     db.Run([](QSqlDatabase &d) {
         SQLExec(d, QStringLiteral("CREATE TABLE T (ID INTEGER)"));
@@ -69,7 +69,7 @@ TEST(ReaderConnections, AReadMayNotWriteOnEitherRoad)
     for (const QString &file : {dir.filePath(QStringLiteral("readers.db")), QStringLiteral(":memory:")}) {
         SCOPED_TRACE(file.toStdString());
         TKalmoraServerDB db;
-        db.Open(file);
+        db.Open(file, 3);
         EXPECT_EQ(db.Readers() > 0, file != QLatin1String(":memory:"));
         db.Run([](QSqlDatabase &d) {
             SQLExec(d, QStringLiteral("CREATE TABLE T (ID INTEGER)"));

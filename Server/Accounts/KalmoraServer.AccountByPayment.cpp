@@ -203,7 +203,13 @@ void AddPaymentEntries(QSqlDatabase &db, const QString &AWhere, const QVariantLi
                         {QStringLiteral("ADJ"), CurrencyToVariant(writeOff ? held : Currency())}});
         ARows << top;
         ++ATotals.Payments;
-        ATotals.Paid += held;
+        // What its reversals handed back of its applied lines (negative lines
+        // of their own) is no longer held: the totals, as what is owed, net it.
+        Currency reversed;
+        QSqlQuery r = SQLExec(db, QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE REVERSAL_OF = ?"), {header});
+        while (r.next())
+            reversed += KalmoraPaymentLedger::HeaderHeld(db, r.value(0).toInt());
+        ATotals.Paid += held + reversed;
         // Without the children they are still read: the totals count them.
         QList<TRow> unsent;
         QList<TRow> &children = AChildren ? ARows : unsent;

@@ -15,6 +15,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
+#include "Schedule/KalmoraServer.Schedule.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -160,9 +161,8 @@ TSOAReply Sheet(TKalmoraServer &server, TCall &call)
                  when("IncludeEmails", QStringLiteral("C.HOME_EMAIL")), when("IncludeEmails", QStringLiteral("C.WORK_EMAIL")),
                  when("ShowClientNotes", KalmoraReportColumns::ContactNotesSql(QStringLiteral("A.CLIENT_ID"))),
                  when("ShowAppointmentNotes", QStringLiteral("A.NOTES")),
-                 when("ShowScheduleNotes", QStringLiteral("(SELECT GROUP_CONCAT(N.NOTES, '; ') FROM SCHEDULING_NOTE N WHERE "
-                                                          "N.RESOURCE_ID = A.RESOURCE_ID AND N.NOTE_DATE = "
-                                                          "A.APPOINTMENT_DATE AND COALESCE(N.DELETED, 'N') <> 'Y')")),
+                 when("ShowScheduleNotes",
+                      ScheduleDayNotesSql(QStringLiteral("A.RESOURCE_ID"), QStringLiteral("A.APPOINTMENT_DATE"))),
                  when("ShowPayorNotes",
                       KalmoraReportColumns::ContactNotesSql(QStringLiteral("SELECT B.PARTY_ID FROM BILLING_RULE B WHERE "
                                                                            "B.INCIDENT_ID = A.INCIDENT_ID AND B.PARTY_ID "

@@ -42,10 +42,9 @@ constexpr int OfficeDayReportID = 30210;
 // An appointment of the day that is booked on the resource R or uses it.
 const QString Booked = QStringLiteral("A.APPOINTMENT_DATE = :day AND COALESCE(A.DELETED, 'N') <> 'Y' AND (A.RESOURCE_ID = "
                                       "R.ID OR A.ROOM_RESOURCEID = R.ID OR A.EQUIPMENT_RESOURCEID = R.ID)");
-// The resource R's scheduling notes of the day.
-const QString DailyNotes = QStringLiteral("COALESCE((SELECT GROUP_CONCAT(N.NOTES, '; ') FROM SCHEDULING_NOTE N WHERE "
-                                          "N.RESOURCE_ID = R.ID AND N.NOTE_DATE = :day AND COALESCE(N.DELETED, 'N') <> "
-                                          "'Y'), '')");
+// The scheduling notes the book shows on the resource R's column of the day.
+const QString DailyNotes =
+    QStringLiteral("COALESCE(%1, '')").arg(ScheduleDayNotesSql(QStringLiteral("R.ID"), QStringLiteral(":day")));
 
 // The checked values into the statement: a date and whole numbers only.
 QString Bound(QString ASql, const QDate &ADay, const QString &AType, const QList<int> &AOffices)
@@ -400,12 +399,10 @@ QString WeekAppointments(bool AIncident)
         .arg(AppointmentInfo(AIncident, false), BookedInWeek());
 }
 
-// The resource's scheduling notes of a day.
+// The scheduling notes the book shows on the resource's column of a day.
 QString WeekDayNotes(const QString &ADay)
 {
-    return QStringLiteral("(SELECT GROUP_CONCAT(N.NOTES, '; ') FROM SCHEDULING_NOTE N WHERE N.RESOURCE_ID = :res AND "
-                          "N.NOTE_DATE = %1 AND COALESCE(N.DELETED, 'N') <> 'Y')")
-        .arg(ADay);
+    return ScheduleDayNotesSql(QStringLiteral(":res"), ADay);
 }
 
 // One resource's week as cells a day per column, read across: the first line
@@ -426,13 +423,13 @@ TSOAReply ResourceWeekAtAGlance(TKalmoraServer &server, TCall &call)
                        "WHERE K < (SELECT COALESCE(MAX(K), 0) FROM APPTS)) SELECT DAYS.DAY AS APPOINTMENT_DATE, CASE WHEN "
                        "LINES.K = 0 THEN -1 ELSE APPTS.START_TIME END AS START_TIME, CASE WHEN LINES.K = 0 THEN "
                        "COALESCE(%2, '') ELSE COALESCE(APPTS.INFO, '') END AS APPOINTMENT_INFO, (SELECT DESCRIPTION FROM "
-                       "RESOURCE WHERE ID = :res) AS RESOURCE_DESCRIPTION, %3, (SELECT COUNT(*) FROM SCHEDULING_NOTE N "
-                       "WHERE N.RESOURCE_ID = :res AND N.NOTE_DATE BETWEEN :start AND :end AND COALESCE(N.DELETED, 'N') "
-                       "<> 'Y') AS NOTES_COUNT FROM LINES CROSS JOIN DAYS LEFT JOIN APPTS ON APPTS.DAY = DAYS.DAY AND "
+                       "RESOURCE WHERE ID = :res) AS RESOURCE_DESCRIPTION, %3, (SELECT COUNT(*) FROM DAYS ND WHERE %4 IS NOT "
+                       "NULL) AS NOTES_COUNT FROM LINES CROSS JOIN DAYS LEFT JOIN APPTS ON APPTS.DAY = DAYS.DAY AND "
                        "APPTS.K = LINES.K WHERE EXISTS (SELECT 1 FROM RESOURCE R WHERE R.ID = :res AND (:loc <= 0 OR "
                        "R.LOCATION_ID = :loc)) ORDER BY LINES.K, DAYS.D")
             .arg(WeekAppointments(!ParamYes(call, QStringLiteral("SuppressIncidentInformation"))),
-                 WeekDayNotes(QStringLiteral("DAYS.DAY")), notes.join(QStringLiteral(", ")));
+                 WeekDayNotes(QStringLiteral("DAYS.DAY")), notes.join(QStringLiteral(", ")),
+                 WeekDayNotes(QStringLiteral("ND.DAY")));
     return WeekQuery(server, call, week, sql);
 }
 

@@ -1119,6 +1119,16 @@ QList<TSOAFieldInfo> ScheduleDeclaredFields(const QString &AService, const QStri
     return KalmoraServerScheduleLocal::ScheduleDeclaredFieldsOf(AService, AFunc);
 }
 
+QString ScheduleDayNotesSql(const QString &AResource, const QString &ADay)
+{
+    return QStringLiteral("COALESCE((SELECT GROUP_CONCAT(N.NOTES, '; ') FROM SCHEDULING_NOTE N WHERE N.RESOURCE_ID = %1 AND "
+                          "N.NOTE_DATE = %2 AND COALESCE(N.DELETED, 'N') <> 'Y'), (SELECT GROUP_CONCAT(N.NOTES, '; ') FROM "
+                          "SCHEDULING_NOTE N WHERE COALESCE(N.RESOURCE_ID, 0) <= 0 AND N.LOCATION_ID = (SELECT "
+                          "NR.LOCATION_ID FROM RESOURCE NR WHERE NR.ID = %1) AND N.NOTE_DATE = %2 AND COALESCE(N.DELETED, "
+                          "'N') <> 'Y'))")
+        .arg(AResource, ADay);
+}
+
 QDate ScheduleArgDate(const QVariant &AValue)
 {
     return KalmoraServerScheduleLocal::ArgDate(AValue);

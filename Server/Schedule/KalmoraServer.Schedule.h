@@ -122,6 +122,18 @@ bool ScheduleSlotTaken(QSqlDatabase &db, int AResourceID, const TScheduleSlot &A
 // appointment A and its incident I, for its grid and its printout alike.
 QString ScheduleActiveIncidentRows();
 
+// The scheduling notes a resource's column of the book shows on a day, as
+// one text ("a; b", Null when none): the resource's own notes of the day,
+// else its office's note of the day (the book's notes name no resource).
+// AResource and ADay are SQL expressions.
+QString ScheduleDayNotesSql(const QString &AResource, const QString &ADay);
+
+// A posted timesheet is charged: what it charged for stays as it was, the
+// group's attendance of the day (a posted timesheet of the day holding the
+// group's incident) and a provider's activities and goals of his posted day
+// alike. Raises the timesheet's refusal. AProviderID <= 0: any provider.
+void ScheduleRefusePostedDay(QSqlDatabase &db, const QDate &ADay, int AProviderID, int AIncidentID);
+
 // A new series row of a booking request's recurrence (its weekdays, end and
 // expiry), ending on ALast: its ID.
 int ScheduleNewSeries(QSqlDatabase &db, const QJsonObject &ARequest, const QDate &ALast);

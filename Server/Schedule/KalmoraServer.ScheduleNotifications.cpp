@@ -453,7 +453,8 @@ TSOAReply UpdateIncident(TKalmoraServer &server, TCall &call)
     return Value(done);
 }
 
-// "UpdateGroupAttendance" (group incident, day, attending members text).
+// "UpdateGroupAttendance" (group incident, day, attending members text);
+// refused once a posted timesheet charged the group's day.
 TSOAReply UpdateGroupAttendance(TKalmoraServer &server, TCall &call)
 {
     const int incident = VarToInt(call.Arg(0));
@@ -469,6 +470,8 @@ TSOAReply UpdateGroupAttendance(TKalmoraServer &server, TCall &call)
     if (!server.HasRight(call.Session, {21010}, 2, location.toInt()))
         throw Exception(QStringLiteral("Access denied."));
     server.Run([&](QSqlDatabase &db) {
+        // The book offers it whatever the timesheets say.
+        ScheduleRefusePostedDay(db, day, -1, incident);
         SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO GROUP_ATTENDANCE (INCIDENT_ID, ATTENDANCE_DATE, MEMBERS, "
                                    "USER_ID) VALUES (?, ?, ?, ?)"),
                 {incident, day.toString(Qt::ISODate), VarToStr(call.Arg(2)), call.Session.UserID});

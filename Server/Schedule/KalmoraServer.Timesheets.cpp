@@ -63,6 +63,11 @@ TProviderResource ResourceOf(QSqlDatabase &db, int AProviderID)
     return r;
 }
 
+QString PostedRefusal()
+{
+    return QStringLiteral("The timesheet has been posted: it can no longer be changed.");
+}
+
 int HeaderOf(QSqlDatabase &db, int AProviderID, const QDate &ADay)
 {
     return SQLScalar(db,
@@ -785,6 +790,11 @@ TSOAReply UpdateTimeSheetActivitiesAndGoals(TKalmoraServer &server, TCall &call)
     const int header = VarToInt(call.Arg(0));
     int done = 0;
     server.Run([&](QSqlDatabase &db) {
+        QSqlQuery record = SQLExec(db, QStringLiteral("SELECT TIMESHEET_DATE, COALESCE(PROVIDER_ID, 0) FROM "
+                                                      "TIMESHEET_ACTIVITYHEADER WHERE ID = ?"),
+                                   {header});
+        if (record.next() && record.value(1).toInt() > 0)
+            ScheduleRefusePostedDay(db, ScheduleArgDate(record.value(0)), record.value(1).toInt(), -1);
         db.transaction();
         done = SQLExec(db, QStringLiteral("UPDATE TIMESHEET_ACTIVITYHEADER SET COMMENTS = ?, UNSAVED = 'N' WHERE ID = ? AND "
                                           "COALESCE(DELETED, 'N') <> 'Y'"),
@@ -889,7 +899,7 @@ TKalmoraServer::TRowGuard TimesheetGuard(TKalmoraServer &server, const TKalmoraS
             throw Exception(QStringLiteral("You can't open/edit other providers' time sheet other than yours"));
         const QString status = h.value(0).toString();
         if (status == QLatin1String("P"))
-            throw Exception(QStringLiteral("The timesheet has been posted: it can no longer be changed."));
+            throw Exception(PostedRefusal());
         if (status == QLatin1String("F") && !mayChangeFinalized)
             throw Exception(QStringLiteral("You are not allowed to change a finalized timesheet."));
     };
@@ -985,3 +995,22 @@ void LoadDemo(TKalmoraServer &server)
 const TKalmoraServerAreaRegistrar Registrar({"Timesheets", CreateSchema, Register, LoadDemo});
 
 } // namespace KalmoraServerTimesheetsArea
+
+void ScheduleRefusePostedDay(QSqlDatabase &db, const QDate &ADay, int AProviderID, int AIncidentID)
+{
+    if (!ADay.isValid())
+        return;
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER H WHERE H.STATUS = 'P' AND H.TIMESHEET_DATE = ?");
+    QVariantList binds{IsoDateText(ADay)};
+    if (AProviderID > 0) {
+        sql += QStringLiteral(" AND H.PROVIDER_ID = ?");
+        binds << AProviderID;
+    }
+    if (AIncidentID > 0) {
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM TIME_SHEET T WHERE T.TIMESHEET_HEADERID = H.ID AND "
+                              "T.INCIDENT_ID = ?)");
+        binds << AIncidentID;
+    }
+    if (SQLScalar(db, sql, binds).toInt() > 0)
+        throw Exception(KalmoraServerTimesheetsArea::PostedRefusal());
+}

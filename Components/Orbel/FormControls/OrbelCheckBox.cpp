@@ -37,12 +37,14 @@ void TKCheckControl::StoreChecked(bool Value)
 
 void TKCheckControl::Click()
 {
-    if (!FReadOnly)
+    // The data source hears of the new state first: a click handler that
+    // saves at once saves what the box now shows.
+    if (!FReadOnly) {
         FChecked = !FChecked;
+        Change();
+    }
     if (OnClick)
         OnClick(this);
-    if (!FReadOnly)
-        Change();
 }
 
 void TKCheckControl::Change()

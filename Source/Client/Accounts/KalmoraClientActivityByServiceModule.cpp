@@ -947,7 +947,9 @@ void TKalmoraClientActivityByServiceModuleForm::UpdateStatus(bool AWithPanel)
             continue;
         for (int c = 0; c < service->ChildCount(); ++c) {
             const TKalmoraTransaction *child = service->GetChild(c);
-            if (!child || (child->TransType != ttFee && child->TransType != ttTransferFrom))
+            // The service's tax is a row of its own beside the charge lines.
+            if (!child
+                || (child->TransType != ttFee && child->TransType != ttFeeTax && child->TransType != ttTransferFrom))
                 continue;
             const Currency charged = child->Charged + child->Tax - child->Transfer;
             const Currency unpaid = charged - child->TotalPaid();

@@ -29,6 +29,13 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 constexpr int FeeRecordID = 11061;
 const QString AllLocations = QStringLiteral("<All Locations>");
 
+// The list's actions go by the names of fees, in the menu and the hint alike.
+void Name(TCustomAction *AAction, const QString &AName)
+{
+    AAction->SetCaption(AName);
+    AAction->SetHint(AName);
+}
+
 } // namespace KalmoraFeeListModuleLocal
 
 TKalmoraFeeListModule::TKalmoraFeeListModule(QObject *AOwner) : TKalmoraListModule(AOwner)
@@ -224,13 +231,13 @@ TKalmoraFeeListModuleForm::TKalmoraFeeListModuleForm(QObject *AOwner, QWidget *A
     edtCode = AddSearchEdit(QStringLiteral("Code:"), "edtCode", [this](const QString &T) { return SearchByCode(T); });
     bar->addStretch();
 
-    actNewRecord->SetHint(QStringLiteral("New fee"));
-    actSelectCurrent->SetHint(QStringLiteral("Flag current fee"));
-    actDeselectCurrent->SetHint(QStringLiteral("Unflag current fee"));
-    actSelectAll->SetHint(QStringLiteral("Flag all fees"));
-    actDeselectAll->SetHint(QStringLiteral("Unflag all fees"));
-    actPrint->SetHint(QStringLiteral("Print fee listing"));
-    actDeleteRecords->SetHint(QStringLiteral("Delete selected fee(s)"));
+    Name(actNewRecord, QStringLiteral("New fee"));
+    Name(actSelectCurrent, QStringLiteral("Flag current fee"));
+    Name(actDeselectCurrent, QStringLiteral("Unflag current fee"));
+    Name(actSelectAll, QStringLiteral("Flag all fees"));
+    Name(actDeselectAll, QStringLiteral("Unflag all fees"));
+    Name(actPrint, QStringLiteral("Print fee listing"));
+    Name(actDeleteRecords, QStringLiteral("Delete selected fee(s)"));
     actNewRecord->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(FeeRecordID, KALMORA_PERMISSION_ADD, -1)); };
     actNewRecord->OnExecute = [this](TCustomAction *) {
         if (Granted(FeeRecordID, KALMORA_PERMISSION_ADD, -1))
@@ -328,14 +335,14 @@ TKalmoraFeePackageListModuleForm::TKalmoraFeePackageListModuleForm(QObject *AOwn
         return Search(2, QStringLiteral("SearchPackageByDescription"), T, {KalmoraPracticeCountry()});
     });
     static_cast<QHBoxLayout *>(gbxOptions->layout())->addStretch();
-    actNewRecord->SetHint(QStringLiteral("New fee package"));
-    actSelectCurrent->SetHint(QStringLiteral("Flag current fee package"));
-    actDeselectCurrent->SetHint(QStringLiteral("Unflag current fee package"));
-    actSelectAll->SetHint(QStringLiteral("Flag all fee packages"));
-    actDeselectAll->SetHint(QStringLiteral("Unflag all fee packages"));
-    actPrint->SetHint(QStringLiteral("Print fee package listing"));
+    Name(actNewRecord, QStringLiteral("New fee package"));
+    Name(actSelectCurrent, QStringLiteral("Flag current fee package"));
+    Name(actDeselectCurrent, QStringLiteral("Unflag current fee package"));
+    Name(actSelectAll, QStringLiteral("Flag all fee packages"));
+    Name(actDeselectAll, QStringLiteral("Unflag all fee packages"));
+    Name(actPrint, QStringLiteral("Print fee package listing"));
     actPrint->SetVisible(false);
-    actDeleteRecords->SetHint(QStringLiteral("Delete selected fee package(s)"));
+    Name(actDeleteRecords, QStringLiteral("Delete selected fee package(s)"));
     actNewRecord->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(FeeRecordID, KALMORA_PERMISSION_ADD, -1)); };
     actNewRecord->OnExecute = [this](TCustomAction *) {
         if (Granted(FeeRecordID, KALMORA_PERMISSION_ADD, -1))

@@ -148,7 +148,7 @@ void TKalmoraClientActivityByGoalModuleForm::AddChargeActionRows()
          [this] { return !ChargesAndNotesExclusive() && CanAccess(20010); },
          [this] {
              ApplyChanges();
-             if (AddTreatments(0, 0, GoalClient(), ChosenIncident(), 0) > 0)
+             if (AddTreatments(-1, -1, GoalClient(), ChosenIncident(), -1) > 0)
                  Reload();
          },
          QKeySequence(Qt::Key_F10)},

@@ -38,6 +38,7 @@
 #include "LocaleFormat.h"
 
 #include <QDate>
+#include <utility>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -211,6 +212,12 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
 
     BuildIncidentActions();
     BuildIncidentTabPublicActions();
+    const std::pair<QWidget *, TCustomActionList *> popups[] = {{grdIncidents, actIncidents},
+                                                                 {grdDiagnoses, actIncidentDiagnosis},
+                                                                 {grdTreatmentPlan, actTreatmentPlans},
+                                                                 {grdBillingRules, actBillingRules}};
+    for (const auto &[grid, actions] : popups)
+        AttachActionsPopup(grid, actions);
 }
 
 // The selector bar ("INCIDENT:", the selector and the page buttons) and the

@@ -172,8 +172,14 @@ void TKalmoraClientDetailModuleForm::WireIncidentList(TKalmoraIncidentListGrid *
     };
     remove->OnExecute = [ADelete](TCustomAction *) { ADelete(); };
 
-    TKDBGrid *grid = AList->Grid;
-    auto *menu = new QMenu(grid);
+    AttachActionsPopup(AList->Grid, AActions);
+}
+
+void TKalmoraClientDetailModuleForm::AttachActionsPopup(QWidget *AGrid, TCustomActionList *AActions)
+{
+    // The list's own actions, a separator, then the screen's public ones.
+    auto *menu = new QMenu(AGrid);
+    menu->setObjectName(AGrid->objectName() + QStringLiteral("Popup"));
     connect(menu, &QMenu::aboutToShow, this, [this, menu, AActions] {
         AActions->UpdateActions();
         actPublics->UpdateActions();
@@ -182,9 +188,9 @@ void TKalmoraClientDetailModuleForm::WireIncidentList(TKalmoraIncidentListGrid *
         menu->addSeparator();
         BuildActionMenu(menu, actPublics);
     });
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid, &QWidget::customContextMenuRequested, this,
-            [menu, grid](const QPoint &APos) { menu->popup(grid->mapToGlobal(APos)); });
+    AGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(AGrid, &QWidget::customContextMenuRequested, this,
+            [menu, AGrid](const QPoint &APos) { menu->popup(AGrid->mapToGlobal(APos)); });
 }
 
 // ---- loading ------------------------------------------------------------------------------

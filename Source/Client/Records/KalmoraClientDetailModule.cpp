@@ -1805,7 +1805,11 @@ void TKalmoraClientDetailModuleForm::BuildPhotoActions(QWidget *APage, QGridLayo
     actLoadPhoto->OnUpdate = [editable](TCustomAction *A) { A->SetEnabled(editable(KALMORA_PERMISSION_EDIT)); };
     actScanner->OnUpdate = [editable](TCustomAction *A) { A->SetEnabled(editable(KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT)); };
     actClearPhoto->OnUpdate = [this, editable](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && editable(KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT));
+        // Nothing to clear on a client without a photo.
+        TDataSet *client = dsPhoto->DataSet();
+        const bool photo = client && !client->IsEmpty() && client->FindField(QStringLiteral("PHOTO"))
+                           && !client->FieldByName(QStringLiteral("PHOTO"))->IsNull();
+        A->SetEnabled(GetClientID() > 0 && photo && editable(KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT));
     };
     actLoadPhoto->OnExecute = [this](TCustomAction *) { actLoadPhotoExecute(); };
     actClearPhoto->OnExecute = [this](TCustomAction *) { actClearPhotoExecute(); };

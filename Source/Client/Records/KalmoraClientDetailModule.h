@@ -806,6 +806,8 @@ public:
     // grid's pop-up menu of them with the screen's public actions.
     void WireIncidentList(TKalmoraIncidentListGrid *AList, TCustomActionList *AActions, TStringList *ASelection,
                           const std::function<void()> &ADelete);
+    // A right-click on the grid offers AActions, then the public actions.
+    void AttachActionsPopup(QWidget *AGrid, TCustomActionList *AActions);
 
     // ---- discharge and intake pages (KalmoraClientDetailModule.Discharge.cpp) ----------------
     TKCalendarEdit *edtDischargeDate = nullptr;

@@ -38,6 +38,8 @@ TKalmoraIncidentListGrid::TKalmoraIncidentListGrid(TKDBGrid *AGrid, TStringList 
     colValue->Header()->SetCaption(ACaption);
     colValue->SetWidth(320);
     colValue->Style = TKDBComboStyle::kbsDropdownList;
+    // The user picks each row's measure or provider in the cell.
+    colValue->SetOptions(colValue->Options() + kcoCanEdit);
     colValue->OnAfterEdit = [this](TKCustomColumn *, int, const QString &) {
         if (OnChanged)
             OnChanged();
@@ -72,6 +74,9 @@ bool TKalmoraIncidentListGrid::IsEmpty() const
 
 void TKalmoraIncidentListGrid::AddRow()
 {
+    // What is typed in the current row goes in first, as flagging and
+    // deleting take it.
+    Grid->ApplyChanges();
     Grid->AddRow(1, nullptr, true);
     if (OnChanged)
         OnChanged();

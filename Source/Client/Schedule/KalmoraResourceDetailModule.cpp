@@ -473,7 +473,7 @@ void TKalmoraResourceDetailModuleForm::BuildMembersPage()
         else if (A == actDeleteMembers)
             A->SetEnabled(saved && edit && MemberFlags->Count() > 0);
         else
-            A->SetEnabled(saved && rows);
+            A->SetEnabled(saved && rows && !grdMembers->ReadOnly);
     };
     for (TCustomAction *a : actMembers->List())
         a->OnUpdate = memberUpdate;
@@ -761,7 +761,9 @@ bool TKalmoraResourceDetailModuleForm::CheckDataIntegrity()
         return false;
     };
     const bool provider = ResourceType() == QLatin1String("P");
-    if (ComboLocation() <= 0)
+    // The record's own office: the context's stands in for it only where
+    // rights are asked.
+    if (VarToInt(dsResource->ValueByName(QStringLiteral("LOCATION_ID"))) <= 0)
         return missing(cbxLocations, QStringLiteral("Location is missing."));
     int count = 0;
     if (provider) {

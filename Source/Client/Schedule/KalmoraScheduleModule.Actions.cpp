@@ -31,6 +31,20 @@
 
 namespace KalmoraScheduleModuleActionsLocal {
 
+// The book waits (no reload from its timer) while ARun's screen or dialog
+// is up, and reloads on resuming when it changed; the main window stays as
+// it is.
+void WhileSuspended(TKCustomModule *AModule, const std::function<void()> &ARun)
+{
+    if (AModule)
+        AModule->Suspend();
+    TFinally resume{[AModule] {
+        if (AModule)
+            AModule->Resume();
+    }};
+    ARun();
+}
+
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Deleted = QStringLiteral("Possible Reason(s):") + QStringLiteral("\r\n") + QStringLiteral("\r\n") +
@@ -243,17 +257,10 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
         {"actFindAppointment", QStringLiteral("Find appointments"), QKeySequence(), false,
          [this] { return ActionClientID() > 0 && ActionGranted(21070); },
          [this] {
-            // The book itself waits (no reload from its timer) while the
-            // finder starts, and reloads on resuming when it changed.
-            TKCustomModule *module = Module();
-            if (module)
-                module->Suspend();
-            TFinally resume{[module] {
-                if (module)
-                    module->Resume();
-            }};
-            FindAppointment(ActionClientID(), LocationValue(), ScheduleModule() ? ScheduleModule()->FIncidentID : -1, -1, -1,
-                            false);
+            KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [this] {
+                FindAppointment(ActionClientID(), LocationValue(), ScheduleModule() ? ScheduleModule()->FIncidentID : -1,
+                                -1, -1, false);
+            });
          }},
     };
 }
@@ -267,10 +274,10 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
          [this] {
             if (ActionClientID() <= 0)
                 return;
-            SuspendMainWindow();
-            TFinally resume{[this] { ResumeMainWindow(); }};
-            Launch(QStringLiteral("LabelListing"), {QStringLiteral("QueueID"), QStringLiteral("LabelKind")},
-                   {ActionClientID(), QStringLiteral("S")});
+            KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [&] {
+                Launch(QStringLiteral("LabelListing"), {QStringLiteral("QueueID"), QStringLiteral("LabelKind")},
+                       {ActionClientID(), QStringLiteral("S")});
+            });
          }},
         {"actPrintBillingSheets", QStringLiteral("Print Billing Sheet..."), QKeySequence(), false,
          [this] {
@@ -281,29 +288,29 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
             const TKalmoraAppointment *appt = CurrentAppointment();
             if (!appt)
                 return;
-            SuspendMainWindow();
-            TFinally resume{[this] { ResumeMainWindow(); }};
-            Launch(QStringLiteral("M_419"),
-                   {QStringLiteral("ClientID"), QStringLiteral("ProduceDate"), QStringLiteral("LocationID")},
-                   {appt->ClientID, QVariant(appt->StartDate.startOfDay()), LocationValue()});
+            KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [&] {
+                Launch(QStringLiteral("M_419"),
+                       {QStringLiteral("ClientID"), QStringLiteral("ProduceDate"), QStringLiteral("LocationID")},
+                       {appt->ClientID, QVariant(appt->StartDate.startOfDay()), LocationValue()});
+            });
          }},
         {"actPrintClientStatements", QStringLiteral("Print Client Statements"), QKeySequence(), false,
          [this] { return ActionClientID() > 0 && Granted(31015, 0x8000, LocationValue()); },
          [this] {
             if (ActionClientID() <= 0)
                 return;
-            SuspendMainWindow();
-            TFinally resume{[this] { ResumeMainWindow(); }};
-            PrintClientStatements(QString::number(ActionClientID()), IncidentSelectorValue(), -1);
+            KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [&] {
+                PrintClientStatements(QString::number(ActionClientID()), IncidentSelectorValue(), -1);
+            });
          }},
         {"actPrintAccountStatements", QStringLiteral("Print Account Statements"), QKeySequence(), false,
          [this] { return ActionClientID() > 0 && Granted(31010, 0x8000, LocationValue()); },
          [this] {
             if (ActionClientID() <= 0)
                 return;
-            SuspendMainWindow();
-            TFinally resume{[this] { ResumeMainWindow(); }};
-            PrintAccountStatements(QString(), QString::number(ActionClientID()), IncidentSelectorValue(), ActionClientID());
+            KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [&] {
+                PrintAccountStatements(QString(), QString::number(ActionClientID()), IncidentSelectorValue(), ActionClientID());
+            });
          }},
     };
 }
@@ -467,9 +474,9 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
                 return;
             if (ActionClientID() <= 0)
                 return;
-            SuspendMainWindow();
-            TFinally resume{[this] { ResumeMainWindow(); }};
-            DischargeIncident(ActionClientID(), IncidentSelectorValue());
+            KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [&] {
+                DischargeIncident(ActionClientID(), IncidentSelectorValue());
+            });
          }},
         {"actMessaging", QStringLiteral("Send messages to client"), QKeySequence(), false,
          [this] { return ActionClientID() > 0 && Granted(22014, 0x8000, LocationValue()); },

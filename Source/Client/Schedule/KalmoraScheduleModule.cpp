@@ -848,7 +848,9 @@ void TKalmoraScheduleModuleForm::SelectAppointmentClient(const TKalmoraAppointme
         changed = Appt->IncidentID != m->FIncidentID;
     }
     cbxIncidents->SetAsInteger(Appt->IncidentID);
-    m->FIncidentID = Appt->IncidentID;
+    // Through the setter: an appointment without an incident keeps the
+    // client's current one for the notes and the book's later actions.
+    m->SetIncidentID(Appt->IncidentID);
     if (client > 0 && changed) {
         ShowCaption(client, m->FClientName, KalmoraScheduleModuleLocal::GenderImage(m->FGender));
         ShowNotes(client, QStringLiteral("PT"), m->FIncidentID);

@@ -292,7 +292,7 @@ void TKalmoraWaitingListModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
     TKCustomModule *module = Module();
     if (!module)
         return;
-    const int location = VarToInt(module->GetContexts(QStringLiteral("LocationID")));
+    int location = VarToInt(module->GetContexts(QStringLiteral("LocationID")));
     {
         const QSignalBlocker block(cbxLocations);
         cbxLocations->clear();
@@ -306,6 +306,13 @@ void TKalmoraWaitingListModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
         if (cbxLocations->count() > 1)
             cbxLocations->insertItem(0, QStringLiteral("<All Locations>"), 0);
         cbxLocations->setCurrentIndex(cbxLocations->findData(location));
+        // An office the user may not list (the book's, say) gives way to the
+        // first item, so that the rows and the actions' rights are of one office.
+        if (cbxLocations->currentIndex() < 0 && cbxLocations->count() > 0) {
+            cbxLocations->setCurrentIndex(0);
+            location = cbxLocations->itemData(0).toInt();
+            module->SetContexts(QStringLiteral("LocationID"), location);
+        }
     }
     colWaitingListType->Items = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("WaitingListTypes"), {}));
     const int active = VarToInt(module->GetContexts(QStringLiteral("ActiveList")));

@@ -264,17 +264,24 @@ TEST_F(ClientActivityByService, TaxesFollowTheirServiceAndChildrenOfAFlaggedServ
     EXPECT_EQ(Host.LastStatus(), QStringLiteral("1 transaction(s) (1 flagged)"));
 }
 
+// The service's tax (a row of its own) is the client's to pay.
 TEST(ClientActivityByServiceCases, TheTotalsLabelSplitsTheClientsShareFromTheInsurers)
 {
+    const std::vector<TRowSpec> lines{{2, 21, "19.47", "5", "14.47"}, {2, 22, "77.88", "0", "77.88", Payor}};
+    std::vector<TRowSpec> taxed = lines;
+    taxed.insert(taxed.begin() + 1, TRowSpec{3, 21, "0.97", "0", "0.97"});
     struct TCase
     {
         const char *ContactType;
+        std::vector<TRowSpec> Lines;
         QString Text;
     } cases[] = {
-        {"PT", QStringLiteral("Client charged: $19.47, $14.47 unpaid. Insurer(s) charged: $77.88, $77.88 unpaid.")},
-        {"GP", QStringLiteral("Group charged: $19.47, $14.47 unpaid. Insurer(s) charged: $77.88, $77.88 unpaid.")},
+        {"PT", lines, QStringLiteral("Client charged: $19.47, $14.47 unpaid. Insurer(s) charged: $77.88, $77.88 unpaid.")},
+        {"GP", lines, QStringLiteral("Group charged: $19.47, $14.47 unpaid. Insurer(s) charged: $77.88, $77.88 unpaid.")},
+        {"PT", taxed, QStringLiteral("Client charged: $20.44, $15.44 unpaid. Insurer(s) charged: $77.88, $77.88 unpaid.")},
     };
     for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
         TScreenHost host;
         host.Resources.SignInWith({{21800, 0x8000}});
         AnswerView(host.Resources, {{1, 11, "97.35"}, Totals0}, c.ContactType);
@@ -283,7 +290,7 @@ TEST(ClientActivityByServiceCases, TheTotalsLabelSplitsTheClientsShareFromTheIns
         auto *f = m ? qobject_cast<TKalmoraClientActivityByServiceModuleForm *>(m->Form()) : nullptr;
         ASSERT_TRUE(f);
         EXPECT_FALSE(f->lblTotalCharges->isVisibleTo(f));
-        AnswerDetails(host.Resources, {{2, 21, "19.47", "5", "14.47"}, {2, 22, "77.88", "0", "77.88", Payor}});
+        AnswerDetails(host.Resources, c.Lines);
         f->SelectionClick(0);
         EXPECT_TRUE(f->lblTotalCharges->isVisibleTo(f)) << c.ContactType;
         EXPECT_EQ(f->lblTotalCharges->text(), c.Text);

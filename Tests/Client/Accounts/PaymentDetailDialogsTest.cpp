@@ -441,6 +441,16 @@ TEST(IncidentMeasureDialog, ImportOnlyIntoAnEmptyListDeleteTogglesAndRetiredMeas
         EXPECT_EQ(ds->FieldByName(QStringLiteral("DELETED"))->AsString(), QStringLiteral("N")) << "deleted twice: restored";
         EXPECT_TRUE(ds->FieldByName(QStringLiteral("DELETE_STAMP"))->IsNull());
         EXPECT_TRUE(ds->FieldByName(QStringLiteral("DELETED_BY"))->IsNull());
+
+        // A measure still in the open cell editor goes in before the new row.
+        D.grdMeasures->SetCurrentRow(0);
+        D.grdMeasures->EditCell(D.colMeasure->Index(), 0, false);
+        ASSERT_TRUE(D.grdMeasures->InplaceEdit());
+        D.grdMeasures->InplaceEdit()->SetAsValue(QStringLiteral("1")); // Mobility
+        D.actNewMeasure->Execute();
+        EXPECT_EQ(ds->RecordCount(), 3);
+        ASSERT_TRUE(ds->Locate(QStringLiteral("ID"), 401));
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("MEASURE_GROUPID"))->AsInteger(), 1);
     };
     resources.SignInWith({});
     EXPECT_FALSE(listed.Execute(301));

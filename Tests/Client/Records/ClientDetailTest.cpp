@@ -9,6 +9,7 @@
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelDBGrid.h"
+#include "Grid/OrbelGrid.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Practice/KalmoraDoctorDetailModule.h"
@@ -582,6 +583,8 @@ TEST_F(ClientDetailTest, AScannedPictureIsStoredAndClearingEmptiesThePhoto)
 {
     using namespace ClientDetailTestLocal;
     ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    Form->actClearPhoto->Update();
+    EXPECT_FALSE(Form->actClearPhoto->isEnabled()) << "a saved client without a photo";
     const QByteArray bmp = PictureBytes("BMP");
     {
         TFakeScanner cancelled(bmp, false);
@@ -603,6 +606,7 @@ TEST_F(ClientDetailTest, AScannedPictureIsStoredAndClearingEmptiesThePhoto)
     EXPECT_TRUE(Form->DataSetByName("Client.Detail")->FieldByName("PHOTO")->IsNull());
     EXPECT_TRUE(Form->imgPhoto->Picture().Empty());
     EXPECT_EQ(Form->ChangedDataSetNames(), QStringList{"Client.Detail"});
+    EXPECT_FALSE(Form->actClearPhoto->isEnabled()) << "cleared";
 }
 
 TEST_F(ClientDetailTest, LabelsFollowThePracticesCountry)
@@ -821,6 +825,33 @@ TEST_F(ClientDetailTest, ContactsGridFlagsRowsAndAChosenNameBringsItsDetails)
     EXPECT_EQ(Host.Resources.CallsOf("CLEINTCONTACT_DETAIL").size(), 1u);
     Form->colNameEdit(QString());
     EXPECT_EQ(ds->FieldByName("CATEGORY")->AsString(), QString());
+}
+
+// A right-click on each list of the incident offers the list's own actions in
+// their order, a separator, then the screen's public actions.
+TEST_F(ClientDetailTest, EachIncidentListsPopupOffersItsActionsThenThePublicOnes)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    const std::pair<QWidget *, TCustomActionList *> lists[] = {
+        {Form->grdIncidents, Form->actIncidents},           {Form->grdDiagnoses, Form->actIncidentDiagnosis},
+        {Form->grdTreatmentPlan, Form->actTreatmentPlans},   {Form->grdBillingRules, Form->actBillingRules},
+        {Form->grdMeasures, Form->actIncidentMeasures},     {Form->grdProviders, Form->actIncidentProviders}};
+    for (const auto &[grid, actions] : lists) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        EXPECT_EQ(grid->contextMenuPolicy(), Qt::CustomContextMenu);
+        auto *menu = grid->findChild<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(menu);
+        emit menu->aboutToShow();
+        QStringList want, shown;
+        for (TCustomAction *a : actions->List())
+            if (a->isVisible())
+                want << a->Caption();
+        want << QStringLiteral("-");
+        for (QAction *item : menu->actions())
+            shown << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        EXPECT_EQ(shown.mid(0, want.size()), want);
+        EXPECT_TRUE(menu->actions().contains(Form->actNewClient));
+    }
 }
 
 #include "ClientDetailTest.moc"

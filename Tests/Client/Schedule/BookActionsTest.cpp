@@ -8,6 +8,9 @@
 #include "Grid/OrbelGrid.h"
 #include "ListControls/OrbelComboBox.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace BookActionsTestLocal {
 
 using namespace ScheduleTest;
@@ -153,4 +156,38 @@ TEST_F(BookActions, IncidentMeasureOpensTheIncidentsMeasures)
     Run("actIncidentMeasure");
     EXPECT_EQ(Host.Resources.CallCount(QStringLiteral("Measures")), 1) << "the measures dialog ran";
     EXPECT_TRUE(Host.Resources.Messages.isEmpty());
+}
+
+// A chosen appointment of the current client makes its incident current; one
+// without an incident keeps the client's current incident.
+TEST_F(BookActions, AnAppointmentWithoutAnIncidentKeepsTheClientsCurrentOne)
+{
+    auto *m = qobject_cast<TKalmoraScheduleModule *>(Book->Module());
+    ASSERT_TRUE(m);
+    m->SetIncidentID(301);
+    TKalmoraAppointment appointment;
+    appointment.ClientID = m->ClientID();
+    for (const auto &[incident, current] : {std::pair{0, 301}, std::pair{-1, 301}, std::pair{302, 302}}) {
+        appointment.IncidentID = incident;
+        Book->SelectAppointmentClient(&appointment);
+        EXPECT_EQ(m->IncidentID(), current) << incident;
+    }
+}
+
+// The book's printing actions wait with the book itself suspended: the main
+// window keeps its toolbar and navigation.
+TEST_F(BookActions, PrintingActionsLeaveTheMainWindowAsItIs)
+{
+    TKalmoraScheduleModule *m = Book->ScheduleModule();
+    m->FClientID = 100;
+    for (const char *name : {"actPrintAppointmentLabel", "actPrintClientStatements", "actPrintAccountStatements"}) {
+        SCOPED_TRACE(name);
+        Host.HostCalls.clear();
+        TCustomAction *a = Book->Action(QString::fromLatin1(name));
+        ASSERT_TRUE(a);
+        a->OnExecute(a);
+        EXPECT_TRUE(std::none_of(Host.HostCalls.begin(), Host.HostCalls.end(),
+                                 [](const THostCall &c) { return c.Func == QLatin1String("Suspend"); }));
+        EXPECT_FALSE(m->Suspended());
+    }
 }

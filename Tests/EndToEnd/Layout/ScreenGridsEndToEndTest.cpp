@@ -154,6 +154,17 @@ TEST_F(ScreenGridsEndToEnd, EveryListScreenShowsEachRowOnceThroughReloadsAndHead
             continue;
         }
         ++lists;
+        // "Delete selected ..." stands last, behind the screen's own actions
+        // (the waiting list keeps it between the finder's and the client's).
+        if (list->actDeleteRecords->Visible()
+            && list->metaObject()->className() != QByteArrayLiteral("TKalmoraWaitingListModuleForm")) {
+            const QList<TCustomAction *> &actions = list->actPublics->List();
+            const auto last = std::find_if(actions.rbegin(), actions.rend(), [](TCustomAction *A) {
+                return A->Visible() && A->Caption() != QLatin1String("-");
+            });
+            if (last == actions.rend() || *last != list->actDeleteRecords)
+                faults << name + QStringLiteral(": Delete is not the toolbar's last action");
+        }
         list->resize(1200, 700);
         list->show();
         QCoreApplication::processEvents();

@@ -635,6 +635,13 @@ TEST_F(FeeRecordEndToEnd, TheFeeListShowsTheDemoFeesAndANewFeeSavedFromItIsLocat
     EXPECT_TRUE(codes.contains(QStringLiteral("BRACE-RENT")));
     EXPECT_TRUE(codes.contains(QStringLiteral("97112")));
     EXPECT_FALSE(codes.contains(QStringLiteral("PKG-NM")));
+    // The toolbar's actions by their names, Delete last.
+    QStringList shown;
+    for (TCustomAction *a : list->actPublics->List())
+        if (a->Visible() && a->Caption() != QLatin1String("-"))
+            shown << a->Caption();
+    EXPECT_EQ(shown.join(u'|').toStdString(), "New fee|Flag current fee|Unflag current fee|Flag all fees|Unflag all "
+                                              "fees|Print fee listing|Delete selected fee(s)");
     EXPECT_TRUE(list->SearchByCode(QStringLiteral("e07")));
     SaveShot(list, "31-fee-list", {1100, 720});
 

@@ -10,6 +10,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "Records/KalmoraClientActivityByGoalModule.h"
+#include "Shell/KalmoraBillingDialogs.h"
 #include "Records/KalmoraFunctionalTestListModule.h"
 #include "Records/KalmoraIncidentGoalsDialog.h"
 #include "Records/KalmoraNewGoalsDialog.h"
@@ -360,6 +361,31 @@ TEST_F(GoalSheetsEndToEnd, ActivityListsMarksEditsAndDeletesSheets)
     EXPECT_TRUE(Res->Shown[0].contains(QStringLiteral("Are you sure you want to delete the Incident goal(s)?")));
     Res->Shown.clear();
     EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL_HEADER WHERE DELETED = 'Y'")).toInt(), 0);
+}
+
+// "New Treatment" of the goals screen opens the service entry as every other
+// screen does: no appointment and no note (-1), the client and the incident.
+TEST_F(GoalSheetsEndToEnd, NewTreatmentEntersServicesWithoutAppointmentOrNote)
+{
+    Manager->ShowModule(QStringLiteral("M_X_C"), {QStringLiteral("ClientID")}, {101});
+    auto *form = qobject_cast<TKalmoraClientActivityByGoalModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(form);
+    TCustomAction *action = nullptr;
+    for (TCustomAction *a : form->actPublics->List())
+        if (a->objectName() == QLatin1String("actNewTreatment"))
+            action = a;
+    ASSERT_TRUE(action);
+    TKalmoraBillingDialogs &dialogs = KalmoraBillingDialogs();
+    const TKalmoraBillingDialogs kept = dialogs;
+    QList<QVariantList> entered;
+    dialogs.NewTreatment = dialogs.MultipleNewTreatment = [&](QObject *, int AAppt, int ANote, int AClient, int AIncident) {
+        entered << QVariantList{AAppt, ANote, AClient, AIncident};
+        return TKalmoraServiceEntryResult();
+    };
+    action->Update();
+    EXPECT_TRUE(action->Execute());
+    dialogs = kept;
+    EXPECT_EQ(entered, (QList<QVariantList>{{-1, -1, 101, form->cbxIncident->currentData().toInt()}}));
 }
 
 TEST_F(GoalSheetsEndToEnd, ClientWithOneIncidentHasNoAllIncidentsItem)

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -347,26 +348,71 @@ TEST_F(ResourceDetailEndToEnd, ShiftTimesAreCheckedAndARangeOfDaysOffReportsTake
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SHIFT WHERE RESOURCE_ID = 3")).toInt(), 0);
 }
 
-TEST_F(ResourceDetailEndToEnd, ShiftFlagActionsStayOffWhileTheScreenIsReadOnly)
+TEST_F(ResourceDetailEndToEnd, FlagActionsStayOffWhileTheScreenIsReadOnly)
 {
     Server.Exec(QStringLiteral("INSERT INTO RESOURCE (ID, RESOURCE_TYPE, LOCATION_ID, DESCRIPTION) VALUES (3, 'R', ?, "
-                               "'Gym')"),
-                {Office});
+                               "'Gym'), (1, 'P', ?, 'Ann'), (7, 'G', ?, 'Back class')"),
+                {Office, Office, Office});
     Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, "
                                "SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF) VALUES (?, 3, 'R', '2031-03-05', 600, 720, 'N')"),
                 {Office});
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE_GROUP (ID, GROUP_ID, RESOURCE_ID, ORDINAL) VALUES (10, 7, 1, 100)"));
+    struct
+    {
+        int Resource;
+        const char *Type;
+        int Page;
+    } const cases[] = {{3, "R", 2}, {7, "G", 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Type);
+        Manager->ShowModule(QStringLiteral("M_0_G"),
+                            {QStringLiteral("ResourceID"), QStringLiteral("ResourceType"), QStringLiteral("LocationID"),
+                             QStringLiteral("ActivePage")},
+                            {c.Resource, QLatin1String(c.Type), Office, c.Page});
+        auto *form = qobject_cast<TKalmoraResourceDetailModuleForm *>(Manager->ActiveModule()->Form());
+        ASSERT_TRUE(form);
+        const bool shifts = c.Page == 2;
+        if (shifts)
+            form->LoadShifts(c.Resource);
+        else
+            form->LoadMembers(c.Resource);
+        ASSERT_FALSE((shifts ? form->grdShifts : form->grdMembers)->IsEmpty());
+        const QList<TCustomAction *> flags =
+            shifts ? QList<TCustomAction *>{form->actSelectCurrentShift, form->actDeselectCurrentShift,
+                                            form->actSelectAllShift, form->actDeselectAllShift}
+                   : QList<TCustomAction *>{form->actSelectCurrentMember, form->actDeselectCurrentMember,
+                                            form->actSelectAllMembers, form->actDeselectAllMembers};
+        for (const bool readOnly : {false, true}) {
+            form->SetReadOnly(readOnly);
+            for (TCustomAction *a : flags) {
+                a->Update();
+                EXPECT_EQ(a->Enabled(), !readOnly) << a->objectName().toStdString();
+            }
+        }
+        form->SetReadOnly(false);
+        Manager->CloseModule(QStringLiteral("M_0_G"));
+    }
+}
+
+// "Always available" is stored by the click itself, before any other save;
+// a record without an office is told so and kept.
+TEST_F(ResourceDetailEndToEnd, AlwaysAvailableIsStoredByItsClickAndAnOfficeIsRequired)
+{
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE (ID, RESOURCE_TYPE, LOCATION_ID, DESCRIPTION, ALWAYS_AVAILABLE) "
+                               "VALUES (3, 'R', ?, 'Gym', 'N')"),
+                {Office});
     auto *form = Open(3);
     ASSERT_TRUE(form);
-    form->LoadShifts(3);
-    ASSERT_FALSE(form->grdShifts->IsEmpty());
-    for (const bool readOnly : {false, true}) {
-        form->SetReadOnly(readOnly);
-        for (TCustomAction *a : {form->actSelectCurrentShift, form->actDeselectCurrentShift, form->actSelectAllShift,
-                                 form->actDeselectAllShift}) {
-            a->Update();
-            EXPECT_EQ(a->Enabled(), !readOnly) << a->objectName().toStdString();
-        }
-    }
+    ASSERT_TRUE(form->chkAlwaysAvailable->isVisibleTo(form));
+    QTest::mouseClick(form->chkAlwaysAvailable, Qt::LeftButton, {}, QPoint(8, form->chkAlwaysAvailable->height() / 2));
+    EXPECT_TRUE(form->chkAlwaysAvailable->Checked());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ALWAYS_AVAILABLE FROM RESOURCE WHERE ID = 3")).toString(),
+              QStringLiteral("Y"));
+
+    form->dsResource->NotifyChange(form->cbxLocations, QStringLiteral("LOCATION_ID"), QString());
+    EXPECT_FALSE(form->CheckDataIntegrity());
+    form->dsResource->NotifyChange(form->cbxLocations, QStringLiteral("LOCATION_ID"), QString::number(Office));
+    EXPECT_TRUE(form->CheckDataIntegrity());
 }
 
 TEST_F(ResourceDetailEndToEnd, GroupMembersMoveWithTheirPositionsKept)

@@ -155,6 +155,26 @@ TEST_F(WaitingListEndToEnd, OneOfficeHasNoAllItem)
     EXPECT_EQ(Rows(form), "Adams, Ann:1");
 }
 
+// Opened on an office the user may not list (the book's, say): the list and
+// its actions are of the office the combo shows.
+TEST_F(WaitingListEndToEnd, AnOfficeTheUserMayNotListGivesWayToTheComboChoice)
+{
+    const int ann = Client(QStringLiteral("Adams"), QStringLiteral("Ann"));
+    const int ben = Client(QStringLiteral("Brown"), QStringLiteral("Ben"));
+    Entry(ann, OfficeA, 1);
+    Entry(ben, OfficeB, 1);
+    ASSERT_NO_FATAL_FAILURE(SignInAdmin());
+    Manager->ShowModule(QStringLiteral("M_A_4"), {QStringLiteral("LocationID")}, {OfficeB});
+    auto *form = qobject_cast<TKalmoraWaitingListModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(form);
+    Show(form);
+    ASSERT_EQ(form->cbxLocations->currentIndex(), 0);
+    EXPECT_EQ(form->cbxLocations->currentData().toInt(), OfficeA);
+    EXPECT_EQ(VarToInt(Manager->ActiveModule()->GetContexts(QStringLiteral("LocationID"))), OfficeA);
+    EXPECT_EQ(Rows(form), "Adams, Ann:1");
+    EXPECT_TRUE(Enabled(form->actNewRecord));
+}
+
 TEST_F(WaitingListEndToEnd, SeveralOfficesListEveryOfficeWithoutMoving)
 {
     const int ann = Client(QStringLiteral("Adams"), QStringLiteral("Ann"));

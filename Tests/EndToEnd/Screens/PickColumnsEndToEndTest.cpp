@@ -36,8 +36,6 @@ const QHash<QString, QString> &ShownOnly()
         {QStringLiteral("TKalmoraFieldListModuleForm grdList *"), Untriaged},
         {QStringLiteral("TKalmoraRecurringChargeListModuleForm grdList *"), Untriaged},
         {QStringLiteral("TKalmoraTimesheetModuleForm grdTimeSheet *"), Untriaged},
-        {QStringLiteral("TKalmoraClientDetailModuleForm grdMeasures MEASURE_GROUPID"), Untriaged},
-        {QStringLiteral("TKalmoraClientDetailModuleForm grdProviders PROVIDER_ID"), Untriaged},
         {QStringLiteral("TKalmoraContactLogListModuleForm grdList CONTACT_DATE"), Untriaged},
         {QStringLiteral("TKalmoraContactLogListModuleForm grdList FOLLOWUP_DATE"), Untriaged},
         {QStringLiteral("TKalmoraDiagnosisListModuleForm grdList DELISTED"), Untriaged},

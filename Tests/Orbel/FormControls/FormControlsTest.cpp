@@ -163,6 +163,21 @@ TEST_F(FormControlsTest, ReadOnlyCheckBoxIgnoresTheUserButTakesPushedValues)
     CheckBoxTrueString = saved;
 }
 
+// A click's handler sees the new state already told: a screen that saves in
+// it saves what the box shows.
+TEST_F(FormControlsTest, ACheckBoxTellsItsChangeBeforeItsClickHandlerRuns)
+{
+    auto *box = new TKCheckBox(FForm.get());
+    box->resize(120, 17);
+    QStringList order;
+    box->OnChange = [&](QObject *) { order << QStringLiteral("change"); };
+    box->OnClick = [&](QObject *) { order << (box->Checked() ? QStringLiteral("click on") : QStringLiteral("click off")); };
+    Show();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 8));
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_EQ(order, (QStringList{"change", "click on", "change", "click off"}));
+}
+
 TEST_F(FormControlsTest, CheckBoxDoubleClickTogglesTwiceAndArrowsNeverChangeIt)
 {
     auto *box = new TKCheckBox(FForm.get());

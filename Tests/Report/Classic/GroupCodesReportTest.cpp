@@ -6,9 +6,11 @@
 #include "Classic/KalmoraGroupCodesReport.h"
 #include "MemTable.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonObject>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace GroupCodesReportTestLocal {
@@ -62,6 +64,13 @@ TEST_F(GroupCodesReport, AWeekdayMustBeTickedAndTheTickedDaysAreSentAsOneSum)
     EXPECT_EQ(form.DayOfWeeks(), 127 - 65);
     form.miClearAllClick();
     EXPECT_FALSE(form.PrintEnabled());
+    // The menu's Ctrl+A works on a weekday box while the menu is closed.
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.chkTuesday->setFocus();
+    QTest::keyClick(form.chkTuesday, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(form.DayOfWeeks(), 127);
+    form.miClearAllClick();
     form.chkMonday->setChecked(true);
     form.chkFriday->setChecked(true);
     form.chkShowGroupClients->setChecked(false);

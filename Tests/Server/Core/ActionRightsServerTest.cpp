@@ -235,6 +235,18 @@ TEST_F(ActionRightsServer, EachActionTakesItsScreensRightsAndNothingLess)
          {{10011, Access | Delete}},
          [&] { newGroup(99502); },
          [&] { return Call(contact, QStringLiteral("ArchivePartyRecord"), {QStringLiteral("99502")}); }},
+        {"archiving a client under the client record's delete right, not the group record's",
+         {{10011, Access | Delete}},
+         {{10101, Access | Delete}},
+         [&] {
+             exec("DELETE FROM CONTACT WHERE ID = 99503");
+             exec("DELETE FROM CLIENT WHERE ID = 99503");
+             exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, FIRST_NAME, LAST_NAME, LOCATION_ID, DELETED) VALUES (99503, "
+                  "'PT', 'Nia', 'Holt', ?, 'N')",
+                  {Office});
+             exec("INSERT INTO CLIENT (ID, CODE, LOCATION_ID, DELETED) VALUES (99503, 'HOLT', ?, 'N')", {Office});
+         },
+         [&] { return Call(contact, QStringLiteral("ArchivePartyRecord"), {QStringLiteral("99503")}); }},
         {"a report's client picker under the report's right",
          {{30040, Access}},
          {},

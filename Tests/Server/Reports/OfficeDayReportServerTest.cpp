@@ -5,6 +5,7 @@
 #include "DemoServerTest.h"
 
 #include "DB.h"
+#include "Variants.h"
 
 #include <QDate>
 
@@ -55,4 +56,38 @@ TEST_F(OfficeDayReportServer, AnOfficeWithoutTheRightAndAnUnknownKindAreRefused)
 {
     EXPECT_ANY_THROW(Lines("P", "N", "N", "N", 99));
     EXPECT_ANY_THROW(Lines("G"));
+}
+
+// The book's day notes name no resource: the office day and the billing
+// sheet show them on every resource of the office that has no note of its own.
+TEST_F(OfficeDayReportServer, ANoteMadeFromTheBookShowsOnTheOfficesResources)
+{
+    const QDate monday = DemoMonday();
+    const int appointment = Server.Scalar(QStringLiteral("SELECT MIN(A.ID) FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = "
+                                                         "A.RESOURCE_ID WHERE A.APPOINTMENT_DATE = ? AND R.LOCATION_ID = 1 "
+                                                         "AND COALESCE(A.DELETED, 'N') <> 'Y' AND NOT EXISTS (SELECT 1 FROM "
+                                                         "SCHEDULING_NOTE N WHERE N.RESOURCE_ID = R.ID)"),
+                                          {monday.toString(Qt::ISODate)})
+                                .toInt();
+    ASSERT_GT(appointment, 0);
+    const QString resource =
+        Server.Scalar(QStringLiteral("SELECT R.DESCRIPTION FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID WHERE "
+                                     "A.ID = ?"),
+                      {appointment})
+            .toString();
+    const TParams day{{"ProduceDate", monday}, {"SuppressIncidentInformation", "N"}, {"ShowEmptyDays", "N"},
+                      {"ShowApptNote", "N"},   {"ResourceType", "P"},                {"LocationID", 1},
+                      {"UserID", 1}};
+    const TParams sheet{{"AppointmentID", appointment}, {"ResourceID", 0},          {"ShowIncidentPhysician", "N"},
+                        {"IncludeEmails", "N"},         {"ShowClientNotes", "N"},   {"ShowBillingRuleNotes", "N"},
+                        {"ShowPayorNotes", "N"},        {"ShowScheduleNotes", "Y"}, {"ShowAppointmentNotes", "N"},
+                        {"LocationID", 1},              {"ActionID", 30200},        {"UserID", 1}};
+    const QString noted = resource + QStringLiteral("|Fire drill at 11");
+    EXPECT_FALSE(Rows("OfficeDayAtAGlance", day, {"RESOURCE_DESCRIPTION", "DAILY_NOTES"}).contains(noted));
+
+    ASSERT_GT(VarToInt(Client->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeSchedulingNotes"),
+                                        {0, 1, monday.startOfDay(), QStringLiteral("Fire drill at 11")})),
+              0);
+    EXPECT_TRUE(Rows("OfficeDayAtAGlance", day, {"RESOURCE_DESCRIPTION", "DAILY_NOTES"}).contains(noted));
+    EXPECT_EQ(Rows("BillingSheets", sheet, {"DAILY_NOTES"}), QStringList{QStringLiteral("Fire drill at 11")});
 }

@@ -113,6 +113,23 @@ TEST_F(ReceivablesReportsServer, TheRowsGoWithTheirUnloadOrTheirSession)
     EXPECT_EQ(QueueRows(602), 0) << "an ended session leaves no queue behind";
 }
 
+// Queue IDs are the client's own counters: another session naming the same
+// ID, as the queue it fills or the one it replaces, leaves this run's rows.
+TEST_F(ReceivablesReportsServer, AnotherSessionsQueueOfTheSameIDLeavesThisRunsRows)
+{
+    const int batches = Batches(651);
+    ASSERT_GT(batches, 0);
+    const int mine = QueueRows(651);
+    std::unique_ptr<TKalmoraAppTransportClient> first = std::move(Client);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    Batches(651);
+    EXPECT_EQ(QueueRows(651), 2 * mine) << "each session's run of its own";
+    Batches(652, 651);
+    EXPECT_EQ(QueueRows(651), mine) << "the other session dropped only its own rows";
+    Client = std::move(first);
+    EXPECT_FALSE(Rows(651, 1).isEmpty());
+}
+
 TEST_F(ReceivablesReportsServer, AnOfficeWithoutTheRightAndAnUnknownParameterAreRefused)
 {
     EXPECT_ANY_THROW(Batches(701, 0, false, 99));

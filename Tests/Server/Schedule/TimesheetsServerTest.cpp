@@ -7,6 +7,8 @@
 
 #include "Catalogue/KalmoraServices.h"
 
+#include <functional>
+
 namespace TimesheetsServerTestLocal {
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
@@ -462,6 +464,43 @@ TEST_F(TimesheetsServer, NewHoursAndInsertedBlocksKeepTheRulesOfAFinalizedOrPost
     EXPECT_NO_THROW(adjust());
     EXPECT_GT(insert(), 0);
     EXPECT_NE(day(), before);
+}
+
+// What a posted day charged stays as charged: the group's attendance of the
+// day (the book offers it whatever the timesheet says) and the provider's
+// activities and goals of that day.
+TEST_F(TimesheetsServer, APostedDayKeepsItsAttendanceAndActivities)
+{
+    Server.SetPrivilege(Admin, Office, 21160, 0x8000 | 7);
+    Server.SetPrivilege(Admin, Office, 21010, 0x8000 | 7);
+    const int header = Day(Thursday);
+    ASSERT_GT(header, 0);
+    C->CallFunc(Schedule, QStringLiteral("CreateTimeSheetActivities"), {Thursday, Incident, Provider, QStringLiteral("Y")});
+    const int record = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM TIMESHEET_ACTIVITYHEADER WHERE INCIDENT_ID = ?"),
+                                     {Incident})
+                           .toInt();
+    ASSERT_GT(record, 0);
+    int n = 0;
+    const auto attendance = [&] {
+        C->CallFunc(Schedule, QStringLiteral("UpdateGroupAttendance"), {Incident, Thursday, QString::number(++n)});
+    };
+    const auto activities = [&] {
+        C->CallFunc(Schedule, QStringLiteral("UpdateTimeSheetactivitiesAndGoals"),
+                    {record, QStringLiteral("Step %1").arg(++n), QString(), QString()});
+    };
+    const std::pair<const char *, std::function<void()>> writes[] = {{"attendance", attendance},
+                                                                     {"activities", activities}};
+    for (const auto &[what, write] : writes) {
+        SCOPED_TRACE(what);
+        Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = '' WHERE ID = ?"), {header});
+        QByteArray before = DatabaseHash(Server);
+        EXPECT_NO_THROW(write());
+        EXPECT_NE(DatabaseHash(Server), before) << "an open day takes it";
+        Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'P' WHERE ID = ?"), {header});
+        before = DatabaseHash(Server);
+        EXPECT_ANY_THROW(write());
+        EXPECT_EQ(DatabaseHash(Server), before);
+    }
 }
 
 TEST_F(TimesheetsServer, AUserWhoSeesOnlyHisOwnRecordsPostsOnlyHisOwnTimesheets)

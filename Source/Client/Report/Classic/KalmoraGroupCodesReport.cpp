@@ -50,6 +50,9 @@ TKalmoraGroupCodesReportForm::TKalmoraGroupCodesReportForm(QObject *AOwner, QWid
     popDays = new QMenu(gbxDays);
     QAction *all = popDays->addAction(QStringLiteral("Select All"), this, [this] { miSelectAllClick(); });
     all->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    // Live while the menu is closed: Ctrl+A on any weekday box.
+    all->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    gbxDays->addAction(all);
     popDays->addAction(QStringLiteral("Reverse Selection"), this, [this] { miReverseSelectionClick(); });
     popDays->addSeparator();
     popDays->addAction(QStringLiteral("Clear All"), this, [this] { miClearAllClick(); });

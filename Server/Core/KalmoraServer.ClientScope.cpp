@@ -601,10 +601,15 @@ void TKalmoraServer::GuardClientViews()
         was = FClientPaths;
     }
     TClientPaths paths;
+    QSet<QString> tables;
     Run([&](QSqlDatabase &db) {
         paths = KalmoraServerClientScope::MakeClientPaths(db);
         KalmoraServerClientScope::CreateViewTriggers(db, paths, was);
+        QSqlQuery t = SQLExec(db, QStringLiteral("SELECT UPPER(name) FROM sqlite_master WHERE type = 'table'"));
+        while (t.next())
+            tables.insert(t.value(0).toString());
     });
+    FDB->SetGuardedTables(tables);
     {
         std::lock_guard g(FScopeLock);
         FClientPaths = std::move(paths);

@@ -38,6 +38,9 @@ thread_local const QSet<qint64> *JobHidden = nullptr;
 thread_local bool JobReadOnly = false;
 // The table a read's statement was refused for writing, for its error.
 thread_local QString DeniedWrite;
+// The table made by the running request that its limited caller's statement
+// was refused for writing, for its error.
+thread_local QString DeniedNewTable;
 
 // kalmora_limited(): whether the running job writes for a caller whose view
 // leaves clients out; kalmora_hidden(id): whether the client is one of them.
@@ -591,6 +594,13 @@ int TKalmoraServerDB::Authorize(void *ASelf, int AAction, const char *AFirst, co
     if ((AAction == SQLITE_CREATE_TABLE || AAction == SQLITE_ALTER_TABLE || AAction == SQLITE_DROP_TABLE)
         && (!ADatabase || std::strcmp(ADatabase, "temp") != 0))
         ++self->FSchemaChanged;
+    // A limited caller's write of a table the view's triggers do not know yet
+    // (made within this request) could reach a client out of his view.
+    if (write && table && JobHidden && !JobHidden->isEmpty()
+        && (AAction == SQLITE_INSERT || AAction == SQLITE_UPDATE || AAction == SQLITE_DELETE) && !self->Guarded(table)) {
+        DeniedNewTable = QString::fromUtf8(table);
+        return SQLITE_DENY;
+    }
     if (table && self->Watched(table)) {
         self->FWatchedWrite = true;
         ++self->FWritten;
@@ -600,6 +610,20 @@ int TKalmoraServerDB::Authorize(void *ASelf, int AAction, const char *AFirst, co
         ++self->FScopeWritten;
     }
     return SQLITE_OK;
+}
+
+void TKalmoraServerDB::SetGuardedTables(const QSet<QString> &ATables)
+{
+    std::lock_guard g(FGuardedLock);
+    FGuardedTables = ATables;
+}
+
+bool TKalmoraServerDB::Guarded(const char *ATable) const
+{
+    if (std::strncmp(ATable, "sqlite_", 7) == 0)
+        return true;
+    std::lock_guard g(FGuardedLock);
+    return FGuardedTables.isEmpty() || FGuardedTables.contains(QString::fromUtf8(ATable).toUpper());
 }
 
 int TKalmoraServerDB::ReadAuthorize(void *, int AAction, const char *AFirst, const char *ASecond, const char *ADatabase,
@@ -752,9 +776,14 @@ QSqlQuery SQLExec(QSqlDatabase &db, const QString &sql, const QVariantList &bind
     QSqlQuery q(db);
     q.setForwardOnly(true);
     DeniedWrite.clear();
+    DeniedNewTable.clear();
     if (!q.prepare(sql)) {
         if (!DeniedWrite.isEmpty())
             throw Exception(QStringLiteral("SQL error: a read may not write %1").arg(DeniedWrite));
+        if (!DeniedNewTable.isEmpty())
+            throw Exception(QStringLiteral("The table %1 was made by this request: a user who sees only some clients "
+                                           "may write it from his next request on.")
+                                .arg(DeniedNewTable));
         throw Exception(SQLErrorText(q.lastError().text()));
     }
     for (const QVariant &b : binds)

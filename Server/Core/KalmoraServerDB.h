@@ -91,6 +91,10 @@ public:
     // drops a table of the file: what was worked out from its tables (the
     // view's triggers) is to be made again.
     quint64 SchemaGeneration() const { return FSchemaChanged.load(); }
+    // The tables of the file the view's triggers were last made over: a job
+    // writing for a caller whose view leaves clients out may write no other
+    // (one made by its own request holds no trigger yet).
+    void SetGuardedTables(const QSet<QString> &ATables);
 
     // A statement that runs longer than this is stopped with a clear error
     // (0: never): one request must not hold the database from every other user.
@@ -130,6 +134,10 @@ private:
     QStringList FScopeWatched;
     std::atomic<quint64> FScopeWritten{0};
     std::atomic<quint64> FSchemaChanged{0};
+    // Upper-case names; empty until first set (nothing refused then).
+    QSet<QString> FGuardedTables;
+    mutable std::mutex FGuardedLock;
+    bool Guarded(const char *ATable) const;
     bool FScopeWatchedWrite = false; // on the database thread
     enum class TRoad { Main, Apart, Read };
     void QueueAndWait(const std::function<void(QSqlDatabase &)> &AWork, TRoad ARoad);

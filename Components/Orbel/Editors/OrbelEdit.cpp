@@ -1,5 +1,6 @@
 #include "Editors/OrbelEdit.h"
 
+#include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Exceptions.h"
 #include "Graphics/OrbelGraphics.h"
@@ -13,9 +14,11 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 
 #include <functional>
@@ -98,6 +101,9 @@ protected:
         }
     }
 
+    // What of a pasted or dropped text the owner's memo takes.
+    QString FittedInsertion(const QString &AText) const { return FOwner ? FOwner->FitMemoInsertion(AText) : AText; }
+
 private:
     // A memo paints its text on its viewport; the overlay goes there too.
     QWidget *PaintTarget()
@@ -119,6 +125,19 @@ class TKEditMemoWindow final : public TKEditWindow<QPlainTextEdit>
 {
 public:
     explicit TKEditMemoWindow(TKCustomEdit *Owner) : TKEditWindow(Owner) { setFrameShape(QFrame::NoFrame); }
+
+protected:
+    // A paste or a drop takes what fits the memo's MaxLength, as typing does.
+    void insertFromMimeData(const QMimeData *Source) override
+    {
+        if (!Source || !Source->hasText()) {
+            TKEditWindow::insertFromMimeData(Source);
+            return;
+        }
+        const QString fitted = FittedInsertion(Source->text());
+        if (!fitted.isEmpty())
+            insertPlainText(fitted);
+    }
 };
 
 namespace {
@@ -285,6 +304,9 @@ QString TKCustomEdit::WindowText() const
 void TKCustomEdit::SetWindowText(const QString &Value)
 {
     if (FLineEdit) {
+        // A longer text from code shows whole: the line edit would cut it.
+        if (FMaxLength > 0 && Value.size() > FLineEdit->maxLength())
+            FLineEdit->setMaxLength(int(Value.size()));
         FLineEdit->setText(Value);
         // A value set from code reads from its start, as a native edit does;
         // otherwise a narrow box shows only the tail ("ora Demo Clinic").
@@ -309,6 +331,7 @@ void TKCustomEdit::SetWindowTextQuiet(const QString &Value)
 void TKCustomEdit::WindowTextChanged()
 {
     try {
+        UpdateLineLimit();
         TextUpdated();
         if (FUpdating)
             return;
@@ -719,7 +742,9 @@ void TKCustomEdit::KeyPress(QChar &Key)
         caret = start + 1;
     }
     CheckNewText(Key, newText, caret);
-    if (!Key.isNull() && FMemoEdit && FMaxLength > 0 && code >= 32 && newText.size() > FMaxLength)
+    // Enter starts a line stored as two characters, in place of the selection.
+    if (!Key.isNull() && FMemoEdit && FMaxLength > 0
+        && ((code >= 32 && newText.size() > FMaxLength) || (code == u'\r' && newText.size() - length + 2 > FMaxLength)))
         Key = QChar();
     if (!Key.isNull())
         FilterKey(Key);
@@ -876,6 +901,7 @@ bool TKCustomEdit::event(QEvent *Event)
 {
     QString tag, value;
     if (ReadDataSourceMessage(Event, tag, value)) {
+        FitMaxLengthToField();
         TUpdatingScope scope(this);
         if (DataSourceTagMatches(tag, FFieldName) && value != AsValue())
             SetAsValue(value);
@@ -1219,8 +1245,59 @@ void TKCustomEdit::SetInplaceEdit(bool Value)
 void TKCustomEdit::SetMaxLength(int Value)
 {
     FMaxLength = qMax(0, Value);
-    if (FLineEdit)
-        FLineEdit->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
+    UpdateLineLimit();
+}
+
+void TKCustomEdit::UpdateLineLimit()
+{
+    if (!FLineEdit)
+        return;
+    // QLineEdit cuts a text longer than its limit: the limit never goes below
+    // the text there is, and comes down to MaxLength as the user shortens it.
+    const int limit = FMaxLength > 0 ? qMax(FMaxLength, int(FLineEdit->text().size())) : 32767;
+    if (FLineEdit->maxLength() != limit)
+        FLineEdit->setMaxLength(limit);
+}
+
+void TKCustomEdit::FitMaxLengthToField()
+{
+    auto *source = qobject_cast<TKDataSource *>(FDataSource.data());
+    if (source && !FFieldName.isEmpty())
+        FitMaxLengthTo(source->FieldByName(FFieldName));
+}
+
+void TKCustomEdit::FitMaxLengthTo(const TField *AField)
+{
+    if (!AField || !TakesFieldSize() || AField->Calculated() || AField->Size() <= 0)
+        return;
+    const TFieldType type = AField->DataType();
+    if (type != ftString && type != ftWideString && type != ftFixedChar)
+        return;
+    if (FMaxLength <= 0 || FMaxLength > AField->Size())
+        SetMaxLength(AField->Size());
+}
+
+QString TKCustomEdit::FitMemoInsertion(const QString &AText) const
+{
+    if (!FMemoEdit || FMaxLength <= 0)
+        return AText;
+    const auto stored = [](const QString &AValue) { return int(AValue.size() + AValue.count(u'\n')); };
+    QString text = AText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    const QString selected = FMemoEdit->textCursor().selection().toPlainText();
+    int room = FMaxLength - stored(FMemoEdit->toPlainText()) + stored(selected);
+    int taken = 0;
+    for (; taken < text.size(); ++taken) {
+        const int cost = text.at(taken) == u'\n' ? 2 : 1;
+        if (cost > room)
+            break;
+        room -= cost;
+    }
+    // A pair of surrogates goes whole or not at all.
+    if (taken > 0 && taken < text.size() && text.at(taken - 1).isHighSurrogate())
+        --taken;
+    return text.left(taken);
 }
 
 void TKCustomEdit::SetPasswordChar(QChar Value)

@@ -29,6 +29,7 @@ class QMouseEvent;
 class QPainter;
 class QPlainTextEdit;
 class TKCustomDataSource;
+class TField;
 
 // A set of 8-bit character codes; an empty set accepts everything. A
 // character above 255 is never a member; including one keeps its low 8 bits.
@@ -213,9 +214,13 @@ public:
     void SetMargin(int Value) { FMargin = Value; }
     TKVerticalAlignment VerticalAlignment() const { return FVerticalAlignment; }
     void SetVerticalAlignment(TKVerticalAlignment Value) { FVerticalAlignment = Value; }
-    // 0: no limit.
+    // 0: no limit. It limits what the user types or pastes; a value set from
+    // code shows whole, as a native edit shows it.
     int MaxLength() const { return FMaxLength; }
     void SetMaxLength(int Value);
+    // Lowers MaxLength to the size of a text field the edit stores into (a
+    // string field of a declared size), where the edit stores what is typed.
+    void FitMaxLengthTo(const TField *AField);
     QChar PasswordChar() const { return FPasswordChar; }
     void SetPasswordChar(QChar Value);
     bool ReadOnly() const;
@@ -272,6 +277,9 @@ protected:
     virtual void ValidateChar(QChar &Key, const QString &Text, int SelStart);
     // Whether the field is full (AutoTab moves on then).
     virtual bool IsInputComplete(const QString &Text, int MaxLength) const;
+    // Whether the value is the text the user typed, stored as it is: then the
+    // edit takes no more characters than its field holds.
+    virtual bool TakesFieldSize() const { return true; }
     virtual void DrawEditText(QPainter &Canvas, const QString &Text, quint32 Flags, QRect &Rect);
     virtual void RedrawBorder();
     virtual void BorderChanged() { RedrawBorder(); }
@@ -405,6 +413,15 @@ private:
     // Offers a dialog key to the form; true when the form took it.
     bool FormTookDialogKey(QKeyEvent *Event);
     void ApplyAutoHeight();
+    // The limit shrinks to the bound text field's size (a source's string
+    // field of a declared size), never grows.
+    void FitMaxLengthToField();
+    // The line edit's own limit: MaxLength, or the text's length where a text
+    // set from code is longer, so that it is never cut.
+    void UpdateLineLimit();
+    // What of AText a memo takes at its caret without passing MaxLength
+    // (a line break counts as the two characters it is stored as).
+    QString FitMemoInsertion(const QString &AText) const;
 
     QWidget *FEditWindow = nullptr;
     QLineEdit *FLineEdit = nullptr;

@@ -360,6 +360,13 @@ QString TKDBComboBoxColumn::GetHintText(int ARow, const QString &Value)
     return TKDBCustomColumn::GetHintText(ARow, Style == TKDBComboStyle::kbsText ? Value : LookupText(Value));
 }
 
+void TKDBTextColumn::BeginEditing()
+{
+    TKDBCustomColumn::BeginEditing();
+    if (TKCustomEdit *E = Editor())
+        E->FitMaxLengthTo(Field());
+}
+
 void TKDBComboBoxColumn::BeginEditing()
 {
     TKDBTextColumn::BeginEditing();
@@ -387,6 +394,9 @@ void TKDBComboBoxColumn::BeginEditing()
         E->SetStyle(kbsText);
         break;
     }
+    // The limit follows the style just set: only free text takes the field's size.
+    E->SetMaxLength(MaxLength());
+    E->FitMaxLengthTo(Field());
     E->SetParseHTMLTags(ParseHTMLTags);
     // While the editor is open its list events are the column's.
     E->OnListSource = [this](QObject *Sender, TStrings *AListSource) {

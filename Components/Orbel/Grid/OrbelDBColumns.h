@@ -79,6 +79,8 @@ public:
     bool StripLineFeed = true;
 
     QString GetDisplayText(int ARow, const QString &Value) override;
+    // The cell editor takes no more characters than the field holds.
+    void BeginEditing() override;
 
 protected:
     // The text column's rules: empty caption, line feeds, text before and after.

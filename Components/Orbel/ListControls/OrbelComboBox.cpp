@@ -819,6 +819,12 @@ void TKCustomComboBox::CheckNewText(QChar &Key, QString &NewText, int NewCaret)
         --NewCaret;
     if (NewCaret > 0) {
         if (!ApplyCompletion(NewText, NewCaret)) {
+            // Free text past MaxLength is refused, as an edit refuses it: the
+            // value and the text shown stay alike.
+            if (FStyle == kbsText && MaxLength() > 0 && NewText.size() > MaxLength() && NewText.size() > WindowText().size()) {
+                Key = QChar();
+                return;
+            }
             if (FStyle == kbsText) {
                 FValue = NewText;
                 FText = NewText;

@@ -48,6 +48,9 @@ public:
 
 protected:
     void EnabledChanged() override;
+    // A pop-up edit shows a picked caption or a formatted value, not the
+    // stored text: the field's size is no limit for it.
+    bool TakesFieldSize() const override { return false; }
     // The open pop-up window, null while closed.
     virtual QWidget *PopupWindow() const { return nullptr; }
     // Closes the pop-up without a pick, as a click elsewhere does.
@@ -208,6 +211,8 @@ protected:
     void CreateButtons(TKEditButtonContainer *Container) override;
     void PreviewKeyDown(int &Key, Qt::KeyboardModifiers Shift, bool &Handled) override;
     void CheckNewText(QChar &Key, QString &NewText, int NewCaret) override;
+    // A free-text combo stores what the user typed.
+    bool TakesFieldSize() const override { return FStyle == kbsText; }
     void DoKeyAction(int &Key, Qt::KeyboardModifiers Shift, const QString &NewText, int SelStart) override;
     bool RevertText(Qt::KeyboardModifiers Shift) override;
     bool IsInputComplete(const QString &, int) const override { return false; }

@@ -507,7 +507,9 @@ void TKalmoraCustomizedDocumentModuleForm::AddTableColumn(const TRecord &ARecord
     } else if (ARecord.FieldType == QLatin1String("M")) {
         column = AGrid->AddColumn<TKDateColumn>();
     } else {
+        // A cell's text is stored in a value of at most 4000 characters, as a field's is.
         column = AGrid->AddColumn<TKTextColumn>();
+        column->SetMaxLength(4000);
     }
     column->SetWidth(ARecord.FieldWidth >= 1 ? Scaled(ARecord.FieldWidth) : Scaled(column->DefaultWidth()));
     TKColumnOptions options{kcoCanClick, kcoShowTextFitHint};

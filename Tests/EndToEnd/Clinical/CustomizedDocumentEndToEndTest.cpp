@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -191,6 +192,32 @@ TEST_F(CustomizedDocumentEndToEnd, TheBodyFlowsLineByLineAndTablesTakeTheirColum
     EXPECT_EQ(grid->Columns()->Count(), 3) << "the description and the two fields of the first row";
     EXPECT_EQ(Field(form, Table, TKind::Table)->ColumnFields, (QList<int>{0, 60494, 60496}));
     EXPECT_TRUE(form->ModifiedFields().isEmpty()) << "filling the controls changes nothing";
+}
+
+// A text pasted into a table's text cell takes at most the 4000 characters a
+// document value stores, as the body's edits do.
+TEST_F(CustomizedDocumentEndToEnd, ATablesTextCellTakesNoMoreThanAValueStores)
+{
+    UserIs(DemoProvider, {});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    const auto detail = DetailSet({{Section, QStringLiteral("Range"), Table, 0, 1},
+                                   {Section, QString(), Table, 60494, 1, QStringLiteral("S")}});
+    form->BuildBody(detail.get());
+    auto *grid = qobject_cast<TKGrid *>(Field(form, Table, TKalmoraCustomDocumentField::TKind::Table)->Control.data());
+    ASSERT_TRUE(grid);
+    form->show();
+    grid->setFocus();
+    grid->SetCurrentRow(0);
+    grid->SetCurrentColumn(1);
+    grid->EditCell(1, 0, true);
+    TKCustomEdit *editor = grid->InplaceEdit();
+    ASSERT_TRUE(editor);
+    QApplication::clipboard()->setText(QString(4100, u'k'));
+    editor->EditWindow()->setFocus();
+    QTest::sendKeyEvent(QTest::Press, editor->EditWindow(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Release, editor->EditWindow(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+    EXPECT_EQ(editor->Text().size(), 4000);
 }
 
 TEST_F(CustomizedDocumentEndToEnd, ListsCalendarsAndTablesOfTheBodyWearTheDocumentsColours)

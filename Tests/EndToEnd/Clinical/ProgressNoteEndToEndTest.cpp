@@ -701,6 +701,33 @@ TEST_F(ProgressNoteEndToEnd, TheDocumentationSettingsSaveBothRecordsAndKeepEmpty
     EXPECT_TRUE(Res->User()->Settings()->FeeAssociatedEnabled());
 }
 
+// A caption or title longer than its column, typed into the documentation
+// settings: the edit takes what the column stores, and OK saves it.
+TEST_F(ProgressNoteEndToEnd, TheDocumentationSettingsTakeNoLongerCaptionsAndTitlesThanTheyStore)
+{
+    TKalmoraCustomDocumentDialogModuleForm dialog;
+    dialog.OnViewInitialize(&dialog, nullptr);
+    dialog.resize(900, 700);
+    dialog.show();
+    auto *caption = dialog.findChild<TKCustomEdit *>(QStringLiteral("SUBJECTIVE_CAPTION"));
+    ASSERT_TRUE(caption);
+    dialog.pgcPages->SetActivePage(dialog.tshProgressNotes);
+    QCoreApplication::processEvents();
+    const QString typed = QString(145, u'w');
+    for (TKCustomEdit *edit : {caption, static_cast<TKCustomEdit *>(dialog.edtProgressNoteTitle)}) {
+        edit->EditWindow()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(edit->EditWindow(), typed);
+        EXPECT_EQ(edit->AsValue().size(), 128) << edit->objectName().toStdString();
+    }
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.LastError().isEmpty()) << dialog.LastError().toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT SUBJECTIVE_CAPTION || '|' || PROGRESSNOTE_REPORT_TITLE FROM KALMORA "
+                                           "WHERE ID = 1"))
+                  .toString(),
+              QString(128, u'w') + u'|' + QString(128, u'w'));
+}
+
 // Typed on the "Subjective" page, then "Objective" clicked and "Subjective"
 // again: the typed text is what both views show and what the save stores,
 // the other sections as they were.

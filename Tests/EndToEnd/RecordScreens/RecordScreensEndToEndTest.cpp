@@ -8,6 +8,8 @@
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdit.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
 #include "Images/OrbelDBImage.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Kalmora.Resources.Core.h"
@@ -403,16 +405,92 @@ int ColumnWidth(TKalmoraServer &AServer, const QString &ATable, const QString &A
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
+// What a screen lets the user type into its text columns, walked over its
+// bound edits and the text columns of its data-aware grids.
+struct TTextWalk
+{
+    int Edits = 0;
+    int Columns = 0;
+    QStringList TooLong;
+
+    // The longest text the control takes, against the column it stores into.
+    void Check(const QString &AScreen, const QString &AControl, const QString &ATable, const QString &AField,
+               int AWidth, int AMaxLength)
+    {
+        if (AMaxLength <= 0 || AMaxLength > AWidth)
+            TooLong << QStringLiteral("%1 %2 (%3.%4, %5 characters): takes %6")
+                           .arg(AScreen, AControl, ATable, AField)
+                           .arg(AWidth)
+                           .arg(AMaxLength <= 0 ? QStringLiteral("any length") : QString::number(AMaxLength));
+    }
+
+    // The source's table when it is one the screen saves into.
+    static QString SavedTable(TDataSet *ADataSet)
+    {
+        auto *table = dynamic_cast<TMemTable *>(ADataSet);
+        if (!table || table->TableName.isEmpty() || table->TableName.contains(u';'))
+            return QString();
+        return table->TableName.trimmed();
+    }
+
+    void Walk(TKalmoraServer &AServer, QWidget *AForm, const QString &AScreen)
+    {
+        for (TKCustomEdit *edit : AForm->findChildren<TKCustomEdit *>()) {
+            // A combo box stores the code of the item picked, never typed text;
+            // a grid's own cell editors are walked with their columns.
+            auto *combo = qobject_cast<TKCustomComboBox *>(edit);
+            if ((combo && combo->Style() != kbsText) || edit->InplaceEdit() || edit->ReadOnly() || !edit->DataSource()
+                || edit->FieldName().isEmpty())
+                continue;
+            auto *source = qobject_cast<TKDataSource *>(edit->DataSource());
+            const QString table = source ? SavedTable(source->DataSet()) : QString();
+            if (table.isEmpty())
+                continue;
+            const int width = ColumnWidth(AServer, table, edit->FieldName());
+            if (width <= 0)
+                continue;
+            ++Edits;
+            Check(AScreen, edit->objectName(), table, edit->FieldName(), width, edit->MaxLength());
+        }
+        for (TKDBGrid *grid : AForm->findChildren<TKDBGrid *>()) {
+            const QString table = SavedTable(grid->DataLink()->DataSet());
+            if (table.isEmpty() || grid->ReadOnly)
+                continue;
+            for (int i = 0; i < grid->Columns()->Count(); ++i) {
+                // Dates are picked, numbers and check marks are no text.
+                auto *column = dynamic_cast<TKDBTextColumn *>(grid->Columns()->GetItem(i));
+                if (!column || dynamic_cast<TKDBDateColumn *>(column) || !column->Options().Contains(kcoCanEdit)
+                    || !column->Field() || !column->IsFieldEditable())
+                    continue;
+                auto *combo = dynamic_cast<TKDBComboBoxColumn *>(column);
+                if (combo && combo->Style != TKDBComboStyle::kbsText)
+                    continue;
+                const int width = ColumnWidth(AServer, table, column->FieldName());
+                if (width <= 0)
+                    continue;
+                // The cell editor as a click on the cell opens it.
+                column->BeginEditing();
+                TKCustomEdit *editor = column->Editor();
+                if (!editor)
+                    continue;
+                ++Columns;
+                Check(AScreen, grid->objectName() + u'.' + column->objectName(), table, column->FieldName(), width,
+                      editor->MaxLength());
+            }
+        }
+    }
+};
+
 } // namespace RecordScreensEndToEndTestLocal
 
 // Every edit of every record screen, opened on its demo record, that stores
 // what the user types into a text column takes no more characters than the
-// column stores: a longer text is stopped at the screen, not cut or refused
-// by the server after the user typed it.
+// column stores, and so does every cell editor of its data-aware grids: a
+// longer text is stopped at the screen, not cut or refused by the server
+// after the user typed it.
 TEST_F(RecordScreensEndToEnd, NoEditOfARecordScreenTakesMoreTextThanItsColumnStores)
 {
-    int edits = 0;
-    QStringList tooLong;
+    TTextWalk walk;
     for (const TRecordCase &c : Cases) {
         SCOPED_TRACE(c.Module);
         const int open = Server.Scalar(QString::fromLatin1(c.OpenSql)).toInt();
@@ -423,30 +501,46 @@ TEST_F(RecordScreensEndToEnd, NoEditOfARecordScreenTakesMoreTextThanItsColumnSto
         ASSERT_TRUE(form);
         form->show();
         QCoreApplication::processEvents();
-        for (TKCustomEdit *edit : form->findChildren<TKCustomEdit *>()) {
-            // A combo box stores the code of the item picked, never typed text.
-            if (qobject_cast<TKCustomComboBox *>(edit) || edit->ReadOnly() || !edit->DataSource()
-                || edit->FieldName().isEmpty())
-                continue;
-            auto *source = qobject_cast<TKDataSource *>(edit->DataSource());
-            auto *table = source ? dynamic_cast<TMemTable *>(source->DataSet()) : nullptr;
-            if (!table || table->TableName.isEmpty() || table->TableName.contains(u';'))
-                continue;
-            const int width = ColumnWidth(Server, table->TableName.trimmed(), edit->FieldName());
-            if (width <= 0)
-                continue;
-            ++edits;
-            if (edit->MaxLength() <= 0 || edit->MaxLength() > width)
-                tooLong << QStringLiteral("%1 %2 (%3.%4, %5 characters): takes %6")
-                               .arg(QString::fromLatin1(c.Module), edit->objectName(), table->TableName.trimmed(),
-                                    edit->FieldName())
-                               .arg(width)
-                               .arg(edit->MaxLength() <= 0 ? QStringLiteral("any length") : QString::number(edit->MaxLength()));
-        }
+        walk.Walk(Server, form, QString::fromLatin1(c.Module));
         m->Close();
         QCoreApplication::processEvents();
     }
-    std::cout << "record screens' edits of text columns checked: " << edits << '\n';
-    EXPECT_GT(edits, 0);
-    EXPECT_TRUE(tooLong.isEmpty()) << tooLong.join(u'\n').toStdString();
+    std::cout << "record screens' text controls of text columns checked: " << walk.Edits << " edits, " << walk.Columns
+              << " grid columns\n";
+    EXPECT_GT(walk.Edits, 0);
+    EXPECT_TRUE(walk.TooLong.isEmpty()) << walk.TooLong.join(u'\n').toStdString();
+}
+
+// The same for every other screen and dialog the program registers (lists,
+// settings and record dialogs), each opened as the main window opens it.
+TEST_F(RecordScreensEndToEnd, NoEditOfAnyOtherScreenOrDialogTakesMoreTextThanItsColumnStores)
+{
+    QSet<QString> recordScreens;
+    for (const TRecordCase &c : Cases)
+        recordScreens << QString::fromLatin1(c.Module);
+    TTextWalk walk;
+    int screens = 0, walked = 0;
+    for (TKCustomModuleClass c : RegisteredModuleClasses()) {
+        const QString name = c->ModuleName();
+        if (!c->FormClass() || recordScreens.contains(name))
+            continue;
+        ++screens;
+        SCOPED_TRACE(name.toStdString());
+        Manager->ShowModule(name, {}, {});
+        TKCustomModule *m = Manager->ActiveModule();
+        if (!m || !m->Form() || m->ClassType() != c)
+            continue;
+        ++walked;
+        QWidget *form = m->Form();
+        form->show();
+        QCoreApplication::processEvents();
+        walk.Walk(Server, form, name);
+        m->Close();
+        QCoreApplication::processEvents();
+        Res->Shown.clear();
+    }
+    std::cout << "other screens and dialogs: " << walked << " of " << screens << " opened; text controls of text columns "
+              << "checked: " << walk.Edits << " edits, " << walk.Columns << " grid columns\n";
+    EXPECT_GT(walk.Edits + walk.Columns, 0);
+    EXPECT_TRUE(walk.TooLong.isEmpty()) << walk.TooLong.join(u'\n').toStdString();
 }

@@ -3,6 +3,7 @@
 #include "Editors/OrbelEdits.h"
 #include "LocaleFormat.h"
 #include "DataSource/OrbelDBVersionControl.h"
+#include "MemTable.h"
 #include "../../Support/UserTyping.h"
 
 #include <QClipboard>
@@ -359,6 +360,109 @@ TEST_F(TypedEditTest, TextEditInAGridCellFollowsItsTextWithinItsLimits)
     const int last = edit->width();
     EXPECT_LE(last, 200);
     EXPECT_EQ(edit->x() + last, 160);
+}
+
+// A memo of ten characters holding eight: whichever way the user adds text,
+// it holds ten at most (a line break is stored as two).
+TEST_F(TypedEditTest, MemoTakesNoMoreThanItsMaxLengthTypedPastedOrByEnter)
+{
+    const struct
+    {
+        const char *How;
+        std::function<void(TKCustomEdit *)> Add;
+        const char *Left;
+    } ways[] = {
+        {"typed", [](TKCustomEdit *E) { Type(E, QStringLiteral("abcd")); }, "12345678ab"},
+        {"pasted",
+         [](TKCustomEdit *E) {
+             QApplication::clipboard()->setText(QStringLiteral("abcd"));
+             QTest::sendKeyEvent(QTest::Press, E->EditWindow(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+             QTest::sendKeyEvent(QTest::Release, E->EditWindow(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+         },
+         "12345678ab"},
+        {"a pasted line",
+         [](TKCustomEdit *E) {
+             QApplication::clipboard()->setText(QStringLiteral("\r\nxy"));
+             QTest::sendKeyEvent(QTest::Press, E->EditWindow(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+             QTest::sendKeyEvent(QTest::Release, E->EditWindow(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+         },
+         "12345678\r\n"},
+        {"Enter twice", [](TKCustomEdit *E) { Press(E, Qt::Key_Return), Press(E, Qt::Key_Return); }, "12345678\r\n"},
+        {"Enter after a letter", [](TKCustomEdit *E) { Type(E, QStringLiteral("a")), Press(E, Qt::Key_Return); },
+         "12345678a"},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.How);
+        auto *memo = Add<TKMemo>(10);
+        memo->resize(200, 100);
+        memo->SetMaxLength(10);
+        Show();
+        Focus(memo);
+        // Typed, so that the memo takes Enter as a new line.
+        Type(memo, QStringLiteral("12345678"));
+        way.Add(memo);
+        EXPECT_EQ(memo->Text().toStdString(), std::string(way.Left));
+        delete memo;
+    }
+}
+
+// A value set from code (a record loaded) longer than the edit's MaxLength
+// shows whole and is the value; the user may shorten it but not lengthen it,
+// and once it fits the limit holds again.
+TEST_F(TypedEditTest, ATextLongerThanMaxLengthFromCodeShowsWholeAndOnlyShrinks)
+{
+    auto *edit = Add<TKTextEdit>(10);
+    auto *other = Add<TKTextEdit>(40);
+    edit->SetMaxLength(5);
+    edit->SetAsValue(QStringLiteral("abcdefgh"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("abcdefgh"));
+    EXPECT_EQ(edit->AsValue(), QStringLiteral("abcdefgh"));
+    // A limit set after the value (a screen sizes its edits once loaded) cuts nothing either.
+    auto *late = Add<TKTextEdit>(70);
+    late->SetAsValue(QStringLiteral("abcdefgh"));
+    late->SetMaxLength(5);
+    EXPECT_EQ(late->AsValue(), QStringLiteral("abcdefgh"));
+    Show();
+    Focus(edit);
+    static_cast<QLineEdit *>(edit->EditWindow())->end(false);
+    Type(edit, QStringLiteral("x"));
+    EXPECT_EQ(edit->AsValue(), QStringLiteral("abcdefgh"));
+    for (int i = 0; i < 4; ++i)
+        Press(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->AsValue(), QStringLiteral("abcd"));
+    Type(edit, QStringLiteral("xyz"));
+    EXPECT_EQ(edit->AsValue(), QStringLiteral("abcdx"));
+    Focus(other);
+    EXPECT_EQ(edit->Text(), QStringLiteral("abcdx"));
+}
+
+// An edit bound to a text field of a declared size takes no more than the
+// field holds, under whatever larger limit it had; a note field (a memo
+// type) sets none.
+TEST_F(TypedEditTest, ABoundEditTakesNoMoreThanItsTextFieldHolds)
+{
+    TMemTable table;
+    table.FieldDefs().Add(QStringLiteral("NAME"), ftString, 6);
+    table.FieldDefs().Add(QStringLiteral("NOTE"), ftMemo);
+    table.CreateDataSet();
+    table.Append();
+    table.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Ann"));
+    table.Post();
+    TKDataSource source;
+    auto *name = Add<TKTextEdit>(10);
+    name->SetMaxLength(64);
+    name->SetDataSource(&source);
+    name->SetFieldName(QStringLiteral("NAME"));
+    auto *note = Add<TKMemo>(40);
+    note->SetDataSource(&source);
+    note->SetFieldName(QStringLiteral("NOTE"));
+    source.SetDataSet(&table);
+    Show();
+    Focus(name);
+    static_cast<QLineEdit *>(name->EditWindow())->end(false);
+    Type(name, QStringLiteral("abcdef"));
+    EXPECT_EQ(name->AsValue(), QStringLiteral("Annabc"));
+    EXPECT_EQ(note->MaxLength(), 0);
 }
 
 } // namespace

@@ -491,6 +491,23 @@ TEST_F(ComboBoxTest, TheListDropsAShadowThatFollowsAndHidesWithIt)
     EXPECT_FALSE(shadow->isVisible());
 }
 
+// A free-text combo with a MaxLength: the value is the text shown, and a key
+// past the limit is refused for both.
+TEST_F(ComboBoxTest, AFreeTextComboKeepsItsValueAndTextWithinMaxLength)
+{
+    TKComboBox *text = MakeCombo({QStringLiteral("alpha"), QStringLiteral("beta")}, kbsText);
+    text->SetMaxLength(6);
+    Show();
+    Focus(text->EditWindow());
+    Type(text, QStringLiteral("gammadelta"));
+    EXPECT_EQ(text->Text(), QStringLiteral("gammad"));
+    EXPECT_EQ(text->AsValue(), QStringLiteral("gammad"));
+    Press(text, Qt::Key_Backspace);
+    Type(text, QStringLiteral("xy"));
+    EXPECT_EQ(text->AsValue(), QStringLiteral("gammax"));
+    EXPECT_EQ(text->Text(), text->AsValue());
+}
+
 } // namespace
 
 // A disabled combo hides its button unless told to keep it; a kept button

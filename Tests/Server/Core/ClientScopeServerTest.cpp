@@ -555,6 +555,64 @@ TEST_F(ClientScopeServer, ATableMadeWhileTheServerRunsHoldsALimitedCallersWrites
     }
 }
 
+// A table of clients' records made and written within one request has no
+// view trigger yet: a limited caller's request writes none of its rows (of a
+// client in view or out of it) and is told why; the administrator's writes
+// them, and a limited caller's next request finds the table guarded.
+TEST_F(ClientScopeServer, ATableMadeAndWrittenInOneRequestTakesNoRowOfALimitedCaller)
+{
+    // Makes table argument 0 and adds a reading of each client of the other arguments.
+    Server.RegisterFunction(
+        QStringLiteral("SERVICE_TEST"), QStringLiteral("MakeReadings"),
+        [](TKalmoraServer &server, TKalmoraServer::TCall &call) {
+            server.Run([&](QSqlDatabase &db) {
+                const QVariantList &args = call.Request.Args;
+                const QString table = args.value(0).toString();
+                SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY, CLIENT_ID INTEGER, "
+                                           "READING VARCHAR(32))")
+                                .arg(table));
+                for (qsizetype i = 1; i < args.size(); ++i)
+                    SQLExec(db, QStringLiteral("INSERT INTO %1 (CLIENT_ID, READING) VALUES (?, 'made')").arg(table),
+                            {args.at(i)});
+            });
+            return TSOAReply();
+        },
+        SessionWrite("a test's own write"));
+    const auto rows = [&](const QString &ATable) {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(ATable)).toInt();
+    };
+    int made = 0;
+    for (const TView &view : Views) {
+        SCOPED_TRACE(view.Case);
+        const QString user = QString::fromLatin1(view.User);
+        const int absent = Clients(view.OutOfView).value(0);
+        ASSERT_GT(absent, 0);
+        QString table;
+        for (const int client : {absent, 101}) {
+            table = QStringLiteral("MADE_READING_%1").arg(++made);
+            const TSOAReply reply = Call(user, QStringLiteral("SERVICE_TEST"), QStringLiteral("MakeReadings"), {table, client});
+            EXPECT_FALSE(reply.Ok) << client;
+            EXPECT_TRUE(reply.ErrorText.contains(QLatin1String("made by this request"))) << reply.ErrorText.toStdString();
+            EXPECT_EQ(rows(table), 0) << client;
+        }
+        // Made by an earlier request: his next one writes his own client's row, not the other's.
+        Server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY, CLIENT_ID INTEGER, READING "
+                                   "VARCHAR(32))")
+                        .arg(table));
+        for (const auto &[client, ok] : {std::pair{101, true}, std::pair{absent, false}}) {
+            const TSOAReply reply = Call(user, QStringLiteral("SERVICE_TEST"), QStringLiteral("MakeReadings"), {table, client});
+            EXPECT_EQ(reply.Ok, ok) << client << ": " << reply.ErrorText.toStdString();
+        }
+        EXPECT_EQ(VarToStr(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(CLIENT_ID) FROM %1").arg(table))),
+                  QStringLiteral("101"));
+        const QString admins = table + QStringLiteral("_ADMIN");
+        const TSOAReply admin = Call(QStringLiteral("admin"), QStringLiteral("SERVICE_TEST"), QStringLiteral("MakeReadings"),
+                                     {admins, absent, 101});
+        EXPECT_TRUE(admin.Ok) << admin.ErrorText.toStdString();
+        EXPECT_EQ(rows(admins), 2);
+    }
+}
+
 // Every read and report that names a record by an ID parameter answers for
 // a record of a client out of the user's view what it answers for an ID
 // that names nothing: a stored file, a document's parts, a charge line, an

@@ -392,6 +392,17 @@ bool TKalmoraUser::Granted(int ModuleID, int Permission, const QStringList &Loca
     return true;
 }
 
+bool TKalmoraUser::HoldsAccessAt(int LocationID) const
+{
+    if (FSession.isEmpty())
+        return false;
+    const QString prefix = QString::number(LocationID > 0 ? LocationID : FLoginLocationID) + QLatin1Char('.');
+    for (int i = 0; i < FPermissions->Count(); ++i)
+        if (FPermissions->Strings(i).startsWith(prefix) && (ObjectMask(FPermissions->Objects(i)) & KALMORA_PERMISSION_ACCESS) != 0)
+            return true;
+    return false;
+}
+
 QJsonObject TKalmoraUser::ToJson() const
 {
     QJsonObject o;

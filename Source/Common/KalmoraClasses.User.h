@@ -212,6 +212,9 @@ public:
     // Every listed office must grant the permission; an empty list asks only
     // whether someone is signed in.
     bool Granted(int ModuleID, int Permission, const QStringList &Locations) const;
+    // Whether the user may open anything at all at the office (0 or below:
+    // the login office).
+    bool HoldsAccessAt(int LocationID) const;
 
     QJsonObject ToJson() const;
 

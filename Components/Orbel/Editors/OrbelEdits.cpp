@@ -645,6 +645,15 @@ void TKTimeEdit::DoExit()
         ShowValidationHint();
 }
 
+bool TKTimeEdit::AcceptText(Qt::KeyboardModifiers Shift)
+{
+    if (!IsTextValid()) {
+        ShowValidationHint();
+        return true;
+    }
+    return TKCustomTextEdit::AcceptText(Shift);
+}
+
 void TKTimeEdit::ShowValidationHint()
 {
     ShowMessageHint(SInvalidTime);

@@ -165,6 +165,9 @@ public:
 protected:
     void CheckNewText(QChar &Key, QString &NewText, int NewCaret) override;
     void DoExit() override;
+    // Enter on digits that make no time is told and takes nothing: leaving
+    // then puts back the time the edit was entered with, never an empty one.
+    bool AcceptText(Qt::KeyboardModifiers Shift) override;
     // Digits that make no time leave the record at the time the edit was
     // entered with: a save before leaving never empties it.
     QString DataSourceValue() const override;

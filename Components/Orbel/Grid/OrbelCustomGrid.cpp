@@ -1142,6 +1142,8 @@ void TKCustomGrid::CellRelease(Qt::MouseButton Button, TKShiftState Shift, int X
     TKCustomColumn *Col = Columns()->GetItem(C);
     if (!Col || MultiSelecting() || Cell != MouseDownCell)
         return;
+    if (Button == Qt::LeftButton && RowExist(R) && ToggleExpandAt(C, R, P - GetCellRect(C, R).topLeft()))
+        return;
     if (Col->Handler() && (Col->Options().Contains(kcoCanEdit) || Col->ColumnStyle().Contains(kcsClickable))) {
         if (RowExist(R) && !ReadOnly) {
             const QRect CellRect = GetCellRect(C, R);

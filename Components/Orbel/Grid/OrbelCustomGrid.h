@@ -152,6 +152,10 @@ public:
 protected:
     QString GetCellHint(int ACol, int ARow) const override;
     virtual void SetupColumnHandler(TKColumnHandler *Handler) = 0;
+    // A click released on a row's expand box (AInCell: the point within the
+    // cell) opens or closes the row; true when it did. Opening a row changes
+    // no data, so it works on grids and columns that take no edits.
+    virtual bool ToggleExpandAt(int, int, const QPoint &) { return false; }
     virtual bool PrepareColumnHandler(int ACol, int ARow, const QRect &Rect);
     virtual void ColumnHandlerChange(TKColumnHandler *Handler) {}
     virtual void ColumnHandlerExpand(TKColumnHandler *Handler) {}

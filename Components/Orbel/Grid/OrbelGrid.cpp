@@ -733,6 +733,20 @@ void TKGrid::PrepareCellRender(int ACol, int ARow, TKColumnRender *ARender)
 
 // ---- Handlers and editing -----------------------------------------------------------------------
 
+bool TKGrid::ToggleExpandAt(int ACol, int ARow, const QPoint &AInCell)
+{
+    auto *T = dynamic_cast<TKTreeColumn *>(Columns()->GetItem(ACol));
+    const TKRow *Row = T ? GetRows(ARow) : nullptr;
+    if (!Row || !T->CheckVisibility(Row->ChildCount(), ARow))
+        return false;
+    const QRect Cell = GetCellRect(ACol, ARow);
+    if (!T->GetTreeBoxRect(QRect(0, 0, Cell.width(), Cell.height()), Row->Level()).contains(AInCell))
+        return false;
+    if (T->AllowExpand(ARow))
+        SetExpanded(ARow, !GetExpanded(ARow));
+    return true;
+}
+
 void TKGrid::SetupColumnHandler(TKColumnHandler *Handler)
 {
     if (Handler && dynamic_cast<TKTreeColumn *>(Handler->Column()))

@@ -125,6 +125,7 @@ protected:
     void SortColumn(TKCustomColumn *AColumn, bool Ascending) override;
     void PrepareCellRender(int ACol, int ARow, TKColumnRender *ARender) override;
     void SetupColumnHandler(TKColumnHandler *Handler) override;
+    bool ToggleExpandAt(int ACol, int ARow, const QPoint &AInCell) override;
     void ColumnHandlerChange(TKColumnHandler *Handler) override;
     void ColumnHandlerExpand(TKColumnHandler *Handler) override;
     void DoBeforeEdit(int ACol, int ARow, bool &Accept) override;

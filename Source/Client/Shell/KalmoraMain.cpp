@@ -832,8 +832,7 @@ void TKalmoraMainForm::resizeEvent(QResizeEvent *Event)
 void TKalmoraMainForm::ModuleMgrAuthenticateModule(TKCustomModuleClass AModuleClass, bool &Allow)
 {
     Allow = AModuleClass
-        && (AModuleClass->ID() < 1 || TKalmoraModuleMenus::IsAlwaysAllowedModule(AModuleClass->ID())
-            || UserGranted(AModuleClass->ID(), KALMORA_PERMISSION_ACCESS));
+        && (AModuleClass->ID() < 1 || TKalmoraModuleMenus::MayOpenModule(AModuleClass->ID()));
 }
 
 void TKalmoraMainForm::ModuleMgrCreateForm(TKCustomModule *AModule, TKCustomModuleFormClass AFormClass,
@@ -1269,9 +1268,7 @@ void TKalmoraMainForm::ShowSignedInLook()
     const QString startName =
         user && user->Settings() ? StartUpModuleName(user->Settings()->StartUpScreen()) : QString();
     TKCustomModuleClass start = startName.isEmpty() ? nullptr : TKModuleManager::ModuleByName(startName);
-    const bool noStart = !start
-        || !(TKalmoraModuleMenus::IsAlwaysAllowedModule(start->ID())
-             || UserGranted(start->ID(), KALMORA_PERMISSION_ACCESS));
+    const bool noStart = !start || !TKalmoraModuleMenus::MayOpenModule(start->ID());
     SideBar->show();
     CaptionBar->setVisible(!noStart);
     actSignIn->setEnabled(false);

@@ -96,6 +96,16 @@ bool TKalmoraModuleMenus::IsAlwaysAllowedModule(int AModuleID)
     return AModuleID == 90008 || AModuleID == 90009 || AModuleID == 90012;
 }
 
+bool TKalmoraModuleMenus::MayOpenModule(int AModuleID)
+{
+    const TKalmoraUser *user = KalmoraCustomResources ? KalmoraCustomResources->User() : nullptr;
+    if (!user || user->ID() <= 0)
+        return false;
+    if (IsAlwaysAllowedModule(AModuleID))
+        return user->HoldsAccessAt(-1);
+    return user->Granted(AModuleID, KALMORA_PERMISSION_ACCESS, -1);
+}
+
 TKalmoraModuleMenus::TKalmoraModuleMenus(QObject *AOwner)
     : QObject(AOwner)
 {
@@ -504,7 +514,8 @@ void TKalmoraModuleMenus::ModuleActionUpdate(TKalmoraMenuAction *AAction)
     if (!Locked() && module) {
         const QString func = module->Func();
         if (func.isEmpty()) {
-            enabled = IsAlwaysAllowedModule(AAction->Tag) || Granted(AAction->Tag, KALMORA_PERMISSION_ACCESS);
+            enabled = IsAlwaysAllowedModule(AAction->Tag) ? HoldsSomeRight()
+                                                          : Granted(AAction->Tag, KALMORA_PERMISSION_ACCESS);
         } else if (ModuleMgr && ModuleMgr->Exists(func) && ActiveEmbeddedForm()) {
             QVariant possible;
             enabled = CallActiveScreen(func, {-1}, possible) && possible.toBool();
@@ -675,6 +686,12 @@ bool TKalmoraModuleMenus::Granted(int AModuleID, int APermission) const
 {
     return KalmoraCustomResources && KalmoraCustomResources->User()
            && KalmoraCustomResources->User()->Granted(AModuleID, APermission, -1);
+}
+
+bool TKalmoraModuleMenus::HoldsSomeRight() const
+{
+    return KalmoraCustomResources && KalmoraCustomResources->User()
+           && KalmoraCustomResources->User()->HoldsAccessAt(-1);
 }
 
 bool TKalmoraModuleMenus::Integrations(QStringList &ALines) const

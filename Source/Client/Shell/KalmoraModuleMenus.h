@@ -70,6 +70,11 @@ class TKalmoraModuleMenus : public QObject
 public:
     // Module IDs always allowed (the bulk exports and the pending tasks).
     static bool IsAlwaysAllowedModule(int AModuleID);
+    // Whether the signed-in user may open the module at his sign-in office:
+    // its access right there, or an always allowed module at an office where
+    // he holds some right (at an office that grants him nothing every
+    // screen's rows are refused, the always allowed ones' too).
+    static bool MayOpenModule(int AModuleID);
     static constexpr int WordIntegrationModuleID = 50020;
     static constexpr int IntegrationImageIndex = 50;
 
@@ -135,6 +140,8 @@ protected:
     virtual bool ExportMode() const;
     // The signed-in user's right at the sign-in location.
     virtual bool Granted(int AModuleID, int APermission) const;
+    // Whether the signed-in user holds some right at the sign-in location.
+    virtual bool HoldsSomeRight() const;
     // name=program lines; false when the user has no settings.
     virtual bool Integrations(QStringList &ALines) const;
     virtual TKalmoraWordDocuments *WordDocuments() const;

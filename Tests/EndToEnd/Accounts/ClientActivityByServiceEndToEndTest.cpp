@@ -136,6 +136,35 @@ TEST_F(ClientActivityByServiceEndToEnd, TheDemoClientsAccountOpensFromHisRecordA
 // A service another user deleted meanwhile: the server deletes nothing,
 // answers 0, and the screen says so. The administrator holds the right to
 // delete services (20011); the demo's front desk role does not.
+// A service row opens and closes by a click on its "+" as a user clicks it,
+// its charge lines loaded when it first opens.
+TEST_F(ClientActivityByServiceEndToEnd, AClickOnAServicesPlusOpensAndClosesIt)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(DemoClient, false);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->actActivityByService->Execute());
+    auto *f = qobject_cast<TKalmoraClientActivityByServiceModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(f);
+    f->resize(1200, 420);
+    f->show();
+    QApplication::setActiveWindow(f->window());
+    QCoreApplication::processEvents();
+    const int row = RowOf(f, 1, 5301);
+    ASSERT_GE(row, 0);
+    ASSERT_FALSE(f->grdTransactions->GetExpanded(row));
+    const auto plus = [&] {
+        const QRect cell = f->grdTransactions->GetCellRect(f->colTreeNode->Index(), RowOf(f, 1, 5301));
+        return f->colTreeNode->GetTreeBoxRect(cell, 0).center();
+    };
+    QTest::mouseClick(f->grdTransactions->viewport(), Qt::LeftButton, Qt::NoModifier, plus());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f->grdTransactions->GetExpanded(RowOf(f, 1, 5301)));
+    EXPECT_GE(RowOf(f, 2, 6301), 0) << "its charge lines";
+    QTest::mouseClick(f->grdTransactions->viewport(), Qt::LeftButton, Qt::NoModifier, plus());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f->grdTransactions->GetExpanded(RowOf(f, 1, 5301)));
+}
+
 TEST_F(ClientActivityByServiceEndToEnd, DeletingAServiceAnotherUserDeletedSaysNothingWasChanged)
 {
     TKalmoraClientDetailModuleForm *record = OpenRecord(DemoClient, false);

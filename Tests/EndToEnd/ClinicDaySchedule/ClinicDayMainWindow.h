@@ -83,8 +83,10 @@ protected:
     }
     // Shows the main window and signs the user (the administrator unless
     // named) in through its "Sign in" and the sign-in dialog, typed as a
-    // user types.
-    void StartDay(const QString &AUser = QStringLiteral("admin"), const QString &APassword = QStringLiteral("admin"))
+    // user types, at the office picked there (the demo's main office unless
+    // named).
+    void StartDay(const QString &AUser = QStringLiteral("admin"), const QString &APassword = QStringLiteral("admin"),
+                  int AOffice = 1)
     {
         Res = std::make_unique<TDayResources>();
         ASSERT_NO_FATAL_FAILURE(Res->Connect(Server.Port(), QStringLiteral("203.0.113.5"), QStringLiteral("Test")));
@@ -92,17 +94,17 @@ protected:
         W->resize(1400, 900);
         W->show();
         QApplication::setActiveWindow(W.get());
-        WhenShown<TKalmoraLoginDialogForm>([AUser, APassword](TKalmoraLoginDialogForm *D) {
+        WhenShown<TKalmoraLoginDialogForm>([AUser, APassword, AOffice](TKalmoraLoginDialogForm *D) {
             Type(D->edtUserName, AUser);
             Type(D->edtPassword, APassword);
-            D->cbxLoginLocations->ChangeValue(QStringLiteral("1")); // the demo's main office
+            D->cbxLoginLocations->ChangeValue(QString::number(AOffice));
             QTest::mouseClick(D->btnOK, Qt::LeftButton);
         });
         ASSERT_TRUE(W->actSignIn->isEnabled());
         W->actSignIn->trigger();
         ASSERT_TRUE(W->FActived) << "signed in through the dialog";
         ASSERT_GT(Res->User()->ID(), 0);
-        ASSERT_EQ(Res->User()->LoginLocationID(), 1);
+        ASSERT_EQ(Res->User()->LoginLocationID(), AOffice);
         QApplication::setActiveWindow(W.get());
         QApplication::processEvents();
     }

@@ -359,6 +359,52 @@ TEST_F(ClinicDaySchedule, AWrongCheckInTimeStaysToBeMendedAndTheMendedOneIsStore
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CHECKIN_TIME FROM APPOINTMENT WHERE ID = ?"), {cell.ID}).toInt(), 595);
 }
 
+// The same typed with the keyboard alone: Enter on a time that is none
+// ("1375") is told and refused; leaving the box then puts back the time it
+// showed, never an empty one that OK would store as midnight over 9:10; the
+// right time typed next and Enter store it.
+TEST_F(ClinicDaySchedule, AWrongCheckInTimeConfirmedByEnterIsRefusedAndLeavingTheBoxKeepsATime)
+{
+    const int desk = Server.AddUser(QStringLiteral("fran"), QStringLiteral("fran-pw1!"), QStringLiteral("Fran"), 1);
+    Server.SetPrivilege(desk, 1, 10030, 0x8000 | 7);
+    Server.SetPrivilege(desk, 1, 21010, 0x8000 | 7);
+    ASSERT_NO_FATAL_FAILURE(StartDay(QStringLiteral("fran"), QStringLiteral("fran-pw1!")));
+    ASSERT_NO_FATAL_FAILURE(OpenBook());
+    Book->NowMinutes = [] { return 0; };
+    const TCell cell = ClickAppointment(true);
+    ASSERT_GT(cell.ID, 0);
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET CHECKIN_TIME = 550 WHERE ID = ?"), {cell.ID});
+    bool stayed = false;
+    QString entered, kept;
+    WhenShown<TKalmoraCheckInOutTimeDialogForm>([&](TKalmoraCheckInOutTimeDialogForm *d) {
+        QApplication::setActiveWindow(d);
+        d->edtTime->setFocus();
+        QApplication::processEvents();
+        entered = d->edtTime->AsValue();
+        d->edtTime->SelectAll();
+        QTest::keyClicks(d->edtTime->EditWindow(), QStringLiteral("1375"));
+        QTest::keyClick(d->edtTime->EditWindow(), Qt::Key_Return);
+        QApplication::processEvents();
+        stayed = d->isVisible();
+        // Away to Cancel and back, as Tab and Shift+Tab go.
+        d->btnCancel->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        kept = d->edtTime->AsValue();
+        d->edtTime->setFocus(Qt::BacktabFocusReason);
+        d->edtTime->SelectAll();
+        QTest::keyClicks(d->edtTime->EditWindow(), QStringLiteral("0955"));
+        QTest::keyClick(d->edtTime->EditWindow(), Qt::Key_Return);
+        QApplication::processEvents();
+        if (d->isVisible())
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    PressAction("actCheckIn");
+    EXPECT_TRUE(stayed) << "Enter on a wrong time closed the dialog";
+    EXPECT_FALSE(entered.isEmpty());
+    EXPECT_EQ(kept, entered) << "leaving the box after Enter on a wrong time";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CHECKIN_TIME FROM APPOINTMENT WHERE ID = ?"), {cell.ID}).toInt(), 595);
+}
+
 // A double click on an appointment's text opens its client's record, however
 // narrow the week's columns make the box.
 TEST_F(ClinicDaySchedule, DoubleClickOnAnAppointmentOpensItsClient)

@@ -1,6 +1,6 @@
 // Every edit kind of the library, bound to a source and made read-only: no
 // way in (typing, Backspace, Delete, the paste and cut keys, the edit menu,
-// the arrows, the wheel) changes what it shows or tells its source anything.
+// the arrow keys and buttons, the wheel) changes what it shows or tells its source anything.
 // The kinds come from the library's headers: a new edit brings its row.
 #include "EditorFixtures.h"
 
@@ -119,6 +119,15 @@ TEST_F(ReadOnlyEditsTest, EveryEditKindOnAReadOnlySourceRefusesEveryWayIn)
          [](TKCustomEdit *E) { EXPECT_FALSE(ChooseFromEditMenu(E->EditWindow(), QStringLiteral("edit-delete"))); }},
         {"Up", [](TKCustomEdit *E) { QTest::keyClick(E->EditWindow(), Qt::Key_Up); }},
         {"Down", [](TKCustomEdit *E) { QTest::keyClick(E->EditWindow(), Qt::Key_Down); }},
+        {"mouse on the arrows",
+         [](TKCustomEdit *E) {
+             for (TKArrowButton *b : E->findChildren<TKArrowButton *>())
+                 if (b->isVisible())
+                     QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+             // At least the spin edit's two.
+             if (qobject_cast<TKSpinEdit *>(E))
+                 EXPECT_EQ(E->findChildren<TKArrowButton *>().size(), 2);
+         }},
         {"wheel",
          [](TKCustomEdit *E) {
              const QPointF at = QPointF(E->EditWindow()->rect().center());
@@ -157,6 +166,17 @@ TEST_F(ReadOnlyEditsTest, EveryEditKindOnAReadOnlySourceRefusesEveryWayIn)
             ++tries;
             delete edit;
         }
+    }
+    // The arrows do step an edit that may change, so their refusal above is
+    // the read-only one.
+    {
+        auto *spin = new TKSpinEdit(FForm.get());
+        spin->setGeometry(10, 10, 200, 24);
+        spin->show();
+        spin->SetAsValue(QStringLiteral("5"));
+        QTest::mouseClick(spin->UpButton(), Qt::LeftButton, Qt::NoModifier, spin->UpButton()->rect().center());
+        EXPECT_EQ(spin->AsValue(), QStringLiteral("6"));
+        delete spin;
     }
     for (const QString &c : EditClasses())
         EXPECT_TRUE(covered.contains(c)) << c.toStdString() << ": an edit kind without its row";

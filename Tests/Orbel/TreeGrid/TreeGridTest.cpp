@@ -432,6 +432,15 @@ TEST_F(TreeGridTest, SpaceAndAClickOnTheBoxToggleTheRow)
     Grid.Tree->OnBeforeExpand = [](QObject *, int, bool &Allow) { Allow = false; };
     Click(Box.center());
     EXPECT_TRUE(Grid.GetExpanded(Row[0]));
+    // A grid that takes no edits (an account's rows) opens and closes its
+    // rows by the box all the same, once each click.
+    Grid.Tree->OnBeforeExpand = nullptr;
+    Grid.ReadOnly = true;
+    Grid.OnBeforeEdit = [](QObject *, int, int, bool &Accept) { Accept = false; };
+    Click(Box.center());
+    EXPECT_FALSE(Grid.GetExpanded(Row[0]));
+    Click(Box.center());
+    EXPECT_TRUE(Grid.GetExpanded(Row[0]));
 }
 
 TEST_F(TreeGridTest, RowHeightsScrollRangeAndClearing)

@@ -100,6 +100,7 @@ protected:
     {
         return APermission == 0x8000 && Rights.contains(AModuleID);
     }
+    bool HoldsSomeRight() const override { return !Rights.isEmpty(); }
     bool Integrations(QStringList &ALines) const override
     {
         ALines = IntegrationLines;
@@ -346,6 +347,13 @@ TEST_F(ModuleMenus, ModuleActionsFollowRightsAndTheLock)
     Menus.IsLocked = true;
     Menus.UpdateActions();
     EXPECT_FALSE(enabled("M_T_0"));
+    EXPECT_FALSE(enabled("M_T_X3"));
+    // At an office that grants the user nothing, the always allowed ones
+    // are shut too.
+    Menus.IsLocked = false;
+    Menus.Rights.clear();
+    Menus.UpdateActions();
+    EXPECT_FALSE(enabled("M_T_X1"));
     EXPECT_FALSE(enabled("M_T_X3"));
 }
 

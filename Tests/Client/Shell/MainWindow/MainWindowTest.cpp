@@ -317,6 +317,10 @@ TEST_F(MainWindow, ModuleRights)
     EXPECT_FALSE(check(nullptr));
     Res.SignInWith({{10030, 0x8000}});
     EXPECT_TRUE(check(ModuleClassOf<TKalmoraScheduleModule>()));
+    // At an office that grants nothing, nothing opens: the server refuses
+    // every screen's rows there.
+    Res.SignInWith({});
+    EXPECT_FALSE(check(ModuleClassOf<TKalmoraPendingTasksModule>()));
 }
 
 TEST_F(MainWindow, SignedInCaption)
@@ -340,9 +344,9 @@ TEST_F(MainWindow, StartUpScreens)
     EXPECT_EQ(TKalmoraMainForm::StartUpModuleName("X"), "");
 }
 
-TEST_F(MainWindow, StartUpScreenTOpensPendingTasksWithoutAnyRight)
+TEST_F(MainWindow, StartUpScreenTOpensPendingTasksWithoutTheirOwnRight)
 {
-    Res.SignInWith({});
+    Res.SignInWith({{10011, 0x8000}});
     Res.User()->Settings()->SetStartUpScreen("T");
     W->show();
     W->ShowSignedInLook();

@@ -252,7 +252,7 @@ TSOAReply FeeListingCreditCard(TKalmoraServer &server, TCall &call)
         "SELECT CL.ID AS CLIENT_ID, %2 AS CLIENT_NAME, PM.DESCRIPTION AS PAYMENT_METHOD, CL.CARD%1_ACCOUNTNO AS "
         "CARD_ACCOUNTNO, CL.CARD%1_MONTH AS EXPIRE_MONTH, CL.CARD%1_YEAR AS EXPIRE_YEAR FROM CLIENT CL JOIN CONTACT C "
         "ON C.ID = CL.ID LEFT JOIN PAYMENTMETHOD PM ON PM.ID = CL.CARD%1_TYPEID WHERE COALESCE(C.DELETED, 'N') <> 'Y' "
-        "AND TRIM(COALESCE(CL.CARD%1_ACCOUNTNO, '')) <> '' AND CAST(CL.CARD%1_YEAR AS INTEGER) * 100 + "
+        "AND COALESCE(CL.DELETED, 'N') <> 'Y' AND TRIM(COALESCE(CL.CARD%1_ACCOUNTNO, '')) <> '' AND CAST(CL.CARD%1_YEAR AS INTEGER) * 100 + "
         "CAST(CL.CARD%1_MONTH AS INTEGER) BETWEEN ? AND ?%3");
     // The clients of the offices where the caller holds the report's right.
     const QString offices = KalmoraServerAreaHelpers::ReportOfficeCondition(call, QStringLiteral("CL.LOCATION_ID"));

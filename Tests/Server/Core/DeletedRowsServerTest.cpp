@@ -7,14 +7,14 @@
 #include "../ServerFixture.h"
 #include "ServerFunctionArguments.h"
 
+#include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "SOAPool.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <sqlite3.h>
 
-#include <map>
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -387,6 +387,9 @@ struct TDeliberateRead
     const char *Table;
     const char *Alias;
     const char *Reason;
+    // The statement answers the mark with the row, for the screen to show
+    // it as deleted: the SQL reads the mark, only the rows tell.
+    bool Shown = false;
 };
 const TDeliberateRead DeliberateReads[] = {
     {"SERVICE_HOUSEKEEPING.RECYCLEBIN", "", "", "the deleted items list shows what was deleted, to restore it"},
@@ -409,7 +412,18 @@ const TDeliberateRead DeliberateReads[] = {
     {"SERVICE_SECURITY.CHECKDUPLICATEDUSERS", "KALMORA_USERS", "",
      "a deleted user keeps his sign-in name: he may be restored"},
     {"SERVICE_LOOKUP.APPOINTMENTLENGTH", "RESOURCE", "R", "the resources the client's appointments were booked on"},
+    {"SERVICE_OPERATION.UPDATE_INCIDENTMEASURES", "INCIDENT_MEASURE", "",
+     "the incident's measures list shows retired measures beside the others, each with its mark", true},
 };
+
+// A function that reads a table's deleted rows on purpose, whatever the alias.
+bool DeliberateFunction(const QString &AFunction, const QString &ATable)
+{
+    for (const TDeliberateRead &read : DeliberateReads)
+        if (*read.Function && AFunction == QLatin1String(read.Function) && (!*read.Table || ATable == QLatin1String(read.Table)))
+            return true;
+    return false;
+}
 
 const TDeliberateRead *Deliberate(const QString &AFunction, const TTableUse &AUse)
 {
@@ -453,6 +467,9 @@ public:
                 reads.Statements.insert(sql);
             return;
         }
+        // A compound's rows all name the columns of its first part.
+        if (QByteArray(sqlite3_sql(AStatement)).toUpper().contains("UNION"))
+            return;
         for (int i = 0; i < sqlite3_column_count(AStatement); ++i) {
             const char *table = sqlite3_column_table_name(AStatement, i);
             const char *column = sqlite3_column_origin_name(AStatement, i);
@@ -498,18 +515,21 @@ bool ReadFunction(TKalmoraServer &AServer, const QString &AKey)
 
 // Runs every read function of the server once as the demo administrator,
 // as a call and as a query, each with its demo arguments.
+QString AdminToken(TSOAConnectionPool &APool)
+{
+    return SendFunction(APool, QStringLiteral("SERVICE_SECURITY.Login"), QString(),
+                        {{QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("127.0.0.1"), 1,
+                          QDateTime::currentDateTime(), 2},
+                         {}},
+                        TSOARequest::rkCall)
+        .NewToken;
+}
+
 void RunEveryReadFunction(TKalmoraServer &AServer, TReadRun &ARun)
 {
     TSOAConnectionPool pool;
     ActivateLocalPool(pool, AServer.Port());
-    auto signIn = [&] {
-        return SendFunction(pool, QStringLiteral("SERVICE_SECURITY.Login"), QString(),
-                            {{QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("127.0.0.1"), 1,
-                              QDateTime::currentDateTime(), 2},
-                             {}},
-                            TSOARequest::rkCall)
-            .NewToken;
-    };
+    auto signIn = [&] { return AdminToken(pool); };
     QString token = signIn();
     ASSERT_FALSE(token.isEmpty());
     const TServerFunctionValues values = DemoFunctionValues(AServer);
@@ -581,7 +601,121 @@ TEST(DeletedRowsServerTest, EveryReadOfAMarkedTableFiltersTheMark)
                 qlonglong(meant.size()), qlonglong(findings.size()));
     // A reason no read needs any longer goes.
     for (const TDeliberateRead &read : DeliberateReads)
-        if (!meant.contains(&read))
+        if (!read.Shown && !meant.contains(&read))
             findings << QStringLiteral("No read needs the reason \"%1\" any longer.").arg(QLatin1String(read.Reason));
+    EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
+}
+
+// One demo row of each table the deleted items list restores, archived
+// through "ArchiveRecord" as the screens delete it: every read function that
+// listed the table (read it other than by key) and answered the row before
+// answers it no longer. A row is picked among those most functions answered,
+// and none the functions are called with (a record opened by its key).
+TEST(DeletedRowsServerTest, ARowDeletedThroughTheServerLeavesEveryListThatShowedIt)
+{
+    TReadRun *run = nullptr;
+    TSeamOverride trace(StatementTraceSeam, std::function<void(sqlite3_stmt *, bool)>([&](sqlite3_stmt *s, bool row) {
+                            if (run)
+                                run->Trace(s, row);
+                        }));
+    TKalmoraServer server;
+    server.Start(QStringLiteral(":memory:"), 0, true);
+    const TMarkedTables marked = MarkedTables(server);
+    TReadRun before(marked);
+    run = &before;
+    RunEveryReadFunction(server, before);
+    run = nullptr;
+    const QHash<QString, TFunctionReads> shown = before.Reads();
+
+    // Which tables each function lists.
+    QHash<QString, QSet<QString>> lists;
+    for (auto f = shown.cbegin(); f != shown.cend(); ++f)
+        for (const QString &sql : f->Statements) {
+            const TStatement statement(sql, marked);
+            for (qsizetype at : statement.MarkedUses())
+                if (!statement.ReadByKey(at))
+                    lists[f.key()] << statement.Use(at).Table;
+        }
+    // A table keyed by its contact's ID (a provider, a doctor) is answered
+    // through the contact's ID as often as through its own.
+    QSet<QString> halves;
+    for (auto t = marked.cbegin(); t != marked.cend(); ++t)
+        if (t.key() != QLatin1String("CONTACT") && t.value() == QLatin1String("ID")
+            && server.Scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(t.key())).toInt() > 0
+            && server.Scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE ID NOT IN (SELECT ID FROM CONTACT)")
+                                 .arg(t.key()))
+                       .toInt()
+                   == 0)
+            halves << t.key();
+    const auto answered = [&](const TFunctionReads &AReads, const QString &ATable, qint64 AKey) {
+        return AReads.Rows.count({ATable, AKey}) > 0
+               || (halves.contains(ATable) && AReads.Rows.count({QStringLiteral("CONTACT"), AKey}) > 0);
+    };
+    QSet<qint64> arguments{1};
+    const TServerFunctionValues values = DemoFunctionValues(server);
+    for (const QVariant &value : values)
+        if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+            arguments << value.toLongLong();
+
+    TSOAConnectionPool pool;
+    ActivateLocalPool(pool, server.Port());
+    const QString token = AdminToken(pool);
+    ASSERT_FALSE(token.isEmpty());
+    QHash<QString, qint64> archived;
+    QStringList unshown, refused;
+    for (const QString &tag : HousekeepingArchivedTags()) {
+        const QString table = HousekeepingTableOfTag(tag).toUpper();
+        if (!marked.contains(table) || archived.contains(table))
+            continue;
+        QHash<qint64, int> listedBy;
+        for (auto f = shown.cbegin(); f != shown.cend(); ++f)
+            if (lists.value(f.key()).contains(table))
+                for (const auto &[rowTable, key] : f->Rows)
+                    if ((rowTable == table || (halves.contains(table) && rowTable == QLatin1String("CONTACT")))
+                        && !arguments.contains(key))
+                        ++listedBy[key];
+        QList<qint64> candidates = listedBy.keys();
+        std::sort(candidates.begin(), candidates.end(),
+                  [&](qint64 a, qint64 b) { return listedBy[a] != listedBy[b] ? listedBy[a] > listedBy[b] : a < b; });
+        if (candidates.isEmpty())
+            unshown << table;
+        QString refusal;
+        for (qint64 key : std::as_const(candidates)) {
+            const TSOAReply reply = SendFunction(pool, QStringLiteral("SERVICE_HOUSEKEEPING.ArchiveRecord"), token,
+                                                 {{tag, key}, {}}, TSOARequest::rkCall);
+            if (reply.Ok) {
+                archived.insert(table, key);
+                break;
+            }
+            refusal = reply.ErrorText;
+        }
+        if (!candidates.isEmpty() && !archived.contains(table))
+            refused << table + QStringLiteral(": ") + refusal;
+    }
+    ASSERT_GT(archived.size(), 20);
+
+    TReadRun after(marked);
+    run = &after;
+    RunEveryReadFunction(server, after);
+    run = nullptr;
+    QStringList findings;
+    int checked = 0;
+    const QHash<QString, TFunctionReads> again = after.Reads();
+    for (auto f = again.cbegin(); f != again.cend(); ++f)
+        for (auto a = archived.cbegin(); a != archived.cend(); ++a) {
+            if (!lists.value(f.key()).contains(a.key()) || !answered(shown.value(f.key()), a.key(), a.value())
+                || DeliberateFunction(f.key(), a.key()))
+                continue;
+            ++checked;
+            if (answered(*f, a.key(), a.value()))
+                findings << QStringLiteral("%1 still lists %2 %3, deleted").arg(f.key(), a.key()).arg(a.value());
+        }
+    findings.sort();
+    unshown.sort();
+    std::printf("[ deleted ] %lld tables, a row each archived (%lld refused, %lld listed nowhere: %s); %d lists "
+                "that showed the row read again, %lld still show it\n",
+                qlonglong(archived.size()), qlonglong(refused.size()), qlonglong(unshown.size()),
+                qPrintable(unshown.join(u' ')), checked, qlonglong(findings.size()));
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(u'\n').toStdString();
     EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
 }

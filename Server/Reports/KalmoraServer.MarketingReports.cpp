@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
+#include "Reports/KalmoraServer.ReportColumns.h"
 #include "Variants.h"
 
 #include <QRegularExpression>
@@ -35,14 +36,7 @@ using KalmoraServerAreaHelpers::OwnReportProvider;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
-// A referral source's category: the doctor and other-contact screens keep it
-// on their own rows; other contacts on the contact row.
-QString ContactCategory(const QString &AAlias)
-{
-    return QStringLiteral("COALESCE((SELECT CD.CATEGORY_ID FROM DOCTOR CD WHERE CD.ID = %1.ID), (SELECT CO.CATEGORY_ID "
-                          "FROM OTHER CO WHERE CO.ID = %1.ID), %1.CONTACTCATEGORY_ID)")
-        .arg(AAlias);
-}
+using KalmoraReportColumns::ContactCategory;
 
 QString Money(const TCall &call, const QString &AName)
 {

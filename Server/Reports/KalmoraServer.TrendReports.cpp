@@ -12,6 +12,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Accounts/KalmoraServer.Ledger.h"
 #include "Accounts/KalmoraServer.Payments.h"
+#include "Reports/KalmoraServer.ReportColumns.h"
 #include "Variants.h"
 
 namespace KalmoraServerTrendReportsArea {
@@ -112,7 +113,7 @@ TSOAReply ReferralTrend(TKalmoraServer &server, TCall &call)
     // "C" and an ID is a contact category of "ReferralCategories"; other
     // values are contact kinds.
     if (category.size() > 1 && category.startsWith(u'C') && category.mid(1).toInt() > 0) {
-        where << QStringLiteral("S.CONTACTCATEGORY_ID = ?");
+        where << KalmoraReportColumns::ContactCategory(QStringLiteral("S")) + QStringLiteral(" = ?");
         binds << category.mid(1).toInt();
     } else if (!category.isEmpty() && category != QLatin1String("**") && category != QLatin1String("-1")) {
         where << QStringLiteral("S.CONTACT_TYPE = ?");

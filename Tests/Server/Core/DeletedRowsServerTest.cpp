@@ -76,10 +76,10 @@ using namespace DeletedRowsServerTestLocal;
 
 TEST(DeletedRowsServerTest, EveryReadOfAMarkedTableFiltersTheMark)
 {
-    TReadRun *run = nullptr;
+    std::atomic<TReadRun *> run{nullptr}; // set here, read on the database thread
     TSeamOverride trace(StatementTraceSeam, std::function<void(sqlite3_stmt *, bool)>([&](sqlite3_stmt *s, bool row) {
-                            if (run)
-                                run->Trace(s, row);
+                            if (TReadRun *reads = run.load())
+                                reads->Trace(s, row);
                         }));
     TKalmoraServer server;
     server.Start(QStringLiteral(":memory:"), 0, true);
@@ -133,10 +133,10 @@ TEST(DeletedRowsServerTest, EveryReadOfAMarkedTableFiltersTheMark)
 // and none the functions are called with (a record opened by its key).
 TEST(DeletedRowsServerTest, ARowDeletedThroughTheServerLeavesEveryListThatShowedIt)
 {
-    TReadRun *run = nullptr;
+    std::atomic<TReadRun *> run{nullptr}; // set here, read on the database thread
     TSeamOverride trace(StatementTraceSeam, std::function<void(sqlite3_stmt *, bool)>([&](sqlite3_stmt *s, bool row) {
-                            if (run)
-                                run->Trace(s, row);
+                            if (TReadRun *reads = run.load())
+                                reads->Trace(s, row);
                         }));
     TKalmoraServer server;
     server.Start(QStringLiteral(":memory:"), 0, true);

@@ -64,10 +64,10 @@ using namespace ReportFilterColumnsServerTestLocal;
 
 TEST(ReportFilterColumnsServerTest, EveryReportFilterReadsAColumnTheScreensWrite)
 {
-    TReadRun *run = nullptr;
+    std::atomic<TReadRun *> run{nullptr}; // set here, read on the database thread
     TSeamOverride trace(StatementTraceSeam, std::function<void(sqlite3_stmt *, bool)>([&](sqlite3_stmt *s, bool row) {
-                            if (run)
-                                run->Trace(s, row);
+                            if (TReadRun *reads = run.load())
+                                reads->Trace(s, row);
                         }));
     TKalmoraServer server;
     server.Start(QStringLiteral(":memory:"), 0, true);

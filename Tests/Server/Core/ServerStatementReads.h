@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 

@@ -943,8 +943,8 @@ TSOAReply SearchInvoiceBySIN(TKalmoraServer &server, TCall &call)
 }
 
 // "PartyUnpaidServices" (party, -1, billing location or -1): the party's
-// charge lines that still owe, of incidents billing at the location, oldest
-// service first, one a line.
+// live charge lines that still owe, of incidents billing at the location,
+// oldest service first, one a line (a transfer's line taken back owes nothing).
 TSOAReply PartyUnpaidServices(TKalmoraServer &server, TCall &call)
 {
     const int party = VarToInt(call.Arg(0));
@@ -955,7 +955,8 @@ TSOAReply PartyUnpaidServices(TKalmoraServer &server, TCall &call)
             db,
             QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
                            "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE F.PARTY_ID = ? AND (? <= 0 OR "
-                           "I.BILLINGLOCATION_ID = ?) ORDER BY T.SERVICE_DATE, F.ID"),
+                           "I.BILLINGLOCATION_ID = ?) AND %1 ORDER BY T.SERVICE_DATE, F.ID")
+                .arg(KalmoraPaymentLedger::LiveChargeLineCondition()),
             {party, location, location});
         for (const int fee : fees)
             if (KalmoraPaymentLedger::FeeLineDue(db, fee) > Currency())

@@ -80,7 +80,7 @@ TSOAReply XChargeMappings(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("SELECT XC, ID FROM PAYMENTMETHOD WHERE TRIM(COALESCE(XC, '')) <> '' "
-                                             "AND (COALESCE(COUNTRY_ID, 0) = 0 OR COUNTRY_ID = ?) "
+                                             "AND (COALESCE(COUNTRY_ID, 0) = 0 OR COUNTRY_ID = ?) AND COALESCE(DELETED, 'N') <> 'Y' "
                                              "ORDER BY COALESCE(COUNTRY_ID, 0) DESC, ID"),
                               {countryID});
         QStringList lines;

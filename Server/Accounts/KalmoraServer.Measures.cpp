@@ -97,7 +97,7 @@ TSOAReply Bundle3288F(TKalmoraServer &server, TCall &call)
     CheckParams(call, {});
     return CatalogueRows(server, call, Lookup, QStringLiteral("BUNDLE_3288F"),
         QStringLiteral("SELECT F.ID, F.CODE, F.DESCRIPTION, B.MODIFIER FROM PQRSFUNC_BUNDLE B JOIN FEE F ON F.ID = "
-            "(SELECT MIN(ID) FROM FEE WHERE CODE = B.FEE_CODE) ORDER BY B.ORDINAL"),
+            "(SELECT MIN(ID) FROM FEE WHERE CODE = B.FEE_CODE AND COALESCE(DELETED, 'N') <> 'Y') ORDER BY B.ORDINAL"),
         {});
 }
 

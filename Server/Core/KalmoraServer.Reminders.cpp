@@ -374,7 +374,8 @@ TSOAReply UpdateReminder(TKalmoraServer &server, TCall &call)
 TSOAReply UserLines(TKalmoraServer &server, TCall &)
 {
     return Value(KalmoraServerAreaHelpers::NameValueLines(
-        server, QStringLiteral("SELECT COALESCE(NULLIF(FULL_NAME, ''), NAME), ID FROM KALMORA_USERS ORDER BY 1")));
+        server, QStringLiteral("SELECT COALESCE(NULLIF(FULL_NAME, ''), NAME), ID FROM KALMORA_USERS WHERE "
+                               "COALESCE(DELETED, 'N') <> 'Y' ORDER BY 1")));
 }
 
 // The same users as rows ID, NAME, DISPLAY_NAME, for the add mode.
@@ -384,7 +385,8 @@ TSOAReply UserRows(TKalmoraServer &server, TCall &call)
                                 TSOAFieldInfo{QStringLiteral("NAME"), ftString, 32, QString(), false, false},
                                 TSOAFieldInfo{QStringLiteral("DISPLAY_NAME"), ftString, 64, QString(), false, false}};
     return FieldRows(server, call, fields,
-                     QStringLiteral("SELECT ID, NAME, FULL_NAME FROM KALMORA_USERS ORDER BY NAME"),
+                     QStringLiteral("SELECT ID, NAME, FULL_NAME FROM KALMORA_USERS WHERE COALESCE(DELETED, 'N') <> 'Y' "
+                                    "ORDER BY NAME"),
                      {});
 }
 

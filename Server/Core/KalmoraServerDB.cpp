@@ -240,7 +240,9 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
             sqlite3_deserialize(FMainHandle, "main", nullptr, 0, 0,
                                 SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
         if (sqlite3 *handle = FMainHandle) {
-            sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &TKalmoraServerDB::Traced, this);
+            FTraceSeam = Seams::IsSet(StatementTraceSeam);
+            sqlite3_trace_v2(handle, SQLITE_TRACE_STMT | (FTraceSeam ? SQLITE_TRACE_ROW : 0), &TKalmoraServerDB::Traced,
+                             this);
             sqlite3_progress_handler(handle, 10000, &TKalmoraServerDB::Progress, this);
             sqlite3_set_authorizer(handle, &TKalmoraServerDB::Authorize, this);
             sqlite3_busy_handler(handle, &TKalmoraServerDB::MainBusy, this);
@@ -570,10 +572,14 @@ void TKalmoraServerDB::RunWriteApart(const std::function<void(QSqlDatabase &)> &
     QueueAndWait(AWork, TRoad::Apart);
 }
 
-int TKalmoraServerDB::Traced(unsigned AKind, void *ASelf, void *, void *)
+int TKalmoraServerDB::Traced(unsigned AKind, void *ASelf, void *AStatement, void *)
 {
+    auto *self = static_cast<TKalmoraServerDB *>(ASelf);
     if (AKind == SQLITE_TRACE_STMT)
-        static_cast<TKalmoraServerDB *>(ASelf)->FStatementStart = QDateTime::currentMSecsSinceEpoch();
+        self->FStatementStart = QDateTime::currentMSecsSinceEpoch();
+    if (self->FTraceSeam)
+        if (const auto trace = Seams::Find(StatementTraceSeam))
+            trace(static_cast<sqlite3_stmt *>(AStatement), AKind == SQLITE_TRACE_ROW);
     return 0;
 }
 

@@ -28,11 +28,19 @@
 
 class TKalmoraServer;
 struct sqlite3;
+struct sqlite3_stmt;
 
 // Called on the large writes' connection when a large write has done its
 // work, before it commits (tests: a write paused, or failing half way);
 // AGiveWay is set while a job of the database thread waits for it to step aside.
 constexpr TSeam<void(const std::atomic<bool> &AGiveWay)> LargeWriteDoneSeam{"Server.LargeWriteDone"};
+
+// Set before Open: called on the database thread for every statement the
+// main connection starts (ARow false) and every row it answers (ARow true),
+// so that tests can read what the server's own SQL reads and which rows come
+// back (the statement's text, its columns' tables). Unset, the connection
+// traces no rows at all.
+constexpr TSeam<void(sqlite3_stmt *AStatement, bool ARow)> StatementTraceSeam{"Server.StatementTrace"};
 
 class TKalmoraServerDB
 {
@@ -112,6 +120,8 @@ private:
     bool FWatchedWrite = false;
     // When the statement running on the database thread started.
     std::atomic<qint64> FStatementStart{0};
+    // StatementTraceSeam was set when the database opened.
+    bool FTraceSeam = false;
     // When the running job of a request must end (ms of the steady clock; 0:
     // the job is no request's and each statement has the limit to itself).
     std::atomic<qint64> FJobDeadline{0};

@@ -68,20 +68,24 @@ void Register(TKalmoraServer &server)
     RegisterHandlers(server, {
         {Lookup, "DiagnosisByCode", [](TKalmoraServer &s, TCall &c) {
             return Value(NameValueLines(s,
-                               QStringLiteral("SELECT CODE, ID FROM DIAGNOSIS WHERE COALESCE(COUNTRY_ID, ?) = ? ORDER BY CODE"),
+                               QStringLiteral("SELECT CODE, ID FROM DIAGNOSIS WHERE COALESCE(COUNTRY_ID, ?) = ? AND COALESCE(DELETED, 'N') <> 'Y' "
+                                              "ORDER BY CODE"),
                                {VarToInt(c.Arg(0)), VarToInt(c.Arg(0))}));
         }, SessionRead("a code table the screens pick from")},
         {Lookup, "DiagnosisByDescription", [](TKalmoraServer &s, TCall &c) {
             return Value(NameValueLines(s,
-                               QStringLiteral("SELECT DESCRIPTION, ID FROM DIAGNOSIS WHERE COALESCE(COUNTRY_ID, ?) = ? ORDER BY "
+                               QStringLiteral("SELECT DESCRIPTION, ID FROM DIAGNOSIS WHERE COALESCE(COUNTRY_ID, ?) = ? AND COALESCE(DELETED, "
+                                              "'N') <> 'Y' ORDER BY "
                                               "DESCRIPTION"),
                                {VarToInt(c.Arg(0)), VarToInt(c.Arg(0))}));
         }, SessionRead("a code table the screens pick from")},
         {Lookup, "BodyParts", [](TKalmoraServer &s, TCall &) {
-            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM BODYPART ORDER BY DESCRIPTION")));
+            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM BODYPART WHERE COALESCE(DELETED, 'N') <> 'Y' "
+                                                          "ORDER BY DESCRIPTION")));
         }, SessionRead("a code table the screens pick from")},
         {Lookup, "Injuries", [](TKalmoraServer &s, TCall &) {
-            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM INJURY ORDER BY DESCRIPTION")));
+            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM INJURY WHERE COALESCE(DELETED, 'N') <> 'Y' "
+                                                          "ORDER BY DESCRIPTION")));
         }, SessionRead("a code table the screens pick from")},
         {Lookup, "DiagnosisDelisted", [](TKalmoraServer &s, TCall &c) {
             const QString delisted =

@@ -92,7 +92,8 @@ QString ReportedAt(const QString &AAlias)
 }
 
 // A fee row's fee by its code: the fee table's rows come from other areas.
-const QString FeeOfRow = QStringLiteral("JOIN FEE F ON F.ID = (SELECT MIN(ID) FROM FEE WHERE CODE = P.FEE_CODE)");
+const QString FeeOfRow = QStringLiteral("JOIN FEE F ON F.ID = (SELECT MIN(ID) FROM FEE WHERE CODE = P.FEE_CODE AND "
+                                          "COALESCE(DELETED, 'N') <> 'Y')");
 
 // The quality measures of an incident that have fee codes to report.
 QString MeasuresOfIncident()

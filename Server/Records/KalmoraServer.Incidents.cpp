@@ -615,7 +615,8 @@ void RegisterPickLists(TKalmoraServer &server)
                                                           "CONTACT_TYPE = 'PR' AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY 1")));
         }, SessionRead("the providers a charge is billed under")},
         {Lookup, "LevelOfFunactionality", [](TKalmoraServer &s, TCall &) {
-            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FUNCTIONALITY_LEVEL ORDER BY ID")));
+            return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FUNCTIONALITY_LEVEL WHERE COALESCE(DELETED, "
+                                                          "'N') <> 'Y' ORDER BY ID")));
         }, SessionRead("a code list the screens pick from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {

@@ -269,7 +269,8 @@ TSOAReply JoinGroupList(TKalmoraServer &server, TCall &call)
                                 QStringLiteral("SELECT COALESCE(G.COMPANY_NAME, G.DISPLAY_NAME), G.ID FROM CONTACT G WHERE "
                                                "G.CONTACT_TYPE = 'GP' AND COALESCE(G.DELETED, 'N') <> 'Y' AND NOT EXISTS "
                                                "(SELECT 1 FROM GROUP_MEMBER M WHERE M.GROUP_ID = G.ID AND M.CLIENT_ID = ? "
-                                               "AND COALESCE(M.INACTIVED, 'N') <> 'Y') ORDER BY 1"),
+                                               "AND COALESCE(M.INACTIVED, 'N') <> 'Y' AND COALESCE(M.DELETED, 'N') <> 'Y') "
+                                               "ORDER BY 1"),
                                 {client}));
 }
 

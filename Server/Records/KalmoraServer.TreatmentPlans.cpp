@@ -85,7 +85,7 @@ TSOAReply IncidentTreatmentPlans(TKalmoraServer &server, TCall &call)
         r.ResultStream = server.QueryStream(
             db,
             QStringLiteral("SELECT %1 FROM (SELECT X.*, COALESCE(X.FEE_ID, (SELECT MIN(ID) FROM FEE WHERE CODE = "
-                           "X.FEE_CODE)) AS PLAN_FEEID FROM INCIDENT_TREATMENTPLAN X) T JOIN INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN "
+                           "X.FEE_CODE AND COALESCE(DELETED, 'N') <> 'Y')) AS PLAN_FEEID FROM INCIDENT_TREATMENTPLAN X) T JOIN INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN "
                            "FEE F ON F.ID = T.PLAN_FEEID LEFT JOIN CONTACT P ON P.ID = T.PAYOR_ID WHERE T.INCIDENT_ID = ? AND "
                            "COALESCE(T.DELETED, 'N') <> 'Y' ORDER BY %2")
                 .arg(columns, order),

@@ -96,10 +96,11 @@ QString ClientsWithVisits(const TOptions &o)
                                           "AND '%2'")
                                .arg(o.FutureStart, o.FutureEnd);
     return QStringLiteral("SELECT CL.ID AS CID, CL.LOCATION_ID AS LOC, (SELECT I.ID FROM INCIDENT I WHERE I.CLIENT_ID = "
-                          "CL.ID ORDER BY I.ID DESC LIMIT 1) AS INC, (SELECT MIN(W.DAY) FROM W WHERE W.CID = CL.ID) AS "
+                          "CL.ID AND COALESCE(I.DELETED, 'N') <> 'Y' ORDER BY I.ID DESC LIMIT 1) AS INC, (SELECT MIN(W.DAY) FROM W WHERE W.CID = CL.ID) AS "
                           "FIRST_DAY, (SELECT MAX(W.DAY) FROM W WHERE W.CID = CL.ID) AS LAST_DAY, (SELECT "
                           "COUNT(DISTINCT W.DAY) FROM W WHERE W.CID = CL.ID) AS VISITS, (SELECT COUNT(*) %1) AS "
-                          "FUTURE, (SELECT MAX(A.APPOINTMENT_DATE) %1) AS LATEST FROM CLIENT CL")
+                          "FUTURE, (SELECT MAX(A.APPOINTMENT_DATE) %1) AS LATEST FROM CLIENT CL WHERE COALESCE(CL.DELETED, "
+                          "'N') <> 'Y'")
         .arg(booked);
 }
 

@@ -94,13 +94,15 @@ QString ClientsWithVisits(const TOptions &o)
                                         "A.CLIENT_ID = CL.ID AND COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS IN (%1))");
     return QStringLiteral(
                "SELECT CL.ID AS CID, CL.LOCATION_ID AS LOC, %1 AS LAST_DAY, %2 AS LAST_PROV, "
-               "(SELECT I.ID FROM INCIDENT I WHERE I.CLIENT_ID = CL.ID ORDER BY I.ID DESC LIMIT 1) AS INC, "
+               "(SELECT I.ID FROM INCIDENT I WHERE I.CLIENT_ID = CL.ID AND COALESCE(I.DELETED, 'N') <> 'Y' ORDER BY "
+               "I.ID DESC LIMIT 1) AS INC, "
                "%3 AS D_ATTEND, %4 AS D_NOSHOW, %5 AS D_CANCEL, "
                "(SELECT GROUP_CONCAT(A.STATUS) FROM APPOINTMENT A WHERE A.CLIENT_ID = CL.ID AND COALESCE(A.DELETED, "
                "'N') <> 'Y' AND A.APPOINTMENT_DATE = (SELECT MAX(A2.APPOINTMENT_DATE) FROM APPOINTMENT A2 WHERE "
                "A2.CLIENT_ID = CL.ID AND COALESCE(A2.DELETED, 'N') <> 'Y')) AS STATUSES, "
                "(SELECT %6 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID JOIN "
-               "INCIDENT SI ON SI.ID = S.INCIDENT_ID WHERE SI.CLIENT_ID = CL.ID AND %7) AS CHARGES FROM CLIENT CL")
+               "INCIDENT SI ON SI.ID = S.INCIDENT_ID WHERE SI.CLIENT_ID = CL.ID AND %7) AS CHARGES FROM CLIENT CL WHERE "
+               "COALESCE(CL.DELETED, 'N') <> 'Y'")
         .arg(last, lastProvider, days.arg(KalmoraPaymentLedger::AttendedStatusList()), days.arg(QStringLiteral("'N'")),
              days.arg(QStringLiteral("'X', 'T'")),
              KalmoraPaymentLedger::ExactSumSql(KalmoraPaymentLedger::LineChargedSql(QStringLiteral("F"))),

@@ -183,7 +183,8 @@ TSOAReply GroupSchedulingWorksheet(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {QStringLiteral("ProviderID"), QStringLiteral("GroupID"), QStringLiteral("FeeTypeID"),
                        QStringLiteral("PayorID"), QStringLiteral("SchoolID"), QStringLiteral("AreaID")});
-    QStringList where{QStringLiteral("G.CONTACT_TYPE = 'GP'"), QStringLiteral("COALESCE(G.DELETED, 'N') <> 'Y'")};
+    QStringList where{QStringLiteral("G.CONTACT_TYPE = 'GP'"), QStringLiteral("COALESCE(G.DELETED, 'N') <> 'Y'"),
+                      QStringLiteral("COALESCE(C.DELETED, 'N') <> 'Y'")};
     QVariantList binds;
     AddIDConditions(call, {
         {"GroupID", "G.ID = ?"},

@@ -430,7 +430,8 @@ TSOAReply PhysicianListing(TKalmoraServer &server, TCall &call)
 TSOAReply ProviderListing(TKalmoraServer &server, TCall &call)
 {
     TSOAReply reply;
-    QString where = QStringLiteral("C.CONTACT_TYPE = 'PR' AND COALESCE(C.DELETED, 'N') <> 'Y'");
+    QString where = QStringLiteral("C.CONTACT_TYPE = 'PR' AND COALESCE(C.DELETED, 'N') <> 'Y' AND COALESCE(P.DELETED, 'N') <> "
+                                   "'Y'");
     QVariantList binds;
     bool compensation = false;
     if (!call.DefinitionsOnly()) {

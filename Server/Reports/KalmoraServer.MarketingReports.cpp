@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
+#include "Reports/KalmoraServer.ReportColumns.h"
 #include "Variants.h"
 
 #include <QRegularExpression>
@@ -35,14 +36,7 @@ using KalmoraServerAreaHelpers::OwnReportProvider;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
-// A referral source's category: the doctor and other-contact screens keep it
-// on their own rows; other contacts on the contact row.
-QString ContactCategory(const QString &AAlias)
-{
-    return QStringLiteral("COALESCE((SELECT CD.CATEGORY_ID FROM DOCTOR CD WHERE CD.ID = %1.ID), (SELECT CO.CATEGORY_ID "
-                          "FROM OTHER CO WHERE CO.ID = %1.ID), %1.CONTACTCATEGORY_ID)")
-        .arg(AAlias);
-}
+using KalmoraReportColumns::ContactCategory;
 
 QString Money(const TCall &call, const QString &AName)
 {
@@ -252,7 +246,7 @@ TSOAReply FeeListingCreditCard(TKalmoraServer &server, TCall &call)
         "SELECT CL.ID AS CLIENT_ID, %2 AS CLIENT_NAME, PM.DESCRIPTION AS PAYMENT_METHOD, CL.CARD%1_ACCOUNTNO AS "
         "CARD_ACCOUNTNO, CL.CARD%1_MONTH AS EXPIRE_MONTH, CL.CARD%1_YEAR AS EXPIRE_YEAR FROM CLIENT CL JOIN CONTACT C "
         "ON C.ID = CL.ID LEFT JOIN PAYMENTMETHOD PM ON PM.ID = CL.CARD%1_TYPEID WHERE COALESCE(C.DELETED, 'N') <> 'Y' "
-        "AND TRIM(COALESCE(CL.CARD%1_ACCOUNTNO, '')) <> '' AND CAST(CL.CARD%1_YEAR AS INTEGER) * 100 + "
+        "AND COALESCE(CL.DELETED, 'N') <> 'Y' AND TRIM(COALESCE(CL.CARD%1_ACCOUNTNO, '')) <> '' AND CAST(CL.CARD%1_YEAR AS INTEGER) * 100 + "
         "CAST(CL.CARD%1_MONTH AS INTEGER) BETWEEN ? AND ?%3");
     // The clients of the offices where the caller holds the report's right.
     const QString offices = KalmoraServerAreaHelpers::ReportOfficeCondition(call, QStringLiteral("CL.LOCATION_ID"));

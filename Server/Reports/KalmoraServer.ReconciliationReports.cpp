@@ -259,7 +259,8 @@ QString AttendanceColumns(const TCall &call, const TFilter &f, const TAttendee &
     const QString incidentWhere = Conditions(Where(f, QStringLiteral("I.SERVICELOCATION_ID")));
     const auto incidents = [&](const QString &ADate) {
         return AWho.Provider ? QStringLiteral("(SELECT COUNT(*) FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE "
-                                              "I.PRIMARY_PROVIDERID = P.ID AND %1 BETWEEN '%2' AND '%3' AND %4)")
+                                              "I.PRIMARY_PROVIDERID = P.ID AND %1 BETWEEN '%2' AND '%3' AND %4 AND "
+                                              "COALESCE(I.DELETED, 'N') <> 'Y')")
                                    .arg(ADate, f.Start, f.End, incidentWhere)
                              : QStringLiteral("0");
     };
@@ -318,7 +319,8 @@ QString ActivityRows(const TFilter &f)
                                         "DIVISION_NAME, %3 AS REFERRAL_SOURCE, '' AS DISCHARGE_STATUS, 1 AS COUNT_FLAG "
                                         "FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID JOIN CLIENT CL ON CL.ID = "
                                         "I.CLIENT_ID LEFT JOIN DIVISION DV ON DV.ID = I.DIVISION_ID LEFT JOIN CONTACT RS "
-                                        "ON RS.ID = I.REFERRALSOURCE_ID WHERE %4 BETWEEN '%5' AND '%6' AND %7");
+                                        "ON RS.ID = I.REFERRALSOURCE_ID WHERE %4 BETWEEN '%5' AND '%6' AND %7 AND "
+                                        "COALESCE(I.DELETED, 'N') <> 'Y'");
     const QString source = QStringLiteral("COALESCE(NULLIF(%1, ''), RS.COMPANY_NAME, '')").arg(PersonNameSql(QStringLiteral("RS")));
     return part.arg(QStringLiteral("1"), PersonNameSql(QStringLiteral("C")), source, ReferralDate(f.DateType), f.Start, f.End,
                     Conditions(where)) +

@@ -1,11 +1,21 @@
 // SQL of what several client reports print beside a client or an incident:
-// the contact's notes and the incident's diagnosis rows. Each report that
-// prints them asks here, so they read the same everywhere.
+// the contact's notes, the incident's diagnosis rows, a referral source's
+// category. Each report that prints them asks here, so they read the same
+// everywhere.
 #pragma once
 
 #include <QString>
 
 namespace KalmoraReportColumns {
+
+// A referral source's category (contact AAlias): the doctor and other-contact
+// screens keep it on their own rows; other contacts on the contact row.
+inline QString ContactCategory(const QString &AAlias)
+{
+    return QStringLiteral("COALESCE((SELECT CD.CATEGORY_ID FROM DOCTOR CD WHERE CD.ID = %1.ID), (SELECT CO.CATEGORY_ID "
+                          "FROM OTHER CO WHERE CO.ID = %1.ID), %1.CONTACTCATEGORY_ID)")
+        .arg(AAlias);
+}
 
 // The notes of the contacts AContacts (an SQL list of IDs: a column or a
 // subquery), newest first, joined by "; "; NULL when there are none.

@@ -289,7 +289,8 @@ TSOAReply CommentCategory(TKalmoraServer &server, TCall &call)
     if (call.Request.Kind != TSOARequest::rkQuery) {
         QStringList lines;
         server.Run([&](QSqlDatabase &db) {
-            QSqlQuery q = SQLExec(db, QStringLiteral("SELECT DESCRIPTION, ID FROM COMMENT_CATEGORY ORDER BY DESCRIPTION, ID"));
+            QSqlQuery q = SQLExec(db, QStringLiteral("SELECT DESCRIPTION, ID FROM COMMENT_CATEGORY WHERE COALESCE(DELETED, 'N') <> "
+                                                     "'Y' ORDER BY DESCRIPTION, ID"));
             while (q.next())
                 lines << q.value(0).toString() + u'=' + q.value(1).toString();
         });
@@ -298,7 +299,8 @@ TSOAReply CommentCategory(TKalmoraServer &server, TCall &call)
     }
     server.Run([&](QSqlDatabase &db) {
         reply.ResultStream = server.QueryStream(
-            db, QStringLiteral("SELECT ID, DESCRIPTION FROM COMMENT_CATEGORY ORDER BY DESCRIPTION, ID"), {},
+            db, QStringLiteral("SELECT ID, DESCRIPTION FROM COMMENT_CATEGORY WHERE COALESCE(DELETED, 'N') <> 'Y' "
+                           "ORDER BY DESCRIPTION, ID"), {},
             DeclaredFields(ServiceLookup, QStringLiteral("CommentCategory")), call.DefinitionsOnly());
         // Called as a function (the contact log's combos) it answers "name=ID" lines.
         QStringList lines;

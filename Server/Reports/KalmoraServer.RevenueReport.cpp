@@ -267,7 +267,7 @@ QList<std::pair<const char *, QString>> PaymentColumns()
     using KalmoraPaymentLedger::TApplied;
     const auto sum = [](TApplied AKind, const char *AParty) {
         return QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE PF WHERE PF.TRANSACTION_ID = T.ID AND PF.PARTY_ID %2 "
-                              "I.CLIENT_ID)")
+                              "I.CLIENT_ID AND COALESCE(PF.DELETED, 'N') <> 'Y')")
             .arg(KalmoraPaymentLedger::ExactSumSql(KalmoraPaymentLedger::LineAppliedSql(AKind, QStringLiteral("PF"))),
                  QLatin1String(AParty));
     };
@@ -305,7 +305,7 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
     const QString firstSplit =
         SplitFee(call) ? QStringLiteral(" AND (SP.ID IS NULL OR SP.ID = (SELECT MIN(S.ID) %1))").arg(LiveSplits) : QString();
     const QString first = QStringLiteral("CASE WHEN TF.ID = (SELECT MIN(X.ID) FROM TRANSACTION_FEE X WHERE "
-                                         "X.TRANSACTION_ID = T.ID)") +
+                                         "X.TRANSACTION_ID = T.ID AND COALESCE(X.DELETED, 'N') <> 'Y')") +
                           firstSplit + QStringLiteral(" THEN %1 ELSE 0 END");
     const bool hideCounts = Yes(call, "HideCountInfo");
     const auto count = [&](const char *AColumn) {
@@ -596,7 +596,8 @@ TSOAReply ReferralCategories(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, QStringLiteral("SELECT %1, R.ID, R.CONTACT_TYPE FROM CONTACT R WHERE "
                                                  "COALESCE(R.DELETED, 'N') <> 'Y' AND (R.CONTACT_TYPE = 'DR' OR R.ID IN "
-                                                 "(SELECT REFERRALSOURCE_ID FROM INCIDENT)) ORDER BY 1 COLLATE NOCASE")
+                                                 "(SELECT REFERRALSOURCE_ID FROM INCIDENT WHERE COALESCE(DELETED, 'N') <> "
+                                                 "'Y')) ORDER BY 1 COLLATE NOCASE")
                                       .arg(Name("R")));
         while (q.next())
             (q.value(2).toString() == QLatin1String("DR") ? physicians : others)

@@ -12,6 +12,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Accounts/KalmoraServer.Ledger.h"
 #include "Accounts/KalmoraServer.Payments.h"
+#include "Reports/KalmoraServer.ReportColumns.h"
 #include "Variants.h"
 
 namespace KalmoraServerTrendReportsArea {
@@ -56,6 +57,14 @@ void AddFilter(const TCall &call, const char *AParam, const QString &AColumn, QS
     }
 }
 
+// The offices the rows may be of: the one chosen, or, run for all offices by a
+// caller who holds the report's right at some, those.
+void AddOffices(const TCall &call, const QString &AColumn, QStringList &AWhere)
+{
+    if (const QString offices = ReportOfficeCondition(call, QStringLiteral("LocationID"), AColumn); !offices.isEmpty())
+        AWhere << offices;
+}
+
 // The charges of the window: by service date, or (DateType 2) by the day they were entered.
 QString ChargeDay(const TCall &call)
 {
@@ -82,7 +91,7 @@ TSOAReply RevenueTrend(TKalmoraServer &server, TCall &call)
     AddFilter(call, "FeeTypeID", QStringLiteral("F.FEE_TYPEID"), where, binds);
     AddFilter(call, "ServiceID", QStringLiteral("T.FEE_ID"), where, binds);
     AddFilter(call, "DivisionID", QStringLiteral("I.DIVISION_ID"), where, binds);
-    AddFilter(call, "LocationID", QStringLiteral("T.SERVICELOCATION_ID"), where, binds);
+    AddOffices(call, QStringLiteral("T.SERVICELOCATION_ID"), where);
     return ReportRows(server, call,
                   QStringLiteral("SELECT F.CODE AS FEE_CODE, F.DESCRIPTION AS FEE_DESCRIPTION, %1 FROM SERVICE_TRANSACTION T "
                                  "JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE %2 "
@@ -112,7 +121,7 @@ TSOAReply ReferralTrend(TKalmoraServer &server, TCall &call)
     // "C" and an ID is a contact category of "ReferralCategories"; other
     // values are contact kinds.
     if (category.size() > 1 && category.startsWith(u'C') && category.mid(1).toInt() > 0) {
-        where << QStringLiteral("S.CONTACTCATEGORY_ID = ?");
+        where << KalmoraReportColumns::ContactCategory(QStringLiteral("S")) + QStringLiteral(" = ?");
         binds << category.mid(1).toInt();
     } else if (!category.isEmpty() && category != QLatin1String("**") && category != QLatin1String("-1")) {
         where << QStringLiteral("S.CONTACT_TYPE = ?");
@@ -122,7 +131,7 @@ TSOAReply ReferralTrend(TKalmoraServer &server, TCall &call)
     if (physician == 1 || physician == 2)
         where << QStringLiteral("S.CONTACT_TYPE %1 'DR'").arg(QLatin1String(physician == 1 ? "=" : "<>"));
     AddFilter(call, "DivisionID", QStringLiteral("I.DIVISION_ID"), where, binds);
-    AddFilter(call, "LocationID", QStringLiteral("I.SERVICELOCATION_ID"), where, binds);
+    AddOffices(call, QStringLiteral("I.SERVICELOCATION_ID"), where);
     const auto shown = [address](const char *AColumn) {
         return address ? QStringLiteral("COALESCE(%1, '')").arg(QLatin1String(AColumn)) : QStringLiteral("''");
     };
@@ -185,7 +194,7 @@ TSOAReply PayorRevenueTrend(TKalmoraServer &server, TCall &call)
     QStringList filters;
     AddFilter(call, "ServiceID", QStringLiteral("T.FEE_ID"), filters, filterBinds);
     AddFilter(call, "DivisionID", QStringLiteral("I.DIVISION_ID"), filters, filterBinds);
-    AddFilter(call, "LocationID", QStringLiteral("T.SERVICELOCATION_ID"), filters, filterBinds);
+    AddOffices(call, QStringLiteral("T.SERVICELOCATION_ID"), filters);
     for (const QString &f : filters)
         rows += QStringLiteral(" AND ") + f;
     // The filters bind inside the rows, the period after them.

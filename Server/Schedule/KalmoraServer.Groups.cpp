@@ -224,7 +224,7 @@ QString OptionCondition(int AOptions)
 
 const QString GroupFrom = QStringLiteral(
     "FROM CONTACT G JOIN CLIENT C ON C.ID = G.ID LEFT JOIN INCIDENT I ON I.ID = %1 WHERE G.CONTACT_TYPE = 'GP' AND "
-    "COALESCE(G.DELETED, 'N') <> 'Y'");
+    "COALESCE(G.DELETED, 'N') <> 'Y' AND COALESCE(C.DELETED, 'N') <> 'Y'");
 
 TSOAReply Groups(TKalmoraServer &server, TCall &call)
 {

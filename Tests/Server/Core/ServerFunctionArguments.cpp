@@ -56,6 +56,7 @@ const TQueryParameters QueryParameterRows[] = {
     {"PROVIDERATTNSUMMARY", KALMORA_RECONCILIATION},
     {"REVENUESUMMARY", KALMORA_RECONCILIATION},
     {"TIMEDISCREPANCIES", KALMORA_RECONCILIATION},
+    {"REFERRALTREND", "StartDate EndDate DateType ActionID=30150"},
     {"CLIENTATTENDANCE", "StartDate EndDate FutureStartDate FutureEndDate LocationID ActionID=30270"},
     {"CLIENTATTENDANCEEXP", "StartDate EndDate FutureStartDate FutureEndDate LocationID ActionID=30270"},
     {"OFFICEDAYATAGLANCE", "ProduceDate ResourceType=P LocationID"},

@@ -4,6 +4,7 @@
 // credit cards by expiry month, and the refusals (unknown parameter, no
 // access right).
 #include "DemoServerTest.h"
+#include "../ServerFixture.h"
 
 #include "DB.h"
 #include "Currency.h"
@@ -273,6 +274,32 @@ TEST_F(MarketingReportsServer, ReferralsBySourceAndEachFilter)
     ASSERT_TRUE(detail && !detail->Eof());
     EXPECT_EQ(detail->FieldByName(QStringLiteral("REFERRAL_CATEGORY"))->AsString(), QStringLiteral("Sports Clubs"));
     EXPECT_EQ(detail->FieldByName(QStringLiteral("INCIDENT_DESCRIPTION"))->AsString(), QStringLiteral("Tennis elbow"));
+}
+
+// A category chosen on the other-contact screen, saved as that screen saves
+// it, is the one the referral reports filter by: the club's referral moves
+// from its old category to the new one.
+TEST_F(MarketingReportsServer, ACategorySavedOnTheContactScreenIsTheOneTheReferralReportsFilterBy)
+{
+    const int moved = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT_CATEGORY WHERE ID <> 3540")).toInt();
+    ASSERT_GT(moved, 0);
+    TSOAConnectionPool pool;
+    ActivateLocalPool(pool, Server.Port());
+    const TSOAReply saved = pool.Call(SaveChange(Client->Session(), "SERVICE_CONTACT", "OTHER_DETAIL", "OTHER", "ID",
+                                                 {{"ID", 3560, 3560}, {"CATEGORY_ID", 3540, moved}}));
+    ASSERT_TRUE(saved.Ok) << saved.ErrorText.toStdString();
+    const auto clients = [&](const QString &ACategory) {
+        TReferral filter;
+        filter.Category = ACategory;
+        std::unique_ptr<TDataSet> ds(
+            Client->OpenQuery(Report, QStringLiteral("Referral"), ReferralNames(false), ReferralValues(filter, false)));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString();
+        return out;
+    };
+    EXPECT_EQ(clients(QStringLiteral("C%1").arg(moved)), QStringList{QStringLiteral("Tran, Bao")});
+    EXPECT_EQ(clients(QStringLiteral("C3540")), QStringList());
 }
 
 TEST_F(MarketingReportsServer, ReferralSourceLookups)

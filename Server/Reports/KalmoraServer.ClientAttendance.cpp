@@ -84,7 +84,8 @@ QString VisitDays(const TOptions &o)
                                         "WHERE A.STATUS IN (%1) AND COALESCE(A.DELETED, 'N') <> 'Y'")
                              .arg(KalmoraPaymentLedger::AttendedStatusList())
                        : QStringLiteral("SELECT SI.CLIENT_ID AS CID, date(S.SERVICE_DATE) AS DAY FROM "
-                                        "SERVICE_TRANSACTION S JOIN INCIDENT SI ON SI.ID = S.INCIDENT_ID");
+                                        "SERVICE_TRANSACTION S JOIN INCIDENT SI ON SI.ID = S.INCIDENT_ID WHERE %1")
+                             .arg(KalmoraPaymentLedger::PostedServiceCondition(QStringLiteral("S")));
 }
 
 // Per client: the newest incident, the first and last visit days, the number
@@ -96,7 +97,7 @@ QString ClientsWithVisits(const TOptions &o)
                                           "AND '%2'")
                                .arg(o.FutureStart, o.FutureEnd);
     return QStringLiteral("SELECT CL.ID AS CID, CL.LOCATION_ID AS LOC, (SELECT I.ID FROM INCIDENT I WHERE I.CLIENT_ID = "
-                          "CL.ID ORDER BY I.ID DESC LIMIT 1) AS INC, (SELECT MIN(W.DAY) FROM W WHERE W.CID = CL.ID) AS "
+                          "CL.ID AND COALESCE(I.DELETED, 'N') <> 'Y' ORDER BY I.ID DESC LIMIT 1) AS INC, (SELECT MIN(W.DAY) FROM W WHERE W.CID = CL.ID) AS "
                           "FIRST_DAY, (SELECT MAX(W.DAY) FROM W WHERE W.CID = CL.ID) AS LAST_DAY, (SELECT "
                           "COUNT(DISTINCT W.DAY) FROM W WHERE W.CID = CL.ID) AS VISITS, (SELECT COUNT(*) %1) AS "
                           "FUTURE, (SELECT MAX(A.APPOINTMENT_DATE) %1) AS LATEST FROM CLIENT CL")

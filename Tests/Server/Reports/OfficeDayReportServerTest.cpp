@@ -56,3 +56,12 @@ TEST_F(OfficeDayReportServer, AnOfficeWithoutTheRightAndAnUnknownKindAreRefused)
     EXPECT_ANY_THROW(Lines("P", "N", "N", "N", 99));
     EXPECT_ANY_THROW(Lines("G"));
 }
+
+// A user who reports on himself sees his own provider's day alone.
+TEST_F(OfficeDayReportServer, ASelfReportingUserSeesHisOwnResourcesDay)
+{
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = (SELECT PROVIDER_ID FROM "
+                               "RESOURCE WHERE DESCRIPTION = 'Ben Carter, PT') WHERE NAME = 'admin'"));
+    EXPECT_EQ(Lines("P").join(u'\n').toStdString(), "Ben Carter, PT|555|Dawson, Emily - Ankle sprain");
+    EXPECT_EQ(Lines("E", "Y").join(u'\n').toStdString(), "");
+}

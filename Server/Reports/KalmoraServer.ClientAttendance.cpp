@@ -84,7 +84,8 @@ QString VisitDays(const TOptions &o)
                                         "WHERE A.STATUS IN (%1) AND COALESCE(A.DELETED, 'N') <> 'Y'")
                              .arg(KalmoraPaymentLedger::AttendedStatusList())
                        : QStringLiteral("SELECT SI.CLIENT_ID AS CID, date(S.SERVICE_DATE) AS DAY FROM "
-                                        "SERVICE_TRANSACTION S JOIN INCIDENT SI ON SI.ID = S.INCIDENT_ID");
+                                        "SERVICE_TRANSACTION S JOIN INCIDENT SI ON SI.ID = S.INCIDENT_ID WHERE %1")
+                             .arg(KalmoraPaymentLedger::PostedServiceCondition(QStringLiteral("S")));
 }
 
 // Per client: the newest incident, the first and last visit days, the number

@@ -628,11 +628,11 @@ QString ReferredIncidents(const TCall &call)
                               .arg(ExactSumSql(figure), LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("S")));
     return QStringLiteral(
                "SELECT I.*, %1 AS SOURCE_ID, %2 AS DAY, %3 AS MONEY, (SELECT COUNT(DISTINCT S.SERVICE_DATE) FROM "
-               "SERVICE_TRANSACTION S WHERE S.INCIDENT_ID = I.ID) AS VISIT_DAYS, (SELECT MIN(S.SERVICE_DATE) FROM "
-               "SERVICE_TRANSACTION S WHERE S.INCIDENT_ID = I.ID) AS FIRST_DAY, EXISTS (SELECT 1 FROM INCIDENT E WHERE "
-               "E.CLIENT_ID = I.CLIENT_ID AND E.ID < I.ID AND COALESCE(E.DELETED, 'N') <> 'Y') AS RETURNED FROM "
+               "SERVICE_TRANSACTION S WHERE S.INCIDENT_ID = I.ID AND %4) AS VISIT_DAYS, (SELECT MIN(S.SERVICE_DATE) FROM "
+               "SERVICE_TRANSACTION S WHERE S.INCIDENT_ID = I.ID AND %4) AS FIRST_DAY, EXISTS (SELECT 1 FROM INCIDENT E "
+               "WHERE E.CLIENT_ID = I.CLIENT_ID AND E.ID < I.ID AND COALESCE(E.DELETED, 'N') <> 'Y') AS RETURNED FROM "
                "INCIDENT I JOIN CLIENT CL ON CL.ID = I.CLIENT_ID WHERE COALESCE(I.DELETED, 'N') <> 'Y'")
-        .arg(source, day, money);
+        .arg(source, day, money, PostedServiceCondition(QStringLiteral("S")));
 }
 
 QStringList ReferralFilters(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)

@@ -91,8 +91,11 @@ TSOAReply OfficeDayAtAGlance(TKalmoraServer &server, TCall &call)
     if (type != u"P" && type != u"R" && type != u"E")
         throw Exception(QStringLiteral("Unknown resource type <%1>.").arg(type));
     const QList<int> offices = KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID"));
+    // A user who reports on himself sees his own resources' day, as in the
+    // week's and the resource lists' reports.
+    const QString own = OwnResources(server, call);
     const QString resources = QStringLiteral("FROM RESOURCE R WHERE COALESCE(R.DELETED, 'N') <> 'Y' AND R.RESOURCE_TYPE = "
-                                             ":type AND (:loc <= 0 OR R.LOCATION_ID = :loc)");
+                                             ":type AND (:loc <= 0 OR R.LOCATION_ID = :loc) AND ") + own;
     QString sql = QStringLiteral("SELECT A.START_TIME, %1 AS APPOINTMENT_INFO, R.DESCRIPTION AS RESOURCE_DESCRIPTION, "
                                  "%2 AS DAILY_NOTES, R.ORDINAL AS O1, R.ID AS O2 %3 JOIN APPOINTMENT A ON %4 LEFT JOIN "
                                  "CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID")
@@ -100,7 +103,7 @@ TSOAReply OfficeDayAtAGlance(TKalmoraServer &server, TCall &call)
                                            ParamYes(call, QStringLiteral("ShowApptNote"))),
                            DailyNotes, QStringLiteral("FROM RESOURCE R"), Booked);
     sql += QStringLiteral(" WHERE COALESCE(R.DELETED, 'N') <> 'Y' AND R.RESOURCE_TYPE = :type AND (:loc <= 0 OR "
-                          "R.LOCATION_ID = :loc)");
+                          "R.LOCATION_ID = :loc) AND ") + own;
     if (ParamYes(call, QStringLiteral("ShowEmptyDays")))
         sql += QStringLiteral(" UNION ALL SELECT NULL, '', R.DESCRIPTION, %1, R.ORDINAL, R.ID %2 AND NOT EXISTS (SELECT 1 "
                               "FROM APPOINTMENT A WHERE %3)")

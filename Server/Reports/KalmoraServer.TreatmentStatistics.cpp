@@ -119,8 +119,9 @@ QString Quote(const QString &AText)
 // The services of incident I counted by the report: those in the service range.
 QString ServiceRange(const TOptions &o, const QString &AAlias)
 {
-    return QStringLiteral("substr(%1.SERVICE_DATE, 1, 10) BETWEEN %2 AND %3")
-        .arg(AAlias, Quote(o.ServiceFrom), Quote(o.ServiceTo));
+    // A service still in an uncommitted batch is no visit yet, as it is no charge.
+    return QStringLiteral("substr(%1.SERVICE_DATE, 1, 10) BETWEEN %2 AND %3 AND %4")
+        .arg(AAlias, Quote(o.ServiceFrom), Quote(o.ServiceTo), KalmoraPaymentLedger::PostedServiceCondition(AAlias));
 }
 
 // What the ledger charged on the live lines of incident I's services
@@ -184,8 +185,8 @@ QString IncidentFilter(QSqlDatabase &db, const TOptions &o)
     }
     if (o.Payor > 0)
         where << QStringLiteral("EXISTS (SELECT 1 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
-                                "F.TRANSACTION_ID WHERE T.INCIDENT_ID = I.ID AND F.PARTY_ID = %1)")
-                     .arg(o.Payor);
+                                "F.TRANSACTION_ID WHERE T.INCIDENT_ID = I.ID AND F.PARTY_ID = %1 AND %2)")
+                     .arg(QString::number(o.Payor), KalmoraPaymentLedger::LiveChargeLineCondition());
     // The client's balance as the ledger owes it: charged less paid, written
     // off and the unapplied money his account shows.
     if (o.ZeroClients)

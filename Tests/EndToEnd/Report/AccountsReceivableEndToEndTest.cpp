@@ -8,6 +8,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Modules/Finances/Report.AccountsReceivable.h"
 #include "Modules/Finances/Report.UI.AccountsReceivable.h"
+#include "SOAClientConnection.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -152,4 +153,71 @@ TEST_F(AccountsReceivableEndToEnd, SummaryOnlySendsNoDetailsAndAHalfAttendanceRa
     form->actPreview->trigger();
     EXPECT_EQ(form->LastHint(), QStringLiteral("Date is missing."));
     EXPECT_EQ(form->LastHintControl(), form->edtScheduleFrom);
+}
+
+namespace AccountsReceivableEndToEndTestLocal {
+
+// A biller holding the report's right at both offices, signed in at the main
+// office; the fund's $88.00 invoice 95301 is billed at the second office.
+class AccountsReceivableBillerOfBothOffices : public AccountsReceivableEndToEnd
+{
+protected:
+    QList<QVariant> SentLocations;
+    TSeamOverride Sent{SOARequestSentSeam, std::function([this](const TSOARequest &ARequest, const TSOAReply &) {
+                           if (ARequest.Func == QLatin1String("ARBatches"))
+                               for (const TSOAParam &p : ARequest.Params)
+                                   if (p.Name == QLatin1String("LocationID"))
+                                       SentLocations << p.Value;
+                       })};
+
+    void SetUp() override
+    {
+        TReportEndToEnd::SetUp();
+        ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT BILLINGLOCATION_ID FROM INVOICE WHERE INVOICE_NO = 95301")).toInt(), 2);
+        const int biller = Server.AddUser(QStringLiteral("biller"), QStringLiteral("Biller#2026"), QStringLiteral("Biller"), 1);
+        for (const int office : {1, 2})
+            Server.SetPrivilege(biller, office, 30010, KALMORA_PERMISSION_ACCESS);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("biller"), QStringLiteral("Biller#2026"), 1));
+    }
+};
+
+} // namespace AccountsReceivableEndToEndTestLocal
+
+// With several sites the screen sends the office chosen, and the run lists
+// that office's invoices alone whatever other offices the biller holds.
+TEST_F(AccountsReceivableBillerOfBothOffices, TheOfficeChosenListsItsOwnInvoicesAlone)
+{
+    Res->GlobalSettings()->SetAllowMultipleSites(true);
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->cbxLocation->isEnabled());
+    const struct
+    {
+        int Office;
+        bool Lists88;
+    } cases[] = {{1, false}, {2, true}, {-1, true}};
+    for (const auto &c : cases) {
+        form->cbxLocation->SetAsInteger(c.Office);
+        ASSERT_EQ(form->cbxLocation->AsInteger(), c.Office);
+        SentLocations.clear();
+        const QString text = PreviewText(form, QStringLiteral("office%1.pdf").arg(c.Office));
+        EXPECT_EQ(SentLocations, QList<QVariant>{c.Office}) << c.Office;
+        EXPECT_TRUE(text.contains(QStringLiteral("Accounts Receivable by Invoice"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("95301")), c.Lists88) << c.Office << "\n" << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("88.00")), c.Lists88) << c.Office << "\n" << text.toStdString();
+    }
+}
+
+// A practice of one site offers no office to choose: the run is for all
+// offices (-1, no name) and lists the invoices of every office where the
+// biller holds the report's right, the second office's $88.00 among them (a
+// biller of the main office alone does not get it: ReportOfficeServerTest).
+TEST_F(AccountsReceivableBillerOfBothOffices, OneSiteRunsForEveryOfficeOfTheBillersRight)
+{
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->cbxLocation->isEnabled()) << "one site";
+    const QString both = PreviewText(form, QStringLiteral("both.pdf"));
+    EXPECT_EQ(SentLocations, QList<QVariant>{-1});
+    EXPECT_TRUE(both.contains(QStringLiteral("95301"))) << both.toStdString();
 }

@@ -196,6 +196,49 @@ TEST_F(ReportOffices, EveryReportServesAUserOfSomeOfficesForAllOfficesAndEachOfH
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
 }
 
+// A user of both offices who chooses one gets what a user of that office
+// alone gets: each report that takes an office shows the rows of the office
+// chosen, never those of his other office.
+TEST_F(ReportOffices, AReportAtTheOfficeChosenAnswersAsForAUserOfThatOfficeAlone)
+{
+    QStringList faults;
+    int compared = 0;
+    for (const QString &key : Server.FunctionKeys()) {
+        if (SkippedFunctions().contains(key))
+            continue;
+        const qsizetype dot = key.indexOf(QLatin1Char('.'));
+        const TKalmoraAccess access = Server.FunctionAccess(key.left(dot), key.mid(dot + 1));
+        if (access.Kind != TKalmoraFunctionKind::Report || access.SessionOnly())
+            continue;
+        const TServerFunctionArguments args = FunctionArguments(key, Values);
+        for (TSOARequest::TKind kind : {TSOARequest::rkCall, TSOARequest::rkQuery}) {
+            const TSOARequest asSent = FunctionRequest(key, Token, args, kind);
+            if (!SendsOffice(asSent, access.LocationParam))
+                continue;
+            try {
+                if (!GrantAt({Own}, access, asSent))
+                    continue;
+            } catch (const Exception &) {
+                continue;
+            }
+            const QString name = key + (kind == TSOARequest::rkQuery ? QStringLiteral(" (query)") : QString());
+            const TSOARequest atOwn = AtOffice(asSent, access.LocationParam, Own);
+            const TSOAReply alone = Send(atOwn);
+            GrantAt({Own, Other}, access, asSent);
+            const TSOAReply both = Send(atOwn);
+            if (const int rows = RowsOfOffice(both, Other); rows > 0)
+                faults << name + QStringLiteral(": %1 rows of the other office").arg(rows);
+            else if (both.Ok != alone.Ok || both.ResultStream != alone.ResultStream || both.Value != alone.Value)
+                faults << name + QStringLiteral(": answers other than for a user of the office alone (%1 / %2)")
+                                     .arg(both.ErrorText, alone.ErrorText);
+            compared += alone.Ok;
+        }
+    }
+    std::printf("[          ] %d report functions at the office chosen compared\n", compared);
+    EXPECT_GT(compared, 0);
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
+}
+
 // The office he chose is checked as chosen: the other office is refused in
 // the words of the options screen, under the report's title even where its
 // entry names none; his own office and all offices are served, and so are

@@ -156,3 +156,25 @@ TEST_F(ClientAttendanceServer, EachDetailSwitchFillsItsColumnsOnly)
               "|||Balance: $100.00|Client owes: $40.00|Zorn Fund: 1 of 10 visits, $60.00 of $500.00|");
     EXPECT_EQ(zorn({"N", "N", "N", "Y"}), "||||||vera@example.org");
 }
+
+// A client of this test's own with a posted service on 10 November and one
+// still in an uncommitted batch on 12 November, and a newer incident that
+// was deleted: the visits count the posted service alone, and the row shows
+// the incident that stands.
+TEST_F(ClientAttendanceServer, VisitsCountPostedServicesAndTheIncidentShownStands)
+{
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES (99881, 'PT', 'Ada', "
+                               "'Zell')"));
+    Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (99881, 1)"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, DELETED) VALUES (99881, 99881, 'Knee', "
+                               "'N'), (99882, 99881, 'Entered in error', 'Y')"));
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, AMOUNT, CHARGED, "
+                               "VISITS, BATCH_ID, BATCH_COMMITTED) VALUES (99881, 99881, '2026-11-10', 'Assessment', "
+                               "'100.00', '100.00', 1, NULL, NULL), (99882, 99881, '2026-11-12', 'Exercise', '50.00', "
+                               "'50.00', 1, 99881, 'N')"));
+    const std::unique_ptr<TDataSet> ds = Open(QStringLiteral("ClientAttendance"), {.Start = {2026, 11, 1}});
+    ASSERT_TRUE(ds->Locate(QStringLiteral("CLIENT_ID"), 99881, {}));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("VISITS_TO_DATE"))->AsInteger(), 1);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("LAST_VISIT_DATE"))->AsDateTime().date(), QDate(2026, 11, 10));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("INCIDENT_DESC"))->AsString(), QStringLiteral("Knee"));
+}

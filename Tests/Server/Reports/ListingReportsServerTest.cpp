@@ -164,7 +164,7 @@ TEST_F(ListingReportsServer, ComplianceCountsTheVisitsUsedAsOfTheEffectiveDate)
     EXPECT_EQ(ds->FieldByName(QStringLiteral("MANAGING_PROVIDER"))->AsString(), QStringLiteral("Brooks, Martin"));
 }
 
-TEST_F(ListingReportsServer, ContactLogTakesCompletedItemsContactTypeLocationAndEntriesWithoutFollowUp)
+TEST_F(ListingReportsServer, ContactLogTakesCompletedItemsContactTypeLocationAndEntriesWithoutFollowUpAndNamesTheClientsFileAndOffice)
 {
     const QStringList names{"ContactID",     "ContactType",           "DateType",           "StartDate",
                             "EndDate",       "DisplayOrder",          "CategoryID",         "IncludeNoFollowUpDate",
@@ -221,6 +221,21 @@ TEST_F(ListingReportsServer, ContactLogTakesCompletedItemsContactTypeLocationAnd
             phones = phones || !ds->FieldByName(QStringLiteral("HOME_PHONE"))->AsString().isEmpty();
         EXPECT_EQ(phones, shown) << flag;
     }
+    // A client's entries carry his file number and office.
+    std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("ContactLog"), names,
+                                                   {-2, "**", -1, Today.addDays(-20), Today.addDays(10), -1, -1, "N", "N",
+                                                    -1, 32200, 1, -1, -1}));
+    ASSERT_TRUE(ds->Locate(QStringLiteral("CLIENT_NAME"), QStringLiteral("Pryce, Owen"), {}));
+    const QVariant client = Server.Scalar(QStringLiteral("SELECT ID FROM CONTACT WHERE DISPLAY_NAME = 'Pryce, Owen'"));
+    const QString file = Server.Scalar(QStringLiteral("SELECT FILE_NUMBER FROM CLIENT WHERE ID = ?"), {client}).toString();
+    const QString office = Server.Scalar(QStringLiteral("SELECT L.CODE FROM LOCATIONS L JOIN CONTACT C ON C.LOCATION_ID = L.ID "
+                                                        "WHERE C.ID = ?"),
+                                         {client})
+                               .toString();
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_FALSE(office.isEmpty());
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("FILE_NUMBER"))->AsString(), file);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("CLIENT_LOCATION"))->AsString(), office);
 }
 
 TEST_F(ListingReportsServer, AStaffMemberWithoutAProviderGetsOnlyTheContactLogEntriesHeAssigned)

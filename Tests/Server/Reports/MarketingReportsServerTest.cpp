@@ -302,6 +302,25 @@ TEST_F(MarketingReportsServer, ACategorySavedOnTheContactScreenIsTheOneTheReferr
     EXPECT_EQ(clients(QStringLiteral("C3540")), QStringList());
 }
 
+// Bao Tran's incident gets a posted service four days ago and one still in
+// an uncommitted batch five days ago: the referral counts the posted one as
+// its visit and first visit.
+TEST_F(MarketingReportsServer, AReferralsVisitsArePostedServices)
+{
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, AMOUNT, CHARGED, "
+                               "VISITS, BATCH_ID, BATCH_COMMITTED) VALUES (99891, 3513, date('now', '-4 days'), 'Exercise', "
+                               "'50.00', '50.00', 1, NULL, NULL), (99892, 3513, date('now', '-5 days'), 'Assessment', "
+                               "'90.00', '90.00', 1, 99891, 'N')"));
+    std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("Referral"), ReferralNames(false),
+                                                   ReferralValues({}, false)));
+    ASSERT_TRUE(ds && ds->Locate(QStringLiteral("INCIDENT_DESCRIPTION"), QStringLiteral("Tennis elbow"), {}));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("VISITS"))->AsInteger(), 1);
+    std::unique_ptr<TDataSet> exp(Client->OpenQuery(Report, QStringLiteral("ReferralExp"), ReferralNames(true),
+                                                    ReferralValues({}, true)));
+    ASSERT_TRUE(exp && exp->Locate(QStringLiteral("CLIENT_LASTNAME"), QStringLiteral("Tran"), {}));
+    EXPECT_EQ(exp->FieldByName(QStringLiteral("FIRST_VISIT_DATE"))->AsDateTime().date(), QDate::currentDate().addDays(-4));
+}
+
 TEST_F(MarketingReportsServer, ReferralSourceLookups)
 {
     const QString types = Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ReferralCategories"), {})

@@ -91,3 +91,12 @@ TEST_F(OfficeDayReportServer, ANoteMadeFromTheBookShowsOnTheOfficesResources)
     EXPECT_TRUE(Rows("OfficeDayAtAGlance", day, {"RESOURCE_DESCRIPTION", "DAILY_NOTES"}).contains(noted));
     EXPECT_EQ(Rows("BillingSheets", sheet, {"DAILY_NOTES"}), QStringList{QStringLiteral("Fire drill at 11")});
 }
+
+// A user who reports on himself sees his own provider's day alone.
+TEST_F(OfficeDayReportServer, ASelfReportingUserSeesHisOwnResourcesDay)
+{
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = (SELECT PROVIDER_ID FROM "
+                               "RESOURCE WHERE DESCRIPTION = 'Ben Carter, PT') WHERE NAME = 'admin'"));
+    EXPECT_EQ(Lines("P").join(u'\n').toStdString(), "Ben Carter, PT|555|Dawson, Emily - Ankle sprain");
+    EXPECT_EQ(Lines("E", "Y").join(u'\n').toStdString(), "");
+}

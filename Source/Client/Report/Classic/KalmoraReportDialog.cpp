@@ -12,6 +12,7 @@
 #include "Shell/KalmoraResources.h"
 #include "Kit/KalmoraReportOptionDialog.h"
 #include "Kit/KalmoraReportResources.h"
+#include "Kit/KalmoraReportRights.h"
 #include "KalmoraCaches.h"
 #include "Kit/KalmoraEmailReport.h"
 #include "Kit/KalmoraExportDialogs.h"
@@ -656,22 +657,39 @@ void TKalmoraReportDialog::AllowPreview(bool Allow)
 
 void TKalmoraReportDialog::AddParam(const QString &AParamName, TKalmoraReportParamType AKind, const QVariant &AValue)
 {
+    const QVariant value =
+        AKind == rptString ? KalmoraReportHeaderValue(AParamName, AValue, [this] { return OfficesOfAllLocations(); })
+                           : AValue;
     for (TKalmoraReportParam &p : FParams)
         if (p.Name.compare(AParamName, Qt::CaseInsensitive) == 0) {
             p.Kind = AKind;
-            p.Value = AValue;
+            p.Value = value;
             return;
         }
     TKalmoraReportParam p;
     p.Name = AParamName;
     p.Kind = AKind;
-    p.Value = AValue;
+    p.Value = value;
     // Kept sorted without regard to case: the template sees them in that order.
     auto at = std::lower_bound(FParams.begin(), FParams.end(), AParamName,
                                [](const TKalmoraReportParam &A, const QString &B) {
                                    return A.Name.compare(B, Qt::CaseInsensitive) < 0;
                                });
     FParams.insert(at, p);
+}
+
+QString TKalmoraReportDialog::OfficesOfAllLocations()
+{
+    if (!FOfficesOfAllLocations) {
+        const TKalmoraUser *user = LoginUser();
+        FOfficesOfAllLocations =
+            KalmoraReportGrantedAtSomeOfficesOnly(user, ModuleID())
+                ? KalmoraOfficesOfAllLocations(user, ModuleID(),
+                                               VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"),
+                                                                   QStringLiteral("UserLocations"), {ModuleID(), user->ID()})))
+                : QString();
+    }
+    return *FOfficesOfAllLocations;
 }
 
 const TKalmoraReportParam *TKalmoraReportDialog::FindParam(const QString &AParamName) const

@@ -22,6 +22,7 @@
 
 class TKReportDesigner;
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -398,7 +399,9 @@ public:
     // The prepared pages of all batches of the last run.
     TKPreparedPages &PreparedPages() const;
 
-    // A report parameter (names compared without case), replaced when given again.
+    // A report parameter (names compared without case), replaced when given
+    // again. "All Locations" of a location description names the offices the
+    // rows cover when the user's report right holds at some offices only.
     void AddParam(const QString &AParamName, TKalmoraReportParamType AKind, const QVariant &AValue);
     const TKalmoraReportParam *FindParam(const QString &AParamName) const;
     // Inserts "<description>=-1" on top of the combo, selects it when asked
@@ -461,6 +464,10 @@ private:
     int FWaitLevels = 0;
     QPointer<TKReportPreview> FPreview;
     QList<TKalmoraReportParam> FParams;
+    // The offices a run for all of them shows, as a header names them; asked
+    // of the server once, when the right holds at some offices only.
+    std::optional<QString> FOfficesOfAllLocations;
+    QString OfficesOfAllLocations();
     QStringList FReportDataSets; // upper-cased names registered for the template
     std::unique_ptr<TKReport> FReport;
     std::unique_ptr<QDomDocument> FOptions;

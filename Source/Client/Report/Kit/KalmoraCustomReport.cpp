@@ -6,9 +6,12 @@
 #include "Finally.h"
 #include "KalmoraGlobals.h"
 #include "Kit/KalmoraReportResources.h"
+#include "Kit/KalmoraReportRights.h"
+#include "Variants.h"
 #include "Kit/Report.ModuleRows.h"
 #include "KalmoraUtils.h"
 #include "Shell/KalmoraModule.h"
+#include "Shell/KalmoraResources.h"
 #include "MemTable.h"
 #include "ReportError.h"
 #include "ReportFunctions.h"
@@ -349,7 +352,29 @@ void TKalmoraCustomReport::AddParam(const QString &ParamName, TKalmoraReportPara
         param->Name = ParamName;
     }
     param->Kind = Kind;
-    param->Value = Value;
+    param->Value = Kind == rptString
+                       ? KalmoraReportHeaderValue(ParamName, Value, [this] { return OfficesOfAllLocations(); })
+                       : Value;
+}
+
+QString TKalmoraCustomReport::OfficesOfAllLocations()
+{
+    if (!FOfficesOfAllLocations) {
+        // The report's resources carry its session, not the user's rights:
+        // those are the signed-in program's.
+        const TKalmoraGlobalResources *global = GlobalResources();
+        const TKalmoraUser *user = global && FResources && global->User()->ID() == FResources->Session().UserID
+                                       ? global->User()
+                                       : nullptr;
+        FOfficesOfAllLocations = KalmoraReportGrantedAtSomeOfficesOnly(user, ReportID())
+                                     ? KalmoraOfficesOfAllLocations(
+                                           user, ReportID(),
+                                           VarToLines(FResources->CallFunc(QStringLiteral("SERVICE_LOOKUP"),
+                                                                           QStringLiteral("UserLocations"),
+                                                                           {ReportID(), user->ID()})))
+                                     : QString();
+    }
+    return *FOfficesOfAllLocations;
 }
 
 void TKalmoraCustomReport::ClearParams()

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QBuffer;
 class QDomElement;
@@ -115,6 +116,8 @@ public:
     void AddDataSet(const QString &ADataSetName, TDataSet *ds);
     void ClearDataSets();
     // Parameters: created on first use (any case), then kind and value set.
+    // "All Locations" of a location description names the offices the rows
+    // cover when the user's report right holds at some offices only.
     void AddParam(const QString &ParamName, TKalmoraReportParamType Kind, const QVariant &Value);
     void ClearParams();
     TKalmoraReportParam *FindParam(const QString &ParamName) const;
@@ -238,6 +241,10 @@ private:
     QString FJobID;
     bool FFaxing = false;
     bool FThreadSafe = false;
+    // The offices a run for all of them shows, as a header names them; asked
+    // of the server once, when the right holds at some offices only.
+    std::optional<QString> FOfficesOfAllLocations;
+    QString OfficesOfAllLocations();
     mutable std::mutex FTerminatedLock;
     bool FTerminated = false;
     std::map<QString, TDataSetEntry> FDataSets;                      // by upper-cased name

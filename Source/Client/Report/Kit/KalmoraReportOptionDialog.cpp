@@ -1578,13 +1578,8 @@ QString TKalmoraReportOptionDialogModuleForm::OfficesOfAllLocations(const TKComb
     // A run for all offices shows the rows of the offices where the user
     // holds the report's right: the header names them when that is some
     // offices only.
-    const TKalmoraUser *user = LoginUser();
-    if (!user || user->MaxLocations() <= 0)
-        return QString();
-    QStringList names;
+    QStringList lines;
     for (int i = 0; i < ALocation->Items()->Count(); ++i)
-        if (const int office = ALocation->Items()->ValueFromIndex(i).toInt();
-            office >= 1 && user->Granted(ReportModuleID(), KALMORA_PERMISSION_ACCESS, office))
-            names << ALocation->Items()->Names(i);
-    return names.isEmpty() || names.size() >= user->MaxLocations() ? QString() : names.join(QStringLiteral(", "));
+        lines << ALocation->Items()->Strings(i);
+    return KalmoraOfficesOfAllLocations(LoginUser(), ReportModuleID(), lines);
 }

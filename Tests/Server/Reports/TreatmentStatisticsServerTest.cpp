@@ -1,0 +1,60 @@
+// The treatment statistics count what was given: a service still in an
+// uncommitted batch is no visit, no week of treatment and no sign of an
+// active incident, and a payor's deleted charge line chooses no incident.
+#include "DemoServerTest.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace TreatmentStatisticsServerTestLocal {
+
+class TreatmentStatisticsServer : public TDemoServerTest
+{
+protected:
+    void SetUp() override
+    {
+        TDemoServerTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SignInHolding(QStringLiteral("stats"), {30160}));
+        // Paul Anderson's incidents, begun long before November: 9401 with a
+        // posted visit on 2 November and one still in a batch on 23 November,
+        // and a fund's charge line that was deleted; 9402 with a batched visit alone.
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME) VALUES (9409, 'IN', 'Anvil Fund')"));
+        Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, CONTACT_DATE, "
+                                   "DELETED) VALUES (9401, 101, 'Ankle', 1, '2025-01-06', 'N'), (9402, 101, 'Wrist', 1, "
+                                   "'2025-01-06', 'N')"));
+        Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, AMOUNT, BATCH_ID, "
+                                   "BATCH_COMMITTED) VALUES (9821, 9401, '2026-11-02', '50.00', NULL, NULL), (9822, 9401, "
+                                   "'2026-11-23', '50.00', 9401, 'N'), (9823, 9402, '2026-11-09', '50.00', 9401, 'N')"));
+        Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, DELETED) VALUES (9921, "
+                                   "9821, 101, '50.00', 'N'), (9922, 9822, 101, '50.00', 'N'), (9923, 9823, 101, '50.00', "
+                                   "'N'), (9924, 9821, 9409, '10.00', 'Y')"));
+    }
+
+    QStringList Incidents(int APayor)
+    {
+        QStringList rows = Rows(
+            "TreatmentStatistics",
+            {{"ServiceFrom", QDate(2026, 11, 1)}, {"ServiceTo", QDate(2026, 11, 30)}, {"DischargeFrom", QDate(2026, 11, 1)},
+             {"DischargeTo", QDate(2026, 11, 30)}, {"ShowIncidentPhysician", "N"}, {"ShowDischargeComment", "N"},
+             {"BaseOnPrimaryDiagnosis", "N"}, {"UsePredictiveAmount", "N"}, {"OnlyZeroClients", "N"},
+             {"ShowCostDetails", "N"}, {"IncludeDischargeProvider", "N"}, {"ClientStatusID", 1},
+             {"DischargeCategoryID", -1}, {"BodyPartID", -1}, {"DiagnosisID", -1}, {"InjuryID", -1}, {"PayorID", APayor},
+             {"ProviderID", -1}, {"ReferralID", -1}, {"DivisionID", -1}, {"LocationID", -1}, {"ZoneID", -1},
+             {"ActionID", 30160}},
+            {"INCIDENT_ID", "VISITS", "TREATMENT_WEEKS"});
+        return rows.filter(QRegularExpression(QStringLiteral("^940")));
+    }
+};
+
+} // namespace TreatmentStatisticsServerTestLocal
+
+using namespace TreatmentStatisticsServerTestLocal;
+
+TEST_F(TreatmentStatisticsServer, BatchedServicesAndDeletedChargeLinesCountForNothing)
+{
+    const QStringList all = Incidents(-1);
+    ASSERT_EQ(all.size(), 1) << all.join(u' ').toStdString();
+    EXPECT_TRUE(all.first().startsWith(QStringLiteral("9401|1|0"))) << all.first().toStdString();
+    EXPECT_EQ(Incidents(9409), QStringList()) << "the fund's only line was deleted";
+    EXPECT_EQ(Incidents(101).size(), 1);
+}

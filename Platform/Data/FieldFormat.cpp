@@ -71,7 +71,7 @@ bool AppendLetterRun(QChar lower, int run, const QDateTime &value, const QDate &
         else if (run == 5)
             out += FormatDateTime(ShortDateFormat, value);
         else
-            out += FormatDateTime(QStringLiteral("dddd, mmmm d, yyyy"), value);
+            out += FormatDateTime(FormatSettings().LongDateFormat, value);
         break;
     case 'm':
         if (lastWasHour && run <= 2)

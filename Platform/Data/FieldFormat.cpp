@@ -283,6 +283,18 @@ QString DisplayDate(const QDate &value)
     return value.isValid() ? FormatDateTime(FormatSettings().ShortDateFormat, QDateTime(value, QTime(0, 0))) : QString();
 }
 
+QString WithSettingsClock(const QString &format)
+{
+    const QString &clock = FormatSettings().ShortTimeFormat;
+    if (HasAmPm(clock))
+        return format;
+    static const QRegularExpression twelveHour(QStringLiteral("h{1,2}:(nn|mm)(:ss)?\\s*(am/pm|a/p|ampm)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QString out = format;
+    out.replace(twelveHour, clock);
+    return out;
+}
+
 QString DisplayTime(const QTime &value)
 {
     return value.isValid() ? FormatDateTime(FormatSettings().ShortTimeFormat, QDateTime(QDate(1899, 12, 30), value))

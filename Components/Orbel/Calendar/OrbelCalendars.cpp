@@ -155,6 +155,11 @@ QString ExpandYearFormat(const QString &Format)
     return f;
 }
 
+QString DateEditDisplayFormat()
+{
+    return ExpandYearFormat(DateFormatSettings().ShortDateFormat);
+}
+
 QString FormatDateText(const QDate &Date, const QString &Format)
 {
     if (!Date.isValid())

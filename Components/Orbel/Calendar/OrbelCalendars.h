@@ -63,6 +63,9 @@ int WindowTwoDigitYear(int Year, int TwoDigitYearMax);
 // the first "y" (at the start when there is none).
 QString ExpandYearFormat(const QString &Format);
 QString FormatDateText(const QDate &Date, const QString &Format);
+// The display format every QDateEdit of the program takes: the program's short
+// date with four-digit years, not the desktop's.
+QString DateEditDisplayFormat();
 // A date in the short date rules (field order of the format, one- and
 // two-digit years through the window, day and month alone mean this year).
 bool TextToDate(const QString &Text, QDate &Date, int TwoDigitYearMax, const QDate &Today = QDate::currentDate());

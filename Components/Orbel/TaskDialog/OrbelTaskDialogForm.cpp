@@ -687,7 +687,7 @@ void TKTaskDialogCustomForm::CreateInputControl()
         FInputDate = new QDateEdit(QDate::currentDate(), this);
         FInputDate->setCalendarPopup(true);
         // Shown as it is returned, whatever the desktop's locale.
-        FInputDate->setDisplayFormat(ExpandYearFormat(DateFormatSettings().ShortDateFormat));
+        FInputDate->setDisplayFormat(DateEditDisplayFormat());
         break;
     case itCustom:
         if (QWidget *c = D->FInputControl) {

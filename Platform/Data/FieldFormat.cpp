@@ -71,7 +71,7 @@ bool AppendLetterRun(QChar lower, int run, const QDateTime &value, const QDate &
         else if (run == 5)
             out += FormatDateTime(ShortDateFormat, value);
         else
-            out += FormatDateTime(QStringLiteral("dddd, mmmm d, yyyy"), value);
+            out += FormatDateTime(FormatSettings().LongDateFormat, value);
         break;
     case 'm':
         if (lastWasHour && run <= 2)
@@ -281,6 +281,18 @@ QString FormatFloat(const QString &format, double value)
 QString DisplayDate(const QDate &value)
 {
     return value.isValid() ? FormatDateTime(FormatSettings().ShortDateFormat, QDateTime(value, QTime(0, 0))) : QString();
+}
+
+QString WithSettingsClock(const QString &format)
+{
+    const QString &clock = FormatSettings().ShortTimeFormat;
+    if (HasAmPm(clock))
+        return format;
+    static const QRegularExpression twelveHour(QStringLiteral("h{1,2}:(nn|mm)(:ss)?\\s*(am/pm|a/p|ampm)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QString out = format;
+    out.replace(twelveHour, clock);
+    return out;
 }
 
 QString DisplayTime(const QTime &value)

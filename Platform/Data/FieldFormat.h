@@ -22,6 +22,10 @@ QString FormatDateTime(const QString &format, const QDateTime &value);
 QString DisplayDate(const QDate &value);
 QString DisplayTime(const QTime &value);
 QString DisplayDateTime(const QDateTime &value);
+// A fixed format that spells the day out ("dddd, mmmm dd, yyyy hh:nn am/pm")
+// with its 12-hour clock in the settings' clock where the settings keep a
+// 24-hour one; unchanged under a 12-hour setting.
+QString WithSettingsClock(const QString &format);
 // A minute of the day (appointment and slot times).
 QString DisplayMinuteOfDay(int minute);
 // A minute of the day in a text's own fixed format ("hh:mm AM/PM").

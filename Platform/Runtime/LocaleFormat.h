@@ -20,8 +20,12 @@ struct TFormatSettings
     // (d, m, y, h, n, am/pm); the time never carries seconds.
     QString ShortDateFormat = QStringLiteral("m/d/yyyy");
     QString ShortTimeFormat = QStringLiteral("h:nn AM/PM");
+    // The long date, for texts that spell the day out ("Thursday, March 5, 2026").
+    QString LongDateFormat = QStringLiteral("dddd, mmmm d, yyyy");
     // "($12.00)" when set, "-$12.00" otherwise.
     bool NegativeMoneyInParentheses = true;
+    // The first column of the calendars that follow the user's setting.
+    Qt::DayOfWeek FirstDayOfWeek = Qt::Sunday;
 };
 
 // Captured on first use: the formats of the build's country (month/day/year

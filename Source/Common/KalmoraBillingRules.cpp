@@ -51,7 +51,7 @@ QDate DateOf(TDataSet *ds, const char *Name)
 // Dates in warnings read as the workstation shows dates everywhere else.
 QString ShortDate(const QDate &d)
 {
-    return FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, QDateTime(d, QTime(0, 0)));
+    return FieldFormat::DisplayDate(d);
 }
 QString Fixed2(Currency c) { return LocaleFormat::FormatFixed(c.ToDouble(), 2); }
 // Units as a whole number, halves to even (2.5 -> 2).

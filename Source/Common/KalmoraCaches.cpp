@@ -284,7 +284,7 @@ QString TKalmoraLocalCaches::NameLine(TDataSet *ds)
     const TField *birth = ds->FieldByName(QStringLiteral("BIRTH_DATE"));
     const QDate date = birth->AsDate();
     if (!birth->IsNull() && date.isValid() && date > QDate(1899, 12, 30))
-        line += QLatin1Char('|') + FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, QDateTime(date, QTime(0, 0)));
+        line += QLatin1Char('|') + FieldFormat::DisplayDate(date);
     if (line.isEmpty())
         line = QStringLiteral(" ");
     return line + QLatin1Char('=') + ds->FieldByName(QStringLiteral("ID"))->AsString();

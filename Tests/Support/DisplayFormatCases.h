@@ -19,6 +19,7 @@ struct TDisplayCase
     TFormatSettings Settings;
     QString Date, Time, DateTime, Money, NegativeMoney;
     QString MorningSlot; // 8:30
+    QString LongDate;
 };
 
 inline TFormatSettings UnitedStates()
@@ -36,16 +37,19 @@ inline TFormatSettings DayFirst24Hour()
     s.CurrencyString = QStringLiteral("\u00A3");
     s.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
     s.ShortTimeFormat = QStringLiteral("hh:nn");
+    s.LongDateFormat = QStringLiteral("dddd d mmmm yyyy");
     s.NegativeMoneyInParentheses = false;
+    s.FirstDayOfWeek = Qt::Monday;
     return s;
 }
 
 inline const TDisplayCase Cases[] = {
     {"en-US", UnitedStates(), QStringLiteral("3/5/2026"), QStringLiteral("2:30 PM"), QStringLiteral("3/5/2026 2:30 PM"),
-     QStringLiteral("$1,234.50"), QStringLiteral("($1,234.50)"), QStringLiteral("8:30 AM")},
+     QStringLiteral("$1,234.50"), QStringLiteral("($1,234.50)"), QStringLiteral("8:30 AM"),
+     QStringLiteral("Thursday, March 5, 2026")},
     {"day first, 24 hours", DayFirst24Hour(), QStringLiteral("05/03/2026"), QStringLiteral("14:30"),
      QStringLiteral("05/03/2026 14:30"), QStringLiteral("\u00A31,234.50"), QStringLiteral("-\u00A31,234.50"),
-     QStringLiteral("08:30")},
+     QStringLiteral("08:30"), QStringLiteral("Thursday 5 March 2026")},
 };
 
 // Applies a case's settings until the scope ends.

@@ -3,6 +3,8 @@
 #include "Graphics/OrbelGraphics.h"
 #include "Graphics/OrbelPopupShadow.h"
 #include "Graphics/OrbelUtils.h"
+#include "FieldFormat.h"
+#include "LocaleFormat.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -58,10 +60,65 @@ constexpr int S30 = 30, S14 = 14, S46 = 46, S24 = 24;
 
 // ---- date rules ------------------------------------------------------------------------
 
+namespace OrbelCalendarsRules {
+
+// The program's short date in the classic letters ("dd/mm/yyyy") in Qt's
+// letters ("dd/MM/yyyy"); a short date holds no time, so "m" is the month.
+QString QtDateFormat(const QString &Classic)
+{
+    QString out;
+    for (QChar c : Classic) {
+        const QChar l = c.toLower();
+        out += l == u'm' ? QChar(u'M') : (l == u'd' || l == u'y') ? l : c;
+    }
+    return out;
+}
+
+// The first character between the fields ("/" of "m/d/yyyy", "." of "dd.mm.yyyy").
+QChar DateSeparatorOf(const QString &Format)
+{
+    for (QChar c : Format)
+        if (!c.isLetter() && !c.isSpace())
+            return c;
+    return u'/';
+}
+
+} // namespace OrbelCalendarsRules
+
 TKDateFormatSettings &DateFormatSettings()
 {
     static TKDateFormatSettings settings;
+    // The program's short date these rules were last taken from.
+    static QString takenFrom = QStringLiteral("m/d/yyyy");
+    const QString &program = FormatSettings().ShortDateFormat;
+    if (program != takenFrom && !program.isEmpty()) {
+        takenFrom = program;
+        settings.ShortDateFormat = OrbelCalendarsRules::QtDateFormat(program);
+        settings.DateSeparator = OrbelCalendarsRules::DateSeparatorOf(program);
+    }
     return settings;
+}
+
+bool ReadDateValueText(const QString &Value, QDate &Date)
+{
+    const QString text = Value.trimmed();
+    int cut = text.indexOf(u' ');
+    if (cut < 0 && text.size() > 10 && text.at(10) == u'T')
+        cut = 10;
+    const QString day = cut < 0 ? text : text.left(cut);
+    const QString time = cut < 0 ? QString() : text.mid(cut + 1).trimmed();
+    QTime t;
+    if (!time.isEmpty() && !FieldFormat::ParseTime(time, t))
+        return false;
+    const bool iso = day.size() == 10 && day.at(4) == u'-' && day.at(7) == u'-';
+    // Values carry four-digit years; a shorter one is typed text, read through the window.
+    if (!iso && (day.count(u'/') != 2 || day.section(u'/', 2).size() != 4))
+        return false;
+    QDate d;
+    if (!FieldFormat::ParseDate(day, d))
+        return false;
+    Date = d;
+    return true;
 }
 
 int ReadTwoDigitYearMax()
@@ -96,6 +153,11 @@ QString ExpandYearFormat(const QString &Format)
         f.insert(at < 0 ? 0 : at, QString(4 - count, u'y'));
     }
     return f;
+}
+
+QString DateEditDisplayFormat()
+{
+    return ExpandYearFormat(DateFormatSettings().ShortDateFormat);
 }
 
 QString FormatDateText(const QDate &Date, const QString &Format)
@@ -173,9 +235,13 @@ TKDateTextKind ParseDateShorthand(const QString &Text, const QDate &Today, int T
             Result = Today;
         else {
             QString t = Text;
-            if (!t.contains(DateFormatSettings().DateSeparator) && (t.size() == 6 || t.size() == 8)) {
-                t.insert(4, DateFormatSettings().DateSeparator);
-                t.insert(2, DateFormatSettings().DateSeparator);
+            const TKDateFormatSettings &fs = DateFormatSettings();
+            if (!t.contains(fs.DateSeparator) && (t.size() == 6 || t.size() == 8)) {
+                // Digits in the short date's field order: a year written first takes four of eight.
+                const bool yearFirst = fs.ShortDateFormat.trimmed().startsWith(u'y', Qt::CaseInsensitive);
+                const int first = yearFirst && t.size() == 8 ? 4 : 2;
+                t.insert(first + 2, fs.DateSeparator);
+                t.insert(first, fs.DateSeparator);
             }
             return TextToDate(t, Result, TwoDigitYearMax, Today) ? dtkDate : dtkInvalid;
         }
@@ -233,7 +299,7 @@ int DayOfWeekIndex(TCalDayOfWeek Value)
     case dowSunday: return 0;
     default: break;
     }
-    const Qt::DayOfWeek first = QLocale(QLocale::English, QLocale::UnitedStates).firstDayOfWeek();
+    const Qt::DayOfWeek first = FormatSettings().FirstDayOfWeek;
     return first == Qt::Sunday ? 0 : int(first);
 }
 
@@ -1314,11 +1380,11 @@ QString TKCalendarEdit::GetDateFormat() const
 
 bool TKCalendarEdit::ReadDateValue(const QString &Value, QDate &Date) const
 {
-    if (TextToDate(Value, Date, ReadTwoDigitYearMax()))
+    if (ReadDateValueText(Value, Date))
         return true;
-    // A value shown in another display format reads back in that format.
+    // A text as the edit shows it reads back in its display format.
     Date = QLocale::c().toDate(Value.trimmed(), GetDateFormat().replace(u'Y', u'y'));
-    return Date.isValid();
+    return Date.isValid() || TextToDate(Value, Date, ReadTwoDigitYearMax());
 }
 
 TKDateTextKind TKCalendarEdit::ReadText(const QString &Text, QDate &Date) const
@@ -1357,7 +1423,7 @@ bool TKCalendarEdit::IsTextValid() const
 QString TKCalendarEdit::GetAsValue() const
 {
     QDate date;
-    return ReadText(WindowText(), date) == dtkDate ? FormatDateText(date, GetDateFormat()) : QString();
+    return ReadText(WindowText(), date) == dtkDate ? FormatDateText(date, DateValueFormat) : QString();
 }
 
 void TKCalendarEdit::SetAsValue(const QString &Value)
@@ -1390,8 +1456,7 @@ QDate TKCalendarEdit::AsDate() const
 
 void TKCalendarEdit::SetAsDate(const QDate &Value)
 {
-    SetAsValue(Value.isValid() && Value != ZeroDate() ? FormatDateText(Value, DateFormatSettings().ShortDateFormat)
-                                                     : QString());
+    SetAsValue(Value.isValid() && Value != ZeroDate() ? FormatDateText(Value, DateValueFormat) : QString());
 }
 
 TKCustomDropdownCalendar *TKCalendarEdit::CreateDropdownCalendar()
@@ -1469,7 +1534,7 @@ void TKCalendarEdit::CalendarClosed(QObject *, const QDate &DateSelected, bool C
 {
     if (!Cancel && !ReadOnly() && DoAcceptDate(DateSelected)) {
         FDate = DateSelected;
-        ChangeValue(DateSelected.isValid() ? FormatDateText(DateSelected, DateFormatSettings().ShortDateFormat)
+        ChangeValue(DateSelected.isValid() ? FormatDateText(DateSelected, DateValueFormat)
                                            : QString());
     }
     FreeCalendar();
@@ -1604,7 +1669,7 @@ QString TKWeekCalendarEdit::WeekText(const QDate &First, const QDate &Last)
 
 QString TKWeekCalendarEdit::GetAsValue() const
 {
-    return FDate.isValid() ? FormatDateText(FDate, DateFormatSettings().ShortDateFormat) : QString();
+    return FDate.isValid() ? FormatDateText(FDate, DateValueFormat) : QString();
 }
 
 void TKWeekCalendarEdit::SetAsValue(const QString &Value)
@@ -1637,7 +1702,7 @@ void TKWeekCalendarEdit::SetFirstDayOfWeek(int Value)
     if (Value == FFirstDayOfWeek)
         return;
     FFirstDayOfWeek = Value;
-    SetAsValue(FDate.isValid() ? FormatDateText(FDate, DateFormatSettings().ShortDateFormat) : QString());
+    SetAsValue(FDate.isValid() ? FormatDateText(FDate, DateValueFormat) : QString());
 }
 
 TKCustomDropdownCalendar *TKWeekCalendarEdit::CreateDropdownCalendar()

@@ -26,7 +26,9 @@ class TKCustomCalendar;
 
 // ---- date rules of the workstation ---------------------------------------------------
 
-// The locale's date rules the edits read and write dates with.
+// The date rules the edits show and read typed dates with: the short date of
+// the program's format settings (FormatSettings()) in Qt's letters, and its
+// separator.
 struct TKDateFormatSettings
 {
     QString ShortDateFormat = QStringLiteral("M/d/yyyy");
@@ -39,8 +41,17 @@ struct TKDateFormatSettings
     // The abbreviated name of month 1..12.
     QString ShortMonthName(int Month) const { return ShortMonthNames.value(Month - 1); }
 };
-// The process-wide settings (the build's country: month/day/year).
+// The process-wide rules, following the program's format settings whenever
+// their short date changes (month/day/year until the program sets others).
 TKDateFormatSettings &DateFormatSettings();
+// The text a date value travels in between edits, grids and datasets, whatever
+// the screens show: month first ("3/5/2026"), as the dataset's text
+// conversion reads and writes it.
+inline const QString DateValueFormat = QStringLiteral("M/d/yyyy");
+// A date value as datasets and grids hand it over: month first with "/" and
+// a four-digit year ("3/5/2026", "03/05/2026") or ISO ("2026-03-05"), either followed by a time
+// ("3/5/2026 10:30:00 AM", "2026-03-05T10:30:00"), which is dropped.
+bool ReadDateValueText(const QString &Value, QDate &Date);
 
 // The two-digit-year window's upper year from the user's settings; 2029 when
 // missing or not a number.
@@ -52,6 +63,9 @@ int WindowTwoDigitYear(int Year, int TwoDigitYearMax);
 // the first "y" (at the start when there is none).
 QString ExpandYearFormat(const QString &Format);
 QString FormatDateText(const QDate &Date, const QString &Format);
+// The display format every QDateEdit of the program takes: the program's short
+// date with four-digit years, not the desktop's.
+QString DateEditDisplayFormat();
 // A date in the short date rules (field order of the format, one- and
 // two-digit years through the window, day and month alone mean this year).
 bool TextToDate(const QString &Text, QDate &Date, int TwoDigitYearMax, const QDate &Today = QDate::currentDate());

@@ -1,6 +1,8 @@
 #include "TaskDialog/OrbelTaskDialogForm.h"
 
+#include "Calendar/OrbelCalendars.h"
 #include "Exceptions.h"
+#include "FieldFormat.h"
 #include "Graphics/OrbelGraphics.h"
 #include "TaskDialog/OrbelTaskDialogButton.h"
 #include "TaskDialog/OrbelTaskDialogGlyphs.h"
@@ -684,6 +686,8 @@ void TKTaskDialogCustomForm::CreateInputControl()
     case itDate:
         FInputDate = new QDateEdit(QDate::currentDate(), this);
         FInputDate->setCalendarPopup(true);
+        // Shown as it is returned, whatever the desktop's locale.
+        FInputDate->setDisplayFormat(DateEditDisplayFormat());
         break;
     case itCustom:
         if (QWidget *c = D->FInputControl) {
@@ -1341,8 +1345,8 @@ void TKTaskDialogCustomForm::CollectInput()
         break;
     case itDate:
         if (FInputDate)
-            // The program's own date format, whatever the desktop's locale.
-            D->FInputText = QLocale(QLocale::English, QLocale::UnitedStates).toString(FInputDate->date(), QLocale::ShortFormat);
+            // The short date of the program's format settings, as every screen shows dates.
+            D->FInputText = FieldFormat::DisplayDate(FInputDate->date());
         break;
     case itCustom:
         if (QWidget *c = D->FInputControl) {

@@ -63,8 +63,8 @@ TKDBCustomColumn *AddColumn(TKDBGrid *AGrid, const TColumnRow &ARow)
     case TKind::Stamp:
     case TKind::Day: {
         auto *stamp = AGrid->AddColumn<TKDBDateColumn>();
-        stamp->DisplayFormat = ARow.Kind == TKind::Day ? FieldFormat::ShortDateFormat
-                                                       : FieldFormat::ShortDateFormat + QLatin1Char(' ') + FieldFormat::ShortTimeFormat;
+        stamp->DisplayFormat = ARow.Kind == TKind::Day ? FormatSettings().ShortDateFormat
+                                                       : FormatSettings().ShortDateFormat + QLatin1Char(' ') + FormatSettings().ShortTimeFormat;
         column = stamp;
         break;
     }

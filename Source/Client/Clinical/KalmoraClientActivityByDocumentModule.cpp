@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraClientActivityByDocumentModule.h"
+#include "LocaleFormat.h"
 #include "Clinical/KalmoraClientViewActions.h"
 #include "Clinical/KalmoraClinicalControls.h"
 
@@ -806,7 +807,7 @@ void TKalmoraClientActivityByDocumentModuleForm::FillFilters(int AIncidentID)
     TStringList incidents;
     incidents.SetText(VarToStr(CallFunc(Lookup, QStringLiteral("ClientIncidents"),
                                         {DocumentModule()->FClientID, LoginUser() ? LoginUser()->ID() : -1, -1,
-                                         FieldFormat::ShortDateFormat})));
+                                         FormatSettings().ShortDateFormat})));
     StripItemMarkers(incidents);
     FillBox(cbxIncidents, incidents);
     colIncident->SetItems(incidents.ToQStringList());
@@ -1214,7 +1215,7 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildTransferActions()
     KalmoraClinicalControls::RebuildTransferActions(
         this, actTransferDocument,
         CallFunc(Lookup, QStringLiteral("ClientActiveIncidents"),
-                 {DocumentModule() ? DocumentModule()->FClientID : 0, QStringLiteral("N"), -1, FieldFormat::ShortDateFormat}),
+                 {DocumentModule() ? DocumentModule()->FClientID : 0, QStringLiteral("N"), -1, FormatSettings().ShortDateFormat}),
         [this] { return FSelections->Count() > 0 && Access(TransferRight); },
         [this](int AIncidentID) { TransferDocuments(AIncidentID); });
 }

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
+#include "LocaleFormat.h"
 #include "Clinical/KalmoraClientViewActions.h"
 #include "Clinical/KalmoraClinicalControls.h"
 
@@ -595,7 +596,7 @@ TCustomActionList *TKalmoraClientActivityByProgressNoteModuleForm::ModuleActions
     return KalmoraClinicalControls::RebuildTransferActions(
         this, actTransfer,
         CallFunc(L::Lookup, QStringLiteral("ClientActiveIncidents"),
-                 {Context("ClientID"), QStringLiteral("N"), -1, FieldFormat::ShortDateFormat}),
+                 {Context("ClientID"), QStringLiteral("N"), -1, FormatSettings().ShortDateFormat}),
         [this] { return Selections()->Count() > 0 && Access(L::TransferRight); },
         [this](int AIncidentID) { TransferNotes(AIncidentID); });
 }

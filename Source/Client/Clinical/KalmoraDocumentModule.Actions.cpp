@@ -3,6 +3,7 @@
 // touch the document's status: transfer to another incident, a new treatment
 // entry and deleting the document.
 #include "Clinical/KalmoraDocumentModule.h"
+#include "LocaleFormat.h"
 #include "Clinical/KalmoraClinicalControls.h"
 
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
@@ -479,7 +480,7 @@ TCustomActionList *TKalmoraDocumentModuleForm::BuildTransferActions()
     return KalmoraClinicalControls::RebuildTransferActions(
         this, actTransfer,
         CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
-                 {ClientID(), QStringLiteral("Y"), -1, FieldFormat::ShortDateFormat}),
+                 {ClientID(), QStringLiteral("Y"), -1, FormatSettings().ShortDateFormat}),
         [this] { return DocumentID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS); },
         [this](int AIncidentID) { TransferDocument(AIncidentID); });
 }

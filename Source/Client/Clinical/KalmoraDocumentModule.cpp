@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraDocumentModule.h"
+#include "LocaleFormat.h"
 #include "Clinical/KalmoraClinicalControls.h"
 #include "Clinical/KalmoraSignatureDialog.h"
 
@@ -456,7 +457,7 @@ void TKalmoraDocumentModuleForm::LoadIncidents()
     // Discharged incidents come marked: the combo shows them by name, greyed.
     KalmoraClinicalControls::FillIncidentCombo(
         cbxIncidents,
-        CallFunc(Lookup, QStringLiteral("ClientIncidents"), {ClientID(), -1, -1, FieldFormat::ShortDateFormat}));
+        CallFunc(Lookup, QStringLiteral("ClientIncidents"), {ClientID(), -1, -1, FormatSettings().ShortDateFormat}));
 }
 
 void TKalmoraDocumentModuleForm::FillStatusLists()

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraGenericIntegrationDialog.h"
+#include "LocaleFormat.h"
 
 #include "DB.h"
 #include "FieldFormat.h"
@@ -79,7 +80,7 @@ bool TKalmoraGenericIntegrationDialogForm::Execute(int ClientID, int &IncidentID
             lblTitle->setText(QStringLiteral("Document for %1").arg(active->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString()));
         }
         KalmoraFillMarkedCombo(cbxIncidents, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
-                                                      {ClientID, -1, -1, FieldFormat::ShortDateFormat}));
+                                                      {ClientID, -1, -1, FormatSettings().ShortDateFormat}));
         cbxIncidents->setCurrentIndex(cbxIncidents->findData(IncidentID));
         LoadPayors();
     }

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraPendingDocumentListModule.h"
+#include "LocaleFormat.h"
 #include "Records/KalmoraRecordsParts.h"
 #include "Shell/KalmoraFormText.h"
 #include "Clinical/KalmoraClinicalControls.h"
@@ -90,7 +91,7 @@ TKalmoraPendingDocumentListingModuleForm::TKalmoraPendingDocumentListingModuleFo
     setObjectName(QStringLiteral("KalmoraPendingDocumentListingModuleForm"));
     setWindowTitle(QStringLiteral("Pending PDF forms"));
     auto *stamp = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colDOC_STAMP", "DOC_STAMP", "Form Stamp");
-    stamp->DisplayFormat = QStringLiteral("dddd, mmmm dd, yyyy hh:nn am/pm");
+    stamp->DisplayFormat = FieldFormat::WithSettingsClock(QStringLiteral("dddd, mmmm dd, yyyy hh:nn am/pm"));
     KalmoraAddListColumn<TKDBTextColumn>(grdList, "colDESCRIPTION", "DESCRIPTION", "Description");
     colCategory = KalmoraAddListColumn<TKDBComboBoxColumn>(grdList, "colCategory", "DOCTYPE_ID", "Category");
     colUser = KalmoraAddListColumn<TKDBComboBoxColumn>(grdList, "colUser", "USER_ID", "Assigned to user");
@@ -376,7 +377,7 @@ void TKalmoraImportFormDialogForm::ChooseClient(int AClientID)
         TFlagScope muted(FUpdating);
         KalmoraClinicalControls::FillIncidentCombo(
             cbxIncidents, CallFunc(KalmoraPendingDocumentListModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
-                                   {AClientID, -1, -1, FieldFormat::ShortDateFormat}));
+                                   {AClientID, -1, -1, FormatSettings().ShortDateFormat}));
     }
     std::unique_ptr<TDataSet> active(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                {QStringLiteral("ClientID")}, {AClientID}));

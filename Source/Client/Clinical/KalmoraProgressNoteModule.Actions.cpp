@@ -3,6 +3,7 @@
 // another incident, the client portal, printing and pasting a section of a
 // recent note; the shortcuts to the client's other screens.
 #include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
+#include "LocaleFormat.h"
 #include "Clinical/KalmoraProgressNoteModule.h"
 #include "Clinical/KalmoraClinicalControls.h"
 #include "Clinical/KalmoraSignatureDialog.h"
@@ -447,7 +448,7 @@ TCustomActionList *TKalmoraProgressNoteModuleForm::BuildTransferActions()
     KalmoraClinicalControls::RebuildTransferActions(
         this, FTransferActions,
         CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
-                 {ClientID(), QStringLiteral("N"), -1, FieldFormat::ShortDateFormat}),
+                 {ClientID(), QStringLiteral("N"), -1, FormatSettings().ShortDateFormat}),
         [this] { return ProgressNoteID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS); },
         [this](int AIncidentID) { TransferTo(AIncidentID); });
     FTransferActions->UpdateActions();

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraProgressNoteModule.h"
+#include "LocaleFormat.h"
 #include "Records/KalmoraRecordsParts.h"
 #include "Clinical/KalmoraClinicalControls.h"
 
@@ -501,7 +502,7 @@ void TKalmoraProgressNoteModuleForm::LoadLists()
     cbxDoctors->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Doctors"))));
     KalmoraClinicalControls::FillIncidentCombo(
         cbxIncidents,
-        CallFunc(Lookup, QStringLiteral("ClientIncidents"), {ClientID(), -1, -1, FieldFormat::ShortDateFormat}));
+        CallFunc(Lookup, QStringLiteral("ClientIncidents"), {ClientID(), -1, -1, FormatSettings().ShortDateFormat}));
     for (TKComboBox *box : {cbxPrimaryProviders, cbxCoProviders, cbxDoctors})
         box->OnItemNotFound = [this](QObject *, const QString &AValue, QString &AText) {
             if (VarToInt(AValue) > 0)

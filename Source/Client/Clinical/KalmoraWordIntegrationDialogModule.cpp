@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraWordIntegrationDialogModule.h"
+#include "LocaleFormat.h"
 
 #include "Clinical/KalmoraGenericIntegrationDialog.h"
 #include "Clinical/KalmoraWordIntegration.h"
@@ -87,7 +88,7 @@ void TKalmoraWordIntegrationDialogModuleForm::LoadView(TKCustomModule *AModule)
         AModule->SetContexts(QStringLiteral("IncidentID"), incident);
     }
     KalmoraFillMarkedCombo(cbxIncident,
-                           CallFunc(Lookup, QStringLiteral("ClientIncidents"), {client, -1, -1, FieldFormat::ShortDateFormat}));
+                           CallFunc(Lookup, QStringLiteral("ClientIncidents"), {client, -1, -1, FormatSettings().ShortDateFormat}));
     cbxIncident->setCurrentIndex(cbxIncident->findData(incident));
     FillPayors();
 }

@@ -1,4 +1,5 @@
 #include "KalmoraContactLogListModule.h"
+#include "Calendar/OrbelCalendars.h"
 
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -44,7 +45,7 @@ const QDate NoDate(1900, 1, 1);
 
 QString DateText(const QDate &ADate)
 {
-    return ADate.isValid() ? FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, QDateTime(ADate, QTime(0, 0)))
+    return ADate.isValid() ? FieldFormat::DisplayDate(ADate)
                            : QString();
 }
 
@@ -115,9 +116,11 @@ TKalmoraContactLogDialogForm::TKalmoraContactLogDialogForm(QObject *AOwner, QWid
     edtContactDate = new QDateEdit(this);
     edtContactDate->setObjectName(QStringLiteral("edtContactDate"));
     edtContactDate->setCalendarPopup(true);
+    edtContactDate->setDisplayFormat(DateEditDisplayFormat());
     edtFollowupDate = new QDateEdit(this);
     edtFollowupDate->setObjectName(QStringLiteral("edtFollowupDate"));
     edtFollowupDate->setCalendarPopup(true);
+    edtFollowupDate->setDisplayFormat(DateEditDisplayFormat());
     edtFollowupDate->setMinimumDate(KalmoraContactLogListModuleLocal::NoDate);
     edtFollowupDate->setSpecialValueText(QStringLiteral(" "));
     memComment = new QPlainTextEdit(this);

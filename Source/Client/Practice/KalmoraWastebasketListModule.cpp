@@ -1,4 +1,5 @@
 #include "KalmoraWastebasketListModule.h"
+#include "FieldFormat.h"
 
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
@@ -86,7 +87,7 @@ TKalmoraWastebasketListModuleForm::TKalmoraWastebasketListModuleForm(QObject *AO
     colDeletedOn->SetFieldName(QStringLiteral("DELETED_ON"));
     colDeletedOn->Header()->SetCaption(QStringLiteral("Deleted On"));
     colDeletedOn->SetOptions(colDeletedOn->Options() - kcoCanSort - kcoCanEdit);
-    colDeletedOn->DisplayFormat = QStringLiteral("dddd, mmmm dd, yyyy hh:nn AM/PM");
+    colDeletedOn->DisplayFormat = FieldFormat::WithSettingsClock(QStringLiteral("dddd, mmmm dd, yyyy hh:nn AM/PM"));
     colKind->SetWidth(130);
     colDeletedBy = AddText(grdList, "colDeletedBy", "DELETED_BY", "Deleted By");
     // Nothing is added or edited here.

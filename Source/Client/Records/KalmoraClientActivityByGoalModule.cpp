@@ -1,4 +1,5 @@
 #include "Records/KalmoraClientActivityByGoalModule.h"
+#include "LocaleFormat.h"
 
 #include "Colors.h"
 #include "DB.h"
@@ -36,7 +37,7 @@ constexpr int ModuleID = 10700;
 
 QString ShortDateFormat()
 {
-    return FieldFormat::ShortDateFormat;
+    return FormatSettings().ShortDateFormat;
 }
 
 } // namespace KalmoraClientActivityByGoalModuleLocal
@@ -74,7 +75,7 @@ TKalmoraClientActivityByGoalModuleForm::TKalmoraClientActivityByGoalModuleForm(Q
     colTriannualDueDate =
         KalmoraAddListColumn<TKDBDateColumn>(grdList, "colTriannualDueDate", "TRIANNUAL_DUE_DATE", "Triannual Due Date");
     colLastModified = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colLastModified", "LAST_MODIFIED", "Last Modified");
-    colLastModified->DisplayFormat = FieldFormat::ShortDateFormat + QLatin1Char(' ') + FieldFormat::ShortTimeFormat;
+    colLastModified->DisplayFormat = FormatSettings().ShortDateFormat + QLatin1Char(' ') + FormatSettings().ShortTimeFormat;
     colMostRecent = KalmoraAddListColumn<TKDBCheckBoxColumn>(grdList, "colMostRecent", "MOST_RECENT", "Most Recent");
     grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
 

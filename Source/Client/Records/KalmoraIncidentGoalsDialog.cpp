@@ -438,7 +438,7 @@ bool TKalmoraIncidentGoalsDialogForm::ShowSheet(int AIncidentID, bool ACreateNew
     FServiceDate = AServiceDate;
     if (AServiceDate.isValid() && DateTimeToDayNumber(AServiceDate) > 0)
         lblTitle->setText(QStringLiteral("Goals & Tests for %1")
-                              .arg(FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, AServiceDate)));
+                              .arg(FieldFormat::DisplayDate(AServiceDate.date())));
     colGoalCode->Items = VarToLines(CallFunc(L::Lookup, QStringLiteral("GoalList"), {AIncidentID}));
     colTestDescription->Items =
         VarToLines(CallFunc(L::Lookup, QStringLiteral("FunctionalTests"), {}));

@@ -1,4 +1,5 @@
 #include "Records/KalmoraNewGoalsDialog.h"
+#include "Calendar/OrbelCalendars.h"
 
 #include "Kalmora.Resources.Core.h"
 #include "Shell/KalmoraDialogParts.h"
@@ -27,7 +28,7 @@ TKalmoraNewGoalsDialogForm::TKalmoraNewGoalsDialogForm(QObject *AOwner, QWidget 
     auto dateEdit = [this] {
         auto *e = new QDateEdit(this);
         e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+        e->setDisplayFormat(DateEditDisplayFormat());
         e->setSpecialValueText(QStringLiteral(" "));
         e->setMinimumDate(QDate(1899, 12, 30));
         return e;

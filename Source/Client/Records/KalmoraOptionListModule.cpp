@@ -1,4 +1,5 @@
 #include "Records/KalmoraOptionListModule.h"
+#include "LocaleFormat.h"
 
 #include "Colors.h"
 #include "FieldFormat.h"
@@ -81,7 +82,7 @@ void TKalmoraOptionListModuleForm::ClientViewOption(int OptionID, QString &AOpti
 void TKalmoraOptionListModuleForm::FillIncidentChoice(QComboBox *ABox, int AUserID)
 {
     KalmoraFillMarkedCombo(ABox, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
-                                          {Context("ClientID"), AUserID, -1, FieldFormat::ShortDateFormat}));
+                                          {Context("ClientID"), AUserID, -1, FormatSettings().ShortDateFormat}));
     if (ABox->count() > 1)
         ABox->insertItem(0, QStringLiteral("All Incidents"), 0);
     ABox->setCurrentIndex(ABox->findData(Context("IncidentID")));

@@ -1,4 +1,5 @@
 #include "Records/KalmoraWebPaymentListModule.h"
+#include "FieldFormat.h"
 
 #include "Colors.h"
 #include "DB.h"
@@ -43,14 +44,14 @@ TKalmoraWebPaymentListModuleForm::TKalmoraWebPaymentListModuleForm(QObject *AOwn
 
     colClientName = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colClientName", "DISPLAY_NAME", "Client Name");
     colCreateStamp = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colCreateStamp", "CREATE_STAMP", "Payment Date/Time");
-    colCreateStamp->DisplayFormat = StampFormat();
+    colCreateStamp->DisplayFormat = FieldFormat::WithSettingsClock(StampFormat());
     colApprovedAmount = KalmoraAddListColumn<TKDBNumberColumn>(grdList, "colApprovedAmount", "APPROVED_AMOUNT", "Approved Amount");
     colApprovedAmount->Precision = 2;
     colApprovedAmount->FormatMask = LocaleFormat::MoneyMask();
     colSaleID = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colSaleID", "SALE_ID", "Sale ID");
     colApprovalCode = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colApprovalCode", "APPROVAL_CODE", "Approval Code");
     colPostStamp = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colPostStamp", "POST_STAMP", "Post Time");
-    colPostStamp->DisplayFormat = StampFormat();
+    colPostStamp->DisplayFormat = FieldFormat::WithSettingsClock(StampFormat());
     colUserName = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colUserName", "USER_NAME", "User");
     colLocation = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colLocation", "LOCATION", "Location");
 

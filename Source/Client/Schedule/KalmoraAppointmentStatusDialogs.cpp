@@ -183,7 +183,13 @@ TKalmoraCheckInOutTimeDialogForm::TKalmoraCheckInOutTimeDialogForm(QObject *AOwn
     edtTime->setObjectName(QStringLiteral("edtTime"));
     lblTitle->setBuddy(edtTime);
     column->addWidget(edtTime);
-    column->addWidget(new QLabel(QStringLiteral("e.g. 0415 is 04:15am, 1620 is 04:20pm"), this));
+    // The example reads in the settings' clock.
+    const bool twelveHour = FieldFormat::WithSettingsClock(QStringLiteral("hh:nn am/pm")) == QLatin1String("hh:nn am/pm");
+    column->addWidget(new QLabel(twelveHour ? QStringLiteral("e.g. 0415 is 04:15am, 1620 is 04:20pm")
+                                            : QStringLiteral("e.g. 0415 is %1, 1620 is %2")
+                                                  .arg(FieldFormat::DisplayTime(QTime(4, 15)),
+                                                       FieldFormat::DisplayTime(QTime(16, 20))),
+                                 this));
     ButtonRow(this, column, {{btnOK, "OK", "btnOK", mrOk}, {btnCancel, "Cancel", "btnCancel", mrCancel}}, 0);
     // A click on OK leaves the focus in the time, so OK sees what was typed
     // (leaving the edit would put the time at entry back).

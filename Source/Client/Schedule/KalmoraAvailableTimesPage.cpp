@@ -182,7 +182,7 @@ void TKalmoraAvailableTimesPage::BuildDateCriteria(QGridLayout *ACriteria, int &
         e->setCalendarPopup(true);
         e->setMinimumDate(QDate(1900, 1, 1));
         e->setSpecialValueText(QStringLiteral(" "));
-        e->setDisplayFormat(DateFormatSettings().ShortDateFormat);
+        e->setDisplayFormat(DateEditDisplayFormat());
     }
 }
 

@@ -62,7 +62,7 @@ const char *const HiddenFields[] = {"FEE_CATEGORY",       "CLIENT_REQUIRED", "TI
 // Minutes after midnight as the adjust message shows them.
 QString ClockText(int AMinutes)
 {
-    return QLocale(QLocale::English).toString(QTime(0, 0).addSecs(AMinutes * 60), QStringLiteral("hh:mm AP"));
+    return FieldFormat::FormatMinuteOfDay(FieldFormat::WithSettingsClock(QStringLiteral("hh:nn AM/PM")), AMinutes);
 }
 
 template <class T>

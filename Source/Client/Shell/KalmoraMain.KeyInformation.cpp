@@ -33,7 +33,7 @@ namespace {
 
 QString ShortDate(const QDate &ADate)
 {
-    return FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, QDateTime(ADate, QTime(0, 0)));
+    return FieldFormat::DisplayDate(ADate);
 }
 
 // Dates travel as day numbers: only those after the zero day count.

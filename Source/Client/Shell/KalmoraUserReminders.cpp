@@ -1,4 +1,5 @@
 #include "Shell/KalmoraUserReminders.h"
+#include "FieldFormat.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -684,7 +685,7 @@ TKalmoraReminderListModuleForm::TKalmoraReminderListModuleForm(QObject *AOwner, 
         c->SetName(QLatin1String(AName));
         c->SetFieldName(QLatin1String(AField));
         c->Header()->SetCaption(QLatin1String(ACaption));
-        c->DisplayFormat = TimeColumnFormat;
+        c->DisplayFormat = FieldFormat::WithSettingsClock(TimeColumnFormat);
         c->SetWidth(230);
         return c;
     };

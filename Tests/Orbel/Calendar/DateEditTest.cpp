@@ -1,5 +1,9 @@
 #include "Calendar/OrbelCalendars.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "DB.h"
+#include "DisplayFormatCases.h"
 #include "Finally.h"
+#include "MemTable.h"
 #include "Graphics/OrbelPopupShadow.h"
 
 #include <QApplication>
@@ -279,3 +283,79 @@ TEST_F(DateEditTest, NoEntryRefusesTypingButTakesAPickedDay)
 }
 
 } // namespace
+
+namespace DateEditFormatsLocal {
+
+using DisplayFormatCases::TDisplayCase;
+
+// Under each of the program's format settings a date edit shows and reads
+// typed dates in the settings' short date, while its value, which datasets
+// and grids store, stays the same date.
+TEST_F(DateEditTest, DateEditShowsAndReadsTheProgramsShortDateAndKeepsTheValue)
+{
+    const QDate day = DisplayFormatCases::Sample.date();
+    for (const TDisplayCase &c : DisplayFormatCases::Cases) {
+        SCOPED_TRACE(c.Name);
+        DisplayFormatCases::TDisplaySettingsScope settings(c.Settings);
+        auto *edit = new TKCalendarEdit(FForm.get());
+        auto *other = new TKCalendarEdit(FForm.get());
+        other->move(0, 50);
+        Show();
+        // The value as datasets hand it over, with a time part or in ISO form.
+        for (const char *value : {"3/5/2026", "03/05/2026", "3/5/2026 10:30:00 AM", "2026-03-05", "2026-03-05T10:30:00"}) {
+            edit->SetAsValue(QString::fromLatin1(value));
+            EXPECT_EQ(edit->Text(), c.Date) << value;
+            EXPECT_EQ(edit->SelectedDate(), day) << value;
+            EXPECT_EQ(edit->AsDate(), day) << value;
+            EXPECT_EQ(edit->AsValue(), QStringLiteral("3/5/2026")) << value;
+        }
+        edit->SetAsValue(QString());
+        edit->SetAsDate(day);
+        EXPECT_EQ(edit->Text(), c.Date);
+
+        // Typed as the screens show it, or as its digits, the bound field gets the same day.
+        const QString digits = c.Settings.ShortDateFormat.startsWith(u'd') ? QStringLiteral("05032026")
+                                                                            : QStringLiteral("03052026");
+        for (const QString &typed : {c.Date, digits}) {
+            SCOPED_TRACE(typed.toStdString());
+            TMemTable table;
+            table.FieldDefs().Add(QStringLiteral("VISIT"), ftDate);
+            table.CreateDataSet();
+            table.Append();
+            table.Post();
+            TKDataSource source;
+            source.SetDataSet(&table);
+            edit->SetDataSource(&source);
+            edit->SetFieldName(QStringLiteral("VISIT"));
+            edit->SetAsValue(QString());
+            edit->EditWindow()->setFocus();
+            QTest::keyClicks(edit->EditWindow(), typed);
+            other->EditWindow()->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(edit->Text(), c.Date);
+            EXPECT_EQ(edit->AsDate(), day);
+            source.ApplyChanges();
+            EXPECT_EQ(table.FieldByName(QStringLiteral("VISIT"))->AsDateTime().date(), day);
+            edit->SetDataSource(nullptr);
+            edit->SetAsValue(QString());
+        }
+        delete edit;
+        delete other;
+    }
+}
+
+// The calendar's locale default column follows the settings' first day.
+TEST(CalendarFirstDayTest, LocaleDefaultStartsTheWeekOnTheSettingsFirstDay)
+{
+    for (const TDisplayCase &c : DisplayFormatCases::Cases) {
+        SCOPED_TRACE(c.Name);
+        DisplayFormatCases::TDisplaySettingsScope settings(c.Settings);
+        // February 2024 began on a Thursday.
+        const QList<QDate> cells = MonthGridDates(2, 2024, dowLocaleDefault);
+        ASSERT_EQ(cells.size(), 42);
+        EXPECT_EQ(cells.first().dayOfWeek(), int(c.Settings.FirstDayOfWeek));
+        EXPECT_EQ(cells.first(), c.Settings.FirstDayOfWeek == Qt::Monday ? QDate(2024, 1, 29) : QDate(2024, 1, 28));
+    }
+}
+
+} // namespace DateEditFormatsLocal

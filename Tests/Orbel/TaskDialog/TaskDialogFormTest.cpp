@@ -1,12 +1,14 @@
 // The task dialog as its callers use it: results of buttons, radio buttons
 // and the verification box, default and cancel rules, line breaks, links,
 // copying, live updates, and rendered dialogs in which nothing is cut off.
+#include "DisplayFormatCases.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "TaskDialog/OrbelTaskDialogButton.h"
 #include "TaskDialog/OrbelTaskDialogForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QLineEdit>
@@ -497,6 +499,26 @@ TEST_F(TaskDialogForm, InputIsTakenOnARealCloseAndACallersControlGoesBack)
     });
     EXPECT_EQ(own->parentWidget(), &home);
     EXPECT_EQ(C.FInputText, QStringLiteral("typed"));
+}
+
+// A date asked for comes back, and shows, in the program's short date.
+TEST_F(TaskDialogForm, DateInputFollowsTheProgramsShortDate)
+{
+    for (const auto &c : DisplayFormatCases::Cases) {
+        SCOPED_TRACE(c.Name);
+        DisplayFormatCases::TDisplaySettingsScope settings(c.Settings);
+        TKTaskDialog D;
+        D.SetInstruction(QStringLiteral("Date of the visit"));
+        D.FInputType = itDate;
+        Run(D, [&](TKTaskDialogCustomForm &f) {
+            auto *edit = f.findChild<QDateEdit *>();
+            ASSERT_NE(edit, nullptr);
+            edit->setDate(DisplayFormatCases::Sample.date());
+            EXPECT_EQ(edit->text(), c.Date);
+            f.ClickButton(mrOk);
+        });
+        EXPECT_EQ(D.FInputText, c.Date);
+    }
 }
 
 namespace {

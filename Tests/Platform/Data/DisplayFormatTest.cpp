@@ -26,6 +26,11 @@ TEST(DisplayFormat, HelpersFollowTheSettings)
         EXPECT_EQ(FieldFormat::DisplayTime(Sample.time().addSecs(42)), c.Time); // never seconds
         EXPECT_EQ(FieldFormat::DisplayDateTime(Sample), c.DateTime);
         EXPECT_EQ(FieldFormat::DisplayMinuteOfDay(510), c.MorningSlot);
+        // A stamp that spells its day out keeps its own 12-hour clock only under a 12-hour setting.
+        EXPECT_EQ(FieldFormat::FormatDateTime(FieldFormat::WithSettingsClock(QStringLiteral("mmmm dd, yyyy hh:nn am/pm")),
+                                              Sample),
+                  c.Settings.ShortTimeFormat.contains(QLatin1String("AM/PM")) ? QStringLiteral("March 05, 2026 02:30 pm")
+                                                                              : QStringLiteral("March 05, 2026 ") + c.Time);
         EXPECT_EQ(LocaleFormat::FormatMoney(amount, 2), c.Money);
         EXPECT_EQ(LocaleFormat::FormatMoney(-amount, 2), c.NegativeMoney);
         EXPECT_EQ(LocaleFormat::FormatMoney(-1234.5, 2), c.NegativeMoney);

@@ -556,7 +556,7 @@ TEST_F(ReportJob, TemplatesFormatDatesInTheProgramsFormats)
     for (const auto &c : DisplayFormatCases::Cases) {
         DisplayFormatCases::TDisplaySettingsScope scope(c.Settings);
         ASSERT_TRUE(Job.PrepareReport()) << c.Name;
-        EXPECT_EQ(ReportTestSupport::AllText(Job.PreviewPages()).simplified(), c.Date + "|Thursday, March 5, 2026")
+        EXPECT_EQ(ReportTestSupport::AllText(Job.PreviewPages()).simplified(), c.Date + u'|' + c.LongDate)
             << c.Name;
     }
 }

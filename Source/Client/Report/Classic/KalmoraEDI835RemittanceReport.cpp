@@ -130,7 +130,7 @@ void TKalmoraEDI835RemittanceReportForm::LoadFile(const QString &AFileName)
         QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("EDI835_REMITTANCE_BATCH"), {QStringLiteral("ReferenceNo")}, {interchange}));
     for (batches ? batches->First() : void(); batches && !batches->Eof(); batches->Next()) {
         auto *item = new QListWidgetItem(FieldFormat::FormatDateTime(
-            QStringLiteral("mmmm dd, yyyy hh:nn ampm"), batches->FieldByName(QStringLiteral("BATCH_STAMP"))->AsDateTime()));
+            FieldFormat::WithSettingsClock(QStringLiteral("mmmm dd, yyyy hh:nn ampm")), batches->FieldByName(QStringLiteral("BATCH_STAMP"))->AsDateTime()));
         item->setData(Qt::UserRole, batches->FieldByName(QStringLiteral("BATCH_ID"))->AsInteger());
         lbxBatches->addItem(item);
     }

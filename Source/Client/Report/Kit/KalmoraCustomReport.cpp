@@ -219,10 +219,9 @@ QVariant TKalmoraCustomReport::ResourcesFunction(TKalmoraCustomReportResources &
         return r.FormatPostalCodeByFormat(Text(Args, 0), Text(Args, 1));
     if (is("FormatSSN"))
         return r.FormatSSN(Text(Args, 0));
-    // In the letters of the templates' FormatDateTime; the short one is the
-    // program's setting, the long one that of the build's country.
+    // In the letters of the templates' FormatDateTime: the program's settings.
     if (is("LongDateFormat"))
-        return QStringLiteral("dddd, mmmm d, yyyy");
+        return FormatSettings().LongDateFormat;
     if (is("ShortDateFormat"))
         return FormatSettings().ShortDateFormat;
     if (is("StringReplace"))

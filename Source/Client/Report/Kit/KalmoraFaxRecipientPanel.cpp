@@ -1,4 +1,5 @@
 #include "Kit/KalmoraFaxRecipientPanel.h"
+#include "Calendar/OrbelCalendars.h"
 
 #include "Kit/KalmoraFaxReport.h"
 #include "ListControls/OrbelComboBox.h"
@@ -62,6 +63,7 @@ TKalmoraFaxRecipientPanel::TKalmoraFaxRecipientPanel(QWidget *AParent)
     edtFollowupDate = new QDateEdit(grpContactLog);
     edtFollowupDate->setObjectName(QStringLiteral("edtFollowupDate"));
     edtFollowupDate->setCalendarPopup(true);
+    edtFollowupDate->setDisplayFormat(DateEditDisplayFormat());
     chkCreateReminder = new QCheckBox(QStringLiteral(" Create reminder"), grpContactLog);
     chkCreateReminder->setObjectName(QStringLiteral("chkCreateReminder"));
     chkCompleted = new QCheckBox(QStringLiteral(" Completed"), grpContactLog);

@@ -151,7 +151,7 @@ TSOAReply PartyIncidentAmountDue(TKalmoraServer &server, TCall &call)
 
 // "PartyIncidents" (charge lines or "", party, live only "Y"/"N", with client
 // name "Y"/"N", date format): the incidents of the party's lines,
-// "<contact date>  <description>=ID" (the client's name first when asked),
+// "<contact date> <description>=ID" (the client's name first when asked),
 // newest first. Live only leaves out discharged incidents.
 TSOAReply PartyIncidents(TKalmoraServer &server, TCall &call)
 {
@@ -181,9 +181,7 @@ TSOAReply PartyIncidents(TKalmoraServer &server, TCall &call)
             if (liveOnly && !VarToStr(q.value(3)).isEmpty())
                 continue;
             const QDate date = QDate::fromString(q.value(1).toString().left(10), Qt::ISODate);
-            QString caption = q.value(2).toString();
-            if (date.isValid())
-                caption = KalmoraServerAreaHelpers::ClientDateText(date, format) + QStringLiteral("  ") + caption;
+            QString caption = KalmoraServerAreaHelpers::IncidentCaption(date, format, q.value(2).toString());
             if (withClient)
                 caption = q.value(4).toString() + QStringLiteral(" - ") + caption;
             lines << caption + QLatin1Char('=') + q.value(0).toString();

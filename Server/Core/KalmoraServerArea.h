@@ -119,6 +119,15 @@ inline QString ClientDateText(const QDate &ADate, const QString &AFormat)
                                        ADate.startOfDay());
 }
 
+// An incident's line in the client's incident boxes: the contact date, one
+// blank and the description, as the client record rewrites the line it shows
+// when the date or description changes.
+inline QString IncidentCaption(const QDate &AContactDate, const QString &AFormat, const QString &ADescription)
+{
+    return AContactDate.isValid() ? ClientDateText(AContactDate, AFormat) + QLatin1Char(' ') + ADescription
+                                  : ADescription;
+}
+
 // Raises a clear error unless the session holds the access right of an
 // operation (ARight a program right, AWhat what it allows: "delete invoices").
 inline void RequireAccessRight(TKalmoraServer &server, const TKalmoraServer::TCall &call, int ARight,

@@ -583,7 +583,7 @@ TSOAReply ContactLines(TKalmoraServer &s, TCall &call)
 TSOAReply ClientIncidentLines(TKalmoraServer &s, TCall &call)
 {
     // Arguments: client, -1, an incident to leave out (-1 none), the
-    // date format. Lines "<contact date>  <description>=ID", newest
+    // date format. Lines "<contact date> <description>=ID", newest
     // first; the date in the format the client program gives;
     // discharged incidents greyed ("{*...*}").
     const QString format = VarToStr(call.Arg(3)).isEmpty() ? QStringLiteral("M/d/yyyy") : VarToStr(call.Arg(3));
@@ -596,9 +596,7 @@ TSOAReply ClientIncidentLines(TKalmoraServer &s, TCall &call)
                               {VarToInt(call.Arg(0)), VarToInt(call.Arg(2))});
         while (q.next()) {
             const QDate d = StoredDate(q.value(0));
-            QString caption = q.value(1).toString();
-            if (d.isValid())
-                caption = KalmoraServerAreaHelpers::ClientDateText(d, format) + QStringLiteral("  ") + caption;
+            QString caption = KalmoraServerAreaHelpers::IncidentCaption(d, format, q.value(1).toString());
             if (!q.value(3).isNull() && !q.value(3).toString().isEmpty())
                 caption = QStringLiteral("{*") + caption + QStringLiteral("*}");
             lines << caption + QLatin1Char('=') + q.value(2).toString();

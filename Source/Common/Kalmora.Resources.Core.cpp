@@ -565,6 +565,7 @@ int TKalmoraCustomResources::SignIn(const QString &UserName, const QString &Pass
     bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
     if (gui)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    bool rightsLoaded = true;
     try {
         std::unique_ptr<TSOAClientQuery> q(
             tc->BuildQuery(KalmoraService::Security, QStringLiteral("UserPermissions"), {QStringLiteral("Token")},
@@ -577,6 +578,7 @@ int TKalmoraCustomResources::SignIn(const QString &UserName, const QString &Pass
     } catch (const std::exception &e) {
         // Signed in without rights: every screen refuses him.
         FUser->ClearPermissions();
+        rightsLoaded = false;
         if (gui)
             QGuiApplication::restoreOverrideCursor();
         RaiseException(e);
@@ -589,7 +591,9 @@ int TKalmoraCustomResources::SignIn(const QString &UserName, const QString &Pass
     } catch (const std::exception &e) {
         RaiseException(e);
     }
-    if (json->value(QStringLiteral("expired")).toBool())
+    // Without rights the user cannot change the password either: he stays
+    // signed in (as the report said) instead of being sent to the reset.
+    if (rightsLoaded && json->value(QStringLiteral("expired")).toBool())
         result = 0;
     return result;
 }

@@ -3,6 +3,7 @@
 // "title|instruction" so the test can check what the user was told.
 #pragma once
 
+#include "Catalogue/KalmoraServices.h"
 #include "KalmoraAppTransportClient.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -16,6 +17,9 @@ public:
     TSignInResources()
         : TKalmoraGlobalResources({QStringLiteral("-nover")})
     {
+        // As the program does at start-up: without the service catalogue the
+        // user's rights cannot be asked for.
+        InstallKalmoraServiceRegistry();
         TaskDialogRunner = [this](TKTaskDialog &d) {
             Shown << d.Title() + QLatin1Char('|') + d.Instruction();
             return mrOk;

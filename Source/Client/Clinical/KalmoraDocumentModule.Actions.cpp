@@ -351,8 +351,10 @@ void TKalmoraDocumentModuleForm::BuildLauncherActions()
             A->SetEnabled(LauncherAllowed(row.Right));
         };
         a->OnExecute = [this, row](TCustomAction *) {
-            if (row.Apply)
-                ApplyChanges();
+            // A refused save stops the launch: the other screen would show
+            // the stored document, not what is typed here.
+            if (row.Apply && !SendChanges())
+                return;
             row.Run(this, ClientID(), KalmoraComboAsValue(cbxIncidents));
         };
     }
@@ -386,7 +388,8 @@ void TKalmoraDocumentModuleForm::AddIncidentGoals(int AIncidentID)
         WarnAt(cbxIncidents, QStringLiteral("Incident is missing."));
         return;
     }
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     const QDate day = VarToDateTime(DocumentValue(QStringLiteral("DOC_DATE"))).date();
     TKalmoraIncidentGoalsDialogForm sheet(this);
     sheet.Add(AIncidentID, day.isValid() ? day.startOfDay() : QDateTime(), QDateTime(), QDateTime());
@@ -422,7 +425,8 @@ void TKalmoraDocumentModuleForm::LaunchExercises()
 {
     using namespace KalmoraDocumentModuleActions;
     // Without a provider the launch takes the incident's own.
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     if (ClientID() > 0)
         LaunchWibbi(ClientID(), KalmoraComboAsValue(cbxIncidents), KalmoraComboAsValue(cbxPrimaryProviders));
 }
@@ -523,8 +527,7 @@ void TKalmoraDocumentModuleForm::NewTreatment()
         WarnAt(cbxPrimaryProviders, QStringLiteral("You are not allowed to create/modify services for other providers"));
         return;
     }
-    ApplyChanges();
-    if (ClientID() <= 0)
+    if (!SendChanges() || ClientID() <= 0)
         return;
     const QDate day = VarToDateTime(DocumentValue(QStringLiteral("DOC_DATE"))).date();
     Launch(NewTreatmentModule, 0,

@@ -309,7 +309,9 @@ void TKalmoraDocumentModuleForm::PrintDocument()
 {
     const TKCustomModuleClass kind = Module() ? FindModuleClass(Module()->metaObject()) : nullptr;
     const int code = kind ? PrintCodeOf(kind->ModuleName()) : 0;
-    ApplyChanges();
+    // A refused save prints nothing: the print would be of the stored text.
+    if (!SendChanges())
+        return;
     if (code != 0 && DocumentID() > 0)
         PrintDocuments(QStringLiteral("%1=%2").arg(DocumentID()).arg(code), KalmoraComboAsValue(cbxIncidents),
                        ClientID());

@@ -288,7 +288,9 @@ void TKalmoraClientDetailModuleForm::AfterApply(const QString &ADataSetName, boo
         VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ActivateClientIncident"),
                           {GetClientID(), FNewActiveIncident})) == FNewActiveIncident)
         FNewActiveIncident = 0;
-    if (!ADataSetName.isEmpty() || !AAllowed || !FClientDischarged)
+    // Only a save that reached the server tells the service: after a failed
+    // one the changes keep their marks and the discharge waits for the next.
+    if (!ADataSetName.isEmpty() || !AAllowed || !FClientDischarged || IsModified())
         return;
     FClientDischarged = false;
     TDataSet *contact = dsContact->DataSet();

@@ -169,7 +169,9 @@ bool TKalmoraSettingsDialogModuleForm::Save()
     } catch (const std::exception &E) {
         // The edits stay on screen and stay marked, so OK can send them again.
         FLastError = QString::fromUtf8(E.what());
-        if (KalmoraCustomResources)
+        // A refused save ends in a silent abort after the transport has shown
+        // the server's message: one message is enough.
+        if (KalmoraCustomResources && !dynamic_cast<const EAbort *>(&E))
             KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Error"),
                                                 QStringLiteral("The settings could not be saved."), FLastError);
         return false;

@@ -817,6 +817,30 @@ TEST_F(DocumentEditorEndToEnd, LaunchersOpenTheClientsOtherScreensForTheDocument
     }
 }
 
+// A launcher runs the save first; a refused save keeps the user on the
+// document with what he typed, instead of showing the stored one elsewhere.
+TEST_F(DocumentEditorEndToEnd, ALauncherWhoseSaveIsRefusedStaysOnTheDocument)
+{
+    // A new document still naming another provider: its save is refused.
+    UserIs(OtherProvider, {10013});
+    TTestDocumentForm *form = Open(IncompleteDocument, true);
+    ASSERT_TRUE(form);
+    TypeAsUser(form->edtDescription, QStringLiteral("Mine now"));
+    form->dsDocument->ApplyChanges();
+    ASSERT_TRUE(form->IsModified());
+    TKCustomModule *shown = Manager->ActiveModule();
+    auto *action = form->findChild<TCustomAction *>(QStringLiteral("actActivityByService"));
+    ASSERT_TRUE(action);
+
+    action->Execute();
+
+    EXPECT_EQ(Res->BalloonHint()->Hint(),
+              QStringLiteral("You are not allow to create/modify documents for other providers."));
+    EXPECT_EQ(Manager->ActiveModule(), shown) << "no other screen opened";
+    EXPECT_EQ(form->edtDescription->Text(), QStringLiteral("Mine now"));
+    EXPECT_TRUE(form->IsModified());
+}
+
 // The launchers that open a dialog follow their rights; "Incident Measure"
 // is always there; the ICD conversion needs an incident too.
 TEST_F(DocumentEditorEndToEnd, DialogLaunchersFollowTheirRights)

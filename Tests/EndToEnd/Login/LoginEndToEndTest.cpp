@@ -203,6 +203,27 @@ TEST_F(LoginEndToEnd, CancelledResetLeavesNoSessionBehind)
     EXPECT_TRUE(r.Token().isEmpty());
 }
 
+TEST_F(LoginEndToEnd, AnExpiredUserWhoseRightsFailedStaysSignedInWithoutRights)
+{
+    const int ann = AddExpiredUser();
+    Server.FailFunction(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("UserPermissions"),
+                        QStringLiteral("Exception\nEXCEPTION_RIGHTS\nRights store unavailable"));
+    TLoginResources r;
+    Connect(r);
+    // Not the reset: the user was told of the failure and is signed in with no rights.
+    EXPECT_EQ(r.SignIn(QStringLiteral("ann"), QStringLiteral("Old-pass1"), 1), ann);
+    ASSERT_EQ(r.Shown.size(), 1);
+    EXPECT_TRUE(r.Shown[0].endsWith(QStringLiteral("|System Error")));
+    EXPECT_FALSE(r.Token().isEmpty());
+    EXPECT_EQ(r.User()->Privileges(30020, 1), 0);
+    r.SignOut();
+
+    // With the rights loaded the same answer still asks for the new password.
+    Server.ClearFailures();
+    EXPECT_EQ(r.SignIn(QStringLiteral("ann"), QStringLiteral("Old-pass1"), 1), 0);
+    r.SignOut();
+}
+
 TEST_F(LoginEndToEnd, FailingResetIsASystemErrorAndEndsTheExpiredSession)
 {
     AddExpiredUser();

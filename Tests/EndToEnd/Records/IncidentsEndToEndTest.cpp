@@ -264,6 +264,18 @@ TEST_F(IncidentsEndToEnd, TheContactGridsNameListOffersAContactAddedMeanwhile)
     EXPECT_EQ(record->colContactName->LookupText(QStringLiteral("9403")), QStringLiteral("Brandt, Nora"));
 }
 
+TEST_F(IncidentsEndToEnd, TheIncidentBoxReadsTheSameFromTheServerAsAfterAnEdit)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    ASSERT_GE(record->cbxIncidents->ItemIndex(), 0);
+    const QString loaded = record->cbxIncidents->Items()->Strings(record->cbxIncidents->ItemIndex());
+    EXPECT_FALSE(loaded.contains(QStringLiteral("  "))) << loaded.toStdString();
+    // The line the record writes itself when the date or description changes.
+    record->RefreshIncidentSelectorItem();
+    EXPECT_EQ(record->cbxIncidents->Items()->Strings(record->cbxIncidents->ItemIndex()), loaded);
+}
+
 TEST_F(IncidentsEndToEnd, ChoosingAnotherIncidentDropsEveryFlag)
 {
     TKalmoraClientDetailModuleForm *record = OpenRecord(101);

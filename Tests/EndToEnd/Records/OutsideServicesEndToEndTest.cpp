@@ -222,6 +222,20 @@ TEST_F(OutsideServicesEndToEnd, AClientIsSentToTheMessagingServiceAgainAfterADis
     const QString date = discharge.AsValue();
     discharge.SetAsDate(QDate());
     discharge.ChangeValue(date);
+    // A save the server refuses sends nothing: the discharge is not stored yet.
+    Server.FailFunction(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT"),
+                        QStringLiteral("Incidents are locked"));
+    bool saved = true;
+    try {
+        saved = record->ApplyChanges();
+    } catch (const std::exception &) {
+        saved = false;
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT DISCHARGE_DATE FROM INCIDENT WHERE ID = 301")).isNull());
+    EXPECT_EQ(sent(), 1) << Requests.join(QLatin1Char('\n')).toStdString();
+    Res->Shown.clear();
+    Server.ClearFailures();
     ASSERT_TRUE(record->ApplyChanges());
     EXPECT_FALSE(Server.Scalar(QStringLiteral("SELECT DISCHARGE_DATE FROM INCIDENT WHERE ID = 301")).isNull());
     EXPECT_TRUE(WaitFor([&] { return sent() == 2; })) << Requests.join(QLatin1Char('\n')).toStdString();

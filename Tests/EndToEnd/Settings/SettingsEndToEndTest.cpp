@@ -108,7 +108,9 @@ TEST_F(SettingsEndToEnd, RefusedSaveKeepsTheDialogOpenWithTheMessage)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.LastError().isEmpty());
     EXPECT_TRUE(dialog.IsModified(QStringLiteral("Settings.Note")));
-    ASSERT_FALSE(Res->Messages.isEmpty());
+    // The transport tells the server's refusal; no second box follows it.
+    EXPECT_TRUE(Res->Errors.join(QLatin1Char('\n')).contains(QStringLiteral("Settings are locked")));
+    EXPECT_TRUE(Res->Messages.isEmpty()) << Res->Messages.join(QStringLiteral(" / ")).toStdString();
     EXPECT_NE(UserSetting("NOTES_MAX_LINES").toInt(), 7);
 
     // Once the server takes it again, OK sends the kept edit.

@@ -681,6 +681,23 @@ TEST_F(ClientScopeServer, AClientInViewStaysListedBesideAHiddenClientWhoseNameHi
                                   .split(QRegularExpression(QStringLiteral("\r?\n")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Lee, Annabelle=990001"))) << lines.join(u'|').toStdString();
     EXPECT_FALSE(lines.contains(QStringLiteral("Lee, Anna=990002")));
+
+    // The client list's rows go by their client's ID, not by the names they hold.
+    const TSOAReply listing = Call(QStringLiteral("firstonly"), QStringLiteral("SERVICE_CONTACT"),
+                                   QStringLiteral("ClientListingByRev"), {0, -1, QVariant()});
+    ASSERT_TRUE(listing.Ok) << listing.ErrorText.toStdString();
+    TSOADataStreamReader rows(listing.ResultStream);
+    qsizetype id = -1;
+    for (qsizetype i = 0; i < rows.Fields().size(); ++i)
+        if (rows.Fields()[i].Name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            id = i;
+    ASSERT_GE(id, 0);
+    QSet<int> listed;
+    std::vector<QVariant> values(size_t(rows.Fields().size()) + 1);
+    while (rows.NextRow(values.data()))
+        listed.insert(VarToInt(values[size_t(id)]));
+    EXPECT_TRUE(listed.contains(990001));
+    EXPECT_FALSE(listed.contains(990002));
 }
 
 // A client who leaves the view of the user of the first office (moved to

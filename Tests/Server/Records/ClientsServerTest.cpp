@@ -96,8 +96,10 @@ TEST_F(ClientsServer, IncidentListsDateTheirIncidentsInTheClientsFormat)
     for (const auto &c : cases) {
         const QString lines = VarToStr(Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
                                                         {103, -1, -1, QString::fromLatin1(c.Format)}));
-        EXPECT_TRUE(lines.contains(QString::fromLatin1(c.Date) + QStringLiteral("  "))) << c.Format << ": "
-                                                                                          << lines.toStdString();
+        // One blank between the date and the description, as the record rewrites the line.
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(c.Date) + QLatin1Char(' '))) << c.Format << ": "
+                                                                                    << lines.toStdString();
+        EXPECT_FALSE(lines.contains(QStringLiteral("  "))) << lines.toStdString();
     }
 }
 

@@ -114,6 +114,14 @@ const std::vector<TMoneyAction> &Actions()
         {"applying an overpayment on the payor's account by invoice", "ApplyServiceOverpayment",
          KalmoraScreens::PayorInvoices, 20050,
          [](const TDemo &d) { return QVariantList{d.Unapplied(), 6402, QStringLiteral("20")}; }},
+        // The auto-apply of the payor screens pays the party's oldest open
+        // lines from one unapplied payment (here Emily Dawson's own).
+        {"applying the oldest lines from an overpayment on the payor's account by invoice", "ApplyPayorOverpayment",
+         KalmoraScreens::PayorInvoices, 20050,
+         [](const TDemo &d) { return QVariantList{104, QString(), d.Unapplied()}; }},
+        {"applying the oldest lines from an overpayment on the payor's account by service", "ApplyPayorOverpayment",
+         KalmoraScreens::PayorServices, 20050,
+         [](const TDemo &d) { return QVariantList{104, QString(), d.Unapplied()}; }},
         {"the overpayment offered after an entry", "ApplyEntryOverpayment", KalmoraScreens::NewTreatment, 20050,
          [](const TDemo &) { return QVariantList{304, QStringLiteral("6402,6403"), QStringLiteral("O")}; }},
         {"the overpayment offered after a transfer on the payor's account", "ApplyEntryOverpayment",

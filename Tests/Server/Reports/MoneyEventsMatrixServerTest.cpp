@@ -807,9 +807,6 @@ const char *const Statement = "a statement's lines and aged amounts as of its da
 const char *const Batch = "the services of one batch of entries as posted";
 const char *const PayorTrend = "the months of the payors' revenue: a service's charge under the payor first billed, "
                                "however its balance moved since";
-const char *const ReceivedByAge = "the money received in the period by age: what the entries that received it still "
-                                  "hold unapplied; money moved to another incident is held by an entry that received "
-                                  "nothing";
 const char *const Appointment = "one appointment's services, asked by its ID";
 const char *const PickedLines = "prints the service lines picked on the account screen (IDs)";
 const char *const QueuePage = "a page of the aging summary's queue, which the summary fills";
@@ -1000,7 +997,7 @@ const std::vector<TReader> &Readers()
         {"SERVICE_REPORT.PAYMENTAPPLICATIONSUMMARYBYFEETYPES", {{"AMOUNT", Applied}}, Beside},
         {"SERVICE_REPORT.PAYMENTAPPLICATIONSUMMARYBYSERVICES", {{"AMOUNT", Applied}}, Beside},
         {"SERVICE_REPORT.PAYMENTJOURNAL", {{"AMOUNT", Credited}}},
-        {"SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYAGE", {}, ReceivedByAge},
+        {"SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYAGE", {{"UNAPPLIED_AMOUNT", Unapplied}}, Beside},
         {"SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYLEDGERACCOUNT", {{"AMOUNT", Credited}}},
         {"SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYMETHOD", {{"PAYMENT_AMOUNT", Received}, {"ADJUSTMENT_AMOUNT", WrittenOff}}, Beside},
         {"SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYPAYMENTDESCRIPTION", {{"AMOUNT", Credited}}},

@@ -152,6 +152,16 @@ QString TransferEntryCondition(const QString &AHeader)
         .arg(AHeader);
 }
 
+QString MoneyHoldersSql(const QString &AHeaderID)
+{
+    // Reversals name the lines they reverse by SOURCE_ID too: they hold no moved money.
+    return QStringLiteral("(WITH RECURSIVE LDG_MH(ID) AS (SELECT %1 UNION SELECT TP.PAYMENTHEADER_ID FROM PAYMENT TP JOIN "
+                          "PAYMENT TS ON TS.ID = TP.SOURCE_ID JOIN LDG_MH ON LDG_MH.ID = TS.PAYMENTHEADER_ID JOIN "
+                          "PAYMENT_HEADER TH ON TH.ID = TP.PAYMENTHEADER_ID WHERE TS.TRANSACTIONFEE_ID IS NULL AND "
+                          "TP.PAYMENTHEADER_ID <> TS.PAYMENTHEADER_ID AND TH.REVERSAL_OF IS NULL AND %2) SELECT ID FROM LDG_MH)")
+        .arg(AHeaderID, LiveHeaderCondition(QStringLiteral("TH")));
+}
+
 QString ReceivedHeaderCondition(const QString &AHeader)
 {
     return QStringLiteral("%1 AND NOT %2").arg(LiveHeaderCondition(AHeader), TransferEntryCondition(AHeader));

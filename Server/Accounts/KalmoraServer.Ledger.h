@@ -58,6 +58,10 @@ QString LiveHeaderCondition(const QString &AHeader = QStringLiteral("H"));
 // unapplied money ("TransferPayment"): no money received, what it holds was
 // received by the header it came from.
 QString TransferEntryCondition(const QString &AHeader = QStringLiteral("H"));
+// The payment headers that hold the money the header AHeaderID (an SQL
+// expression) received, as a subquery of IDs: itself and every live
+// transfer entry its unapplied money was moved to, however often moved on.
+QString MoneyHoldersSql(const QString &AHeaderID);
 // The payment header AHeader is money received: live and no transfer entry.
 QString ReceivedHeaderCondition(const QString &AHeader = QStringLiteral("H"));
 // A live invoice (dated up to ADay when given) holds the charge line AFee.

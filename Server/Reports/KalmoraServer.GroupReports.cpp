@@ -44,6 +44,9 @@ QList<TGroup> Groups(TKalmoraServer &server, const TCall &call)
     const QDate end = QDate::fromString(ParamDay(call, QStringLiteral("EndDate")), Qt::ISODate);
     const int group = ParamID(call, QStringLiteral("GroupID"));
     const int payor = ParamID(call, QStringLiteral("PayorID"));
+    // A run of a caller who may print it at some offices: the groups held there.
+    const QString offices =
+        ReportOfficeCondition(call, QStringLiteral("(SELECT SERVICELOCATION_ID FROM INCIDENT WHERE ID = %1)").arg(GroupIncident));
     QList<TGroup> groups;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(
@@ -52,8 +55,8 @@ QList<TGroup> Groups(TKalmoraServer &server, const TCall &call)
                            "D.INCIDENT_ID = %2 AND COALESCE(D.DELETED, 'N') <> 'Y') FROM CONTACT G WHERE G.CONTACT_TYPE = "
                            "'GP' AND COALESCE(G.DELETED, 'N') <> 'Y' AND (? <= 0 OR G.ID = ?) AND (? <= 0 OR EXISTS "
                            "(SELECT 1 FROM INCIDENT_BILLINGRULE B WHERE B.INCIDENT_ID = %2 AND B.PARTY_ID = ? AND "
-                           "COALESCE(B.DELETED, 'N') <> 'Y')) ORDER BY UPPER(%1), G.ID")
-                .arg(PartyNameSql(QStringLiteral("G")), GroupIncident),
+                           "COALESCE(B.DELETED, 'N') <> 'Y'))%3 ORDER BY UPPER(%1), G.ID")
+                .arg(PartyNameSql(QStringLiteral("G")), GroupIncident, offices.isEmpty() ? QString() : QStringLiteral(" AND ") + offices),
             {group, group, payor, payor});
         while (q.next()) {
             TGroup g{q.value(0).toInt(), q.value(1).toString(), {}};
@@ -173,10 +176,6 @@ TSOAReply GroupAttendance(TKalmoraServer &server, TCall &call)
     return CatalogueRowsReply(Report, QStringLiteral("GroupAttendance"), rows, call.DefinitionsOnly());
 }
 
-// Where the worksheet is printed from: the group screens and its own options screen.
-const std::vector<int> WorksheetScreens{KalmoraScreens::Schedule, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord,
-                                        30360};
-
 // "GroupSchedulingWorksheet": per group its type, plan, payor, providers,
 // members and weekly times (minute of the day per weekday).
 TSOAReply GroupSchedulingWorksheet(TKalmoraServer &server, TCall &call)
@@ -196,13 +195,6 @@ TSOAReply GroupSchedulingWorksheet(TKalmoraServer &server, TCall &call)
         {"SchoolID", "I.SERVICELOCATION_ID = ?"},
         {"AreaID", "EXISTS (SELECT 1 FROM LOCATION O WHERE O.ID = I.SERVICELOCATION_ID AND O.DISTRICT_ID = ?)"}},
                     where, binds);
-    // "All Schools" are the schools where the caller may print it.
-    if (ParamID(call, QStringLiteral("SchoolID")) <= 0)
-        if (const QList<int> offices =
-                server.OfficesWithRight(call.Session, QList<int>(WorksheetScreens.begin(), WorksheetScreens.end()));
-            offices.size() < server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt())
-            where << (offices.isEmpty() ? QStringLiteral("0 = 1")
-                                        : KalmoraServerAreaHelpers::OfficeCondition(QStringLiteral("I.SERVICELOCATION_ID"), offices));
     const auto dayTime = [](int ADay) {
         return QStringLiteral("(SELECT MIN(D.DAY_TIME) FROM TREATMENTPLAN_DAY D WHERE D.INCIDENT_ID = I.ID AND "
                               "D.DAY_OF_WEEK = %1 AND COALESCE(D.DELETED, 'N') <> 'Y')")
@@ -346,18 +338,16 @@ TSOAReply ClientActivitiesByService(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    // Printed from the group screens, the appointment book's group attendance
-    // and each report's own options screen (group attendance, scheduling
-    // worksheet), checked at the caller's office as those screens check it.
+    // Printed from each report's own options screen only, with its report
+    // right; "All Schools" (-1) are the schools where the caller holds it
+    // (the gate's offices, applied through the school filter).
     constexpr int AttendanceReport = 30350, WorksheetReport = 30360;
-    namespace S = KalmoraScreens;
-    const TKalmoraAccess attendance = ReadRight({S::Schedule, S::GroupList, S::GroupRecord, AttendanceReport});
+    const TKalmoraAccess attendance = ReportRight({AttendanceReport}, nullptr);
     RegisterHandlers(server, {{Report, "GroupAttendancePage", GroupAttendancePage, attendance},
                               {Report, "GroupAttendanceHeader", GroupAttendanceHeader, attendance},
-                              {Report, "GroupAttendance", GroupAttendance,
-                               ReadRight(S::With(S::InvoiceViews(), {S::Schedule, S::GroupList, S::GroupRecord, AttendanceReport}))},
+                              {Report, "GroupAttendance", GroupAttendance, attendance},
                               {Report, "GroupSchedulingWorksheet", GroupSchedulingWorksheet,
-                               ReadRight({S::Schedule, S::GroupList, S::GroupRecord, WorksheetReport})},
+                               ReportRight({WorksheetReport}, "SchoolID")},
                               {Report, "ClientActivitiesByService", ClientActivitiesByService,
                                ReadRight(KalmoraScreens::AccountViews())}});
 }

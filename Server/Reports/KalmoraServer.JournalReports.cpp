@@ -246,17 +246,19 @@ TSOAReply SummaryByDescription(TKalmoraServer &server, TCall &call)
 
 // What the payments paid, by the age of the services they were applied to
 // at the payment date (to 30, 60, 90, 120 days and older), and what is not
-// applied yet.
+// applied yet. Unapplied money moved to another incident is still the money
+// this payment received: it counts where it went, applied or not.
 TSOAReply SummaryByAge(TKalmoraServer &server, TCall &call)
 {
-    // Live lines on live charge lines; unapplied, the header's live lines applied to nothing.
+    const QString holders = KalmoraPaymentLedger::MoneyHoldersSql(QStringLiteral("X.HEADER_ID"));
+    // Live lines on live charge lines; unapplied, the live lines applied to nothing.
     const QString applied =
         QStringLiteral("(SELECT %2 FROM PAYMENT PP JOIN TRANSACTION_FEE TF ON TF.ID = PP.TRANSACTIONFEE_ID JOIN "
-                       "SERVICE_TRANSACTION T ON T.ID = TF.TRANSACTION_ID WHERE PP.PAYMENTHEADER_ID = X.HEADER_ID AND "
+                       "SERVICE_TRANSACTION T ON T.ID = TF.TRANSACTION_ID WHERE PP.PAYMENTHEADER_ID IN %4 AND "
                        "COALESCE(PP.DELETED, 'N') <> 'Y' AND %3%1)")
             .arg(QStringLiteral("%1"), KalmoraPaymentLedger::ExactSumSql(QStringLiteral("PP.AMOUNT")),
-                 KalmoraPaymentLedger::LiveChargeLineCondition(QStringLiteral("TF"), QStringLiteral("T")));
-    const QString unapplied = KalmoraPaymentLedger::UnappliedSql(QStringLiteral("H.ID = X.HEADER_ID"));
+                 KalmoraPaymentLedger::LiveChargeLineCondition(QStringLiteral("TF"), QStringLiteral("T")), holders);
+    const QString unapplied = KalmoraPaymentLedger::UnappliedSql(QStringLiteral("H.ID IN ") + holders);
     const auto aged = [&applied](int AFrom, int ATo) {
         QString range = QStringLiteral(" AND julianday(X.ACTIVITY_DATE) - julianday(T.SERVICE_DATE) >= %1").arg(AFrom);
         if (ATo > 0)

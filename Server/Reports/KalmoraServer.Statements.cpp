@@ -401,12 +401,16 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
 
 // The columns of both statement functions by name; a declared field not
 // named here is empty.
-QHash<QString, QString> StatementColumns(const QString &ALocationType, bool AInsurerDetail)
+QHash<QString, QString> StatementColumns(const QString &ALocationType, bool AInsurerDetail, bool ACrossIncident)
 {
     const QString headerLocation = ALocationType == QLatin1String("S") ? QStringLiteral("N.FIRST_LOC")
                                                                        : QStringLiteral("COALESCE(C.LOCATION_ID, N.FIRST_LOC)");
-    // The client's own money not applied yet, as the ledger counts it.
-    const QString unapplied = KalmoraPaymentLedger::UnappliedSql(QStringLiteral("H.CLIENT_ID = N.CID AND H.PARTY_ID = N.CID"));
+    // The paying party's money for the client not applied yet, as the ledger
+    // counts it: of the statement's incident (and hers tied to none), or of
+    // all her incidents on a cross-incident statement.
+    const QString unapplied = KalmoraPaymentLedger::UnappliedSql(
+        QStringLiteral("H.CLIENT_ID = N.CID AND COALESCE(H.PARTY_ID, H.CLIENT_ID) = N.PID") +
+        (ACrossIncident ? QString() : QStringLiteral(" AND ") + KalmoraPaymentLedger::IncidentUnappliedCondition(QStringLiteral("N.IID"))));
     QHash<QString, QString> c = EmailColumns();
     const std::pair<const char *, QString> columns[] = {
         {"COMPANY_NAME", QStringLiteral("L.COMPANY_NAME")},
@@ -475,7 +479,8 @@ TSOAReply StatementRows(TKalmoraServer &server, TCall &call, const QStringList &
     const QString numbered = NumberedServices(call, fees, all);
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
     const QHash<QString, QString> known = StatementColumns(VarToStr(call.Param(QStringLiteral("LocationType"))),
-                                                              ParamYes(call, QStringLiteral("ShowPayorPaymentDetail")));
+                                                              ParamYes(call, QStringLiteral("ShowPayorPaymentDetail")),
+                                                              ParamYes(call, QStringLiteral("CrossIncident")));
     const QString columns = DeclaredSelect(fields, known, TDeclaredName::AsDeclared, TDeclaredAlias::Named);
     const QString party = PayorQueue(call) > 0 ? QStringLiteral("Q.PID") : QStringLiteral("Q.CID");
     const QString partyJoin = PayorQueue(call) > 0 ? QStringLiteral("LEFT JOIN CONTACT PC ON PC.ID = N.PID") : PartyJoin();

@@ -113,7 +113,7 @@ void TKalmoraSplitInfoDialogForm::ConnectActions()
             if (TKRow *row = grdSplits->GetRows(r))
                 row->TagStr = QStringLiteral("Y");
         FSelections.clear();
-        grdSplits->update();
+        UpdateFooter();
         UpdateActions();
     });
     const auto flagRows = [this](bool AAll, bool AFlag) {
@@ -187,9 +187,11 @@ void TKalmoraSplitInfoDialogForm::SetRowProvider(int ARow, int AProviderID)
 
 Currency TKalmoraSplitInfoDialogForm::Total() const
 {
+    // Rows marked deleted are no share of the charge, as OK counts them.
     Currency total;
     for (int r = 0; r < grdSplits->RowCount(); ++r)
-        total += ParseTypedAmount(grdSplits->GetCells(colAmount, r));
+        if (!Deleted(r))
+            total += ParseTypedAmount(grdSplits->GetCells(colAmount, r));
     return total;
 }
 
@@ -274,11 +276,10 @@ void TKalmoraSplitInfoDialogForm::btnOKClick()
         return;
     }
     // Rows marked deleted need neither a provider nor a share of the total.
-    Currency total;
+    const Currency total = Total();
     for (int r = 0; r < grdSplits->RowCount(); ++r) {
         if (Deleted(r))
             continue;
-        total += ParseTypedAmount(grdSplits->GetCells(colAmount, r));
         if (grdSplits->GetCells(colProvider, r).toInt() <= 0) {
             grdSplits->SetCurrentRow(r);
             grdSplits->SetCurrentColumn(colProvider);

@@ -7,6 +7,7 @@
 #include "DB.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraClasses.Charges.h"
+#include "LocaleFormat.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QAction>
@@ -46,6 +47,7 @@ struct TCase
     std::function<void(TStepSplitInfo &)> Rows;
     const char *Hint;                       // empty: OK closes the dialog
     std::vector<std::pair<int, const char *>> Splits; // the charge's splits after OK
+    int Footer;                             // the amount footer before OK: what OK counts
 };
 
 } // namespace KalmoraSplitInfoDialogTestLocal
@@ -55,14 +57,15 @@ TEST(KalmoraSplitInfoDialog, OKChecksTheRowsAndTheRestGoesToThePerformingProvide
     using namespace KalmoraSplitInfoDialogTestLocal;
     TFakeScreenResources resources;
     const TCase cases[] = {
-        {"one split", [](TStepSplitInfo &D) { D.Row(A, "100"); }, "", {{A, "100"}, {B, "150"}}},
+        {"one split", [](TStepSplitInfo &D) { D.Row(A, "100"); }, "", {{A, "100"}, {B, "150"}}, 100},
         {"over the charge",
          [](TStepSplitInfo &D) {
              D.Row(A, "200");
              D.Row(B, "100");
          },
          "Amount can not exceed the total amount of $250.00",
-         {}},
+         {},
+         300},
         {"a deleted row does not count",
          [](TStepSplitInfo &D) {
              D.Row(A, "200");
@@ -71,9 +74,10 @@ TEST(KalmoraSplitInfoDialog, OKChecksTheRowsAndTheRestGoesToThePerformingProvide
              D.actDeleteSplitInfo->trigger();
          },
          "",
-         {{A, "200"}, {B, "50"}}},
-        {"a row without provider", [](TStepSplitInfo &D) { D.Row(0, "10"); }, "Provider is missing.", {}},
-        {"no rows", [](TStepSplitInfo &) {}, "Fee split info is required", {}},
+         {{A, "200"}, {B, "50"}},
+         200},
+        {"a row without provider", [](TStepSplitInfo &D) { D.Row(0, "10"); }, "Provider is missing.", {}, 10},
+        {"no rows", [](TStepSplitInfo &) {}, "Fee split info is required", {}, 0},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -84,15 +88,17 @@ TEST(KalmoraSplitInfoDialog, OKChecksTheRowsAndTheRestGoesToThePerformingProvide
         std::unique_ptr<TDataSet> table(TFakeResources::Table(QStringLiteral("SERVICE_OPERATION"),
                                                               QStringLiteral("SERVICE_SPLITINFO")));
         TStepSplitInfo dialog;
-        QString hint;
+        QString hint, footer;
         dialog.Steps = [&](TStepSplitInfo &D) {
             D.grdSplits->ClearRows(true);
             c.Rows(D);
+            footer = D.grdSplits->Columns()->GetItem(TStepSplitInfo::colAmount)->Footer()->Caption();
             D.btnOK->click();
             hint = D.HintText();
         };
         const bool ok = dialog.Execute(charge.Amount(), table.get());
         EXPECT_EQ(hint, QString::fromLatin1(c.Hint));
+        EXPECT_EQ(footer, LocaleFormat::FormatMoney(Currency(c.Footer), 2));
         EXPECT_EQ(ok, *c.Hint == 0);
         if (!ok)
             continue;

@@ -225,7 +225,12 @@ TEST_F(RightsAttacks, AReportRefusedAtAnOfficeNamesItselfAsItsOptionsScreenDoes)
                    {"UnbilledServicesBatches", "Unbilled Services"},
                    {"ARBatches", "Accounts Receivable"},
                    {"UnpaidServices", "Unpaid Services"},
-                   {"PaymentApplication", "Payment Application"}};
+                   {"PaymentApplication", "Payment Application"},
+                   {"PaymentJournal", "Payment Journal"},
+                   {"ContactLog", "Contact Log Recap"},
+                   {"PatientFallOffByClientName", "Patient Fall-Off"},
+                   {"PatientFallOffByLastAttended", "Patient Fall-Off"},
+                   {"PatientFallOffExp", "Patient Fall-Off"}};
     for (const auto &r : reports)
         EXPECT_EQ(Send(QStringLiteral("maria"), QStringLiteral("SERVICE_REPORT"), QString::fromLatin1(r.Func), {},
                        {P("LocationID", Office)})

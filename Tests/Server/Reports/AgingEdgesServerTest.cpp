@@ -201,3 +201,52 @@ TEST_F(AgingEdgesServer, TheJournalAgesEachPaymentByTheServicesItPaid)
     rows->First();
     EXPECT_EQ(Columns(*rows, {"AMOUNT0", "AMOUNT1", "AMOUNT2", "AMOUNT3", "AMOUNT4"}), Sums(5, &TEdge::Journal, Applied));
 }
+
+// Unapplied money moved to another incident is still the payment's: unapplied
+// while it waits there, and aged by the service it pays there once applied.
+TEST_F(AgingEdgesServer, TheJournalFollowsThePaymentsMoneyMovedToAnotherIncident)
+{
+    QVariantMap params{{"StartDate", Today},  {"EndDate", Today},        {"DateType", 1},           {"StartFrom", Today},
+                       {"EndTo", Today},      {"PayorRange", 3},         {"PaymentMethodStyleID", 3}, {"ShowReversalsOnly", "N"},
+                       {"PaymentDesc", "%"}, {"ClientID", ClientID},     {"ActionID", 30050},       {"SecurityUserID", 1}};
+    const QStringList columns{"AMOUNT0", "AMOUNT1", "AMOUNT2", "AMOUNT3", "AMOUNT4", "UNAPPLIED_AMOUNT"};
+    const auto expected = [](Currency AAged45, Currency AUnapplied) {
+        QList<Currency> sums(6);
+        for (const TEdge &e : Edges)
+            sums[e.Journal] += Applied(e);
+        sums[1] += AAged45;
+        sums[5] = AUnapplied;
+        return Text(sums);
+    };
+    const auto journal = [&] {
+        const auto rows = Query(Report, QStringLiteral("PaymentJournalSummaryByAge"), params);
+        rows->First();
+        return Columns(*rows, columns);
+    };
+    Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET AMOUNT = AMOUNT + 10 WHERE ID = ?"), {Payment});
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) VALUES (?, NULL, "
+                               "'10.00', 'N')"),
+                {Payment});
+    const int line = Server.Scalar(QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    // Her other incident, with a service given 45 days ago.
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, DIVISION_ID, SERVICELOCATION_ID, "
+                               "BILLINGLOCATION_ID) VALUES (99902, ?, 'Knee', ?, 1, 1)"),
+                {ClientID, Division});
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, SERVICELOCATION_ID, AMOUNT, "
+                               "CHARGED) VALUES (99950, 99902, ?, 1, '50', '50')"),
+                {Today.addDays(-45).toString(Qt::ISODate)});
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (99950, "
+                               "99950, ?, '50', 'Y')"),
+                {ClientID});
+    ASSERT_EQ(journal(), expected(Currency(), Currency(10)));
+    const int moved =
+        Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferPayment"), {line, 99902, "6.00", 1}).toInt();
+    ASSERT_GT(moved, 0);
+    EXPECT_EQ(journal(), expected(Currency(), Currency(10)));
+    // 4.00 of what moved pays the service there.
+    Server.Exec(QStringLiteral("UPDATE PAYMENT SET AMOUNT = '2.00' WHERE PAYMENTHEADER_ID = ?"), {moved});
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) VALUES (?, 99950, "
+                               "'4.00', 'N')"),
+                {moved});
+    EXPECT_EQ(journal(), expected(Currency(4), Currency(6)));
+}

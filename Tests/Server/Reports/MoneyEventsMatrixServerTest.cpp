@@ -802,14 +802,10 @@ const char *const Invoiced = "the invoices as made: what each billed on its day,
 const char *const PerService = "paid and adjusted to date per service, repeated on each of its lines";
 const char *const Owing = "lists those who owe: a balance crossing 0 leaves or joins it";
 const char *const Worklist = "lists the lines still owed: a line paid off leaves it with its charge and its money";
-const char *const Statement = "a statement's lines and aged amounts as of its day; its unapplied money is all the "
-                              "client's own, of every incident";
+const char *const Statement = "a statement's lines and aged amounts as of its day";
 const char *const Batch = "the services of one batch of entries as posted";
 const char *const PayorTrend = "the months of the payors' revenue: a service's charge under the payor first billed, "
                                "however its balance moved since";
-const char *const ReceivedByAge = "the money received in the period by age: what the entries that received it still "
-                                  "hold unapplied; money moved to another incident is held by an entry that received "
-                                  "nothing";
 const char *const Appointment = "one appointment's services, asked by its ID";
 const char *const PickedLines = "prints the service lines picked on the account screen (IDs)";
 const char *const QueuePage = "a page of the aging summary's queue, which the summary fills";
@@ -968,12 +964,12 @@ const std::vector<TReader> &Readers()
         {"SERVICE_REPORT.ACCOUNTSRECEIVABLEBYINVOICE", {{"INVOICED_AMOUNT", Billed}, {"PAID_AMOUNT", Applied}, {"TOTAL_DUE", InvoicedDue}}, Beside, nullptr, 0, "ARBatches"},
         {"SERVICE_REPORT.ACCOUNTSRECEIVABLELAG", {{"UNAPPLIED_AMOUNT", Unapplied}}, Beside},
         {"SERVICE_REPORT.ACCOUNTSRECEIVABLEWORKLIST", {{"PATIENT_BALANCE", Due, Client}, {"PAYOR_BALANCE", Due, Payor}}, Worklist},
-        {"SERVICE_REPORT.ACCOUNTSTATEMENTS", {{"TOTAL_UNAPPLIED", Unapplied, Both, true}}, Statement, nullptr, 0, nullptr, false, true},
+        {"SERVICE_REPORT.ACCOUNTSTATEMENTS", {{"TOTAL_UNAPPLIED", Unapplied, Client, true}}, Statement},
         {"SERVICE_REPORT.AGINGSUMMARY", {{"UNAPPLIED_AMOUNT", Unapplied}}, Beside},
         {"SERVICE_REPORT.ARDIVISIONSUMMARY", {}, QueuePage},
         {"SERVICE_REPORT.CLIENTACTIVITIESBYSERVICE", {}, PickedLines},
         {"SERVICE_REPORT.CLIENTPROFILEPAYORLIST", {}, Rows},
-        {"SERVICE_REPORT.CLIENTSTATEMENTS", {{"TOTAL_UNAPPLIED", Unapplied, Both, true}}, Statement, nullptr, 0, nullptr, false, true},
+        {"SERVICE_REPORT.CLIENTSTATEMENTS", {{"TOTAL_UNAPPLIED", Unapplied, Client, true}}, Statement},
         {"SERVICE_REPORT.CLIENTSWITHBALANCE", {}, Owing},
         {"SERVICE_REPORT.COMPACTPROGRESSNOTE", {}, Measures},
         {"SERVICE_REPORT.COMPENSATIONEXPREPORT", {{"SERVICE_AMOUNT", Charged}}, Beside},
@@ -1000,7 +996,7 @@ const std::vector<TReader> &Readers()
         {"SERVICE_REPORT.PAYMENTAPPLICATIONSUMMARYBYFEETYPES", {{"AMOUNT", Applied}}, Beside},
         {"SERVICE_REPORT.PAYMENTAPPLICATIONSUMMARYBYSERVICES", {{"AMOUNT", Applied}}, Beside},
         {"SERVICE_REPORT.PAYMENTJOURNAL", {{"AMOUNT", Credited}}},
-        {"SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYAGE", {}, ReceivedByAge},
+        {"SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYAGE", {{"UNAPPLIED_AMOUNT", Unapplied}}, Beside},
         {"SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYLEDGERACCOUNT", {{"AMOUNT", Credited}}},
         {"SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYMETHOD", {{"PAYMENT_AMOUNT", Received}, {"ADJUSTMENT_AMOUNT", WrittenOff}}, Beside},
         {"SERVICE_REPORT.PAYMENTJOURNALSUMMARYBYPAYMENTDESCRIPTION", {{"AMOUNT", Credited}}},

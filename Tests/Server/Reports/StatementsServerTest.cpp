@@ -197,6 +197,26 @@ TEST_F(StatementsServer, AccountStatementsOfAPayorListItsChargeLinesPerClient)
         else
             EXPECT_EQ(ds->FieldByName(QStringLiteral("SHOW_CLIENTINFO"))->AsString(), QStringLiteral("Y")) << c.Case;
     }
+    // Her own $5.00 not applied yet is hers: the fund's statement neither shows it nor takes it off what the fund owes.
+    const auto unapplied = [&](int APayor) {
+        const int queue = Queue(QString::number(APayor));
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("AccountStatements"), names,
+                                                       {1, "N", QDate(2026, 12, 1), QDate(2026, 12, 31), -1, queue,
+                                                        APayor == 112 ? queue : 0, "S", "N"}));
+        EXPECT_GT(ds->RecordCount(), 0) << APayor;
+        ds->First();
+        return std::pair{ds->FieldByName(QStringLiteral("TOTAL_UNAPPLIED"))->AsCurrency(),
+                         ds->FieldByName(QStringLiteral("DUE_AMOUNT"))->AsCurrency()};
+    };
+    const auto fund = unapplied(274), hers = unapplied(112);
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
+                               "AMOUNT, WRITE_OFF, COMMITTED) SELECT 112, MIN(ID), 112, 2, '2026-12-10', '5.00', 'N', 'Y' "
+                               "FROM INCIDENT WHERE CLIENT_ID = 112"));
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) VALUES "
+                               "(last_insert_rowid(), NULL, '5.00', 'N')"));
+    EXPECT_EQ(fund.first, Currency());
+    EXPECT_EQ(unapplied(274), fund);
+    EXPECT_EQ(unapplied(112), std::pair(hers.first + Currency::Parse(QStringLiteral("5")), hers.second - Currency::Parse(QStringLiteral("5"))));
     const QString payors = Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("StatementsPayorList"), {112, -1}).toString();
     EXPECT_TRUE(payors.contains(QStringLiteral("=274"))) << payors.toStdString();
     EXPECT_TRUE(payors.contains(QStringLiteral("=112"))) << payors.toStdString();

@@ -380,7 +380,11 @@ int TKalmoraServer::MessagingSubscriberCount(const QString &ASubject, const QStr
 void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, const QString &AListenAddress)
 {
     Stop();
-    FDB->Open(ADatabase.isEmpty() ? QStringLiteral(":memory:") : ADatabase);
+    // Readers for the whole-clinic reads (the client list, the clients' pick
+    // list, working out a limited user's view): three such lists at once run
+    // side by side. Every other read keeps its turn on the database thread,
+    // where a hundred users' small reads were served faster than beside it.
+    FDB->Open(ADatabase.isEmpty() ? QStringLiteral(":memory:") : ADatabase, 3);
     // An in-memory database starts from a copy of the last one this process
     // made alike. The schema steps below keep what it holds, as they keep
     // what a database file holds; the demo rows are in the copy already (and

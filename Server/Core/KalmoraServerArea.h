@@ -477,28 +477,37 @@ inline QString Digits(const QString &AText)
     return d;
 }
 
+// Where a statement's lines are read: on the database thread, or beside
+// it (TKalmoraServer::RunRead) for a list of the whole clinic.
+enum class TLinesRoad { DatabaseThread, Beside };
+
 // One line per row of a statement, as ALine makes it of the current row.
 inline QString StatementLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds,
-                              const std::function<QString(const QSqlQuery &)> &ALine, const QString &ALineBreak)
+                              const std::function<QString(const QSqlQuery &)> &ALine, const QString &ALineBreak,
+                              TLinesRoad ARoad = TLinesRoad::DatabaseThread)
 {
     QStringList lines;
-    // One statement's lines: a read beside the database thread (pick lists of a large clinic).
-    server.RunRead([&](QSqlDatabase &db) {
+    const auto read = [&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, ASql, ABinds);
         while (q.next())
             lines << ALine(q);
-    });
+    };
+    if (ARoad == TLinesRoad::Beside)
+        server.RunRead(read);
+    else
+        server.Run(read);
     return lines.join(ALineBreak);
 }
 
 // "first column=second column" lines of a statement's rows, one a line.
 inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {},
-                              const QString &ALineBreak = QStringLiteral("\r\n"))
+                              const QString &ALineBreak = QStringLiteral("\r\n"),
+                              TLinesRoad ARoad = TLinesRoad::DatabaseThread)
 {
     return StatementLines(
         server, ASql, ABinds,
         [](const QSqlQuery &q) { return q.value(0).toString() + QLatin1Char('=') + q.value(1).toString(); },
-        ALineBreak);
+        ALineBreak, ARoad);
 }
 
 // The first column of a statement's rows (IDs, mostly), one a line.

@@ -141,6 +141,7 @@ void TKalmoraServerDB::Open(const QString &AFileName, int AReaders)
     Close();
     FReaderCount = std::max(0, AReaders);
     FStop = false;
+    FReadStop = false;
     FWatchedWrite = false;
     ++FWritten; // another database: nothing read from the last one holds
     ++FScopeWritten;
@@ -163,6 +164,10 @@ void TKalmoraServerDB::Close()
         std::lock_guard g(FLock);
         FStop = true;
     }
+    {
+        std::lock_guard g(FReadLock);
+        FReadStop = true;
+    }
     FWake.notify_all();
     FCheckpointDue.notify_all();
     FApartWake.notify_all();
@@ -176,6 +181,7 @@ void TKalmoraServerDB::Close()
     for (std::thread &reader : FReaderThreads)
         reader.join();
     FReaderThreads.clear();
+    FReaders = 0;
     FThread.join();
 }
 
@@ -272,6 +278,7 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
                 FReaderThreads.emplace_back([this, AFileName, &reader] { ReaderLoop(AFileName, &reader); });
                 readerOpened.get();
             }
+            FReaders = int(FReaderThreads.size());
         }
         AOpened->set_value();
 
@@ -663,9 +670,9 @@ void TKalmoraServerDB::ReaderLoop(QString AFileName, std::promise<void> *AOpened
         }
         AOpened->set_value();
         JobReadOnly = true;
-        std::unique_lock lock(FLock);
+        std::unique_lock lock(FReadLock);
         for (;;) {
-            FReadWake.wait(lock, [this] { return FStop || !FReadJobs.empty(); });
+            FReadWake.wait(lock, [this] { return FReadStop || !FReadJobs.empty(); });
             if (FReadJobs.empty())
                 break; // stopped
             TJob *job = FReadJobs.front();
@@ -735,16 +742,22 @@ void TKalmoraServerDB::QueueAndWait(const std::function<void(QSqlDatabase &)> &A
         if (call)
             call->UsedMs += job.RanMs;
     }};
-    {
+    if (ARoad == TRoad::Read && FReaders > 0) {
+        // The readers' queue has a lock of its own: the database thread
+        // takes its turns without waiting on the readers' callers.
+        std::unique_lock lock(FReadLock);
+        if (FReadStop)
+            throw Exception(ClosedText());
+        FReadJobs.push_back(&job);
+        FReadWake.notify_one();
+        job.Finished.wait(lock, [&] { return job.Done; });
+    } else {
         std::unique_lock lock(FLock);
         if (FStop || (ARoad != TRoad::Apart && !FThread.joinable()))
             throw Exception(ClosedText());
         if (ARoad == TRoad::Apart) {
             FApartJobs.push_back(&job);
             FApartWake.notify_all();
-        } else if (ARoad == TRoad::Read && !FReaderThreads.empty()) {
-            FReadJobs.push_back(&job);
-            FReadWake.notify_one();
         } else {
             FJobs.push_back(&job);
             FWake.notify_one();

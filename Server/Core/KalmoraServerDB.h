@@ -50,9 +50,9 @@ public:
 
     // Opens a file or ":memory:". Raises Exception when SQLite refuses it.
     // AReaders: connections that read beside the database thread (a file
-    // only). None by default: under the load of a hundred users their reads
-    // held the log's snapshots and doubled the slowest writes' time, more
-    // than the searches they took off the database thread gained.
+    // only). None by default. They are for the reads of a whole clinic: a
+    // hundred users' small searches sent there made the calls left on the
+    // database thread twice as slow, and none went faster on the whole.
     void Open(const QString &AFileName, int AReaders = 0);
     void Close();
     bool IsOpen() const { return FThread.joinable(); }
@@ -69,7 +69,7 @@ public:
     // servers as it would on a file.
     void RunRead(const std::function<void(QSqlDatabase &)> &AJob);
     // How many readers' connections there are (0: every job on the database thread).
-    int Readers() const { return int(FReaderThreads.size()); }
+    int Readers() const { return FReaders; }
 
     // A large write (a stored file) as one transaction on a connection of
     // its own, so that the database thread's jobs go on meanwhile: they read
@@ -159,8 +159,11 @@ private:
     static int ReadAuthorize(void *, int AAction, const char *AFirst, const char *ASecond, const char *ADatabase,
                              const char *);
     std::vector<std::thread> FReaderThreads;
+    std::atomic<int> FReaders{0}; // the readers open
+    std::mutex FReadLock;         // FReadJobs, FReadStop and the readers' jobs' ends
     std::condition_variable FReadWake;
     std::deque<TJob *> FReadJobs;
+    bool FReadStop = false;
     // A database file's log is copied into it on a connection of its own,
     // while the database thread goes on: a stored file's commit spent as
     // long again copying its pages there, holding every other caller.

@@ -77,6 +77,9 @@ TSOAReply Refused()
 
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::NameValueLines;
+using KalmoraServerAreaHelpers::IDArray;
+using KalmoraServerAreaHelpers::IDsIn;
+using KalmoraServerAreaHelpers::TLinesRoad;
 using KalmoraServerAreaHelpers::FieldRows;
 
 // A parameter by name, else the first positional argument.
@@ -230,6 +233,7 @@ TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
     if (option < 0 || option > 3)
         return TSOAReply::Error(QStringLiteral("Unknown listing option %1.").arg(option));
     const QList<int> offices = KalmoraClientListOffices(server, call.Session);
+    const TKalmoraServer::TClientLimits limits = server.ClientLimits(call.Session);
     TSOAReply r;
     // Beside the database thread: the list of a large clinic holds no one else up.
     server.RunRead([&](QSqlDatabase &db) {
@@ -239,11 +243,28 @@ TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
         QString sql;
         QVariantList binds;
         if (full) {
+            // The offices listed and, for a user who sees his own clients,
+            // those he is the primary provider of an incident of, picked by
+            // the statement: the rows of the others are never made (the
+            // answer's view would drop them after a whole clinic's work).
+            QString view = QStringLiteral(" AND (COALESCE(CL.LOCATION_ID, C.LOCATION_ID, 0) <= 0 OR "
+                                          "COALESCE(CL.LOCATION_ID, C.LOCATION_ID) IN (%1))")
+                               .arg(IDsIn());
+            binds << IDArray(offices);
+            if (location > 0) {
+                view += QStringLiteral(" AND COALESCE(CL.LOCATION_ID, C.LOCATION_ID) = ?");
+                binds << location;
+            }
+            if (limits.OwnClients) {
+                view += QStringLiteral(" AND EXISTS (SELECT 1 FROM INCIDENT O WHERE O.CLIENT_ID = C.ID AND "
+                                       "O.PRIMARY_PROVIDERID = ?)");
+                binds << (limits.Provider > 0 ? limits.Provider : -1);
+            }
             sql = QStringLiteral("SELECT C.ID, %1, 0, 0, C.CONTACT_TYPE, COALESCE(C.DELETED, 'N'), "
                                  "COALESCE(CL.DELETED, 'N') FROM CONTACT C %2 WHERE C.CONTACT_TYPE = 'PT' AND "
-                                 "COALESCE(C.DELETED, 'N') <> 'Y' AND COALESCE(CL.DELETED, 'N') <> 'Y' ORDER BY "
+                                 "COALESCE(C.DELETED, 'N') <> 'Y' AND COALESCE(CL.DELETED, 'N') <> 'Y'%3 ORDER BY "
                                  "C.DISPLAY_NAME COLLATE NOCASE")
-                      .arg(ListingColumns(), ListingJoins());
+                      .arg(ListingColumns(), ListingJoins(), view);
         } else {
             sql = QStringLiteral("SELECT R.ROW_ID, %1, R.REVISION, CASE WHEN C.ID IS NULL THEN 1 ELSE 0 END, "
                                  "C.CONTACT_TYPE, COALESCE(C.DELETED, 'N'), COALESCE(CL.DELETED, 'N') FROM "
@@ -577,7 +598,9 @@ TSOAReply ContactLines(TKalmoraServer &s, TCall &call)
                                                "NOT EXISTS (SELECT 1 FROM DOCTOR O WHERE O.ID = C.ID AND O.DELETED = "
                                                "'Y') AND NOT EXISTS (SELECT 1 FROM OTHER O WHERE O.ID = C.ID AND "
                                                "O.DELETED = 'Y') ORDER BY 1 COLLATE NOCASE"),
-                                {type.isEmpty() ? QStringLiteral("XX") : type}));
+                                {type.isEmpty() ? QStringLiteral("XX") : type}, QStringLiteral("\r\n"),
+                                // every client of a large clinic: beside the database thread
+                                TLinesRoad::Beside));
 }
 
 TSOAReply ClientIncidentLines(TKalmoraServer &s, TCall &call)

@@ -115,7 +115,9 @@ TEST_F(SignInEndToEnd, ExpiredPasswordSignsInWithMessaging)
     r.TransportClient()->PublicIPAddress = [] { return QStringLiteral("203.0.113.9"); };
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
 
-    EXPECT_EQ(r.SignIn(QStringLiteral("ann"), QStringLiteral("pw"), 12), 0);
+    // The rights fail to load below, so the expired answer gives way to the
+    // user ID: signed in without rights rather than sent to a password change.
+    EXPECT_EQ(r.SignIn(QStringLiteral("ann"), QStringLiteral("pw"), 12), 7);
     ASSERT_EQ(sent.size(), 6);
     EXPECT_EQ(sent[0].toString(), QStringLiteral("ann"));
     EXPECT_EQ(sent[1].toString(), QStringLiteral("pw"));
@@ -128,8 +130,8 @@ TEST_F(SignInEndToEnd, ExpiredPasswordSignsInWithMessaging)
     EXPECT_EQ(r.Session().UserID, 7);
     EXPECT_EQ(r.User()->ID(), 7);
     // The token is no session of this server: the rights fail to load, and
-    // that is reported while the expired answer still stands. Messaging
-    // takes live sessions only, so it refuses this one.
+    // that is reported. Messaging takes live sessions only, so it refuses
+    // this one.
     EXPECT_GE(r.Errors.size(), 1);
     EXPECT_EQ(r.User()->Privileges(30020, 0), 0);
     EXPECT_FALSE(r.TransportClient()->MessagingActive());

@@ -13,6 +13,7 @@
 // charges of the book posted, a service nobody gave refused, the views
 // agreeing on billed, the invoice footer, and the client's invoice.
 #include "DemoServerTest.h"
+#include "MoneyFunctions.h"
 #include "RevenueReportParams.h"
 
 #include "Accounts/KalmoraServer.Ledger.h"
@@ -916,32 +917,6 @@ protected:
     // ---------------------------------------------------------------- every money column
 
     // A read or report function of the registry and its money columns.
-    struct TMoneyFunction
-    {
-        QString Service, Func;
-        QStringList Columns;
-    };
-    QList<TMoneyFunction> MoneyFunctions()
-    {
-        QList<TMoneyFunction> out;
-        for (const QString &key : Server.FunctionKeys()) {
-            const QString service = key.section(u'.', 0, 0), func = key.section(u'.', 1);
-            const TKalmoraFunctionKind kind = Server.FunctionAccess(service, func).Kind;
-            if (kind != TKalmoraFunctionKind::Read && kind != TKalmoraFunctionKind::Report)
-                continue;
-            QStringList columns;
-            try {
-                for (const TSOAFieldInfo &f : CatalogueFunctionFields(service, func))
-                    if (f.DataType == ftCurrency)
-                        columns << f.Name.toUpper();
-            } catch (const std::exception &) {
-                continue; // declares no fields: no rows to read
-            }
-            if (!columns.isEmpty())
-                out << TMoneyFunction{service, func, columns};
-        }
-        return out;
-    }
 
     // A parameter valued for the day: the ledger clinic, Ben's incident (his
     // day has every kind of row the ledger leaves out), the function's own
@@ -1139,7 +1114,7 @@ TEST_F(LedgerFiguresServer, EveryFigureAgreesWithTheLedger)
 TEST_F(LedgerFiguresServer, EveryMoneyColumnOfEveryReportAgreesWithTheLedger)
 {
     ASSERT_FALSE(VarToStr(Call(Op, "TransferBalance", {QString::number(S3Client), Payor, TheDay, QString(), "Y"})).isEmpty());
-    const QList<TMoneyFunction> functions = MoneyFunctions();
+    const QList<TMoneyFunction> functions = MoneyFunctions(Server);
     ASSERT_GT(functions.size(), 40);
     // The day's incidents were referred by the payor.
     Server.Exec(QStringLiteral("UPDATE INCIDENT SET REFERRALSOURCE_ID = ?, REFERRAL_DATE = ? WHERE ID IN (?, ?)"),

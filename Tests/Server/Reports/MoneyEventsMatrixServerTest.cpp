@@ -17,6 +17,7 @@
 // function with money columns fails the test until it is entered there,
 // with its columns' figures or the reason they are none.
 #include "DemoServerTest.h"
+#include "MoneyFunctions.h"
 
 #include "Accounts/KalmoraServer.Ledger.h"
 #include "Accounts/KalmoraServer.Payments.h"
@@ -112,12 +113,6 @@ QString FigureName(TFigure AFigure)
 Currency Money(const QVariant &AValue) { return VarToCurrency(AValue.toString().isEmpty() ? QVariant(0) : AValue); }
 
 // A money function of the registry: its key and money columns.
-struct TMoneyFunction
-{
-    QString Service, Func;
-    QStringList Columns;
-    QString Key() const { return Service + u'.' + Func; }
-};
 
 // The scope a reader was asked for: the client always, her incident when the
 // reader took one.
@@ -494,27 +489,6 @@ protected:
 
     // ---------------------------------------------------------------- the readers
 
-    QList<TMoneyFunction> MoneyFunctions()
-    {
-        QList<TMoneyFunction> out;
-        for (const QString &key : Server.FunctionKeys()) {
-            const QString service = key.section(u'.', 0, 0), func = key.section(u'.', 1);
-            const TKalmoraFunctionKind kind = Server.FunctionAccess(service, func).Kind;
-            if (kind != TKalmoraFunctionKind::Read && kind != TKalmoraFunctionKind::Report)
-                continue;
-            QStringList columns;
-            try {
-                for (const TSOAFieldInfo &f : CatalogueFunctionFields(service, func))
-                    if (f.DataType == ftCurrency)
-                        columns << f.Name.toUpper();
-            } catch (const std::exception &) {
-                continue; // declares no fields: no rows to read
-            }
-            if (!columns.isEmpty())
-                out << TMoneyFunction{service, func, columns};
-        }
-        return out;
-    }
 
     // A parameter valued for her scope: her client, incident, provider,
     // office and clinic, the period from her services to today, every other
@@ -707,7 +681,7 @@ TEST_F(MoneyEventsMatrix, EveryReaderOfMoneyMovesWithTheLedgerAtEveryEvent)
     QList<std::pair<TMoneyFunction, const TReader *>> readers;
     QStringList unentered;
     QSet<QString> registered;
-    for (const TMoneyFunction &f : MoneyFunctions()) {
+    for (const TMoneyFunction &f : MoneyFunctions(Server)) {
         registered << f.Key();
         const auto entry = std::find_if(Readers().begin(), Readers().end(),
                                         [&](const TReader &r) { return f.Key() == QLatin1String(r.Key); });

@@ -105,7 +105,10 @@ TEST_F(ApplyInterestEndToEnd, PayorAndClientInterestGoAsNoOptionAndChargeTheOver
     const int charges = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE FEE_ID = ?"), {Fee}).toInt();
     TForm *again = Open();
     ASSERT_TRUE(again);
-    again->Module()->Update(); // opened anew
+    // The fixture shows no dialog, so the menu returns to the module it left
+    // open (the main window frees a closed dialog; ApplyInterestMainWindow
+    // covers its reopening): Update runs the opening again.
+    again->Module()->Update();
     EXPECT_EQ(again->lblLastClientDate->text(), FieldFormat::DisplayDate(QDate::currentDate()));
     Choose(again, "PA");
     again->btnApplyClick();

@@ -76,13 +76,9 @@ using namespace DeletedRowsServerTestLocal;
 
 TEST(DeletedRowsServerTest, EveryReadOfAMarkedTableFiltersTheMark)
 {
-    std::atomic<TReadRun *> run{nullptr}; // set here, read on the database thread
-    TSeamOverride trace(StatementTraceSeam, std::function<void(sqlite3_stmt *, bool)>([&](sqlite3_stmt *s, bool row) {
-                            if (TReadRun *reads = run.load())
-                                reads->Trace(s, row);
-                        }));
-    TKalmoraServer server;
-    server.Start(QStringLiteral(":memory:"), 0, true);
+    TTracedServer traced;
+    TKalmoraServer &server = traced.Server;
+    std::atomic<TReadRun *> &run = traced.Run;
     const TMarkedTables marked = MarkedTables(server);
     TReadRun reads(marked);
     run = &reads;
@@ -133,13 +129,9 @@ TEST(DeletedRowsServerTest, EveryReadOfAMarkedTableFiltersTheMark)
 // and none the functions are called with (a record opened by its key).
 TEST(DeletedRowsServerTest, ARowDeletedThroughTheServerLeavesEveryListThatShowedIt)
 {
-    std::atomic<TReadRun *> run{nullptr}; // set here, read on the database thread
-    TSeamOverride trace(StatementTraceSeam, std::function<void(sqlite3_stmt *, bool)>([&](sqlite3_stmt *s, bool row) {
-                            if (TReadRun *reads = run.load())
-                                reads->Trace(s, row);
-                        }));
-    TKalmoraServer server;
-    server.Start(QStringLiteral(":memory:"), 0, true);
+    TTracedServer traced;
+    TKalmoraServer &server = traced.Server;
+    std::atomic<TReadRun *> &run = traced.Run;
     const TMarkedTables marked = MarkedTables(server);
     TReadRun before(marked);
     run = &before;

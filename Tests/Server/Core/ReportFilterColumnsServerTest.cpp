@@ -64,13 +64,9 @@ using namespace ReportFilterColumnsServerTestLocal;
 
 TEST(ReportFilterColumnsServerTest, EveryReportFilterReadsAColumnTheScreensWrite)
 {
-    std::atomic<TReadRun *> run{nullptr}; // set here, read on the database thread
-    TSeamOverride trace(StatementTraceSeam, std::function<void(sqlite3_stmt *, bool)>([&](sqlite3_stmt *s, bool row) {
-                            if (TReadRun *reads = run.load())
-                                reads->Trace(s, row);
-                        }));
-    TKalmoraServer server;
-    server.Start(QStringLiteral(":memory:"), 0, true);
+    TTracedServer traced;
+    TKalmoraServer &server = traced.Server;
+    std::atomic<TReadRun *> &run = traced.Run;
     const TMarkedTables marked = MarkedTables(server);
     TReadRun reads(marked, true);
     TSOAConnectionPool pool;

@@ -504,6 +504,20 @@ inline bool ReadFunction(TKalmoraServer &AServer, const QString &AKey)
            || kind == TKalmoraFunctionKind::Open;
 }
 
+// A demo server whose every statement reaches the read run set in Run (read
+// on the database thread); the trace is in place before the server starts.
+struct TTracedServer
+{
+    std::atomic<TReadRun *> Run{nullptr};
+    TSeamOverride Trace{StatementTraceSeam,
+                        std::function<void(sqlite3_stmt *, bool)>([this](sqlite3_stmt *AStatement, bool ARow) {
+                            if (TReadRun *reads = Run.load())
+                                reads->Trace(AStatement, ARow);
+                        })};
+    TKalmoraServer Server;
+    TTracedServer() { Server.Start(QStringLiteral(":memory:"), 0, true); }
+};
+
 // Runs every read function of the server once as the demo administrator,
 // as a call and as a query, each with its demo arguments.
 inline QString AdminToken(TSOAConnectionPool &APool)

@@ -85,8 +85,15 @@ inline QByteArray DatabaseHash(TKalmoraServer &AServer, const QStringList &AExce
             QSqlQuery rows(db);
             rows.setForwardOnly(true);
             rows.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+            // A session's last visit is stored now and then as its calls
+            // come in: a heartbeat, never a change any test looks for.
+            const int heartbeat = table.compare(QLatin1String("KALMORA_SESSIONS"), Qt::CaseInsensitive) == 0
+                                      ? rows.record().indexOf(QStringLiteral("LAST_VISIT"))
+                                      : -1;
             while (rows.next())
                 for (int i = 0; i < rows.record().count(); ++i) {
+                    if (i == heartbeat)
+                        continue;
                     const QVariant v = rows.value(i);
                     hash.addData(v.isNull() ? QByteArrayLiteral("\x01") : v.toByteArray() + '\x00');
                 }

@@ -133,6 +133,7 @@ struct TUnbilledOptions
     bool ActualFeeCode = false, ByProvider = false, ByPayor = false, SplitTaxes = false;
     int PayorRange = 3;
     QList<std::pair<QString, int>> IDs; // column condition with one "?", the chosen ID (-1 all)
+    QString Offices;                    // the office chosen, or his offices of a run for all ("" every office)
 };
 
 TUnbilledOptions ReadUnbilledOptions(const TCall &call)
@@ -157,10 +158,13 @@ TUnbilledOptions ReadUnbilledOptions(const TCall &call)
         {"PayorID", "F.PARTY_ID = ?"},
         {"NetworkID", "F.PARTY_ID <> I.CLIENT_ID AND (SELECT PY.NETWORK_ID FROM PAYOR PY WHERE PY.ID = F.PARTY_ID) = ?"},
         {"DivisionID", "I.DIVISION_ID = ?"},
-        {"LocationID", "S.SERVICELOCATION_ID = ?"},
         {"ZoneID", "C.ZONE_ID = ?"}};
     for (const auto &[param, condition] : filters)
         o.IDs.append({QLatin1String(condition), ParamID(call, QLatin1String(param))});
+    // Queued now and read batch by batch later: a run for all offices by a
+    // user of some holds his offices' services only from the start.
+    o.Offices = KalmoraServerAreaHelpers::ReportOfficeCondition(call, QStringLiteral("LocationID"),
+                                                                QStringLiteral("S.SERVICELOCATION_ID"));
     return o;
 }
 
@@ -187,6 +191,8 @@ QString UnbilledSelection(const TUnbilledOptions &o, QVariantList &ABinds)
             where << condition;
             ABinds << id;
         }
+    if (!o.Offices.isEmpty())
+        where << o.Offices;
     const QString order = o.ByPayor ? QStringLiteral("(F.PARTY_ID = I.CLIENT_ID), PN COLLATE NOCASE, CN COLLATE NOCASE")
                                     : QStringLiteral("CN COLLATE NOCASE, (F.PARTY_ID <> I.CLIENT_ID), PN COLLATE NOCASE");
     return QStringLiteral("SELECT F.ID, COALESCE(S.PROVIDER_ID, 0), COALESCE(P.DISPLAY_NAME, TRIM(P.LAST_NAME || ', ' || "

@@ -1,15 +1,22 @@
-// Every report screen of the module registry run for "All Locations" by a
-// user whose report right holds at two offices of three: the header's
-// location line names his two offices, as the rows cover those alone (the
-// server's side of it, no row of the office where he holds no right, is
-// ReportOfficeServerTest's).
+// Every report screen of the module registry run for "All Locations" and for
+// each of his offices by a user whose report right holds at two offices of
+// three: the header's location line names his two offices, and no row the
+// run's queries answer is of the office where he holds no right (the
+// server's own check of each report function is ReportOfficeServerTest's).
 #include "../Report/ReportEndToEndSupport.h"
 
 #include "Modules/OrbelCustomModule.h"
+#include "SOAClientConnection.h"
+#include "SOADataStream.h"
+#include "SOAPool.h"
 #include "Seams.h"
 
 #include <QComboBox>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
 
 namespace ReportHeaderOfficesEndToEndTestLocal {
 
@@ -17,12 +24,31 @@ class ReportHeaderOffices : public TReportPreviewEndToEnd
 {
 protected:
     int Third = 0;
+    int Other = 0; // the office where he holds no right
     QString Offices;
+
+    // Every request the client sends, with the server's answer, from any
+    // thread (a report may load its datasets on workers).
+    struct TAnswered
+    {
+        TSOARequest Request;
+        TSOAReply Reply;
+    };
+    std::mutex AnsweredLock;
+    QList<TAnswered> Answered;
+    TSeamOverride Sent{SOARequestSentSeam, std::function([this](const TSOARequest &ARequest, const TSOAReply &AReply) {
+                           std::lock_guard g(AnsweredLock);
+                           Answered.append({ARequest, AReply});
+                       })};
+    // Asks again, whole, what the client took in parts.
+    TSOAConnectionPool Replay;
 
     void SetUp() override
     {
         TReportPreviewEndToEnd::SetUp();
         ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt(), 2);
+        Other = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM LOCATIONS")).toInt();
+        ASSERT_NE(Other, 1);
         Third = Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
         const int user = Server.AddUser(QStringLiteral("someoffices"), QStringLiteral("SomeOffices#2026"), QString(), 1);
         for (TKCustomModuleClass c : ReportScreens())
@@ -35,6 +61,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("someoffices"), QStringLiteral("SomeOffices#2026"), 1));
         Res->LoadSettings();
         ASSERT_TRUE(Res->GlobalSettings()->AllowMultipleSites());
+        TSOAPoolSettings settings = Replay.Settings();
+        settings.Port = Server.Port();
+        settings.Retries = 1;
+        Replay.SetSettings(settings);
+        Replay.Activate();
     }
 
     // The registered screens that run a report: options screens and classic
@@ -51,25 +82,150 @@ protected:
         return screens;
     }
 
-    // Chooses the All entry of the screen's office list; false when the
-    // screen has no enabled office list with one.
-    static bool ChooseAllLocations(QWidget *AForm)
+    // AsOpened runs a screen with the office it opens on (or none).
+    static constexpr int AsOpened = 0;
+    static inline const QString NoOfficeList = QStringLiteral("no office list offering it");
+
+    // Chooses AOffice (-1: All) in the screen's office list; false when the
+    // screen has no enabled office list offering it.
+    static bool ChooseOffice(QWidget *AForm, int AOffice)
     {
+        if (AOffice == AsOpened)
+            return true;
         if (auto *kit = AForm->findChild<TKComboBox *>(QStringLiteral("cbxLocation"))) {
             if (!kit->isEnabled())
                 return false;
-            kit->SetAsInteger(-1);
-            return kit->AsInteger() == -1;
+            kit->SetAsInteger(AOffice);
+            return kit->AsInteger() == AOffice;
         }
         auto *classic = AForm->findChild<QComboBox *>(QStringLiteral("cbxLocation"));
         if (!classic || !classic->isEnabled())
             return false;
         for (int i = 0; i < classic->count(); ++i)
-            if (classic->itemData(i).toInt() == -1) {
+            if (classic->itemData(i).toInt() == AOffice) {
                 classic->setCurrentIndex(i);
                 return true;
             }
         return false;
+    }
+
+    // Opens the screen, chooses AOffice and previews as the Preview action
+    // does; AThen sees the form after the run. Answers why the screen was
+    // not run at that office (empty when it was); a screen that fails goes
+    // to AFaults.
+    QString RunAt(TKCustomModuleClass AClass, int AOffice, QStringList &AFaults,
+                  const std::function<void(QWidget *)> &AThen = {})
+    {
+        const QString running = AClass->ModuleName();
+        Res->Shown.clear();
+        try {
+            Manager->ShowModule(running, {}, {});
+        } catch (const EAbort &) {
+            return QStringLiteral("opens on a record of another (a client's calendar)");
+        } catch (const std::exception &e) {
+            AFaults << running + QStringLiteral(" does not open: ") + QString::fromUtf8(e.what());
+            return QStringLiteral("does not open");
+        }
+        const auto close = qScopeGuard([this] {
+            for (int i = 0; i < 20 && Manager->ActiveModule(); ++i)
+                Manager->Close();
+            QCoreApplication::processEvents();
+        });
+        TKCustomModule *module = Manager->ActiveModule();
+        QWidget *form = module ? module->Form() : nullptr;
+        if (!form) {
+            AFaults << running + QStringLiteral(" does not open");
+            return QStringLiteral("does not open");
+        }
+        form->show();
+        QCoreApplication::processEvents();
+        if (!ChooseOffice(form, AOffice))
+            return NoOfficeList;
+        {
+            std::lock_guard g(AnsweredLock);
+            Answered.clear();
+        }
+        if (auto *kit = qobject_cast<TKalmoraReportOptionDialogModuleForm *>(form))
+            kit->actPreview->trigger();
+        else if (auto *classic = qobject_cast<TKalmoraReportDialog *>(form))
+            classic->actPreview->trigger();
+        QCoreApplication::processEvents();
+        Res->Shown.removeAll(QStringLiteral("There is nothing to print.|"));
+        if (!Res->Shown.isEmpty())
+            AFaults << running + QStringLiteral(" did not run: ") + Res->Shown.join(u' ');
+        if (AThen)
+            AThen(form);
+        return {};
+    }
+
+    // The rows of a result set, by the office each names in an office
+    // column (0 for none).
+    static QMap<int, int> RowsByOffice(const QByteArray &AStream)
+    {
+        static const QRegularExpression office(QStringLiteral("^(SERVICE|BILLING)?LOCATION_ID$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        QMap<int, int> rows;
+        try {
+            TSOADataStreamReader reader(AStream);
+            QList<int> columns;
+            for (qsizetype i = 0; i < reader.Fields().size(); ++i)
+                if (office.match(reader.Fields()[i].Name).hasMatch())
+                    columns << int(i);
+            QVariantList values(reader.Fields().size());
+            while (reader.NextRow(values.data())) {
+                QSet<int> named;
+                for (int c : std::as_const(columns))
+                    named << values[c].toInt();
+                if (named.isEmpty())
+                    named << 0;
+                for (int o : std::as_const(named))
+                    ++rows[o];
+            }
+        } catch (const ESOAError &) {
+            // not a result set (a file, a template)
+        }
+        return rows;
+    }
+
+    // What the last run's report functions answered: their result sets (what
+    // came in parts asked again whole, as sent) by function, and their rows
+    // by the office each names. Lookups and code lists are no report's rows:
+    // a division's office is the default of new cases, shared by every office.
+    struct TAnswers
+    {
+        QMap<QString, QList<QByteArray>> Streams;
+        QMap<int, int> Rows;
+        QStringList OtherFrom; // the functions that answered rows of Other
+    };
+    TAnswers ReportAnswers()
+    {
+        QList<TAnswered> answered;
+        {
+            std::lock_guard g(AnsweredLock);
+            answered = Answered;
+        }
+        TAnswers answers;
+        for (const TAnswered &a : std::as_const(answered)) {
+            if (Server.FunctionAccess(a.Request.Service, a.Request.Func).Kind != TKalmoraFunctionKind::Report)
+                continue;
+            QByteArray stream = a.Reply.ResultStream;
+            if (stream.isEmpty() && a.Reply.Ok && a.Request.Kind == TSOARequest::rkQuery
+                && (a.Request.Options & TSOARequest::roParts)) {
+                TSOARequest whole = a.Request;
+                whole.Options &= ~TSOARequest::roParts;
+                stream = Replay.Call(whole).ResultStream;
+            }
+            const QString func = a.Request.Service + QLatin1Char('.') + a.Request.Func;
+            answers.Streams[func] << stream;
+            const QMap<int, int> these = RowsByOffice(stream);
+            if (these.value(Other) > 0)
+                answers.OtherFrom << func;
+            for (auto it = these.begin(); it != these.end(); ++it)
+                answers.Rows[it.key()] += it.value();
+        }
+        for (QList<QByteArray> &streams : answers.Streams)
+            std::sort(streams.begin(), streams.end());
+        return answers;
     }
 
     // The location lines of the run's header parameters, by name.
@@ -98,48 +254,82 @@ TEST_F(ReportHeaderOffices, AllLocationsNamesTheOfficesWhereHisRightHolds)
     QStringList named, faults;
     for (TKCustomModuleClass c : ReportScreens()) {
         const QString running = c->ModuleName();
-        Res->Shown.clear();
-        try {
-            Manager->ShowModule(running, {}, {});
-        } catch (const EAbort &) {
-            continue; // a screen opened on a record of another (a client's calendar)
-        } catch (const std::exception &e) {
-            faults << running + QStringLiteral(" does not open: ") + QString::fromUtf8(e.what());
-            continue;
-        }
-        TKCustomModule *module = Manager->ActiveModule();
-        QWidget *form = module ? module->Form() : nullptr;
-        if (!form) {
-            faults << running + QStringLiteral(" does not open");
-            continue;
-        }
-        form->show();
-        QCoreApplication::processEvents();
-        if (ChooseAllLocations(form)) {
-            if (auto *kit = qobject_cast<TKalmoraReportOptionDialogModuleForm *>(form))
-                kit->actPreview->trigger();
-            else if (auto *classic = qobject_cast<TKalmoraReportDialog *>(form))
-                classic->actPreview->trigger();
-            QCoreApplication::processEvents();
-            Res->Shown.removeAll(QStringLiteral("There is nothing to print.|"));
-            if (!Res->Shown.isEmpty())
-                faults << running + QStringLiteral(" did not run: ") + Res->Shown.join(u' ');
+        RunAt(c, -1, faults, [&](QWidget *AForm) {
             // A location line for all offices names his; another list's own
             // "All Service Locations" is a filter of its own.
-            const QMap<QString, QString> lines = LocationLines(form);
+            const QMap<QString, QString> lines = LocationLines(AForm);
             for (auto it = lines.begin(); it != lines.end(); ++it)
                 if (it.value() == QLatin1String("All Locations") || (it.key() == QLatin1String("LocationDesc")
                                                                     && !it.value().isEmpty() && it.value() != Offices))
                     faults << QStringLiteral("%1 %2: \"%3\"").arg(running, it.key(), it.value());
             if (lines.values().contains(Offices))
                 named << running;
-        }
-        for (int i = 0; i < 20 && Manager->ActiveModule(); ++i)
-            Manager->Close();
-        QCoreApplication::processEvents();
+        });
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     // The patient fall-off report names them through its own screen's step.
     EXPECT_TRUE(named.contains(QStringLiteral("M_422"))) << named.join(u' ').toStdString();
     std::printf("Headers naming his offices: %s\n", qPrintable(named.join(u' ')));
+}
+
+// Each screen run for all offices and for each of his: the rows its queries
+// answer are of his offices, never of the one where he holds no right.
+TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRowOfTheOfficeWithoutHisRight)
+{
+    QStringList faults, skipped, asOpened;
+    int runs = 0, hisRows = 0, compared = 0;
+    const QList<TKCustomModuleClass> screens = ReportScreens();
+    for (TKCustomModuleClass c : screens) {
+        QMap<int, TAnswers> answersAt;
+        const auto run = [&](int AOffice) {
+            const QString at = AOffice == -1         ? QStringLiteral("All Locations")
+                               : AOffice == AsOpened ? QStringLiteral("as it opens")
+                                                     : QStringLiteral("office %1").arg(AOffice);
+            const QString running = c->ModuleName() + QLatin1Char(' ') + at;
+            const QString why = RunAt(c, AOffice, faults, [&](QWidget *) {
+                const TAnswers answers = answersAt[AOffice] = ReportAnswers();
+                if (const int other = answers.Rows.value(Other); other > 0)
+                    faults << running + QStringLiteral(": %1 rows of office %2 (%3)")
+                                            .arg(other)
+                                            .arg(Other)
+                                            .arg(answers.OtherFrom.join(u' '));
+                hisRows += answers.Rows.value(1) + answers.Rows.value(Third);
+            });
+            if (why.isEmpty())
+                ++runs;
+            return why.isEmpty() ? QString() : running + QStringLiteral(": ") + why;
+        };
+        const QStringList missed{run(-1), run(1), run(Third)};
+        // His third office has no rows: what he prints for all offices is
+        // what he prints for his first, nothing of the office without his
+        // right (most rows name no office to look for).
+        if (answersAt.contains(-1) && answersAt.contains(1)) {
+            ++compared;
+            const TAnswers &all = answersAt[-1], &own = answersAt[1];
+            for (auto it = all.Streams.begin(); it != all.Streams.end(); ++it)
+                if (own.Streams.contains(it.key()) && own.Streams[it.key()] != it.value())
+                    faults << c->ModuleName() + QStringLiteral(": %1 answers for All Locations other than for office 1")
+                                                    .arg(it.key());
+        }
+        // A screen without an office list runs once, as it opens: its rows
+        // are still checked.
+        if (std::all_of(missed.begin(), missed.end(), [](const QString &AWhy) { return AWhy.endsWith(NoOfficeList); })) {
+            asOpened << c->ModuleName();
+            if (const QString why = run(AsOpened); !why.isEmpty())
+                skipped << why;
+        } else
+            for (const QString &why : missed)
+                if (!why.isEmpty())
+                    skipped << why;
+    }
+    std::printf("[          ] %d runs of %d report screens for All Locations, office 1 and office %d, or once as it opens "
+                "where it has no office list (%d: %s); %d not run:\n%s\n",
+                runs, int(screens.size()), Third, int(asOpened.size()), qPrintable(asOpened.join(u' ')),
+                int(skipped.size()), qPrintable(skipped.join(u'\n')));
+    std::printf("[          ] %d screens' report data for All Locations compared with office 1's\n", compared);
+    EXPECT_GT(runs, 0);
+    EXPECT_GT(compared, 0);
+    // The rows are seen: his own office's rows come through.
+    EXPECT_GT(hisRows, 0);
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
 }

@@ -350,3 +350,62 @@ TEST_F(ReportOffices, TheReceivablesAtOneOfficeListThatOfficesInvoicesWhateverOf
     for (const QString &number : other)
         EXPECT_FALSE(alone.contains(number)) << number.toStdString();
 }
+
+// A report counted into a queue by one call and read batch by batch by the
+// next: run for all offices by a biller of two offices of three, the queue
+// holds the unbilled services of his offices alone, what his own office's run
+// holds; a biller of every office queues the other office's as well.
+TEST_F(ReportOffices, UnbilledServicesForAllOfficesQueueTheServicesOfHisOfficesOnly)
+{
+    const auto query = [&](const char *AFunc, const QList<TSOAParam> &AParams) {
+        TSOARequest q;
+        q.Kind = TSOARequest::rkQuery;
+        q.Service = QStringLiteral("SERVICE_REPORT");
+        q.Func = QString::fromLatin1(AFunc);
+        q.Statement = QLatin1Char('@') + q.Func;
+        q.Params = AParams;
+        return Send(q);
+    };
+    int queue = 80;
+    // The service of each row queued, sorted.
+    const auto unbilled = [&](int AOffice) {
+        ++queue;
+        const QDate today = QDate::currentDate();
+        const TSOAReply batches = query("UnbilledServicesBatches", {{QStringLiteral("QueueID"), 0, queue},
+                                                                   {QStringLiteral("AsOfDate"), 0, today},
+                                                                   {QStringLiteral("UpUntilDate"), 0, today},
+                                                                   {QStringLiteral("PriorToDate"), 0, QDate(1900, 1, 1)},
+                                                                   {QStringLiteral("LocationID"), 0, AOffice}});
+        EXPECT_TRUE(batches.Ok) << batches.ErrorText.toStdString();
+        QStringList services;
+        const int count = [&] {
+            TSOADataStreamReader rows(batches.ResultStream);
+            QVariantList values(rows.Fields().size());
+            return rows.NextRow(values.data()) ? VarToInt(values.value(0)) : 0;
+        }();
+        for (int batch = 1; batch <= count; ++batch) {
+            const TSOAReply page =
+                query("UnbilledServices", {{QStringLiteral("QueueID"), 0, queue}, {QStringLiteral("BatchID"), 0, batch}});
+            EXPECT_TRUE(page.Ok) << page.ErrorText.toStdString();
+            TSOADataStreamReader rows(page.ResultStream);
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < rows.Fields().size(); ++i)
+                if (rows.Fields()[i].Name.compare(QLatin1String("SERVICETRANSACTION_ID"), Qt::CaseInsensitive) == 0)
+                    at = i;
+            QVariantList values(rows.Fields().size());
+            while (rows.NextRow(values.data()))
+                if (at >= 0)
+                    services << VarToStr(values[at]);
+        }
+        services.sort();
+        return services;
+    };
+    for (int office : {Own, Third})
+        Server.SetPrivilege(User, office, 30090, KalmoraRightBits::Access);
+    const QStringList own = unbilled(Own);
+    EXPECT_FALSE(own.isEmpty());
+    EXPECT_EQ(unbilled(-1).join(u' '), own.join(u' '));
+    Server.SetPrivilege(User, Other, 30090, KalmoraRightBits::Access);
+    const QStringList every = unbilled(-1);
+    EXPECT_GT(every.size(), own.size()) << "the other office has unbilled services of its own";
+}

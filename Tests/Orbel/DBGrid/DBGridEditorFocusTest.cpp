@@ -241,3 +241,24 @@ TEST(DBGridEditorFocus, EscapeOnAnUntouchedAddedRowTakesTheRowAway)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(form.Names(), QStringLiteral("Name 0,Name 1,Kept"));
 }
+
+// Return after a number typed with its decimals closes the editor and stores
+// the number at once, without the focus going anywhere else.
+TEST(DBGridEditorFocus, ReturnAfterADecimalNumberStoresItAndClosesTheEditor)
+{
+    TEditorForm form;
+    auto *column = form.Bind<TKDBNumberColumn>(QStringLiteral("FEE"));
+    column->Precision = 2;
+    form.Grid->EditCell(column->Index(), 0, true);
+    ASSERT_TRUE(form.Grid->InplaceEdit());
+    // Over the old value, as a user types a new one.
+    form.Grid->InplaceEdit()->SelectAll();
+    TypeInto(QStringLiteral("1234.56"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(form.Grid->GridState().Contains(kgtEditing));
+    EXPECT_EQ(form.Grid->FieldByName(QStringLiteral("FEE"), 0), QStringLiteral("1234.56"));
+    form.Grid->ApplyChanges();
+    form.Table->First();
+    EXPECT_DOUBLE_EQ(form.Table->FieldByName(QStringLiteral("FEE"))->AsFloat(), 1234.56);
+}

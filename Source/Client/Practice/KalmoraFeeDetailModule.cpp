@@ -627,8 +627,8 @@ QWidget *TKalmoraFeeDetailModuleForm::BuildPayorRateDetail()
     number("edtPayorQuantity", "QUANTITY", QStringLiteral(" Default Quantity"), 0);
     number("edtPayorUnits", "UNITS", QStringLiteral(" Default Units"), 2);
     ++row;
-    number("edtPayorUnitDuration", "UNIT_DURATION", QStringLiteral(" Time per Unit"), 0)
-        ->setEnabled(GlobalSettings() && GlobalSettings()->TimePerUnitEnabled());
+    edtPayorUnitDuration = number("edtPayorUnitDuration", "UNIT_DURATION", QStringLiteral(" Time per Unit"), 0);
+    edtPayorUnitDuration->setEnabled(GlobalSettings() && GlobalSettings()->TimePerUnitEnabled());
     auto *showCode = new TKTextEdit(detail);
     showCode->setObjectName(QStringLiteral("edtShowFeeCode"));
     showCode->SetDataSource(dsPayorRate);
@@ -778,7 +778,13 @@ void TKalmoraFeeDetailModuleForm::BuildInventoryTab()
     GridColumn(grdInventory->AddColumn<TKDBTextColumn>(), "LOCATION", QStringLiteral("Location"), false)->SetWidth(200);
     auto *onHand = GridColumn(grdInventory->AddColumn<TKDBNumberColumn>(), "QTY_ONHAND", QStringLiteral("On Hand"), false);
     auto *minimum = GridColumn(grdInventory->AddColumn<TKDBNumberColumn>(), "QTY_MINIMUM", QStringLiteral("Minimum"), true);
-    GridColumn(grdInventory->AddColumn<TKDBNumberColumn>(), "QTY_REORDER", QStringLiteral("Reorder Quantity"), true);
+    auto *reorder =
+        GridColumn(grdInventory->AddColumn<TKDBNumberColumn>(), "QTY_REORDER", QStringLiteral("Reorder Quantity"), true);
+    // The footer totals the stock of every office; it follows each edited quantity.
+    grdInventory->SetOptions(grdInventory->Options() + kgoFooter);
+    for (TKDBCustomColumn *c : {onHand, minimum, reorder})
+        c->Footer()->SetFormulaKind(kfkSum);
+    grdInventory->OnAfterEdit = [this](QObject *, int, int, const QString &) { grdInventory->CalculateFooter(false); };
     for (TKDBCustomColumn *c : {onHand, minimum})
         c->OnCellFormatting = [](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
             if (AText.trimmed() == QLatin1String("0"))
@@ -940,6 +946,7 @@ void TKalmoraFeeDetailModuleForm::Change(TKCustomModule *AModule)
     chkClientRequired->setVisible(timesheets);
     const bool perUnit = GlobalSettings() && GlobalSettings()->TimePerUnitEnabled();
     edtUnitDuration->setEnabled(perUnit);
+    edtPayorUnitDuration->setEnabled(perUnit);
     if (GetFeeID() > 0)
         CheckEditRights(-1);
 }
@@ -1187,6 +1194,7 @@ void TKalmoraFeeDetailModuleForm::LoadFeeInventory()
         return;
     dsFeeInventory->SetDataSet(nullptr);
     AddDataSource(InventoryDataSet, dsFeeInventory, ds);
+    grdInventory->CalculateFooter(false);
 }
 
 // ---------------------------------------------------------------------------

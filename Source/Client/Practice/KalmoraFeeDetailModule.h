@@ -126,6 +126,7 @@ public:
     TKNumericEdit *edtQuantity = nullptr;
     TKNumericEdit *edtUnits = nullptr;
     TKNumericEdit *edtUnitDuration = nullptr;
+    TKNumericEdit *edtPayorUnitDuration = nullptr;
     TKalmoraRateControls Rate;
     QWidget *gbxRate = nullptr;
     TKCheckBox *chkProduct = nullptr;

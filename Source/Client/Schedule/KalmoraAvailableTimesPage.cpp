@@ -531,7 +531,16 @@ void TKalmoraAvailableTimesPage::HideHint()
     FLastHintControl = nullptr;
 }
 
+// The end of the range asked for, cut to a year after its start: the server
+// walks no further, and a weekly series booked from the search must end where
+// its times were found free.
 QDate TKalmoraAvailableTimesPage::RangeEnd(const QDate &AStart) const
+{
+    const QDate end = AskedRangeEnd(AStart);
+    return AStart.isValid() && end > AStart.addYears(1) ? AStart.addYears(1) : end;
+}
+
+QDate TKalmoraAvailableTimesPage::AskedRangeEnd(const QDate &AStart) const
 {
     if (rbxAvailableWithIn->isChecked()) {
         bool ok = false;

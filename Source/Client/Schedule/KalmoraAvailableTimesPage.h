@@ -161,8 +161,10 @@ private:
     void UpdateDateActions();
     void CurrentRowChanged(int ARow);
     void FocusGroup(int AIndex);
-    // The search's range from the starting date and "within" or "ending on".
+    // The search's range from the starting date and "within" or "ending on",
+    // cut to the year the search walks; AskedRangeEnd is the range as asked.
     QDate RangeEnd(const QDate &AStart) const;
+    QDate AskedRangeEnd(const QDate &AStart) const;
     void SetEnding(const QDate &AExpiry);
     void SetDayRow(int ARow, bool AAvailable);
     void SetTimeItems(const QString &ALines);

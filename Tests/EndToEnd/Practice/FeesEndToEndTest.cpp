@@ -32,6 +32,7 @@
 #include <memory>
 #include <cstdlib>
 #include <QApplication>
+#include <QTest>
 #include <QFocusEvent>
 #include <gtest/gtest.h>
 
@@ -758,4 +759,50 @@ TEST_F(FeeRecordEndToEnd, ANewFeeStoresTheDefaultsItShowsAndLeavesTheOpenFeeAlon
                   .toString(),
               QStringLiteral("97750/2/6/Y"));
     EXPECT_EQ(RowsText(QStringLiteral("FEE"), QStringLiteral("ID = ?"), {open}), before);
+}
+
+// The time-per-unit setting, changed while the fee is open, reaches the fee's
+// own edit and its payor rate's alike when the screen is shown again.
+TEST_F(FeeRecordEndToEnd, TimePerUnitFollowsTheSettingOnTheFeeAndItsPayorRate)
+{
+    auto *fee = OpenFee(Fee("97112"), 2);
+    ASSERT_TRUE(fee);
+    TKalmoraGlobalSettings *settings = Res->GlobalSettings();
+    const bool was = settings->TimePerUnitEnabled();
+    for (const bool on : {!was, was}) {
+        settings->SetTimePerUnitEnabled(on);
+        fee->Change(Manager->ActiveModule());
+        EXPECT_EQ(fee->edtUnitDuration->isEnabled(), on);
+        EXPECT_EQ(fee->edtPayorUnitDuration->isEnabled(), on);
+    }
+}
+
+// The Inventory tab totals the stock of the offices below the grid, and a
+// minimum typed into a row changes its total at once.
+TEST_F(FeeRecordEndToEnd, TheInventoryFooterTotalsTheOfficesAndFollowsAnEditedMinimum)
+{
+    const int product = Fee("E0730");
+    Server.Exec(QStringLiteral("UPDATE FEE_INVENTORY SET QTY_ONHAND = 4, QTY_MINIMUM = 2, QTY_REORDER = 5 WHERE FEE_ID = ?"),
+                {product});
+    auto *fee = OpenOnALaptop(product);
+    ASSERT_TRUE(fee);
+    fee->pgcDetails->SetActivePage(fee->tshInventory);
+    QCoreApplication::processEvents();
+    TKDBGrid *grid = fee->grdInventory;
+    const int rows = grid->RowCount();
+    ASSERT_GT(rows, 0);
+    const auto footer = [grid](int ACol) { return grid->Columns()->GetItem(ACol)->Footer()->Caption(); };
+    EXPECT_EQ(footer(1), QString::number(4 * rows));
+    EXPECT_EQ(footer(2), QString::number(2 * rows));
+    EXPECT_EQ(footer(3), QString::number(5 * rows));
+
+    QApplication::setActiveWindow(fee->window());
+    grid->setFocus();
+    grid->EditCell(2, 0, true);
+    ASSERT_TRUE(grid->InplaceEdit());
+    grid->InplaceEdit()->SelectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(footer(2), QString::number(2 * (rows - 1) + 7));
 }

@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -129,4 +130,43 @@ TEST_F(AvailableTimesPageEndToEnd, TheDemoTreatmentPlanFindsItsWeeklySlotsPreChe
     EXPECT_TRUE(Page->RowChecked(0));
     EXPECT_EQ(Page->FScheduleSelection->Count(), Page->FScheduleUniqueDates.size());
     EXPECT_FALSE(Page->btnBlock->isEnabled());
+}
+
+// A weekly search asked over two years finds the times free over the first
+// year only (the longest a search walks); the series booked from it ends there.
+TEST_F(AvailableTimesPageEndToEnd, AWeeklySeriesBookedFromATwoYearSearchEndsWhereTheSearchEnded)
+{
+    const int client = Server.Scalar(QStringLiteral("SELECT MIN(I.CLIENT_ID) FROM INCIDENT I JOIN CONTACT C ON C.ID = "
+                                                    "I.CLIENT_ID WHERE C.CONTACT_TYPE = 'PT' AND I.SERVICELOCATION_ID = 1"))
+                           .toInt();
+    ASSERT_GT(client, 0);
+    TKalmoraAvailableTimesContext context;
+    context.ClientID = client;
+    context.LocationID = 1;
+    Page->Setup(context);
+    const QDate today = QDate::currentDate();
+    const QDate monday = today.addDays(8 - today.dayOfWeek());
+    Page->edtAvailableStarting->setDate(monday);
+    Page->rbxAvailableEnding->setChecked(true);
+    Page->edtAvailableEnding->setDate(monday.addYears(2));
+    Page->chkShowAllAvailableOnly->setChecked(true);
+    Page->edtDuration->setValue(30);
+    Page->btnSearchTimesClick();
+    ASSERT_GT(Page->grdAvailableTimes->rowCount(), 0);
+    Page->SetRowChecked(0, true);
+    Seams::Set(KalmoraScheduleSeams::NewScheduleDialogModal,
+               std::function<TModalResult(TKalmoraNewScheduleDialogForm &)>([](TKalmoraNewScheduleDialogForm &d) {
+        d.btnOKClick();
+        return d.ModalResult();
+    }));
+    Page->btnScheduleClick();
+    EXPECT_TRUE(Page->LastConflictLines().isEmpty()) << Page->LastConflictLines().join(u'|').toStdString();
+
+    const QVariant last = Server.Scalar(QStringLiteral("SELECT MAX(APPOINTMENT_DATE) FROM APPOINTMENT WHERE CLIENT_ID = ? "
+                                                       "AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                        {client});
+    const QDate lastDate = QDate::fromString(last.toString().left(10), Qt::ISODate);
+    ASSERT_TRUE(lastDate.isValid()) << last.toString().toStdString();
+    EXPECT_LE(lastDate, monday.addYears(1));
+    EXPECT_GT(lastDate, monday.addYears(1).addDays(-8));
 }

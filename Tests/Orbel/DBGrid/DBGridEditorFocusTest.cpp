@@ -241,3 +241,44 @@ TEST(DBGridEditorFocus, EscapeOnAnUntouchedAddedRowTakesTheRowAway)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(form.Names(), QStringLiteral("Name 0,Name 1,Kept"));
 }
+
+// Return after a number typed with its decimals closes the editor and stores
+// the number at once, without the focus going anywhere else: typed over the
+// cell's selected text, or typed on the cell, which opens the editor.
+TEST(DBGridEditorFocus, ReturnAfterADecimalNumberStoresItAndClosesTheEditor)
+{
+    const struct
+    {
+        const char *Kind;
+        std::function<void(TEditorForm &, TKCustomColumn *)> Type;
+    } cases[] = {
+        {"over the selected text",
+         [](TEditorForm &F, TKCustomColumn *C) {
+             F.Grid->EditCell(C->Index(), 0, true);
+             ASSERT_TRUE(F.Grid->InplaceEdit());
+             F.Grid->InplaceEdit()->SelectAll();
+             TypeInto(QStringLiteral("1234.56"));
+         }},
+        {"on the cell",
+         [](TEditorForm &F, TKCustomColumn *C) {
+             F.Grid->SetCurrentColumn(C->Index());
+             QTest::keyClick(F.Grid.get(), Qt::Key_1);
+             ASSERT_TRUE(F.Grid->InplaceEdit());
+             TypeInto(QStringLiteral("234.56"));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Kind);
+        TEditorForm form;
+        auto *column = form.Bind<TKDBNumberColumn>(QStringLiteral("FEE"));
+        column->Precision = 2;
+        ASSERT_NO_FATAL_FAILURE(c.Type(form, column));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_FALSE(form.Grid->GridState().Contains(kgtEditing));
+        EXPECT_EQ(form.Grid->FieldByName(QStringLiteral("FEE"), 0), QStringLiteral("1234.56"));
+        form.Grid->ApplyChanges();
+        form.Table->First();
+        EXPECT_DOUBLE_EQ(form.Table->FieldByName(QStringLiteral("FEE"))->AsFloat(), 1234.56);
+    }
+}

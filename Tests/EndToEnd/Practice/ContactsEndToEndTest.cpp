@@ -273,6 +273,9 @@ TEST_F(ContactsEndToEnd, TreatmentLocationsAreSavedAndDeletedAndARefusalIsTold)
 
 TEST_F(ContactsEndToEnd, OfficesRefuseBadHoursASecondSiteAndALargeLogo)
 {
+    // A practice of one site (the demo runs with several).
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET MULTIPLE_SITE = 'N'"));
+    Res->LoadSettings();
     auto *list = OpenFromMenu<TKalmoraLocationListModuleForm>("M_2_6", "HOUSEKEEPING", "Contacts", "Offices");
     ASSERT_TRUE(list);
     EXPECT_EQ(Column(list, "CODE"), (QStringList{"MAIN", "NORTH"}));

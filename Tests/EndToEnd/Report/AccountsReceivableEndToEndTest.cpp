@@ -214,10 +214,30 @@ TEST_F(AccountsReceivableBillerOfBothOffices, TheOfficeChosenListsItsOwnInvoices
 // biller of the main office alone does not get it: ReportOfficeServerTest).
 TEST_F(AccountsReceivableBillerOfBothOffices, OneSiteRunsForEveryOfficeOfTheBillersRight)
 {
+    Res->GlobalSettings()->SetAllowMultipleSites(false);
     auto *form = Open();
     ASSERT_TRUE(form);
     EXPECT_FALSE(form->cbxLocation->isEnabled()) << "one site";
     const QString both = PreviewText(form, QStringLiteral("both.pdf"));
     EXPECT_EQ(SentLocations, QList<QVariant>{-1});
     EXPECT_TRUE(both.contains(QStringLiteral("95301"))) << both.toStdString();
+}
+
+// The demo practice runs with several sites: with the settings the program
+// loads from the demo server, the biller signed in at the main office finds
+// the office list open on that office, and the run leaves out the second
+// office's $88.00 invoice.
+TEST_F(AccountsReceivableBillerOfBothOffices, TheDemoOffersTheOfficeSignedInAtAndLeavesTheOtherOfficeOut)
+{
+    Res->LoadSettings();
+    ASSERT_TRUE(Res->GlobalSettings()->AllowMultipleSites());
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->cbxLocation->isEnabled());
+    ASSERT_EQ(form->cbxLocation->AsInteger(), 1);
+    const QString text = PreviewText(form, QStringLiteral("main.pdf"));
+    EXPECT_EQ(SentLocations, QList<QVariant>{1});
+    EXPECT_TRUE(text.contains(QStringLiteral("Accounts Receivable by Invoice"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("95301"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("88.00"))) << text.toStdString();
 }

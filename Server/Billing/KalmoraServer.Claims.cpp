@@ -366,6 +366,13 @@ QString FormColumns()
                        "V.BILLINGLOCATION_ID)) AS SO_POSTALCODE"),
         QStringLiteral("(SELECT S.PAYOR_NO FROM LOCATION S WHERE S.ID = COALESCE(V.SERVICELOCATION_ID, "
                        "V.BILLINGLOCATION_ID)) AS SO_NPI"),
+        // The incident's managing provider, and the payor's choices of what
+        // boxes 26, 31, 33 and 33a/33b show.
+        QStringLiteral("(SELECT TRIM(COALESCE(MP.FIRST_NAME, '') || ' ' || COALESCE(MP.LAST_NAME, '')) FROM INCIDENT MI "
+                       "JOIN CONTACT MP ON MP.ID = MI.PRIMARY_PROVIDERID WHERE MI.ID = V.INCIDENT_ID) AS MANAGINGPROVIDER_NAME"),
+        QStringLiteral("(SELECT %1 FROM INCIDENT MI WHERE MI.ID = V.INCIDENT_ID) AS MANAGINGPROVIDER_NPI")
+            .arg(KalmoraServerAreaHelpers::ProviderNpiSql(QStringLiteral("MI.PRIMARY_PROVIDERID"))),
+        QStringLiteral("PY.HCFA_BOX26_SHOW, PY.HCFA_31_SHOW, PY.HCFA_33_SHOW, PY.HCFA_33AB_SHOW"),
     }
         .join(QStringLiteral(", "));
 }
@@ -442,15 +449,42 @@ void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014)
     const QString provider =
         (value("PROVIDER_FIRSTNAME").toString() + QLatin1Char(' ') + value("PROVIDER_LASTNAME").toString()).trimmed();
     const QString credentials = value("PROVIDER_CREDENTIALS").toString().trimmed();
-    set("PRIMARY_PROVIDER", credentials.isEmpty() ? provider : provider + QStringLiteral(", ") + credentials);
+    const QString treating = credentials.isEmpty() ? provider : provider + QStringLiteral(", ") + credentials;
+    // The choices name the incident's managing provider (the billing office
+    // where it has none), the clinic (the billing office) or the treating
+    // provider; a payor without a choice keeps the form's own.
+    const auto choice = [&value](const char *AField) { return value(AField).toString().trimmed().toUpper(); };
+    const QVariant managing = Or(ARow, "MANAGINGPROVIDER_NAME", value("BILLINGPROVIDER_LASTNAME"));
+    // Box 31: the signer, the words "SIGNATURE ON FILE" or nobody.
+    const QString box31 = choice("HCFA_31_SHOW");
+    set("PRIMARY_PROVIDER", box31 == QLatin1String("M")   ? managing
+                            : box31 == QLatin1String("C") ? value("BILLINGPROVIDER_LASTNAME")
+                            : box31 == QLatin1String("Z") ? QVariant(QStringLiteral("SIGNATURE ON FILE"))
+                            : box31 == QLatin1String("X") ? QVariant(QString())
+                                                          : QVariant(treating));
+    // Box 26: the client's file number, the invoice number or both.
+    const QString box26 = value("HCFA_BOX26_SHOW").toString().trimmed().toUpper();
+    const QString invoiceNumber = value("INVOICE_NUMBER").toString();
+    if (box26 == QLatin1String("IN"))
+        set("CLIENT_FILENUMBER", invoiceNumber);
+    else if (box26 == QLatin1String("FI"))
+        set("CLIENT_FILENUMBER", value("CLIENT_FILENUMBER").toString() + QLatin1Char('-') + invoiceNumber);
     set("INCLUDE_SIGNED_DATE", QStringLiteral("Y"));
     set("CLIENT_SIGNATURE_DATE", value("INVOICE_DATE"));
     set("PAYMENT_TO_CLIENT", QStringLiteral("N"));
     for (const char *part : {"NAME", "STREET", "CITY", "REGIONCODE", "POSTALCODE"})
         ARow[QStringLiteral("SERVICEOFFICE_") + QLatin1String(part)] = ARow.value(QStringLiteral("SO_") + QLatin1String(part));
     set("SERVICEOFFICE_PAYORNO", value("SO_NPI"));
-    set("BILLINGOFFICE_NAME", value("BILLINGPROVIDER_LASTNAME"));
-    set("BILLINGOFFICE_PAYORNO", value("BILLINGOFFICE_NPI"));
+    // Box 33 names the billing office, the managing or the treating provider
+    // at the office's address; 33a carries the NPI of the one its own choice
+    // names (the office's where the managing provider has none).
+    const QString box33 = choice("HCFA_33_SHOW"), box33a = choice("HCFA_33AB_SHOW");
+    set("BILLINGOFFICE_NAME", box33 == QLatin1String("A")   ? managing
+                              : box33 == QLatin1String("C") ? QVariant(provider)
+                                                            : value("BILLINGPROVIDER_LASTNAME"));
+    set("BILLINGOFFICE_PAYORNO", box33a == QLatin1String("A")   ? Or(ARow, "MANAGINGPROVIDER_NPI", value("BILLINGOFFICE_NPI"))
+                                 : box33a == QLatin1String("C") ? value("PROVIDER_NPI")
+                                                                : value("BILLINGOFFICE_NPI"));
     set("PAGE_NUMBER", ALine / 6 + 1);
 }
 

@@ -149,3 +149,79 @@ TEST_F(ClaimRowsServer, AClaimsTotalChargeIsTheExactSumOfItsLines)
         EXPECT_EQ(VarToCurrency(rows->FieldByName(QStringLiteral("TOTAL_CHARGE"))->AsVariant()).ToString().toStdString(),
                   "300000000000.3");
 }
+
+// Boxes 26, 31, 33 and 33a show what the payor's choices name: a payor
+// without a choice gets the form's own (file number, treating provider,
+// billing office and its NPI), and each choice changes its box only.
+TEST_F(ClaimRowsServer, TheClaimFormsBoxesShowWhatThePayorChose)
+{
+    const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                {QStringLiteral("3000")}));
+    const auto boxes = [&](const QString &AColumn, const QVariant &AChoice) {
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET HCFA_BOX26_SHOW = NULL, HCFA_31_SHOW = NULL, HCFA_33_SHOW = NULL, "
+                                   "HCFA_33AB_SHOW = NULL WHERE ID = (SELECT PARTY_ID FROM INVOICE WHERE INVOICE_NO = 3000)"));
+        if (!AColumn.isEmpty())
+            Server.Exec(QStringLiteral("UPDATE PAYOR SET %1 = ? WHERE ID = (SELECT PARTY_ID FROM INVOICE WHERE INVOICE_NO = "
+                                       "3000)").arg(AColumn), {AChoice});
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("HCFARedForm2"),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("UsingInvoiceStyleID")},
+                                                         {queue, 19}));
+        QHash<QString, QString> shown;
+        if (!rows || !rows->Active() || rows->RecordCount() == 0)
+            return shown;
+        rows->First();
+        for (const char *f : {"CLIENT_FILENUMBER", "PRIMARY_PROVIDER", "BILLINGOFFICE_NAME", "BILLINGOFFICE_PAYORNO"})
+            shown.insert(QLatin1String(f), rows->FieldByName(QLatin1String(f))->AsString());
+        return shown;
+    };
+    // The incident is managed by another provider than the one treating.
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET PRIMARY_PROVIDERID = (SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = "
+                               "301) WHERE ID = (SELECT INCIDENT_ID FROM INVOICE WHERE INVOICE_NO = 3000)"));
+    const QHash<QString, QString> own = boxes(QString(), QVariant());
+    ASSERT_FALSE(own.isEmpty());
+    const QString office = own.value(QStringLiteral("BILLINGOFFICE_NAME"));
+    const QString file = own.value(QStringLiteral("CLIENT_FILENUMBER"));
+    ASSERT_FALSE(office.isEmpty());
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(own.value(QStringLiteral("BILLINGOFFICE_PAYORNO")), QStringLiteral("1669420386"));
+    const QString treating = own.value(QStringLiteral("PRIMARY_PROVIDER"));
+    EXPECT_NE(treating, office);
+    const QString managing = Server.Scalar(QStringLiteral("SELECT TRIM(P.FIRST_NAME || ' ' || P.LAST_NAME) FROM INVOICE V JOIN "
+                                                          "INCIDENT I ON I.ID = V.INCIDENT_ID JOIN CONTACT P ON P.ID = "
+                                                          "I.PRIMARY_PROVIDERID WHERE V.INVOICE_NO = 3000"))
+                                 .toString();
+    const QString managingNpi =
+        Server.Scalar(QStringLiteral("SELECT COALESCE((SELECT NULLIF(TRIM(PV.LICENSE), '') FROM PROVIDER PV WHERE PV.ID = "
+                                     "I.PRIMARY_PROVIDERID), (SELECT X.EXTERNAL_CODE FROM PROVIDER_XCODE X WHERE "
+                                     "X.PROVIDER_ID = I.PRIMARY_PROVIDERID AND X.INVOICESETTING_ID = 8)) FROM INVOICE V JOIN "
+                                     "INCIDENT I ON I.ID = V.INCIDENT_ID WHERE V.INVOICE_NO = 3000"))
+            .toString();
+    ASSERT_FALSE(managing.isEmpty());
+    ASSERT_FALSE(managingNpi.isEmpty());
+    ASSERT_NE(managing, treating.section(u',', 0, 0));
+    ASSERT_NE(managingNpi, QStringLiteral("1992753883"));
+    const struct {
+        const char *Column, *Choice, *Box;
+        QString Shown;
+    } cases[] = {
+        {"HCFA_BOX26_SHOW", "FO", "CLIENT_FILENUMBER", file},
+        {"HCFA_BOX26_SHOW", "IN", "CLIENT_FILENUMBER", QStringLiteral("3000")},
+        {"HCFA_BOX26_SHOW", "FI", "CLIENT_FILENUMBER", file + QStringLiteral("-3000")},
+        {"HCFA_31_SHOW", "M", "PRIMARY_PROVIDER", managing},
+        {"HCFA_31_SHOW", "C", "PRIMARY_PROVIDER", office},
+        {"HCFA_31_SHOW", "T", "PRIMARY_PROVIDER", treating},
+        {"HCFA_31_SHOW", "Z", "PRIMARY_PROVIDER", QStringLiteral("SIGNATURE ON FILE")},
+        {"HCFA_31_SHOW", "X", "PRIMARY_PROVIDER", QString()},
+        {"HCFA_33_SHOW", "B", "BILLINGOFFICE_NAME", office},
+        {"HCFA_33_SHOW", "A", "BILLINGOFFICE_NAME", managing},
+        {"HCFA_33_SHOW", "C", "BILLINGOFFICE_NAME", treating.section(u',', 0, 0)},
+        {"HCFA_33AB_SHOW", "B", "BILLINGOFFICE_PAYORNO", QStringLiteral("1669420386")},
+        {"HCFA_33AB_SHOW", "A", "BILLINGOFFICE_PAYORNO", managingNpi},
+        {"HCFA_33AB_SHOW", "C", "BILLINGOFFICE_PAYORNO", QStringLiteral("1992753883")},
+    };
+    for (const auto &c : cases) {
+        QHash<QString, QString> expected = own;
+        expected.insert(QLatin1String(c.Box), c.Shown);
+        EXPECT_EQ(boxes(QLatin1String(c.Column), QLatin1String(c.Choice)), expected) << c.Column << "=" << c.Choice;
+    }
+}

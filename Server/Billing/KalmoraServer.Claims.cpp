@@ -54,7 +54,8 @@ QString LineModifiers()
 // the rendering provider, the billing office with its NPI and tax number (a
 // social security number when the office's "SSN" box is ticked), the fee,
 // office, payor and discharge X-codes of setting 8, the payor's clearing
-// house and the practice's pay-to address.
+// house and the pay-to address: the payor's own where it names one, else the
+// practice's.
 QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QString &AMoreColumns = QString())
 {
     const QString region = QStringLiteral("(SELECT R.CODE FROM REGIONS R WHERE R.ID = %1)");
@@ -88,8 +89,12 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "HOUSE_SENDERCODE, CH.SENDER_QUALIFIER AS HOUSE_SENDERQUALIFIER, CH.SENDER_DUNS AS HOUSE_SENDERDUNS, "
         "CH.RECEIVER_CODE AS HOUSE_RECEIVERCODE, CH.RECEIVER_QUALIFIER AS HOUSE_RECEIVERQUALIFIER, "
         "CH.RECEIVER_DUNS AS HOUSE_RECEIVERDUNS, CH.RUNNING_MODE AS HOUSE_RUNNINGMODE, "
-        "S.COMPANY_NAME AS PAYTO_COMPANY, S.STREET AS PAYTO_STREET, S.CITY AS PAYTO_CITY, %4 AS PAYTO_REGIONCODE, "
-        "S.POSTAL_CODE AS PAYTO_POSTALCODE, S.EDI_EXCLUDE_NAME, S.EDI837_DISABLE_LOOP2420C, "
+        "CASE WHEN %10 THEN COALESCE(NULLIF(TRIM(PY.EDI_LOOP2010AB_NAME), ''), S.COMPANY_NAME) ELSE S.COMPANY_NAME END "
+        "AS PAYTO_COMPANY, CASE WHEN %10 THEN PY.EDI_LOOP2010AB_STREET ELSE S.STREET END AS PAYTO_STREET, "
+        "CASE WHEN %10 THEN PY.EDI_LOOP2010AB_CITY ELSE S.CITY END AS PAYTO_CITY, "
+        "CASE WHEN %10 THEN %11 ELSE %4 END AS PAYTO_REGIONCODE, "
+        "CASE WHEN %10 THEN PY.EDI_LOOP2010AB_ZIP ELSE S.POSTAL_CODE END AS PAYTO_POSTALCODE, "
+        "S.EDI_EXCLUDE_NAME, S.EDI837_DISABLE_LOOP2420C, "
         "(SELECT DX.EXTERNAL_CODE FROM INCIDENT I JOIN DISCHARGESTATUS_XCODE DX ON DX.DISCHARGESTATUS_ID = "
         "I.DISCHARGE_CATEGORYID AND DX.INVOICESETTING_ID = 8 WHERE I.ID = V.INCIDENT_ID) AS DISCHARGESTATUS_CODE, "
         "L.ID AS SERVICE_ID, L.TRANSACTION_ID, L.SERVICE_DATE, "
@@ -119,7 +124,10 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
                                  AMoreColumns.isEmpty() ? QString() : QStringLiteral(", ") + AMoreColumns,
                                  // The NPI the eligibility request names the provider by, too.
                                  KalmoraServerAreaHelpers::ProviderNpiSql(QStringLiteral("T.PROVIDER_ID")),
-                                 KalmoraPaymentLedger::ExactSumSql(QStringLiteral("X.AMOUNT")));
+                                 KalmoraPaymentLedger::ExactSumSql(QStringLiteral("X.AMOUNT")),
+                                 // A payor that names a pay-to address of its own gets it whole.
+                                 QStringLiteral("COALESCE(TRIM(PY.EDI_LOOP2010AB_STREET), '') <> ''"),
+                                 region.arg(QStringLiteral("PY.EDI_LOOP2010AB_REGIONID")));
     QList<TRow> rows = KalmoraInvoiceRows(db, sql);
     KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE", "CLIENT_BIRTHDAY", "HOLDER_BIRTHDAY", "POLICYHOLDER_BIRTHDATE"},
                             {"INVOICE_AMOUNT", "TOTAL_CHARGE", "SERVICE_CHARGE"});
@@ -232,7 +240,7 @@ void InsuredValues(TRow &ARow)
     }
 }
 
-// The pay-to address of setting 8 (its name left out on request), the
+// The pay-to address (its name left out on request), the
 // rendering provider of the line and the line's own office where it differs.
 void ProviderValues(TRow &ARow)
 {

@@ -225,3 +225,44 @@ TEST_F(ClaimRowsServer, TheClaimFormsBoxesShowWhatThePayorChose)
         EXPECT_EQ(boxes(QLatin1String(c.Column), QLatin1String(c.Choice)), expected) << c.Column << "=" << c.Choice;
     }
 }
+
+// The claim file's pay-to loop carries the payor's own pay-to address where
+// the payor names one, whole (its name the practice's when it names none),
+// and the practice's address otherwise.
+TEST_F(ClaimRowsServer, APayorsOwnPayToAddressReplacesThePractices)
+{
+    Server.Exec(QStringLiteral("UPDATE INVOICE_SETTING SET COMPANY_NAME = 'Kalmora Billing', STREET = '1 Main St', CITY = "
+                               "'Springfield', POSTAL_CODE = '62701', REGION_ID = NULL WHERE ID = 8"));
+    const QVariant region = Server.Scalar(QStringLiteral("SELECT ID FROM REGIONS WHERE COALESCE(CODE, '') <> '' ORDER BY ID LIMIT 1"));
+    const QString regionCode = Server.Scalar(QStringLiteral("SELECT CODE FROM REGIONS WHERE ID = ?"), {region}).toString();
+    ASSERT_FALSE(regionCode.isEmpty());
+    const auto payTo = [&] {
+        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("I837P5010"),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")}, {queue, -1}));
+        QStringList parts;
+        if (!rows || !rows->Active() || rows->RecordCount() == 0)
+            return parts;
+        rows->First();
+        for (const char *f : {"PAYTO_NAME", "PAYTO_STREET", "PAYTO_CITY", "PAYTO_REGIONCODE", "PAYTO_POSTALCODE"})
+            parts << rows->FieldByName(QLatin1String(f))->AsString();
+        return parts;
+    };
+    const QString payor = QStringLiteral("(SELECT PARTY_ID FROM INVOICE WHERE INVOICE_NO = 3000)");
+    const struct {
+        const char *Name, *Street, *City, *Zip;
+        QStringList Sent;
+    } cases[] = {
+        {"", "", "", "", {"Kalmora Billing", "1 Main St", "Springfield", "", "62701"}},
+        {"Lockbox 7", "", "Albany", "12207", {"Kalmora Billing", "1 Main St", "Springfield", "", "62701"}},
+        {"Lockbox 7", "PO Box 77", "Albany", "12207", {"Lockbox 7", "PO Box 77", "Albany", regionCode, "12207"}},
+        {"", "PO Box 77", "Albany", "12207", {"Kalmora Billing", "PO Box 77", "Albany", regionCode, "12207"}},
+    };
+    for (const auto &c : cases) {
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET EDI_LOOP2010AB_NAME = ?, EDI_LOOP2010AB_STREET = ?, EDI_LOOP2010AB_CITY = "
+                                   "?, EDI_LOOP2010AB_ZIP = ?, EDI_LOOP2010AB_REGIONID = ? WHERE ID = %1").arg(payor),
+                    {QLatin1String(c.Name), QLatin1String(c.Street), QLatin1String(c.City), QLatin1String(c.Zip), region});
+        EXPECT_EQ(payTo(), c.Sent) << c.Name << "/" << c.Street;
+    }
+}

@@ -94,7 +94,7 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "CASE WHEN %10 THEN PY.EDI_LOOP2010AB_CITY ELSE S.CITY END AS PAYTO_CITY, "
         "CASE WHEN %10 THEN %11 ELSE %4 END AS PAYTO_REGIONCODE, "
         "CASE WHEN %10 THEN PY.EDI_LOOP2010AB_ZIP ELSE S.POSTAL_CODE END AS PAYTO_POSTALCODE, "
-        "S.EDI_EXCLUDE_NAME, S.EDI837_DISABLE_LOOP2420C, "
+        "S.EDI_EXCLUDE_NAME, S.EDI837_DISABLE_LOOP2420C, PY.EXCLUDE_LOOP2310C, PY.HCFA_INCLUDE_BOX32, "
         "(SELECT DX.EXTERNAL_CODE FROM INCIDENT I JOIN DISCHARGESTATUS_XCODE DX ON DX.DISCHARGESTATUS_ID = "
         "I.DISCHARGE_CATEGORYID AND DX.INVOICESETTING_ID = 8 WHERE I.ID = V.INCIDENT_ID) AS DISCHARGESTATUS_CODE, "
         "L.ID AS SERVICE_ID, L.TRANSACTION_ID, L.SERVICE_DATE, "
@@ -480,9 +480,16 @@ void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014)
     set("INCLUDE_SIGNED_DATE", QStringLiteral("Y"));
     set("CLIENT_SIGNATURE_DATE", value("INVOICE_DATE"));
     set("PAYMENT_TO_CLIENT", QStringLiteral("N"));
+    // Box 32, the service facility, as the claim file's facility loop: where
+    // the service office is not the billing office, or always when the payor
+    // asks; never when it asks for it never.
+    const bool facility = value("EXCLUDE_LOOP2310C").toString() != QLatin1String("Y") &&
+                          (value("SERVICEOFFICE_ID").toInt() != value("BILLINGOFFICE_ID").toInt() ||
+                           value("HCFA_INCLUDE_BOX32").toString() == QLatin1String("Y"));
     for (const char *part : {"NAME", "STREET", "CITY", "REGIONCODE", "POSTALCODE"})
-        ARow[QStringLiteral("SERVICEOFFICE_") + QLatin1String(part)] = ARow.value(QStringLiteral("SO_") + QLatin1String(part));
-    set("SERVICEOFFICE_PAYORNO", value("SO_NPI"));
+        ARow[QStringLiteral("SERVICEOFFICE_") + QLatin1String(part)] =
+            facility ? ARow.value(QStringLiteral("SO_") + QLatin1String(part)) : QVariant(QString());
+    set("SERVICEOFFICE_PAYORNO", facility ? value("SO_NPI") : QVariant(QString()));
     // Box 33 names the billing office, the managing or the treating provider
     // at the office's address; 33a carries the NPI of the one its own choice
     // names (the office's where the managing provider has none).

@@ -266,3 +266,52 @@ TEST_F(ClaimRowsServer, APayorsOwnPayToAddressReplacesThePractices)
         EXPECT_EQ(payTo(), c.Sent) << c.Name << "/" << c.Street;
     }
 }
+
+// Box 32 names the service facility where the claim's service office is not
+// its billing office, or always when the payor asks; never when the payor
+// excludes it, and then the claim file's row says so too.
+TEST_F(ClaimRowsServer, BoxThirtyTwoNamesTheFacilityAsThePayorAsks)
+{
+    const QString invoice = QStringLiteral("(SELECT ID FROM INVOICE WHERE INVOICE_NO = 3000)");
+    const QString payor = QStringLiteral("(SELECT PARTY_ID FROM INVOICE WHERE INVOICE_NO = 3000)");
+    const QVariant billing = Server.Scalar(QStringLiteral("SELECT BILLINGLOCATION_ID FROM INVOICE WHERE ID = %1").arg(invoice));
+    const QVariant other = Server.Scalar(QStringLiteral("SELECT ID FROM LOCATIONS WHERE ID <> ? AND COALESCE(COMPANY_NAME, '') "
+                                                        "<> '' ORDER BY ID LIMIT 1"), {billing});
+    ASSERT_TRUE(other.isValid() && !other.isNull());
+    const auto read = [&](const char *AFunc, const char *AField) {
+        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        const bool form = QLatin1String(AFunc) == QLatin1String("HCFARedForm2");
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+            QStringLiteral("SERVICE_INVOICE"), QLatin1String(AFunc),
+            {QStringLiteral("InvoiceQueueID"), form ? QStringLiteral("UsingInvoiceStyleID") : QStringLiteral("BatchID")},
+            {queue, form ? 19 : -1}));
+        if (!rows || !rows->Active() || rows->RecordCount() == 0)
+            return QStringLiteral("<no rows>");
+        rows->First();
+        return rows->FieldByName(QLatin1String(AField))->AsString();
+    };
+    const QString facility =
+        Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = ?"), {other}).toString();
+    const QString office =
+        Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = ?"), {billing}).toString();
+    ASSERT_NE(office, facility);
+    const struct {
+        bool Elsewhere;
+        const char *Include, *Exclude;
+        bool Shown;
+    } cases[] = {
+        {false, "N", "N", false}, {true, "N", "N", true}, {false, "Y", "N", true},
+        {true, "N", "Y", false},  {false, "Y", "Y", false},
+    };
+    for (const auto &c : cases) {
+        Server.Exec(QStringLiteral("UPDATE INVOICE SET SERVICELOCATION_ID = ? WHERE ID = %1").arg(invoice),
+                    {c.Elsewhere ? other : billing});
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET HCFA_INCLUDE_BOX32 = ?, EXCLUDE_LOOP2310C = ? WHERE ID = %1").arg(payor),
+                    {QLatin1String(c.Include), QLatin1String(c.Exclude)});
+        const QString shown = read("HCFARedForm2", "SERVICEOFFICE_NAME");
+        EXPECT_EQ(shown, c.Shown ? (c.Elsewhere ? facility : office) : QString())
+            << c.Elsewhere << c.Include << c.Exclude;
+        EXPECT_EQ(read("I837P5010", "EXCLUDE_LOOP2310C"), QLatin1String(c.Exclude));
+    }
+}

@@ -54,8 +54,8 @@ QString LineModifiers()
 // the rendering provider, the billing office with its NPI and tax number (a
 // social security number when the office's "SSN" box is ticked), the fee,
 // office, payor and discharge X-codes of setting 8, the payor's clearing
-// house and the pay-to address: the payor's own where it names one, else the
-// practice's.
+// house, the pay-to address (the payor's own where it names one, else the
+// practice's) and the client's SSN for a payor that asks for it.
 QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QString &AMoreColumns = QString())
 {
     const QString region = QStringLiteral("(SELECT R.CODE FROM REGIONS R WHERE R.ID = %1)");
@@ -95,6 +95,8 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "CASE WHEN %10 THEN %11 ELSE %4 END AS PAYTO_REGIONCODE, "
         "CASE WHEN %10 THEN PY.EDI_LOOP2010AB_ZIP ELSE S.POSTAL_CODE END AS PAYTO_POSTALCODE, "
         "S.EDI_EXCLUDE_NAME, S.EDI837_DISABLE_LOOP2420C, PY.EXCLUDE_LOOP2310C, PY.HCFA_INCLUDE_BOX32, "
+        "CASE WHEN PY.EDI_SSN_2010CA = 'Y' THEN (SELECT NULLIF(REPLACE(TRIM(CL.SSN), '-', ''), '') FROM CLIENT CL WHERE CL.ID = "
+        "V.CLIENT_ID) END AS CLIENT_SSN, "
         "(SELECT DX.EXTERNAL_CODE FROM INCIDENT I JOIN DISCHARGESTATUS_XCODE DX ON DX.DISCHARGESTATUS_ID = "
         "I.DISCHARGE_CATEGORYID AND DX.INVOICESETTING_ID = 8 WHERE I.ID = V.INCIDENT_ID) AS DISCHARGESTATUS_CODE, "
         "L.ID AS SERVICE_ID, L.TRANSACTION_ID, L.SERVICE_DATE, "

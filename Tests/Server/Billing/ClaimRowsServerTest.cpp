@@ -315,3 +315,24 @@ TEST_F(ClaimRowsServer, BoxThirtyTwoNamesTheFacilityAsThePayorAsks)
         EXPECT_EQ(read("I837P5010", "EXCLUDE_LOOP2310C"), QLatin1String(c.Exclude));
     }
 }
+
+// The client's SSN, digits only, goes into the claim file's patient loop only for a payor
+// that asks for it.
+TEST_F(ClaimRowsServer, TheClientsSsnIsSentOnlyToAPayorThatAsks)
+{
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET SSN = '123-45-6789' WHERE ID = (SELECT CLIENT_ID FROM INVOICE WHERE INVOICE_NO = "
+                               "3000)"));
+    for (const char *asks : {"N", "Y"}) {
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET EDI_SSN_2010CA = ? WHERE ID = (SELECT PARTY_ID FROM INVOICE WHERE "
+                                   "INVOICE_NO = 3000)"), {QLatin1String(asks)});
+        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("I837P5010"),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")}, {queue, -1}));
+        ASSERT_TRUE(rows && rows->Active() && rows->RecordCount() > 0);
+        rows->First();
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("CLIENT_SSN"))->AsString(),
+                  QLatin1String(asks) == QLatin1String("Y") ? QStringLiteral("123456789") : QString())
+            << asks;
+    }
+}

@@ -80,7 +80,6 @@ const QHash<QString, const char *> &NotRead()
         {"PAYOR.EDI837_SUPERVISINGPROVIDER", edi},
         {"PAYOR.EDI837_CLIENTPAIDAMT_ONLOOP2300", edi},
         {"PAYOR.NOT_SHOW_SERVICEOFFICE_NPI", edi},
-        {"PAYOR.EDI_SSN_2010CA", edi},
         {"PAYOR.EDI_LOOP2010AA", edi},
         {"PAYOR.EDI_NOT_ADJUST_TO_NEGATIVE", "the remittance posting never adjusts a line below what it owes, whatever the payor says"},
         {"PAYOR.EDI_EXCLUDE_ADJUSTMENT", edi},

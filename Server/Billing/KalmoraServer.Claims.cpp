@@ -94,7 +94,7 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "CASE WHEN %10 THEN PY.EDI_LOOP2010AB_CITY ELSE S.CITY END AS PAYTO_CITY, "
         "CASE WHEN %10 THEN %11 ELSE %4 END AS PAYTO_REGIONCODE, "
         "CASE WHEN %10 THEN PY.EDI_LOOP2010AB_ZIP ELSE S.POSTAL_CODE END AS PAYTO_POSTALCODE, "
-        "S.EDI_EXCLUDE_NAME, S.EDI837_DISABLE_LOOP2420C, PY.EXCLUDE_LOOP2310C, PY.HCFA_INCLUDE_BOX32, "
+        "S.EDI_EXCLUDE_NAME, S.EDI837_DISABLE_LOOP2420C, PY.EXCLUDE_LOOP2310C, PY.HCFA_INCLUDE_BOX32, PY.SEND_RENDERINGPROVIDER, "
         "CASE WHEN PY.EDI_SSN_2010CA = 'Y' THEN (SELECT NULLIF(REPLACE(TRIM(CL.SSN), '-', ''), '') FROM CLIENT CL WHERE CL.ID = "
         "V.CLIENT_ID) END AS CLIENT_SSN, "
         "(SELECT DX.EXTERNAL_CODE FROM INCIDENT I JOIN DISCHARGESTATUS_XCODE DX ON DX.DISCHARGESTATUS_ID = "
@@ -261,7 +261,12 @@ void ProviderValues(TRow &ARow)
     ARow[QStringLiteral("RENDERINGPROVIDER_PHONE")] = ARow.value(QStringLiteral("BILLINGOFFICE_PHONE"));
     ARow[QStringLiteral("RENDERINGPROVIDER_NPI")] = ARow.value(QStringLiteral("PROVIDER_NPI"));
     ARow[QStringLiteral("RENDERINGPROVIDER_TAXONOMYCODE")] = ARow.value(QStringLiteral("PROVIDER_TAXONOMYCODE"));
-    ARow[QStringLiteral("SHOW_LOOP2310B")] = BoolToYN(!ARow.value(QStringLiteral("PROVIDER_NPI")).toString().isEmpty());
+    // The rendering provider is named unless she is the billing provider
+    // (the same NPI) and the payor does not want her sent then.
+    const QString npi = ARow.value(QStringLiteral("PROVIDER_NPI")).toString();
+    ARow[QStringLiteral("SHOW_LOOP2310B")] =
+        BoolToYN(!npi.isEmpty() && (ARow.value(QStringLiteral("SEND_RENDERINGPROVIDER")).toString() != QLatin1String("N") ||
+                                    npi != ARow.value(QStringLiteral("BILLINGOFFICE_NPI")).toString()));
     const int lineOffice = ARow.value(QStringLiteral("LINE_OFFICEID")).toInt();
     if (lineOffice > 0 && lineOffice != ARow.value(QStringLiteral("SERVICEOFFICE_ID")).toInt() &&
         ARow.value(QStringLiteral("EDI837_DISABLE_LOOP2420C")).toString() != QLatin1String("Y")) {

@@ -336,3 +336,32 @@ TEST_F(ClaimRowsServer, TheClientsSsnIsSentOnlyToAPayorThatAsks)
             << asks;
     }
 }
+
+// The claim names its rendering provider (loop 2310B) unless she bills under
+// the billing office's own NPI and the payor does not want her sent then.
+TEST_F(ClaimRowsServer, TheRenderingProviderIsLeftOutOnlyWhereSheIsTheBillingProviderAndThePayorSaysSo)
+{
+    const int provider = Server.Scalar(QStringLiteral("SELECT T.PROVIDER_ID FROM INVOICE V JOIN INVOICE_LINE L ON L.INVOICE_ID = "
+                                                      "V.ID JOIN SERVICE_TRANSACTION T ON T.ID = L.TRANSACTION_ID WHERE "
+                                                      "V.INVOICE_NO = 3000 LIMIT 1"))
+                             .toInt();
+    ASSERT_GT(provider, 0);
+    const struct {
+        const char *Npi, *Send, *Shown;
+    } cases[] = {
+        {"1992753883", "N", "Y"}, {"1669420386", "Y", "Y"}, {"1669420386", "N", "N"}, {"1992753883", "Y", "Y"},
+    };
+    for (const auto &c : cases) {
+        Server.Exec(QStringLiteral("INSERT OR REPLACE INTO PROVIDER (ID, LICENSE) VALUES (?, ?)"), {provider, QLatin1String(c.Npi)});
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET SEND_RENDERINGPROVIDER = ? WHERE ID = (SELECT PARTY_ID FROM INVOICE WHERE "
+                                   "INVOICE_NO = 3000)"), {QLatin1String(c.Send)});
+        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("I837P5010"),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")}, {queue, -1}));
+        ASSERT_TRUE(rows && rows->Active() && rows->RecordCount() > 0);
+        rows->First();
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("BILLINGOFFICE_NPI"))->AsString(), QStringLiteral("1669420386"));
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("SHOW_LOOP2310B"))->AsString(), QLatin1String(c.Shown)) << c.Npi << " " << c.Send;
+    }
+}

@@ -58,7 +58,6 @@ const QHash<QString, const char *> &NotRead()
         {"PAYOR.DO_NOT_SHOW_PROVIDERINFO", "not applied yet: the invoice styles decide what an invoice shows"},
         {"PAYOR.DIAGNOSTIC_CODING_SYSTEM", "not applied yet: diagnoses are sent as the incident codes them"},
         {"PAYOR.BILLED_UNDER_MANAGINGPROVIDER", "not applied yet: the billing provider is the service's own"},
-        {"PAYOR.SEND_RENDERINGPROVIDER", edi},
         {"PAYOR.HCFA_SEND_FLR", edi},
         {"PAYOR.AUTO_PREDICTIVE_WRITEOFF", "not applied yet: no write-off is made on posting"},
         {"PAYOR.USE_TREATMENTPLAN_AUTHINFO", "not applied yet: authorisations come from the incident's policy"},

@@ -94,7 +94,7 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "CASE WHEN %10 THEN PY.EDI_LOOP2010AB_CITY ELSE S.CITY END AS PAYTO_CITY, "
         "CASE WHEN %10 THEN %11 ELSE %4 END AS PAYTO_REGIONCODE, "
         "CASE WHEN %10 THEN PY.EDI_LOOP2010AB_ZIP ELSE S.POSTAL_CODE END AS PAYTO_POSTALCODE, "
-        "S.EDI_EXCLUDE_NAME, S.EDI837_DISABLE_LOOP2420C, PY.EXCLUDE_LOOP2310C, PY.HCFA_INCLUDE_BOX32, PY.SEND_RENDERINGPROVIDER, "
+        "S.EDI_EXCLUDE_NAME, S.EDI837_DISABLE_LOOP2420C, PY.EXCLUDE_LOOP2310C, PY.HCFA_INCLUDE_BOX32, PY.SEND_RENDERINGPROVIDER, PY.NOT_INCLUDE_SUBSEQUENT_PAYOR, "
         "CASE WHEN PY.EDI_SSN_2010CA = 'Y' THEN (SELECT NULLIF(REPLACE(TRIM(CL.SSN), '-', ''), '') FROM CLIENT CL WHERE CL.ID = "
         "V.CLIENT_ID) END AS CLIENT_SSN, "
         "(SELECT DX.EXTERNAL_CODE FROM INCIDENT I JOIN DISCHARGESTATUS_XCODE DX ON DX.DISCHARGESTATUS_ID = "
@@ -432,6 +432,11 @@ void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014)
                                  : relation == QLatin1String("01") ? QStringLiteral("S")
                                  : relation == QLatin1String("19") ? QStringLiteral("C")
                                                                    : QStringLiteral("O"));
+    // Boxes 9, 9a, 9d and 11d name the incident's other policy unless the
+    // payor wants no other payor on its claims.
+    if (value("NOT_INCLUDE_SUBSEQUENT_PAYOR").toString() == QLatin1String("Y"))
+        for (const char *part : {"NAME", "POLICYNUMBER", "GROUPNUMBER"})
+            ARow[QStringLiteral("OTHERPOLICYHOLDER_") + QLatin1String(part)] = QString();
     set("ANOTHERPAYOR_ONFILE", BoolToYN(!value("OTHERPOLICYHOLDER_NAME").toString().isEmpty()));
     set("PHYSICIAN", value("DOCTOR_NAME"));
     set("PHYSICIAN_DISPLAYNAME", value("DOCTOR_NAME"));

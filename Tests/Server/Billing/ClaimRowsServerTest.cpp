@@ -365,3 +365,34 @@ TEST_F(ClaimRowsServer, TheRenderingProviderIsLeftOutOnlyWhereSheIsTheBillingPro
         EXPECT_EQ(rows->FieldByName(QStringLiteral("SHOW_LOOP2310B"))->AsString(), QLatin1String(c.Shown)) << c.Npi << " " << c.Send;
     }
 }
+
+// The form names the incident's other policy (boxes 9 and 11d) unless the
+// payor wants no other payor on its claims.
+TEST_F(ClaimRowsServer, TheFormLeavesOutTheOtherPayorWhenThePayorSaysSo)
+{
+    const QString invoice = QStringLiteral("(SELECT %1 FROM INVOICE WHERE INVOICE_NO = 3000)");
+    const int other = Server.Scalar(QStringLiteral("SELECT ID FROM PAYOR WHERE ID <> %1 ORDER BY ID LIMIT 1")
+                                        .arg(invoice.arg(QStringLiteral("PARTY_ID"))))
+                          .toInt();
+    ASSERT_GT(other, 0);
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, POLICY_NUMBER, ID_NUMBER, "
+                               "POLICYHOLDER_CONTACTID) SELECT INCIDENT_ID, ?, 'OTHER-9', 'OTH9', CLIENT_ID FROM INVOICE WHERE "
+                               "INVOICE_NO = 3000"),
+                {other});
+    for (const char *leaveOut : {"N", "Y"}) {
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET NOT_INCLUDE_SUBSEQUENT_PAYOR = ? WHERE ID = %1")
+                        .arg(invoice.arg(QStringLiteral("PARTY_ID"))),
+                    {QLatin1String(leaveOut)});
+        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("HCFARedForm2"),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("UsingInvoiceStyleID")},
+                                                         {queue, 19}));
+        ASSERT_TRUE(rows && rows->Active() && rows->RecordCount() > 0);
+        rows->First();
+        const bool shown = QLatin1String(leaveOut) == QLatin1String("N");
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("OTHERPOLICYHOLDER_POLICYNUMBER"))->AsString(),
+                  shown ? QStringLiteral("OTH9") : QString()) << leaveOut;
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("ANOTHERPAYOR_ONFILE"))->AsString(), QLatin1String(shown ? "Y" : "N")) << leaveOut;
+    }
+}

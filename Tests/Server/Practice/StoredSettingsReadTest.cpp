@@ -69,7 +69,6 @@ const QHash<QString, const char *> &NotRead()
         {"PAYOR.SEND_OTHER", claimForm},
         {"PAYOR.USE_SSN_IN_BOX25", claimForm},
         {"PAYOR.HCFA_NOT_INCLUDE_TAXONOMY_CODE", claimForm},
-        {"PAYOR.NOT_INCLUDE_SUBSEQUENT_PAYOR", claimForm},
         {"PAYOR.HCFA_NOT_SHOW_PAYORINFO", claimForm},
         {"PAYOR.SHOW_PRIMARYID_IN_BOX9A", claimForm},
         {"PAYOR.FORCE_BOX29_TOBE_0", claimForm},

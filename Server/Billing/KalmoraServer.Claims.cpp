@@ -54,7 +54,8 @@ QString LineModifiers()
 // the rendering provider, the billing office with its NPI and tax number (a
 // social security number when the office's "SSN" box is ticked), the fee,
 // office, payor and discharge X-codes of setting 8, the payor's clearing
-// house and the practice's pay-to address.
+// house, the pay-to address (the payor's own where it names one, else the
+// practice's) and the client's SSN for a payor that asks for it.
 QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QString &AMoreColumns = QString())
 {
     const QString region = QStringLiteral("(SELECT R.CODE FROM REGIONS R WHERE R.ID = %1)");
@@ -88,8 +89,14 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "HOUSE_SENDERCODE, CH.SENDER_QUALIFIER AS HOUSE_SENDERQUALIFIER, CH.SENDER_DUNS AS HOUSE_SENDERDUNS, "
         "CH.RECEIVER_CODE AS HOUSE_RECEIVERCODE, CH.RECEIVER_QUALIFIER AS HOUSE_RECEIVERQUALIFIER, "
         "CH.RECEIVER_DUNS AS HOUSE_RECEIVERDUNS, CH.RUNNING_MODE AS HOUSE_RUNNINGMODE, "
-        "S.COMPANY_NAME AS PAYTO_COMPANY, S.STREET AS PAYTO_STREET, S.CITY AS PAYTO_CITY, %4 AS PAYTO_REGIONCODE, "
-        "S.POSTAL_CODE AS PAYTO_POSTALCODE, S.EDI_EXCLUDE_NAME, S.EDI837_DISABLE_LOOP2420C, "
+        "CASE WHEN %10 THEN COALESCE(NULLIF(TRIM(PY.EDI_LOOP2010AB_NAME), ''), S.COMPANY_NAME) ELSE S.COMPANY_NAME END "
+        "AS PAYTO_COMPANY, CASE WHEN %10 THEN PY.EDI_LOOP2010AB_STREET ELSE S.STREET END AS PAYTO_STREET, "
+        "CASE WHEN %10 THEN PY.EDI_LOOP2010AB_CITY ELSE S.CITY END AS PAYTO_CITY, "
+        "CASE WHEN %10 THEN %11 ELSE %4 END AS PAYTO_REGIONCODE, "
+        "CASE WHEN %10 THEN PY.EDI_LOOP2010AB_ZIP ELSE S.POSTAL_CODE END AS PAYTO_POSTALCODE, "
+        "S.EDI_EXCLUDE_NAME, S.EDI837_DISABLE_LOOP2420C, PY.EXCLUDE_LOOP2310C, PY.HCFA_INCLUDE_BOX32, PY.SEND_RENDERINGPROVIDER, PY.NOT_INCLUDE_SUBSEQUENT_PAYOR, "
+        "CASE WHEN PY.EDI_SSN_2010CA = 'Y' THEN (SELECT NULLIF(REPLACE(TRIM(CL.SSN), '-', ''), '') FROM CLIENT CL WHERE CL.ID = "
+        "V.CLIENT_ID) END AS CLIENT_SSN, "
         "(SELECT DX.EXTERNAL_CODE FROM INCIDENT I JOIN DISCHARGESTATUS_XCODE DX ON DX.DISCHARGESTATUS_ID = "
         "I.DISCHARGE_CATEGORYID AND DX.INVOICESETTING_ID = 8 WHERE I.ID = V.INCIDENT_ID) AS DISCHARGESTATUS_CODE, "
         "L.ID AS SERVICE_ID, L.TRANSACTION_ID, L.SERVICE_DATE, "
@@ -119,7 +126,10 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
                                  AMoreColumns.isEmpty() ? QString() : QStringLiteral(", ") + AMoreColumns,
                                  // The NPI the eligibility request names the provider by, too.
                                  KalmoraServerAreaHelpers::ProviderNpiSql(QStringLiteral("T.PROVIDER_ID")),
-                                 KalmoraPaymentLedger::ExactSumSql(QStringLiteral("X.AMOUNT")));
+                                 KalmoraPaymentLedger::ExactSumSql(QStringLiteral("X.AMOUNT")),
+                                 // A payor that names a pay-to address of its own gets it whole.
+                                 QStringLiteral("COALESCE(TRIM(PY.EDI_LOOP2010AB_STREET), '') <> ''"),
+                                 region.arg(QStringLiteral("PY.EDI_LOOP2010AB_REGIONID")));
     QList<TRow> rows = KalmoraInvoiceRows(db, sql);
     KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE", "CLIENT_BIRTHDAY", "HOLDER_BIRTHDAY", "POLICYHOLDER_BIRTHDATE"},
                             {"INVOICE_AMOUNT", "TOTAL_CHARGE", "SERVICE_CHARGE"});
@@ -232,7 +242,7 @@ void InsuredValues(TRow &ARow)
     }
 }
 
-// The pay-to address of setting 8 (its name left out on request), the
+// The pay-to address (its name left out on request), the
 // rendering provider of the line and the line's own office where it differs.
 void ProviderValues(TRow &ARow)
 {
@@ -251,7 +261,12 @@ void ProviderValues(TRow &ARow)
     ARow[QStringLiteral("RENDERINGPROVIDER_PHONE")] = ARow.value(QStringLiteral("BILLINGOFFICE_PHONE"));
     ARow[QStringLiteral("RENDERINGPROVIDER_NPI")] = ARow.value(QStringLiteral("PROVIDER_NPI"));
     ARow[QStringLiteral("RENDERINGPROVIDER_TAXONOMYCODE")] = ARow.value(QStringLiteral("PROVIDER_TAXONOMYCODE"));
-    ARow[QStringLiteral("SHOW_LOOP2310B")] = BoolToYN(!ARow.value(QStringLiteral("PROVIDER_NPI")).toString().isEmpty());
+    // The rendering provider is named unless she is the billing provider
+    // (the same NPI) and the payor does not want her sent then.
+    const QString npi = ARow.value(QStringLiteral("PROVIDER_NPI")).toString();
+    ARow[QStringLiteral("SHOW_LOOP2310B")] =
+        BoolToYN(!npi.isEmpty() && (ARow.value(QStringLiteral("SEND_RENDERINGPROVIDER")).toString() != QLatin1String("N") ||
+                                    npi != ARow.value(QStringLiteral("BILLINGOFFICE_NPI")).toString()));
     const int lineOffice = ARow.value(QStringLiteral("LINE_OFFICEID")).toInt();
     if (lineOffice > 0 && lineOffice != ARow.value(QStringLiteral("SERVICEOFFICE_ID")).toInt() &&
         ARow.value(QStringLiteral("EDI837_DISABLE_LOOP2420C")).toString() != QLatin1String("Y")) {
@@ -366,6 +381,13 @@ QString FormColumns()
                        "V.BILLINGLOCATION_ID)) AS SO_POSTALCODE"),
         QStringLiteral("(SELECT S.PAYOR_NO FROM LOCATION S WHERE S.ID = COALESCE(V.SERVICELOCATION_ID, "
                        "V.BILLINGLOCATION_ID)) AS SO_NPI"),
+        // The incident's managing provider, and the payor's choices of what
+        // boxes 26, 31, 33 and 33a/33b show.
+        QStringLiteral("(SELECT TRIM(COALESCE(MP.FIRST_NAME, '') || ' ' || COALESCE(MP.LAST_NAME, '')) FROM INCIDENT MI "
+                       "JOIN CONTACT MP ON MP.ID = MI.PRIMARY_PROVIDERID WHERE MI.ID = V.INCIDENT_ID) AS MANAGINGPROVIDER_NAME"),
+        QStringLiteral("(SELECT %1 FROM INCIDENT MI WHERE MI.ID = V.INCIDENT_ID) AS MANAGINGPROVIDER_NPI")
+            .arg(KalmoraServerAreaHelpers::ProviderNpiSql(QStringLiteral("MI.PRIMARY_PROVIDERID"))),
+        QStringLiteral("PY.HCFA_BOX26_SHOW, PY.HCFA_31_SHOW, PY.HCFA_33_SHOW, PY.HCFA_33AB_SHOW"),
     }
         .join(QStringLiteral(", "));
 }
@@ -410,6 +432,11 @@ void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014)
                                  : relation == QLatin1String("01") ? QStringLiteral("S")
                                  : relation == QLatin1String("19") ? QStringLiteral("C")
                                                                    : QStringLiteral("O"));
+    // Boxes 9, 9a, 9d and 11d name the incident's other policy unless the
+    // payor wants no other payor on its claims.
+    if (value("NOT_INCLUDE_SUBSEQUENT_PAYOR").toString() == QLatin1String("Y"))
+        for (const char *part : {"NAME", "POLICYNUMBER", "GROUPNUMBER"})
+            ARow[QStringLiteral("OTHERPOLICYHOLDER_") + QLatin1String(part)] = QString();
     set("ANOTHERPAYOR_ONFILE", BoolToYN(!value("OTHERPOLICYHOLDER_NAME").toString().isEmpty()));
     set("PHYSICIAN", value("DOCTOR_NAME"));
     set("PHYSICIAN_DISPLAYNAME", value("DOCTOR_NAME"));
@@ -442,15 +469,49 @@ void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014)
     const QString provider =
         (value("PROVIDER_FIRSTNAME").toString() + QLatin1Char(' ') + value("PROVIDER_LASTNAME").toString()).trimmed();
     const QString credentials = value("PROVIDER_CREDENTIALS").toString().trimmed();
-    set("PRIMARY_PROVIDER", credentials.isEmpty() ? provider : provider + QStringLiteral(", ") + credentials);
+    const QString treating = credentials.isEmpty() ? provider : provider + QStringLiteral(", ") + credentials;
+    // The choices name the incident's managing provider (the billing office
+    // where it has none), the clinic (the billing office) or the treating
+    // provider; a payor without a choice keeps the form's own.
+    const auto choice = [&value](const char *AField) { return value(AField).toString().trimmed().toUpper(); };
+    const QVariant managing = Or(ARow, "MANAGINGPROVIDER_NAME", value("BILLINGPROVIDER_LASTNAME"));
+    // Box 31: the signer, the words "SIGNATURE ON FILE" or nobody.
+    const QString box31 = choice("HCFA_31_SHOW");
+    set("PRIMARY_PROVIDER", box31 == QLatin1String("M")   ? managing
+                            : box31 == QLatin1String("C") ? value("BILLINGPROVIDER_LASTNAME")
+                            : box31 == QLatin1String("Z") ? QVariant(QStringLiteral("SIGNATURE ON FILE"))
+                            : box31 == QLatin1String("X") ? QVariant(QString())
+                                                          : QVariant(treating));
+    // Box 26: the client's file number, the invoice number or both.
+    const QString box26 = value("HCFA_BOX26_SHOW").toString().trimmed().toUpper();
+    const QString invoiceNumber = value("INVOICE_NUMBER").toString();
+    if (box26 == QLatin1String("IN"))
+        set("CLIENT_FILENUMBER", invoiceNumber);
+    else if (box26 == QLatin1String("FI"))
+        set("CLIENT_FILENUMBER", value("CLIENT_FILENUMBER").toString() + QLatin1Char('-') + invoiceNumber);
     set("INCLUDE_SIGNED_DATE", QStringLiteral("Y"));
     set("CLIENT_SIGNATURE_DATE", value("INVOICE_DATE"));
     set("PAYMENT_TO_CLIENT", QStringLiteral("N"));
+    // Box 32, the service facility, as the claim file's facility loop: where
+    // the service office is not the billing office, or always when the payor
+    // asks; never when it asks for it never.
+    const bool facility = value("EXCLUDE_LOOP2310C").toString() != QLatin1String("Y") &&
+                          (value("SERVICEOFFICE_ID").toInt() != value("BILLINGOFFICE_ID").toInt() ||
+                           value("HCFA_INCLUDE_BOX32").toString() == QLatin1String("Y"));
     for (const char *part : {"NAME", "STREET", "CITY", "REGIONCODE", "POSTALCODE"})
-        ARow[QStringLiteral("SERVICEOFFICE_") + QLatin1String(part)] = ARow.value(QStringLiteral("SO_") + QLatin1String(part));
-    set("SERVICEOFFICE_PAYORNO", value("SO_NPI"));
-    set("BILLINGOFFICE_NAME", value("BILLINGPROVIDER_LASTNAME"));
-    set("BILLINGOFFICE_PAYORNO", value("BILLINGOFFICE_NPI"));
+        ARow[QStringLiteral("SERVICEOFFICE_") + QLatin1String(part)] =
+            facility ? ARow.value(QStringLiteral("SO_") + QLatin1String(part)) : QVariant(QString());
+    set("SERVICEOFFICE_PAYORNO", facility ? value("SO_NPI") : QVariant(QString()));
+    // Box 33 names the billing office, the managing or the treating provider
+    // at the office's address; 33a carries the NPI of the one its own choice
+    // names (the office's where the managing provider has none).
+    const QString box33 = choice("HCFA_33_SHOW"), box33a = choice("HCFA_33AB_SHOW");
+    set("BILLINGOFFICE_NAME", box33 == QLatin1String("A")   ? managing
+                              : box33 == QLatin1String("C") ? QVariant(provider)
+                                                            : value("BILLINGPROVIDER_LASTNAME"));
+    set("BILLINGOFFICE_PAYORNO", box33a == QLatin1String("A")   ? Or(ARow, "MANAGINGPROVIDER_NPI", value("BILLINGOFFICE_NPI"))
+                                 : box33a == QLatin1String("C") ? value("PROVIDER_NPI")
+                                                                : value("BILLINGOFFICE_NPI"));
     set("PAGE_NUMBER", ALine / 6 + 1);
 }
 

@@ -334,8 +334,9 @@ void TClaimCheck::Claim(const TClaimRow &ARow)
     if (ARow.Y("SHOW_LOOP2310B"))
         NPI(QStringLiteral("Rendering Provider"), ARow.T("RENDERINGPROVIDER_NPI"), false);
     // The facility is written where it is not the billing office (never for
-    // a home visit in the older file).
-    if (ARow.I("SERVICEOFFICE_ID") != ARow.I("BILLINGOFFICE_ID") && (F5010 || ARow.Raw("SERVICE_PLACE") != QLatin1String("12"))) {
+    // a home visit in the older file, nor for a payor that wants it never).
+    if (ARow.I("SERVICEOFFICE_ID") != ARow.I("BILLINGOFFICE_ID") && !ARow.Y("EXCLUDE_LOOP2310C") &&
+        (F5010 || ARow.Raw("SERVICE_PLACE") != QLatin1String("12"))) {
         Address(ARow, QStringLiteral("Service Facility"), "SERVICEOFFICE_STREET", "SERVICEOFFICE_CITY",
                 "SERVICEOFFICE_REGIONCODE", "SERVICEOFFICE_POSTALCODE");
         NPI(QStringLiteral("Service Facility"), ARow.T("SERVICEOFFICE_NPI"), false);
@@ -817,7 +818,7 @@ void T5010File::ClaimProviders(const TClaimRow &ARow)
             !ARow.T("RENDERINGPROVIDER_REFID").isEmpty())
             Ref(ARow.T("RENDERINGPROVIDER_REFQUALIFIER"), ARow.T("RENDERINGPROVIDER_REFID"));
     }
-    if (ARow.I("SERVICEOFFICE_ID") != ARow.I("BILLINGOFFICE_ID")) {
+    if (ARow.I("SERVICEOFFICE_ID") != ARow.I("BILLINGOFFICE_ID") && !ARow.Y("EXCLUDE_LOOP2310C")) {
         QStringList e{QStringLiteral("NM1"), QStringLiteral("77"), ARow.T("SERVICEOFFICE_ENTITYTYPE"),
                       ARow.Cut("SERVICEOFFICE_NAME", 60)};
         if (!ARow.T("SERVICEOFFICE_NPI").isEmpty())
@@ -1385,7 +1386,8 @@ void T4010File::ClaimProviders(const TClaimRow &ARow)
         if (!ARow.T("RENDERINGPROVIDER_REFQUALIFIER").isEmpty() && !ARow.T("RENDERINGPROVIDER_REFID").isEmpty())
             FOut.Add({QStringLiteral("REF"), ARow.T("RENDERINGPROVIDER_REFQUALIFIER"), ARow.Cut("RENDERINGPROVIDER_REFID", 30)});
     }
-    if (ARow.I("SERVICEOFFICE_ID") != ARow.I("BILLINGOFFICE_ID") && ARow.Raw("SERVICE_PLACE") != QLatin1String("12")) {
+    if (ARow.I("SERVICEOFFICE_ID") != ARow.I("BILLINGOFFICE_ID") && ARow.Raw("SERVICE_PLACE") != QLatin1String("12") &&
+        !ARow.Y("EXCLUDE_LOOP2310C")) {
         QStringList e{QStringLiteral("NM1"), QStringLiteral("77"), QStringLiteral("2"), ARow.Cut("SERVICEOFFICE_NAME", 35)};
         if (!ARow.T("SERVICEOFFICE_NPI").isEmpty())
             e << QString() << QString() << QString() << QString() << QStringLiteral("XX") << ARow.T("SERVICEOFFICE_NPI");

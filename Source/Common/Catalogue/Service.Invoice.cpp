@@ -131,6 +131,7 @@ const TSOAFieldDecl I837P4010_Fields[] = {
     {"TOTAL_CHARGE", ftCurrency},
     {"SHOW_ADJUDICATION", ftString, 1},
     {"SERVICEOFFICE_ID", ftInteger},
+    {"EXCLUDE_LOOP2310C", ftString, 1},
     {"SERVICEOFFICE_NAME", ftString, 128},
     {"SERVICEOFFICE_STREET", ftString, 128},
     {"SERVICEOFFICE_CITY", ftString, 32},

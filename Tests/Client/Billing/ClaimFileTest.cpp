@@ -506,6 +506,28 @@ TEST(ClaimFile, Version4010)
     EXPECT_FALSE(text.contains(QStringLiteral("NM1*77"))) << "place of service 12";
 }
 
+// A claim served at another office than the billing one names its facility
+// (loop 2310C) in both versions, unless the payor asks for it never.
+TEST(ClaimFile, TheFacilityLoopIsLeftOutForAPayorThatExcludesIt)
+{
+    for (const int version : {5010, 4010})
+        for (const char *exclude : {"N", "Y"}) {
+            const QList<TRow> lines{Line(7, 1, {{"SERVICEOFFICE_ID", 2}, {"SERVICEOFFICE_STREET", "9 Hill St"},
+                                                {"SERVICEOFFICE_CITY", "Troy"}, {"EXCLUDE_LOOP2310C", exclude}})};
+            QString text;
+            if (version == 5010) {
+                text = File5010(lines);
+            } else {
+                TKalmora837P4010InvoiceStyle style(1, QStringLiteral("7"));
+                text = File(style, lines);
+            }
+            const TX12ReadInterchange read = ReadX12ThirdParty(text);
+            ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
+            const bool facility = !Segments(text).filter(QRegularExpression(QStringLiteral("^NM1\\*77\\*"))).isEmpty();
+            EXPECT_EQ(facility, QLatin1String(exclude) == QLatin1String("N")) << version << " " << exclude;
+        }
+}
+
 TEST(ClaimFile, FileNameAndFolder)
 {
     QTemporaryDir program;

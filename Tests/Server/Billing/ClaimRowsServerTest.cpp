@@ -149,3 +149,250 @@ TEST_F(ClaimRowsServer, AClaimsTotalChargeIsTheExactSumOfItsLines)
         EXPECT_EQ(VarToCurrency(rows->FieldByName(QStringLiteral("TOTAL_CHARGE"))->AsVariant()).ToString().toStdString(),
                   "300000000000.3");
 }
+
+// Boxes 26, 31, 33 and 33a show what the payor's choices name: a payor
+// without a choice gets the form's own (file number, treating provider,
+// billing office and its NPI), and each choice changes its box only.
+TEST_F(ClaimRowsServer, TheClaimFormsBoxesShowWhatThePayorChose)
+{
+    const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                {QStringLiteral("3000")}));
+    const auto boxes = [&](const QString &AColumn, const QVariant &AChoice) {
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET HCFA_BOX26_SHOW = NULL, HCFA_31_SHOW = NULL, HCFA_33_SHOW = NULL, "
+                                   "HCFA_33AB_SHOW = NULL WHERE ID = (SELECT PARTY_ID FROM INVOICE WHERE INVOICE_NO = 3000)"));
+        if (!AColumn.isEmpty())
+            Server.Exec(QStringLiteral("UPDATE PAYOR SET %1 = ? WHERE ID = (SELECT PARTY_ID FROM INVOICE WHERE INVOICE_NO = "
+                                       "3000)").arg(AColumn), {AChoice});
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("HCFARedForm2"),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("UsingInvoiceStyleID")},
+                                                         {queue, 19}));
+        QHash<QString, QString> shown;
+        if (!rows || !rows->Active() || rows->RecordCount() == 0)
+            return shown;
+        rows->First();
+        for (const char *f : {"CLIENT_FILENUMBER", "PRIMARY_PROVIDER", "BILLINGOFFICE_NAME", "BILLINGOFFICE_PAYORNO"})
+            shown.insert(QLatin1String(f), rows->FieldByName(QLatin1String(f))->AsString());
+        return shown;
+    };
+    // The incident is managed by another provider than the one treating.
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET PRIMARY_PROVIDERID = (SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = "
+                               "301) WHERE ID = (SELECT INCIDENT_ID FROM INVOICE WHERE INVOICE_NO = 3000)"));
+    const QHash<QString, QString> own = boxes(QString(), QVariant());
+    ASSERT_FALSE(own.isEmpty());
+    const QString office = own.value(QStringLiteral("BILLINGOFFICE_NAME"));
+    const QString file = own.value(QStringLiteral("CLIENT_FILENUMBER"));
+    ASSERT_FALSE(office.isEmpty());
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(own.value(QStringLiteral("BILLINGOFFICE_PAYORNO")), QStringLiteral("1669420386"));
+    const QString treating = own.value(QStringLiteral("PRIMARY_PROVIDER"));
+    EXPECT_NE(treating, office);
+    const QString managing = Server.Scalar(QStringLiteral("SELECT TRIM(P.FIRST_NAME || ' ' || P.LAST_NAME) FROM INVOICE V JOIN "
+                                                          "INCIDENT I ON I.ID = V.INCIDENT_ID JOIN CONTACT P ON P.ID = "
+                                                          "I.PRIMARY_PROVIDERID WHERE V.INVOICE_NO = 3000"))
+                                 .toString();
+    const QString managingNpi =
+        Server.Scalar(QStringLiteral("SELECT COALESCE((SELECT NULLIF(TRIM(PV.LICENSE), '') FROM PROVIDER PV WHERE PV.ID = "
+                                     "I.PRIMARY_PROVIDERID), (SELECT X.EXTERNAL_CODE FROM PROVIDER_XCODE X WHERE "
+                                     "X.PROVIDER_ID = I.PRIMARY_PROVIDERID AND X.INVOICESETTING_ID = 8)) FROM INVOICE V JOIN "
+                                     "INCIDENT I ON I.ID = V.INCIDENT_ID WHERE V.INVOICE_NO = 3000"))
+            .toString();
+    ASSERT_FALSE(managing.isEmpty());
+    ASSERT_FALSE(managingNpi.isEmpty());
+    ASSERT_NE(managing, treating.section(u',', 0, 0));
+    ASSERT_NE(managingNpi, QStringLiteral("1992753883"));
+    const struct {
+        const char *Column, *Choice, *Box;
+        QString Shown;
+    } cases[] = {
+        {"HCFA_BOX26_SHOW", "FO", "CLIENT_FILENUMBER", file},
+        {"HCFA_BOX26_SHOW", "IN", "CLIENT_FILENUMBER", QStringLiteral("3000")},
+        {"HCFA_BOX26_SHOW", "FI", "CLIENT_FILENUMBER", file + QStringLiteral("-3000")},
+        {"HCFA_31_SHOW", "M", "PRIMARY_PROVIDER", managing},
+        {"HCFA_31_SHOW", "C", "PRIMARY_PROVIDER", office},
+        {"HCFA_31_SHOW", "T", "PRIMARY_PROVIDER", treating},
+        {"HCFA_31_SHOW", "Z", "PRIMARY_PROVIDER", QStringLiteral("SIGNATURE ON FILE")},
+        {"HCFA_31_SHOW", "X", "PRIMARY_PROVIDER", QString()},
+        {"HCFA_33_SHOW", "B", "BILLINGOFFICE_NAME", office},
+        {"HCFA_33_SHOW", "A", "BILLINGOFFICE_NAME", managing},
+        {"HCFA_33_SHOW", "C", "BILLINGOFFICE_NAME", treating.section(u',', 0, 0)},
+        {"HCFA_33AB_SHOW", "B", "BILLINGOFFICE_PAYORNO", QStringLiteral("1669420386")},
+        {"HCFA_33AB_SHOW", "A", "BILLINGOFFICE_PAYORNO", managingNpi},
+        {"HCFA_33AB_SHOW", "C", "BILLINGOFFICE_PAYORNO", QStringLiteral("1992753883")},
+    };
+    for (const auto &c : cases) {
+        QHash<QString, QString> expected = own;
+        expected.insert(QLatin1String(c.Box), c.Shown);
+        EXPECT_EQ(boxes(QLatin1String(c.Column), QLatin1String(c.Choice)), expected) << c.Column << "=" << c.Choice;
+    }
+}
+
+// The claim file's pay-to loop carries the payor's own pay-to address where
+// the payor names one, whole (its name the practice's when it names none),
+// and the practice's address otherwise.
+TEST_F(ClaimRowsServer, APayorsOwnPayToAddressReplacesThePractices)
+{
+    Server.Exec(QStringLiteral("UPDATE INVOICE_SETTING SET COMPANY_NAME = 'Kalmora Billing', STREET = '1 Main St', CITY = "
+                               "'Springfield', POSTAL_CODE = '62701', REGION_ID = NULL WHERE ID = 8"));
+    const QVariant region = Server.Scalar(QStringLiteral("SELECT ID FROM REGIONS WHERE COALESCE(CODE, '') <> '' ORDER BY ID LIMIT 1"));
+    const QString regionCode = Server.Scalar(QStringLiteral("SELECT CODE FROM REGIONS WHERE ID = ?"), {region}).toString();
+    ASSERT_FALSE(regionCode.isEmpty());
+    const auto payTo = [&] {
+        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("I837P5010"),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")}, {queue, -1}));
+        QStringList parts;
+        if (!rows || !rows->Active() || rows->RecordCount() == 0)
+            return parts;
+        rows->First();
+        for (const char *f : {"PAYTO_NAME", "PAYTO_STREET", "PAYTO_CITY", "PAYTO_REGIONCODE", "PAYTO_POSTALCODE"})
+            parts << rows->FieldByName(QLatin1String(f))->AsString();
+        return parts;
+    };
+    const QString payor = QStringLiteral("(SELECT PARTY_ID FROM INVOICE WHERE INVOICE_NO = 3000)");
+    const struct {
+        const char *Name, *Street, *City, *Zip;
+        QStringList Sent;
+    } cases[] = {
+        {"", "", "", "", {"Kalmora Billing", "1 Main St", "Springfield", "", "62701"}},
+        {"Lockbox 7", "", "Albany", "12207", {"Kalmora Billing", "1 Main St", "Springfield", "", "62701"}},
+        {"Lockbox 7", "PO Box 77", "Albany", "12207", {"Lockbox 7", "PO Box 77", "Albany", regionCode, "12207"}},
+        {"", "PO Box 77", "Albany", "12207", {"Kalmora Billing", "PO Box 77", "Albany", regionCode, "12207"}},
+    };
+    for (const auto &c : cases) {
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET EDI_LOOP2010AB_NAME = ?, EDI_LOOP2010AB_STREET = ?, EDI_LOOP2010AB_CITY = "
+                                   "?, EDI_LOOP2010AB_ZIP = ?, EDI_LOOP2010AB_REGIONID = ? WHERE ID = %1").arg(payor),
+                    {QLatin1String(c.Name), QLatin1String(c.Street), QLatin1String(c.City), QLatin1String(c.Zip), region});
+        EXPECT_EQ(payTo(), c.Sent) << c.Name << "/" << c.Street;
+    }
+}
+
+// Box 32 names the service facility where the claim's service office is not
+// its billing office, or always when the payor asks; never when the payor
+// excludes it, and then the claim file's row says so too.
+TEST_F(ClaimRowsServer, BoxThirtyTwoNamesTheFacilityAsThePayorAsks)
+{
+    const QString invoice = QStringLiteral("(SELECT ID FROM INVOICE WHERE INVOICE_NO = 3000)");
+    const QString payor = QStringLiteral("(SELECT PARTY_ID FROM INVOICE WHERE INVOICE_NO = 3000)");
+    const QVariant billing = Server.Scalar(QStringLiteral("SELECT BILLINGLOCATION_ID FROM INVOICE WHERE ID = %1").arg(invoice));
+    const QVariant other = Server.Scalar(QStringLiteral("SELECT ID FROM LOCATIONS WHERE ID <> ? AND COALESCE(COMPANY_NAME, '') "
+                                                        "<> '' ORDER BY ID LIMIT 1"), {billing});
+    ASSERT_TRUE(other.isValid() && !other.isNull());
+    const auto read = [&](const char *AFunc, const char *AField) {
+        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        const bool form = QLatin1String(AFunc) == QLatin1String("HCFARedForm2");
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+            QStringLiteral("SERVICE_INVOICE"), QLatin1String(AFunc),
+            {QStringLiteral("InvoiceQueueID"), form ? QStringLiteral("UsingInvoiceStyleID") : QStringLiteral("BatchID")},
+            {queue, form ? 19 : -1}));
+        if (!rows || !rows->Active() || rows->RecordCount() == 0)
+            return QStringLiteral("<no rows>");
+        rows->First();
+        return rows->FieldByName(QLatin1String(AField))->AsString();
+    };
+    const QString facility =
+        Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = ?"), {other}).toString();
+    const QString office =
+        Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = ?"), {billing}).toString();
+    ASSERT_NE(office, facility);
+    const struct {
+        bool Elsewhere;
+        const char *Include, *Exclude;
+        bool Shown;
+    } cases[] = {
+        {false, "N", "N", false}, {true, "N", "N", true}, {false, "Y", "N", true},
+        {true, "N", "Y", false},  {false, "Y", "Y", false},
+    };
+    for (const auto &c : cases) {
+        Server.Exec(QStringLiteral("UPDATE INVOICE SET SERVICELOCATION_ID = ? WHERE ID = %1").arg(invoice),
+                    {c.Elsewhere ? other : billing});
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET HCFA_INCLUDE_BOX32 = ?, EXCLUDE_LOOP2310C = ? WHERE ID = %1").arg(payor),
+                    {QLatin1String(c.Include), QLatin1String(c.Exclude)});
+        const QString shown = read("HCFARedForm2", "SERVICEOFFICE_NAME");
+        EXPECT_EQ(shown, c.Shown ? (c.Elsewhere ? facility : office) : QString())
+            << c.Elsewhere << c.Include << c.Exclude;
+        EXPECT_EQ(read("I837P5010", "EXCLUDE_LOOP2310C"), QLatin1String(c.Exclude));
+    }
+}
+
+// The client's SSN, digits only, goes into the claim file's patient loop only for a payor
+// that asks for it.
+TEST_F(ClaimRowsServer, TheClientsSsnIsSentOnlyToAPayorThatAsks)
+{
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET SSN = '123-45-6789' WHERE ID = (SELECT CLIENT_ID FROM INVOICE WHERE INVOICE_NO = "
+                               "3000)"));
+    for (const char *asks : {"N", "Y"}) {
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET EDI_SSN_2010CA = ? WHERE ID = (SELECT PARTY_ID FROM INVOICE WHERE "
+                                   "INVOICE_NO = 3000)"), {QLatin1String(asks)});
+        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("I837P5010"),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")}, {queue, -1}));
+        ASSERT_TRUE(rows && rows->Active() && rows->RecordCount() > 0);
+        rows->First();
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("CLIENT_SSN"))->AsString(),
+                  QLatin1String(asks) == QLatin1String("Y") ? QStringLiteral("123456789") : QString())
+            << asks;
+    }
+}
+
+// The claim names its rendering provider (loop 2310B) unless she bills under
+// the billing office's own NPI and the payor does not want her sent then.
+TEST_F(ClaimRowsServer, TheRenderingProviderIsLeftOutOnlyWhereSheIsTheBillingProviderAndThePayorSaysSo)
+{
+    const int provider = Server.Scalar(QStringLiteral("SELECT T.PROVIDER_ID FROM INVOICE V JOIN INVOICE_LINE L ON L.INVOICE_ID = "
+                                                      "V.ID JOIN SERVICE_TRANSACTION T ON T.ID = L.TRANSACTION_ID WHERE "
+                                                      "V.INVOICE_NO = 3000 LIMIT 1"))
+                             .toInt();
+    ASSERT_GT(provider, 0);
+    const struct {
+        const char *Npi, *Send, *Shown;
+    } cases[] = {
+        {"1992753883", "N", "Y"}, {"1669420386", "Y", "Y"}, {"1669420386", "N", "N"}, {"1992753883", "Y", "Y"},
+    };
+    for (const auto &c : cases) {
+        Server.Exec(QStringLiteral("INSERT OR REPLACE INTO PROVIDER (ID, LICENSE) VALUES (?, ?)"), {provider, QLatin1String(c.Npi)});
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET SEND_RENDERINGPROVIDER = ? WHERE ID = (SELECT PARTY_ID FROM INVOICE WHERE "
+                                   "INVOICE_NO = 3000)"), {QLatin1String(c.Send)});
+        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("I837P5010"),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")}, {queue, -1}));
+        ASSERT_TRUE(rows && rows->Active() && rows->RecordCount() > 0);
+        rows->First();
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("BILLINGOFFICE_NPI"))->AsString(), QStringLiteral("1669420386"));
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("SHOW_LOOP2310B"))->AsString(), QLatin1String(c.Shown)) << c.Npi << " " << c.Send;
+    }
+}
+
+// The form names the incident's other policy (boxes 9 and 11d) unless the
+// payor wants no other payor on its claims.
+TEST_F(ClaimRowsServer, TheFormLeavesOutTheOtherPayorWhenThePayorSaysSo)
+{
+    const QString invoice = QStringLiteral("(SELECT %1 FROM INVOICE WHERE INVOICE_NO = 3000)");
+    const int other = Server.Scalar(QStringLiteral("SELECT ID FROM PAYOR WHERE ID <> %1 ORDER BY ID LIMIT 1")
+                                        .arg(invoice.arg(QStringLiteral("PARTY_ID"))))
+                          .toInt();
+    ASSERT_GT(other, 0);
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, POLICY_NUMBER, ID_NUMBER, "
+                               "POLICYHOLDER_CONTACTID) SELECT INCIDENT_ID, ?, 'OTHER-9', 'OTH9', CLIENT_ID FROM INVOICE WHERE "
+                               "INVOICE_NO = 3000"),
+                {other});
+    for (const char *leaveOut : {"N", "Y"}) {
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET NOT_INCLUDE_SUBSEQUENT_PAYOR = ? WHERE ID = %1")
+                        .arg(invoice.arg(QStringLiteral("PARTY_ID"))),
+                    {QLatin1String(leaveOut)});
+        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("HCFARedForm2"),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("UsingInvoiceStyleID")},
+                                                         {queue, 19}));
+        ASSERT_TRUE(rows && rows->Active() && rows->RecordCount() > 0);
+        rows->First();
+        const bool shown = QLatin1String(leaveOut) == QLatin1String("N");
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("OTHERPOLICYHOLDER_POLICYNUMBER"))->AsString(),
+                  shown ? QStringLiteral("OTH9") : QString()) << leaveOut;
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("ANOTHERPAYOR_ONFILE"))->AsString(), QLatin1String(shown ? "Y" : "N")) << leaveOut;
+    }
+}

@@ -682,12 +682,10 @@ QString TKalmoraReportDialog::OfficesOfAllLocations()
 {
     if (!FOfficesOfAllLocations) {
         const TKalmoraUser *user = LoginUser();
-        FOfficesOfAllLocations =
-            KalmoraReportGrantedAtSomeOfficesOnly(user, ModuleID())
-                ? KalmoraOfficesOfAllLocations(user, ModuleID(),
-                                               VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"),
-                                                                   QStringLiteral("UserLocations"), {ModuleID(), user->ID()})))
-                : QString();
+        FOfficesOfAllLocations = KalmoraOfficesOfAllLocations(user, ModuleID(), [&] {
+            return VarToLines(
+                CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {ModuleID(), user->ID()}));
+        });
     }
     return *FOfficesOfAllLocations;
 }

@@ -365,13 +365,10 @@ QString TKalmoraCustomReport::OfficesOfAllLocations()
         const TKalmoraUser *user = global && FResources && global->User()->ID() == FResources->Session().UserID
                                        ? global->User()
                                        : nullptr;
-        FOfficesOfAllLocations = KalmoraReportGrantedAtSomeOfficesOnly(user, ReportID())
-                                     ? KalmoraOfficesOfAllLocations(
-                                           user, ReportID(),
-                                           VarToLines(FResources->CallFunc(QStringLiteral("SERVICE_LOOKUP"),
-                                                                           QStringLiteral("UserLocations"),
-                                                                           {ReportID(), user->ID()})))
-                                     : QString();
+        FOfficesOfAllLocations = KalmoraOfficesOfAllLocations(user, ReportID(), [&] {
+            return VarToLines(FResources->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"),
+                                                   {ReportID(), user->ID()}));
+        });
     }
     return *FOfficesOfAllLocations;
 }

@@ -56,6 +56,16 @@ inline QString KalmoraOfficesOfAllLocations(const TKalmoraUser *AUser, int AModu
     return names.join(QStringLiteral(", "));
 }
 
+// The same, the offices' lines asked (of the server) only when the right
+// holds at some offices only.
+inline QString KalmoraOfficesOfAllLocations(const TKalmoraUser *AUser, int AModuleID,
+                                            const std::function<QStringList()> &ANamesAndIDs)
+{
+    return KalmoraReportGrantedAtSomeOfficesOnly(AUser, AModuleID)
+               ? KalmoraOfficesOfAllLocations(AUser, AModuleID, ANamesAndIDs())
+               : QString();
+}
+
 // A header parameter as a report prints it: "All Locations" of a location
 // description ("LocationDesc", "ServiceLocationDesc") names the offices the
 // rows cover when the user's right holds at some offices only. AOffices

@@ -358,6 +358,7 @@ QString FormColumns()
                                          "V.PARTY_ID ORDER BY OP.PAYOR_ID LIMIT 1)");
     const QString doctor = QStringLiteral("(SELECT %1 FROM INCIDENT DI JOIN CONTACT D ON D.ID = DI.INCIDENT_DOCTORID "
                                           "LEFT JOIN DOCTOR DR ON DR.ID = D.ID WHERE DI.ID = V.INCIDENT_ID)");
+    const QString incident = QStringLiteral("(SELECT FI.%1 FROM INCIDENT FI WHERE FI.ID = V.INCIDENT_ID)");
     return QStringList{
         QStringLiteral("V.ID AS INVOICEHEADER_ID"), QStringLiteral("C.HOME_PHONE AS CLIENT_PHONE"),
         QStringLiteral("H.HOME_PHONE AS HOLDER_PHONE"), QStringLiteral("PC.CREDENTIALS AS PROVIDER_CREDENTIALS"),
@@ -388,6 +389,26 @@ QString FormColumns()
         QStringLiteral("(SELECT %1 FROM INCIDENT MI WHERE MI.ID = V.INCIDENT_ID) AS MANAGINGPROVIDER_NPI")
             .arg(KalmoraServerAreaHelpers::ProviderNpiSql(QStringLiteral("MI.PRIMARY_PROVIDERID"))),
         QStringLiteral("PY.HCFA_BOX26_SHOW, PY.HCFA_31_SHOW, PY.HCFA_33_SHOW, PY.HCFA_33AB_SHOW"),
+        // The incident's dates and cause of injury for boxes 10, 14, 15 and
+        // 19, and what the payor wants of them.
+        incident.arg(QStringLiteral("CAUSE_OF_LOST")) + QStringLiteral(" AS INCIDENT_CAUSE"),
+        incident.arg(QStringLiteral("INJURY_DATE")) + QStringLiteral(" AS INCIDENT_INJURYDATE"),
+        incident.arg(QStringLiteral("ASSESSMENT_DATE")) + QStringLiteral(" AS INCIDENT_ASSESSMENTDATE"),
+        incident.arg(QStringLiteral("LAST_XRAY_DATE")) + QStringLiteral(" AS INCIDENT_XRAYDATE"),
+        incident.arg(QStringLiteral("LAST_DOCTOR_VISIT")) + QStringLiteral(" AS INCIDENT_LASTDOCTORVISIT"),
+        QStringLiteral("(SELECT MIN(FT.SERVICE_DATE) FROM SERVICE_TRANSACTION FT WHERE FT.INCIDENT_ID = V.INCIDENT_ID AND %1) "
+                       "AS INCIDENT_FIRSTSERVICE")
+            .arg(KalmoraPaymentLedger::LiveServiceCondition(QStringLiteral("FT"))),
+        QStringLiteral("PY.SEND_OTHER, PY.BOX14_INJURYDATE AS PAYOR_BOX14INJURYDATE, PY.BOX15_SHOW, PY.SHOW_LASTVISIT_DATE, "
+                       "PY.PREFIX_TEXT AS PAYOR_PREFIXTEXT, PY.DATEFORMAT_IN_BOX19 AS PAYOR_DATEFORMAT"),
+        QStringLiteral("PY.SHOW_CLIENT_SIGNATURE_DATE, PY.INCLUDE_DATE_SIGNED_IN_BOX31, PY.HCFA_NOT_SHOW_PAYORINFO, "
+                       "PY.HCFA_NOT_INCLUDE_TAXONOMY_CODE AS PAYOR_NOTAXONOMY, PY.TEXT_NEXTTO_PAYORNAME"),
+        // The incident's first payor: the rules' order, as the account views
+        // take it; a claim to any other is a subsequent one.
+        QStringLiteral("(SELECT R.PARTY_ID FROM INCIDENT_BILLINGRULE R JOIN CONTACT RC ON RC.ID = R.PARTY_ID WHERE "
+                       "R.INCIDENT_ID = V.INCIDENT_ID AND R.PARTY_ID <> V.CLIENT_ID AND RC.CONTACT_TYPE <> 'PT' AND "
+                       "COALESCE(R.DELETED, 'N') <> 'Y' GROUP BY R.PARTY_ID ORDER BY MIN(COALESCE(R.ORDINAL, R.ID)), "
+                       "MIN(R.ID) LIMIT 1) AS FIRST_PAYORID"),
     }
         .join(QStringLiteral(", "));
 }
@@ -410,9 +431,30 @@ QString LastFirst(const TRow &ARow, const char *APrefix)
     return first.isEmpty() ? last : last + QStringLiteral(", ") + first;
 }
 
+// Box 15's qualifier and date as the payor chose: the initial treatment (the
+// incident's first service), the assessment, the injury or the last X-ray;
+// nothing where the incident has no such date.
+std::pair<int, QVariant> OtherDate(const TRow &ARow)
+{
+    static const std::pair<const char *, std::pair<int, const char *>> choices[] = {
+        {"I", {454, "INCIDENT_FIRSTSERVICE"}},
+        {"A", {444, "INCIDENT_ASSESSMENTDATE"}},
+        {"J", {439, "INCIDENT_INJURYDATE"}},
+        {"X", {455, "INCIDENT_XRAYDATE"}},
+    };
+    const QString choice = ARow.value(QStringLiteral("BOX15_SHOW")).toString().trimmed().toUpper();
+    for (const auto &[code, box] : choices) {
+        const QVariant date = ARow.value(QLatin1String(box.second));
+        if (choice == QLatin1String(code) && date.toDate().isValid())
+            return {box.first, date};
+    }
+    return {0, QVariant()};
+}
+
 // The boxes of the form for one service line; ALine counts the invoice's
-// lines from 0, six to a form.
-void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014)
+// lines from 0, six to a form. APrintImage: the rows are written as the
+// print-image file ("eHCFA").
+void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014, bool APrintImage)
 {
     const auto value = [&ARow](const char *AField) { return ARow.value(QLatin1String(AField)); };
     const auto set = [&ARow](const char *AField, const QVariant &AValue) { ARow[QLatin1String(AField)] = AValue; };
@@ -420,7 +462,14 @@ void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014)
     const QString relation = value("INSURED_RELATIONCODE").toString();
     const bool self = relation == QLatin1String("18");
     set("PAYOR_CATEGORY", PlanCategory(value("OTHERINSURED_INSTYPECODE").toString()));
-    set("NO_PAYORINFO", QStringLiteral("N"));
+    const auto ticked = [&ARow](const char *AField) { return ARow.value(QLatin1String(AField)).toString() == QLatin1String("Y"); };
+    // The payor's block at the top of the form, left out on request; a
+    // payor billed after the incident's first one gets its text beside its name.
+    set("NO_PAYORINFO", BoolToYN(ticked("HCFA_NOT_SHOW_PAYORINFO")));
+    const int firstPayor = value("FIRST_PAYORID").toInt();
+    const QString subsequent = value("TEXT_NEXTTO_PAYORNAME").toString().trimmed();
+    if (firstPayor > 0 && firstPayor != value("PARTY_ID").toInt() && !subsequent.isEmpty())
+        set("PAYOR_NAME", value("PAYOR_NAME").toString() + QLatin1Char(' ') + subsequent);
     set("POLICY_ID", value("INSURED_IDNUMBER"));
     set("CLIENT_NAME", LastFirst(ARow, "CLIENT_"));
     set("POLICYHOLDER_NAME", LastFirst(ARow, "INSURED_"));
@@ -454,8 +503,11 @@ void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014)
     set("UNITS_OR_VISITS", value("UNITS").toDouble() > 0 ? value("UNITS") : QVariant(1));
     set("INCLUDE_DESCRIPTION", true);
     set("INCLUDE_TIMEINOUT", QStringLiteral("N"));
-    set("TAXONOMY_CODE", value("PROVIDER_TAXONOMYCODE"));
-    if (!value("PROVIDER_TAXONOMYCODE").toString().isEmpty()) {
+    // Box 24I/24J carry the provider's taxonomy code unless the payor wants none.
+    const bool taxonomy = !ticked("PAYOR_NOTAXONOMY");
+    set("HCFA_NOT_INCLUDE_TAXONOMY_CODE", BoolToYN(!taxonomy));
+    set("TAXONOMY_CODE", taxonomy ? value("PROVIDER_TAXONOMYCODE") : QVariant(QString()));
+    if (taxonomy && !value("PROVIDER_TAXONOMYCODE").toString().isEmpty()) {
         set("ID_QUALIFIER_24I", QStringLiteral("ZZ"));
         set("PROVIDER_ID_NO_24J", value("PROVIDER_TAXONOMYCODE"));
     }
@@ -489,8 +541,28 @@ void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014)
         set("CLIENT_FILENUMBER", invoiceNumber);
     else if (box26 == QLatin1String("FI"))
         set("CLIENT_FILENUMBER", value("CLIENT_FILENUMBER").toString() + QLatin1Char('-') + invoiceNumber);
-    set("INCLUDE_SIGNED_DATE", QStringLiteral("Y"));
-    set("CLIENT_SIGNATURE_DATE", value("INVOICE_DATE"));
+    // Box 31's date: on the printed form always, in the print-image file
+    // when the payor asks for it. Box 12's date only when the payor asks.
+    set("INCLUDE_SIGNED_DATE", BoolToYN(!APrintImage || ticked("INCLUDE_DATE_SIGNED_IN_BOX31")));
+    set("CLIENT_SIGNATURE_DATE", ticked("SHOW_CLIENT_SIGNATURE_DATE") ? value("INVOICE_DATE") : QVariant());
+    // Box 10: the incident's cause of injury; "Other" for a payor that wants
+    // it even where the incident names none.
+    QString cause = value("INCIDENT_CAUSE").toString().trimmed().toUpper();
+    if (cause.isEmpty() && ticked("SEND_OTHER"))
+        cause = QStringLiteral("X");
+    set("CAUSE_OF_INJURY", cause);
+    // Box 14: the injury date; box 15 the other date the payor chose.
+    set("INJURY_DATE", value("INCIDENT_INJURYDATE"));
+    set("BOX14_INJURYDATE", BoolToYN(ticked("PAYOR_BOX14INJURYDATE")));
+    const auto [qualifier, otherDate] = OtherDate(ARow);
+    set("BOX15_OTHER_DATE_QUAL", qualifier);
+    set("BOX15_OTHER_DATE", otherDate);
+    // Box 19: the last doctor visit after the payor's prefix, in its format,
+    // only for a payor that asks for it.
+    const bool lastVisit = ticked("SHOW_LASTVISIT_DATE");
+    set("LAST_DOCTOR_VISIT", lastVisit ? value("INCIDENT_LASTDOCTORVISIT") : QVariant());
+    set("PREFIX_TEXT", lastVisit ? value("PAYOR_PREFIXTEXT") : QVariant());
+    set("DATEFORMAT_IN_BOX19", lastVisit ? value("PAYOR_DATEFORMAT") : QVariant());
     set("PAYMENT_TO_CLIENT", QStringLiteral("N"));
     // Box 32, the service facility, as the claim file's facility loop: where
     // the service office is not the billing office, or always when the payor
@@ -517,10 +589,13 @@ void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014)
 
 } // namespace KalmoraServerClaimsArea
 
-QList<QHash<QString, QVariant>> KalmoraClaimFormRows(QSqlDatabase &db, const QList<int> &ANumbers, bool A2014)
+QList<QHash<QString, QVariant>> KalmoraClaimFormRows(QSqlDatabase &db, const QList<int> &ANumbers, bool A2014,
+                                                     bool APrintImage)
 {
     using namespace KalmoraServerClaimsArea;
     QList<TRow> rows = ClaimLines(db, ANumbers, FormColumns());
+    KalmoraInvoiceRowsTyped(rows, {"INCIDENT_INJURYDATE", "INCIDENT_ASSESSMENTDATE", "INCIDENT_XRAYDATE", "INCIDENT_LASTDOCTORVISIT",
+                                   "INCIDENT_FIRSTSERVICE"}, {});
     QHash<int, QStringList> codes;
     int line = 0;
     QVariant invoice;
@@ -530,7 +605,7 @@ QList<QHash<QString, QVariant>> KalmoraClaimFormRows(QSqlDatabase &db, const QLi
             codes.insert(incident, incident > 0 ? DiagnosisCodes(db, incident) : QStringList());
         line = row.value(QStringLiteral("INVOICE_NUMBER")) == invoice ? line + 1 : 0;
         invoice = row.value(QStringLiteral("INVOICE_NUMBER"));
-        FormValues(row, codes.value(incident), line, A2014);
+        FormValues(row, codes.value(incident), line, A2014, APrintImage);
     }
     return rows;
 }

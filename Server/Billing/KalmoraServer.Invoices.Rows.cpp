@@ -267,13 +267,17 @@ void ClaimFields(TRow &ARow)
 }
 
 // "HCFARedForm", "HCFARedForm2" (InvoiceQueueID, UsingInvoiceStyleID): the
-// claims' boxes, made from the records the claim files are made from.
+// claims' boxes, made from the records the claim files are made from; the
+// print-image styles (8 and 20) read them for their files.
 template <bool A2014>
 TSOAReply ClaimRows(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"InvoiceQueueID", "UsingInvoiceStyleID"});
+    const int style = call.Param(QStringLiteral("UsingInvoiceStyleID")).toInt();
     QList<TRow> rows;
-    server.Run([&](QSqlDatabase &db) { rows = KalmoraClaimFormRows(db, Numbers(db, call, QString()), A2014); });
+    server.Run([&](QSqlDatabase &db) {
+        rows = KalmoraClaimFormRows(db, Numbers(db, call, QString()), A2014, style == 8 || style == 20);
+    });
     return Answer(A2014 ? QStringLiteral("HCFARedForm2") : QStringLiteral("HCFARedForm"), rows);
 }
 

@@ -50,5 +50,7 @@ void KalmoraInvoiceOutputRegisterRows(TKalmoraServer &server);
 // The rows of the 837P claim files.
 void KalmoraClaimsRegister(TKalmoraServer &server);
 // The CMS-1500 form's rows of the invoices: one per service line with every
-// box's value, six lines to a form (PAGE_NUMBER); A2014 for the 2014 form.
-QList<QHash<QString, QVariant>> KalmoraClaimFormRows(QSqlDatabase &db, const QList<int> &ANumbers, bool A2014);
+// box's value, six lines to a form (PAGE_NUMBER); A2014 for the 2014 form,
+// APrintImage for the print-image file's rows.
+QList<QHash<QString, QVariant>> KalmoraClaimFormRows(QSqlDatabase &db, const QList<int> &ANumbers, bool A2014,
+                                                     bool APrintImage);

@@ -594,17 +594,21 @@ QStringList TKalmoraEHCFA2InvoiceStyle::PageHeader(TDataSet *ARow) const
 {
     using namespace KalmoraInvoiceStylesUSEBillLocal;
     QStringList lines(PageHeaderLines);
-    const QStringList street = StreetLines(Field(ARow, "PAYOR_STREET"));
-    Put(lines[0], 42, PayorName(ARow));
-    if (!street.isEmpty()) {
-        Put(lines[1], 42, street.at(0).trimmed());
-        Put(lines[2], 42, JoinedLines(street.mid(1).join(QLatin1Char('\n'))));
+    // The payor's block, as on the legacy layout, stays empty for a payor
+    // that wants no payor information on its forms.
+    if (Field(ARow, "NO_PAYORINFO") != QLatin1String("Y")) {
+        const QStringList street = StreetLines(Field(ARow, "PAYOR_STREET"));
+        Put(lines[0], 42, PayorName(ARow));
+        if (!street.isEmpty()) {
+            Put(lines[1], 42, street.at(0).trimmed());
+            Put(lines[2], 42, JoinedLines(street.mid(1).join(QLatin1Char('\n'))));
+        }
+        QStringList city;
+        for (const char *part : {"PAYOR_CITY", "PAYOR_REGIONCODE", "PAYOR_POSTALCODE"})
+            if (const QString text = Field(ARow, part); !text.isEmpty())
+                city << text;
+        Put(lines[3], 42, city.join(QLatin1Char(' ')).trimmed());
     }
-    QStringList city;
-    for (const char *part : {"PAYOR_CITY", "PAYOR_REGIONCODE", "PAYOR_POSTALCODE"})
-        if (const QString text = Field(ARow, part); !text.isEmpty())
-            city << text;
-    Put(lines[3], 42, city.join(QLatin1Char(' ')).trimmed());
     Fill(lines, ARow, LegacyHeader, Header2014Lines);
     Fill(lines, ARow, Header2014);
     Signatures(lines, ARow);

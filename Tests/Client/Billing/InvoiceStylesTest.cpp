@@ -347,6 +347,37 @@ TEST(InvoiceStyles, PrintImage2014Layout)
     EXPECT_EQ(lines.at(38).trimmed(), QStringLiteral("M9          M10         M11         M12"));
 }
 
+// Both layouts leave the payor's block (lines 1 to 5) empty for a payor that
+// wants no payor information on its forms, and fill it otherwise.
+TEST(InvoiceStyles, PrintImagePayorBlockIsLeftOutWhenThePayorSaysSo)
+{
+    TFakeScreenResources resources;
+    TKalmoraEHCFAInvoiceStyle legacy(1, QStringLiteral("1042"));
+    TKalmoraEHCFA2InvoiceStyle form2014(1, QStringLiteral("1042"));
+    const struct {
+        const char *Func;
+        TKalmoraEHCFAInvoiceBaseStyle *Style;
+    } layouts[] = {{"HCFARedForm", &legacy}, {"HCFARedForm2", &form2014}};
+    for (const auto &layout : layouts)
+        for (const char *leaveOut : {"N", "Y"}) {
+            TRow row = ClaimLine(1042, "10");
+            row << qMakePair(QStringLiteral("PAYOR_STREET"), QVariant(QStringLiteral("800 Harbor Drive")))
+                << qMakePair(QStringLiteral("PAYOR_CITY"), QVariant(QStringLiteral("Springfield")))
+                << qMakePair(QStringLiteral("PAYOR_IDENTIFIER"), QVariant(QStringLiteral("SRH01")))
+                << qMakePair(QStringLiteral("NO_PAYORINFO"), QVariant(QLatin1String(leaveOut)));
+            std::unique_ptr<TMemTable> claims(ClaimRows(QLatin1String(layout.Func), {row}));
+            int count = 0;
+            const QStringList lines = layout.Style->BuildLines(claims.get(), count);
+            ASSERT_EQ(lines.size(), 63) << layout.Func;
+            const QString block = lines.mid(0, 5).join(u'|');
+            if (QLatin1String(leaveOut) == QLatin1String("Y"))
+                EXPECT_EQ(block, QStringLiteral("||||")) << layout.Func;
+            else
+                EXPECT_TRUE(block.contains(QStringLiteral("Blue Cross (SRH01)")) && block.contains(QStringLiteral("800 Harbor Drive")))
+                    << layout.Func << ": " << block.toStdString();
+        }
+}
+
 TEST(InvoiceStyles, PrintImageAndClaimFileStylesPrintTheListingUnlessTheUserSuppressesIt)
 {
     const struct

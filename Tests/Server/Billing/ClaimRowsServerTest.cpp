@@ -396,3 +396,123 @@ TEST_F(ClaimRowsServer, TheFormLeavesOutTheOtherPayorWhenThePayorSaysSo)
         EXPECT_EQ(rows->FieldByName(QStringLiteral("ANOTHERPAYOR_ONFILE"))->AsString(), QLatin1String(shown ? "Y" : "N")) << leaveOut;
     }
 }
+
+// The form's boxes 10, 12, 14, 15, 19, 24I/24J, 31 and the payor's block follow
+// the payor's claim-form settings: a payor without them gets the form's own,
+// and each setting changes its boxes only. The incident names no cause of
+// injury and keeps every date box 15 may show.
+TEST_F(ClaimRowsServer, TheClaimFormsBoxesFollowThePayorsFormSettings)
+{
+    const QString invoice = QStringLiteral("(SELECT %1 FROM INVOICE WHERE INVOICE_NO = 3000)");
+    const int payor = Server.Scalar(QStringLiteral("SELECT PARTY_ID FROM INVOICE WHERE INVOICE_NO = 3000")).toInt();
+    const int incident = Server.Scalar(QStringLiteral("SELECT INCIDENT_ID FROM INVOICE WHERE INVOICE_NO = 3000")).toInt();
+    ASSERT_GT(payor, 0);
+    ASSERT_GT(incident, 0);
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET CAUSE_OF_LOST = NULL, INJURY_DATE = '2026-01-05', ASSESSMENT_DATE = "
+                               "'2026-01-12', LAST_XRAY_DATE = '2026-01-08', LAST_DOCTOR_VISIT = '2026-01-07' WHERE ID = ?"),
+                {incident});
+    const QString firstService =
+        QDate::fromString(Server.Scalar(QStringLiteral("SELECT MIN(SUBSTR(SERVICE_DATE, 1, 10)) FROM SERVICE_TRANSACTION WHERE "
+                                                       "INCIDENT_ID = ?"),
+                                        {incident})
+                              .toString(),
+                          Qt::ISODate)
+            .toString(Qt::ISODate);
+    ASSERT_FALSE(firstService.isEmpty());
+    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO PROVIDER (ID) SELECT T.PROVIDER_ID FROM INVOICE_LINE L JOIN "
+                               "SERVICE_TRANSACTION T ON T.ID = L.TRANSACTION_ID WHERE L.INVOICE_ID = %1")
+                    .arg(invoice.arg(QStringLiteral("ID"))));
+    Server.Exec(QStringLiteral("UPDATE PROVIDER SET TAXONOMY_CODE = '225100000X' WHERE ID IN (SELECT T.PROVIDER_ID FROM "
+                               "INVOICE_LINE L JOIN SERVICE_TRANSACTION T ON T.ID = L.TRANSACTION_ID WHERE L.INVOICE_ID = %1)")
+                    .arg(invoice.arg(QStringLiteral("ID"))));
+    const char *const settings[] = {"HCFA_NOT_SHOW_PAYORINFO", "HCFA_NOT_INCLUDE_TAXONOMY_CODE", "SHOW_CLIENT_SIGNATURE_DATE",
+                                    "INCLUDE_DATE_SIGNED_IN_BOX31", "SEND_OTHER", "SHOW_LASTVISIT_DATE"};
+    const char *const dates[] = {"CLIENT_SIGNATURE_DATE", "BOX15_OTHER_DATE", "LAST_DOCTOR_VISIT", "INJURY_DATE"};
+    const char *const texts[] = {"NO_PAYORINFO", "PAYOR_NAME", "ID_QUALIFIER_24I", "PROVIDER_ID_NO_24J", "INCLUDE_SIGNED_DATE",
+                                 "CAUSE_OF_INJURY", "BOX15_OTHER_DATE_QUAL", "PREFIX_TEXT", "DATEFORMAT_IN_BOX19"};
+    const auto boxes = [&](const char *AColumn, const char *AValue, int AStyle) {
+        for (const char *setting : settings)
+            Server.Exec(QStringLiteral("UPDATE PAYOR SET %1 = 'N' WHERE ID = ?").arg(QLatin1String(setting)), {payor});
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET BOX15_SHOW = NULL, PREFIX_TEXT = 'Last seen ', DATEFORMAT_IN_BOX19 = "
+                                   "'mmddyyyy', TEXT_NEXTTO_PAYORNAME = NULL WHERE ID = ?"),
+                    {payor});
+        if (AColumn)
+            Server.Exec(QStringLiteral("UPDATE PAYOR SET %1 = ? WHERE ID = ?").arg(QLatin1String(AColumn)),
+                        {QLatin1String(AValue), payor});
+        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("HCFARedForm2"),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("UsingInvoiceStyleID")},
+                                                         {queue, AStyle}));
+        QHash<QString, QString> shown;
+        if (!rows || !rows->Active() || rows->RecordCount() == 0)
+            return shown;
+        rows->First();
+        for (const char *f : texts)
+            shown.insert(QLatin1String(f), rows->FieldByName(QLatin1String(f))->AsString());
+        for (const char *f : dates)
+            shown.insert(QLatin1String(f), rows->FieldByName(QLatin1String(f))->AsDateTime().date().toString(Qt::ISODate));
+        return shown;
+    };
+    const QHash<QString, QString> own = boxes(nullptr, nullptr, 19);
+    ASSERT_FALSE(own.isEmpty());
+    const QString name = own.value(QStringLiteral("PAYOR_NAME"));
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(own.value(QStringLiteral("NO_PAYORINFO")), QStringLiteral("N"));
+    EXPECT_EQ(own.value(QStringLiteral("PROVIDER_ID_NO_24J")), QStringLiteral("225100000X"));
+    EXPECT_EQ(own.value(QStringLiteral("INCLUDE_SIGNED_DATE")), QStringLiteral("Y"));
+    EXPECT_EQ(own.value(QStringLiteral("CLIENT_SIGNATURE_DATE")), QString()) << "no date in box 12 unless asked";
+    EXPECT_EQ(own.value(QStringLiteral("CAUSE_OF_INJURY")), QString());
+    EXPECT_EQ(own.value(QStringLiteral("INJURY_DATE")), QStringLiteral("2026-01-05"));
+    EXPECT_EQ(own.value(QStringLiteral("LAST_DOCTOR_VISIT")), QString()) << "box 19 names no visit unless asked";
+    const QString invoiceDate =
+        QDate::fromString(Server.Scalar(QStringLiteral("SELECT SUBSTR(INVOICE_DATE, 1, 10) FROM INVOICE WHERE INVOICE_NO = 3000"))
+                              .toString(),
+                          Qt::ISODate)
+            .toString(Qt::ISODate);
+    const struct {
+        const char *Column, *Value;
+        int Style;
+        std::initializer_list<std::pair<const char *, QString>> Shown;
+    } cases[] = {
+        {"HCFA_NOT_SHOW_PAYORINFO", "Y", 19, {{"NO_PAYORINFO", QStringLiteral("Y")}}},
+        {"HCFA_NOT_INCLUDE_TAXONOMY_CODE", "Y", 19, {{"ID_QUALIFIER_24I", QString()}, {"PROVIDER_ID_NO_24J", QString()}}},
+        {"SHOW_CLIENT_SIGNATURE_DATE", "Y", 19, {{"CLIENT_SIGNATURE_DATE", invoiceDate}}},
+        // Box 31's date: the printed form keeps it; the print-image file
+        // carries it only for a payor that asks.
+        {"INCLUDE_DATE_SIGNED_IN_BOX31", "Y", 19, {}},
+        {"INCLUDE_DATE_SIGNED_IN_BOX31", "N", 20, {{"INCLUDE_SIGNED_DATE", QStringLiteral("N")}}},
+        {"INCLUDE_DATE_SIGNED_IN_BOX31", "Y", 20, {}},
+        {"SEND_OTHER", "Y", 19, {{"CAUSE_OF_INJURY", QStringLiteral("X")}}},
+        {"BOX15_SHOW", "I", 19, {{"BOX15_OTHER_DATE_QUAL", QStringLiteral("454")}, {"BOX15_OTHER_DATE", firstService}}},
+        {"BOX15_SHOW", "A", 19, {{"BOX15_OTHER_DATE_QUAL", QStringLiteral("444")}, {"BOX15_OTHER_DATE", QStringLiteral("2026-01-12")}}},
+        {"BOX15_SHOW", "J", 19, {{"BOX15_OTHER_DATE_QUAL", QStringLiteral("439")}, {"BOX15_OTHER_DATE", QStringLiteral("2026-01-05")}}},
+        {"BOX15_SHOW", "X", 19, {{"BOX15_OTHER_DATE_QUAL", QStringLiteral("455")}, {"BOX15_OTHER_DATE", QStringLiteral("2026-01-08")}}},
+        {"SHOW_LASTVISIT_DATE", "Y", 19,
+         {{"LAST_DOCTOR_VISIT", QStringLiteral("2026-01-07")}, {"PREFIX_TEXT", QStringLiteral("Last seen ")},
+          {"DATEFORMAT_IN_BOX19", QStringLiteral("mmddyyyy")}}},
+        // The text beside the name is for a payor billed after another.
+        {"TEXT_NEXTTO_PAYORNAME", "SECONDARY", 19, {}},
+    };
+    for (const auto &c : cases) {
+        QHash<QString, QString> expected = own;
+        for (const auto &[field, shown] : c.Shown)
+            expected.insert(QLatin1String(field), shown);
+        EXPECT_EQ(boxes(c.Column, c.Value, c.Style), expected) << c.Column << "=" << c.Value << " style " << c.Style;
+    }
+    // The incident's cause of injury goes in box 10 whatever the payor says.
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET CAUSE_OF_LOST = 'A' WHERE ID = ?"), {incident});
+    for (const char *other : {"N", "Y"})
+        EXPECT_EQ(boxes("SEND_OTHER", other, 19).value(QStringLiteral("CAUSE_OF_INJURY")), QStringLiteral("A")) << other;
+    // Billed after the incident's first payor, the name carries the text.
+    const int first = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYOR WHERE ID <> ?"), {payor}).toInt();
+    ASSERT_GT(first, 0);
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_BILLINGRULE (INCIDENT_ID, CLIENT_ID, PARTY_ID, ORDINAL, DELETED) SELECT ID, "
+                               "CLIENT_ID, ?, -100, 'N' FROM INCIDENT WHERE ID = ?"),
+                {first, incident});
+    EXPECT_EQ(boxes("TEXT_NEXTTO_PAYORNAME", "SECONDARY", 19).value(QStringLiteral("PAYOR_NAME")), name + QStringLiteral(" SECONDARY"));
+    EXPECT_EQ(boxes(nullptr, nullptr, 19).value(QStringLiteral("PAYOR_NAME")), name) << "no text, no change";
+    // A deleted rule puts no payor ahead of it.
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_BILLINGRULE SET DELETED = 'Y' WHERE PARTY_ID = ? AND INCIDENT_ID = ?"), {first, incident});
+    EXPECT_EQ(boxes("TEXT_NEXTTO_PAYORNAME", "SECONDARY", 19).value(QStringLiteral("PAYOR_NAME")), name);
+}

@@ -1,6 +1,7 @@
 // The invoicing area of the development server: the three invoice runs
 // (a client's, an incident's, a payor's), which gather the fee lines not yet
-// invoiced into one invoice per incident and billed party, and the style
+// invoiced into one invoice per incident and billed party (per service date
+// or treating provider too for a payor that takes one claim each), and the style
 // lookup of an invoice. A new invoice carries a negative number until the
 // invoice screen posts it; the runs answer one line "<number>=<style>" per
 // invoice made, which is what the screens hand to the invoice output.
@@ -17,6 +18,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSqlQuery>
 #include <utility>
 
@@ -67,6 +69,7 @@ struct TLine
     int FeeID, TransactionID, IncidentID, ClientID, PartyID, StyleID, Division, BillingLocation, ServiceLocation;
     QString ServiceDate, Description;
     Currency Amount;
+    int ProviderID;
 };
 
 // The style a party's invoices take: the fee line's own, else the payor's
@@ -100,7 +103,7 @@ TRunStatement RunStatement(const TRun &ARun, const QDate &AInvoiceDate)
     st.Sql = QStringLiteral(
         "SELECT F.ID, F.TRANSACTION_ID, T.INCIDENT_ID, I.CLIENT_ID, F.PARTY_ID, F.INVOICESTYLE_ID, I.DIVISION_ID, "
         "I.BILLINGLOCATION_ID, COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID), T.SERVICE_DATE, "
-        "T.DESCRIPTION, %2 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
+        "T.DESCRIPTION, %2, T.PROVIDER_ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
         "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE COALESCE(I.DELETED, 'N') <> 'Y' AND F.PARTY_ID > 0 AND "
         "NOT (%1) AND T.SERVICE_DATE <= ? AND %3 AND (%2 <> 0 OR COALESCE(CAST(F.AMOUNT AS REAL), 0) = 0) AND NOT "
         "(F.PARTY_ID <> I.CLIENT_ID AND %4)")
@@ -160,7 +163,7 @@ QList<TLine> RunLines(QSqlDatabase &db, const TRunStatement &AStatement)
         lines << TLine{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
                        q.value(4).toInt(), q.value(5).toInt(), q.value(6).toInt(), q.value(7).toInt(),
                        q.value(8).toInt(), q.value(9).toString(), q.value(10).toString(),
-                       VarToCurrency(q.value(11).toString())};
+                       VarToCurrency(q.value(11).toString()), q.value(12).toInt()};
     return lines;
 }
 
@@ -201,6 +204,36 @@ QString MakeInvoice(QSqlDatabase &db, const TKalmoraServerSession &ASession, con
     return QStringLiteral("%1=%2").arg(number).arg(style);
 }
 
+// The lines of one incident and billed party split into the claims its
+// payor takes: one per service date and/or per treating provider where the
+// payor asks for that, else all of them together; each in the lines' order.
+QList<QList<TLine>> ClaimsOf(QSqlDatabase &db, const QList<TLine> &ALines, QHash<int, std::pair<bool, bool>> &ASplits)
+{
+    const TLine &head = ALines.first();
+    if (head.PartyID == head.ClientID)
+        return {ALines};
+    if (!ASplits.contains(head.PartyID)) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ONE_DATE_PER_CLAIM_FORM, ONE_PROVIDER_PER_CLAIM_FORM FROM PAYOR WHERE ID = ?"),
+                              {head.PartyID});
+        const bool found = q.next();
+        ASplits.insert(head.PartyID, {found && q.value(0).toString() == QLatin1String("Y"),
+                                      found && q.value(1).toString() == QLatin1String("Y")});
+    }
+    const auto [byDate, byProvider] = ASplits.value(head.PartyID);
+    QList<QList<TLine>> claims;
+    QHash<std::pair<QString, int>, qsizetype> claimOf;
+    for (const TLine &line : ALines) {
+        const std::pair<QString, int> key{byDate ? line.ServiceDate.left(10) : QString(), byProvider ? line.ProviderID : 0};
+        auto it = claimOf.find(key);
+        if (it == claimOf.end()) {
+            it = claimOf.insert(key, claims.size());
+            claims.append(QList<TLine>());
+        }
+        claims[*it] << line;
+    }
+    return claims;
+}
+
 // Makes the invoices of one run and answers their lines.
 QString RunInvoices(TKalmoraServer &server, const TKalmoraServerSession &ASession, const TRun &ARun)
 {
@@ -218,13 +251,16 @@ QString RunInvoices(TKalmoraServer &server, const TKalmoraServerSession &ASessio
         try {
             const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
             QList<int> invoiced;
+            QHash<int, std::pair<bool, bool>> splits;
             for (qsizetype first = 0; first < lines.size();) {
-                // One invoice per incident and billed party.
+                // One invoice per incident and billed party, or per claim
+                // where its payor takes a claim per date or provider.
                 qsizetype last = first;
                 while (last < lines.size() && lines[last].IncidentID == lines[first].IncidentID
                        && lines[last].PartyID == lines[first].PartyID)
                     invoiced << lines[last++].FeeID;
-                answer << MakeInvoice(db, ASession, ARun, invoiceDate, stamp, lines.mid(first, last - first));
+                for (const QList<TLine> &claim : ClaimsOf(db, lines.mid(first, last - first), splits))
+                    answer << MakeInvoice(db, ASession, ARun, invoiceDate, stamp, claim);
                 first = last;
             }
             // What was paid on a line before it was invoiced is not owed on the invoice.

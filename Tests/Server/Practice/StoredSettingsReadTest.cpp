@@ -61,8 +61,6 @@ const QHash<QString, const char *> &NotRead()
         {"PAYOR.HCFA_SEND_FLR", edi},
         {"PAYOR.AUTO_PREDICTIVE_WRITEOFF", "not applied yet: no write-off is made on posting"},
         {"PAYOR.USE_TREATMENTPLAN_AUTHINFO", "not applied yet: authorisations come from the incident's policy"},
-        {"PAYOR.ONE_DATE_PER_CLAIM_FORM", "not applied yet: the invoice runs do not split a claim by date"},
-        {"PAYOR.ONE_PROVIDER_PER_CLAIM_FORM", "not applied yet: the invoice runs do not split a claim by provider"},
         {"PAYOR.USE_SSN_IN_BOX25", claimForm},
         {"PAYOR.SHOW_PRIMARYID_IN_BOX9A", claimForm},
         {"PAYOR.FORCE_BOX29_TOBE_0", claimForm},

@@ -433,6 +433,89 @@ TEST_F(IncidentsServer, ThePayorsBillingSettingsHoldItsLinesBack)
     EXPECT_GT(billedDays(), before);
 }
 
+// Diego Castillo's insurer, set on its screen to take one claim per service
+// date, per treating provider or both, gets an invoice for each from the
+// payor's run of a biller: every line billed once, no invoice mixing two
+// dates or two providers the payor keeps apart; without either setting one
+// invoice holds them all.
+TEST_F(IncidentsServer, APayorThatTakesAClaimPerDateOrProviderGetsAnInvoiceForEach)
+{
+    const QString inv = QStringLiteral("SERVICE_INVOICE");
+    const QDate today(2026, 12, 12);
+    // The insurer's last service of the incident is given by another provider.
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET PROVIDER_ID = (SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = "
+                               "'PR' AND ID <> SERVICE_TRANSACTION.PROVIDER_ID) WHERE ID = (SELECT MAX(T.ID) FROM "
+                               "SERVICE_TRANSACTION T JOIN TRANSACTION_FEE F ON F.TRANSACTION_ID = T.ID WHERE T.INCIDENT_ID = "
+                               "303 AND F.PARTY_ID = 241)"));
+    const int biller = Server.AddUser(QStringLiteral("bella"), QStringLiteral("Bella#2026pw"), QString(), 1);
+    Server.SetPrivilege(biller, 1, 20021, 0x8000 | 7);
+    const auto save = [&](bool AByDate, bool AByProvider) {
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin")));
+        {
+            std::unique_ptr<TDataSet> payor(
+                Client->OpenQuery(Contact, QStringLiteral("PAYOR_DETAIL"), {QStringLiteral("PayorID")}, {241}));
+            ASSERT_TRUE(payor && !payor->IsEmpty());
+            payor->Edit();
+            payor->FieldByName(QStringLiteral("ONE_DATE_PER_CLAIM_FORM"))->SetAsString(QLatin1String(AByDate ? "Y" : "N"));
+            payor->FieldByName(QStringLiteral("ONE_PROVIDER_PER_CLAIM_FORM"))->SetAsString(QLatin1String(AByProvider ? "Y" : "N"));
+            payor->Post();
+            Client->ApplyChange(Contact + QStringLiteral(".PAYOR_DETAIL"), payor.get());
+        }
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("bella"), QStringLiteral("Bella#2026pw")));
+    };
+    // The invoices of a run as "lines/dates/providers/date and provider
+    // pairs" each; the run undone.
+    const auto run = [&] {
+        const int batch = VarToInt(Call(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
+                                        {QString(), QStringLiteral("I")}));
+        const QString answer = VarToStr(Call(inv, QStringLiteral("ProcessPayorInvoice"),
+                                             {batch, 241, 303, -1, -1, QString(), 0, QVariant(), QVariant(), today, -1, 1, -1,
+                                              20021, QString(), -1}));
+        QStringList invoices;
+        for (const QString &line : answer.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            const int number = line.section(u'=', 0, 0).toInt();
+            invoices << Server.Scalar(QStringLiteral("SELECT COUNT(*) || '/' || COUNT(DISTINCT SUBSTR(L.SERVICE_DATE, 1, 10)) || "
+                                                     "'/' || COUNT(DISTINCT T.PROVIDER_ID) || '/' || COUNT(DISTINCT SUBSTR(L.SERVICE_DATE, 1, 10) || "
+                                                     "'/' || T.PROVIDER_ID) FROM INVOICE V JOIN INVOICE_LINE L ON "
+                                                     "L.INVOICE_ID = V.ID JOIN SERVICE_TRANSACTION T ON T.ID = L.TRANSACTION_ID "
+                                                     "WHERE V.INVOICE_NO = ?"),
+                                        {number})
+                            .toString();
+            Server.Exec(QStringLiteral("DELETE FROM INVOICE_LINE WHERE INVOICE_ID = (SELECT ID FROM INVOICE WHERE INVOICE_NO = ?)"),
+                        {number});
+            Server.Exec(QStringLiteral("DELETE FROM INVOICE WHERE INVOICE_NO = ?"), {number});
+        }
+        invoices.sort();
+        return invoices;
+    };
+    ASSERT_NO_FATAL_FAILURE(save(false, false));
+    const QStringList together = run();
+    ASSERT_EQ(together.size(), 1);
+    const QStringList counts = together.first().split(u'/');
+    const int lines = counts.at(0).toInt(), dates = counts.at(1).toInt();
+    ASSERT_GE(dates, 2) << "the lines fall on several days";
+    ASSERT_EQ(counts.at(2), QStringLiteral("2"));
+    const int pairs = counts.at(3).toInt();
+    const struct {
+        bool ByDate, ByProvider;
+        int Invoices;
+        int Dates, Providers; // at most, on each invoice
+    } cases[] = {{false, false, 1, dates, 2}, {true, false, dates, 1, 2}, {false, true, 2, dates, 1}, {true, true, pairs, 1, 1}};
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(save(c.ByDate, c.ByProvider));
+        const QStringList invoices = run();
+        EXPECT_EQ(invoices.size(), c.Invoices) << c.ByDate << c.ByProvider;
+        int billed = 0;
+        for (const QString &invoice : invoices) {
+            const QStringList n = invoice.split(u'/');
+            billed += n.at(0).toInt();
+            EXPECT_LE(n.at(1).toInt(), c.Dates) << c.ByDate << c.ByProvider;
+            EXPECT_LE(n.at(2).toInt(), c.Providers) << c.ByDate << c.ByProvider;
+        }
+        EXPECT_EQ(billed, lines) << "every line billed once " << c.ByDate << c.ByProvider;
+    }
+}
+
 // The incident a user made active is the one the other steps take when none
 // is named: a group joined from the record gives its plans to it, and the
 // key information shows its provider, not the newest incident's.

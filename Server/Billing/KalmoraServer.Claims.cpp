@@ -359,6 +359,15 @@ QString FormColumns()
     const QString doctor = QStringLiteral("(SELECT %1 FROM INCIDENT DI JOIN CONTACT D ON D.ID = DI.INCIDENT_DOCTORID "
                                           "LEFT JOIN DOCTOR DR ON DR.ID = D.ID WHERE DI.ID = V.INCIDENT_ID)");
     const QString incident = QStringLiteral("(SELECT FI.%1 FROM INCIDENT FI WHERE FI.ID = V.INCIDENT_ID)");
+    // The sum of a figure over the live charge lines of the line's service
+    // that others than the billed payor pay.
+    const auto others = [](KalmoraPaymentLedger::TApplied AKind, const char *AWho) {
+        return QStringLiteral("(SELECT ") +
+               KalmoraPaymentLedger::ExactSumSql(KalmoraPaymentLedger::LineAppliedSql(AKind, QStringLiteral("PF"))) +
+               QStringLiteral(" FROM TRANSACTION_FEE PF WHERE PF.TRANSACTION_ID = L.TRANSACTION_ID AND PF.PARTY_ID <> V.PARTY_ID AND ") +
+               QLatin1String(AWho) + QStringLiteral(" AND ") +
+               KalmoraPaymentLedger::LiveChargeLineCondition(QStringLiteral("PF"), QStringLiteral("T")) + QLatin1Char(')');
+    };
     return QStringList{
         QStringLiteral("V.ID AS INVOICEHEADER_ID"), QStringLiteral("C.HOME_PHONE AS CLIENT_PHONE"),
         QStringLiteral("H.HOME_PHONE AS HOLDER_PHONE"), QStringLiteral("PC.CREDENTIALS AS PROVIDER_CREDENTIALS"),
@@ -409,6 +418,13 @@ QString FormColumns()
                        "R.INCIDENT_ID = V.INCIDENT_ID AND R.PARTY_ID <> V.CLIENT_ID AND RC.CONTACT_TYPE <> 'PT' AND "
                        "COALESCE(R.DELETED, 'N') <> 'Y' GROUP BY R.PARTY_ID ORDER BY MIN(COALESCE(R.ORDINAL, R.ID)), "
                        "MIN(R.ID) LIMIT 1) AS FIRST_PAYORID"),
+        // Box 29: what others than the payor billed paid on the line's
+        // service (the client, other payors) and wrote off, and what the
+        // payor wants of it.
+        others(KalmoraPaymentLedger::TApplied::Payments, "PF.PARTY_ID = V.CLIENT_ID") + QStringLiteral(" AS CLIENT_PAID"),
+        others(KalmoraPaymentLedger::TApplied::Payments, "PF.PARTY_ID <> V.CLIENT_ID") + QStringLiteral(" AS OTHERPAYORS_PAID"),
+        others(KalmoraPaymentLedger::TApplied::WriteOffs, "1 = 1") + QStringLiteral(" AS OTHERS_ADJUSTED"),
+        QStringLiteral("PY.FORCE_BOX29_TOBE_0"),
     }
         .join(QStringLiteral(", "));
 }
@@ -515,8 +531,19 @@ void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014, bo
     set("SSN", BoolToYN(ssn));
     set("EIN", BoolToYN(!ssn));
     set("ACCEPT_ASSIGNMENT", QStringLiteral("Y"));
-    set("PAID_AMOUNT", QVariant::fromValue(Currency()));
-    set("BALANCE_DUE", value("SERVICE_CHARGE"));
+    // Box 29 counts the client's payments and the adjustments unless the
+    // payor leaves either out or wants $0; box 30 is what remains.
+    const QString box29 = value("FORCE_BOX29_TOBE_0").toString().trimmed().toUpper();
+    Currency paid;
+    if (box29 != QLatin1String("Y")) {
+        paid = VarToCurrency(value("OTHERPAYORS_PAID"));
+        if (box29 != QLatin1String("X"))
+            paid += VarToCurrency(value("CLIENT_PAID"));
+        if (box29 != QLatin1String("Z"))
+            paid += VarToCurrency(value("OTHERS_ADJUSTED"));
+    }
+    set("PAID_AMOUNT", QVariant::fromValue(paid));
+    set("BALANCE_DUE", QVariant::fromValue(VarToCurrency(value("SERVICE_CHARGE")) - paid));
     set("HCFA_ENABLE_BOX30", BoolToYN(!A2014));
     const QString provider =
         (value("PROVIDER_FIRSTNAME").toString() + QLatin1Char(' ') + value("PROVIDER_LASTNAME").toString()).trimmed();
@@ -595,7 +622,8 @@ QList<QHash<QString, QVariant>> KalmoraClaimFormRows(QSqlDatabase &db, const QLi
     using namespace KalmoraServerClaimsArea;
     QList<TRow> rows = ClaimLines(db, ANumbers, FormColumns());
     KalmoraInvoiceRowsTyped(rows, {"INCIDENT_INJURYDATE", "INCIDENT_ASSESSMENTDATE", "INCIDENT_XRAYDATE", "INCIDENT_LASTDOCTORVISIT",
-                                   "INCIDENT_FIRSTSERVICE"}, {});
+                                   "INCIDENT_FIRSTSERVICE"},
+                            {"CLIENT_PAID", "OTHERPAYORS_PAID", "OTHERS_ADJUSTED"});
     QHash<int, QStringList> codes;
     int line = 0;
     QVariant invoice;

@@ -516,3 +516,59 @@ TEST_F(ClaimRowsServer, TheClaimFormsBoxesFollowThePayorsFormSettings)
     Server.Exec(QStringLiteral("UPDATE INCIDENT_BILLINGRULE SET DELETED = 'Y' WHERE PARTY_ID = ? AND INCIDENT_ID = ?"), {first, incident});
     EXPECT_EQ(boxes("TEXT_NEXTTO_PAYORNAME", "SECONDARY", 19).value(QStringLiteral("PAYOR_NAME")), name);
 }
+
+// Box 29 shows what others than the payor billed paid on the line's service:
+// the client's payments, another payor's payments and the write-offs of
+// their lines, less what the payor leaves out; $0 when it asks for that.
+// Box 30 is the charge less box 29. The payor's own write-off counts never.
+TEST_F(ClaimRowsServer, BoxTwentyNineCountsWhatOthersPaidAsThePayorAsks)
+{
+    const int payor = Server.Scalar(QStringLiteral("SELECT PARTY_ID FROM INVOICE WHERE INVOICE_NO = 3000")).toInt();
+    const int client = Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM INVOICE WHERE INVOICE_NO = 3000")).toInt();
+    const int service = Server.Scalar(QStringLiteral("SELECT L.TRANSACTION_ID FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
+                                                     "L.INVOICE_ID WHERE V.INVOICE_NO = 3000 ORDER BY L.SERVICE_DATE, L.ID LIMIT 1"))
+                            .toInt();
+    const int other = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYOR WHERE ID <> ?"), {payor}).toInt();
+    const int own = Server.Scalar(QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ? AND PARTY_ID = ?"),
+                                  {service, payor})
+                        .toInt();
+    ASSERT_GT(service, 0);
+    ASSERT_GT(other, 0);
+    ASSERT_GT(own, 0);
+    // The client's line paid 10.10, the other payor's paid 20.20 and wrote
+    // off 5.05; the payor's own line wrote off 7 and a deleted payment of
+    // the client's counts nowhere.
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (97001, ?, ?, "
+                               "'15', 'Y'), (97002, ?, ?, '30', 'Y')"),
+                {service, client, service, other});
+    const struct {
+        int Header, Fee;
+        const char *Amount, *WriteOff, *Deleted;
+    } payments[] = {{97011, 97001, "10.10", "N", "N"}, {97012, 97002, "20.20", "N", "N"}, {97013, 97002, "5.05", "Y", "N"},
+                    {97014, own, "7", "Y", "N"}, {97015, 97001, "3", "N", "Y"}};
+    for (const auto &p : payments) {
+        Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, AMOUNT, "
+                                   "WRITE_OFF, VOIDED, COMMITTED) VALUES (?, ?, ?, 1, '2026-06-20', ?, ?, 'N', 'Y')"),
+                    {p.Header, client, client, QLatin1String(p.Amount), QLatin1String(p.WriteOff)});
+        Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) "
+                                   "VALUES (?, ?, ?, '2026-06-20', ?)"),
+                    {p.Header, p.Fee, QLatin1String(p.Amount), QLatin1String(p.Deleted)});
+    }
+    const struct {
+        const char *Choice, *Paid;
+    } cases[] = {{"N", "35.35"}, {"X", "25.25"}, {"Z", "30.3"}, {"Y", "0"}};
+    for (const auto &c : cases) {
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET FORCE_BOX29_TOBE_0 = ? WHERE ID = ?"), {QLatin1String(c.Choice), payor});
+        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("HCFARedForm2"),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("UsingInvoiceStyleID")},
+                                                         {queue, 19}));
+        ASSERT_TRUE(rows && rows->Active() && rows->RecordCount() > 0);
+        rows->First();
+        const Currency charge = VarToCurrency(rows->FieldByName(QStringLiteral("SERVICE_CHARGE"))->AsVariant());
+        const Currency paid = VarToCurrency(rows->FieldByName(QStringLiteral("PAID_AMOUNT"))->AsVariant());
+        EXPECT_EQ(paid.ToString().toStdString(), c.Paid) << c.Choice;
+        EXPECT_EQ(VarToCurrency(rows->FieldByName(QStringLiteral("BALANCE_DUE"))->AsVariant()), charge - paid) << c.Choice;
+    }
+}

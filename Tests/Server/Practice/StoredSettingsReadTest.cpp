@@ -50,7 +50,6 @@ const QHash<QString, const char *> &NotRead()
 {
     // Not applied yet: the captions say what each should do; they wait for
     // the writer named.
-    static const char *const claimForm = "not applied yet: the claim form writer does not read it";
     static const char *const edi = "not applied yet: the 837 writer does not read it";
     static const char *const entry = "not applied yet: service entry does not check it";
     static const QHash<QString, const char *> list{
@@ -61,9 +60,10 @@ const QHash<QString, const char *> &NotRead()
         {"PAYOR.HCFA_SEND_FLR", edi},
         {"PAYOR.AUTO_PREDICTIVE_WRITEOFF", "not applied yet: no write-off is made on posting"},
         {"PAYOR.USE_TREATMENTPLAN_AUTHINFO", "not applied yet: authorisations come from the incident's policy"},
-        {"PAYOR.USE_SSN_IN_BOX25", claimForm},
-        {"PAYOR.SHOW_PRIMARYID_IN_BOX9A", claimForm},
-        {"PAYOR.FORCE_BOX29_TOBE_0", claimForm},
+        {"PAYOR.USE_SSN_IN_BOX25", "the caption does not say whose SSN box 25 takes (the treating, the managing or box 33's provider); "
+                                     "an office keeps none, its tax number carries its own SSN mark"},
+        {"PAYOR.SHOW_PRIMARYID_IN_BOX9A", "the caption does not say whose ID box 9a then shows (the other policy's insured or "
+                                          "box 1a's) nor what replaces the other policy's number there"},
         {"PAYOR.EXCLUDE_MIPS_IN_CLAIMS", edi},
         {"PAYOR.EDI837_SUPERVISINGPROVIDER", edi},
         {"PAYOR.EDI837_CLIENTPAIDAMT_ONLOOP2300", edi},

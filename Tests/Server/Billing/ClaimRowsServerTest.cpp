@@ -3,6 +3,7 @@
 // had, from any session; the red form's rows carry the claim's boxes, six
 // lines to a form; the eligibility request names the treating provider's NPI
 // from her records, never from the contact.
+#include "DemoClaimForPayorSettings.h"
 #include "DemoServerTest.h"
 #include "DB.h"
 #include "KalmoraAppTransportClient.h"
@@ -399,36 +400,12 @@ TEST_F(ClaimRowsServer, TheFormLeavesOutTheOtherPayorWhenThePayorSaysSo)
 
 // The claim file's payor settings, each off and on, as the rows of the
 // demo's 5010 invoice 3000 carry them (and the red form's, where the setting
-// is the payor's for paper and electronic claims alike). The claim is set up
-// so that each setting has something to change: a physician and a managing
-// provider beside the treating one, a service office of its own with the
-// billing office's NPI, a diagnosis, a payment of the client's beside a
-// voided one, and a quality-measure (MIPS) code billed with the service.
+// is the payor's for paper and electronic claims alike), the claim set up so
+// that each has something to change.
 TEST_F(ClaimRowsServer, EachClaimFileSettingOfThePayorChangesWhatItsCaptionSays)
 {
     const QString payor = QStringLiteral("(SELECT PARTY_ID FROM INVOICE WHERE INVOICE_NO = 3000)");
-    Server.Exec(QStringLiteral("UPDATE INCIDENT SET INCIDENT_DOCTORID = 5111, PRIMARY_PROVIDERID = 221 WHERE ID = 3000"));
-    Server.Exec(QStringLiteral("UPDATE INVOICE SET SERVICELOCATION_ID = 2 WHERE INVOICE_NO = 3000"));
-    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO LOCATION (ID) VALUES (2)"));
-    Server.Exec(QStringLiteral("UPDATE LOCATION SET PAYOR_NO = '1669420386' WHERE ID = 2"));
-    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (INCIDENT_ID, DIAGNOSIS_ID, ORDINAL, DELETED) VALUES (3000, 701, 1, 'N')"));
-    // The client paid 15 of her share; a voided payment of 5 counts nowhere.
-    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (990001, 300000, "
-                               "3000, 20, 'Y')"));
-    Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, AMOUNT, VOIDED) "
-                               "VALUES (990001, 3000, 3000, 1, '2026-12-08', 15, 'N'), (990002, 3000, 3000, 1, '2026-12-08', 5, "
-                               "'Y')"));
-    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT) VALUES (990001, 990001, 15), "
-                               "(990002, 990001, 5)"));
-    // The measure code 3288F, charged at 0.01 on the service's day and billed on the same claim.
-    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, PROVIDER_ID, AMOUNT, "
-                               "CHARGED, UNITS) SELECT 990002, INCIDENT_ID, SERVICE_DATE, 15, PROVIDER_ID, 0.01, 0.01, 1 FROM "
-                               "SERVICE_TRANSACTION WHERE ID = 300000"));
-    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (990002, 990002, "
-                               "275, 0.01, 'Y')"));
-    Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, DESCRIPTION, "
-                               "AMOUNT) SELECT INVOICE_ID, 990002, 990002, SERVICE_DATE, 'Measure', 0.01 FROM INVOICE_LINE WHERE "
-                               "TRANSACTION_ID = 300000"));
+    SetUpDemoClaimForPayorSettings(Server);
     // Each row's value of the field, "|" between rows.
     const auto read = [&](const char *AFunc, const char *AField) {
         const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
@@ -459,7 +436,7 @@ TEST_F(ClaimRowsServer, EachClaimFileSettingOfThePayorChangesWhatItsCaptionSays)
         {"EDI837_SUPERVISINGPROVIDER", "Y", "I837P5010", "SUPERVISINGPROVIDER_NPI", "1234567893|1234567893",
          "1234567893|1234567893"},
         {"SEND_BOTH_DN_DK", "Y", "I837P5010", "SHOW_LOOP2420E", "N|N", "Y|Y"},
-        {"SEND_BOTH_DN_DK", "Y", "I837P5010", "PHYSICIAN_NPI", "1538201946|1538201946", "1538201946|1538201946"},
+        {"SEND_BOTH_DN_DK", "Y", "I837P5010", "PHYSICIAN_NPI", "1932847563|1932847563", "1932847563|1932847563"},
         {"EDI_LOOP2010AA", "SL", "I837P5010", "BILLINGPROVIDER_LASTNAME", "Kalmora Demo Clinic|Kalmora Demo Clinic",
          "Kalmora North Clinic|Kalmora North Clinic"},
         {"EDI_LOOP2010AA", "SL", "I837P5010", "BILLINGOFFICE_STREET", "100 Main Street|100 Main Street",

@@ -121,8 +121,9 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "CASE WHEN PY.EDI837_CLIENTPAIDAMT_ONLOOP2300 = 'Y' THEN %15 END AS PATIENT_PAID_AMOUNT, "
         "SO.COMPANY_NAME AS SO_NAME, SO.STREET AS SO_STREET, SO.CITY AS SO_CITY, SO.REGION AS SO_REGIONCODE, "
         "SO.POSTAL_CODE AS SO_POSTALCODE, SOD.PAYOR_NO AS SO_NPI, "
-        "VI.PRIMARY_PROVIDERID AS MANAGINGPROVIDER_ID, %12 AS BILLEDPROVIDER_ID, MP.FIRST_NAME AS SUPERVISINGPROVIDER_FIRSTNAME, "
-        "MP.LAST_NAME AS SUPERVISINGPROVIDER_LASTNAME, %14 AS SUPERVISINGPROVIDER_NPI, "
+        "VI.PRIMARY_PROVIDERID AS MANAGINGPROVIDER_ID, %12 AS BILLEDPROVIDER_ID, MP.FIRST_NAME AS MANAGINGPROVIDER_FIRSTNAME, "
+        "MP.LAST_NAME AS MANAGINGPROVIDER_LASTNAME, TRIM(COALESCE(MP.FIRST_NAME, '') || ' ' || COALESCE(MP.LAST_NAME, '')) AS "
+        "MANAGINGPROVIDER_NAME, %14 AS MANAGINGPROVIDER_NPI, "
         "RD.ID AS PHYSICIAN_ID, TRIM(COALESCE(RD.FIRST_NAME, '') || ' ' || COALESCE(RD.LAST_NAME, '')) AS PHYSICIAN_NAME, "
         "RD.FIRST_NAME AS PHYSICIAN_FIRSTNAME, RD.LAST_NAME AS PHYSICIAN_LASTNAME, "
         "COALESCE(NULLIF(TRIM(RDR.LICENSE), ''), NULLIF(TRIM(RD.LICENSE), '')) AS PHYSICIAN_NPI, "
@@ -354,12 +355,11 @@ void BillingProviderValues(TRow &ARow)
         for (const char *part : {"STREET", "CITY", "REGIONCODE", "POSTALCODE"})
             ARow[QStringLiteral("BILLINGOFFICE_") + QLatin1String(part)] = ARow.value(QStringLiteral("SO_") + QLatin1String(part));
         ARow[QStringLiteral("BILLINGOFFICE_NPI")] = Or(ARow, "SO_NPI", ARow.value(QStringLiteral("BILLINGOFFICE_NPI")));
-    } else if (choice == QLatin1String("BP") && !ARow.value(QStringLiteral("SUPERVISINGPROVIDER_LASTNAME")).toString().isEmpty()) {
+    } else if (choice == QLatin1String("BP") && !ARow.value(QStringLiteral("MANAGINGPROVIDER_LASTNAME")).toString().isEmpty()) {
         ARow[QStringLiteral("BILLINGOFFICE_ENTITYTYPE")] = QStringLiteral("1");
-        ARow[QStringLiteral("BILLINGPROVIDER_LASTNAME")] = ARow.value(QStringLiteral("SUPERVISINGPROVIDER_LASTNAME"));
-        ARow[QStringLiteral("BILLINGPROVIDER_FIRSTNAME")] = ARow.value(QStringLiteral("SUPERVISINGPROVIDER_FIRSTNAME"));
-        ARow[QStringLiteral("BILLINGOFFICE_NPI")] =
-            Or(ARow, "SUPERVISINGPROVIDER_NPI", ARow.value(QStringLiteral("BILLINGOFFICE_NPI")));
+        ARow[QStringLiteral("BILLINGPROVIDER_LASTNAME")] = ARow.value(QStringLiteral("MANAGINGPROVIDER_LASTNAME"));
+        ARow[QStringLiteral("BILLINGPROVIDER_FIRSTNAME")] = ARow.value(QStringLiteral("MANAGINGPROVIDER_FIRSTNAME"));
+        ARow[QStringLiteral("BILLINGOFFICE_NPI")] = Or(ARow, "MANAGINGPROVIDER_NPI", ARow.value(QStringLiteral("BILLINGOFFICE_NPI")));
     }
 }
 
@@ -374,6 +374,9 @@ void OtherProviderValues(TRow &ARow)
     ARow[QStringLiteral("SHOW_SUPERVISINGPROVIDER")] =
         BoolToYN(ARow.value(QStringLiteral("EDI837_SUPERVISINGPROVIDER")).toString() == QLatin1String("Y") && managing > 0 &&
                  managing != ARow.value(QStringLiteral("BILLEDPROVIDER_ID")).toInt());
+    for (const char *part : {"LASTNAME", "FIRSTNAME", "NPI"})
+        ARow[QStringLiteral("SUPERVISINGPROVIDER_") + QLatin1String(part)] =
+            ARow.value(QStringLiteral("MANAGINGPROVIDER_") + QLatin1String(part));
     ARow[QStringLiteral("SHOW_LOOP2420E")] = BoolToYN(ARow.value(QStringLiteral("SEND_BOTH_DN_DK")).toString() == QLatin1String("Y") &&
                                                       ARow.value(QStringLiteral("PHYSICIAN_ID")).toInt() > 0);
 }
@@ -470,12 +473,7 @@ QString FormColumns()
         other.arg(QStringLiteral("COALESCE(NULLIF(OP.ID_NUMBER, ''), OP.POLICY_NUMBER)")) +
             QStringLiteral(" AS OTHERPOLICYHOLDER_POLICYNUMBER"),
         other.arg(QStringLiteral("OP.GROUP_NUMBER")) + QStringLiteral(" AS OTHERPOLICYHOLDER_GROUPNUMBER"),
-        // The incident's managing provider, and the payor's choices of what
-        // boxes 26, 31, 33 and 33a/33b show.
-        QStringLiteral("(SELECT TRIM(COALESCE(MP.FIRST_NAME, '') || ' ' || COALESCE(MP.LAST_NAME, '')) FROM INCIDENT MI "
-                       "JOIN CONTACT MP ON MP.ID = MI.PRIMARY_PROVIDERID WHERE MI.ID = V.INCIDENT_ID) AS MANAGINGPROVIDER_NAME"),
-        QStringLiteral("(SELECT %1 FROM INCIDENT MI WHERE MI.ID = V.INCIDENT_ID) AS MANAGINGPROVIDER_NPI")
-            .arg(KalmoraServerAreaHelpers::ProviderNpiSql(QStringLiteral("MI.PRIMARY_PROVIDERID"))),
+        // The payor's choices of what boxes 26, 31, 33 and 33a/33b show.
         QStringLiteral("PY.HCFA_BOX26_SHOW, PY.HCFA_31_SHOW, PY.HCFA_33_SHOW, PY.HCFA_33AB_SHOW"),
     }
         .join(QStringLiteral(", "));

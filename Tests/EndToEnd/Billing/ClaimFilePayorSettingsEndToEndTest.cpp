@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 namespace ClaimFilePayorSettingsEndToEndTestLocal {
@@ -91,4 +92,20 @@ TEST_F(ClaimFilePayorSettingsEndToEnd, EachSettingWritesWhatItsCaptionSaysAndThe
         }
         Server.Exec(QStringLiteral("UPDATE PAYOR SET %1 = NULL WHERE ID = %2").arg(QLatin1String(c.Setting), payor));
     }
+}
+
+// A claim names the incident's physician by her NPI, and a claim whose NPI
+// fails its check digit is held back: every demo physician's NPI passes.
+TEST_F(ClaimFilePayorSettingsEndToEnd, EveryDemoPhysiciansNpiPassesTheClaimsCheck)
+{
+    const QStringList npis =
+        Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(C.ID || '=' || COALESCE(NULLIF(TRIM(D.LICENSE), ''), TRIM(C.LICENSE)), "
+                                     "',') FROM CONTACT C LEFT JOIN DOCTOR D ON D.ID = C.ID WHERE C.CONTACT_TYPE = 'DR' AND "
+                                     "COALESCE(NULLIF(TRIM(D.LICENSE), ''), TRIM(C.LICENSE), '') <> ''"))
+            .toString()
+            .split(u',', Qt::SkipEmptyParts);
+    std::cout << "[ coverage ] " << npis.size() << " demo physicians with an NPI\n";
+    EXPECT_GE(npis.size(), 3);
+    for (const QString &npi : npis)
+        EXPECT_TRUE(TKalmora837PInvoiceStyle::IsValidNPI(npi.section(u'=', 1))) << npi.toStdString();
 }

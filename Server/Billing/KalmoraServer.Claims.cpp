@@ -345,8 +345,9 @@ void FacilityValues(TRow &ARow)
 }
 
 // Loop 2010AA names the billing office unless the payor wants the service
-// office (where it has an address) or the billing provider: the incident's
-// managing provider as a person, at the billing office, where there is one.
+// office (where it has an address; the facility loop then has nothing to
+// add) or the billing provider: the incident's managing provider as a
+// person, at the billing office, where there is one.
 void BillingProviderValues(TRow &ARow)
 {
     const QString choice = ARow.value(QStringLiteral("EDI_LOOP2010AA")).toString().trimmed().toUpper();
@@ -355,6 +356,8 @@ void BillingProviderValues(TRow &ARow)
         for (const char *part : {"STREET", "CITY", "REGIONCODE", "POSTALCODE"})
             ARow[QStringLiteral("BILLINGOFFICE_") + QLatin1String(part)] = ARow.value(QStringLiteral("SO_") + QLatin1String(part));
         ARow[QStringLiteral("BILLINGOFFICE_NPI")] = Or(ARow, "SO_NPI", ARow.value(QStringLiteral("BILLINGOFFICE_NPI")));
+        // The facility loop names a place other than loop 2010AA's: here none.
+        ARow[QStringLiteral("EXCLUDE_LOOP2310C")] = QStringLiteral("Y");
     } else if (choice == QLatin1String("BP") && !ARow.value(QStringLiteral("MANAGINGPROVIDER_LASTNAME")).toString().isEmpty()) {
         ARow[QStringLiteral("BILLINGOFFICE_ENTITYTYPE")] = QStringLiteral("1");
         ARow[QStringLiteral("BILLINGPROVIDER_LASTNAME")] = ARow.value(QStringLiteral("MANAGINGPROVIDER_LASTNAME"));

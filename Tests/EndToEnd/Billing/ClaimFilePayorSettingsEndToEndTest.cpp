@@ -71,6 +71,7 @@ TEST_F(ClaimFilePayorSettingsEndToEnd, EachSettingWritesWhatItsCaptionSaysAndThe
         {"SEND_BOTH_DN_DK", "Y", R"(^NM1\*DK\*1\*OKAFOR\*GRACE\*\*\*\*XX\*1932847563$)", nullptr},
         {"EDI_LOOP2010AA", "SL", R"(^NM1\*85\*2\*KALMORA NORTH CLINIC\*\*\*\*\*XX\*1669420386$)",
          R"(^NM1\*85\*2\*KALMORA DEMO CLINIC\*)"},
+        {"EDI_LOOP2010AA", "SL", R"(^NM1\*85\*2\*KALMORA NORTH CLINIC\*)", R"(^NM1\*77\*2\*KALMORA NORTH CLINIC\*)"},
         {"EDI_LOOP2010AA", "BP", R"(^NM1\*85\*1\*ADAMS\*CLAIRE\*\*\*\*XX\*1234567893$)", R"(^NM1\*85\*2\*)"},
         {"BILLED_UNDER_MANAGINGPROVIDER", "Y", R"(^NM1\*82\*1\*ADAMS\*CLAIRE\*\*\*\*XX\*1234567893$)",
          R"(^NM1\*82\*1\*BROOKS\*MARTIN\*\*\*\*XX\*1992753883$)"},

@@ -441,6 +441,7 @@ TEST_F(ClaimRowsServer, EachClaimFileSettingOfThePayorChangesWhatItsCaptionSays)
          "Kalmora North Clinic|Kalmora North Clinic"},
         {"EDI_LOOP2010AA", "SL", "I837P5010", "BILLINGOFFICE_STREET", "100 Main Street|100 Main Street",
          "45 Lake Avenue|45 Lake Avenue"},
+        {"EDI_LOOP2010AA", "SL", "I837P5010", "EXCLUDE_LOOP2310C", "|", "Y|Y"},
         {"EDI_LOOP2010AA", "BP", "I837P5010", "BILLINGPROVIDER_LASTNAME", "Kalmora Demo Clinic|Kalmora Demo Clinic",
          "Adams|Adams"},
         {"EDI_LOOP2010AA", "BP", "I837P5010", "BILLINGOFFICE_NPI", "1669420386|1669420386", "1234567893|1234567893"},

@@ -59,11 +59,32 @@ QString LineModifiers()
 QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QString &AMoreColumns = QString())
 {
     const QString region = QStringLiteral("(SELECT R.CODE FROM REGIONS R WHERE R.ID = %1)");
+    // The provider the line is billed under: the incident's managing
+    // provider for a payor that bills every service under her, else the
+    // treating provider.
+    const QString billed = QStringLiteral("(CASE WHEN PY.BILLED_UNDER_MANAGINGPROVIDER = 'Y' AND VI.PRIMARY_PROVIDERID > 0 THEN "
+                                          "VI.PRIMARY_PROVIDERID ELSE T.PROVIDER_ID END)");
+    // A line the claim carries: a quality-measure (MIPS) code only for a
+    // payor that takes them. The total is of the lines carried, as a claim's
+    // total must be.
+    const auto claimed = [](const QString &ALine) {
+        return QStringLiteral("(COALESCE(PY.EXCLUDE_MIPS_IN_CLAIMS, 'N') <> 'Y' OR NOT EXISTS (SELECT 1 FROM SERVICE_TRANSACTION "
+                              "MT JOIN FEE MF ON MF.ID = MT.FEE_ID WHERE MT.ID = %1.TRANSACTION_ID AND MF.IS_PQRS = 'Y'))")
+            .arg(ALine);
+    };
+    // What the client paid of the claim's services.
+    const QString clientPaid =
+        QStringLiteral("(SELECT %1 FROM TRANSACTION_FEE CPF JOIN SERVICE_TRANSACTION CPT ON CPT.ID = CPF.TRANSACTION_ID WHERE "
+                       "CPF.PARTY_ID = V.CLIENT_ID AND %2 AND CPF.TRANSACTION_ID IN (SELECT CPL.TRANSACTION_ID FROM "
+                       "INVOICE_LINE CPL WHERE CPL.INVOICE_ID = V.ID))")
+            .arg(KalmoraPaymentLedger::ExactSumSql(
+                     KalmoraPaymentLedger::LineAppliedSql(KalmoraPaymentLedger::TApplied::Payments, QStringLiteral("CPF"))),
+                 KalmoraPaymentLedger::LiveChargeLineCondition(QStringLiteral("CPF"), QStringLiteral("CPT")));
     const QString sql = QStringLiteral(
         "SELECT V.INVOICE_NO AS INVOICE_NUMBER, V.INVOICE_DATE, V.CREATE_STAMP AS INVOICE_STAMP, V.BATCH_ID, "
         "V.AMOUNT AS INVOICE_AMOUNT, V.PARTY_ID, V.INCIDENT_ID, V.BILLINGLOCATION_ID AS BILLINGOFFICE_ID, "
         "COALESCE(V.SERVICELOCATION_ID, V.BILLINGLOCATION_ID) AS SERVICEOFFICE_ID, "
-        "(SELECT %9 FROM INVOICE_LINE X WHERE X.INVOICE_ID = V.ID) AS TOTAL_CHARGE, "
+        "(SELECT %9 FROM INVOICE_LINE X WHERE X.INVOICE_ID = V.ID AND %13) AS TOTAL_CHARGE, "
         "C.FIRST_NAME AS CLIENT_FIRSTNAME, C.LAST_NAME AS CLIENT_LASTNAME, C.STREET AS CLIENT_STREET, "
         "C.CITY AS CLIENT_CITY, %1 AS CLIENT_REGIONCODE, "
         "C.POSTAL_CODE AS CLIENT_POSTALCODE, C.BIRTH_DATE AS CLIENT_BIRTHDAY, C.GENDER AS CLIENT_GENDER, "
@@ -95,6 +116,17 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "CASE WHEN %10 THEN %11 ELSE %4 END AS PAYTO_REGIONCODE, "
         "CASE WHEN %10 THEN PY.EDI_LOOP2010AB_ZIP ELSE S.POSTAL_CODE END AS PAYTO_POSTALCODE, "
         "S.EDI_EXCLUDE_NAME, S.EDI837_DISABLE_LOOP2420C, PY.EXCLUDE_LOOP2310C, PY.HCFA_INCLUDE_BOX32, PY.SEND_RENDERINGPROVIDER, PY.NOT_INCLUDE_SUBSEQUENT_PAYOR, "
+        "PY.DIAGNOSTIC_CODING_SYSTEM, PY.EDI837_SUPERVISINGPROVIDER, PY.NOT_SHOW_SERVICEOFFICE_NPI, PY.EDI_LOOP2010AA, "
+        "PY.SEND_BOTH_DN_DK, PY.INCLUDE_SERVICEDATE_RANGE, PY.EDI837_CLIENTPAIDAMT_ONLOOP2300 AS CLIENTPAIDAMT_ONLOOP2300, "
+        "CASE WHEN PY.EDI837_CLIENTPAIDAMT_ONLOOP2300 = 'Y' THEN %15 END AS PATIENT_PAID_AMOUNT, "
+        "SO.COMPANY_NAME AS SO_NAME, SO.STREET AS SO_STREET, SO.CITY AS SO_CITY, SO.REGION AS SO_REGIONCODE, "
+        "SO.POSTAL_CODE AS SO_POSTALCODE, SOD.PAYOR_NO AS SO_NPI, "
+        "VI.PRIMARY_PROVIDERID AS MANAGINGPROVIDER_ID, %12 AS BILLEDPROVIDER_ID, MP.FIRST_NAME AS MANAGINGPROVIDER_FIRSTNAME, "
+        "MP.LAST_NAME AS MANAGINGPROVIDER_LASTNAME, TRIM(COALESCE(MP.FIRST_NAME, '') || ' ' || COALESCE(MP.LAST_NAME, '')) AS "
+        "MANAGINGPROVIDER_NAME, %14 AS MANAGINGPROVIDER_NPI, "
+        "RD.ID AS PHYSICIAN_ID, TRIM(COALESCE(RD.FIRST_NAME, '') || ' ' || COALESCE(RD.LAST_NAME, '')) AS PHYSICIAN_NAME, "
+        "RD.FIRST_NAME AS PHYSICIAN_FIRSTNAME, RD.LAST_NAME AS PHYSICIAN_LASTNAME, "
+        "COALESCE(NULLIF(TRIM(RDR.LICENSE), ''), NULLIF(TRIM(RD.LICENSE), '')) AS PHYSICIAN_NPI, "
         "CASE WHEN PY.EDI_SSN_2010CA = 'Y' THEN (SELECT NULLIF(REPLACE(TRIM(CL.SSN), '-', ''), '') FROM CLIENT CL WHERE CL.ID = "
         "V.CLIENT_ID) END AS CLIENT_SSN, "
         "(SELECT DX.EXTERNAL_CODE FROM INCIDENT I JOIN DISCHARGESTATUS_XCODE DX ON DX.DISCHARGESTATUS_ID = "
@@ -107,6 +139,10 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "%8 AS PROVIDER_NPI, PR.TAXONOMY_CODE AS PROVIDER_TAXONOMYCODE%7 "
         "FROM INVOICE V JOIN INVOICE_LINE L ON L.INVOICE_ID = V.ID LEFT JOIN CONTACT C ON C.ID = V.CLIENT_ID "
         "LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID LEFT JOIN PAYOR PY ON PY.ID = V.PARTY_ID "
+        "LEFT JOIN INCIDENT VI ON VI.ID = V.INCIDENT_ID LEFT JOIN CONTACT MP ON MP.ID = VI.PRIMARY_PROVIDERID "
+        "LEFT JOIN CONTACT RD ON RD.ID = VI.INCIDENT_DOCTORID LEFT JOIN DOCTOR RDR ON RDR.ID = RD.ID "
+        "LEFT JOIN LOCATIONS SO ON SO.ID = COALESCE(V.SERVICELOCATION_ID, V.BILLINGLOCATION_ID) "
+        "LEFT JOIN LOCATION SOD ON SOD.ID = SO.ID "
         "LEFT JOIN LOCATIONS O ON O.ID = V.BILLINGLOCATION_ID LEFT JOIN LOCATION OD ON OD.ID = V.BILLINGLOCATION_ID "
         "LEFT JOIN INCIDENT_POLICYCLAIM IP ON IP.INCIDENT_ID = V.INCIDENT_ID AND IP.PAYOR_ID = V.PARTY_ID "
         "LEFT JOIN CONTACT H ON H.ID = IP.POLICYHOLDER_CONTACTID "
@@ -117,22 +153,23 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "LEFT JOIN INVOICE_SETTING S ON S.ID = 8 "
         "LEFT JOIN SERVICE_TRANSACTION T ON T.ID = L.TRANSACTION_ID LEFT JOIN FEE F ON F.ID = T.FEE_ID "
         "LEFT JOIN FEE_XCODE FX ON FX.FEE_ID = F.ID AND FX.INVOICESETTING_ID = 8 "
-        "LEFT JOIN LOCATIONS TL ON TL.ID = T.SERVICELOCATION_ID LEFT JOIN CONTACT PC ON PC.ID = T.PROVIDER_ID LEFT JOIN PROVIDER PR ON PR.ID = T.PROVIDER_ID "
-        "LEFT JOIN PROVIDER_XCODE PX ON PX.PROVIDER_ID = T.PROVIDER_ID AND PX.INVOICESETTING_ID = 8 "
-        "WHERE V.INVOICE_NO IN (%6) AND COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY V.INVOICE_NO, L.SERVICE_DATE, L.ID")
+        "LEFT JOIN LOCATIONS TL ON TL.ID = T.SERVICELOCATION_ID LEFT JOIN CONTACT PC ON PC.ID = %12 LEFT JOIN PROVIDER PR ON PR.ID = %12 "
+        "WHERE V.INVOICE_NO IN (%6) AND COALESCE(V.DELETED, 'N') <> 'Y' AND %16 ORDER BY V.INVOICE_NO, L.SERVICE_DATE, L.ID")
                             .arg(region.arg(QStringLiteral("C.REGION_ID")), region.arg(QStringLiteral("H.REGION_ID")),
                                  region.arg(QStringLiteral("P.REGION_ID")), region.arg(QStringLiteral("S.REGION_ID")),
                                  LineModifiers(), KalmoraInvoiceNumberList(ANumbers),
                                  AMoreColumns.isEmpty() ? QString() : QStringLiteral(", ") + AMoreColumns,
                                  // The NPI the eligibility request names the provider by, too.
-                                 KalmoraServerAreaHelpers::ProviderNpiSql(QStringLiteral("T.PROVIDER_ID")),
+                                 KalmoraServerAreaHelpers::ProviderNpiSql(billed),
                                  KalmoraPaymentLedger::ExactSumSql(QStringLiteral("X.AMOUNT")),
                                  // A payor that names a pay-to address of its own gets it whole.
                                  QStringLiteral("COALESCE(TRIM(PY.EDI_LOOP2010AB_STREET), '') <> ''"),
-                                 region.arg(QStringLiteral("PY.EDI_LOOP2010AB_REGIONID")));
+                                 region.arg(QStringLiteral("PY.EDI_LOOP2010AB_REGIONID")), billed, claimed(QStringLiteral("X")),
+                                 KalmoraServerAreaHelpers::ProviderNpiSql(QStringLiteral("VI.PRIMARY_PROVIDERID")), clientPaid,
+                                 claimed(QStringLiteral("L")));
     QList<TRow> rows = KalmoraInvoiceRows(db, sql);
     KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE", "CLIENT_BIRTHDAY", "HOLDER_BIRTHDAY", "POLICYHOLDER_BIRTHDATE"},
-                            {"INVOICE_AMOUNT", "TOTAL_CHARGE", "SERVICE_CHARGE"});
+                            {"INVOICE_AMOUNT", "TOTAL_CHARGE", "SERVICE_CHARGE", "PATIENT_PAID_AMOUNT"});
     return rows;
 }
 
@@ -164,25 +201,38 @@ QStringList DiagnosisCodes(QSqlDatabase &db, int AIncident)
     return codes;
 }
 
-// The incident's diagnoses as the ready-made composites of the HI segment,
-// the first as the principal diagnosis.
-QHash<int, QString> HealthCareCodes(QSqlDatabase &db, const QList<TRow> &ARows, bool A5010)
+// The diagnosis codes of the rows' incidents.
+QHash<int, QStringList> IncidentDiagnoses(QSqlDatabase &db, const QList<TRow> &ARows)
 {
-    QHash<int, QString> codes;
+    QHash<int, QStringList> codes;
     for (const TRow &row : ARows) {
         const int incident = row.value(QStringLiteral("INCIDENT_ID")).toInt();
-        if (incident <= 0 || codes.contains(incident))
-            continue;
-        QStringList composites;
-        for (const QString &code : DiagnosisCodes(db, incident)) {
-            const bool principal = composites.isEmpty();
-            composites << (A5010 ? (principal ? QStringLiteral("ABK:") : QStringLiteral("ABF:"))
-                                 : (principal ? QStringLiteral("BK:") : QStringLiteral("BF:"))) +
-                              code;
-        }
-        codes.insert(incident, composites.join(QLatin1Char('*')));
+        if (incident > 0 && !codes.contains(incident))
+            codes.insert(incident, DiagnosisCodes(db, incident));
     }
     return codes;
+}
+
+// The payor takes diagnoses coded in ICD-9 (its coding system "09"); any
+// other choice is ICD-10, the default.
+bool IcdNine(const TRow &ARow)
+{
+    return ARow.value(QStringLiteral("DIAGNOSTIC_CODING_SYSTEM")).toString().trimmed() == QLatin1String("09");
+}
+
+// The diagnoses as the ready-made composites of the HI segment, the first as
+// the principal diagnosis, qualified as ICD-10 or ICD-9 codes (the older file
+// knows ICD-9 qualifiers only).
+QString HealthCareCodes(const QStringList &ACodes, bool AIcd10)
+{
+    QStringList composites;
+    for (const QString &code : ACodes) {
+        const bool principal = composites.isEmpty();
+        composites << (AIcd10 ? (principal ? QStringLiteral("ABK:") : QStringLiteral("ABF:"))
+                              : (principal ? QStringLiteral("BK:") : QStringLiteral("BF:"))) +
+                          code;
+    }
+    return composites.join(QLatin1Char('*'));
 }
 
 // The policy holder's relationship as the claim's individual relationship
@@ -277,9 +327,66 @@ void ProviderValues(TRow &ARow)
     }
 }
 
+// The service facility of loop 2310C (written where it is not the billing
+// office): the service office with its address and NPI, the NPI left out
+// where it is the billing office's own and the payor wants it so. The
+// submitter carries the same name.
+void FacilityValues(TRow &ARow)
+{
+    ARow[QStringLiteral("SERVICEOFFICE_ENTITYTYPE")] = 2;
+    ARow[QStringLiteral("SERVICEOFFICE_NAME")] = Or(ARow, "SO_NAME", ARow.value(QStringLiteral("BILLINGPROVIDER_LASTNAME")));
+    for (const char *part : {"STREET", "CITY", "REGIONCODE", "POSTALCODE"})
+        ARow[QStringLiteral("SERVICEOFFICE_") + QLatin1String(part)] = ARow.value(QStringLiteral("SO_") + QLatin1String(part));
+    const QString npi = ARow.value(QStringLiteral("SO_NPI")).toString().trimmed();
+    const bool sameAsBilling = npi == ARow.value(QStringLiteral("BILLINGOFFICE_NPI")).toString().trimmed();
+    ARow[QStringLiteral("SERVICEOFFICE_NPI")] =
+        sameAsBilling && ARow.value(QStringLiteral("NOT_SHOW_SERVICEOFFICE_NPI")).toString() == QLatin1String("Y") ? QString()
+                                                                                                                      : npi;
+}
+
+// Loop 2010AA names the billing office unless the payor wants the service
+// office (where it has an address; the facility loop then has nothing to
+// add) or the billing provider: the incident's managing provider as a
+// person, at the billing office, where there is one.
+void BillingProviderValues(TRow &ARow)
+{
+    const QString choice = ARow.value(QStringLiteral("EDI_LOOP2010AA")).toString().trimmed().toUpper();
+    if (choice == QLatin1String("SL") && !ARow.value(QStringLiteral("SO_STREET")).toString().trimmed().isEmpty()) {
+        ARow[QStringLiteral("BILLINGPROVIDER_LASTNAME")] = Or(ARow, "SO_NAME", ARow.value(QStringLiteral("BILLINGPROVIDER_LASTNAME")));
+        for (const char *part : {"STREET", "CITY", "REGIONCODE", "POSTALCODE"})
+            ARow[QStringLiteral("BILLINGOFFICE_") + QLatin1String(part)] = ARow.value(QStringLiteral("SO_") + QLatin1String(part));
+        ARow[QStringLiteral("BILLINGOFFICE_NPI")] = Or(ARow, "SO_NPI", ARow.value(QStringLiteral("BILLINGOFFICE_NPI")));
+        // The facility loop names a place other than loop 2010AA's: here none.
+        ARow[QStringLiteral("EXCLUDE_LOOP2310C")] = QStringLiteral("Y");
+    } else if (choice == QLatin1String("BP") && !ARow.value(QStringLiteral("MANAGINGPROVIDER_LASTNAME")).toString().isEmpty()) {
+        ARow[QStringLiteral("BILLINGOFFICE_ENTITYTYPE")] = QStringLiteral("1");
+        ARow[QStringLiteral("BILLINGPROVIDER_LASTNAME")] = ARow.value(QStringLiteral("MANAGINGPROVIDER_LASTNAME"));
+        ARow[QStringLiteral("BILLINGPROVIDER_FIRSTNAME")] = ARow.value(QStringLiteral("MANAGINGPROVIDER_FIRSTNAME"));
+        ARow[QStringLiteral("BILLINGOFFICE_NPI")] = Or(ARow, "MANAGINGPROVIDER_NPI", ARow.value(QStringLiteral("BILLINGOFFICE_NPI")));
+    }
+}
+
+// The providers beside the rendering one: the incident's managing provider
+// as supervising provider for a payor that asks for her (she supervises
+// another's services, never her own); the incident's physician as the
+// referring provider, and on every line as the ordering provider too for a
+// payor that wants both.
+void OtherProviderValues(TRow &ARow)
+{
+    const int managing = ARow.value(QStringLiteral("MANAGINGPROVIDER_ID")).toInt();
+    ARow[QStringLiteral("SHOW_SUPERVISINGPROVIDER")] =
+        BoolToYN(ARow.value(QStringLiteral("EDI837_SUPERVISINGPROVIDER")).toString() == QLatin1String("Y") && managing > 0 &&
+                 managing != ARow.value(QStringLiteral("BILLEDPROVIDER_ID")).toInt());
+    for (const char *part : {"LASTNAME", "FIRSTNAME", "NPI"})
+        ARow[QStringLiteral("SUPERVISINGPROVIDER_") + QLatin1String(part)] =
+            ARow.value(QStringLiteral("MANAGINGPROVIDER_") + QLatin1String(part));
+    ARow[QStringLiteral("SHOW_LOOP2420E")] = BoolToYN(ARow.value(QStringLiteral("SEND_BOTH_DN_DK")).toString() == QLatin1String("Y") &&
+                                                      ARow.value(QStringLiteral("PHYSICIAN_ID")).toInt() > 0);
+}
+
 // Every value the layout reads: the records' own, and the claim's fixed
 // codes where the practice keeps none.
-void ClaimValues(TRow &ARow, const QHash<int, QString> &ACodes, qint64 AControl)
+void ClaimValues(TRow &ARow, const QHash<int, QStringList> &ACodes, qint64 AControl, bool A5010)
 {
     const auto set = [&ARow](const char *AField, const QVariant &AValue) { ARow[QLatin1String(AField)] = AValue; };
     for (const auto &[field, value] : std::initializer_list<std::pair<const char *, const char *>>{
@@ -289,11 +396,17 @@ void ClaimValues(TRow &ARow, const QHash<int, QString> &ACodes, qint64 AControl)
         set(field, QString::fromLatin1(value));
     EnvelopeValues(ARow, AControl);
     InsuredValues(ARow);
+    FacilityValues(ARow);
+    BillingProviderValues(ARow);
     ProviderValues(ARow);
+    OtherProviderValues(ARow);
     set("SERVICE_PLACE", Or(ARow, "PLACE_CODE", QStringLiteral("11")));
-    set("SERVICEOFFICE_NAME", ARow.value(QStringLiteral("BILLINGPROVIDER_LASTNAME")));
     set("UNITS_OR_VISITS", ARow.value(QStringLiteral("UNITS")).toDouble() > 0 ? ARow.value(QStringLiteral("UNITS")) : QVariant(1));
-    set("HEALTHCARE_CODES", ACodes.value(ARow.value(QStringLiteral("INCIDENT_ID")).toInt()));
+    set("HEALTHCARE_CODES",
+        HealthCareCodes(ACodes.value(ARow.value(QStringLiteral("INCIDENT_ID")).toInt()), A5010 && !IcdNine(ARow)));
+    // Each line's date as a range of one day for a payor that wants ranges.
+    if (ARow.value(QStringLiteral("INCLUDE_SERVICEDATE_RANGE")).toString() == QLatin1String("Y"))
+        set("LOOP2400_DTP02", QStringLiteral("RD8"));
     // What the remittance import matches payments against.
     set("LINE_CONTROLNUMBER", QStringLiteral("V%1P%2S%3")
                                   .arg(ARow.value(QStringLiteral("INVOICE_NUMBER")).toInt())
@@ -314,16 +427,16 @@ TSOAReply ClaimRows(TKalmoraServer &server, TCall &call)
     if (!call.DefinitionsOnly())
         server.CheckWriteRight(call.Session, QStringLiteral("INVOICE"), 2);
     QList<TRow> rows;
-    QHash<int, QString> codes;
+    QHash<int, QStringList> codes;
     qint64 control = 0;
     server.Run([&](QSqlDatabase &db) {
         rows = ClaimLines(db, ClaimNumbers(db, call, A5010 ? 17 : 9));
-        codes = HealthCareCodes(db, rows, A5010);
+        codes = IncidentDiagnoses(db, rows);
         if (!rows.isEmpty() && !call.DefinitionsOnly())
             control = KalmoraServerSecuritySequences::NextSequenceValue(db, QStringLiteral("SEQ_EDI837_INTERCHANGE"), 1);
     });
     for (TRow &row : rows)
-        ClaimValues(row, codes, control);
+        ClaimValues(row, codes, control, A5010);
     return KalmoraInvoiceRowsAnswer(Invoice, A5010 ? QStringLiteral("I837P5010") : QStringLiteral("I837P4010"), rows);
 }
 
@@ -349,15 +462,12 @@ TSOAReply SubmissionRows(TKalmoraServer &server, TCall &call)
 // ------------------------------------------------------------- claim forms
 
 // What the CMS-1500 form's boxes need beside the claim file's values: the
-// phones, the referring doctor (the incident's) by the NPI of the doctor's
-// row, the other policy of the incident, the service office with its NPI.
+// phones and the other policy of the incident.
 QString FormColumns()
 {
     const QString other = QStringLiteral("(SELECT %1 FROM INCIDENT_POLICYCLAIM OP LEFT JOIN CONTACT OH ON OH.ID = "
                                          "OP.POLICYHOLDER_CONTACTID WHERE OP.INCIDENT_ID = V.INCIDENT_ID AND OP.PAYOR_ID <> "
                                          "V.PARTY_ID ORDER BY OP.PAYOR_ID LIMIT 1)");
-    const QString doctor = QStringLiteral("(SELECT %1 FROM INCIDENT DI JOIN CONTACT D ON D.ID = DI.INCIDENT_DOCTORID "
-                                          "LEFT JOIN DOCTOR DR ON DR.ID = D.ID WHERE DI.ID = V.INCIDENT_ID)");
     const QString incident = QStringLiteral("(SELECT FI.%1 FROM INCIDENT FI WHERE FI.ID = V.INCIDENT_ID)");
     // The sum of a figure over the live charge lines of the line's service
     // that others than the billed payor pay.
@@ -371,32 +481,12 @@ QString FormColumns()
     return QStringList{
         QStringLiteral("V.ID AS INVOICEHEADER_ID"), QStringLiteral("C.HOME_PHONE AS CLIENT_PHONE"),
         QStringLiteral("H.HOME_PHONE AS HOLDER_PHONE"), QStringLiteral("PC.CREDENTIALS AS PROVIDER_CREDENTIALS"),
-        doctor.arg(QStringLiteral("TRIM(COALESCE(D.FIRST_NAME, '') || ' ' || COALESCE(D.LAST_NAME, ''))")) +
-            QStringLiteral(" AS DOCTOR_NAME"),
-        doctor.arg(QStringLiteral("COALESCE(NULLIF(DR.LICENSE, ''), D.LICENSE)")) + QStringLiteral(" AS DOCTOR_NPI"),
         other.arg(QStringLiteral("COALESCE(OH.LAST_NAME || ', ' || OH.FIRST_NAME, OH.DISPLAY_NAME)")) +
             QStringLiteral(" AS OTHERPOLICYHOLDER_NAME"),
         other.arg(QStringLiteral("COALESCE(NULLIF(OP.ID_NUMBER, ''), OP.POLICY_NUMBER)")) +
             QStringLiteral(" AS OTHERPOLICYHOLDER_POLICYNUMBER"),
         other.arg(QStringLiteral("OP.GROUP_NUMBER")) + QStringLiteral(" AS OTHERPOLICYHOLDER_GROUPNUMBER"),
-        QStringLiteral("(SELECT S.COMPANY_NAME FROM LOCATIONS S WHERE S.ID = COALESCE(V.SERVICELOCATION_ID, "
-                       "V.BILLINGLOCATION_ID)) AS SO_NAME"),
-        QStringLiteral("(SELECT S.STREET FROM LOCATIONS S WHERE S.ID = COALESCE(V.SERVICELOCATION_ID, "
-                       "V.BILLINGLOCATION_ID)) AS SO_STREET"),
-        QStringLiteral("(SELECT S.CITY FROM LOCATIONS S WHERE S.ID = COALESCE(V.SERVICELOCATION_ID, "
-                       "V.BILLINGLOCATION_ID)) AS SO_CITY"),
-        QStringLiteral("(SELECT S.REGION FROM LOCATIONS S WHERE S.ID = COALESCE(V.SERVICELOCATION_ID, "
-                       "V.BILLINGLOCATION_ID)) AS SO_REGIONCODE"),
-        QStringLiteral("(SELECT S.POSTAL_CODE FROM LOCATIONS S WHERE S.ID = COALESCE(V.SERVICELOCATION_ID, "
-                       "V.BILLINGLOCATION_ID)) AS SO_POSTALCODE"),
-        QStringLiteral("(SELECT S.PAYOR_NO FROM LOCATION S WHERE S.ID = COALESCE(V.SERVICELOCATION_ID, "
-                       "V.BILLINGLOCATION_ID)) AS SO_NPI"),
-        // The incident's managing provider, and the payor's choices of what
-        // boxes 26, 31, 33 and 33a/33b show.
-        QStringLiteral("(SELECT TRIM(COALESCE(MP.FIRST_NAME, '') || ' ' || COALESCE(MP.LAST_NAME, '')) FROM INCIDENT MI "
-                       "JOIN CONTACT MP ON MP.ID = MI.PRIMARY_PROVIDERID WHERE MI.ID = V.INCIDENT_ID) AS MANAGINGPROVIDER_NAME"),
-        QStringLiteral("(SELECT %1 FROM INCIDENT MI WHERE MI.ID = V.INCIDENT_ID) AS MANAGINGPROVIDER_NPI")
-            .arg(KalmoraServerAreaHelpers::ProviderNpiSql(QStringLiteral("MI.PRIMARY_PROVIDERID"))),
+        // The payor's choices of what boxes 26, 31, 33 and 33a/33b show.
         QStringLiteral("PY.HCFA_BOX26_SHOW, PY.HCFA_31_SHOW, PY.HCFA_33_SHOW, PY.HCFA_33AB_SHOW"),
         // The incident's dates and cause of injury for boxes 10, 14, 15 and
         // 19, and what the payor wants of them.
@@ -503,11 +593,11 @@ void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014, bo
         for (const char *part : {"NAME", "POLICYNUMBER", "GROUPNUMBER"})
             ARow[QStringLiteral("OTHERPOLICYHOLDER_") + QLatin1String(part)] = QString();
     set("ANOTHERPAYOR_ONFILE", BoolToYN(!value("OTHERPOLICYHOLDER_NAME").toString().isEmpty()));
-    set("PHYSICIAN", value("DOCTOR_NAME"));
-    set("PHYSICIAN_DISPLAYNAME", value("DOCTOR_NAME"));
-    set("PHYSICIAN_PREFIX", value("DOCTOR_NAME").toString().isEmpty() ? QString() : QStringLiteral("DN"));
-    set("PHYSICIAN_NPI", value("DOCTOR_NPI"));
-    set("DIAG_ICD", QStringLiteral("0")); // ICD-10
+    set("PHYSICIAN", value("PHYSICIAN_NAME"));
+    set("PHYSICIAN_DISPLAYNAME", value("PHYSICIAN_NAME"));
+    set("PHYSICIAN_PREFIX", value("PHYSICIAN_NAME").toString().isEmpty() ? QString() : QStringLiteral("DN"));
+    // Box 21's indicator: 9 for a payor that takes ICD-9, else 0 (ICD-10).
+    set("DIAG_ICD", IcdNine(ARow) ? QStringLiteral("9") : QStringLiteral("0"));
     for (int i = 0; i < (A2014 ? 12 : 4); ++i)
         ARow[QStringLiteral("DIAG_CODE_%1").arg(i + 1)] = ACodes.value(i);
     // The line points at the principal diagnosis, as its claim file line does.
@@ -624,13 +714,11 @@ QList<QHash<QString, QVariant>> KalmoraClaimFormRows(QSqlDatabase &db, const QLi
     KalmoraInvoiceRowsTyped(rows, {"INCIDENT_INJURYDATE", "INCIDENT_ASSESSMENTDATE", "INCIDENT_XRAYDATE", "INCIDENT_LASTDOCTORVISIT",
                                    "INCIDENT_FIRSTSERVICE"},
                             {"CLIENT_PAID", "OTHERPAYORS_PAID", "OTHERS_ADJUSTED"});
-    QHash<int, QStringList> codes;
+    const QHash<int, QStringList> codes = IncidentDiagnoses(db, rows);
     int line = 0;
     QVariant invoice;
     for (TRow &row : rows) {
         const int incident = row.value(QStringLiteral("INCIDENT_ID")).toInt();
-        if (!codes.contains(incident))
-            codes.insert(incident, incident > 0 ? DiagnosisCodes(db, incident) : QStringList());
         line = row.value(QStringLiteral("INVOICE_NUMBER")) == invoice ? line + 1 : 0;
         invoice = row.value(QStringLiteral("INVOICE_NUMBER"));
         FormValues(row, codes.value(incident), line, A2014, APrintImage);

@@ -708,8 +708,8 @@ void AddDemoContacts(QSqlDatabase &db)
                                "VALUES (5101, '1467503291', 1, 'F'), (5102, '1295837462', 1, 'P'), (5103, "
                                "'1770588123', 2, 'X')"));
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DOCTOR (ID, LICENSE, CONTACT_NAME, CATEGORY_ID) VALUES "
-                               "(5111, '1538201946', 'Front desk', (SELECT MIN(ID) FROM CONTACT_CATEGORY WHERE DESCRIPTION IN ('Family Physician', 'Referral source'))), "
-                               "(5112, '1902847365', NULL, NULL), (5113, NULL, 'Referrals desk', NULL)"));
+                               "(5111, '1538201942', 'Front desk', (SELECT MIN(ID) FROM CONTACT_CATEGORY WHERE DESCRIPTION IN ('Family Physician', 'Referral source'))), "
+                               "(5112, '1902847361', NULL, NULL), (5113, NULL, 'Referrals desk', NULL)"));
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO OTHER (ID, CATEGORY_ID, NO_FURTHER_CONTACT) VALUES "
                                "(5121, (SELECT MIN(ID) FROM CONTACT_CATEGORY WHERE DESCRIPTION = 'Employer'), 'N'), "
                                "(5122, (SELECT MIN(ID) FROM CONTACT_CATEGORY WHERE DESCRIPTION IN ('Family Physician', 'Referral source')), 'N')"));

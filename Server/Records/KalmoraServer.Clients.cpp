@@ -891,8 +891,8 @@ void LoadDemoOtherContacts(QSqlDatabase &db)
         const char *Type, *Last, *First, *Company, *Phone, *Fax, *Credentials, *License;
         int Category;
     } others[] = {
-        {201, "DR", "Patel", "Ravi", "Lakeside Family Practice", "2175550101", "2175550102", "MD", "1457392018", 1},
-        {202, "DR", "Okafor", "Grace", "Springfield Medical Group", "2175550111", "2175550112", "DO", "1932847561", 1},
+        {201, "DR", "Patel", "Ravi", "Lakeside Family Practice", "2175550101", "2175550102", "MD", "1457392011", 1},
+        {202, "DR", "Okafor", "Grace", "Springfield Medical Group", "2175550111", "2175550112", "DO", "1932847563", 1},
         {203, "DR", "Lindqvist", "Erik", "", "2175550121", "", "MD", "", 1},
         {211, "XX", "", "", "Prairie Logistics", "2175550201", "2175550202", "", "", 2},
         {212, "XX", "", "", "Springfield School District", "2175550211", "", "", "", 2},

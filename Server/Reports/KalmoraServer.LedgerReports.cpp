@@ -137,7 +137,7 @@ void LoadDemo(TKalmoraServer &server)
                  "ZONE_ID, DELETED) VALUES (3700, 'PT', 'Harper', 'Quinn', 'Harper, Quinn', 'Springfield', 2, 1, 1, 'N')");
             exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, CITY, COUNTRY_ID, DELETED) "
                  "VALUES (3701, 'DR', 'Ortiz', 'Lena', 'Ortiz, Lena', 'Springfield', 2, 'N')");
-            exec("INSERT INTO DOCTOR (ID, LICENSE, CONTACT_NAME) VALUES (3701, '3701882', 'Front desk')");
+            exec("INSERT INTO DOCTOR (ID, LICENSE, CONTACT_NAME) VALUES (3701, '1370188207', 'Front desk')");
             exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, CITY, COUNTRY_ID, DELETED) VALUES "
                  "(3702, 'XX', 'Westside Fitness', 'Westside Fitness', 'Springfield', 2, 'N')");
             for (const auto &[id, office, source, months] :

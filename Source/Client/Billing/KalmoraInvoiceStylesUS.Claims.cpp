@@ -829,8 +829,10 @@ void T5010File::ClaimProviders(const TClaimRow &ARow)
         if (!ARow.S("SERVICEOFFICE_REFQUALIFIER").isEmpty())
             Ref(ARow.S("SERVICEOFFICE_REFQUALIFIER"), ARow.S("SERVICEOFFICE_REFID"));
     }
+    // The supervising provider is a person of her own, not the rendering one.
     if (ARow.Y("SHOW_SUPERVISINGPROVIDER"))
-        FOut.AddTrimmed(ProviderName("DQ", ARow.T("RENDERINGPROVIDER_LASTNAME"), ARow.T("RENDERINGPROVIDER_FIRSTNAME"), npi));
+        FOut.AddTrimmed(ProviderName("DQ", ARow.T("SUPERVISINGPROVIDER_LASTNAME"), ARow.T("SUPERVISINGPROVIDER_FIRSTNAME"),
+                                     ARow.T("SUPERVISINGPROVIDER_NPI")));
 }
 
 void T5010File::Adjustments(const QString &AText)
@@ -1395,10 +1397,10 @@ void T4010File::ClaimProviders(const TClaimRow &ARow)
         Address(ARow, "SERVICEOFFICE_STREET", "SERVICEOFFICE_CITY", "SERVICEOFFICE_REGIONCODE", "SERVICEOFFICE_POSTALCODE");
     }
     if (ARow.Y("SHOW_SUPERVISINGPROVIDER")) {
-        QStringList e{QStringLiteral("NM1"), QStringLiteral("DQ"), QStringLiteral("1"), ARow.T("RENDERINGPROVIDER_LASTNAME"),
-                      ARow.Cut("RENDERINGPROVIDER_FIRSTNAME", 25)};
-        if (!ARow.T("RENDERINGPROVIDER_NPI").isEmpty())
-            e << QString() << QString() << QString() << QStringLiteral("XX") << ARow.T("RENDERINGPROVIDER_NPI");
+        QStringList e{QStringLiteral("NM1"), QStringLiteral("DQ"), QStringLiteral("1"), ARow.T("SUPERVISINGPROVIDER_LASTNAME"),
+                      ARow.Cut("SUPERVISINGPROVIDER_FIRSTNAME", 25)};
+        if (!ARow.T("SUPERVISINGPROVIDER_NPI").isEmpty())
+            e << QString() << QString() << QString() << QStringLiteral("XX") << ARow.T("SUPERVISINGPROVIDER_NPI");
         FOut.AddTrimmed(e);
     }
 }

@@ -528,6 +528,24 @@ TEST(ClaimFile, TheFacilityLoopIsLeftOutForAPayorThatExcludesIt)
         }
 }
 
+// The supervising provider's loop (2310D) names her, not the rendering
+// provider whose services she supervises, in both versions.
+TEST(ClaimFile, TheSupervisingLoopNamesTheSupervisorNotTheRenderingProvider)
+{
+    const QList<TRow> lines{Line(7, 1, {{"SHOW_LOOP2310B", "Y"}, {"RENDERINGPROVIDER_LASTNAME", "Brooks"},
+                                        {"RENDERINGPROVIDER_FIRSTNAME", "Martin"}, {"RENDERINGPROVIDER_NPI", "1992753883"},
+                                        {"SHOW_SUPERVISINGPROVIDER", "Y"}, {"SUPERVISINGPROVIDER_LASTNAME", "Adams"},
+                                        {"SUPERVISINGPROVIDER_FIRSTNAME", "Claire"}, {"SUPERVISINGPROVIDER_NPI", "1234567893"}})};
+    TKalmora837P4010InvoiceStyle older(1, QStringLiteral("7"));
+    for (const QString &text : {File5010(lines), File(older, lines)}) {
+        const QStringList segments = ReadSet(text);
+        EXPECT_EQ(segments.filter(QRegularExpression(QStringLiteral("^NM1\\*DQ\\*"))),
+                  QStringList{QStringLiteral("NM1*DQ*1*ADAMS*CLAIRE****XX*1234567893")})
+            << text.toStdString();
+        EXPECT_EQ(segments.filter(QRegularExpression(QStringLiteral("^NM1\\*82\\*"))).size(), 1) << text.toStdString();
+    }
+}
+
 TEST(ClaimFile, FileNameAndFolder)
 {
     QTemporaryDir program;

@@ -376,7 +376,7 @@ TEST(Catalogue, InheritedSetsAnswerTheirFieldsWithOrigins)
         int Fields;
     };
     const TCase Cases[] = {
-        {"SERVICE_INVOICE", "I837P5010", 36 + 173},  {"SERVICE_INVOICE", "TelusSubmission", 3 + 29},
+        {"SERVICE_INVOICE", "I837P5010", 36 + 176},  {"SERVICE_INVOICE", "TelusSubmission", 3 + 29},
         {"SERVICE_REPORT", "ReEvaluation", 8 + 28},  {"SERVICE_REPORT", "CustomizedDocumentHeader", 2 + 28},
         {"SERVICE_REPORT", "RevenueExp", 43 + 53},   {"SERVICE_REPORT", "PendingAppointments", 6 + 39},
         {"SERVICE_LOOKUP", "GetValue", -1},          {"SERVICE_DOCUMENTATION", "WORD_INCIDENT", 207},

@@ -293,7 +293,7 @@ TEST_F(ListingReportsEndToEnd, PhysicianListingByCategoryAndZoneOnPaperAndInTheC
     const QStringList moreau = rows.filter(QStringLiteral("|Claire|Moreau|"));
     ASSERT_EQ(moreau.size(), 1) << rows.join(u'\n').toStdString();
     EXPECT_EQ(moreau[0].split(u'|').size(), 14) << moreau[0].toStdString();
-    EXPECT_TRUE(moreau[0].contains(QStringLiteral("|1538201946|Springfield Orthopaedics|"))) << moreau[0].toStdString();
+    EXPECT_TRUE(moreau[0].contains(QStringLiteral("|1538201942|Springfield Orthopaedics|"))) << moreau[0].toStdString();
 
     form->cbxCategory->SetItemIndex(-1);
     EXPECT_FALSE(form->ApplyOptions(form->MainReport(), rsPreview));

@@ -3,6 +3,7 @@
 // had, from any session; the red form's rows carry the claim's boxes, six
 // lines to a form; the eligibility request names the treating provider's NPI
 // from her records, never from the contact.
+#include "DemoClaimForPayorSettings.h"
 #include "DemoServerTest.h"
 #include "DB.h"
 #include "KalmoraAppTransportClient.h"
@@ -570,5 +571,74 @@ TEST_F(ClaimRowsServer, BoxTwentyNineCountsWhatOthersPaidAsThePayorAsks)
         const Currency paid = VarToCurrency(rows->FieldByName(QStringLiteral("PAID_AMOUNT"))->AsVariant());
         EXPECT_EQ(paid.ToString().toStdString(), c.Paid) << c.Choice;
         EXPECT_EQ(VarToCurrency(rows->FieldByName(QStringLiteral("BALANCE_DUE"))->AsVariant()), charge - paid) << c.Choice;
+    }
+}
+
+// The claim file's payor settings, each off and on, as the rows of the
+// demo's 5010 invoice 3000 carry them (and the red form's, where the setting
+// is the payor's for paper and electronic claims alike), the claim set up so
+// that each has something to change.
+TEST_F(ClaimRowsServer, EachClaimFileSettingOfThePayorChangesWhatItsCaptionSays)
+{
+    const QString payor = QStringLiteral("(SELECT PARTY_ID FROM INVOICE WHERE INVOICE_NO = 3000)");
+    SetUpDemoClaimForPayorSettings(Server);
+    // Each row's value of the field, "|" between rows.
+    const auto read = [&](const char *AFunc, const char *AField) {
+        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        const bool form = QLatin1String(AFunc) == QLatin1String("HCFARedForm2");
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+            QStringLiteral("SERVICE_INVOICE"), QLatin1String(AFunc),
+            {QStringLiteral("InvoiceQueueID"), form ? QStringLiteral("UsingInvoiceStyleID") : QStringLiteral("BatchID")},
+            {queue, form ? 19 : -1}));
+        if (!rows || !rows->Active())
+            return QStringLiteral("<no rows>");
+        QStringList values;
+        for (rows->First(); !rows->Eof(); rows->Next())
+            values << rows->FieldByName(QLatin1String(AField))->AsString();
+        return values.join(u'|');
+    };
+    const struct {
+        const char *Setting, *On, *Func, *Field, *Off, *Shown;
+    } cases[] = {
+        {"INCLUDE_SERVICEDATE_RANGE", "Y", "I837P5010", "LOOP2400_DTP02", "|", "RD8|RD8"},
+        {"EDI837_CLIENTPAIDAMT_ONLOOP2300", "Y", "I837P5010", "CLIENTPAIDAMT_ONLOOP2300", "|", "Y|Y"},
+        {"EDI837_CLIENTPAIDAMT_ONLOOP2300", "Y", "I837P5010", "PATIENT_PAID_AMOUNT", "0|0", "15|15"},
+        {"DIAGNOSTIC_CODING_SYSTEM", "09", "I837P5010", "HEALTHCARE_CODES", "ABK:M545|ABK:M545", "BK:M545|BK:M545"},
+        {"DIAGNOSTIC_CODING_SYSTEM", "09", "I837P4010", "HEALTHCARE_CODES", "BK:M545|BK:M545", "BK:M545|BK:M545"},
+        {"DIAGNOSTIC_CODING_SYSTEM", "09", "HCFARedForm2", "DIAG_ICD", "0|0", "9|9"},
+        {"NOT_SHOW_SERVICEOFFICE_NPI", "Y", "I837P5010", "SERVICEOFFICE_NPI", "1669420386|1669420386", "|"},
+        {"EDI837_SUPERVISINGPROVIDER", "Y", "I837P5010", "SHOW_SUPERVISINGPROVIDER", "N|N", "Y|Y"},
+        {"EDI837_SUPERVISINGPROVIDER", "Y", "I837P5010", "SUPERVISINGPROVIDER_NPI", "1234567893|1234567893",
+         "1234567893|1234567893"},
+        {"SEND_BOTH_DN_DK", "Y", "I837P5010", "SHOW_LOOP2420E", "N|N", "Y|Y"},
+        {"SEND_BOTH_DN_DK", "Y", "I837P5010", "PHYSICIAN_NPI", "1932847563|1932847563", "1932847563|1932847563"},
+        {"EDI_LOOP2010AA", "SL", "I837P5010", "BILLINGPROVIDER_LASTNAME", "Kalmora Demo Clinic|Kalmora Demo Clinic",
+         "Kalmora North Clinic|Kalmora North Clinic"},
+        {"EDI_LOOP2010AA", "SL", "I837P5010", "BILLINGOFFICE_STREET", "100 Main Street|100 Main Street",
+         "45 Lake Avenue|45 Lake Avenue"},
+        {"EDI_LOOP2010AA", "SL", "I837P5010", "EXCLUDE_LOOP2310C", "|", "Y|Y"},
+        {"EDI_LOOP2010AA", "BP", "I837P5010", "BILLINGPROVIDER_LASTNAME", "Kalmora Demo Clinic|Kalmora Demo Clinic",
+         "Adams|Adams"},
+        {"EDI_LOOP2010AA", "BP", "I837P5010", "BILLINGOFFICE_NPI", "1669420386|1669420386", "1234567893|1234567893"},
+        {"EDI_LOOP2010AA", "BP", "I837P5010", "BILLINGOFFICE_ENTITYTYPE", "2|2", "1|1"},
+        {"BILLED_UNDER_MANAGINGPROVIDER", "Y", "I837P5010", "RENDERINGPROVIDER_NPI", "1992753883|1992753883",
+         "1234567893|1234567893"},
+        {"BILLED_UNDER_MANAGINGPROVIDER", "Y", "I837P5010", "SHOW_SUPERVISINGPROVIDER", "Y|Y", "N|N"},
+        {"BILLED_UNDER_MANAGINGPROVIDER", "Y", "HCFARedForm2", "PROVIDER_NPI", "1992753883|1992753883", "1234567893|1234567893"},
+        {"EXCLUDE_MIPS_IN_CLAIMS", "Y", "I837P5010", "FEE_CODE", "97110|3288F", "97110"},
+        {"EXCLUDE_MIPS_IN_CLAIMS", "Y", "I837P5010", "TOTAL_CHARGE", "45.01|45.01", "45"},
+        {"EXCLUDE_MIPS_IN_CLAIMS", "Y", "HCFARedForm2", "HCFA_FEECODE", "97110|3288F", "97110"},
+    };
+    for (const auto &c : cases) {
+        const bool supervising = QLatin1String(c.Setting) == QLatin1String("BILLED_UNDER_MANAGINGPROVIDER");
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET EDI837_SUPERVISINGPROVIDER = ? WHERE ID = %1").arg(payor),
+                    {QLatin1String(supervising ? "Y" : "N")});
+        for (const bool on : {false, true}) {
+            Server.Exec(QStringLiteral("UPDATE PAYOR SET %1 = ? WHERE ID = %2").arg(QLatin1String(c.Setting), payor),
+                        {on ? QVariant(QLatin1String(c.On)) : QVariant()});
+            EXPECT_EQ(read(c.Func, c.Field), QLatin1String(on ? c.Shown : c.Off)) << c.Setting << " " << on << " " << c.Field;
+        }
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET %1 = NULL WHERE ID = %2").arg(QLatin1String(c.Setting), payor));
     }
 }

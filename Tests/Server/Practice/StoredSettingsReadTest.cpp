@@ -50,29 +50,21 @@ const QHash<QString, const char *> &NotRead()
 {
     // Not applied yet: the captions say what each should do; they wait for
     // the writer named.
-    static const char *const edi = "not applied yet: the 837 writer does not read it";
     static const char *const entry = "not applied yet: service entry does not check it";
     static const QHash<QString, const char *> list{
         {"PAYOR.INCIDENT_PHYSICIAN_REQUIRED", entry},
         {"PAYOR.DO_NOT_SHOW_PROVIDERINFO", "not applied yet: the invoice styles decide what an invoice shows"},
-        {"PAYOR.DIAGNOSTIC_CODING_SYSTEM", "not applied yet: diagnoses are sent as the incident codes them"},
-        {"PAYOR.BILLED_UNDER_MANAGINGPROVIDER", "not applied yet: the billing provider is the service's own"},
-        {"PAYOR.HCFA_SEND_FLR", edi},
+        {"PAYOR.HCFA_SEND_FLR", "unclear: the caption says neither which code is the assessment code nor which "
+                                "functional-limitation codes it always sends beyond those charged"},
         {"PAYOR.AUTO_PREDICTIVE_WRITEOFF", "not applied yet: no write-off is made on posting"},
         {"PAYOR.USE_TREATMENTPLAN_AUTHINFO", "not applied yet: authorisations come from the incident's policy"},
         {"PAYOR.USE_SSN_IN_BOX25", "the caption does not say whose SSN box 25 takes (the treating, the managing or box 33's provider); "
                                      "an office keeps none, its tax number carries its own SSN mark"},
         {"PAYOR.SHOW_PRIMARYID_IN_BOX9A", "the caption does not say whose ID box 9a then shows (the other policy's insured or "
                                           "box 1a's) nor what replaces the other policy's number there"},
-        {"PAYOR.EXCLUDE_MIPS_IN_CLAIMS", edi},
-        {"PAYOR.EDI837_SUPERVISINGPROVIDER", edi},
-        {"PAYOR.EDI837_CLIENTPAIDAMT_ONLOOP2300", edi},
-        {"PAYOR.NOT_SHOW_SERVICEOFFICE_NPI", edi},
-        {"PAYOR.EDI_LOOP2010AA", edi},
         {"PAYOR.EDI_NOT_ADJUST_TO_NEGATIVE", "the remittance posting never adjusts a line below what it owes, whatever the payor says"},
-        {"PAYOR.EDI_EXCLUDE_ADJUSTMENT", edi},
-        {"PAYOR.SEND_BOTH_DN_DK", edi},
-        {"PAYOR.INCLUDE_SERVICEDATE_RANGE", edi},
+        {"PAYOR.EDI_EXCLUDE_ADJUSTMENT", "nothing to leave out: the claim file sends no claim-level adjustment, its "
+                                         "other-payer loop carrying no prior payer's adjudication"},
         {"LOCATION.EMAIL_FOOTER_DECLINED", "not applied yet: no notice tells a client by mail that a request was declined"},
         {"LOCATION.EMAIL_INCLUDERESOURCENAME", "not applied yet: the notices name the resource whenever the row has one"},
     };

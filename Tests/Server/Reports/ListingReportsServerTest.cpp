@@ -348,7 +348,7 @@ TEST_F(ListingReportsServer, PhysiciansAndProvidersByZone)
     const QStringList category{"CategoryID", "ZoneID"};
     for (const char *func : {"PhysicianListing", "PhysicianListingExp"}) {
         const QString f = QLatin1String(func);
-        EXPECT_TRUE(column(f, category, {-1, -1}, "LICENSE").contains(QStringLiteral("1538201946"))) << func;
+        EXPECT_TRUE(column(f, category, {-1, -1}, "LICENSE").contains(QStringLiteral("1538201942"))) << func;
         const QStringList zoneBCompanies = column(f, category, {-1, zoneB}, "COMPANY");
         EXPECT_TRUE(zoneBCompanies.contains(QStringLiteral("Lakeside Family Medicine"))) << func;
         EXPECT_FALSE(zoneBCompanies.contains(QStringLiteral("Springfield Orthopaedics"))) << func;

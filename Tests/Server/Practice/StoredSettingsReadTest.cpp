@@ -59,7 +59,6 @@ const QHash<QString, const char *> &NotRead()
         {"PAYOR.DIAGNOSTIC_CODING_SYSTEM", "not applied yet: diagnoses are sent as the incident codes them"},
         {"PAYOR.BILLED_UNDER_MANAGINGPROVIDER", "not applied yet: the billing provider is the service's own"},
         {"PAYOR.HCFA_SEND_FLR", edi},
-        {"PAYOR.AUTO_PREDICTIVE_WRITEOFF", "not applied yet: no write-off is made on posting"},
         {"PAYOR.USE_TREATMENTPLAN_AUTHINFO", "not applied yet: authorisations come from the incident's policy"},
         {"PAYOR.SHOW_LASTVISIT_DATE", claimForm},
         {"PAYOR.INCLUDE_DATE_SIGNED_IN_BOX31", claimForm},
@@ -79,12 +78,9 @@ const QHash<QString, const char *> &NotRead()
         {"PAYOR.EDI837_CLIENTPAIDAMT_ONLOOP2300", edi},
         {"PAYOR.NOT_SHOW_SERVICEOFFICE_NPI", edi},
         {"PAYOR.EDI_LOOP2010AA", edi},
-        {"PAYOR.EDI_NOT_ADJUST_TO_NEGATIVE", "the remittance posting never adjusts a line below what it owes, whatever the payor says"},
         {"PAYOR.EDI_EXCLUDE_ADJUSTMENT", edi},
         {"PAYOR.SEND_BOTH_DN_DK", edi},
         {"PAYOR.INCLUDE_SERVICEDATE_RANGE", edi},
-        {"LOCATION.EMAIL_FOOTER_DECLINED", "not applied yet: no notice tells a client by mail that a request was declined"},
-        {"LOCATION.EMAIL_INCLUDERESOURCENAME", "not applied yet: the notices name the resource whenever the row has one"},
     };
     return list;
 }

@@ -52,9 +52,7 @@ const QHash<QString, const char *> &NotRead()
     // the writer named.
     static const char *const claimForm = "not applied yet: the claim form writer does not read it";
     static const char *const edi = "not applied yet: the 837 writer does not read it";
-    static const char *const entry = "not applied yet: service entry does not check it";
     static const QHash<QString, const char *> list{
-        {"PAYOR.INCIDENT_PHYSICIAN_REQUIRED", entry},
         {"PAYOR.DO_NOT_SHOW_PROVIDERINFO", "not applied yet: the invoice styles decide what an invoice shows"},
         {"PAYOR.DIAGNOSTIC_CODING_SYSTEM", "not applied yet: diagnoses are sent as the incident codes them"},
         {"PAYOR.BILLED_UNDER_MANAGINGPROVIDER", "not applied yet: the billing provider is the service's own"},

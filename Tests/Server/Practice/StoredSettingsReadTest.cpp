@@ -53,11 +53,15 @@ const QHash<QString, const char *> &NotRead()
     static const char *const claimForm = "not applied yet: the claim form writer does not read it";
     static const char *const edi = "not applied yet: the 837 writer does not read it";
     static const QHash<QString, const char *> list{
-        {"PAYOR.DO_NOT_SHOW_PROVIDERINFO", "not applied yet: the invoice styles decide what an invoice shows"},
+        {"PAYOR.DO_NOT_SHOW_PROVIDERINFO", "nothing to hide: the invoices print no provider (the invoice rows leave "
+                                           "PROVIDER_INFO empty and no invoice template names a provider)"},
         {"PAYOR.DIAGNOSTIC_CODING_SYSTEM", "not applied yet: diagnoses are sent as the incident codes them"},
         {"PAYOR.BILLED_UNDER_MANAGINGPROVIDER", "not applied yet: the billing provider is the service's own"},
         {"PAYOR.HCFA_SEND_FLR", edi},
-        {"PAYOR.USE_TREATMENTPLAN_AUTHINFO", "not applied yet: authorisations come from the incident's policy"},
+        {"PAYOR.USE_TREATMENTPLAN_AUTHINFO", "unclear: nothing says which claim field takes a treatment plan's "
+                                             "authorisation (a plan is per fee and period, the claim's prior "
+                                             "authorisation REF*G1 per claim) nor which plan a line takes; the "
+                                             "claims send the policy's claim number"},
         {"PAYOR.SHOW_LASTVISIT_DATE", claimForm},
         {"PAYOR.INCLUDE_DATE_SIGNED_IN_BOX31", claimForm},
         {"PAYOR.SHOW_CLIENT_SIGNATURE_DATE", claimForm},

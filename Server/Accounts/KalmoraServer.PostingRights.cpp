@@ -286,6 +286,17 @@ void KalmoraServicePosting::CheckChargeLine(QSqlDatabase &db, bool AMayChangeAmo
             .toInt()
         > 0)
         throw Exception(QStringLiteral("The fee of service %1 is chargeable to the client only.").arg(VarToInt(ALine.value(0))));
+    // A payor that requires the incident's physician is charged nothing for
+    // an incident that names none, whichever screen posts it.
+    if (SQLScalar(db,
+                  QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION T JOIN INCIDENT I ON I.ID = T.INCIDENT_ID JOIN PAYOR "
+                                 "PY ON PY.ID = ? WHERE T.ID = ? AND I.CLIENT_ID <> PY.ID AND "
+                                 "PY.INCIDENT_PHYSICIAN_REQUIRED = 'Y' AND NOT EXISTS (SELECT 1 FROM CONTACT D WHERE D.ID = "
+                                 "I.INCIDENT_DOCTORID)"),
+                  {VarToInt(ALine.value(1)), VarToInt(ALine.value(0))})
+            .toInt()
+        > 0)
+        throw Exception(IncidentPhysicianRequiredText());
 }
 
 void KalmoraServicePosting::CheckNotCommitted(QSqlDatabase &db, const QVariant &AService)

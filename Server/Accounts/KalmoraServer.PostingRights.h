@@ -93,8 +93,15 @@ QString ClientOnlyFeeCondition(const QString &AService = QStringLiteral("T"));
 // A charge line ("CreateTransactionFee" values: service, party, amount, ...)
 // splits its service: of the service's sign, the lines together within its
 // amount. Raises for any other line unless the caller may change amounts,
-// and for a payor's line of a fee chargeable to the client only.
+// for a payor's line of a fee chargeable to the client only, and for the
+// line of a payor that requires the incident's physician
+// (INCIDENT_PHYSICIAN_REQUIRED) on an incident that names none (with the
+// text below).
 void CheckChargeLine(QSqlDatabase &db, bool AMayChangeAmounts, const QVariantList &ALine);
+inline QString IncidentPhysicianRequiredText()
+{
+    return QStringLiteral("Incident physician is required.");
+}
 
 // A posted service's charge lines and splits change by editing the service
 // (which posts it anew): raises for a committed one.

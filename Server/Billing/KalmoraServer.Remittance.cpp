@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -623,6 +624,9 @@ struct TPaidLine
     int RemittanceID = 0, GroupID = 0, FeeID = 0, Party = 0, Incident = 0, Client = 0, MethodID = 0;
     QString Date, Trace, ControlKey, FeeKey, Payer, Claim;
     bool Reversal = false;
+    // The payor's posting preferences: adjustments may take the line below
+    // nothing; what the line charges above its predictive amount is written off.
+    bool AdjustBelowZero = false, WriteOffToPredictive = false;
     Currency Paid, ClientResponsibility;
     QList<std::tuple<int, Currency, QString>> WriteOffs; // method, amount, description
 };
@@ -638,10 +642,13 @@ QList<TPaidLine> ReadSlice(QSqlDatabase &db, int ABatch, int ALimit)
                                          "G.PAYMENT_DATE) AS PAYMENT_DATE, G.ERA_ID, G.PAYER_ID, G.PAYER_NAME, "
                                          "G.CHECK_DATE, G.PAYMENTMETHOD_ID, COALESCE(NULLIF(G.DESCRIPTION, ''), G.CHECK_NO, "
                                          "'') AS TRACE, COALESCE(NULLIF(G.CHECK_NO, ''), G.DESCRIPTION) AS SHOWN_TRACE, "
-                                         "F.PARTY_ID, T.INCIDENT_ID, I.CLIENT_ID FROM REMITTANCE R LEFT JOIN "
+                                         "F.PARTY_ID, T.INCIDENT_ID, I.CLIENT_ID, COALESCE(PY.EDI_NOT_ADJUST_TO_NEGATIVE, "
+                                         "'Y') AS NOT_BELOW_ZERO, COALESCE(PY.AUTO_PREDICTIVE_WRITEOFF, 'N') AS "
+                                         "TO_PREDICTIVE FROM REMITTANCE R LEFT JOIN "
                                          "REMITTANCE_GROUP G ON G.ID = R.GROUP_ID JOIN TRANSACTION_FEE F ON F.ID = "
                                          "R.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID JOIN "
-                                         "INCIDENT I ON I.ID = T.INCIDENT_ID WHERE R.BATCH_ID = ? AND R.APPLIED = 'P' ORDER "
+                                         "INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN PAYOR PY ON PY.ID = F.PARTY_ID AND "
+                                         "F.PARTY_ID <> I.CLIENT_ID WHERE R.BATCH_ID = ? AND R.APPLIED = 'P' ORDER "
                                          "BY R.LINE_NO, R.ID LIMIT %1")
                               .arg(ALimit),
                           {ABatch});
@@ -656,6 +663,8 @@ QList<TPaidLine> ReadSlice(QSqlDatabase &db, int ABatch, int ALimit)
         l.Party = row.Int(QStringLiteral("PARTY_ID"));
         l.Incident = row.Int(QStringLiteral("INCIDENT_ID"));
         l.Client = row.Int(QStringLiteral("CLIENT_ID"));
+        l.AdjustBelowZero = row.Str(QStringLiteral("NOT_BELOW_ZERO")) == QLatin1String("N");
+        l.WriteOffToPredictive = row.Str(QStringLiteral("TO_PREDICTIVE")) == QLatin1String("Y");
         l.Date = KalmoraServerPaymentsArea::LedgerDate(row[QStringLiteral("PAYMENT_DATE")]);
         l.Trace = row.Str(QStringLiteral("SHOWN_TRACE"));
         l.Paid = StoredAmount(row[QStringLiteral("AMOUNT")]);
@@ -717,6 +726,17 @@ public:
         it.value() -= part;
         return part;
     }
+    // The whole amount, even where the line then owes less than nothing.
+    Currency TakeAll(int AFeeID, Currency AAmount)
+    {
+        if (AAmount <= Currency())
+            return Currency();
+        auto it = FDue.find(AFeeID);
+        if (it == FDue.end())
+            it = FDue.insert(AFeeID, FFigures.Read(AFeeID).Due);
+        it.value() -= AAmount;
+        return AAmount;
+    }
     // A line whose postings were taken back owes anew: read it again.
     void Forget(int AFeeID) { FDue.remove(AFeeID); }
 
@@ -770,6 +790,7 @@ public:
         Pay(ALine);
         WriteOff(ALine);
         HandOn(ALine);
+        WriteOffToPredictive(ALine);
         Mark(ALine, QStringLiteral("Y"));
     }
     const QList<int> &Fees() const { return FFees; }
@@ -933,13 +954,39 @@ private:
     {
         using namespace KalmoraServerPaymentsArea;
         for (const auto &[method, amount, description] : ALine.WriteOffs) {
-            const Currency part = FDue.Take(ALine.FeeID, amount);
+            const Currency part = ALine.AdjustBelowZero ? FDue.TakeAll(ALine.FeeID, amount) : FDue.Take(ALine.FeeID, amount);
             if (part == Currency())
                 continue;
             THeader h = HeaderFor(ALine, method, description);
             h.Amount = part;
             Booked(ALine, AddLine(FDb, AddHeader(FDb, h, FUser), ALine.FeeID, part, FUser));
         }
+    }
+
+    // For a payor that asks for it, what the line still charges above its
+    // predictive amount and no adjustment wrote off yet, written off with the
+    // import's write-off type (at most what the line still owes).
+    void WriteOffToPredictive(const TPaidLine &ALine)
+    {
+        using namespace KalmoraServerPaymentsArea;
+        if (!ALine.WriteOffToPredictive)
+            return;
+        if (!FWriteOffType) {
+            FWriteOffType.emplace(0, QString());
+            QSqlQuery q = SQLExec(FDb, QStringLiteral("SELECT PAYMENTMETHOD_ID2, PAYMENT_DESCRIPTION2 FROM INVOICE_SETTING "
+                                                      "WHERE ID = 8"));
+            if (q.next())
+                FWriteOffType.emplace(q.value(0).toInt(), q.value(1).toString());
+        }
+        if (FWriteOffType->first <= 0)
+            return;
+        const KalmoraPaymentLedger::TLineFigures figures = KalmoraPaymentLedger::LineFigures(FDb, ALine.FeeID);
+        const Currency part = FDue.Take(ALine.FeeID, figures.Charged - figures.Predictive - figures.WrittenOff);
+        if (part == Currency())
+            return;
+        THeader h = HeaderFor(ALine, FWriteOffType->first, FWriteOffType->second);
+        h.Amount = part;
+        Booked(ALine, AddLine(FDb, AddHeader(FDb, h, FUser), ALine.FeeID, part, FUser));
     }
 
     // The patient's part moved to the next payer of the incident (at most
@@ -1061,6 +1108,7 @@ private:
     QSet<int> FHandedToClient;
     QSet<QString> FTaken;
     std::map<std::pair<int, int>, THeaderState> FHeaders;
+    std::optional<std::pair<int, QString>> FWriteOffType; // setting 8's, read once a slice
 };
 
 // What one slice posted, and whether matched lines may still wait.

@@ -118,7 +118,13 @@ TSOAReply WebAppointments(TKalmoraServer &server, TCall &call)
 // The mail sender of a location: its schedule settings, else the office's own address.
 const QString SenderAddress = QStringLiteral(
     "COALESCE(NULLIF(S.FROM_ADDRESS, ''), L.EMAIL), COALESCE(NULLIF(S.FROM_FULLNAME, ''), L.COMPANY_NAME)");
-const QString SenderColumns = SenderAddress + QStringLiteral(", S.EMAIL_FOOTER");
+// A declined request's notice ends with the office's footer for declined
+// appointments; an office that wrote none keeps its one footer there.
+const QString SenderColumns =
+    SenderAddress + QStringLiteral(", COALESCE(NULLIF(TRIM(S.EMAIL_FOOTER_DECLINED), ''), S.EMAIL_FOOTER)");
+// The confirmation names the provider only where the office's template asks.
+const QString ConfirmedResource = QStringLiteral("CASE WHEN COALESCE(S.EMAIL_INCLUDERESOURCENAME, 'Y') = 'Y' THEN "
+                                                 "R.DESCRIPTION END");
 
 // "BOOK_WEB_APPOINTMENT" (WebID, Token): books a pending request into the
 // appointment book (status "B") and answers what the notices need; no row
@@ -174,7 +180,7 @@ TSOAReply BookWebAppointment(TKalmoraServer &server, TCall &call)
                         {apptID, call.Session.UserID, NowText(), webID});
             }
             const QString sql = QStringLiteral(
-                "SELECT W.ID, W.CLIENT_ID, W.LOCATION_ID, W.APPOINTMENT_DATE, W.START_TIME, R.DESCRIPTION, "
+                "SELECT W.ID, W.CLIENT_ID, W.LOCATION_ID, W.APPOINTMENT_DATE, W.START_TIME, %2, "
                 "C.FIRST_NAME, C.HOME_EMAIL, C.WORK_EMAIL, %1, NULL, NULL, S.EMAIL_FOOTER, "
                 "TRIM(COALESCE(C.FIRST_NAME, '') || ' ' || COALESCE(C.LAST_NAME, '')), NULL, PC.WC_ID, C.WC_ID, "
                 "W.DURATION, R.PROVIDER_ID, COALESCE(PC.FIRST_NAME, R.DESCRIPTION), "
@@ -184,7 +190,7 @@ TSOAReply BookWebAppointment(TKalmoraServer &server, TCall &call)
                 "RESOURCE R ON R.ID = W.RESOURCE_ID LEFT JOIN CONTACT PC ON PC.ID = R.PROVIDER_ID LEFT JOIN LOCATIONS "
                 "L ON L.ID = W.LOCATION_ID LEFT JOIN LOCATION_SCHEDULE S ON S.LOCATION_ID = W.LOCATION_ID WHERE W.ID "
                 "= ? AND ? > 0")
-                                    .arg(SenderAddress);
+                                    .arg(SenderAddress, ConfirmedResource);
             stream = server.QueryStream(db, sql, {webID, apptID}, Fields(Schedule, QStringLiteral("BOOK_WEB_APPOINTMENT")));
             CommitTransaction(db);
         } catch (...) {

@@ -222,7 +222,7 @@ void TKalmoraCharge::CreateTransaction(int ABatchID, int OriginalTransactionID, 
     try {
         PostTransactionParts(AStatistics, ATransactionFees);
     } catch (const std::exception &e) {
-        TakeBackTransaction(e);
+        TakeBackTransaction(ABatchID, e);
     }
 }
 
@@ -293,7 +293,7 @@ void TKalmoraCharge::PostTransactionParts(TStrings *AStatistics, TStrings *ATran
                           CurrencyToVariant(s->Amount4)});
 }
 
-void TKalmoraCharge::TakeBackTransaction(const std::exception &e)
+void TKalmoraCharge::TakeBackTransaction(int ABatchID, const std::exception &e)
 {
     TKalmoraCustomResources &res = Resources();
     // A transaction without its fee lines is a wrong bill: take it back,
@@ -302,8 +302,14 @@ void TKalmoraCharge::TakeBackTransaction(const std::exception &e)
     const QString reason = dynamic_cast<const EAbort *>(&e) ? QString() : FailureText(e);
     QString content;
     try {
-        res.CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
-                     {QStringLiteral("TBL_TRANSACTION"), posted});
+        // Within its batch, under the right that posted it: a poster may
+        // take back what he posted without the right to delete services.
+        if (ABatchID > 0)
+            res.CallFunc(KalmoraService::Operation, QStringLiteral("DeleteBatchTransaction"),
+                         {ABatchID, QString::number(posted)});
+        else
+            res.CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+                         {QStringLiteral("TBL_TRANSACTION"), posted});
         content = QStringLiteral("The transaction was removed again; enter the charge once more.");
     } catch (const std::exception &d) {
         content = QStringLiteral("Transaction %1 is only partly posted and could not be removed (%2); "

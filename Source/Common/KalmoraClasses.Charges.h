@@ -126,7 +126,7 @@ private:
     // Steps of CreateTransaction.
     TKalmoraNewTransaction NewTransaction(int ABatchID, int OriginalTransactionID) const;
     void PostTransactionParts(TStrings *AStatistics, TStrings *ATransactionFees);
-    void TakeBackTransaction(const std::exception &e);
+    void TakeBackTransaction(int ABatchID, const std::exception &e);
 
     int FFeePackageID = 0;
     int FAppointmentID = -1;

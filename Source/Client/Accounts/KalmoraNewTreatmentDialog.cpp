@@ -1781,7 +1781,14 @@ void TKalmoraNewTreatmentDialogForm::CreateTransactions()
 
 void TKalmoraNewTreatmentDialogForm::DeleteTransaction(int ATransactionID)
 {
-    if (ATransactionID > 0)
+    if (ATransactionID <= 0)
+        return;
+    // An entry's services wait uncommitted in its batch: taken back there,
+    // under the right that posted them, not the right to delete services.
+    if (FBatchID > 0)
+        CallFunc(KalmoraNewTreatmentDialogLocal::Operation, QStringLiteral("DeleteBatchTransaction"),
+                 {FBatchID, QString::number(ATransactionID)});
+    else
         CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
                  {QStringLiteral("TBL_TRANSACTION"), ATransactionID});
 }

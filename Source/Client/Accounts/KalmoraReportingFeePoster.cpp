@@ -123,9 +123,14 @@ TKalmoraReportingFeeResult TKalmoraReportingFeePoster::Post(const TKalmoraReport
                              {transaction, rule->PartyID, amount, amount4, 0, 1, 0, 0, rule->InvoiceStyleID,
                               QStringLiteral("N"), amount, amount4, QStringLiteral("N"), -1});
     } catch (const std::exception &) {
-        // A charge without its party's share would bill nobody: take it back.
-        FResources->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
-                             {QStringLiteral("TBL_TRANSACTION"), transaction});
+        // A charge without its party's share would bill nobody: take it back,
+        // within its batch under the right that posted it.
+        if (AFee.BatchID > 0)
+            FResources->CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"),
+                                 {AFee.BatchID, QString::number(transaction)});
+        else
+            FResources->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+                                 {QStringLiteral("TBL_TRANSACTION"), transaction});
         return R::FeeLineFailed;
     }
     FLastTransactionID = transaction;

@@ -316,9 +316,9 @@ TEST_F(NewPQRSFuncTreatmentDialog, FeesThatCouldNotBePostedAreNamedAndTheOthersC
     dialog.Steps = [](TScriptedEntry &D) { D.btnOK->click(); };
     EXPECT_TRUE(dialog.Execute(Batch, 103, Incident, 221, QDate(), 0));
     EXPECT_EQ(Res.CallCount(QStringLiteral("CreateTransaction")), 2);
-    const TFakeCall *deleted = Res.LastCall(QStringLiteral("DeleteRecord"));
+    const TFakeCall *deleted = Res.LastCall(QStringLiteral("DeleteBatchTransaction"));
     ASSERT_TRUE(deleted);
-    EXPECT_EQ(deleted->Args, (QVariantList{QStringLiteral("TBL_TRANSACTION"), 901}));
+    EXPECT_EQ(deleted->Args, (QVariantList{Batch, QStringLiteral("901")}));
     EXPECT_EQ(dialog.FailedFees(),
               (QStringList{QStringLiteral("G8978: the fee line was refused"),
                            QStringLiteral("G8979: no billing rule in effect on the service date"),

@@ -29,7 +29,7 @@ protected:
         };
         Res.Values[QStringLiteral("CreateSplitInfo")] = [](const QVariantList &) { return QVariant(1); };
         Res.Values[QStringLiteral("UpdateTransactionStatistic")] = [](const QVariantList &) { return QVariant(); };
-        Res.Values[QStringLiteral("DeleteRecord")] = [](const QVariantList &) { return QVariant(); };
+        Res.Values[QStringLiteral("DeleteBatchTransaction")] = [](const QVariantList &) { return QVariant(1); };
     }
 
     std::unique_ptr<TKalmoraCharge> NewCharge(Currency amount = Currency(100))
@@ -235,10 +235,11 @@ TEST_F(ChargePosting, FailingFeeLineTakesTheTransactionBackAndSaysSo)
     ASSERT_TRUE(c->Apply(nullptr));
     EXPECT_NO_THROW(c->CreateTransaction(1, 0, nullptr, nullptr));
     EXPECT_EQ(c->TransactionID, 0);
-    const auto del = Res.CallsOf(QStringLiteral("DeleteRecord"));
+    // Taken back within its batch, under the poster's own right.
+    const auto del = Res.CallsOf(QStringLiteral("DeleteBatchTransaction"));
     ASSERT_EQ(del.size(), 1u);
-    EXPECT_EQ(del[0].Service, QStringLiteral("SERVICE_HOUSEKEEPING"));
-    EXPECT_EQ(del[0].Args, (QVariantList{QStringLiteral("TBL_TRANSACTION"), 9001}));
+    EXPECT_EQ(del[0].Service, QStringLiteral("SERVICE_OPERATION"));
+    EXPECT_EQ(del[0].Args, (QVariantList{1, QStringLiteral("9001")}));
     ASSERT_EQ(Res.Messages.size(), 1u);
     EXPECT_EQ(Res.Messages[0].Kind, int(mtError));
     EXPECT_TRUE(Res.Messages[0].Content.contains(QStringLiteral("fee line refused")));
@@ -250,7 +251,7 @@ TEST_F(ChargePosting, UndeletableHalfPostedTransactionIsNamed)
     Res.Values[QStringLiteral("CreateSplitInfo")] = [](const QVariantList &) -> QVariant {
         throw Exception(QStringLiteral("split refused"));
     };
-    Res.Values[QStringLiteral("DeleteRecord")] = [](const QVariantList &) -> QVariant {
+    Res.Values[QStringLiteral("DeleteBatchTransaction")] = [](const QVariantList &) -> QVariant {
         throw Exception(QStringLiteral("connection lost"));
     };
     auto c = NewCharge();
@@ -271,7 +272,7 @@ TEST_F(ChargePosting, FailingTransactionReachesTheCaller)
     auto c = NewCharge();
     ASSERT_TRUE(c->Apply(nullptr));
     EXPECT_THROW(c->CreateTransaction(1, 0, nullptr, nullptr), Exception);
-    EXPECT_TRUE(Res.CallsOf(QStringLiteral("DeleteRecord")).empty());
+    EXPECT_TRUE(Res.CallsOf(QStringLiteral("DeleteBatchTransaction")).empty());
 }
 
 class CCICheck : public ChargePosting

@@ -705,3 +705,43 @@ TEST_F(NewTreatmentEndToEnd, EscapeOrCloseTakesTheSeveralEntriesBatchBack)
     }
     Res->Shown.clear();
 }
+
+// A payor that requires the incident's physician: a clerk entering a
+// service of an incident that names none is told and nothing is posted;
+// once the incident names its physician the same entry posts.
+TEST_F(NewTreatmentEndToEnd, APayorThatRequiresTheIncidentPhysicianTakesNoChargeWithoutOne)
+{
+    const int clerk = Server.AddUser(QStringLiteral("poster"), QStringLiteral("poster-pass-1"), QStringLiteral("Poster"), 1);
+    for (int right : {20010, 23110, 10000})
+        Server.SetPrivilege(clerk, 1, right, 0x8000 | 7);
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("poster"), QStringLiteral("poster-pass-1"), 1), 0);
+    Server.Exec(QStringLiteral("UPDATE PAYOR SET INCIDENT_PHYSICIAN_REQUIRED = 'Y' WHERE ID = ?"), {Insurer});
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET INCIDENT_DOCTORID = NULL WHERE ID = ?"), {BackPain});
+    const int brace = Fee("BRACE-RENT");
+    const QVariant servicesBefore =
+        Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ?"), {BackPain});
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, brace);
+        D.btnSelectAll->click();
+        D.btnOK->click();
+        EXPECT_NE(D.ModalResult(), mrOk) << "the dialog stays open";
+        EXPECT_EQ(Postings(), 0);
+        // Told why, and the service it began is taken back under the
+        // poster's own right (he may not delete services).
+        ASSERT_FALSE(Res->Shown.isEmpty());
+        EXPECT_TRUE(Res->Shown.join(u'#').contains(QStringLiteral("Incident physician is required.")))
+            << Res->Shown.join(u'#').toStdString();
+        EXPECT_TRUE(Res->Shown.last().contains(QStringLiteral("removed again"))) << Res->Shown.last().toStdString();
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ?"), {BackPain}),
+                  servicesBefore);
+        Res->Shown.clear();
+        Server.Exec(QStringLiteral("UPDATE INCIDENT SET INCIDENT_DOCTORID = (SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = "
+                                   "'DR') WHERE ID = ?"),
+                    {BackPain});
+        D.btnOK->click();
+        EXPECT_EQ(D.ModalResult(), mrOk);
+    });
+    EXPECT_EQ(Postings(QStringLiteral("BATCH_COMMITTED = 'Y'")), 1);
+    EXPECT_EQ(Res->Shown, QStringList());
+}

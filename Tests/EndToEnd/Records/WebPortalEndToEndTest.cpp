@@ -383,3 +383,99 @@ TEST_F(ReadOnlyPortalEndToEnd, WithoutTheEditRightOnlyCancelWorks)
     dialog.EditColor();
     EXPECT_FALSE(picked);
 }
+
+namespace WebPortalEndToEndLocal {
+
+// The front desk: the web requests list with its booking and delete rights, nothing else.
+class FrontDeskPortalEndToEnd : public WebPortalEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        const int desk = Server.AddUser(QStringLiteral("desk"), QStringLiteral("desk-pass"), QStringLiteral("Dora Desk"), 1);
+        for (int office : {1, 2}) {
+            Server.SetPrivilege(desk, office, 10800, 0x8000 | 4);
+            Server.SetPrivilege(desk, office, 22000, 0x8000);
+        }
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("desk"), QStringLiteral("desk-pass"), 1, true));
+    }
+
+    // The office's appointment template: its footers and whether it names the provider.
+    void Template(int AOffice, const char *AIncludeProvider, const QVariant &ADeclinedFooter)
+    {
+        Server.Exec(QStringLiteral("INSERT INTO LOCATION_SCHEDULE (LOCATION_ID) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM "
+                                   "LOCATION_SCHEDULE WHERE LOCATION_ID = ?)"),
+                    {AOffice, AOffice});
+        Server.Exec(QStringLiteral("UPDATE LOCATION_SCHEDULE SET FROM_ADDRESS = 'desk@kalmora.example', EMAIL_FOOTER = ?, "
+                                   "EMAIL_FOOTER_DECLINED = ?, EMAIL_INCLUDERESOURCENAME = ? WHERE LOCATION_ID = ?"),
+                    {QStringLiteral("See you soon at office %1.").arg(AOffice), ADeclinedFooter,
+                     QString::fromLatin1(AIncludeProvider), AOffice});
+    }
+
+    // The text of the one message whose subject is ASubject.
+    static QString MailText(const TTestSmtpServer &AMail, const QString &ASubject)
+    {
+        QStringList texts;
+        for (const auto &m : AMail.Messages)
+            if (m.Header("Subject") == ASubject)
+                texts << m.Text();
+        EXPECT_EQ(texts.size(), 1) << ASubject.toStdString();
+        return texts.value(0);
+    }
+};
+
+} // namespace WebPortalEndToEndLocal
+
+// The office's template decides the notices of web requests: a booked
+// request's confirmation names the provider only where the template says so,
+// and a declined request's notice ends with the footer for declined
+// appointments (the office's one footer where it wrote none).
+TEST_F(FrontDeskPortalEndToEnd, WebNoticesFollowTheOfficesTemplate)
+{
+    TTestSmtpServer mail;
+    UseMailServer(mail);
+    Template(1, "N", QStringLiteral("Sorry, we could not fit you in this time."));
+    Template(2, "Y", QVariant());
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y' WHERE APPOINTMENT_DATE = '2026-12-18'"));
+    Server.Exec(QStringLiteral("INSERT INTO WEB_APPOINTMENT_REQUEST (ID, CLIENT_ID, INCIDENT_ID, LOCATION_ID, "
+                               "RESOURCE_NAME, APPOINTMENT_DATE, START_TIME, DURATION, STATUS) VALUES (9, 101, 301, 1, 'Dr. "
+                               "Claire Adams', '2026-12-18', 845, 30, 'P'), (10, 109, 308, 2, 'Dana Price, PT', "
+                               "'2026-12-18', 600, 45, 'P'), (11, 101, 301, 1, 'Dr. Claire Adams', '2026-12-21', 600, 30, "
+                               "'P'), (12, 109, 308, 2, 'Dana Price, PT', '2026-12-21', 600, 30, 'P')"));
+    auto *form = ShowScreen<TKalmoraWebAppointmentListModuleForm>(QStringLiteral("M_B_W"));
+    ASSERT_TRUE(form);
+    form->cbxLocations->setCurrentIndex(0);
+    emit form->cbxLocations->activated(0);
+    ASSERT_TRUE(IDs(form).contains(9) && IDs(form).contains(12));
+
+    form->Selections()->Add(QStringLiteral("9"));
+    form->Selections()->Add(QStringLiteral("10"));
+    ASSERT_TRUE(form->actBookAppointments->Execute());
+    EXPECT_EQ(TakeShown(), QStringList());
+    ASSERT_EQ(Status(9), QStringLiteral("B"));
+    ASSERT_EQ(Status(10), QStringLiteral("B"));
+    const QString unnamed = MailText(mail, QStringLiteral("Appointment Confirmation, Ref.# 9"));
+    EXPECT_TRUE(unnamed.contains(QStringLiteral("2:05PM on Friday December 18, 2026, has been reviewed and booked.")))
+        << unnamed.toStdString();
+    EXPECT_FALSE(unnamed.contains(QStringLiteral("Claire Adams")));
+    EXPECT_TRUE(unnamed.trimmed().endsWith(QStringLiteral("See you soon at office 1.")));
+    const QString named = MailText(mail, QStringLiteral("Appointment Confirmation, Ref.# 10"));
+    EXPECT_TRUE(named.contains(QStringLiteral("on Friday December 18, 2026 with Dana Price, PT, has been reviewed")))
+        << named.toStdString();
+
+    mail.Messages.clear();
+    form->Selections()->Add(QStringLiteral("11"));
+    form->Selections()->Add(QStringLiteral("12"));
+    ASSERT_TRUE(form->actDeleteRecords->Execute());
+    EXPECT_EQ(TakeShown(), QStringList());
+    ASSERT_EQ(mail.Messages.size(), 2u);
+    for (const auto &m : mail.Messages) {
+        const bool first = m.EnvelopeTo.contains(QStringLiteral("yusuf.i@example.com"));
+        EXPECT_TRUE(m.Text().contains(QStringLiteral("could not be confirmed")));
+        EXPECT_TRUE(m.Text().trimmed().endsWith(first ? QStringLiteral("See you soon at office 2.")
+                                                      : QStringLiteral("Sorry, we could not fit you in this time.")))
+            << m.Text().toStdString();
+        EXPECT_FALSE(m.Text().contains(first ? QStringLiteral("Sorry") : QStringLiteral("See you soon")));
+    }
+}

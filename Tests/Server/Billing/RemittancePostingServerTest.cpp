@@ -5,6 +5,7 @@
 // user accepts the difference, a negative payment books only as the reversal
 // of the posting it names, the ledger's office is the signed-in one, and a
 // batch posts in parts that a later call goes on with.
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Billing/KalmoraServer.Remittance.h"
 #include "DemoServerTest.h"
 #include "DB.h"
@@ -636,4 +637,75 @@ TEST_F(RemittancePostingServer, AnImportRightGivenInTheRoleEditorSavesTheRemitta
         }
     }
     EXPECT_TRUE(checked.contains(QStringLiteral("REMITTANCE_BATCH"))) << checked.join(QLatin1Char(' ')).toStdString();
+}
+
+// The payor's posting preferences, as a biller who may import remittances
+// posts: adjustments stop at what the line owes unless the payor lets them
+// take it below $0.00, and a payor that writes off to the predictive amount
+// gets what the line charges above it and no adjustment wrote off, written
+// off once, taken back with its payment.
+TEST_F(RemittancePostingServer, ThePayorsPreferencesDecideHowFarAdjustmentsGo)
+{
+    using RemittancePostingServerTestLocal::Evaluation;
+    const int biller = Server.AddUser(QStringLiteral("biller3"), QStringLiteral("Biller#2026"), QStringLiteral("Bo Biller"), 1);
+    Server.SetPrivilege(biller, 1, 20300, 0x8000 | 1 | 2 | 4);
+    Server.SetPrivilege(biller, 1, 20030, 0x8000 | 1); // the payments it books
+    std::unique_ptr<TKalmoraAppTransportClient> admin = std::move(Client);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("biller3"), QStringLiteral("Biller#2026"), 1));
+    // The evaluation charges 110.00, of which the payor is expected to pay 90.00.
+    Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET PREDICTIVE_AMOUNT = '90.00' WHERE ID = ?"), {Evaluation});
+    const auto figures = [this] {
+        KalmoraPaymentLedger::TLineFigures f;
+        Server.Run([&](QSqlDatabase &db) { f = KalmoraPaymentLedger::LineFigures(db, Evaluation); });
+        return f;
+    };
+    const struct
+    {
+        const char *Name, *NotBelowZero, *ToPredictive;
+        const char *Paid, *WriteOff;
+        const char *WrittenOff, *Due;
+    } cases[] = {
+        {"adjustment beyond what is owed", "Y", "N", "40.00", "80.00", "70", "0"},
+        {"the same, the payor lets it go below $0.00", "N", "N", "40.00", "80.00", "80", "-10"},
+        {"an adjustment within what is owed, either way", "N", "N", "40.00", "30.00", "30", "40"},
+        {"no predictive write-off asked", "Y", "N", "40.00", "0", "0", "70"},
+        {"written off to the predictive amount", "Y", "Y", "40.00", "0", "20", "50"},
+        {"the adjustment counts toward it", "Y", "Y", "40.00", "15.00", "20", "50"},
+        {"an adjustment beyond it adds nothing", "Y", "Y", "40.00", "25.00", "25", "45"},
+        {"at most what is owed", "Y", "Y", "100.00", "0", "10", "0"},
+        {"unset: no adjustment below $0.00, no predictive write-off", nullptr, nullptr, "40.00", "80.00", "70", "0"},
+    };
+    int cheque = 800;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET EDI_NOT_ADJUST_TO_NEGATIVE = ?, AUTO_PREDICTIVE_WRITEOFF = ? WHERE ID = 275"),
+                    {c.NotBelowZero ? QVariant(QString::fromLatin1(c.NotBelowZero)) : QVariant(),
+                     c.ToPredictive ? QVariant(QString::fromLatin1(c.ToPredictive)) : QVariant()});
+        const QString trace = QStringLiteral("CHK%1").arg(++cheque);
+        const QList<TLine> lines{Paid(91001, c.Paid, "110.00", c.WriteOff)};
+        const int batch = Store(trace, QLatin1String(c.Paid), lines);
+        Post(batch, QStringLiteral("000000%1").arg(cheque));
+        EXPECT_EQ(States(batch), QStringLiteral("Y"));
+        KalmoraPaymentLedger::TLineFigures f = figures();
+        EXPECT_EQ(f.Paid, Currency::Parse(QLatin1String(c.Paid)));
+        EXPECT_EQ(f.WrittenOff, Currency::Parse(QLatin1String(c.WrittenOff)));
+        EXPECT_EQ(f.Due, Currency::Parse(QLatin1String(c.Due)));
+        // The file read again books nothing more.
+        const int again = Store(trace, QLatin1String(c.Paid), lines);
+        Post(again, QStringLiteral("000001%1").arg(cheque));
+        EXPECT_EQ(States(again), QStringLiteral("D"));
+        EXPECT_EQ(figures().WrittenOff, f.WrittenOff);
+        // Its reversal takes back the payment and every write-off it made.
+        TLine reversal = Paid(91001, "0", "-110.00", "0");
+        reversal.Paid = QStringLiteral("-") + QLatin1String(c.Paid);
+        reversal.Status = QString::fromLatin1(KalmoraRemittance::ReversalStatus);
+        const int back = Store(trace + QStringLiteral("R"), reversal.Paid, {reversal});
+        Post(back, QStringLiteral("000002%1").arg(cheque));
+        EXPECT_EQ(States(back), QStringLiteral("R"));
+        f = figures();
+        EXPECT_EQ(f.Paid, Currency());
+        EXPECT_EQ(f.WrittenOff, Currency());
+        EXPECT_EQ(f.Due, Currency(110));
+    }
+    Client = std::move(admin);
 }

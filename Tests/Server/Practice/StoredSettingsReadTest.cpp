@@ -48,25 +48,23 @@ const QHash<QString, QString> &Sources()
 // Stored by the screens, applied by nothing in this program, and why.
 const QHash<QString, const char *> &NotRead()
 {
-    // Not applied yet: the captions say what each should do; they wait for
-    // the writer named.
-    static const char *const entry = "not applied yet: service entry does not check it";
+    // Each is left where its caption does not say what it should do, or
+    // where this program has nothing for it to change.
     static const QHash<QString, const char *> list{
-        {"PAYOR.INCIDENT_PHYSICIAN_REQUIRED", entry},
-        {"PAYOR.DO_NOT_SHOW_PROVIDERINFO", "not applied yet: the invoice styles decide what an invoice shows"},
+        {"PAYOR.DO_NOT_SHOW_PROVIDERINFO", "nothing to hide: the invoices print no provider (the invoice rows leave "
+                                           "PROVIDER_INFO empty and no invoice template names a provider)"},
         {"PAYOR.HCFA_SEND_FLR", "unclear: the caption says neither which code is the assessment code nor which "
                                 "functional-limitation codes it always sends beyond those charged"},
-        {"PAYOR.AUTO_PREDICTIVE_WRITEOFF", "not applied yet: no write-off is made on posting"},
-        {"PAYOR.USE_TREATMENTPLAN_AUTHINFO", "not applied yet: authorisations come from the incident's policy"},
+        {"PAYOR.USE_TREATMENTPLAN_AUTHINFO", "unclear: nothing says which claim field takes a treatment plan's "
+                                             "authorisation (a plan is per fee and period, the claim's prior "
+                                             "authorisation REF*G1 per claim) nor which plan a line takes; the "
+                                             "claims send the policy's claim number"},
         {"PAYOR.USE_SSN_IN_BOX25", "the caption does not say whose SSN box 25 takes (the treating, the managing or box 33's provider); "
                                      "an office keeps none, its tax number carries its own SSN mark"},
         {"PAYOR.SHOW_PRIMARYID_IN_BOX9A", "the caption does not say whose ID box 9a then shows (the other policy's insured or "
                                           "box 1a's) nor what replaces the other policy's number there"},
-        {"PAYOR.EDI_NOT_ADJUST_TO_NEGATIVE", "the remittance posting never adjusts a line below what it owes, whatever the payor says"},
         {"PAYOR.EDI_EXCLUDE_ADJUSTMENT", "nothing to leave out: the claim file sends no claim-level adjustment, its "
                                          "other-payer loop carrying no prior payer's adjudication"},
-        {"LOCATION.EMAIL_FOOTER_DECLINED", "not applied yet: no notice tells a client by mail that a request was declined"},
-        {"LOCATION.EMAIL_INCLUDERESOURCENAME", "not applied yet: the notices name the resource whenever the row has one"},
     };
     return list;
 }

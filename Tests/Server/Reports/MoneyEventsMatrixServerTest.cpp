@@ -535,6 +535,11 @@ protected:
         if (n.contains(QLatin1String("DELETED")) || n.contains(QLatin1String("VOID")) || n.contains(QLatin1String("REVERSAL")) ||
             n.contains(QLatin1String("ONLY")))
             return QStringLiteral("N");
+        // Which of a report's date bounds apply is a set of bits, not a
+        // date: none, so that her incident, begun before her first service,
+        // counts whatever today's date.
+        if (n == QLatin1String("DATEFIELDS"))
+            return 0;
         if (n.contains(QLatin1String("DAYS")))
             return n.endsWith(QLatin1String("TO")) ? 9999 : 0;
         if (n.startsWith(QLatin1String("NO")) || n == QLatin1String("CROSSINCIDENT"))

@@ -461,6 +461,7 @@ public:
     int FreeSlot();
     QString TodayGroup() const;
     QJsonObject BookCell(int AMinute) const;
+    void AloneInItsSlot(int AAppointment);
     // The remittance the payor sends for the client's claim in the file:
     // each line paid at 80%, the rest written off.
     QString Remittance(const TX12ReadInterchange &AClaims);
@@ -633,6 +634,32 @@ QJsonObject DayByRealMouse::BookCell(int AMinute) const
     return {{QStringLiteral("name"), QStringLiteral("grdSchedules")},
             {QStringLiteral("text"), FieldFormat::DisplayMinuteOfDay(AMinute)},
             {QStringLiteral("column"), TodayGroup() + QLatin1Char('|') + FColumn}};
+}
+
+// The visit the front desk clicks in the book must be the only one of its
+// rows: on some weekdays the demo books two side by side, and a click on the
+// row's middle would pick the other. It moves, before the day begins, to the
+// latest time of the column's hours where it overlaps nobody.
+void DayByRealMouse::AloneInItsSlot(int AAppointment)
+{
+    const QString day = FToday.toString(Qt::ISODate);
+    const QString overlapping = QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE RESOURCE_ID = ? AND APPOINTMENT_DATE = ? AND "
+                                               "COALESCE(DELETED, 'N') <> 'Y' AND ID <> ? AND START_TIME < ? AND START_TIME + DURATION > ?");
+    const int start = Sql(QStringLiteral("SELECT START_TIME FROM APPOINTMENT WHERE ID = ?"), {AAppointment}).toInt();
+    const int length = std::max(Sql(QStringLiteral("SELECT DURATION FROM APPOINTMENT WHERE ID = ?"), {AAppointment}).toInt(), 15);
+    if (Sql(overlapping, {FResource, day, AAppointment, start + length, start}).toInt() == 0)
+        return;
+    const int week = FToday.dayOfWeek() % 7;
+    const int open =
+        Sql(QStringLiteral("SELECT START_TIME FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = ? AND WEEK = ?"), {FResource, week}).toInt();
+    const int close =
+        Sql(QStringLiteral("SELECT END_TIME FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = ? AND WEEK = ?"), {FResource, week}).toInt();
+    for (int at = close - length; at >= open; at -= 15)
+        if (Sql(overlapping, {FResource, day, AAppointment, at + length, at}).toInt() == 0) {
+            ASSERT_TRUE(D->SetUp(QStringLiteral("UPDATE APPOINTMENT SET START_TIME = ? WHERE ID = ?"), {at, AAppointment}));
+            return;
+        }
+    FCancelled = 0;
 }
 
 int DayByRealMouse::FreeSlot()
@@ -1601,6 +1628,8 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
                                     "CLIENT_ID > 0 AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY START_TIME, ID LIMIT 1"),
                      {FResource, FToday.toString(Qt::ISODate)})
                      .toInt();
+    if (FCancelled > 0)
+        ASSERT_NO_FATAL_FAILURE(AloneInItsSlot(FCancelled));
     if (FCancelled > 0)
         ASSERT_TRUE(D->SetUp(QStringLiteral("UPDATE APPOINTMENT SET NOTES = ? WHERE ID = ?"), {CancelledNote, FCancelled}));
     // Each step names itself and the user taking it in its failures; the

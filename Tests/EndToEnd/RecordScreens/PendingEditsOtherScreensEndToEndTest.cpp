@@ -1,0 +1,506 @@
+// Every other screen of the registry (lists, views, settings and record
+// dialogs, clinical documents) with an action that deletes, moves,
+// transfers or reads the screen anew: a value typed into another row of its
+// grid, or into a field of another page, waits unsaved while the server
+// refuses its save, and the action runs. It sends (or asks about) the edit
+// first and, the send refused, stops: nothing reaches the server and the
+// typed value stays on the screen, still waiting to be saved.
+#include "../../Support/ClientEndToEnd.h"
+#include "../../Support/EventLoopWait.h"
+#include "../../Server/ServerFixture.h"
+#include "../Clinical/EditorEndToEnd.h"
+#include "RecordScreenCases.h"
+
+#include "Clinical/KalmoraDocumentModule.h"
+#include "Clinical/KalmoraProgressNoteModule.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "DB.h"
+#include "Editors/OrbelEdit.h"
+#include "Exceptions.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "MemTable.h"
+#include "Modules/OrbelCustomModule.h"
+#include "Pages/OrbelPageControl.h"
+#include "Shell/KalmoraDetailModule.h"
+#include "Shell/KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraListModule.h"
+#include "Variants.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QMap>
+#include <QMenu>
+#include <QMetaProperty>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace PendingEditsOtherScreensEndToEndTestLocal {
+
+constexpr int DemoClient = 101;
+constexpr int DemoNote = 902;
+constexpr int DemoProvider = 221;
+
+// The record screens the record-screen walk runs already.
+const QStringList RecordScreensWalked = {"M_0_1", "M_0_B", "M_0_C", "M_0_5", "M_0_A", "M_0_9",
+                                         "M_0_7", "M_0_8", "M_0_G", "M_X_3", "M_0_V"};
+
+// Actions that throw away or move what the screen shows.
+bool Destructive(const QString &AName)
+{
+    static const QRegularExpression words(
+        QStringLiteral("Delete|Remove|Transfer|Move|Refresh|Reload|Archive|Discharge"));
+    static const QRegularExpression undo(QStringLiteral("Undelete"));
+    return words.match(AName).hasMatch() && !undo.match(AName).hasMatch();
+}
+
+// Any window an action opens (a dialog, a menu) is closed unanswered: the
+// action must have stopped before it anyway.
+class TCloseWindows : public QObject
+{
+public:
+    QStringList Opened;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::Show && Armed) {
+            if (auto *d = qobject_cast<QDialog *>(AWatched)) {
+                Opened << d->metaObject()->className();
+                QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
+            } else if (auto *m = qobject_cast<QMenu *>(AWatched)) {
+                Opened << QStringLiteral("menu");
+                QMetaObject::invokeMethod(m, &QMenu::close, Qt::QueuedConnection);
+            }
+        }
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+    bool Armed = false;
+};
+
+// An edit typed into the screen that waits to be saved.
+struct TPending
+{
+    QString What;
+    QString Typed;
+    // What the place typed into shows now.
+    std::function<QString()> Shown;
+    QSet<QString> Tables;
+};
+
+// The tables a dataset is saved to.
+QSet<QString> TablesOf(TDataSet *ADataSet)
+{
+    QSet<QString> out;
+    if (auto *table = dynamic_cast<TMemTable *>(ADataSet))
+        for (const QString &name : table->TableName.split(u';', Qt::SkipEmptyParts))
+            out << name.trimmed().toUpper();
+    return out;
+}
+
+// A run of the screen's action: how it is found and run anew on each opening.
+struct TRunnable
+{
+    QString Name;
+    bool Button = false;
+};
+
+class PendingEditsOtherScreens : public TEditorEndToEnd
+{
+protected:
+    QSet<QString> Refused;
+    QStringList AllTables;
+    QStringList Questions;
+
+    void SetUp() override
+    {
+        StartAsEditor();
+        Server.SetPrivilege(FAdmin, 1, 10016, 0x8000 | 7);
+        AdminIsProvider(DemoProvider);
+        Server.Run([this](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+            while (q.next())
+                AllTables << q.value(0).toString().toUpper();
+        });
+        for (const QString &t : std::as_const(AllTables))
+            Server.AddSaveCheck(t, [this, t](const TSOAChangeSet &) {
+                if (Refused.contains(t))
+                    throw Exception(QStringLiteral("Refused for the test."));
+            });
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+        Res->LoadSettings();
+        Res->TaskDialogRunner = [this](TKTaskDialog &d) {
+            if (d.Title() == QLatin1String("Confirmation")) {
+                Questions << d.Content();
+                return int(mrYes);
+            }
+            Res->Shown << d.Instruction() + QLatin1Char('|') + d.Content();
+            return int(mrOk);
+        };
+    }
+
+    // A document of the demo client in the editor's kind, made editable.
+    int DemoDocumentOf(const QString &AModuleName)
+    {
+        const int kind = TKalmoraDocumentModuleForm::PrintCodeOf(AModuleName);
+        const int id = VarToInt(Server.Scalar(
+            kind != 0 ? QStringLiteral("SELECT MIN(ID) FROM DOCUMENT WHERE CONTACT_ID = ? AND DOCUMENTNAME_ID = ?")
+                      : QStringLiteral("SELECT MIN(ID) FROM DOCUMENT WHERE CONTACT_ID = ? AND DOCUMENTNAME_ID > ?"),
+            {DemoClient, kind}));
+        if (id > 0)
+            Server.Exec(QStringLiteral("UPDATE DOCUMENT SET STATUS = 'X', STATUS_PRIMARY = 'X', LOCKED = 'N', "
+                                       "SIGN_STAMP = NULL WHERE ID = ?"),
+                        {id});
+        return id;
+    }
+
+    // Opens the screen of the class as its launchers do: a record dialog on
+    // its demo record, a document or note on the demo client's, a view of a
+    // client on the demo client; lists and settings as their menu items.
+    QWidget *Open(TKCustomModuleClass AClass)
+    {
+        const QString module = AClass->ModuleName();
+        std::unique_ptr<QWidget> probe(AClass->FormClass()->Create(nullptr, nullptr));
+        QWidget *form = nullptr;
+        try {
+            if (qobject_cast<TKalmoraProgressNoteModuleForm *>(probe.get())) {
+                probe.reset();
+                return OpenLoadedEditor<TKalmoraProgressNoteModuleForm>(
+                    *Manager, module, {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID"), QStringLiteral("Chargeable")},
+                    {DemoNote, DemoClient, true},
+                    [](TKalmoraProgressNoteModuleForm *AForm) { return AForm->LoadedNoteID() == DemoNote; });
+            }
+            if (qobject_cast<TKalmoraDocumentModuleForm *>(probe.get())) {
+                probe.reset();
+                const int id = DemoDocumentOf(module);
+                if (id <= 0)
+                    return nullptr;
+                return OpenLoadedEditor<TKalmoraDocumentModuleForm>(
+                    *Manager, module, {QStringLiteral("DocumentID"), QStringLiteral("NewDoc"), QStringLiteral("ClientID")},
+                    {id, false, DemoClient}, [id](TKalmoraDocumentModuleForm *AForm) { return AForm->LoadedDocumentID() == id; });
+            }
+            probe.reset();
+            QStringList params;
+            QVariantList args;
+            for (const RecordScreenCases::TRecordCase &r : RecordScreenCases::Cases)
+                if (module == QLatin1String(r.Module)) {
+                    params << QString::fromLatin1(r.IDContext);
+                    args << Server.Scalar(QString::fromLatin1(r.OpenSql)).toInt();
+                }
+            const QMetaObject *meta = AClass->MetaObject();
+            if (params.isEmpty() && meta->indexOfProperty("ClientID") >= 0) {
+                params << QStringLiteral("ClientID");
+                args << DemoClient;
+            }
+            if (params.isEmpty() && meta->indexOfProperty("PayorID") >= 0) {
+                params << QStringLiteral("PayorID");
+                args << Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PA' AND "
+                                                     "COALESCE(DELETED, 'N') <> 'Y'"))
+                            .toInt();
+            }
+            if (params.isEmpty() && meta->indexOfProperty("ContactID") >= 0) {
+                params << QStringLiteral("ContactID");
+                args << DemoClient;
+            }
+            if (meta->indexOfProperty("LocationID") >= 0 && !params.contains(QStringLiteral("LocationID"))) {
+                params << QStringLiteral("LocationID");
+                args << 1;
+            }
+            Manager->ShowModule(module, params, args);
+        } catch (const std::exception &) {
+            return nullptr;
+        }
+        TKCustomModule *m = Manager->ActiveModule();
+        form = m && m->metaObject() == AClass->MetaObject() ? m->Form() : nullptr;
+        if (!form)
+            return nullptr;
+        form->show();
+        QApplication::setActiveWindow(form->window());
+        QCoreApplication::processEvents();
+        if (auto *f = qobject_cast<TKalmoraModuleForm *>(form))
+            WaitFor([f] { return !f->IsUpdating(); }, 3000);
+        QCoreApplication::processEvents();
+        return form;
+    }
+
+    void CloseScreens()
+    {
+        for (int i = 0; i < 20 && Manager->ActiveModule(); ++i) {
+            if (auto *f = qobject_cast<TKalmoraModuleForm *>(Manager->ActiveModule()->Form()))
+                f->ClearChanges();
+            Manager->Close();
+        }
+        QCoreApplication::processEvents();
+        Res->Shown.clear();
+    }
+
+    // The screen's actions that delete, move, transfer or reload: its
+    // actions by name, and the buttons of dialogs that no action stands behind.
+    static QList<TRunnable> DestructiveActions(QWidget *AForm)
+    {
+        QList<TRunnable> out;
+        QStringList seen;
+        for (TCustomAction *a : AForm->findChildren<TCustomAction *>())
+            if (a->OnExecute && Destructive(a->objectName()) && !seen.contains(a->objectName())) {
+                seen << a->objectName();
+                out << TRunnable{a->objectName(), false};
+            }
+        for (QAbstractButton *b : AForm->findChildren<QAbstractButton *>()) {
+            if (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b))
+                continue;
+            if (auto *tool = qobject_cast<QToolButton *>(b); tool && qobject_cast<TCustomAction *>(tool->defaultAction()))
+                continue;
+            const QString text = b->text().remove(u'&');
+            const QString key = b->objectName().isEmpty() ? text : b->objectName();
+            if (key.isEmpty() || seen.contains(key) || !Destructive(b->objectName() + u' ' + text.section(u' ', 0, 0)))
+                continue;
+            seen << key;
+            out << TRunnable{key, true};
+        }
+        return out;
+    }
+
+    static QAbstractButton *ButtonOf(QWidget *AForm, const QString &AKey)
+    {
+        for (QAbstractButton *b : AForm->findChildren<QAbstractButton *>())
+            if (b->objectName() == AKey || (b->objectName().isEmpty() && b->text().remove(u'&') == AKey))
+                return b;
+        return nullptr;
+    }
+
+    // Types into a text cell of a grid's row other than ARowActedOn, as the
+    // grid's own editor stores it; the first that leaves the screen with a
+    // change waiting.
+    static bool TypeIntoGrid(TKalmoraModuleForm *AForm, TPending &APending)
+    {
+        for (TKDBGrid *grid : AForm->findChildren<TKDBGrid *>()) {
+            if (grid->ReadOnly || !grid->IsDataSetAvailable() || grid->RowCount() < 2 || !grid->isEnabled())
+                continue;
+            TDataSet *rows = grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
+            if (!rows || !rows->FindField(QStringLiteral("ID")))
+                continue;
+            for (int c = 0; c < grid->Columns()->Count(); ++c) {
+                auto *column = qobject_cast<TKDBTextColumn *>(grid->Columns()->GetItem(c));
+                if (!column || qstrcmp(column->metaObject()->className(), "TKDBTextColumn") != 0 || !column->Visible()
+                    || !column->Options().Contains(kcoCanEdit) || column->FieldName().isEmpty())
+                    continue;
+                TField *field = rows->FindField(column->FieldName());
+                if (!field || field->ReadOnly() || (field->DataType() != ftString && field->DataType() != ftWideString
+                                                    && field->DataType() != ftMemo))
+                    continue;
+                // The first row is the one the action acts on; the edit waits in the last.
+                const int row = grid->RowCount() - 1;
+                const QString id = grid->FieldByName(QStringLiteral("ID"), row);
+                const QString fieldName = column->FieldName();
+                QString typed = grid->FieldByName(fieldName, row).left(3) + QStringLiteral("Q");
+                grid->ApplyChange(fieldName, row, typed);
+                QCoreApplication::processEvents();
+                if (!AForm->IsModified())
+                    continue;
+                QPointer<TKDBGrid> g(grid);
+                APending.What = QStringLiteral("%1 row %2 %3").arg(grid->objectName()).arg(row).arg(fieldName);
+                APending.Typed = typed;
+                APending.Tables = TablesOf(rows);
+                APending.Shown = [g, id, fieldName]() -> QString {
+                    if (!g || !g->IsDataSetAvailable())
+                        return QStringLiteral("(no rows)");
+                    for (int r = 0; r < g->RowCount(); ++r)
+                        if (g->FieldByName(QStringLiteral("ID"), r) == id)
+                            return g->FieldByName(fieldName, r);
+                    return QStringLiteral("(row gone)");
+                };
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Types into a bound text field of the screen; the first that leaves a
+    // change waiting.
+    static bool TypeIntoField(TKalmoraModuleForm *AForm, TPending &APending)
+    {
+        for (TKCustomEdit *edit : AForm->findChildren<TKCustomEdit *>()) {
+            const QString kind = QString::fromLatin1(edit->metaObject()->className());
+            if ((kind != QLatin1String("TKTextEdit") && kind != QLatin1String("TKMemo")) || edit->ReadOnly()
+                || !edit->isEnabled() || !edit->DataSource())
+                continue;
+            const QString typed = edit->AsValue().left(3) + QStringLiteral("Q");
+            edit->ChangeValue(typed);
+            QCoreApplication::processEvents();
+            if (!AForm->IsModified())
+                continue;
+            QPointer<TKCustomEdit> e(edit);
+            APending.What = edit->objectName();
+            APending.Typed = typed;
+            auto *source = qobject_cast<TKDataSource *>(edit->DataSource());
+            APending.Tables = TablesOf(source ? source->DataSet() : nullptr);
+            APending.Shown = [e] { return e ? e->AsValue() : QStringLiteral("(field gone)"); };
+            return true;
+        }
+        return false;
+    }
+
+    // The first row of each list flagged and current, so that its deletes
+    // and moves may run on it.
+    static void ActOnFirstRow(QWidget *AForm)
+    {
+        for (TKDBGrid *grid : AForm->findChildren<TKDBGrid *>())
+            if (grid->IsDataSetAvailable() && grid->RowCount() > 0) {
+                grid->SetCurrentRow(0);
+                grid->SetSelected(0, true);
+            }
+        QCoreApplication::processEvents();
+    }
+
+    // The places of the screen an action may run on: as opened, then each
+    // page of its tabs.
+    static QList<std::function<void()>> Stations(QWidget *AForm)
+    {
+        QList<std::function<void()>> out{[] {}};
+        for (TKPageControl *tabs : AForm->findChildren<TKPageControl *>())
+            for (int p = 0; p < tabs->PageCount(); ++p) {
+                const QString name = tabs->objectName();
+                out << [AForm, name, p] {
+                    if (auto *t = AForm->findChild<TKPageControl *>(name))
+                        t->SetActivePageIndex(p);
+                    QCoreApplication::processEvents();
+                };
+            }
+        return out;
+    }
+};
+
+TEST_F(PendingEditsOtherScreens, EveryOtherScreensDeleteMoveOrReloadStopsWhenAnEditOfAnotherRowOrPageCannotBeSaved)
+{
+    TCloseWindows closer;
+    qApp->installEventFilter(&closer);
+    QStringList failures, run;
+    QMap<QString, QStringList> unreachable;
+    int screens = 0;
+    for (TKCustomModuleClass cls : RegisteredModuleClasses()) {
+        const QString module = cls->ModuleName();
+        if (!cls->FormClass() || RecordScreensWalked.contains(module))
+            continue;
+        SCOPED_TRACE(module.toStdString());
+        QList<TRunnable> actions;
+        {
+            closer.Armed = true;
+            QWidget *form = Open(cls);
+            closer.Armed = false;
+            if (!form) {
+                // Only screens with such an action count.
+                std::unique_ptr<QWidget> probe(cls->FormClass()->Create(nullptr, nullptr));
+                if (!DestructiveActions(probe.get()).isEmpty())
+                    unreachable[QStringLiteral("does not open alone")] << module;
+                CloseScreens();
+                continue;
+            }
+            actions = DestructiveActions(form);
+            CloseScreens();
+        }
+        bool covered = false;
+        for (const TRunnable &runnable : std::as_const(actions)) {
+            const QString what = QStringLiteral("%1 %2").arg(module, runnable.Name);
+            QWidget *form = nullptr;
+            TKalmoraModuleForm *screen = nullptr;
+            TPending pending;
+            std::function<void()> execute;
+            QString missing = QStringLiteral("nothing typed on it waits to be saved");
+            int stations = 1;
+            for (int station = 0; station < stations; ++station) {
+                closer.Armed = true;
+                form = Open(cls);
+                closer.Armed = false;
+                screen = qobject_cast<TKalmoraModuleForm *>(form);
+                if (!screen)
+                    break;
+                const QList<std::function<void()>> places = Stations(form);
+                stations = int(places.size());
+                places[station]();
+                ActOnFirstRow(form);
+                pending = TPending();
+                if (!TypeIntoGrid(screen, pending) && !TypeIntoField(screen, pending)) {
+                    CloseScreens();
+                    screen = nullptr;
+                    continue;
+                }
+                if (!runnable.Button) {
+                    TCustomAction *action = form->findChild<TCustomAction *>(runnable.Name);
+                    if (action) {
+                        action->Update();
+                        if (action->Enabled()) {
+                            QPointer<TCustomAction> a(action);
+                            execute = [a] {
+                                if (a)
+                                    a->Execute();
+                            };
+                            break;
+                        }
+                    }
+                } else if (QAbstractButton *button = ButtonOf(form, runnable.Name); button && button->isEnabled()) {
+                    QPointer<QAbstractButton> b(button);
+                    execute = [b] {
+                        if (b)
+                            b->click();
+                    };
+                    break;
+                }
+                missing = QStringLiteral("the action cannot run with an edit waiting");
+                CloseScreens();
+                screen = nullptr;
+            }
+            if (!screen || !execute) {
+                unreachable[missing] << what;
+                CloseScreens();
+                continue;
+            }
+            Questions.clear();
+            closer.Opened.clear();
+            const QByteArray before = DatabaseHash(Server);
+            Refused = pending.Tables.isEmpty() ? QSet<QString>(AllTables.cbegin(), AllTables.cend()) : pending.Tables;
+            closer.Armed = true;
+            try {
+                execute();
+            } catch (const std::exception &e) {
+                failures << QStringLiteral("%1 threw: %2").arg(what, QString::fromUtf8(e.what()));
+            }
+            QCoreApplication::processEvents();
+            closer.Armed = false;
+            Refused.clear();
+            const bool closed = !Manager->ActiveModule() || Manager->ActiveModule()->Form() != form;
+            if (DatabaseHash(Server) != before && !(closed && !Questions.isEmpty()))
+                failures << what + QStringLiteral(": went on to change the server (edit: %1)").arg(pending.What);
+            if (!closed) {
+                const QString shown = pending.Shown();
+                if (shown != pending.Typed)
+                    failures << what + QStringLiteral(": the value typed into %1 is gone from the screen (shows \"%2\")")
+                                           .arg(pending.What, shown);
+                else if (!screen->IsModified())
+                    failures << what + QStringLiteral(": the value typed into %1 no longer waits to be saved").arg(pending.What);
+            } else if (Questions.isEmpty()) {
+                failures << what + QStringLiteral(": the screen closed with the value typed into %1 unsaved, unasked")
+                                       .arg(pending.What);
+            }
+            run << QStringLiteral("%1 (edit in %2)").arg(what, pending.What);
+            covered = true;
+            CloseScreens();
+        }
+        screens += covered;
+    }
+    qApp->removeEventFilter(&closer);
+    std::cout << "PendingEditsOtherScreens: " << run.size() << " actions of " << screens
+              << " screens run with a refused edit of another row or page:\n  " << run.join(QStringLiteral("\n  ")).toStdString()
+              << std::endl;
+    for (auto it = unreachable.cbegin(); it != unreachable.cend(); ++it)
+        std::cout << "PendingEditsOtherScreens: not run (" << it.key().toStdString() << "): "
+                  << it.value().join(QStringLiteral(", ")).toStdString() << std::endl;
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+} // namespace PendingEditsOtherScreensEndToEndTestLocal

@@ -447,9 +447,9 @@ bool TKalmoraFeePackageDetailModuleForm::ModuleOptions(int OptionID, QString &AO
     } else if (OptionID == 3) {
         QString name, value;
         const int id = ParseOption(AOption, name, value);
-        if (Module() && CheckDataIntegrity()) {
+        // Another package replaces this one only once what waits unsaved went.
+        if (Module() && CheckDataIntegrity() && (id <= 0 || id == GetFeeID() || SendChanges())) {
             if (id > 0 && id != GetFeeID()) {
-                ApplyChanges();
                 FUpdating = true;
                 Module()->SetContexts(FeeIDContext, id);
                 FUpdating = false;

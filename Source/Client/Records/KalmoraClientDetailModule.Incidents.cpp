@@ -954,7 +954,9 @@ void TKalmoraClientDetailModuleForm::IncidentPageButtonClick(int APage)
     if (!Module() || GetClientID() <= 0 || pgcIncidents->currentWidget() == pages[APage - 1])
         return;
     dsIncident->ApplyChanges();
-    ApplyChanges();
+    // The incident's page is read anew: what waits unsaved goes first.
+    if (!SendChanges())
+        return;
     ClearAllSelections();
     if (APage == 6 || APage == 7) {
         SetContext("SubActivePage", APage);
@@ -1179,7 +1181,8 @@ void TKalmoraClientDetailModuleForm::CopyCreateIncident()
     if (!Module())
         return;
     dsIncident->ApplyChanges();
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     if (GetIncidentID() <= 0)
         return;
     const int id = VarToInt(CallFunc(ClientIncidentsLocal::Contact, QStringLiteral("CopyCreateIncident"),

@@ -17,6 +17,7 @@
 #include "DB.h"
 #include "Editors/OrbelEdit.h"
 #include "Exceptions.h"
+#include "Finally.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "MemTable.h"
@@ -37,6 +38,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextEdit>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -101,6 +103,14 @@ QSet<QString> TablesOf(TDataSet *ADataSet)
         for (const QString &name : table->TableName.split(u';', Qt::SkipEmptyParts))
             out << name.trimmed().toUpper();
     return out;
+}
+
+// The delete of the record a screen shows (its other deletes name their rows).
+bool DeletesRecord(const QString &AName)
+{
+    static const QRegularExpression own(QStringLiteral(
+        "^actDelete(Document|Client|User|Group|Location|WaitingList|Role|Resource|Fee|Package|Payor|Provider|Doctor|Contact)?$"));
+    return own.match(AName).hasMatch();
 }
 
 // A run of the screen's action: how it is found and run anew on each opening.
@@ -246,11 +256,14 @@ protected:
     {
         QList<TRunnable> out;
         QStringList seen;
-        for (TCustomAction *a : AForm->findChildren<TCustomAction *>())
-            if (a->OnExecute && Destructive(a->objectName()) && !seen.contains(a->objectName())) {
-                seen << a->objectName();
-                out << TRunnable{a->objectName(), false};
+        for (TCustomAction *a : AForm->findChildren<TCustomAction *>()) {
+            // An unnamed action of a dialog's toolbar goes by its caption.
+            const QString key = ActionKey(a);
+            if (a->OnExecute && Destructive(key) && !seen.contains(key)) {
+                seen << key;
+                out << TRunnable{key, false};
             }
+        }
         for (QAbstractButton *b : AForm->findChildren<QAbstractButton *>()) {
             if (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b))
                 continue;
@@ -264,6 +277,18 @@ protected:
             out << TRunnable{key, true};
         }
         return out;
+    }
+
+    static QString ActionKey(const TCustomAction *AAction)
+    {
+        return AAction->objectName().isEmpty() ? AAction->text().remove(u'&') : AAction->objectName();
+    }
+    static TCustomAction *ActionOf(QWidget *AForm, const QString &AKey)
+    {
+        for (TCustomAction *a : AForm->findChildren<TCustomAction *>())
+            if (ActionKey(a) == AKey)
+                return a;
+        return nullptr;
     }
 
     static QAbstractButton *ButtonOf(QWidget *AForm, const QString &AKey)
@@ -294,7 +319,7 @@ protected:
                 if (!field || field->ReadOnly() || (field->DataType() != ftString && field->DataType() != ftWideString
                                                     && field->DataType() != ftMemo))
                     continue;
-                // The first row is the one the action acts on; the edit waits in the last.
+                // The first rows are those the action acts on; the edit waits in the last.
                 const int row = grid->RowCount() - 1;
                 const QString id = grid->FieldByName(QStringLiteral("ID"), row);
                 const QString fieldName = column->FieldName();
@@ -343,17 +368,42 @@ protected:
             APending.Shown = [e] { return e ? e->AsValue() : QStringLiteral("(field gone)"); };
             return true;
         }
+        // A note's sections: rich text the user types into.
+        for (QTextEdit *text : AForm->findChildren<QTextEdit *>()) {
+            if (text->isReadOnly() || !text->isEnabled() || text->objectName().isEmpty())
+                continue;
+            const QString typed = text->toPlainText().left(3) + QStringLiteral("Q");
+            text->selectAll();
+            text->insertPlainText(typed);
+            QCoreApplication::processEvents();
+            if (!AForm->IsModified())
+                continue;
+            QPointer<QTextEdit> t(text);
+            APending.What = text->objectName();
+            APending.Typed = typed;
+            APending.Shown = [t] { return t ? t->toPlainText() : QStringLiteral("(text gone)"); };
+            return true;
+        }
         return false;
     }
 
-    // The first row of each list flagged and current, so that its deletes
-    // and moves may run on it.
-    static void ActOnFirstRow(QWidget *AForm)
+    // A row of each list flagged and current, so that its deletes and moves
+    // may run on it: the first, the second for a move up.
+    static void ActOnRow(QWidget *AForm, int ARow)
     {
+        static const QRegularExpression flag(QStringLiteral("^(act)?(Select|Flag) ?Current"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression notThis(QStringLiteral("all|Unflag|Deselect"), QRegularExpression::CaseInsensitiveOption);
         for (TKDBGrid *grid : AForm->findChildren<TKDBGrid *>())
-            if (grid->IsDataSetAvailable() && grid->RowCount() > 0) {
-                grid->SetCurrentRow(0);
-                grid->SetSelected(0, true);
+            if (grid->IsDataSetAvailable() && grid->RowCount() > ARow) {
+                grid->SetCurrentRow(ARow);
+                grid->SetSelected(ARow, true);
+                // A screen's own "flag current" of the grid.
+                grid->setFocus(Qt::OtherFocusReason);
+                for (TCustomAction *a : AForm->findChildren<TCustomAction *>()) {
+                    const QString key = ActionKey(a);
+                    if (flag.match(key).hasMatch() && !notThis.match(key).hasMatch() && (a->Update(), a->Enabled()))
+                        a->Execute();
+                }
             }
         QCoreApplication::processEvents();
     }
@@ -402,6 +452,9 @@ TEST_F(PendingEditsOtherScreens, EveryOtherScreensDeleteMoveOrReloadStopsWhenAnE
                 continue;
             }
             actions = DestructiveActions(form);
+            // The deletes of the open record itself last: said yes to, they
+            // take the record the other actions open on.
+            std::stable_partition(actions.begin(), actions.end(), [](const TRunnable &r) { return !DeletesRecord(r.Name); });
             CloseScreens();
         }
         bool covered = false;
@@ -411,19 +464,20 @@ TEST_F(PendingEditsOtherScreens, EveryOtherScreensDeleteMoveOrReloadStopsWhenAnE
             TKalmoraModuleForm *screen = nullptr;
             TPending pending;
             std::function<void()> execute;
-            QString missing = QStringLiteral("nothing typed on it waits to be saved");
+            QString missing = QStringLiteral("nothing typed on it waits to be saved: it shows, or saves through a dialog");
             int stations = 1;
             for (int station = 0; station < stations; ++station) {
+                // Whatever the steps to the action open is closed unanswered.
+                const TFinally disarm{[&closer] { closer.Armed = false; }};
                 closer.Armed = true;
                 form = Open(cls);
-                closer.Armed = false;
                 screen = qobject_cast<TKalmoraModuleForm *>(form);
                 if (!screen)
                     break;
                 const QList<std::function<void()>> places = Stations(form);
                 stations = int(places.size());
                 places[station]();
-                ActOnFirstRow(form);
+                ActOnRow(form, runnable.Name.contains(QLatin1String("Up")) ? 1 : 0);
                 pending = TPending();
                 if (!TypeIntoGrid(screen, pending) && !TypeIntoField(screen, pending)) {
                     CloseScreens();
@@ -431,7 +485,7 @@ TEST_F(PendingEditsOtherScreens, EveryOtherScreensDeleteMoveOrReloadStopsWhenAnE
                     continue;
                 }
                 if (!runnable.Button) {
-                    TCustomAction *action = form->findChild<TCustomAction *>(runnable.Name);
+                    TCustomAction *action = ActionOf(form, runnable.Name);
                     if (action) {
                         action->Update();
                         if (action->Enabled()) {
@@ -451,7 +505,7 @@ TEST_F(PendingEditsOtherScreens, EveryOtherScreensDeleteMoveOrReloadStopsWhenAnE
                     };
                     break;
                 }
-                missing = QStringLiteral("the action cannot run with an edit waiting");
+                missing = QStringLiteral("not enabled on any page the walk reaches: it needs a row or paragraph of its own chosen");
                 CloseScreens();
                 screen = nullptr;
             }

@@ -124,7 +124,18 @@ class PendingEditsOtherScreens : public TEditorEndToEnd
 {
 protected:
     QSet<QString> Refused;
-    QStringList AllTables;
+    // The server's tables now (an area makes some on first use).
+    QStringList Tables()
+    {
+        QStringList out;
+        Server.Run([&out](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+            while (q.next())
+                out << q.value(0).toString().toUpper();
+        });
+        return out;
+    }
     QStringList Questions;
 
     void SetUp() override
@@ -132,17 +143,8 @@ protected:
         StartAsEditor();
         Server.SetPrivilege(FAdmin, 1, 10016, 0x8000 | 7);
         AdminIsProvider(DemoProvider);
-        Server.Run([this](QSqlDatabase &db) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-            while (q.next())
-                AllTables << q.value(0).toString().toUpper();
-        });
-        for (const QString &t : std::as_const(AllTables))
-            Server.AddSaveCheck(t, [this, t](const TSOAChangeSet &) {
-                if (Refused.contains(t))
-                    throw Exception(QStringLiteral("Refused for the test."));
-            });
+        for (const QString &t : Tables())
+            Refuse(t);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
         Res->LoadSettings();
         Res->TaskDialogRunner = [this](TKTaskDialog &d) {
@@ -153,6 +155,20 @@ protected:
             Res->Shown << d.Instruction() + QLatin1Char('|') + d.Content();
             return int(mrOk);
         };
+    }
+
+    // The server refuses the table's saves while it is listed in Refused;
+    // tables a screen's area makes on first use join when they are refused.
+    QSet<QString> Checked;
+    void Refuse(const QString &ATable)
+    {
+        if (Checked.contains(ATable))
+            return;
+        Checked << ATable;
+        Server.AddSaveCheck(ATable, [this, ATable](const TSOAChangeSet &) {
+            if (Refused.contains(ATable))
+                throw Exception(QStringLiteral("Refused for the test."));
+        });
     }
 
     // A document of the demo client in the editor's kind, made editable.
@@ -517,7 +533,11 @@ TEST_F(PendingEditsOtherScreens, EveryOtherScreensDeleteMoveOrReloadStopsWhenAnE
             Questions.clear();
             closer.Opened.clear();
             const QByteArray before = DatabaseHash(Server);
-            Refused = pending.Tables.isEmpty() ? QSet<QString>(AllTables.cbegin(), AllTables.cend()) : pending.Tables;
+            // A dataset that names no table has every save refused.
+            const QStringList all = pending.Tables.isEmpty() ? Tables() : QStringList();
+            Refused = pending.Tables.isEmpty() ? QSet<QString>(all.cbegin(), all.cend()) : pending.Tables;
+            for (const QString &t : std::as_const(Refused))
+                Refuse(t);
             closer.Armed = true;
             try {
                 execute();

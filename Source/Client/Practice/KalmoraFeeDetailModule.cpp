@@ -349,7 +349,7 @@ TKalmoraFeeDetailModuleForm::TKalmoraFeeDetailModuleForm(QObject *AOwner, QWidge
 
     pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&ToPage) {
         // Leaving a tab sends what it holds; a refused save keeps the tab.
-        if (!FPageGuard && !FUpdating && Module() && !ApplyChanges())
+        if (!FPageGuard && !FUpdating && Module() && !SendChanges())
             ToPage = nullptr;
     };
     pgcDetails->OnChange = [this](QObject *Sender) {
@@ -1367,7 +1367,7 @@ bool TKalmoraFeeDetailModuleForm::ModuleOptions(int OptionID, QString &AOption, 
 
 void TKalmoraFeeDetailModuleForm::NewFee()
 {
-    if (!Module() || !CheckDataIntegrity() || !ApplyChanges())
+    if (!Module() || !CheckDataIntegrity() || !SendChanges())
         return;
     Module()->SetContexts(KalmoraFeeDetailModuleLocal::FeeIDContext, -1);
     FUpdating = true;

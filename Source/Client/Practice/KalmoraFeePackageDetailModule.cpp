@@ -178,7 +178,7 @@ void TKalmoraFeePackageDetailModuleForm::BuildPackageActions()
     actDeletePackage = actPublics->Add(QStringLiteral("actDeletePackage"), QStringLiteral("Delete fee package"));
     actNewPackage->OnUpdate = [this, id](TCustomAction *A) { A->SetEnabled(Granted(id, KALMORA_PERMISSION_ADD, -1)); };
     actNewPackage->OnExecute = [this](TCustomAction *) {
-        if (!Module() || !CheckDataIntegrity() || !ApplyChanges())
+        if (!Module() || !CheckDataIntegrity() || !SendChanges())
             return;
         Module()->SetContexts(KalmoraFeePackageDetailModuleLocal::FeeIDContext, -1);
         FUpdating = true;

@@ -1261,7 +1261,9 @@ void TKalmoraPayorDetailModuleForm::NewAdjuster()
 
 void TKalmoraPayorDetailModuleForm::EditAdjuster()
 {
-    ApplyChanges();
+    // The payor is read anew after the dialog: what waits unsaved goes first.
+    if (!SendChanges())
+        return;
     const int id = grdAdjusters->FieldByName(QStringLiteral("ID"), grdAdjusters->CurrentRow()).toInt();
     if (id <= 0)
         return;

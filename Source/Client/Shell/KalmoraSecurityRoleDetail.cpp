@@ -467,9 +467,9 @@ void TKalmoraSecurityRoleDetailModuleForm::actCopyRolesUpdate()
 void TKalmoraSecurityRoleDetailModuleForm::actCopyRolesExecute()
 {
     TKCustomModule *module = Module();
-    if (!module)
+    // The role is read anew after the copy: what waits unsaved goes first.
+    if (!module || !SendChanges())
         return;
-    ApplyChanges();
     const int target = RoleID();
     if (target <= 0)
         return;

@@ -577,4 +577,54 @@ TEST_F(PendingEditsOtherScreens, EveryOtherScreensDeleteMoveOrReloadStopsWhenAnE
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 
+// "New" on a record screen empties its controls for another record: with an
+// edit of the open record refused, it stays on that record, the edit typed.
+TEST_F(PendingEditsOtherScreens, NewOnARecordScreenStaysOnTheOpenRecordWhileItsEditCannotBeSaved)
+{
+    TCloseWindows closer;
+    qApp->installEventFilter(&closer);
+    QStringList failures, run;
+    for (const RecordScreenCases::TRecordCase &c : RecordScreenCases::Cases) {
+        const QString module = QString::fromLatin1(c.Module);
+        SCOPED_TRACE(c.Module);
+        TKCustomModuleClass cls = nullptr;
+        for (TKCustomModuleClass r : RegisteredModuleClasses())
+            if (r->ModuleName() == module)
+                cls = r;
+        ASSERT_TRUE(cls);
+        closer.Armed = true;
+        auto *form = qobject_cast<TKalmoraModuleForm *>(Open(cls));
+        ASSERT_TRUE(form);
+        TPending pending;
+        ASSERT_TRUE(TypeIntoField(form, pending)) << "nothing typed on " << c.Module << " waits to be saved";
+        TCustomAction *action = form->findChild<TCustomAction *>(QString::fromLatin1(c.NewAction));
+        ASSERT_TRUE(action) << c.NewAction;
+        const QByteArray before = DatabaseHash(Server);
+        Refused = pending.Tables;
+        for (const QString &t : std::as_const(Refused))
+            Refuse(t);
+        try {
+            action->Execute();
+        } catch (const std::exception &e) {
+            failures << QStringLiteral("%1 threw: %2").arg(module, QString::fromUtf8(e.what()));
+        }
+        QCoreApplication::processEvents();
+        closer.Armed = false;
+        Refused.clear();
+        const QString what = QStringLiteral("%1 %2 (edit in %3)").arg(module, QLatin1String(c.NewAction), pending.What);
+        if (DatabaseHash(Server) != before)
+            failures << what + QStringLiteral(": went on to change the server");
+        if (pending.Shown() != pending.Typed)
+            failures << what + QStringLiteral(": the typed value is gone (shows \"%1\")").arg(pending.Shown());
+        else if (!form->IsModified())
+            failures << what + QStringLiteral(": the typed value no longer waits to be saved");
+        run << what;
+        CloseScreens();
+    }
+    qApp->removeEventFilter(&closer);
+    std::cout << "PendingEditsOtherScreens: New run on " << run.size() << " record screens with a refused edit: "
+              << run.join(QStringLiteral(", ")).toStdString() << std::endl;
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
 } // namespace PendingEditsOtherScreensEndToEndTestLocal

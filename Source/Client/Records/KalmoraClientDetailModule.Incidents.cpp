@@ -888,7 +888,17 @@ bool TKalmoraClientDetailModuleForm::ChooseIncident(int AIndex)
     if (IsUpdating())
         return false;
     const int previous = GetIncidentID();
-    if (KalmoraLineValue(cbxIncidents->Items()->Strings(AIndex)) != previous && !ValidateIncident()) {
+    // Another incident replaces the one shown only once it is valid and what
+    // waits unsaved went.
+    bool keep = false;
+    if (KalmoraLineValue(cbxIncidents->Items()->Strings(AIndex)) != previous) {
+        keep = !ValidateIncident();
+        if (!keep && Module()) {
+            dsIncident->ApplyChanges();
+            keep = !SendChanges();
+        }
+    }
+    if (keep) {
         // The selector keeps the incident being left.
         BeginUpdate();
         for (int i = 0; i < cbxIncidents->Items()->Count(); ++i)

@@ -23,6 +23,7 @@
 #include "MemTable.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Pages/OrbelPageControl.h"
+#include "Records/KalmoraClientDetailModule.h"
 #include "Shell/KalmoraDetailModule.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraListModule.h"
@@ -625,6 +626,42 @@ TEST_F(PendingEditsOtherScreens, NewOnARecordScreenStaysOnTheOpenRecordWhileItsE
     std::cout << "PendingEditsOtherScreens: New run on " << run.size() << " record screens with a refused edit: "
               << run.join(QStringLiteral(", ")).toStdString() << std::endl;
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// Choosing another incident of the client reads its pages anew: with the
+// client's typed name refused, the record stays on the incident shown.
+TEST_F(PendingEditsOtherScreens, AnotherIncidentIsShownOnlyOnceTheClientsEditIsSaved)
+{
+    const int client = VarToInt(Server.Scalar(QStringLiteral(
+        "SELECT CLIENT_ID FROM INCIDENT GROUP BY CLIENT_ID HAVING COUNT(*) > 1 ORDER BY CLIENT_ID LIMIT 1")));
+    ASSERT_GT(client, 0) << "a demo client with two incidents";
+    TKalmoraClientDetailModuleForm *form = ShowScreen<TKalmoraClientDetailModuleForm>(
+        QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {client, 1});
+    ASSERT_TRUE(form);
+    form->pgcDetails->SetActivePage(form->tshIncidents);
+    QCoreApplication::processEvents();
+    ASSERT_GE(form->cbxIncidents->Items()->Count(), 2);
+    const int shown = form->cbxIncidents->ItemIndex();
+    const int other = shown == 0 ? 1 : 0;
+    const QString typed = form->edtLastName->AsValue() + QStringLiteral(" Q");
+    form->edtLastName->ChangeValue(typed);
+    ASSERT_TRUE(form->IsModified());
+    auto *source = qobject_cast<TKDataSource *>(form->edtLastName->DataSource());
+    Refused = TablesOf(source ? source->DataSet() : nullptr);
+    ASSERT_FALSE(Refused.isEmpty());
+    const QByteArray before = DatabaseHash(Server);
+    EXPECT_FALSE(form->ChooseIncident(other));
+    Refused.clear();
+    EXPECT_EQ(form->cbxIncidents->ItemIndex(), shown) << "the selector keeps the incident shown";
+    EXPECT_EQ(form->edtLastName->AsValue(), typed);
+    EXPECT_TRUE(form->IsModified());
+    EXPECT_EQ(DatabaseHash(Server), before);
+    // Sent, the other incident shows.
+    EXPECT_TRUE(form->ChooseIncident(other));
+    EXPECT_EQ(form->cbxIncidents->ItemIndex(), other);
+    EXPECT_FALSE(form->IsModified());
+    Res->Shown.clear();
+    CloseScreens();
 }
 
 } // namespace PendingEditsOtherScreensEndToEndTestLocal

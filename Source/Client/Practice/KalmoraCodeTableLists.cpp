@@ -575,8 +575,9 @@ void TKalmoraCodeTableListModuleForm::KCustomModuleFormViewActivate(QObject *Sen
 
 void TKalmoraCodeTableListModuleForm::LoadList()
 {
-    if (FTable->SendEditsBeforeLoad && Module())
-        ApplyChanges();
+    // The rows are read anew: an edit the server refused stays on screen.
+    if (FTable->SendEditsBeforeLoad && Module() && !SendChanges())
+        return;
     OpenTable();
 }
 
@@ -598,9 +599,8 @@ void TKalmoraCodeTableListModuleForm::OpenTable()
 void TKalmoraCodeTableListModuleForm::SearchAll()
 {
     TKCustomModule *module = Module();
-    if (!module)
+    if (!module || !SendChanges())
         return;
-    ApplyChanges();
     module->SetContexts(QStringLiteral("SearchBy"), 0);
     module->SetContexts(QStringLiteral("SearchContext"), QString());
     OpenTable();
@@ -616,9 +616,8 @@ QVariant TKalmoraCodeTableListModuleForm::CallSearch(const QString &AFunc, const
 bool TKalmoraCodeTableListModuleForm::SearchBy(int AKind, const QString &AFunc, const QString &AText)
 {
     TKCustomModule *module = Module();
-    if (!module)
+    if (!module || !SendChanges())
         return false;
-    ApplyChanges();
     module->SetContexts(QStringLiteral("SearchBy"), AKind);
     module->SetContexts(QStringLiteral("SearchContext"), AText);
     ClearSearchResults();

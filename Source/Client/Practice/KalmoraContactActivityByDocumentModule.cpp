@@ -390,7 +390,9 @@ void TKalmoraContactActivityByDocumentModuleForm::ViewDocument()
 
 void TKalmoraContactActivityByDocumentModuleForm::DeleteDocuments()
 {
-    ApplyChanges();
+    // The list is read anew after the delete: an unsaved edit goes first.
+    if (!SendChanges())
+        return;
     if (!KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected document(s)?")))
         return;

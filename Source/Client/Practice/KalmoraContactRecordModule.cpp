@@ -302,7 +302,9 @@ void TKalmoraContactRecordForm::NewRecord()
 {
     if (!Module() || !CheckDataIntegrity())
         return;
-    ApplyChanges();
+    // The controls empty for the new record: what waits unsaved goes first.
+    if (!SendChanges())
+        return;
     Module()->SetContexts(FIDContext, -1);
     // Only the controls empty; the rows of the contact shown before stay as
     // they were (its pictures too).
@@ -388,8 +390,8 @@ bool TKalmoraContactRecordForm::ModuleOptions(int OptionID, QString &AOption, in
             AOption = DisplayName() + QLatin1Char('=') + QString::number(RecordID());
             break;
         }
-        if (id != RecordID()) {
-            ApplyChanges();
+        // Another record replaces this one only once what waits unsaved went.
+        if (id != RecordID() && SendChanges()) {
             Module()->SetContexts(FIDContext, id);
             Module()->Update();
             ShowNotes(id, FContactType, -1);

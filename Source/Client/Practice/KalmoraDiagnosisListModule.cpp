@@ -333,7 +333,8 @@ void TKalmoraDiagnosisListModuleForm::EditRecurrenceCodes()
     TKCustomModule *module = Module();
     if (!module || !RecurrenceEnabled())
         return;
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     const int id = RowID(grdList->CurrentRow()).toInt();
     if (RunRecurrenceDialog(id))
         module->Update();

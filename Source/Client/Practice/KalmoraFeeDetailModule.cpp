@@ -349,7 +349,7 @@ TKalmoraFeeDetailModuleForm::TKalmoraFeeDetailModuleForm(QObject *AOwner, QWidge
 
     pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&ToPage) {
         // Leaving a tab sends what it holds; a refused save keeps the tab.
-        if (!FPageGuard && !FUpdating && Module() && !ApplyChanges())
+        if (!FPageGuard && !FUpdating && Module() && !SendChanges())
             ToPage = nullptr;
     };
     pgcDetails->OnChange = [this](QObject *Sender) {
@@ -1142,7 +1142,9 @@ void TKalmoraFeeDetailModuleForm::FlagPayorRate(int AMode)
 
 void TKalmoraFeeDetailModuleForm::DeletePayorRates()
 {
-    ApplyChanges();
+    // The rates are read anew after the delete: an unsaved edit goes first.
+    if (!SendChanges())
+        return;
     if (FPayorSelection->Count() > 0)
         CallFunc(KalmoraFeeDetailModuleLocal::Housekeeping, QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_PAYORRATE"), FPayorSelection->CommaText()});
@@ -1177,7 +1179,9 @@ void TKalmoraFeeDetailModuleForm::FlagProviderType(int AMode)
 
 void TKalmoraFeeDetailModuleForm::DeleteProviderTypes()
 {
-    ApplyChanges();
+    // The rates are read anew after the delete: an unsaved edit goes first.
+    if (!SendChanges())
+        return;
     if (FProviderTypeSelection->Count() > 0) {
         CallFunc(KalmoraFeeDetailModuleLocal::Housekeeping, QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_FEEPROVIDERTYPE"), FProviderTypeSelection->CommaText()});
@@ -1345,8 +1349,8 @@ bool TKalmoraFeeDetailModuleForm::ModuleOptions(int OptionID, QString &AOption, 
     case 3: {
         QString name, value;
         const int id = ParseOption(AOption, name, value);
-        if (Module() && CheckDataIntegrity() && id > 0) {
-            ApplyChanges();
+        // Another fee replaces this one only once what waits unsaved went.
+        if (Module() && CheckDataIntegrity() && id > 0 && SendChanges()) {
             FUpdating = true;
             Module()->SetContexts(FeeIDContext, id);
             FUpdating = false;
@@ -1363,7 +1367,7 @@ bool TKalmoraFeeDetailModuleForm::ModuleOptions(int OptionID, QString &AOption, 
 
 void TKalmoraFeeDetailModuleForm::NewFee()
 {
-    if (!Module() || !CheckDataIntegrity() || !ApplyChanges())
+    if (!Module() || !CheckDataIntegrity() || !SendChanges())
         return;
     Module()->SetContexts(KalmoraFeeDetailModuleLocal::FeeIDContext, -1);
     FUpdating = true;

@@ -178,7 +178,7 @@ void TKalmoraFeePackageDetailModuleForm::BuildPackageActions()
     actDeletePackage = actPublics->Add(QStringLiteral("actDeletePackage"), QStringLiteral("Delete fee package"));
     actNewPackage->OnUpdate = [this, id](TCustomAction *A) { A->SetEnabled(Granted(id, KALMORA_PERMISSION_ADD, -1)); };
     actNewPackage->OnExecute = [this](TCustomAction *) {
-        if (!Module() || !CheckDataIntegrity() || !ApplyChanges())
+        if (!Module() || !CheckDataIntegrity() || !SendChanges())
             return;
         Module()->SetContexts(KalmoraFeePackageDetailModuleLocal::FeeIDContext, -1);
         FUpdating = true;
@@ -447,9 +447,9 @@ bool TKalmoraFeePackageDetailModuleForm::ModuleOptions(int OptionID, QString &AO
     } else if (OptionID == 3) {
         QString name, value;
         const int id = ParseOption(AOption, name, value);
-        if (Module() && CheckDataIntegrity()) {
+        // Another package replaces this one only once what waits unsaved went.
+        if (Module() && CheckDataIntegrity() && (id <= 0 || id == GetFeeID() || SendChanges())) {
             if (id > 0 && id != GetFeeID()) {
-                ApplyChanges();
                 FUpdating = true;
                 Module()->SetContexts(FeeIDContext, id);
                 FUpdating = false;

@@ -404,7 +404,8 @@ void TKalmoraLocationDetailModuleForm::NewRecord()
 {
     if (!Module() || !CheckDataIntegrity())
         return;
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     if (RecordID() > 0 && !(GlobalSettings() && GlobalSettings()->AllowMultipleSites())) {
         KalmoraOfficeMessages::CantAddLocation();
         return;

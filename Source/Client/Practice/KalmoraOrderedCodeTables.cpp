@@ -33,9 +33,9 @@ bool TKalmoraOrderedListModuleForm::CanMove(int AStep) const
 bool TKalmoraOrderedListModuleForm::MoveCurrent(int AStep)
 {
     TKCustomModule *module = Module();
-    if (!module)
+    // The list is read anew in its new order: an unsaved edit goes first.
+    if (!module || !SendChanges())
         return false;
-    ApplyChanges();
     const int row = grdList->CurrentRow(), other = row + (AStep < 0 ? -1 : 1);
     if (row < 0 || other < 0 || other >= grdList->RowCount())
         return false;

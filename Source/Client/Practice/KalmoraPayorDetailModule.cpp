@@ -1156,7 +1156,9 @@ void TKalmoraPayorDetailModuleForm::NewPayor()
     TKCustomModule *module = Module();
     if (!module || !CheckDataIntegrity())
         return;
-    ApplyChanges();
+    // Reloading for no payor drops what waits unsaved: it goes first.
+    if (!SendChanges())
+        return;
     module->SetContexts(QStringLiteral("PayorID"), -1);
     // Reloading for no payor empties every control to its default.
     module->Update();
@@ -1259,7 +1261,9 @@ void TKalmoraPayorDetailModuleForm::NewAdjuster()
 
 void TKalmoraPayorDetailModuleForm::EditAdjuster()
 {
-    ApplyChanges();
+    // The payor is read anew after the dialog: what waits unsaved goes first.
+    if (!SendChanges())
+        return;
     const int id = grdAdjusters->FieldByName(QStringLiteral("ID"), grdAdjusters->CurrentRow()).toInt();
     if (id <= 0)
         return;
@@ -1296,7 +1300,9 @@ void TKalmoraPayorDetailModuleForm::DeleteAdjusters()
     TKCustomModule *module = Module();
     if (!module)
         return;
-    ApplyChanges();
+    // The adjusters are read anew after the delete: an unsaved edit goes first.
+    if (!SendChanges())
+        return;
     if (FSelectedAdjusters->Count() > 0) {
         if (!KalmoraCustomResources
             || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected adjuster(s)?")))

@@ -689,7 +689,9 @@ void TKalmoraProviderDetailModuleForm::CompensationEdited(const QString &AField,
 
 void TKalmoraProviderDetailModuleForm::CopyCompensation()
 {
-    ApplyChanges();
+    // The provider is read anew after the copy: what waits unsaved goes first.
+    if (!SendChanges())
+        return;
     TDataSet *rows = dsCompensation->DataSet();
     if (RecordID() <= 0 || !rows || rows->IsEmpty())
         return;

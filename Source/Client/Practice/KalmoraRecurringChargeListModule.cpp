@@ -329,7 +329,9 @@ void TKalmoraRecurringChargeListModuleForm::ChooseLocation(int ALocationID)
 {
     if (!Module())
         return;
-    ApplyChanges();
+    // Another office's charges replace the rows: an unsaved edit goes first.
+    if (!SendChanges())
+        return;
     Module()->SetContexts(QStringLiteral("LocationID"), ALocationID);
     LoadList();
     if (grdList->isVisible())

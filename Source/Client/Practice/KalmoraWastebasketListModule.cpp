@@ -286,7 +286,8 @@ bool TKalmoraWastebasketListModuleForm::RecoverRecords()
     TKCustomModule *module = Module();
     if (!module || FBaskets.isEmpty())
         return false;
-    ApplyChanges();
+    if (!SendChanges())
+        return false;
     if (!KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(
             QStringLiteral("You have asked to recover %1 item(s), click YES to continue or NO to Cancel.")

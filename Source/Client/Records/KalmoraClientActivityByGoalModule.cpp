@@ -293,7 +293,9 @@ void TKalmoraClientActivityByGoalModuleForm::KCustomModuleFormViewInitialize(QOb
 void TKalmoraClientActivityByGoalModuleForm::OpenGoalTests(int AClientID, int AIncidentID)
 {
     namespace L = KalmoraClientActivityByGoalModuleLocal;
-    ApplyChanges();
+    // The rows are read anew: what waits unsaved goes first.
+    if (!SendChanges())
+        return;
     ClearSelections();
     TDataSet *rows = OpenQuery(L::Documentation, L::ListFunc,
                                {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("Options")},
@@ -369,8 +371,12 @@ void TKalmoraClientActivityByGoalModuleForm::cbxOptionsChange()
     if (IsUpdating() || cbxOptions->count() == 0)
         return;
     // A "Most Recent" mark made on the goal view is saved before the view changes.
-    if (Context("Options") == 0)
-        ApplyChanges();
+    // The goal view stays, its choice shown again, while that save is refused.
+    if (Context("Options") == 0 && !SendChanges()) {
+        const QSignalBlocker quiet(cbxOptions);
+        cbxOptions->setCurrentIndex(cbxOptions->findData(0));
+        return;
+    }
     SetContext("Options", cbxOptions->currentData().toInt());
     colMostRecent->SetVisible(Context("Options") == 0);
     OpenGoalTests(Context("ClientID"), ChosenIncident());
@@ -429,8 +435,7 @@ void TKalmoraClientActivityByGoalModuleForm::ClientDetail()
 
 bool TKalmoraClientActivityByGoalModuleForm::DeleteRecords(const QString &AIDs)
 {
-    ApplyChanges();
-    if (!Module() || !KalmoraCustomResources)
+    if (!Module() || !KalmoraCustomResources || !SendChanges())
         return false;
     const bool goals = Context("Options") == 0;
     if (!KalmoraCustomResources->ShowConfirmation(goals ? QStringLiteral("Are you sure you want to delete the Incident goal(s)?")

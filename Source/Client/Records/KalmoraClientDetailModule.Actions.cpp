@@ -203,7 +203,9 @@ void TKalmoraClientDetailModuleForm::NewClient()
 {
     if (!Module() || !CheckDataIntegrity())
         return;
-    ApplyChanges();
+    // The controls empty for the new client: what waits unsaved goes first.
+    if (!SendChanges())
+        return;
     SetContext("ClientID", -1);
     SetContext("IncidentID", -1);
     SetContext("PayorID", -1);

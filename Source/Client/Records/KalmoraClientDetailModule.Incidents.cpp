@@ -888,7 +888,17 @@ bool TKalmoraClientDetailModuleForm::ChooseIncident(int AIndex)
     if (IsUpdating())
         return false;
     const int previous = GetIncidentID();
-    if (KalmoraLineValue(cbxIncidents->Items()->Strings(AIndex)) != previous && !ValidateIncident()) {
+    // Another incident replaces the one shown only once it is valid and what
+    // waits unsaved went.
+    bool keep = false;
+    if (KalmoraLineValue(cbxIncidents->Items()->Strings(AIndex)) != previous) {
+        keep = !ValidateIncident();
+        if (!keep && Module()) {
+            dsIncident->ApplyChanges();
+            keep = !SendChanges();
+        }
+    }
+    if (keep) {
         // The selector keeps the incident being left.
         BeginUpdate();
         for (int i = 0; i < cbxIncidents->Items()->Count(); ++i)
@@ -954,7 +964,9 @@ void TKalmoraClientDetailModuleForm::IncidentPageButtonClick(int APage)
     if (!Module() || GetClientID() <= 0 || pgcIncidents->currentWidget() == pages[APage - 1])
         return;
     dsIncident->ApplyChanges();
-    ApplyChanges();
+    // The incident's page is read anew: what waits unsaved goes first.
+    if (!SendChanges())
+        return;
     ClearAllSelections();
     if (APage == 6 || APage == 7) {
         SetContext("SubActivePage", APage);
@@ -1179,7 +1191,8 @@ void TKalmoraClientDetailModuleForm::CopyCreateIncident()
     if (!Module())
         return;
     dsIncident->ApplyChanges();
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     if (GetIncidentID() <= 0)
         return;
     const int id = VarToInt(CallFunc(ClientIncidentsLocal::Contact, QStringLiteral("CopyCreateIncident"),

@@ -242,7 +242,8 @@ void TKalmoraClientDetailModuleForm::LoadIncidentProviders()
 void TKalmoraClientDetailModuleForm::ImportMeasures()
 {
     using namespace KalmoraClientDetailModuleMeasures;
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ImportMeasures"), {GetIncidentID()});
     ShowIncidentRows(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_MEASURE"), MeasuresName, dsMeasures,
                      grdMeasures);

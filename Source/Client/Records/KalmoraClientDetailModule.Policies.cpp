@@ -375,7 +375,14 @@ void TKalmoraClientDetailModuleForm::ShowPolicyClaim()
 void TKalmoraClientDetailModuleForm::ChoosePolicyParty()
 {
     TPageUpdating updating(this);
-    ApplyChanges();
+    // Another party's policy replaces the one shown only once what waits
+    // unsaved went; while it is refused the party shown stays chosen.
+    if (!SendChanges()) {
+        for (int i = 0; i < cbxParty->Items()->Count(); ++i)
+            if (KalmoraLineValue(cbxParty->Items()->Strings(i)) == GetPayorID())
+                cbxParty->SetItemIndex(i);
+        return;
+    }
     const int index = cbxParty->ItemIndex();
     SetContext("PayorID", index >= 0 ? KalmoraLineValue(cbxParty->Items()->Strings(index)) : -1);
     LoadPolicyClaim(GetPayorID());

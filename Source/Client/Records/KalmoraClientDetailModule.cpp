@@ -1351,7 +1351,8 @@ void TKalmoraClientDetailModuleForm::pgcDetailsIncidentsTabPressed()
     // A press on the tab of the page already showing goes back to the incident list.
     if (pgcDetails->ActivePage() != tshIncidents || pgcIncidents->currentWidget() == tshIncidentList || !Module())
         return;
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     ClearAllSelections();
     {
         BeginUpdate();
@@ -1566,16 +1567,16 @@ bool TKalmoraClientDetailModuleForm::ModuleOptions(int OptionID, QString &AOptio
     case 3: {
         if (!Module())
             break;
-        if (!CheckDataIntegrity()) {
+        QString name, value;
+        const int id = ParseOption(AOption, name, value);
+        // Another client replaces this one only once what waits unsaved went.
+        if (!CheckDataIntegrity() || (id > 0 && !SendChanges())) {
             GetClientCaption(GetClientID(), image, caption);
             AOption = caption + QLatin1Char('=') + QString::number(GetClientID());
             break;
         }
-        QString name, value;
-        const int id = ParseOption(AOption, name, value);
         if (id <= 0)
             break;
-        ApplyChanges();
         SetContext("ClientID", id);
         SetContext("IncidentID", -1);
         SetContext("PayorID", -1);

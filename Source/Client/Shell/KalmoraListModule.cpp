@@ -570,9 +570,10 @@ void TKalmoraListModuleForm::actNewRecordUpdate(TCustomAction *Sender)
 void TKalmoraListModuleForm::actDeleteRecordsExecute(TCustomAction *)
 {
     TKCustomModule *module = Module();
-    if (!module)
+    // The list is read anew after the delete: what waits unsaved in any
+    // row goes first, and nothing is deleted while it cannot.
+    if (!module || !SendChanges())
         return;
-    ApplyChanges();
     const QString ids = FSelections->CommaText();
     if (!ids.isEmpty() && DeleteRecords(ids)) {
         ClearSelections();

@@ -584,8 +584,10 @@ bool TKalmoraModuleForm::ApplyChanges()
 bool TKalmoraModuleForm::SendChanges()
 {
     try {
-        if (!ApplyChanges())
-            return false;
+        // A refused save keeps its marks and answers false below; a screen
+        // that never sends what it shows refuses and drops them: nothing of
+        // it waits, and the step goes on.
+        ApplyChanges();
     } catch (const std::exception &e) {
         TellFailure(e);
         return false;

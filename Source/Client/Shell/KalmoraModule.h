@@ -179,9 +179,11 @@ public:
     // so the next save sends them.
     bool ApplyChanges();
     // Sends what the screen holds before a step that must not run without
-    // it (signing, the note assistant): true when every marked dataset
-    // reached the server. A failure is told to the user (the request API
-    // tells most itself) and answers false; the edits and their marks stay.
+    // it (signing, the note assistant, a delete, move or reload): true when
+    // nothing waits unsent any more (every marked dataset reached the
+    // server, or the screen dropped marks it never sends). A failure or a
+    // refusal that keeps the marks answers false, told to the user (the
+    // request API tells most itself); the edits and their marks stay.
     bool SendChanges();
     // Tells the user of a failure caught around a save (call it inside the
     // catch block): the request API told him of most already (EAbort), and

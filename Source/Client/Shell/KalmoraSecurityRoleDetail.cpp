@@ -361,8 +361,8 @@ bool TKalmoraSecurityRoleDetailModuleForm::ModuleOptions(int OptionID, QString &
         if (Module() && CheckDataIntegrity()) {
             QString name, value;
             const int id = ParseOption(AOption, name, value);
-            if (id > 0 && id != RoleID()) {
-                ApplyChanges();
+            // Another role replaces this one only once what waits unsaved went.
+            if (id > 0 && id != RoleID() && SendChanges()) {
                 SetRoleID(id);
                 Module()->Update();
             }
@@ -409,7 +409,9 @@ void TKalmoraSecurityRoleDetailModuleForm::actNewRoleExecute()
 {
     if (!Module() || !CheckDataIntegrity())
         return;
-    ApplyChanges();
+    // The controls empty for the new role: what waits unsaved goes first.
+    if (!SendChanges())
+        return;
     SetRoleID(-1);
     {
         BeginUpdate();
@@ -465,9 +467,9 @@ void TKalmoraSecurityRoleDetailModuleForm::actCopyRolesUpdate()
 void TKalmoraSecurityRoleDetailModuleForm::actCopyRolesExecute()
 {
     TKCustomModule *module = Module();
-    if (!module)
+    // The role is read anew after the copy: what waits unsaved goes first.
+    if (!module || !SendChanges())
         return;
-    ApplyChanges();
     const int target = RoleID();
     if (target <= 0)
         return;

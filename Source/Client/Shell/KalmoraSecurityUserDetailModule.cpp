@@ -591,7 +591,7 @@ void TKalmoraSecurityUserDetailModuleForm::pgcDetailsChanging(QObject *, bool &A
 {
     if (FPageGuard || FUpdating || !Module())
         return;
-    if (!ApplyChanges()) {
+    if (!SendChanges()) {
         AllowChange = false;
         return;
     }
@@ -655,7 +655,7 @@ bool TKalmoraSecurityUserDetailModuleForm::ModuleOptions(int OptionID, QString &
             QString name, value;
             const int id = ParseOption(AOption, name, value);
             // Another account is shown only when this one could be kept.
-            if (id > 0 && id != UserID() && ApplyChanges()) {
+            if (id > 0 && id != UserID() && SendChanges()) {
                 Module()->SetContexts(UserIDContext, id);
                 Module()->Update();
             }
@@ -676,7 +676,7 @@ void TKalmoraSecurityUserDetailModuleForm::actNewUserUpdate(TCustomAction *Sende
 
 void TKalmoraSecurityUserDetailModuleForm::actNewUserExecute(TCustomAction *)
 {
-    if (!Module() || !CheckDataIntegrity() || !ApplyChanges())
+    if (!Module() || !CheckDataIntegrity() || !SendChanges())
         return;
     Module()->SetContexts(UserIDContext, -1);
     FUpdating = true;

@@ -24,6 +24,19 @@ public:
 
     bool Deleted = false;
     QString DeletedIDs;
+    // How the screen's own check answers a save: refused with its marks
+    // dropped (a list that never sends what it shows) or kept (a check the
+    // edits fail, told on screen).
+    enum TRefusal { NotRefused, DropsMarks, KeepsMarks } Refusal = NotRefused;
+    void BeforeApply(const QString &ADataSetName, bool &AAllow) override
+    {
+        TKalmoraListModuleForm::BeforeApply(ADataSetName, AAllow);
+        if (!ADataSetName.isEmpty() || Refusal == NotRefused)
+            return;
+        AAllow = false;
+        if (Refusal == DropsMarks)
+            ClearChanges();
+    }
     bool DeleteRecords(const QString &AIDs) override
     {
         DeletedIDs = AIDs;
@@ -270,6 +283,30 @@ TEST_F(ListModuleTest, DeleteNeedsFlagsAndKeepsThemWhenRefused)
     EXPECT_TRUE(FForm->actDeleteRecords->Execute());
     EXPECT_EQ(FForm->GetSelectedCount(), 0);
     EXPECT_EQ(FForm->SearchResults()->Count(), 0);
+}
+
+TEST_F(ListModuleTest, DeleteWaitsForAnEditOfAnotherRowUnlessTheListNeverSendsIt)
+{
+    const struct
+    {
+        TListTestForm::TRefusal Refusal;
+        bool Deletes;
+    } cases[] = {{TListTestForm::DropsMarks, true}, {TListTestForm::KeepsMarks, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Refusal));
+        Load(4);
+        FForm->Refusal = c.Refusal;
+        FForm->DeletedIDs.clear();
+        FForm->grdList->SetSelected(0, true);
+        FForm->grdList->ApplyChange("DESCRIPTION", 3, "Typed");
+        ASSERT_TRUE(FForm->IsModified("List.Test"));
+        FForm->actDeleteRecords->Execute();
+        EXPECT_EQ(FForm->DeletedIDs, c.Deletes ? "10" : "");
+        EXPECT_EQ(FForm->IsModified(), !c.Deletes);
+        EXPECT_EQ(FForm->grdList->FieldByName("DESCRIPTION", 3), "Typed");
+        FForm->ClearChanges();
+        FForm->ClearSelections();
+    }
 }
 
 TEST_F(ListModuleTest, RightsGateNewRowsEditsAndDeletes)

@@ -21,6 +21,13 @@
 namespace {
 QAtomicInt ConnectionCounter;
 
+// SQLite counts the memory it holds under one lock for the whole process,
+// taken at every allocation (each text a row hands Qt is one): readers
+// listing at once queued on it, a list beside two others taking half as long
+// again. Nothing here reads the count. Set before SQLite starts, which is
+// before any connection opens.
+[[maybe_unused]] const int SQLiteMemoryUncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 qint64 SteadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -212,9 +219,15 @@ void TKalmoraServerDB::Checkpoints(QString AFileName)
             FCheckpoint = false;
             lock.unlock();
             // Passive: it copies what no reader still needs and never waits
-            // for the database thread, nor holds it.
-            if (handle)
+            // for the database thread, nor holds it. A connection opens the
+            // log only once it has read the file: unread, it copies nothing,
+            // and the whole database stays in the log, where every read looks
+            // up each page and copies it out (the file's mapping unused), the
+            // log longer with every write.
+            if (handle) {
+                sqlite3_exec(handle, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
                 sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
             lock.lock();
         }
         lock.unlock();

@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -133,24 +134,39 @@ BENCHMARK(BM_ClientViewRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-// The administrator's list while the two limited users list their clients over and over.
+// The administrator's list while the two limited users list their clients
+// over and over. Each list has been made once before the clock runs (the
+// limited users' views are worked out on their first call), so that alone
+// and beside compare the same steady work.
 void BM_AdminListBesideLimitedLists(benchmark::State &AState)
 {
     TClinic &clinic = Clinic();
+    clinic.Call(QStringLiteral("admin"), 0);
     std::atomic<bool> stop{false};
+    std::atomic<int> warm{0};
     std::vector<std::thread> others;
     for (int i = 0; i < int(AState.range(0)); ++i)
-        others.emplace_back([&clinic, &stop, i] {
+        others.emplace_back([&clinic, &stop, &warm, i] {
+            clinic.Call(QString::fromLatin1(Users[1 + i % 2]), 0);
+            ++warm;
             while (!stop)
                 clinic.Call(QString::fromLatin1(Users[1 + i % 2]), 0);
         });
+    while (warm < int(others.size()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (auto _ : AState)
         clinic.Call(QStringLiteral("admin"), 0);
     stop = true;
     for (std::thread &t : others)
         t.join();
 }
-BENCHMARK(BM_AdminListBesideLimitedLists)->Arg(0)->Arg(2)->ArgName("beside")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AdminListBesideLimitedLists)
+    ->Arg(0)
+    ->Arg(2)
+    ->ArgName("beside")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3);
 
 // The demo server started again on a demo file with the 50,000 clients
 // (goal: it starts, within the time a request may take).

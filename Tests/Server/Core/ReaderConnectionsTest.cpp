@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -97,6 +100,56 @@ TEST(ReaderConnections, AReadMayNotWriteOnEitherRoad)
         db.Run([&](QSqlDatabase &d) { rows = Count(d); });
         EXPECT_EQ(rows, 3);
     }
+}
+
+// A write that leaves the log long is copied into the database file while
+// the database stays open (readers and all), so that reads find the pages in
+// the file instead of looking each one up in an ever longer log.
+TEST(ReaderConnections, TheLogIsCopiedIntoTheFileWhileTheDatabaseIsOpen)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("readers.db"));
+    TKalmoraServerDB db;
+    db.Open(file, 3);
+    ASSERT_GT(db.Readers(), 0);
+    db.Run([](QSqlDatabase &d) {
+        SQLExec(d, QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, B BLOB)"));
+        SQLExec(d, QStringLiteral("WITH RECURSIVE seq(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM seq WHERE i < 2000) "
+                                  "INSERT INTO T (ID, B) SELECT i, randomblob(4000) FROM seq"));
+    });
+    // The copy runs on a thread of its own: the bound only ends the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::filesystem::file_size(file.toStdString()) < 2000 * 4000
+           && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(std::filesystem::file_size(file.toStdString()), 2000u * 4000u) << "the rows stayed in the log";
+    int rows = -1;
+    db.RunRead([&](QSqlDatabase &d) { rows = Count(d); });
+    EXPECT_EQ(rows, 2000);
+}
+
+// SQLite's allocations take no lock shared by every connection of the
+// process (its count of the memory held, taken at each allocation): readers
+// making their lists at once queued on it.
+TEST(ReaderConnections, ConnectionsAllocateWithoutACountSharedByAll)
+{
+    QTemporaryDir dir;
+    TKalmoraServerDB db;
+    db.Open(dir.filePath(QStringLiteral("readers.db")), 3);
+    db.Run([](QSqlDatabase &d) {
+        SQLExec(d, QStringLiteral("CREATE TABLE T (ID INTEGER, NAME TEXT)"));
+        SQLExec(d, QStringLiteral("INSERT INTO T (ID, NAME) VALUES (1, 'Ada'), (2, 'Bo')"));
+    });
+    QStringList names;
+    db.RunRead([&](QSqlDatabase &d) {
+        QSqlQuery q = SQLExec(d, QStringLiteral("SELECT NAME FROM T ORDER BY ID"));
+        while (q.next())
+            names << q.value(0).toString();
+    });
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Ada"), QStringLiteral("Bo")}));
+    sqlite3_int64 held = -1, most = -1;
+    ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &held, &most, 0), SQLITE_OK);
+    EXPECT_EQ(most, 0) << "SQLite counted its memory under its lock";
 }
 
 } // namespace ReaderConnectionsTestLocal

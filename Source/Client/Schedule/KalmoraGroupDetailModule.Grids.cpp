@@ -308,7 +308,10 @@ void TKalmoraGroupDetailModuleForm::MoveProvider(int AStep)
 
 void TKalmoraGroupDetailModuleForm::DeleteGridRows(TKDBGrid *AGrid)
 {
-    ApplyChanges();
+    // The delete reloads the rows: a refused edit of another row or page
+    // stops it, so that nothing typed goes with the reload.
+    if (!SendChanges())
+        return;
     TKalmoraScheduleRowFlags *flags = AGrid == grdProviders   ? ProviderFlags.get()
                                       : AGrid == grdSchedules ? ScheduleFlags.get()
                                       : AGrid == grdClients   ? ClientFlags.get()
@@ -537,8 +540,7 @@ void TKalmoraGroupDetailModuleForm::BuildGroupActions()
         A->SetEnabled(SavedOrPending() && !ChargesAndNotesExclusive() && ModuleGranted(20010));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        if (GetGroupID() <= 0)
+        if (!SendChanges() || GetGroupID() <= 0)
             return;
         const int incident = AddTreatments(-1, -1, GetGroupID(), -1, -1);
         if (incident > 0)
@@ -550,7 +552,8 @@ void TKalmoraGroupDetailModuleForm::BuildGroupActions()
     actMakePayment = KalmoraGroupActions::Add(actPublics, "actMakePayment", "Payments", Qt::Key_F12);
     actMakePayment->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(20030)); };
     actMakePayment->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
+        if (!SendChanges())
+            return;
         int incident = -1;
         ProduceIncidentPayment(GetGroupID(), true, incident, nullptr);
         ShowGroupNotes(-1);
@@ -564,8 +567,7 @@ TCustomAction *TKalmoraGroupDetailModuleForm::Launcher(const char *AName, const 
     TCustomAction *a = KalmoraGroupActions::Add(actPublics, AName, ACaption, AKey);
     a->OnUpdate = [this, ARight](TCustomAction *A) { A->SetEnabled(SavedOrPending() && ModuleGranted(ARight)); };
     a->OnExecute = [this, ARun](TCustomAction *) {
-        ApplyChanges();
-        if (GetGroupID() > 0)
+        if (SendChanges() && GetGroupID() > 0)
             ARun(GetGroupID());
     };
     return a;
@@ -605,12 +607,17 @@ void TKalmoraGroupDetailModuleForm::BuildAccountActions()
     actGroupAccountSummary = KalmoraGroupActions::Add(actPublics, "actGroupAccountSummary", "Group account summary");
     actGroupAccountSummary->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0); };
     actGroupAccountSummary->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        OpenClientAccountSummary(GetGroupID());
+        if (SendChanges())
+            OpenClientAccountSummary(GetGroupID());
     };
     actDischargeGroup = KalmoraGroupActions::Add(actPublics, "actDischargeGroup", "Discharge group");
     actDischargeGroup->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(21140)); };
-    actDischargeGroup->OnExecute = [this](TCustomAction *) { DischargeIncident(GetGroupID(), -1); };
+    // The discharge reads the group's incident as saved, and the screen
+    // shows it anew: what waits goes first, or nothing happens.
+    actDischargeGroup->OnExecute = [this](TCustomAction *) {
+        if (SendChanges())
+            DischargeIncident(GetGroupID(), -1);
+    };
     KalmoraGroupActions::Separator(actPublics);
     actDeleteGroup = KalmoraGroupActions::Add(actPublics, "actDeleteGroup", "Delete current group");
     actDeleteGroup->SetImageIndex(2);
@@ -622,7 +629,8 @@ void TKalmoraGroupDetailModuleForm::BuildAccountActions()
 
 void TKalmoraGroupDetailModuleForm::actProduceInvoiceExecute()
 {
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     const int gid = GetGroupID();
     if (gid <= 0)
         return;

@@ -169,7 +169,8 @@ void TKalmoraGroupDetailModuleForm::pgcDetailsChanging()
     if (IsUpdating() || !Module())
         return;
     ClearGridSelections();
-    ApplyChanges();
+    // A refused save is told; what was typed stays, marked, on its page.
+    SendChanges();
 }
 
 void TKalmoraGroupDetailModuleForm::pgcDetailsChanged()
@@ -213,11 +214,18 @@ bool TKalmoraGroupDetailModuleForm::GridBeforeAddRow(TKDBGrid *AGrid)
             return false;
         }
     }
-    // A new group gets its ID, incident and treatment plan first.
+    // A new group gets its ID, incident and treatment plan first; a refused
+    // save is told and adds no row, the typed record kept and marked.
     for (const QString &name : {QStringLiteral("Group1.Contact"), QStringLiteral("Group2.Client"),
                                 QStringLiteral("Group3.Incident")})
-        if (IsModified(name))
-            ApplyDataSetChanges(name);
+        if (IsModified(name)) {
+            try {
+                ApplyDataSetChanges(name);
+            } catch (const std::exception &e) {
+                TellFailure(e);
+                return false;
+            }
+        }
     PostGridEdits(AGrid);
     return GetGroupID() > 0;
 }
@@ -592,8 +600,9 @@ void TKalmoraGroupDetailModuleForm::BuildScheduleActions()
     actSearchAppointment->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(GetGroupID() > 0 && ModuleGranted(21070));
     };
+    // The finder books the group as saved, as the launchers open it.
     actSearchAppointment->OnExecute = [this](TCustomAction *) {
-        if (GetGroupID() <= 0)
+        if (!SendChanges() || GetGroupID() <= 0)
             return;
         const int location = cbxServiceLocations->AsInteger();
         FindAppointment(GetGroupID(), location > 0 ? location : (LoginUser() ? LoginUser()->LoginLocationID() : -1),

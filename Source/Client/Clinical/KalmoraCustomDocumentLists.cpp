@@ -331,7 +331,9 @@ void TKalmoraFieldListModuleForm::LoadList()
                                                                            : QStringLiteral("DESCRIPTION");
     for (const char *field : {"ID", "DESCRIPTION", "CAPTION"})
         ColumnOf(QLatin1String(field))->SetSorted(sorted == QLatin1String(field));
-    TDataSet *rows = OpenQuery(QString::fromLatin1(Table().Service), QString::fromLatin1(Table().Query), {order});
+    // Read as the other design lists read theirs, so that the rows know the
+    // table their edits are saved to.
+    TDataSet *rows = CreateQuery(QString::fromLatin1(Table().Service), QString::fromLatin1(Table().Query), {}, {order});
     if (rows)
         dsGrid->SetDataSet(nullptr);
     OpenList(QString::fromLatin1(Table().DataSet), rows, true);

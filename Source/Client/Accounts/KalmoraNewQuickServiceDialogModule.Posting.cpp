@@ -190,8 +190,9 @@ void TKalmoraNewQuickServiceDialogModuleForm::btnOKClick()
     const bool empty = !services || services->IsEmpty();
     const int force = cbxForcePQRSFuncEntry->currentData().toInt();
     if (empty && force == 0) {
-        ApplyChanges();
-        Close(mrOk);
+        // A refused save keeps the dialog open with what was entered.
+        if (SendChanges())
+            Close(mrOk);
         return;
     }
     const int incident = Context("IncidentID");
@@ -221,7 +222,9 @@ void TKalmoraNewQuickServiceDialogModuleForm::btnOKClick()
 void TKalmoraNewQuickServiceDialogModuleForm::Post(int AIncidentID, const QDate &AServiceDate)
 {
     using namespace KalmoraNewQuickServiceDialogModulePostingLocal;
-    ApplyChanges();
+    // Nothing is charged from rows the server has not taken.
+    if (!SendChanges())
+        return;
     int batch = 0;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -187,9 +187,10 @@ void TKalmoraCustomDocumentListForm::AddExtraAction(const QString &AName, const 
     actExtra->SetCaption(ACaption);
     actExtra->SetHint(ACaption);
     actExtra->OnUpdate = [this, AEnabled](TCustomAction *A) { A->SetEnabled(!IsUpdating() && AEnabled()); };
+    // The dialogs read the current row as saved: a refused save opens none.
     actExtra->OnExecute = [this, ARun](TCustomAction *) {
-        ApplyChanges();
-        ARun();
+        if (SendChanges())
+            ARun();
     };
 }
 
@@ -320,7 +321,8 @@ int TKalmoraFieldListModuleForm::OrderBy() const
 void TKalmoraFieldListModuleForm::LoadList()
 {
     TKCustomModule *module = Module();
-    if (!module)
+    // The rows are read anew: an edit the server refused stays on screen.
+    if (!module || !SendChanges())
         return;
     module->SetContexts(QStringLiteral("SearchBy"), 0);
     module->SetContexts(QStringLiteral("SearchContext"), QString());
@@ -329,7 +331,9 @@ void TKalmoraFieldListModuleForm::LoadList()
                                                                            : QStringLiteral("DESCRIPTION");
     for (const char *field : {"ID", "DESCRIPTION", "CAPTION"})
         ColumnOf(QLatin1String(field))->SetSorted(sorted == QLatin1String(field));
-    TDataSet *rows = OpenQuery(QString::fromLatin1(Table().Service), QString::fromLatin1(Table().Query), {order});
+    // Read as the other design lists read theirs, so that the rows know the
+    // table their edits are saved to.
+    TDataSet *rows = CreateQuery(QString::fromLatin1(Table().Service), QString::fromLatin1(Table().Query), {}, {order});
     if (rows)
         dsGrid->SetDataSet(nullptr);
     OpenList(QString::fromLatin1(Table().DataSet), rows, true);
@@ -344,9 +348,8 @@ void TKalmoraFieldListModuleForm::HeaderClicked(int ACol)
     const int order = field == QLatin1String("ID") ? 1 : field == QLatin1String("DESCRIPTION") ? 0
                                                      : field == QLatin1String("CAPTION")       ? 2
                                                                                                : -1;
-    if (order < 0 || order == OrderBy() || !Module())
+    if (order < 0 || order == OrderBy() || !Module() || !SendChanges())
         return;
-    ApplyChanges();
     Module()->SetContexts(QStringLiteral("OrderBy"), order);
     LoadList();
 }
@@ -354,9 +357,8 @@ void TKalmoraFieldListModuleForm::HeaderClicked(int ACol)
 bool TKalmoraFieldListModuleForm::Search(int ASearchBy, const QString &AFunc, const QString &AText)
 {
     TKCustomModule *module = Module();
-    if (!module)
+    if (!module || !SendChanges())
         return false;
-    ApplyChanges();
     module->SetContexts(QStringLiteral("SearchBy"), ASearchBy);
     module->SetContexts(QStringLiteral("SearchContext"), AText);
     TKalmoraListModuleForm::ClearSearchResults();

@@ -882,7 +882,9 @@ void TKalmoraCustomizedDocumentModuleForm::SendField(const TKalmoraCustomDocumen
 
 void TKalmoraCustomizedDocumentModuleForm::PrintCustomDocument()
 {
-    ApplyChanges();
+    // A refused save prints nothing: the print would be of the stored values.
+    if (!SendChanges())
+        return;
     if (DocumentID() > 0)
         PrintDocuments(QStringLiteral("%1=%2").arg(DocumentID()).arg(VarToInt(DocumentValue(QStringLiteral("DOCUMENTNAME_ID")))),
                        KalmoraComboAsValue(cbxIncidents), ClientID());

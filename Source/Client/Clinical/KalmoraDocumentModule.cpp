@@ -610,7 +610,10 @@ void TKalmoraDocumentModuleForm::StatusChanged()
 void TKalmoraDocumentModuleForm::LockDocument()
 {
     using namespace KalmoraDocumentModuleLocal;
-    ApplyChanges();
+    // A locked document takes no change: what waits unsent goes first, and
+    // a refused save locks nothing.
+    if (!SendChanges())
+        return;
     if (VarToStr(DocumentValue(QStringLiteral("STATUS"))) != Signed
         || VarToStr(DocumentValue(QStringLiteral("LOCKED"))) == QLatin1String("Y"))
         return;
@@ -805,7 +808,9 @@ void TKalmoraDocumentModuleForm::ShowBodyMap()
 
 void TKalmoraDocumentModuleForm::TogglePortal()
 {
-    ApplyChanges();
+    // The portal shows the document as saved: a refused save publishes nothing.
+    if (!SendChanges())
+        return;
     if (!Seams::Call(KalmoraDocumentSeams::PortalToggle, [](int) { return false; }, DocumentID()))
         return;
     const bool published = VarToStr(DocumentValue(QStringLiteral("CLIENT_PORTAL"))) == QLatin1String("Y");

@@ -135,8 +135,10 @@ void TKalmoraProgressNoteModuleForm::Suspended(bool AApplyFirst, const std::func
         if (Module())
             Module()->Resume();
     }};
-    if (AApplyFirst)
-        ApplyChanges();
+    // A step that reads the note as saved stops at a refused save, told,
+    // with what was typed kept.
+    if (AApplyFirst && !SendChanges())
+        return;
     AStep();
 }
 
@@ -215,8 +217,8 @@ void TKalmoraProgressNoteModuleForm::AddShortcutAction(const TShortcutRow &row)
         if (row.Suspend)
             Suspended(row.Save, step);
         else {
-            if (row.Save)
-                ApplyChanges();
+            if (row.Save && !SendChanges())
+                return;
             step();
         }
     };
@@ -258,7 +260,8 @@ void TKalmoraProgressNoteModuleForm::AddIncidentGoals(int AIncidentID)
         WarnAt(edtServiceDate, QStringLiteral("Service date is missing."));
         return;
     }
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     TKalmoraIncidentGoalsDialogForm sheet(this);
     if (sheet.Add(AIncidentID, date.startOfDay(), QDateTime(), QDateTime()) && Module())
         Module()->Refresh();
@@ -415,6 +418,9 @@ void TKalmoraProgressNoteModuleForm::CreateAnnotation()
             QStringLiteral("You have asked to create an Annotated Progress Note for %1, Continue to process?")
                 .arg(FieldFormat::DisplayDate(date))))
         return;
+    // The note is saved before the annotation is made: a refused save makes none.
+    if (!SendChanges())
+        return;
     const int answer = VarToInt(CallFunc(Documentation, QStringLiteral("CreateProgressNote"),
                                          {incident, VarToInt(cbxPrimaryProviders->AsValue()),
                                           VarToInt(cbxCoProviders->AsValue()), date.startOfDay(), QStringLiteral("N"), 1,
@@ -427,7 +433,6 @@ void TKalmoraProgressNoteModuleForm::CreateAnnotation()
         WarnAt(cbxPrimaryProviders, QStringLiteral("You are not allow to create/modify daily notes for other providers."));
         return;
     }
-    ApplyChanges();
     if (answer <= 0)
         return;
     if (GlobalSettings() && GlobalSettings()->RecordViewLog() && Granted(ModuleID, KALMORA_PERMISSION_ACCESS))
@@ -458,9 +463,9 @@ TCustomActionList *TKalmoraProgressNoteModuleForm::BuildTransferActions()
 void TKalmoraProgressNoteModuleForm::TransferTo(int AIncidentID)
 {
     using namespace KalmoraProgressNoteModuleActions;
-    if (!CheckDataIntegrity())
+    // The move reloads the note: a refused save keeps it where it is.
+    if (!CheckDataIntegrity() || !SendChanges())
         return;
-    ApplyChanges();
     const int provider = VarToInt(cbxPrimaryProviders->AsValue());
     if (provider < 1) {
         WarnAt(cbxPrimaryProviders, QStringLiteral("Provider is missing."));
@@ -483,9 +488,9 @@ void TKalmoraProgressNoteModuleForm::TransferTo(int AIncidentID)
 
 void TKalmoraProgressNoteModuleForm::ToggleClientPortal()
 {
-    if (!CheckDataIntegrity())
+    // The portal shows the note as saved: a refused save publishes nothing.
+    if (!CheckDataIntegrity() || !SendChanges())
         return;
-    ApplyChanges();
     const int style = GlobalSettings() ? GlobalSettings()->ProgressNoteReportStyle() : 0;
     if (!Seams::Call(KalmoraProgressNoteSeams::PortalToggle, [](int, int) { return false; }, ProgressNoteID(), style))
         return;

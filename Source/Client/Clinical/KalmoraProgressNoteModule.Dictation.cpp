@@ -81,9 +81,8 @@ void TKalmoraProgressNoteModuleForm::DictateNote()
 
 void TKalmoraProgressNoteModuleForm::DictateSection(TSection &ASection)
 {
-    if (!DictationAllowed())
+    if (!DictationAllowed() || !SendChanges())
         return;
-    ApplyChanges();
     if (ASection.Soap->isVisible() && ASection.Soap->isEnabled())
         ASection.Soap->setFocus();
     if (!KalmoraCustomResources)

@@ -134,7 +134,9 @@ void TKalmoraProgressNoteModuleForm::ParagraphFromSelection()
         return;
     Suspended(Module(), [&] {
         const QString selected = editor->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
-        ApplyChanges();
+        // The paragraph's fee goes onto the note as saved.
+        if (!SendChanges())
+            return;
         TKalmoraParagraphDialogForm dialog;
         const int id = dialog.Execute(-1, selected, true);
         if (id <= 0)

@@ -456,24 +456,28 @@ void TKalmoraProgressNoteModuleForm::KCustomModuleFormViewDeactivate(QObject *Se
             // The server drops the lock with the session; the save's error is the one to show.
         }
     }};
-    SaveOnLeave();
-}
-
-// Leaving sends what the user typed; a note he cannot edit sends nothing, not
-// even a write of his that failed before (it would fail again on every
-// leave, or land over the holder's text once the lock is gone).
-void TKalmoraProgressNoteModuleForm::SaveOnLeave()
-{
+    // The view goes whatever the save does: its failure reaches the caller.
     if (Editable())
         ApplyChanges();
     else
         ClearChanges();
 }
 
+// Leaving sends what the user typed; a note he cannot edit sends nothing, not
+// even a write of his that failed before (it would fail again on every
+// leave, or land over the holder's text once the lock is gone). False when
+// the send was refused: told, the text kept and marked, the note stays.
+bool TKalmoraProgressNoteModuleForm::SaveOnLeave()
+{
+    if (Editable())
+        return SendChanges();
+    ClearChanges();
+    return true;
+}
+
 bool TKalmoraProgressNoteModuleForm::Changing(TKCustomModule *, TKCustomModule *)
 {
-    SaveOnLeave();
-    return CheckDataIntegrity();
+    return SaveOnLeave() && CheckDataIntegrity();
 }
 
 void TKalmoraProgressNoteModuleForm::SetEditorFonts()
@@ -808,7 +812,8 @@ void TKalmoraProgressNoteModuleForm::SaveNote()
         if (Module())
             Module()->Resume();
     }};
-    ApplyChanges();
+    // A refused save is told; the note stays as typed, marked.
+    SendChanges();
 }
 
 // ---------------------------------------------------------------------------
@@ -923,9 +928,8 @@ void TKalmoraProgressNoteModuleForm::ShowAppointmentLength()
 void TKalmoraProgressNoteModuleForm::Navigate(int ADirection)
 {
     using namespace KalmoraProgressNoteModuleLocal;
-    if (ADirection != 0 && !CheckDataIntegrity())
+    if ((ADirection != 0 && !CheckDataIntegrity()) || !SaveOnLeave())
         return;
-    SaveOnLeave();
     const int note = VarToInt(CallFunc(Lookup, QStringLiteral("NextProgressNote"), {ProgressNoteID(), ADirection}));
     if (note <= 0 || note == ProgressNoteID() || !Module())
         return;
@@ -957,9 +961,8 @@ void TKalmoraProgressNoteModuleForm::DeleteNote()
 
 void TKalmoraProgressNoteModuleForm::UnlockNote()
 {
-    if (!CheckDataIntegrity())
+    if (!CheckDataIntegrity() || !SaveOnLeave())
         return;
-    SaveOnLeave();
     if (!KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(
             QStringLiteral("Unlock progress note"), QStringLiteral("Are you sure you want to unlock the progress note?"),

@@ -173,7 +173,7 @@ public:
     void Navigate(int ADirection);
     void SaveNote();
     // What leaving the note saves: everything, or nothing on a note the user cannot edit.
-    void SaveOnLeave();
+    bool SaveOnLeave();
     void DeleteNote();
     void UnlockNote();
     // The paragraph library (tree rows: categories, tag 0, with paragraph

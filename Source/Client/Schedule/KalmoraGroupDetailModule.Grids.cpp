@@ -169,7 +169,8 @@ void TKalmoraGroupDetailModuleForm::pgcDetailsChanging()
     if (IsUpdating() || !Module())
         return;
     ClearGridSelections();
-    ApplyChanges();
+    // A refused save is told; what was typed stays, marked, on its page.
+    SendChanges();
 }
 
 void TKalmoraGroupDetailModuleForm::pgcDetailsChanged()
@@ -213,11 +214,18 @@ bool TKalmoraGroupDetailModuleForm::GridBeforeAddRow(TKDBGrid *AGrid)
             return false;
         }
     }
-    // A new group gets its ID, incident and treatment plan first.
+    // A new group gets its ID, incident and treatment plan first; a refused
+    // save is told and adds no row, the typed record kept and marked.
     for (const QString &name : {QStringLiteral("Group1.Contact"), QStringLiteral("Group2.Client"),
                                 QStringLiteral("Group3.Incident")})
-        if (IsModified(name))
-            ApplyDataSetChanges(name);
+        if (IsModified(name)) {
+            try {
+                ApplyDataSetChanges(name);
+            } catch (const std::exception &e) {
+                TellFailure(e);
+                return false;
+            }
+        }
     PostGridEdits(AGrid);
     return GetGroupID() > 0;
 }
@@ -308,7 +316,10 @@ void TKalmoraGroupDetailModuleForm::MoveProvider(int AStep)
 
 void TKalmoraGroupDetailModuleForm::DeleteGridRows(TKDBGrid *AGrid)
 {
-    ApplyChanges();
+    // The delete reloads the rows: a refused edit of another row or page
+    // stops it, so that nothing typed goes with the reload.
+    if (!SendChanges())
+        return;
     TKalmoraScheduleRowFlags *flags = AGrid == grdProviders   ? ProviderFlags.get()
                                       : AGrid == grdSchedules ? ScheduleFlags.get()
                                       : AGrid == grdClients   ? ClientFlags.get()
@@ -537,8 +548,7 @@ void TKalmoraGroupDetailModuleForm::BuildGroupActions()
         A->SetEnabled(SavedOrPending() && !ChargesAndNotesExclusive() && ModuleGranted(20010));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        if (GetGroupID() <= 0)
+        if (!SendChanges() || GetGroupID() <= 0)
             return;
         const int incident = AddTreatments(-1, -1, GetGroupID(), -1, -1);
         if (incident > 0)
@@ -550,7 +560,8 @@ void TKalmoraGroupDetailModuleForm::BuildGroupActions()
     actMakePayment = KalmoraGroupActions::Add(actPublics, "actMakePayment", "Payments", Qt::Key_F12);
     actMakePayment->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(20030)); };
     actMakePayment->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
+        if (!SendChanges())
+            return;
         int incident = -1;
         ProduceIncidentPayment(GetGroupID(), true, incident, nullptr);
         ShowGroupNotes(-1);
@@ -564,8 +575,7 @@ TCustomAction *TKalmoraGroupDetailModuleForm::Launcher(const char *AName, const 
     TCustomAction *a = KalmoraGroupActions::Add(actPublics, AName, ACaption, AKey);
     a->OnUpdate = [this, ARight](TCustomAction *A) { A->SetEnabled(SavedOrPending() && ModuleGranted(ARight)); };
     a->OnExecute = [this, ARun](TCustomAction *) {
-        ApplyChanges();
-        if (GetGroupID() > 0)
+        if (SendChanges() && GetGroupID() > 0)
             ARun(GetGroupID());
     };
     return a;
@@ -590,8 +600,9 @@ void TKalmoraGroupDetailModuleForm::BuildScheduleActions()
     actSearchAppointment->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(GetGroupID() > 0 && ModuleGranted(21070));
     };
+    // The finder books the group as saved, as the launchers open it.
     actSearchAppointment->OnExecute = [this](TCustomAction *) {
-        if (GetGroupID() <= 0)
+        if (!SendChanges() || GetGroupID() <= 0)
             return;
         const int location = cbxServiceLocations->AsInteger();
         FindAppointment(GetGroupID(), location > 0 ? location : (LoginUser() ? LoginUser()->LoginLocationID() : -1),
@@ -605,12 +616,17 @@ void TKalmoraGroupDetailModuleForm::BuildAccountActions()
     actGroupAccountSummary = KalmoraGroupActions::Add(actPublics, "actGroupAccountSummary", "Group account summary");
     actGroupAccountSummary->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0); };
     actGroupAccountSummary->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        OpenClientAccountSummary(GetGroupID());
+        if (SendChanges())
+            OpenClientAccountSummary(GetGroupID());
     };
     actDischargeGroup = KalmoraGroupActions::Add(actPublics, "actDischargeGroup", "Discharge group");
     actDischargeGroup->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(21140)); };
-    actDischargeGroup->OnExecute = [this](TCustomAction *) { DischargeIncident(GetGroupID(), -1); };
+    // The discharge reads the group's incident as saved, and the screen
+    // shows it anew: what waits goes first, or nothing happens.
+    actDischargeGroup->OnExecute = [this](TCustomAction *) {
+        if (SendChanges())
+            DischargeIncident(GetGroupID(), -1);
+    };
     KalmoraGroupActions::Separator(actPublics);
     actDeleteGroup = KalmoraGroupActions::Add(actPublics, "actDeleteGroup", "Delete current group");
     actDeleteGroup->SetImageIndex(2);
@@ -622,7 +638,8 @@ void TKalmoraGroupDetailModuleForm::BuildAccountActions()
 
 void TKalmoraGroupDetailModuleForm::actProduceInvoiceExecute()
 {
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     const int gid = GetGroupID();
     if (gid <= 0)
         return;

@@ -767,9 +767,8 @@ void TKalmoraGroupDetailModuleForm::ShowWarningAt(QWidget *AControl, const QStri
 void TKalmoraGroupDetailModuleForm::actNewGroupExecute()
 {
     using namespace KalmoraGroupDetailModuleLocal;
-    if (!Module() || !CheckDataIntegrity())
+    if (!Module() || !CheckDataIntegrity() || !SendChanges())
         return;
-    ApplyChanges();
     Module()->SetContexts(QStringLiteral("GID"), -1);
     Module()->SetContexts(QStringLiteral("IncidentID"), -1);
     Module()->SetContexts(QStringLiteral("TreatmentPlanID"), -1);
@@ -858,7 +857,11 @@ bool TKalmoraGroupDetailModuleForm::ModuleOptions(int OptionID, QString &AOption
         QString name, value;
         const int id = ParseOption(AOption, name, value);
         if (id > 0 && id != GetGroupID()) {
-            ApplyChanges();
+            // Another group replaces this one only once what waits is saved.
+            if (!SendChanges()) {
+                AOption = current();
+                break;
+            }
             Module()->SetContexts(QStringLiteral("GID"), id);
             Module()->Update();
         }

@@ -71,9 +71,9 @@ void TKalmoraGroupTypeListModuleForm::KCustomModuleFormViewInitialize(QObject *S
 
 void TKalmoraGroupTypeListModuleForm::RefreshList()
 {
-    if (!Module())
+    // The rows are read anew: an edit the server refused stays on screen.
+    if (!Module() || !SendChanges())
         return;
-    ApplyChanges();
     TDataSet *rows = CreateQuery(KalmoraGroupTypeListModuleLocal::Housekeeping, QStringLiteral("GROUP_TYPE"), {}, {});
     if (rows)
         dsGrid->SetDataSet(nullptr);

@@ -702,7 +702,10 @@ void TKalmoraResourceDetailModuleForm::dsResourceChange()
 
 void TKalmoraResourceDetailModuleForm::CopySchedule()
 {
-    ApplyChanges();
+    // The copy and the reloads below read the resource as saved: a refused
+    // save stops them, told, with what was typed kept.
+    if (!SendChanges())
+        return;
     if (!AlwaysAvailable() && KalmoraCustomResources &&
         !KalmoraCustomResources->ShowConfirmation(
             QStringLiteral("Please note that copying this resource's schedule to other locations\nwill cause any "
@@ -904,7 +907,10 @@ bool TKalmoraResourceDetailModuleForm::ModuleOptions(int OptionID, QString &AOpt
         QString name, value;
         const int id = ParseOption(AOption, name, value);
         if (id > 0 && id != ResourceID()) {
-            ApplyChanges();
+            if (!SendChanges()) {
+                AOption = DisplayName() + QLatin1Char('=') + QString::number(ResourceID());
+                break;
+            }
             Module()->SetContexts(QStringLiteral("ResourceID"), id);
             Module()->Update();
         }
@@ -936,9 +942,8 @@ void TKalmoraResourceDetailModuleForm::Change(TKCustomModule *AModule)
 
 void TKalmoraResourceDetailModuleForm::NewResource()
 {
-    if (!Module() || !CheckDataIntegrity())
+    if (!Module() || !CheckDataIntegrity() || !SendChanges())
         return;
-    ApplyChanges();
     Module()->SetContexts(QStringLiteral("ResourceID"), -1);
     // An empty record: every control shows its default value.
     {
@@ -988,9 +993,8 @@ void TKalmoraResourceDetailModuleForm::LocationChosen()
 
 void TKalmoraResourceDetailModuleForm::PageChanged()
 {
-    if (IsUpdating() || !Module())
+    if (IsUpdating() || !Module() || !SendChanges())
         return;
-    ApplyChanges();
     FSelections->Clear();
     if (pgcDetails->ActivePage() == tsShifts)
         LoadShifts(ResourceID());
@@ -1093,8 +1097,7 @@ QStringList TKalmoraResourceDetailModuleForm::SetShift(int AShiftID, const QDate
 
 void TKalmoraResourceDetailModuleForm::DeleteShifts()
 {
-    ApplyChanges();
-    if (ShiftFlags->Count() == 0 || !KalmoraCustomResources)
+    if (!SendChanges() || ShiftFlags->Count() == 0 || !KalmoraCustomResources)
         return;
     const QString ids = ShiftFlags->CommaIDs();
     // Only a provider's shifts have twins at the other sites.
@@ -1199,7 +1202,8 @@ void TKalmoraResourceDetailModuleForm::MoveMember(int AStep)
 
 void TKalmoraResourceDetailModuleForm::DeleteMembers()
 {
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     if (MemberFlags->Count() > 0)
         CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_RESOURCEGROUP"), MemberFlags->CommaIDs()});

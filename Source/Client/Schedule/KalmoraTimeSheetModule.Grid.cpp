@@ -435,7 +435,9 @@ void TKalmoraTimesheetModuleForm::actGroupAttendanceExecute()
     if (incident <= 0 || FTimeSheetHeaderID <= 0 || !Module() || !attendance)
         return;
     const auto resume = SuspendModule();
-    ApplyChanges();
+    // The dialogs read the day as saved: a refused save opens none.
+    if (!SendChanges())
+        return;
     std::unique_ptr<TDataSet> details(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentDetails"),
                                                 {QStringLiteral("IncidentID")}, {incident}));
     const QString group =
@@ -458,7 +460,8 @@ void TKalmoraTimesheetModuleForm::actTimeSheetActivitiesGoalsExecute()
     bool saved = false;
     {
         const auto resume = SuspendModule();
-        ApplyChanges();
+        if (!SendChanges())
+            return;
         std::unique_ptr<TDataSet> record(OpenQuery(
             QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CreateTimeSheetActivities"),
             QVariantList{QVariant(edtScheduleDate->AsDate().startOfDay()), incident, ProviderID(),
@@ -485,9 +488,8 @@ void TKalmoraTimesheetModuleForm::CancelBalloon()
 void TKalmoraTimesheetModuleForm::actClientIncidentInfoExecute()
 {
     const int row = grdTimeSheet->CurrentRow();
-    if (row < 0 || Cell("INCIDENT_ID", row).toInt() <= 0)
+    if (row < 0 || Cell("INCIDENT_ID", row).toInt() <= 0 || !SendChanges())
         return;
-    ApplyChanges();
     std::unique_ptr<TDataSet> d(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("TIMESHEET_DETAIL"),
                                           {QStringLiteral("TimeSheetID")}, {Cell("ID", row).toInt()}));
     if (!d || d->IsEmpty())

@@ -26,6 +26,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTime>
 #include <QVBoxLayout>
 #include <memory>
@@ -131,8 +132,13 @@ void TKalmoraTimesheetModuleForm::BuildOptionBar(QVBoxLayout *ARoot)
     chkShowDischargedIncidents = new QCheckBox(QStringLiteral("Show discharged client/incidents"), bar);
     chkShowDischargedIncidents->setObjectName(QStringLiteral("chkShowDischargedIncidents"));
     chkShowDischargedIncidents->hide();
-    connect(chkShowDischargedIncidents, &QCheckBox::clicked, this, [this] {
-        ApplyChanges();
+    connect(chkShowDischargedIncidents, &QCheckBox::clicked, this, [this](bool AChecked) {
+        // The rows are read anew: a refused save keeps them and the box.
+        if (!SendChanges()) {
+            const QSignalBlocker quiet(chkShowDischargedIncidents);
+            chkShowDischargedIncidents->setChecked(!AChecked);
+            return;
+        }
         UpdateModule();
     });
     row->addWidget(caption);
@@ -212,7 +218,8 @@ void TKalmoraTimesheetModuleForm::BuildGrid(QVBoxLayout *ARoot)
             return;
         rows->DisableControls();
         TFinally enable{[rows] { rows->EnableControls(); }};
-        ApplyChanges();
+        // A refused comment is told and stays typed, marked for the next save.
+        SendChanges();
     };
 }
 
@@ -592,9 +599,8 @@ bool TKalmoraTimesheetModuleForm::ModuleOptions(int OptionID, QString &AOption, 
 bool TKalmoraTimesheetModuleForm::SwitchProvider(int AProviderID)
 {
     using namespace KalmoraTimeSheetModuleLocal;
-    if (!Module())
+    if (!Module() || !SendChanges())
         return false;
-    ApplyChanges();
     const QDate day = edtScheduleDate->AsDate();
     std::unique_ptr<TDataSet> check(OpenQuery(Schedule, QStringLiteral("CheckTimeSheet"),
                                               {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate")},
@@ -750,7 +756,9 @@ void TKalmoraTimesheetModuleForm::btnFinalizeClick()
         grdTimeSheet->setFocus();
         return;
     }
-    ApplyChanges();
+    // What the day finalizes is what the server holds: a refused row stops it.
+    if (!SendChanges())
+        return;
     std::unique_ptr<TDataSet> answer(OpenQuery(Schedule, QStringLiteral("FinalizeTimeSheet"),
                                                {QStringLiteral("TimeSheetHeaderID"), QStringLiteral("UserID")},
                                                {FTimeSheetHeaderID, LoginUser() ? LoginUser()->ID() : 0}));
@@ -792,7 +800,10 @@ void TKalmoraTimesheetModuleForm::FinalizeAnswer(int AResult, const QString &AFe
 
 void TKalmoraTimesheetModuleForm::actRefreshExecute()
 {
-    ApplyChanges();
+    // Refreshing, adjusting, inserting and deleting read the day anew: a
+    // refused save stops them with the typed rows kept.
+    if (!SendChanges())
+        return;
     if (Refused(QStringLiteral("Can not refresh the timesheet!")) || !KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(
             QStringLiteral("When refreshing the timesheet from the scheduler, all previous timesheet entries for this "
@@ -815,7 +826,8 @@ void TKalmoraTimesheetModuleForm::actRefreshExecute()
 void TKalmoraTimesheetModuleForm::actAdjustTimeSheetExecute()
 {
     using namespace KalmoraTimeSheetModuleLocal;
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     if (FStatus == QLatin1String("P")
         || (FStatus == QLatin1String("F") && !Granted(ChangeFinalizedRight, KALMORA_PERMISSION_ACCESS)))
         return Warn(Title, QStringLiteral("Can not adjust the timesheet!"), FinalizedOrPosted);
@@ -849,7 +861,8 @@ void TKalmoraTimesheetModuleForm::actAdjustTimeSheetExecute()
 // New blocks go where the dialog says; the first of them is selected.
 void TKalmoraTimesheetModuleForm::actInsertTimeSheetExecute()
 {
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     if (FTimeSheetHeaderID <= 0 || !Module())
         return;
     int start = grdTimeSheet->RowCount() > 0 ? Cell("START_TIME", grdTimeSheet->CurrentRow()).toInt() : 0;
@@ -870,7 +883,8 @@ void TKalmoraTimesheetModuleForm::actInsertTimeSheetExecute()
 
 void TKalmoraTimesheetModuleForm::actDeleteExecute()
 {
-    ApplyChanges();
+    if (!SendChanges())
+        return;
     if (Refused(QStringLiteral("Can not delete the timesheet!")) || FTimeSheetHeaderID <= 0 || !KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete this timesheet?")))
         return;
@@ -922,8 +936,10 @@ void TKalmoraTimesheetModuleForm::edtScheduleDateAcceptDate(const QDate &ADate, 
     using namespace KalmoraTimeSheetModuleLocal;
     if (IsUpdating() || !ADate.isValid() || !Module())
         return;
-    ApplyChanges();
     AAccept = false;
+    // Another day replaces this one only once what waits is saved.
+    if (!SendChanges())
+        return;
     std::unique_ptr<TDataSet> check(OpenQuery(Schedule, QStringLiteral("CheckTimeSheet"),
                                               {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate")},
                                               {ProviderID(), QVariant(ADate.startOfDay())}));

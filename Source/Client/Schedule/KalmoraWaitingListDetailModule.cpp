@@ -468,8 +468,8 @@ bool TKalmoraWaitingListDetailModuleForm::NewSchedule()
     if (!Module())
         return false;
     // A new entry is saved first, so that the row has the entry's ID.
-    if (EntryPending())
-        ApplyChanges();
+    if (EntryPending() && !SendChanges())
+        return false;
     if (WaitingListID() <= 0)
         return false;
     TDataSet *rows = dsScheduleDays->DataSet();
@@ -506,9 +506,8 @@ void TKalmoraWaitingListDetailModuleForm::DeleteSchedules()
 
 void TKalmoraWaitingListDetailModuleForm::NewEntry()
 {
-    if (!Module() || !CheckDataIntegrity())
+    if (!Module() || !CheckDataIntegrity() || !SendChanges())
         return;
-    ApplyChanges();
     Module()->SetContexts(QStringLiteral("WaitingListID"), -1);
     {
         BeginUpdate();
@@ -550,8 +549,8 @@ void TKalmoraWaitingListDetailModuleForm::DeleteEntry()
 
 void TKalmoraWaitingListDetailModuleForm::FindForEntry(bool AAvailableTimes)
 {
-    ApplyChanges();
-    if (WaitingListID() <= 0)
+    // The finder books from the entry as saved: a refused save opens none.
+    if (!SendChanges() || WaitingListID() <= 0)
         return;
     OpenWaitingListFinder(this, ComboValue(cbxClients), ComboValue(cbxLocations), ComboValue(cbxIncidents),
                           AAvailableTimes ? WaitingListID() : -1);

@@ -499,3 +499,34 @@ TEST_F(DocumentDesignerEndToEnd, TheTableLayoutIsReadOnlyWithoutAddOrEdit)
     EXPECT_FALSE(dialog.Execute(31, QStringLiteral("Shoulder ROM"), QString(), labelWidth, rows, columns));
     EXPECT_TRUE(Calls().isEmpty()) << Calls().join(u' ').toStdString();
 }
+
+// A description typed into a row of each design list reaches its table with
+// the save, and nothing waits unsent afterwards.
+TEST_F(DocumentDesignerEndToEnd, ADescriptionTypedIntoEachDesignListIsStored)
+{
+    const struct
+    {
+        const char *Module, *Table;
+    } lists[] = {
+        {"M_3_1", "DOCUMENT_NAMES"},
+        {"M_3_3", "SECTIONS"},
+        {"M_3_4", "TABLES"},
+        {"M_3_2", "FIELDS"},
+    };
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.Module);
+        auto *list = Open<TKalmoraCustomDocumentListForm>(QLatin1String(l.Module));
+        ASSERT_TRUE(list);
+        const int row = list->grdList->RowCount() - 1;
+        ASSERT_GE(row, 0);
+        const int id = list->grdList->FieldByName(QStringLiteral("ID"), row).toInt();
+        const QString typed = QStringLiteral("Typed %1").arg(QLatin1String(l.Module));
+        list->grdList->ApplyChange(QStringLiteral("DESCRIPTION"), row, typed);
+        ASSERT_TRUE(list->IsModified());
+        ASSERT_TRUE(list->ApplyChanges());
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DESCRIPTION FROM %1 WHERE ID = ?").arg(QLatin1String(l.Table)), {id})
+                      .toString(),
+                  typed);
+        EXPECT_FALSE(list->IsModified());
+    }
+}

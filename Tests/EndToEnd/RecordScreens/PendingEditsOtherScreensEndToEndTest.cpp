@@ -106,31 +106,6 @@ QSet<QString> TablesOf(TDataSet *ADataSet)
     return out;
 }
 
-// Findings of screens whose mends are made on another branch ("module
-// action"): they may still fail here, and are printed whichever way they go.
-const QStringList MendedElsewhere = {
-    QStringLiteral("M_3_2 actDeleteRecords"),    QStringLiteral("M_X_4 actDischargeGroup"),
-    QStringLiteral("M_X_4 actDeleteSchedule"),   QStringLiteral("M_X_4 actDeleteMember"),
-    QStringLiteral("M_X_4 actDeleteProvider"),   QStringLiteral("M_X_4 actDeleteClient"),
-    QStringLiteral("M_X_7 actRefresh"),          QStringLiteral("M_X_7 actDelete"),
-    QStringLiteral("M_0_G actNewResource"),      QStringLiteral("M_X_4 actNewGroup"),
-    QStringLiteral("M_X_3 actNewWaitingList"),
-};
-
-// The failures left once those of MendedElsewhere are taken out and printed.
-QStringList Unexpected(const QStringList &AFailures)
-{
-    QStringList out, elsewhere;
-    for (const QString &f : AFailures) {
-        const QString what = f.section(u' ', 0, 1).section(u':', 0, 0);
-        (MendedElsewhere.contains(what) ? elsewhere : out) << f;
-    }
-    if (!elsewhere.isEmpty())
-        std::cout << "PendingEditsOtherScreens: still failing, mended on another branch:\n  "
-                  << elsewhere.join(QStringLiteral("\n  ")).toStdString() << std::endl;
-    return out;
-}
-
 // The delete of the record a screen shows (its other deletes name their rows).
 bool DeletesRecord(const QString &AName)
 {
@@ -600,8 +575,7 @@ TEST_F(PendingEditsOtherScreens, EveryOtherScreensDeleteMoveOrReloadStopsWhenAnE
     for (auto it = unreachable.cbegin(); it != unreachable.cend(); ++it)
         std::cout << "PendingEditsOtherScreens: not run (" << it.key().toStdString() << "): "
                   << it.value().join(QStringLiteral(", ")).toStdString() << std::endl;
-    const QStringList unexpected = Unexpected(failures);
-    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 
 // "New" on a record screen empties its controls for another record: with an
@@ -651,8 +625,7 @@ TEST_F(PendingEditsOtherScreens, NewOnARecordScreenStaysOnTheOpenRecordWhileItsE
     qApp->removeEventFilter(&closer);
     std::cout << "PendingEditsOtherScreens: New run on " << run.size() << " record screens with a refused edit: "
               << run.join(QStringLiteral(", ")).toStdString() << std::endl;
-    const QStringList unexpected = Unexpected(failures);
-    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 
 // Choosing another incident of the client reads its pages anew: with the

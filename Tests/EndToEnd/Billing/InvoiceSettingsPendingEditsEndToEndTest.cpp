@@ -2,6 +2,7 @@
 // code typed while the server refuses its save: OK and every action of the
 // dialog leave the code typed and waiting, store nothing and keep the dialog
 // open.
+#include "../../Support/PendingEditsSupport.h"
 #include "../../Server/ServerFixture.h"
 #include "../../Support/ClientEndToEnd.h"
 
@@ -29,26 +30,7 @@ const TSettingsCase SettingsCases[] = {
     {"M_Z_J", 40130},
 };
 
-// Any window an action opens is closed unanswered, once it is the front one.
-class TCloseWindows : public QObject
-{
-public:
-    TCloseWindows() { startTimer(20); }
-
-protected:
-    void timerEvent(QTimerEvent *) override
-    {
-        QWidget *front = QApplication::activePopupWidget();
-        if (!front)
-            front = QApplication::activeModalWidget();
-        if (!front || !front->isVisible())
-            return;
-        if (auto *d = qobject_cast<QDialog *>(front))
-            d->reject();
-        else
-            front->close();
-    }
-};
+using TCloseWindows = PendingEditsSupport::TCloseFrontWindows;
 
 class InvoiceSettingsPendingEdits : public TClientEndToEnd
 {

@@ -5,6 +5,7 @@
 // print it, publish it, move it, open another screen on it, read it anew -
 // it stops at the refused save: no row changes, the screen stays, and the
 // typed title stays on it, still waiting to be saved.
+#include "../../Support/PendingEditsSupport.h"
 #include "../../Server/ServerFixture.h"
 #include "EditorEndToEnd.h"
 
@@ -56,32 +57,7 @@ const QList<QPair<int, int>> ClinicianRights = {
 // screen opens over the document, which keeps its title waiting).
 const QSet<QString> ClientOnly = {QStringLiteral("actPrintLabel"), QStringLiteral("actContactLogs")};
 
-// Any window an action opens (a dialog, a menu) is closed unanswered, once
-// it is the front one.
-class TCloseWindows : public QObject
-{
-public:
-    TCloseWindows() { FTimer = startTimer(20); }
-    QStringList Opened;
-
-protected:
-    void timerEvent(QTimerEvent *) override
-    {
-        QWidget *front = QApplication::activePopupWidget();
-        if (!front)
-            front = QApplication::activeModalWidget();
-        if (!front || !front->isVisible())
-            return;
-        Opened << QString::fromLatin1(front->metaObject()->className());
-        if (auto *d = qobject_cast<QDialog *>(front))
-            d->reject();
-        else
-            front->close();
-    }
-
-private:
-    int FTimer = 0;
-};
+using TCloseWindows = PendingEditsSupport::TCloseFrontWindows;
 
 class DocumentPendingEdits : public TEditorEndToEnd
 {

@@ -3,6 +3,7 @@
 // server refuses every save: the action sends (or asks about) the edit first
 // and, the send refused, stops there. Nothing reaches the server and the
 // typed value stays on the screen, still waiting to be saved.
+#include "../../Support/PendingEditsSupport.h"
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Server/ServerFixture.h"
 #include "Editors/OrbelEdit.h"
@@ -57,26 +58,7 @@ bool Destructive(const QString &AName)
     return words.match(AName).hasMatch();
 }
 
-// Any window an action opens (a dialog, a menu) is closed unanswered: the
-// action must have stopped before it anyway.
-class TCloseWindows : public QObject
-{
-public:
-    QStringList Opened;
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
-    {
-        if (AEvent->type() == QEvent::Show) {
-            if (auto *d = qobject_cast<QDialog *>(AWatched)) {
-                Opened << d->metaObject()->className();
-                QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
-            } else if (auto *m = qobject_cast<QMenu *>(AWatched)) {
-                Opened << QStringLiteral("menu");
-                QMetaObject::invokeMethod(m, &QMenu::close, Qt::QueuedConnection);
-            }
-        }
-        return QObject::eventFilter(AWatched, AEvent);
-    }
-};
+using TCloseWindows = PendingEditsSupport::TCloseShownWindows;
 
 class PendingEdits : public TClientEndToEnd
 {
@@ -98,18 +80,7 @@ protected:
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
         // Every save is refused while an action runs.
-        QStringList tables;
-        Server.Run([&tables](QSqlDatabase &db) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-            while (q.next())
-                tables << q.value(0).toString().toUpper();
-        });
-        for (const QString &t : std::as_const(tables))
-            Server.AddSaveCheck(t, [this, t](const TSOAChangeSet &) {
-                if (Refused.contains(t))
-                    throw Exception(QStringLiteral("Refused for the test."));
-            });
+        PendingEditsSupport::RefuseSavesOfTablesIn(Server, Refused);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
         Res->LoadSettings();
         Res->TaskDialogRunner = [this](TKTaskDialog &d) {

@@ -5,6 +5,7 @@
 // refuses its save, and the action runs. It sends (or asks about) the edit
 // first and, the send refused, stops: nothing reaches the server and the
 // typed value stays on the screen, still waiting to be saved.
+#include "../../Support/PendingEditsSupport.h"
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/EventLoopWait.h"
 #include "../../Server/ServerFixture.h"
@@ -64,27 +65,7 @@ bool Destructive(const QString &AName)
     return words.match(AName).hasMatch() && !undo.match(AName).hasMatch();
 }
 
-// Any window an action opens (a dialog, a menu) is closed unanswered: the
-// action must have stopped before it anyway.
-class TCloseWindows : public QObject
-{
-public:
-    QStringList Opened;
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
-    {
-        if (AEvent->type() == QEvent::Show && Armed) {
-            if (auto *d = qobject_cast<QDialog *>(AWatched)) {
-                Opened << d->metaObject()->className();
-                QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
-            } else if (auto *m = qobject_cast<QMenu *>(AWatched)) {
-                Opened << QStringLiteral("menu");
-                QMetaObject::invokeMethod(m, &QMenu::close, Qt::QueuedConnection);
-            }
-        }
-        return QObject::eventFilter(AWatched, AEvent);
-    }
-    bool Armed = false;
-};
+using TCloseWindows = PendingEditsSupport::TCloseShownWindows;
 
 // An edit typed into the screen that waits to be saved.
 struct TPending
@@ -446,6 +427,7 @@ protected:
 TEST_F(PendingEditsOtherScreens, EveryOtherScreensDeleteMoveOrReloadStopsWhenAnEditOfAnotherRowOrPageCannotBeSaved)
 {
     TCloseWindows closer;
+    closer.Armed = false;
     qApp->installEventFilter(&closer);
     QStringList failures, run;
     QMap<QString, QStringList> unreachable;
@@ -583,6 +565,7 @@ TEST_F(PendingEditsOtherScreens, EveryOtherScreensDeleteMoveOrReloadStopsWhenAnE
 TEST_F(PendingEditsOtherScreens, NewOnARecordScreenStaysOnTheOpenRecordWhileItsEditCannotBeSaved)
 {
     TCloseWindows closer;
+    closer.Armed = false;
     qApp->installEventFilter(&closer);
     QStringList failures, run;
     for (const RecordScreenCases::TRecordCase &c : RecordScreenCases::Cases) {

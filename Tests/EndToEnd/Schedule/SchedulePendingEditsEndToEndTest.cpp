@@ -4,6 +4,7 @@
 // another screen on the record, invoice, book, start a new record - it stops
 // at the refused save. No row changes, the screen stays, and the typed value
 // stays on it, still waiting to be saved.
+#include "../../Support/PendingEditsSupport.h"
 #include "../../Server/ServerFixture.h"
 #include "../../Support/ClientEndToEnd.h"
 #include "../RecordScreens/RecordScreenCases.h"
@@ -47,29 +48,7 @@ const QList<QPair<int, int>> FrontDeskRights = {
     {10018, 0x8000},     {20101, 0x8000},
 };
 
-// Any window an action opens (a dialog, a menu) is closed unanswered, once
-// it is the front one.
-class TCloseWindows : public QObject
-{
-public:
-    TCloseWindows() { startTimer(20); }
-    QStringList Opened;
-
-protected:
-    void timerEvent(QTimerEvent *) override
-    {
-        QWidget *front = QApplication::activePopupWidget();
-        if (!front)
-            front = QApplication::activeModalWidget();
-        if (!front || !front->isVisible())
-            return;
-        Opened << QString::fromLatin1(front->metaObject()->className());
-        if (auto *d = qobject_cast<QDialog *>(front))
-            d->reject();
-        else
-            front->close();
-    }
-};
+using TCloseWindows = PendingEditsSupport::TCloseFrontWindows;
 
 class SchedulePendingEdits : public TClientEndToEnd
 {
@@ -80,18 +59,7 @@ protected:
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
-        QStringList tables;
-        Server.Run([&tables](QSqlDatabase &db) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-            while (q.next())
-                tables << q.value(0).toString().toUpper();
-        });
-        for (const QString &t : std::as_const(tables))
-            Server.AddSaveCheck(t, [this, t](const TSOAChangeSet &) {
-                if (Refused.contains(t))
-                    throw Exception(QStringLiteral("Refused for the test."));
-            });
+        PendingEditsSupport::RefuseSavesOfTablesIn(Server, Refused);
         const int user = Server.AddUser(QStringLiteral("fran"), QStringLiteral("fran-pw1!"), QStringLiteral("Fran"), 1);
         for (const auto &[module, mask] : FrontDeskRights)
             Server.SetPrivilege(user, 1, module, mask);

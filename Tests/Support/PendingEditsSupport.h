@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Exceptions.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 #include "Core/KalmoraServer.h"
 
 #include <QApplication>
@@ -31,6 +32,21 @@ inline void RefuseSavesOfTablesIn(TKalmoraServer &AServer, const QSet<QString> &
             if (ARefused.contains(t))
                 throw Exception(QStringLiteral("Refused for the test."));
         });
+}
+
+// Every confirmation answered Yes and its text kept in AQuestions; any other
+// message answered OK and kept in the resources' Shown.
+template <class TResources>
+void AnswerConfirmationsYes(TResources &ARes, QStringList &AQuestions)
+{
+    ARes.TaskDialogRunner = [&ARes, &AQuestions](auto &d) {
+        if (d.Title() == QLatin1String("Confirmation")) {
+            AQuestions << d.Content();
+            return int(mrYes);
+        }
+        ARes.Shown << d.Instruction() + QLatin1Char('|') + d.Content();
+        return int(mrOk);
+    };
 }
 
 // Closes each dialog or menu as it is shown, while armed.

@@ -71,14 +71,7 @@ protected:
                                    "STATUS_PRIMARY = 'X' WHERE ID = 804"));
         ASSERT_NO_FATAL_FAILURE(SignInAsClinician(ClinicianRights, OtherProvider));
         Res->LoadSettings();
-        Res->TaskDialogRunner = [this](TKTaskDialog &d) {
-            if (d.Title() == QLatin1String("Confirmation")) {
-                Questions << d.Content();
-                return int(mrYes);
-            }
-            Res->Shown << d.Instruction() + QLatin1Char('|') + d.Content();
-            return int(mrOk);
-        };
+        PendingEditsSupport::AnswerConfirmationsYes(*Res, Questions);
     }
 
     TKalmoraDocumentModuleForm *Open(const TDocumentCase &ACase)

@@ -83,14 +83,7 @@ protected:
         PendingEditsSupport::RefuseSavesOfTablesIn(Server, Refused);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
         Res->LoadSettings();
-        Res->TaskDialogRunner = [this](TKTaskDialog &d) {
-            if (d.Title() == QLatin1String("Confirmation")) {
-                Questions << d.Content();
-                return int(mrYes);
-            }
-            Res->Shown << d.Instruction() + QLatin1Char('|') + d.Content();
-            return int(mrOk);
-        };
+        PendingEditsSupport::AnswerConfirmationsYes(*Res, Questions);
     }
     QStringList Questions;
 

@@ -129,14 +129,7 @@ protected:
             Refuse(t);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
         Res->LoadSettings();
-        Res->TaskDialogRunner = [this](TKTaskDialog &d) {
-            if (d.Title() == QLatin1String("Confirmation")) {
-                Questions << d.Content();
-                return int(mrYes);
-            }
-            Res->Shown << d.Instruction() + QLatin1Char('|') + d.Content();
-            return int(mrOk);
-        };
+        PendingEditsSupport::AnswerConfirmationsYes(*Res, Questions);
     }
 
     // The server refuses the table's saves while it is listed in Refused;

@@ -65,14 +65,7 @@ protected:
             Server.SetPrivilege(user, 1, module, mask);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("fran"), QStringLiteral("fran-pw1!"), 1));
         Res->LoadSettings();
-        Res->TaskDialogRunner = [this](TKTaskDialog &d) {
-            if (d.Title() == QLatin1String("Confirmation")) {
-                Questions << d.Content();
-                return int(mrYes);
-            }
-            Res->Shown << d.Instruction() + QLatin1Char('|') + d.Content();
-            return int(mrOk);
-        };
+        PendingEditsSupport::AnswerConfirmationsYes(*Res, Questions);
     }
 
     // The tables the edit typed into AEdit is saved to.

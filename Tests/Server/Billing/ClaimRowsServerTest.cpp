@@ -19,6 +19,24 @@ namespace ClaimRowsServerTestLocal {
 class ClaimRowsServer : public TDemoServerTest
 {
 protected:
+    // A field of each row of invoice 3000 as the function answers it ("|"
+    // between rows): the claim file's rows, or the red form's (style 19).
+    QString InvoiceField(const char *AFunc, const char *AField)
+    {
+        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+                                                    {QStringLiteral("3000")}));
+        const bool form = QLatin1String(AFunc) == QLatin1String("HCFARedForm2");
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+            QStringLiteral("SERVICE_INVOICE"), QLatin1String(AFunc),
+            {QStringLiteral("InvoiceQueueID"), form ? QStringLiteral("UsingInvoiceStyleID") : QStringLiteral("BatchID")},
+            {queue, form ? 19 : -1}));
+        if (!rows || !rows->Active() || rows->RecordCount() == 0)
+            return QStringLiteral("<no rows>");
+        QStringList values;
+        for (rows->First(); !rows->Eof(); rows->Next())
+            values << rows->FieldByName(QLatin1String(AField))->AsString();
+        return values.join(u'|');
+    }
     // The claim rows of the demo's posted 5010 invoice 3000, read through a
     // queue as the invoice screen reads them.
     std::pair<QString, QString> ControlNumbers(TKalmoraAppTransportClient &AClient, const char *AFunc)
@@ -279,19 +297,7 @@ TEST_F(ClaimRowsServer, BoxThirtyTwoNamesTheFacilityAsThePayorAsks)
     const QVariant other = Server.Scalar(QStringLiteral("SELECT ID FROM LOCATIONS WHERE ID <> ? AND COALESCE(COMPANY_NAME, '') "
                                                         "<> '' ORDER BY ID LIMIT 1"), {billing});
     ASSERT_TRUE(other.isValid() && !other.isNull());
-    const auto read = [&](const char *AFunc, const char *AField) {
-        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
-                                                    {QStringLiteral("3000")}));
-        const bool form = QLatin1String(AFunc) == QLatin1String("HCFARedForm2");
-        std::unique_ptr<TDataSet> rows(Client->OpenQuery(
-            QStringLiteral("SERVICE_INVOICE"), QLatin1String(AFunc),
-            {QStringLiteral("InvoiceQueueID"), form ? QStringLiteral("UsingInvoiceStyleID") : QStringLiteral("BatchID")},
-            {queue, form ? 19 : -1}));
-        if (!rows || !rows->Active() || rows->RecordCount() == 0)
-            return QStringLiteral("<no rows>");
-        rows->First();
-        return rows->FieldByName(QLatin1String(AField))->AsString();
-    };
+    const auto read = [&](const char *AFunc, const char *AField) { return InvoiceField(AFunc, AField).section(u'|', 0, 0); };
     const QString facility =
         Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = ?"), {other}).toString();
     const QString office =
@@ -583,21 +589,7 @@ TEST_F(ClaimRowsServer, EachClaimFileSettingOfThePayorChangesWhatItsCaptionSays)
     const QString payor = QStringLiteral("(SELECT PARTY_ID FROM INVOICE WHERE INVOICE_NO = 3000)");
     SetUpDemoClaimForPayorSettings(Server);
     // Each row's value of the field, "|" between rows.
-    const auto read = [&](const char *AFunc, const char *AField) {
-        const int queue = VarToInt(Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
-                                                    {QStringLiteral("3000")}));
-        const bool form = QLatin1String(AFunc) == QLatin1String("HCFARedForm2");
-        std::unique_ptr<TDataSet> rows(Client->OpenQuery(
-            QStringLiteral("SERVICE_INVOICE"), QLatin1String(AFunc),
-            {QStringLiteral("InvoiceQueueID"), form ? QStringLiteral("UsingInvoiceStyleID") : QStringLiteral("BatchID")},
-            {queue, form ? 19 : -1}));
-        if (!rows || !rows->Active())
-            return QStringLiteral("<no rows>");
-        QStringList values;
-        for (rows->First(); !rows->Eof(); rows->Next())
-            values << rows->FieldByName(QLatin1String(AField))->AsString();
-        return values.join(u'|');
-    };
+    const auto read = [&](const char *AFunc, const char *AField) { return InvoiceField(AFunc, AField); };
     const struct {
         const char *Setting, *On, *Func, *Field, *Off, *Shown;
     } cases[] = {

@@ -128,6 +128,8 @@ void TKalmoraDocumentModuleForm::BuildParagraphPane(QHBoxLayout *ABody)
     TKalmoraParagraphTree::THost host = TKalmoraParagraphTree::THost::Of(this);
     // A document never charges a paragraph's fees.
     host.ShowFees = false;
+    // A refused save of the document stops the library's delete or move, told, the document kept as typed.
+    host.Settle = [this] { return SendChanges(); };
     host.Quiet = [this](const std::function<void()> &AStep) {
         if (Module())
             Module()->Deactivate();

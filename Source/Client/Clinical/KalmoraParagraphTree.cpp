@@ -230,6 +230,8 @@ void TKalmoraParagraphTree::DeleteCurrent()
     QTreeWidgetItem *item = Tree->currentItem();
     if (!item || !KalmoraCustomResources)
         return;
+    if (FHost.Settle && !FHost.Settle())
+        return;
     const bool paragraph = RowTag(item) == ParagraphTag;
     const QString question = paragraph ? QStringLiteral("Are you sure you want to delete this paragraph: %1?")
                                        : QStringLiteral("Are you sure you want to delete this category: %1?");
@@ -245,7 +247,7 @@ void TKalmoraParagraphTree::MoveCurrent(int ADirection)
 {
     QTreeWidgetItem *item = Tree->currentItem();
     QTreeWidgetItem *sibling = Sibling(ADirection);
-    if (!item || !sibling)
+    if (!item || !sibling || (FHost.Settle && !FHost.Settle()))
         return;
     const int tag = RowTag(item), id = RowID(item);
     const QString func = tag == ParagraphTag ? QStringLiteral("SwitchParagraphPosition")

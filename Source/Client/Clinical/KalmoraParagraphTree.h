@@ -33,6 +33,10 @@ public:
         std::function<QVariant(const QString &AService, const QString &AFunc, const QVariantList &AArgs)> CallFunc;
         // Runs a step that opens a dialog with the screen quiet; unset: runs it.
         std::function<void(const std::function<void()> &AStep)> Quiet;
+        // Sends what waits on the screen before a delete or move of the
+        // library changes it and reads it anew; false (the send refused,
+        // told) stops there. Unset: nothing waits.
+        std::function<bool()> Settle;
         // The paragraph dialog shows the paragraph's fees: only where
         // inserting a paragraph charges them (a progress note).
         bool ShowFees = true;

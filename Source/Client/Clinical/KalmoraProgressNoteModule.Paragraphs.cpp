@@ -46,6 +46,8 @@ void TKalmoraProgressNoteModuleForm::BuildParagraphPane(QWidget *AParent, QHBoxL
 {
     TKalmoraParagraphTree::THost host = TKalmoraParagraphTree::THost::Of(this);
     host.Quiet = [this](const std::function<void()> &AStep) { KalmoraProgressNoteParagraphs::Suspended(Module(), AStep); };
+    // A refused save of the note stops the library's delete or move, told, the note kept as typed.
+    host.Settle = [this] { return SendChanges(); };
     FParagraphs = TKalmoraParagraphTree::AddPane(AParent, ABody, std::move(host));
     grdCategory = FParagraphs->Tree;
     memPreview = FParagraphs->Preview;

@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QSet>
+#include <QTreeWidget>
 #include <iostream>
 
 namespace DocumentPendingEditsEndToEndTestLocal {
@@ -129,6 +130,15 @@ TEST_F(DocumentPendingEdits, EveryActionOfADocumentWhoseSaveIsRefusedStopsWithTh
                 break;
             }
             action->Update();
+            // The library's delete and move act on a row of it, chosen.
+            if (name.contains(QLatin1String("Paragraph")) && !action->Enabled()) {
+                QApplication::setActiveWindow(form->window());
+                form->grdCategory->setFocus();
+                for (QTreeWidgetItemIterator it(form->grdCategory); *it && !action->Enabled(); ++it) {
+                    form->grdCategory->setCurrentItem(*it);
+                    action->Update();
+                }
+            }
             if (!action->Enabled()) {
                 CloseActive();
                 continue;

@@ -4,6 +4,7 @@
 // note, step to another one, read it anew, change the paragraph library - it
 // sends the typed text first, tells the refusal and stops there: no row
 // changes, the screen stays, and the typed text stays on it, still waiting.
+#include "../../Support/PendingEditsSupport.h"
 #include "../../Server/ServerFixture.h"
 #include "EditorEndToEnd.h"
 
@@ -96,29 +97,7 @@ QHash<QString, QByteArray> TableHashes(TKalmoraServer &AServer)
     return hashes;
 }
 
-// Any window an action opens (a dialog, a menu) is closed unanswered, once
-// it is the front one.
-class TCloseWindows : public QObject
-{
-public:
-    TCloseWindows() { startTimer(20); }
-    QStringList Opened;
-
-protected:
-    void timerEvent(QTimerEvent *) override
-    {
-        QWidget *front = QApplication::activePopupWidget();
-        if (!front)
-            front = QApplication::activeModalWidget();
-        if (!front || !front->isVisible())
-            return;
-        Opened << QString::fromLatin1(front->metaObject()->className());
-        if (auto *d = qobject_cast<QDialog *>(front))
-            d->reject();
-        else
-            front->close();
-    }
-};
+using TCloseWindows = PendingEditsSupport::TCloseFrontWindows;
 
 class ProgressNotePendingEdits : public TEditorEndToEnd
 {
@@ -146,14 +125,7 @@ protected:
             if (auto *form = qobject_cast<TKalmoraEmbeddedModuleForm *>(ASource->Form()))
                 AAllow = form->Changing(ASource, ADest);
         };
-        Res->TaskDialogRunner = [this](TKTaskDialog &d) {
-            if (d.Title() == QLatin1String("Confirmation")) {
-                Questions << d.Content();
-                return int(mrYes);
-            }
-            Res->Shown << d.Instruction() + QLatin1Char('|') + d.Content();
-            return int(mrOk);
-        };
+        PendingEditsSupport::AnswerConfirmationsYes(*Res, Questions);
     }
 
     TKalmoraProgressNoteModuleForm *Open()

@@ -1002,6 +1002,11 @@ void TKalmoraProgressNoteModuleForm::ProcessUpdateMessage(int AProcessID, int AR
     using namespace KalmoraProgressNoteModuleLocal;
     if (!Module() || IsUpdating() || AProcessID != ModuleID || ARecordID != ProgressNoteID())
         return;
+    // The notice of her own lock may come after she began typing: a reload
+    // would throw the text away. What waits is kept; if another user took
+    // the note meanwhile, the server refuses its save and she is told.
+    if (IsModified())
+        return;
     if (Module()->Suspended()) {
         FStatusChanged = true;
         return;

@@ -719,11 +719,9 @@ public:
     {
         if (AAmount <= Currency())
             return Currency();
-        auto it = FDue.find(AFeeID);
-        if (it == FDue.end())
-            it = FDue.insert(AFeeID, FFigures.Read(AFeeID).Due);
-        const Currency part = it.value() <= Currency() ? Currency() : AAmount < it.value() ? AAmount : it.value();
-        it.value() -= part;
+        Currency &due = Due(AFeeID);
+        const Currency part = due <= Currency() ? Currency() : AAmount < due ? AAmount : due;
+        due -= part;
         return part;
     }
     // The whole amount, even where the line then owes less than nothing.
@@ -731,16 +729,21 @@ public:
     {
         if (AAmount <= Currency())
             return Currency();
-        auto it = FDue.find(AFeeID);
-        if (it == FDue.end())
-            it = FDue.insert(AFeeID, FFigures.Read(AFeeID).Due);
-        it.value() -= AAmount;
+        Due(AFeeID) -= AAmount;
         return AAmount;
     }
     // A line whose postings were taken back owes anew: read it again.
     void Forget(int AFeeID) { FDue.remove(AFeeID); }
 
 private:
+    // What the line still owes, read at its first posting of the slice.
+    Currency &Due(int AFeeID)
+    {
+        auto it = FDue.find(AFeeID);
+        if (it == FDue.end())
+            it = FDue.insert(AFeeID, FFigures.Read(AFeeID).Due);
+        return it.value();
+    }
     KalmoraPaymentLedger::TLineFiguresReader FFigures;
     QHash<int, Currency> FDue;
 };

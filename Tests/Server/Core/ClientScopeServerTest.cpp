@@ -369,11 +369,11 @@ QHash<QString, QString> RowsOf(TKalmoraServer &AServer, const QList<int> &AClien
     return conditions;
 }
 
-// A record of the client in each table that holds his records (by ID), by table.
-QHash<QString, qint64> RecordsOf(TKalmoraServer &AServer, int AClient)
+// A record of the clients in each table that holds their records (by ID), by table.
+QHash<QString, qint64> RecordsOf(TKalmoraServer &AServer, const QList<int> &AClients)
 {
     QHash<QString, qint64> records;
-    const QHash<QString, QString> rows = RowsOf(AServer, {AClient});
+    const QHash<QString, QString> rows = RowsOf(AServer, AClients);
     AServer.Run([&](QSqlDatabase &db) {
         for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
             QSqlQuery q(db);
@@ -409,6 +409,21 @@ QByteArray RowsHash(TKalmoraServer &AServer, const QList<int> &AClients)
     return hash.result();
 }
 
+// The billing sheets' options that make each part show what it holds: the
+// sheet of any resource, the fees to tick, the picture, the next appointments.
+const QHash<QString, QList<std::pair<const char *, QVariant>>> &SheetOptions()
+{
+    static const QHash<QString, QList<std::pair<const char *, QVariant>>> options = {
+        {QStringLiteral("BILLINGSHEETS"), {{"ResourceID", 0}}},
+        {QStringLiteral("BILLINGSHEETSAPPTS"), {{"ShowOrder", 1}}},
+        {QStringLiteral("GRIDBILLINGSHEETS"), {{"ShowOrder", 1}}},
+        {QStringLiteral("BILLINGSHEETSFEECODE"), {{"ShowWith", 1}}},
+        {QStringLiteral("BILLINGSHEETSJPEG"), {{"ShowWith", 3}}},
+        {QStringLiteral("PENDINGAPPT"), {{"ResourceID", 0}, {"ShowWith", 2}, {"FutureAppts", 5}}},
+    };
+    return options;
+}
+
 } // namespace ClientScopeServerTestLocal
 
 // Every write of the registry, and a save of every table that holds clients'
@@ -418,14 +433,15 @@ QByteArray RowsHash(TKalmoraServer &AServer, const QList<int> &AClients)
 // still changes.
 TEST_F(ClientScopeServer, NoWriteReachesARecordOutOfTheCallersView)
 {
-    int tried = 0;
+    int tried = 0, saves = 0;
+    QSet<QString> covered;
     for (const TView &view : Views) {
         SCOPED_TRACE(view.Case);
         const QString user = QString::fromLatin1(view.User);
         const QList<int> hidden = Clients(view.OutOfView);
         const int subject = Clients(view.Subject).value(0);
         ASSERT_TRUE(hidden.contains(subject));
-        const QHash<QString, qint64> records = RecordsOf(Server, subject);
+        const QHash<QString, qint64> records = RecordsOf(Server, {subject});
         for (const char *table : {"CONTACT", "INCIDENT", "APPOINTMENT"})
             ASSERT_TRUE(records.contains(QLatin1String(table))) << table;
         // Every ID the calls name is one of his records: by name, and as every argument.
@@ -453,6 +469,7 @@ TEST_F(ClientScopeServer, NoWriteReachesARecordOutOfTheCallersView)
             if (!args.Params.isEmpty())
                 Send(FunctionRequest(key, QString(), args, TSOARequest::rkQuery), user);
             ++tried;
+            covered << key;
             if (const QByteArray after = RowsHash(Server, hidden); after != before) {
                 reached << key;
                 before = after;
@@ -488,7 +505,7 @@ TEST_F(ClientScopeServer, NoWriteReachesARecordOutOfTheCallersView)
                                      {{"ID", *it, *it}, {field.constData(), was, QStringLiteral("Changed out of view")}}));
             Pool.Call(SaveChange(Tokens.value(user), svc.constData(), fn.constData(), table.constData(), "ID",
                                  {{"ID", *it, *it}}, usDeleted));
-            ++tried;
+            ++saves;
             if (const QByteArray after = RowsHash(Server, hidden); after != before) {
                 reached << QStringLiteral("a save of ") + it.key();
                 before = after;
@@ -503,7 +520,10 @@ TEST_F(ClientScopeServer, NoWriteReachesARecordOutOfTheCallersView)
         EXPECT_EQ(VarToStr(Server.Scalar(QStringLiteral("SELECT HOME_PHONE FROM CONTACT WHERE ID = 101"))),
                   QStringLiteral("555-0101"));
     }
-    std::printf("%d writes and saves tried on records out of view\n", tried);
+    std::printf("writes on records out of view, by the two users: %d calls of %d write functions, and %d tables' "
+                "saves\n",
+                tried, int(covered.size()), saves);
+    PrintLeftOut(Server, TKalmoraFunctionKind::Write, covered, "are not called");
 }
 
 // A table of clients' records made while the server runs (by a later area,
@@ -619,20 +639,53 @@ TEST_F(ClientScopeServer, ATableMadeAndWrittenInOneRequestTakesNoRowOfALimitedCa
 // appointment's billing sheet.
 TEST_F(ClientScopeServer, AReadByIDOfARecordOutOfViewAnswersAsForNoRecord)
 {
-    int tried = 0;
+    // The clients whose documents and stored note the demo keeps go to the
+    // second office, out of both users' view; the other client's first
+    // appointment is for an incident with a diagnosis.
+    const QString kept = QStringLiteral("3600, (SELECT I.CLIENT_ID FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID "
+                                        "WHERE N.STORAGE_ID > 0 ORDER BY N.ID LIMIT 1)");
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET LOCATION_ID = 2 WHERE ID IN (%1)").arg(kept));
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET LOCATION_ID = 2 WHERE ID IN (%1)").arg(kept));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (ID, INCIDENT_ID, DIAGNOSIS_ID) SELECT (SELECT MAX(ID) + 1 FROM "
+                               "INCIDENT_DIAGNOSIS), INCIDENT_ID, (SELECT MIN(ID) FROM DIAGNOSIS) FROM APPOINTMENT WHERE ID = "
+                               "(SELECT MIN(ID) FROM APPOINTMENT WHERE CLIENT_ID = 108)"));
+    int tried = 0, shows = 0;
+    QSet<QString> covered, probed;
     for (const TView &view : Views) {
         SCOPED_TRACE(view.Case);
         const QString user = QString::fromLatin1(view.User);
         const int subject = Clients(view.Subject).value(0);
-        const QHash<QString, qint64> records = RecordsOf(Server, subject);
+        // His records, and where he has none of a table, another hidden client's.
+        QHash<QString, qint64> records = RecordsOf(Server, {subject});
+        for (const auto &[table, id] : RecordsOf(Server, Clients(view.OutOfView)).asKeyValueRange())
+            if (!records.contains(table))
+                records.insert(table, id);
         const TServerFunctionValues values = DemoFunctionValues(Server);
         QStringList answered;
         for (const QString &key : Server.FunctionKeys()) {
             const qsizetype dot = key.indexOf(u'.');
-            const TKalmoraFunctionKind kind = Server.FunctionAccess(key.left(dot), key.mid(dot + 1)).Kind;
+            const QString service = key.left(dot), func = key.mid(dot + 1);
+            const TKalmoraFunctionKind kind = Server.FunctionAccess(service, func).Kind;
             if (SkippedFunctions().contains(key) || (kind != TKalmoraFunctionKind::Read && kind != TKalmoraFunctionKind::Report))
                 continue;
-            const TServerFunctionArguments args = FunctionArguments(key, values);
+            TServerFunctionArguments args = FunctionArguments(key, values);
+            // The parameters a call declares beside those the screens are known to send.
+            if (!Server.DeclaresParameters(service, func))
+                Send(FunctionRequest(key, QString(), args, TSOARequest::rkQuery), QStringLiteral("admin"));
+            const std::vector<int> actions = Server.FunctionAccess(service, func).Actions();
+            // A billing sheet shows what its options ask for, of any resource.
+            for (const auto &[name, value] : SheetOptions().value(func))
+                args.Params << TSOAParam{QString::fromLatin1(name), 0, value};
+            for (const QString &declared : Server.DeclaredParameters(service, func)) {
+                bool sent = false;
+                for (const TSOAParam &p : std::as_const(args.Params))
+                    sent = sent || p.Name.compare(declared, Qt::CaseInsensitive) == 0;
+                if (!sent)
+                    args.Params << TSOAParam{declared, 0,
+                                             declared == QLatin1String("ACTIONID") && !actions.empty()
+                                                 ? QVariant(actions.front())
+                                                 : values.value(declared, DemoValueByName(Server, declared))};
+            }
             for (qsizetype i = 0; i < args.Params.size(); ++i) {
                 const QString name = args.Params[i].Name.toUpper().remove(u'_');
                 if (!name.endsWith(QLatin1String("ID")) || name == QLatin1String("ID"))
@@ -646,16 +699,45 @@ TEST_F(ClientScopeServer, AReadByIDOfARecordOutOfViewAnswersAsForNoRecord)
                 TServerFunctionArguments out = args, none = args;
                 out.Params[i].Value = records.value(table);
                 none.Params[i].Value = 987654321;
-                const QString shownOut = Shown(Send(FunctionRequest(key, QString(), out, TSOARequest::rkQuery), user));
-                const QString shownNone = Shown(Send(FunctionRequest(key, QString(), none, TSOARequest::rkQuery), user));
+                // Each caller names himself where a report takes its user.
+                const auto send = [&](TServerFunctionArguments AArgs, const QString &AUser) {
+                    for (TSOAParam &p : AArgs.Params)
+                        if (p.Name.compare(QLatin1String("UserID"), Qt::CaseInsensitive) == 0)
+                            p.Value = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = ?"), {AUser});
+                    return Send(FunctionRequest(key, QString(), AArgs, TSOARequest::rkQuery), AUser);
+                };
+                const TSOAReply replyOut = send(out, user);
+                const QString shownOut = Shown(replyOut);
+                const QString shownNone = Shown(send(none, user));
                 ++tried;
+                covered << key;
+                // The administrator, who sees every client, is answered the
+                // record itself, and the user passed the gate to be told nothing.
+                if (replyOut.Ok && Shown(send(out, QStringLiteral("admin"))) != Shown(send(none, QStringLiteral("admin"))))
+                    probed << key;
                 if (shownOut != shownNone && !shownOut.trimmed().isEmpty())
                     answered << key + QLatin1Char(' ') + args.Params[i].Name;
             }
         }
         EXPECT_TRUE(answered.isEmpty()) << answered.join(u'\n').toStdString();
+        // The reads found answering such a user another office's or provider's
+        // record by its ID are among those tried, each on a record that shows.
+        QStringList found{QStringLiteral("SERVICE_STORAGE.STORAGE_DETAIL"), QStringLiteral("SERVICE_DOCUMENTATION.DOCUMENT_DETAIL"),
+                          QStringLiteral("SERVICE_DOCUMENTATION.DOCUMENT_ROM")};
+        // The charge line and the billing sheets were found with the user of
+        // one office; the clinician may not print the sheets.
+        if (user == QLatin1String("firstonly"))
+            found << QStringLiteral("SERVICE_OPERATION.TRANSACTION_FEE") << QStringLiteral("SERVICE_REPORT.BILLINGSHEETS")
+                  << QStringLiteral("SERVICE_REPORT.BILLINGSHEETSDIAGNOSIS") << QStringLiteral("SERVICE_REPORT.PENDINGAPPT");
+        for (const QString &key : std::as_const(found))
+            EXPECT_TRUE(probed.contains(key)) << key.toStdString();
+        shows += int(probed.size());
+        probed.clear();
     }
-    std::printf("%d reads by ID tried on records out of view\n", tried);
+    std::printf("reads by ID: %d calls on records out of view, of %d read functions; in %d of a function and a user "
+                "the administrator is answered the record and the user passes the gate\n",
+                tried, int(covered.size()), shows);
+    PrintLeftOut(Server, TKalmoraFunctionKind::Read, covered, "name no record of a client by an ID parameter");
 }
 
 // A client in view stays in the pick list whatever another client's name

@@ -115,7 +115,7 @@ TEST(FullDatabaseServerTest, NoWriteIsAnsweredDoneWithoutBeingStored)
         const QString file = dir.filePath(QStringLiteral("full.sqlite"));
         QByteArray held;
         QStringList lost;
-        int covered = 0;
+        QSet<QString> covered;
         {
             TKalmoraServer server;
             server.Start(file, 0, true);
@@ -130,7 +130,7 @@ TEST(FullDatabaseServerTest, NoWriteIsAnsweredDoneWithoutBeingStored)
                 if (server.FunctionAccess(service, func).Kind != TKalmoraFunctionKind::Write
                     || SkippedFunctions().contains(key))
                     continue;
-                ++covered;
+                covered << key;
                 TServerFunctionArguments args = FunctionArguments(key, values);
                 const QList<QVariantList> rows = args.ArgRows.isEmpty() ? QList<QVariantList>{args.Args} : args.ArgRows;
                 for (const QVariantList &row : rows) {
@@ -145,10 +145,11 @@ TEST(FullDatabaseServerTest, NoWriteIsAnsweredDoneWithoutBeingStored)
                 }
             }
             held = DatabaseHash(server, SessionTables);
+            std::printf("write functions called on a full database: %d\n", int(covered.size()));
+            PrintLeftOut(server, TKalmoraFunctionKind::Write, covered, "are not called");
             server.Stop();
         }
-        std::printf("write functions called on a full database: %d\n", covered);
-        EXPECT_GT(covered, 50);
+        EXPECT_GT(covered.size(), 50);
         EXPECT_TRUE(lost.isEmpty()) << "answered done, rows not kept: " << lost.join(QStringLiteral(", ")).toStdString();
         EXPECT_EQ(FileHash(file, SessionTables), held);
     }

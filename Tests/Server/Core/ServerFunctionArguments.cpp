@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cstdio>
+
 namespace ServerFunctionArgumentsLocal {
 
 // The named parameters of the queries, as the screens and reports send them
@@ -423,6 +425,11 @@ TServerFunctionValues DemoFunctionValues(TKalmoraServer &AServer)
     return v;
 }
 
+QVariant DemoValueByName(TKalmoraServer &AServer, const QString &AName)
+{
+    return ServerFunctionArgumentsLocal::ValueByName(AServer, AName);
+}
+
 TServerFunctionArguments FunctionArguments(const QString &AKey, const TServerFunctionValues &AValues)
 {
     TServerFunctionArguments a;
@@ -440,15 +447,35 @@ TServerFunctionArguments FunctionArguments(const QString &AKey, const TServerFun
     return a;
 }
 
-const QSet<QString> &SkippedFunctions()
+const QHash<QString, QString> &SkippedFunctions()
 {
-    static const QSet<QString> skipped = {
-        QStringLiteral("SERVICE_SECURITY.LOGIN"),           // signs in; the test's own sign-in uses it
-        QStringLiteral("SERVICE_SECURITY.LOGOUT"),          // ends the session
-        QStringLiteral("SERVICE_SECURITY.SETUSERPASSWORD"), // would change the administrator's password
-        QStringLiteral("SERVICE_SECURITY.CHANGEPASSWORD"),
+    static const QHash<QString, QString> skipped = {
+        {QStringLiteral("SERVICE_SECURITY.LOGIN"), QStringLiteral("signs in; the run's own sign-in uses it")},
+        {QStringLiteral("SERVICE_SECURITY.LOGOUT"), QStringLiteral("ends the session the run calls on")},
+        {QStringLiteral("SERVICE_SECURITY.SETUSERPASSWORD"), QStringLiteral("would change the password the run signs in with")},
+        {QStringLiteral("SERVICE_SECURITY.CHANGEPASSWORD"), QStringLiteral("would change the password the run signs in with")},
     };
     return skipped;
+}
+
+void PrintLeftOut(TKalmoraServer &AServer, TKalmoraFunctionKind AKind, const QSet<QString> &ACovered, const char *AWhy)
+{
+    QStringList skipped, rest;
+    for (const QString &key : AServer.FunctionKeys()) {
+        const qsizetype dot = key.indexOf(u'.');
+        const TKalmoraFunctionKind kind = AServer.FunctionAccess(key.left(dot), key.mid(dot + 1)).Kind;
+        const bool ofKind = kind == AKind || (AKind == TKalmoraFunctionKind::Read && kind == TKalmoraFunctionKind::Report);
+        if (!ofKind || ACovered.contains(key))
+            continue;
+        if (SkippedFunctions().contains(key))
+            skipped << key + QStringLiteral(" (") + SkippedFunctions().value(key) + u')';
+        else
+            rest << key;
+    }
+    skipped.sort();
+    rest.sort();
+    std::printf("left out: %d skipped: %s\n", int(skipped.size()), qPrintable(skipped.join(QStringLiteral("; "))));
+    std::printf("left out: %d that %s: %s\n", int(rest.size()), AWhy, qPrintable(rest.join(QStringLiteral(", "))));
 }
 
 TSOARequest FunctionRequest(const QString &AKey, const QString &AToken, const TServerFunctionArguments &AArgs,

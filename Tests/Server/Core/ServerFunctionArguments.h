@@ -27,8 +27,17 @@ using TServerFunctionValues = QHash<QString, QVariant>;
 
 TServerFunctionValues DemoFunctionValues(TKalmoraServer &AServer);
 TServerFunctionArguments FunctionArguments(const QString &AKey, const TServerFunctionValues &AValues);
-// Functions not run: they end the session or stop the server.
-const QSet<QString> &SkippedFunctions();
+// A value of the demo database for a parameter by its name alone (an ID of
+// the table it names, a day near today, a flag set), for a parameter a
+// function declares that no screen's call is known to send.
+QVariant DemoValueByName(TKalmoraServer &AServer, const QString &AName);
+// Functions not run, each with why: they end the session or change the
+// password the run signs in with.
+const QHash<QString, QString> &SkippedFunctions();
+// Prints what a run over the registry's functions of AKind (a read's run
+// takes the reports too) left out of ACovered: each skipped one with why, and
+// the rest, which AWhy says why of.
+void PrintLeftOut(TKalmoraServer &AServer, TKalmoraFunctionKind AKind, const QSet<QString> &ACovered, const char *AWhy);
 
 class TSOAConnectionPool;
 

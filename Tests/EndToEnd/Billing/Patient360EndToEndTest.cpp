@@ -233,9 +233,14 @@ TEST_F(Patient360EndToEnd, ATransportErrorKeepsTheEncountersSentBeforeIt)
 
 // A refusal with the request it answers is longer than the status column:
 // the status is cut with a mark, and the registry's IDs of the encounters it
-// accepted are kept beside it, so the next submission sends them no more.
+// accepted are kept beside it, so the next submission sends them no more. The
+// biller holds only the submission's right and the services' edit right.
 TEST_F(Patient360EndToEnd, ALongRefusalKeepsTheAcceptedEncountersIDs)
 {
+    const int biller = Server.AddUser(QStringLiteral("biller"), QStringLiteral("b1ller-pw"), QStringLiteral("Bea Biller"), 1);
+    Server.SetPrivilege(biller, 1, 20600, 0x8000);
+    Server.SetPrivilege(biller, 1, 10012, 0x8000 | 2);
+    ASSERT_GT(Res->SignIn(QStringLiteral("biller"), QStringLiteral("b1ller-pw"), 1), 0);
     TKalmoraPatient360DialogModuleForm *form = Open();
     ASSERT_TRUE(form);
     RefusedRequest = 2;

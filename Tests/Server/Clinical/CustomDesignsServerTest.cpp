@@ -1,6 +1,7 @@
 // Customized document designs on the development server: the design tables,
 // the demo design, the designer's queries and lookups, and the table layout
 // calls.
+#include "../ServerFixture.h"
 #include "DemoServerTest.h"
 #include "DB.h"
 #include "KalmoraAppTransportClient.h"
@@ -161,6 +162,32 @@ TEST_F(CustomDesignsServer, TableRowsTravelWithTheirEqualSignsAndColumnsAreStore
               QStringLiteral("60323|60317|60325"));
     EXPECT_THROW(Client->CallFunc(Documentation, QStringLiteral("SetupTableField"), {60330, 99999, 1, QStringLiteral("Y"), 10}),
                  Exception);
+}
+
+// A designer who holds only the design screen's rights names a table's row:
+// a description one character beyond its column is refused with a message
+// that names it, and the row keeps what it had; one that fits is stored whole.
+TEST_F(CustomDesignsServer, ADesignersRowDescriptionBeyondItsColumnIsRefusedNotStoredCut)
+{
+    const int designer = Server.AddUser(QStringLiteral("designer"), QStringLiteral("Design#2026"), QStringLiteral("Dee Signer"), 1);
+    Server.SetPrivilege(designer, 1, 10032, 0x8000 | 1 | 2);
+    std::unique_ptr<TKalmoraAppTransportClient> client;
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(client, Server.Port(), QStringLiteral("designer"), QStringLiteral("Design#2026"), 1));
+    const int width = Server.Scalar(QStringLiteral("SELECT CAST(SUBSTR(type, INSTR(type, '(') + 1) AS INTEGER) FROM "
+                                                   "pragma_table_info('TABLE_ROW') WHERE name = 'DESCRIPTION'"))
+                          .toInt();
+    ASSERT_GT(width, 0);
+    const QByteArray before = DatabaseHash(Server);
+    try {
+        client->CallFunc(Documentation, QStringLiteral("SetTableRow"), {60330, 60342, QString(width + 1, u'y')});
+        ADD_FAILURE() << "a description beyond its column was stored";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("DESCRIPTION"))) << e.what();
+    }
+    EXPECT_EQ(DatabaseHash(Server), before);
+    const QString fits(width, u'z');
+    client->CallFunc(Documentation, QStringLiteral("SetTableRow"), {60330, 60342, fits});
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DESCRIPTION FROM TABLE_ROW WHERE ID = 60342")).toString(), fits);
 }
 
 } // namespace CustomDesignsServerTestLocal

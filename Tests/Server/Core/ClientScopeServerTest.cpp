@@ -526,6 +526,96 @@ TEST_F(ClientScopeServer, NoWriteReachesARecordOutOfTheCallersView)
     PrintLeftOut(Server, TKalmoraFunctionKind::Write, covered, "are not called");
 }
 
+// The writes the review made outside a limited user's view, each as that
+// user with the arguments his screen sends: the clinician who sees her own
+// clients changes another provider's client's phone, adds him a note, locks
+// his record and posts a service on another one's incident; the user of the
+// first office changes a second-office client's phone, posts a service there,
+// moves his charge line to the client, rewrites a service's statistics and
+// deletes his pending service. Each is refused and no row of a client out of
+// view changes.
+TEST_F(ClientScopeServer, TheWritesFoundOutsideALimitedUsersViewAreRefused)
+{
+    const auto scalar = [&](const char *ASql, const QVariantList &ABinds = {}) {
+        return Server.Scalar(QString::fromLatin1(ASql), ABinds);
+    };
+    // A client's first incident, service and charge line.
+    const auto incidentOf = [&](int AClient) { return scalar("SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID = ?", {AClient}); };
+    const auto serviceOf = [&](int AClient) {
+        return scalar("SELECT MIN(S.ID) FROM SERVICE_TRANSACTION S JOIN INCIDENT I ON I.ID = S.INCIDENT_ID WHERE "
+                      "I.CLIENT_ID = ?",
+                      {AClient});
+    };
+    const auto chargeOf = [&](int AClient) {
+        return scalar("SELECT MIN(F.ID) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID JOIN "
+                      "INCIDENT I ON I.ID = S.INCIDENT_ID WHERE I.CLIENT_ID = ?",
+                      {AClient});
+    };
+    // A service of the client's waiting in a batch not yet committed.
+    const QVariant pending = serviceOf(108);
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_ID = 9901, BATCH_COMMITTED = 'N' WHERE ID = ?"), {pending});
+    // A service as the service entry posts it: its incident, the provider's own.
+    const auto service = [&](const QVariant &AIncident, const char *AUser) {
+        QVariantList v(36);
+        v[0] = -1;
+        v[1] = AIncident;
+        v[2] = QDate(2026, 12, 1);
+        v[3] = scalar("SELECT MIN(ID) FROM FEE WHERE COALESCE(IS_PACKAGE, 'N') <> 'Y'");
+        v[4] = QStringLiteral("Therapeutic exercise");
+        v[5] = scalar("SELECT COALESCE(PROVIDER_ID, 222) FROM KALMORA_USERS WHERE NAME = ?", {QString::fromLatin1(AUser)});
+        v[6] = v[19] = v[20] = v[32] = v[33] = v[34] = -1;
+        v[7] = 30;
+        v[8] = v[9] = v[10] = 1;
+        v[11] = v[12] = v[22] = v[23] = v[27] = v[28] = QStringLiteral("60.00");
+        v[17] = v[18] = QStringLiteral("N");
+        return v;
+    };
+    const struct
+    {
+        const char *Case, *User;
+        int Client; // out of the user's view
+        const char *Service, *Func;
+        QVariantList Args; // none: a save of the client's home phone
+    } cases[] = {
+        {"her: another's client's phone", "cadams", 102, "SERVICE_CONTACT", "CONTACT_DETAIL", {}},
+        {"her: a note to him", "cadams", 102, "SERVICE_OPERATION", "SetContactNote", {102, -1, QStringLiteral("Called back")}},
+        {"her: his record locked", "cadams", 102, "SERVICE_SECURITY", "LockProcess",
+         {10011, 102, QDateTime(QDate(2026, 12, 1), QTime(9, 0))}},
+        {"her: a service on another's incident", "cadams", 105, "SERVICE_OPERATION", "CreateTransaction",
+         service(incidentOf(105), "cadams")},
+        {"one office: a second-office client's phone", "firstonly", 108, "SERVICE_CONTACT", "CONTACT_DETAIL", {}},
+        {"one office: a service there", "firstonly", 108, "SERVICE_OPERATION", "CreateTransaction",
+         service(incidentOf(108), "firstonly")},
+        {"one office: his charge line moved to the client", "firstonly", 108, "SERVICE_OPERATION", "TransferBalance",
+         {chargeOf(108).toString(), -1, QDate(2026, 12, 1), QStringLiteral("moved"), QStringLiteral("Y")}},
+        {"one office: a service's statistics rewritten", "firstonly", 112, "SERVICE_OPERATION", "UpdateTransactionStatistic",
+         {serviceOf(112), QStringLiteral("1")}},
+        {"one office: his pending service deleted", "firstonly", 108, "SERVICE_OPERATION", "DeleteBatchTransaction",
+         {9901, pending.toString()}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QString user = QString::fromLatin1(c.User);
+        const QList<int> hidden = Clients(c.User == QLatin1String("cadams") ? Views[1].OutOfView : Views[0].OutOfView);
+        ASSERT_TRUE(hidden.contains(c.Client));
+        // The records the call names are there.
+        for (const QVariant &arg : c.Args.mid(0, 2))
+            ASSERT_FALSE(arg.isNull() || arg.toString().isEmpty());
+        const QByteArray before = RowsHash(Server, hidden);
+        TSOAReply reply;
+        if (c.Args.isEmpty()) {
+            const QVariant phone = scalar("SELECT HOME_PHONE FROM CONTACT WHERE ID = ?", {c.Client});
+            reply = Pool.Call(SaveChange(Tokens.value(user), c.Service, c.Func, "CONTACT", "ID",
+                                         {{"ID", c.Client, c.Client}, {"HOME_PHONE", phone, QStringLiteral("555-0199")}}));
+        } else {
+            reply = Call(user, QString::fromLatin1(c.Service), QString::fromLatin1(c.Func), c.Args);
+        }
+        EXPECT_FALSE(reply.Ok) << reply.Value.toString().toStdString();
+        EXPECT_FALSE(reply.ErrorText.isEmpty());
+        EXPECT_EQ(RowsHash(Server, hidden), before);
+    }
+}
+
 // A table of clients' records made while the server runs (by a later area,
 // a designer's own table) holds a limited caller's writes to his view from his
 // next call on, as the tables made at start do: a row of a client out of view

@@ -76,7 +76,7 @@ TEST(ReportFilterColumnsServerTest, EveryReportFilterReadsAColumnTheScreensWrite
     const TServerFunctionValues values = DemoFunctionValues(server);
     const QSet<QString> written = ScreenColumns();
 
-    QStringList findings, compared;
+    QStringList findings, compared, uncompared;
     int filters = 0, unread = 0;
     for (const QString &key : server.FunctionKeys()) {
         if (!key.startsWith(QLatin1String("SERVICE_REPORT.")) || SkippedFunctions().contains(key))
@@ -107,6 +107,7 @@ TEST(ReportFilterColumnsServerTest, EveryReportFilterReadsAColumnTheScreensWrite
             columns.sort();
             if (columns.isEmpty()) {
                 ++unread; // a switch, a list of its own, or no statement for this value
+                uncompared << probe.mid(15);
                 continue;
             }
             compared << probe + QStringLiteral(": ") + columns.join(QStringLiteral(", "));
@@ -121,6 +122,9 @@ TEST(ReportFilterColumnsServerTest, EveryReportFilterReadsAColumnTheScreensWrite
     std::printf("[ filters ] %d code filters of the reports sent a value; %lld compare it with columns, %d with none "
                 "(switches, lists); %lld read no column a screen writes\n",
                 filters, qlonglong(compared.size()), unread, qlonglong(findings.size()));
+    uncompared.sort();
+    std::printf("[ not compared ] the filter chooses a switch or a list, or the report runs no statement for it: %s\n",
+                qPrintable(uncompared.join(QStringLiteral("; "))));
     EXPECT_GT(compared.size(), 20);
     EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
 }

@@ -43,8 +43,15 @@ const QHash<QString, QString> &Sources()
             while (it.hasNext()) {
                 const QString path = it.next();
                 QFile f(path);
-                if (f.open(QIODevice::ReadOnly))
-                    out.insert(path.mid(SourceRoot().size() + 1), QString::fromUtf8(f.readAll()));
+                if (!f.open(QIODevice::ReadOnly))
+                    continue;
+                QString text = QString::fromUtf8(f.readAll());
+                // The defaults of new rows name columns without reading them.
+                static const QRegularExpression defaults(
+                    QStringLiteral("\\{\"[A-Z0-9_]+\",\\s*c\\.|SetDefaultValue\\(l, QStringLiteral\\(\"[A-Z0-9_]+\"\\)"));
+                if (path.endsWith(QLatin1String("Source/Common/Kalmora.Resources.Core.cpp")))
+                    text.remove(defaults);
+                out.insert(path.mid(SourceRoot().size() + 1), text);
             }
         }
         return out;
@@ -52,12 +59,10 @@ const QHash<QString, QString> &Sources()
     return sources;
 }
 
-// Files that name every column without reading any: the catalogue and the
-// practice's defaults of new rows.
+// Files that name every column without reading any: the catalogue.
 bool Declares(const QString &APath)
 {
-    return APath.startsWith(QLatin1String("Source/Common/Catalogue/"))
-           || APath == QLatin1String("Source/Common/Kalmora.Resources.Core.cpp");
+    return APath.startsWith(QLatin1String("Source/Common/Catalogue/"));
 }
 
 // Stored by a screen, read by nothing else, and why. A new column that
@@ -94,38 +99,19 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"FEE.WEB_START_INTERVAL", Open},
         {"KALMORA.APPOINTMENT_AUTOCHANGESTATUS", Open},
         {"KALMORA.APPOINTMENT_INCIDENTPROVIDER", Open},
-        {"KALMORA.ASSESSMENT_TIMED", Open},
-        {"KALMORA.AUTO_CALC_DURATION", Open},
-        {"KALMORA.COMMENT_FOR_CANCELLED_APPT", Open},
-        {"KALMORA.COMMENT_FOR_NOSHOW", Open},
         {"KALMORA.DAILYNOTE_FORCE_BILLINGPROVIDER", Open},
         {"KALMORA.DEFAULT_CONTACTLOG_CATEGORYID", Open},
         {"KALMORA.EMAIL_APPT_FOR_ROOM_EQP", Open},
-        {"KALMORA.ENABLE_DOCUMENT_LOCK", Open},
-        {"KALMORA.ENABLE_PQRSFUNC_AUTOMATION", Open},
-        {"KALMORA.ENABLE_PROVIDER_MATCHING", Open},
-        {"KALMORA.FORCE_CONTACTLOG", Open},
         {"KALMORA.FORWARD_INITOBJ_ON_REVAL_REPORT", Open},
-        {"KALMORA.GOAL_REQUIRED", Open},
-        {"KALMORA.GROUP_ENABLED", Open},
-        {"KALMORA.OBJECTIVE_TIMED", Open},
-        {"KALMORA.PLAN_TIMED", Open},
         {"KALMORA.PROGRESSNOTE_APPOINTMENTBASED", Open},
-        {"KALMORA.PROGRESSNOTE_REPORT_STYLE", Open},
         {"KALMORA.REPORT_DOC_USE_SERVICELOCATION", Open},
-        {"KALMORA.REQUIRE_LONGTERM_GOAL", Open},
         {"KALMORA.SCHEDULE_GROUPCHARGE_ONEPERDAY", Open},
-        {"KALMORA.SCHEDULE_NOTCHANGETIMESHEETAPPT", Open},
         {"KALMORA.SCHEDULE_NOTCHECKOTHERCONFLICTS", Open},
         {"KALMORA.SCHEDULE_PNOTE_BASEONDATEONLY", Open},
         {"KALMORA.SCHEDULE_TREATMENT_DATEONLY", Open},
         {"KALMORA.SCHEDULE_USE_FEETYPECOLOR", Open},
-        {"KALMORA.SOAP_CAPTION", Open},
-        {"KALMORA.SUBJECTIVE_TIMED", Open},
-        {"KALMORA.TIMEINOUT_REQUIRED", Open},
         {"KALMORA.TIMESHEET_NONEWIFUNLOCKEXISTS", Open},
         {"KALMORA.TIMESHEET_ROUNDUP_INTERVAL", Open},
-        {"KALMORA.TIME_CROSS_CHECKING", Open},
         {"KALMORA.TREATMENTNOTE_REPORT_TITLE", Open},
         {"KALMORA.TS_ONLYSHOWCURRENTINCIDENT", Open},
         {"KALMORA.WAITINGLIST_PROVIDERTYPE_BASED", Open},

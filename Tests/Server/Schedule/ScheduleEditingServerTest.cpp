@@ -859,3 +859,32 @@ TEST_F(ScheduleEditingServer, RepeatingAMemberOfASeriesAgainAddsNothingTwice)
                   QStringLiteral("YYN/%1/%1").arg(Monday.addDays(14).toString(Qt::ISODate)).toStdString());
     }
 }
+
+// Deleting a series with no last day deletes every later member but the one
+// on a day whose timesheet is started: that day's book is closed to every
+// change.
+TEST_F(ScheduleEditingServer, DeletingASeriesLeavesItsMemberOnAClosedDay)
+{
+    const int id = Book(Monday, 900);
+    const auto json = [](const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); };
+    Call("RecurrAppointment", {json({{"id", id}, {"locationid", Office}, {"startdate", qint64(DateToDayNumber(Monday))},
+                                     {"enddate", qint64(DateToDayNumber(Monday.addDays(14)))}, {"starttime", 900},
+                                     {"duration", 0}, {"recurrencetype", "W"}, {"monday", true}, {"tuesday", true},
+                                     {"bookoption", "0"}})});
+    const int series = Column(id, "RECURRENCE_ID").toInt();
+    ASSERT_GT(series, 0);
+    const auto live = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(SUBSTR(APPOINTMENT_DATE, 1, 10), ',') FROM (SELECT "
+                                            "APPOINTMENT_DATE FROM APPOINTMENT WHERE RECURRENCE_ID = ? AND COALESCE(DELETED, "
+                                            "'N') <> 'Y' ORDER BY APPOINTMENT_DATE)"),
+                             {series})
+            .toString();
+    };
+    ASSERT_EQ(live().count(u',') + 1, 5);
+    const QDate closed = Monday.addDays(8);
+    Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, TIMESHEET_DATE) VALUES (?, ?)"),
+                {Office, closed.toString(Qt::ISODate)});
+    // as the book sends it: 0, no last day
+    Call("DeleteAppointment", {id, "Y", 0});
+    EXPECT_EQ(live().toStdString(), closed.toString(Qt::ISODate).toStdString());
+}

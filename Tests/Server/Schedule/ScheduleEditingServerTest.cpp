@@ -615,10 +615,11 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
     };
     const int goneBlock = blockAt(tuesday, 660);
     Call("DeleteAppointment", {goneBlock, "N", 0});
+    const int closedBlock = blockAt(tuesday, 780); // a blocking on the day about to close
     const int goneBlockHere = blockAt(Monday, 720);
     Call("DeleteAppointment", {goneBlockHere, "N", 0});
     Book(Monday, 720, 30, Ann);
-    ASSERT_GT(mine * busy * nextWeek * closedDay * gone * goneHere * goneBlock * goneBlockHere, 0);
+    ASSERT_GT(mine * busy * nextWeek * closedDay * gone * goneHere * goneBlock * goneBlockHere * closedBlock, 0);
     Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, TIMESHEET_DATE) VALUES (?, ?)"),
                 {Office, tuesday.toString(Qt::ISODate)});
 
@@ -646,8 +647,8 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
                           .value("id")
                           .toInt();
     ASSERT_GT(block, 0);
-    const auto editBlock = [&](const QDate &d, int start) {
-        return QVariantList{block, d.startOfDay(), start, 30, "Lunch", Ann, -1, -1, -1, "", -1, "Y"};
+    const auto editBlock = [&](const QDate &d, int start, int AID = 0) {
+        return QVariantList{AID ? AID : block, d.startOfDay(), start, 30, "Lunch", Ann, -1, -1, -1, "", -1, "Y"};
     };
     const struct
     {
@@ -680,6 +681,7 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
         {"blocking's edit", "a taken slot", "UpdateBlocking", editBlock(Monday, 600)},
         {"blocking's edit", "outside the hours", "UpdateBlocking", editBlock(saturday, 540)},
         {"blocking's edit", "a closed day", "UpdateBlocking", editBlock(tuesday, 700)},
+        {"blocking's edit", "a closed day's own", "UpdateBlocking", editBlock(tuesday, 800, closedBlock)},
         {"undelete", "a taken slot", "UndeleteAppointment", {goneHere}},
         {"undelete", "a closed day", "UndeleteAppointment", {gone}},
         {"blocking's undelete", "a taken slot", "UndeleteBlocking", {goneBlockHere}},

@@ -70,7 +70,7 @@ bool Declares(const QString &APath)
 // be read fails until it leaves the list.
 const char *const Kept = "a record's own data, read back on the screen that keeps it; no other screen, report or "
                          "claim shows it";
-const char *const Open = "open: a setting stored and not applied anywhere yet; its caption says what it should do";
+const char *const Open = "open: a setting stored and applied nowhere yet; what applying it means is still to be decided";
 const QHash<QString, const char *> &ReadOnlyWhereStored()
 {
     static const QHash<QString, const char *> list{

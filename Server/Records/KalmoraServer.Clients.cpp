@@ -580,7 +580,7 @@ TSOAReply PaymentTypeLines(TKalmoraServer &s, TCall &call)
     const int country = VarToInt(call.Arg(3));
     return Lines(NameValueLines(s,
                                 QStringLiteral("SELECT DESCRIPTION, ID FROM PAYMENTMETHOD WHERE COALESCE(DELETED, "
-                                               "'N') <> 'Y' AND (? = '' OR STYLE = ?) AND (? <= 0 OR "
+                                               "'N') <> 'Y' AND (COALESCE(?, '') = '' OR STYLE = ?) AND (? <= 0 OR "
                                                "COALESCE(COUNTRY_ID, 0) IN (0, ?)) ORDER BY DESCRIPTION COLLATE "
                                                "NOCASE, ID"),
                                 {style, style, country, country}));

@@ -605,6 +605,25 @@ void CreateResourcesSchema(TKalmoraServer &server)
                                 .arg(table, from, to, key));
             }
         }
+        // The settings dialog keeps one default resource of three kinds (a
+        // resource, or all of a kind: -1, -2, -3); the book opens on the
+        // user's SCHEDULE_RESOURCEID, which follows whichever is chosen.
+        const QStringList user = TKalmoraServer::TableColumns(db, QStringLiteral("USER_SETTINGS"));
+        if (user.contains(QLatin1String("SCHEDULE_RESOURCEID")) && user.contains(QLatin1String("SCHEDULE_DEFAULTPROVIDERID"))
+            && user.contains(QLatin1String("SCHEDULE_DEFAULTROOMID"))
+            && user.contains(QLatin1String("SCHEDULE_DEFAULTEQUIPMENTID"))) {
+            const QString chosen = QStringLiteral(
+                "COALESCE(NULLIF(CAST(NEW.SCHEDULE_DEFAULTPROVIDERID AS INTEGER), 0), "
+                "NULLIF(CAST(NEW.SCHEDULE_DEFAULTROOMID AS INTEGER), 0), NULLIF(CAST(NEW.SCHEDULE_DEFAULTEQUIPMENTID AS "
+                "INTEGER), 0))");
+            for (const QString &event : {QStringLiteral("UPDATE OF SCHEDULE_DEFAULTPROVIDERID, SCHEDULE_DEFAULTROOMID, "
+                                                        "SCHEDULE_DEFAULTEQUIPMENTID"),
+                                         QStringLiteral("INSERT")})
+                SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS USER_SETTINGS_DEFAULTRESOURCE_%1 AFTER %2 ON "
+                                           "USER_SETTINGS WHEN %3 IS NOT NULL BEGIN UPDATE USER_SETTINGS SET "
+                                           "SCHEDULE_RESOURCEID = %3 WHERE USERID = NEW.USERID; END")
+                                .arg(event.section(u' ', 0, 0), event, chosen));
+        }
     });
 }
 

@@ -204,12 +204,18 @@ TSOAReply DeleteAppointment(TKalmoraServer &server, TCall &call)
     RefuseOnClosedDay(server, a.Location, a.Date);
     const bool series = a.Series > 0 && VarToStr(call.Arg(1)) == QLatin1String("Y");
     const QDate until = ScheduleArgDate(call.Arg(2));
+    // No last day: every later member. An empty text, not a null one, which
+    // compares as unknown and left every later member in place.
+    const QString last = until.isValid() ? IsoDateText(until) : QStringLiteral("");
     server.Run([&](QSqlDatabase &db) {
         const QString mark = QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ");
+        // A later member on a day whose timesheet is started stays, as it
+        // would refuse its own delete.
         if (series)
-            SQLExec(db, mark + QStringLiteral("RECURRENCE_ID = ? AND APPOINTMENT_DATE >= ? AND (? = '' OR APPOINTMENT_DATE <= ?)"),
-                    {Now(), call.Session.UserID, a.Series, IsoDateText(a.Date), until.isValid() ? IsoDateText(until) : QString(),
-                     until.isValid() ? IsoDateText(until) : QString()});
+            SQLExec(db, mark + QStringLiteral("RECURRENCE_ID = ? AND APPOINTMENT_DATE >= ? AND (? = '' OR APPOINTMENT_DATE <= ?) "
+                                              "AND NOT EXISTS (SELECT 1 FROM TIMESHEET_HEADER H WHERE H.LOCATION_ID = "
+                                              "APPOINTMENT.LOCATION_ID AND SUBSTR(H.TIMESHEET_DATE, 1, 10) = SUBSTR(APPOINTMENT.APPOINTMENT_DATE, 1, 10))"),
+                    {Now(), call.Session.UserID, a.Series, IsoDateText(a.Date), last, last});
         SQLExec(db, mark + QStringLiteral("ID = ?"), {Now(), call.Session.UserID, a.ID});
     });
     Changed(server, a.Location, call);

@@ -439,6 +439,43 @@ TEST_F(AppointmentStatus, DeletingAndCheckingIn)
     EXPECT_FALSE(del->isEnabled());
 }
 
+// On a day whose timesheet is started the server refuses a check-in, a
+// check-out and a delete with the closed day's text: the book says so, keeps
+// the stored times and the appointment, and offers no waiting list for the
+// slot still taken.
+TEST_F(AppointmentStatus, AClosedDaysRefusalIsShownAndChangesNothingInTheBook)
+{
+    Settings()->SetTriggerWaitingList(true);
+    OpenWith({{40, 11, Monday, 600, 30}});
+    GoTo(600);
+    Seams::Set(KalmoraScheduleSeams::CheckInOutTimeDialogModal,
+               std::function<TModalResult(TKalmoraCheckInOutTimeDialogForm &)>([](TKalmoraCheckInOutTimeDialogForm &d) {
+        d.edtTime->SetAsValue(QStringLiteral("615"));
+        return mrOk;
+    }));
+    for (const bool out : {false, true}) {
+        SCOPED_TRACE(out ? "check-out" : "check-in");
+        Host.Resources.Messages.clear();
+        Host.Resources.Fail(out ? QStringLiteral("CheckOut") : QStringLiteral("CheckIn"), Timesheet);
+        const int before = out ? Appt(40)->CheckOutTime : Appt(40)->CheckInTime;
+        F->CheckInOut(out);
+        EXPECT_EQ(out ? Appt(40)->CheckOutTime : Appt(40)->CheckInTime, before);
+        ASSERT_EQ(Host.Resources.Messages.size(), 1);
+        EXPECT_TRUE(Host.Resources.Messages.first().contains(Timesheet)) << Host.Resources.Messages.first().toStdString();
+    }
+    Seams::Set(KalmoraScheduleSeams::DeleteAppointmentDialogModal,
+               std::function<TModalResult(TKalmoraDeleteAppointmentDialogForm &)>(
+                   [](TKalmoraDeleteAppointmentDialogForm &) { return mrYes; }));
+    Host.Resources.Messages.clear();
+    Host.Resources.Fail(QStringLiteral("DeleteAppointment"), Timesheet);
+    F->DeleteCurrentAppointment();
+    EXPECT_EQ(Count("DeleteAppointment"), 1);
+    EXPECT_TRUE(Appt(40));
+    EXPECT_EQ(Count("SEARCH_WAITINGLIST"), 0);
+    ASSERT_EQ(Host.Resources.Messages.size(), 1);
+    EXPECT_TRUE(Host.Resources.Messages.first().contains(Timesheet)) << Host.Resources.Messages.first().toStdString();
+}
+
 TEST_F(AppointmentStatus, CheckInWithAnEmptiedTimeSendsMidnight)
 {
     OpenWith({{40, 11, Monday, 600, 30}});

@@ -302,6 +302,11 @@ TEST(DateFormatSources, NoScreenWritesADateOrTimeInAFixedForm)
     const QStringList found = FixedDateLines(root, used);
     std::cout << "fixed date and time forms: " << used.size() << " allowed (wire, files, messages, spelled-out days), "
               << found.size() << " others\n";
+    for (const char *entry : FixedDateForms) {
+        const QStringList e = QString::fromLatin1(entry).split(u'|');
+        std::cout << "[ allowed ] " << e[0].toStdString() << " \"" << e[1].toStdString() << "\": " << e[2].toStdString()
+                  << "\n";
+    }
     for (const char *entry : FixedDateForms)
         EXPECT_TRUE(used.contains(QString::fromLatin1(entry))) << "an allowed form no source writes any more: " << entry;
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();

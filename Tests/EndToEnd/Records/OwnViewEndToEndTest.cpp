@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QSet>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,4 +97,60 @@ TEST_F(OwnViewEndToEnd, TheClinicianSeesHisOwnClientsAndBookColumnOnly)
                 EXPECT_TRUE(mine.contains(QString::number(a->ClientID))) << a->ID << " of client " << a->ClientID;
             }
     EXPECT_GT(shown, 0);
+}
+
+// Another provider's client booked in her column this week shows in her book
+// as a taken time that names no client: the slot does not look free, and
+// nothing of him shows.
+TEST_F(OwnViewEndToEnd, AnotherProvidersClientInHerColumnShowsAsATakenTimeInHerBook)
+{
+    Manager->ShowModule(TKalmoraScheduleModule::ModuleName());
+    auto *book = qobject_cast<TKalmoraScheduleModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(book);
+    book->show();
+    QApplication::setActiveWindow(book->window());
+    QCoreApplication::processEvents();
+    const auto shown = [&] {
+        QHash<int, const TKalmoraAppointment *> out;
+        for (int c = 1; c < book->grdSchedules->Columns()->Count(); ++c)
+            for (int r = 0; r < book->grdSchedules->RowCount(); ++r)
+                if (const TKalmoraAppointment *a = book->AppointmentAt(c, r))
+                    out.insert(a->ID, a);
+        return out;
+    };
+    // One of her own appointments the book shows.
+    int own = 0;
+    for (const TKalmoraAppointment *a : shown())
+        if (a->ClientID > 0 && !a->IsBlock() && (own == 0 || a->ID < own))
+            own = a->ID;
+    ASSERT_GT(own, 0);
+    const int stranger = VarToInt(Server.Scalar(
+        QStringLiteral("SELECT MIN(C.ID) FROM CONTACT C JOIN INCIDENT I ON I.CLIENT_ID = C.ID WHERE C.CONTACT_TYPE = 'PT' "
+                       "AND NOT EXISTS (SELECT 1 FROM INCIDENT X WHERE X.CLIENT_ID = C.ID AND X.PRIMARY_PROVIDERID = ?)"),
+        {Provider}));
+    ASSERT_GT(stranger, 0);
+    const QString name = VarToStr(Server.Scalar(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = ?"), {stranger}));
+    // His appointment right after hers, in her column.
+    Server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TEMP TABLE HELD AS SELECT * FROM APPOINTMENT WHERE ID = %1").arg(own)));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE HELD SET ID = (SELECT MAX(ID) + 1 FROM APPOINTMENT), CLIENT_ID = %1, "
+                                          "INCIDENT_ID = (SELECT MAX(ID) FROM INCIDENT WHERE CLIENT_ID = %1), DESCRIPTION = "
+                                          "NULL, NOTES = NULL, START_TIME = START_TIME + DURATION, RECURRENCE_ID = NULL")
+                               .arg(stranger)));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO APPOINTMENT SELECT * FROM HELD")));
+        q.exec(QStringLiteral("DROP TABLE HELD"));
+    });
+    const int other = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM APPOINTMENT")).toInt();
+
+    book->LoadSchedule();
+    QCoreApplication::processEvents();
+    const auto again = shown();
+    ASSERT_TRUE(again.contains(own));
+    ASSERT_TRUE(again.contains(other)) << "the time he takes in her column looks free";
+    EXPECT_LE(again.value(other)->ClientID, 0);
+    EXPECT_FALSE(again.value(other)->Description.contains(name));
+    for (int c = 1; c < book->grdSchedules->Columns()->Count(); ++c)
+        for (int r = 0; r < book->grdSchedules->RowCount(); ++r)
+            EXPECT_FALSE(book->grdSchedules->GetCellDisplayText(c, r).contains(name)) << r;
 }

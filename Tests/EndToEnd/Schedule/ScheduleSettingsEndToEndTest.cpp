@@ -7,6 +7,7 @@
 #include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
 #include "Core/KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
@@ -148,6 +149,25 @@ TEST_F(ScheduleSettingsEndToEnd, DefaultRoomEmptiesTheOtherDefaultsAndOkSendsInN
     again.OnViewInitialize(&again, nullptr);
     EXPECT_TRUE(again.Switches.value(QStringLiteral("SCHEDULE_BOOK_UNAVAILABLETIMES"))->Checked());
     EXPECT_EQ(again.cbxRoomResources->AsValue(), QStringLiteral("-2"));
+}
+
+// The default resource chosen in the dialog is the one the book opens on
+// after the settings reload: one provider, or all rooms.
+TEST_F(ScheduleSettingsEndToEnd, TheDefaultResourceChosenIsTheOneTheBookOpensOn)
+{
+    const int ann = Server.Scalar(QStringLiteral("SELECT ID FROM RESOURCE WHERE DESCRIPTION = 'Dr. Ann'")).toInt();
+    for (const auto &[combo, value] : {std::pair{"provider", ann}, std::pair{"room", -2}}) {
+        SCOPED_TRACE(combo);
+        TRecordingScheduleDialog dialog;
+        dialog.OnViewInitialize(&dialog, nullptr);
+        (qstrcmp(combo, "room") == 0 ? dialog.cbxRoomResources : dialog.cbxProviderResources)
+            ->ChangeValue(QString::number(value));
+        dialog.btnOK->click();
+        ASSERT_TRUE(dialog.LastError().isEmpty()) << dialog.LastError().toStdString();
+        EXPECT_EQ(UserSetting("SCHEDULE_RESOURCEID").toInt(), value);
+        Res->LoadSettings();
+        EXPECT_EQ(Res->User()->Settings()->DefaultScheduleResourceID(), value);
+    }
 }
 
 TEST_F(ScheduleSettingsEndToEnd, DeletingAColourTwiceRestoresIt)

@@ -115,6 +115,9 @@ TEST(DeletedRowsServerTest, EveryReadOfAMarkedTableFiltersTheMark)
                 "reads, %d filter the mark, %d by key, %d meant (%lld reasons), %lld unfiltered\n",
                 qlonglong(marked.size()), qlonglong(all.size()), statements, uses, filtered, byKey, deliberate,
                 qlonglong(meant.size()), qlonglong(findings.size()));
+    for (const TDeliberateRead &read : DeliberateReads)
+        if (meant.contains(&read) || read.Shown)
+            std::printf("[ meant ] %s %s: %s\n", *read.Function ? read.Function : "any function", read.Table, read.Reason);
     // A reason no read needs any longer goes.
     for (const TDeliberateRead &read : DeliberateReads)
         if (!read.Shown && !meant.contains(&read))
@@ -175,10 +178,8 @@ TEST(DeletedRowsServerTest, ARowDeletedThroughTheServerLeavesEveryListThatShowed
     ASSERT_FALSE(token.isEmpty());
     QHash<QString, qint64> archived;
     QStringList unshown, refused;
-    for (const QString &tag : HousekeepingArchivedTags()) {
-        const QString table = HousekeepingTableOfTag(tag).toUpper();
-        if (!marked.contains(table) || archived.contains(table))
-            continue;
+    // The rows of a table the lists showed, those most lists showed first.
+    const auto candidatesOf = [&](const QString &table) {
         QHash<qint64, int> listedBy;
         for (auto f = shown.cbegin(); f != shown.cend(); ++f)
             if (lists.value(f.key()).contains(table))
@@ -189,6 +190,13 @@ TEST(DeletedRowsServerTest, ARowDeletedThroughTheServerLeavesEveryListThatShowed
         QList<qint64> candidates = listedBy.keys();
         std::sort(candidates.begin(), candidates.end(),
                   [&](qint64 a, qint64 b) { return listedBy[a] != listedBy[b] ? listedBy[a] > listedBy[b] : a < b; });
+        return candidates;
+    };
+    for (const QString &tag : HousekeepingArchivedTags()) {
+        const QString table = HousekeepingTableOfTag(tag).toUpper();
+        if (!marked.contains(table) || archived.contains(table))
+            continue;
+        const QList<qint64> candidates = candidatesOf(table);
         if (candidates.isEmpty())
             unshown << table;
         QString refusal;
@@ -205,12 +213,35 @@ TEST(DeletedRowsServerTest, ARowDeletedThroughTheServerLeavesEveryListThatShowed
             refused << table + QStringLiteral(": ") + refusal;
     }
     ASSERT_GT(archived.size(), 20);
+    // The other marked tables are deleted by their own screens' functions,
+    // which set the same mark: a row of each is marked so here.
+    QStringList markedHere;
+    for (auto t = marked.cbegin(); t != marked.cend(); ++t) {
+        if (archived.contains(t.key()) || unshown.contains(t.key()) || HousekeepingArchivedTables().contains(t.key(), Qt::CaseInsensitive))
+            continue;
+        const QList<qint64> candidates = candidatesOf(t.key());
+        if (candidates.isEmpty()) {
+            unshown << t.key();
+            continue;
+        }
+        server.Exec(QStringLiteral("UPDATE \"%1\" SET DELETED = 'Y' WHERE \"%2\" = ?").arg(t.key(), t.value()),
+                    {candidates.front()});
+        archived.insert(t.key(), candidates.front());
+        markedHere << t.key();
+    }
+    markedHere.sort();
 
     TReadRun after(marked);
     run = &after;
     RunEveryReadFunction(server, after);
     run = nullptr;
-    QStringList findings;
+    // A list that answers the mark with its rows shows a deleted row struck
+    // through, to be restored: the row stays, marked.
+    QSet<QString> showsTheMark;
+    for (const TCatalogueFunction &f : ServerCataloguePlan().Functions)
+        if (f.ReadsDeleted)
+            showsTheMark << (f.Service + u'.' + f.Func).toUpper();
+    QStringList findings, struckThrough;
     int checked = 0;
     const QHash<QString, TFunctionReads> again = after.Reads();
     for (auto f = again.cbegin(); f != again.cend(); ++f)
@@ -218,12 +249,23 @@ TEST(DeletedRowsServerTest, ARowDeletedThroughTheServerLeavesEveryListThatShowed
             if (!lists.value(f.key()).contains(a.key()) || !answered(shown.value(f.key()), a.key(), a.value())
                 || DeliberateFunction(f.key(), a.key()))
                 continue;
+            if (showsTheMark.contains(f.key().toUpper()) && answered(*f, a.key(), a.value())) {
+                struckThrough << f.key();
+                continue;
+            }
             ++checked;
             if (answered(*f, a.key(), a.value()))
                 findings << QStringLiteral("%1 still lists %2 %3, deleted").arg(f.key(), a.key()).arg(a.value());
         }
     findings.sort();
     unshown.sort();
+    struckThrough.removeDuplicates();
+    struckThrough.sort();
+    std::printf("[ shown with the mark ] %lld lists answer the deleted row with its mark, for the screen to strike it "
+                "through and restore it: %s\n",
+                qlonglong(struckThrough.size()), qPrintable(struckThrough.join(u' ')));
+    std::printf("[ marked by their own delete's mark ] %lld tables the deleted items list does not restore: %s\n",
+                qlonglong(markedHere.size()), qPrintable(markedHere.join(u' ')));
     std::printf("[ deleted ] %lld tables, a row each archived (%lld refused, %lld listed nowhere: %s); %d lists "
                 "that showed the row read again, %lld still show it\n",
                 qlonglong(archived.size()), qlonglong(refused.size()), qlonglong(unshown.size()),

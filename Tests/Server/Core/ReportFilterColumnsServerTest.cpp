@@ -10,6 +10,13 @@
 
 #include "Core/KalmoraServerCatalogue.h"
 
+#include "SourceRoot.h"
+
+#include <QDate>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+
 namespace ReportFilterColumnsServerTestLocal {
 
 using namespace ServerStatementReads;
@@ -58,6 +65,38 @@ QSet<QString> ScreenColumns()
     return written;
 }
 
+// Every "TABLE.COLUMN" a server handler writes as it makes or changes a
+// record (a posted service, an invoice run, a stock adjustment, a queue):
+// its INSERT and UPDATE statements, over the server's sources.
+QSet<QString> HandlerColumns()
+{
+    QSet<QString> written;
+    static const QRegularExpression joined(QStringLiteral("\"\\s*\\n\\s*(QStringLiteral\\()?\""));
+    static const QRegularExpression insert(QStringLiteral("INSERT\\s+(?:OR\\s+\\w+\\s+)?INTO\\s+(\\w+)\\s*\\(([^)]*)\\)"));
+    static const QRegularExpression update(QStringLiteral("UPDATE\\s+(\\w+)\\s+SET\\s+(.*?)(?:\\bWHERE\\b|\"|$)"));
+    static const QRegularExpression assigned(QStringLiteral("(\\w+)\\s*="));
+    QDirIterator it(SourceRoot() + QStringLiteral("/Server"), {QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QString text = QString::fromUtf8(f.readAll());
+        text.replace(joined, QString());
+        for (auto m = insert.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch i = m.next();
+            for (const QString &c : i.captured(2).split(u','))
+                written << i.captured(1).toUpper() + u'.' + c.trimmed().toUpper();
+        }
+        for (auto m = update.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch u = m.next();
+            for (auto a = assigned.globalMatch(u.captured(2)); a.hasNext();)
+                written << u.captured(1).toUpper() + u'.' + a.next().captured(1).toUpper();
+        }
+    }
+    return written;
+}
+
 } // namespace ReportFilterColumnsServerTestLocal
 
 using namespace ReportFilterColumnsServerTestLocal;
@@ -74,15 +113,28 @@ TEST(ReportFilterColumnsServerTest, EveryReportFilterReadsAColumnTheScreensWrite
     QString token = AdminToken(pool);
     ASSERT_FALSE(token.isEmpty());
     const TServerFunctionValues values = DemoFunctionValues(server);
-    const QSet<QString> written = ScreenColumns();
+    const QSet<QString> written = ScreenColumns() + HandlerColumns();
 
-    QStringList findings, compared;
+    QStringList findings, compared, uncompared;
     int filters = 0, unread = 0;
     for (const QString &key : server.FunctionKeys()) {
         if (!key.startsWith(QLatin1String("SERVICE_REPORT.")) || SkippedFunctions().contains(key))
             continue;
-        const TServerFunctionArguments args = FunctionArguments(key, values);
-        SendFunction(pool, key, token, args, TSOARequest::rkQuery); // declares its parameters
+        TServerFunctionArguments args = FunctionArguments(key, values);
+        // A report that asks for a date it was not sent runs no statement:
+        // it gets the date (a wide range) and is sent again.
+        static const QRegularExpression missing(QStringLiteral("^(\\w+) is missing\\."));
+        for (int tries = 0; tries < 12; ++tries) {
+            const TSOAReply first = SendFunction(pool, key, token, args, TSOARequest::rkQuery); // declares its parameters
+            const QRegularExpressionMatch m = missing.match(first.ErrorText);
+            if (first.Ok || !m.hasMatch())
+                break;
+            const QString date = m.captured(1);
+            const bool start = date.endsWith(QLatin1String("From")) || date.startsWith(QLatin1String("Start"))
+                               || date.startsWith(QLatin1String("From"));
+            args.Params.removeIf([&](const TSOAParam &p) { return p.Name.compare(date, Qt::CaseInsensitive) == 0; });
+            args.Params << TSOAParam{date, 0, start ? QDate(2000, 1, 1) : QDate(2099, 12, 31)};
+        }
         for (const QString &name : server.DeclaredParameters(QStringLiteral("SERVICE_REPORT"), key.mid(15))) {
             if (!CodeFilter(name))
                 continue;
@@ -107,6 +159,7 @@ TEST(ReportFilterColumnsServerTest, EveryReportFilterReadsAColumnTheScreensWrite
             columns.sort();
             if (columns.isEmpty()) {
                 ++unread; // a switch, a list of its own, or no statement for this value
+                uncompared << probe.mid(15) + (reply.Ok ? QString() : QStringLiteral(" [refused: %1]").arg(reply.ErrorText.left(80)));
                 continue;
             }
             compared << probe + QStringLiteral(": ") + columns.join(QStringLiteral(", "));
@@ -114,13 +167,16 @@ TEST(ReportFilterColumnsServerTest, EveryReportFilterReadsAColumnTheScreensWrite
             for (const QString &column : std::as_const(columns))
                 screens = screens || written.contains(column);
             if (!screens)
-                findings << QStringLiteral("%1 filters on %2, which no screen writes").arg(probe, columns.join(u' '));
+                findings << QStringLiteral("%1 filters on %2, which no screen or handler writes").arg(probe, columns.join(u' '));
         }
     }
     findings.sort();
     std::printf("[ filters ] %d code filters of the reports sent a value; %lld compare it with columns, %d with none "
-                "(switches, lists); %lld read no column a screen writes\n",
+                "(switches, lists); %lld read no column a screen's save or a handler writes\n",
                 filters, qlonglong(compared.size()), unread, qlonglong(findings.size()));
+    uncompared.sort();
+    std::printf("[ not compared ] the filter chooses a switch or a list, the report refuses the probe's value, or runs no statement for it: %s\n",
+                qPrintable(uncompared.join(QStringLiteral("; "))));
     EXPECT_GT(compared.size(), 20);
     EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
 }

@@ -113,6 +113,8 @@ TEST(StoredSettingsRead, EverySettingTheScreensStoreIsReadOrSaysWhyNot)
     }
     std::cout << "[ coverage ] " << stored << " stored settings of the payor record and the mail templates; " << read
               << " read elsewhere; " << NotRead().size() << " listed as read by nothing\n";
+    for (auto it = NotRead().begin(); it != NotRead().end(); ++it)
+        std::cout << "[ read by nothing ] " << it.key().toStdString() << ": " << it.value() << "\n";
     EXPECT_TRUE(unread.isEmpty()) << "stored, read by nothing and not listed: " << unread.join(u',').toStdString();
     EXPECT_TRUE(listedButRead.isEmpty()) << "listed as unread but read: " << listedButRead.join(u',').toStdString();
 }

@@ -359,6 +359,10 @@ TEST_F(IncidentsServer, IncidentDescriptionsAreThePlainTexts)
 // named, not the newest open one.
 TEST_F(IncidentsServer, TheActivatedIncidentIsTheClientsActiveIncidentEverywhere)
 {
+    // A user of the first office of three who holds the client record only.
+    const int desk = Server.AddUser(QStringLiteral("deskone"), QStringLiteral("Deskone#2026"), QString(), 1);
+    Server.SetPrivilege(desk, 1, 10011, 0x8000 | 7);
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("deskone"), QStringLiteral("Deskone#2026")));
     const auto active = [&] {
         std::unique_ptr<TDataSet> ds(Client->OpenQuery(QStringLiteral("SERVICE_OPERATION"),
                                                        QStringLiteral("CLIENT_ACTIVEINCIDENT"),
@@ -369,6 +373,16 @@ TEST_F(IncidentsServer, TheActivatedIncidentIsTheClientsActiveIncidentEverywhere
         ASSERT_EQ(VarToInt(Call(Contact, QStringLiteral("ActivateClientIncident"), {101, incident})), incident);
         EXPECT_EQ(active(), incident);
     }
+    // A client of another office is not hers to change.
+    const int away = Server.Scalar(QStringLiteral("SELECT MIN(C.ID) FROM CLIENT C JOIN INCIDENT I ON I.CLIENT_ID = C.ID "
+                                                  "WHERE C.LOCATION_ID > 1")).toInt();
+    ASSERT_GT(away, 0);
+    const int awayIncident = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT WHERE CLIENT_ID = ?"), {away}).toInt();
+    const QVariant before = Server.Scalar(QStringLiteral("SELECT ACTIVE_INCIDENTID FROM CLIENT WHERE ID = ?"), {away});
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET ACTIVE_INCIDENTID = NULL WHERE ID = ?"), {away});
+    EXPECT_ANY_THROW(Call(Contact, QStringLiteral("ActivateClientIncident"), {away, awayIncident}));
+    EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT ACTIVE_INCIDENTID FROM CLIENT WHERE ID = ?"), {away}).isNull());
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET ACTIVE_INCIDENTID = ? WHERE ID = ?"), {before, away});
 }
 
 // Diego Castillo's insurer's settings, saved on its screen, steer the invoice

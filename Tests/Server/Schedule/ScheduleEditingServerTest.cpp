@@ -604,11 +604,26 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
     const int goneHere = Book(Monday, 660);
     Call("DeleteAppointment", {goneHere, "N", 0});
     Book(Monday, 660, 30, Ann); // its time was booked meanwhile
-    ASSERT_GT(mine * busy * nextWeek * closedDay * gone * goneHere, 0);
+    // Blockings deleted alike: one on the day about to close, one whose time was booked since.
+    const auto blockAt = [&](const QDate &d, int start) {
+        const QJsonObject r{{"incidentid", Incident}, {"locationid", Office}, {"startdate", qint64(DateToDayNumber(d))},
+                            {"enddate", qint64(DateToDayNumber(d))}, {"starttime", start}, {"duration", 30},
+                            {"presourceid", Ann}, {"rresourceid", -1}, {"eresourceid", -1}, {"recurrencetype", "1"},
+                            {"bookoption", "0"}, {"status", "P"}};
+        const QString text = Call("AddBlocking", {QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact))}).toString();
+        return QJsonDocument::fromJson(text.toUtf8()).object().value("id").toInt();
+    };
+    const int goneBlock = blockAt(tuesday, 660);
+    Call("DeleteAppointment", {goneBlock, "N", 0});
+    const int closedBlock = blockAt(tuesday, 780); // a blocking on the day about to close
+    const int goneBlockHere = blockAt(Monday, 720);
+    Call("DeleteAppointment", {goneBlockHere, "N", 0});
+    Book(Monday, 720, 30, Ann);
+    ASSERT_GT(mine * busy * nextWeek * closedDay * gone * goneHere * goneBlock * goneBlockHere * closedBlock, 0);
     Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, TIMESHEET_DATE) VALUES (?, ?)"),
                 {Office, tuesday.toString(Qt::ISODate)});
 
-    for (int right : {21010, 21012, 21013, 21015, 22000})
+    for (int right : {21010, 21012, 21013, 21015, 21016, 22000, 22500})
         Server.SetPrivilege(Clerk, Office, right, 0x8000);
     Server.SetPrivilege(Clerk, Office, 10030, 0x8000 | 1 | 2 | 4);
     auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
@@ -632,8 +647,8 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
                           .value("id")
                           .toInt();
     ASSERT_GT(block, 0);
-    const auto editBlock = [&](const QDate &d, int start) {
-        return QVariantList{block, d.startOfDay(), start, 30, "Lunch", Ann, -1, -1, -1, "", -1, "Y"};
+    const auto editBlock = [&](const QDate &d, int start, int AID = 0) {
+        return QVariantList{AID ? AID : block, d.startOfDay(), start, 30, "Lunch", Ann, -1, -1, -1, "", -1, "Y"};
     };
     const struct
     {
@@ -666,13 +681,18 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
         {"blocking's edit", "a taken slot", "UpdateBlocking", editBlock(Monday, 600)},
         {"blocking's edit", "outside the hours", "UpdateBlocking", editBlock(saturday, 540)},
         {"blocking's edit", "a closed day", "UpdateBlocking", editBlock(tuesday, 700)},
+        {"blocking's edit", "a closed day's own", "UpdateBlocking", editBlock(tuesday, 800, closedBlock)},
         {"undelete", "a taken slot", "UndeleteAppointment", {goneHere}},
         {"undelete", "a closed day", "UndeleteAppointment", {gone}},
+        {"blocking's undelete", "a taken slot", "UndeleteBlocking", {goneBlockHere}},
+        {"blocking's undelete", "a closed day", "UndeleteBlocking", {goneBlock}},
     };
     const auto rows = [&] {
         return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID || '|' || APPOINTMENT_DATE || '|' || START_TIME || '|' || "
                                             "DURATION || '|' || RESOURCE_ID || '|' || COALESCE(DELETED, 'N') || '|' || "
-                                            "COALESCE(RECURRENCE_ID, 0), ';') FROM APPOINTMENT"))
+                                            "COALESCE(RECURRENCE_ID, 0) || '|' || COALESCE(STATUS, '') || '|' || "
+                                            "COALESCE(CHECKIN_TIME, '') || '|' || COALESCE(CHECKOUT_TIME, ''), ';') "
+                                            "FROM APPOINTMENT"))
             .toString();
     };
     for (const auto &c : cases) {
@@ -692,6 +712,38 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
         else if (answer.toString() != QLatin1String("refused"))
             EXPECT_LT(answer.toInt(), 0);
     }
+
+    // The closed day's own appointment: what the book sends without reading a
+    // refusal raises the closed day's text, the rest answer -1; nothing changes.
+    const struct
+    {
+        const char *Road, *Function;
+        QVariantList Args;
+    } onClosedDay[] = {
+        {"check-in", "CheckIn", {closedDay, 545, 0}},
+        {"check-out", "CheckOut", {closedDay, 570, 0}},
+        {"delete", "DeleteAppointment", {closedDay, "N", 0}},
+        {"status", "ChangeAppointmentStatus", {closedDay, "X", 0, "", "N", ""}},
+        {"waiting list", "MoveToWaitingList", {closedDay, "", "N", ""}},
+    };
+    const int waiting = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM WAITING_LIST")).toInt();
+    for (const auto &c : onClosedDay) {
+        SCOPED_TRACE(std::string(c.Road) + " on a closed day");
+        const QString before = rows();
+        QString refusal;
+        QVariant answer;
+        try {
+            answer = clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QLatin1String(c.Function), c.Args);
+        } catch (const std::exception &e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(rows(), before);
+        if (refusal.isEmpty())
+            EXPECT_EQ(answer.toInt(), -1);
+        else
+            EXPECT_TRUE(refusal.contains(QLatin1String("Timesheet has already been initialized"))) << refusal.toStdString();
+    }
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM WAITING_LIST")).toInt(), waiting);
 
     // A client's request from the web portal, booked from the requests list.
     const struct
@@ -719,17 +771,16 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
     // Every write of the book the server registers is a road tried above, or
     // says why it is not tried here: a new road is tested before it ships.
     const QHash<QString, const char *> notARoad{
-        {"UndeleteBlocking", "a road not tried here yet: a blocking's undelete"},
-        {"ChangeAppointmentStatus", "the slot stays"},
+        {"ChangeAppointmentStatus", "the slot stays (tried on a closed day)"},
         {"ChangeAppointmentDescription", "the slot stays"},
         {"ChangeAppointmentNotes", "the slot stays"},
         {"ChangeSchedulingNotes", "a day's note"},
         {"ApplyAppointmentColor", "the slot stays"},
         {"ConfirmAppointment", "the slot stays"},
-        {"CheckIn", "the slot stays"},
-        {"CheckOut", "the slot stays"},
-        {"DeleteAppointment", "frees a slot"},
-        {"MoveToWaitingList", "frees a slot"},
+        {"CheckIn", "the slot stays (tried on a closed day)"},
+        {"CheckOut", "the slot stays (tried on a closed day)"},
+        {"DeleteAppointment", "frees a slot (tried on a closed day)"},
+        {"MoveToWaitingList", "frees a slot (tried on a closed day)"},
         {"SetAppointmentMessage", "the slot stays"},
         {"UpdateGroupAttendance", "the slot stays"},
         {"UpdateIncident", "the slot stays"},
@@ -766,6 +817,11 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
     std::cout << "[ coverage ] " << writes << " writes of the book; " << roads.size() << " roads into a slot tried ("
               << QStringList(roads.values()).join(u',').toStdString() << ") into a taken slot, off hours and a closed day; "
               << notARoad.size() << " named with why not tried here; timesheet writes left to the timesheet tests\n";
+    QStringList why;
+    for (auto it = notARoad.begin(); it != notARoad.end(); ++it)
+        why << it.key() + QStringLiteral(": ") + QLatin1String(it.value());
+    why.sort();
+    std::cout << "[ not a road ] " << why.join(QStringLiteral("; ")).toStdString() << "\n";
     EXPECT_TRUE(untested.isEmpty()) << "writes of the book neither tried as a road nor named: "
                                     << untested.join(u',').toStdString();
 }
@@ -804,4 +860,33 @@ TEST_F(ScheduleEditingServer, RepeatingAMemberOfASeriesAgainAddsNothingTwice)
                       .toStdString(),
                   QStringLiteral("YYN/%1/%1").arg(Monday.addDays(14).toString(Qt::ISODate)).toStdString());
     }
+}
+
+// Deleting a series with no last day deletes every later member but the one
+// on a day whose timesheet is started: that day's book is closed to every
+// change.
+TEST_F(ScheduleEditingServer, DeletingASeriesLeavesItsMemberOnAClosedDay)
+{
+    const int id = Book(Monday, 900);
+    const auto json = [](const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); };
+    Call("RecurrAppointment", {json({{"id", id}, {"locationid", Office}, {"startdate", qint64(DateToDayNumber(Monday))},
+                                     {"enddate", qint64(DateToDayNumber(Monday.addDays(14)))}, {"starttime", 900},
+                                     {"duration", 0}, {"recurrencetype", "W"}, {"monday", true}, {"tuesday", true},
+                                     {"bookoption", "0"}})});
+    const int series = Column(id, "RECURRENCE_ID").toInt();
+    ASSERT_GT(series, 0);
+    const auto live = [&] {
+        return Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(SUBSTR(APPOINTMENT_DATE, 1, 10), ',') FROM (SELECT "
+                                            "APPOINTMENT_DATE FROM APPOINTMENT WHERE RECURRENCE_ID = ? AND COALESCE(DELETED, "
+                                            "'N') <> 'Y' ORDER BY APPOINTMENT_DATE)"),
+                             {series})
+            .toString();
+    };
+    ASSERT_EQ(live().count(u',') + 1, 5);
+    const QDate closed = Monday.addDays(8);
+    Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, TIMESHEET_DATE) VALUES (?, ?)"),
+                {Office, closed.toString(Qt::ISODate)});
+    // as the book sends it: 0, no last day
+    Call("DeleteAppointment", {id, "Y", 0});
+    EXPECT_EQ(live().toStdString(), closed.toString(Qt::ISODate).toStdString());
 }

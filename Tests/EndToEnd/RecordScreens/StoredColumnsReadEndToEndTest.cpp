@@ -1,0 +1,348 @@
+// What a screen stores, something else reads: every registered screen and
+// dialog, opened as the main window opens it (the record screens on a demo
+// record), is walked for its data-aware controls and grid columns bound to a
+// dataset that saves into a table; each column of the server's table they
+// write must be named by some source other than the screen's own files and
+// the service catalogue (a server handler's SQL, another screen, the
+// settings the program loads), or be listed below with why nothing reads it.
+// A switch saved under one name and read under another (the book's
+// "show treatment location") fails here.
+#include "../../Support/ClientEndToEnd.h"
+#include "RecordScreenCases.h"
+#include "SourceRoot.h"
+#include "DB.h"
+#include "Editors/OrbelEdit.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "FormControls/OrbelRadioGroup.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "MemTable.h"
+#include "Modules/OrbelCustomModule.h"
+#include "Variants.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace StoredColumnsReadEndToEndTestLocal {
+
+// The sources of the program and the server, path relative to the clone, text.
+const QHash<QString, QString> &Sources()
+{
+    static const QHash<QString, QString> sources = [] {
+        QHash<QString, QString> out;
+        for (const char *folder : {"Server", "Source", "Platform", "Components"}) {
+            QDirIterator it(SourceRoot() + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                            QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile f(path);
+                if (!f.open(QIODevice::ReadOnly))
+                    continue;
+                QString text = QString::fromUtf8(f.readAll());
+                // The defaults of new rows name columns without reading them.
+                static const QRegularExpression defaults(
+                    QStringLiteral("\\{\"[A-Z0-9_]+\",\\s*c\\.|SetDefaultValue\\(l, QStringLiteral\\(\"[A-Z0-9_]+\"\\)"));
+                if (path.endsWith(QLatin1String("Source/Common/Kalmora.Resources.Core.cpp")))
+                    text.remove(defaults);
+                out.insert(path.mid(SourceRoot().size() + 1), text);
+            }
+        }
+        return out;
+    }();
+    return sources;
+}
+
+// Files that name every column without reading any: the catalogue.
+bool Declares(const QString &APath)
+{
+    return APath.startsWith(QLatin1String("Source/Common/Catalogue/"));
+}
+
+// Stored by a screen, read by nothing else, and why. A new column that
+// nothing reads fails until it is read or listed; a listed one that comes to
+// be read fails until it leaves the list.
+const char *const Kept = "a record's own data, read back on the screen that keeps it; no other screen, report or "
+                         "claim shows it";
+const char *const Open = "open: a setting stored and applied nowhere yet; what applying it means is still to be decided";
+const QHash<QString, const char *> &ReadOnlyWhereStored()
+{
+    static const QHash<QString, const char *> list{
+        {"CLIENT.CARD2_ACCOUNTNO", Kept},
+        {"CLIENT.CARD2_BILLINGADDRESS", Kept},
+        {"CLIENT.CARD2_IS_PRIMARY", Kept},
+        {"CLIENT.CARD2_MONTH", Kept},
+        {"CLIENT.CARD2_NAME", Kept},
+        {"CLIENT.CARD2_SECURITYCODE", Kept},
+        {"CLIENT.CARD2_TYPEID", Kept},
+        {"CLIENT.CARD2_YEAR", Kept},
+        {"CLIENT.NOT_RETAIN_CREDITCARD_INFO", Open},
+        {"CLIENT.PAYMENTINFO_NOTE", Kept},
+        {"CLIENT.PREFERRED_PRONOUN", Kept},
+        {"CLIENT.WEB_PASSWORD", Open},
+        {"CLIENT.WEB_USERNAME", Open},
+        {"FEE.PAYROLLTYPE_ID", Open},
+        {"FEE.POST_TREATMENT_DESCRIPTION", Open},
+        {"FEE.POST_TREATMENT_DURATION", Open},
+        {"FEE.PRODUCTIVITY_DURATION", Open},
+        {"FEE.TELETHERAPY", Open},
+        {"FEE.TIMESHEET_TYPE", Open},
+        {"FEE.WEB_LONG_DESCRIPTION", Open},
+        {"FEE.WEB_OPTIONS", Open},
+        {"FEE.WEB_SHORT_DESCRIPTION", Open},
+        {"FEE.WEB_START_INTERVAL", Open},
+        {"KALMORA.APPOINTMENT_AUTOCHANGESTATUS", Open},
+        {"KALMORA.APPOINTMENT_INCIDENTPROVIDER", Open},
+        {"KALMORA.DAILYNOTE_FORCE_BILLINGPROVIDER", Open},
+        {"KALMORA.DEFAULT_CONTACTLOG_CATEGORYID", Open},
+        {"KALMORA.EMAIL_APPT_FOR_ROOM_EQP", Open},
+        {"KALMORA.FORWARD_INITOBJ_ON_REVAL_REPORT", Open},
+        {"KALMORA.PROGRESSNOTE_APPOINTMENTBASED", Open},
+        {"KALMORA.REPORT_DOC_USE_SERVICELOCATION", Open},
+        {"KALMORA.SCHEDULE_GROUPCHARGE_ONEPERDAY", Open},
+        {"KALMORA.SCHEDULE_NOTCHECKOTHERCONFLICTS", Open},
+        {"KALMORA.SCHEDULE_PNOTE_BASEONDATEONLY", Open},
+        {"KALMORA.SCHEDULE_TREATMENT_DATEONLY", Open},
+        {"KALMORA.SCHEDULE_USE_FEETYPECOLOR", Open},
+        {"KALMORA.TIMESHEET_NONEWIFUNLOCKEXISTS", Open},
+        {"KALMORA.TIMESHEET_ROUNDUP_INTERVAL", Open},
+        {"KALMORA.TREATMENTNOTE_REPORT_TITLE", Open},
+        {"KALMORA.TS_ONLYSHOWCURRENTINCIDENT", Open},
+        {"KALMORA.WAITINGLIST_PROVIDERTYPE_BASED", Open},
+        {"KALMORA_USERS.BRINGFORWARD_ASSESSMENT", Open},
+        {"KALMORA_USERS.BRINGFORWARD_GOAL_COMMENTS", Open},
+        {"KALMORA_USERS.BRINGFORWARD_OBJECTIVE", Open},
+        {"KALMORA_USERS.BRINGFORWARD_PLAN", Open},
+        {"KALMORA_USERS.BRINGFORWARD_SUBJECTIVE", Open},
+        {"KALMORA_USERS.INTEGRATION_NAME1", Open},
+        {"KALMORA_USERS.INTEGRATION_NAME2", Open},
+        {"KALMORA_USERS.INTEGRATION_NAME3", Open},
+        {"KALMORA_USERS.INTEGRATION_NAME4", Open},
+        {"KALMORA_USERS.INTEGRATION_NAME5", Open},
+        {"KALMORA_USERS.INTEGRATION_NAME6", Open},
+        {"KALMORA_USERS.INTEGRATION_NAME7", Open},
+        {"KALMORA_USERS.INTEGRATION_NAME8", Open},
+        {"KALMORA_USERS.INTEGRATION_PROGRAM1", Open},
+        {"KALMORA_USERS.INTEGRATION_PROGRAM2", Open},
+        {"KALMORA_USERS.INTEGRATION_PROGRAM3", Open},
+        {"KALMORA_USERS.INTEGRATION_PROGRAM4", Open},
+        {"KALMORA_USERS.INTEGRATION_PROGRAM5", Open},
+        {"KALMORA_USERS.INTEGRATION_PROGRAM6", Open},
+        {"KALMORA_USERS.INTEGRATION_PROGRAM7", Open},
+        {"KALMORA_USERS.INTEGRATION_PROGRAM8", Open},
+        {"KALMORA_USERS.SCHEDULE_SETEMAILFLAGS", Open},
+        {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_REPORT", Open},
+        {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_SCREEN", Open},
+        {"KALMORA_USERS.SCHEDULE_SHOW_WIREDCLIENT", Open},
+        {"KALMORA_USERS.SHOW_ACTIVE_GOALS_ONLY", Open},
+        {"KALMORA_WEB.CAN_ENTER_INSURANCE_INFO", Open},
+        {"KALMORA_WEB.CAN_REVIEW_TERMS_CONDITIONS", Open},
+        {"KALMORA_WEB.PATIENT_CANCELLATION_POLICY", Open},
+        {"KALMORA_WEB.PATIENT_POSTREG_POLICY", Open},
+        {"KALMORA_WEB.PAYMENT_WEBSITE", Open},
+        {"KALMORA_WEB.PAYMENT_WORDING", Open},
+        {"KALMORA_WEB.POST_BOOKING_LANDING_PAGE", Open},
+        {"LOCATION.PORTAL_DESCRIPTION", Open},
+        {"PAYOR.DO_NOT_SHOW_PROVIDERINFO", "nothing to hide: the invoices print no provider"},
+        {"PAYOR.EDI_EXCLUDE_ADJUSTMENT", "nothing to leave out: the claim file sends no claim-level adjustment"},
+        {"PAYOR.HCFA_SEND_FLR", "unclear: the caption says neither which code is the assessment code nor which functional-limitation codes it always sends"},
+        {"PAYOR.SHOW_PRIMARYID_IN_BOX9A", "the caption does not say whose ID box 9a then shows"},
+        {"PAYOR.USE_SSN_IN_BOX25", "the caption does not say whose SSN box 25 takes; an office keeps none"},
+        {"PAYOR.USE_TREATMENTPLAN_AUTHINFO", "unclear: nothing says which claim field takes a treatment plan's authorisation nor which plan a line takes"},
+        {"PROVIDER.DEFAULT_TIMESHEET_CLIENTID", Open},
+        {"PROVIDER.INSIG_PASSWORD", Open},
+        {"PROVIDER.LICENSING_NAME", Kept},
+        {"PROVIDER.OUTOFPOSSIBLE_HOURS", Open},
+        {"PROVIDER.SUPERVISING_PROVIDERID", Open},
+        {"PROVIDER.VIRTUAL_TREATMENT_LINK", Open},
+        {"PROVIDER.WAITINGLIST_OWN_PROVIDERTYPE", Open},
+        {"PROVIDER.WEB_INFORMATION", Open},
+        {"RESOURCE.LEAD_TIME", Open},
+        {"RESOURCE.MAX_APPT_SEPARATION_MINS", Open},
+        {"RESOURCE.TEMPORARILY_SUSPEND", Open},
+    };
+    return list;
+}
+
+struct TStored
+{
+    QString Screen;
+    QStringList Writers; // the screen's own files
+};
+
+class StoredColumnsReadEndToEnd : public TClientEndToEnd
+{
+protected:
+    QMap<QString, TStored> Stored; // "TABLE.COLUMN" -> who stores it
+    int Screens = 0, Controls = 0;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+        Res->LoadSettings();
+        Res->GlobalSettings()->SetAllowMultipleSites(true);
+    }
+
+    bool HasColumn(const QString &ATable, const QString &AColumn)
+    {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE UPPER(name) = UPPER(?)"),
+                             {ATable, AColumn})
+                   .toInt()
+               > 0;
+    }
+
+    // The files of the screen's form class: its name without "T" and "Form".
+    static QStringList WritersOf(QWidget *AForm)
+    {
+        QString stem = QString::fromLatin1(AForm->metaObject()->className());
+        if (stem.startsWith(u'T'))
+            stem.remove(0, 1);
+        if (stem.endsWith(QLatin1String("Form")))
+            stem.chop(4);
+        QStringList files;
+        for (auto it = Sources().begin(); it != Sources().end(); ++it)
+            if (QFileInfo(it.key()).fileName().startsWith(stem))
+                files << it.key();
+        return files;
+    }
+
+    static TDataSet *DataSetOf(TKCustomDataSource *ASource)
+    {
+        auto *source = qobject_cast<TKDataSource *>(ASource);
+        return source ? source->DataSet() : nullptr;
+    }
+
+    void Note(const QString &AScreen, const QStringList &AWriters, TDataSet *ADataSet, const QString &AField)
+    {
+        auto *table = dynamic_cast<TMemTable *>(ADataSet);
+        if (!table || table->TableName.trimmed().isEmpty() || table->TableName.contains(u';') || AField.isEmpty())
+            return;
+        QString tableName = table->TableName.trimmed().toUpper(), column = AField.toUpper();
+        if (TField *f = table->FindField(AField); f && f->Origin().contains(u'.')) {
+            tableName = f->Origin().section(u'.', 0, 0).toUpper();
+            column = f->Origin().section(u'.', 1).toUpper();
+        }
+        if (column == QLatin1String("ID") || !HasColumn(tableName, column))
+            return;
+        ++Controls;
+        TStored &s = Stored[tableName + u'.' + column];
+        if (s.Screen.isEmpty())
+            s.Screen = AScreen;
+        for (const QString &w : AWriters)
+            if (!s.Writers.contains(w))
+                s.Writers << w;
+    }
+
+    void Walk(QWidget *AForm, const QString &AScreen)
+    {
+        ++Screens;
+        const QStringList writers = WritersOf(AForm);
+        for (TKCustomEdit *edit : AForm->findChildren<TKCustomEdit *>())
+            if (!edit->InplaceEdit() && !edit->ReadOnly())
+                Note(AScreen, writers, DataSetOf(edit->DataSource()), edit->FieldName());
+        for (TKCheckBox *check : AForm->findChildren<TKCheckBox *>())
+            Note(AScreen, writers, DataSetOf(check->DataSource()), check->FieldName());
+        for (TKRadioGroup *group : AForm->findChildren<TKRadioGroup *>())
+            Note(AScreen, writers, DataSetOf(group->DataSource()), group->FieldName());
+        for (TKDBGrid *grid : AForm->findChildren<TKDBGrid *>()) {
+            if (grid->ReadOnly)
+                continue;
+            for (int i = 0; i < grid->Columns()->Count(); ++i) {
+                auto *column = dynamic_cast<TKDBCustomColumn *>(grid->Columns()->GetItem(i));
+                if (column && column->Options().Contains(kcoCanEdit) && column->Field() && column->IsFieldEditable())
+                    Note(AScreen, writers, grid->DataLink()->DataSet(), column->FieldName());
+            }
+        }
+    }
+
+    void CloseScreens()
+    {
+        for (int i = 0; i < 8 && Manager->ActiveModule(); ++i) {
+            Manager->ActiveModule()->Close();
+            QCoreApplication::processEvents();
+        }
+        Res->Shown.clear();
+    }
+};
+
+} // namespace StoredColumnsReadEndToEndTestLocal
+
+using namespace StoredColumnsReadEndToEndTestLocal;
+
+TEST_F(StoredColumnsReadEndToEnd, EveryColumnAScreenStoresIsReadElsewhereOrSaysWhyNot)
+{
+    ASSERT_FALSE(SourceRoot().isEmpty());
+    QSet<QString> recordScreens;
+    for (const RecordScreenCases::TRecordCase &c : RecordScreenCases::Cases) {
+        recordScreens << QString::fromLatin1(c.Module);
+        TKCustomModuleClass cls = nullptr;
+        for (TKCustomModuleClass k : RegisteredModuleClasses())
+            if (k->ModuleName() == QLatin1String(c.Module))
+                cls = k;
+        ASSERT_TRUE(cls) << c.Module;
+        QStringList params{QString::fromLatin1(c.IDContext)};
+        QVariantList args{Server.Scalar(QString::fromLatin1(c.OpenSql)).toInt()};
+        if (cls->MetaObject()->indexOfProperty("LocationID") >= 0 && qstrcmp(c.IDContext, "LocationID") != 0) {
+            params << QStringLiteral("LocationID");
+            args << 1;
+        }
+        Manager->ShowModule(QString::fromLatin1(c.Module), params, args);
+        if (TKCustomModule *m = Manager->ActiveModule(); m && m->Form()) {
+            m->Form()->show();
+            QCoreApplication::processEvents();
+            Walk(m->Form(), QString::fromLatin1(c.Module));
+        }
+        CloseScreens();
+    }
+    for (TKCustomModuleClass c : RegisteredModuleClasses()) {
+        const QString name = c->ModuleName();
+        if (!c->FormClass() || recordScreens.contains(name))
+            continue;
+        Manager->ShowModule(name, {}, {});
+        TKCustomModule *m = Manager->ActiveModule();
+        if (m && m->Form() && m->ClassType() == c) {
+            m->Form()->show();
+            QCoreApplication::processEvents();
+            Walk(m->Form(), name);
+        }
+        CloseScreens();
+    }
+
+    QStringList unread, listedButRead;
+    int read = 0;
+    for (auto s = Stored.cbegin(); s != Stored.cend(); ++s) {
+        const QString column = s.key().section(u'.', 1);
+        const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(column)));
+        bool found = false;
+        for (auto it = Sources().begin(); it != Sources().end() && !found; ++it)
+            found = !s->Writers.contains(it.key()) && !Declares(it.key()) && it.value().contains(word);
+        read += found;
+        if (!found && !ReadOnlyWhereStored().contains(s.key()))
+            unread << QStringLiteral("%1 (%2)").arg(s.key(), s->Screen);
+        if (found && ReadOnlyWhereStored().contains(s.key()))
+            listedButRead << s.key();
+    }
+    std::cout << "[ coverage ] " << Screens << " screens walked, " << Controls << " bound controls and columns; "
+              << Stored.size() << " stored columns, " << read << " read elsewhere, " << ReadOnlyWhereStored().size()
+              << " listed as read only where stored\n";
+    QStringList why;
+    int open = 0;
+    for (auto it = ReadOnlyWhereStored().begin(); it != ReadOnlyWhereStored().end(); ++it) {
+        why << it.key() + QStringLiteral(": ") + QLatin1String(it.value());
+        open += it.value() == Open;
+    }
+    why.sort();
+    std::cout << "[ read by nothing else ] " << why.size() << ", of them " << open << " open settings:\n";
+    for (const QString &w : std::as_const(why))
+        std::cout << "  " << w.toStdString() << "\n";
+    EXPECT_GT(Stored.size(), 100);
+    EXPECT_TRUE(unread.isEmpty()) << "stored, read by nothing else and not listed:\n" << unread.join(u'\n').toStdString();
+    EXPECT_TRUE(listedButRead.isEmpty()) << "listed as unread but read: " << listedButRead.join(u',').toStdString();
+}

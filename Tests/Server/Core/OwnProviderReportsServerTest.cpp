@@ -56,7 +56,8 @@ QStringList ProviderOptions(const QStringList &ADeclared)
 QList<TSOAParam> OpenParams(const QStringList &ADeclared, const TServerFunctionValues &AValues)
 {
     const QHash<QString, QVariant> fixed{{"PAYORRANGE", 3}, {"PAYMENTMETHODSTYLEID", 3}, {"PAYMENTDESC", "%"},
-                                         {"DATEFIELDS", 0}, {"OPTIONS", 0},             {"LOCATIONTYPE", "B"}};
+                                         {"DATEFIELDS", 0}, {"OPTIONS", 0},             {"LOCATIONTYPE", "B"},
+                                         {"SHOWUSERANDSTAMP", "N"}};
     const auto has = [](const QString &AName, std::initializer_list<const char *> AParts) {
         return std::any_of(AParts.begin(), AParts.end(), [&](const char *APart) { return AName.contains(QLatin1String(APart)); });
     };
@@ -252,7 +253,7 @@ TEST(OwnProviderReportsServerTest, EveryReportOfAUserWhoReportsOnHimselfShowsHis
     EXPECT_TRUE(leaks.isEmpty()) << leaks.join(QStringLiteral("\n")).toStdString();
     // Most options compare rows of the demo: the comparison above is no
     // comparison of empty answers.
-    EXPECT_GE(withRows, 45);
+    EXPECT_GE(withRows, 50);
 }
 
 // The test results are chosen by the incident's managing provider: a user

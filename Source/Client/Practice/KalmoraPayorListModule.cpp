@@ -11,6 +11,7 @@
 #include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraFormText.h"
+#include "Shell/KalmoraInvoiceReprint.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
@@ -740,7 +741,7 @@ void TKalmoraPayorListModuleForm::ReprintFlaggedInvoices()
         return;
     }
     if (byNumber)
-        lines.sort();
+        SortInvoiceLinesByNumber(lines);
     PrintInvoices(-1, location, lines.join(QStringLiteral("\r\n")), true);
 }
 

@@ -6,8 +6,16 @@
 #include "Variants.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QString>
 #include <QStringList>
+
+void SortInvoiceLinesByNumber(QStringList &ALines)
+{
+    const auto number = [](const QString &ALine) { return ALine.section(QLatin1Char('='), 0, 0).trimmed().toLongLong(); };
+    std::stable_sort(ALines.begin(), ALines.end(),
+                     [&number](const QString &A, const QString &B) { return number(A) < number(B); });
+}
 
 bool ReproduceContactInvoices(TKalmoraEmbeddedModuleForm &AForm, const QList<int> &AContactIDs, bool AWaitBox)
 {
@@ -44,7 +52,7 @@ bool ReproduceContactInvoices(TKalmoraEmbeddedModuleForm &AForm, const QList<int
         return false;
     }
     if (byNumber)
-        lines.sort();
+        SortInvoiceLinesByNumber(lines);
     AForm.PrintInvoices(-1, location, lines.join(QStringLiteral("\r\n")), true);
     return true;
 }

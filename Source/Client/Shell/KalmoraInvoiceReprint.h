@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 
 class TKalmoraEmbeddedModuleForm;
 
@@ -11,3 +12,7 @@ class TKalmoraEmbeddedModuleForm;
 // are none, and prints them again, sorted by number when the dialog asks.
 // False when cancelled or none were found.
 bool ReproduceContactInvoices(TKalmoraEmbeddedModuleForm &AForm, const QList<int> &AContactIDs, bool AWaitBox);
+
+// Sorts "number=style" invoice lines by their invoice number as a number:
+// as text, invoice 1000 would come before invoice 901.
+void SortInvoiceLinesByNumber(QStringList &ALines);

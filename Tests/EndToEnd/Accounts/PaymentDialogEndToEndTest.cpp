@@ -291,6 +291,65 @@ TEST_F(PaymentDialogEndToEnd, ACardChargedButNotRecordedIsNamedWithItsAmountAndR
     EXPECT_TRUE(PaymentDialogEndToEndTestLocal::LoggedWarnings().first().contains(QStringLiteral("receipt %1").arg(receipt)));
 }
 
+// A desk clerk charges a Visa on the payment dialog and the card program
+// approves it: an approved amount written with a currency sign is the
+// payment recorded; an approved amount that cannot be read, or none, records
+// nothing and names the charge with its receipt, never a payment of 0.
+TEST_F(PaymentDialogEndToEnd, AnApprovedAmountTheDeskCannotReadRecordsNothingAndIsToldAsCharged)
+{
+    InstallCardProgram();
+    const int visa = Method("VISA");
+    const int clerk = Server.AddUser(QStringLiteral("desk"), QStringLiteral("D3sk#2026"), QStringLiteral("Dee Desk"), 1);
+    for (const QString &office : Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM LOCATIONS")).toString().split(u','))
+        for (const int right : {10011, 20030})
+            Server.SetPrivilege(clerk, office.toInt(), right, 0x8000 | 1 | 2 | 4);
+    ASSERT_GT(Res->SignIn(QStringLiteral("desk"), QStringLiteral("D3sk#2026"), 1), 0);
+    RegisterAccountsDialogRunners();
+    const struct
+    {
+        const char *Approved; // what the card program answers as approved
+        const char *Recorded; // the payment recorded; null: none
+    } cases[] = {{"$42.50", "42.50"}, {"42,50 USD", nullptr}, {"", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Approved);
+        QFile partial(CardDir.filePath(QStringLiteral("partial")));
+        ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+        partial.write(c.Approved);
+        partial.close();
+        const int before = PaymentsRecorded();
+        const int receiptBefore = Server.Scalar(QStringLiteral("SELECT COALESCE(MAX(VALUE), 0) FROM SEQUENCES WHERE NAME = "
+                                                               "'SEQ_RECEIPT'")).toInt();
+        WhenShown<TKalmoraPaymentDialogForm>([visa](TKalmoraPaymentDialogForm *D) {
+            D->cbxMethods->ChangeValue(QString::number(visa));
+            D->edtAmount->ChangeValue(QStringLiteral("42.50"));
+            D->btnOK->click();
+        });
+        TKalmoraClientDetailModuleForm *record = OpenRecord(DemoClient, false);
+        ASSERT_TRUE(record);
+        int incident = DemoIncident;
+        const bool posted = record->ProduceIncidentPayment(DemoClient, true, incident, nullptr);
+        const int receipt = Server.Scalar(QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_RECEIPT'")).toInt();
+        EXPECT_GT(receipt, receiptBefore) << "the card was charged";
+        if (c.Recorded) {
+            EXPECT_TRUE(posted);
+            EXPECT_EQ(PaymentsRecorded(), before + 1);
+            EXPECT_EQ(VarToCurrency(Server.Scalar(QStringLiteral("SELECT AMOUNT FROM PAYMENT_HEADER WHERE ID = (SELECT "
+                                                                 "MAX(ID) FROM PAYMENT_HEADER)"))),
+                      Currency::Parse(QLatin1String(c.Recorded)));
+            EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+        } else {
+            EXPECT_FALSE(posted);
+            EXPECT_EQ(PaymentsRecorded(), before) << "no payment of 0";
+            ASSERT_FALSE(Res->Shown.isEmpty());
+            const QString shown = Res->Shown.last();
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("The card was charged but the payment was not recorded.|")))
+                << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QStringLiteral("Receipt number: %1").arg(receipt))) << shown.toStdString();
+        }
+        Res->Shown.clear();
+    }
+}
+
 // Also when both parties paid by the same method: the one entry stays chosen
 // and OK goes through (it once asked for a method that could not be chosen).
 // A card payment among several parties' is refused before anything shows:

@@ -1467,9 +1467,16 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TheActionsMenuOffersWhatTheScreenPublishes
 
 // One cheque paying both invoices shows under each; the row flagged under the
 // first stays the one flagged when the second is opened, and unapplying the
-// individual payments takes the first invoice's line only.
+// individual payments takes the first invoice's line only; reversing the
+// cheque flagged under one invoice reverses that invoice's line only. A payor
+// clerk does it, holding the payor's record and account and the two actions.
 TEST_F(PayorAccountByInvoiceEndToEnd, AChequePayingTwoInvoicesIsFlaggedPerInvoiceAndUnappliesTheFlaggedLineOnly)
 {
+    const int clerk = Server.AddUser(QStringLiteral("payorclerk"), QStringLiteral("Cl3rk#2026"), QStringLiteral("Pat Clerk"),
+                                     BillingOffice);
+    for (const int right : {10021, 10022, 20015, 20040})
+        Server.SetPrivilege(clerk, BillingOffice, right, 0x8000 | 1 | 2 | 4);
+    ASSERT_GT(Res->SignIn(QStringLiteral("payorclerk"), QStringLiteral("Cl3rk#2026"), BillingOffice), 0);
     // The cheque that paid the first visit pays $10.00 of the second invoice too.
     const int cheque = Cheque();
     const int secondFee =
@@ -1514,5 +1521,37 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AChequePayingTwoInvoicesIsFlaggedPerInvoic
     ASSERT_EQ(CallsOf(QStringLiteral("UnapplyPayments")).size(), 1);
     EXPECT_EQ(VarToStr(CallsOf(QStringLiteral("UnapplyPayments")).value(0).value(0)), firstLines);
     EXPECT_EQ(paid(6901), Currency()) << "the flagged line is unapplied";
+    EXPECT_EQ(paid(secondFee), secondPaid) << "the other invoice keeps its payment";
+
+    // The cheque applied to the first visit again (the second invoice, paid
+    // in full, is no longer listed): flagged under the first invoice and
+    // reversed, only the first invoice's line is reversed.
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) VALUES (?, 6901, "
+                               "'20.00', 'N')"),
+                {cheque});
+    const QString again = Stored(QStringLiteral("SELECT MAX(ID) FROM PAYMENT")).toString();
+    ASSERT_EQ(paid(6901), Currency(20));
+    ASSERT_TRUE(Reload(form));
+    ASSERT_GE(RowOf(form, 5, FirstInvoice), 0) << Rows(form).join(u'\n').toStdString();
+    form->grdInvoices->SetExpanded(RowOf(form, 5, FirstInvoice), true);
+    ASSERT_GE(chequeRow(FirstInvoice), 0);
+    form->grdInvoices->SetSelected(chequeRow(FirstInvoice), true);
+    QString asked;
+    KalmoraActivitiesDialogs().Refund = [&asked, this](QObject *, const QString &APayments, TKalmoraPayment &APayment) {
+        asked = APayments;
+        APayment.Date = QDate(2026, 11, 20);
+        APayment.TypeID = Stored(QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CHEQUE'")).toInt();
+        APayment.Description = QStringLiteral("Cheque returned");
+        return true;
+    };
+    Calls.clear();
+    EXPECT_TRUE(VarToBool(form->ReversePayments({-1}))) << "the clerk may reverse it";
+    form->ReversePayments({});
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(asked, again);
+    const QList<QVariantList> reversals = CallsOf(QStringLiteral("ReversePayment")) + CallsOf(QStringLiteral("ReversePayments"));
+    ASSERT_EQ(reversals.size(), 1);
+    EXPECT_EQ(VarToStr(reversals.value(0).value(0)), again);
+    EXPECT_EQ(paid(6901), Currency()) << "the flagged line is reversed";
     EXPECT_EQ(paid(secondFee), secondPaid) << "the other invoice keeps its payment";
 }

@@ -3,7 +3,10 @@
 // 5010 claim writes one file per run that an independent reader takes, with
 // control numbers no other run had, and never goes near the fax or the mail;
 // a claim whose client has no state is held back with its reason; the red
-// form prints the claim's insured, diagnosis, NPIs and totals.
+// form prints the claim's insured, diagnosis, NPIs and totals; every field of
+// the claim a biller sends (claim number and total, insured, patient, payer,
+// the providers' NPIs, diagnoses with their 7th letter, modifiers, units,
+// amounts and days) is the stored value, read back by an independent reader.
 #include "Billing/KalmoraInvoiceStylesUS.h"
 #include "ClientEndToEnd.h"
 #include "Classic/KalmoraInvoiceStyleReport.h"
@@ -16,6 +19,7 @@
 #include "Currency.h"
 #include "Variants.h"
 
+#include <iostream>
 #include <QAction>
 #include <QFile>
 #include <QProcess>
@@ -399,6 +403,13 @@ TEST_F(ClaimsOutEndToEnd, TheClaimFileCarriesWhatIsStored)
                                "(SELECT ID FROM INCIDENT_DIAGNOSIS WHERE INCIDENT_ID = 360 AND COALESCE(DELETED, 'N') <> 'Y' "
                                "ORDER BY COALESCE(ORDINAL, ID), ID LIMIT 1)"));
     Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET MODIFIER1 = 'GP', MODIFIER2 = '59' WHERE INCIDENT_ID = 360"));
+    // A biller holding the client record, where claims are produced, and the
+    // invoice runs, and no other right, sends it (the administrator only set up).
+    const int biller = Server.AddUser(QStringLiteral("claims"), QStringLiteral("Cla1ms#2026"), QStringLiteral("Cal Claims"), 1);
+    for (const int module : {10011, 20020, 20021})
+        Server.SetPrivilege(biller, 1, module, 0x8000 | 1 | 2 | 4);
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("claims"), QStringLiteral("Cla1ms#2026"), 1), 0);
     TKalmoraInvoiceStyleReportDialog *form = Produce();
     ASSERT_TRUE(form);
     ASSERT_TRUE(form->Run(1));
@@ -407,16 +418,127 @@ TEST_F(ClaimsOutEndToEnd, TheClaimFileCarriesWhatIsStored)
     ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
     ASSERT_EQ(read.Groups.size(), 1u);
     ASSERT_EQ(read.Groups.front().Sets.size(), 1u);
+    // What the file says, field by field: "segment[qualifier] element".
+    QMap<QString, QString> sent;
     QStringList hi, lines;
+    QString entity;
     for (const TX12ReadSegment &s : read.Groups.front().Sets.front().Segments) {
+        const auto put = [&](const QString &AName, int AElement) { sent[AName] = s.Element(AElement); };
         if (s.Tag == QLatin1String("HI"))
             hi = s.Elements;
         else if (s.Tag == QLatin1String("SV1"))
             lines << s.Element(1) + u'|' + VarToCurrency(s.Element(2)).ToString() + u'|' + s.Element(4);
         else if (s.Tag == QLatin1String("DTP") && s.Element(1) == QLatin1String("472"))
             lines.last() += u'|' + s.Element(3);
+        else if (s.Tag == QLatin1String("CLM")) {
+            put(QStringLiteral("CLM claim number"), 1);
+            sent[QStringLiteral("CLM total")] = VarToCurrency(s.Element(2)).ToString();
+        } else if (s.Tag == QLatin1String("SBR"))
+            put(QStringLiteral("SBR group number"), 3);
+        else if (s.Tag == QLatin1String("DMG") && entity == QLatin1String("QC")) {
+            put(QStringLiteral("DMG[QC] birth date"), 2);
+            put(QStringLiteral("DMG[QC] gender"), 3);
+        } else if (s.Tag == QLatin1String("NM1")) {
+            entity = s.Element(1);
+            const QString at = QStringLiteral("NM1[%1] ").arg(entity);
+            if (entity != QLatin1String("85") && entity != QLatin1String("PR") && entity != QLatin1String("41")
+                && entity != QLatin1String("40") && entity != QLatin1String("87")) {
+                put(at + QStringLiteral("last name"), 3);
+                put(at + QStringLiteral("first name"), 4);
+            }
+            if (entity != QLatin1String("QC") && entity != QLatin1String("41") && entity != QLatin1String("40")
+                && entity != QLatin1String("87"))
+                put(at + QStringLiteral("ID"), 9);
+        }
     }
-    // The stored values, in the file's order.
+    // The stored values of the claim: Harold (105), his incident 360, its
+    // payor 275 and the invoice the run made.
+    const QString invoice = HaroldsInvoice();
+    const auto stored = [&](const char *ASql) {
+        return Server.Scalar(QLatin1String(ASql), {invoice}).toString().toUpper().remove(u'-').remove(u' ');
+    };
+    const QString policy = "FROM INVOICE V JOIN INCIDENT_POLICYCLAIM IP ON IP.INCIDENT_ID = V.INCIDENT_ID AND IP.PAYOR_ID = "
+                           "V.PARTY_ID ";
+    QMap<QString, QString> expected{
+        {QStringLiteral("CLM claim number"),
+         stored("SELECT COALESCE(NULLIF(C.FILE_NUMBER, ''), C.ID) FROM INVOICE V JOIN CONTACT C ON C.ID = V.CLIENT_ID "
+                "WHERE V.INVOICE_NO = ?")},
+        {QStringLiteral("CLM total"),
+         Currency::Parse(Server.Scalar(QStringLiteral("SELECT SUM(L.AMOUNT) FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
+                                                      "L.INVOICE_ID WHERE V.INVOICE_NO = ?"),
+                                       {invoice})
+                             .toString())
+             .ToString()},
+        {QStringLiteral("SBR group number"),
+         Server.Scalar(QString(QStringLiteral("SELECT IP.GROUP_NUMBER ") + policy + QStringLiteral("WHERE V.INVOICE_NO = ?")),
+                       {invoice})
+             .toString()},
+        {QStringLiteral("DMG[QC] birth date"),
+         stored("SELECT REPLACE(SUBSTR(C.BIRTH_DATE, 1, 10), '-', '') FROM INVOICE V JOIN CONTACT C ON C.ID = V.CLIENT_ID "
+                "WHERE V.INVOICE_NO = ?")},
+        {QStringLiteral("DMG[QC] gender"),
+         stored("SELECT C.GENDER FROM INVOICE V JOIN CONTACT C ON C.ID = V.CLIENT_ID WHERE V.INVOICE_NO = ?")},
+        {QStringLiteral("NM1[QC] last name"),
+         stored("SELECT C.LAST_NAME FROM INVOICE V JOIN CONTACT C ON C.ID = V.CLIENT_ID WHERE V.INVOICE_NO = ?")},
+        {QStringLiteral("NM1[QC] first name"),
+         stored("SELECT C.FIRST_NAME FROM INVOICE V JOIN CONTACT C ON C.ID = V.CLIENT_ID WHERE V.INVOICE_NO = ?")},
+        // The insured: the policy's holder and member number.
+        {QStringLiteral("NM1[IL] last name"),
+         Server.Scalar(QString(QStringLiteral("SELECT UPPER(H.LAST_NAME) ") + policy +
+                               QStringLiteral("JOIN CONTACT H ON H.ID = IP.POLICYHOLDER_CONTACTID WHERE V.INVOICE_NO = ?")),
+                       {invoice})
+             .toString()},
+        {QStringLiteral("NM1[IL] first name"),
+         Server.Scalar(QString(QStringLiteral("SELECT UPPER(H.FIRST_NAME) ") + policy +
+                               QStringLiteral("JOIN CONTACT H ON H.ID = IP.POLICYHOLDER_CONTACTID WHERE V.INVOICE_NO = ?")),
+                       {invoice})
+             .toString()},
+        {QStringLiteral("NM1[IL] ID"),
+         Server.Scalar(QString(QStringLiteral("SELECT COALESCE(NULLIF(IP.ID_NUMBER, ''), IP.POLICY_NUMBER) ") + policy +
+                               QStringLiteral("WHERE V.INVOICE_NO = ?")),
+                       {invoice})
+             .toString()
+             .toUpper()
+             .remove(u'-')
+             .remove(u' ')},
+        // The payer by the number the claim files name it by.
+        {QStringLiteral("NM1[PR] ID"),
+         stored("SELECT X.EXTERNAL_CODE FROM INVOICE V JOIN PAYOR_XCODE X ON X.PAYOR_ID = V.PARTY_ID AND X.INVOICESETTING_ID "
+                "= 8 WHERE V.INVOICE_NO = ?")},
+        // The billing office's NPI, and the treating and referring providers'.
+        {QStringLiteral("NM1[85] ID"),
+         stored("SELECT L.PAYOR_NO FROM INVOICE V JOIN LOCATION L ON L.ID = V.BILLINGLOCATION_ID WHERE V.INVOICE_NO = ?")},
+        {QStringLiteral("NM1[82] last name"),
+         stored("SELECT MIN(C.LAST_NAME) FROM INVOICE V JOIN INVOICE_LINE L ON L.INVOICE_ID = V.ID JOIN SERVICE_TRANSACTION "
+                "T ON T.ID = L.TRANSACTION_ID JOIN CONTACT C ON C.ID = T.PROVIDER_ID WHERE V.INVOICE_NO = ?")},
+        {QStringLiteral("NM1[82] first name"),
+         stored("SELECT MIN(C.FIRST_NAME) FROM INVOICE V JOIN INVOICE_LINE L ON L.INVOICE_ID = V.ID JOIN SERVICE_TRANSACTION "
+                "T ON T.ID = L.TRANSACTION_ID JOIN CONTACT C ON C.ID = T.PROVIDER_ID WHERE V.INVOICE_NO = ?")},
+        {QStringLiteral("NM1[82] ID"),
+         // his "NPI #", else the number the claim files name him by
+         stored("SELECT MIN(COALESCE(NULLIF(TRIM(P.LICENSE), ''), X.EXTERNAL_CODE)) FROM INVOICE V JOIN INVOICE_LINE L ON "
+                "L.INVOICE_ID = V.ID JOIN SERVICE_TRANSACTION T ON T.ID = L.TRANSACTION_ID LEFT JOIN PROVIDER P ON P.ID = "
+                "T.PROVIDER_ID LEFT JOIN PROVIDER_XCODE X ON X.PROVIDER_ID = T.PROVIDER_ID AND X.INVOICESETTING_ID = 8 WHERE "
+                "V.INVOICE_NO = ?")},
+        {QStringLiteral("NM1[DN] last name"),
+         stored("SELECT D.LAST_NAME FROM INVOICE V JOIN INCIDENT I ON I.ID = V.INCIDENT_ID JOIN CONTACT D ON D.ID = "
+                "I.INCIDENT_DOCTORID WHERE V.INVOICE_NO = ?")},
+        {QStringLiteral("NM1[DN] first name"),
+         stored("SELECT D.FIRST_NAME FROM INVOICE V JOIN INCIDENT I ON I.ID = V.INCIDENT_ID JOIN CONTACT D ON D.ID = "
+                "I.INCIDENT_DOCTORID WHERE V.INVOICE_NO = ?")},
+        {QStringLiteral("NM1[DN] ID"),
+         stored("SELECT COALESCE(NULLIF(TRIM(R.LICENSE), ''), D.LICENSE) FROM INVOICE V JOIN INCIDENT I ON I.ID = "
+                "V.INCIDENT_ID JOIN CONTACT D ON D.ID = I.INCIDENT_DOCTORID LEFT JOIN DOCTOR R ON R.ID = D.ID WHERE "
+                "V.INVOICE_NO = ?")},
+    };
+    for (const auto &[field, value] : expected.asKeyValueRange())
+        EXPECT_FALSE(value.isEmpty()) << field.toStdString() << " is stored empty: the demo claim shows nothing of it";
+    // Numbers go out without their hyphens; the group number as stored.
+    for (const auto &[field, value] : expected.asKeyValueRange())
+        EXPECT_EQ(sent.value(field).remove(field.endsWith(QLatin1String("group number")) ? QString() : QStringLiteral("-")),
+                  value)
+            << field.toStdString();
+    // The diagnoses in the file's order, each with its 7th letter.
     QStringList diagnoses;
     for (const QString &row :
          Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(C, ';') FROM (SELECT REPLACE(D.CODE, '.', '') || COALESCE(R.LETTER_7TH, "
@@ -428,7 +550,8 @@ TEST_F(ClaimsOutEndToEnd, TheClaimFileCarriesWhatIsStored)
         diagnoses << (diagnoses.isEmpty() ? QStringLiteral("ABK:") : QStringLiteral("ABF:")) + row;
     EXPECT_EQ(hi, diagnoses);
     EXPECT_EQ(hi.value(0), QStringLiteral("ABK:S83511A"));
-    const QString stored =
+    // Each service line: code with modifiers, amount, units and day.
+    const QString storedLines =
         Server
             .Scalar(QStringLiteral(
                         "SELECT GROUP_CONCAT(X, ';') FROM (SELECT 'HC:' || F.CODE || COALESCE(':' || NULLIF(T.MODIFIER1, ''), "
@@ -436,12 +559,15 @@ TEST_F(ClaimsOutEndToEnd, TheClaimFileCarriesWhatIsStored)
                         "CAST(COALESCE(T.UNITS, 0) AS INTEGER) || '|' || REPLACE(substr(L.SERVICE_DATE, 1, 10), '-', '') AS X "
                         "FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID JOIN SERVICE_TRANSACTION T ON T.ID = "
                         "L.TRANSACTION_ID JOIN FEE F ON F.ID = T.FEE_ID WHERE V.INVOICE_NO = ? ORDER BY L.SERVICE_DATE, L.ID)"),
-                    {HaroldsInvoice()})
+                    {invoice})
             .toString();
-    QStringList expected;
-    for (const QString &line : stored.split(u';', Qt::SkipEmptyParts))
-        expected << line.section(u'|', 0, 0) + u'|' + Currency::Parse(line.section(u'|', 1, 1)).ToString() + u'|' +
-                        line.section(u'|', 2);
-    EXPECT_EQ(lines, expected);
+    QStringList expectedLines;
+    for (const QString &line : storedLines.split(u';', Qt::SkipEmptyParts))
+        expectedLines << line.section(u'|', 0, 0) + u'|' + Currency::Parse(line.section(u'|', 1, 1)).ToString() + u'|' +
+                             line.section(u'|', 2);
+    EXPECT_EQ(lines, expectedLines);
+    std::cout << "[ claim    ] " << expected.size() << " claim and party fields, " << diagnoses.size() << " diagnoses and "
+              << expectedLines.size() << " service lines of 4 fields each compared with the stored values: "
+              << expected.size() + diagnoses.size() + 4 * expectedLines.size() << " fields\n";
     Res->Shown.clear();
 }

@@ -4,6 +4,7 @@
 // record; refused archives; adjusters written to both their tables; the
 // list's batch invoicing in name order, its style groups, reprints and
 // partial deletes; an edit on three tabs that comes back after a reload.
+#include "Classic/KalmoraInvoiceStyleReport.h"
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
@@ -416,7 +417,6 @@ TEST_F(PayorEndToEnd, ReprintWithoutDatesOrNumbersAsksTheServerNothing)
     auto *payor = OpenPayor(501);
     ASSERT_TRUE(payor);
     EXPECT_TRUE(payor->ReproduceInvoices({-1}).toBool());
-    Calls.clear();
     payor->ReproduceInvoices({0});
     EXPECT_FALSE(CalledFuncs().contains(QStringLiteral("InvoicesByDate")));
     EXPECT_FALSE(CalledFuncs().contains(QStringLiteral("InvoicesByNumber")));
@@ -437,6 +437,46 @@ TEST_F(PayorEndToEnd, ReprintWithoutDatesOrNumbersAsksTheServerNothing)
     auto *fresh = OpenPayor(-1);
     ASSERT_TRUE(fresh);
     EXPECT_FALSE(fresh->ReproduceInvoices({-1}).toBool());
+}
+
+// Reprinting by invoice number ordered by number hands the invoices over in
+// the order of their numbers, 950 before 1050, from the payor's record and
+// from the payor list alike.
+TEST_F(PayorEndToEnd, AReprintOrderedByNumberPutsTheSmallerNumberFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInAs());
+    for (const int number : {1050, 950})
+        Server.Exec(QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, PARTY_ID, INVOICE_DATE, INVOICESTYLE_ID, POSTED, "
+                                   "DELETED) VALUES (?, 501, '2026-11-02', 2, 'Y', 'N')"),
+                    {number});
+    KalmoraBillingDialogs().InvoiceReprint = [](QObject *, int &AMode, QDate &, QDate &, QString &AFirst, QString &ALast,
+                                                int &ADivision, int &ALocation, bool &AByNumber) {
+        AMode = 1;
+        ADivision = -1;
+        ALocation = -1;
+        AFirst = QStringLiteral("900");
+        ALast = QStringLiteral("1100");
+        AByNumber = true;
+        return true;
+    };
+    // What the invoice screen was handed; it is left again for the next run.
+    const auto handed = [this] {
+        TKCustomModule *module = Manager->ActiveModule();
+        if (!module || !qobject_cast<TKalmoraInvoiceStyleReportDialog *>(module->Form()))
+            return QString();
+        const QString invoices = module->GetContexts(QStringLiteral("Invoices")).toString();
+        module->Close();
+        return invoices;
+    };
+    auto *payor = OpenPayor(501);
+    ASSERT_TRUE(payor);
+    payor->ReproduceInvoices({0});
+    EXPECT_EQ(handed(), QStringLiteral("950=2\r\n1050=2"));
+    auto *list = Open<TKalmoraPayorListModuleForm>(QStringLiteral("M_A_2"));
+    ASSERT_TRUE(list);
+    Flag(list, {501});
+    list->ReproduceInvoices({0});
+    EXPECT_EQ(handed(), QStringLiteral("950=2\r\n1050=2"));
 }
 
 TEST_F(PayorEndToEnd, ListDeleteWarnsOnceAndKeepsTheRefusedPayor)

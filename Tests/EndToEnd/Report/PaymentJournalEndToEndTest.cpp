@@ -3,7 +3,8 @@
 // three days ago it lists the payor's cheque, the client's cash and the
 // write-off with their method summary, in the preview, its spreadsheet and
 // on paper; the server applies every filter the screen sends and refuses an
-// office without the report's right.
+// office without the report's right; a user who reports on himself prints
+// only the payments of his own incidents.
 #include "../../Platform/Reporting/ReportTestSupport.h"
 #include "ClientEndToEnd.h"
 #include "ReportEndToEndSupport.h"
@@ -238,5 +239,51 @@ TEST_F(PaymentJournalEndToEnd, PreviewsWhoDeletedAPaymentOnlyWhenTheScreenAsksFo
             QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
                                                            QStringLiteral("-singlefile"), Dir.filePath(pdf),
                                                            QDir(shots).filePath(QStringLiteral("payment-journal-deleted-preview"))});
+    }
+}
+
+// A user who reports on himself, holding the journal's right at one office
+// of three, prints the Harbor Clinic's day from the real screen: without a
+// provider of his own he sees none of its payments (the screen sends every
+// provider from its empty list); as the provider of Aiden Kerr's incident
+// he sees its payments; as another provider none.
+TEST_F(PaymentJournalEndToEnd, AUserWhoReportsOnHimselfPrintsOnlyHisOwnIncidentsPayments)
+{
+    // Aiden Kerr's incidents, whose payments the day lists, are one provider's.
+    const int kerrs = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PROVIDER")).toInt();
+    const int other = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM PROVIDER")).toInt();
+    ASSERT_TRUE(kerrs > 0 && other != kerrs);
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET PRIMARY_PROVIDERID = ? WHERE ID IN (SELECT INCIDENT_ID FROM PAYMENT_HEADER "
+                               "WHERE CLIENT_ID = (SELECT CLIENT_ID FROM PAYMENT_HEADER WHERE DESCRIPTION LIKE 'EOB 7781%'))"),
+                {kerrs});
+    const int user = Server.AddUser(QStringLiteral("selfjournal"), QStringLiteral("S3lf#2026"), QStringLiteral("Sam Self"), 1);
+    Server.SetPrivilege(user, 1, 30050, 0x8000 | 1 | 2 | 4);
+    const struct
+    {
+        const char *Case;
+        QVariant Provider;
+        bool Listed;
+    } cases[] = {{"no provider of his own", QVariant(), false},
+                 {"the provider of Kerr's incident", kerrs, true},
+                 {"another provider", other, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = ? WHERE ID = ?"),
+                    {c.Provider, user});
+        ASSERT_GT(Res->SignIn(QStringLiteral("selfjournal"), QStringLiteral("S3lf#2026"), 1), 0);
+        auto *form = OpenForHarborClinic();
+        ASSERT_TRUE(form);
+        if (c.Listed) {
+            const QString text = PreviewText(form, QStringLiteral("self.pdf"));
+            EXPECT_TRUE(text.contains(QStringLiteral("EOB 7781"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("35.25"))) << text.toStdString();
+        } else {
+            // None of the day's payments is his: the screen has nothing to print.
+            form->actPreview->trigger();
+            EXPECT_EQ(Res->Shown, QStringList{QStringLiteral("There is nothing to print.|")});
+        }
+        Res->Shown.clear();
+        if (TKCustomModule *module = Manager->ActiveModule())
+            module->Close();
     }
 }

@@ -13,7 +13,10 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
 #include <memory>
+#include <tuple>
 
 namespace InvoiceOutputServerTestLocal {
 
@@ -337,4 +340,134 @@ TEST_F(InvoiceOutputServer, EachOptionOfTheInvoiceRunNarrowsItsServices)
                 other[i + 1] = first.addDays(i == other.size() - 2 ? -1 : -30);
         EXPECT_EQ(run(batch++, c.Index, c.Other, other), 0) << c.Option;
     }
+}
+
+// Every option the three invoice dialogs return reaches its run and changes
+// the invoices made: a filter's own value bills the knee incident's services
+// and another value none of them; the invoice date, note and style are what
+// the invoices carry. The incident dialog's division and location are shown
+// disabled on the incident's own and are no option of the user's.
+TEST_F(InvoiceOutputServer, EveryOptionOfTheClientIncidentAndPayorRunsChangesTheInvoicesMade)
+{
+    SignInHolding(QStringLiteral("runner"), {InvoiceRun, 20021});
+    const auto scalar = [&](const QString &ASql) { return Server.Scalar(ASql); };
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET FEE_ID = COALESCE(FEE_ID, (SELECT MIN(ID) FROM FEE)) "
+                               "WHERE INCIDENT_ID = 303"));
+    Server.Exec(QStringLiteral("UPDATE FEE SET FEE_TYPEID = 1 WHERE ID IN (SELECT FEE_ID FROM SERVICE_TRANSACTION WHERE "
+                               "INCIDENT_ID = 303)"));
+    // Every service entered on its day; no day of the demo before the first
+    // nor after the invoice day (whatever today is).
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET CREATED_AT = SERVICE_DATE || ' 09:00:00'"));
+    const QDate first = QDate::fromString(scalar(QStringLiteral("SELECT MIN(SUBSTR(SERVICE_DATE, 1, 10)) FROM "
+                                                                "SERVICE_TRANSACTION")).toString(), Qt::ISODate);
+    const QDate last = QDate::fromString(scalar(QStringLiteral("SELECT MAX(SUBSTR(SERVICE_DATE, 1, 10)) FROM "
+                                                               "SERVICE_TRANSACTION")).toString(), Qt::ISODate);
+    ASSERT_TRUE(first.isValid() && last.isValid());
+    const QDate invoiceDay = last.addDays(1);
+    const QVariant client = scalar(QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = 303"));
+    const QVariant payor = scalar(QStringLiteral("SELECT MIN(F.PARTY_ID) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON "
+                                                 "T.ID = F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE "
+                                                 "T.INCIDENT_ID = 303 AND F.PARTY_ID <> I.CLIENT_ID"));
+    const QVariant division = scalar(QStringLiteral("SELECT DIVISION_ID FROM INCIDENT WHERE ID = 303"));
+    const QVariant provider = scalar(QStringLiteral("SELECT MIN(PROVIDER_ID) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 303"));
+    const QVariant feeType = scalar(QStringLiteral("SELECT MIN(E.FEE_TYPEID) FROM SERVICE_TRANSACTION T JOIN FEE E ON "
+                                                   "E.ID = T.FEE_ID WHERE T.INCIDENT_ID = 303"));
+    const QVariant billing = scalar(QStringLiteral("SELECT BILLINGLOCATION_ID FROM INCIDENT WHERE ID = 303"));
+    const QVariant service = scalar(QStringLiteral("SELECT MIN(COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID)) FROM "
+                                                   "SERVICE_TRANSACTION T JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE "
+                                                   "T.INCIDENT_ID = 303"));
+    // The generic invoice, where the demo insurer's own style is another.
+    const QVariant style = 2;
+    for (const auto &[name, value] : {std::pair{"client", client}, std::pair{"payor", payor}, std::pair{"division", division},
+                                      std::pair{"provider", provider}, std::pair{"fee type", feeType},
+                                      std::pair{"billing office", billing}, std::pair{"service office", service}})
+        ASSERT_GT(VarToInt(value), 0) << name;
+    // Each run's arguments with every option open, and where each option stands.
+    struct TRunOf
+    {
+        const char *Name, *Func;
+        QVariantList Args;
+        int Division, Provider, DateOption, Start, End, InvoiceDate, Note, FeeType;
+        int Party = -1, Location = -1, BillingLocation = -1, Style = -1;
+    };
+    const TRunOf runs[] = {
+        {"incident", "ProcessIncidentInvoice",
+         {0, 303, -1, -1, QVariant(), QString(), -1, 0, QVariant(), QVariant(), invoiceDay, -1, QStringLiteral("Y"), QString(), -1},
+         2, 3, 7, 8, 9, 10, 13, 14, 6},
+        {"client", "ProcessClientInvoice",
+         {0, client, -1, -1, 0, QVariant(), QVariant(), invoiceDay, -1, InvoiceRun, QString(), -1},
+         2, 3, 4, 5, 6, 7, 10, 11, -1, 8},
+        {"payor", "ProcessPayorInvoice",
+         {0, payor, -1, -1, -1, QString(), 0, QVariant(), QVariant(), invoiceDay, -1, -1, -1, 20021, QString(), -1},
+         3, 4, 6, 7, 8, 9, 14, 15, 2, 12, 11, 10},
+    };
+    int batch = 71;
+    // The invoices a run makes with the arguments changed as given (index,
+    // value pairs); each is removed again after AInspect read it.
+    const auto made = [&](const TRunOf &ARun, const QVariantList &AChanges, const std::function<void(int)> &AInspect = {}) {
+        QVariantList args = ARun.Args;
+        args[0] = ++batch;
+        for (qsizetype i = 0; i + 1 < AChanges.size(); i += 2)
+            args[VarToInt(AChanges[i])] = AChanges[i + 1];
+        const QStringList lines = VarToStr(Call(Invoice, QLatin1String(ARun.Func), args)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        if (AInspect)
+            AInspect(batch);
+        Call(Operation, QStringLiteral("RemoveInvoices"), {batch});
+        return lines.size();
+    };
+    int options = 0;
+    for (const TRunOf &r : runs) {
+        ASSERT_GT(made(r, {}), 0) << r.Name << " run bills the knee";
+        // The filters: (option, own value, another value, further changes).
+        struct TFilter
+        {
+            const char *Option;
+            int Index;
+            QVariant Own, Other;
+            QVariantList More, OtherMore;
+        };
+        const QVariantList span{r.Start, first, r.End, invoiceDay};
+        const QVariantList before{r.Start, first.addDays(-30), r.End, first.addDays(-1)};
+        std::vector<TFilter> filters{
+            {"division", r.Division, division, VarToInt(division) + 1000, {}, {}},
+            {"provider", r.Provider, provider, VarToInt(provider) + 1000, {}, {}},
+            {"fee type", r.FeeType, feeType, VarToInt(feeType) + 1000, {}, {}},
+            {"up to the end of a month", r.DateOption, 1, 1, {r.End, invoiceDay}, {r.End, first.addDays(-1)}},
+            {"occurring between", r.DateOption, 2, 2, span, before},
+            {"entered between", r.DateOption, 3, 3, span, before},
+        };
+        if (r.Party >= 0)
+            filters.push_back({"party or incident", r.Party, r.Party == 2 ? QVariant(303) : payor,
+                               r.Party == 2 ? QVariant(303 + 100000) : QVariant(VarToInt(payor) + 1000), {}, {}});
+        if (r.Location >= 0)
+            filters.push_back({"service office", r.Location, service, VarToInt(service) + 1000, {}, {}});
+        if (r.BillingLocation >= 0)
+            filters.push_back({"billing office", r.BillingLocation, billing, VarToInt(billing) + 1000, {}, {}});
+        for (const TFilter &f : filters) {
+            ++options;
+            EXPECT_GT(made(r, QVariantList{f.Index, f.Own} + f.More), 0) << r.Name << ": " << f.Option;
+            EXPECT_EQ(made(r, QVariantList{f.Index, f.Other} + (f.OtherMore.isEmpty() ? f.More : f.OtherMore)), 0)
+                << r.Name << ": " << f.Option;
+        }
+        // What the invoices carry: the invoice day, the note and the style.
+        const QDate day = invoiceDay.addDays(3);
+        QList<std::tuple<const char *, int, QVariant, const char *>> carried{
+            {"invoice date", r.InvoiceDate, day, "SUBSTR(INVOICE_DATE, 1, 10)"},
+            {"note", r.Note, QStringLiteral("Asked of %1").arg(QLatin1String(r.Name)), "INVOICE_NOTE"}};
+        if (r.Style >= 0)
+            carried.append({"invoice style", r.Style, style, "INVOICESTYLE_ID"});
+        for (const auto &c : carried) {
+            const auto &[option, index, value, column] = c;
+            const QString sql =
+                QStringLiteral("SELECT GROUP_CONCAT(DISTINCT %1) FROM INVOICE WHERE BATCH_ID = ?").arg(QLatin1String(column));
+            ++options;
+            QStringList values;
+            made(r, {index, value}, [&](int ABatch) {
+                values = Server.Scalar(sql, {ABatch}).toString().split(u',');
+            });
+            const QString expected = value.typeId() == QMetaType::QDate ? value.toDate().toString(Qt::ISODate) : value.toString();
+            EXPECT_EQ(values, QStringList{expected}) << r.Name << ": " << option;
+        }
+    }
+    std::cout << "[ options  ] " << options << " options of the client, incident and payor invoice runs reach the rows\n";
 }

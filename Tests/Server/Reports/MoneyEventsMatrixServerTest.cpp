@@ -756,6 +756,19 @@ TEST_F(MoneyEventsMatrix, EveryReaderOfMoneyMovesWithTheLedgerAtEveryEvent)
         EXPECT_TRUE(showedHer.contains(function.Key())) << qPrintable(function.Key()) << " showed none of her rows";
     std::cout << "[ matrix   ] " << events.size() << " events x " << readers.size() << " readers, " << cells
               << " cells compared\n";
+    // What the matrix leaves out, by its reason: the money functions whose
+    // columns are none of the ledger's figures.
+    QMap<QString, QStringList> leftOut;
+    for (const TReader &r : Readers())
+        if (r.Columns.empty() && registered.contains(QLatin1String(r.Key)))
+            leftOut[QLatin1String(r.Other ? r.Other : "no reason")] << QLatin1String(r.Key).mid(QLatin1String(r.Key).indexOf(u'.') + 1);
+    qsizetype outs = 0;
+    for (const QStringList &keys : leftOut)
+        outs += keys.size();
+    std::cout << "  left out: " << outs << " of the registry's " << registered.size() << " money functions\n";
+    for (const auto &[reason, keys] : leftOut.asKeyValueRange())
+        std::cout << "  " << keys.size() << " (" << reason.toStdString() << "): " << keys.join(QStringLiteral(", ")).toStdString()
+                  << "\n";
     EXPECT_TRUE(differ.isEmpty()) << differ.size() << " cells differ from the ledger:\n" << differ.join(u'\n').toStdString();
 }
 

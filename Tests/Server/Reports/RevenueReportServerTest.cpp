@@ -499,6 +499,7 @@ TEST_F(RevenueReportServer, BasedOnTheBillingProviderEveryProviderColumnIsTheBil
 // first payor's claim and ID numbers and what the provider earns on the share.
 TEST_F(RevenueReportServer, TheExportCarriesWhatIsOnFile)
 {
+    const int user = SignInHolding(QStringLiteral("revenue"), {30070});
     const QString day = Day.toString(Qt::ISODate);
     Server.Exec(QStringLiteral("INSERT INTO RACE (ID, DESCRIPTION) VALUES (9801, 'Pacific Islander')"));
     Server.Exec(QStringLiteral("INSERT INTO PROVIDER_TYPE (ID, CODE, DESCRIPTION) VALUES (9802, 'PT', 'Physical therapist')"));
@@ -522,7 +523,7 @@ TEST_F(RevenueReportServer, TheExportCarriesWhatIsOnFile)
     Server.Exec(QStringLiteral("INSERT INTO COMPENSATION (PROVIDER_ID, FEE_ID, BY_PERCENTAGE, RATE) SELECT DISTINCT "
                                "PROVIDER_ID, FEE_ID, 'Y', 50 FROM SERVICE_TRANSACTION WHERE SERVICE_DATE = ?"),
                 {day});
-    const QStringList rows = Lines("RevenueExp", Params({{"IsUSEdition", "Y"}, {"ShowBillingProvider", "Y"}}),
+    const QStringList rows = Lines("RevenueExp", Params({{"IsUSEdition", "Y"}, {"ShowBillingProvider", "Y"}, {"SecurityUserID", user}}),
                                    {"PAYOR_TYPE", "AMOUNT", "COUNTY", "RACE_DESCRIPTION", "PROVIDER_TYPE",
                                     "BILLINGPROVIDER_LICENSE", "BILLINGPROVIDER_EMPLOYEENO", "BILLINGPROVIDER_TYPE",
                                     "PRIPAYOR_CLAIMNUMBER", "PRIPAYOR_IDNUMBER", "COMPENSATION_AMOUNT"});

@@ -474,6 +474,7 @@ TEST_F(StatementsServer, TheGenericReceiptListsTheLivePaymentsOnTheInvoicesLines
 // another leaves none.
 TEST_F(StatementsServer, TheDivisionOfficeAndDatesOfAStatementRunNarrowItsServices)
 {
+    SignInHolding(QStringLiteral("statements"), {ClientStatementsScreen});
     const int division = Server.Scalar(QStringLiteral("SELECT DIVISION_ID FROM INCIDENT WHERE ID = 304")).toInt();
     const int office = Server.Scalar(QStringLiteral("SELECT MIN(COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID)) FROM "
                                                     "SERVICE_TRANSACTION T JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE "
@@ -482,6 +483,8 @@ TEST_F(StatementsServer, TheDivisionOfficeAndDatesOfAStatementRunNarrowItsServic
     ASSERT_GT(division, 0);
     ASSERT_GT(office, 0);
     Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET SERVICELOCATION_ID = ? WHERE INCIDENT_ID = 304"), {office});
+    const int otherOffice = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS WHERE ID <> ?"), {office}).toInt();
+    ASSERT_GT(otherOffice, 0);
     const struct
     {
         const char *Case;
@@ -493,6 +496,7 @@ TEST_F(StatementsServer, TheDivisionOfficeAndDatesOfAStatementRunNarrowItsServic
         {"her division", division, -1, {2026, 10, 1}, {2026, 11, 30}, 4},
         {"another division", division + 1000, -1, {2026, 10, 1}, {2026, 11, 30}, 0},
         {"her services' office", -1, office, {2026, 10, 1}, {2026, 11, 30}, 4},
+        {"another office", -1, otherOffice, {2026, 10, 1}, {2026, 11, 30}, 0},
         {"a span before her services", -1, -1, {2026, 1, 1}, {2026, 1, 31}, 0},
     };
     for (const auto &c : cases) {

@@ -5,6 +5,7 @@
 // server's own check of each report function is ReportOfficeServerTest's).
 #include "../Report/ReportEndToEndSupport.h"
 
+#include "Calendar/OrbelCalendars.h"
 #include "Modules/OrbelCustomModule.h"
 #include "SOAClientConnection.h"
 #include "SOADataStream.h"
@@ -12,6 +13,7 @@
 #include "Seams.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@ class ReportHeaderOffices : public TReportPreviewEndToEnd
 protected:
     int Third = 0;
     int Other = 0; // the office where he holds no right
+    int User = 0;
     QString Offices;
 
     // Every request the client sends, with the server's answer, from any
@@ -50,10 +53,10 @@ protected:
         Other = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM LOCATIONS")).toInt();
         ASSERT_NE(Other, 1);
         Third = Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
-        const int user = Server.AddUser(QStringLiteral("someoffices"), QStringLiteral("SomeOffices#2026"), QString(), 1);
+        User = Server.AddUser(QStringLiteral("someoffices"), QStringLiteral("SomeOffices#2026"), QString(), 1);
         for (TKCustomModuleClass c : ReportScreens())
             for (int office : {1, Third})
-                Server.SetPrivilege(user, office, c->ID(), KALMORA_PERMISSION_ACCESS);
+                Server.SetPrivilege(User, office, c->ID(), KALMORA_PERMISSION_ACCESS);
         Offices = QStringList{Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = 1")).toString(),
                               QStringLiteral("Lakeview Annex")}
                       .join(QStringLiteral(", "));
@@ -109,6 +112,20 @@ protected:
         return false;
     }
 
+    // A period that opens on today alone starts a year back: the demo's rows
+    // of each office lie in the year before today.
+    static void WidenPeriod(QWidget *AForm)
+    {
+        static const QRegularExpression start(QStringLiteral("Start|From"));
+        const QDate today = QDate::currentDate();
+        for (TKCalendarEdit *e : AForm->findChildren<TKCalendarEdit *>())
+            if (e->isEnabled() && start.match(e->objectName()).hasMatch() && e->AsDate() == today)
+                e->SetAsDate(today.addYears(-1));
+        for (QDateEdit *e : AForm->findChildren<QDateEdit *>())
+            if (e->isEnabled() && start.match(e->objectName()).hasMatch() && e->date() == today)
+                e->setDate(today.addYears(-1));
+    }
+
     // Opens the screen, chooses AOffice and previews as the Preview action
     // does; AThen sees the form after the run. Answers why the screen was
     // not run at that office (empty when it was); a screen that fails goes
@@ -141,6 +158,7 @@ protected:
         QCoreApplication::processEvents();
         if (!ChooseOffice(form, AOffice))
             return NoOfficeList;
+        WidenPeriod(form);
         {
             std::lock_guard g(AnsweredLock);
             Answered.clear();
@@ -278,6 +296,9 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
 {
     QStringList faults, skipped, asOpened;
     int runs = 0, hisRows = 0, compared = 0;
+    // Each screen's answers for "All Locations" (or as it opens), and where.
+    QMap<QString, TAnswers> limitedAll;
+    QMap<QString, int> limitedAt;
     const QList<TKCustomModuleClass> screens = ReportScreens();
     for (TKCustomModuleClass c : screens) {
         QMap<int, TAnswers> answersAt;
@@ -288,6 +309,10 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
             const QString running = c->ModuleName() + QLatin1Char(' ') + at;
             const QString why = RunAt(c, AOffice, faults, [&](QWidget *) {
                 const TAnswers answers = answersAt[AOffice] = ReportAnswers();
+                if (AOffice == -1 || (AOffice == AsOpened && !limitedAll.contains(c->ModuleName()))) {
+                    limitedAll[c->ModuleName()] = answers;
+                    limitedAt[c->ModuleName()] = AOffice;
+                }
                 if (const int other = answers.Rows.value(Other); other > 0)
                     faults << running + QStringLiteral(": %1 rows of office %2 (%3)")
                                             .arg(other)
@@ -322,6 +347,29 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
                 if (!why.isEmpty())
                     skipped << why;
     }
+    // The control: the same user given the right at the other office as
+    // well is answered more for "All Locations" than he was, so the other
+    // office holds rows each of these screens lists, which his runs left out.
+    for (TKCustomModuleClass c : screens)
+        Server.SetPrivilege(User, Other, c->ID(), KALMORA_PERMISSION_ACCESS);
+    QStringList listed, nothingToLeaveOut;
+    for (TKCustomModuleClass c : screens) {
+        if (!limitedAll.contains(c->ModuleName()))
+            continue;
+        QStringList controlFaults;
+        TAnswers control;
+        RunAt(c, limitedAt.value(c->ModuleName()), controlFaults, [&](QWidget *) { control = ReportAnswers(); });
+        const TAnswers &limited = limitedAll[c->ModuleName()];
+        (control.Rows.value(Other) > limited.Rows.value(Other) || control.Streams != limited.Streams
+             ? listed
+             : nothingToLeaveOut)
+            << c->ModuleName();
+    }
+    std::printf("[          ] %d report screens list rows of office %d for a user holding their right there as well "
+                "(his runs left them out); %d list the same for him, the demo holding no row of that office they "
+                "show with their options as they open: %s\n",
+                int(listed.size()), Other, int(nothingToLeaveOut.size()), qPrintable(nothingToLeaveOut.join(u' ')));
+    EXPECT_GT(listed.size(), 0);
     std::printf("[          ] %d runs of %d report screens for All Locations, office 1 and office %d, or once as it opens "
                 "where it has no office list (%d: %s); %d not run:\n%s\n",
                 runs, int(screens.size()), Third, int(asOpened.size()), qPrintable(asOpened.join(u' ')),

@@ -136,8 +136,19 @@ using namespace ReportOfficeServerTestLocal;
 TEST_F(ReportOffices, EveryReportServesAUserOfSomeOfficesForAllOfficesAndEachOfHisWithHisOfficesRowsOnly)
 {
     QStringList faults;
-    QSet<QString> covered;
+    QSet<QString> covered, live, runs;
+    QStringList unanswered; // refused for the arguments made up here, not for a right
     int narrowed = 0;
+    // Run with the demo's records chosen, and with every choice of a record
+    // left at "All" as the options screens send it: a report narrowed to one
+    // client or provider may hold no row of the other office to leave out.
+    TServerFunctionValues every = Values;
+    for (auto it = every.begin(); it != every.end(); ++it)
+        if (it.key().endsWith(QLatin1String("ID")) && it.key() != QLatin1String("ID")
+            && !QStringList{QStringLiteral("QUEUEID"), QStringLiteral("BATCHID"), QStringLiteral("SECURITYUSERID"),
+                            QStringLiteral("REPORTID")}
+                    .contains(it.key()))
+            it.value() = -1;
     for (const QString &key : Server.FunctionKeys()) {
         if (SkippedFunctions().contains(key))
             continue;
@@ -145,8 +156,10 @@ TEST_F(ReportOffices, EveryReportServesAUserOfSomeOfficesForAllOfficesAndEachOfH
         const TKalmoraAccess access = Server.FunctionAccess(key.left(dot), key.mid(dot + 1));
         if (access.Kind != TKalmoraFunctionKind::Report || access.SessionOnly())
             continue;
-        TServerFunctionArguments args = FunctionArguments(key, Values);
+        for (const auto &[chosen, values] : {std::pair{QStringLiteral(""), &Values},
+                                             std::pair{QStringLiteral(", every record"), &every}})
         for (TSOARequest::TKind kind : {TSOARequest::rkCall, TSOARequest::rkQuery}) {
+            TServerFunctionArguments args = FunctionArguments(key, *values);
             const TSOARequest asSent = FunctionRequest(key, Token, args, kind);
             try {
                 if (!GrantAt({Own}, access, asSent))
@@ -154,7 +167,9 @@ TEST_F(ReportOffices, EveryReportServesAUserOfSomeOfficesForAllOfficesAndEachOfH
             } catch (const Exception &) {
                 continue; // the call names nothing the entry knows: an argument check
             }
-            const QString name = key + (kind == TSOARequest::rkQuery ? QStringLiteral(" (query)") : QString());
+            const QString function = key + (kind == TSOARequest::rkQuery ? QStringLiteral(" (query)") : QString());
+            const QString name = function + chosen;
+            runs << name;
             // What his own office shows: the rows each other run must answer.
             const TSOAReply own = Send(AtOffice(asSent, access.LocationParam, Own));
             if (RightsRefusal(own)) {
@@ -185,12 +200,35 @@ TEST_F(ReportOffices, EveryReportServesAUserOfSomeOfficesForAllOfficesAndEachOfH
                     faults << name + QStringLiteral(" at his third office: ") + third.ErrorText;
                 narrowed += one && several && own.Ok;
             }
+            // The control: a user of all three offices is answered the other
+            // office's rows as well, so "nothing of it" above was not for
+            // want of rows to leave out.
+            GrantAt({Own, Other, Third}, access, asSent);
+            const TSOAReply all = Send(AtOffice(asSent, access.LocationParam, -1));
+            if (RightsRefusal(all))
+                faults << name + QStringLiteral(" for all offices, right at all three: ") + all.ErrorText;
+            else if (all.Ok && own.Ok && (all.ResultStream != own.ResultStream || all.Value != own.Value))
+                live << function;
+            if (!own.Ok)
+                unanswered << name;
             covered << key;
         }
     }
-    std::printf("[          ] %d report functions run for all offices and each office of a user of two of three "
-                "(%d narrowed by an office parameter)\n",
-                int(covered.size()), narrowed);
+    QStringList unseen;
+    for (const QString &name : std::as_const(runs))
+        if (!name.contains(u',') && !live.contains(name))
+            unseen << name;
+    unseen.sort();
+    std::printf("[          ] %d report functions (%d runs) for all offices and each office of a user of two of three "
+                "(%d narrowed by an office parameter); %d calls of them answer a user of all three offices more than "
+                "his, the other office's rows left out for him; %d answer the same, the demo holding no row of the "
+                "other office they list: %s\n",
+                int(covered.size()), int(runs.size()), narrowed, int(live.size()), int(unseen.size()),
+                qPrintable(unseen.join(u' ')));
+    // Those runs compare two refusals only: the report screens' own runs, with
+    // the options they send, are ReportHeaderOffices' test.
+    std::printf("[          ] %d runs refused for their made-up arguments (not for a right): %s\n",
+                int(unanswered.size()), qPrintable(unanswered.join(u' ')));
     EXPECT_GT(covered.size(), 100);
     EXPECT_GT(narrowed, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();

@@ -341,5 +341,17 @@ TEST_F(ActionRightsServer, EachActionTakesItsScreensRightsAndNothingLess)
         Grant(a.Rights);
         const TSOAReply accepted = a.Send();
         EXPECT_TRUE(accepted.Ok) << accepted.ErrorText.toStdString();
+        // The control: a user holding every bit of each module named, at
+        // both offices, is accepted as well (the records set up afresh).
+        QList<TGrant> control;
+        for (const QList<TGrant> *grants : {&a.Rights, &a.Short})
+            for (const TGrant &g : *grants)
+                for (char at : {'A', 'B'})
+                    control << TGrant{g.Module, Access | Add | Edit | Delete, at};
+        if (a.Prepare)
+            a.Prepare();
+        Grant(control);
+        const TSOAReply controlled = a.Send();
+        EXPECT_TRUE(controlled.Ok) << "the control user: " << controlled.ErrorText.toStdString();
     }
 }

@@ -14,7 +14,9 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +55,7 @@ protected:
         Other = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM LOCATIONS")).toInt();
         ASSERT_NE(Other, 1);
         Third = Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
+        GiveTheOtherOfficeRowsOfEveryKind();
         User = Server.AddUser(QStringLiteral("someoffices"), QStringLiteral("SomeOffices#2026"), QString(), 1);
         for (TKCustomModuleClass c : ReportScreens())
             for (int office : {1, Third})
@@ -69,6 +72,45 @@ protected:
         settings.Retries = 1;
         Replay.SetSettings(settings);
         Replay.Activate();
+    }
+
+    // The demo's other office holds few clients and none with documents,
+    // notes, contact logs, goals or tests: a client of the first office who
+    // has them moves there with his records, so that the reports listing
+    // them have rows of the office without his right to leave out.
+    void GiveTheOtherOfficeRowsOfEveryKind()
+    {
+        constexpr int moved = 3600;
+        const QStringList offices{QStringLiteral("LOCATION_ID"), QStringLiteral("SERVICELOCATION_ID"),
+                                  QStringLiteral("BILLINGLOCATION_ID")};
+        Server.Run([&](QSqlDatabase &ADb) {
+            QStringList tables;
+            for (QSqlQuery q(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), ADb); q.next();)
+                tables << q.value(0).toString();
+            for (const QString &table : std::as_const(tables)) {
+                QStringList columns;
+                for (QSqlQuery q(QStringLiteral("PRAGMA table_info(%1)").arg(table), ADb); q.next();)
+                    columns << q.value(1).toString().toUpper();
+                QStringList mine;
+                if (table == QLatin1String("CLIENT") || table == QLatin1String("CONTACT"))
+                    mine << QStringLiteral("ID = %1").arg(moved);
+                if (columns.contains(QLatin1String("CLIENT_ID")))
+                    mine << QStringLiteral("CLIENT_ID = %1").arg(moved);
+                if (columns.contains(QLatin1String("INCIDENT_ID")))
+                    mine << QStringLiteral("INCIDENT_ID IN (SELECT ID FROM INCIDENT WHERE CLIENT_ID = %1)").arg(moved);
+                if (columns.contains(QLatin1String("TRANSACTION_ID")))
+                    mine << QStringLiteral("TRANSACTION_ID IN (SELECT T.ID FROM SERVICE_TRANSACTION T JOIN INCIDENT I ON "
+                                           "I.ID = T.INCIDENT_ID WHERE I.CLIENT_ID = %1)")
+                                .arg(moved);
+                for (const QString &office : offices)
+                    if (columns.contains(office) && !mine.isEmpty())
+                        QSqlQuery(ADb).exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 > 0 AND (%4)")
+                                                .arg(table, office)
+                                                .arg(Other)
+                                                .arg(mine.join(QStringLiteral(" OR "))));
+            }
+        });
+        ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM CLIENT WHERE ID = ?"), {moved}).toInt(), Other);
     }
 
     // The registered screens that run a report: options screens and classic
@@ -124,6 +166,12 @@ protected:
         for (QDateEdit *e : AForm->findChildren<QDateEdit *>())
             if (e->isEnabled() && start.match(e->objectName()).hasMatch() && e->date() == today)
                 e->setDate(today.addYears(-1));
+        // The classic dialogs type their dates into line edits.
+        const QString format = DateFormatSettings().ShortDateFormat;
+        for (QLineEdit *e : AForm->findChildren<QLineEdit *>())
+            if (e->isEnabled() && !qobject_cast<TKCalendarEdit *>(e->parentWidget()) && start.match(e->objectName()).hasMatch()
+                && QDate::fromString(e->text(), format) == today)
+                e->setText(today.addYears(-1).toString(format));
     }
 
     // Opens the screen, chooses AOffice and previews as the Preview action
@@ -359,6 +407,7 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
         QStringList controlFaults;
         TAnswers control;
         RunAt(c, limitedAt.value(c->ModuleName()), controlFaults, [&](QWidget *) { control = ReportAnswers(); });
+        faults << controlFaults;
         const TAnswers &limited = limitedAll[c->ModuleName()];
         (control.Rows.value(Other) > limited.Rows.value(Other) || control.Streams != limited.Streams
              ? listed
@@ -367,9 +416,12 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
     }
     std::printf("[          ] %d report screens list rows of office %d for a user holding their right there as well "
                 "(his runs left them out); %d list the same for him, the demo holding no row of that office they "
-                "show with their options as they open: %s\n",
+                "show with their options as they open (a period from a year back): %s\n",
                 int(listed.size()), Other, int(nothingToLeaveOut.size()), qPrintable(nothingToLeaveOut.join(u' ')));
-    EXPECT_GT(listed.size(), 0);
+    // The journals, revenue, compensation, payment application, documents on
+    // file and compliance have rows of the other office to leave out.
+    for (const char *screen : {"M_403", "M_404", "M_405", "M_407_1", "M_407_2", "M_402", "M_412", "M_433", "M_461"})
+        EXPECT_TRUE(listed.contains(QLatin1String(screen))) << screen << " had no row of the other office to leave out";
     std::printf("[          ] %d runs of %d report screens for All Locations, office 1 and office %d, or once as it opens "
                 "where it has no office list (%d: %s); %d not run:\n%s\n",
                 runs, int(screens.size()), Third, int(asOpened.size()), qPrintable(asOpened.join(u' ')),

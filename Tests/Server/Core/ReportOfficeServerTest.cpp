@@ -447,3 +447,77 @@ TEST_F(ReportOffices, UnbilledServicesForAllOfficesQueueTheServicesOfHisOfficesO
     const QStringList every = unbilled(-1);
     EXPECT_GT(every.size(), own.size()) << "the other office has unbilled services of its own";
 }
+
+// Reports whose filters pass the office choice on themselves, run over the
+// year before today as their options screens send them: for all offices a
+// user of two of three gets what his own office's run answers, while a user
+// of all three gets the other office's rows as well (so there were rows to
+// leave out).
+TEST_F(ReportOffices, TheJournalsLedgerTrailAndBillingSheetsForAllOfficesLeaveOutTheOfficeWithoutHisRight)
+{
+    const QDate today = QDate::currentDate(), yearBack = today.addYears(-1);
+    const auto ids = [](std::initializer_list<const char *> ANames) {
+        QList<TSOAParam> params;
+        for (const char *name : ANames)
+            params << TSOAParam{QString::fromLatin1(name), 0, -1};
+        return params;
+    };
+    const QList<TSOAParam> period{{QStringLiteral("StartDate"), 0, yearBack}, {QStringLiteral("EndDate"), 0, today}};
+    const QList<TSOAParam> byService{{QStringLiteral("DateType"), 0, 1}};
+    const QList<TSOAParam> journal =
+        period + byService
+        + QList<TSOAParam>{{QStringLiteral("StartFrom"), 0, yearBack}, {QStringLiteral("EndTo"), 0, today},
+                           {QStringLiteral("PayorRange"), 0, 3}, {QStringLiteral("PaymentMethodStyleID"), 0, 3},
+                           {QStringLiteral("ShowReversalsOnly"), 0, QStringLiteral("N")},
+                           {QStringLiteral("PaymentDesc"), 0, QString()},
+                           {QStringLiteral("ShowDeletedPayments"), 0, QStringLiteral("N")},
+                           {QStringLiteral("ShowUserAndStamp"), 0, QStringLiteral("N")}}
+        + ids({"PayorID", "ClientID", "LedgerAccountID", "PaymentMethodID", "ProviderID", "CollectionStatusID", "DivisionID",
+               "NetworkID", "ZoneID", "UserID"});
+    const QList<TSOAParam> invoices =
+        period + byService + ids({"PayorID", "ClientID", "InvoiceStyleID", "ProviderID", "DivisionID", "ZoneID", "UserID"});
+    const QList<TSOAParam> ledger = period + byService + ids({"LedgerAccountID", "ZoneID", "UserID"});
+    const QList<TSOAParam> sheets{{QStringLiteral("ProduceFrom"), 0, yearBack},
+                                  {QStringLiteral("ProduceTo"), 0, today},
+                                  {QStringLiteral("ShowOrder"), 0, 0},
+                                  {QStringLiteral("ClientID"), 0, -1},
+                                  {QStringLiteral("ResourceID"), 0, -1}};
+    const struct
+    {
+        const char *Func;
+        QList<TSOAParam> Params;
+    } reports[] = {
+        {"InvoiceJournal", invoices},
+        {"InvoiceJournalFeeType", invoices},
+        {"PaymentJournal", journal},
+        {"PaymentJournalSummaryByMethod", journal},
+        {"GeneralLedgerPostingAuditTrail", ledger},
+        {"GeneralLedgerPostingAuditTrailAccounts", ledger},
+        {"BillingSheetsAppts", sheets},
+    };
+    for (const auto &r : reports) {
+        SCOPED_TRACE(r.Func);
+        const auto at = [&](int AOffice) {
+            TSOARequest q;
+            q.Kind = TSOARequest::rkQuery;
+            q.Service = QStringLiteral("SERVICE_REPORT");
+            q.Func = QString::fromLatin1(r.Func);
+            q.Statement = QLatin1Char('@') + q.Func;
+            q.Params = r.Params;
+            q.Params << TSOAParam{QStringLiteral("LocationID"), 0, AOffice};
+            if (QByteArray(r.Func) != "BillingSheetsAppts")
+                q.Params << TSOAParam{QStringLiteral("SecurityUserID"), 0, User};
+            return q;
+        };
+        const TKalmoraAccess access = Server.FunctionAccess(QStringLiteral("SERVICE_REPORT"), QString::fromLatin1(r.Func));
+        ASSERT_TRUE(GrantAt({Own, Third}, access, at(-1)));
+        const TSOAReply own = Send(at(Own)), all = Send(at(-1));
+        ASSERT_TRUE(own.Ok) << own.ErrorText.toStdString();
+        ASSERT_TRUE(all.Ok) << all.ErrorText.toStdString();
+        EXPECT_EQ(all.ResultStream, own.ResultStream) << "all offices answered other rows than his own office";
+        GrantAt({Own, Other, Third}, access, at(-1));
+        const TSOAReply every = Send(at(-1));
+        ASSERT_TRUE(every.Ok) << every.ErrorText.toStdString();
+        EXPECT_NE(every.ResultStream, own.ResultStream) << "the other office holds no row this report lists";
+    }
+}

@@ -111,6 +111,14 @@ protected:
             }
         });
         ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM CLIENT WHERE ID = ?"), {moved}).toInt(), Other);
+        // His contact logs fall due, and the other office counts its stock.
+        Server.Exec(QStringLiteral("UPDATE CONTACT_LOG SET COMPLETED = 'N', FOLLOWUP_DATE = ? WHERE CONTACT_ID = ?"),
+                    {QDate::currentDate().addDays(-3).toString(Qt::ISODate), moved});
+        Server.Exec(QStringLiteral("INSERT INTO INVENTORY_ADJUSTMENT (ID, FEE_ID, LOCATION_ID, ADJUSTMENT_DATE, "
+                                   "ADJUSTMENT_METHOD, CATEGORY_ID, QUANTITY, COMMENTS, USER_ID, CREATED_AT) SELECT "
+                                   "MAX(ID) + 1, FEE_ID, ?, ADJUSTMENT_DATE, ADJUSTMENT_METHOD, CATEGORY_ID, QUANTITY, "
+                                   "'Counted at the other office', USER_ID, CREATED_AT FROM INVENTORY_ADJUSTMENT"),
+                    {Other});
     }
 
     // The registered screens that run a report: options screens and classic
@@ -418,9 +426,10 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
                 "(his runs left them out); %d list the same for him, the demo holding no row of that office they "
                 "show with their options as they open (a period from a year back): %s\n",
                 int(listed.size()), Other, int(nothingToLeaveOut.size()), qPrintable(nothingToLeaveOut.join(u' ')));
-    // The journals, revenue, compensation, payment application, documents on
-    // file and compliance have rows of the other office to leave out.
-    for (const char *screen : {"M_403", "M_404", "M_405", "M_407_1", "M_407_2", "M_402", "M_412", "M_433", "M_461"})
+    // The ledger trail, journals, payment application, compensation, revenue,
+    // contact log follow-up, documents on file, inventory adjustments and
+    // compliance have rows of the other office to leave out.
+    for (const char *screen : {"M_402", "M_403", "M_404", "M_405", "M_407_1", "M_407_2", "M_412", "M_428", "M_433", "M_442", "M_461"})
         EXPECT_TRUE(listed.contains(QLatin1String(screen))) << screen << " had no row of the other office to leave out";
     std::printf("[          ] %d runs of %d report screens for All Locations, office 1 and office %d, or once as it opens "
                 "where it has no office list (%d: %s); %d not run:\n%s\n",

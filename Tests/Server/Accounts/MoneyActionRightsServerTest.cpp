@@ -185,6 +185,8 @@ TEST(MoneyActionRights, EachActionIsTakenWithExactlyItsScreensRightsAndRefusedWi
         TKalmoraServer server;
         server.LastVisitStoreSeconds = 1 << 30;
         server.Start(QStringLiteral(":memory:"), 0, true);
+        // Both hold their rights at one office of three.
+        server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
         const int minimal = server.AddUser(QStringLiteral("minimal"), QStringLiteral("Minimal#2026"), QString(), 1);
         const int control = server.AddUser(QStringLiteral("control"), QStringLiteral("Control#2026"), QString(), 1);
         // Both are provider 221, whose services they post.
@@ -220,6 +222,7 @@ TEST(MoneyActionRights, EachActionIsTakenWithExactlyItsScreensRightsAndRefusedWi
         TKalmoraServer fresh;
         fresh.LastVisitStoreSeconds = 1 << 30;
         fresh.Start(QStringLiteral(":memory:"), 0, true);
+        fresh.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
         const int broad = fresh.AddUser(QStringLiteral("broad"), QStringLiteral("Broad#2026"), QString(), 1);
         fresh.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 221 WHERE ID = ?"), {broad});
         for (int module : {action.Screen, action.Right})

@@ -111,6 +111,16 @@ protected:
             }
         });
         ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM CLIENT WHERE ID = ?"), {moved}).toInt(), Other);
+        // Both offices keep a finalized timesheet of the same provider a week ago.
+        const QString week = QDate::currentDate().addDays(-7).toString(Qt::ISODate);
+        for (const auto &[sheet, office] : {std::pair{99701, 1}, std::pair{99702, Other}}) {
+            Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (ID, LOCATION_ID, TIMESHEET_DATE, PROVIDER_ID, START_TIME, "
+                                       "STOP_TIME, INTERVAL, STATUS) VALUES (?, ?, ?, 221, 480, 1020, 15, 'F')"),
+                        {sheet, office, week});
+            Server.Exec(QStringLiteral("INSERT INTO TIME_SHEET (ID, STATUS, TIMESHEET_HEADERID, START_TIME, END_TIME, "
+                                       "DESCRIPTION) VALUES (?, 'O', ?, ?, ?, 'Office hours')"),
+                        {sheet, sheet, office == 1 ? 480 : 600, office == 1 ? 600 : 780});
+        }
         // His contact logs fall due, and the other office counts its stock.
         Server.Exec(QStringLiteral("UPDATE CONTACT_LOG SET COMPLETED = 'N', FOLLOWUP_DATE = ? WHERE CONTACT_ID = ?"),
                     {QDate::currentDate().addDays(-3).toString(Qt::ISODate), moved});
@@ -403,6 +413,22 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
                 if (!why.isEmpty())
                     skipped << why;
     }
+    // A screen without an office list answers for his two offices what it
+    // answers a user of the first alone: his third office has no rows.
+    for (TKCustomModuleClass c : screens) {
+        if (!asOpened.contains(c->ModuleName()) || !limitedAll.contains(c->ModuleName()))
+            continue;
+        Server.SetPrivilege(User, Third, c->ID(), 0);
+        TAnswers first;
+        RunAt(c, AsOpened, faults, [&](QWidget *) { first = ReportAnswers(); });
+        Server.SetPrivilege(User, Third, c->ID(), KALMORA_PERMISSION_ACCESS);
+        const TAnswers &his = limitedAll[c->ModuleName()];
+        for (auto it = his.Streams.begin(); it != his.Streams.end(); ++it)
+            if (first.Streams.contains(it.key()) && first.Streams[it.key()] != it.value())
+                faults << c->ModuleName()
+                              + QStringLiteral(": %1 answers his two offices other than his first alone").arg(it.key());
+        ++compared;
+    }
     // The control: the same user given the right at the other office as
     // well is answered more for "All Locations" than he was, so the other
     // office holds rows each of these screens lists, which his runs left out.
@@ -427,15 +453,21 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
                 "show with their options as they open (a period from a year back): %s\n",
                 int(listed.size()), Other, int(nothingToLeaveOut.size()), qPrintable(nothingToLeaveOut.join(u' ')));
     // The ledger trail, journals, payment application, compensation, revenue,
-    // contact log follow-up, documents on file, inventory adjustments and
-    // compliance have rows of the other office to leave out.
-    for (const char *screen : {"M_402", "M_403", "M_404", "M_405", "M_407_1", "M_407_2", "M_412", "M_428", "M_433", "M_442", "M_461"})
-        EXPECT_TRUE(listed.contains(QLatin1String(screen))) << screen << " had no row of the other office to leave out";
+    // contact log follow-up, documents on file, timesheets, payroll,
+    // inventory adjustments and compliance have rows of the other office to
+    // leave out.
+    for (const char *screen : {"M_402", "M_403", "M_404", "M_405", "M_407_1", "M_407_2", "M_412", "M_428", "M_433", "M_435",
+                               "M_436", "M_437", "M_442", "M_461"})
+        EXPECT_TRUE(listed.contains(QLatin1String(screen))) << screen
+                                                   << ": a user of all three offices got no more than he did (the other "
+                                                      "office's rows shown to him, or none to leave out)";
     std::printf("[          ] %d runs of %d report screens for All Locations, office 1 and office %d, or once as it opens "
                 "where it has no office list (%d: %s); %d not run:\n%s\n",
                 runs, int(screens.size()), Third, int(asOpened.size()), qPrintable(asOpened.join(u' ')),
                 int(skipped.size()), qPrintable(skipped.join(u'\n')));
-    std::printf("[          ] %d screens' report data for All Locations compared with office 1's\n", compared);
+    std::printf("[          ] %d screens' report data for All Locations (or as opened) compared with office 1's (a user of "
+                "office 1 alone)\n",
+                compared);
     EXPECT_GT(runs, 0);
     EXPECT_GT(compared, 0);
     // The rows are seen: his own office's rows come through.

@@ -448,6 +448,14 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
              : nothingToLeaveOut)
             << c->ModuleName();
     }
+    // Listings of codes and set-up read through lookups, not report
+    // functions: their previews ask none, and are listed here.
+    QStringList silent;
+    for (auto it = limitedAll.cbegin(); it != limitedAll.cend(); ++it)
+        if (it.value().Streams.isEmpty())
+            silent << it.key();
+    std::printf("[          ] %d report screens asked no report function of the server on preview: %s\n",
+                int(silent.size()), qPrintable(silent.join(u' ')));
     std::printf("[          ] %d report screens list rows of office %d for a user holding their right there as well "
                 "(his runs left them out); %d list the same for him, the demo holding no row of that office they "
                 "show with their options as they open (a period from a year back): %s\n",

@@ -12,6 +12,7 @@
 #include "SOAPool.h"
 #include "Seams.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -225,6 +226,10 @@ protected:
         if (!ChooseOffice(form, AOffice))
             return NoOfficeList;
         WidenPeriod(form);
+        // The weekly listings open with no day of the week chosen.
+        for (const char *day : {"chkSunday", "chkMonday", "chkTuesday", "chkWednesday", "chkThursday", "chkFriday", "chkSaturday"})
+            if (auto *box = form->findChild<QCheckBox *>(QLatin1String(day)); box && box->isEnabled())
+                box->setChecked(true);
         {
             std::lock_guard g(AnsweredLock);
             Answered.clear();
@@ -461,11 +466,11 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
                 "show with their options as they open (a period from a year back): %s\n",
                 int(listed.size()), Other, int(nothingToLeaveOut.size()), qPrintable(nothingToLeaveOut.join(u' ')));
     // The ledger trail, journals, payment application, compensation, revenue,
-    // contact log follow-up, documents on file, timesheets, payroll,
-    // inventory adjustments and compliance have rows of the other office to
-    // leave out.
-    for (const char *screen : {"M_402", "M_403", "M_404", "M_405", "M_407_1", "M_407_2", "M_412", "M_428", "M_433", "M_435",
-                               "M_436", "M_437", "M_442", "M_461"})
+    // waiting list, contact log follow-up, documents on file, timesheets,
+    // payroll, inventory adjustments and compliance have rows of the other
+    // office to leave out.
+    for (const char *screen : {"M_402", "M_403", "M_404", "M_405", "M_407_1", "M_407_2", "M_412", "M_427", "M_428", "M_433",
+                               "M_435", "M_436", "M_437", "M_442", "M_461"})
         EXPECT_TRUE(listed.contains(QLatin1String(screen))) << screen
                                                    << ": a user of all three offices got no more than he did (the other "
                                                       "office's rows shown to him, or none to leave out)";

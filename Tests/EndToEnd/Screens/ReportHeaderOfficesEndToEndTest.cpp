@@ -226,6 +226,10 @@ protected:
         if (!ChooseOffice(form, AOffice))
             return NoOfficeList;
         WidenPeriod(form);
+        // A calendar of one provider opens with none chosen: the first.
+        if (auto *provider = form->findChild<TKComboBox *>(QStringLiteral("cbxProvider"));
+            provider && provider->isEnabled() && provider->AsText().isEmpty() && provider->Items()->Count() > 0)
+            provider->SetItemIndex(0);
         // The weekly listings open with no day of the week chosen.
         for (const char *day : {"chkSunday", "chkMonday", "chkTuesday", "chkWednesday", "chkThursday", "chkFriday", "chkSaturday"})
             if (auto *box = form->findChild<QCheckBox *>(QLatin1String(day)); box && box->isEnabled())

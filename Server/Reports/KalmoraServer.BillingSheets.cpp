@@ -36,13 +36,9 @@ QString Appointments(TKalmoraServer &server, const TCall &call, QVariantList &AB
 {
     QStringList where{Live, QStringLiteral("A.APPOINTMENT_DATE BETWEEN ? AND ?")};
     ABinds << ParamDay(call, QStringLiteral("ProduceFrom")) << ParamDay(call, QStringLiteral("ProduceTo"));
-    for (const auto &[param, column] : {std::pair{"ClientID", "A.CLIENT_ID"}, std::pair{"LocationID", "A.LOCATION_ID"}}) {
-        const int id = ParamID(call, QLatin1String(param));
-        if (id > 0) {
-            where << QStringLiteral("%1 = ?").arg(QLatin1String(column));
-            ABinds << id;
-        }
-    }
+    for (const auto &[param, column] : {std::pair{"ClientID", "A.CLIENT_ID"}, std::pair{"LocationID", "A.LOCATION_ID"}})
+        KalmoraServerAreaHelpers::AddIDCondition(call, QLatin1String(param), QStringLiteral("%1 = ?").arg(QLatin1String(column)),
+                                                 where, ABinds);
     // A resource is the appointment's own book, or its room or equipment.
     const int resource = ParamID(call, QStringLiteral("ResourceID"));
     if (resource > 0) {

@@ -20,6 +20,7 @@
 namespace KalmoraServerJournalReportsArea {
 
 using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::AddIDCondition;
 using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::OwnReportProvider;
 using KalmoraServerAreaHelpers::ParamDate;
@@ -64,7 +65,9 @@ QString Name(const QString &AAlias)
 }
 
 // The ID filters of a query: a parameter of -1 (or not sent) filters
-// nothing; with AZeroIsNone 0 asks for rows without one (the column's Null).
+// nothing, but the office parameter of a run for all offices keeps to the
+// offices where the caller's right holds; with AZeroIsNone 0 asks for rows
+// without one (the column's Null).
 struct TIdFilter
 {
     const char *Param, *Column;
@@ -74,13 +77,9 @@ struct TIdFilter
 void AddIdFilters(const TCall &call, std::initializer_list<TIdFilter> AFilters, QStringList &AWhere,
                   QVariantList &ABinds)
 {
-    for (const TIdFilter &f : AFilters) {
-        const int id = ParamID(call, QLatin1String(f.Param));
-        if (id > 0 || (id == 0 && f.ZeroIsNone)) {
-            AWhere << QStringLiteral("COALESCE(%1, 0) = ?").arg(QLatin1String(f.Column));
-            ABinds << id;
-        }
-    }
+    for (const TIdFilter &f : AFilters)
+        AddIDCondition(call, QLatin1String(f.Param), QStringLiteral("COALESCE(%1, 0) = ?").arg(QLatin1String(f.Column)),
+                       AWhere, ABinds, f.ZeroIsNone);
 }
 
 // The conditions of the payment headers H (with method M, ledger account L,

@@ -61,13 +61,9 @@ TPostings Conditions(TKalmoraServer &server, const TCall &call, QVariantList &AB
     for (const auto &[param, column] : {std::pair{"LedgerAccountID", "P.LEDGERACCOUNT_ID"},
                                         std::pair{"LocationID", "P.LOCATION_ID"},
                                         std::pair{"ZoneID", "P.ZONE_ID"},
-                                        std::pair{"UserID", "P.USER_ID"}}) {
-        const int id = ParamID(call, QLatin1String(param));
-        if (id > 0) {
-            where << QStringLiteral("COALESCE(%1, 0) = ?").arg(QLatin1String(column));
-            ABinds << id;
-        }
-    }
+                                        std::pair{"UserID", "P.USER_ID"}})
+        AddIDCondition(call, QLatin1String(param), QStringLiteral("COALESCE(%1, 0) = ?").arg(QLatin1String(column)), where,
+                       ABinds);
     return {QStringLiteral("(%1) P").arg(
                 QString::fromLatin1(Postings).arg(
                     PartyNameSql(QStringLiteral("C")), PartyNameSql(QStringLiteral("PC")),

@@ -350,6 +350,8 @@ protected:
     {
         Server.LastVisitStoreSeconds = 1 << 30;
         Server.Start(QStringLiteral(":memory:"), 0, true);
+        // The minimal users hold their rights at the first office of three.
+        Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
         Admin = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt();
         ASSERT_GT(Admin, 0);
         if (!Recorded) {
@@ -372,6 +374,7 @@ protected:
         Twin = std::make_unique<TKalmoraServer>();
         Twin->LastVisitStoreSeconds = 1 << 30;
         Twin->Start(QStringLiteral(":memory:"), 0, true);
+        Twin->AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
         TwinRows = std::make_unique<TPicture>(TPicture{*Twin, {}, -1});
         Own(*Twin);
         // A keeper holds what the administrator held, for the steps that only keep the twin in step.

@@ -5,14 +5,19 @@
 // server's own check of each report function is ReportOfficeServerTest's).
 #include "../Report/ReportEndToEndSupport.h"
 
+#include "Calendar/OrbelCalendars.h"
 #include "Modules/OrbelCustomModule.h"
 #include "SOAClientConnection.h"
 #include "SOADataStream.h"
 #include "SOAPool.h"
 #include "Seams.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +30,7 @@ class ReportHeaderOffices : public TReportPreviewEndToEnd
 protected:
     int Third = 0;
     int Other = 0; // the office where he holds no right
+    int User = 0;
     QString Offices;
 
     // Every request the client sends, with the server's answer, from any
@@ -50,10 +56,11 @@ protected:
         Other = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM LOCATIONS")).toInt();
         ASSERT_NE(Other, 1);
         Third = Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
-        const int user = Server.AddUser(QStringLiteral("someoffices"), QStringLiteral("SomeOffices#2026"), QString(), 1);
+        GiveTheOtherOfficeRowsOfEveryKind();
+        User = Server.AddUser(QStringLiteral("someoffices"), QStringLiteral("SomeOffices#2026"), QString(), 1);
         for (TKCustomModuleClass c : ReportScreens())
             for (int office : {1, Third})
-                Server.SetPrivilege(user, office, c->ID(), KALMORA_PERMISSION_ACCESS);
+                Server.SetPrivilege(User, office, c->ID(), KALMORA_PERMISSION_ACCESS);
         Offices = QStringList{Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = 1")).toString(),
                               QStringLiteral("Lakeview Annex")}
                       .join(QStringLiteral(", "));
@@ -66,6 +73,63 @@ protected:
         settings.Retries = 1;
         Replay.SetSettings(settings);
         Replay.Activate();
+    }
+
+    // The demo's other office holds few clients and none with documents,
+    // notes, contact logs, goals or tests: a client of the first office who
+    // has them moves there with his records, so that the reports listing
+    // them have rows of the office without his right to leave out.
+    void GiveTheOtherOfficeRowsOfEveryKind()
+    {
+        constexpr int moved = 3600;
+        const QStringList offices{QStringLiteral("LOCATION_ID"), QStringLiteral("SERVICELOCATION_ID"),
+                                  QStringLiteral("BILLINGLOCATION_ID")};
+        Server.Run([&](QSqlDatabase &ADb) {
+            QStringList tables;
+            for (QSqlQuery q(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), ADb); q.next();)
+                tables << q.value(0).toString();
+            for (const QString &table : std::as_const(tables)) {
+                QStringList columns;
+                for (QSqlQuery q(QStringLiteral("PRAGMA table_info(%1)").arg(table), ADb); q.next();)
+                    columns << q.value(1).toString().toUpper();
+                QStringList mine;
+                if (table == QLatin1String("CLIENT") || table == QLatin1String("CONTACT"))
+                    mine << QStringLiteral("ID = %1").arg(moved);
+                if (columns.contains(QLatin1String("CLIENT_ID")))
+                    mine << QStringLiteral("CLIENT_ID = %1").arg(moved);
+                if (columns.contains(QLatin1String("INCIDENT_ID")))
+                    mine << QStringLiteral("INCIDENT_ID IN (SELECT ID FROM INCIDENT WHERE CLIENT_ID = %1)").arg(moved);
+                if (columns.contains(QLatin1String("TRANSACTION_ID")))
+                    mine << QStringLiteral("TRANSACTION_ID IN (SELECT T.ID FROM SERVICE_TRANSACTION T JOIN INCIDENT I ON "
+                                           "I.ID = T.INCIDENT_ID WHERE I.CLIENT_ID = %1)")
+                                .arg(moved);
+                for (const QString &office : offices)
+                    if (columns.contains(office) && !mine.isEmpty())
+                        QSqlQuery(ADb).exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 > 0 AND (%4)")
+                                                .arg(table, office)
+                                                .arg(Other)
+                                                .arg(mine.join(QStringLiteral(" OR "))));
+            }
+        });
+        ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM CLIENT WHERE ID = ?"), {moved}).toInt(), Other);
+        // Both offices keep a finalized timesheet of the same provider a week ago.
+        const QString week = QDate::currentDate().addDays(-7).toString(Qt::ISODate);
+        for (const auto &[sheet, office] : {std::pair{99701, 1}, std::pair{99702, Other}}) {
+            Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (ID, LOCATION_ID, TIMESHEET_DATE, PROVIDER_ID, START_TIME, "
+                                       "STOP_TIME, INTERVAL, STATUS) VALUES (?, ?, ?, 221, 480, 1020, 15, 'F')"),
+                        {sheet, office, week});
+            Server.Exec(QStringLiteral("INSERT INTO TIME_SHEET (ID, STATUS, TIMESHEET_HEADERID, START_TIME, END_TIME, "
+                                       "DESCRIPTION) VALUES (?, 'O', ?, ?, ?, 'Office hours')"),
+                        {sheet, sheet, office == 1 ? 480 : 600, office == 1 ? 600 : 780});
+        }
+        // His contact logs fall due, and the other office counts its stock.
+        Server.Exec(QStringLiteral("UPDATE CONTACT_LOG SET COMPLETED = 'N', FOLLOWUP_DATE = ? WHERE CONTACT_ID = ?"),
+                    {QDate::currentDate().addDays(-3).toString(Qt::ISODate), moved});
+        Server.Exec(QStringLiteral("INSERT INTO INVENTORY_ADJUSTMENT (ID, FEE_ID, LOCATION_ID, ADJUSTMENT_DATE, "
+                                   "ADJUSTMENT_METHOD, CATEGORY_ID, QUANTITY, COMMENTS, USER_ID, CREATED_AT) SELECT "
+                                   "MAX(ID) + 1, FEE_ID, ?, ADJUSTMENT_DATE, ADJUSTMENT_METHOD, CATEGORY_ID, QUANTITY, "
+                                   "'Counted at the other office', USER_ID, CREATED_AT FROM INVENTORY_ADJUSTMENT"),
+                    {Other});
     }
 
     // The registered screens that run a report: options screens and classic
@@ -109,6 +173,26 @@ protected:
         return false;
     }
 
+    // A period that opens on today alone starts a year back: the demo's rows
+    // of each office lie in the year before today.
+    static void WidenPeriod(QWidget *AForm)
+    {
+        static const QRegularExpression start(QStringLiteral("Start|From"));
+        const QDate today = QDate::currentDate();
+        for (TKCalendarEdit *e : AForm->findChildren<TKCalendarEdit *>())
+            if (e->isEnabled() && start.match(e->objectName()).hasMatch() && e->AsDate() == today)
+                e->SetAsDate(today.addYears(-1));
+        for (QDateEdit *e : AForm->findChildren<QDateEdit *>())
+            if (e->isEnabled() && start.match(e->objectName()).hasMatch() && e->date() == today)
+                e->setDate(today.addYears(-1));
+        // The classic dialogs type their dates into line edits.
+        const QString format = DateFormatSettings().ShortDateFormat;
+        for (QLineEdit *e : AForm->findChildren<QLineEdit *>())
+            if (e->isEnabled() && !qobject_cast<TKCalendarEdit *>(e->parentWidget()) && start.match(e->objectName()).hasMatch()
+                && QDate::fromString(e->text(), format) == today)
+                e->setText(today.addYears(-1).toString(format));
+    }
+
     // Opens the screen, chooses AOffice and previews as the Preview action
     // does; AThen sees the form after the run. Answers why the screen was
     // not run at that office (empty when it was); a screen that fails goes
@@ -141,6 +225,15 @@ protected:
         QCoreApplication::processEvents();
         if (!ChooseOffice(form, AOffice))
             return NoOfficeList;
+        WidenPeriod(form);
+        // A calendar of one provider opens with none chosen: the first.
+        if (auto *provider = form->findChild<TKComboBox *>(QStringLiteral("cbxProvider"));
+            provider && provider->isEnabled() && provider->AsText().isEmpty() && provider->Items()->Count() > 0)
+            provider->SetItemIndex(0);
+        // The weekly listings open with no day of the week chosen.
+        for (const char *day : {"chkSunday", "chkMonday", "chkTuesday", "chkWednesday", "chkThursday", "chkFriday", "chkSaturday"})
+            if (auto *box = form->findChild<QCheckBox *>(QLatin1String(day)); box && box->isEnabled())
+                box->setChecked(true);
         {
             std::lock_guard g(AnsweredLock);
             Answered.clear();
@@ -278,6 +371,9 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
 {
     QStringList faults, skipped, asOpened;
     int runs = 0, hisRows = 0, compared = 0;
+    // Each screen's answers for "All Locations" (or as it opens), and where.
+    QMap<QString, TAnswers> limitedAll;
+    QMap<QString, int> limitedAt;
     const QList<TKCustomModuleClass> screens = ReportScreens();
     for (TKCustomModuleClass c : screens) {
         QMap<int, TAnswers> answersAt;
@@ -288,6 +384,10 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
             const QString running = c->ModuleName() + QLatin1Char(' ') + at;
             const QString why = RunAt(c, AOffice, faults, [&](QWidget *) {
                 const TAnswers answers = answersAt[AOffice] = ReportAnswers();
+                if (AOffice == -1 || (AOffice == AsOpened && !limitedAll.contains(c->ModuleName()))) {
+                    limitedAll[c->ModuleName()] = answers;
+                    limitedAt[c->ModuleName()] = AOffice;
+                }
                 if (const int other = answers.Rows.value(Other); other > 0)
                     faults << running + QStringLiteral(": %1 rows of office %2 (%3)")
                                             .arg(other)
@@ -322,11 +422,69 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
                 if (!why.isEmpty())
                     skipped << why;
     }
+    // A screen without an office list answers for his two offices what it
+    // answers a user of the first alone: his third office has no rows.
+    for (TKCustomModuleClass c : screens) {
+        if (!asOpened.contains(c->ModuleName()) || !limitedAll.contains(c->ModuleName()))
+            continue;
+        Server.SetPrivilege(User, Third, c->ID(), 0);
+        TAnswers first;
+        RunAt(c, AsOpened, faults, [&](QWidget *) { first = ReportAnswers(); });
+        Server.SetPrivilege(User, Third, c->ID(), KALMORA_PERMISSION_ACCESS);
+        const TAnswers &his = limitedAll[c->ModuleName()];
+        for (auto it = his.Streams.begin(); it != his.Streams.end(); ++it)
+            if (first.Streams.contains(it.key()) && first.Streams[it.key()] != it.value())
+                faults << c->ModuleName()
+                              + QStringLiteral(": %1 answers his two offices other than his first alone").arg(it.key());
+        ++compared;
+    }
+    // The control: the same user given the right at the other office as
+    // well is answered more for "All Locations" than he was, so the other
+    // office holds rows each of these screens lists, which his runs left out.
+    for (TKCustomModuleClass c : screens)
+        Server.SetPrivilege(User, Other, c->ID(), KALMORA_PERMISSION_ACCESS);
+    QStringList listed, nothingToLeaveOut;
+    for (TKCustomModuleClass c : screens) {
+        if (!limitedAll.contains(c->ModuleName()))
+            continue;
+        QStringList controlFaults;
+        TAnswers control;
+        RunAt(c, limitedAt.value(c->ModuleName()), controlFaults, [&](QWidget *) { control = ReportAnswers(); });
+        faults << controlFaults;
+        const TAnswers &limited = limitedAll[c->ModuleName()];
+        (control.Rows.value(Other) > limited.Rows.value(Other) || control.Streams != limited.Streams
+             ? listed
+             : nothingToLeaveOut)
+            << c->ModuleName();
+    }
+    // Listings of codes and set-up read through lookups, not report
+    // functions: their previews ask none, and are listed here.
+    QStringList silent;
+    for (auto it = limitedAll.cbegin(); it != limitedAll.cend(); ++it)
+        if (it.value().Streams.isEmpty())
+            silent << it.key();
+    std::printf("[          ] %d report screens asked no report function of the server on preview: %s\n",
+                int(silent.size()), qPrintable(silent.join(u' ')));
+    std::printf("[          ] %d report screens list rows of office %d for a user holding their right there as well "
+                "(his runs left them out); %d list the same for him, the demo holding no row of that office they "
+                "show with their options as they open (a period from a year back): %s\n",
+                int(listed.size()), Other, int(nothingToLeaveOut.size()), qPrintable(nothingToLeaveOut.join(u' ')));
+    // The ledger trail, journals, payment application, compensation, revenue,
+    // waiting list, contact log follow-up, documents on file, timesheets,
+    // payroll, inventory adjustments and compliance have rows of the other
+    // office to leave out.
+    for (const char *screen : {"M_402", "M_403", "M_404", "M_405", "M_407_1", "M_407_2", "M_412", "M_427", "M_428", "M_433",
+                               "M_435", "M_436", "M_437", "M_442", "M_461"})
+        EXPECT_TRUE(listed.contains(QLatin1String(screen))) << screen
+                                                   << ": a user of all three offices got no more than he did (the other "
+                                                      "office's rows shown to him, or none to leave out)";
     std::printf("[          ] %d runs of %d report screens for All Locations, office 1 and office %d, or once as it opens "
                 "where it has no office list (%d: %s); %d not run:\n%s\n",
                 runs, int(screens.size()), Third, int(asOpened.size()), qPrintable(asOpened.join(u' ')),
                 int(skipped.size()), qPrintable(skipped.join(u'\n')));
-    std::printf("[          ] %d screens' report data for All Locations compared with office 1's\n", compared);
+    std::printf("[          ] %d screens' report data for All Locations (or as opened) compared with office 1's (a user of "
+                "office 1 alone)\n",
+                compared);
     EXPECT_GT(runs, 0);
     EXPECT_GT(compared, 0);
     // The rows are seen: his own office's rows come through.

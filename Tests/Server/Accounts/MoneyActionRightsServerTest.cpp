@@ -185,6 +185,8 @@ TEST(MoneyActionRights, EachActionIsTakenWithExactlyItsScreensRightsAndRefusedWi
         TKalmoraServer server;
         server.LastVisitStoreSeconds = 1 << 30;
         server.Start(QStringLiteral(":memory:"), 0, true);
+        // Both hold their rights at one office of three.
+        server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
         const int minimal = server.AddUser(QStringLiteral("minimal"), QStringLiteral("Minimal#2026"), QString(), 1);
         const int control = server.AddUser(QStringLiteral("control"), QStringLiteral("Control#2026"), QString(), 1);
         // Both are provider 221, whose services they post.
@@ -214,5 +216,28 @@ TEST(MoneyActionRights, EachActionIsTakenWithExactlyItsScreensRightsAndRefusedWi
             ADD_FAILURE() << action.Function << " refused: " << e.what();
         }
         EXPECT_NE(DatabaseHash(server, sessions), before) << "the call changed nothing";
+
+        // The control: on a demo of its own, a user holding every bit of the
+        // screen and of the action's right gets it done as well.
+        TKalmoraServer fresh;
+        fresh.LastVisitStoreSeconds = 1 << 30;
+        fresh.Start(QStringLiteral(":memory:"), 0, true);
+        fresh.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
+        const int broad = fresh.AddUser(QStringLiteral("broad"), QStringLiteral("Broad#2026"), QString(), 1);
+        fresh.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 221 WHERE ID = ?"), {broad});
+        for (int module : {action.Screen, action.Right})
+            if (module)
+                fresh.SetPrivilege(broad, 1, module, Access | Add | Edit | Delete);
+        std::unique_ptr<TKalmoraAppTransportClient> freshAdmin, asBroad;
+        ASSERT_NO_FATAL_FAILURE(SignInTransport(freshAdmin, fresh.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        ASSERT_NO_FATAL_FAILURE(SignInTransport(asBroad, fresh.Port(), QStringLiteral("broad"), QStringLiteral("Broad#2026"), 1));
+        const QVariantList freshArgs = action.Args(L::TDemo{fresh, *freshAdmin});
+        const QByteArray freshBefore = DatabaseHash(fresh, sessions);
+        try {
+            asBroad->CallFunc(L::Op, QLatin1String(action.Function), freshArgs);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << action.Function << " refused the control user: " << e.what();
+        }
+        EXPECT_NE(DatabaseHash(fresh, sessions), freshBefore) << "the control user's call changed nothing";
     }
 }

@@ -304,6 +304,11 @@ TEST_F(ActionRightsServer, EachActionTakesItsScreensRightsAndNothingLess)
          {{10030, Access, 'A'}, {10030, Access, 'B'}, {21015, Access, 'A'}},
          [&] { exec("UPDATE APPOINTMENT SET DELETED = 'Y' WHERE ID = ?", {deleted}); },
          [&] { return Call(schedule, QStringLiteral("UndeleteAppointment"), {deleted}); }},
+        {"cancelling an appointment of the office where the right is held",
+         {{10030, Access, 'A'}, {10030, Access, 'B'}, {22500, Access, 'B'}},
+         {{10030, Access, 'A'}, {10030, Access, 'B'}, {22500, Access, 'A'}},
+         [&] { exec("UPDATE APPOINTMENT SET DELETED = 'N', STATUS = 'P' WHERE ID = ?", {appointment}); },
+         [&] { return Call(schedule, QStringLiteral("ChangeAppointmentStatus"), {appointment, QStringLiteral("C"), 0, QString()}); }},
         {"ordering the resources of the office where the right is held",
          {{21111, Access, 'B'}},
          {{21111, Access, 'A'}},
@@ -341,5 +346,17 @@ TEST_F(ActionRightsServer, EachActionTakesItsScreensRightsAndNothingLess)
         Grant(a.Rights);
         const TSOAReply accepted = a.Send();
         EXPECT_TRUE(accepted.Ok) << accepted.ErrorText.toStdString();
+        // The control: a user holding every bit of each module named, at
+        // both offices, is accepted as well (the records set up afresh).
+        QList<TGrant> control;
+        for (const QList<TGrant> *grants : {&a.Rights, &a.Short})
+            for (const TGrant &g : *grants)
+                for (char at : {'A', 'B'})
+                    control << TGrant{g.Module, Access | Add | Edit | Delete, at};
+        if (a.Prepare)
+            a.Prepare();
+        Grant(control);
+        const TSOAReply controlled = a.Send();
+        EXPECT_TRUE(controlled.Ok) << "the control user: " << controlled.ErrorText.toStdString();
     }
 }

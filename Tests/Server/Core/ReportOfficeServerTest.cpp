@@ -136,8 +136,19 @@ using namespace ReportOfficeServerTestLocal;
 TEST_F(ReportOffices, EveryReportServesAUserOfSomeOfficesForAllOfficesAndEachOfHisWithHisOfficesRowsOnly)
 {
     QStringList faults;
-    QSet<QString> covered;
+    QSet<QString> covered, live, runs;
+    QStringList unanswered; // refused for the arguments made up here, not for a right
     int narrowed = 0;
+    // Run with the demo's records chosen, and with every choice of a record
+    // left at "All" as the options screens send it: a report narrowed to one
+    // client or provider may hold no row of the other office to leave out.
+    TServerFunctionValues every = Values;
+    for (auto it = every.begin(); it != every.end(); ++it)
+        if (it.key().endsWith(QLatin1String("ID")) && it.key() != QLatin1String("ID")
+            && !QStringList{QStringLiteral("QUEUEID"), QStringLiteral("BATCHID"), QStringLiteral("SECURITYUSERID"),
+                            QStringLiteral("REPORTID")}
+                    .contains(it.key()))
+            it.value() = -1;
     for (const QString &key : Server.FunctionKeys()) {
         if (SkippedFunctions().contains(key))
             continue;
@@ -145,8 +156,10 @@ TEST_F(ReportOffices, EveryReportServesAUserOfSomeOfficesForAllOfficesAndEachOfH
         const TKalmoraAccess access = Server.FunctionAccess(key.left(dot), key.mid(dot + 1));
         if (access.Kind != TKalmoraFunctionKind::Report || access.SessionOnly())
             continue;
-        TServerFunctionArguments args = FunctionArguments(key, Values);
+        for (const auto &[chosen, values] : {std::pair{QStringLiteral(""), &Values},
+                                             std::pair{QStringLiteral(", every record"), &every}})
         for (TSOARequest::TKind kind : {TSOARequest::rkCall, TSOARequest::rkQuery}) {
+            TServerFunctionArguments args = FunctionArguments(key, *values);
             const TSOARequest asSent = FunctionRequest(key, Token, args, kind);
             try {
                 if (!GrantAt({Own}, access, asSent))
@@ -154,7 +167,9 @@ TEST_F(ReportOffices, EveryReportServesAUserOfSomeOfficesForAllOfficesAndEachOfH
             } catch (const Exception &) {
                 continue; // the call names nothing the entry knows: an argument check
             }
-            const QString name = key + (kind == TSOARequest::rkQuery ? QStringLiteral(" (query)") : QString());
+            const QString function = key + (kind == TSOARequest::rkQuery ? QStringLiteral(" (query)") : QString());
+            const QString name = function + chosen;
+            runs << name;
             // What his own office shows: the rows each other run must answer.
             const TSOAReply own = Send(AtOffice(asSent, access.LocationParam, Own));
             if (RightsRefusal(own)) {
@@ -185,12 +200,35 @@ TEST_F(ReportOffices, EveryReportServesAUserOfSomeOfficesForAllOfficesAndEachOfH
                     faults << name + QStringLiteral(" at his third office: ") + third.ErrorText;
                 narrowed += one && several && own.Ok;
             }
+            // The control: a user of all three offices is answered the other
+            // office's rows as well, so "nothing of it" above was not for
+            // want of rows to leave out.
+            GrantAt({Own, Other, Third}, access, asSent);
+            const TSOAReply all = Send(AtOffice(asSent, access.LocationParam, -1));
+            if (RightsRefusal(all))
+                faults << name + QStringLiteral(" for all offices, right at all three: ") + all.ErrorText;
+            else if (all.Ok && own.Ok && (all.ResultStream != own.ResultStream || all.Value != own.Value))
+                live << function;
+            if (!own.Ok)
+                unanswered << name;
             covered << key;
         }
     }
-    std::printf("[          ] %d report functions run for all offices and each office of a user of two of three "
-                "(%d narrowed by an office parameter)\n",
-                int(covered.size()), narrowed);
+    QStringList unseen;
+    for (const QString &name : std::as_const(runs))
+        if (!name.contains(u',') && !live.contains(name))
+            unseen << name;
+    unseen.sort();
+    std::printf("[          ] %d report functions (%d runs) for all offices and each office of a user of two of three "
+                "(%d narrowed by an office parameter); %d calls of them answer a user of all three offices more than "
+                "his, the other office's rows left out for him; %d answer the same, the demo holding no row of the "
+                "other office they list: %s\n",
+                int(covered.size()), int(runs.size()), narrowed, int(live.size()), int(unseen.size()),
+                qPrintable(unseen.join(u' ')));
+    // Those runs compare two refusals only: the report screens' own runs, with
+    // the options they send, are ReportHeaderOffices' test.
+    std::printf("[          ] %d runs refused for their made-up arguments (not for a right): %s\n",
+                int(unanswered.size()), qPrintable(unanswered.join(u' ')));
     EXPECT_GT(covered.size(), 100);
     EXPECT_GT(narrowed, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
@@ -408,4 +446,78 @@ TEST_F(ReportOffices, UnbilledServicesForAllOfficesQueueTheServicesOfHisOfficesO
     Server.SetPrivilege(User, Other, 30090, KalmoraRightBits::Access);
     const QStringList every = unbilled(-1);
     EXPECT_GT(every.size(), own.size()) << "the other office has unbilled services of its own";
+}
+
+// Reports whose filters pass the office choice on themselves, run over the
+// year before today as their options screens send them: for all offices a
+// user of two of three gets what his own office's run answers, while a user
+// of all three gets the other office's rows as well (so there were rows to
+// leave out).
+TEST_F(ReportOffices, TheJournalsLedgerTrailAndBillingSheetsForAllOfficesLeaveOutTheOfficeWithoutHisRight)
+{
+    const QDate today = QDate::currentDate(), yearBack = today.addYears(-1);
+    const auto ids = [](std::initializer_list<const char *> ANames) {
+        QList<TSOAParam> params;
+        for (const char *name : ANames)
+            params << TSOAParam{QString::fromLatin1(name), 0, -1};
+        return params;
+    };
+    const QList<TSOAParam> period{{QStringLiteral("StartDate"), 0, yearBack}, {QStringLiteral("EndDate"), 0, today}};
+    const QList<TSOAParam> byService{{QStringLiteral("DateType"), 0, 1}};
+    const QList<TSOAParam> journal =
+        period + byService
+        + QList<TSOAParam>{{QStringLiteral("StartFrom"), 0, yearBack}, {QStringLiteral("EndTo"), 0, today},
+                           {QStringLiteral("PayorRange"), 0, 3}, {QStringLiteral("PaymentMethodStyleID"), 0, 3},
+                           {QStringLiteral("ShowReversalsOnly"), 0, QStringLiteral("N")},
+                           {QStringLiteral("PaymentDesc"), 0, QString()},
+                           {QStringLiteral("ShowDeletedPayments"), 0, QStringLiteral("N")},
+                           {QStringLiteral("ShowUserAndStamp"), 0, QStringLiteral("N")}}
+        + ids({"PayorID", "ClientID", "LedgerAccountID", "PaymentMethodID", "ProviderID", "CollectionStatusID", "DivisionID",
+               "NetworkID", "ZoneID", "UserID"});
+    const QList<TSOAParam> invoices =
+        period + byService + ids({"PayorID", "ClientID", "InvoiceStyleID", "ProviderID", "DivisionID", "ZoneID", "UserID"});
+    const QList<TSOAParam> ledger = period + byService + ids({"LedgerAccountID", "ZoneID", "UserID"});
+    const QList<TSOAParam> sheets{{QStringLiteral("ProduceFrom"), 0, yearBack},
+                                  {QStringLiteral("ProduceTo"), 0, today},
+                                  {QStringLiteral("ShowOrder"), 0, 0},
+                                  {QStringLiteral("ClientID"), 0, -1},
+                                  {QStringLiteral("ResourceID"), 0, -1}};
+    const struct
+    {
+        const char *Func;
+        QList<TSOAParam> Params;
+    } reports[] = {
+        {"InvoiceJournal", invoices},
+        {"InvoiceJournalFeeType", invoices},
+        {"PaymentJournal", journal},
+        {"PaymentJournalSummaryByMethod", journal},
+        {"GeneralLedgerPostingAuditTrail", ledger},
+        {"GeneralLedgerPostingAuditTrailAccounts", ledger},
+        {"BillingSheetsAppts", sheets},
+    };
+    for (const auto &r : reports) {
+        SCOPED_TRACE(r.Func);
+        const auto at = [&](int AOffice) {
+            TSOARequest q;
+            q.Kind = TSOARequest::rkQuery;
+            q.Service = QStringLiteral("SERVICE_REPORT");
+            q.Func = QString::fromLatin1(r.Func);
+            q.Statement = QLatin1Char('@') + q.Func;
+            q.Params = r.Params;
+            q.Params << TSOAParam{QStringLiteral("LocationID"), 0, AOffice};
+            if (QByteArray(r.Func) != "BillingSheetsAppts")
+                q.Params << TSOAParam{QStringLiteral("SecurityUserID"), 0, User};
+            return q;
+        };
+        const TKalmoraAccess access = Server.FunctionAccess(QStringLiteral("SERVICE_REPORT"), QString::fromLatin1(r.Func));
+        ASSERT_TRUE(GrantAt({Own, Third}, access, at(-1)));
+        const TSOAReply own = Send(at(Own)), all = Send(at(-1));
+        ASSERT_TRUE(own.Ok) << own.ErrorText.toStdString();
+        ASSERT_TRUE(all.Ok) << all.ErrorText.toStdString();
+        EXPECT_EQ(all.ResultStream, own.ResultStream) << "all offices answered other rows than his own office";
+        GrantAt({Own, Other, Third}, access, at(-1));
+        const TSOAReply every = Send(at(-1));
+        ASSERT_TRUE(every.Ok) << every.ErrorText.toStdString();
+        EXPECT_NE(every.ResultStream, own.ResultStream) << "the other office holds no row this report lists";
+    }
 }

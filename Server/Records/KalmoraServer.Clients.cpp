@@ -143,7 +143,8 @@ QStringList CardsNotKeptTriggers()
     QStringList some, clear;
     for (const QString &c : CardColumns()) {
         const bool primary = c.endsWith(QLatin1String("IS_PRIMARY"));
-        some << (primary ? QStringLiteral("COALESCE(NEW.%1, 'N') <> 'N'") : QStringLiteral("TRIM(COALESCE(NEW.%1, '')) <> ''"))
+        some << (primary ? QStringLiteral("COALESCE(NEW.%1, 'N') <> 'N'")
+                         : QStringLiteral("TRIM(COALESCE(NEW.%1, '')) <> ''"))
                     .arg(c);
         clear << c + (primary ? QStringLiteral(" = 'N'") : QStringLiteral(" = NULL"));
     }
@@ -826,7 +827,8 @@ void GuardClientRows(TKalmoraServer &server)
     server.GuardRows(QStringLiteral("CLIENT"), [](TKalmoraServer &s, const TKalmoraServerSession &ASession) {
         const bool cards = s.HasRight(ASession, {10027}, 2);
         const bool portalPassword = s.HasRight(ASession, {23190}, 0x8000);
-        return TKalmoraServer::TRowGuard([cards, portalPassword](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
+        return TKalmoraServer::TRowGuard([cards, portalPassword](QSqlDatabase &db,
+                                                                 const TKalmoraServer::TRowWrite &AWrite) {
             if (!cards)
                 CheckCardWrite(db, AWrite);
             if (!portalPassword)

@@ -124,6 +124,38 @@ QString StampAndTell(const QString &AClientID)
         .arg(AClientID);
 }
 
+// The columns of the two cards a client may keep on file.
+QStringList CardColumns()
+{
+    QStringList out;
+    for (const char *card : {"CARD1_", "CARD2_"})
+        for (const char *part : {"TYPEID", "ACCOUNTNO", "SECURITYCODE", "NAME", "MONTH", "YEAR", "BILLINGADDRESS",
+                                 "IS_PRIMARY"})
+            out << QLatin1String(card) + QLatin1String(part);
+    return out;
+}
+
+// A client who asked that his cards not be kept keeps none: whatever a save
+// brings to the cards of a row so marked is emptied at once, so neither the
+// page nor the expiring-cards report finds a number afterwards.
+QStringList CardsNotKeptTriggers()
+{
+    QStringList some, clear;
+    for (const QString &c : CardColumns()) {
+        const bool primary = c.endsWith(QLatin1String("IS_PRIMARY"));
+        some << (primary ? QStringLiteral("COALESCE(NEW.%1, 'N') <> 'N'")
+                         : QStringLiteral("TRIM(COALESCE(NEW.%1, '')) <> ''"))
+                    .arg(c);
+        clear << c + (primary ? QStringLiteral(" = 'N'") : QStringLiteral(" = NULL"));
+    }
+    const QString body = QStringLiteral("AFTER %1 ON CLIENT WHEN NEW.NOT_RETAIN_CREDITCARD_INFO = 'Y' AND (%2) BEGIN "
+                                        "UPDATE CLIENT SET %3 WHERE ID = NEW.ID; END");
+    return {QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_CARDS_NOT_KEPT_INS ")
+                + body.arg(QStringLiteral("INSERT"), some.join(QStringLiteral(" OR ")), clear.join(QStringLiteral(", "))),
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_CARDS_NOT_KEPT_UPD ")
+                + body.arg(QStringLiteral("UPDATE"), some.join(QStringLiteral(" OR ")), clear.join(QStringLiteral(", ")))};
+}
+
 // Triggers of this connection only (TEMP): they call a function that only
 // this server defines, so they must not outlive it in the file.
 void CreateClientTriggers(TKalmoraServer &server, QSqlDatabase &db)
@@ -174,7 +206,7 @@ void CreateClientTriggers(TKalmoraServer &server, QSqlDatabase &db)
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_INCIDENT_UPD AFTER UPDATE ON INCIDENT BEGIN %1 END")
             .arg(StampAndTell(QStringLiteral("NEW.CLIENT_ID"))),
     };
-    for (const QString &t : triggers)
+    for (const QString &t : triggers + CardsNotKeptTriggers())
         SQLExec(db, t);
 }
 
@@ -737,7 +769,8 @@ void CreateClientsSchema(TKalmoraServer &server)
 }
 
 // The stored cards are the payment information page's: they change only
-// with its edit right. An insert may carry them unset.
+// with its edit right, and so does the mark that has them not kept (it
+// empties them). An insert may carry them unset.
 void CheckCardWrite(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
 {
     using TKind = TKalmoraServer::TRowWrite::TKind;
@@ -745,7 +778,8 @@ void CheckCardWrite(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
         return;
     for (qsizetype i = 0; i < AWrite.Columns.size() && i < AWrite.Values.size(); ++i) {
         const QString column = AWrite.Columns.at(i).toUpper();
-        if (!column.startsWith(QLatin1String("CARD1_")) && !column.startsWith(QLatin1String("CARD2_")))
+        if (!column.startsWith(QLatin1String("CARD1_")) && !column.startsWith(QLatin1String("CARD2_"))
+            && column != QLatin1String("NOT_RETAIN_CREDITCARD_INFO"))
             continue;
         // A new record's "Primary?" boxes come unticked: "N" is as unset as empty.
         const auto unset = [](const QVariant &AValue) {
@@ -756,6 +790,19 @@ void CheckCardWrite(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
         if (unset(AWrite.Values.at(i)) != stored)
             throw Exception(QStringLiteral("You are not allowed to change the client's payment information."));
     }
+}
+
+// The client's portal password is changed only by a user who may see it.
+void CheckPortalPasswordWrite(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
+{
+    using TKind = TKalmoraServer::TRowWrite::TKind;
+    if (AWrite.Kind != TKind::Insert && AWrite.Kind != TKind::Update)
+        return;
+    const qsizetype at = TKalmoraServer::TRowWrite::ColumnAt(AWrite.Columns, QStringLiteral("WEB_PASSWORD"));
+    if (at < 0 || at >= AWrite.Values.size())
+        return;
+    if (VarToStr(AWrite.Values.at(at)) != VarToStr(AWrite.StoredValue(db, QStringLiteral("WEB_PASSWORD"))))
+        throw Exception(QStringLiteral("You are not allowed to change the client's portal password."));
 }
 
 // A client leaves only as "ArchivePartyRecord" lets him: the record
@@ -779,9 +826,13 @@ void GuardClientRows(TKalmoraServer &server)
 {
     server.GuardRows(QStringLiteral("CLIENT"), [](TKalmoraServer &s, const TKalmoraServerSession &ASession) {
         const bool cards = s.HasRight(ASession, {10027}, 2);
-        return TKalmoraServer::TRowGuard([cards](QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite) {
+        const bool portalPassword = s.HasRight(ASession, {23190}, 0x8000);
+        return TKalmoraServer::TRowGuard([cards, portalPassword](QSqlDatabase &db,
+                                                                 const TKalmoraServer::TRowWrite &AWrite) {
             if (!cards)
                 CheckCardWrite(db, AWrite);
+            if (!portalPassword)
+                CheckPortalPasswordWrite(db, AWrite);
             CheckClientArchive(db, AWrite);
         });
     });

@@ -71,6 +71,14 @@ bool Declares(const QString &APath)
 const char *const Kept = "a record's own data, read back on the screen that keeps it; no other screen, report or "
                          "claim shows it";
 const char *const Open = "open: a setting stored and applied nowhere yet; what applying it means is still to be decided";
+const char *const ForThePortal = "stored for the client web portal, a separate program; nothing in this system reads it";
+const char *const PortalSignIn = "the client's sign-in at the web portal, a separate program; nothing in this system reads "
+                                 "it";
+const char *const InsigAuthorizeOnly = "the provider's password at the virtual-care service, used once by its own "
+                                       "screen's Authorize to fetch the API token; nothing else reads it";
+const char *const PatientLinkUnsaid = "the provider's standing visit link for clients; nothing says where the program "
+                                      "gives it to them (the book launches the provider's own link, the e-mails carry "
+                                      "each appointment's)";
 const QHash<QString, const char *> &ReadOnlyWhereStored()
 {
     static const QHash<QString, const char *> list{
@@ -82,11 +90,9 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"CLIENT.CARD2_SECURITYCODE", Kept},
         {"CLIENT.CARD2_TYPEID", Kept},
         {"CLIENT.CARD2_YEAR", Kept},
-        {"CLIENT.NOT_RETAIN_CREDITCARD_INFO", Open},
         {"CLIENT.PAYMENTINFO_NOTE", Kept},
         {"CLIENT.PREFERRED_PRONOUN", Kept},
-        {"CLIENT.WEB_PASSWORD", Open},
-        {"CLIENT.WEB_USERNAME", Open},
+        {"CLIENT.WEB_USERNAME", PortalSignIn},
         {"FEE.PAYROLLTYPE_ID", Open},
         {"FEE.POST_TREATMENT_DESCRIPTION", Open},
         {"FEE.POST_TREATMENT_DURATION", Open},
@@ -120,35 +126,19 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"KALMORA_USERS.BRINGFORWARD_OBJECTIVE", Open},
         {"KALMORA_USERS.BRINGFORWARD_PLAN", Open},
         {"KALMORA_USERS.BRINGFORWARD_SUBJECTIVE", Open},
-        {"KALMORA_USERS.INTEGRATION_NAME1", Open},
-        {"KALMORA_USERS.INTEGRATION_NAME2", Open},
-        {"KALMORA_USERS.INTEGRATION_NAME3", Open},
-        {"KALMORA_USERS.INTEGRATION_NAME4", Open},
-        {"KALMORA_USERS.INTEGRATION_NAME5", Open},
-        {"KALMORA_USERS.INTEGRATION_NAME6", Open},
-        {"KALMORA_USERS.INTEGRATION_NAME7", Open},
-        {"KALMORA_USERS.INTEGRATION_NAME8", Open},
-        {"KALMORA_USERS.INTEGRATION_PROGRAM1", Open},
-        {"KALMORA_USERS.INTEGRATION_PROGRAM2", Open},
-        {"KALMORA_USERS.INTEGRATION_PROGRAM3", Open},
-        {"KALMORA_USERS.INTEGRATION_PROGRAM4", Open},
-        {"KALMORA_USERS.INTEGRATION_PROGRAM5", Open},
-        {"KALMORA_USERS.INTEGRATION_PROGRAM6", Open},
-        {"KALMORA_USERS.INTEGRATION_PROGRAM7", Open},
-        {"KALMORA_USERS.INTEGRATION_PROGRAM8", Open},
         {"KALMORA_USERS.SCHEDULE_SETEMAILFLAGS", Open},
         {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_REPORT", Open},
         {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_SCREEN", Open},
         {"KALMORA_USERS.SCHEDULE_SHOW_WIREDCLIENT", Open},
         {"KALMORA_USERS.SHOW_ACTIVE_GOALS_ONLY", Open},
-        {"KALMORA_WEB.CAN_ENTER_INSURANCE_INFO", Open},
-        {"KALMORA_WEB.CAN_REVIEW_TERMS_CONDITIONS", Open},
-        {"KALMORA_WEB.PATIENT_CANCELLATION_POLICY", Open},
-        {"KALMORA_WEB.PATIENT_POSTREG_POLICY", Open},
-        {"KALMORA_WEB.PAYMENT_WEBSITE", Open},
-        {"KALMORA_WEB.PAYMENT_WORDING", Open},
-        {"KALMORA_WEB.POST_BOOKING_LANDING_PAGE", Open},
-        {"LOCATION.PORTAL_DESCRIPTION", Open},
+        {"KALMORA_WEB.CAN_ENTER_INSURANCE_INFO", ForThePortal},
+        {"KALMORA_WEB.CAN_REVIEW_TERMS_CONDITIONS", ForThePortal},
+        {"KALMORA_WEB.PATIENT_CANCELLATION_POLICY", ForThePortal},
+        {"KALMORA_WEB.PATIENT_POSTREG_POLICY", ForThePortal},
+        {"KALMORA_WEB.PAYMENT_WEBSITE", ForThePortal},
+        {"KALMORA_WEB.PAYMENT_WORDING", ForThePortal},
+        {"KALMORA_WEB.POST_BOOKING_LANDING_PAGE", ForThePortal},
+        {"LOCATION.PORTAL_DESCRIPTION", ForThePortal},
         {"PAYOR.DO_NOT_SHOW_PROVIDERINFO", "nothing to hide: the invoices print no provider"},
         {"PAYOR.EDI_EXCLUDE_ADJUSTMENT", "nothing to leave out: the claim file sends no claim-level adjustment"},
         {"PAYOR.HCFA_SEND_FLR", "unclear: the caption says neither which code is the assessment code nor which functional-limitation codes it always sends"},
@@ -156,13 +146,13 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"PAYOR.USE_SSN_IN_BOX25", "the caption does not say whose SSN box 25 takes; an office keeps none"},
         {"PAYOR.USE_TREATMENTPLAN_AUTHINFO", "unclear: nothing says which claim field takes a treatment plan's authorisation nor which plan a line takes"},
         {"PROVIDER.DEFAULT_TIMESHEET_CLIENTID", Open},
-        {"PROVIDER.INSIG_PASSWORD", Open},
+        {"PROVIDER.INSIG_PASSWORD", InsigAuthorizeOnly},
         {"PROVIDER.LICENSING_NAME", Kept},
         {"PROVIDER.OUTOFPOSSIBLE_HOURS", Open},
         {"PROVIDER.SUPERVISING_PROVIDERID", Open},
-        {"PROVIDER.VIRTUAL_TREATMENT_LINK", Open},
+        {"PROVIDER.VIRTUAL_TREATMENT_LINK", PatientLinkUnsaid},
         {"PROVIDER.WAITINGLIST_OWN_PROVIDERTYPE", Open},
-        {"PROVIDER.WEB_INFORMATION", Open},
+        {"PROVIDER.WEB_INFORMATION", ForThePortal},
         {"RESOURCE.LEAD_TIME", Open},
         {"RESOURCE.MAX_APPT_SEPARATION_MINS", Open},
         {"RESOURCE.TEMPORARILY_SUSPEND", Open},
@@ -319,7 +309,16 @@ TEST_F(StoredColumnsReadEndToEnd, EveryColumnAScreenStoresIsReadElsewhereOrSaysW
     int read = 0;
     for (auto s = Stored.cbegin(); s != Stored.cend(); ++s) {
         const QString column = s.key().section(u'.', 1);
-        const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(column)));
+        // A numbered column may be read under its stem and the number's
+        // placeholder, as the user's eight launch programs are
+        // ("INTEGRATION_NAME%1").
+        static const QRegularExpression numbered(QStringLiteral("^(.*[^0-9])[0-9]+$"));
+        const QRegularExpressionMatch stem = numbered.match(column);
+        const QString name = QRegularExpression::escape(column);
+        const QRegularExpression word(
+            stem.hasMatch()
+                ? QStringLiteral("\\b(%1|%2%[0-9])\\b").arg(name, QRegularExpression::escape(stem.captured(1)))
+                : QStringLiteral("\\b%1\\b").arg(name));
         bool found = false;
         for (auto it = Sources().begin(); it != Sources().end() && !found; ++it)
             found = !s->Writers.contains(it.key()) && !Declares(it.key()) && it.value().contains(word);

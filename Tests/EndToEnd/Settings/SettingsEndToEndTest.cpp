@@ -186,6 +186,32 @@ TEST_F(SettingsEndToEnd, PreferencesSavePersonalWebAndOfficeSettingsWhereTheyAre
               QStringLiteral("foto-key"));
 }
 
+// The user's launch programs: each row the preferences save with both a name
+// and a program reaches the settings the main window builds its launch
+// actions from, in row order; a name without a program is left out.
+TEST_F(SettingsEndToEnd, LaunchProgramsSavedByThePreferencesReachTheUsersSettings)
+{
+    TKalmoraCustomPreferenceDialogModuleForm dialog;
+    dialog.OnViewInitialize(&dialog, nullptr);
+    dialog.show();
+    dialog.pgcPages->SetActivePage(dialog.tshIntegration);
+    ASSERT_EQ(dialog.edtIntegrationNames.size(), 8);
+    ASSERT_EQ(dialog.edtIntegrationPrograms.size(), 8);
+    dialog.edtIntegrationNames[0]->ChangeValue(QStringLiteral("Exercises"));
+    dialog.edtIntegrationPrograms[0]->ChangeValue(QStringLiteral("/opt/exercises ?--client 5"));
+    dialog.edtIntegrationNames[2]->ChangeValue(QStringLiteral("Unfinished"));
+    dialog.edtIntegrationNames[7]->ChangeValue(QStringLiteral("Notes"));
+    dialog.edtIntegrationPrograms[7]->ChangeValue(QStringLiteral("/usr/bin/notes"));
+    dialog.btnOK->click();
+    ASSERT_TRUE(dialog.LastError().isEmpty()) << dialog.LastError().toStdString();
+    EXPECT_EQ(UserSetting("INTEGRATION_PROGRAM8").toString(), QStringLiteral("/usr/bin/notes"));
+
+    Res->LoadSettings();
+    ASSERT_NE(Res->User()->Settings(), nullptr);
+    EXPECT_EQ(Res->User()->Settings()->Integrations().ToQStringList(),
+              (QStringList{QStringLiteral("Exercises=/opt/exercises ?--client 5"), QStringLiteral("Notes=/usr/bin/notes")}));
+}
+
 TEST_F(SettingsEndToEnd, InvoiceSettingsEditShortFormsOfEveryFee)
 {
     const int country = Res->CountryID();

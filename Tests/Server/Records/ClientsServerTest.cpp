@@ -1,7 +1,7 @@
 // The clients area of the development server: the listing by revision over
 // contact, client and incident rows, the guardian by its own ID, and the
 // guardian that stays while it holds a policy; the providers offered by the
-// lookup.
+// lookup; the cards a client has not kept and the portal password's right.
 #include "KalmoraAppTransportClient.h"
 #include "DemoServerTest.h"
 #include "Core/KalmoraServer.h"
@@ -20,6 +20,20 @@ namespace {
 class ClientsServer : public TDemoServerTest
 {
 protected:
+    // Saves values into the client's record as its screen does.
+    void SaveClient(int AClientID, const QList<QPair<QString, QVariant>> &AValues)
+    {
+        const QString contact = QStringLiteral("SERVICE_CONTACT");
+        std::unique_ptr<TDataSet> rows(
+            Client->OpenQuery(contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {AClientID}));
+        if (!rows || rows->IsEmpty())
+            throw std::runtime_error("no row");
+        rows->Edit();
+        for (const auto &v : AValues)
+            rows->FieldByName(v.first)->SetValue(v.second);
+        rows->Post();
+        Client->ApplyChange(contact + QStringLiteral(".CLIENT_DETAIL"), rows.get());
+    }
 
     // The listing's rows by ID, each as "DISPLAY_NAME|DELETED|HOME_PHONE"; the revision in ARev.
     QMap<int, QString> Listing(int AOption, int ALocation, int &ARev)
@@ -239,6 +253,79 @@ TEST_F(ClientsServer, TheRecordsMoneyPagesChangeOnlyWithTheirOwnEditRight)
         EXPECT_NO_THROW(save(page, page.Value)) << page.Function;
         EXPECT_EQ(Server.Scalar(QLatin1String(page.Stored)).toString(), page.Value.toString()) << page.Function;
     }
+}
+
+// A client who asked that his cards not be kept keeps none: the mark empties
+// both cards and every card typed for him later; only the payment page's
+// edit right sets it, as it does the cards.
+TEST_F(ClientsServer, AClientWhoseCardsAreNotKeptKeepsNone)
+{
+    const int office = 1;
+    const int clerk = Server.AddUser(QStringLiteral("cardclerk"), QStringLiteral("cardclerk-pw"), QString(), office);
+    Server.SetPrivilege(clerk, office, 10011, 0x8000 | 1 | 2 | 4);
+    const auto save = [&](const QList<QPair<QString, QVariant>> &AValues) { SaveClient(101, AValues); };
+    const auto cards = [&] {
+        QStringList parts;
+        for (const char *card : {"CARD1_", "CARD2_"})
+            for (const char *column : {"TYPEID", "ACCOUNTNO", "SECURITYCODE", "NAME", "MONTH", "YEAR",
+                                       "BILLINGADDRESS", "IS_PRIMARY"})
+                parts << QStringLiteral("COALESCE(%1%2, '')").arg(QLatin1String(card), QLatin1String(column));
+        return Server.Scalar(QStringLiteral("SELECT %1 FROM CLIENT WHERE ID = 101").arg(parts.join(QStringLiteral(" || '|' || "))))
+            .toString();
+    };
+    const QString onFile = cards();
+    ASSERT_TRUE(onFile.contains(QLatin1String("4111111111111111")));
+    const QString none = QStringLiteral("|||||||N||||||||N");
+
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("cardclerk"), QStringLiteral("cardclerk-pw"), office));
+    EXPECT_THROW(save({{QStringLiteral("NOT_RETAIN_CREDITCARD_INFO"), QStringLiteral("Y")}}), std::exception);
+    EXPECT_EQ(cards(), onFile);
+    EXPECT_NE(Server.Scalar(QStringLiteral("SELECT NOT_RETAIN_CREDITCARD_INFO FROM CLIENT WHERE ID = 101")).toString(),
+              QStringLiteral("Y"));
+
+    Server.SetPrivilege(clerk, office, 10027, 0x8000 | 2);
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("cardclerk"), QStringLiteral("cardclerk-pw"), office));
+    EXPECT_NO_THROW(save({{QStringLiteral("NOT_RETAIN_CREDITCARD_INFO"), QStringLiteral("Y")}}));
+    EXPECT_EQ(cards(), none);
+    // A card typed while the mark stands is not kept either.
+    EXPECT_NO_THROW(save({{QStringLiteral("CARD2_ACCOUNTNO"), QStringLiteral("5500000000000004")},
+                          {QStringLiteral("CARD2_NAME"), QStringLiteral("Paul Anderson")},
+                          {QStringLiteral("CARD2_IS_PRIMARY"), QStringLiteral("Y")}}));
+    EXPECT_EQ(cards(), none);
+    // The mark taken off, a card is kept again.
+    EXPECT_NO_THROW(save({{QStringLiteral("NOT_RETAIN_CREDITCARD_INFO"), QStringLiteral("N")},
+                          {QStringLiteral("CARD1_ACCOUNTNO"), QStringLiteral("5500000000000004")}}));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CARD1_ACCOUNTNO FROM CLIENT WHERE ID = 101")).toString(),
+              QStringLiteral("5500000000000004"));
+}
+
+// The portal password is changed only with the right that shows it, whatever
+// call makes the change; the rest of the record still saves without it.
+TEST_F(ClientsServer, TheClientsPortalPasswordChangesOnlyWithItsOwnRight)
+{
+    const int office = 1;
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET WEB_USERNAME = 'paul.a', WEB_PASSWORD = 'Portal#1' WHERE ID = 101"));
+    const auto stored = [&] {
+        return Server.Scalar(QStringLiteral("SELECT WEB_USERNAME || '|' || WEB_PASSWORD FROM CLIENT WHERE ID = 101"))
+            .toString();
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("maria"), QStringLiteral("Maria#2026"), office));
+    EXPECT_THROW(SaveClient(101, {{QStringLiteral("WEB_PASSWORD"), QStringLiteral("Forged#2")}}), std::exception);
+    EXPECT_THROW(SaveClient(101, {{QStringLiteral("WEB_PASSWORD"), QVariant()}}), std::exception);
+    EXPECT_EQ(stored(), QStringLiteral("paul.a|Portal#1"));
+    EXPECT_NO_THROW(SaveClient(101, {{QStringLiteral("WEB_USERNAME"), QStringLiteral("paul.anderson")}}));
+    EXPECT_EQ(stored(), QStringLiteral("paul.anderson|Portal#1"));
+
+    const int keeper = Server.AddUser(QStringLiteral("portalkeeper"), QStringLiteral("portalkeeper-pw"), QString(), office);
+    Server.SetPrivilege(keeper, office, 10011, 0x8000 | 2);
+    Server.SetPrivilege(keeper, office, 23190, 0x8000);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("portalkeeper"),
+                                            QStringLiteral("portalkeeper-pw"), office));
+    EXPECT_NO_THROW(SaveClient(101, {{QStringLiteral("WEB_PASSWORD"), QStringLiteral("Renewed#3")}}));
+    EXPECT_EQ(stored(), QStringLiteral("paul.anderson|Renewed#3"));
 }
 
 // A client with business still open stays, whichever call archives him.

@@ -695,18 +695,27 @@ TSOAReply FeesByProvider(TKalmoraServer &server, TCall &call)
 }
 
 // "TIMESHEET_DETAIL" (TimeSheetID): a block's client, incident, fee and
-// times, as the editor's information balloon shows them.
+// times, as the editor's information balloon shows them; the bill duration
+// is what the posting would charge for those minutes.
 TSOAReply TimeSheetDetail(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("TimeSheetID")});
     const int block = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetID"), 0));
+    int billed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT END_TIME - START_TIME, COALESCE(FEE_ID, 0) FROM TIME_SHEET WHERE "
+                                                 "ID = ?"),
+                              {block});
+        if (q.next())
+            billed = BilledMinutes(db, q.value(0).toInt(), q.value(1).toInt());
+    });
     return FieldRows(server, call, ScheduleDeclaredFields(Schedule, QStringLiteral("TIMESHEET_DETAIL")),
         QStringLiteral("SELECT COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
             "COALESCE(C.FIRST_NAME, ''))), I.DESCRIPTION, F.CODE, F.DESCRIPTION, T.START_TIME, "
-            "T.END_TIME, T.END_TIME - T.START_TIME, T.END_TIME - T.START_TIME FROM TIME_SHEET T LEFT "
+            "T.END_TIME, T.END_TIME - T.START_TIME, ? FROM TIME_SHEET T LEFT "
             "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT "
             "JOIN FEE F ON F.ID = T.FEE_ID WHERE T.ID = ?"),
-        {block});
+        {billed, block});
 }
 
 // "TimeSheetHasActivityGoals" (date, incident, provider): the activities

@@ -627,7 +627,8 @@ TEST_F(TimesheetsServer, TheNoNewDayWhileOneIsOpenSwitchHoldsAtTheServer)
 // minutes rounded up to the interval, or for the bill duration an exception
 // names for exactly those minutes, or unrounded for a fee never rounded;
 // without an interval, for its minutes. The minutes spent stay as they were,
-// and the charge so made settles the timesheet.
+// the block's information shows the same bill duration, and the charge so
+// made settles the timesheet.
 TEST_F(TimesheetsServer, TheRoundUpIntervalAndItsExceptionsSetTheChargedMinutes)
 {
     const int header = Day(Thursday); // one 45-minute visit
@@ -664,6 +665,12 @@ TEST_F(TimesheetsServer, TheRoundUpIntervalAndItsExceptionsSetTheChargedMinutes)
                                        "'N')"),
                         {e[0].toInt(), e[1].toInt()});
         EXPECT_EQ(charge().second, c.Charged);
+        auto detail = Open(QStringLiteral("TIMESHEET_DETAIL"), {QStringLiteral("TimeSheetID")},
+                           {Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM TIME_SHEET WHERE APPOINTMENT_ID = ?"),
+                                          {Appointment})});
+        ASSERT_FALSE(detail->Eof());
+        EXPECT_EQ(detail->FieldByName(QStringLiteral("DURATION"))->AsInteger(), 45);
+        EXPECT_EQ(detail->FieldByName(QStringLiteral("BILL_DURATION"))->AsInteger(), c.Charged) << "as the balloon shows it";
     }
 
     Server.Exec(QStringLiteral("UPDATE KALMORA SET TIMESHEET_ROUNDUP_INTERVAL = 30"));

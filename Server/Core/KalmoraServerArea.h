@@ -268,6 +268,20 @@ inline bool IsYes(const QVariant &AValue)
     return VarToStr(AValue).trimmed().toUpper() == QLatin1String("Y");
 }
 
+// A practice-wide setting of the KALMORA row: its value, or null where the
+// column or the row is missing; a switch is on only when it reads "Y".
+inline QVariant PracticeValue(QSqlDatabase &db, const char *AColumn)
+{
+    if (!TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA")).contains(QLatin1String(AColumn)))
+        return QVariant();
+    return SQLScalar(db, QStringLiteral("SELECT %1 FROM KALMORA ORDER BY ID LIMIT 1").arg(QLatin1String(AColumn)));
+}
+
+inline bool PracticeFlag(QSqlDatabase &db, const char *AColumn)
+{
+    return IsYes(PracticeValue(db, AColumn));
+}
+
 // The bit of a day of the week (1 Monday .. 7 Sunday) in the reports' weekday
 // sets (Sunday 1, Monday 2 .. Saturday 64); 0 for no day.
 inline int WeekdayBit(int ADayOfWeek)

@@ -3,7 +3,9 @@
 // report and recap, with the recap's providers), and the payroll report and
 // the payroll export, hours per provider over a pay period from the
 // finalized and posted timesheets. Blocks marked personal ("P") or holiday
-// ("H") are paid leave; every other block with a status is worked time; the
+// ("H") are paid leave; a block's fee may make it vacation, other leave,
+// development, time without pay or lunch (its timesheet type); every other
+// block with a status is worked time; the
 // hours in the pay period split the worked hours into regular hours and hours
 // over the base pay. Mileage is paid at the rate of the block's fee.
 #include "Schedule/KalmoraServer.Schedule.h"
@@ -57,28 +59,43 @@ TPayrollOptions ReadOptions(const TCall &call)
     return o;
 }
 
+// The pay kind of a block: none without a status; personal ("P") or holiday
+// ("H") by its status; else the timesheet type of its fee: vacation "V",
+// compassionate leave "L", professional development "D", other "X", time
+// without pay "T", personal "P", holiday "H", lunch "N"; anything else
+// (chargeable "C", no type) is worked time.
+const QString PayKindSQL = QStringLiteral(
+    "(CASE WHEN COALESCE(T.STATUS, '') = '' THEN '' WHEN T.STATUS IN ('P', 'H') THEN T.STATUS WHEN "
+    "PF.TIMESHEET_TYPE IN ('V', 'L', 'D', 'X', 'T', 'P', 'H', 'N') THEN PF.TIMESHEET_TYPE ELSE 'C' END)");
+
 // Minutes of a provider's blocks by kind, with the provider's names; one row
 // per provider who kept a finalized timesheet in the period.
 QString MinutesQuery(bool AEmployeeNumbers, const QString &AOffices)
 {
     const QString minutes = QStringLiteral("(T.END_TIME - T.START_TIME)");
+    QString kinds;
+    static const char *const Kinds[][2] = {{"C", "WORKED"},     {"P", "PERSONAL"}, {"H", "HOLIDAY"},
+                                           {"V", "VACATION"},   {"L", "COMP_LEAVE"}, {"D", "PRO_DEV"},
+                                           {"X", "OTHER"},      {"T", "WITHOUT_PAY"}};
+    for (const auto &[kind, column] : Kinds)
+        kinds += QStringLiteral("SUM(CASE WHEN %1 = '%2' THEN %3 ELSE 0 END) AS %4_MINUTES, ")
+                     .arg(PayKindSQL, QLatin1String(kind), minutes, QLatin1String(column));
     return QStringLiteral(
                "SELECT H.PROVIDER_ID, MAX(H.TIMESHEET_DATE) AS LAST_DAY, C.FIRST_NAME, C.LAST_NAME, %2 AS EMPLOYEE_NO, "
                "(SELECT SUM(X.STOP_TIME - X.START_TIME) FROM TIMESHEET_HEADER X WHERE X.PROVIDER_ID = H.PROVIDER_ID "
                "AND X.STATUS IN ('F', 'P') AND X.TIMESHEET_DATE BETWEEN ? AND ?%3) AS SHEET_MINUTES, "
                "SUM(CASE WHEN COALESCE(T.STATUS, '') <> '' THEN %1 ELSE 0 END) AS STATUS_MINUTES, "
-               "SUM(CASE WHEN COALESCE(T.STATUS, '') NOT IN ('', 'P', 'H') THEN %1 ELSE 0 END) AS WORKED_MINUTES, "
-               "SUM(CASE WHEN T.STATUS = 'P' THEN %1 ELSE 0 END) AS PERSONAL_MINUTES, "
-               "SUM(CASE WHEN T.STATUS = 'H' THEN %1 ELSE 0 END) AS HOLIDAY_MINUTES, "
+               "%5"
                "SUM(CASE WHEN T.STATUS IN ('O', 'E') AND T.FEE_ID IS NOT NULL THEN %1 ELSE 0 END) AS CHARGED_MINUTES "
-               "FROM TIMESHEET_HEADER H JOIN TIME_SHEET T ON T.TIMESHEET_HEADERID = H.ID LEFT JOIN CONTACT C ON "
-               "C.ID = H.PROVIDER_ID WHERE H.STATUS IN ('F', 'P') AND H.TIMESHEET_DATE BETWEEN ? AND ? AND (? < 0 "
+               "FROM TIMESHEET_HEADER H JOIN TIME_SHEET T ON T.TIMESHEET_HEADERID = H.ID LEFT JOIN FEE PF ON PF.ID = "
+               "T.FEE_ID LEFT JOIN CONTACT C ON C.ID = H.PROVIDER_ID WHERE H.STATUS IN ('F', 'P') AND H.TIMESHEET_DATE BETWEEN ? AND ? AND (? < 0 "
                "OR H.PROVIDER_ID = ?) AND (? < 0 OR H.PROVIDER_ID = ?)%4 GROUP BY H.PROVIDER_ID ORDER BY C.LAST_NAME COLLATE NOCASE, "
                "C.FIRST_NAME COLLATE NOCASE, H.PROVIDER_ID")
         .arg(minutes,
              AEmployeeNumbers ? QStringLiteral("(SELECT P.EMPLOYEE_NO FROM PROVIDER P WHERE P.ID = H.PROVIDER_ID)")
                               : QStringLiteral("NULL"),
-             QString(AOffices).replace(QLatin1String("H.LOCATION_ID"), QLatin1String("X.LOCATION_ID")), AOffices);
+             QString(AOffices).replace(QLatin1String("H.LOCATION_ID"), QLatin1String("X.LOCATION_ID")), AOffices,
+             kinds);
 }
 
 // The mileage of the provider's drive blocks in the period, each at its fee's rate.
@@ -109,10 +126,14 @@ QHash<QString, QVariant> ProviderHours(QSqlDatabase &db, const TServerRow &row, 
     const Currency worked = Hours(row, "WORKED_MINUTES");
     const Currency personal = Hours(row, "PERSONAL_MINUTES");
     const Currency holiday = Hours(row, "HOLIDAY_MINUTES");
+    const Currency vacation = Hours(row, "VACATION_MINUTES");
+    const Currency compassionate = Hours(row, "COMP_LEAVE_MINUTES");
+    const Currency development = Hours(row, "PRO_DEV_MINUTES");
+    const Currency other = Hours(row, "OTHER_MINUTES");
     const Currency charged = Hours(row, "CHARGED_MINUTES");
     const Currency cap = o.HoursInPayPeriod;
     const Currency regular = cap > Currency() && worked > cap ? cap : worked;
-    const Currency paid = worked + personal + holiday;
+    const Currency paid = worked + personal + holiday + vacation + compassionate + development + other;
     const int provider = row.Int(QStringLiteral("PROVIDER_ID"));
     return {{QStringLiteral("TIMESHEET_DATE"), row.Value(QStringLiteral("LAST_DAY"))},
             {QStringLiteral("PROVIDER_ID"), provider},
@@ -125,17 +146,17 @@ QHash<QString, QVariant> ProviderHours(QSqlDatabase &db, const TServerRow &row, 
             {QStringLiteral("MAXIMUM_HOURS_WORKED"), money(cap)},
             {QStringLiteral("SHEDULED_HOURS"), money(Hours(row, "SHEET_MINUTES"))},
             {QStringLiteral("TIMESHEET_HOURS"), money(Hours(row, "STATUS_MINUTES"))},
-            {QStringLiteral("WITHOUT_PAY_HOURS"), money(Currency())},
+            {QStringLiteral("WITHOUT_PAY_HOURS"), money(Hours(row, "WITHOUT_PAY_MINUTES"))},
             {QStringLiteral("ACTUAL_TOTAL_PAID_HOURS"), money(paid)},
             {QStringLiteral("WORKED_HOURS"), money(worked)},
             {QStringLiteral("REGULAR_HOURS"), money(regular)},
             {QStringLiteral("OVER_BASEPAY_HOURS"), money(worked - regular)},
             {QStringLiteral("PERSONAL_HOURS"), money(personal)},
-            {QStringLiteral("VACATION_HOURS"), money(Currency())},
+            {QStringLiteral("VACATION_HOURS"), money(vacation)},
             {QStringLiteral("HOLIDAY_HOURS"), money(holiday)},
-            {QStringLiteral("COMP_LEAVE_HOURS"), money(Currency())},
-            {QStringLiteral("PRO_DEV_HOURS"), money(Currency())},
-            {QStringLiteral("OTHER_HOURS"), money(Currency())},
+            {QStringLiteral("COMP_LEAVE_HOURS"), money(compassionate)},
+            {QStringLiteral("PRO_DEV_HOURS"), money(development)},
+            {QStringLiteral("OTHER_HOURS"), money(other)},
             {QStringLiteral("TOTAL_PAID_HOURS"), money(paid)},
             {QStringLiteral("ADJUST_WORKED_HOURS"), money(Currency())},
             {QStringLiteral("TOTAL_CHARGED_HOURS"), money(charged)},

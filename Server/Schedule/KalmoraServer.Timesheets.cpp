@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
+#include "Records/KalmoraServer.Clients.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -196,6 +197,22 @@ bool ProviderExists(QSqlDatabase &db, int AProviderID)
            > 0;
 }
 
+// With the practice's "no new timesheet while one remains unfinalized" on, a
+// provider's new day waits until his open one is finalized, whichever road
+// (date change, provider switch, a call of its own) asks for it.
+void RefuseWhileAnotherIsOpen(QSqlDatabase &db, int AProviderID, const QDate &ADay)
+{
+    if (!KalmoraServerAreaHelpers::PracticeFlag(db, "TIMESHEET_NONEWIFUNLOCKEXISTS"))
+        return;
+    const QVariant open = SQLScalar(db,
+                                    QStringLiteral("SELECT MIN(TIMESHEET_DATE) FROM TIMESHEET_HEADER WHERE PROVIDER_ID = ? "
+                                                   "AND TIMESHEET_DATE <> ? AND COALESCE(STATUS, '') = ''"),
+                                    {AProviderID, IsoDateText(ADay)});
+    if (open.isValid() && !open.isNull())
+        throw Exception(QStringLiteral("The provider has timesheet (%1) remains unfinalized.")
+                            .arg(ScheduleArgDate(open).toString(Qt::ISODate)));
+}
+
 // "TIME_SHEET" (ProviderID, ScheduleDate, StartTime, StopTime, UserID): the
 // day's blocks, the timesheet made from the schedule when the day has none.
 // Only a provider's day is made, within the day's minutes: what one screen
@@ -223,6 +240,7 @@ TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
                     throw Exception(QStringLiteral("You are not allowed to start a timesheet."));
                 if (!ProviderExists(db, provider))
                     throw Exception(QStringLiteral("Provider <%1> not found.").arg(provider));
+                RefuseWhileAnotherIsOpen(db, provider, day);
                 const TProviderResource resource = ResourceOf(db, provider);
                 if (stop <= start)
                     DayHours(db, resource.ID, day, start, stop);
@@ -489,6 +507,27 @@ QList<TChargeEntry> ChargeEntries(QSqlDatabase &db, int AProviderID, const QDate
     return entries;
 }
 
+// The minutes an entry is charged for: with the practice's round-up interval
+// set, its minutes rounded up to the next multiple of it, unless the
+// exceptions name a bill duration for exactly those minutes or the fee is
+// never rounded on timesheet posting; without an interval, its minutes.
+int BilledMinutes(QSqlDatabase &db, int AMinutes, int AFeeID)
+{
+    const int interval = VarToInt(KalmoraServerAreaHelpers::PracticeValue(db, "TIMESHEET_ROUNDUP_INTERVAL"));
+    if (interval <= 0 || AMinutes <= 0)
+        return AMinutes;
+    if (KalmoraServerAreaHelpers::IsYes(
+            SQLScalar(db, QStringLiteral("SELECT DO_NOT_ROUND_TS_POSTING FROM FEE WHERE ID = ?"), {AFeeID})))
+        return AMinutes;
+    const QVariant exception = SQLScalar(db,
+                                         QStringLiteral("SELECT MIN(BILL_DURATION) FROM TIMESHEET_EXCEPTION WHERE "
+                                                        "DURATION = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                         {AMinutes});
+    if (exception.isValid() && !exception.isNull() && exception.toInt() > 0)
+        return exception.toInt();
+    return (AMinutes + interval - 1) / interval * interval;
+}
+
 // Marks the entries of a finalized timesheet that a committed charge of
 // ABatch took (same incident, fee, provider, day and length; each charge
 // takes one entry) and posts the timesheet when no entry is left uncharged.
@@ -503,7 +542,7 @@ bool SettleTimesheet(QSqlDatabase &db, int AHeaderID, int ABatch)
                            "'Y' AND T.INCIDENT_ID = ? AND T.FEE_ID = ? AND T.PROVIDER_ID = ? AND "
                            "substr(T.SERVICE_DATE, 1, 10) = ? AND T.DURATION = ? AND NOT EXISTS (SELECT 1 FROM "
                            "TIMESHEET_CHARGED X WHERE X.TRANSACTION_ID = T.ID)"),
-            {ABatch, e.Incident, e.Fee, e.Provider, IsoDateText(e.Day), e.Duration});
+            {ABatch, e.Incident, e.Fee, e.Provider, IsoDateText(e.Day), BilledMinutes(db, e.Duration, e.Fee)});
         if (charge.isNull() || charge.toInt() <= 0) {
             charged = false;
             continue;
@@ -571,7 +610,7 @@ TSOAReply TimeSheetCharge(TKalmoraServer &server, TCall &call)
                             {QStringLiteral("FEE_DESCRIPTION"), e.Description},
                             {QStringLiteral("PROVIDER_ID"), e.Provider},
                             {QStringLiteral("SERVICELOCATION_ID"), e.Location},
-                            {QStringLiteral("DURATION"), e.Duration},
+                            {QStringLiteral("DURATION"), BilledMinutes(db, e.Duration, e.Fee)},
                             {QStringLiteral("QUANTITY"), 1},
                             {QStringLiteral("VISITS"), 1},
                             {QStringLiteral("UNITS"), 1},
@@ -619,16 +658,25 @@ TSOAReply TimeSheetStates(TKalmoraServer &, TCall &)
 }
 
 // "TimeSheetIncidents" (ShowDischarged): the incidents a block can be
-// charged to, by client; discharged ones only when asked for.
+// charged to, by client; discharged ones only when asked for. With the
+// practice's "only show current incident in drop-downs" on, a client offers
+// only his current incident, the one his record shows as active.
 TSOAReply TimeSheetIncidents(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ShowDischarged")});
     const bool discharged = VarToStr(ParamOrArg(call, QStringLiteral("ShowDischarged"), 0)) == QLatin1String("Y");
+    bool currentOnly = false;
+    server.Run([&](QSqlDatabase &db) {
+        currentOnly = KalmoraServerAreaHelpers::PracticeFlag(db, "TS_ONLYSHOWCURRENTINCIDENT");
+    });
+    const QString current =
+        currentOnly ? QStringLiteral(" AND I.ID = ") + KalmoraClientActiveIncidentSql(QStringLiteral("I.CLIENT_ID"))
+                    : QString();
     return FieldRows(server, call, ScheduleDeclaredFields(Lookup, QStringLiteral("TimeSheetIncidents")),
         QStringLiteral("SELECT I.ID, COALESCE(C.DISPLAY_NAME, C.LAST_NAME || ', ' || COALESCE(C.FIRST_NAME, '')) AS "
             "NAME, I.DESCRIPTION, C.BIRTH_DATE, I.DISCHARGE_DATE FROM INCIDENT I JOIN CONTACT C ON C.ID = "
             "I.CLIENT_ID WHERE COALESCE(I.DELETED, 'N') <> 'Y' AND COALESCE(C.DELETED, 'N') <> 'Y' AND "
-            "(? = 1 OR I.DISCHARGE_DATE IS NULL) ORDER BY NAME, I.ID"),
+            "(? = 1 OR I.DISCHARGE_DATE IS NULL)%1 ORDER BY NAME, I.ID").arg(current),
         {discharged ? 1 : 0});
 }
 
@@ -647,18 +695,27 @@ TSOAReply FeesByProvider(TKalmoraServer &server, TCall &call)
 }
 
 // "TIMESHEET_DETAIL" (TimeSheetID): a block's client, incident, fee and
-// times, as the editor's information balloon shows them.
+// times, as the editor's information balloon shows them; the bill duration
+// is what the posting would charge for those minutes.
 TSOAReply TimeSheetDetail(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("TimeSheetID")});
     const int block = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetID"), 0));
+    int billed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT END_TIME - START_TIME, COALESCE(FEE_ID, 0) FROM TIME_SHEET WHERE "
+                                                 "ID = ?"),
+                              {block});
+        if (q.next())
+            billed = BilledMinutes(db, q.value(0).toInt(), q.value(1).toInt());
+    });
     return FieldRows(server, call, ScheduleDeclaredFields(Schedule, QStringLiteral("TIMESHEET_DETAIL")),
         QStringLiteral("SELECT COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
             "COALESCE(C.FIRST_NAME, ''))), I.DESCRIPTION, F.CODE, F.DESCRIPTION, T.START_TIME, "
-            "T.END_TIME, T.END_TIME - T.START_TIME, T.END_TIME - T.START_TIME FROM TIME_SHEET T LEFT "
+            "T.END_TIME, T.END_TIME - T.START_TIME, ? FROM TIME_SHEET T LEFT "
             "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT "
             "JOIN FEE F ON F.ID = T.FEE_ID WHERE T.ID = ?"),
-        {block});
+        {billed, block});
 }
 
 // "TimeSheetHasActivityGoals" (date, incident, provider): the activities

@@ -79,6 +79,8 @@ const char *const InsigAuthorizeOnly = "the provider's password at the virtual-c
 const char *const PatientLinkUnsaid = "the provider's standing visit link for clients; nothing says where the program "
                                       "gives it to them (the book launches the provider's own link, the e-mails carry "
                                       "each appointment's)";
+const char *const SelfBookingPortal = "stored for the client web portal's self-booking, a separate program; nothing in "
+                                      "this system reads it";
 const QHash<QString, const char *> &ReadOnlyWhereStored()
 {
     static const QHash<QString, const char *> list{
@@ -93,16 +95,15 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"CLIENT.PAYMENTINFO_NOTE", Kept},
         {"CLIENT.PREFERRED_PRONOUN", Kept},
         {"CLIENT.WEB_USERNAME", PortalSignIn},
-        {"FEE.PAYROLLTYPE_ID", Open},
-        {"FEE.POST_TREATMENT_DESCRIPTION", Open},
-        {"FEE.POST_TREATMENT_DURATION", Open},
-        {"FEE.PRODUCTIVITY_DURATION", Open},
-        {"FEE.TELETHERAPY", Open},
-        {"FEE.TIMESHEET_TYPE", Open},
-        {"FEE.WEB_LONG_DESCRIPTION", Open},
-        {"FEE.WEB_OPTIONS", Open},
-        {"FEE.WEB_SHORT_DESCRIPTION", Open},
-        {"FEE.WEB_START_INTERVAL", Open},
+        {"FEE.PAYROLLTYPE_ID", "nothing says what it does: the payroll report and export give one row per provider under one pay statement type"},
+        {"FEE.POST_TREATMENT_DESCRIPTION", "nothing says what it does: nothing books, charges or prints time after a treatment"},
+        {"FEE.POST_TREATMENT_DURATION", "nothing says what it does: nothing books, charges or prints time after a treatment"},
+        {"FEE.PRODUCTIVITY_DURATION", "nothing says what it does: no report or timesheet counts productivity minutes per fee"},
+        {"FEE.TELETHERAPY", "nothing says what it does: an appointment is a teletherapy visit by its own flag, whatever its fee"},
+        {"FEE.WEB_LONG_DESCRIPTION", SelfBookingPortal},
+        {"FEE.WEB_OPTIONS", SelfBookingPortal},
+        {"FEE.WEB_SHORT_DESCRIPTION", SelfBookingPortal},
+        {"FEE.WEB_START_INTERVAL", SelfBookingPortal},
         {"KALMORA.APPOINTMENT_AUTOCHANGESTATUS", Open},
         {"KALMORA.APPOINTMENT_INCIDENTPROVIDER", Open},
         {"KALMORA.DAILYNOTE_FORCE_BILLINGPROVIDER", Open},
@@ -116,10 +117,7 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"KALMORA.SCHEDULE_PNOTE_BASEONDATEONLY", Open},
         {"KALMORA.SCHEDULE_TREATMENT_DATEONLY", Open},
         {"KALMORA.SCHEDULE_USE_FEETYPECOLOR", Open},
-        {"KALMORA.TIMESHEET_NONEWIFUNLOCKEXISTS", Open},
-        {"KALMORA.TIMESHEET_ROUNDUP_INTERVAL", Open},
         {"KALMORA.TREATMENTNOTE_REPORT_TITLE", Open},
-        {"KALMORA.TS_ONLYSHOWCURRENTINCIDENT", Open},
         {"KALMORA.WAITINGLIST_PROVIDERTYPE_BASED", Open},
         {"KALMORA_USERS.BRINGFORWARD_ASSESSMENT", Open},
         {"KALMORA_USERS.BRINGFORWARD_GOAL_COMMENTS", Open},
@@ -145,11 +143,11 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"PAYOR.SHOW_PRIMARYID_IN_BOX9A", "the caption does not say whose ID box 9a then shows"},
         {"PAYOR.USE_SSN_IN_BOX25", "the caption does not say whose SSN box 25 takes; an office keeps none"},
         {"PAYOR.USE_TREATMENTPLAN_AUTHINFO", "unclear: nothing says which claim field takes a treatment plan's authorisation nor which plan a line takes"},
-        {"PROVIDER.DEFAULT_TIMESHEET_CLIENTID", Open},
+        {"PROVIDER.DEFAULT_TIMESHEET_CLIENTID", "nothing says what it does: the timesheet posting charges only entries that name a client's incident, and nothing says which incident of a group an entry without one would take"},
         {"PROVIDER.INSIG_PASSWORD", InsigAuthorizeOnly},
         {"PROVIDER.LICENSING_NAME", Kept},
         {"PROVIDER.OUTOFPOSSIBLE_HOURS", Open},
-        {"PROVIDER.SUPERVISING_PROVIDERID", Open},
+        {"PROVIDER.SUPERVISING_PROVIDERID", "nothing says what it does: a claim's supervising provider is the incident's managing provider, as the payor asks"},
         {"PROVIDER.VIRTUAL_TREATMENT_LINK", PatientLinkUnsaid},
         {"PROVIDER.WAITINGLIST_OWN_PROVIDERTYPE", Open},
         {"PROVIDER.WEB_INFORMATION", ForThePortal},

@@ -93,3 +93,38 @@ TEST_F(PayrollServer, AnotherProviderAndAnUnknownParameterGetNothing)
                                    {QDate(2026, 10, 1), 1}),
                  Exception);
 }
+
+// A fee's timesheet type decides what its blocks are paid as: each kind of
+// leave its own column, time without pay and lunch unpaid, chargeable time
+// (and a fee without a type) worked; a block's own personal or holiday status
+// still wins.
+TEST_F(PayrollServer, AFeesTimesheetTypeMakesItsBlocksLeaveUnpaidOrWorkedTime)
+{
+    Server.Run([](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_HEADER (ID, PROVIDER_ID, TIMESHEET_DATE, START_TIME, STOP_TIME, "
+                                   "STATUS) VALUES (9805, 222, '2026-10-08', 480, 1080, 'F')"));
+        const char *const types[] = {"C", "V", "L", "D", "X", "T", "P", "H", "N"};
+        int start = 480, fee = 9910;
+        for (const char *type : types) {
+            SQLExec(db, QStringLiteral("INSERT INTO FEE (ID, DESCRIPTION, RATE, TIMESHEET_TYPE) VALUES (?, ?, 10, ?)"),
+                    {fee, QStringLiteral("Kind %1").arg(QLatin1String(type)), QLatin1String(type)});
+            SQLExec(db, QStringLiteral("INSERT INTO TIME_SHEET (TIMESHEET_HEADERID, STATUS, FEE_ID, START_TIME, END_TIME) "
+                                       "VALUES (9805, 'U', ?, ?, ?)"),
+                    {fee, start, start + 60});
+            ++fee;
+            start += 60;
+        }
+        // A personal-time status on a vacation fee stays personal time.
+        SQLExec(db, QStringLiteral("INSERT INTO TIME_SHEET (TIMESHEET_HEADERID, STATUS, FEE_ID, START_TIME, END_TIME) "
+                                   "VALUES (9805, 'P', 9911, ?, ?)"),
+                {start, start + 30});
+    });
+    // Before the day: worked 5, personal 1, holiday 8 (the fixture's days).
+    const QStringList fields{"WORKED_HOURS",   "PERSONAL_HOURS", "HOLIDAY_HOURS", "VACATION_HOURS", "COMP_LEAVE_HOURS",
+                             "PRO_DEV_HOURS",  "OTHER_HOURS",    "WITHOUT_PAY_HOURS", "TOTAL_PAID_HOURS"};
+    const QList<QStringList> rows = Rows(QStringLiteral("Payroll"), 0, PayrollProvider, fields);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0], (QStringList{"WORKED_HOURS=6", "PERSONAL_HOURS=2.5", "HOLIDAY_HOURS=9", "VACATION_HOURS=1",
+                                    "COMP_LEAVE_HOURS=1", "PRO_DEV_HOURS=1", "OTHER_HOURS=1", "WITHOUT_PAY_HOURS=1",
+                                    "TOTAL_PAID_HOURS=21.5"}));
+}

@@ -572,3 +572,152 @@ TEST_F(TimesheetsServer, AUserWhoSeesOnlyHisOwnRecordsKeepsToHisOwnTimesheets)
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"), {Provider, Admin});
     EXPECT_EQ(Day(Thursday), header);
 }
+
+// "Can not initiate a new timesheet while one remains unfinalized": with the
+// switch on, a provider's new day is refused at the server while another
+// day of his is open, whoever asks; his open day still opens; off, nothing
+// changes.
+TEST_F(TimesheetsServer, TheNoNewDayWhileOneIsOpenSwitchHoldsAtTheServer)
+{
+    Server.SetPrivilege(Clerk, Office, 21160, 0x8000);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    const auto open = [&](const QDate &ADay) {
+        std::unique_ptr<TSOAClientQuery> q(clerk->OpenQuery(
+            Schedule, QStringLiteral("TIME_SHEET"),
+            {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"), QStringLiteral("StartTime"),
+             QStringLiteral("StopTime"), QStringLiteral("UserID")},
+            {Provider, ADay, 0, 0, Clerk}));
+        return q->Eof() ? 0 : q->FieldByName(QStringLiteral("TIMESHEET_HEADERID"))->AsInteger();
+    };
+    const auto days = [&] {
+        return Server.Scalar(QStringLiteral("SELECT COALESCE(GROUP_CONCAT(TIMESHEET_DATE || COALESCE(STATUS, ''), ','), '') "
+                                            "FROM (SELECT TIMESHEET_DATE, STATUS FROM TIMESHEET_HEADER ORDER BY "
+                                            "TIMESHEET_DATE)"))
+            .toString();
+    };
+    struct
+    {
+        const char *Switch;
+        QDate Day;
+        bool Made;
+        const char *Finalize; // days finalized first, as SQL dates
+        const char *After;
+    } const cases[] = {
+        {"Y", Wednesday, true, "", "2025-01-08"},
+        {"Y", Thursday, false, "", "2025-01-08"},
+        {"Y", Wednesday, true, "", "2025-01-08"}, // his open day itself
+        {"N", Thursday, true, "", "2025-01-08,2025-01-09"},
+        {"Y", Friday, true, "'2025-01-08', '2025-01-09'", "2025-01-08F,2025-01-09F,2025-01-10"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Day.toString(Qt::ISODate).toStdString() + c.Switch);
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET TIMESHEET_NONEWIFUNLOCKEXISTS = ?"), {QLatin1String(c.Switch)});
+        if (*c.Finalize)
+            Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'F' WHERE TIMESHEET_DATE IN (%1)")
+                            .arg(QLatin1String(c.Finalize)));
+        if (c.Made)
+            EXPECT_GT(open(c.Day), 0);
+        else
+            EXPECT_ANY_THROW(open(c.Day));
+        EXPECT_EQ(days(), QLatin1String(c.After));
+    }
+}
+
+// The round-up interval for charge posting: an entry is charged for its
+// minutes rounded up to the interval, or for the bill duration an exception
+// names for exactly those minutes, or unrounded for a fee never rounded;
+// without an interval, for its minutes. The minutes spent stay as they were,
+// the block's information shows the same bill duration, and the charge so
+// made settles the timesheet.
+TEST_F(TimesheetsServer, TheRoundUpIntervalAndItsExceptionsSetTheChargedMinutes)
+{
+    const int header = Day(Thursday); // one 45-minute visit
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' END "
+                               "WHERE TIMESHEET_HEADERID = ?"),
+                {header});
+    ASSERT_EQ(Finalize(header), 1);
+    Server.Exec(QStringLiteral("DELETE FROM TIMESHEET_EXCEPTION"));
+    const auto charge = [&] {
+        auto rows = Open(QStringLiteral("TIMESHEET_CHARGE"),
+                         {QStringLiteral("ProviderID"), QStringLiteral("UpToDate"), QStringLiteral("CheckModifiers")},
+                         {Provider, Friday, QStringLiteral("Y")});
+        EXPECT_FALSE(rows->Eof());
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("ACTUAL_DURATION"))->AsInteger(), 45);
+        return std::pair{rows->FieldByName(QStringLiteral("BATCH_ID"))->AsInteger(),
+                         rows->FieldByName(QStringLiteral("DURATION"))->AsInteger()};
+    };
+    struct
+    {
+        QVariant Interval;
+        const char *Exception; // "minutes bill" or none
+        const char *NeverRound;
+        int Charged;
+    } const cases[] = {{QVariant(), "", "N", 45},   {30, "", "N", 60},  {15, "", "N", 45},
+                       {30, "45 50", "N", 50},      {30, "40 50", "N", 60}, {30, "", "Y", 45},
+                       {QVariant(), "45 50", "N", 45}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Interval.toString().toStdString() + "/" + c.Exception + "/" + c.NeverRound);
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET TIMESHEET_ROUNDUP_INTERVAL = ?"), {c.Interval});
+        Server.Exec(QStringLiteral("UPDATE FEE SET DO_NOT_ROUND_TS_POSTING = ? WHERE ID = ?"), {c.NeverRound, Fee});
+        Server.Exec(QStringLiteral("DELETE FROM TIMESHEET_EXCEPTION"));
+        if (const QStringList e = QString::fromLatin1(c.Exception).split(u' ', Qt::SkipEmptyParts); e.size() == 2)
+            Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_EXCEPTION (DURATION, BILL_DURATION, DELETED) VALUES (?, ?, "
+                                       "'N')"),
+                        {e[0].toInt(), e[1].toInt()});
+        EXPECT_EQ(charge().second, c.Charged);
+        auto detail = Open(QStringLiteral("TIMESHEET_DETAIL"), {QStringLiteral("TimeSheetID")},
+                           {Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM TIME_SHEET WHERE APPOINTMENT_ID = ?"),
+                                          {Appointment})});
+        ASSERT_FALSE(detail->Eof());
+        EXPECT_EQ(detail->FieldByName(QStringLiteral("DURATION"))->AsInteger(), 45);
+        EXPECT_EQ(detail->FieldByName(QStringLiteral("BILL_DURATION"))->AsInteger(), c.Charged) << "as the balloon shows it";
+    }
+
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET TIMESHEET_ROUNDUP_INTERVAL = 30"));
+    Server.Exec(QStringLiteral("UPDATE FEE SET DO_NOT_ROUND_TS_POSTING = 'N' WHERE ID = ?"), {Fee});
+    Server.Exec(QStringLiteral("DELETE FROM TIMESHEET_EXCEPTION"));
+    const auto [batch, minutes] = charge();
+    ASSERT_EQ(minutes, 60);
+    QVariantList t{-1, Incident, QDateTime(Thursday.startOfDay()), Fee, "Exercise", Provider, Office, minutes, 1, 1, 1, 40, 40};
+    for (int i = t.size(); i < 36; ++i)
+        t << (i == 31 ? QVariant(batch) : QVariant(-1));
+    ASSERT_GT(C->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateTransaction"), t).toInt(), 0);
+    C->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitTransactions"), {batch, QStringLiteral("N"), 0});
+    EXPECT_EQ(C->CallFunc(Schedule, QStringLiteral("PostTimeSheet"), {batch}).toInt(), 1);
+    EXPECT_EQ(HeaderStatus(header), QStringLiteral("P"));
+}
+
+// "Only show current incident in drop-downs": the block's incident list
+// offers each client his current incident alone (the one made active, else
+// the newest open one); off, every open incident.
+TEST_F(TimesheetsServer, TheCurrentIncidentSwitchLeavesEachClientOnlyHisCurrentIncident)
+{
+    const int client = Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {Incident}).toInt();
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID) VALUES (?, 'Hip', ?)"),
+                {client, Office});
+    const int hip = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT")).toInt();
+    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO CLIENT (ID) VALUES (?)"), {client});
+    const auto offered = [&] {
+        std::unique_ptr<TSOAClientQuery> q(C->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("TimeSheetIncidents"),
+                                                        {QStringLiteral("ShowDischarged")}, {QStringLiteral("N")}));
+        QList<int> ids;
+        for (; !q->Eof(); q->Next())
+            ids << q->FieldByName(QStringLiteral("ID"))->AsInteger();
+        return ids;
+    };
+    struct
+    {
+        const char *Switch;
+        QVariant Active;
+        QList<int> Offered;
+    } const cases[] = {{"N", QVariant(), {Incident, hip}},
+                       {"Y", QVariant(), {hip}},
+                       {"Y", Incident, {Incident}},
+                       {"N", Incident, {Incident, hip}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Switch) + c.Active.toString().toStdString());
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET TS_ONLYSHOWCURRENTINCIDENT = ?"), {QLatin1String(c.Switch)});
+        Server.Exec(QStringLiteral("UPDATE CLIENT SET ACTIVE_INCIDENTID = ? WHERE ID = ?"), {c.Active, client});
+        EXPECT_EQ(offered(), c.Offered);
+    }
+}

@@ -522,10 +522,7 @@ namespace KalmoraServerClinicalIntegrity {
 
 bool PracticeSetting(QSqlDatabase &db, const char *AColumn)
 {
-    if (!TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA")).contains(QLatin1String(AColumn)))
-        return false;
-    return KalmoraServerAreaHelpers::IsYes(
-        SQLScalar(db, QStringLiteral("SELECT %1 FROM KALMORA WHERE ID = 1").arg(QLatin1String(AColumn))));
+    return KalmoraServerAreaHelpers::PracticeSwitch(db, AColumn);
 }
 
 // The provider a side of a signing call names: the one in the call, else

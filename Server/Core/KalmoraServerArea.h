@@ -268,6 +268,15 @@ inline bool IsYes(const QVariant &AValue)
     return VarToStr(AValue).trimmed().toUpper() == QLatin1String("Y");
 }
 
+// A "Y"/"N" switch of the practice's one row of settings; off when the
+// database has no such column.
+inline bool PracticeSwitch(QSqlDatabase &db, const char *AColumn)
+{
+    if (!TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA")).contains(QLatin1String(AColumn)))
+        return false;
+    return IsYes(SQLScalar(db, QStringLiteral("SELECT %1 FROM KALMORA ORDER BY ID LIMIT 1").arg(QLatin1String(AColumn))));
+}
+
 // The bit of a day of the week (1 Monday .. 7 Sunday) in the reports' weekday
 // sets (Sunday 1, Monday 2 .. Saturday 64); 0 for no day.
 inline int WeekdayBit(int ADayOfWeek)

@@ -113,6 +113,7 @@ struct TResource
     QString Description;
     int GroupID = 0;
     int Order = 0; // position in the book's column order within a day
+    bool Suspended = false; // marked temporarily unavailable on its record
 };
 
 // A resource working on a date: one column of the book.
@@ -132,9 +133,13 @@ std::vector<TResource> SelectedResources(QSqlDatabase &db, int ALocationID, int 
 {
     QString sql = QStringLiteral(
         "SELECT R.ID, R.RESOURCE_TYPE, R.LOCATION_ID, L.COMPANY_NAME, R.PROVIDER_ID, R.DESCRIPTION, "
-        "COALESCE(R.GROUP_ID, 0) AS GROUP_ID FROM RESOURCE R JOIN LOCATIONS L ON L.ID = R.LOCATION_ID WHERE 1 = 1");
+        "COALESCE(R.GROUP_ID, 0) AS GROUP_ID, %1 AS SUSPENDED FROM RESOURCE R JOIN LOCATIONS L ON L.ID = "
+        "R.LOCATION_ID WHERE 1 = 1");
+    const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE"));
+    sql = sql.arg(columns.contains(QLatin1String("TEMPORARILY_SUSPEND")) ? QStringLiteral("R.TEMPORARILY_SUSPEND")
+                                                                          : QStringLiteral("NULL"));
     QVariantList binds;
-    if (TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE")).contains(QLatin1String("DELETED")))
+    if (columns.contains(QLatin1String("DELETED")))
         sql += QStringLiteral(" AND COALESCE(R.DELETED, 'N') <> 'Y'");
     if (ALocationID > 0) {
         sql += QStringLiteral(" AND R.LOCATION_ID = ?");
@@ -161,6 +166,7 @@ std::vector<TResource> SelectedResources(QSqlDatabase &db, int ALocationID, int 
         r.ProviderID = row.Int(QStringLiteral("PROVIDER_ID"));
         r.Description = row.Str(QStringLiteral("DESCRIPTION"));
         r.GroupID = row.Int(QStringLiteral("GROUP_ID"));
+        r.Suspended = KalmoraServerAreaHelpers::IsYes(row.Value(QStringLiteral("SUSPENDED")));
         r.Order = int(result.size());
         result.push_back(r);
     }
@@ -651,6 +657,7 @@ TSOAReply Resources(TKalmoraServer &server, TCall &call)
     if (only == QLatin1String("G"))
         only = QStringLiteral("P");
     const int onlyType = only.isEmpty() ? -1 : TypeNumber(only);
+    const bool withSuspended = KalmoraServerAreaHelpers::IsYes(call.Arg(2));
     static const char *const allNames[4] = {"All Providers", "All Rooms", "All Equipment", "All Groups"};
     QJsonArray answer;
     server.Run([&](QSqlDatabase &db) {
@@ -660,7 +667,7 @@ TSOAReply Resources(TKalmoraServer &server, TCall &call)
             if (onlyType >= 0 && t != onlyType)
                 continue;
             for (const TResource &r : resources) {
-                if (TypeNumber(r.Type) != t)
+                if (TypeNumber(r.Type) != t || (r.Suspended && !withSuspended))
                     continue;
                 if (first) {
                     answer.append(QJsonObject{{QStringLiteral("resourcetype"), t},

@@ -798,6 +798,19 @@ TSOAReply SearchWaitingList(TKalmoraServer &server, TCall &call)
             const bool types = !TKalmoraServer::TableColumns(db, QStringLiteral("WAITINGLIST_TYPE")).isEmpty();
             const int provider =
                 SQLScalar(db, QStringLiteral("SELECT PROVIDER_ID FROM RESOURCE WHERE ID = ?"), {resource}).toInt();
+            // With a practice whose waiting list is provider type based, an
+            // entry for a provider also fits the columns of every provider of
+            // the same type.
+            const bool byType = KalmoraServerAreaHelpers::PracticeSwitch(db, "WAITINGLIST_PROVIDERTYPE_BASED") &&
+                                TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"))
+                                    .contains(QLatin1String("PROVIDERTYPE_ID"));
+            const QString wanted =
+                byType ? QStringLiteral("(W.PROVIDER_ID = ? OR (SELECT WP.PROVIDERTYPE_ID FROM PROVIDER WP WHERE WP.ID = "
+                                        "W.PROVIDER_ID) = (SELECT CP.PROVIDERTYPE_ID FROM PROVIDER CP WHERE CP.ID = ?))")
+                       : QStringLiteral("W.PROVIDER_ID = ?");
+            QVariantList binds{location, IsoDateText(date.isValid() ? date : QDate::currentDate()), client, provider};
+            if (byType)
+                binds << provider;
             QSqlQuery q = SQLExec(
                 db,
                 QStringLiteral(
@@ -807,7 +820,7 @@ TSOAReply SearchWaitingList(TKalmoraServer &server, TCall &call)
                     "CONTACT C ON C.ID = W.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = W.INCIDENT_ID WHERE "
                     "W.SERVICELOCATION_ID = ? AND COALESCE(W.SCHEDULED, 'N') <> 'Y' AND COALESCE(W.DELETED, 'N') <> "
                     "'Y' AND (W.EXPIRY_DATE IS NULL OR W.EXPIRY_DATE >= ?) AND COALESCE(W.CLIENT_ID, 0) <> ? AND "
-                    "(COALESCE(W.PROVIDER_ID, 0) <= 0 OR W.PROVIDER_ID = ?) ORDER BY W.REQUEST_DATE, W.ID")
+                    "(COALESCE(W.PROVIDER_ID, 0) <= 0 OR %9) ORDER BY W.REQUEST_DATE, W.ID")
                     .arg(ColumnOrNull(contact, QStringLiteral("C"), "HOME_PHONE"),
                          ColumnOrNull(contact, QStringLiteral("C"), "WORK_PHONE"),
                          ColumnOrNull(contact, QStringLiteral("C"), "OTHER_PHONE"),
@@ -817,8 +830,8 @@ TSOAReply SearchWaitingList(TKalmoraServer &server, TCall &call)
                                : QStringLiteral("NULL"),
                          ColumnOrNull(incident, QStringLiteral("I"), "DISCHARGE_DATE"),
                          ColumnOrNull(contact, QStringLiteral("C"), "HOME_EMAIL"),
-                         ColumnOrNull(contact, QStringLiteral("C"), "WC_ID")),
-                {location, IsoDateText(date.isValid() ? date : QDate::currentDate()), client, provider});
+                         ColumnOrNull(contact, QStringLiteral("C"), "WC_ID"), wanted),
+                binds);
             // The row goes out column for column in the catalogue's order, the
             // wanted start time put in for the stored one.
             constexpr int StartTimeColumn = 7, Columns = 17;

@@ -71,6 +71,14 @@ bool Declares(const QString &APath)
 const char *const Kept = "a record's own data, read back on the screen that keeps it; no other screen, report or "
                          "claim shows it";
 const char *const Open = "open: a setting stored and applied nowhere yet; what applying it means is still to be decided";
+const char *const BookingPortalOnly =
+    "stored for the web booking portal, a separate program; nothing in this system books on the web or reads it";
+const char *const GivenAlways =
+    "what the caption switches on, the program already does for every user as its Part gives it; obeying the switch "
+    "would take that away while it is off, its default, so nothing reads it";
+const char *const StoredBookIcons =
+    "the book's note/document and treatment icons show the appointment's own stored flags; no Part says how a note or "
+    "a charge sets them, so there is no match to base on the date alone";
 const QHash<QString, const char *> &ReadOnlyWhereStored()
 {
     static const QHash<QString, const char *> list{
@@ -97,24 +105,23 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"FEE.WEB_OPTIONS", Open},
         {"FEE.WEB_SHORT_DESCRIPTION", Open},
         {"FEE.WEB_START_INTERVAL", Open},
-        {"KALMORA.APPOINTMENT_AUTOCHANGESTATUS", Open},
-        {"KALMORA.APPOINTMENT_INCIDENTPROVIDER", Open},
+        {"KALMORA.APPOINTMENT_AUTOCHANGESTATUS", "no Part says which status an appointment takes after how much elapsed time"},
+        {"KALMORA.APPOINTMENT_INCIDENTPROVIDER", GivenAlways},
         {"KALMORA.DAILYNOTE_FORCE_BILLINGPROVIDER", Open},
         {"KALMORA.DEFAULT_CONTACTLOG_CATEGORYID", Open},
-        {"KALMORA.EMAIL_APPT_FOR_ROOM_EQP", Open},
+        {"KALMORA.EMAIL_APPT_FOR_ROOM_EQP", GivenAlways},
         {"KALMORA.FORWARD_INITOBJ_ON_REVAL_REPORT", Open},
         {"KALMORA.PROGRESSNOTE_APPOINTMENTBASED", Open},
         {"KALMORA.REPORT_DOC_USE_SERVICELOCATION", Open},
-        {"KALMORA.SCHEDULE_GROUPCHARGE_ONEPERDAY", Open},
-        {"KALMORA.SCHEDULE_NOTCHECKOTHERCONFLICTS", Open},
-        {"KALMORA.SCHEDULE_PNOTE_BASEONDATEONLY", Open},
-        {"KALMORA.SCHEDULE_TREATMENT_DATEONLY", Open},
-        {"KALMORA.SCHEDULE_USE_FEETYPECOLOR", Open},
+        {"KALMORA.SCHEDULE_GROUPCHARGE_ONEPERDAY", "no Part says which of a group's charges of one day the timesheet posting keeps or what becomes of the others"},
+        {"KALMORA.SCHEDULE_NOTCHECKOTHERCONFLICTS", "a booking is checked against its own resources, each of one office; nothing checks other offices for the switch to leave out"},
+        {"KALMORA.SCHEDULE_PNOTE_BASEONDATEONLY", StoredBookIcons},
+        {"KALMORA.SCHEDULE_TREATMENT_DATEONLY", StoredBookIcons},
+        {"KALMORA.SCHEDULE_USE_FEETYPECOLOR", "incidents carry no colour here: the book colours an appointment by its colour scheme, and no Part says when a fee type's colour takes its place"},
         {"KALMORA.TIMESHEET_NONEWIFUNLOCKEXISTS", Open},
         {"KALMORA.TIMESHEET_ROUNDUP_INTERVAL", Open},
         {"KALMORA.TREATMENTNOTE_REPORT_TITLE", Open},
         {"KALMORA.TS_ONLYSHOWCURRENTINCIDENT", Open},
-        {"KALMORA.WAITINGLIST_PROVIDERTYPE_BASED", Open},
         {"KALMORA_USERS.BRINGFORWARD_ASSESSMENT", Open},
         {"KALMORA_USERS.BRINGFORWARD_GOAL_COMMENTS", Open},
         {"KALMORA_USERS.BRINGFORWARD_OBJECTIVE", Open},
@@ -136,10 +143,10 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"KALMORA_USERS.INTEGRATION_PROGRAM6", Open},
         {"KALMORA_USERS.INTEGRATION_PROGRAM7", Open},
         {"KALMORA_USERS.INTEGRATION_PROGRAM8", Open},
-        {"KALMORA_USERS.SCHEDULE_SETEMAILFLAGS", Open},
-        {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_REPORT", Open},
-        {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_SCREEN", Open},
-        {"KALMORA_USERS.SCHEDULE_SHOW_WIREDCLIENT", Open},
+        {"KALMORA_USERS.SCHEDULE_SETEMAILFLAGS", GivenAlways},
+        {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_REPORT", GivenAlways},
+        {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_SCREEN", GivenAlways},
+        {"KALMORA_USERS.SCHEDULE_SHOW_WIREDCLIENT", GivenAlways},
         {"KALMORA_USERS.SHOW_ACTIVE_GOALS_ONLY", Open},
         {"KALMORA_WEB.CAN_ENTER_INSURANCE_INFO", Open},
         {"KALMORA_WEB.CAN_REVIEW_TERMS_CONDITIONS", Open},
@@ -158,14 +165,12 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"PROVIDER.DEFAULT_TIMESHEET_CLIENTID", Open},
         {"PROVIDER.INSIG_PASSWORD", Open},
         {"PROVIDER.LICENSING_NAME", Kept},
-        {"PROVIDER.OUTOFPOSSIBLE_HOURS", Open},
+        {"PROVIDER.OUTOFPOSSIBLE_HOURS", "no Part says how holiday pay uses the hours worked out of the possible hours; the payroll report works its hours out of the timesheets"},
         {"PROVIDER.SUPERVISING_PROVIDERID", Open},
         {"PROVIDER.VIRTUAL_TREATMENT_LINK", Open},
-        {"PROVIDER.WAITINGLIST_OWN_PROVIDERTYPE", Open},
         {"PROVIDER.WEB_INFORMATION", Open},
-        {"RESOURCE.LEAD_TIME", Open},
-        {"RESOURCE.MAX_APPT_SEPARATION_MINS", Open},
-        {"RESOURCE.TEMPORARILY_SUSPEND", Open},
+        {"RESOURCE.LEAD_TIME", BookingPortalOnly},
+        {"RESOURCE.MAX_APPT_SEPARATION_MINS", BookingPortalOnly},
     };
     return list;
 }

@@ -172,3 +172,24 @@ TEST_F(ScheduleServerTest, ScheduleChangesArePublishedWithTheCallersSession)
     EXPECT_EQ(window.Messages[0].WParam, Office);
     EXPECT_EQ(window.Messages[0].LParam, session.ID);
 }
+
+TEST_F(ScheduleServerTest, ATemporarilyUnavailableResourceLeavesTheSelectorUnlessAskedFor)
+{
+    Server.Exec(QStringLiteral("UPDATE RESOURCE SET TEMPORARILY_SUSPEND = 'Y' WHERE ID = ?"), {Room});
+    auto desk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    auto lines = [&](const char *AWithSuspended) {
+        const QJsonArray answer =
+            QJsonDocument::fromJson(desk->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Resources"),
+                                                   {Office, QString(), QLatin1String(AWithSuspended), Clerk})
+                                        .toString()
+                                        .toUtf8())
+                .array();
+        QStringList seen;
+        for (const QJsonValue &v : answer)
+            seen << QString::number(v[QStringLiteral("id")].toInt());
+        return seen;
+    };
+    const QString ann = QString::number(Ann), ben = QString::number(Ben), room = QString::number(Room);
+    EXPECT_EQ(lines("N"), (QStringList{"-1", ben, ann}));
+    EXPECT_EQ(lines("Y"), (QStringList{"-1", ben, ann, "-2", room}));
+}

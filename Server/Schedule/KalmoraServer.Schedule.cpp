@@ -366,7 +366,7 @@ QSqlQuery BookAppointments(QSqlDatabase &db, int ALocation, const QDate &AStart,
         "C_HOME_EMAIL, C.WORK_EMAIL AS C_WORK_EMAIL, L.COMPANY_NAME AS L_NAME, F.LAST_DATE AS C_LAST_DATE, "
         // the client's and the provider's IDs at the messaging service, and the web request it came from
         "C.WC_ID, CASE WHEN C.WC_ID > 0 THEN 'Y' ELSE 'N' END AS WC, PC.WC_ID AS PROVIDER_WCID, PC.FIRST_NAME AS "
-        "PROVIDER_FIRSTNAME, PC.LAST_NAME AS PROVIDER_LASTNAME, WR.WEB_ID "
+        "PROVIDER_FIRSTNAME, PC.LAST_NAME AS PROVIDER_LASTNAME, WR.WEB_ID, %1 AS FEETYPE_COLOR "
         "FROM APPOINTMENT A LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN RESOURCE RP ON RP.ID = "
         "A.RESOURCE_ID LEFT JOIN CONTACT PC ON PC.ID = RP.PROVIDER_ID LEFT JOIN (SELECT APPOINTMENT_ID, MAX(ID) AS "
         "WEB_ID FROM WEB_APPOINTMENT_REQUEST WHERE APPOINTMENT_ID > 0 GROUP BY APPOINTMENT_ID) WR ON "
@@ -375,6 +375,14 @@ QSqlQuery BookAppointments(QSqlDatabase &db, int ALocation, const QDate &AStart,
         "A.LOCATION_ID LEFT JOIN (SELECT CLIENT_ID, MAX(APPOINTMENT_DATE) AS LAST_DATE FROM APPOINTMENT WHERE "
         "CLIENT_ID IS NOT NULL AND COALESCE(DELETED, 'N') <> 'Y' GROUP BY CLIENT_ID) F ON F.CLIENT_ID = A.CLIENT_ID "
         "WHERE COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE >= ? AND A.APPOINTMENT_DATE <= ?");
+    // A practice that lets the fee type's colour override the incident's
+    // shows an appointment whose fee's type has a colour in that colour.
+    const bool feeTypeColor = KalmoraServerAreaHelpers::PracticeSwitch(db, "SCHEDULE_USE_FEETYPECOLOR") &&
+                              TKalmoraServer::TableColumns(db, QStringLiteral("FEE")).contains(QLatin1String("FEE_TYPEID")) &&
+                              TKalmoraServer::TableColumns(db, QStringLiteral("FEE_TYPE")).contains(QLatin1String("COLOR"));
+    sql = sql.arg(feeTypeColor ? QStringLiteral("CASE WHEN A.STATUS <> 'B' THEN (SELECT FT.COLOR FROM FEE FF JOIN FEE_TYPE "
+                                                "FT ON FT.ID = FF.FEE_TYPEID WHERE FF.ID = A.FEE_ID) END")
+                               : QStringLiteral("NULL"));
     QVariantList binds{IsoDateText(AStart), IsoDateText(AEnd)};
     if (ALocation > 0) {
         sql += QStringLiteral(" AND A.LOCATION_ID = ?");
@@ -402,7 +410,8 @@ enum class TBookValue
     WorkEmail,
     LocationName,
     FutureAppointments,
-    AppointmentDate
+    AppointmentDate,
+    Color
 };
 
 // Each answer field's kind, worked out once and not per row.
@@ -423,7 +432,8 @@ std::vector<TBookValue> BookValueKinds(const QList<TSOAFieldInfo> &AFields)
         {QStringLiteral("WORK_EMAIL"), TBookValue::WorkEmail},
         {QStringLiteral("LOCATION_NAME"), TBookValue::LocationName},
         {QStringLiteral("FUTURE_APPOINTMENTS"), TBookValue::FutureAppointments},
-        {QStringLiteral("APPOINTMENT_DATE"), TBookValue::AppointmentDate}};
+        {QStringLiteral("APPOINTMENT_DATE"), TBookValue::AppointmentDate},
+        {QStringLiteral("COLOR"), TBookValue::Color}};
     std::vector<TBookValue> kinds;
     kinds.reserve(size_t(AFields.size()));
     for (const TSOAFieldInfo &f : AFields)
@@ -457,11 +467,12 @@ struct TBookColumns
         HomeEmail = at("C_HOME_EMAIL");
         WorkEmail = at("C_WORK_EMAIL");
         LastDate = at("C_LAST_DATE");
+        FeeTypeColor = at("FEETYPE_COLOR");
         for (const TSOAFieldInfo &f : AFields)
             Source.push_back(ARecord.indexOf(f.Name));
     }
     int Resource, Room, Equipment, Date, Start, Duration, Status, Description, Client, First, Last, Type,
-        LocationName, Display, ID, HomeEmail, WorkEmail, LastDate;
+        LocationName, Display, ID, HomeEmail, WorkEmail, LastDate, FeeTypeColor;
     std::vector<int> Source;
 };
 
@@ -524,6 +535,10 @@ QVariant BookValue(TBookValue AKind, int AField, const TBookEntry &e)
         return BoolToYN(q.value(c.Client).toInt() > 0 && q.value(c.LastDate).toString() > e.Day);
     case TBookValue::AppointmentDate:
         return QDate::fromString(e.Day, Qt::ISODate);
+    case TBookValue::Color:
+        if (c.FeeTypeColor >= 0 && !q.value(c.FeeTypeColor).isNull())
+            return q.value(c.FeeTypeColor);
+        break;
     case TBookValue::Stored:
         break;
     }

@@ -117,7 +117,6 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"KALMORA.SCHEDULE_NOTCHECKOTHERCONFLICTS", "a booking is checked against its own resources, each of one office; nothing checks other offices for the switch to leave out"},
         {"KALMORA.SCHEDULE_PNOTE_BASEONDATEONLY", StoredBookIcons},
         {"KALMORA.SCHEDULE_TREATMENT_DATEONLY", StoredBookIcons},
-        {"KALMORA.SCHEDULE_USE_FEETYPECOLOR", "incidents carry no colour here: the book colours an appointment by its colour scheme, and no Part says when a fee type's colour takes its place"},
         {"KALMORA.TIMESHEET_NONEWIFUNLOCKEXISTS", Open},
         {"KALMORA.TIMESHEET_ROUNDUP_INTERVAL", Open},
         {"KALMORA.TREATMENTNOTE_REPORT_TITLE", Open},

@@ -612,11 +612,31 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
                     codes << -1;
             }
             if (client > 0 && date.isValid()) {
+                // A practice that does not check conflicts at other locations
+                // weighs only the client's appointments at the booking's own:
+                // the provider's office, else the incident's.
+                QString here;
+                QVariantList binds{client, IsoDateText(date), appt};
+                if (KalmoraServerAreaHelpers::PracticeSwitch(db, "SCHEDULE_NOTCHECKOTHERCONFLICTS")) {
+                    int office = resource > 0 ? SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"),
+                                                          {resource})
+                                                    .toInt()
+                                              : 0;
+                    if (office <= 0 && cols.contains(QLatin1String("SERVICELOCATION_ID")))
+                        office = SQLScalar(db, QStringLiteral("SELECT SERVICELOCATION_ID FROM INCIDENT WHERE ID = ?"),
+                                           {incident})
+                                     .toInt();
+                    if (office > 0) {
+                        here = QStringLiteral(" AND LOCATION_ID = ?");
+                        binds << office;
+                    }
+                }
                 QSqlQuery same = SQLExec(db,
                                          QStringLiteral("SELECT START_TIME, DURATION FROM APPOINTMENT WHERE CLIENT_ID = ? "
                                                         "AND APPOINTMENT_DATE = ? AND ID <> ? AND STATUS NOT IN ('X', "
-                                                        "'R', 'B') AND COALESCE(DELETED, 'N') <> 'Y'"),
-                                         {client, IsoDateText(date), appt});
+                                                        "'R', 'B') AND COALESCE(DELETED, 'N') <> 'Y'") +
+                                             here,
+                                         binds);
                 bool sameDay = false, sameTime = false;
                 const TServerRow other(same);
                 while (same.next()) {

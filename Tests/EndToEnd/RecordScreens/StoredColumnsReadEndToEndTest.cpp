@@ -114,7 +114,6 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"KALMORA.PROGRESSNOTE_APPOINTMENTBASED", Open},
         {"KALMORA.REPORT_DOC_USE_SERVICELOCATION", Open},
         {"KALMORA.SCHEDULE_GROUPCHARGE_ONEPERDAY", "no Part says which of a group's charges of one day the timesheet posting keeps or what becomes of the others"},
-        {"KALMORA.SCHEDULE_NOTCHECKOTHERCONFLICTS", "a booking is checked against its own resources, each of one office; nothing checks other offices for the switch to leave out"},
         {"KALMORA.SCHEDULE_PNOTE_BASEONDATEONLY", StoredBookIcons},
         {"KALMORA.SCHEDULE_TREATMENT_DATEONLY", StoredBookIcons},
         {"KALMORA.TIMESHEET_NONEWIFUNLOCKEXISTS", Open},

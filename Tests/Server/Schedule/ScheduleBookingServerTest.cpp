@@ -299,3 +299,24 @@ TEST_F(ScheduleBookingServer, AProviderTypeBasedWaitingListOffersEntriesForProvi
     Server.Exec(QStringLiteral("UPDATE KALMORA SET WAITINGLIST_PROVIDERTYPE_BASED = 'Y'"));
     EXPECT_EQ(offered(), "Same,Own");
 }
+
+TEST_F(ScheduleBookingServer, APracticeThatDoesNotCheckOtherLocationsWarnsOnlyOfTheClientsVisitsAtTheBookingsOffice)
+{
+    // Ida is booked at North at 10:00 on Monday
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                               "APPOINTMENT_DATE, START_TIME, DURATION, STATUS) VALUES (?, ?, ?, ?, ?, 600, 30, 'P')"),
+                {Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {Other}), Other, Client,
+                 Incident, Monday.toString(Qt::ISODate)});
+    // the front desk books her with Ann at this office
+    Server.SetPrivilege(Clerk, Office, 10030, 0x8000);
+    C = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    EXPECT_EQ(Checks(Ann, Monday, 600), QList<int>{-5});
+    EXPECT_EQ(Checks(Ann, Monday, 700), QList<int>{-2});
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET SCHEDULE_NOTCHECKOTHERCONFLICTS = 'Y'"));
+    EXPECT_EQ(Checks(Ann, Monday, 600), QList<int>{});
+    EXPECT_EQ(Checks(Ann, Monday, 700), QList<int>{});
+    // a visit at the booking's own office still warns
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET LOCATION_ID = ?, RESOURCE_ID = ? WHERE CLIENT_ID = ?"),
+                {Office, Room, Client});
+    EXPECT_EQ(Checks(Ann, Monday, 600), QList<int>{-5});
+}

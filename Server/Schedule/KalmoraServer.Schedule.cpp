@@ -113,6 +113,7 @@ struct TResource
     QString Description;
     int GroupID = 0;
     int Order = 0; // position in the book's column order within a day
+    bool Suspended = false; // marked temporarily unavailable on its record
 };
 
 // A resource working on a date: one column of the book.
@@ -132,9 +133,13 @@ std::vector<TResource> SelectedResources(QSqlDatabase &db, int ALocationID, int 
 {
     QString sql = QStringLiteral(
         "SELECT R.ID, R.RESOURCE_TYPE, R.LOCATION_ID, L.COMPANY_NAME, R.PROVIDER_ID, R.DESCRIPTION, "
-        "COALESCE(R.GROUP_ID, 0) AS GROUP_ID FROM RESOURCE R JOIN LOCATIONS L ON L.ID = R.LOCATION_ID WHERE 1 = 1");
+        "COALESCE(R.GROUP_ID, 0) AS GROUP_ID, %1 AS SUSPENDED FROM RESOURCE R JOIN LOCATIONS L ON L.ID = "
+        "R.LOCATION_ID WHERE 1 = 1");
+    const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE"));
+    sql = sql.arg(columns.contains(QLatin1String("TEMPORARILY_SUSPEND")) ? QStringLiteral("R.TEMPORARILY_SUSPEND")
+                                                                          : QStringLiteral("NULL"));
     QVariantList binds;
-    if (TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE")).contains(QLatin1String("DELETED")))
+    if (columns.contains(QLatin1String("DELETED")))
         sql += QStringLiteral(" AND COALESCE(R.DELETED, 'N') <> 'Y'");
     if (ALocationID > 0) {
         sql += QStringLiteral(" AND R.LOCATION_ID = ?");
@@ -161,6 +166,7 @@ std::vector<TResource> SelectedResources(QSqlDatabase &db, int ALocationID, int 
         r.ProviderID = row.Int(QStringLiteral("PROVIDER_ID"));
         r.Description = row.Str(QStringLiteral("DESCRIPTION"));
         r.GroupID = row.Int(QStringLiteral("GROUP_ID"));
+        r.Suspended = KalmoraServerAreaHelpers::IsYes(row.Value(QStringLiteral("SUSPENDED")));
         r.Order = int(result.size());
         result.push_back(r);
     }
@@ -360,7 +366,7 @@ QSqlQuery BookAppointments(QSqlDatabase &db, int ALocation, const QDate &AStart,
         "C_HOME_EMAIL, C.WORK_EMAIL AS C_WORK_EMAIL, L.COMPANY_NAME AS L_NAME, F.LAST_DATE AS C_LAST_DATE, "
         // the client's and the provider's IDs at the messaging service, and the web request it came from
         "C.WC_ID, CASE WHEN C.WC_ID > 0 THEN 'Y' ELSE 'N' END AS WC, PC.WC_ID AS PROVIDER_WCID, PC.FIRST_NAME AS "
-        "PROVIDER_FIRSTNAME, PC.LAST_NAME AS PROVIDER_LASTNAME, WR.WEB_ID "
+        "PROVIDER_FIRSTNAME, PC.LAST_NAME AS PROVIDER_LASTNAME, WR.WEB_ID, %1 AS FEETYPE_COLOR "
         "FROM APPOINTMENT A LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN RESOURCE RP ON RP.ID = "
         "A.RESOURCE_ID LEFT JOIN CONTACT PC ON PC.ID = RP.PROVIDER_ID LEFT JOIN (SELECT APPOINTMENT_ID, MAX(ID) AS "
         "WEB_ID FROM WEB_APPOINTMENT_REQUEST WHERE APPOINTMENT_ID > 0 GROUP BY APPOINTMENT_ID) WR ON "
@@ -369,6 +375,14 @@ QSqlQuery BookAppointments(QSqlDatabase &db, int ALocation, const QDate &AStart,
         "A.LOCATION_ID LEFT JOIN (SELECT CLIENT_ID, MAX(APPOINTMENT_DATE) AS LAST_DATE FROM APPOINTMENT WHERE "
         "CLIENT_ID IS NOT NULL AND COALESCE(DELETED, 'N') <> 'Y' GROUP BY CLIENT_ID) F ON F.CLIENT_ID = A.CLIENT_ID "
         "WHERE COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE >= ? AND A.APPOINTMENT_DATE <= ?");
+    // A practice that lets the fee type's colour override the incident's
+    // shows an appointment whose fee's type has a colour in that colour.
+    const bool feeTypeColor = KalmoraServerAreaHelpers::PracticeFlag(db, "SCHEDULE_USE_FEETYPECOLOR") &&
+                              TKalmoraServer::TableColumns(db, QStringLiteral("FEE")).contains(QLatin1String("FEE_TYPEID")) &&
+                              TKalmoraServer::TableColumns(db, QStringLiteral("FEE_TYPE")).contains(QLatin1String("COLOR"));
+    sql = sql.arg(feeTypeColor ? QStringLiteral("CASE WHEN A.STATUS <> 'B' THEN (SELECT FT.COLOR FROM FEE FF JOIN FEE_TYPE "
+                                                "FT ON FT.ID = FF.FEE_TYPEID WHERE FF.ID = A.FEE_ID) END")
+                               : QStringLiteral("NULL"));
     QVariantList binds{IsoDateText(AStart), IsoDateText(AEnd)};
     if (ALocation > 0) {
         sql += QStringLiteral(" AND A.LOCATION_ID = ?");
@@ -396,7 +410,8 @@ enum class TBookValue
     WorkEmail,
     LocationName,
     FutureAppointments,
-    AppointmentDate
+    AppointmentDate,
+    Color
 };
 
 // Each answer field's kind, worked out once and not per row.
@@ -417,7 +432,8 @@ std::vector<TBookValue> BookValueKinds(const QList<TSOAFieldInfo> &AFields)
         {QStringLiteral("WORK_EMAIL"), TBookValue::WorkEmail},
         {QStringLiteral("LOCATION_NAME"), TBookValue::LocationName},
         {QStringLiteral("FUTURE_APPOINTMENTS"), TBookValue::FutureAppointments},
-        {QStringLiteral("APPOINTMENT_DATE"), TBookValue::AppointmentDate}};
+        {QStringLiteral("APPOINTMENT_DATE"), TBookValue::AppointmentDate},
+        {QStringLiteral("COLOR"), TBookValue::Color}};
     std::vector<TBookValue> kinds;
     kinds.reserve(size_t(AFields.size()));
     for (const TSOAFieldInfo &f : AFields)
@@ -451,11 +467,12 @@ struct TBookColumns
         HomeEmail = at("C_HOME_EMAIL");
         WorkEmail = at("C_WORK_EMAIL");
         LastDate = at("C_LAST_DATE");
+        FeeTypeColor = at("FEETYPE_COLOR");
         for (const TSOAFieldInfo &f : AFields)
             Source.push_back(ARecord.indexOf(f.Name));
     }
     int Resource, Room, Equipment, Date, Start, Duration, Status, Description, Client, First, Last, Type,
-        LocationName, Display, ID, HomeEmail, WorkEmail, LastDate;
+        LocationName, Display, ID, HomeEmail, WorkEmail, LastDate, FeeTypeColor;
     std::vector<int> Source;
 };
 
@@ -518,6 +535,10 @@ QVariant BookValue(TBookValue AKind, int AField, const TBookEntry &e)
         return BoolToYN(q.value(c.Client).toInt() > 0 && q.value(c.LastDate).toString() > e.Day);
     case TBookValue::AppointmentDate:
         return QDate::fromString(e.Day, Qt::ISODate);
+    case TBookValue::Color:
+        if (c.FeeTypeColor >= 0 && !q.value(c.FeeTypeColor).isNull())
+            return q.value(c.FeeTypeColor);
+        break;
     case TBookValue::Stored:
         break;
     }
@@ -651,6 +672,7 @@ TSOAReply Resources(TKalmoraServer &server, TCall &call)
     if (only == QLatin1String("G"))
         only = QStringLiteral("P");
     const int onlyType = only.isEmpty() ? -1 : TypeNumber(only);
+    const bool withSuspended = KalmoraServerAreaHelpers::IsYes(call.Arg(2));
     static const char *const allNames[4] = {"All Providers", "All Rooms", "All Equipment", "All Groups"};
     QJsonArray answer;
     server.Run([&](QSqlDatabase &db) {
@@ -660,7 +682,7 @@ TSOAReply Resources(TKalmoraServer &server, TCall &call)
             if (onlyType >= 0 && t != onlyType)
                 continue;
             for (const TResource &r : resources) {
-                if (TypeNumber(r.Type) != t)
+                if (TypeNumber(r.Type) != t || (r.Suspended && !withSuspended))
                     continue;
                 if (first) {
                     answer.append(QJsonObject{{QStringLiteral("resourcetype"), t},

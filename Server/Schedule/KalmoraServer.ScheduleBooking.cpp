@@ -612,11 +612,31 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
                     codes << -1;
             }
             if (client > 0 && date.isValid()) {
+                // A practice that does not check conflicts at other locations
+                // weighs only the client's appointments at the booking's own:
+                // the provider's office, else the incident's.
+                QString here;
+                QVariantList binds{client, IsoDateText(date), appt};
+                if (KalmoraServerAreaHelpers::PracticeFlag(db, "SCHEDULE_NOTCHECKOTHERCONFLICTS")) {
+                    int office = resource > 0 ? SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"),
+                                                          {resource})
+                                                    .toInt()
+                                              : 0;
+                    if (office <= 0 && cols.contains(QLatin1String("SERVICELOCATION_ID")))
+                        office = SQLScalar(db, QStringLiteral("SELECT SERVICELOCATION_ID FROM INCIDENT WHERE ID = ?"),
+                                           {incident})
+                                     .toInt();
+                    if (office > 0) {
+                        here = QStringLiteral(" AND LOCATION_ID = ?");
+                        binds << office;
+                    }
+                }
                 QSqlQuery same = SQLExec(db,
                                          QStringLiteral("SELECT START_TIME, DURATION FROM APPOINTMENT WHERE CLIENT_ID = ? "
                                                         "AND APPOINTMENT_DATE = ? AND ID <> ? AND STATUS NOT IN ('X', "
-                                                        "'R', 'B') AND COALESCE(DELETED, 'N') <> 'Y'"),
-                                         {client, IsoDateText(date), appt});
+                                                        "'R', 'B') AND COALESCE(DELETED, 'N') <> 'Y'") +
+                                             here,
+                                         binds);
                 bool sameDay = false, sameTime = false;
                 const TServerRow other(same);
                 while (same.next()) {
@@ -798,6 +818,19 @@ TSOAReply SearchWaitingList(TKalmoraServer &server, TCall &call)
             const bool types = !TKalmoraServer::TableColumns(db, QStringLiteral("WAITINGLIST_TYPE")).isEmpty();
             const int provider =
                 SQLScalar(db, QStringLiteral("SELECT PROVIDER_ID FROM RESOURCE WHERE ID = ?"), {resource}).toInt();
+            // With a practice whose waiting list is provider type based, an
+            // entry for a provider also fits the columns of every provider of
+            // the same type.
+            const bool byType = KalmoraServerAreaHelpers::PracticeFlag(db, "WAITINGLIST_PROVIDERTYPE_BASED") &&
+                                TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"))
+                                    .contains(QLatin1String("PROVIDERTYPE_ID"));
+            const QString wanted =
+                byType ? QStringLiteral("(W.PROVIDER_ID = ? OR (SELECT WP.PROVIDERTYPE_ID FROM PROVIDER WP WHERE WP.ID = "
+                                        "W.PROVIDER_ID) = (SELECT CP.PROVIDERTYPE_ID FROM PROVIDER CP WHERE CP.ID = ?))")
+                       : QStringLiteral("W.PROVIDER_ID = ?");
+            QVariantList binds{location, IsoDateText(date.isValid() ? date : QDate::currentDate()), client, provider};
+            if (byType)
+                binds << provider;
             QSqlQuery q = SQLExec(
                 db,
                 QStringLiteral(
@@ -807,7 +840,7 @@ TSOAReply SearchWaitingList(TKalmoraServer &server, TCall &call)
                     "CONTACT C ON C.ID = W.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = W.INCIDENT_ID WHERE "
                     "W.SERVICELOCATION_ID = ? AND COALESCE(W.SCHEDULED, 'N') <> 'Y' AND COALESCE(W.DELETED, 'N') <> "
                     "'Y' AND (W.EXPIRY_DATE IS NULL OR W.EXPIRY_DATE >= ?) AND COALESCE(W.CLIENT_ID, 0) <> ? AND "
-                    "(COALESCE(W.PROVIDER_ID, 0) <= 0 OR W.PROVIDER_ID = ?) ORDER BY W.REQUEST_DATE, W.ID")
+                    "(COALESCE(W.PROVIDER_ID, 0) <= 0 OR %9) ORDER BY W.REQUEST_DATE, W.ID")
                     .arg(ColumnOrNull(contact, QStringLiteral("C"), "HOME_PHONE"),
                          ColumnOrNull(contact, QStringLiteral("C"), "WORK_PHONE"),
                          ColumnOrNull(contact, QStringLiteral("C"), "OTHER_PHONE"),
@@ -817,8 +850,8 @@ TSOAReply SearchWaitingList(TKalmoraServer &server, TCall &call)
                                : QStringLiteral("NULL"),
                          ColumnOrNull(incident, QStringLiteral("I"), "DISCHARGE_DATE"),
                          ColumnOrNull(contact, QStringLiteral("C"), "HOME_EMAIL"),
-                         ColumnOrNull(contact, QStringLiteral("C"), "WC_ID")),
-                {location, IsoDateText(date.isValid() ? date : QDate::currentDate()), client, provider});
+                         ColumnOrNull(contact, QStringLiteral("C"), "WC_ID"), wanted),
+                binds);
             // The row goes out column for column in the catalogue's order, the
             // wanted start time put in for the stored one.
             constexpr int StartTimeColumn = 7, Columns = 17;

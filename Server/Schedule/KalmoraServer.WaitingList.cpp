@@ -95,6 +95,23 @@ TSOAReply WaitingListRows(TKalmoraServer &server, TCall &call)
             providers ? QStringLiteral("(SELECT T.DESCRIPTION FROM PROVIDER R JOIN PROVIDER_TYPE T ON T.ID = "
                                        "R.PROVIDERTYPE_ID WHERE R.ID = W.PROVIDER_ID)")
                       : QStringLiteral("NULL");
+        // A provider who sees only her own provider type in the waiting list
+        // keeps the entries for providers of that type and those for anyone.
+        QString ownType;
+        QVariantList binds;
+        if (providers && TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"))
+                             .contains(QLatin1String("WAITINGLIST_OWN_PROVIDERTYPE"))) {
+            QSqlQuery own = SQLExec(db,
+                                    QStringLiteral("SELECT R.PROVIDERTYPE_ID FROM KALMORA_USERS U JOIN PROVIDER R ON R.ID = "
+                                                   "U.PROVIDER_ID WHERE U.ID = ? AND COALESCE(R.WAITINGLIST_OWN_PROVIDERTYPE, "
+                                                   "'N') = 'Y'"),
+                                    {call.Session.UserID});
+            if (own.next()) {
+                ownType = QStringLiteral(" AND (COALESCE(W.PROVIDER_ID, 0) <= 0 OR (SELECT WP.PROVIDERTYPE_ID FROM "
+                                         "PROVIDER WP WHERE WP.ID = W.PROVIDER_ID) IS ?)");
+                binds << own.value(0);
+            }
+        }
         const QString sql =
             QStringLiteral(
                 "SELECT W.ID, COALESCE(W.ORDINAL, W.ID), W.INCIDENT_ID, W.CLIENT_ID, W.REQUEST_DATE, W.EXPIRY_DATE, "
@@ -103,13 +120,13 @@ TSOAReply WaitingListRows(TKalmoraServer &server, TCall &call)
                 "(SELECT T.DESCRIPTION FROM WAITINGLIST_TYPE T WHERE T.ID = W.WAITINGLISTTYPE_ID), %5, %6 "
                 "FROM WAITING_LIST W LEFT JOIN CONTACT C ON C.ID = W.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = "
                 "W.PROVIDER_ID LEFT JOIN INCIDENT I ON I.ID = W.INCIDENT_ID LEFT JOIN KALMORA_USERS U ON U.ID = "
-                "W.USER_ID WHERE COALESCE(W.DELETED, 'N') <> 'Y' AND W.SERVICELOCATION_ID IN %7%8 "
+                "W.USER_ID WHERE COALESCE(W.DELETED, 'N') <> 'Y' AND W.SERVICELOCATION_ID IN %7%8%9 "
                 "ORDER BY COALESCE(W.ORDINAL, W.ID), W.ID")
                 .arg(ColumnOrNull(incident, QStringLiteral("I"), "DISCHARGE_DATE"), ClientName(contact), division,
                      ColumnOrNull(contact, QStringLiteral("C"), "HOME_PHONE"), providerType, ColumnOrNull(contact, QStringLiteral("C"), "WC_ID"),
                      InList(offices),
-                     active ? QStringLiteral(" AND COALESCE(W.SCHEDULED, 'N') <> 'Y'") : QString());
-        reply.ResultStream = server.QueryStream(db, sql, {}, CatalogueFunctionFields(Schedule, QStringLiteral("WAITING_LIST")),
+                     active ? QStringLiteral(" AND COALESCE(W.SCHEDULED, 'N') <> 'Y'") : QString(), ownType);
+        reply.ResultStream = server.QueryStream(db, sql, binds, CatalogueFunctionFields(Schedule, QStringLiteral("WAITING_LIST")),
                                                 call.DefinitionsOnly());
     });
     return reply;

@@ -81,6 +81,14 @@ const char *const PatientLinkUnsaid = "the provider's standing visit link for cl
                                       "each appointment's)";
 const char *const SelfBookingPortal = "stored for the client web portal's self-booking, a separate program; nothing in "
                                       "this system reads it";
+const char *const BookingPortalOnly =
+    "stored for the web booking portal, a separate program; nothing in this system books on the web or reads it";
+const char *const GivenAlways =
+    "what the caption switches on, the program already does for every user as its Part gives it; obeying the switch "
+    "would take that away while it is off, its default, so nothing reads it";
+const char *const StoredBookIcons =
+    "the book's note/document and treatment icons show the appointment's own stored flags; no Part says how a note or "
+    "a charge sets them, so there is no match to base on the date alone";
 const QHash<QString, const char *> &ReadOnlyWhereStored()
 {
     static const QHash<QString, const char *> list{
@@ -104,30 +112,27 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"FEE.WEB_OPTIONS", SelfBookingPortal},
         {"FEE.WEB_SHORT_DESCRIPTION", SelfBookingPortal},
         {"FEE.WEB_START_INTERVAL", SelfBookingPortal},
-        {"KALMORA.APPOINTMENT_AUTOCHANGESTATUS", Open},
-        {"KALMORA.APPOINTMENT_INCIDENTPROVIDER", Open},
+        {"KALMORA.APPOINTMENT_AUTOCHANGESTATUS", "no Part says which status an appointment takes after how much elapsed time"},
+        {"KALMORA.APPOINTMENT_INCIDENTPROVIDER", GivenAlways},
         {"KALMORA.DAILYNOTE_FORCE_BILLINGPROVIDER", Open},
         {"KALMORA.DEFAULT_CONTACTLOG_CATEGORYID", Open},
-        {"KALMORA.EMAIL_APPT_FOR_ROOM_EQP", Open},
+        {"KALMORA.EMAIL_APPT_FOR_ROOM_EQP", GivenAlways},
         {"KALMORA.FORWARD_INITOBJ_ON_REVAL_REPORT", Open},
         {"KALMORA.PROGRESSNOTE_APPOINTMENTBASED", Open},
         {"KALMORA.REPORT_DOC_USE_SERVICELOCATION", Open},
-        {"KALMORA.SCHEDULE_GROUPCHARGE_ONEPERDAY", Open},
-        {"KALMORA.SCHEDULE_NOTCHECKOTHERCONFLICTS", Open},
-        {"KALMORA.SCHEDULE_PNOTE_BASEONDATEONLY", Open},
-        {"KALMORA.SCHEDULE_TREATMENT_DATEONLY", Open},
-        {"KALMORA.SCHEDULE_USE_FEETYPECOLOR", Open},
+        {"KALMORA.SCHEDULE_GROUPCHARGE_ONEPERDAY", "no Part says which of a group's charges of one day the timesheet posting keeps or what becomes of the others"},
+        {"KALMORA.SCHEDULE_PNOTE_BASEONDATEONLY", StoredBookIcons},
+        {"KALMORA.SCHEDULE_TREATMENT_DATEONLY", StoredBookIcons},
         {"KALMORA.TREATMENTNOTE_REPORT_TITLE", Open},
-        {"KALMORA.WAITINGLIST_PROVIDERTYPE_BASED", Open},
         {"KALMORA_USERS.BRINGFORWARD_ASSESSMENT", Open},
         {"KALMORA_USERS.BRINGFORWARD_GOAL_COMMENTS", Open},
         {"KALMORA_USERS.BRINGFORWARD_OBJECTIVE", Open},
         {"KALMORA_USERS.BRINGFORWARD_PLAN", Open},
         {"KALMORA_USERS.BRINGFORWARD_SUBJECTIVE", Open},
-        {"KALMORA_USERS.SCHEDULE_SETEMAILFLAGS", Open},
-        {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_REPORT", Open},
-        {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_SCREEN", Open},
-        {"KALMORA_USERS.SCHEDULE_SHOW_WIREDCLIENT", Open},
+        {"KALMORA_USERS.SCHEDULE_SETEMAILFLAGS", GivenAlways},
+        {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_REPORT", GivenAlways},
+        {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_SCREEN", GivenAlways},
+        {"KALMORA_USERS.SCHEDULE_SHOW_WIREDCLIENT", GivenAlways},
         {"KALMORA_USERS.SHOW_ACTIVE_GOALS_ONLY", Open},
         {"KALMORA_WEB.CAN_ENTER_INSURANCE_INFO", ForThePortal},
         {"KALMORA_WEB.CAN_REVIEW_TERMS_CONDITIONS", ForThePortal},
@@ -146,14 +151,12 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"PROVIDER.DEFAULT_TIMESHEET_CLIENTID", "nothing says what it does: the timesheet posting charges only entries that name a client's incident, and nothing says which incident of a group an entry without one would take"},
         {"PROVIDER.INSIG_PASSWORD", InsigAuthorizeOnly},
         {"PROVIDER.LICENSING_NAME", Kept},
-        {"PROVIDER.OUTOFPOSSIBLE_HOURS", Open},
+        {"PROVIDER.OUTOFPOSSIBLE_HOURS", "no Part says how holiday pay uses the hours worked out of the possible hours; the payroll report works its hours out of the timesheets"},
         {"PROVIDER.SUPERVISING_PROVIDERID", "nothing says what it does: a claim's supervising provider is the incident's managing provider, as the payor asks"},
         {"PROVIDER.VIRTUAL_TREATMENT_LINK", PatientLinkUnsaid},
-        {"PROVIDER.WAITINGLIST_OWN_PROVIDERTYPE", Open},
         {"PROVIDER.WEB_INFORMATION", ForThePortal},
-        {"RESOURCE.LEAD_TIME", Open},
-        {"RESOURCE.MAX_APPT_SEPARATION_MINS", Open},
-        {"RESOURCE.TEMPORARILY_SUSPEND", Open},
+        {"RESOURCE.LEAD_TIME", BookingPortalOnly},
+        {"RESOURCE.MAX_APPT_SEPARATION_MINS", BookingPortalOnly},
     };
     return list;
 }

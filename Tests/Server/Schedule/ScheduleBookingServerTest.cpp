@@ -266,3 +266,57 @@ TEST_F(ScheduleBookingServer, WaitingListOffersWhatFitsAndABookingTakesItOff)
     EXPECT_EQ(detail->FieldByName("CLIENT_ID")->AsInteger(), Client);
     EXPECT_EQ(offered(900, 960, false), QStringList{"900/45/Ida"});
 }
+
+TEST_F(ScheduleBookingServer, AProviderTypeBasedWaitingListOffersEntriesForProvidersOfTheColumnsType)
+{
+    // Ann's column belongs to provider 9701; 9702 is of her type, 9703 of another.
+    Server.Exec(QStringLiteral("INSERT OR REPLACE INTO PROVIDER (ID, PROVIDERTYPE_ID) VALUES (9701, 71), (9702, 71), "
+                               "(9703, 72)"));
+    Server.Exec(QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = 9701 WHERE ID = ?"), {Ann});
+    for (const auto &[name, provider] : {std::pair{"Same", 9702}, std::pair{"Other", 9703}, std::pair{"Own", 9701}}) {
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES ('PT', ?, 'W')"),
+                    {QString::fromLatin1(name)});
+        Server.Exec(QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, SERVICELOCATION_ID, DURATION, PROVIDER_ID, "
+                                   "REQUEST_DATE) VALUES ((SELECT MAX(ID) FROM CONTACT), ?, 30, ?, '2026-01-01')"),
+                    {Office, provider});
+    }
+    // the front desk offers the freed slot from the book
+    Server.SetPrivilege(Clerk, Office, 10030, 0x8000);
+    auto desk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    auto offered = [&] {
+        std::unique_ptr<TSOAClientQuery> q(desk->OpenQuery(
+            QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SEARCH_WAITINGLIST"),
+            {QStringLiteral("LocationID"), QStringLiteral("ClientID"), QStringLiteral("StartDate"),
+             QStringLiteral("StartTime"), QStringLiteral("EndTime"), QStringLiteral("ResourceID"),
+             QStringLiteral("ExactMatch"), QStringLiteral("UserID")},
+            {Office, 0, Monday.startOfDay(), 600, 660, Ann, "N", Clerk}));
+        QStringList out;
+        for (q->First(); !q->Eof(); q->Next())
+            out << q->FieldByName("CLIENT_FIRSTNAME")->AsString();
+        return out.join(u',').toStdString();
+    };
+    EXPECT_EQ(offered(), "Own");
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET WAITINGLIST_PROVIDERTYPE_BASED = 'Y'"));
+    EXPECT_EQ(offered(), "Same,Own");
+}
+
+TEST_F(ScheduleBookingServer, APracticeThatDoesNotCheckOtherLocationsWarnsOnlyOfTheClientsVisitsAtTheBookingsOffice)
+{
+    // Ida is booked at North at 10:00 on Monday
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                               "APPOINTMENT_DATE, START_TIME, DURATION, STATUS) VALUES (?, ?, ?, ?, ?, 600, 30, 'P')"),
+                {Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {Other}), Other, Client,
+                 Incident, Monday.toString(Qt::ISODate)});
+    // the front desk books her with Ann at this office
+    Server.SetPrivilege(Clerk, Office, 10030, 0x8000);
+    C = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    EXPECT_EQ(Checks(Ann, Monday, 600), QList<int>{-5});
+    EXPECT_EQ(Checks(Ann, Monday, 700), QList<int>{-2});
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET SCHEDULE_NOTCHECKOTHERCONFLICTS = 'Y'"));
+    EXPECT_EQ(Checks(Ann, Monday, 600), QList<int>{});
+    EXPECT_EQ(Checks(Ann, Monday, 700), QList<int>{});
+    // a visit at the booking's own office still warns
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET LOCATION_ID = ?, RESOURCE_ID = ? WHERE CLIENT_ID = ?"),
+                {Office, Room, Client});
+    EXPECT_EQ(Checks(Ann, Monday, 600), QList<int>{-5});
+}

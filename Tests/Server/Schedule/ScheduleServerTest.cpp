@@ -172,3 +172,50 @@ TEST_F(ScheduleServerTest, ScheduleChangesArePublishedWithTheCallersSession)
     EXPECT_EQ(window.Messages[0].WParam, Office);
     EXPECT_EQ(window.Messages[0].LParam, session.ID);
 }
+
+TEST_F(ScheduleServerTest, ATemporarilyUnavailableResourceLeavesTheSelectorUnlessAskedFor)
+{
+    Server.Exec(QStringLiteral("UPDATE RESOURCE SET TEMPORARILY_SUSPEND = 'Y' WHERE ID = ?"), {Room});
+    auto desk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    auto lines = [&](const char *AWithSuspended) {
+        const QJsonArray answer =
+            QJsonDocument::fromJson(desk->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Resources"),
+                                                   {Office, QString(), QLatin1String(AWithSuspended), Clerk})
+                                        .toString()
+                                        .toUtf8())
+                .array();
+        QStringList seen;
+        for (const QJsonValue &v : answer)
+            seen << QString::number(v[QStringLiteral("id")].toInt());
+        return seen;
+    };
+    const QString ann = QString::number(Ann), ben = QString::number(Ben), room = QString::number(Room);
+    EXPECT_EQ(lines("N"), (QStringList{"-1", ben, ann}));
+    EXPECT_EQ(lines("Y"), (QStringList{"-1", ben, ann, "-2", room}));
+}
+
+TEST_F(ScheduleServerTest, AFeeTypesColourOverridesTheAppointmentsOwnWhenThePracticeSaysSo)
+{
+    Server.Exec(QStringLiteral("INSERT INTO FEE_TYPE (ID, DESCRIPTION, COLOR) VALUES (9901, 'Drive', 255)"));
+    Server.Exec(QStringLiteral("INSERT INTO FEE (ID, CODE, DESCRIPTION, FEE_TYPEID) VALUES (9902, 'D1', 'Drive', 9901)"));
+    Appointment(Ann, Monday, 600);
+    Appointment(Ben, Monday, 600);
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET COLOR = 65280, FEE_ID = 9902"));
+    // Ben's row is a blocking, which has no incident colour to override
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET STATUS = 'B' WHERE RESOURCE_ID = ?"), {Ben});
+    Server.SetPrivilege(Clerk, Office, 10030, 0x8000);
+    auto desk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    auto colours = [&] {
+        std::unique_ptr<TSOAClientQuery> q(desk->OpenQuery(
+            QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("GetAppointments"),
+            {Office, 0, QString(), Monday.startOfDay(), Monday.startOfDay(), 600}));
+        QStringList seen;
+        for (q->First(); !q->Eof(); q->Next())
+            seen << QStringLiteral("%1:%2").arg(q->FieldByName("RESOURCE_ID")->AsInteger()).arg(q->FieldByName("COLOR")->AsInteger());
+        return seen;
+    };
+    const QString ann = QString::number(Ann), ben = QString::number(Ben);
+    EXPECT_EQ(colours(), (QStringList{ben + ":65280", ann + ":65280"}));
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET SCHEDULE_USE_FEETYPECOLOR = 'Y'"));
+    EXPECT_EQ(colours(), (QStringList{ben + ":65280", ann + ":255"}));
+}

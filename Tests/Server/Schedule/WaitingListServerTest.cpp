@@ -151,3 +151,27 @@ TEST_F(WaitingListServer, ReportMatchesPreferredDaysAndTimesToTheChosenOnes)
     EXPECT_EQ(Report(127, 500, 2), "Old@-1/480");
     EXPECT_EQ(Report(0, -1), "");
 }
+
+TEST_F(WaitingListServer, AProviderWhoSeesOnlyHerOwnTypeListsEntriesForThatTypeAndForAnyone)
+{
+    // the clerk is provider 9801 (type 81); 9802 shares her type, 9803 has another
+    Server.Exec(QStringLiteral("INSERT OR REPLACE INTO PROVIDER (ID, PROVIDERTYPE_ID, WAITINGLIST_OWN_PROVIDERTYPE) "
+                               "VALUES (9801, 81, 'N'), (9802, 81, 'N'), (9803, 82, 'N')"));
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 9801 WHERE ID = ?"), {Clerk});
+    const struct
+    {
+        const char *Name;
+        int Provider;
+    } entries[] = {{"Same", 9802}, {"Other", 9803}, {"Anyone", 0}};
+    for (const auto &e : entries) {
+        const int id = Entry(QString::fromLatin1(e.Name), Office, 1 + int(&e - entries));
+        Server.Exec(QStringLiteral("UPDATE WAITING_LIST SET PROVIDER_ID = NULLIF(?, 0) WHERE ID = ?"), {e.Provider, id});
+    }
+    C = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    EXPECT_EQ(List(Office), "Same, X|Other, X|Anyone, X");
+    Server.Exec(QStringLiteral("UPDATE PROVIDER SET WAITINGLIST_OWN_PROVIDERTYPE = 'Y' WHERE ID = 9801"));
+    EXPECT_EQ(List(Office), "Same, X|Anyone, X");
+    // the setting is the signed-in provider's: another user's ID sent along changes nothing
+    C = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    EXPECT_EQ(List(Office), "Same, X|Other, X|Anyone, X");
+}

@@ -293,6 +293,10 @@ QString TaskSource(const TCall &call, QVariantList &ABinds)
     if (ParamYes(call, QStringLiteral("ExcludeDischargedPatients")))
         where << QStringLiteral("I.DISCHARGE_DATE IS NULL AND C.DISCHARGE_DATE IS NULL");
     AddIDConditions(call, {{"TaskID", "IT.TASK_ID = ?"}, {"DivisionID", "I.DIVISION_ID = ?"}}, where, ABinds);
+    // The report takes no office: a caller who may print it at some offices
+    // sees the tasks of those offices' incidents only.
+    if (const QString offices = ReportOfficeCondition(call, QStringLiteral("I.BILLINGLOCATION_ID")); !offices.isEmpty())
+        where << offices;
     return QStringLiteral("FROM INCIDENT_TASK IT JOIN TASK T ON T.ID = IT.TASK_ID JOIN INCIDENT I ON I.ID = IT.INCIDENT_ID "
                           "JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = I.PRIMARY_PROVIDERID WHERE ") +
            where.join(QStringLiteral(" AND "));

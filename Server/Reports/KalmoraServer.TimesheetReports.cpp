@@ -223,17 +223,28 @@ TSOAReply TimesheetStatus(TKalmoraServer &server, TCall &call)
         const int provider = ParamID(call, QStringLiteral("ProviderID"));
         const QString flag = call.HasParam(QStringLiteral("StatusFlag")) ? VarToStr(call.Param(QStringLiteral("StatusFlag")))
                                                                        : QStringLiteral("*");
+        // The days seen at the office chosen (or at the caller's offices) and
+        // the timesheets kept there; a timesheet recorded with no office is no
+        // other office's, and is listed. A provider keeps one timesheet a day,
+        // so a day's status is his timesheet's wherever it was recorded.
+        const QList<int> offices = ReportOfficeList(call, QStringLiteral("LocationID"));
+        const QString seenAt = offices.isEmpty() ? QString()
+                                                 : QStringLiteral(" AND ") + OfficeCondition(QStringLiteral("A.LOCATION_ID"), offices);
+        const QString keptAt = offices.isEmpty() ? QString()
+                                                 : QStringLiteral(" AND (LOCATION_ID IS NULL OR %1)")
+                                                       .arg(OfficeCondition(QStringLiteral("LOCATION_ID"), offices));
         const QString sql = QStringLiteral(
             "SELECT PROVIDER_ID, PROVIDER_NAME, TIMESHEET_DATE, STATUS_FLAG FROM (SELECT D.PROVIDER_ID, %1 AS "
             "PROVIDER_NAME, D.DAY AS TIMESHEET_DATE, CASE WHEN H.ID IS NULL THEN 'X' WHEN H.STATUS IN ('F', 'P') THEN "
             "H.STATUS ELSE 'I' END AS STATUS_FLAG FROM (SELECT R.PROVIDER_ID, A.APPOINTMENT_DATE AS DAY FROM "
             "APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID WHERE A.CLIENT_ID IS NOT NULL AND "
-            "COALESCE(A.DELETED, 'N') <> 'Y' AND R.PROVIDER_ID IS NOT NULL AND A.APPOINTMENT_DATE BETWEEN ? AND ? "
-            "UNION SELECT PROVIDER_ID, TIMESHEET_DATE FROM TIMESHEET_HEADER WHERE TIMESHEET_DATE BETWEEN ? AND ?) D "
+            "COALESCE(A.DELETED, 'N') <> 'Y' AND R.PROVIDER_ID IS NOT NULL AND A.APPOINTMENT_DATE BETWEEN ? AND ?%2 "
+            "UNION SELECT PROVIDER_ID, TIMESHEET_DATE FROM TIMESHEET_HEADER WHERE TIMESHEET_DATE BETWEEN ? AND ?%3) D "
             "LEFT JOIN TIMESHEET_HEADER H ON H.PROVIDER_ID = D.PROVIDER_ID AND H.TIMESHEET_DATE = D.DAY LEFT JOIN "
             "CONTACT P ON P.ID = D.PROVIDER_ID WHERE (? < 0 OR D.PROVIDER_ID = ?) AND (? < 0 OR D.PROVIDER_ID = ?)) WHERE ? = '*' OR STATUS_FLAG = ? OR "
             "(? = 'I' AND STATUS_FLAG <> 'X') OR (? = 'N' AND STATUS_FLAG = 'I') OR (? = '@' AND STATUS_FLAG IN "
-            "('X', 'I')) ORDER BY PROVIDER_NAME COLLATE NOCASE, PROVIDER_ID, TIMESHEET_DATE").arg(ProviderNameSQL);
+            "('X', 'I')) ORDER BY PROVIDER_NAME COLLATE NOCASE, PROVIDER_ID, TIMESHEET_DATE")
+                                .arg(ProviderNameSQL, seenAt, keptAt);
         reply.ResultStream = server.QueryStream(
             db, sql, {start, end, start, end, provider, provider, own, own, flag, flag, flag, flag, flag}, fields);
     });

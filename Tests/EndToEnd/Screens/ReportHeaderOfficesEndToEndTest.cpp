@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -122,6 +123,65 @@ protected:
                                        "DESCRIPTION) VALUES (?, 'O', ?, ?, ?, 'Office hours')"),
                         {sheet, sheet, office == 1 ? 480 : 600, office == 1 ? 600 : 780});
         }
+        // The other office also runs a group, funds his incident, scores a
+        // test on his document, has tasks done and sees him on each
+        // provider's calendar, beside the first office's own.
+        const QString recently = QDate::currentDate().addDays(-3).toString(Qt::ISODate);
+        Server.Run([&](QSqlDatabase &ADb) {
+            const auto scalar = [&ADb](const QString &ASql) {
+                QSqlQuery q(ADb);
+                q.exec(ASql);
+                return q.next() ? q.value(0).toInt() : 0;
+            };
+            const int incident = scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID = %1").arg(moved));
+            const int group = scalar(QStringLiteral(
+                "SELECT MAX(G.ID) FROM CONTACT G WHERE G.CONTACT_TYPE = 'GP' AND EXISTS (SELECT 1 FROM TREATMENTPLAN_DAY "
+                "D WHERE D.INCIDENT_ID = (SELECT MIN(X.ID) FROM INCIDENT X WHERE X.CLIENT_ID = G.ID))"));
+            ASSERT_GT(incident, 0);
+            ASSERT_GT(group, 0);
+            QSqlQuery(ADb).exec(QStringLiteral("UPDATE INCIDENT SET SERVICELOCATION_ID = %1, BILLINGLOCATION_ID = %1 WHERE ID = "
+                                               "(SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID = %2)")
+                                    .arg(Other)
+                                    .arg(group));
+            CopyRow(ADb, QStringLiteral("INCIDENT_BILLINGRULE"),
+                    scalar(QStringLiteral("SELECT MIN(R.ID) FROM INCIDENT_BILLINGRULE R JOIN CONTACT P ON P.ID = R.PARTY_ID "
+                                          "AND P.CONTACT_TYPE = 'PA' WHERE R.TOTAL_AMOUNT > 0")),
+                    {{QStringLiteral("INCIDENT_ID"), incident}, {QStringLiteral("CLIENT_ID"), moved}});
+            QSqlQuery(ADb).exec(QStringLiteral("INSERT INTO DOCUMENT_FUNCTIONALTEST (DOCUMENT_ID, FUNCTIONALTEST_ID, SCORE) "
+                                               "SELECT MIN(ID), 1, '40' FROM DOCUMENT WHERE CONTACT_ID = %1")
+                                    .arg(moved));
+            for (int done : {scalar(QStringLiteral("SELECT MIN(INCIDENT_ID) FROM DOCUMENT_FUNCTIONALTEST F JOIN DOCUMENT D "
+                                                   "ON D.ID = F.DOCUMENT_ID")),
+                             incident}) {
+                QSqlQuery q(ADb);
+                q.prepare(QStringLiteral("INSERT INTO INCIDENT_TASK (INCIDENT_ID, TASK_ID, TASK_DATE, APPLICABLE, TASK_COMMENT) "
+                                         "VALUES (?, 1, ?, 'Y', 'Insurer called')"));
+                q.addBindValue(done);
+                q.addBindValue(recently);
+                q.exec();
+            }
+            // A goal sheet of each office in the goal analysis' weeks (seven from a year back).
+            const int sheet = scalar(QStringLiteral("SELECT MIN(H.ID) FROM INCIDENT_GOAL_HEADER H WHERE EXISTS (SELECT 1 "
+                                                    "FROM INCIDENT_GOAL G WHERE G.INCIDENTGOALHEADER_ID = H.ID)"));
+            for (int sheetIncident : {scalar(QStringLiteral("SELECT INCIDENT_ID FROM INCIDENT_GOAL_HEADER WHERE ID = %1").arg(sheet)),
+                                      incident}) {
+                CopyRow(ADb, QStringLiteral("INCIDENT_GOAL_HEADER"), sheet,
+                        {{QStringLiteral("INCIDENT_ID"), sheetIncident},
+                         {QStringLiteral("SERVICE_DATE"), QDate::currentDate().addYears(-1).addDays(10).toString(Qt::ISODate)}});
+                const int copied = scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT_GOAL_HEADER"));
+                for (QSqlQuery g(QStringLiteral("SELECT ID FROM INCIDENT_GOAL WHERE INCIDENTGOALHEADER_ID = %1").arg(sheet), ADb);
+                     g.next();)
+                    CopyRow(ADb, QStringLiteral("INCIDENT_GOAL"), g.value(0).toInt(),
+                            {{QStringLiteral("INCIDENTGOALHEADER_ID"), copied}});
+            }
+            for (QSqlQuery q(QStringLiteral("SELECT MIN(A.ID) FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID "
+                                            "WHERE R.PROVIDER_ID > 0 AND A.CLIENT_ID > 0 GROUP BY R.ID"),
+                             ADb);
+                 q.next();)
+                CopyRow(ADb, QStringLiteral("APPOINTMENT"), q.value(0).toInt(),
+                        {{QStringLiteral("LOCATION_ID"), Other}, {QStringLiteral("CLIENT_ID"), moved},
+                         {QStringLiteral("APPOINTMENT_DATE"), recently}});
+        });
         // His contact logs fall due, and the other office counts its stock.
         Server.Exec(QStringLiteral("UPDATE CONTACT_LOG SET COMPLETED = 'N', FOLLOWUP_DATE = ? WHERE CONTACT_ID = ?"),
                     {QDate::currentDate().addDays(-3).toString(Qt::ISODate), moved});
@@ -130,6 +190,28 @@ protected:
                                    "MAX(ID) + 1, FEE_ID, ?, ADJUSTMENT_DATE, ADJUSTMENT_METHOD, CATEGORY_ID, QUANTITY, "
                                    "'Counted at the other office', USER_ID, CREATED_AT FROM INVENTORY_ADJUSTMENT"),
                     {Other});
+    }
+
+    // Inserts a copy of the row AID of ATable under the next ID, with the
+    // columns AChanged set.
+    static void CopyRow(QSqlDatabase &ADb, const QString &ATable, int AID, const QVariantMap &AChanged)
+    {
+        QStringList columns, values;
+        for (QSqlQuery q(QStringLiteral("PRAGMA table_info(%1)").arg(ATable), ADb); q.next();) {
+            const QString column = q.value(1).toString().toUpper();
+            columns << column;
+            values << (column == QLatin1String("ID")                ? QStringLiteral("(SELECT MAX(ID) + 1 FROM %1)").arg(ATable)
+                       : AChanged.contains(column) ? QLatin1Char(':') + column
+                                                   : column);
+        }
+        QSqlQuery q(ADb);
+        q.prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE ID = :copied")
+                      .arg(ATable, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+        for (auto it = AChanged.begin(); it != AChanged.end(); ++it)
+            q.bindValue(QLatin1Char(':') + it.key(), it.value());
+        q.bindValue(QStringLiteral(":copied"), AID);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        ASSERT_EQ(q.numRowsAffected(), 1) << ATable.toStdString();
     }
 
     // The registered screens that run a report: options screens and classic
@@ -162,7 +244,10 @@ protected:
             kit->SetAsInteger(AOffice);
             return kit->AsInteger() == AOffice;
         }
+        // The group worksheet's office list is its schools.
         auto *classic = AForm->findChild<QComboBox *>(QStringLiteral("cbxLocation"));
+        if (!classic)
+            classic = AForm->findChild<QComboBox *>(QStringLiteral("cbxSchool"));
         if (!classic || !classic->isEnabled())
             return false;
         for (int i = 0; i < classic->count(); ++i)
@@ -173,14 +258,16 @@ protected:
         return false;
     }
 
-    // A period that opens on today alone starts a year back: the demo's rows
-    // of each office lie in the year before today.
-    static void WidenPeriod(QWidget *AForm)
+    // A period that opens on today alone (or, AUngiven, with no start for
+    // the user to give) starts a year back: the demo's rows of each office
+    // lie in the year before today.
+    static void WidenPeriod(QWidget *AForm, bool AUngiven)
     {
         static const QRegularExpression start(QStringLiteral("Start|From"));
         const QDate today = QDate::currentDate();
         for (TKCalendarEdit *e : AForm->findChildren<TKCalendarEdit *>())
-            if (e->isEnabled() && start.match(e->objectName()).hasMatch() && e->AsDate() == today)
+            if (e->isEnabled() && start.match(e->objectName()).hasMatch()
+                && (e->AsDate() == today || (AUngiven && !e->AsDate().isValid())))
                 e->SetAsDate(today.addYears(-1));
         for (QDateEdit *e : AForm->findChildren<QDateEdit *>())
             if (e->isEnabled() && start.match(e->objectName()).hasMatch() && e->date() == today)
@@ -225,7 +312,8 @@ protected:
         QCoreApplication::processEvents();
         if (!ChooseOffice(form, AOffice))
             return NoOfficeList;
-        WidenPeriod(form);
+        // The timesheet status report opens without a start: it cannot run until one is given.
+        WidenPeriod(form, running == QLatin1String("M_434"));
         // A calendar of one provider opens with none chosen: the first.
         if (auto *provider = form->findChild<TKComboBox *>(QStringLiteral("cbxProvider"));
             provider && provider->isEnabled() && provider->AsText().isEmpty() && provider->Items()->Count() > 0)
@@ -472,9 +560,11 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
     // The ledger trail, journals, payment application, compensation, revenue,
     // waiting list, contact log follow-up, documents on file, timesheets,
     // payroll, inventory adjustments and compliance have rows of the other
-    // office to leave out.
+    // office to leave out; so have funding, group attendance and worksheet,
+    // test results, task status, goal analysis and the provider's calendar.
     for (const char *screen : {"M_402", "M_403", "M_404", "M_405", "M_407_1", "M_407_2", "M_412", "M_427", "M_428", "M_433",
-                               "M_435", "M_436", "M_437", "M_442", "M_461"})
+                               "M_435", "M_436", "M_437", "M_442", "M_461", "M_409", "M_439", "M_440", "M_448", "M_452",
+                               "M_464", "M_465"})
         EXPECT_TRUE(listed.contains(QLatin1String(screen))) << screen
                                                    << ": a user of all three offices got no more than he did (the other "
                                                       "office's rows shown to him, or none to leave out)";

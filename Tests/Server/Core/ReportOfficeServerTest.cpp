@@ -521,3 +521,74 @@ TEST_F(ReportOffices, TheJournalsLedgerTrailAndBillingSheetsForAllOfficesLeaveOu
         EXPECT_NE(every.ResultStream, own.ResultStream) << "the other office holds no row this report lists";
     }
 }
+
+// Task status takes no office and timesheet status takes the sign-in office:
+// both list the tasks, days and timesheets of his offices only, and the
+// office chosen leaves out another office's timesheet of the same provider.
+TEST_F(ReportOffices, TaskAndTimesheetStatusListOnlyTheOfficesOfHisRight)
+{
+    const QDate today = QDate::currentDate(), yearBack = today.addYears(-1);
+    const QString recently = today.addDays(-3).toString(Qt::ISODate);
+    for (int office : {Own, Other}) {
+        const int incident =
+            Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE BILLINGLOCATION_ID = ? AND COALESCE(DELETED, "
+                                         "'N') <> 'Y' AND DISCHARGE_DATE IS NULL"),
+                          {office})
+                .toInt();
+        ASSERT_GT(incident, 0) << office;
+        Server.Exec(QStringLiteral("UPDATE INCIDENT SET CONTACT_DATE = NULL WHERE ID = ?"), {incident});
+        Server.Exec(QStringLiteral("INSERT INTO INCIDENT_TASK (INCIDENT_ID, TASK_ID, TASK_DATE, APPLICABLE, TASK_COMMENT) "
+                                   "VALUES (?, (SELECT MIN(ID) FROM TASK), ?, 'Y', 'Done')"),
+                    {incident, recently});
+        // The same provider keeps a timesheet at each office, on days of its own.
+        Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (ID, LOCATION_ID, TIMESHEET_DATE, PROVIDER_ID, START_TIME, "
+                                   "STOP_TIME, INTERVAL, STATUS) VALUES ((SELECT COALESCE(MAX(ID), 0) + 1 FROM "
+                                   "TIMESHEET_HEADER), ?, ?, 221, 480, 1020, 15, 'F')"),
+                    {office, today.addDays(office == Own ? -8 : -9).toString(Qt::ISODate)});
+    }
+    const auto request = [&](const char *AFunc, int AOffice) {
+        TSOARequest q;
+        q.Kind = TSOARequest::rkQuery;
+        q.Service = QStringLiteral("SERVICE_REPORT");
+        q.Func = QString::fromLatin1(AFunc);
+        q.Statement = QLatin1Char('@') + q.Func;
+        if (q.Func == QLatin1String("TaskStatus"))
+            q.Params = {{QStringLiteral("TaskID"), 0, -1},
+                        {QStringLiteral("TaskTypeID"), 0, 1},
+                        {QStringLiteral("StartDate"), 0, yearBack},
+                        {QStringLiteral("EndDate"), 0, today},
+                        {QStringLiteral("ExcludeDischargedPatients"), 0, QStringLiteral("N")},
+                        {QStringLiteral("DivisionID"), 0, -1},
+                        {QStringLiteral("ContactFrom"), 0, yearBack},
+                        {QStringLiteral("ContactTo"), 0, today}};
+        else
+            q.Params = {{QStringLiteral("StartDate"), 0, yearBack},   {QStringLiteral("EndDate"), 0, today},
+                        {QStringLiteral("ProviderID"), 0, -1},        {QStringLiteral("StatusFlag"), 0, QStringLiteral("*")},
+                        {QStringLiteral("LocationID"), 0, AOffice},   {QStringLiteral("ActionID"), 0, 30300},
+                        {QStringLiteral("UserID"), 0, User}};
+        return q;
+    };
+    const struct
+    {
+        const char *Func;
+        bool TakesOffice;
+    } reports[] = {{"TaskStatus", false}, {"TimesheetStatus", true}};
+    for (const auto &r : reports) {
+        SCOPED_TRACE(r.Func);
+        const TKalmoraAccess access = Server.FunctionAccess(QStringLiteral("SERVICE_REPORT"), QString::fromLatin1(r.Func));
+        const auto answer = [&](const QList<int> &AHeld, int AOffice) {
+            EXPECT_TRUE(GrantAt(AHeld, access, request(r.Func, AOffice)));
+            const TSOAReply reply = Send(request(r.Func, AOffice));
+            EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
+            return reply.ResultStream;
+        };
+        // A user of his first office alone is answered what he is for all of his.
+        const QByteArray own = answer({Own}, r.TakesOffice ? Own : -1);
+        EXPECT_EQ(answer({Own, Third}, -1), own) << "his offices answered rows of the office without his right";
+        const QByteArray every = answer({Own, Other, Third}, -1);
+        EXPECT_NE(every, own) << "a user of all three offices got no more than one of the first (the other office's "
+                                 "rows shown to him, or none to leave out)";
+        if (r.TakesOffice)
+            EXPECT_EQ(answer({Own, Other, Third}, Own), own) << "his office answered another office's timesheet";
+    }
+}

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QMap>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -21,50 +22,42 @@
 
 namespace PickColumnsEndToEndTest {
 
-// Columns this walk does not open, by screen, grid and field, with the
-// reason: shown for reading beside edited ones, or editable only once the
-// screen's load grants it (the walk builds the forms without their records).
-// Found by the first walk and still to be gone through one by one; a column
-// that opens leaves the list, a new one that does not fails.
-const QString Untriaged = QStringLiteral("found by the first walk, to be gone through");
+// Columns this walk does not open, by screen, grid and field, each with the
+// reason its screen gives: shown for reading beside edited ones, or opened
+// on its loaded screen below (the bare walk strips the handlers its editor
+// needs). A column that opens leaves the list; a new one that does not fails.
+const QString OnItsScreen = QStringLiteral("opens on its loaded screen (the walk below)");
 const QHash<QString, QString> &ShownOnly()
 {
+    static const QString measures = QStringLiteral("shown only: of the measures only Default is edited");
     static const QHash<QString, QString> columns = {
-        // Whole grids ("*"): in the walk a click opens the first pick column
-        // tried in them, then none after it, where the keys open each.
-        {QStringLiteral("TKalmoraFeePackageDetailModuleForm grdItems *"), Untriaged},
-        {QStringLiteral("TKalmoraFieldListModuleForm grdList *"), Untriaged},
-        {QStringLiteral("TKalmoraRecurringChargeListModuleForm grdList *"), Untriaged},
-        {QStringLiteral("TKalmoraTimesheetModuleForm grdTimeSheet *"), Untriaged},
-        {QStringLiteral("TKalmoraContactLogListModuleForm grdList CONTACT_DATE"), Untriaged},
-        {QStringLiteral("TKalmoraContactLogListModuleForm grdList FOLLOWUP_DATE"), Untriaged},
-        {QStringLiteral("TKalmoraDiagnosisListModuleForm grdList DELISTED"), Untriaged},
-        {QStringLiteral("TKalmoraFeePackageDetailModuleForm grdItems FEE_ID"), Untriaged},
-        {QStringLiteral("TKalmoraFieldListModuleForm grdList FIELD_TYPE"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdClients CLIENT_ID"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdClients INACTIVED"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdMembers INACTIVED"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdProviders RESOURCE_ID"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdSchedules DAY_OF_WEEK"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdSchedules DAY_TIME"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdSchedules FEE_ID"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdSchedules SCHEDULED"), Untriaged},
-        {QStringLiteral("TKalmoraHolidayListModuleForm grdList HOLIDAY_DATE"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList DISCHARGE_FEECODE_1"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList DISCHARGE_FEECODE_2"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList EVERY_10_VISITS_FEECODE_1"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList EVERY_10_VISITS_FEECODE_2"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList EVERY_VISIT_FEECODE"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList HIGH_PRIORITY"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList INIT_FEECODE_1"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList INIT_FEECODE_2"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList MODIFIER_REQUIRED"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList PQRS_FUNC"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList PQRS_REEVAL_FEECODE"), Untriaged},
-        {QStringLiteral("TKalmoraPayorDetailModuleForm grdGroupNumbers USE_PAYORNUMBER_EDI_2301C"), Untriaged},
-        {QStringLiteral("TKalmoraRecurringChargeListModuleForm grdList INCIDENT_ID"), Untriaged},
-        {QStringLiteral("TKalmoraRecurringChargeListModuleForm grdList LAST_CHARGED_DATE"), Untriaged},
-        {QStringLiteral("TKalmoraTimesheetModuleForm grdTimeSheet STATUS"), Untriaged},
+        {QStringLiteral("TKalmoraContactLogListModuleForm grdList CONTACT_DATE"),
+         QStringLiteral("shown only: an entry's dates are edited in its dialog, only Completed in the list")},
+        {QStringLiteral("TKalmoraContactLogListModuleForm grdList FOLLOWUP_DATE"),
+         QStringLiteral("shown only: an entry's dates are edited in its dialog, only Completed in the list")},
+        {QStringLiteral("TKalmoraDiagnosisListModuleForm grdList DELISTED"), QStringLiteral("shown only: the delisted mark is not editable")},
+        {QStringLiteral("TKalmoraGroupDetailModuleForm grdSchedules SCHEDULED"),
+         QStringLiteral("shown only: whether the day is booked is not editable")},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList DISCHARGE_FEECODE_1"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList DISCHARGE_FEECODE_2"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList EVERY_10_VISITS_FEECODE_1"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList EVERY_10_VISITS_FEECODE_2"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList EVERY_VISIT_FEECODE"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList HIGH_PRIORITY"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList INIT_FEECODE_1"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList INIT_FEECODE_2"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList MODIFIER_REQUIRED"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList PQRS_FUNC"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList PQRS_REEVAL_FEECODE"), measures},
+        // Whole grids whose screen's own change handlers need the screen's record.
+        {QStringLiteral("TKalmoraFeePackageDetailModuleForm grdItems *"), OnItsScreen},
+        {QStringLiteral("TKalmoraFieldListModuleForm grdList *"), OnItsScreen},
+        {QStringLiteral("TKalmoraHolidayListModuleForm grdList *"), OnItsScreen},
+        {QStringLiteral("TKalmoraRecurringChargeListModuleForm grdList *"), OnItsScreen},
+        {QStringLiteral("TKalmoraTimesheetModuleForm grdTimeSheet *"), OnItsScreen},
+        {QStringLiteral("TKalmoraGroupDetailModuleForm grdSchedules *"), OnItsScreen},
+        {QStringLiteral("TKalmoraRecurringChargeListModuleForm grdList LAST_CHARGED_DATE"),
+         QStringLiteral("shown only: the server works out the last charge")},
     };
     return columns;
 }
@@ -162,7 +155,8 @@ QString ClickAndKey(TKDBGrid *AGrid, TKDBCustomColumn *AColumn)
 TEST_F(PickColumnsEndToEnd, EveryPickColumnOfAnEditedGridOpensByClickAndKey)
 {
     QStringList faults;
-    int screens = 0, grids = 0, columns = 0, left = 0;
+    int screens = 0, grids = 0, columns = 0;
+    QMap<QString, QStringList> leftOut;
     for (TKCustomModuleClass c : RegisteredModuleClasses()) {
         TKCustomModuleFormClass fc = c->FormClass();
         if (!fc)
@@ -205,9 +199,9 @@ TEST_F(PickColumnsEndToEnd, EveryPickColumnOfAnEditedGridOpensByClickAndKey)
             for (TKDBCustomColumn *column : picks) {
                 const QString where = fc->ClassName() + QLatin1Char(' ') + grid->objectName() + QLatin1Char(' ')
                                       + column->FieldName();
-                if (ShownOnly().contains(where)
-                    || ShownOnly().contains(fc->ClassName() + QLatin1Char(' ') + grid->objectName() + QStringLiteral(" *"))) {
-                    ++left;
+                const QString wholeGrid = fc->ClassName() + QLatin1Char(' ') + grid->objectName() + QStringLiteral(" *");
+                if (ShownOnly().contains(where) || ShownOnly().contains(wholeGrid)) {
+                    leftOut[ShownOnly().value(where, ShownOnly().value(wholeGrid))] << where;
                     continue;
                 }
                 ++columns;
@@ -232,8 +226,14 @@ TEST_F(PickColumnsEndToEnd, EveryPickColumnOfAnEditedGridOpensByClickAndKey)
             grid->setParent(form.get());
         }
     }
+    int left = 0;
+    for (const QStringList &l : std::as_const(leftOut))
+        left += int(l.size());
     std::cout << "pick columns of edited grids: " << columns << " columns in " << grids << " grids of " << screens
-              << " screens; " << left << " shown only\n";
+              << " screens opened by click and key; " << left << " left out\n";
+    for (auto it = leftOut.cbegin(); it != leftOut.cend(); ++it)
+        std::cout << "  left out, " << it.value().size() << " (" << it.key().toStdString() << "): "
+                  << it.value().join(QStringLiteral(", ")).toStdString() << "\n";
     EXPECT_GT(columns, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }

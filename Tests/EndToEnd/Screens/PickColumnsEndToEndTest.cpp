@@ -23,10 +23,8 @@
 namespace PickColumnsEndToEndTest {
 
 // Columns this walk does not open, by screen, grid and field, each with the
-// reason its screen gives: shown for reading beside edited ones, or opened
-// on its loaded screen below (the bare walk strips the handlers its editor
-// needs). A column that opens leaves the list; a new one that does not fails.
-const QString OnItsScreen = QStringLiteral("opens on its loaded screen (the walk below)");
+// reason its screen gives: shown for reading beside edited ones. A new
+// column that does not open fails.
 const QHash<QString, QString> &ShownOnly()
 {
     static const QString measures = QStringLiteral("shown only: of the measures only Default is edited");
@@ -49,13 +47,6 @@ const QHash<QString, QString> &ShownOnly()
         {QStringLiteral("TKalmoraMeasureListModuleForm grdList MODIFIER_REQUIRED"), measures},
         {QStringLiteral("TKalmoraMeasureListModuleForm grdList PQRS_FUNC"), measures},
         {QStringLiteral("TKalmoraMeasureListModuleForm grdList PQRS_REEVAL_FEECODE"), measures},
-        // Whole grids whose screen's own change handlers need the screen's record.
-        {QStringLiteral("TKalmoraFeePackageDetailModuleForm grdItems *"), OnItsScreen},
-        {QStringLiteral("TKalmoraFieldListModuleForm grdList *"), OnItsScreen},
-        {QStringLiteral("TKalmoraHolidayListModuleForm grdList *"), OnItsScreen},
-        {QStringLiteral("TKalmoraRecurringChargeListModuleForm grdList *"), OnItsScreen},
-        {QStringLiteral("TKalmoraTimesheetModuleForm grdTimeSheet *"), OnItsScreen},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdSchedules *"), OnItsScreen},
         {QStringLiteral("TKalmoraRecurringChargeListModuleForm grdList LAST_CHARGED_DATE"),
          QStringLiteral("shown only: the server works out the last charge")},
     };
@@ -195,13 +186,13 @@ TEST_F(PickColumnsEndToEnd, EveryPickColumnOfAnEditedGridOpensByClickAndKey)
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->GetCellRect(0, 0).center());
             if (grid->GridState().Contains(kgtEditing))
                 grid->EndEditing();
-            QCoreApplication::processEvents();
+            // What the click set going runs before the user's next click.
+            QTest::qWait(100);
             for (TKDBCustomColumn *column : picks) {
                 const QString where = fc->ClassName() + QLatin1Char(' ') + grid->objectName() + QLatin1Char(' ')
                                       + column->FieldName();
-                const QString wholeGrid = fc->ClassName() + QLatin1Char(' ') + grid->objectName() + QStringLiteral(" *");
-                if (ShownOnly().contains(where) || ShownOnly().contains(wholeGrid)) {
-                    leftOut[ShownOnly().value(where, ShownOnly().value(wholeGrid))] << where;
+                if (ShownOnly().contains(where)) {
+                    leftOut[ShownOnly().value(where)] << where;
                     continue;
                 }
                 ++columns;

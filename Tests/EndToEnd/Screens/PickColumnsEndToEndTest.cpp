@@ -1,8 +1,9 @@
-// Every check and pick column (check box, drop-down list, date) bound to a
-// field, on every data grid of every registered screen whose edits the screen
-// takes up (it reacts to an edit of the grid): each is editable, and opens its
-// editor by a click and by a key, or toggles its box by a click and by Space.
-// A column left out says why in the table below.
+// Every check and pick column (check box, drop-down list, date), and every
+// text and number column (not the button cells, which open a dialog), bound
+// to a field, on every data grid of every registered screen whose edits the
+// screen takes up (it reacts to an edit of the grid): each is editable, and
+// opens its editor by a click and by a key, or toggles its box by a click
+// and by Space. A column left out says why in the tables below.
 #include "ClientEndToEnd.h"
 #include "GridClicks.h"
 
@@ -67,6 +68,14 @@ bool IsPick(TKCustomColumn *AColumn)
 {
     return qobject_cast<TKDBCheckBoxColumn *>(AColumn) || qobject_cast<TKDBComboBoxColumn *>(AColumn)
            || qobject_cast<TKDBDateColumn *>(AColumn);
+}
+
+// A column typed into: text (but no pick, nor a button cell that opens a
+// dialog of its own) or a number.
+bool IsTyped(TKCustomColumn *AColumn)
+{
+    return (qobject_cast<TKDBTextColumn *>(AColumn) && !IsPick(AColumn) && !qobject_cast<TKDBButtonColumn *>(AColumn))
+           || qobject_cast<TKDBCustomNumberColumn *>(AColumn);
 }
 
 // Whether the screen takes up the grid's edits, or this column's.
@@ -143,7 +152,9 @@ QString ClickAndKey(TKDBGrid *AGrid, TKDBCustomColumn *AColumn)
     return failed.join(QStringLiteral(", "));
 }
 
-TEST_F(PickColumnsEndToEnd, EveryPickColumnOfAnEditedGridOpensByClickAndKey)
+// Walks the columns of the kind on every data grid of every registered
+// screen that takes up its edits, and prints what it opened and left out.
+void WalkEditedColumns(bool (*AKind)(TKCustomColumn *), const QHash<QString, QString> &ALeftOut, const char *AWhat)
 {
     QStringList faults;
     int screens = 0, grids = 0, columns = 0;
@@ -158,7 +169,7 @@ TEST_F(PickColumnsEndToEnd, EveryPickColumnOfAnEditedGridOpensByClickAndKey)
             QList<TKDBCustomColumn *> picks;
             for (int i = 0; i < grid->Columns()->Count(); ++i)
                 if (auto *column = qobject_cast<TKDBCustomColumn *>(grid->Columns()->GetItem(i));
-                    column && IsPick(column) && !column->FieldName().isEmpty() && column->Visible()
+                    column && AKind(column) && !column->FieldName().isEmpty() && column->Visible()
                     && EditedByTheScreen(grid, column))
                     picks << column;
             if (picks.isEmpty())
@@ -191,8 +202,8 @@ TEST_F(PickColumnsEndToEnd, EveryPickColumnOfAnEditedGridOpensByClickAndKey)
             for (TKDBCustomColumn *column : picks) {
                 const QString where = fc->ClassName() + QLatin1Char(' ') + grid->objectName() + QLatin1Char(' ')
                                       + column->FieldName();
-                if (ShownOnly().contains(where)) {
-                    leftOut[ShownOnly().value(where)] << where;
+                if (ALeftOut.contains(where)) {
+                    leftOut[ALeftOut.value(where)] << where;
                     continue;
                 }
                 ++columns;
@@ -220,13 +231,84 @@ TEST_F(PickColumnsEndToEnd, EveryPickColumnOfAnEditedGridOpensByClickAndKey)
     int left = 0;
     for (const QStringList &l : std::as_const(leftOut))
         left += int(l.size());
-    std::cout << "pick columns of edited grids: " << columns << " columns in " << grids << " grids of " << screens
+    std::cout << AWhat << " columns of edited grids: " << columns << " columns in " << grids << " grids of " << screens
               << " screens opened by click and key; " << left << " left out\n";
     for (auto it = leftOut.cbegin(); it != leftOut.cend(); ++it)
         std::cout << "  left out, " << it.value().size() << " (" << it.key().toStdString() << "): "
                   << it.value().join(QStringLiteral(", ")).toStdString() << "\n";
     EXPECT_GT(columns, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+TEST_F(PickColumnsEndToEnd, EveryPickColumnOfAnEditedGridOpensByClickAndKey)
+{
+    WalkEditedColumns(IsPick, ShownOnly(), "pick");
+}
+
+// Text and number columns, typed into: as the pick columns above.
+const QHash<QString, QString> &TypedShownOnly()
+{
+    static const QString item = QStringLiteral("shown only: the item's name the server supplies");
+    static const QString right = QStringLiteral("shown only: the right's name");
+    static const QString log = QStringLiteral("shown only: an entry is edited in its dialog, only Completed in the list");
+    static const QString number = QStringLiteral("shown only: the row's number");
+    static const QHash<QString, QString> columns = {
+        {QStringLiteral("TKalmoraClientDetailModuleForm grdContacts CATEGORY"), QStringLiteral("shown only: looked up from the contact")},
+        {QStringLiteral("TKalmoraClientDetailModuleForm grdContacts CONTACT_INFO"), QStringLiteral("shown only: looked up from the contact")},
+        {QStringLiteral("TKalmoraFeeDetailModuleForm grdInventory LOCATION"), QStringLiteral("shown only: the office's name")},
+        {QStringLiteral("TKalmoraFeeDetailModuleForm grdInventory QTY_ONHAND"),
+         QStringLiteral("shown only: stock changes through inventory adjustments")},
+        {QStringLiteral("TKalmoraPayorDetailModuleForm grdGroupNumbers LOCATION"), QStringLiteral("shown only: the office's name")},
+        {QStringLiteral("TKalmoraGeneralEvaluationModuleForm grdStrengthOld DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraGeneralEvaluationModuleForm grdStrength DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraGeneralEvaluationModuleForm grdRangeOfMotion DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraGeneralEvaluationModuleForm grdFunctionalTest DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraCervicalEvaluationModuleForm grdPosture DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraCervicalEvaluationModuleForm grdRangeOfMotion DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraCervicalEvaluationModuleForm grdMyotomes DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraCervicalEvaluationModuleForm grdDermatomes DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraCervicalEvaluationModuleForm grdFunctionalTest DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraLumbarEvaluationModuleForm grdPosture DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraLumbarEvaluationModuleForm grdRangeOfMotion DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraLumbarEvaluationModuleForm grdFunctionalTest DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraLumbarEvaluationModuleForm grdMyotomes DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraLumbarEvaluationModuleForm grdDermatomes DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraLumbarEvaluationModuleForm grdSpecialTest DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraLumbarEvaluationModuleForm grdPalpation DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraDischargeSummaryModuleForm grdShortTermGoal GOAL_TEXT"),
+         QStringLiteral("shown only: the goals set earlier are only marked met here")},
+        {QStringLiteral("TKalmoraDischargeSummaryModuleForm grdLongTermGoal GOAL_TEXT"),
+         QStringLiteral("shown only: the goals set earlier are only marked met here")},
+        {QStringLiteral("TKalmoraSecurityUserDetailModuleForm grdDataPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraSecurityUserDetailModuleForm grdFuncPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraSecurityUserDetailModuleForm grdReportPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraSecurityUserDetailModuleForm grdSettingPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraSecurityRoleDetailModuleForm grdDataPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraSecurityRoleDetailModuleForm grdFuncPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraSecurityRoleDetailModuleForm grdReportPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraSecurityRoleDetailModuleForm grdSettingPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraContactLogListModuleForm grdList COMMENT"), log},
+        {QStringLiteral("TKalmoraContactLogListModuleForm grdList CATEGORY"), log},
+        {QStringLiteral("TKalmoraContactLogListModuleForm grdList USER_NAME"), log},
+        {QStringLiteral("TKalmoraContactLogListModuleForm grdList RESPONSIBLE_USER"), log},
+        {QStringLiteral("TKalmoraICD9toICD10ListModuleForm grdList DESCRIPTION9"), QStringLiteral("shown only: looked up for the code")},
+        {QStringLiteral("TKalmoraICD9toICD10ListModuleForm grdList DESCRIPTION10"), QStringLiteral("shown only: looked up for the code")},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList DESCRIPTION"), QStringLiteral("shown only: of the measures only Default is edited")},
+        {QStringLiteral("TKalmoraDocumentNameListModuleForm grdList ID"), number},
+        {QStringLiteral("TKalmoraFieldListModuleForm grdList ID"), number},
+        {QStringLiteral("TKalmoraSectionListModuleForm grdList ID"), number},
+        {QStringLiteral("TKalmoraTableListModuleForm grdList ID"), number},
+        {QStringLiteral("TKalmoraRecurringChargeListModuleForm grdList INCIDENT_DESCRIPTION"),
+         QStringLiteral("shown only: filled from the incident picked")},
+        {QStringLiteral("TSalutationListForm grdList DESCRIPTION"),
+         QStringLiteral("a sample screen of this test program, not of the clinic's")},
+    };
+    return columns;
+}
+
+TEST_F(PickColumnsEndToEnd, EveryTypedColumnOfAnEditedGridOpensByClickAndKey)
+{
+    WalkEditedColumns(IsTyped, TypedShownOnly(), "text and number");
 }
 
 } // namespace PickColumnsEndToEndTest

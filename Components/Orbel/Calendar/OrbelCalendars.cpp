@@ -1733,8 +1733,25 @@ void TKWeekCalendarEdit::DoExit()
     FreeCalendar();
 }
 
+void TKWeekCalendarEdit::PasteFromMenu()
+{
+    // The week comes from the calendar only: pasted text is no week.
+}
+
 bool TKWeekCalendarEdit::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // Neither the paste and cut keys nor a drop put text in place of the week.
+    if (Watched == EditWindow()) {
+        const QEvent::Type type = Event->type();
+        if (type == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(Event);
+            if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut))
+                return true;
+        } else if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+            Event->ignore();
+            return true;
+        }
+    }
     if (Watched == EditWindow() && Event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton) {
         QMetaObject::invokeMethod(this, [this] { DropDown(); }, Qt::QueuedConnection);

@@ -412,6 +412,7 @@ public:
 protected:
     void PreviewKeyDown(int &Key, Qt::KeyboardModifiers Shift, bool &Handled) override;
     void KeyPress(QChar &Key) override { Key = QChar(); }
+    void PasteFromMenu() override;
     void DoExit() override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 

@@ -5,6 +5,9 @@
 #include "Graphics/OrbelUtils.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -1002,6 +1005,35 @@ bool TKCustomComboBox::eventFilter(QObject *Watched, QEvent *Event)
                 } catch (...) {
                     HandleEditException();
                 }
+                return true;
+            }
+            // Cut goes the way the menu's Cut goes: the selection copied, then
+            // deleted as the Delete key deletes it, so the value follows the text.
+            if (key->matches(QKeySequence::Cut) && !ReadOnly()) {
+                if (auto *line = qobject_cast<QLineEdit *>(EditWindow()); line && line->hasSelectedText()
+                                                                           && line->echoMode() == QLineEdit::Normal) {
+                    try {
+                        QApplication::clipboard()->setText(line->selectedText());
+                        int k = Qt::Key_Delete;
+                        KeyDown(k, Qt::NoModifier);
+                        if (k != 0)
+                            line->del();
+                    } catch (...) {
+                        HandleEditException();
+                    }
+                }
+                return true;
+            }
+        } else if (Event->type() == QEvent::Drop && !ReadOnly()) {
+            // Dropped text is taken as pasted text: a value of the list, never a caption beside it.
+            auto *drop = static_cast<QDropEvent *>(Event);
+            if (drop->mimeData() && drop->mimeData()->hasText()) {
+                try {
+                    PasteText(drop->mimeData()->text());
+                } catch (...) {
+                    HandleEditException();
+                }
+                drop->acceptProposedAction();
                 return true;
             }
         } else if (Event->type() == QEvent::MouseButtonPress && FStyle == kbsDropdownList) {

@@ -781,6 +781,8 @@ void TKalmoraPayorDetailModuleForm::BuildPayorNumbersTab()
         c->SetFieldName(QString::fromLatin1(AField));
         c->Header()->SetCaption(ACaption);
         c->SetWidth(90);
+        // The office's EDI choices are ticked here, by click or Space.
+        c->SetOptions(c->Options() + kcoCanEdit);
         return c;
     };
     TKDBTextColumn *location = text("colLocation", "LOCATION", QStringLiteral("Location"), 0, false);

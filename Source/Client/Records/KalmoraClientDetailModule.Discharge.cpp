@@ -115,6 +115,7 @@ void TKalmoraClientDetailModuleForm::BuildDischargePage()
         c->OnBeforeEdit = [](QObject *, int, bool &AAccept) { AAccept = false; };
     TKDBTextColumn *answer = text("ANSWER", "Answer", 200);
     answer->SetMaxLength(64);
+    answer->SetOptions(answer->Options() + kcoCanEdit);
     answer->OnAfterEdit = [this](TKCustomColumn *, int, const QString &) {
         if (GetClientID() > 0)
             MarkChanged(KalmoraClientDetailModuleDischarge::SurveysName);

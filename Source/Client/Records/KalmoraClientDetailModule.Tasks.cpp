@@ -51,6 +51,10 @@ void TKalmoraClientDetailModuleForm::BuildTasksPage()
     text("DUE_DATE", "Due date", 90);
     text("NOTIFY_DATE", "Notify date", 90);
     auto *completed = text("TASK_DATE", "Date completed", 100);
+    // The comment and the three dates are typed in place.
+    for (int i = 0; i < grdTasks->Columns()->Count(); ++i)
+        if (TKCustomColumn *c = grdTasks->Columns()->GetItem(i); c != description)
+            c->SetOptions(c->Options() + kcoCanEdit);
     auto *applicable = grdTasks->AddColumn<TKDBCheckBoxColumn>();
     applicable->SetFieldName(QStringLiteral("APPLICABLE"));
     applicable->Header()->SetCaption(QStringLiteral("Applicable"));

@@ -264,7 +264,8 @@ QGroupBox *TKalmoraGroupDetailModuleForm::BuildProvidersGroup()
     colProviders->SetFieldName(QStringLiteral("RESOURCE_ID"));
     colProviders->Header()->SetCaption(QStringLiteral("Provider"));
     colProviders->Style = TKDBComboStyle::kbsDropdownList;
-    colProviders->SetOptions(colProviders->Options() + kcoAutoSize);
+    // Every column of the four grids but the scheduled mark is typed or picked in place.
+    colProviders->SetOptions(colProviders->Options() + kcoAutoSize + kcoCanEdit);
     // The order is the positions' ORDINAL: a swap leaves ID and ORDINAL where they are.
     grdProviders->OnSwappingRows = [](QObject *, int, int, const QString &AFieldName, QString &, bool &Allow) {
         Allow = AFieldName.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0 &&
@@ -288,6 +289,7 @@ QGroupBox *TKalmoraGroupDetailModuleForm::BuildSchedulesGroup()
         c->Header()->SetCaption(QString::fromLatin1(ACaption));
         c->Style = TKDBComboStyle::kbsDropdownList;
         c->SetWidth(AWidth);
+        c->SetOptions(c->Options() + kcoCanEdit);
         return c;
     };
     colFee = comboColumn("colFee", "FEE_ID", "Fee", 200);
@@ -300,6 +302,7 @@ QGroupBox *TKalmoraGroupDetailModuleForm::BuildSchedulesGroup()
     colDuration->Max = 1440;
     colDuration->TextAfter = QStringLiteral(" min(s)");
     colDuration->SetWidth(90);
+    colDuration->SetOptions(colDuration->Options() + kcoCanEdit);
     colScheduled = grdSchedules->AddColumn<TKDBCheckBoxColumn>();
     colScheduled->setObjectName(QStringLiteral("colScheduled"));
     colScheduled->SetFieldName(QStringLiteral("SCHEDULED"));
@@ -325,7 +328,7 @@ void TKalmoraGroupDetailModuleForm::BuildMembersPage()
     colClients->SetFieldName(QStringLiteral("CLIENT_ID"));
     colClients->Header()->SetCaption(QStringLiteral("Client"));
     colClients->Style = TKDBComboStyle::kbsDropdownList;
-    colClients->SetOptions(colClients->Options() + kcoAutoSize);
+    colClients->SetOptions(colClients->Options() + kcoAutoSize + kcoCanEdit);
     // Discharged clients are greyed in the drop-down.
     colClients->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int Index, bool Selected, QRect &ARect, int &,
                                         bool &Handled) {
@@ -339,6 +342,7 @@ void TKalmoraGroupDetailModuleForm::BuildMembersPage()
     inactive->SetFieldName(QStringLiteral("INACTIVED"));
     inactive->Header()->SetCaption(QStringLiteral("Inactive"));
     inactive->SetWidth(60);
+    inactive->SetOptions(inactive->Options() + kcoCanEdit);
     // A discharged client is struck out.
     grdClients->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &AText, TColor &, QFont &AFont,
                                           TKCellState) {
@@ -360,12 +364,14 @@ void TKalmoraGroupDetailModuleForm::BuildMembersPage()
         name->Header()->SetCaption(QString::fromLatin1(c.second));
         name->SetMaxLength(32);
         name->SetWidth(140);
+        name->SetOptions(name->Options() + kcoCanEdit);
     }
     auto *memberInactive = grdMembers->AddColumn<TKDBCheckBoxColumn>();
     memberInactive->setObjectName(QStringLiteral("colMemberInactive"));
     memberInactive->SetFieldName(QStringLiteral("INACTIVED"));
     memberInactive->Header()->SetCaption(QStringLiteral("Inactive"));
     memberInactive->SetWidth(60);
+    memberInactive->SetOptions(memberInactive->Options() + kcoCanEdit);
     others->addWidget(grdMembers);
     page->addWidget(othersBox, 1);
 }

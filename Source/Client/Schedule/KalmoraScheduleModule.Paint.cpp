@@ -244,16 +244,20 @@ void TKalmoraScheduleModuleForm::BindHeaderEvents()
             AColor = KalmoraSchedulePaintLocal::TimeColumnColor;
     };
     ScheduleStyle->OnColumnHeaderFormatting = [this](QObject *, TKCustomColumn *AColumn, QPainter &Canvas, bool,
-                                                     bool IsGroupHeader, QString &) {
+                                                     bool IsGroupHeader, QString &AText) {
         TKalmoraScheduleModule *m = ScheduleModule();
-        if (!m || AColumn == colTimeSlot || AColumn->GroupID() != int(DateToDayNumber(m->FCurrentDate)))
+        if (!m || AColumn == colTimeSlot)
             return;
-        Canvas.setPen(Qt::white);
-        if (IsGroupHeader) {
-            QFont f = Canvas.font();
-            f.setBold(true);
-            Canvas.setFont(f);
+        if (AColumn->GroupID() == int(DateToDayNumber(m->FCurrentDate))) {
+            Canvas.setPen(Qt::white);
+            if (IsGroupHeader) {
+                QFont f = Canvas.font();
+                f.setBold(true);
+                Canvas.setFont(f);
+            }
         }
+        if (IsGroupHeader)
+            AText = FittedDayTitle(AText, AColumn->GroupID(), QFontMetrics(Canvas.font()));
     };
     ScheduleStyle->OnDrawColumnHeader = [this](QObject *, TKCustomColumn *AColumn, QPainter &Canvas, QRect &ARect,
                                                const QString &ACaption, bool IsGroupHeader, bool &Handled) {
@@ -979,4 +983,29 @@ void TKalmoraScheduleModuleForm::PrepareColorSchemeMenu()
             a->setIcon(QIcon(QPixmap::fromImage(swatch)));
         }
     }
+}
+
+// A day's title in the room its columns give it: the grid leaves out a title
+// that does not fit, so a narrow day (and today's, drawn bold) gets a shorter
+// form of it: the weekday cut to three letters, then the year left out, then
+// the weekday too.
+QString TKalmoraScheduleModuleForm::FittedDayTitle(const QString &ATitle, int ADayGroup, const QFontMetrics &AMetrics) const
+{
+    int room = 0;
+    for (int i = 0; i < grdSchedules->Columns()->Count(); ++i)
+        if (TKCustomColumn *c = grdSchedules->Columns()->GetItem(i); c->Visible() && c->GroupID() == ADayGroup)
+            room += c->Width();
+    const auto fits = [&](const QString &AText) { return AMetrics.horizontalAdvance(AText) + 2 <= room; };
+    const int open = ATitle.indexOf(QLatin1Char('['));
+    if (fits(ATitle) || open < 0 || !ATitle.endsWith(QLatin1Char(']')))
+        return ATitle;
+    const QString day = ATitle.left(open).left(3);
+    const QString date = ATitle.mid(open + 1, ATitle.size() - open - 2);
+    const int comma = date.lastIndexOf(QLatin1Char(','));
+    const QString monthDay = comma > 0 ? date.left(comma) : date;
+    for (const QString &shorter : {day + QLatin1Char('[') + date + QLatin1Char(']'), day + QLatin1Char('[') + monthDay + QLatin1Char(']'),
+                                   monthDay})
+        if (fits(shorter))
+            return shorter;
+    return monthDay;
 }

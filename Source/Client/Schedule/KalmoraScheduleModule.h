@@ -11,6 +11,7 @@
 #include "Seams.h"
 
 #include <QDate>
+#include <QFontMetrics>
 #include <QHash>
 #include <QPoint>
 #include <QRect>
@@ -236,6 +237,8 @@ public:
     void SelectAppointmentClient(const TKalmoraAppointment *Appt);
     void LoadResources(int ALocationID);
     void AutoZoom(bool ARepaint);
+    // A day's title shortened to fit the width of the day's columns.
+    QString FittedDayTitle(const QString &ATitle, int ADayGroup, const QFontMetrics &AMetrics) const;
     int FirstColumnOfDay(int ADay, int ACol) const;
     int LastColumnOfDay(int ADay, int ACol) const;
     int EdgeColumnOfDay(int ADay, int ACol, int AStep) const;

@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -292,6 +293,27 @@ void TKalmoraDialogForm::resizeEvent(QResizeEvent *event)
         Gradient->resize(width(), Gradient->height());
 }
 
+bool TKalmoraDialogForm::IsButtonRow(QLayoutItem *AItem)
+{
+    if (!AItem)
+        return false;
+    if (QWidget *w = AItem->widget())
+        return qobject_cast<QPushButton *>(w) != nullptr;
+    QLayout *row = AItem->layout();
+    if (!row)
+        return false;
+    int buttons = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem *item = row->itemAt(i);
+        if (item->spacerItem())
+            continue;
+        if (!item->widget() || !qobject_cast<QPushButton *>(item->widget()))
+            return false;
+        ++buttons;
+    }
+    return buttons > 0;
+}
+
 bool TKalmoraDialogForm::InLayout(QLayout *ALayout, QWidget *AWidget)
 {
     if (!ALayout)
@@ -352,6 +374,12 @@ void TKalmoraDialogForm::ScrollContent(QWidget *AWindow)
     for (QWidget *w : AWindow->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (!w->isWindow() && !InLayout(content, w))
             placed << w;
+    // The row of buttons at the foot (OK, Cancel) stays in view below the
+    // scrolled content: the user never scrolls to find OK.
+    QLayoutItem *foot = nullptr;
+    if (auto *box = qobject_cast<QBoxLayout *>(content);
+        box && box->direction() == QBoxLayout::TopToBottom && box->count() > 1 && IsButtonRow(box->itemAt(box->count() - 1)))
+        foot = box->takeAt(box->count() - 1);
     auto *inner = new QWidget;
     inner->setObjectName(QStringLiteral("pnlDialogContent"));
     // Takes the layout over from the window, with the controls it holds.
@@ -364,6 +392,15 @@ void TKalmoraDialogForm::ScrollContent(QWidget *AWindow)
     auto *root = new QVBoxLayout(AWindow);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(scroll);
+    if (foot) {
+        if (QLayout *row = foot->layout()) {
+            root->addLayout(row);
+        } else {
+            if (QWidget *w = foot->widget())
+                root->addWidget(w);
+            delete foot;
+        }
+    }
     // Made while the window shows (a dialog screen fits itself then): a child
     // added to a shown window stays hidden unless shown.
     inner->show();

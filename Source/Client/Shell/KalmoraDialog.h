@@ -12,6 +12,7 @@
 
 class QEventLoop;
 class QLayout;
+class QLayoutItem;
 class QPushButton;
 class TDataSet;
 class TKGradient;
@@ -92,6 +93,8 @@ public:
     static int GridsWidthLack(QWidget *AWindow, int AWidth);
     // Whether AWidget sits in ALayout or one of its nested layouts.
     static bool InLayout(QLayout *ALayout, QWidget *AWidget);
+    // Whether the layout item is a row of push buttons only (spacers aside).
+    static bool IsButtonRow(QLayoutItem *AItem);
     // Moves the window AWindow centred on AHost (a shown window; without
     // one, the primary screen) and wholly into the work area of that
     // screen where it fits.

@@ -7,6 +7,7 @@
 #include "Calendar/OrbelCalendars.h"
 
 #include "Colors.h"
+#include "Grid/OrbelRenders.h"
 #include "KalmoraAppTransportClient.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Messages.h"
@@ -132,6 +133,37 @@ TEST_F(ScheduleBook, ColumnsOfADayAndTheirWorkingHours)
     EXPECT_EQ(f->ScheduleOf(2)->EndTime, 1020); // 0 works to the day's end
     EXPECT_EQ(f->ScheduleOf(1)->StartTime, 540);
     EXPECT_EQ(f->grdSchedules->Columns()->GetItem(1)->Header()->GroupTitle(), QStringLiteral("Monday[Mar 2, 2026]"));
+}
+
+// A day whose columns are too narrow for its whole title (the grid would
+// leave it blank) shows a shorter form of it, down to the month and day.
+TEST_F(ScheduleBook, ADaysTitleShortensToFitItsColumnsInsteadOfGoingBlank)
+{
+    const QDate wednesday = Monday.addDays(2);
+    TKalmoraScheduleModuleForm *f = OpenBook({{11, wednesday}}, {});
+    ASSERT_TRUE(f);
+    TKCustomColumn *day = f->grdSchedules->Columns()->GetItem(1);
+    const QString title = day->Header()->GroupTitle();
+    ASSERT_EQ(title, QStringLiteral("Wednesday[Mar 4, 2026]"));
+    QFont bold = f->grdSchedules->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const struct
+    {
+        QString Shown;
+    } cases[] = {{title}, {QStringLiteral("Wed[Mar 4, 2026]")}, {QStringLiteral("Wed[Mar 4]")}, {QStringLiteral("Mar 4")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Shown.toStdString());
+        day->SetWidth(metrics.horizontalAdvance(c.Shown) + 2);
+        // As the book's header painting asks for the day's title.
+        QImage canvas(8, 8, QImage::Format_RGB32);
+        QPainter painter(&canvas);
+        painter.setFont(bold);
+        QString shown = title;
+        f->ScheduleStyle->OnColumnHeaderFormatting(f->ScheduleStyle, day, painter, false, true, shown);
+        EXPECT_EQ(shown, c.Shown);
+        EXPECT_LE(metrics.horizontalAdvance(shown) + 2, day->Width());
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -102,6 +102,17 @@ protected:
         Rights(ARights << 10017);
     }
 
+    // Signs in as a clinician who is AProvider and holds the document
+    // editor's rights and ARights, at the main office only.
+    void ClinicianIs(int AProvider, const QList<int> &ARights)
+    {
+        QList<QPair<int, int>> rights{{10017, 0x8000 | 7}};
+        for (const int r : ARights)
+            rights << qMakePair(r, 0x8000 | 7);
+        ASSERT_NO_FATAL_FAILURE(SignInAsClinician(rights, AProvider, false));
+        Res->LoadSettings();
+    }
+
     TKalmoraCustomizedDocumentModuleForm *Open(int ADocument)
     {
         return OpenLoadedEditor<TKalmoraCustomizedDocumentModuleForm>(
@@ -408,7 +419,7 @@ TEST_F(CustomizedDocumentEndToEnd, ASignedOrAnotherProvidersDocumentIsReadOnlyAn
 // back, and the save stores what she typed with the document.
 TEST_F(CustomizedDocumentEndToEnd, PickingAnotherProviderKeepsThePageOpenAndTheTypedValuesAreSaved)
 {
-    UserIs(DemoProvider, {});
+    ASSERT_NO_FATAL_FAILURE(ClinicianIs(DemoProvider, {}));
     TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
     ASSERT_TRUE(form);
     ASSERT_FALSE(form->Locked());
@@ -448,7 +459,7 @@ TEST_F(CustomizedDocumentEndToEnd, PickingAnotherProviderKeepsThePageOpenAndTheT
 // her own back and the save then stores what she typed.
 TEST_F(CustomizedDocumentEndToEnd, OnANewDocumentAnotherProvidersPickIsRefusedAndCanBeTakenBack)
 {
-    UserIs(DemoProvider, {});
+    ASSERT_NO_FATAL_FAILURE(ClinicianIs(DemoProvider, {}));
     auto *form = OpenLoadedEditor<TKalmoraCustomizedDocumentModuleForm>(
         *Manager, QStringLiteral("M_X_E"), {QStringLiteral("DocumentID"), QStringLiteral("NewDoc"), QStringLiteral("ClientID")},
         {DemoDocument, true, 101},
@@ -488,7 +499,7 @@ TEST_F(CustomizedDocumentEndToEnd, OnANewDocumentAnotherProvidersPickIsRefusedAn
 // nothing that needs the save first goes ahead, and the value stays typed.
 TEST_F(CustomizedDocumentEndToEnd, ARefusedBodyValueStaysPendingAndStopsWhatNeedsTheSave)
 {
-    UserIs(DemoProvider, {22601});
+    ASSERT_NO_FATAL_FAILURE(ClinicianIs(DemoProvider, {22601}));
     TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
     ASSERT_TRUE(form);
     auto *complaint = Control<TKTextEdit>(form, 60317);

@@ -125,6 +125,20 @@ protected:
         Rights(ARights);
     }
 
+    // Signs in as a clinician who is AProvider and holds the editor's rights
+    // and ARights, at the main office only.
+    void ClinicianIs(int AProvider, const QList<int> &ARights)
+    {
+        QList<QPair<int, int>> rights{{10017, 0x8000 | 7}};
+        for (const int r : ARights)
+            rights << qMakePair(r, 0x8000 | 7);
+        ASSERT_NO_FATAL_FAILURE(SignInAsClinician(rights, AProvider, false));
+        Res->TaskDialogRunner = [this](TKTaskDialog &d) {
+            Asked << d.Title() + QLatin1Char('|') + d.Instruction() + QLatin1Char('|') + d.Content().trimmed();
+            return Answer;
+        };
+    }
+
     TTestDocumentForm *Open(int ADocument, bool ANew = false)
     {
         return OpenLoadedEditor<TTestDocumentForm>(
@@ -608,7 +622,7 @@ TEST_F(DocumentEditorEndToEnd, TransferMovesTheDocumentToAnotherIncidentOfItsCli
 TEST_F(DocumentEditorEndToEnd, ATransferWhoseSaveIsRefusedLeavesTheDocumentWithItsTypedTitle)
 {
     // A new document still naming another provider: its save is refused.
-    UserIs(OtherProvider, {21600});
+    ASSERT_NO_FATAL_FAILURE(ClinicianIs(OtherProvider, {21600}));
     Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE) VALUES (399, 101, "
                                "'Right shoulder', ?)"),
                 {QDate::currentDate().toString(Qt::ISODate)});

@@ -293,6 +293,59 @@ TEST_F(ClientsEndToEnd, ANewClientContactRowIsStoredOnlyWithAContact)
     }
 }
 
+// The front desk types a task's comment and a survey's answer straight into
+// their cells on the incident's pages, as a user does (the first key opens
+// the cell's editor, the rest go to it); the save stores what was typed.
+TEST_F(ClientsEndToEnd, ATasksCommentAndASurveysAnswerAreTypedIntoTheirCellsAndStored)
+{
+    const int desk = Server.AddUser(QStringLiteral("dora"), QStringLiteral("dora-pw1!"), QStringLiteral("Dora"), 1);
+    Server.SetPrivilege(desk, 1, 10011, 0x8000 | 7);
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("dora"), QStringLiteral("dora-pw1!"), 1), 0);
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_TASK (INCIDENT_ID, TASK_ID, APPLICABLE) SELECT 301, MIN(ID), 'N' FROM TASK"));
+    const struct
+    {
+        int Page;
+        const char *Field, *Typed, *Stored;
+        std::function<TKDBGrid *(TKalmoraClientDetailModuleForm *)> Grid;
+    } cases[] = {
+        {7, "TASK_COMMENT", "Called back", "SELECT TASK_COMMENT FROM INCIDENT_TASK WHERE INCIDENT_ID = 301",
+         [](TKalmoraClientDetailModuleForm *R) { return R->grdTasks; }},
+        {6, "ANSWER", "Very", "SELECT group_concat(ANSWER) FROM INCIDENT_SATISFACTION WHERE INCIDENT_ID = 301",
+         [](TKalmoraClientDetailModuleForm *R) { return R->grdSurveys; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Field);
+        TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+        ASSERT_TRUE(record);
+        record->resize(1400, 900);
+        record->pgcDetails->SetActivePage(record->tshIncidents);
+        record->IncidentPageButtonClick(c.Page);
+        QApplication::processEvents();
+        TKDBGrid *grid = c.Grid(record);
+        ASSERT_GT(grid->RowCount(), 0);
+        int col = -1;
+        for (int i = 0; i < grid->Columns()->Count(); ++i)
+            if (auto *column = qobject_cast<TKDBCustomColumn *>(grid->Columns()->GetItem(i));
+                column && column->FieldName() == QLatin1String(c.Field))
+                col = i;
+        ASSERT_GE(col, 0);
+        grid->setFocus();
+        grid->SetCurrentRow(0);
+        grid->SetCurrentColumn(col);
+        for (const QChar ch : QString::fromLatin1(c.Typed))
+            QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : grid, QString(ch));
+        ASSERT_TRUE(grid->InplaceEdit()) << "a key opens the cell's editor";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(record->ApplyChanges());
+        EXPECT_EQ(Server.Scalar(QString::fromLatin1(c.Stored)).toString(), QLatin1String(c.Typed));
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+        Res->Shown.clear();
+        record->Module()->Close();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(ClientsEndToEnd, AnotherProgramsEditRefreshesTheListOnThePush)
 {
     TKalmoraClientListModuleForm *list = OpenList();

@@ -20,6 +20,8 @@
 #include "ReportPreview.h"
 #include "StringList.h"
 #include "TestSmtpServer.h"
+#include "PendingEditsSupport.h"
+#include "Modules/OrbelCustomModule.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +34,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
+#include <iostream>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -754,6 +758,73 @@ TEST_F(ReportOptionScreen, TheFaxSettingsDialogAcceptsOnlyACompleteRecipient)
     TKalmoraFaxSettingDialogModuleForm dialog;
     EXPECT_FALSE(dialog.Execute({QStringLiteral("Dr. Park: Lakeside Orthopedics=905-555-0142")}, 0, QString(), true, 7,
                                 2, 0, QDate(2026, 3, 9), true, false));
+}
+
+// Every option screen of the registry, opened as its menu opens it and run
+// on a printer that refuses the job: the screen says so and stays open, and
+// nothing is logged as printed. A screen that prints no page as it opens (no
+// demo rows, or a choice it asks for first) is named with its reason.
+TEST_F(ReportOptionScreen, EveryOptionScreenSaysAFailedPrintAndStaysOpen)
+{
+    int jobs = 0;
+    const TSeamOverride refusing(KalmoraReportSeams::PrintJob,
+                                 std::function([&jobs](const TKPreparedPages &, const TKPrintOptions &) {
+                                     ++jobs;
+                                     return false;
+                                 }));
+    PendingEditsSupport::TCloseFrontWindows closer;
+    QStringList faults, refused;
+    QMap<QString, QStringList> leftOut;
+    const auto printLogs = [this] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORT_LOG WHERE ACCESS_MODE = 1")).toInt();
+    };
+    for (TKCustomModuleClass c : RegisteredModuleClasses()) {
+        TKCustomModuleFormClass fc = c->FormClass();
+        if (!fc || !fc->MetaObject()->inherits(&TKalmoraReportOptionDialogModuleForm::staticMetaObject)
+            || c->ModuleName() == TSampleReportModule::ModuleName())
+            continue;
+        const QString name = c->ModuleName();
+        SCOPED_TRACE(name.toStdString());
+        Res->Shown.clear();
+        Manager->ShowModule(name);
+        TKCustomModule *module = Manager->ActiveModule();
+        auto *form = module ? qobject_cast<TKalmoraReportOptionDialogModuleForm *>(module->Form()) : nullptr;
+        if (!form) {
+            leftOut[QStringLiteral("does not open for the demo administrator")] << name;
+            continue;
+        }
+        module->Update();
+        QCoreApplication::processEvents();
+        if (!form->actPrint->isEnabled() || !form->actPrint->isVisible()) {
+            leftOut[QStringLiteral("Print is off as it opens: the screen asks for a choice first")] << name;
+        } else {
+            const int before = jobs, logs = printLogs();
+            Res->Shown.clear();
+            form->actPrint->trigger();
+            QCoreApplication::processEvents();
+            if (jobs == before) {
+                leftOut[QStringLiteral("no page to print as it opens (no demo rows, or a choice it asks for)")] << name;
+            } else {
+                refused << name;
+                if (form->property("ModalResult").isValid())
+                    faults << name + QStringLiteral(": closed after the printer refused the job");
+                if (!Res->Shown.join(u'\n').contains(QLatin1String("could not be printed")))
+                    faults << name + QStringLiteral(": the refusal is not said (") + Res->Shown.join(u'|') + u')';
+                if (printLogs() != logs)
+                    faults << name + QStringLiteral(": logged as printed");
+            }
+        }
+        Res->Shown.clear();
+        if (Manager->ActiveModule())
+            Manager->ActiveModule()->Close();
+        QCoreApplication::processEvents();
+    }
+    std::cout << "option screens with a refused print: " << refused.size() << " stayed open and said so" << std::endl;
+    for (auto it = leftOut.cbegin(); it != leftOut.cend(); ++it)
+        std::cout << "  left out, " << it.value().size() << " (" << it.key().toStdString()
+                  << "): " << it.value().join(QStringLiteral(", ")).toStdString() << std::endl;
+    EXPECT_FALSE(refused.isEmpty());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 } // namespace ReportOptionScreenEndToEndTestLocal

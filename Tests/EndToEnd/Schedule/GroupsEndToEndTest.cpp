@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QDate>
 #include <QSet>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace GroupsEndToEndTestLocal {
@@ -314,6 +315,72 @@ TEST_F(GroupsEndToEnd, AContactChangeSendsTheContactAndAClientChangeTheIncidentT
     EXPECT_TRUE(form->edtCode->AsValue().isEmpty());
     EXPECT_TRUE(form->ChangedDataSetNames().isEmpty());
     EXPECT_TRUE(form->CheckDataIntegrity());
+}
+
+// The one who keeps the groups (the group record's rights, one office) types
+// and ticks in the member grids as a user does: a new member's name typed by
+// keys, his Inactive box ticked by a click, a client member's box by Space;
+// the save stores what was typed and ticked.
+TEST_F(GroupsEndToEnd, MembersAreTypedAndTickedInTheirGridsByKeyAndClick)
+{
+    const int keeper = Server.AddUser(QStringLiteral("gwen"), QStringLiteral("Gwen#2026pw"), QStringLiteral("Gwen"), 1);
+    Server.SetPrivilege(keeper, 1, TKalmoraGroupDetailModule::ID(), 0x8000 | 7);
+    ASSERT_NO_FATAL_FAILURE(SignInRecording(QStringLiteral("gwen"), QStringLiteral("Gwen#2026pw"), 1));
+    Server.Exec(QStringLiteral("INSERT INTO GROUP_MEMBER (ID, GROUP_ID, CLIENT_ID, INACTIVED) VALUES (9801, 9001, 101, 'N')"));
+    auto *form = OpenGroup(9001);
+    ASSERT_TRUE(form);
+    form->resize(1200, 700);
+    form->pgcDetails->SetActivePage(form->tsMembers);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->dsGroupClients->DataSet() && form->dsGroupMembers->DataSet());
+    const auto column = [](TKDBGrid *AGrid, const char *AField) {
+        for (int i = 0; i < AGrid->Columns()->Count(); ++i)
+            if (auto *c = qobject_cast<TKDBCustomColumn *>(AGrid->Columns()->GetItem(i));
+                c && c->FieldName() == QLatin1String(AField))
+                return i;
+        return -1;
+    };
+
+    // The client member's Inactive box, by Space on its cell.
+    TKDBGrid *clients = form->grdClients;
+    ASSERT_TRUE(form->dsGroupClients->DataSet()->Locate(QStringLiteral("ID"), 9801));
+    const int clientRow = clients->CurrentRow();
+    clients->setFocus();
+    clients->SetCurrentColumn(column(clients, "INACTIVED"));
+    QTest::keyClick(clients, Qt::Key_Space);
+    EXPECT_EQ(clients->Cells(column(clients, "INACTIVED"), clientRow), QStringLiteral("Y"));
+
+    // A new other member: his name typed into the cell, his box clicked.
+    TKDBGrid *members = form->grdMembers;
+    ASSERT_TRUE(form->NewGridRow(members));
+    const int row = members->CurrentRow();
+    members->setFocus();
+    members->SetCurrentColumn(column(members, "LAST_NAME"));
+    // Each key goes where the focus is: the first opens the cell's editor.
+    for (const QChar ch : QStringLiteral("Kent")) {
+        QWidget *at = QApplication::focusWidget() ? QApplication::focusWidget() : members;
+        QTest::keyClicks(at, QString(ch));
+    }
+    ASSERT_TRUE(members->InplaceEdit()) << "the name cell opens its editor by a key";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    members->ApplyEditing();
+    members->EndEditing();
+    const int inactive = column(members, "INACTIVED");
+    const QString before = members->Cells(inactive, row);
+    for (const int x : {members->GetCellRect(inactive, row).left() + 7, members->GetCellRect(inactive, row).center().x()}) {
+        QTest::mouseClick(members->viewport(), Qt::LeftButton, {}, QPoint(x, members->GetCellRect(inactive, row).center().y()));
+        QCoreApplication::processEvents();
+        if (members->Cells(inactive, row) != before)
+            break;
+    }
+    EXPECT_EQ(members->Cells(inactive, row), QStringLiteral("Y")) << "a click ticks the box";
+
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT INACTIVED FROM GROUP_MEMBER WHERE ID = 9801")).toString(), QStringLiteral("Y"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COALESCE(LAST_NAME, '') || '/' || INACTIVED FROM GROUP_MEMBER WHERE "
+                                           "GROUP_ID = 9001 AND LAST_NAME = 'Kent'"))
+                  .toString(),
+              QStringLiteral("Kent/Y"));
 }
 
 // A colour list the server does not give leaves the group's own rows

@@ -1,8 +1,9 @@
-// Every check and pick column (check box, drop-down list, date) bound to a
-// field, on every data grid of every registered screen whose edits the screen
-// takes up (it reacts to an edit of the grid): each is editable, and opens its
-// editor by a click and by a key, or toggles its box by a click and by Space.
-// A column left out says why in the table below.
+// Every check and pick column (check box, drop-down list, date), and every
+// text and number column (not the button cells, which open a dialog), bound
+// to a field, on every data grid of every registered screen whose edits the
+// screen takes up (it reacts to an edit of the grid): each is editable, and
+// opens its editor by a click and by a key, or toggles its box by a click
+// and by Space. A column left out says why in the tables below.
 #include "ClientEndToEnd.h"
 #include "GridClicks.h"
 
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QMap>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -21,50 +23,33 @@
 
 namespace PickColumnsEndToEndTest {
 
-// Columns this walk does not open, by screen, grid and field, with the
-// reason: shown for reading beside edited ones, or editable only once the
-// screen's load grants it (the walk builds the forms without their records).
-// Found by the first walk and still to be gone through one by one; a column
-// that opens leaves the list, a new one that does not fails.
-const QString Untriaged = QStringLiteral("found by the first walk, to be gone through");
+// Columns this walk does not open, by screen, grid and field, each with the
+// reason its screen gives: shown for reading beside edited ones. A new
+// column that does not open fails.
 const QHash<QString, QString> &ShownOnly()
 {
+    static const QString measures = QStringLiteral("shown only: of the measures only Default is edited");
     static const QHash<QString, QString> columns = {
-        // Whole grids ("*"): in the walk a click opens the first pick column
-        // tried in them, then none after it, where the keys open each.
-        {QStringLiteral("TKalmoraFeePackageDetailModuleForm grdItems *"), Untriaged},
-        {QStringLiteral("TKalmoraFieldListModuleForm grdList *"), Untriaged},
-        {QStringLiteral("TKalmoraRecurringChargeListModuleForm grdList *"), Untriaged},
-        {QStringLiteral("TKalmoraTimesheetModuleForm grdTimeSheet *"), Untriaged},
-        {QStringLiteral("TKalmoraContactLogListModuleForm grdList CONTACT_DATE"), Untriaged},
-        {QStringLiteral("TKalmoraContactLogListModuleForm grdList FOLLOWUP_DATE"), Untriaged},
-        {QStringLiteral("TKalmoraDiagnosisListModuleForm grdList DELISTED"), Untriaged},
-        {QStringLiteral("TKalmoraFeePackageDetailModuleForm grdItems FEE_ID"), Untriaged},
-        {QStringLiteral("TKalmoraFieldListModuleForm grdList FIELD_TYPE"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdClients CLIENT_ID"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdClients INACTIVED"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdMembers INACTIVED"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdProviders RESOURCE_ID"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdSchedules DAY_OF_WEEK"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdSchedules DAY_TIME"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdSchedules FEE_ID"), Untriaged},
-        {QStringLiteral("TKalmoraGroupDetailModuleForm grdSchedules SCHEDULED"), Untriaged},
-        {QStringLiteral("TKalmoraHolidayListModuleForm grdList HOLIDAY_DATE"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList DISCHARGE_FEECODE_1"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList DISCHARGE_FEECODE_2"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList EVERY_10_VISITS_FEECODE_1"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList EVERY_10_VISITS_FEECODE_2"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList EVERY_VISIT_FEECODE"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList HIGH_PRIORITY"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList INIT_FEECODE_1"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList INIT_FEECODE_2"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList MODIFIER_REQUIRED"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList PQRS_FUNC"), Untriaged},
-        {QStringLiteral("TKalmoraMeasureListModuleForm grdList PQRS_REEVAL_FEECODE"), Untriaged},
-        {QStringLiteral("TKalmoraPayorDetailModuleForm grdGroupNumbers USE_PAYORNUMBER_EDI_2301C"), Untriaged},
-        {QStringLiteral("TKalmoraRecurringChargeListModuleForm grdList INCIDENT_ID"), Untriaged},
-        {QStringLiteral("TKalmoraRecurringChargeListModuleForm grdList LAST_CHARGED_DATE"), Untriaged},
-        {QStringLiteral("TKalmoraTimesheetModuleForm grdTimeSheet STATUS"), Untriaged},
+        {QStringLiteral("TKalmoraContactLogListModuleForm grdList CONTACT_DATE"),
+         QStringLiteral("shown only: an entry's dates are edited in its dialog, only Completed in the list")},
+        {QStringLiteral("TKalmoraContactLogListModuleForm grdList FOLLOWUP_DATE"),
+         QStringLiteral("shown only: an entry's dates are edited in its dialog, only Completed in the list")},
+        {QStringLiteral("TKalmoraDiagnosisListModuleForm grdList DELISTED"), QStringLiteral("shown only: the delisted mark is not editable")},
+        {QStringLiteral("TKalmoraGroupDetailModuleForm grdSchedules SCHEDULED"),
+         QStringLiteral("shown only: whether the day is booked is not editable")},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList DISCHARGE_FEECODE_1"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList DISCHARGE_FEECODE_2"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList EVERY_10_VISITS_FEECODE_1"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList EVERY_10_VISITS_FEECODE_2"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList EVERY_VISIT_FEECODE"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList HIGH_PRIORITY"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList INIT_FEECODE_1"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList INIT_FEECODE_2"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList MODIFIER_REQUIRED"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList PQRS_FUNC"), measures},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList PQRS_REEVAL_FEECODE"), measures},
+        {QStringLiteral("TKalmoraRecurringChargeListModuleForm grdList LAST_CHARGED_DATE"),
+         QStringLiteral("shown only: the server works out the last charge")},
     };
     return columns;
 }
@@ -83,6 +68,14 @@ bool IsPick(TKCustomColumn *AColumn)
 {
     return qobject_cast<TKDBCheckBoxColumn *>(AColumn) || qobject_cast<TKDBComboBoxColumn *>(AColumn)
            || qobject_cast<TKDBDateColumn *>(AColumn);
+}
+
+// A column typed into: text (but no pick, nor a button cell that opens a
+// dialog of its own) or a number.
+bool IsTyped(TKCustomColumn *AColumn)
+{
+    return (qobject_cast<TKDBTextColumn *>(AColumn) && !IsPick(AColumn) && !qobject_cast<TKDBButtonColumn *>(AColumn))
+           || qobject_cast<TKDBCustomNumberColumn *>(AColumn);
 }
 
 // Whether the screen takes up the grid's edits, or this column's.
@@ -159,10 +152,13 @@ QString ClickAndKey(TKDBGrid *AGrid, TKDBCustomColumn *AColumn)
     return failed.join(QStringLiteral(", "));
 }
 
-TEST_F(PickColumnsEndToEnd, EveryPickColumnOfAnEditedGridOpensByClickAndKey)
+// Walks the columns of the kind on every data grid of every registered
+// screen that takes up its edits, and prints what it opened and left out.
+void WalkEditedColumns(bool (*AKind)(TKCustomColumn *), const QHash<QString, QString> &ALeftOut, const char *AWhat)
 {
     QStringList faults;
-    int screens = 0, grids = 0, columns = 0, left = 0;
+    int screens = 0, grids = 0, columns = 0;
+    QMap<QString, QStringList> leftOut;
     for (TKCustomModuleClass c : RegisteredModuleClasses()) {
         TKCustomModuleFormClass fc = c->FormClass();
         if (!fc)
@@ -173,7 +169,7 @@ TEST_F(PickColumnsEndToEnd, EveryPickColumnOfAnEditedGridOpensByClickAndKey)
             QList<TKDBCustomColumn *> picks;
             for (int i = 0; i < grid->Columns()->Count(); ++i)
                 if (auto *column = qobject_cast<TKDBCustomColumn *>(grid->Columns()->GetItem(i));
-                    column && IsPick(column) && !column->FieldName().isEmpty() && column->Visible()
+                    column && AKind(column) && !column->FieldName().isEmpty() && column->Visible()
                     && EditedByTheScreen(grid, column))
                     picks << column;
             if (picks.isEmpty())
@@ -201,13 +197,13 @@ TEST_F(PickColumnsEndToEnd, EveryPickColumnOfAnEditedGridOpensByClickAndKey)
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->GetCellRect(0, 0).center());
             if (grid->GridState().Contains(kgtEditing))
                 grid->EndEditing();
-            QCoreApplication::processEvents();
+            // What the click set going runs before the user's next click.
+            QTest::qWait(100);
             for (TKDBCustomColumn *column : picks) {
                 const QString where = fc->ClassName() + QLatin1Char(' ') + grid->objectName() + QLatin1Char(' ')
                                       + column->FieldName();
-                if (ShownOnly().contains(where)
-                    || ShownOnly().contains(fc->ClassName() + QLatin1Char(' ') + grid->objectName() + QStringLiteral(" *"))) {
-                    ++left;
+                if (ALeftOut.contains(where)) {
+                    leftOut[ALeftOut.value(where)] << where;
                     continue;
                 }
                 ++columns;
@@ -232,10 +228,87 @@ TEST_F(PickColumnsEndToEnd, EveryPickColumnOfAnEditedGridOpensByClickAndKey)
             grid->setParent(form.get());
         }
     }
-    std::cout << "pick columns of edited grids: " << columns << " columns in " << grids << " grids of " << screens
-              << " screens; " << left << " shown only\n";
+    int left = 0;
+    for (const QStringList &l : std::as_const(leftOut))
+        left += int(l.size());
+    std::cout << AWhat << " columns of edited grids: " << columns << " columns in " << grids << " grids of " << screens
+              << " screens opened by click and key; " << left << " left out\n";
+    for (auto it = leftOut.cbegin(); it != leftOut.cend(); ++it)
+        std::cout << "  left out, " << it.value().size() << " (" << it.key().toStdString() << "): "
+                  << it.value().join(QStringLiteral(", ")).toStdString() << "\n";
     EXPECT_GT(columns, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+TEST_F(PickColumnsEndToEnd, EveryPickColumnOfAnEditedGridOpensByClickAndKey)
+{
+    WalkEditedColumns(IsPick, ShownOnly(), "pick");
+}
+
+// Text and number columns, typed into: as the pick columns above.
+const QHash<QString, QString> &TypedShownOnly()
+{
+    static const QString item = QStringLiteral("shown only: the item's name the server supplies");
+    static const QString right = QStringLiteral("shown only: the right's name");
+    static const QString log = QStringLiteral("shown only: an entry is edited in its dialog, only Completed in the list");
+    static const QString number = QStringLiteral("shown only: the row's number");
+    static const QHash<QString, QString> columns = {
+        {QStringLiteral("TKalmoraClientDetailModuleForm grdContacts CATEGORY"), QStringLiteral("shown only: looked up from the contact")},
+        {QStringLiteral("TKalmoraClientDetailModuleForm grdContacts CONTACT_INFO"), QStringLiteral("shown only: looked up from the contact")},
+        {QStringLiteral("TKalmoraFeeDetailModuleForm grdInventory LOCATION"), QStringLiteral("shown only: the office's name")},
+        {QStringLiteral("TKalmoraFeeDetailModuleForm grdInventory QTY_ONHAND"),
+         QStringLiteral("shown only: stock changes through inventory adjustments")},
+        {QStringLiteral("TKalmoraPayorDetailModuleForm grdGroupNumbers LOCATION"), QStringLiteral("shown only: the office's name")},
+        {QStringLiteral("TKalmoraGeneralEvaluationModuleForm grdStrengthOld DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraGeneralEvaluationModuleForm grdStrength DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraGeneralEvaluationModuleForm grdRangeOfMotion DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraGeneralEvaluationModuleForm grdFunctionalTest DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraCervicalEvaluationModuleForm grdPosture DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraCervicalEvaluationModuleForm grdRangeOfMotion DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraCervicalEvaluationModuleForm grdMyotomes DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraCervicalEvaluationModuleForm grdDermatomes DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraCervicalEvaluationModuleForm grdFunctionalTest DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraLumbarEvaluationModuleForm grdPosture DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraLumbarEvaluationModuleForm grdRangeOfMotion DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraLumbarEvaluationModuleForm grdFunctionalTest DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraLumbarEvaluationModuleForm grdMyotomes DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraLumbarEvaluationModuleForm grdDermatomes DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraLumbarEvaluationModuleForm grdSpecialTest DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraLumbarEvaluationModuleForm grdPalpation DESCRIPTION"), item},
+        {QStringLiteral("TKalmoraDischargeSummaryModuleForm grdShortTermGoal GOAL_TEXT"),
+         QStringLiteral("shown only: the goals set earlier are only marked met here")},
+        {QStringLiteral("TKalmoraDischargeSummaryModuleForm grdLongTermGoal GOAL_TEXT"),
+         QStringLiteral("shown only: the goals set earlier are only marked met here")},
+        {QStringLiteral("TKalmoraSecurityUserDetailModuleForm grdDataPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraSecurityUserDetailModuleForm grdFuncPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraSecurityUserDetailModuleForm grdReportPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraSecurityUserDetailModuleForm grdSettingPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraSecurityRoleDetailModuleForm grdDataPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraSecurityRoleDetailModuleForm grdFuncPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraSecurityRoleDetailModuleForm grdReportPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraSecurityRoleDetailModuleForm grdSettingPrivileges DESCRIPTION"), right},
+        {QStringLiteral("TKalmoraContactLogListModuleForm grdList COMMENT"), log},
+        {QStringLiteral("TKalmoraContactLogListModuleForm grdList CATEGORY"), log},
+        {QStringLiteral("TKalmoraContactLogListModuleForm grdList USER_NAME"), log},
+        {QStringLiteral("TKalmoraContactLogListModuleForm grdList RESPONSIBLE_USER"), log},
+        {QStringLiteral("TKalmoraICD9toICD10ListModuleForm grdList DESCRIPTION9"), QStringLiteral("shown only: looked up for the code")},
+        {QStringLiteral("TKalmoraICD9toICD10ListModuleForm grdList DESCRIPTION10"), QStringLiteral("shown only: looked up for the code")},
+        {QStringLiteral("TKalmoraMeasureListModuleForm grdList DESCRIPTION"), QStringLiteral("shown only: of the measures only Default is edited")},
+        {QStringLiteral("TKalmoraDocumentNameListModuleForm grdList ID"), number},
+        {QStringLiteral("TKalmoraFieldListModuleForm grdList ID"), number},
+        {QStringLiteral("TKalmoraSectionListModuleForm grdList ID"), number},
+        {QStringLiteral("TKalmoraTableListModuleForm grdList ID"), number},
+        {QStringLiteral("TKalmoraRecurringChargeListModuleForm grdList INCIDENT_DESCRIPTION"),
+         QStringLiteral("shown only: filled from the incident picked")},
+        {QStringLiteral("TSalutationListForm grdList DESCRIPTION"),
+         QStringLiteral("a sample screen of this test program, not of the clinic's")},
+    };
+    return columns;
+}
+
+TEST_F(PickColumnsEndToEnd, EveryTypedColumnOfAnEditedGridOpensByClickAndKey)
+{
+    WalkEditedColumns(IsTyped, TypedShownOnly(), "text and number");
 }
 
 } // namespace PickColumnsEndToEndTest

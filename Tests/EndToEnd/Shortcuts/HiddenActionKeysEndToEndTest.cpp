@@ -4,8 +4,13 @@
 #include "../ClinicDaySchedule/ClinicDayMainWindow.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Shell/KalmoraEmbeddedModule.h"
+#include "Clinical/KalmoraDocumentModule.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Shell/KalmoraListModule.h"
 
 #include <QKeySequence>
+#include <QMap>
+#include <QSet>
 #include <QLineEdit>
 #include <iostream>
 
@@ -132,6 +137,38 @@ const struct
     {"M_0_V", "RoleID", "SELECT MIN(ID) FROM KALMORA_ROLES"},
 };
 
+// The screens no menu item opens (views, notes and documents opened from a
+// client, a payor or a contact), each on a demo record.
+const struct
+{
+    const char *Module;
+    QList<QPair<const char *, const char *>> Contexts;
+} OpenedFromOthers[] = {
+    {"M_0_2", {{"ClientID", "SELECT 101"}, {"IncidentID", "SELECT 301"}}},
+    {"M_0_3", {{"ClientID", "SELECT 101"}, {"IncidentID", "SELECT 301"}}},
+    {"M_0_4", {{"ClientID", "SELECT 101"}, {"IncidentID", "SELECT 301"}}},
+    {"M_0_I", {{"ClientID", "SELECT 101"}, {"IncidentID", "SELECT 301"}}},
+    {"M_0_O", {{"ClientID", "SELECT 101"}, {"IncidentID", "SELECT 301"}}},
+    {"M_X_C", {{"ClientID", "SELECT 101"}, {"IncidentID", "SELECT 301"}}},
+    {"M_X_1", {{"ClientID", "SELECT 101"}, {"IncidentID", "SELECT 301"}}},
+    {"M_0_D", {{"PayorID", "SELECT 251"}, {"LocationID", "SELECT 1"}}},
+    {"M_0_E", {{"PayorID", "SELECT 251"}, {"LocationID", "SELECT 1"}}},
+    {"M_0_F", {{"PayorID", "SELECT 251"}, {"LocationID", "SELECT 1"}}},
+    {"M_0_X", {{"ContactID", "SELECT 251"}}},
+    {"M_X_A", {{"ContactID", "SELECT 251"}}},
+    {"M_5_6", {{"LocationID", "SELECT 1"}}},
+    {"M_A_5", {}},
+    {"M_X_4", {{"GID", "SELECT MIN(GROUP_ID) FROM GROUP_MEMBER"}}},
+    // The document screens, on the demo client's document of their kind.
+    {"M_0_P", {{"DocumentID", "%document"}, {"ClientID", "SELECT 101"}}},
+    {"M_0_Q", {{"DocumentID", "%document"}, {"ClientID", "SELECT 101"}}},
+    {"M_0_R", {{"DocumentID", "%document"}, {"ClientID", "SELECT 101"}}},
+    {"M_0_S", {{"DocumentID", "%document"}, {"ClientID", "SELECT 101"}}},
+    {"M_0_T", {{"DocumentID", "%document"}, {"ClientID", "SELECT 101"}}},
+    {"M_X_E", {{"DocumentID", "SELECT 60400"}, {"ClientID", "SELECT 101"}}},
+    {"M_0_J", {{"ProgressNoteID", "SELECT MIN(P.ID) FROM PROGRESS_NOTE P JOIN INCIDENT I ON I.ID = P.INCIDENT_ID WHERE I.CLIENT_ID = 101"}, {"ClientID", "SELECT 101"}}},
+};
+
 TEST_F(HiddenActionKeys, EveryKeyOfEveryScreensActionsRunsItInTheMainWindow)
 {
     ASSERT_NO_FATAL_FAILURE(StartDay());
@@ -139,15 +176,36 @@ TEST_F(HiddenActionKeys, EveryKeyOfEveryScreensActionsRunsItInTheMainWindow)
     QStringList failures;
     int screens = 0, actions = 0, hidden = 0;
     QStringList searched; // the lists whose F3 "Search" ran
+    // What the walk did not press, each with its reason: printed with the counts.
+    QMap<QString, QStringList> leftOut;
+    QSet<QString> opened; // the record screens, opened on a record below
+    for (const auto &r : RecordScreens)
+        opened << QString::fromLatin1(r.Module);
+    for (const auto &o : OpenedFromOthers)
+        opened << QString::fromLatin1(o.Module);
     // Presses the key of every keyed action of the screen showing.
     const auto pressAll = [&](TKalmoraEmbeddedModuleForm *AScreen, const QString &AModule) {
         bool covered = false;
         for (TCustomAction *action : AScreen->actPublics->List()) {
             const QKeySequence key = action->shortcut();
-            if (key.isEmpty() || !IsCommandKey(key))
+            if (key.isEmpty())
                 continue;
-            if (!action->isVisible() && ShownOwner(key))
+            const QString named = QStringLiteral("%1 %2 on %3").arg(AModule, action->objectName(), key.toString());
+            if (!IsCommandKey(key)) {
+                leftOut[QStringLiteral("a key the focused control takes itself (Enter, Delete, Insert, letters)")] << named;
                 continue;
+            }
+            if (!action->isVisible() && ShownOwner(key)) {
+                leftOut[QStringLiteral("hidden, its key held by a shown action of the window")] << named;
+                continue;
+            }
+            // In a list the user has a row flagged and the rows focused, as
+            // the keys of its row actions ask.
+            if (auto *list = qobject_cast<TKalmoraListModuleForm *>(AScreen); list && list->grdList && !list->grdList->IsEmpty()) {
+                list->grdList->setFocus(Qt::MouseFocusReason);
+                if (list->actSelectCurrent && list->Selections()->Count() == 0)
+                    list->actSelectCurrent->Execute();
+            }
             // The screen's own rule says whether the action may run now.
             action->Update();
             const bool may = action->Enabled();
@@ -160,6 +218,8 @@ TEST_F(HiddenActionKeys, EveryKeyOfEveryScreensActionsRunsItInTheMainWindow)
                                                                     action->isVisible() ? QString() : QStringLiteral(" (hidden)"));
             if (runs != (may ? 1 : 0))
                 failures << QStringLiteral("%1 ran %2 times (may run: %3)").arg(what).arg(runs).arg(may);
+            if (!may)
+                leftOut[QStringLiteral("pressed while its screen's rule kept it off (it must not run, and did not)")] << what;
             if (runs == 1 && key == QKeySequence(Qt::Key_F3))
                 searched << AModule;
             ++actions;
@@ -170,7 +230,7 @@ TEST_F(HiddenActionKeys, EveryKeyOfEveryScreensActionsRunsItInTheMainWindow)
     };
     for (TKCustomModuleClass c : RegisteredModuleClasses()) {
         TKalmoraMenuAction *item = W->ModuleMenus->ModuleAction(c->ModuleName());
-        if (!item || !c->FormClass())
+        if (!c->FormClass())
             continue;
         // Only screens of the work space with an action on a key.
         bool keyed = false;
@@ -182,9 +242,16 @@ TEST_F(HiddenActionKeys, EveryKeyOfEveryScreensActionsRunsItInTheMainWindow)
         }
         if (!keyed)
             continue;
-        W->ModuleMenus->UpdateActions();
-        if (!item->isEnabled())
+        if (!item) {
+            if (!opened.contains(c->ModuleName()))
+                leftOut[QStringLiteral("screen no menu item opens, without a record to open it on here")] << c->ModuleName();
             continue;
+        }
+        W->ModuleMenus->UpdateActions();
+        if (!item->isEnabled()) {
+            leftOut[QStringLiteral("screen whose menu item is off for the demo administrator")] << c->ModuleName();
+            continue;
+        }
         auto *screen = OpenLoaded(c->ModuleName());
         if (screen && screen->actPublics)
             pressAll(screen, c->ModuleName());
@@ -212,8 +279,41 @@ TEST_F(HiddenActionKeys, EveryKeyOfEveryScreensActionsRunsItInTheMainWindow)
         if (screen->actPublics)
             pressAll(screen, module);
     }
+    for (const auto &o : OpenedFromOthers) {
+        SCOPED_TRACE(o.Module);
+        const QString module = QString::fromLatin1(o.Module);
+        QStringList params;
+        QVariantList args;
+        TKCustomModuleClass cls = nullptr;
+        for (TKCustomModuleClass c : RegisteredModuleClasses())
+            if (c->ModuleName() == module)
+                cls = c;
+        ASSERT_TRUE(cls);
+        for (const auto &[context, sql] : o.Contexts) {
+            if (cls->MetaObject()->indexOfProperty(context) < 0)
+                continue;
+            params << QString::fromLatin1(context);
+            QString query = QString::fromLatin1(sql);
+            if (query == QLatin1String("%document"))
+                query = QStringLiteral("SELECT MIN(ID) FROM DOCUMENT WHERE CONTACT_ID = 101 AND DOCUMENTNAME_ID = %1")
+                            .arg(TKalmoraDocumentModuleForm::PrintCodeOf(module));
+            args << Server.Scalar(query).toInt();
+            EXPECT_GT(args.last().toInt(), 0) << "no demo record: " << query.toStdString();
+        }
+        W->ModuleMgr->ShowModule(module, params, args);
+        TKCustomModule *m = W->ModuleMgr->ActiveModule();
+        auto *screen = m ? qobject_cast<TKalmoraEmbeddedModuleForm *>(m->Form()) : nullptr;
+        ASSERT_TRUE(screen);
+        Settle();
+        EXPECT_TRUE(WaitFor([&] { return !screen->IsUpdating() && !W->FLocked; }));
+        if (screen->actPublics)
+            pressAll(screen, module);
+    }
     std::cout << "HiddenActionKeys: " << actions << " keyed actions (" << hidden << " hidden) of " << screens
               << " screens pressed" << std::endl;
+    for (auto it = leftOut.cbegin(); it != leftOut.cend(); ++it)
+        std::cout << "HiddenActionKeys: not pressed or proved nothing, " << it.value().size() << " (" << it.key().toStdString()
+                  << "): " << it.value().join(QStringLiteral(", ")).toStdString() << std::endl;
     EXPECT_TRUE(searched.contains(QStringLiteral("M_A_1")) && searched.contains(QStringLiteral("M_5_5")))
         << "the client list's and the fee list's F3; ran on: " << searched.join(u' ').toStdString();
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();

@@ -1,6 +1,6 @@
 // Every edit kind of the library, bound to a source and made read-only: no
 // way in (typing, Backspace, Delete, the paste and cut keys, the edit menu,
-// the arrow keys and buttons, the wheel) changes what it shows or tells its source anything.
+// the arrow keys and buttons, a drop, the wheel) changes what it shows or tells its source anything.
 // The kinds come from the library's headers: a new edit brings its row.
 #include "EditorFixtures.h"
 
@@ -14,6 +14,8 @@
 #include "ListControls/OrbelComboBox.h"
 
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
@@ -21,6 +23,7 @@
 #include <QSet>
 #include <QWheelEvent>
 #include <functional>
+#include <vector>
 #include <iostream>
 
 namespace ReadOnlyEditsTestLocal {
@@ -60,6 +63,21 @@ QStringList EditClasses()
     return edits;
 }
 
+// Text dragged from elsewhere and let go over the edit.
+void DropText(TKCustomEdit *AEdit)
+{
+    QMimeData data;
+    data.setText(QStringLiteral("7"));
+    QWidget *target = AEdit->EditWindow();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
 struct TKind
 {
     const char *Class;
@@ -67,16 +85,11 @@ struct TKind
     const char *Value;
 };
 
-} // namespace ReadOnlyEditsTestLocal
-
-using namespace ReadOnlyEditsTestLocal;
-
-using ReadOnlyEditsTest = EditorTest;
-
-TEST_F(ReadOnlyEditsTest, EveryEditKindOnAReadOnlySourceRefusesEveryWayIn)
+// Every concrete edit kind, made as a screen makes it, with a value it holds.
+std::vector<TKind> Kinds()
 {
-    const QStringList yesNo{QStringLiteral("Yes=Y"), QStringLiteral("No=N")};
-    const TKind kinds[] = {
+    static const QStringList yesNo{QStringLiteral("Yes=Y"), QStringLiteral("No=N")};
+    return {
         {"TKTextEdit", [](QWidget *P) { return new TKTextEdit(P); }, "Adams"},
         {"TKMemo", [](QWidget *P) { return new TKMemo(P); }, "Adams"},
         {"TKNumericEdit", [](QWidget *P) { return new TKNumericEdit(P); }, "12.50"},
@@ -86,7 +99,7 @@ TEST_F(ReadOnlyEditsTest, EveryEditKindOnAReadOnlySourceRefusesEveryWayIn)
         {"TKButtonEdit", [](QWidget *P) { return new TKButtonEdit(P); }, "Adams"},
         {"TKSpinEdit", [](QWidget *P) { return new TKSpinEdit(P); }, "5"},
         {"TKComboBox",
-         [&](QWidget *P) {
+         [](QWidget *P) {
              auto *c = new TKComboBox(P);
              c->SetItems(yesNo);
              return c;
@@ -95,6 +108,17 @@ TEST_F(ReadOnlyEditsTest, EveryEditKindOnAReadOnlySourceRefusesEveryWayIn)
         {"TKCalendarEdit", [](QWidget *P) { return new TKCalendarEdit(P); }, ""},
         {"TKWeekCalendarEdit", [](QWidget *P) { return new TKWeekCalendarEdit(P); }, ""},
     };
+}
+
+} // namespace ReadOnlyEditsTestLocal
+
+using namespace ReadOnlyEditsTestLocal;
+
+using ReadOnlyEditsTest = EditorTest;
+
+TEST_F(ReadOnlyEditsTest, EveryEditKindOnAReadOnlySourceRefusesEveryWayIn)
+{
+    const std::vector<TKind> kinds = Kinds();
     const struct
     {
         const char *Way;
@@ -128,6 +152,7 @@ TEST_F(ReadOnlyEditsTest, EveryEditKindOnAReadOnlySourceRefusesEveryWayIn)
              if (qobject_cast<TKSpinEdit *>(E))
                  EXPECT_EQ(E->findChildren<TKArrowButton *>().size(), 2);
          }},
+        {"drop", DropText},
         {"wheel",
          [](TKCustomEdit *E) {
              const QPointF at = QPointF(E->EditWindow()->rect().center());
@@ -178,7 +203,91 @@ TEST_F(ReadOnlyEditsTest, EveryEditKindOnAReadOnlySourceRefusesEveryWayIn)
         EXPECT_EQ(spin->AsValue(), QStringLiteral("6"));
         delete spin;
     }
+    // A drop does change an edit that may change.
+    {
+        auto *text = new TKTextEdit(FForm.get());
+        text->setGeometry(10, 10, 200, 24);
+        text->show();
+        text->SetAsValue(QStringLiteral("Adams"));
+        DropText(text);
+        EXPECT_NE(text->AsValue(), QStringLiteral("Adams"));
+        delete text;
+    }
     for (const QString &c : EditClasses())
         EXPECT_TRUE(covered.contains(c)) << c.toStdString() << ": an edit kind without its row";
     std::cout << "read-only edits: " << covered.size() << " kinds, " << tries << " ways in refused\n";
+}
+
+// Every edit kind that may change, bound to a source: whatever way a value
+// comes in (typed, pasted by key or menu, cut, deleted, dropped, stepped by
+// the arrow keys), once the user leaves the edit what it shows is what it
+// stores: a fresh edit of its kind given the stored value shows the same.
+TEST_F(ReadOnlyEditsTest, EveryEditKindShowsWhatItStoresAfterEveryWayIn)
+{
+    const struct
+    {
+        const char *Way, *Clipboard;
+        std::function<void(TKCustomEdit *)> Try;
+    } ways[] = {
+        {"typing", "", [](TKCustomEdit *E) { QTest::keyClicks(E->EditWindow(), QStringLiteral("7")); }},
+        {"Ctrl+V of more places than it keeps", "12.345",
+         [](TKCustomEdit *E) {
+             QTest::sendKeyEvent(QTest::Press, E->EditWindow(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+             QTest::sendKeyEvent(QTest::Release, E->EditWindow(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+         }},
+        {"menu paste", "12.345", [](TKCustomEdit *E) { ChooseFromEditMenu(E->EditWindow(), QStringLiteral("edit-paste")); }},
+        {"menu cut", "", [](TKCustomEdit *E) { ChooseFromEditMenu(E->EditWindow(), QStringLiteral("edit-cut")); }},
+        {"menu delete", "", [](TKCustomEdit *E) { ChooseFromEditMenu(E->EditWindow(), QStringLiteral("edit-delete")); }},
+        {"Ctrl+X", "",
+         [](TKCustomEdit *E) {
+             QTest::sendKeyEvent(QTest::Press, E->EditWindow(), Qt::Key_X, QString(QChar(0x18)), Qt::ControlModifier);
+             QTest::sendKeyEvent(QTest::Release, E->EditWindow(), Qt::Key_X, QString(QChar(0x18)), Qt::ControlModifier);
+         }},
+        {"Delete", "", [](TKCustomEdit *E) { QTest::keyClick(E->EditWindow(), Qt::Key_Delete); }},
+        {"Backspace", "", [](TKCustomEdit *E) { QTest::keyClick(E->EditWindow(), Qt::Key_Backspace); }},
+        {"drop", "", DropText},
+        {"Up", "", [](TKCustomEdit *E) { QTest::keyClick(E->EditWindow(), Qt::Key_Up); }},
+    };
+    auto *other = Add<TKTextEdit>(60);
+    Show();
+    int tries = 0;
+    QStringList marked;
+    for (const TKind &k : Kinds()) {
+        SCOPED_TRACE(k.Class);
+        for (const auto &way : ways) {
+            SCOPED_TRACE(way.Way);
+            TKCustomEdit *edit = k.Make(FForm.get());
+            edit->setGeometry(10, 10, 200, 24);
+            edit->show();
+            edit->SetAsValue(QString::fromLatin1(k.Value));
+            TKDataSource source;
+            edit->SetDataSource(&source);
+            edit->SetFieldName(QStringLiteral("F"));
+            Focus(edit->EditWindow());
+            QMetaObject::invokeMethod(edit->EditWindow(), "selectAll");
+            QApplication::clipboard()->setText(QString::fromLatin1(way.Clipboard));
+            way.Try(edit);
+            QApplication::processEvents();
+            Focus(other->EditWindow());
+            QApplication::processEvents();
+            ++tries;
+            // A date edit keeps text that is no date as typed and marks it,
+            // storing nothing: the mark says the value is not taken.
+            if (auto *date = qobject_cast<TKCalendarEdit *>(edit); date && !date->IsTextValid()) {
+                EXPECT_TRUE(edit->AsValue().isEmpty());
+                EXPECT_FALSE(date->ValidationMessage().isEmpty()) << "text that is no date is marked";
+                marked << QStringLiteral("%1 %2").arg(QLatin1String(k.Class), QLatin1String(way.Way));
+                delete edit;
+                continue;
+            }
+            std::unique_ptr<TKCustomEdit> fresh(k.Make(FForm.get()));
+            fresh->SetAsValue(edit->AsValue());
+            EXPECT_EQ(edit->Text().toStdString(), fresh->Text().toStdString())
+                << "stores \"" << edit->AsValue().toStdString() << "\"";
+            delete edit;
+        }
+    }
+    std::cout << "edits showing what they store: " << Kinds().size() << " kinds, " << tries << " ways in; "
+              << marked.size() << " of them left text that is no date, marked and not stored: "
+              << marked.join(QStringLiteral(", ")).toStdString() << "\n";
 }

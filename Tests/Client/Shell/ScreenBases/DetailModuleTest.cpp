@@ -219,9 +219,9 @@ TEST(DialogModuleTest, OpensAtItsSizeOrItsContentsAndWithinTheScreen)
 }
 
 // A dialog whose content cannot shrink to the screen (the platform's own,
-// 800x800) opens within it, its content in a scroll area through which the
-// OK button at the content's foot is reached; one that fits keeps its plain
-// layout. Both dialog bases alike.
+// 800x800) opens within it, its content in a scroll area and the OK button
+// at the content's foot in view below it without scrolling; one that fits
+// keeps its plain layout. Both dialog bases alike.
 TEST(DialogModuleTest, ADialogTallerThanTheScreenOpensWithinItAndScrolls)
 {
     TScreenHost host;
@@ -257,11 +257,13 @@ TEST(DialogModuleTest, ADialogTallerThanTheScreenOpensWithinItAndScrolls)
             EXPECT_TRUE(ok->isVisible());
             if (scroll) {
                 EXPECT_GE(form->width(), 300 + scroll->verticalScrollBar()->sizeHint().width());
-                EXPECT_TRUE(ok->visibleRegion().isEmpty());
-                scroll->ensureWidgetVisible(ok);
-                QApplication::processEvents();
+                // The content scrolls; the buttons at its foot stay in view below it.
+                EXPECT_FALSE(scroll->isAncestorOf(ok));
+                EXPECT_TRUE(scroll->isAncestorOf(content));
+                EXPECT_LT(scroll->verticalScrollBar()->maximum() - scroll->verticalScrollBar()->minimum(), least);
+                EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the content scrolls";
             }
-            EXPECT_FALSE(ok->visibleRegion().isEmpty());
+            EXPECT_FALSE(ok->visibleRegion().isEmpty()) << "OK shows without scrolling";
         }
 }
 

@@ -71,6 +71,24 @@ bool Declares(const QString &APath)
 const char *const Kept = "a record's own data, read back on the screen that keeps it; no other screen, report or "
                          "claim shows it";
 const char *const Open = "open: a setting stored and applied nowhere yet; what applying it means is still to be decided";
+const char *const NoteBillingProviderUnclear =
+    "unclear: the caption names neither the billing provider a daily note is forced to nor where it applies (the note, "
+    "its services or their claims), and nothing else says";
+const char *const InitialObjectiveUnclear =
+    "unclear: an initial evaluation keeps no one \"objective & functional status\" (its findings are grids of range, "
+    "strength and tests), and nothing says what the re-evaluation report's last findings take from it";
+const char *const NotesPerAppointmentAlready =
+    "what it enables the book already does, a new note for each appointment; one note a provider, client and day "
+    "while it is off would change the book of every practice that never set it";
+const char *const ServiceOfficeHeadingAlready =
+    "the note and document headings already name the office of the incident's service location (the signed-in "
+    "office without one); another office while it is off would change every practice's printed notes";
+const char *const OpenGoalsOnlyAlready =
+    "the goal sheet a note or document opens already offers only the goals still open, neither met nor ended, "
+    "whatever this says; nothing names another goal list of note entry that it would thin";
+const char *const TreatmentTitleUndelivered =
+    "the treatment note report's title, but nothing carries it there: the practice settings the program loads "
+    "declare no such field, and the note captions the report asks for answer both note reports alike";
 const QHash<QString, const char *> &ReadOnlyWhereStored()
 {
     static const QHash<QString, const char *> list{
@@ -99,12 +117,11 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"FEE.WEB_START_INTERVAL", Open},
         {"KALMORA.APPOINTMENT_AUTOCHANGESTATUS", Open},
         {"KALMORA.APPOINTMENT_INCIDENTPROVIDER", Open},
-        {"KALMORA.DAILYNOTE_FORCE_BILLINGPROVIDER", Open},
-        {"KALMORA.DEFAULT_CONTACTLOG_CATEGORYID", Open},
+        {"KALMORA.DAILYNOTE_FORCE_BILLINGPROVIDER", NoteBillingProviderUnclear},
         {"KALMORA.EMAIL_APPT_FOR_ROOM_EQP", Open},
-        {"KALMORA.FORWARD_INITOBJ_ON_REVAL_REPORT", Open},
-        {"KALMORA.PROGRESSNOTE_APPOINTMENTBASED", Open},
-        {"KALMORA.REPORT_DOC_USE_SERVICELOCATION", Open},
+        {"KALMORA.FORWARD_INITOBJ_ON_REVAL_REPORT", InitialObjectiveUnclear},
+        {"KALMORA.PROGRESSNOTE_APPOINTMENTBASED", NotesPerAppointmentAlready},
+        {"KALMORA.REPORT_DOC_USE_SERVICELOCATION", ServiceOfficeHeadingAlready},
         {"KALMORA.SCHEDULE_GROUPCHARGE_ONEPERDAY", Open},
         {"KALMORA.SCHEDULE_NOTCHECKOTHERCONFLICTS", Open},
         {"KALMORA.SCHEDULE_PNOTE_BASEONDATEONLY", Open},
@@ -112,14 +129,9 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"KALMORA.SCHEDULE_USE_FEETYPECOLOR", Open},
         {"KALMORA.TIMESHEET_NONEWIFUNLOCKEXISTS", Open},
         {"KALMORA.TIMESHEET_ROUNDUP_INTERVAL", Open},
-        {"KALMORA.TREATMENTNOTE_REPORT_TITLE", Open},
+        {"KALMORA.TREATMENTNOTE_REPORT_TITLE", TreatmentTitleUndelivered},
         {"KALMORA.TS_ONLYSHOWCURRENTINCIDENT", Open},
         {"KALMORA.WAITINGLIST_PROVIDERTYPE_BASED", Open},
-        {"KALMORA_USERS.BRINGFORWARD_ASSESSMENT", Open},
-        {"KALMORA_USERS.BRINGFORWARD_GOAL_COMMENTS", Open},
-        {"KALMORA_USERS.BRINGFORWARD_OBJECTIVE", Open},
-        {"KALMORA_USERS.BRINGFORWARD_PLAN", Open},
-        {"KALMORA_USERS.BRINGFORWARD_SUBJECTIVE", Open},
         {"KALMORA_USERS.INTEGRATION_NAME1", Open},
         {"KALMORA_USERS.INTEGRATION_NAME2", Open},
         {"KALMORA_USERS.INTEGRATION_NAME3", Open},
@@ -140,7 +152,7 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_REPORT", Open},
         {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_SCREEN", Open},
         {"KALMORA_USERS.SCHEDULE_SHOW_WIREDCLIENT", Open},
-        {"KALMORA_USERS.SHOW_ACTIVE_GOALS_ONLY", Open},
+        {"KALMORA_USERS.SHOW_ACTIVE_GOALS_ONLY", OpenGoalsOnlyAlready},
         {"KALMORA_WEB.CAN_ENTER_INSURANCE_INFO", Open},
         {"KALMORA_WEB.CAN_REVIEW_TERMS_CONDITIONS", Open},
         {"KALMORA_WEB.PATIENT_CANCELLATION_POLICY", Open},

@@ -352,13 +352,54 @@ TSOAReply ContactRows(TKalmoraServer &server, TCall &call, const QString &AFunc,
 
 // ---------------------------------------------------------------- notes
 
+// The note sections a user may have brought forward into each new note: his
+// setting, the section's rich text and its plain copy.
+struct TBroughtForward
+{
+    const char *Setting, *Rich, *Text;
+};
+const TBroughtForward BroughtForward[] = {{"BRINGFORWARD_SUBJECTIVE", "SUBJECTIVE", "SUBJECTIVE_TEXT"},
+                                          {"BRINGFORWARD_OBJECTIVE", "OBJECTIVE", "OBJECTIVE_TEXT"},
+                                          {"BRINGFORWARD_ASSESSMENT", "ASSESSMENT", "ASSESSMENT_TEXT"},
+                                          {"BRINGFORWARD_PLAN", "PLAN_NOTE", "PLAN_TEXT"}};
+
+// The sections the user brings forward, each as the incident's last live
+// note up to the day wrote it (an annotation is no visit's note, and a note
+// saved with the section empty holds nothing to bring); nothing when he
+// brings none forward.
+QList<std::pair<QString, QVariant>> SectionsBroughtForward(QSqlDatabase &db, int AUser, int AIncident, const QString &ADay)
+{
+    QList<std::pair<QString, QVariant>> out;
+    const QStringList settings = TKalmoraServer::TableColumns(db, QStringLiteral("USER_SETTINGS"));
+    const QStringList notes = TKalmoraServer::TableColumns(db, QStringLiteral("PROGRESS_NOTE"));
+    for (const TBroughtForward &b : BroughtForward) {
+        if (!settings.contains(QLatin1String(b.Setting)) || !notes.contains(QLatin1String(b.Rich))
+            || !notes.contains(QLatin1String(b.Text))
+            || !IsYes(SQLScalar(db, QStringLiteral("SELECT %1 FROM USER_SETTINGS WHERE USERID = ?").arg(QLatin1String(b.Setting)),
+                                {AUser})))
+            continue;
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT %1, %2 FROM PROGRESS_NOTE WHERE INCIDENT_ID = ? AND SERVICE_DATE <= ? "
+                                             "AND COALESCE(DELETED, 'N') <> 'Y' AND COALESCE(ANNOTATION, 'N') <> 'Y' AND "
+                                             "TRIM(COALESCE(%1, '')) <> '' ORDER BY SERVICE_DATE DESC, ID DESC LIMIT 1")
+                                  .arg(QLatin1String(b.Rich), QLatin1String(b.Text)),
+                              {AIncident, ADay});
+        if (q.next()) {
+            out.append({QLatin1String(b.Rich), q.value(0)});
+            out.append({QLatin1String(b.Text), q.value(1)});
+        }
+    }
+    return out;
+}
+
 // "CreateProgressNote" (incident, provider or -1, co-provider or -1, date,
 // "Y"/"N", kind, appointment or -1): a new, incomplete note of the provider
 // given (the appointment book passes the booked one), else of the
 // incident's primary provider; kind 1 makes an annotation. -1 when there is
 // no provider, -3 when the note is another provider's and the user may not
 // work on other providers' notes, -2 when "Y" asks for a check and that
-// provider already has a live note of the incident that day.
+// provider already has a live note of the incident that day. Each section
+// the signed-in user brings forward starts as the incident's last note wrote it.
 TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
 {
     const KalmoraServerClinicalIntegrity::TClinicalRights rights =
@@ -414,6 +455,12 @@ TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
         add("ANNOTATION", BoolToYN(VarToInt(call.Arg(5)) == 1));
         add("APPOINTMENT_ID", positive(call.Arg(6)));
         add("CREATE_STAMP", Now());
+        if (VarToInt(call.Arg(5)) != 1)
+            for (const auto &[column, value] : SectionsBroughtForward(db, call.Session.UserID, incident, day))
+                if (!names.contains(column)) {
+                    names << column;
+                    values << value;
+                }
         if (guard)
             guard(db, {TKalmoraServer::TRowWrite::TKind::Insert, QStringLiteral("PROGRESS_NOTE"),
                        QStringList{QStringLiteral("ID")}, QVariantList{id}, names, values});

@@ -459,12 +459,17 @@ TSOAReply Goals(TKalmoraServer &server, TCall &call)
 // (one that holds goals: a sheet opened and left empty is no plan),
 // marked new and numbered below 1. Nothing is stored here: the sheet's save
 // inserts what the user keeps, so a cancelled sheet leaves no goals behind.
-// A sheet that already holds goals shows them as stored.
+// A sheet that already holds goals shows them as stored. A user who brings
+// the therapeutic interventions forward gets each goal's last ones.
 TSOAReply GoalsCreateNew(TKalmoraServer &server, TCall &call)
 {
     const int header = VarToInt(call.Param(QStringLiteral("IncidentGoalHeaderID")));
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
+        const bool interventions =
+            TKalmoraServer::TableColumns(db, QStringLiteral("USER_SETTINGS")).contains(QLatin1String("BRINGFORWARD_GOAL_COMMENTS"))
+            && IsYes(SQLScalar(db, QStringLiteral("SELECT BRINGFORWARD_GOAL_COMMENTS FROM USER_SETTINGS WHERE USERID = ?"),
+                               {call.Session.UserID}));
         const bool stored =
             call.DefinitionsOnly()
             || SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL WHERE INCIDENTGOALHEADER_ID = ?"),
@@ -479,13 +484,14 @@ TSOAReply GoalsCreateNew(TKalmoraServer &server, TCall &call)
             db,
             QStringLiteral(
                 "SELECT -ROW_NUMBER() OVER (ORDER BY G.ORDINAL, G.ID), H.ID, G.GOAL_ID, G.DESCRIPTION, "
-                "G.TARGET_PERCENTAGE, 'N', NULL, NULL, G.GOAL_TERM, G.START_DATE, NULL, G.ORDINAL, NULL, 'N', NULL, "
+                "G.TARGET_PERCENTAGE, 'N', NULL, NULL, G.GOAL_TERM, G.START_DATE, NULL, G.ORDINAL, %1, 'N', NULL, "
                 "'N', NULL, NULL, 'N', G.SHOW_GOAL, GC.CODE, G.MET_PERCENTAGE, 'Y' FROM INCIDENT_GOAL_HEADER H JOIN "
                 "INCIDENT_GOAL G ON G.INCIDENTGOALHEADER_ID = (SELECT P.ID FROM INCIDENT_GOAL_HEADER P WHERE "
                 "P.INCIDENT_ID = H.INCIDENT_ID AND P.SERVICE_DATE < H.SERVICE_DATE AND COALESCE(P.DELETED, 'N') <> 'Y' "
                 "AND EXISTS (SELECT 1 FROM INCIDENT_GOAL X WHERE X.INCIDENTGOALHEADER_ID = P.ID AND COALESCE(X.DELETED, 'N') <> 'Y') ORDER BY P.SERVICE_DATE DESC, P.ID DESC LIMIT 1) LEFT JOIN GOAL GC ON GC.ID = G.GOAL_ID WHERE H.ID = "
                 "? AND COALESCE(G.DELETED, 'N') <> 'Y' AND COALESCE(G.MET, 'N') <> 'Y' AND G.END_DATE IS NULL ORDER "
-                "BY G.ORDINAL, G.ID"),
+                "BY G.ORDINAL, G.ID")
+                .arg(interventions ? QStringLiteral("G.COMMENTS") : QStringLiteral("NULL")),
             {header}, Fields(Documentation, QStringLiteral("INCIDENT_GOALS")));
     });
     return ValueAndRows(QVariant(), stream);

@@ -80,15 +80,37 @@ void Changed(TKalmoraServer &server, int ALocation, const TCall &call)
     PublishScheduleUpdate(server, ALocation, call.Session);
 }
 
-// A text a client's record keeps: the contact log of the client.
-void LogContact(QSqlDatabase &db, int AClient, const QString &ATitle, const QString &ANote, const TCall &call)
+// The statuses whose contact-log entry takes the practice's category for
+// cancelled, rebooked and no-show appointments.
+bool MissedVisit(const QString &AStatus)
 {
-    if (AClient <= 0 || TKalmoraServer::TableColumns(db, QStringLiteral("SCHEDULE_CONTACT_LOG")).isEmpty())
+    return AStatus.size() == 1 && QStringLiteral("XTRN").contains(AStatus);
+}
+
+// An entry in the client's contact log, the one his record and the contact
+// log screens list: the title over the note, dated today, by the signed-in
+// user; a missed visit's entry filed under the practice's default category.
+void LogContact(QSqlDatabase &db, int AClient, const QString &ATitle, const QString &ANote, const TCall &call,
+                bool AMissedVisit = false)
+{
+    if (AClient <= 0)
         return;
+    QVariant category;
+    if (AMissedVisit
+        && TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA")).contains(QLatin1String("DEFAULT_CONTACTLOG_CATEGORYID")))
+        if (const int id = SQLScalar(db, QStringLiteral("SELECT DEFAULT_CONTACTLOG_CATEGORYID FROM KALMORA ORDER BY ID LIMIT 1"))
+                               .toInt();
+            id > 0)
+            category = id;
+    QStringList parts;
+    for (const QString &part : {ATitle.trimmed(), ANote.trimmed()})
+        if (!part.isEmpty())
+            parts << part;
+    const QString comment = parts.join(QStringLiteral("\r\n"));
     SQLExec(db,
-            QStringLiteral("INSERT INTO SCHEDULE_CONTACT_LOG (CLIENT_ID, TITLE, NOTES, USER_NAME, CREATE_STAMP) VALUES "
-                           "(?, ?, ?, ?, ?)"),
-            {AClient, ATitle, ANote, call.Session.UserName, Now()});
+            QStringLiteral("INSERT INTO CONTACT_LOG (CONTACT_ID, CONTACT_DATE, COMMENTCATEGORY_ID, COMMENT, USER_ID, "
+                           "COMPLETED) VALUES (?, ?, ?, ?, ?, 'N')"),
+            {AClient, QDate::currentDate().toString(Qt::ISODate), category, comment.left(4096), call.Session.UserID});
 }
 
 // ---------------------------------------------------------------------------
@@ -135,7 +157,7 @@ TSOAReply ChangeAppointmentStatus(TKalmoraServer &server, TCall &call)
                             {note, note.isEmpty() ? QVariant() : QVariant(Now()),
                              note.isEmpty() ? QVariant() : QVariant(call.Session.UserName), a.ID});
                 if (VarToStr(value(4, "AddNoteToContactLog")) == QLatin1String("Y"))
-                    LogContact(db, a.Client, VarToStr(value(5, "ContactLogTitle")), note, call);
+                    LogContact(db, a.Client, VarToStr(value(5, "ContactLogTitle")), note, call, MissedVisit(status));
                 CommitTransaction(db);
             });
             result = 1;
@@ -313,7 +335,7 @@ TSOAReply MoveToWaitingList(TKalmoraServer &server, TCall &call)
                  IsoDateText(QDate::currentDate()), a.Location, a.Duration, a.Start, note});
         entry = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
         if (VarToStr(call.Arg(2)) == QLatin1String("Y"))
-            LogContact(db, a.Client, VarToStr(call.Arg(3)), note, call);
+            LogContact(db, a.Client, VarToStr(call.Arg(3)), note, call, true);
         CommitTransaction(db);
     });
     Changed(server, a.Location, call);

@@ -117,6 +117,48 @@ TEST_F(ProgressNotesServer, ANewNoteKeepsItsProvidersKindAndAppointmentAndASecon
     EXPECT_GT(create("Y", 0), note) << "deleted notes do not count";
 }
 
+TEST_F(ProgressNotesServer, ANewNoteBringsForwardTheSectionsItsUserAsksFromTheIncidentsLastVisit)
+{
+    // Paul Anderson's last visit note with sections written is 903; a later
+    // annotation is no visit's note, and the notes made here leave theirs empty.
+    Server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, SUBJECTIVE, "
+                               "SUBJECTIVE_TEXT, ANNOTATION, DELETED) VALUES (990, 301, ?, 221, '{\\rtf1 Annotated}', "
+                               "'Annotated', 'Y', 'N')"),
+                {QDate::currentDate().addDays(-1).toString(Qt::ISODate)});
+    const QVariant last = Server.Scalar(QStringLiteral("SELECT SUBJECTIVE FROM PROGRESS_NOTE WHERE ID = 903"));
+    ASSERT_FALSE(last.toString().isEmpty());
+    // The clinician writes her own notes; her settings say what she brings forward.
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("cadams"), QStringLiteral("Claire#2026"), 1));
+    const int user = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'cadams'")).toInt();
+    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO USER_SETTINGS (USERID) VALUES (?)"), {user});
+    const struct
+    {
+        const char *What, *Subjective, *Objective;
+        int Kind;
+        bool Expected;
+    } cases[] = {
+        {"nothing brought forward", "N", "N", 0, false},
+        {"the subjective brought forward, the empty objective not", "Y", "Y", 0, true},
+        {"an annotation starts empty", "Y", "N", 1, false},
+    };
+    for (const auto &c : cases) {
+        Server.Exec(QStringLiteral("UPDATE USER_SETTINGS SET BRINGFORWARD_SUBJECTIVE = ?, BRINGFORWARD_OBJECTIVE = ? WHERE "
+                                   "USERID = ?"),
+                    {QLatin1String(c.Subjective), QLatin1String(c.Objective), user});
+        const int note = VarToInt(Client->CallFunc(Documentation, QStringLiteral("CreateProgressNote"),
+                                                   {301, 221, -1, QDate::currentDate(), QStringLiteral("N"), c.Kind, -1}));
+        ASSERT_GT(note, 0) << c.What;
+        const QVariant subjective = Server.Scalar(QStringLiteral("SELECT SUBJECTIVE FROM PROGRESS_NOTE WHERE ID = ?"), {note});
+        EXPECT_EQ(subjective.toString(), c.Expected ? last.toString() : QString()) << c.What;
+        EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT COALESCE(PLAN_NOTE, OBJECTIVE) FROM PROGRESS_NOTE WHERE ID = ?"),
+                                  {note})
+                        .toString()
+                        .isEmpty())
+            << c.What << ": only the sections asked for";
+    }
+}
+
 TEST_F(ProgressNotesServer, TransferMovesNotesOnlyBetweenTheClientsOwnIncidents)
 {
     const QString operation = QStringLiteral("SERVICE_OPERATION");

@@ -406,6 +406,42 @@ TEST_F(ClientsServer, MarkingAGoalDeletedNeedsTheSheetsDeleteRight)
     EXPECT_EQ(Server.Scalar(first).toString(), QStringLiteral("Y|Walk 500 m"));
 }
 
+// A new goal sheet offers the goals still open on the last one; a clinician
+// who brings the therapeutic interventions forward finds each goal's last
+// ones written in, anyone else starts them empty.
+TEST_F(ClientsServer, ANewGoalSheetBringsForwardTheInterventionsOnlyForAUserWhoAsks)
+{
+    const int last = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT_GOAL_HEADER WHERE INCIDENT_ID = 301")).toInt();
+    ASSERT_GT(last, 0);
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_GOAL SET COMMENTS = 'Bridging, ten times' WHERE INCIDENTGOALHEADER_ID = ?"),
+                {last});
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("cadams"), QStringLiteral("Claire#2026"), 1));
+    const int user = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'cadams'")).toInt();
+    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO USER_SETTINGS (USERID) VALUES (?)"), {user});
+    const QString documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+    std::unique_ptr<TDataSet> header(Client->OpenQuery(
+        documentation, QStringLiteral("INCIDENT_GOAL_HEADER"),
+        {QStringLiteral("IncidentID"), QStringLiteral("ServiceDate"), QStringLiteral("IEPExpiryDate"),
+         QStringLiteral("TriannualDueDate")},
+        {301, QDate::currentDate().addDays(1), QVariant(), QVariant()}));
+    ASSERT_TRUE(header && !header->IsEmpty());
+    const int sheet = header->FieldByName(QStringLiteral("ID"))->AsInteger();
+    ASSERT_GT(sheet, last);
+    for (const char *setting : {"N", "Y"}) {
+        Server.Exec(QStringLiteral("UPDATE USER_SETTINGS SET BRINGFORWARD_GOAL_COMMENTS = ? WHERE USERID = ?"),
+                    {QLatin1String(setting), user});
+        std::unique_ptr<TDataSet> goals(Client->OpenQuery(documentation, QStringLiteral("INCIDENTGOALS_CREATENEW"),
+                                                          {QStringLiteral("IncidentGoalHeaderID"), QStringLiteral("UserID")},
+                                                          {sheet, user}));
+        ASSERT_TRUE(goals && !goals->IsEmpty()) << setting;
+        for (goals->First(); !goals->Eof(); goals->Next())
+            EXPECT_EQ(goals->FieldByName(QStringLiteral("COMMENTS"))->AsString(),
+                      *setting == 'Y' ? QStringLiteral("Bridging, ten times") : QString())
+                << setting;
+    }
+}
+
 // "All offices" in the client list means all of the user's offices: a user
 // who may list the clients of the main office only sees none of the north
 // office's, by listing or by search.

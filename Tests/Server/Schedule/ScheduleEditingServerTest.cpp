@@ -95,7 +95,9 @@ TEST_F(ScheduleEditingServer, StatusesChangeUntilTheDaysTimesheetIsStarted)
     EXPECT_EQ(Column(id, "CHECKIN_TIME").toInt(), 605);
     EXPECT_EQ(Column(id, "NOTES").toString(), QStringLiteral("Early"));
     EXPECT_EQ(Column(id, "LASTSTATUS_USERNAME").toString(), QStringLiteral("admin"));
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SCHEDULE_CONTACT_LOG WHERE CLIENT_ID = ?"), {Client}).toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COMMENT FROM CONTACT_LOG WHERE CONTACT_ID = ?"), {Client}).toString(),
+              QStringLiteral("Arrived\r\nEarly"))
+        << "the entry is in the client's contact log";
     // the finder's form: the same change as a query with the user
     std::unique_ptr<TSOAClientQuery> q(C->OpenQuery(
         QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeAppointmentStatus"),
@@ -131,6 +133,43 @@ TEST_F(ScheduleEditingServer, StatusesChangeUntilTheDaysTimesheetIsStarted)
     auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
     EXPECT_ANY_THROW(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ConfirmAppointment"), {"Y", id, Office}));
     EXPECT_EQ(Column(id, "CONFIRMED").toString(), QStringLiteral("N"));
+}
+
+// What the front desk adds to the contact log while cancelling, rebooking or
+// marking a no-show is filed under the practice's default category for
+// missed visits; other entries, and every entry while none is set, have none.
+TEST_F(ScheduleEditingServer, AMissedVisitsContactLogEntryTakesThePracticesDefaultCategory)
+{
+    for (int right : {10030, 22500})
+        Server.SetPrivilege(Clerk, Office, right, 0x8000);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    Server.Exec(QStringLiteral("INSERT INTO COMMENT_CATEGORY (DESCRIPTION) VALUES ('Missed visit')"));
+    const int missed = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM COMMENT_CATEGORY")).toInt();
+    const struct
+    {
+        const char *Status;
+        bool DefaultSet;
+        bool Filed;
+    } cases[] = {{"X", true, true}, {"T", true, true}, {"R", true, true}, {"N", true, true},
+                 {"H", true, false}, {"A", true, false}, {"X", false, false}};
+    int start = 480;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Status) + (c.DefaultSet ? " with a default" : " without"));
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET DEFAULT_CONTACTLOG_CATEGORYID = ?"),
+                    {c.DefaultSet ? QVariant(missed) : QVariant()});
+        const int id = Book(Monday, start += 30);
+        ASSERT_GT(id, 0);
+        Server.Exec(QStringLiteral("DELETE FROM CONTACT_LOG"));
+        ASSERT_EQ(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeAppointmentStatus"),
+                                  {id, QLatin1String(c.Status), 0, "Called in sick", "Y", "Appointment changed"})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) || '|' || COALESCE(MAX(COMMENTCATEGORY_ID), 0) FROM "
+                                               "CONTACT_LOG WHERE CONTACT_ID = ?"),
+                                {Client})
+                      .toString(),
+                  QStringLiteral("1|%1").arg(c.Filed ? missed : 0));
+    }
 }
 
 // An arrival records the time the book sends as the check-in only where the

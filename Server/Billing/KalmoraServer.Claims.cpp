@@ -50,7 +50,9 @@ QString LineModifiers()
     return columns.join(QStringLiteral(", "));
 }
 
-// The claim's parts beside the invoice: its policy with the policy holder,
+// The claim's parts beside the invoice: its policy with the policy holder
+// (the member is named by the policy's numbers only: our own record number
+// would name nobody to the payer, and the claim is held back instead),
 // the rendering provider, the billing office with its NPI and tax number (a
 // social security number when the office's "SSN" box is ticked), the fee,
 // office, payor and discharge X-codes of setting 8, the payor's clearing
@@ -89,7 +91,7 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "C.CITY AS CLIENT_CITY, %1 AS CLIENT_REGIONCODE, "
         "C.POSTAL_CODE AS CLIENT_POSTALCODE, C.BIRTH_DATE AS CLIENT_BIRTHDAY, C.GENDER AS CLIENT_GENDER, "
         "COALESCE(NULLIF(C.FILE_NUMBER, ''), C.ID) AS CLIENT_FILENUMBER, "
-        "COALESCE(NULLIF(IP.ID_NUMBER, ''), NULLIF(IP.POLICY_NUMBER, ''), C.ID) AS INSURED_IDNUMBER, "
+        "COALESCE(NULLIF(IP.ID_NUMBER, ''), NULLIF(IP.POLICY_NUMBER, '')) AS INSURED_IDNUMBER, "
         "IP.POLICY_NUMBER, IP.GROUP_NUMBER AS PAYOR_GROUPNUMBER, IP.CLAIM_NUMBER AS PAYOR_CLAIMNUMBER, "
         "IP.REFERRAL_NUMBER, IP.MEDICARE_TRACKING_NUMBER, IP.POLICYHOLDER_RELATIONSHIP, "
         "IP.POLICYHOLDER_GENDER, IP.POLICYHOLDER_BIRTHDATE, H.FIRST_NAME AS HOLDER_FIRSTNAME, "

@@ -1366,7 +1366,9 @@ namespace KalmoraInvoiceStylesUSClaimsLocal {
 void T4010File::ClaimProviders(const TClaimRow &ARow)
 {
     if (ARow.I("PHYSICIAN_ID") > 0) {
-        const bool split = ARow.Raw("PHYSICIAN_NAME").isEmpty();
+        // The physician is a person named by his parts; only a name kept
+        // whole goes out as one, as a non-person entity.
+        const bool split = !ARow.T("PHYSICIAN_LASTNAME").isEmpty() || !ARow.T("PHYSICIAN_FIRSTNAME").isEmpty();
         QStringList e{QStringLiteral("NM1"), QStringLiteral("DN")};
         if (split)
             e << QStringLiteral("1") << ARow.T("PHYSICIAN_LASTNAME") << ARow.Cut("PHYSICIAN_FIRSTNAME", 25)

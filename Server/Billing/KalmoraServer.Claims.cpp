@@ -416,6 +416,28 @@ void ClaimValues(TRow &ARow, const QHash<int, QStringList> &ACodes, qint64 ACont
                                   .arg(ARow.value(QStringLiteral("TRANSACTION_ID")).toInt()));
 }
 
+// The claim names the rendering provider of its first line (or none, the
+// billing provider rendering, where she has no NPI). A line another provider
+// rendered names its own in loop 2420A, so that no service is billed under a
+// provider who did not render it; without an NPI of his own beside the
+// claim's provider the claim check holds it back.
+void LineProviderValues(QList<TRow> &ARows)
+{
+    QVariant invoice;
+    int claimProvider = 0;
+    bool claimNamed = false;
+    for (TRow &row : ARows) {
+        if (row.value(QStringLiteral("INVOICE_NUMBER")) != invoice) {
+            invoice = row.value(QStringLiteral("INVOICE_NUMBER"));
+            claimProvider = row.value(QStringLiteral("BILLEDPROVIDER_ID")).toInt();
+            claimNamed = row.value(QStringLiteral("SHOW_LOOP2310B")).toString() == QLatin1String("Y");
+        }
+        const bool own = !row.value(QStringLiteral("PROVIDER_NPI")).toString().trimmed().isEmpty();
+        row[QStringLiteral("SHOW_LOOP2420A")] =
+            BoolToYN(row.value(QStringLiteral("BILLEDPROVIDER_ID")).toInt() != claimProvider && (own || claimNamed));
+    }
+}
+
 // "I837P5010", "I837P4010" (InvoiceQueueID, BatchID): a queue of invoice
 // numbers, or -1 and the batch. The client reads them once per file it
 // writes, so every answer carries interchange and group control numbers of
@@ -439,6 +461,7 @@ TSOAReply ClaimRows(TKalmoraServer &server, TCall &call)
     });
     for (TRow &row : rows)
         ClaimValues(row, codes, control, A5010);
+    LineProviderValues(rows);
     return KalmoraInvoiceRowsAnswer(Invoice, A5010 ? QStringLiteral("I837P5010") : QStringLiteral("I837P4010"), rows);
 }
 

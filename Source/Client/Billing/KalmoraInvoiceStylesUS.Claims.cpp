@@ -363,8 +363,10 @@ void TClaimCheck::Line(const TClaimRow &ARow, int ANumber)
             break;
         }
     }
+    // A line's own rendering provider is named by his NPI, or the line
+    // would go out under the claim's.
     if (ARow.Y("SHOW_LOOP2420A"))
-        NPI(line + QStringLiteral("Rendering Provider"), ARow.T("PROVIDER_NPI"), false);
+        NPI(line + QStringLiteral("Rendering Provider"), ARow.T("PROVIDER_NPI"), true);
     if (F5010 && ARow.I("TREATMENTLOCATION_ID") > 0)
         Address(ARow, line + QStringLiteral("Service Facility"), "TREATMENTLOCATION_STREET", "TREATMENTLOCATION_CITY",
                 "TREATMENTLOCATION_REGIONCODE", "TREATMENTLOCATION_POSTALCODE");

@@ -333,6 +333,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClaimsHeldBack,
                                                          "WHERE INCIDENT_ID = 360 AND PAYOR_ID = 275",
                                                          "UPDATE INCIDENT_POLICYCLAIM SET ID_NUMBER = 'SRH5521907' WHERE "
                                                          "INCIDENT_ID = 360 AND PAYOR_ID = 275", {275}, {276}},
+                                           THeldBackCase{"ALineAnotherProviderWithoutAnNpiRendered",
+                                                         "UPDATE SERVICE_TRANSACTION SET PROVIDER_ID = 70801 WHERE ID = 91002",
+                                                         "UPDATE SERVICE_TRANSACTION SET PROVIDER_ID = 222 WHERE ID = 91002",
+                                                         {275}, {276}},
                                            THeldBackCase{"TheClientHasNoState", "UPDATE CONTACT SET REGION_ID = NULL WHERE ID = 105",
                                                          "UPDATE CONTACT SET REGION_ID = 1 WHERE ID = 105", {275, 276}, {}}),
                          [](const ::testing::TestParamInfo<THeldBackCase> &AInfo) { return std::string(AInfo.param.What); });
@@ -597,8 +601,11 @@ protected:
                           {QStringLiteral("day"), Day(q.value(7))},
                           {QStringLiteral("control number"),
                            QStringLiteral("V%1P%2S%3").arg(AInvoice).arg(q.value(8).toInt()).arg(q.value(9).toInt())},
-                          {QStringLiteral("provider"), Plain(q.value(10)) + u'/' + Plain(q.value(11)) + u'/' +
-                                                           Number(q.value(12))}});
+                          // named where he has an NPI; else the billing provider renders
+                          {QStringLiteral("provider"), q.value(12).toString().trimmed().isEmpty()
+                                                           ? QString()
+                                                           : Plain(q.value(10)) + u'/' + Plain(q.value(11)) + u'/' +
+                                                                 Number(q.value(12))}});
         }
         });
         return lines;
@@ -632,6 +639,142 @@ protected:
         }
         return codes.mid(0, 12);
     }
+
+    // The payors with services still to bill.
+    QList<int> PayorsToBill()
+    {
+        QList<int> payors;
+        for (const QString &payor :
+             Server
+                 .Scalar(QStringLiteral("SELECT GROUP_CONCAT(PARTY_ID) FROM (SELECT DISTINCT F.PARTY_ID FROM TRANSACTION_FEE F "
+                                        "JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = "
+                                        "T.INCIDENT_ID JOIN CONTACT P ON P.ID = F.PARTY_ID WHERE F.PARTY_ID <> I.CLIENT_ID AND "
+                                        "P.CONTACT_TYPE = 'PA' AND NOT EXISTS (SELECT 1 FROM INVOICE_LINE L WHERE "
+                                        "L.TRANSACTIONFEE_ID = F.ID) ORDER BY F.PARTY_ID)"))
+                 .toString()
+                 .split(u',', Qt::SkipEmptyParts))
+            payors << payor.toInt();
+        return payors;
+    }
+
+    // The claims posted so far: invoices in a claim file's style.
+    QStringList PostedClaims()
+    {
+        return Server
+            .Scalar(QStringLiteral("SELECT GROUP_CONCAT(INVOICE_NO) FROM (SELECT INVOICE_NO FROM INVOICE WHERE "
+                                   "COALESCE(INVOICESTYLE_ID, (SELECT PRIMARY_INVOICESTYLEID FROM PAYOR WHERE ID = PARTY_ID)) "
+                                   "IN (9, 17) AND POSTED = 'Y' AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY INVOICE_NO)"))
+            .toString()
+            .split(u',', Qt::SkipEmptyParts);
+    }
+
+    // One pass as the biller: each payor's run in the format, then the
+    // claims posted before sent again; what the runs said, unbroken.
+    QString RunClaims(const QList<int> &APayors, const QStringList &AAgain, int AStyle)
+    {
+        QStringList shown;
+        for (const int payor : APayors) {
+            Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {105, 1});
+            auto *record = qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form());
+            if (!record) {
+                ADD_FAILURE() << "no client record";
+                break;
+            }
+            EXPECT_TRUE(record->ProducePayorInvoice(payor, AStyle)) << payor;
+            if (TKalmoraInvoiceStyleReportDialog *form = Opened())
+                form->Run(1);
+            else
+                ADD_FAILURE() << payor << ": no invoice screen";
+            shown += Res->Shown;
+            Res->Shown.clear();
+        }
+        QStringList again;
+        for (const QString &invoice : AAgain)
+            again << invoice + u'=' + QString::number(AStyle);
+        if (!again.isEmpty()) {
+            if (TKalmoraInvoiceStyleReportDialog *form = Reprint(again.join(QStringLiteral("\r\n"))))
+                form->Run(1);
+            else
+                ADD_FAILURE() << "no reprint screen";
+            shown += Res->Shown;
+            Res->Shown.clear();
+        }
+        return shown.join(u'\n').remove(u'\r');
+    }
+
+    struct TCompared
+    {
+        int Claims = 0, Lines = 0, Fields = 0;
+        QList<int> Invoices;
+    };
+
+    // Every claim of the files from AFirst on, as the independent reader
+    // reads it, against the stored rows.
+    TCompared CompareFiles(qsizetype AFirst, const TClaimFormat &AFormat)
+    {
+        TCompared c;
+        for (qsizetype f = AFirst; f < Files.size(); ++f) {
+            const TX12ReadInterchange read = ReadX12ThirdParty(Read(Files.at(f)));
+            EXPECT_TRUE(read.Error.isEmpty()) << Files.at(f).toStdString() << ": " << read.Error.toStdString();
+            if (read.Groups.size() != 1) {
+                ADD_FAILURE() << Files.at(f).toStdString() << ": " << read.Groups.size() << " groups";
+                continue;
+            }
+            EXPECT_EQ(read.Groups.front().GS.Element(8), QLatin1String(AFormat.Style == 17 ? "005010X222A1" : "004010X098A1"));
+            for (const auto &set : read.Groups.front().Sets) {
+                if (set.Segments.empty()) {
+                    ADD_FAILURE() << "an empty claim";
+                    continue;
+                }
+                const int invoice = set.Segments.front().Element(3).toInt(); // BHT03
+                c.Invoices << invoice;
+                SCOPED_TRACE(QStringLiteral("%1 claim %2").arg(QLatin1String(AFormat.Name)).arg(invoice).toStdString());
+                const TSentClaim sent = ReadClaim(set.Segments);
+                const QMap<QString, QString> stored = StoredClaim(invoice);
+                for (const auto &[field, value] : stored.asKeyValueRange()) {
+                    EXPECT_EQ(Normal(field, sent.Fields.value(field)).toStdString(), value.toStdString()) << field.toStdString();
+                    ++c.Fields;
+                }
+                const QStringList diagnoses = StoredDiagnoses(invoice, AFormat.Icd10);
+                EXPECT_EQ(sent.Diagnoses.join(u' ').toStdString(), diagnoses.join(u' ').toStdString());
+                c.Fields += int(diagnoses.size());
+                // Each line with the provider it names: its own where it
+                // has one, else the claim's rendering provider.
+                const auto named = [](const QMap<QString, QString> &AAt) {
+                    return AAt.contains(QStringLiteral("NM1[82] last name"))
+                               ? AAt.value(QStringLiteral("NM1[82] last name")) + u'/' +
+                                     AAt.value(QStringLiteral("NM1[82] first name")) + u'/' +
+                                     Number(AAt.value(QStringLiteral("NM1[82] ID")))
+                               : QString();
+                };
+                QList<QMap<QString, QString>> sentLines;
+                for (QMap<QString, QString> line : sent.Lines) {
+                    const QString own = named(line);
+                    line[QStringLiteral("provider")] = own.isEmpty() ? named(sent.Fields) : own;
+                    for (const char *provider : {"NM1[82] last name", "NM1[82] first name", "NM1[82] ID"})
+                        line.remove(QLatin1String(provider));
+                    sentLines << line;
+                }
+                const QList<QMap<QString, QString>> storedLines = StoredLines(invoice);
+                EXPECT_EQ(LinesText(sentLines), LinesText(storedLines));
+                ++c.Claims;
+                c.Lines += int(storedLines.size());
+                for (const auto &line : storedLines)
+                    c.Fields += int(line.size());
+            }
+        }
+        return c;
+    }
+
+    // The claims a run's message names as held back, one line each.
+    static QStringList HeldBack(const QString &AShown)
+    {
+        QStringList held;
+        for (const QString &line : AShown.split(u'\n'))
+            if (line.startsWith(QStringLiteral("Invoice ")) || line.contains(QStringLiteral("(not posted): ")))
+                held << line;
+        return held;
+    }
 };
 
 TEST_P(ClaimsOfTheDemo, EveryClaimCarriesWhatIsStored)
@@ -648,27 +791,6 @@ TEST_P(ClaimsOfTheDemo, EveryClaimCarriesWhatIsStored)
                                "(SELECT ID FROM INCIDENT_DIAGNOSIS WHERE INCIDENT_ID = 360 AND COALESCE(DELETED, 'N') <> 'Y' "
                                "ORDER BY COALESCE(ORDINAL, ID), ID LIMIT 1)"));
     Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET MODIFIER1 = 'GP', MODIFIER2 = '59' WHERE INCIDENT_ID = 360"));
-    // Every demo payor with services still to bill, and the claims the
-    // demo has posted already.
-    QList<int> payors;
-    for (const QString &payor :
-         Server
-             .Scalar(QStringLiteral("SELECT GROUP_CONCAT(PARTY_ID) FROM (SELECT DISTINCT F.PARTY_ID FROM TRANSACTION_FEE F JOIN "
-                                    "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = T.INCIDENT_ID "
-                                    "JOIN CONTACT P ON P.ID = F.PARTY_ID WHERE F.PARTY_ID <> I.CLIENT_ID AND P.CONTACT_TYPE = "
-                                    "'PA' AND NOT EXISTS (SELECT 1 FROM INVOICE_LINE L WHERE L.TRANSACTIONFEE_ID = F.ID) ORDER "
-                                    "BY F.PARTY_ID)"))
-             .toString()
-             .split(u',', Qt::SkipEmptyParts))
-        payors << payor.toInt();
-    ASSERT_GE(payors.size(), 4) << "the demo bills several payors";
-    const QString posted = Server
-                               .Scalar(QStringLiteral("SELECT GROUP_CONCAT(INVOICE_NO) FROM (SELECT INVOICE_NO FROM INVOICE WHERE "
-                                                      "COALESCE(INVOICESTYLE_ID, (SELECT PRIMARY_INVOICESTYLEID FROM PAYOR WHERE "
-                                                      "ID = PARTY_ID)) IN (9, 17) AND POSTED = 'Y' AND COALESCE(DELETED, 'N') "
-                                                      "<> 'Y' ORDER BY INVOICE_NO)"))
-                               .toString();
-    const int lastBefore = Server.Scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM INVOICE")).toInt();
     // A biller holding the claim screens at every office (the client record,
     // the invoice runs, the reprint) and no other right.
     const int biller = Server.AddUser(QStringLiteral("claims"), QStringLiteral("Cla1ms#2026"), QStringLiteral("Cal Claims"), 1);
@@ -688,108 +810,77 @@ TEST_P(ClaimsOfTheDemo, EveryClaimCarriesWhatIsStored)
         AInvoiceDate = QDate(2027, 1, 4).startOfDay();
         return true;
     };
-    Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {105, 1});
-    auto *record = qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form());
-    ASSERT_TRUE(record);
-    QStringList shown;
-    for (const int payor : payors) {
-        ASSERT_TRUE(record->ProducePayorInvoice(payor, format.Style)) << payor;
-        TKalmoraInvoiceStyleReportDialog *form = Opened();
-        ASSERT_TRUE(form) << payor;
-        form->Run(1);
-        shown += Res->Shown;
-        Res->Shown.clear();
-        Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {105, 1});
-        record = qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form());
-        ASSERT_TRUE(record);
-    }
-    // The claims posted before, sent again in the format.
-    QStringList again;
-    for (const QString &invoice : posted.split(u',', Qt::SkipEmptyParts))
-        again << invoice + u'=' + QString::number(format.Style);
-    if (!again.isEmpty()) {
-        TKalmoraInvoiceStyleReportDialog *form = Reprint(again.join(QStringLiteral("\r\n")));
-        ASSERT_TRUE(form);
-        form->Run(1);
-        shown += Res->Shown;
-        Res->Shown.clear();
-    }
-    // Every claim made is in a file or named as held back with its reasons.
-    const QString made = Server
-                             .Scalar(QStringLiteral("SELECT GROUP_CONCAT(INVOICE_NO) FROM (SELECT INVOICE_NO FROM INVOICE WHERE "
-                                                    "ID > ? AND POSTED = 'Y' ORDER BY INVOICE_NO)"),
-                                     {lastBefore})
-                             .toString();
-    QList<int> expectedClaims;
-    for (const QString &invoice : (made + u',' + posted).split(u',', Qt::SkipEmptyParts))
-        expectedClaims << invoice.toInt();
-    std::sort(expectedClaims.begin(), expectedClaims.end());
-    int claims = 0, lines = 0, fields = 0;
-    QList<int> inFiles;
-    for (const QString &file : Files) {
-        const TX12ReadInterchange read = ReadX12ThirdParty(Read(file));
-        ASSERT_TRUE(read.Error.isEmpty()) << file.toStdString() << ": " << read.Error.toStdString();
-        ASSERT_EQ(read.Groups.size(), 1u);
-        EXPECT_EQ(read.Groups.front().GS.Element(8), QLatin1String(format.Style == 17 ? "005010X222A1" : "004010X098A1"));
-        for (const auto &set : read.Groups.front().Sets) {
-            ASSERT_FALSE(set.Segments.empty());
-            const int invoice = set.Segments.front().Element(3).toInt(); // BHT03
-            inFiles << invoice;
-            SCOPED_TRACE(QStringLiteral("%1 claim %2").arg(QLatin1String(format.Name)).arg(invoice).toStdString());
-            const TSentClaim sent = ReadClaim(set.Segments);
-            const QMap<QString, QString> stored = StoredClaim(invoice);
-            for (const auto &[field, value] : stored.asKeyValueRange()) {
-                EXPECT_EQ(Normal(field, sent.Fields.value(field)).toStdString(), value.toStdString()) << field.toStdString();
-                ++fields;
-            }
-            const QStringList diagnoses = StoredDiagnoses(invoice, format.Icd10);
-            EXPECT_EQ(sent.Diagnoses.join(u' ').toStdString(), diagnoses.join(u' ').toStdString());
-            fields += diagnoses.size();
-            // Each line with the provider it names: its own where it has
-            // one, else the claim's rendering provider.
-            const QString claimProvider = sent.Fields.value(QStringLiteral("NM1[82] last name")) + u'/' +
-                                          sent.Fields.value(QStringLiteral("NM1[82] first name")) + u'/' +
-                                          sent.Fields.value(QStringLiteral("NM1[82] ID"));
-            QList<QMap<QString, QString>> sentLines;
-            for (QMap<QString, QString> line : sent.Lines) {
-                line[QStringLiteral("provider")] = line.contains(QStringLiteral("NM1[82] last name"))
-                                                       ? line.value(QStringLiteral("NM1[82] last name")) + u'/' +
-                                                             line.value(QStringLiteral("NM1[82] first name")) + u'/' +
-                                                             line.value(QStringLiteral("NM1[82] ID"))
-                                                       : claimProvider;
-                for (const char *provider : {"NM1[82] last name", "NM1[82] first name", "NM1[82] ID"})
-                    line.remove(QLatin1String(provider));
-                sentLines << line;
-            }
-            const QList<QMap<QString, QString>> storedLines = StoredLines(invoice);
-            EXPECT_EQ(LinesText(sentLines), LinesText(storedLines));
-            ++claims;
-            lines += int(storedLines.size());
-            for (const auto &line : storedLines)
-                fields += int(line.size());
-            if (invoice == HaroldsInvoice().toInt() || sent.Diagnoses.value(0).endsWith(QLatin1String(":S83511A")))
-                EXPECT_EQ(sent.Diagnoses.value(0), (format.Icd10 ? QStringLiteral("ABK:") : QStringLiteral("BK:")) +
-                                                       QStringLiteral("S83511A"));
-        }
-    }
-    // Harold's two claims, the 5010 payor's and the 4010 payor's, go out.
-    EXPECT_GE(claims, 2);
-    const QString heldText = shown.join(u'\n').remove(u'\r');
-    QStringList held;
-    for (const QString &line : heldText.split(u'\n'))
-        if (line.startsWith(QStringLiteral("Invoice ")) || line.contains(QStringLiteral("(not posted): ")))
-            held << line;
-    // A claim held back before posting is no claim made; one held back
-    // after is named by its number.
-    for (const int invoice : expectedClaims)
-        if (!inFiles.contains(invoice))
-            EXPECT_TRUE(heldText.contains(QStringLiteral("Invoice %1 (").arg(invoice))) << invoice << " is neither sent nor held back\n"
-                                                                                         << heldText.toStdString();
-    std::cout << "[ claims   ] " << format.Name << ": " << payors.size() << " payors' runs and " << again.size()
-              << " posted claims sent again: " << claims << " claims, " << lines << " service lines, " << fields
-              << " fields compared with the stored values; " << held.size() << " claims held back with their reasons:\n";
+
+    // The demo as it stands: every payor with services to bill, and the
+    // claims it has posted already sent again.
+    const QList<int> payors = PayorsToBill();
+    ASSERT_GE(payors.size(), 4) << "the demo bills several payors";
+    const QStringList posted = PostedClaims();
+    const QString shown = RunClaims(payors, posted, format.Style);
+    const TCompared asItStands = CompareFiles(0, format);
+    const QStringList held = HeldBack(shown);
+    // Harold's two claims, the 5010 payor's and the 4010 payor's, go out
+    // (the first diagnosis with its 7th letter); every claim posted is in
+    // a file or named as held back with its reasons.
+    EXPECT_EQ(asItStands.Claims, 2) << shown.toStdString();
+    for (const QString &invoice : PostedClaims())
+        if (!asItStands.Invoices.contains(invoice.toInt()))
+            EXPECT_TRUE(shown.contains(QStringLiteral("Invoice %1 (").arg(invoice))) << invoice.toStdString()
+                                                                                     << " is neither sent nor held back";
+    EXPECT_TRUE(Read(Files.value(0)).contains(format.Icd10 ? QStringLiteral("HI*ABK:S83511A") : QStringLiteral("HI*BK:S83511A")))
+        << Read(Files.value(0)).toStdString();
+
+    // The gaps that held claims back, filled as a clinic would fill them,
+    // with more of what a claim can carry: a policy held by a spouse, a
+    // second diagnosis with its 7th letter, four modifiers, two units and
+    // a service another provider rendered.
+    Server.Exec(QStringLiteral("UPDATE LOCATION SET PAYOR_NO = CASE ID WHEN 2 THEN '1456789019' ELSE '1765432103' END, "
+                               "BUSINESS_NUMBER = '12-3456789' WHERE COALESCE(PAYOR_NO, '') = ''"));
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET STREET = '7 Willow Way', REGION_ID = (SELECT MIN(ID) FROM REGIONS WHERE CODE "
+                               "= 'IL'), POSTAL_CODE = '62701' WHERE CONTACT_TYPE = 'PT' AND COALESCE(STREET, '') = ''"));
+    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, STREET, CITY, REGION_ID, "
+                               "COUNTRY_ID, POSTAL_CODE, BIRTH_DATE, GENDER, DELETED) SELECT 99841, 'OT', 'Moreau', 'Paul', "
+                               "STREET, CITY, REGION_ID, COUNTRY_ID, POSTAL_CODE, '1977-03-09', 'M', 'N' FROM CONTACT WHERE ID "
+                               "= 3501"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, POLICY_NUMBER, GROUP_NUMBER, ID_NUMBER) "
+                               "SELECT DISTINCT V.INCIDENT_ID, V.PARTY_ID, 'POL-' || V.INCIDENT_ID, 'GRP-' || V.PARTY_ID, 'M' || "
+                               "V.INCIDENT_ID || 'P' || V.PARTY_ID FROM (SELECT T.INCIDENT_ID, F.PARTY_ID FROM TRANSACTION_FEE F "
+                               "JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID UNION SELECT INCIDENT_ID, PARTY_ID FROM "
+                               "INVOICE) V JOIN CONTACT P ON P.ID = V.PARTY_ID AND P.CONTACT_TYPE = 'PA' WHERE NOT EXISTS "
+                               "(SELECT 1 FROM INCIDENT_POLICYCLAIM IP WHERE IP.INCIDENT_ID = V.INCIDENT_ID AND IP.PAYOR_ID = "
+                               "V.PARTY_ID)"));
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_POLICYCLAIM SET POLICYHOLDER_CONTACTTYPE = 'OT', POLICYHOLDER_CONTACTID = 99841, "
+                               "POLICYHOLDER_RELATIONSHIP = 'S' WHERE INCIDENT_ID = 3511"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (INCIDENT_ID, DIAGNOSIS_ID, ORDINAL, DELETED) SELECT I.ID, 703, 1, "
+                               "'N' FROM INCIDENT I WHERE NOT EXISTS (SELECT 1 FROM INCIDENT_DIAGNOSIS X WHERE X.INCIDENT_ID = "
+                               "I.ID AND COALESCE(X.DELETED, 'N') <> 'Y')"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (INCIDENT_ID, DIAGNOSIS_ID, DIAGNOSISRECURRENCE_ID, ORDINAL, "
+                               "DELETED) VALUES (3511, 99831, 99832, 2, 'N')"));
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET FEE_ID = 3 WHERE FEE_ID IS NULL"));
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET MODIFIER1 = 'GP', MODIFIER2 = '59', MODIFIER3 = 'KX', MODIFIER4 "
+                               "= 'GO', UNITS = 2 WHERE ID = 3541"));
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET PROVIDER_ID = 222 WHERE ID = 3544"));
+    const qsizetype firstMended = Files.size();
+    const QString mendedShown = RunClaims(PayorsToBill(), PostedClaims(), format.Style);
+    const TCompared mended = CompareFiles(firstMended, format);
+    EXPECT_TRUE(HeldBack(mendedShown).isEmpty()) << mendedShown.toStdString();
+    // Every claim posted now goes out, each once.
+    QList<int> all;
+    for (const QString &invoice : PostedClaims())
+        all << invoice.toInt();
+    QList<int> sent = mended.Invoices;
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, all);
+    EXPECT_GE(mended.Claims, 9);
+
+    std::cout << "[ claims   ] " << format.Name << ", the demo as it stands: " << payors.size() << " payors' runs and "
+              << posted.size() << " posted claims sent again; " << asItStands.Claims << " claims, " << asItStands.Lines
+              << " service lines, " << asItStands.Fields << " fields compared with the stored values; " << held.size()
+              << " claims held back with their reasons:\n";
     for (const QString &line : held)
         std::cout << "             " << line.toStdString() << '\n';
+    std::cout << "[ claims   ] " << format.Name << ", their gaps filled: " << mended.Claims << " claims, " << mended.Lines
+              << " service lines, " << mended.Fields << " fields compared with the stored values\n";
     Res->Shown.clear();
 }
 

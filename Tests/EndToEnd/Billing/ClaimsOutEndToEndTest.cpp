@@ -4,9 +4,10 @@
 // control numbers no other run had, and never goes near the fax or the mail;
 // a claim whose client has no state is held back with its reason; the red
 // form prints the claim's insured, diagnosis, NPIs and totals; every field of
-// the claim a biller sends (claim number and total, insured, patient, payer,
-// the providers' NPIs, diagnoses with their 7th letter, modifiers, units,
-// amounts and days) is the stored value, read back by an independent reader.
+// every demo claim a biller sends, in the 5010 and the 4010 file (claim
+// number and total, insured, patient, payer, billing office, the providers
+// and their NPIs, diagnoses with their 7th letter, modifiers, units, amounts
+// and days), is the stored value, read back by an independent reader.
 #include "Billing/KalmoraInvoiceStylesUS.h"
 #include "ClientEndToEnd.h"
 #include "Classic/KalmoraInvoiceStyleReport.h"

@@ -50,7 +50,9 @@ QString LineModifiers()
     return columns.join(QStringLiteral(", "));
 }
 
-// The claim's parts beside the invoice: its policy with the policy holder,
+// The claim's parts beside the invoice: its policy with the policy holder
+// (the member is named by the policy's numbers only: our own record number
+// would name nobody to the payer, and the claim is held back instead),
 // the rendering provider, the billing office with its NPI and tax number (a
 // social security number when the office's "SSN" box is ticked), the fee,
 // office, payor and discharge X-codes of setting 8, the payor's clearing
@@ -89,7 +91,7 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "C.CITY AS CLIENT_CITY, %1 AS CLIENT_REGIONCODE, "
         "C.POSTAL_CODE AS CLIENT_POSTALCODE, C.BIRTH_DATE AS CLIENT_BIRTHDAY, C.GENDER AS CLIENT_GENDER, "
         "COALESCE(NULLIF(C.FILE_NUMBER, ''), C.ID) AS CLIENT_FILENUMBER, "
-        "COALESCE(NULLIF(IP.ID_NUMBER, ''), NULLIF(IP.POLICY_NUMBER, ''), C.ID) AS INSURED_IDNUMBER, "
+        "COALESCE(NULLIF(IP.ID_NUMBER, ''), NULLIF(IP.POLICY_NUMBER, '')) AS INSURED_IDNUMBER, "
         "IP.POLICY_NUMBER, IP.GROUP_NUMBER AS PAYOR_GROUPNUMBER, IP.CLAIM_NUMBER AS PAYOR_CLAIMNUMBER, "
         "IP.REFERRAL_NUMBER, IP.MEDICARE_TRACKING_NUMBER, IP.POLICYHOLDER_RELATIONSHIP, "
         "IP.POLICYHOLDER_GENDER, IP.POLICYHOLDER_BIRTHDATE, H.FIRST_NAME AS HOLDER_FIRSTNAME, "
@@ -414,6 +416,28 @@ void ClaimValues(TRow &ARow, const QHash<int, QStringList> &ACodes, qint64 ACont
                                   .arg(ARow.value(QStringLiteral("TRANSACTION_ID")).toInt()));
 }
 
+// The claim names the rendering provider of its first line (or none, the
+// billing provider rendering, where she has no NPI). A line another provider
+// rendered names its own in loop 2420A, so that no service is billed under a
+// provider who did not render it; without an NPI of his own beside the
+// claim's provider the claim check holds it back.
+void LineProviderValues(QList<TRow> &ARows)
+{
+    QVariant invoice;
+    int claimProvider = 0;
+    bool claimNamed = false;
+    for (TRow &row : ARows) {
+        if (row.value(QStringLiteral("INVOICE_NUMBER")) != invoice) {
+            invoice = row.value(QStringLiteral("INVOICE_NUMBER"));
+            claimProvider = row.value(QStringLiteral("BILLEDPROVIDER_ID")).toInt();
+            claimNamed = row.value(QStringLiteral("SHOW_LOOP2310B")).toString() == QLatin1String("Y");
+        }
+        const bool own = !row.value(QStringLiteral("PROVIDER_NPI")).toString().trimmed().isEmpty();
+        row[QStringLiteral("SHOW_LOOP2420A")] =
+            BoolToYN(row.value(QStringLiteral("BILLEDPROVIDER_ID")).toInt() != claimProvider && (own || claimNamed));
+    }
+}
+
 // "I837P5010", "I837P4010" (InvoiceQueueID, BatchID): a queue of invoice
 // numbers, or -1 and the batch. The client reads them once per file it
 // writes, so every answer carries interchange and group control numbers of
@@ -437,6 +461,7 @@ TSOAReply ClaimRows(TKalmoraServer &server, TCall &call)
     });
     for (TRow &row : rows)
         ClaimValues(row, codes, control, A5010);
+    LineProviderValues(rows);
     return KalmoraInvoiceRowsAnswer(Invoice, A5010 ? QStringLiteral("I837P5010") : QStringLiteral("I837P4010"), rows);
 }
 

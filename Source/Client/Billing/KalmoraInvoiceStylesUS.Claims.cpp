@@ -363,8 +363,10 @@ void TClaimCheck::Line(const TClaimRow &ARow, int ANumber)
             break;
         }
     }
+    // A line's own rendering provider is named by his NPI, or the line
+    // would go out under the claim's.
     if (ARow.Y("SHOW_LOOP2420A"))
-        NPI(line + QStringLiteral("Rendering Provider"), ARow.T("PROVIDER_NPI"), false);
+        NPI(line + QStringLiteral("Rendering Provider"), ARow.T("PROVIDER_NPI"), true);
     if (F5010 && ARow.I("TREATMENTLOCATION_ID") > 0)
         Address(ARow, line + QStringLiteral("Service Facility"), "TREATMENTLOCATION_STREET", "TREATMENTLOCATION_CITY",
                 "TREATMENTLOCATION_REGIONCODE", "TREATMENTLOCATION_POSTALCODE");
@@ -1366,7 +1368,9 @@ namespace KalmoraInvoiceStylesUSClaimsLocal {
 void T4010File::ClaimProviders(const TClaimRow &ARow)
 {
     if (ARow.I("PHYSICIAN_ID") > 0) {
-        const bool split = ARow.Raw("PHYSICIAN_NAME").isEmpty();
+        // The physician is a person named by his parts; only a name kept
+        // whole goes out as one, as a non-person entity.
+        const bool split = !ARow.T("PHYSICIAN_LASTNAME").isEmpty() || !ARow.T("PHYSICIAN_FIRSTNAME").isEmpty();
         QStringList e{QStringLiteral("NM1"), QStringLiteral("DN")};
         if (split)
             e << QStringLiteral("1") << ARow.T("PHYSICIAN_LASTNAME") << ARow.Cut("PHYSICIAN_FIRSTNAME", 25)

@@ -215,6 +215,10 @@ TEST_F(InvoiceOutputEndToEnd, PostingTheInsurersClaimsWritesTheClaimFile)
                                "(SELECT ID FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 303)"));
     Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET FEE_ID = (SELECT MIN(F.ID) FROM FEE F WHERE F.CODE = "
                                "SERVICE_TRANSACTION.DESCRIPTION) WHERE INCIDENT_ID = 303"));
+    // The insurer's policy for the knee names its member.
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, POLICY_NUMBER, ID_NUMBER) SELECT "
+                               "303, PARTY_ID, 'KN-303', 'KN303M' FROM TRANSACTION_FEE WHERE PARTY_ID <> 103 AND "
+                               "TRANSACTION_ID IN (SELECT ID FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 303) LIMIT 1"));
     const QString file = Folder.filePath(QStringLiteral("claims.TXT"));
     const TSeamOverride saveAs(KalmoraClaimFileSeams::SaveFileName,
                                std::function<QString(const QString &, const QString &, const QString &)>(
@@ -233,6 +237,11 @@ TEST_F(InvoiceOutputEndToEnd, PostingTheInsurersClaimsWritesTheClaimFile)
     ASSERT_EQ(read.Groups.size(), 1u);
     ASSERT_EQ(read.Groups.front().Sets.size(), 1u);
     EXPECT_EQ(read.Groups.front().Sets.front().ST.Element(2).toInt(), number.toInt());
+    QString member;
+    for (const TX12ReadSegment &s : read.Groups.front().Sets.front().Segments)
+        if (s.Tag == QLatin1String("NM1") && s.Element(1) == QLatin1String("IL"))
+            member = s.Element(9);
+    EXPECT_EQ(member, QStringLiteral("KN303M"));
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_EQ(Res->Shown.first().trimmed(), QStringLiteral("EDI837P5010A1 invoice has been prepared successfully!|"
                                                            "Please check the file: \"%1\".")

@@ -429,6 +429,7 @@ public:
     void NewIncidentOfTheCliniciansProvider();
     void DiagnosisOnTheStatisticsPage();
     void BillingRulePickedByMouseThenAClickElsewhere();
+    void PolicyMemberIDTyped();
     void BookWithFeeCodeAndRoom();
     void TakeAPayment();
     void CompleteTheAppointment();
@@ -620,6 +621,22 @@ void DayByRealMouse::BillingRulePickedByMouseThenAClickElsewhere()
                                       "COALESCE(DELETED, 'N') <> 'Y'"),
                        {FIncident}, QStringLiteral("%1/80/20").arg(Summit),
                        QStringLiteral("Summit Ridge Health pays 80 % of her incident after her daily co-pay of 20")));
+}
+
+void DayByRealMouse::PolicyMemberIDTyped()
+{
+    // The payor's policy names her member ID: her claim names her by it.
+    ASSERT_TRUE(ClickItem({{QStringLiteral("name"), QStringLiteral("pgcDetails")}, {QStringLiteral("text"), QStringLiteral("Incidents")}},
+                          QStringLiteral("the Incidents tab")));
+    ASSERT_TRUE(Click(Captioned(QStringLiteral("Policy/Claim")), QStringLiteral("Policy/Claim")));
+    TypeInto(Named("edtIDNumber"), QStringLiteral("SRH7700412"));
+    Shot(QStringLiteral("policy-claim"));
+    ClickItem({{QStringLiteral("name"), QStringLiteral("pgcDetails")}, {QStringLiteral("text"), QStringLiteral("Client")}},
+              QStringLiteral("the Client tab"));
+    NoMessage(QStringLiteral("policy"));
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT GROUP_CONCAT(ID_NUMBER) FROM INCIDENT_POLICYCLAIM WHERE INCIDENT_ID = ? AND "
+                                      "PAYOR_ID = ?"),
+                       {FIncident, Summit}, QStringLiteral("SRH7700412"), QStringLiteral("the policy keeps her member ID")));
 }
 
 QString DayByRealMouse::TodayGroup() const
@@ -1648,6 +1665,7 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         {&FrontDesk, "opens an incident", &DayByRealMouse::NewIncidentOfTheCliniciansProvider, true},
         {&FrontDesk, "enters a diagnosis on the Statistics page", &DayByRealMouse::DiagnosisOnTheStatisticsPage, true},
         {&FrontDesk, "adds a billing rule", &DayByRealMouse::BillingRulePickedByMouseThenAClickElsewhere, true},
+        {&FrontDesk, "enters the policy's member ID", &DayByRealMouse::PolicyMemberIDTyped, true},
         {&FrontDesk, "books", &DayByRealMouse::BookWithFeeCodeAndRoom, true},
         {&FrontDesk, "takes a payment", &DayByRealMouse::TakeAPayment, false},
         {&FrontDesk, "cancels an appointment from the finder, its note kept", &DayByRealMouse::CancelAnAppointmentFromTheFinderKeepingItsNote,

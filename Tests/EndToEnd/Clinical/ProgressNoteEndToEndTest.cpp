@@ -1093,6 +1093,11 @@ TEST_F(ProgressNoteActionsEndToEnd, CommentsSignatureAndBodyChartAreStoredAndCle
 // back leaves nothing waiting to be sent.
 TEST_F(ProgressNoteActionsEndToEnd, ABodyMapSavedWithTheNoteLeavesNothingWaiting)
 {
+    // The note's clinician, given the body map's right.
+    const int clinician = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'cadams'")));
+    Server.SetPrivilege(clinician, 1, 10029, 0x8000 | 7);
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("cadams"), QStringLiteral("Claire#2026"), 1), 0);
     TKalmoraProgressNoteModuleForm *note = OpenNote(NoTextNote, true);
     ASSERT_TRUE(note);
     WhenShown<TKalmoraBodyMapDialogForm>([](TKalmoraBodyMapDialogForm *d) { d->btnSave->click(); });

@@ -765,6 +765,10 @@ TEST_F(FeeRecordEndToEnd, ANewFeeStoresTheDefaultsItShowsAndLeavesTheOpenFeeAlon
 // to the rate of that position, ready for typing.
 TEST_F(FeeRecordEndToEnd, AClickOnARatePositionGoesOnToItsRate)
 {
+    // A clerk who may see and edit fees, nothing more.
+    const int clerk = Server.AddUser(QStringLiteral("feeclerk"), QStringLiteral("f33-clerk"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 11061, 0x8000 | 2);
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("feeclerk"), QStringLiteral("f33-clerk"), 1, true));
     auto *fee = OpenOnALaptop(Fee("97112"));
     ASSERT_TRUE(fee);
     const struct

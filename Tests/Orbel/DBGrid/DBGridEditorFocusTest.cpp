@@ -318,8 +318,9 @@ TEST(DBGridEditorFocus, ClosingTheEditorByKeyHandsTheFocusStraightBackToTheGrid)
         TFocusCounter counter(elsewhere);
         for (QLineEdit *e : {above, form.Other})
             e->installEventFilter(&counter);
-        form.Grid->SetCurrentRow(1);
-        form.Grid->EditCell(column->Index(), 1, true);
+        // The first of two rows: no key here leaves the grid's last cell.
+        form.Grid->SetCurrentRow(0);
+        form.Grid->EditCell(column->Index(), 0, true);
         ASSERT_TRUE(form.Grid->InplaceEdit());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QApplication::processEvents();

@@ -12,6 +12,7 @@
 #include "Shell/KalmoraResources.h"
 #include "KalmoraClasses.User.h"
 #include "Core/KalmoraServer.h"
+#include "DataSource/OrbelDBVersionControl.h"
 #include "Grid/OrbelCustomGridControl.h"
 #include "Grid/OrbelScrollControl.h"
 #include "ListControls/OrbelComboBox.h"
@@ -79,6 +80,10 @@ protected:
                 std::unique_ptr<TEndToEndResources> AResources = nullptr)
     {
         InstallKalmoraServiceRegistry();
+        // As the program does at start: bound check boxes speak the server's Y/N,
+        // whichever screen a test opens first.
+        CheckBoxTrueString = QStringLiteral("Y");
+        CheckBoxFalseString = QStringLiteral("N");
         Res = AResources ? std::move(AResources) : std::make_unique<TEndToEndResources>();
         Res->AnswerQuestions = AAnswerQuestions;
         ASSERT_EQ(Res->Start(2, QStringLiteral("Test"), QStringLiteral("127.0.0.1"), Server.Port()), 1);

@@ -618,3 +618,11 @@ void TKScrollControl::mouseReleaseEvent(QMouseEvent *Event)
     if (FViewState.Contains(kvsRolling))
         StopRolling();
 }
+
+void TKScrollControl::hideEvent(QHideEvent *Event)
+{
+    TKCustomScrollControl::hideEvent(Event);
+    // The roll cursor is application-wide: it must not outlive the control's view.
+    if (FViewState.Contains(kvsRolling))
+        StopRolling();
+}

@@ -232,6 +232,8 @@ protected:
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
+    // A control hidden while the middle button is held gets no release.
+    void hideEvent(QHideEvent *Event) override;
 
 private:
     void BarAction(TKScrollBarKind Kind, int Action);

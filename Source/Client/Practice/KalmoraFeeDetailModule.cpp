@@ -148,6 +148,15 @@ void TKalmoraRateControls::Update() const
     }
 }
 
+void TKalmoraRateControls::FocusFirstEnabledRate() const
+{
+    for (TKNumericEdit *e : Rates)
+        if (e->isEnabled()) {
+            e->setFocus();
+            return;
+        }
+}
+
 // ---------------------------------------------------------------------------
 // Building the form
 
@@ -383,13 +392,7 @@ void TKalmoraFeeDetailModuleForm::BuildFeeTab()
     BuildRateGroup(tshGeneral, grid, page.Row++, QStringLiteral("Rate"), dsFee, Rate);
     gbxRate = Rate.Group;
     Rate.Group->OnChange = [this](QObject *) { UpdateRateControls(); };
-    Rate.Group->OnClick = [this](QObject *) {
-        for (TKNumericEdit *e : std::as_const(Rate.Rates))
-            if (e->isEnabled()) {
-                e->setFocus();
-                break;
-            }
-    };
+    Rate.Group->OnClick = [this](QObject *) { Rate.FocusFirstEnabledRate(); };
     BuildFeeFlagRows(page);
     BuildFeeUsageAndTaxes(page);
 }
@@ -598,6 +601,7 @@ QWidget *TKalmoraFeeDetailModuleForm::BuildPayorRateDetail()
     int row = 0;
     BuildRateGroup(detail, grid, row++, QStringLiteral("Payor Rate"), dsPayorRate, PayorRate);
     PayorRate.Group->OnChange = [this](QObject *) { UpdatePayorRateControls(); };
+    PayorRate.Group->OnClick = [this](QObject *) { PayorRate.FocusFirstEnabledRate(); };
     edtRatePerSubsequentUnit = new TKNumericEdit(detail);
     edtRatePerSubsequentUnit->setObjectName(QStringLiteral("edtRatePerSubsequentUnit"));
     edtRatePerSubsequentUnit->SetPrecision(4);

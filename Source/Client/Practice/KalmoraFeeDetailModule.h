@@ -97,6 +97,8 @@ struct TKalmoraRateControls
     QList<TKNumericEdit *> Extensions; // null for the flat fee
     // Enables the selected position's edits; every edit without a position.
     void Update() const;
+    // A click on the group goes on to the rate the user can type into.
+    void FocusFirstEnabledRate() const;
 };
 
 class TKalmoraFeeDetailModuleForm : public TKalmoraDetailModuleForm

@@ -136,6 +136,9 @@ void TKalmoraGlobalResources::ShowHint(TMsgDlgType MsgType, QWidget *AControl, c
 {
     if (!AControl)
         return;
+    // A balloon still up closes first: its close takes the halo away, so it
+    // must not run after the new halo is placed.
+    FBalloonHint->CancelHint();
     FControlFocus->SetFocus(AControl, ARect);
     FBalloonHint->ActivateHint(AControl, ARect, AMessage, BalloonImageOf(MsgType), AHeader, 8000);
 }

@@ -174,13 +174,14 @@ TEST_F(BookActions, AnAppointmentWithoutAnIncidentKeepsTheClientsCurrentOne)
     }
 }
 
-// The book's printing actions wait with the book itself suspended: the main
-// window keeps its toolbar and navigation.
+// The book's printing actions and its discharge wait with the book itself
+// suspended: the main window keeps its toolbar and navigation.
 TEST_F(BookActions, PrintingActionsLeaveTheMainWindowAsItIs)
 {
     TKalmoraScheduleModule *m = Book->ScheduleModule();
     m->FClientID = 100;
-    for (const char *name : {"actPrintAppointmentLabel", "actPrintClientStatements", "actPrintAccountStatements"}) {
+    for (const char *name : {"actPrintAppointmentLabel", "actPrintBillingSheets", "actPrintClientStatements",
+                             "actPrintAccountStatements", "actDischargeClient"}) {
         SCOPED_TRACE(name);
         Host.HostCalls.clear();
         TCustomAction *a = Book->Action(QString::fromLatin1(name));

@@ -1089,6 +1089,27 @@ TEST_F(ProgressNoteActionsEndToEnd, CommentsSignatureAndBodyChartAreStoredAndCle
               0);
 }
 
+// The body map is saved with the note: once saved, a letter typed and taken
+// back leaves nothing waiting to be sent.
+TEST_F(ProgressNoteActionsEndToEnd, ABodyMapSavedWithTheNoteLeavesNothingWaiting)
+{
+    // The note's clinician, given the body map's right.
+    const int clinician = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'cadams'")));
+    Server.SetPrivilege(clinician, 1, 10029, 0x8000 | 7);
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("cadams"), QStringLiteral("Claire#2026"), 1), 0);
+    TKalmoraProgressNoteModuleForm *note = OpenNote(NoTextNote, true);
+    ASSERT_TRUE(note);
+    WhenShown<TKalmoraBodyMapDialogForm>([](TKalmoraBodyMapDialogForm *d) { d->btnSave->click(); });
+    ASSERT_TRUE(note->actBodyMap->Execute());
+    EXPECT_FALSE(note->IsModified());
+    QTextEdit *editor = note->Sections[0].Soap;
+    Type(editor, QStringLiteral("x"));
+    ASSERT_TRUE(note->IsModified()) << "the section takes typing";
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    EXPECT_FALSE(note->IsModified()) << "the body map went with the record";
+}
+
 TEST_F(ProgressNoteActionsEndToEnd, RecentNotesOfferTheSectionsWithTextAndPasteOne)
 {
     TKalmoraProgressNoteModuleForm *note = OpenNote(NoTextNote, true);

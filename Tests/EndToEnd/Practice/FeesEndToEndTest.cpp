@@ -761,6 +761,36 @@ TEST_F(FeeRecordEndToEnd, ANewFeeStoresTheDefaultsItShowsAndLeavesTheOpenFeeAlon
     EXPECT_EQ(RowsText(QStringLiteral("FEE"), QStringLiteral("ID = ?"), {open}), before);
 }
 
+// A click on a rate position, of the fee's own rule or of a payor's, goes on
+// to the rate of that position, ready for typing.
+TEST_F(FeeRecordEndToEnd, AClickOnARatePositionGoesOnToItsRate)
+{
+    // A clerk who may see and edit fees, nothing more.
+    const int clerk = Server.AddUser(QStringLiteral("feeclerk"), QStringLiteral("f33-clerk"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 11061, 0x8000 | 2);
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("feeclerk"), QStringLiteral("f33-clerk"), 1, true));
+    auto *fee = OpenOnALaptop(Fee("97112"));
+    ASSERT_TRUE(fee);
+    const struct
+    {
+        TKalmoraRateControls *Controls;
+        TKCustomPage *Page;
+    } groups[] = {{&fee->Rate, fee->tshGeneral}, {&fee->PayorRate, fee->tshPayorRates}};
+    for (const auto &g : groups) {
+        fee->pgcDetails->SetActivePage(g.Page);
+        QApplication::setActiveWindow(fee->window());
+        QCoreApplication::processEvents();
+        for (const int position : {1, 3}) {
+            g.Controls->Group->GetButtons(position)->click();
+            QCoreApplication::processEvents();
+            QWidget *focus = QApplication::focusWidget();
+            TKNumericEdit *rate = g.Controls->Rates[position];
+            EXPECT_TRUE(focus && (focus == rate || rate->isAncestorOf(focus)))
+                << (g.Page == fee->tshGeneral ? "fee's rate " : "payor rate ") << position;
+        }
+    }
+}
+
 // The time-per-unit setting, changed while the fee is open, reaches the fee's
 // own edit and its payor rate's alike when the screen is shown again.
 TEST_F(FeeRecordEndToEnd, TimePerUnitFollowsTheSettingOnTheFeeAndItsPayorRate)

@@ -8,6 +8,7 @@
 #include "ListControls/OrbelComboBox.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -50,6 +51,24 @@ struct TEditorForm : TGridTable
 };
 
 using TPick = std::function<void(TKCustomEdit *)>;
+
+// Counts the focus arriving at the widgets it watches.
+class TFocusCounter : public QObject
+{
+public:
+    explicit TFocusCounter(int &ACount) : FCount(ACount) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::FocusIn)
+            ++FCount;
+        return false;
+    }
+
+private:
+    int &FCount;
+};
 
 void TypeInto(const QString &AText)
 {
@@ -280,5 +299,33 @@ TEST(DBGridEditorFocus, ReturnAfterADecimalNumberStoresItAndClosesTheEditor)
         form.Grid->ApplyChanges();
         form.Table->First();
         EXPECT_DOUBLE_EQ(form.Table->FieldByName(QStringLiteral("FEE"))->AsFloat(), 1234.56);
+    }
+}
+
+// Closing a cell's editor by key hands the focus straight back to a grid that
+// takes its Tabs: no other field of the window (here one above the grid and
+// one below it) takes the focus on the way.
+TEST(DBGridEditorFocus, ClosingTheEditorByKeyHandsTheFocusStraightBackToTheGrid)
+{
+    for (const int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Up, Qt::Key_Down}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        TEditorForm form;
+        auto *above = new QLineEdit(&form.Form);
+        static_cast<QVBoxLayout *>(form.Form.layout())->insertWidget(0, above);
+        form.Grid->WantTabs = true;
+        auto *column = form.Bind<TKDBTextColumn>(QStringLiteral("NAME"));
+        int elsewhere = 0;
+        TFocusCounter counter(elsewhere);
+        for (QLineEdit *e : {above, form.Other})
+            e->installEventFilter(&counter);
+        // The first of two rows: no key here leaves the grid's last cell.
+        form.Grid->SetCurrentRow(0);
+        form.Grid->EditCell(column->Index(), 0, true);
+        ASSERT_TRUE(form.Grid->InplaceEdit());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QApplication::processEvents();
+        EXPECT_EQ(elsewhere, 0);
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == form.Grid.get() || form.Grid->isAncestorOf(focus));
     }
 }

@@ -134,6 +134,20 @@ TEST(BalloonHintTest, ClosesOnItsTimerAndASecondActivationClosesTheFirst)
     EXPECT_FALSE(balloon.Window()->isVisible());
 }
 
+// An odd size difference centres the halo with the half rounded to even: with
+// a border of 2 and an outline of 3 the halo is 17 pixels larger each way and
+// stands 8 to the left and 8 above the control, not 9.
+TEST(FocusHaloTest, AnOddlyLargerHaloIsCentredWithTheHalfRoundedToEven)
+{
+    TFormWithControl shown({50, 60, 100, 20});
+    TKControlFocus halo;
+    halo.Border = 2;
+    halo.Thickness = 3;
+    halo.SetFocus(shown.Control);
+    ASSERT_EQ(halo.Handle()->size(), QSize(117, 37));
+    EXPECT_EQ(halo.Handle()->pos(), shown.Control->mapToGlobal(QPoint(0, 0)) + QPoint(-8, -8));
+}
+
 // A halo hidden when the focus left its control shows again when the focus
 // comes back.
 TEST(FocusHaloTest, TheHaloComesBackWithTheFocus)

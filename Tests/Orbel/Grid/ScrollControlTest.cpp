@@ -1,5 +1,8 @@
 #include "Grid/OrbelScrollControl.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -118,4 +121,23 @@ TEST_F(ScrollBarTest, RollingSpeedFollowsTheDistanceFromTheOrigin)
     Control.RollMove(-3); // inside the dead zone: no direction
     Control.RollTick(-3);
     EXPECT_EQ(Bar->Position(), 2);
+}
+
+TEST_F(ScrollBarTest, HidingTheControlWhileTheMiddleButtonIsHeldEndsTheRolling)
+{
+    Bar->SetPageSize(1);
+    Control.resize(200, 200);
+    Control.show();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 50), Control.viewport()->mapToGlobal(QPointF(50, 50)),
+                      Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(Control.viewport(), &press);
+    ASSERT_TRUE(Control.ViewState().Contains(kvsRolling));
+    Control.RollMove(90); // below the origin: the roll-down cursor takes the whole application
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+
+    Control.hide(); // no release will reach it
+    EXPECT_FALSE(Control.ViewState().Contains(kvsRolling));
+    EXPECT_FALSE(Control.RollTimer()->isActive());
+    EXPECT_FALSE(Control.RollShadow()->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }

@@ -65,12 +65,13 @@ TEST_F(PracticeReportsTest, RecapByNoteDateNeedsAStartNotAfterTheEnd)
     EXPECT_EQ(Host.Resources.CallCount("ContactLog"), 0);
     form.edtEndDate->setText("3/10/2026");
     EXPECT_TRUE(form.btnPrint->isEnabled());
-    // Without an end the report runs to today: a start after today prints nothing.
-    const QString format = TKalmoraContactLogRecapReportForm::ReportDateFormat();
-    form.edtEndDate->clear();
-    form.edtStartDate->setText(QDate::currentDate().addDays(1).toString(format));
-    EXPECT_FALSE(form.btnPrint->isEnabled());
-    form.edtStartDate->setText(QDate::currentDate().toString(format));
+    // By note date an empty or unreadable end keeps print and preview off.
+    for (const char *end : {"", "3/32/2026", "soon"}) {
+        form.edtEndDate->setText(QString::fromLatin1(end));
+        EXPECT_FALSE(form.btnPrint->isEnabled()) << end;
+        EXPECT_FALSE(form.btnPreview->isEnabled()) << end;
+    }
+    form.edtEndDate->setText("3/31/2026");
     EXPECT_TRUE(form.btnPrint->isEnabled());
     form.rbxByFollowupDate->setChecked(true);
     form.edtStartDate->clear();

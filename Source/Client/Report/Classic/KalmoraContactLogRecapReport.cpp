@@ -99,8 +99,8 @@ void TKalmoraContactLogRecapReportForm::UpdatePrintStyle()
     if (rbxByNoteDate->isChecked()) {
         const QDate start = QDate::fromString(edtStartDate->text().trimmed(), ReportDateFormat());
         const QDate end = QDate::fromString(edtEndDate->text().trimmed(), ReportDateFormat());
-        // An empty or unreadable end prints up to today, so the start is held to that.
-        enabled = start.isValid() && start <= (end.isValid() ? end : QDate::currentDate());
+        // Both ends are needed, as in every other classic dialog.
+        enabled = start.isValid() && end.isValid() && start <= end;
     }
     SetPrintEnabled(enabled);
     TKalmoraReportDialog::UpdatePrintStyle();

@@ -160,4 +160,38 @@ TEST_F(BillingActions, TooManyServicesOpenNoPaymentDialogAndAnUnrecordedPaymentI
     EXPECT_EQ(commit->Args, QVariantList{904});
 }
 
+// An invoice receipt is made under the incident's division and office: an
+// incident that is not read back stops it, and the payment stands alone.
+TEST_F(BillingActions, AnInvoiceReceiptNeedsItsIncidentReadBack)
+{
+    KalmoraBillingDialogs().IncidentPayment = [](QObject *, const QString &, bool, TKalmoraPayment &APayment, int &,
+                                                 int &) {
+        APayment.Amount = Currency(40);
+        APayment.ProduceInvoiceReceipt = true;
+        return true;
+    };
+    TStringList services;
+    services.SetCommaText(QStringLiteral("11,12"));
+    for (const bool readBack : {false, true}) {
+        SCOPED_TRACE(readBack ? "incident read back" : "incident not read back");
+        Res->Calls.clear();
+        Res->Answer(QStringLiteral("ApplyIncidentPayment"), QStringLiteral("904=ok"));
+        Res->Answer(QStringLiteral("INCIDENT_CLIENT"), QVariant(),
+                    readBack ? TFakeResources::Table(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_CLIENT"),
+                                                     {{{"DIVISION_ID", 2}, {"SERVICELOCATION_ID", 1}}})
+                             : TFakeResources::Table(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_CLIENT")));
+        Res->Answer(QStringLiteral("CreateInvoiceBatch"), 33);
+        int incident = 5;
+        EXPECT_TRUE(Form->ProduceIncidentPayment(17, true, incident, &services)) << "the payment is recorded";
+        EXPECT_EQ(Res->CallCount(QStringLiteral("CommitPayment")), 1);
+        EXPECT_EQ(Res->CallCount(QStringLiteral("INCIDENT_CLIENT")), 1);
+        EXPECT_EQ(Res->CallCount(QStringLiteral("CreateInvoiceBatch")), readBack ? 1 : 0);
+        const TScreenCall *invoice = Res->LastCall(QStringLiteral("ProcessIncidentInvoice"));
+        ASSERT_EQ(invoice != nullptr, readBack);
+        if (invoice)
+            EXPECT_EQ(invoice->Args.mid(0, 4), (QVariantList{33, 5, 2, -1}));
+        Res->Answers.clear();
+    }
+}
+
 #include "BillingActionsTest.moc"

@@ -177,6 +177,27 @@ TEST(Hints, FrameAndBalloonAtTheControlAndFocusForValidation)
     EXPECT_FALSE(r.ControlFocus()->Visible()); // the balloon's close hides the frame
 }
 
+TEST(Hints, ASecondHintWhileTheFirstIsUpKeepsItsHaloOnItsOwnControl)
+{
+    TTestResources r;
+    QWidget form;
+    auto *first = new QLineEdit(&form);
+    auto *second = new QLineEdit(&form);
+    form.show();
+    r.ShowHintAt(mtWarning, first, nullptr, QStringLiteral("Last name"), QStringLiteral("Enter a name."));
+    ASSERT_TRUE(r.BalloonHint()->Active());
+    r.ShowHintAt(mtWarning, second, nullptr, QStringLiteral("Date of birth"), QStringLiteral("Enter a date."));
+    EXPECT_TRUE(r.BalloonHint()->Active());
+    EXPECT_EQ(r.ControlFocus()->Control(), second);
+    EXPECT_TRUE(r.ControlFocus()->Visible());
+    // A second hint on the same control keeps its halo too.
+    r.ShowHintAt(mtWarning, second, nullptr, QStringLiteral("Date of birth"), QStringLiteral("Not in the future."));
+    EXPECT_EQ(r.ControlFocus()->Control(), second);
+    EXPECT_TRUE(r.ControlFocus()->Visible());
+    r.HideMessage();
+    EXPECT_FALSE(r.ControlFocus()->Visible());
+}
+
 TEST(OpenFile, MissingFileIsReported)
 {
     TTestResources r;

@@ -882,7 +882,10 @@ void LoadDemo(TKalmoraServer &server)
         return;
     // The demo practice keeps its clinical records here and dictates through
     // the note assistant. A completed and signed note stays as it was signed.
-    server.Exec(QStringLiteral("UPDATE KALMORA SET EMR = 'Y', PROGRESSNOTE_READONLY_COMPLETED = 'Y' WHERE ID = 1"));
+    // Note and document headings name the office where the incident is
+    // served, and the book starts a note for each appointment.
+    server.Exec(QStringLiteral("UPDATE KALMORA SET EMR = 'Y', PROGRESSNOTE_READONLY_COMPLETED = 'Y', "
+                               "REPORT_DOC_USE_SERVICELOCATION = 'Y', PROGRESSNOTE_APPOINTMENTBASED = 'Y' WHERE ID = 1"));
     server.Exec(QStringLiteral("UPDATE KALMORA_WEB SET APIKEY = 'demo-4f7a9c21e5b8' WHERE APIKEY IS NULL"));
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 301")).toInt() == 0)
         return;

@@ -400,6 +400,9 @@ QList<std::pair<QString, QVariant>> SectionsBroughtForward(QSqlDatabase &db, int
 // work on other providers' notes, -2 when "Y" asks for a check and that
 // provider already has a live note of the incident that day. Each section
 // the signed-in user brings forward starts as the incident's last note wrote it.
+// From the book (an appointment given), unless the practice enables several
+// notes a day, the provider's live note of that client and day is answered
+// instead of a second one.
 TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
 {
     const KalmoraServerClinicalIntegrity::TClinicalRights rights =
@@ -421,6 +424,20 @@ TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
         if (!KalmoraServerClinicalIntegrity::MayWorkOnNoteOf(rights, {provider})) {
             result = -3;
             return;
+        }
+        if (VarToInt(call.Arg(6)) > 0 && VarToInt(call.Arg(5)) != 1
+            && !KalmoraServerAreaHelpers::PracticeFlag(db, "PROGRESSNOTE_APPOINTMENTBASED")) {
+            const int existing =
+                SQLScalar(db, QStringLiteral("SELECT MIN(N.ID) FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID "
+                                             "WHERE I.CLIENT_ID = (SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?) AND "
+                                             "N.PROVIDER_ID = ? AND N.SERVICE_DATE = ? AND COALESCE(N.DELETED, 'N') <> 'Y' "
+                                             "AND COALESCE(N.ANNOTATION, 'N') <> 'Y'"),
+                          {incident, provider, day})
+                    .toInt();
+            if (existing > 0) {
+                result = existing;
+                return;
+            }
         }
         if (checkDay && SQLScalar(db,
                                   QStringLiteral("SELECT COUNT(*) FROM PROGRESS_NOTE WHERE INCIDENT_ID = ? AND PROVIDER_ID = ? "

@@ -470,15 +470,22 @@ TSOAReply ReportTitleInfo(TKalmoraServer &server, TCall &call)
     return TitleInfo(server, call, location);
 }
 
-// The title of the office where the incident of a note or document (ATable
-// row named by the parameter AParam) is served; the caller's when it names none.
+// The title of a note or document (ATable row named by the parameter
+// AParam): the office where its incident is served when the practice heads
+// these reports with the service location, else (and when the incident names
+// none) the caller's office, as every other report heads.
 TSOAReply IncidentOfficeTitleInfo(TKalmoraServer &server, TCall &call, const char *AParam, const QString &ATable)
 {
     DeclareParams(call, {AParam, "UserID"});
-    const int location = VarToInt(server.Scalar(QStringLiteral("SELECT I.SERVICELOCATION_ID FROM %1 N JOIN "
-                                                               "INCIDENT I ON I.ID = N.INCIDENT_ID WHERE N.ID = ?")
-                                                    .arg(ATable),
-                                                {call.Param(QLatin1String(AParam)).toInt()}));
+    bool serviceOffice = false;
+    server.Run([&](QSqlDatabase &db) {
+        serviceOffice = KalmoraServerAreaHelpers::PracticeFlag(db, "REPORT_DOC_USE_SERVICELOCATION");
+    });
+    const int location = serviceOffice ? VarToInt(server.Scalar(QStringLiteral("SELECT I.SERVICELOCATION_ID FROM %1 N JOIN "
+                                                                                "INCIDENT I ON I.ID = N.INCIDENT_ID WHERE N.ID = ?")
+                                                                     .arg(ATable),
+                                                                 {call.Param(QLatin1String(AParam)).toInt()}))
+                                       : 0;
     return TitleInfo(server, call, location > 0 ? location : 0);
 }
 

@@ -117,6 +117,7 @@ void TKalmoraGlobalSettings::LoadNoteCaptions(TDataSet *ds)
     FAssessmentCaption = TextOr(ds, QStringLiteral("ASSESSMENT_CAPTION"), QStringLiteral("Assessment"));
     FPlanCaption = TextOr(ds, QStringLiteral("PLAN_CAPTION"), QStringLiteral("Plan"));
     FSOAPCaption = TextOr(ds, QStringLiteral("SOAP_CAPTION"), QStringLiteral("SOAP"));
+    FTreatmentNoteReportTitle = TextOr(ds, QStringLiteral("TREATMENTNOTE_REPORT_TITLE"), QStringLiteral("TREATMENT NOTE"));
 }
 
 void TKalmoraGlobalSettings::LoadClientRules(TDataSet *ds)

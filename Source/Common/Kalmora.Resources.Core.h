@@ -135,6 +135,9 @@ public:
     void SetPlanCaption(const QString &Value) { FPlanCaption = Value; }
     QString SOAPCaption() const { return FSOAPCaption; }
     void SetSOAPCaption(const QString &Value) { FSOAPCaption = Value; }
+    // The treatment note report's title; "TREATMENT NOTE" while the practice set none.
+    QString TreatmentNoteReportTitle() const { return FTreatmentNoteReportTitle; }
+    void SetTreatmentNoteReportTitle(const QString &Value) { FTreatmentNoteReportTitle = Value; }
     bool ShowClientIntake() const { return FShowClientIntake; }
     void SetShowClientIntake(bool Value) { FShowClientIntake = Value; }
     bool PayorF5F6AllowAllLocations() const { return FPayorF5F6AllowAllLocations; }
@@ -271,6 +274,7 @@ private:
     QString FAssessmentCaption;
     QString FPlanCaption;
     QString FSOAPCaption;
+    QString FTreatmentNoteReportTitle;
     bool FShowClientIntake = false;
     bool FPayorF5F6AllowAllLocations = false;
     QString FDefaultAutoCallPhone;

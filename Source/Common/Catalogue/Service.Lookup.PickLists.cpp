@@ -177,6 +177,7 @@ const TSOAFieldDecl GlobalSettings_Fields[] = {
     {"ALLOW_BOOK_UNAVAILABLETIMES", ftString, 1},
     {"EMR", ftString, 1},
     {"PROGRESSNOTE_REPORT_STYLE", ftInteger},
+    {"TREATMENTNOTE_REPORT_TITLE", ftString, 128},
     {"CAN_BOOK_ONLINE", ftString, 1},
     {"CAN_CANCEL_ONLINE", ftString, 1},
     {"REQUIRE_LONGTERM_GOAL", ftString, 1},

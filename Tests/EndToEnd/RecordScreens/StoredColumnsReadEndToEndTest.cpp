@@ -95,18 +95,9 @@ const char *const NoteBillingProviderUnclear =
 const char *const InitialObjectiveUnclear =
     "unclear: an initial evaluation keeps no one \"objective & functional status\" (its findings are grids of range, "
     "strength and tests), and nothing says what the re-evaluation report's last findings take from it";
-const char *const NotesPerAppointmentAlready =
-    "what it enables the book already does, a new note for each appointment; one note a provider, client and day "
-    "while it is off would change the book of every practice that never set it";
-const char *const ServiceOfficeHeadingAlready =
-    "the note and document headings already name the office of the incident's service location (the signed-in "
-    "office without one); another office while it is off would change every practice's printed notes";
 const char *const OpenGoalsOnlyAlready =
     "the goal sheet a note or document opens already offers only the goals still open, neither met nor ended, "
     "whatever this says; nothing names another goal list of note entry that it would thin";
-const char *const TreatmentTitleUndelivered =
-    "the treatment note report's title, but nothing carries it there: the practice settings the program loads "
-    "declare no such field, and the note captions the report asks for answer both note reports alike";
 const QHash<QString, const char *> &ReadOnlyWhereStored()
 {
     static const QHash<QString, const char *> list{
@@ -135,12 +126,9 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"KALMORA.DAILYNOTE_FORCE_BILLINGPROVIDER", NoteBillingProviderUnclear},
         {"KALMORA.EMAIL_APPT_FOR_ROOM_EQP", GivenAlways},
         {"KALMORA.FORWARD_INITOBJ_ON_REVAL_REPORT", InitialObjectiveUnclear},
-        {"KALMORA.PROGRESSNOTE_APPOINTMENTBASED", NotesPerAppointmentAlready},
-        {"KALMORA.REPORT_DOC_USE_SERVICELOCATION", ServiceOfficeHeadingAlready},
         {"KALMORA.SCHEDULE_GROUPCHARGE_ONEPERDAY", "no Part says which of a group's charges of one day the timesheet posting keeps or what becomes of the others"},
         {"KALMORA.SCHEDULE_PNOTE_BASEONDATEONLY", StoredBookIcons},
         {"KALMORA.SCHEDULE_TREATMENT_DATEONLY", StoredBookIcons},
-        {"KALMORA.TREATMENTNOTE_REPORT_TITLE", TreatmentTitleUndelivered},
         {"KALMORA_USERS.SCHEDULE_SETEMAILFLAGS", GivenAlways},
         {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_REPORT", GivenAlways},
         {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_SCREEN", GivenAlways},

@@ -38,6 +38,19 @@ protected:
     }
 };
 
+// The clinician, given the note reports by the administrator, prints her own notes.
+class ClinicianPrintsNotesEndToEnd : public ProgressNoteReportEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        Server.SetPrivilege(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'cadams'")).toInt(), 1,
+                            30181, KALMORA_PERMISSION_ACCESS);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("cadams"), QStringLiteral("Claire#2026"), 1));
+    }
+};
+
 } // namespace
 
 TEST_F(ProgressNoteReportEndToEnd, PrintsTheSectionsOfOneOrSeveralNotes)
@@ -59,8 +72,31 @@ TEST_F(ProgressNoteReportEndToEnd, PrintsTheSectionsOfOneOrSeveralNotes)
 
     TKalmoraTreatmentNoteReport treatment;
     const QString treated = PrintedText(treatment, {QStringLiteral("901")});
-    EXPECT_TRUE(treated.contains(QStringLiteral("Treatment Note"))) << treated.toStdString();
+    EXPECT_TRUE(treated.contains(QStringLiteral("TREATMENT NOTE"))) << treated.toStdString();
     EXPECT_TRUE(treated.contains(QStringLiteral("Core stability twice a day.")));
+}
+
+// The clinician prints her own note under the treatment note title the
+// practice set, the usual one while it set none; the progress note keeps its own.
+TEST_F(ClinicianPrintsNotesEndToEnd, ATreatmentNoteHeadsWithThePracticesTreatmentNoteTitle)
+{
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET PROGRESSNOTE_REPORT_TITLE = 'Clinic Daily Record'"));
+    const struct
+    {
+        const char *Stored, *Printed;
+    } cases[] = {{nullptr, "TREATMENT NOTE"}, {"", "TREATMENT NOTE"}, {"Physio Visit Record", "Physio Visit Record"}};
+    for (const auto &c : cases) {
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET TREATMENTNOTE_REPORT_TITLE = ?"),
+                    {c.Stored ? QVariant(QString::fromLatin1(c.Stored)) : QVariant()});
+        TKalmoraTreatmentNoteReport treatment;
+        const QString text = PrintedText(treatment, {QStringLiteral("901")});
+        EXPECT_TRUE(text.contains(QLatin1String(c.Printed))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Clinic Daily Record"))) << text.toStdString();
+    }
+    TKalmoraProgressNoteReport progress;
+    const QString text = PrintedText(progress, {QStringLiteral("901")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Clinic Daily Record"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Physio Visit Record"))) << text.toStdString();
 }
 
 TEST_F(ProgressNoteReportEndToEnd, PrintsTheGoalsScoresAndBodyChartMarksAskedFor)

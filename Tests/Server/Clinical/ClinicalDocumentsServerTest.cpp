@@ -150,4 +150,35 @@ TEST_F(ClinicalDocumentsServer, TheReportTitleIsTheOfficeOfTheDocumentsIncident)
     }
 }
 
+// The clinician prints her note and her document: their heading names the
+// office where the incident is served only while the practice asks for the
+// service location, else the office she signed in at.
+TEST_F(ClinicalDocumentsServer, NoteAndDocumentHeadingsNameTheServiceOfficeOnlyWhileThePracticeAsks)
+{
+    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO LOCATIONS (ID, CODE, COMPANY_NAME) VALUES (3201, 'DOCS', "
+                               "'Documents Annex')"));
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET SERVICELOCATION_ID = 3201 WHERE ID = ?"), {Incident});
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("cadams"), QStringLiteral("Claire#2026"), 1));
+    const int clinician = Count(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'cadams'"), {});
+    const struct
+    {
+        const char *Setting, *Office;
+    } cases[] = {{"Y", "Documents Annex"}, {"N", "Kalmora Demo Clinic"}, {nullptr, "Kalmora Demo Clinic"}};
+    const std::pair<const char *, std::pair<const char *, int>> reports[] = {
+        {"DocReportTitleInfo", {"DocumentID", 801}}, {"NoteReportTitleInfo", {"NoteID", 901}}};
+    for (const auto &c : cases) {
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET REPORT_DOC_USE_SERVICELOCATION = ?"),
+                    {c.Setting ? QVariant(QLatin1String(c.Setting)) : QVariant()});
+        for (const auto &[function, record] : reports) {
+            std::unique_ptr<TDataSet> title(Client->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QLatin1String(function),
+                                                              {QLatin1String(record.first), QStringLiteral("UserID")},
+                                                              {record.second, clinician}));
+            ASSERT_TRUE(title && !title->IsEmpty()) << function;
+            EXPECT_EQ(title->FieldByName(QStringLiteral("COMPANY_NAME"))->AsString(), QLatin1String(c.Office))
+                << function << " with the setting " << (c.Setting ? c.Setting : "unset");
+        }
+    }
+}
+
 } // namespace ClinicalDocumentsServerTestLocal

@@ -117,6 +117,54 @@ TEST_F(ProgressNotesServer, ANewNoteKeepsItsProvidersKindAndAppointmentAndASecon
     EXPECT_GT(create("Y", 0), note) << "deleted notes do not count";
 }
 
+// The clinician starts a note from two appointments of one client on one
+// day: while the practice enables several daily notes the second makes its
+// own, else she is given the day's note she already has. Her annotation is
+// no daily note; outside the book a note is always new.
+TEST_F(ProgressNotesServer, TheBookGivesTheDaysNoteUnlessThePracticeEnablesSeveralADay)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("cadams"), QStringLiteral("Claire#2026"), 1));
+    const QDate day = QDate::currentDate().addDays(3);
+    // Two of Paul Anderson's appointments stand for the day's two visits.
+    const QString client = QStringLiteral("(SELECT CLIENT_ID FROM INCIDENT WHERE ID = 301)");
+    const QVariantList appointments = {
+        Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM APPOINTMENT WHERE CLIENT_ID = %1").arg(client)),
+        Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM APPOINTMENT WHERE CLIENT_ID = %1").arg(client))};
+    ASSERT_GT(appointments[0].toInt(), 0);
+    ASSERT_NE(appointments[0], appointments[1]);
+    const auto create = [&](int AKind, const QVariant &AAppointment) {
+        return VarToInt(Client->CallFunc(Documentation, QStringLiteral("CreateProgressNote"),
+                                         {301, 221, -1, day, QStringLiteral("N"), AKind, AAppointment}));
+    };
+    const auto notes = [&] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROGRESS_NOTE WHERE SERVICE_DATE = ?"),
+                             {day.toString(Qt::ISODate)})
+            .toInt();
+    };
+    const struct
+    {
+        const char *Setting;
+        bool Several;
+    } cases[] = {{"Y", true}, {"N", false}, {nullptr, false}};
+    for (const auto &c : cases) {
+        const char *what = c.Setting ? c.Setting : "unset";
+        Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET DELETED = 'Y' WHERE SERVICE_DATE = ?"), {day.toString(Qt::ISODate)});
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET PROGRESSNOTE_APPOINTMENTBASED = ?"),
+                    {c.Setting ? QVariant(QLatin1String(c.Setting)) : QVariant()});
+        const int annotation = create(1, appointments[0]);
+        ASSERT_GT(annotation, 0) << what;
+        const int first = create(0, appointments[0]);
+        ASSERT_GT(first, annotation) << what;
+        const int before = notes();
+        const int second = create(0, appointments[1]);
+        ASSERT_GT(second, 0) << what;
+        EXPECT_EQ(second != first, c.Several) << what;
+        EXPECT_EQ(notes(), before + (c.Several ? 1 : 0)) << what;
+        EXPECT_GT(create(0, -1), std::max(first, second)) << what << ": a note made outside the book";
+    }
+}
+
 TEST_F(ProgressNotesServer, ANewNoteBringsForwardTheSectionsItsUserAsksFromTheIncidentsLastVisit)
 {
     // Paul Anderson's last visit note with sections written is 903; a later

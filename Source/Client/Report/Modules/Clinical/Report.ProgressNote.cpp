@@ -226,6 +226,12 @@ bool TKalmoraCustomTreatmentNoteReport::PrepareDatasets(int ABatchIndex)
     AddDataSet(QStringLiteral("Captions"), CreateQuery(ServiceReport, QStringLiteral("ProgressNoteCaption"),
                                                        {QStringLiteral("NoteID"), QStringLiteral("IsCompactVersion")},
                                                        {note, QStringLiteral("N")}));
+    // The captions answer the progress note's title; this report heads with
+    // the practice's own treatment note title.
+    const TKalmoraGlobalSettings *settings = Resources()->GlobalSettings();
+    AddParam(QStringLiteral("ReportTitle"), rptString,
+             settings && !settings->TreatmentNoteReportTitle().isEmpty() ? settings->TreatmentNoteReportTitle()
+                                                                         : QStringLiteral("TREATMENT NOTE"));
     const std::pair<const char *, bool> flags[] = {
         {"IncludeInOutDuration", IncludeInOutDuration}, {"IncludeVisitCount", IncludeVisitCount},
         {"IncludeRefAssessmentDates", IncludeRefAssessmentDates}, {"IncludeESignature", IncludeESignature},

@@ -455,7 +455,7 @@ void TKalmoraScheduleModuleForm::DrawAppointmentIcons(QPainter &Canvas, const TK
     const bool below = line > 0;
     y += qMax(line, 0) * (AText.height() - 4);
     int lastLeft = -1;
-    for (int index : AppointmentIcons(A)) {
+    for (int index : AppointmentIcons(A, UserSettings())) {
         if (below ? x < AText.left() : sideBySide && x - AText.left() < keep)
             break;
         KalmoraSchedulePaintLocal::DrawImage(Canvas, QPoint(x, y), index, AGreyed);
@@ -619,7 +619,7 @@ QString TKalmoraScheduleModuleForm::AppointmentCellText(const TKalmoraAppointmen
     return FieldFormat::DisplayMinuteOfDay(Appt.StartTime) + QLatin1Char(' ') + AppointmentCaption(Appt);
 }
 
-QList<int> TKalmoraScheduleModuleForm::AppointmentIcons(const TKalmoraAppointment &Appt)
+QList<int> TKalmoraScheduleModuleForm::AppointmentIcons(const TKalmoraAppointment &Appt, const TKalmoraUserSettings *AUser)
 {
     QList<int> icons;
     if (Appt.IsBlock()) {
@@ -632,12 +632,15 @@ QList<int> TKalmoraScheduleModuleForm::AppointmentIcons(const TKalmoraAppointmen
         icons << 9;
     if (Appt.ClientBillingRuleExists)
         icons << (Appt.ClientPaymentExists ? 15 : 10);
-    if (Appt.WiredClientID > 0 && Appt.WiredClient)
+    // The messaging icon and the e-mailed mark are the user's to hide.
+    const bool wired = !AUser || AUser->ScheduleShowWiredClient();
+    const bool emailed = Appt.Emailed && (!AUser || AUser->ScheduleShowEmailFlags());
+    if (wired && Appt.WiredClientID > 0 && Appt.WiredClient)
         icons << 29;
     else {
         // by phoned, confirmed and e-mailed
         static const int contact[2][2][2] = {{{-1, 17}, {11, 18}}, {{20, 21}, {23, 22}}};
-        const int image = contact[Appt.PhoneCalled ? 1 : 0][Appt.Confirmed ? 1 : 0][Appt.Emailed ? 1 : 0];
+        const int image = contact[Appt.PhoneCalled ? 1 : 0][Appt.Confirmed ? 1 : 0][emailed ? 1 : 0];
         if (image >= 0)
             icons << image;
     }

@@ -455,6 +455,8 @@ TEST(ScheduleAppointmentIcons, FromTheRightStatusThenFlags)
         const char *Name;
         std::function<void(TKalmoraAppointment &)> Set;
         QList<int> Icons;
+        // The user's switches for the e-mailed mark and the messaging icon.
+        bool EmailFlags = true, Wired = true;
     };
     const TCase cases[] = {
         {"note, rule with payment, all three contacts",
@@ -476,6 +478,19 @@ TEST(ScheduleAppointmentIcons, FromTheRightStatusThenFlags)
              a.PhoneCalled = true;
          },
          {TKalmoraAppointment::StatusImageOf(QStringLiteral("A")), 10, 29}},
+        {"e-mailed, the user hides e-mail flags: confirmed only",
+         [](TKalmoraAppointment &a) { a.Confirmed = a.Emailed = true; },
+         {TKalmoraAppointment::StatusImageOf(QStringLiteral("A")), 11},
+         false},
+        {"messaging client, the user hides the messaging icon: the contact flags",
+         [](TKalmoraAppointment &a) {
+             a.WiredClientID = 4;
+             a.WiredClient = true;
+             a.PhoneCalled = true;
+         },
+         {TKalmoraAppointment::StatusImageOf(QStringLiteral("A")), 20},
+         true,
+         false},
         {"pending, booked on the web",
          [](TKalmoraAppointment &a) {
              a.SetStatus(QStringLiteral("P"));
@@ -496,7 +511,10 @@ TEST(ScheduleAppointmentIcons, FromTheRightStatusThenFlags)
         TKalmoraAppointment a;
         a.SetStatus(QStringLiteral("A"));
         c.Set(a);
-        EXPECT_EQ(TKalmoraScheduleModuleForm::AppointmentIcons(a), c.Icons) << c.Name;
+        TKalmoraUserSettings user;
+        user.SetScheduleShowEmailFlags(c.EmailFlags);
+        user.SetScheduleShowWiredClient(c.Wired);
+        EXPECT_EQ(TKalmoraScheduleModuleForm::AppointmentIcons(a, &user), c.Icons) << c.Name;
     }
 }
 

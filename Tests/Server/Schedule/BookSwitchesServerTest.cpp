@@ -103,9 +103,9 @@ protected:
         for (const char *flag : {"ShowDivisionInfo", "ShowClientNotes", "ShowClientAddress", "ShowDiagnosisInfo",
                                  "IncludeRefPhysician", "IncludeFutureAppts", "ShowColorScheme", "ShowFeeCode",
                                  "ShowOverdueEval"})
-            params.append({flag, "N"});
-        params.append({"LocationID", 1});
-        params.append({"UserID", Maria});
+            params.append(std::pair<const char *, QVariant>(flag, QStringLiteral("N")));
+        params.append(std::pair<const char *, QVariant>("LocationID", 1));
+        params.append(std::pair<const char *, QVariant>("UserID", Maria));
         QStringList out;
         for (const QString &row : Rows("ResourceDayAtAGlance", params, {QStringLiteral("CLIENT_NAME"), QStringLiteral("START_TIME")}))
             if (row.startsWith(QLatin1String("Switch, Ida|")))
@@ -176,7 +176,7 @@ TEST_F(BookSwitchesServer, CancellationsLeaveTheBookAndTheReportsOfAUserWhoHides
 {
     Appointment(Ann, 540, "P");
     Appointment(Ann, 600, "X");
-    Appointment(Ben, 660, "T");
+    Appointment(Ann, 660, "T");
     SignInAsMaria();
     const QStringList all{QStringLiteral("540/P"), QStringLiteral("600/X"), QStringLiteral("660/T")};
     const QStringList times{QStringLiteral("540"), QStringLiteral("600"), QStringLiteral("660")};

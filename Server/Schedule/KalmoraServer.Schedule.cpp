@@ -591,6 +591,13 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
         QSqlQuery q = BookAppointments(db, location, start, end);
         const TBookColumns c(q.record(), fields);
         const int status = q.record().indexOf(QStringLiteral("STATUS"));
+        // A user who hides the messaging service's icon is sent no client as
+        // using it; the client's ID at the service ("WC_ID") still comes.
+        const bool wired = KalmoraServerAreaHelpers::UserSwitchOn(db, call.Session.UserID, "SCHEDULE_SHOW_WIREDCLIENT");
+        int wc = -1;
+        for (int i = 0; i < int(fields.size()); ++i)
+            if (fields[i].Name == QLatin1String("WC"))
+                wc = i;
         const std::vector<TBookValue> kinds = BookValueKinds(fields);
         std::vector<TBookRow> rows;
         while (q.next()) {
@@ -608,6 +615,8 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
                 v.reserve(int(fields.size()));
                 for (size_t i = 0; i < kinds.size(); ++i)
                     v << BookValue(kinds[i], int(i), entry);
+                if (!wired && wc >= 0)
+                    v[wc] = QStringLiteral("N");
                 rows.push_back({*pos, q.value(c.Start).toInt(), q.value(c.ID).toInt(), v});
             }
         }

@@ -124,9 +124,8 @@ void TKalmoraUserSettings::Load(TDataSet *ds)
     FShowParagraphPreviews = SettingBool(ds, QStringLiteral("SHOW_PARAGRAPH_PREVIEWS"));
     FClientlistingRestorePosition = SettingBool(ds, QStringLiteral("CLIENTLISTING_RESTOREPOSITION"));
     FScheduleAutoZoom = SettingBool(ds, QStringLiteral("SCHEDULE_AUTOZOOM"));
-    // Switches that start on: off only when the row says "N" (no row: on).
+    // A switch that starts on: off only when the row says "N" (no row: on).
     FScheduleShowEmailFlags = SettingText(ds, QStringLiteral("SCHEDULE_SETEMAILFLAGS")).trimmed().toUpper() != u"N";
-    FScheduleShowWiredClient = SettingText(ds, QStringLiteral("SCHEDULE_SHOW_WIREDCLIENT")).trimmed().toUpper() != u"N";
     FLogWiredClient = SettingBool(ds, QStringLiteral("WIREDCLIENT_LOG"));
     FProgressNoteTimeInOutOption = SettingText(ds, QStringLiteral("PROGRESSNOTE_TIMEINOUT_OPTION"));
     FAlwaysUseFullServiceEntryScreen = SettingBool(ds, QStringLiteral("USE_FULL_SERVICE_ENTRY_ONLY"));
@@ -185,7 +184,6 @@ QJsonObject TKalmoraUserSettings::ToJson() const
     o.insert(QStringLiteral("FClientlistingRestorePosition"), FClientlistingRestorePosition);
     o.insert(QStringLiteral("FScheduleAutoZoom"), FScheduleAutoZoom);
     o.insert(QStringLiteral("FScheduleShowEmailFlags"), FScheduleShowEmailFlags);
-    o.insert(QStringLiteral("FScheduleShowWiredClient"), FScheduleShowWiredClient);
     o.insert(QStringLiteral("FLogWiredClient"), FLogWiredClient);
     o.insert(QStringLiteral("FProgressNoteTimeInOutOption"), FProgressNoteTimeInOutOption);
     o.insert(QStringLiteral("FAlwaysUseFullServiceEntryScreen"), FAlwaysUseFullServiceEntryScreen);

@@ -116,11 +116,9 @@ public:
     void SetClientlistingRestorePosition(bool Value) { FClientlistingRestorePosition = Value; }
     bool ScheduleAutoZoom() const { return FScheduleAutoZoom; }
     void SetScheduleAutoZoom(bool Value) { FScheduleAutoZoom = Value; }
-    // The book's e-mailed mark and messaging icon: on unless the user turns them off.
+    // The book's e-mailed mark: on unless the user turns it off.
     bool ScheduleShowEmailFlags() const { return FScheduleShowEmailFlags; }
     void SetScheduleShowEmailFlags(bool Value) { FScheduleShowEmailFlags = Value; }
-    bool ScheduleShowWiredClient() const { return FScheduleShowWiredClient; }
-    void SetScheduleShowWiredClient(bool Value) { FScheduleShowWiredClient = Value; }
     bool LogWiredClient() const { return FLogWiredClient; }
     void SetLogWiredClient(bool Value) { FLogWiredClient = Value; }
     QString ProgressNoteTimeInOutOption() const { return FProgressNoteTimeInOutOption; }
@@ -175,7 +173,6 @@ private:
     bool FClientlistingRestorePosition = true;
     bool FScheduleAutoZoom = false;
     bool FScheduleShowEmailFlags = true;
-    bool FScheduleShowWiredClient = true;
     bool FLogWiredClient = false;
     QString FProgressNoteTimeInOutOption;
     bool FAlwaysUseFullServiceEntryScreen = false;

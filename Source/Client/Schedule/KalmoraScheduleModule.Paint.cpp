@@ -632,10 +632,10 @@ QList<int> TKalmoraScheduleModuleForm::AppointmentIcons(const TKalmoraAppointmen
         icons << 9;
     if (Appt.ClientBillingRuleExists)
         icons << (Appt.ClientPaymentExists ? 15 : 10);
-    // The messaging icon and the e-mailed mark are the user's to hide.
-    const bool wired = !AUser || AUser->ScheduleShowWiredClient();
+    // The e-mailed mark is the user's to hide; the messaging icon too, by
+    // the book's rows (the server sends "WC" off for a user who hides it).
     const bool emailed = Appt.Emailed && (!AUser || AUser->ScheduleShowEmailFlags());
-    if (wired && Appt.WiredClientID > 0 && Appt.WiredClient)
+    if (Appt.WiredClientID > 0 && Appt.WiredClient)
         icons << 29;
     else {
         // by phoned, confirmed and e-mailed

@@ -289,7 +289,6 @@ const TSOAFieldDecl UserSettings_Fields[] = {
     {"SHOW_PARAGRAPH_PREVIEWS", ftString, 1},
     {"CLIENTLISTING_RESTOREPOSITION", ftString, 1},
     {"SCHEDULE_AUTOZOOM", ftString, 1},
-    {"SCHEDULE_SHOW_WIREDCLIENT", ftString, 1},
     {"WIREDCLIENT_LOG", ftString, 1},
     {"PROGRESSNOTE_TIMEINOUT_OPTION", ftString, 1},
     {"USE_FULL_SERVICE_ENTRY_ONLY", ftString, 1},

@@ -455,8 +455,8 @@ TEST(ScheduleAppointmentIcons, FromTheRightStatusThenFlags)
         const char *Name;
         std::function<void(TKalmoraAppointment &)> Set;
         QList<int> Icons;
-        // The user's switches for the e-mailed mark and the messaging icon.
-        bool EmailFlags = true, Wired = true;
+        // The user's switch for the e-mailed mark.
+        bool EmailFlags = true;
     };
     const TCase cases[] = {
         {"note, rule with payment, all three contacts",
@@ -482,15 +482,13 @@ TEST(ScheduleAppointmentIcons, FromTheRightStatusThenFlags)
          [](TKalmoraAppointment &a) { a.Confirmed = a.Emailed = true; },
          {TKalmoraAppointment::StatusImageOf(QStringLiteral("A")), 11},
          false},
-        {"messaging client, the user hides the messaging icon: the contact flags",
+        {"messaging client the book sends without the messaging flag: the contact flags",
          [](TKalmoraAppointment &a) {
              a.WiredClientID = 4;
-             a.WiredClient = true;
+             a.WiredClient = false;
              a.PhoneCalled = true;
          },
-         {TKalmoraAppointment::StatusImageOf(QStringLiteral("A")), 20},
-         true,
-         false},
+         {TKalmoraAppointment::StatusImageOf(QStringLiteral("A")), 20}},
         {"pending, booked on the web",
          [](TKalmoraAppointment &a) {
              a.SetStatus(QStringLiteral("P"));
@@ -513,7 +511,6 @@ TEST(ScheduleAppointmentIcons, FromTheRightStatusThenFlags)
         c.Set(a);
         TKalmoraUserSettings user;
         user.SetScheduleShowEmailFlags(c.EmailFlags);
-        user.SetScheduleShowWiredClient(c.Wired);
         EXPECT_EQ(TKalmoraScheduleModuleForm::AppointmentIcons(a, &user), c.Icons) << c.Name;
     }
 }

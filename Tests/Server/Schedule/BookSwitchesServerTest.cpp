@@ -1,7 +1,8 @@
 // The book's switches that start on, against the development server's demo
 // with the Front Desk user: the managing-provider warning at booking, the
-// cancellations of her book and of her day reports, and the e-mails for
-// appointments booked on a room. Each does what it did before while on (the
+// cancellations of her book and of her day reports, the messaging flag that
+// draws its icon in her book, and the e-mails for appointments booked on a
+// room. Each does what it did before while on (the
 // demo, a new user and a user without a settings row have them on) and stops
 // when switched off.
 #include "DemoServerTest.h"
@@ -195,6 +196,28 @@ TEST_F(BookSwitchesServer, CancellationsLeaveTheBookAndTheReportsOfAUserWhoHides
     SetMaria("SCHEDULE_SHOW_CANCEL_ON_SCREEN", "N");
     SignInAs(QStringLiteral("admin"), QStringLiteral("admin"));
     EXPECT_EQ(Book(), all);
+}
+
+// A client who uses the messaging service comes with its flag, which draws
+// the service's icon, unless the user hides that icon; his ID at the service
+// comes either way.
+TEST_F(BookSwitchesServer, TheMessagingFlagLeavesTheBookOfAUserWhoHidesItsIcon)
+{
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET WC_ID = 77 WHERE ID = ?"), {Person});
+    Appointment(Ann, 540, "P");
+    SignInAsMaria();
+    const auto messaging = [this] {
+        std::unique_ptr<TDataSet> q(Client->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("GetAppointments"),
+                                                      {1, 0, QStringLiteral("P"), Day.startOfDay(), Day.startOfDay(), 0}));
+        QStringList out;
+        for (q->First(); !q->Eof(); q->Next())
+            if (q->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger() == Person)
+                out << q->FieldByName(QStringLiteral("WC_ID"))->AsString() + u'/' + q->FieldByName(QStringLiteral("WC"))->AsString();
+        return out;
+    };
+    EXPECT_EQ(messaging(), QStringList{QStringLiteral("77/Y")});
+    SetMaria("SCHEDULE_SHOW_WIREDCLIENT", "N");
+    EXPECT_EQ(messaging(), QStringList{QStringLiteral("77/N")});
 }
 
 // An appointment booked on a room goes out in the e-mail notice only while

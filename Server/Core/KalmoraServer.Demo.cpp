@@ -45,6 +45,8 @@ const int DemoActionIDs[] = {
 const QString GlobalTable = QStringLiteral("KALMORA");
 const QString UserTable = QStringLiteral("USER_SETTINGS");
 
+const QStringList &OnFromTheStart();
+
 struct TSettingColumns
 {
     QStringList Names;
@@ -75,10 +77,27 @@ struct TSettingColumns
     {
         QStringList defs{QLatin1Char('"') + AKey + QStringLiteral("\" INTEGER PRIMARY KEY")};
         for (const QString &n : Names)
-            defs << QLatin1Char('"') + n + QStringLiteral("\" ") + Types.value(n);
+            defs << QLatin1Char('"') + n + QStringLiteral("\" ") + Declared(n);
         return defs.join(QStringLiteral(", "));
     }
+    // The type, and for a switch that starts on, its default.
+    QString Declared(const QString &AName) const
+    {
+        return Types.value(AName) + (OnFromTheStart().contains(AName) ? QStringLiteral(" DEFAULT 'Y'") : QString());
+    }
 };
+
+// Switches of the book that start on: what they switch on is what the book
+// did for every user before they could be turned off, so a new practice, a
+// new user and a row from before the switch keep it until someone unticks it.
+const QStringList &OnFromTheStart()
+{
+    static const QStringList on{QStringLiteral("APPOINTMENT_INCIDENTPROVIDER"), QStringLiteral("EMAIL_APPT_FOR_ROOM_EQP"),
+                                QStringLiteral("SCHEDULE_SHOW_CANCEL_ON_SCREEN"),
+                                QStringLiteral("SCHEDULE_SHOW_CANCEL_ON_REPORT"), QStringLiteral("SCHEDULE_SETEMAILFLAGS"),
+                                QStringLiteral("SCHEDULE_SHOW_WIREDCLIENT")};
+    return on;
+}
 
 TSettingColumns GlobalColumns()
 {
@@ -111,7 +130,12 @@ void CreateSettingsTable(QSqlDatabase &db, const QString &ATable, const QString 
     }
     for (const QString &n : AColumns.Names)
         if (!have.contains(n))
-            SQLExec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN \"%2\" %3").arg(ATable, n, AColumns.Types.value(n)));
+            SQLExec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN \"%2\" %3").arg(ATable, n, AColumns.Declared(n)));
+    // A switch that starts on and was never set is on; the screens write
+    // "Y" or "N", never null.
+    for (const QString &n : OnFromTheStart())
+        if (AColumns.Types.contains(n))
+            SQLExec(db, QStringLiteral("UPDATE %1 SET \"%2\" = 'Y' WHERE \"%2\" IS NULL").arg(ATable, n));
 }
 
 // A database from before the two tables became one: its global settings row

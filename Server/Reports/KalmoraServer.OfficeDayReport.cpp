@@ -39,9 +39,22 @@ using KalmoraServerAreaHelpers::ReportRows;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 constexpr int OfficeDayReportID = 30210;
-// An appointment of the day that is booked on the resource R or uses it.
+// An appointment of the day that is booked on the resource R or uses it,
+// and that the asking user shows (:shown, Shown).
 const QString Booked = QStringLiteral("A.APPOINTMENT_DATE = :day AND COALESCE(A.DELETED, 'N') <> 'Y' AND (A.RESOURCE_ID = "
-                                      "R.ID OR A.ROOM_RESOURCEID = R.ID OR A.EQUIPMENT_RESOURCEID = R.ID)");
+                                      "R.ID OR A.ROOM_RESOURCEID = R.ID OR A.EQUIPMENT_RESOURCEID = R.ID) AND :shown");
+
+// The statement with the appointments the asking user shows on reports: a
+// user who does not show cancellations on reports is given none.
+QString Shown(TKalmoraServer &server, const TCall &call, QString ASql)
+{
+    bool cancellations = true;
+    server.Run([&](QSqlDatabase &db) {
+        cancellations = KalmoraServerAreaHelpers::UserSwitchOn(db, call.Session.UserID, "SCHEDULE_SHOW_CANCEL_ON_REPORT");
+    });
+    return ASql.replace(QStringLiteral(":shown"), cancellations ? QStringLiteral("1 = 1")
+                                                                : QStringLiteral("COALESCE(A.STATUS, '') NOT IN ('X', 'T')"));
+}
 // The scheduling notes the book shows on the resource R's column of the day.
 const QString DailyNotes =
     QStringLiteral("COALESCE(%1, '')").arg(ScheduleDayNotesSql(QStringLiteral("R.ID"), QStringLiteral(":day")));
@@ -112,7 +125,7 @@ TSOAReply OfficeDayAtAGlance(TKalmoraServer &server, TCall &call)
                          "O2, START_TIME")
               .arg(sql);
     // The values are checked above: a type letter, a number and a date.
-    sql = Bound(sql, day, type, offices);
+    sql = Shown(server, call, Bound(sql, day, type, offices));
     return ReportRows(server, call, sql, {});
 }
 
@@ -275,12 +288,12 @@ TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
                            : resource == 0 ? QStringLiteral("1 = 1")
                                            : QStringLiteral("R.RESOURCE_TYPE = :type"))
                           + QStringLiteral(" AND ") + OwnResources(server, call);
-    const QString sql = Bound(QStringLiteral("SELECT %1 FROM RESOURCE R JOIN APPOINTMENT A ON %2 LEFT JOIN CONTACT C ON C.ID = "
+    const QString sql = Shown(server, call, Bound(QStringLiteral("SELECT %1 FROM RESOURCE R JOIN APPOINTMENT A ON %2 LEFT JOIN CONTACT C ON C.ID = "
                                              "A.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID WHERE COALESCE(R.DELETED, "
                                              "'N') <> 'Y' AND %3 AND (:loc <= 0 OR R.LOCATION_ID = :loc) ORDER BY R.ORDINAL, "
                                              "R.ID, A.START_TIME, A.ID")
                                   .arg(columns, Booked, which),
-                              day, QLatin1String(types[qBound(0, resource + 3, 2)]), offices);
+                              day, QLatin1String(types[qBound(0, resource + 3, 2)]), offices));
     QList<QHash<QString, QVariant>> rows;
     server.Run([&](QSqlDatabase &db) {
         rows = KalmoraInvoiceRows(db, sql);
@@ -375,7 +388,7 @@ TWeekCall WeekCall(TKalmoraServer &server, TCall &call, const QStringList &AName
 
 TSOAReply WeekQuery(TKalmoraServer &server, TCall &call, const TWeekCall &AWeek, const QString &ASql)
 {
-    const QString sql = WeekBound(ASql, AWeek.Start, AWeek.Days, AWeek.Resource, AWeek.Offices);
+    const QString sql = Shown(server, call, WeekBound(ASql, AWeek.Start, AWeek.Days, AWeek.Resource, AWeek.Offices));
     return ReportRows(server, call, sql, {});
 }
 

@@ -547,6 +547,13 @@ QVariant BookValue(TBookValue AKind, int AField, const TBookEntry &e)
 }
 
 // A row of the answer and where the book places it.
+// Cancelled by the client or by the therapist.
+bool IsCancellation(const QVariant &AStatus)
+{
+    const QString s = VarToStr(AStatus);
+    return s == QLatin1String("X") || s == QLatin1String("T");
+}
+
 struct TBookRow
 {
     int Column, Start, ID;
@@ -578,11 +585,24 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
         for (const TResource &r : resources)
             byID.insert(r.ID, &r);
 
+        // A user who does not show cancellations on screen is sent none.
+        const bool cancellations =
+            KalmoraServerAreaHelpers::UserSwitchOn(db, call.Session.UserID, "SCHEDULE_SHOW_CANCEL_ON_SCREEN");
         QSqlQuery q = BookAppointments(db, location, start, end);
         const TBookColumns c(q.record(), fields);
+        const int status = q.record().indexOf(QStringLiteral("STATUS"));
+        // A user who hides the messaging service's icon is sent no client as
+        // using it; the client's ID at the service ("WC_ID") still comes.
+        const bool wired = KalmoraServerAreaHelpers::UserSwitchOn(db, call.Session.UserID, "SCHEDULE_SHOW_WIREDCLIENT");
+        int wc = -1;
+        for (int i = 0; i < int(fields.size()); ++i)
+            if (fields[i].Name == QLatin1String("WC"))
+                wc = i;
         const std::vector<TBookValue> kinds = BookValueKinds(fields);
         std::vector<TBookRow> rows;
         while (q.next()) {
+            if (!cancellations && IsCancellation(q.value(status)))
+                continue;
             const QString day = q.value(c.Date).toString().left(10);
             const QString description = BookDescription(q, c);
             for (int col : {c.Resource, c.Room, c.Equipment}) {
@@ -595,6 +615,8 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
                 v.reserve(int(fields.size()));
                 for (size_t i = 0; i < kinds.size(); ++i)
                     v << BookValue(kinds[i], int(i), entry);
+                if (!wired && wc >= 0)
+                    v[wc] = QStringLiteral("N");
                 rows.push_back({*pos, q.value(c.Start).toInt(), q.value(c.ID).toInt(), v});
             }
         }

@@ -573,7 +573,8 @@ TSOAReply UpdateBlocking(TKalmoraServer &server, TCall &call)
 // Checks and details
 
 // Parameters IncidentID, ResourceID, ApptDate, ApptTime, ApptID: one row per
-// warning. -1 the provider is not the incident's managing provider; -2 the
+// warning. -1 the provider is not the incident's managing provider (while
+// the practice asks for that warning); -2 the
 // client has another booking that day; -5 one at the same time; -3 the date
 // lies past the end of a policy of the incident; -6 past the end of every
 // one of them (an incident without policies is private pay: no warning);
@@ -605,7 +606,9 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
             const int managing = row.Int(QStringLiteral("PRIMARY_PROVIDERID"));
             const bool discharged =
                 !row.IsNull(QStringLiteral("DISCHARGE_DATE")) && !row.Str(QStringLiteral("DISCHARGE_DATE")).isEmpty();
-            if (managing > 0 && resource > 0) {
+            // The warning is the practice's to switch off.
+            if (managing > 0 && resource > 0
+                && KalmoraServerAreaHelpers::PracticeFlag(db, "APPOINTMENT_INCIDENTPROVIDER")) {
                 const int provider =
                     SQLScalar(db, QStringLiteral("SELECT PROVIDER_ID FROM RESOURCE WHERE ID = ?"), {resource}).toInt();
                 if (provider > 0 && provider != managing)

@@ -250,6 +250,19 @@ TNotifyFilter NotifyFilter(const TCall &call, bool AWithEmailed)
     return f;
 }
 
+// The filter of the e-mail list: a practice that does not allow e-mails for
+// rooms and equipment e-mails only appointments booked for a provider or a
+// group (R, the appointment's own resource, of NotifyJoins).
+TNotifyFilter EmailFilter(TKalmoraServer &server, const TCall &call, bool AWithEmailed)
+{
+    TNotifyFilter f = NotifyFilter(call, AWithEmailed);
+    bool rooms = true;
+    server.Run([&](QSqlDatabase &db) { rooms = KalmoraServerAreaHelpers::PracticeFlag(db, "EMAIL_APPT_FOR_ROOM_EQP"); });
+    if (!rooms)
+        f.Where += QStringLiteral(" AND COALESCE(R.RESOURCE_TYPE, 'P') NOT IN ('R', 'E')");
+    return f;
+}
+
 const QString NotifyJoins = QStringLiteral(
     " FROM APPOINTMENT A JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID LEFT JOIN "
     "RESOURCE R ON R.ID = A.RESOURCE_ID LEFT JOIN CONTACT P ON P.ID = R.PROVIDER_ID LEFT JOIN LOCATION_SCHEDULE S ON "
@@ -262,7 +275,7 @@ const QString NotifyJoins = QStringLiteral(
 // without EMAIL_INCLUDEVIRTUALLINK.
 TSOAReply EmailAppointments(TKalmoraServer &server, TCall &call)
 {
-    const TNotifyFilter f = NotifyFilter(call, true);
+    const TNotifyFilter f = EmailFilter(server, call, true);
     const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("EMAIL_APPOINTMENTS"));
     const QHash<QString, QString> expr{
         {QStringLiteral("ID"), QStringLiteral("A.ID")},
@@ -397,7 +410,7 @@ TSOAReply SetAppointmentMessage(TKalmoraServer &server, TCall &call)
 
 TSOAReply ApptNotificationReport(TKalmoraServer &server, TCall &call)
 {
-    const TNotifyFilter f = NotifyFilter(call, false);
+    const TNotifyFilter f = EmailFilter(server, call, false);
     const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Operation, QStringLiteral("ApptNotification"));
     const QHash<QString, QString> expr{{QStringLiteral("APPOINTMENT_DATE"), QStringLiteral("A.APPOINTMENT_DATE")},
                                        {QStringLiteral("START_TIME"), QStringLiteral("A.START_TIME")},

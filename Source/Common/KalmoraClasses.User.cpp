@@ -124,6 +124,8 @@ void TKalmoraUserSettings::Load(TDataSet *ds)
     FShowParagraphPreviews = SettingBool(ds, QStringLiteral("SHOW_PARAGRAPH_PREVIEWS"));
     FClientlistingRestorePosition = SettingBool(ds, QStringLiteral("CLIENTLISTING_RESTOREPOSITION"));
     FScheduleAutoZoom = SettingBool(ds, QStringLiteral("SCHEDULE_AUTOZOOM"));
+    // A switch that starts on: off only when the row says "N" (no row: on).
+    FScheduleShowEmailFlags = SettingText(ds, QStringLiteral("SCHEDULE_SETEMAILFLAGS")).trimmed().toUpper() != u"N";
     FLogWiredClient = SettingBool(ds, QStringLiteral("WIREDCLIENT_LOG"));
     FProgressNoteTimeInOutOption = SettingText(ds, QStringLiteral("PROGRESSNOTE_TIMEINOUT_OPTION"));
     FAlwaysUseFullServiceEntryScreen = SettingBool(ds, QStringLiteral("USE_FULL_SERVICE_ENTRY_ONLY"));
@@ -181,6 +183,7 @@ QJsonObject TKalmoraUserSettings::ToJson() const
     o.insert(QStringLiteral("FShowParagraphPreviews"), FShowParagraphPreviews);
     o.insert(QStringLiteral("FClientlistingRestorePosition"), FClientlistingRestorePosition);
     o.insert(QStringLiteral("FScheduleAutoZoom"), FScheduleAutoZoom);
+    o.insert(QStringLiteral("FScheduleShowEmailFlags"), FScheduleShowEmailFlags);
     o.insert(QStringLiteral("FLogWiredClient"), FLogWiredClient);
     o.insert(QStringLiteral("FProgressNoteTimeInOutOption"), FProgressNoteTimeInOutOption);
     o.insert(QStringLiteral("FAlwaysUseFullServiceEntryScreen"), FAlwaysUseFullServiceEntryScreen);

@@ -116,6 +116,9 @@ public:
     void SetClientlistingRestorePosition(bool Value) { FClientlistingRestorePosition = Value; }
     bool ScheduleAutoZoom() const { return FScheduleAutoZoom; }
     void SetScheduleAutoZoom(bool Value) { FScheduleAutoZoom = Value; }
+    // The book's e-mailed mark: on unless the user turns it off.
+    bool ScheduleShowEmailFlags() const { return FScheduleShowEmailFlags; }
+    void SetScheduleShowEmailFlags(bool Value) { FScheduleShowEmailFlags = Value; }
     bool LogWiredClient() const { return FLogWiredClient; }
     void SetLogWiredClient(bool Value) { FLogWiredClient = Value; }
     QString ProgressNoteTimeInOutOption() const { return FProgressNoteTimeInOutOption; }
@@ -169,6 +172,7 @@ private:
     bool FShowParagraphPreviews = false;
     bool FClientlistingRestorePosition = true;
     bool FScheduleAutoZoom = false;
+    bool FScheduleShowEmailFlags = true;
     bool FLogWiredClient = false;
     QString FProgressNoteTimeInOutOption;
     bool FAlwaysUseFullServiceEntryScreen = false;

@@ -459,7 +459,7 @@ void TKalmoraScheduleModuleForm::DrawAppointmentIcons(QPainter &Canvas, const TK
     const bool below = line > 0;
     y += qMax(line, 0) * (AText.height() - 4);
     int lastLeft = -1;
-    for (int index : AppointmentIcons(A)) {
+    for (int index : AppointmentIcons(A, UserSettings())) {
         if (below ? x < AText.left() : sideBySide && x - AText.left() < keep)
             break;
         KalmoraSchedulePaintLocal::DrawImage(Canvas, QPoint(x, y), index, AGreyed);
@@ -623,7 +623,7 @@ QString TKalmoraScheduleModuleForm::AppointmentCellText(const TKalmoraAppointmen
     return FieldFormat::DisplayMinuteOfDay(Appt.StartTime) + QLatin1Char(' ') + AppointmentCaption(Appt);
 }
 
-QList<int> TKalmoraScheduleModuleForm::AppointmentIcons(const TKalmoraAppointment &Appt)
+QList<int> TKalmoraScheduleModuleForm::AppointmentIcons(const TKalmoraAppointment &Appt, const TKalmoraUserSettings *AUser)
 {
     QList<int> icons;
     if (Appt.IsBlock()) {
@@ -636,12 +636,15 @@ QList<int> TKalmoraScheduleModuleForm::AppointmentIcons(const TKalmoraAppointmen
         icons << 9;
     if (Appt.ClientBillingRuleExists)
         icons << (Appt.ClientPaymentExists ? 15 : 10);
+    // The e-mailed mark is the user's to hide; the messaging icon too, by
+    // the book's rows (the server sends "WC" off for a user who hides it).
+    const bool emailed = Appt.Emailed && (!AUser || AUser->ScheduleShowEmailFlags());
     if (Appt.WiredClientID > 0 && Appt.WiredClient)
         icons << 29;
     else {
         // by phoned, confirmed and e-mailed
         static const int contact[2][2][2] = {{{-1, 17}, {11, 18}}, {{20, 21}, {23, 22}}};
-        const int image = contact[Appt.PhoneCalled ? 1 : 0][Appt.Confirmed ? 1 : 0][Appt.Emailed ? 1 : 0];
+        const int image = contact[Appt.PhoneCalled ? 1 : 0][Appt.Confirmed ? 1 : 0][emailed ? 1 : 0];
         if (image >= 0)
             icons << image;
     }

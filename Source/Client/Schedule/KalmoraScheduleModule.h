@@ -267,7 +267,8 @@ public:
                              int AFirstRow, const TKalmoraApptLane *ALane, TKalmoraColor AColor);
     // The icons of an appointment's first line, from the right: status, note,
     // billing rule, contact, progress note, document, service.
-    static QList<int> AppointmentIcons(const TKalmoraAppointment &Appt);
+    // AUser: whose book (no user shows every icon).
+    static QList<int> AppointmentIcons(const TKalmoraAppointment &Appt, const TKalmoraUserSettings *AUser = nullptr);
     // How the box is dimmed (the alpha mixed with black, 0 for none), its
     // text's font and the text.
     int AppointmentFade(const TKalmoraAppointment &Appt, bool WithDragMark) const;

@@ -487,6 +487,8 @@ TEST(ScheduleAppointmentIcons, FromTheRightStatusThenFlags)
         const char *Name;
         std::function<void(TKalmoraAppointment &)> Set;
         QList<int> Icons;
+        // The user's switch for the e-mailed mark.
+        bool EmailFlags = true;
     };
     const TCase cases[] = {
         {"note, rule with payment, all three contacts",
@@ -508,6 +510,17 @@ TEST(ScheduleAppointmentIcons, FromTheRightStatusThenFlags)
              a.PhoneCalled = true;
          },
          {TKalmoraAppointment::StatusImageOf(QStringLiteral("A")), 10, 29}},
+        {"e-mailed, the user hides e-mail flags: confirmed only",
+         [](TKalmoraAppointment &a) { a.Confirmed = a.Emailed = true; },
+         {TKalmoraAppointment::StatusImageOf(QStringLiteral("A")), 11},
+         false},
+        {"messaging client the book sends without the messaging flag: the contact flags",
+         [](TKalmoraAppointment &a) {
+             a.WiredClientID = 4;
+             a.WiredClient = false;
+             a.PhoneCalled = true;
+         },
+         {TKalmoraAppointment::StatusImageOf(QStringLiteral("A")), 20}},
         {"pending, booked on the web",
          [](TKalmoraAppointment &a) {
              a.SetStatus(QStringLiteral("P"));
@@ -528,7 +541,9 @@ TEST(ScheduleAppointmentIcons, FromTheRightStatusThenFlags)
         TKalmoraAppointment a;
         a.SetStatus(QStringLiteral("A"));
         c.Set(a);
-        EXPECT_EQ(TKalmoraScheduleModuleForm::AppointmentIcons(a), c.Icons) << c.Name;
+        TKalmoraUserSettings user;
+        user.SetScheduleShowEmailFlags(c.EmailFlags);
+        EXPECT_EQ(TKalmoraScheduleModuleForm::AppointmentIcons(a, &user), c.Icons) << c.Name;
     }
 }
 

@@ -135,7 +135,21 @@ TEST_F(Settings, UnreadableRowsRaise)
     EXPECT_THROW(g.Load(&missing), Exception);
 
     TKalmoraUserSettings u;
-    EXPECT_TRUE(u.ClientlistingRestorePosition()); // the one setting that starts true
+    EXPECT_TRUE(u.ClientlistingRestorePosition()); // starts true, as the book's e-mailed mark does
+}
+
+// The book's e-mailed mark stays until the user's row says "N": an empty
+// value (a row from before the switch) keeps it.
+TEST_F(Settings, TheBooksEmailedMarkIsOffOnlyWhereTheRowSaysNo)
+{
+    R.User()->Signin(QStringLiteral("tok"), LoginAnswer(3, 0));
+    QueueLoad({}, {{"SCHEDULE_SETEMAILFLAGS", "N"}});
+    R.LoadSettings();
+    const TKalmoraUserSettings &u = *R.User()->Settings();
+    EXPECT_FALSE(u.ScheduleShowEmailFlags());
+    QueueLoad({}, {{"SCHEDULE_SETEMAILFLAGS", ""}});
+    R.LoadSettings();
+    EXPECT_TRUE(u.ScheduleShowEmailFlags());
 }
 
 TEST_F(Settings, DefaultValuesOfNewRecords)

@@ -83,9 +83,6 @@ const char *const SelfBookingPortal = "stored for the client web portal's self-b
                                       "this system reads it";
 const char *const BookingPortalOnly =
     "stored for the web booking portal, a separate program; nothing in this system books on the web or reads it";
-const char *const GivenAlways =
-    "what the caption switches on, the program already does for every user as its Part gives it; obeying the switch "
-    "would take that away while it is off, its default, so nothing reads it";
 const char *const StoredBookIcons =
     "the book's note/document and treatment icons show the appointment's own stored flags; no Part says how a note or "
     "a charge sets them, so there is no match to base on the date alone";
@@ -122,17 +119,11 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"FEE.WEB_SHORT_DESCRIPTION", SelfBookingPortal},
         {"FEE.WEB_START_INTERVAL", SelfBookingPortal},
         {"KALMORA.APPOINTMENT_AUTOCHANGESTATUS", "no Part says which status an appointment takes after how much elapsed time"},
-        {"KALMORA.APPOINTMENT_INCIDENTPROVIDER", GivenAlways},
         {"KALMORA.DAILYNOTE_FORCE_BILLINGPROVIDER", NoteBillingProviderUnclear},
-        {"KALMORA.EMAIL_APPT_FOR_ROOM_EQP", GivenAlways},
         {"KALMORA.FORWARD_INITOBJ_ON_REVAL_REPORT", InitialObjectiveUnclear},
         {"KALMORA.SCHEDULE_GROUPCHARGE_ONEPERDAY", "no Part says which of a group's charges of one day the timesheet posting keeps or what becomes of the others"},
         {"KALMORA.SCHEDULE_PNOTE_BASEONDATEONLY", StoredBookIcons},
         {"KALMORA.SCHEDULE_TREATMENT_DATEONLY", StoredBookIcons},
-        {"KALMORA_USERS.SCHEDULE_SETEMAILFLAGS", GivenAlways},
-        {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_REPORT", GivenAlways},
-        {"KALMORA_USERS.SCHEDULE_SHOW_CANCEL_ON_SCREEN", GivenAlways},
-        {"KALMORA_USERS.SCHEDULE_SHOW_WIREDCLIENT", GivenAlways},
         {"KALMORA_USERS.SHOW_ACTIVE_GOALS_ONLY", OpenGoalsOnlyAlready},
         {"KALMORA_WEB.CAN_ENTER_INSURANCE_INFO", ForThePortal},
         {"KALMORA_WEB.CAN_REVIEW_TERMS_CONDITIONS", ForThePortal},

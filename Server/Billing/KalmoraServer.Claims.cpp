@@ -135,7 +135,7 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "I.DISCHARGE_CATEGORYID AND DX.INVOICESETTING_ID = 8 WHERE I.ID = V.INCIDENT_ID) AS DISCHARGESTATUS_CODE, "
         "L.ID AS SERVICE_ID, L.TRANSACTION_ID, L.SERVICE_DATE, "
         "L.DESCRIPTION AS FEE_DESCRIPTION, L.AMOUNT AS SERVICE_CHARGE, T.UNITS, T.SERVICELOCATION_ID AS LINE_OFFICEID, "
-        "COALESCE(NULLIF(FX.EXTERNAL_CODE, ''), F.CODE) AS FEE_CODE, TL.COMPANY_NAME AS TL_NAME, TL.STREET AS TL_STREET, "
+        "%17 AS FEE_CODE, TL.COMPANY_NAME AS TL_NAME, TL.STREET AS TL_STREET, "
         "TL.CITY AS TL_CITY, TL.REGION AS TL_REGIONCODE, TL.POSTAL_CODE AS TL_POSTALCODE, "
         "%5, PC.FIRST_NAME AS PROVIDER_FIRSTNAME, PC.LAST_NAME AS PROVIDER_LASTNAME, "
         "%8 AS PROVIDER_NPI, PR.TAXONOMY_CODE AS PROVIDER_TAXONOMYCODE%7 "
@@ -168,7 +168,13 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
                                  QStringLiteral("COALESCE(TRIM(PY.EDI_LOOP2010AB_STREET), '') <> ''"),
                                  region.arg(QStringLiteral("PY.EDI_LOOP2010AB_REGIONID")), billed, claimed(QStringLiteral("X")),
                                  KalmoraServerAreaHelpers::ProviderNpiSql(QStringLiteral("VI.PRIMARY_PROVIDERID")), clientPaid,
-                                 claimed(QStringLiteral("L")));
+                                 claimed(QStringLiteral("L")),
+                                 // The code the payor's rate shows for the fee, else the
+                                 // fee's claim-file code, else its own: every claim output
+                                 // reads it from here.
+                                 KalmoraServerAreaHelpers::PayorFeeCodeSql(
+                                     QStringLiteral("V"), QStringLiteral("T.FEE_ID"), QStringLiteral("V.CLIENT_ID"),
+                                     QStringLiteral("COALESCE(NULLIF(FX.EXTERNAL_CODE, ''), F.CODE)")));
     QList<TRow> rows = KalmoraInvoiceRows(db, sql);
     KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE", "CLIENT_BIRTHDAY", "HOLDER_BIRTHDAY", "POLICYHOLDER_BIRTHDATE"},
                             {"INVOICE_AMOUNT", "TOTAL_CHARGE", "SERVICE_CHARGE", "PATIENT_PAID_AMOUNT"});

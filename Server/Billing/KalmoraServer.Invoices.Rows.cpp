@@ -75,12 +75,15 @@ QList<TRow> InvoiceLines(QSqlDatabase &db, const QList<int> &ANumbers)
         "P.WORK_PHONE AS PARTY_PHONE, P.FAX AS PARTY_FAX, COALESCE(NULLIF(P.WORK_EMAIL, ''), P.HOME_EMAIL) AS "
         "PARTY_EMAIL, O.COMPANY_NAME AS OFFICE_NAME, O.STREET AS OFFICE_STREET, O.CITY AS OFFICE_CITY, O.REGION AS "
         "OFFICE_REGIONCODE, O.POSTAL_CODE AS OFFICE_POSTALCODE, L.ID AS LINE_ID, L.TRANSACTIONFEE_ID, L.SERVICE_DATE, L.DESCRIPTION AS "
-        "FEE_DESCRIPTION, L.AMOUNT AS LINE_AMOUNT, (SELECT F.CODE FROM SERVICE_TRANSACTION T JOIN FEE F ON F.ID = "
+        "FEE_DESCRIPTION, L.AMOUNT AS LINE_AMOUNT, (SELECT %4 FROM SERVICE_TRANSACTION T JOIN FEE F ON F.ID = "
         "T.FEE_ID WHERE T.ID = L.TRANSACTION_ID) AS FEE_CODE FROM INVOICE V JOIN INVOICE_LINE L ON L.INVOICE_ID = V.ID "
         "LEFT JOIN CONTACT C ON C.ID = V.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID LEFT JOIN LOCATIONS O ON "
         "O.ID = V.BILLINGLOCATION_ID WHERE V.INVOICE_NO IN (%3) AND COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY V.ID, "
         "L.SERVICE_DATE, L.ID")
-                            .arg(Name("C"), Name("P"), InList(ANumbers));
+                            .arg(Name("C"), Name("P"), InList(ANumbers),
+                                 // A payor's invoice shows the code his rate shows for the fee.
+                                 KalmoraServerAreaHelpers::PayorFeeCodeSql(QStringLiteral("V"), QStringLiteral("T.FEE_ID"),
+                                                                           QStringLiteral("V.CLIENT_ID"), QStringLiteral("F.CODE")));
     QList<TRow> rows = Rows(db, sql);
     KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE"}, {"INVOICE_AMOUNT", "LINE_AMOUNT"});
     return rows;

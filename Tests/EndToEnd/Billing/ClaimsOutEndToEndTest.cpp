@@ -580,7 +580,11 @@ protected:
         QList<QMap<QString, QString>> lines;
         Server.Run([&](QSqlDatabase &db) {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT COALESCE(NULLIF(FX.EXTERNAL_CODE, ''), F.CODE), T.MODIFIER1, T.MODIFIER2, T.MODIFIER3, "
+        // The code the payor's first live rate for the fee shows, else the
+        // fee's claim-file code, else its own.
+        q.prepare(QStringLiteral("SELECT COALESCE((SELECT NULLIF(PRT.SHOW_FEECODE, '') FROM PAYOR_RATE PRT WHERE PRT.PAYOR_ID = "
+                                 "V.PARTY_ID AND PRT.FEE_ID = T.FEE_ID AND COALESCE(PRT.DELETED, 'N') <> 'Y' ORDER BY PRT.ID "
+                                 "LIMIT 1), NULLIF(FX.EXTERNAL_CODE, ''), F.CODE), T.MODIFIER1, T.MODIFIER2, T.MODIFIER3, "
                                  "T.MODIFIER4, L.AMOUNT, T.UNITS, L.SERVICE_DATE, V.PARTY_ID, L.TRANSACTION_ID, PC.LAST_NAME, "
                                  "PC.FIRST_NAME, %1 FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID JOIN "
                                  "SERVICE_TRANSACTION T ON T.ID = L.TRANSACTION_ID JOIN INCIDENT I ON I.ID = T.INCIDENT_ID "
@@ -861,6 +865,24 @@ TEST_P(ClaimsOfTheDemo, EveryClaimCarriesWhatIsStored)
     Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET MODIFIER1 = 'GP', MODIFIER2 = '59', MODIFIER3 = 'KX', MODIFIER4 "
                                "= 'GO', UNITS = 2 WHERE ID = 3541"));
     Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET PROVIDER_ID = 222 WHERE ID = 3544"));
+    // The payor of the four-modifier service shows its fee under a code of
+    // his own; a payor billing another fee keeps an empty code on his rate,
+    // so his claims carry the fee's code.
+    const QString shares = QStringLiteral("FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID JOIN "
+                                          "INCIDENT I ON I.ID = T.INCIDENT_ID WHERE F.PARTY_ID <> I.CLIENT_ID AND ");
+    const QString ownCode = QStringLiteral("T.ID = 3541");
+    Server.Exec(QStringLiteral("UPDATE PAYOR_RATE SET SHOW_FEECODE = 'PS97110' WHERE EXISTS (SELECT 1 %1 %2 AND F.PARTY_ID = "
+                               "PAYOR_RATE.PAYOR_ID AND T.FEE_ID = PAYOR_RATE.FEE_ID)")
+                    .arg(shares, ownCode));
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, SHOW_FEECODE, DELETED) SELECT T.FEE_ID, F.PARTY_ID, "
+                               "'PS97110', 'N' %1 %2 AND NOT EXISTS (SELECT 1 FROM PAYOR_RATE R WHERE R.FEE_ID = T.FEE_ID AND "
+                               "R.PAYOR_ID = F.PARTY_ID) ORDER BY F.ID LIMIT 1")
+                    .arg(shares, ownCode));
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, SHOW_FEECODE, DELETED) SELECT T.FEE_ID, F.PARTY_ID, '', "
+                               "'N' %1 T.FEE_ID <> (SELECT FEE_ID FROM SERVICE_TRANSACTION WHERE ID = 3541) AND NOT EXISTS "
+                               "(SELECT 1 FROM PAYOR_RATE R WHERE R.FEE_ID = T.FEE_ID AND R.PAYOR_ID = F.PARTY_ID) ORDER BY F.ID "
+                               "LIMIT 1")
+                    .arg(shares));
     const qsizetype firstMended = Files.size();
     const QString mendedShown = RunClaims(PayorsToBill(), PostedClaims(), format.Style);
     const TCompared mended = CompareFiles(firstMended, format);
@@ -873,6 +895,10 @@ TEST_P(ClaimsOfTheDemo, EveryClaimCarriesWhatIsStored)
     std::sort(sent.begin(), sent.end());
     EXPECT_EQ(sent, all);
     EXPECT_GE(mended.Claims, 9);
+    bool showsPayorCode = false;
+    for (qsizetype f = firstMended; f < Files.size(); ++f)
+        showsPayorCode = showsPayorCode || Read(Files.value(f)).contains(QStringLiteral("SV1*HC:PS97110:GP:59:KX:GO*"));
+    EXPECT_TRUE(showsPayorCode) << "the payor's own code for the fee goes out";
 
     std::cout << "[ claims   ] " << format.Name << ", the demo as it stands: " << payors.size() << " payors' runs and "
               << posted.size() << " posted claims sent again; " << asItStands.Claims << " claims, " << asItStands.Lines

@@ -138,6 +138,65 @@ TEST_F(InvoiceOutputServer, SettingsAndPrintedRowsOfTheDemo)
               QStringLiteral("901=2"));
 }
 
+// The insurer's rates show each fee of the knee incident under a code of
+// his own: every claim and invoice output of his invoice carries those
+// codes; the client's invoice keeps the fees' own.
+TEST_F(InvoiceOutputServer, APayorsInvoiceShowsTheCodeHisRateShowsForTheFee)
+{
+    // The knee incident's services name their fee, as a posted charge does.
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET FEE_ID = 3 WHERE INCIDENT_ID = 303 AND FEE_ID IS NULL"));
+    const QString shares = QStringLiteral("FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID JOIN "
+                                          "INCIDENT I ON I.ID = T.INCIDENT_ID WHERE T.INCIDENT_ID = 303 AND F.PARTY_ID <> "
+                                          "I.CLIENT_ID");
+    Server.Exec(QStringLiteral("UPDATE PAYOR_RATE SET SHOW_FEECODE = 'PK' || FEE_ID WHERE EXISTS (SELECT 1 %1 AND F.PARTY_ID = "
+                               "PAYOR_RATE.PAYOR_ID AND T.FEE_ID = PAYOR_RATE.FEE_ID)")
+                    .arg(shares));
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, SHOW_FEECODE, DELETED) SELECT DISTINCT T.FEE_ID, "
+                               "F.PARTY_ID, 'PK' || T.FEE_ID, 'N' %1 AND NOT EXISTS (SELECT 1 FROM PAYOR_RATE R WHERE R.FEE_ID = "
+                               "T.FEE_ID AND R.PAYOR_ID = F.PARTY_ID)")
+                    .arg(shares));
+    Produce(13);
+    const QStringList posted =
+        VarToStr(Call(Operation, QStringLiteral("CommitInvoices"), {13, 1})).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(posted.size(), 2);
+    QStringList numbers;
+    for (const QString &line : posted)
+        numbers << line.section('=', 0, 0);
+    const int queueID = VarToInt(Call(Operation, QStringLiteral("BeginQueue"), {numbers.join(',')}));
+    ASSERT_GT(queueID, 0);
+    const struct
+    {
+        const char *Func;
+        QStringList Params;
+        QVariantList Args;
+        const char *Field;
+    } outputs[] = {
+        {"I837P5010", {"InvoiceQueueID", "BatchID"}, {queueID, 13}, "FEE_CODE"},
+        {"I837P4010", {"InvoiceQueueID", "BatchID"}, {queueID, 13}, "FEE_CODE"},
+        {"EDI837P", {"InvoiceQueueID", "InvoiceStyleID", "BatchID"}, {queueID, 17, 13}, "FEE_CODE"},
+        {"HCFARedForm", {"InvoiceQueueID", "UsingInvoiceStyleID"}, {queueID, 19}, "HCFA_FEECODE"},
+        {"HCFAeBill", {"InvoiceQueueID"}, {queueID}, "FEE_CODE"},
+    };
+    for (const auto &o : outputs) {
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(Invoice, QLatin1String(o.Func), o.Params, o.Args));
+        ASSERT_TRUE(rows && rows->Active()) << o.Func;
+        int payorLines = 0;
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            const QString code = rows->FieldByName(QLatin1String(o.Field))->AsString();
+            const int invoice = rows->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsInteger();
+            if (code.isEmpty() || invoice <= 0)
+                continue;
+            const bool payor = Server.Scalar(QStringLiteral("SELECT PARTY_ID <> CLIENT_ID FROM INVOICE WHERE INVOICE_NO = ?"),
+                                             {invoice})
+                                   .toBool();
+            payorLines += payor ? 1 : 0;
+            EXPECT_EQ(code.startsWith(QLatin1String("PK")), payor) << o.Func << ": " << code.toStdString() << " on invoice "
+                                                                   << invoice;
+        }
+        EXPECT_GT(payorLines, 0) << o.Func;
+    }
+}
+
 TEST_F(InvoiceOutputServer, AClaimBatchAnswersTheClearingHousesOfItsPayorsOnceEach)
 {
     // Two insurers sending through the demo clearing house, one without any.

@@ -33,6 +33,12 @@ protected:
     int Other = 0; // the office where he holds no right
     int User = 0;
     QString Offices;
+    // A client of the first office who moves to the other with his records.
+    static constexpr int Moved = 3600;
+    // The clients put in the statements' queue, as a client list's flagged
+    // clients are: a few of the first office's with services in the last
+    // year, and the moved one.
+    QString StatementClients;
 
     // Every request the client sends, with the server's answer, from any
     // thread (a report may load its datasets on workers).
@@ -58,6 +64,20 @@ protected:
         ASSERT_NE(Other, 1);
         Third = Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
         GiveTheOtherOfficeRowsOfEveryKind();
+        QStringList clients;
+        Server.Run([&](QSqlDatabase &ADb) {
+            QSqlQuery q(ADb);
+            q.prepare(QStringLiteral("SELECT I.CLIENT_ID FROM SERVICE_TRANSACTION S JOIN INCIDENT I ON I.ID = S.INCIDENT_ID "
+                                     "WHERE S.SERVICELOCATION_ID = 1 AND S.SERVICE_DATE >= ? GROUP BY I.CLIENT_ID "
+                                     "ORDER BY I.CLIENT_ID LIMIT 3"));
+            q.addBindValue(QDate::currentDate().addYears(-1).toString(Qt::ISODate));
+            q.exec();
+            while (q.next())
+                clients << q.value(0).toString();
+        });
+        ASSERT_FALSE(clients.isEmpty());
+        clients << QString::number(Moved);
+        StatementClients = clients.join(u',');
         User = Server.AddUser(QStringLiteral("someoffices"), QStringLiteral("SomeOffices#2026"), QString(), 1);
         for (TKCustomModuleClass c : ReportScreens())
             for (int office : {1, Third})
@@ -82,7 +102,7 @@ protected:
     // them have rows of the office without his right to leave out.
     void GiveTheOtherOfficeRowsOfEveryKind()
     {
-        constexpr int moved = 3600;
+        constexpr int moved = Moved;
         const QStringList offices{QStringLiteral("LOCATION_ID"), QStringLiteral("SERVICELOCATION_ID"),
                                   QStringLiteral("BILLINGLOCATION_ID")};
         Server.Run([&](QSqlDatabase &ADb) {
@@ -174,6 +194,35 @@ protected:
                     CopyRow(ADb, QStringLiteral("INCIDENT_GOAL"), g.value(0).toInt(),
                             {{QStringLiteral("INCIDENTGOALHEADER_ID"), copied}});
             }
+            // He had none charged: a session charged to himself at the other
+            // office lately puts a service on his statement.
+            const auto has = [&ADb](const QString &ATable, const QString &AColumn) {
+                for (QSqlQuery q(QStringLiteral("PRAGMA table_info(%1)").arg(ATable), ADb); q.next();)
+                    if (q.value(1).toString().compare(AColumn, Qt::CaseInsensitive) == 0)
+                        return true;
+                return false;
+            };
+            const int service = scalar(QStringLiteral(
+                "SELECT MIN(S.ID) FROM SERVICE_TRANSACTION S JOIN INCIDENT I ON I.ID = S.INCIDENT_ID WHERE "
+                "S.SERVICELOCATION_ID = 1 AND EXISTS (SELECT 1 FROM TRANSACTION_FEE F WHERE F.TRANSACTION_ID = S.ID AND "
+                "F.PARTY_ID = I.CLIENT_ID)"));
+            ASSERT_GT(service, 0);
+            QVariantMap charged{{QStringLiteral("INCIDENT_ID"), incident},
+                                {QStringLiteral("SERVICELOCATION_ID"), Other},
+                                {QStringLiteral("SERVICE_DATE"), recently}};
+            for (const char *column : {"CLIENT_ID", "BILLINGLOCATION_ID", "LOCATION_ID"})
+                if (has(QStringLiteral("SERVICE_TRANSACTION"), QLatin1String(column)))
+                    charged.insert(QLatin1String(column), QLatin1String(column) == QLatin1String("CLIENT_ID") ? Moved : Other);
+            CopyRow(ADb, QStringLiteral("SERVICE_TRANSACTION"), service, charged);
+            const int session = scalar(QStringLiteral("SELECT MAX(ID) FROM SERVICE_TRANSACTION"));
+            for (QSqlQuery f(QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION S ON S.ID = "
+                                            "F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = S.INCIDENT_ID WHERE S.ID = %1 AND "
+                                            "F.PARTY_ID = I.CLIENT_ID")
+                                 .arg(service),
+                             ADb);
+                 f.next();)
+                CopyRow(ADb, QStringLiteral("TRANSACTION_FEE"), f.value(0).toInt(),
+                        {{QStringLiteral("TRANSACTION_ID"), session}, {QStringLiteral("PARTY_ID"), Moved}});
             for (QSqlQuery q(QStringLiteral("SELECT MIN(A.ID) FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID "
                                             "WHERE R.PROVIDER_ID > 0 AND A.CLIENT_ID > 0 GROUP BY R.ID"),
                              ADb);
@@ -289,8 +338,20 @@ protected:
     {
         const QString running = AClass->ModuleName();
         Res->Shown.clear();
+        // The statements print the clients a client list puts in their
+        // queue (its Print Statements actions); opened bare they have none.
+        QStringList names;
+        QVariantList values;
+        if (running == QLatin1String("AccountStatements")) {
+            names = {QStringLiteral("PayorIDs"), QStringLiteral("ClientIDs"), QStringLiteral("IncidentID"),
+                     QStringLiteral("DefaultPayorID")};
+            values = {QString(), StatementClients, 0, -1};
+        } else if (running == QLatin1String("ClientStatements")) {
+            names = {QStringLiteral("ClientIDs"), QStringLiteral("IncidentID"), QStringLiteral("ServiceLocationID")};
+            values = {StatementClients, -1, -1};
+        }
         try {
-            Manager->ShowModule(running, {}, {});
+            Manager->ShowModule(running, names, values);
         } catch (const EAbort &) {
             return QStringLiteral("opens on a record of another (a client's calendar)");
         } catch (const std::exception &e) {
@@ -314,6 +375,12 @@ protected:
             return NoOfficeList;
         // The timesheet status report opens without a start: it cannot run until one is given.
         WidenPeriod(form, running == QLatin1String("M_434"));
+        // The statements open on last month: their year runs to today.
+        if (!names.isEmpty())
+            for (const auto &[edit, day] : {std::pair{"edtStartDate", QDate::currentDate().addYears(-1)},
+                                            std::pair{"edtEndDate", QDate::currentDate()}})
+                if (auto *e = form->findChild<TKCalendarEdit *>(QLatin1String(edit)))
+                    e->SetAsDate(day);
         // A calendar of one provider opens with none chosen: the first.
         if (auto *provider = form->findChild<TKComboBox *>(QStringLiteral("cbxProvider"));
             provider && provider->isEnabled() && provider->AsText().isEmpty() && provider->Items()->Count() > 0)
@@ -340,10 +407,10 @@ protected:
     }
 
     // The rows of a result set, by the office each names in an office
-    // column (0 for none).
+    // column (0 for none). A statement's header office is its client's.
     static QMap<int, int> RowsByOffice(const QByteArray &AStream)
     {
-        static const QRegularExpression office(QStringLiteral("^(SERVICE|BILLING)?LOCATION_ID$"),
+        static const QRegularExpression office(QStringLiteral("^(SERVICE|BILLING|HEADER)?LOCATION_ID$"),
                                                QRegularExpression::CaseInsensitiveOption);
         QMap<int, int> rows;
         try {
@@ -561,10 +628,11 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
     // waiting list, contact log follow-up, documents on file, timesheets,
     // payroll, inventory adjustments and compliance have rows of the other
     // office to leave out; so have funding, group attendance and worksheet,
-    // test results, task status, goal analysis and the provider's calendar.
+    // test results, task status, goal analysis and the provider's calendar;
+    // and the statements of the moved client's services.
     for (const char *screen : {"M_402", "M_403", "M_404", "M_405", "M_407_1", "M_407_2", "M_412", "M_427", "M_428", "M_433",
                                "M_435", "M_436", "M_437", "M_442", "M_461", "M_409", "M_439", "M_440", "M_448", "M_452",
-                               "M_464", "M_465"})
+                               "M_464", "M_465", "AccountStatements", "ClientStatements"})
         EXPECT_TRUE(listed.contains(QLatin1String(screen))) << screen
                                                    << ": a user of all three offices got no more than he did (the other "
                                                       "office's rows shown to him, or none to leave out)";

@@ -23,7 +23,7 @@ const TExpectedCounts Expected[] = {
     {"SERVICE_STORAGE", 1, 2, 1, 1},
     {"SERVICE_CLIENTSTORAGE", 1, 3, 1, 1},
     {"SERVICE_HOUSEKEEPING", 38, 304, 69, 69},
-    {"SERVICE_LOOKUP", 109, 1121, 193, 193},
+    {"SERVICE_LOOKUP", 109, 1122, 193, 193},
     {"SERVICE_CONTACT", 53, 832, 88, 88},
     {"SERVICE_INVOICE", 36, 1090, 46, 46},
     {"SERVICE_SCHEDULE", 59, 702, 95, 94},
@@ -54,7 +54,7 @@ TEST(Catalogue, EveryServiceDeclaresWhatItsListingHolds)
         Functions += int(Service->DataSets().size());
     }
     EXPECT_EQ(Sets, 673);
-    EXPECT_EQ(Fields, 9340);
+    EXPECT_EQ(Fields, 9341);
     EXPECT_EQ(Declarations, 1024);
     EXPECT_EQ(Functions, 1022);
     EXPECT_EQ(Inherits, 29);

@@ -521,15 +521,23 @@ QString ByControlSql()
 // The lines (batch; %1 their IDs) with the charge lines found by the
 // patient's names, member ID, service date and fee code among the ERA
 // payor's contacts: only for lines the control number found nothing for.
+// The fee code is the fee's own or the one the claim carried for that
+// payor (his rate's code, else the claim-file code), which a payor echoes.
 QString ByPatientSql()
 {
     return QStringLiteral(
         "SELECT R.ID, F.ID FROM REMITTANCE R LEFT JOIN REMITTANCE_GROUP G ON G.ID = R.GROUP_ID JOIN CONTACT C ON "
         "UPPER(C.LAST_NAME) = UPPER(TRIM(R.LAST_NAME)) AND UPPER(C.FIRST_NAME) = UPPER(TRIM(R.FIRST_NAME)) JOIN INCIDENT "
         "I ON I.CLIENT_ID = C.ID JOIN SERVICE_TRANSACTION T ON T.INCIDENT_ID = I.ID AND substr(T.SERVICE_DATE, 1, 10) = "
-        "substr(R.SERVICE_DATE, 1, 10) JOIN FEE FE ON FE.ID = T.FEE_ID AND UPPER(FE.CODE) = UPPER(TRIM(R.FEE_CODE)) JOIN "
+        "substr(R.SERVICE_DATE, 1, 10) JOIN FEE FE ON FE.ID = T.FEE_ID JOIN "
         "TRANSACTION_FEE F ON F.TRANSACTION_ID = T.ID AND F.PARTY_ID <> I.CLIENT_ID AND COALESCE(F.DELETED, 'N') <> 'Y' "
-        "WHERE R.BATCH_ID = ? AND R.ID IN (%1) AND (TRIM(COALESCE(R.CLAIM_NUMBER, '')) = '' OR EXISTS (SELECT 1 FROM "
+        "LEFT JOIN FEE_XCODE FX ON FX.FEE_ID = FE.ID AND FX.INVOICESETTING_ID = 8 "
+        "WHERE R.BATCH_ID = ? AND R.ID IN (%1) AND UPPER(TRIM(R.FEE_CODE)) IN (UPPER(FE.CODE), UPPER(") +
+           KalmoraServerAreaHelpers::PayorFeeCodeSql(QStringLiteral("F"), QStringLiteral("T.FEE_ID"),
+                                                     QStringLiteral("I.CLIENT_ID"),
+                                                     QStringLiteral("COALESCE(NULLIF(FX.EXTERNAL_CODE, ''), FE.CODE)")) +
+           QStringLiteral(
+        ")) AND (TRIM(COALESCE(R.CLAIM_NUMBER, '')) = '' OR EXISTS (SELECT 1 FROM "
         "INCIDENT_POLICYCLAIM IP WHERE IP.INCIDENT_ID = I.ID AND IP.PAYOR_ID = F.PARTY_ID AND UPPER(TRIM(R.CLAIM_NUMBER)) "
         "IN (UPPER(IP.ID_NUMBER), UPPER(IP.POLICY_NUMBER)))) AND (COALESCE(G.ERA_ID, 0) <= 0 OR F.PARTY_ID IN (SELECT "
         "E.ID FROM PAYOR_ERAGROUP E WHERE E.ERA_ID = G.ERA_ID)) ORDER BY R.ID, F.ID");
@@ -1531,6 +1539,11 @@ void CreateSchema(TKalmoraServer &server)
             if (TKalmoraServer::TableColumns(db, QLatin1String(table)).contains(QLatin1String(column)))
                 SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                 .arg(QLatin1String(index), QLatin1String(table), QLatin1String(column)));
+        // A line without a control number may name its fee by the code the
+        // payor's rate shows for it.
+        if (const QStringList c = TKalmoraServer::TableColumns(db, QStringLiteral("PAYOR_RATE"));
+            c.contains(QLatin1String("PAYOR_ID")) && c.contains(QLatin1String("FEE_ID")))
+            SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS PAYOR_RATE_OF_PAYOR_FEE ON PAYOR_RATE (PAYOR_ID, FEE_ID)"));
         // A line without a control number looks for the patient by name,
         // in any letter case: without this each line reads every contact.
         if (const QStringList c = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));

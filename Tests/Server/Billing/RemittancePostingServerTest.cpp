@@ -31,6 +31,7 @@ struct TLine
     int Service = 0;
     bool AdjustmentSaved = true;
     int Group = 0; // the payment it belongs to; 0: the batch's own
+    QString FeeCode; // SVC01's procedure code; empty: the fee's own
 };
 
 class RemittancePostingServer : public TDemoServerTest
@@ -84,7 +85,9 @@ protected:
             set(r.get(), "CLAIM_STATUS", l.Status);
             set(r.get(), "LAST_NAME", QStringLiteral("EVANS"));
             set(r.get(), "FIRST_NAME", QStringLiteral("HAROLD"));
-            set(r.get(), "FEE_CODE", l.Service == 91001 ? QStringLiteral("97161") : QStringLiteral("97110"));
+            set(r.get(), "FEE_CODE", !l.FeeCode.isEmpty()    ? l.FeeCode
+                                     : l.Service == 91001 ? QStringLiteral("97161")
+                                                          : QStringLiteral("97110"));
             set(r.get(), "SERVICE_DATE", QDate(2026, 6, l.Service == 91001 ? 3 : 17).startOfDay());
             money(r.get(), "AMOUNT", l.Paid);
             money(r.get(), "BILLED_AMOUNT", l.Billed);
@@ -212,6 +215,50 @@ TEST_F(RemittancePostingServer, APaymentBooksOnceWhateverTheInterchangeAndWhethe
                   QString());
         Server.Exec(QStringLiteral("UPDATE PAYMENT SET DELETED = 'Y' WHERE TRANSACTIONFEE_ID IN (%1, %2)").arg(RemittancePostingServerTestLocal::Evaluation).arg(RemittancePostingServerTestLocal::Exercise));
     }
+}
+
+// A line without a control number is found by the code the claim carried
+// for its payor (the code his rate shows for the fee), as a biller who may
+// only import remittances and book their payments posts it: to that charge
+// line, once; a code the claim never carried finds nothing.
+TEST_F(RemittancePostingServer, ALineWithoutAControlNumberMatchesTheCodeItsClaimCarried)
+{
+    using RemittancePostingServerTestLocal::Evaluation;
+    Server.Exec(QStringLiteral("UPDATE PAYOR_RATE SET SHOW_FEECODE = 'PX161' WHERE PAYOR_ID = 275 AND FEE_ID = (SELECT "
+                               "FEE_ID FROM SERVICE_TRANSACTION WHERE ID = 91001)"));
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (ID, FEE_ID, PAYOR_ID, SHOW_FEECODE) SELECT (SELECT COALESCE(MAX(ID), "
+                               "0) + 1 FROM PAYOR_RATE), FEE_ID, 275, 'PX161' FROM SERVICE_TRANSACTION WHERE ID = 91001 AND "
+                               "NOT EXISTS (SELECT 1 FROM PAYOR_RATE WHERE PAYOR_ID = 275 AND FEE_ID = "
+                               "SERVICE_TRANSACTION.FEE_ID)"));
+    const int biller = Server.AddUser(QStringLiteral("biller4"), QStringLiteral("Biller#2026"), QStringLiteral("Di Biller"), 1);
+    Server.SetPrivilege(biller, 1, 20300, 0x8000 | 1 | 2 | 4);
+    Server.SetPrivilege(biller, 1, 20030, 0x8000 | 1); // the payments it books
+    std::unique_ptr<TKalmoraAppTransportClient> admin = std::move(Client);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("biller4"), QStringLiteral("Biller#2026"), 1));
+    const auto paid = [this] {
+        return Server.Scalar(QStringLiteral("SELECT TOTAL(AMOUNT) FROM PAYMENT WHERE TRANSACTIONFEE_ID = ? AND "
+                                            "COALESCE(DELETED, 'N') <> 'Y'"),
+                             {Evaluation})
+            .toString();
+    };
+    const struct
+    {
+        const char *Code, *Trace, *Interchange, *State, *Paid;
+    } cases[] = {
+        {"PX999", "CHK720", "000000721", "N", "0"},  // never on a claim
+        {"px161", "CHK721", "000000722", "Y", "40"}, // the payor's code, in any letter case
+        {"PX161", "CHK721", "000000723", "D", "40"}, // the same payment again
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Interchange);
+        TLine line = Paid(91001, "40.00", "110.00", "0", false);
+        line.FeeCode = QLatin1String(c.Code);
+        const int batch = Store(QLatin1String(c.Trace), QStringLiteral("40.00"), {line});
+        Post(batch, QLatin1String(c.Interchange));
+        EXPECT_EQ(States(batch), QLatin1String(c.State));
+        EXPECT_EQ(paid(), QLatin1String(c.Paid));
+    }
+    Client = std::move(admin);
 }
 
 TEST_F(RemittancePostingServer, ALinePaidTwiceInOneFilePaysOnce)

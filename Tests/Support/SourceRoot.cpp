@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 
 QString SourceRoot()
 {
@@ -11,4 +13,24 @@ QString SourceRoot()
     if (!root.exists(QStringLiteral("Platform/Runtime/Seams.h")) || !root.exists(QStringLiteral("Source/Client")))
         return {};
     return QDir::cleanPath(root.absolutePath());
+}
+
+const QHash<QString, QString> &ProgramSources()
+{
+    static const QHash<QString, QString> sources = [] {
+        QHash<QString, QString> out;
+        const QString root = SourceRoot();
+        for (const char *folder : {"Server", "Source", "Platform", "Components"}) {
+            QDirIterator it(root + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                            QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile f(path);
+                if (f.open(QIODevice::ReadOnly))
+                    out.insert(path.mid(root.size() + 1), QString::fromUtf8(f.readAll()));
+            }
+        }
+        return out;
+    }();
+    return sources;
 }

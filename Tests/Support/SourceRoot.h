@@ -4,6 +4,11 @@
 // folder anywhere finds it; empty when that folder holds no clone.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 QString SourceRoot();
+
+// Every .cpp and .h of the program, the server and their libraries (Server,
+// Source, Platform, Components), by path relative to the clone; read once.
+const QHash<QString, QString> &ProgramSources();

@@ -32,28 +32,17 @@
 
 namespace StoredColumnsReadEndToEndTestLocal {
 
-// The sources of the program and the server, path relative to the clone, text.
+// The program's sources, where the defaults of new rows name columns
+// without reading them.
 const QHash<QString, QString> &Sources()
 {
     static const QHash<QString, QString> sources = [] {
-        QHash<QString, QString> out;
-        for (const char *folder : {"Server", "Source", "Platform", "Components"}) {
-            QDirIterator it(SourceRoot() + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                            QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                QFile f(path);
-                if (!f.open(QIODevice::ReadOnly))
-                    continue;
-                QString text = QString::fromUtf8(f.readAll());
-                // The defaults of new rows name columns without reading them.
-                static const QRegularExpression defaults(
-                    QStringLiteral("\\{\"[A-Z0-9_]+\",\\s*c\\.|SetDefaultValue\\(l, QStringLiteral\\(\"[A-Z0-9_]+\"\\)"));
-                if (path.endsWith(QLatin1String("Source/Common/Kalmora.Resources.Core.cpp")))
-                    text.remove(defaults);
-                out.insert(path.mid(SourceRoot().size() + 1), text);
-            }
-        }
+        QHash<QString, QString> out = ProgramSources();
+        static const QRegularExpression defaults(
+            QStringLiteral("\\{\"[A-Z0-9_]+\",\\s*c\\.|SetDefaultValue\\(l, QStringLiteral\\(\"[A-Z0-9_]+\"\\)"));
+        auto core = out.find(QStringLiteral("Source/Common/Kalmora.Resources.Core.cpp"));
+        if (core != out.end())
+            core->remove(defaults);
         return out;
     }();
     return sources;

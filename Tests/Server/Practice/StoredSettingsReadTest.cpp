@@ -28,21 +28,7 @@ struct TScreen
 // The sources of the server and the client, path relative to the clone, text.
 const QHash<QString, QString> &Sources()
 {
-    static const QHash<QString, QString> sources = [] {
-        QHash<QString, QString> out;
-        for (const char *folder : {"Server", "Source", "Platform", "Components"}) {
-            QDirIterator it(SourceRoot() + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                            QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                QFile f(path);
-                if (f.open(QIODevice::ReadOnly))
-                    out.insert(path.mid(SourceRoot().size() + 1), QString::fromUtf8(f.readAll()));
-            }
-        }
-        return out;
-    }();
-    return sources;
+    return ProgramSources();
 }
 
 // Stored by the screens, applied by nothing in this program, and why.

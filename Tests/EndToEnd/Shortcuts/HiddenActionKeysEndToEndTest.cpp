@@ -256,13 +256,28 @@ TEST_F(HiddenActionKeys, EveryKeyOfEveryScreensActionsRunsItInTheMainWindow)
         if (screen && screen->actPublics)
             pressAll(screen, c->ModuleName());
     }
+    // A screen of the registry by its name, and a screen shown on a record and
+    // its keys pressed.
+    const auto classOf = [](const QString &AModule) -> TKCustomModuleClass {
+        for (TKCustomModuleClass c : RegisteredModuleClasses())
+            if (c->ModuleName() == AModule)
+                return c;
+        return nullptr;
+    };
+    const auto showAndPress = [&](const QString &AModule, const QStringList &AParams, const QVariantList &AArgs) {
+        W->ModuleMgr->ShowModule(AModule, AParams, AArgs);
+        TKCustomModule *m = W->ModuleMgr->ActiveModule();
+        auto *screen = m ? qobject_cast<TKalmoraEmbeddedModuleForm *>(m->Form()) : nullptr;
+        ASSERT_TRUE(screen);
+        Settle();
+        EXPECT_TRUE(WaitFor([&] { return !screen->IsUpdating() && !W->FLocked; }));
+        if (screen->actPublics)
+            pressAll(screen, AModule);
+    };
     for (const auto &r : RecordScreens) {
         SCOPED_TRACE(r.Module);
         const QString module = QString::fromLatin1(r.Module);
-        TKCustomModuleClass cls = nullptr;
-        for (TKCustomModuleClass c : RegisteredModuleClasses())
-            if (c->ModuleName() == module)
-                cls = c;
+        const TKCustomModuleClass cls = classOf(module);
         ASSERT_TRUE(cls);
         QStringList params{QString::fromLatin1(r.IDContext)};
         QVariantList args{Server.Scalar(QString::fromLatin1(r.OpenSql)).toInt()};
@@ -270,24 +285,14 @@ TEST_F(HiddenActionKeys, EveryKeyOfEveryScreensActionsRunsItInTheMainWindow)
             params << QStringLiteral("LocationID");
             args << 1;
         }
-        W->ModuleMgr->ShowModule(module, params, args);
-        TKCustomModule *m = W->ModuleMgr->ActiveModule();
-        auto *screen = m ? qobject_cast<TKalmoraEmbeddedModuleForm *>(m->Form()) : nullptr;
-        ASSERT_TRUE(screen);
-        Settle();
-        EXPECT_TRUE(WaitFor([&] { return !screen->IsUpdating() && !W->FLocked; }));
-        if (screen->actPublics)
-            pressAll(screen, module);
+        showAndPress(module, params, args);
     }
     for (const auto &o : OpenedFromOthers) {
         SCOPED_TRACE(o.Module);
         const QString module = QString::fromLatin1(o.Module);
         QStringList params;
         QVariantList args;
-        TKCustomModuleClass cls = nullptr;
-        for (TKCustomModuleClass c : RegisteredModuleClasses())
-            if (c->ModuleName() == module)
-                cls = c;
+        const TKCustomModuleClass cls = classOf(module);
         ASSERT_TRUE(cls);
         for (const auto &[context, sql] : o.Contexts) {
             if (cls->MetaObject()->indexOfProperty(context) < 0)
@@ -300,14 +305,7 @@ TEST_F(HiddenActionKeys, EveryKeyOfEveryScreensActionsRunsItInTheMainWindow)
             args << Server.Scalar(query).toInt();
             EXPECT_GT(args.last().toInt(), 0) << "no demo record: " << query.toStdString();
         }
-        W->ModuleMgr->ShowModule(module, params, args);
-        TKCustomModule *m = W->ModuleMgr->ActiveModule();
-        auto *screen = m ? qobject_cast<TKalmoraEmbeddedModuleForm *>(m->Form()) : nullptr;
-        ASSERT_TRUE(screen);
-        Settle();
-        EXPECT_TRUE(WaitFor([&] { return !screen->IsUpdating() && !W->FLocked; }));
-        if (screen->actPublics)
-            pressAll(screen, module);
+        showAndPress(module, params, args);
     }
     std::cout << "HiddenActionKeys: " << actions << " keyed actions (" << hidden << " hidden) of " << screens
               << " screens pressed" << std::endl;

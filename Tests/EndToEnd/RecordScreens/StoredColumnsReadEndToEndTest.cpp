@@ -73,7 +73,7 @@ const char *const SelfBookingPortal = "stored for the client web portal's self-b
 const char *const BookingPortalOnly =
     "stored for the web booking portal, a separate program; nothing in this system books on the web or reads it";
 const char *const StoredBookIcons =
-    "the book's note/document and treatment icons show the appointment's own stored flags; no Part says how a note or "
+    "the book's note/document and treatment icons show the appointment's own stored flags; nothing says how a note or "
     "a charge sets them, so there is no match to base on the date alone";
 const char *const NoteBillingProviderUnclear =
     "unclear: the caption names neither the billing provider a daily note is forced to nor where it applies (the note, "
@@ -107,10 +107,10 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"FEE.WEB_OPTIONS", SelfBookingPortal},
         {"FEE.WEB_SHORT_DESCRIPTION", SelfBookingPortal},
         {"FEE.WEB_START_INTERVAL", SelfBookingPortal},
-        {"KALMORA.APPOINTMENT_AUTOCHANGESTATUS", "no Part says which status an appointment takes after how much elapsed time"},
+        {"KALMORA.APPOINTMENT_AUTOCHANGESTATUS", "nothing says which status an appointment takes after how much elapsed time"},
         {"KALMORA.DAILYNOTE_FORCE_BILLINGPROVIDER", NoteBillingProviderUnclear},
         {"KALMORA.FORWARD_INITOBJ_ON_REVAL_REPORT", InitialObjectiveUnclear},
-        {"KALMORA.SCHEDULE_GROUPCHARGE_ONEPERDAY", "no Part says which of a group's charges of one day the timesheet posting keeps or what becomes of the others"},
+        {"KALMORA.SCHEDULE_GROUPCHARGE_ONEPERDAY", "nothing says which of a group's charges of one day the timesheet posting keeps or what becomes of the others"},
         {"KALMORA.SCHEDULE_PNOTE_BASEONDATEONLY", StoredBookIcons},
         {"KALMORA.SCHEDULE_TREATMENT_DATEONLY", StoredBookIcons},
         {"KALMORA_USERS.SHOW_ACTIVE_GOALS_ONLY", OpenGoalsOnlyAlready},
@@ -131,7 +131,7 @@ const QHash<QString, const char *> &ReadOnlyWhereStored()
         {"PROVIDER.DEFAULT_TIMESHEET_CLIENTID", "nothing says what it does: the timesheet posting charges only entries that name a client's incident, and nothing says which incident of a group an entry without one would take"},
         {"PROVIDER.INSIG_PASSWORD", InsigAuthorizeOnly},
         {"PROVIDER.LICENSING_NAME", Kept},
-        {"PROVIDER.OUTOFPOSSIBLE_HOURS", "no Part says how holiday pay uses the hours worked out of the possible hours; the payroll report works its hours out of the timesheets"},
+        {"PROVIDER.OUTOFPOSSIBLE_HOURS", "nothing says how holiday pay uses the hours worked out of the possible hours; the payroll report works its hours out of the timesheets"},
         {"PROVIDER.SUPERVISING_PROVIDERID", "nothing says what it does: a claim's supervising provider is the incident's managing provider, as the payor asks"},
         {"PROVIDER.VIRTUAL_TREATMENT_LINK", PatientLinkUnsaid},
         {"PROVIDER.WEB_INFORMATION", ForThePortal},

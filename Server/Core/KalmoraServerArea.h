@@ -282,17 +282,21 @@ inline bool PracticeFlag(QSqlDatabase &db, const char *AColumn)
     return IsYes(PracticeValue(db, AColumn));
 }
 
+// One setting of a user's settings row: its value, or null where the column
+// or his row is missing.
+inline QVariant UserValue(QSqlDatabase &db, int AUser, const char *AColumn)
+{
+    if (!TKalmoraServer::TableColumns(db, QStringLiteral("USER_SETTINGS")).contains(QLatin1String(AColumn)))
+        return QVariant();
+    return SQLScalar(db, QStringLiteral("SELECT %1 FROM USER_SETTINGS WHERE USERID = ?").arg(QLatin1String(AColumn)),
+                     {AUser});
+}
+
 // A switch of one user's settings row that starts on: off only where the
 // user's row reads "N", so a user without a row keeps what it switches on.
 inline bool UserSwitchOn(QSqlDatabase &db, int AUser, const char *AColumn)
 {
-    if (!TKalmoraServer::TableColumns(db, QStringLiteral("USER_SETTINGS")).contains(QLatin1String(AColumn)))
-        return true;
-    return VarToStr(SQLScalar(db, QStringLiteral("SELECT %1 FROM USER_SETTINGS WHERE USERID = ?").arg(QLatin1String(AColumn)),
-                              {AUser}))
-               .trimmed()
-               .toUpper()
-           != QLatin1String("N");
+    return VarToStr(UserValue(db, AUser, AColumn)).trimmed().toUpper() != QLatin1String("N");
 }
 
 // The bit of a day of the week (1 Monday .. 7 Sunday) in the reports' weekday

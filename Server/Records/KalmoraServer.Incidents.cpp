@@ -370,13 +370,10 @@ const TBroughtForward BroughtForward[] = {{"BRINGFORWARD_SUBJECTIVE", "SUBJECTIV
 QList<std::pair<QString, QVariant>> SectionsBroughtForward(QSqlDatabase &db, int AUser, int AIncident, const QString &ADay)
 {
     QList<std::pair<QString, QVariant>> out;
-    const QStringList settings = TKalmoraServer::TableColumns(db, QStringLiteral("USER_SETTINGS"));
     const QStringList notes = TKalmoraServer::TableColumns(db, QStringLiteral("PROGRESS_NOTE"));
     for (const TBroughtForward &b : BroughtForward) {
-        if (!settings.contains(QLatin1String(b.Setting)) || !notes.contains(QLatin1String(b.Rich))
-            || !notes.contains(QLatin1String(b.Text))
-            || !IsYes(SQLScalar(db, QStringLiteral("SELECT %1 FROM USER_SETTINGS WHERE USERID = ?").arg(QLatin1String(b.Setting)),
-                                {AUser})))
+        if (!notes.contains(QLatin1String(b.Rich)) || !notes.contains(QLatin1String(b.Text))
+            || !IsYes(KalmoraServerAreaHelpers::UserValue(db, AUser, b.Setting)))
             continue;
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("SELECT %1, %2 FROM PROGRESS_NOTE WHERE INCIDENT_ID = ? AND SERVICE_DATE <= ? "

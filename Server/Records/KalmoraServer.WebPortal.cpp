@@ -467,9 +467,7 @@ TSOAReply GoalsCreateNew(TKalmoraServer &server, TCall &call)
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
         const bool interventions =
-            TKalmoraServer::TableColumns(db, QStringLiteral("USER_SETTINGS")).contains(QLatin1String("BRINGFORWARD_GOAL_COMMENTS"))
-            && IsYes(SQLScalar(db, QStringLiteral("SELECT BRINGFORWARD_GOAL_COMMENTS FROM USER_SETTINGS WHERE USERID = ?"),
-                               {call.Session.UserID}));
+            IsYes(KalmoraServerAreaHelpers::UserValue(db, call.Session.UserID, "BRINGFORWARD_GOAL_COMMENTS"));
         const bool stored =
             call.DefinitionsOnly()
             || SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL WHERE INCIDENTGOALHEADER_ID = ?"),

@@ -15,7 +15,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick libxcb1-dev
   fonts-dejavu-core
   qt6-pdf-dev poppler-utils qpdf python3-openpyxl python3-xlrd python3-docx libxml2-utils unzip
-  clang libclang-rt-14-dev llvm linux-perf
+  clang clang-format libclang-rt-14-dev llvm linux-perf
   breeze-icon-theme libqt6svg6
   locales
   nodejs

@@ -847,7 +847,8 @@ void TKCustomComboBox::CheckNewText(QChar &Key, QString &NewText, int NewCaret)
 
 void TKCustomComboBox::PreviewKeyDown(int &Key, Qt::KeyboardModifiers Shift, bool &Handled)
 {
-    if (Key == Qt::Key_Backspace && FStyle != kbsDropdownList && !ReadOnly()) {
+    // A drop-down-list combo too: the caption Backspace blanks must not leave its value behind.
+    if (Key == Qt::Key_Backspace && !ReadOnly()) {
         const int len = WindowText().size();
         if (SelLength() == len || (SelLength() > 0 && SelStart() + SelLength() >= len)) {
             FText.clear();
@@ -1036,6 +1037,19 @@ bool TKCustomComboBox::eventFilter(QObject *Watched, QEvent *Event)
                 drop->acceptProposedAction();
                 return true;
             }
+        } else if ((Event->type() == QEvent::MouseButtonRelease || Event->type() == QEvent::MouseButtonPress)
+                   && static_cast<QMouseEvent *>(Event)->button() == Qt::MiddleButton) {
+            // The X selection pasted by the middle button is pasted text like any other: the line
+            // edit would show it as a caption while the value stayed the old one.
+            if (Event->type() == QEvent::MouseButtonRelease && !ReadOnly()
+                && QApplication::clipboard()->supportsSelection()) {
+                try {
+                    PasteText(QApplication::clipboard()->text(QClipboard::Selection));
+                } catch (...) {
+                    HandleEditException();
+                }
+            }
+            return true;
         } else if (Event->type() == QEvent::MouseButtonPress && FStyle == kbsDropdownList) {
             if (static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton) {
                 QMetaObject::invokeMethod(this, [this] { DropDown(); }, Qt::QueuedConnection);

@@ -137,6 +137,44 @@ TEST_F(ComboBoxTest, BackspaceStepsBackThroughACompletion)
     EXPECT_EQ(combo->ItemIndex(), -1);
 }
 
+// A caption cleared by either key takes the value with it, whatever the style:
+// a drop-down-list combo that looked empty once kept its old value, which the
+// record then saved (a payor's state) and a search went on filtering by.
+TEST_F(ComboBoxTest, ACaptionClearedByDeleteOrBackspaceTakesTheValueWithIt)
+{
+    for (TKComboBoxStyle style : {kbsDropdown, kbsDropdownList}) {
+        for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+            TKComboBox *combo = MakeCombo(YesNo(), style);
+            combo->SetAsValue(QStringLiteral("Y"));
+            QStringList told;
+            combo->OnChangeValue = [&](QObject *, const QString &Old, const QString &New) { told << Old + '>' + New; };
+            Show();
+            Focus(combo->EditWindow());
+            Press(combo, Qt::Key_A, Qt::ControlModifier);
+            Press(combo, key);
+            EXPECT_EQ(combo->Text(), QString()) << int(style) << ' ' << key;
+            EXPECT_EQ(combo->AsValue(), QString()) << int(style) << ' ' << key;
+            EXPECT_EQ(combo->ItemIndex(), -1) << int(style) << ' ' << key;
+            EXPECT_EQ(told, QStringList{QStringLiteral("Y>")}) << int(style) << ' ' << key;
+        }
+    }
+}
+
+// The X selection pasted by the middle button is a pasted value, as Ctrl+V's:
+// the caption and the value agree afterwards.
+TEST_F(ComboBoxTest, AMiddleClickPasteSetsTheValueItShows)
+{
+    if (!QApplication::clipboard()->supportsSelection())
+        GTEST_SKIP() << "this platform has no X selection";
+    TKComboBox *combo = MakeCombo(YesNo());
+    combo->SetAsValue(QStringLiteral("Y"));
+    Show();
+    QApplication::clipboard()->setText(QStringLiteral("No"), QClipboard::Selection);
+    QTest::mouseClick(combo->EditWindow(), Qt::MiddleButton);
+    EXPECT_EQ(combo->Text(), QStringLiteral("No"));
+    EXPECT_EQ(combo->AsValue(), QStringLiteral("N"));
+}
+
 // A read-only combo (a form made read-only by rights) keeps its value
 // whatever key deletes: Delete as well as Backspace, selected or not.
 TEST_F(ComboBoxTest, AReadOnlyComboKeepsItsValueUnderDeleteAndBackspace)

@@ -709,8 +709,14 @@ void TKCustomGrid::keyPressEvent(QKeyEvent *Event)
     if (Text.size() != 1)
         return;
     QChar Ch = Text.at(0);
-    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
         Ch = QLatin1Char('\r');
+        KeyPress(Ch);
+        // A grid that does not want returns leaves Enter to its window: a dialog's default button.
+        if (!WantReturns && !Ch.isNull())
+            Event->ignore();
+        return;
+    }
     const bool Control = Ch.unicode() < 0x20;
     if (Control && Ch != QLatin1Char('\r') && Ch != QChar(0x08) && Ch != QLatin1Char('\t') && Ch != QChar(0x1B))
         return;

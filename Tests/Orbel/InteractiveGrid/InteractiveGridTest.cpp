@@ -9,6 +9,8 @@
 #include "Grid/OrbelRenders.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QTest>
@@ -192,6 +194,33 @@ TEST_F(InteractiveGridTest, EnterWithWantReturnsMovesWithoutItIsSwallowed)
     Grid.WantReturns = true;
     Grid.KeyPress(Enter);
     EXPECT_EQ(Grid.CurrentColumn(), 1);
+}
+
+// On a dialog, Enter on a grid that does not want returns presses the default
+// button (as it does from any other control); a grid that wants them moves.
+TEST_F(InteractiveGridTest, EnterOnAGridOfADialogPressesItsDefaultButtonUnlessTheGridWantsReturns)
+{
+    for (bool Wants : {false, true}) {
+        QDialog Dialog;
+        auto *Layout = new QVBoxLayout(&Dialog);
+        auto *Rows = new TMemoryGrid(&Dialog);
+        Rows->AddColumn<TKTextColumn>()->SetWidth(100);
+        Rows->AddColumn<TKTextColumn>()->SetWidth(100);
+        Rows->SetRowCount(3);
+        Rows->WantReturns = Wants;
+        Rows->SelectionMoveDirection = kmdDown;
+        auto *OK = new QPushButton(QStringLiteral("OK"), &Dialog);
+        OK->setDefault(true);
+        QObject::connect(OK, &QPushButton::clicked, &Dialog, &QDialog::accept);
+        Layout->addWidget(Rows);
+        Layout->addWidget(OK);
+        Dialog.show();
+        QApplication::setActiveWindow(&Dialog);
+        Rows->setFocus();
+        QTest::keyClick(Rows, Qt::Key_Return);
+        EXPECT_EQ(Dialog.result(), Wants ? int(QDialog::Rejected) : int(QDialog::Accepted)) << Wants;
+        EXPECT_EQ(Rows->CurrentRow(), Wants ? 1 : 0) << Wants;
+    }
 }
 
 // ---- Mouse ---------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "FormControls/OrbelPanel.h"
 
 #include "Graphics/OrbelGraphics.h"
+#include "Graphics/OrbelFocus.h"
 
 #include <QPainter>
 
@@ -30,12 +31,7 @@ void TKPanel::SetFocus()
     setFocus(Qt::OtherFocusReason);
     // The first child in tab order that takes the focus; none leaves it on
     // the panel rather than on a control outside.
-    for (QWidget *w = nextInFocusChain(); w && w != this && isAncestorOf(w); w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
+    FocusFirstChild(this);
 }
 
 void TKPanel::paintEvent(QPaintEvent *)

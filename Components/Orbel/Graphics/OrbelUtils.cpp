@@ -1,4 +1,5 @@
 #include "Graphics/OrbelUtils.h"
+#include "Graphics/OrbelFocus.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -153,6 +154,20 @@ QPoint CenteredOnOwner(const QSize &ASize, const QWidget *AHost)
     const QRect Around = AHost && AHost->isVisible() ? AHost->frameGeometry() : Work;
     const QRect R(Around.center() - QPoint(ASize.width() / 2, ASize.height() / 2), ASize);
     return KeptInArea(R, Work).topLeft();
+}
+
+bool FocusFirstChild(QWidget *ARoot, Qt::FocusReason AReason)
+{
+    if (!ARoot)
+        return false;
+    QWidget *w = ARoot->nextInFocusChain();
+    for (int guard = 0; w && w != ARoot && guard < 100000; ++guard, w = w->nextInFocusChain()) {
+        if (ARoot->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(ARoot)) {
+            w->setFocus(AReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void AttachPopupWindow(QWidget *APopup, QWidget *AOwner)

@@ -2,6 +2,7 @@
 
 #include "Finally.h"
 #include "Graphics/OrbelGraphics.h"
+#include "Graphics/OrbelFocus.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -506,14 +507,7 @@ void TKCustomWizardPageControl::SetActivePageIndex(int Value)
 
 void TKCustomWizardPageControl::FocusFirstControl(TKCustomWizardPage *Page)
 {
-    QWidget *W = Page->nextInFocusChain();
-    while (W && W != Page && Page->isAncestorOf(W)) {
-        if ((W->focusPolicy() & Qt::TabFocus) && W->isEnabled() && W->isVisibleTo(Page)) {
-            W->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-        W = W->nextInFocusChain();
-    }
+    FocusFirstChild(Page, Qt::OtherFocusReason);
 }
 
 void TKCustomWizardPageControl::SetActivePage(TKCustomWizardPage *Page)
@@ -552,7 +546,9 @@ void TKCustomWizardPageControl::SetActivePage(TKCustomWizardPage *Page)
         Page->setGeometry(PageRect());
         Page->raise();
         Page->show();
-        if (Page->focusPolicy() != Qt::NoFocus && Page->isEnabled())
+        // A page takes the focus though it is no tab stop: the active control must be the
+        // new page for it to say it is shown and focus its first field.
+        if (Page->isEnabled())
             Page->setFocus(Qt::OtherFocusReason);
         else
             setFocus(Qt::OtherFocusReason);

@@ -1,6 +1,7 @@
 #include "Modules/OrbelFormContainer.h"
 
 #include "Exceptions.h"
+#include "Graphics/OrbelFocus.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -14,18 +15,6 @@ QList<TKFormDestroyData *> &FormDestroyHooks()
 {
     static QList<TKFormDestroyData *> hooks;
     return hooks;
-}
-
-// Focuses the first control below AControl in tab order.
-void FocusFirst(QWidget *AControl)
-{
-    QWidget *w = AControl->nextInFocusChain();
-    for (int guard = 0; w && w != AControl && guard < 10000; ++guard, w = w->nextInFocusChain()) {
-        if (AControl->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
 }
 
 // The embedded child widgets of AControl (top-level windows parented to it
@@ -297,14 +286,14 @@ void TKFormContainer::FocusShownForm(TCustomForm *AForm)
         if (CanTakeFocus(activeControl))
             activeControl->setFocus(Qt::OtherFocusReason);
         else
-            FocusFirst(AForm);
+            FocusFirstChild(AForm);
     } else if (TCustomForm *host = HostForm()) {
         // Not shown yet: the control could take the focus once the host shows.
         if (activeControl && activeControl->isVisibleTo(host) && activeControl->isEnabled() &&
             activeControl->focusPolicy() != Qt::NoFocus)
             host->SetActiveControl(activeControl);
-        else if (host->isVisible())
-            FocusFirst(AForm);
+        else if (host->isVisible() && AForm->isVisible())
+            FocusFirstChild(AForm);
     }
 }
 

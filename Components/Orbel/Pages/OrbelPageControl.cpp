@@ -1,6 +1,7 @@
 #include "Pages/OrbelPageControl.h"
 
 #include "Graphics/OrbelGraphics.h"
+#include "Graphics/OrbelFocus.h"
 #include "Graphics/OrbelUtils.h"
 
 #include <QApplication>
@@ -597,16 +598,8 @@ void TKCustomPageControl::ChangeActivePage(TKCustomPage *Page)
     if (Page && Form && Form->isVisible() && Form->focusWidget() == Page) {
         if (OnChange)
             OnChange(this);
-        if (FActivePage == Page) {
-            QWidget *W = Page->nextInFocusChain();
-            while (W && W != Page && Page->isAncestorOf(W)) {
-                if ((W->focusPolicy() & Qt::TabFocus) && W->isEnabled() && W->isVisibleTo(Page)) {
-                    W->setFocus(Qt::TabFocusReason);
-                    break;
-                }
-                W = W->nextInFocusChain();
-            }
-        }
+        if (FActivePage == Page)
+            FocusFirstChild(Page);
     }
 }
 

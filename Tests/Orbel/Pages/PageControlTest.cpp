@@ -1,6 +1,7 @@
 #include "Pages/OrbelPageControl.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -278,6 +279,29 @@ TEST(PageControl, ChangeFiresOnlyWhenTheFormCanFocusThePage)
     EXPECT_EQ(Changes, 1);
     EXPECT_FALSE(Control->Pages(0)->isHidden());
     EXPECT_TRUE(Control->Pages(1)->isHidden());
+}
+
+// A screen that makes its pages first and fills them after: each page's
+// fields come after every page in the focus chain, yet a change of page
+// focuses its own first field, so typing goes somewhere.
+TEST(PageControl, AChangeOfPageFocusesItsFirstFieldThoughThePagesWereMadeFirst)
+{
+    QWidget Form;
+    Form.resize(400, 300);
+    auto *Control = new TKPageControl(&Form);
+    Control->resize(400, 300);
+    TKCustomPage *First = Control->AddPage(false);
+    TKCustomPage *Second = Control->AddPage(false);
+    auto *FirstField = new QLineEdit(First);
+    auto *SecondField = new QLineEdit(Second);
+    new QLineEdit(Second);
+    Form.show();
+    QApplication::setActiveWindow(&Form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    Control->SetActivePageIndex(1);
+    EXPECT_EQ(QApplication::focusWidget(), SecondField);
+    Control->SetActivePageIndex(0);
+    EXPECT_EQ(QApplication::focusWidget(), FirstField);
 }
 
 TEST(TabBarStyle, BarRectFollowsBackgroundPaddingAndScale)

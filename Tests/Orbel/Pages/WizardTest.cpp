@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -65,6 +66,25 @@ TEST_F(WizardTest, BackStaysDisabledOnTheFirstPage)
     EXPECT_FALSE(Button(K::bkBack)->isEnabled());
     First->SetEnabledButtons(AllWizardButtons());
     EXPECT_FALSE(Button(K::bkBack)->isEnabled());
+}
+
+// After Next and Back the page shown says so and its first field has the
+// focus (the pages take no tab stop, and their fields were made after every page).
+TEST_F(WizardTest, NextAndBackTellThePageAndFocusItsFirstField)
+{
+    auto *MiddleField = new QLineEdit(Middle);
+    auto *FirstField = new QLineEdit(First);
+    int Told = 0;
+    Middle->OnPage = [&](QObject *) { ++Told; };
+    Wizard->show();
+    QApplication::setActiveWindow(Wizard.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Wizard.get()));
+    Button(K::bkNext)->click();
+    ASSERT_EQ(Wizard->ActivePage(), Middle);
+    EXPECT_EQ(Told, 1);
+    EXPECT_EQ(QApplication::focusWidget(), MiddleField);
+    Button(K::bkBack)->click();
+    EXPECT_EQ(QApplication::focusWidget(), FirstField);
 }
 
 TEST_F(WizardTest, StopInThePageHandlerKeepsThePage)

@@ -1874,6 +1874,7 @@ void TKCustomGridControl::EditCell(int ACol, int ARow, bool ASelectAll)
     E->OnKeyPress = C->OnEditKeyPress;
     FEditingCell = QPoint(ACol, ARow);
     E->SetAsValue(Text);
+    FEditorLoaded = E->AsValue();
     FGridState.Include(kgtEditing);
     UpdateEditorBounds();
     if (ASelectAll && C->Options().Contains(kcoEditorAutoSelect))
@@ -1902,6 +1903,7 @@ void TKCustomGridControl::EditCellKey(int ACol, int ARow, QChar Key, bool)
     PrepareEditor(C, GetCellColor(ACol, ARow));
     FGridState.Include(kgtEditing);
     FEditingCell = QPoint(ACol, ARow);
+    FEditorLoaded.reset();
     UpdateEditorBounds();
     E->KeyPressed(Key);
 }
@@ -1939,6 +1941,10 @@ bool TKCustomGridControl::ApplyEditing()
     QString NewValue = FInplaceEdit->AsValue();
     bool Accept = true;
     bool Applied = false;
+    // An editor left as it was loaded changes nothing: one showing fewer decimals than the cell
+    // holds would otherwise write its rounded text back on a mere visit.
+    if (FEditorLoaded && NewValue == *FEditorLoaded)
+        NewValue = OldValue;
     if (OldValue != NewValue) {
         DoEditAccept(ACol, ARow, NewValue, Accept);
         if (Accept) {

@@ -9,6 +9,8 @@
 #include "Grid/OrbelScrollControl.h"
 #include "Seams.h"
 
+#include <optional>
+
 class QVariant;
 class TKCustomEdit;
 class TKStyleRender;
@@ -583,6 +585,8 @@ private:
     float FScaleFactor = 1.0f;
     QPointer<TKCustomEdit> FInplaceEdit;
     QPoint FEditingCell{-1, -1};
+    // What the editor showed when it was opened on the cell's value (none when a typed key opened it).
+    std::optional<QString> FEditorLoaded;
     int FCurrentColumn = 0;
     int FFromSelected = -1;
     QPointer<TKCustomColumn> FFocusedColumn;

@@ -18,6 +18,16 @@
 
 namespace {
 // The precision a floating-point field declares (0 for other fields).
+// The digits a number mask shows after its decimal point ("$#,##0.00": 2).
+int MaskDecimals(const QString &AMask)
+{
+    const int point = AMask.indexOf(QLatin1Char('.'));
+    int decimals = 0;
+    for (int i = point + 1; point >= 0 && i < AMask.size() && (AMask[i] == QLatin1Char('0') || AMask[i] == QLatin1Char('#')); ++i)
+        ++decimals;
+    return decimals;
+}
+
 int FieldPrecision(TField *F)
 {
     auto *Float = dynamic_cast<TFloatField *>(F);
@@ -581,7 +591,9 @@ void TKDBNumberColumn::BeginEditing()
     TKDBCustomColumn::BeginEditing();
     if (auto *E = dynamic_cast<TKNumericEdit *>(Editor())) {
         E->SetAllowNegative(AllowNegative);
-        E->SetPrecision(Precision);
+        // A money column without a precision of its own takes the decimals its mask shows:
+        // an editor of whole numbers would refuse the cents the cell shows.
+        E->SetPrecision(Precision > 0 ? Precision : MaskDecimals(FormatMask));
     }
 }
 

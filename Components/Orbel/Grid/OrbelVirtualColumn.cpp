@@ -12,6 +12,7 @@
 #include "ListControls/OrbelComboBox.h"
 
 #include <QFontMetrics>
+#include <cmath>
 #include <QLocale>
 #include <QPainter>
 
@@ -158,7 +159,9 @@ QString FormatNumberCellText(const QString &Value, bool AsFloat, const QString &
 {
     if (Value.isEmpty())
         return EmptyCaption;
-    if (AsFloat) {
+    // A mask decides the decimals whatever the precision: a money column must never show
+    // cents as nothing.
+    if (AsFloat || !FormatMask.isEmpty()) {
         double X = 0;
         if (!ReadFloat(Value, X))
             return QString();
@@ -171,8 +174,13 @@ QString FormatNumberCellText(const QString &Value, bool AsFloat, const QString &
                After;
     }
     qint64 N = 0;
-    if (!ReadInteger(Value, N))
-        return QString();
+    if (!ReadInteger(Value, N)) {
+        // A column of whole numbers shows a stored fraction rounded, never blank.
+        double X = 0;
+        if (!ReadFloat(Value, X) || !std::isfinite(X) || std::abs(X) > 9e15)
+            return QString();
+        N = qRound64(X);
+    }
     if (HideWhenZero && N == 0)
         return EmptyCaption;
     return Before + QString::number(N) + After;

@@ -8,6 +8,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "LocaleFormat.h"
 #include "Pages/OrbelPageControl.h"
 #include "Practice/KalmoraFeeDetailModule.h"
 #include "StringList.h"
@@ -126,7 +127,10 @@ void TKalmoraFeePackageDetailModuleForm::BuildItemsGroup(QVBoxLayout *page)
     colFee = grdItems->AddColumn<TKDBComboBoxColumn>();
     colFee->Style = TKDBComboStyle::kbsDropdownList;
     column(colFee, "FEE_ID", QStringLiteral("Fee"))->SetWidth(220);
-    column(grdItems->AddColumn<TKDBNumberColumn>(), "RATE", QStringLiteral("Rate"));
+    auto *rate = grdItems->AddColumn<TKDBNumberColumn>();
+    rate->FormatMask = LocaleFormat::MoneyMask();
+    rate->Precision = 4;
+    column(rate, "RATE", QStringLiteral("Rate"));
     column(grdItems->AddColumn<TKDBNumberColumn>(), "DURATION", QStringLiteral("Duration"));
     column(grdItems->AddColumn<TKDBNumberColumn>(), "VISITS", QStringLiteral("Visits"));
     column(grdItems->AddColumn<TKDBNumberColumn>(), "QUANTITY", QStringLiteral("Quantity"));

@@ -25,8 +25,12 @@ TEST(DBColumns, DisplayTexts)
     Number.EmptyCaption = QStringLiteral("-");
     EXPECT_EQ(Number.GetDisplayText(0, QStringLiteral("0")), QStringLiteral("-"));
     EXPECT_EQ(Number.GetDisplayText(0, QStringLiteral("0.00")), QStringLiteral("-"));
+    // Without a precision the mask still shows the cents, never nothing; a column of
+    // whole numbers without a mask shows a fraction rounded.
     Number.Precision = 0;
-    EXPECT_EQ(Number.GetDisplayText(0, QStringLiteral("12.5")), QString());
+    EXPECT_EQ(Number.GetDisplayText(0, QStringLiteral("12.5")), QStringLiteral("$12.50"));
+    Number.FormatMask.clear();
+    EXPECT_EQ(Number.GetDisplayText(0, QStringLiteral("12.5")), QStringLiteral("13"));
 
     TKDBTextColumn Text;
     Text.TextBefore = QStringLiteral("<");
@@ -98,7 +102,7 @@ TEST(DBColumns, SpinColumnShowsNumbersWithoutAMask)
     TKDBNumberSpinColumn Spin;
     Spin.TextBefore = QStringLiteral("x");
     EXPECT_EQ(Spin.GetDisplayText(0, QStringLiteral("12")), QStringLiteral("x12"));
-    EXPECT_EQ(Spin.GetDisplayText(0, QStringLiteral("12.5")), QString());
+    EXPECT_EQ(Spin.GetDisplayText(0, QStringLiteral("12.5")), QStringLiteral("x13"));
     Spin.Precision = 1;
     EXPECT_EQ(Spin.GetDisplayText(0, QStringLiteral("12.5")), QStringLiteral("x12.5"));
     EXPECT_EQ(Spin.GetHintText(0, QStringLiteral("12.5")), QStringLiteral("12.5"));

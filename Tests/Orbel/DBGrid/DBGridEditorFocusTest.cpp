@@ -4,6 +4,7 @@
 #include "DBGridFixtures.h"
 
 #include "Editors/OrbelButtonEdit.h"
+#include "Editors/OrbelEdits.h"
 #include "FieldFormat.h"
 #include "ListControls/OrbelComboBox.h"
 
@@ -259,6 +260,30 @@ TEST(DBGridEditorFocus, EscapeOnAnUntouchedAddedRowTakesTheRowAway)
     form.Grid->EditCell(column->Index(), 2, true);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(form.Names(), QStringLiteral("Name 0,Name 1,Kept"));
+}
+
+// A money column whose editor shows fewer decimals than the cell holds: a
+// visit of the cell (opened, left untouched) keeps the stored value, and the
+// editor takes the cents its mask shows.
+TEST(DBGridEditorFocus, AVisitedMoneyCellKeepsItsCents)
+{
+    for (int precision : {0, 2}) {
+        SCOPED_TRACE(precision);
+        TEditorForm form;
+        form.Table->First();
+        form.Table->Edit();
+        form.Table->FieldByName(QStringLiteral("FEE"))->SetAsFloat(97.3519);
+        form.Table->Post();
+        auto *column = form.Bind<TKDBNumberColumn>(QStringLiteral("FEE"));
+        column->FormatMask = QStringLiteral("$#,0.00");
+        column->Precision = precision;
+        form.Grid->EditCell(column->Index(), 0, true);
+        ASSERT_TRUE(form.Grid->InplaceEdit());
+        EXPECT_EQ(dynamic_cast<TKNumericEdit *>(form.Grid->InplaceEdit())->Precision(), 2);
+        QTest::mouseClick(form.Other, Qt::LeftButton);
+        form.Grid->ApplyChanges();
+        EXPECT_EQ(form.Table->FieldByName(QStringLiteral("FEE"))->AsFloat(), 97.3519);
+    }
 }
 
 // Return after a number typed with its decimals closes the editor and stores

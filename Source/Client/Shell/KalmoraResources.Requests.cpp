@@ -28,8 +28,15 @@ bool TKalmoraGlobalResources::CheckHeartbeat(bool ForceAHeartbeat)
     if (!alive && ForceAHeartbeat) {
         // An error of the heartbeat itself reaches the caller unchanged.
         FClient->SendHeartbeat();
-        FClient->StopMessaging();
-        FClient->StartMessaging(FClient->Host(), FClient->Port() + 1);
+        // Pushes are a convenience beside the requests: a messaging port that cannot be
+        // reached must not stop the request that asked for the check. The next check tries again.
+        try {
+            FClient->StopMessaging();
+            FClient->StartMessaging(FClient->Host(), FClient->Port() + 1);
+        } catch (const EAbort &) {
+            throw;
+        } catch (const std::exception &) {
+        }
     }
     return alive;
 }
@@ -41,7 +48,8 @@ void TKalmoraGlobalResources::CallWithRetry(const QString &AServiceName, const Q
     if (attempts <= 0)
         attempts = 5;
     const double interval = DeadlockRetryInterval();
-    const int pause = interval == 0 ? 1000 : int(std::trunc(interval * 1000));
+    // A negative interval stored by hand would make the pause endless: it counts as none set.
+    const int pause = interval <= 0 ? 1000 : int(std::trunc(qMin(interval, 3600.0) * 1000));
     // After the user chose Retry on a deadlock, every further failure asks again at once.
     bool asked = false;
     for (;;) {

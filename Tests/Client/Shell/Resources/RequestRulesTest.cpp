@@ -122,8 +122,9 @@ TEST_F(RetryTest, DeadlockSettingsChangeAttemptsAndPause)
         int ExpectedCalls;
         int ExpectedPause;
     };
+    // A negative interval (stored by hand) pauses as none set, never practically for ever.
     for (const TCase &c : {TCase{1, 0.25, 1, 250}, TCase{0, 0, 5, 1000}, TCase{-3, 2.5, 5, 2500},
-                           TCase{3, 0.0005, 3, 0}}) {
+                           TCase{3, 0.0005, 3, 0}, TCase{2, -0.5, 2, 1000}}) {
         TTestResources r;
         r.RetryCount = c.Count;
         r.RetryInterval = c.Interval;

@@ -119,9 +119,8 @@ const TXCodeSource XCodeSources[] = {
     {"PROVIDER_XCODE", "PROVIDER_ID", "PROVIDER F JOIN CONTACT C ON C.ID = F.ID", "C.DISPLAY_NAME, F.ID",
      {{"DISPLAY_NAME", "C.DISPLAY_NAME"}, {"FIRST_NAME", "C.FIRST_NAME"}, {"LAST_NAME", "C.LAST_NAME"}}},
     {"LOCATION_XCODE", "LOCATION_ID", "LOCATIONS F", "F.COMPANY_NAME, F.ID", {{"DESCRIPTION", "F.COMPANY_NAME"}}},
-    // The payor's name is answered as its description.
     {"PAYOR_XCODE", "PAYOR_ID", "PAYOR F JOIN CONTACT C ON C.ID = F.ID", "C.DISPLAY_NAME, F.ID",
-     {{"DESCRIPTION", "C.DISPLAY_NAME"}}},
+     {{"DISPLAY_NAME", "C.DISPLAY_NAME"}, {"CITY", "C.CITY"}}},
     // The discharge statuses are the incidents' discharge categories.
     {"DISCHARGESTATUS_XCODE", "DISCHARGESTATUS_ID", "DISCHARGE_CATEGORY F", "F.DESCRIPTION, F.ID",
      {{"DESCRIPTION", "F.DESCRIPTION"}}},

@@ -46,16 +46,39 @@ TSOAReply DiagnosisRecurrence(TKalmoraServer &server, TCall &call)
         {VarToInt(ParamOrArg(call, QStringLiteral("DiagnosisID"), 0))});
 }
 
+// The code tables a lookup may name, upper case; empty for any other name.
+QString CodeTable(const QVariant &AName)
+{
+    const QString table = VarToStr(AName).trimmed().toUpper();
+    static const QStringList codeTables{QStringLiteral("DIAGNOSIS"), QStringLiteral("BODYPART"), QStringLiteral("INJURY"),
+                                       QStringLiteral("FEE"),       QStringLiteral("MODIFIER"), QStringLiteral("DIVISION")};
+    return codeTables.contains(table) ? table : QString();
+}
+
 // "CodeByID" (table, ID): the code of a row of one of the code tables.
 TSOAReply CodeByID(TKalmoraServer &server, TCall &call)
 {
-    const QString table = VarToStr(call.Arg(0)).trimmed().toUpper();
-    static const QStringList codeTables{QStringLiteral("DIAGNOSIS"), QStringLiteral("BODYPART"), QStringLiteral("INJURY"),
-                                       QStringLiteral("FEE"),       QStringLiteral("MODIFIER"), QStringLiteral("DIVISION")};
-    if (!codeTables.contains(table))
+    const QString table = CodeTable(call.Arg(0));
+    if (table.isEmpty())
         return TSOAReply::Error(QStringLiteral("Unknown code table <%1>.").arg(VarToStr(call.Arg(0))));
     return Value(server.Scalar(QStringLiteral("SELECT CODE FROM %1 WHERE ID = ?").arg(table), {VarToInt(call.Arg(1))})
                      .toString());
+}
+
+// "Code" (table): the live rows of one of the code tables as "code=ID" lines, by code
+// (the fee's default modifiers are picked from them).
+TSOAReply Codes(TKalmoraServer &server, TCall &call)
+{
+    const QString table = CodeTable(call.Arg(0));
+    if (table.isEmpty())
+        return TSOAReply::Error(QStringLiteral("Unknown code table <%1>.").arg(VarToStr(call.Arg(0))));
+    bool archived = false;
+    server.Run([&](QSqlDatabase &db) {
+        archived = TKalmoraServer::TableColumns(db, table).contains(QLatin1String("DELETED"));
+    });
+    return Value(NameValueLines(server, QStringLiteral("SELECT CODE, ID FROM %1%2 ORDER BY CODE")
+                                            .arg(table, archived ? QStringLiteral(" WHERE COALESCE(DELETED, 'N') <> 'Y'")
+                                                                 : QString())));
 }
 
 void Register(TKalmoraServer &server)
@@ -64,6 +87,7 @@ void Register(TKalmoraServer &server)
         {Contact, "INCIDENT_DIAGNOSIS", IncidentDiagnoses, ReadRight(KalmoraScreens::ClientWork())},
         {Lookup, "DiagnosisRecurrence", DiagnosisRecurrence, SessionRead("a code table the screens pick from")},
         {Lookup, "CodeByID", CodeByID, SessionRead("a code of a code table")},
+        {Lookup, "Code", Codes, SessionRead("a code table the screens pick from")},
     });
     RegisterHandlers(server, {
         {Lookup, "DiagnosisByCode", [](TKalmoraServer &s, TCall &c) {

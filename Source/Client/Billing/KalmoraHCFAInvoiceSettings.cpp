@@ -84,7 +84,7 @@ TKalmoraHCFAInvoiceSettingModuleForm::TKalmoraHCFAInvoiceSettingModuleForm(QObje
     gridPage(tshLocations, "Service Locations", grdLocations, "grdLocations", dsLocations,
              {{"DESCRIPTION", "Service Location"}, {"EXTERNAL_CODE", "Code", 16, true}});
     gridPage(tshPayors, "Payors", grdPayors, "grdPayors", dsPayors,
-             {{"DESCRIPTION", "Payor Name"}, {"EXTERNAL_CODE", "Payor Identifier", 64, true}});
+             {{"DISPLAY_NAME", "Payor Name"}, {"EXTERNAL_CODE", "Payor Identifier", 64, true}});
     BuildCodesPage();
     // Each tab's rows are read the first time the tab is chosen.
     pgcPages->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&AToPage) { ShowPage(AToPage); };

@@ -9,6 +9,7 @@
 #include "Editors/OrbelButtonEdit.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
+#include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Shell/KalmoraDialog.h"
@@ -99,6 +100,14 @@ TEST_F(EDI837InvoiceSettingsEndToEnd, GlobalSettingsCodesAndANewClearingHouseAre
     ASSERT_NE(payors, nullptr);
     payors->First();
     const int payor = payors->FieldByName(QStringLiteral("PAYOR_ID"))->AsInteger();
+    // Each row names its payor, so an identifier that goes into claims is typed on the right row.
+    const QString payorName =
+        Server.Scalar(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = ?"), {payor}).toString();
+    ASSERT_FALSE(payorName.isEmpty());
+    EXPECT_EQ(payors->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString(), payorName);
+    auto *nameColumn = qobject_cast<TKDBCustomColumn *>(form->grdPayors->Columns()->Items(0));
+    ASSERT_NE(nameColumn, nullptr);
+    EXPECT_EQ(form->grdPayors->FieldByName(nameColumn->FieldName(), 0), payorName);
     SetField(payors, "SUBMITTER_ID", QStringLiteral("SUB77"));
 
     form->pgcPages->SetActivePage(form->tshClearingHouses);

@@ -2,6 +2,7 @@
 // data: the monthly brace rental is posted to the cent through the 80 % rule
 // of its incident, one batch per charge, and nothing is posted twice; a
 // package charge is priced by the package, never by its rows' own rates.
+#include "ListControls/OrbelComboBox.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Grid/OrbelDBColumns.h"
@@ -451,6 +452,13 @@ TEST_F(FeeRecordEndToEnd, APayorRateIsOnePerPayorAndStartsAsTheFeesRule)
     fee->pgcDetails->SetActivePage(fee->tshPayorRates);
     SaveShot(fee, "33-fee-payor-rates", {1100, 720});
     ASSERT_EQ(fee->grdPayorRates->RowCount(), 1);
+    // The four default-modifier lists offer every live modifier of the practice.
+    const int modifiers =
+        Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM MODIFIER WHERE COALESCE(DELETED, 'N') <> 'Y'")).toInt();
+    ASSERT_GT(modifiers, 0);
+    ASSERT_EQ(fee->cbxModifiers.size(), 4);
+    for (TKComboBox *m : std::as_const(fee->cbxModifiers))
+        EXPECT_EQ(m->Items()->Count(), modifiers);
     EXPECT_FALSE(fee->CanChoosePayor(251)); // has its rate already
     EXPECT_TRUE(fee->CanChoosePayor(252));
     fee->actNewPayorRate->Update();

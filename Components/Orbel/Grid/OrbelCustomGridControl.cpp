@@ -1887,6 +1887,9 @@ void TKCustomGridControl::EditCellKey(int ACol, int ARow, QChar Key, bool)
 {
     if (!CellBounds(ACol, ARow) || ReadOnly)
         return;
+    // A cell already being edited takes the key in its editor, never a fresh one.
+    if (FEditingCell == QPoint(ACol, ARow) && FGridState.Contains(kgtEditing))
+        return;
     TKCustomColumn *C = Columns()->GetItem(ACol);
     if (!C->ColumnState().Contains(kceEditable))
         return;

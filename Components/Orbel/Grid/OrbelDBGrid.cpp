@@ -177,7 +177,9 @@ private:
 TKDBGrid::TKDBGrid(QWidget *Parent)
     : TKCustomGrid(Parent), FDataLink(new TKGridDataLink(this)), FFieldData(new TKDBFieldData(this))
 {
-    Columns()->OnColumnChange = [this](QObject *, TKCustomColumn *, TKColumnChangeKind ChangeKind, int) {
+    // The grid's own handling first: it repaints and reports sorting, resizing and moving.
+    Columns()->OnColumnChange = [this](QObject *, TKCustomColumn *AColumn, TKColumnChangeKind ChangeKind, int Param) {
+        InvalidateColumnArea(AColumn, ChangeKind, Param);
         if (ChangeKind == 1 || ChangeKind == 2)
             EndEditing();
         UpdateHorzScrollBar(true);

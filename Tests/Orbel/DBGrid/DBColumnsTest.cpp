@@ -195,3 +195,27 @@ TEST(DBColumns, DateColumnHidesTheZeroDateAndShowsNothingForNonDates)
     EXPECT_EQ(Date.GetDisplayText(0, QStringLiteral("3/5/2024 10:30")), QStringLiteral("on 2024-03-05 10:30"));
     EXPECT_EQ(Date.GetHintText(0, QString()), QStringLiteral("never"));
 }
+
+// A data-aware grid reports what happens to its columns, as every grid does:
+// a column sorted (the screen re-orders its dataset), resized and moved.
+TEST(DBGrid, ColumnsSortedResizedAndMovedAreReported)
+{
+    TGridTable T(2);
+    auto *Name = T.Grid->Columns()->Add<TKDBTextColumn>();
+    Name->SetFieldName(QStringLiteral("NAME"));
+    auto *Age = T.Grid->Columns()->Add<TKDBTextColumn>();
+    Age->SetFieldName(QStringLiteral("AGE"));
+    T.Attach();
+    QStringList told;
+    T.Grid->OnSortColumn = [&](QObject *, int ACol, bool Ascending) { told << QStringLiteral("sort %1 %2").arg(ACol).arg(Ascending); };
+    T.Grid->OnColumnResize = [&](QObject *, int ACol) { told << QStringLiteral("resize %1").arg(ACol); };
+    T.Grid->OnColumnMove = [&](QObject *, int ACol, int, int) { told << QStringLiteral("move %1").arg(ACol); };
+    Name->SetSorted(true);
+    Age->SetWidth(Age->Width() + 20);
+    Age->SetPosition(0);
+    EXPECT_TRUE(told.contains(QStringLiteral("sort 0 1"))) << told.join(',').toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("resize 1"))) << told.join(',').toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("move 1"))) << told.join(',').toStdString();
+    // Sorting reorders no row: the screen does that.
+    EXPECT_EQ(T.Names(), QStringLiteral("Name 0,Name 1"));
+}

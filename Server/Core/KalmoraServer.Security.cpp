@@ -634,23 +634,21 @@ constexpr TSequenceTable NamedElsewhere[] = {
     {"SEQ_WEBPORTAL_POLICY", "WEB_POLICY", "ID"},
     {"FUNCTIONALTEST", "FUNCTIONAL_TEST", "ID"},
     {"FUNCTIONALITYLEVEL", "FUNCTIONALITY_LEVEL", "ID"},
-    // Numbers kept in a column other than a key: a package's services share
-    // one group index; a card transaction's order number is its receipt.
+    // A package's services share one group index, a number of its own.
     {"SEQ_GROUPINDEX", "SERVICE_TRANSACTION", "GROUP_INDEX"},
-    {"SEQ_RECEIPT", "PAYMENT_HEADER", "RECEIPT_ID"},
 };
 
 } // namespace KalmoraServerSecuritySequences
 
 // The (table, column) pairs the counter AName steps over: none for a counter
-// of no table's numbers (a new client's file number, a text the practice may
-// also type).
+// of no table's numbers (a new client's file number and a card transaction's
+// receipt, texts the practice or the card program may also make).
 QList<QPair<QString, QString>> KalmoraServerSecuritySequences::SequenceTables(const QString &AName)
 {
     const QString id = QStringLiteral("ID");
     if (AName == QLatin1String("SEQ_STORAGE") || AName == QLatin1String("SEQ_DOCUMENT"))
         return {{QStringLiteral("DOC_STORAGE"), id}, {QStringLiteral("DOCUMENT"), id}};
-    if (AName == QLatin1String("SEQ_FILENUMBER"))
+    if (AName == QLatin1String("SEQ_FILENUMBER") || AName == QLatin1String("SEQ_RECEIPT"))
         return {};
     QList<QPair<QString, QString>> named;
     for (const TSequenceTable &entry : NamedElsewhere)

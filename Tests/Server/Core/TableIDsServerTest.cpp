@@ -73,9 +73,10 @@ using TableIDsServerTestLocal::TableIDsServer;
 TEST_F(TableIDsServer, EveryCounterNumbersTablesOfTheSchemaAndEachTableHasOne)
 {
     using namespace KalmoraServerSecuritySequences;
-    // A new client's file number is a text the practice may also type: the
-    // counter numbers no table's rows.
-    const QSet<QString> ofNoTable{QStringLiteral("SEQ_FILENUMBER")};
+    // A new client's file number and a card transaction's receipt are texts
+    // the practice or the card program may also make: those counters number
+    // no table's rows.
+    const QSet<QString> ofNoTable{QStringLiteral("SEQ_FILENUMBER"), QStringLiteral("SEQ_RECEIPT")};
     // Documents and the portal's stored files are numbered from one counter
     // under both names.
     const QSet<QString> sharedCounter{QStringLiteral("SEQ_STORAGE"), QStringLiteral("SEQ_DOCUMENT")};

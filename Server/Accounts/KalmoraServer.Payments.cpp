@@ -249,6 +249,28 @@ bool IsWriteOffMethod(QSqlDatabase &db, int AMethodID)
            == QLatin1String("A");
 }
 
+// The method a reversal of the payment AHeader is recorded under: the one
+// the refund names, or the payment's own. A write-off taken back stays a
+// write-off, whatever method the refund names.
+int ReversalMethod(QSqlDatabase &db, int AHeader, int AMethodID)
+{
+    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT PAYMENTMETHOD_ID, WRITE_OFF FROM PAYMENT_HEADER WHERE ID = ?"), {AHeader});
+    if (!q.next())
+        return AMethodID;
+    const TServerRow row(q);
+    const bool writeOff = row.Flag(QStringLiteral("WRITE_OFF"));
+    return AMethodID > 0 && IsWriteOffMethod(db, AMethodID) == writeOff ? AMethodID : row.Int(QStringLiteral("PAYMENTMETHOD_ID"));
+}
+
+// A method whose payments go through the card program.
+bool IsCardMethod(QSqlDatabase &db, int AMethodID)
+{
+    return SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENTMETHOD WHERE ID = ? AND TRIM(COALESCE(XC, '')) <> ''"),
+                     {AMethodID})
+               .toInt()
+           > 0;
+}
+
 int AddHeader(QSqlDatabase &db, const THeader &h, int AUserID)
 {
     SQLExec(db,
@@ -660,6 +682,7 @@ TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
     const QString date = LedgerDate(call.Arg(1));
     const int method = VarToInt(call.Arg(2));
     int first = 0;
+    bool unreturnedCard = false;
     server.Run([&](QSqlDatabase &db) {
         // Header -> its lines to reverse (line, charge line or 0, amount).
         std::map<int, QList<std::tuple<int, int, Currency>>> byHeader;
@@ -682,6 +705,13 @@ TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
                     lines << line;
             }
         }
+        // A reversal recorded under a card method says the card was given
+        // back: without the card's receipt it was not, and nothing is recorded.
+        if (VarToInt(call.Arg(4)) <= 0)
+            for (const auto &entry : byHeader)
+                unreturnedCard = unreturnedCard || IsCardMethod(db, ReversalMethod(db, entry.first, method));
+        if (unreturnedCard)
+            return;
         InTransaction(db, [&] {
             for (const auto &[original, lines] : byHeader) {
                 QSqlQuery o = SQLExec(db,
@@ -694,12 +724,8 @@ TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
                 h.ClientID = row[QStringLiteral("CLIENT_ID")];
                 h.IncidentID = row[QStringLiteral("INCIDENT_ID")];
                 h.PartyID = row[QStringLiteral("PARTY_ID")];
-                // A write-off taken back stays a write-off, whatever method the refund names.
-                const bool writeOff = row.Flag(QStringLiteral("WRITE_OFF"));
-                h.MethodID = method > 0 && IsWriteOffMethod(db, method) == writeOff
-                                 ? method
-                                 : row.Int(QStringLiteral("PAYMENTMETHOD_ID"));
                 o.finish();
+                h.MethodID = ReversalMethod(db, original, method);
                 h.LocationID = VarToInt(call.Arg(6));
                 h.Date = date;
                 h.Description = VarToStr(call.Arg(3));
@@ -725,6 +751,8 @@ TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
             }
         });
     });
+    if (unreturnedCard)
+        return TSOAReply::Error(QStringLiteral("A card payment is reversed only with the receipt of its card refund."));
     return Value(first);
 }
 

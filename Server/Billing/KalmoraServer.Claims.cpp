@@ -123,6 +123,8 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "CASE WHEN PY.EDI837_CLIENTPAIDAMT_ONLOOP2300 = 'Y' THEN %15 END AS PATIENT_PAID_AMOUNT, "
         "SO.COMPANY_NAME AS SO_NAME, SO.STREET AS SO_STREET, SO.CITY AS SO_CITY, SO.REGION AS SO_REGIONCODE, "
         "SO.POSTAL_CODE AS SO_POSTALCODE, SOD.PAYOR_NO AS SO_NPI, "
+        "BPN.GROUP_NUMBER AS OFFICE_PAYORNUMBER, BPN.NPI AS OFFICE_OVERRIDENPI, BPN.EDI_2010AA AS OFFICE_OVERRIDENPI_2010AA, "
+        "SPN.GROUP_NUMBER AS SO_PAYORNUMBER, SPN.NPI AS SO_OVERRIDENPI, SPN.USE_PAYORNUMBER_EDI_2301C AS SO_PAYORNUMBER_2310C, "
         "VI.PRIMARY_PROVIDERID AS MANAGINGPROVIDER_ID, %12 AS BILLEDPROVIDER_ID, MP.FIRST_NAME AS MANAGINGPROVIDER_FIRSTNAME, "
         "MP.LAST_NAME AS MANAGINGPROVIDER_LASTNAME, TRIM(COALESCE(MP.FIRST_NAME, '') || ' ' || COALESCE(MP.LAST_NAME, '')) AS "
         "MANAGINGPROVIDER_NAME, %14 AS MANAGINGPROVIDER_NPI, "
@@ -146,6 +148,9 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers, const QStri
         "LEFT JOIN LOCATIONS SO ON SO.ID = COALESCE(V.SERVICELOCATION_ID, V.BILLINGLOCATION_ID) "
         "LEFT JOIN LOCATION SOD ON SOD.ID = SO.ID "
         "LEFT JOIN LOCATIONS O ON O.ID = V.BILLINGLOCATION_ID LEFT JOIN LOCATION OD ON OD.ID = V.BILLINGLOCATION_ID "
+        "LEFT JOIN PAYOR_GROUPNUMBER BPN ON BPN.PAYOR_ID = V.PARTY_ID AND BPN.LOCATION_ID = V.BILLINGLOCATION_ID "
+        "LEFT JOIN PAYOR_GROUPNUMBER SPN ON SPN.PAYOR_ID = V.PARTY_ID AND SPN.LOCATION_ID = "
+        "COALESCE(V.SERVICELOCATION_ID, V.BILLINGLOCATION_ID) "
         "LEFT JOIN INCIDENT_POLICYCLAIM IP ON IP.INCIDENT_ID = V.INCIDENT_ID AND IP.PAYOR_ID = V.PARTY_ID "
         "LEFT JOIN CONTACT H ON H.ID = IP.POLICYHOLDER_CONTACTID "
         "LEFT JOIN PAYOR_XCODE YX ON YX.PAYOR_ID = V.PARTY_ID AND YX.INVOICESETTING_ID = 8 "
@@ -350,6 +355,20 @@ void FacilityValues(TRow &ARow)
     ARow[QStringLiteral("SERVICEOFFICE_NPI")] =
         sameAsBilling && ARow.value(QStringLiteral("NOT_SHOW_SERVICEOFFICE_NPI")).toString() == QLatin1String("Y") ? QString()
                                                                                                                       : npi;
+    // The number this payor knows the service office by, where the payor's
+    // numbers of that office ask for it in the facility loop.
+    const QString payorNumber = ARow.value(QStringLiteral("SO_PAYORNUMBER")).toString().trimmed();
+    if (ARow.value(QStringLiteral("SO_PAYORNUMBER_2310C")).toString() == QLatin1String("Y") && !payorNumber.isEmpty()) {
+        ARow[QStringLiteral("SERVICEOFFICE_REFQUALIFIER")] = QStringLiteral("G2");
+        ARow[QStringLiteral("SERVICEOFFICE_REFID")] = payorNumber;
+    }
+}
+
+// The NPI an office is billed under to the claim's payor: the one the
+// payor's numbers of the office name in its place, else the office's own.
+QVariant OfficeNpi(const TRow &ARow, const char *AOverride, const char *AOwn)
+{
+    return Or(ARow, AOverride, ARow.value(QLatin1String(AOwn)));
 }
 
 // Loop 2010AA names the billing office unless the payor wants the service
@@ -358,6 +377,10 @@ void FacilityValues(TRow &ARow)
 // person, at the billing office, where there is one.
 void BillingProviderValues(TRow &ARow)
 {
+    // The payor's numbers of the billing office may put its own NPI for the
+    // office in loop 2010AA too.
+    if (ARow.value(QStringLiteral("OFFICE_OVERRIDENPI_2010AA")).toString() == QLatin1String("Y"))
+        ARow[QStringLiteral("BILLINGOFFICE_NPI")] = OfficeNpi(ARow, "OFFICE_OVERRIDENPI", "BILLINGOFFICE_NPI");
     const QString choice = ARow.value(QStringLiteral("EDI_LOOP2010AA")).toString().trimmed().toUpper();
     if (choice == QLatin1String("SL") && !ARow.value(QStringLiteral("SO_STREET")).toString().trimmed().isEmpty()) {
         ARow[QStringLiteral("BILLINGPROVIDER_LASTNAME")] = Or(ARow, "SO_NAME", ARow.value(QStringLiteral("BILLINGPROVIDER_LASTNAME")));
@@ -721,7 +744,11 @@ void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014, bo
     for (const char *part : {"NAME", "STREET", "CITY", "REGIONCODE", "POSTALCODE"})
         ARow[QStringLiteral("SERVICEOFFICE_") + QLatin1String(part)] =
             facility ? ARow.value(QStringLiteral("SO_") + QLatin1String(part)) : QVariant(QString());
-    set("SERVICEOFFICE_PAYORNO", facility ? value("SO_NPI") : QVariant(QString()));
+    // Boxes 32a and 33a take the NPI the payor's numbers of the office name
+    // in place of the office's own; 32b and 33b the payor's number of it.
+    set("SERVICEOFFICE_PAYORNO", facility ? OfficeNpi(ARow, "SO_OVERRIDENPI", "SO_NPI") : QVariant(QString()));
+    set("SERVICEOFFICE_BILLINGNUMBER", facility ? value("SO_PAYORNUMBER") : QVariant(QString()));
+    set("BILLINGOFFICE_BILLINGNUMBER", value("OFFICE_PAYORNUMBER"));
     // Box 33 names the billing office, the managing or the treating provider
     // at the office's address; 33a carries the NPI of the one its own choice
     // names (the office's where the managing provider has none).
@@ -731,7 +758,7 @@ void FormValues(TRow &ARow, const QStringList &ACodes, int ALine, bool A2014, bo
                                                             : value("BILLINGPROVIDER_LASTNAME"));
     set("BILLINGOFFICE_PAYORNO", box33a == QLatin1String("A")   ? Or(ARow, "MANAGINGPROVIDER_NPI", value("BILLINGOFFICE_NPI"))
                                  : box33a == QLatin1String("C") ? value("PROVIDER_NPI")
-                                                                : value("BILLINGOFFICE_NPI"));
+                                                                : OfficeNpi(ARow, "OFFICE_OVERRIDENPI", "BILLINGOFFICE_NPI"));
     set("PAGE_NUMBER", ALine / 6 + 1);
 }
 

@@ -233,12 +233,18 @@ TSOAReply HCFASettings(TKalmoraServer &server, TCall &call)
     return Answer(QStringLiteral("HCFASettings"), {row}, Lookup);
 }
 
-// "Invoice837IPSettings" (UserID): the user's claim-file record (setting 8).
+// "Invoice837IPSettings" (UserID): the user's claim-file record (setting 8),
+// with the practice's "Auto Assign File Name" of the claim-file settings,
+// which the user's record does not keep.
 TSOAReply Invoice837IPSettings(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"UserID"});
     TRow row;
-    server.Run([&](QSqlDatabase &db) { row = UserSetting(db, call.Param(QStringLiteral("UserID")).toInt(), 8); });
+    server.Run([&](QSqlDatabase &db) {
+        row = UserSetting(db, call.Param(QStringLiteral("UserID")).toInt(), 8);
+        row.insert(QStringLiteral("AUTO_ASSIGN_FILENAME"),
+                   SQLScalar(db, QStringLiteral("SELECT AUTO_ASSIGN_FILENAME FROM INVOICE_SETTING WHERE ID = 8")));
+    });
     return Answer(QStringLiteral("Invoice837IPSettings"), {row}, Lookup);
 }
 

@@ -522,7 +522,7 @@ TSOAReply ParagraphFees(TKalmoraServer &server, TCall &call)
 
 int NextID(QSqlDatabase &db, const char *ATable)
 {
-    return SQLScalar(db, QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM %1").arg(QLatin1String(ATable))).toInt();
+    return KalmoraServerSecuritySequences::NextTableID(db, QLatin1String(ATable));
 }
 
 // The category a paragraph goes into: the one chosen, or a new one (ID -1)

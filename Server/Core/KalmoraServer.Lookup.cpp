@@ -398,6 +398,12 @@ void LoadLookupDemo(TKalmoraServer &server)
                                    "IS_PACKAGE, FEE_TYPEID, EXTENSIONTYPE_ID, DELETED) VALUES (?, ?, ?, 0, 2, 'N', ?, ?, 6, 'N')"),
                     {QString::fromLatin1(f.Code), QString::fromLatin1(f.Description), f.Rate,
                      QString::fromLatin1(f.Package), f.Type});
+        // The areas whose demo comes before the fees name a service's fee by
+        // its code alone ("97161", "Evaluation (97161)"): each takes its fee
+        // now, so that every demo service carries one.
+        const QString named = QStringLiteral("(SELECT MIN(F.ID) FROM FEE F WHERE F.CODE = SERVICE_TRANSACTION.DESCRIPTION OR "
+                                             "SERVICE_TRANSACTION.DESCRIPTION LIKE '%(' || F.CODE || ')')");
+        SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET FEE_ID = %1 WHERE FEE_ID IS NULL AND %1 IS NOT NULL").arg(named));
         CommitTransaction(db);
     });
 }

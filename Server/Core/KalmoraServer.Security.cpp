@@ -596,14 +596,60 @@ constexpr TSequenceTable NamedElsewhere[] = {
     {"SEQ_TABLEROW", "TABLE_ROW", "ID"},
     {"SEQ_ORDINAL", "DOCUMENT_SECTIONS", "ORDINAL"},
     {"SEQ_ORDINAL", "SECTION_FIELDS", "ORDINAL"},
+    // The screens' own names of their tables.
+    {"SEQ_APPOINTMENTCOLOR", "APPOINTMENT_COLOR", "ID"},
+    {"SEQ_APPOINTMENTREASON", "APPOINTMENT_REASON", "ID"},
+    {"SEQ_CLEARINGHOUSE", "CLEARING_HOUSE", "ID"},
+    {"SEQ_CLIENTCONTACT", "CLIENT_CONTACT", "ID"},
+    {"SEQ_COLLECTIONSTATUS", "COLLECTION_STATUS", "ID"},
+    {"SEQ_COMMENTCATEGORY", "COMMENT_CATEGORY", "ID"},
+    {"SEQ_CONTACTCATEGORY", "CONTACT_CATEGORY", "ID"},
+    {"SEQ_CONTACTLOG", "CONTACT_LOG", "ID"},
+    {"SEQ_DAILYACTIVITY", "DAILY_ACTIVITIES", "ID"},
+    {"SEQ_DIAGNOSISRECURRENCE", "DIAGNOSIS_RECURRENCE", "ID"},
+    {"SEQ_DISCHARGECATEGORY", "DISCHARGE_CATEGORY", "ID"},
+    {"SEQ_DOCUMENT_GOAL", "DOCUMENT_GOALS", "ID"},
+    {"SEQ_EDI837_ATTACHMENT", "EDI837_ATTACHMENTS", "ID"},
+    {"SEQ_FEECODE", "FEE", "ID"},
+    {"SEQ_FEEPACKAGE", "FEE_PACKAGE", "ID"},
+    {"SEQ_FEEPROVIDERTYPE", "FEE_PROVIDERTYPE", "ID"},
+    {"SEQ_FEETYPE", "FEE_TYPE", "ID"},
+    {"SEQ_GROUPTYPE", "GROUP_TYPE", "ID"},
+    {"SEQ_HOLIDAY", "HOLIDAYS", "ID"},
+    {"SEQ_ICD", "ICD9_ICD10", "ID"},
+    {"SEQ_INCIDENT_DESCRITPIONS", "INCIDENT_DESCRIPTIONS", "ID"},
+    {"SEQ_INCIDENT_TREATMENTPLAN_SCHEDULE", "TREATMENTPLAN_DAY", "ID"},
+    {"SEQ_INVENTORYADJUSTMENTTYPE", "INVENTORY_ADJUSTMENTTYPE", "ID"},
+    {"SEQ_PARAGRAPHFEE", "PARAGRAPH_FEE", "ID"},
+    {"SEQ_PAYORRATE", "PAYOR_RATE", "ID"},
+    {"SEQ_PROVIDERTYPE", "PROVIDER_TYPE", "ID"},
+    {"SEQ_RECURRINGCHARGE", "RECURRING_CHARGE", "ID"},
+    {"SEQ_RESUBMISSIONCODE", "SUBMISSION_REASON_CODE", "ID"},
+    {"SEQ_SERVICELOCATIONCATEGORY", "SERVICE_LOCATION", "ID"},
+    {"SEQ_STORAGETYPE", "STORAGE_TYPE", "ID"},
+    // Roles and users are numbered from one counter.
+    {"SEQ_USER", "KALMORA_USERS", "ID"},
+    {"SEQ_USER", "KALMORA_ROLES", "ID"},
+    {"SEQ_WAITINGLIST", "WAITING_LIST", "ID"},
+    {"SEQ_WEBPORTAL_POLICY", "WEB_POLICY", "ID"},
+    {"FUNCTIONALTEST", "FUNCTIONAL_TEST", "ID"},
+    {"FUNCTIONALITYLEVEL", "FUNCTIONALITY_LEVEL", "ID"},
+    // A package's services share one group index, a number of its own.
+    {"SEQ_GROUPINDEX", "SERVICE_TRANSACTION", "GROUP_INDEX"},
 };
 
-// The (table, key column) pairs the counter AName steps over.
-QList<QPair<QString, QString>> SequenceTables(const QString &AName)
+} // namespace KalmoraServerSecuritySequences
+
+// The (table, column) pairs the counter AName steps over: none for a counter
+// of no table's numbers (a new client's file number and a card transaction's
+// receipt, texts the practice or the card program may also make).
+QList<QPair<QString, QString>> KalmoraServerSecuritySequences::SequenceTables(const QString &AName)
 {
     const QString id = QStringLiteral("ID");
     if (AName == QLatin1String("SEQ_STORAGE") || AName == QLatin1String("SEQ_DOCUMENT"))
         return {{QStringLiteral("DOC_STORAGE"), id}, {QStringLiteral("DOCUMENT"), id}};
+    if (AName == QLatin1String("SEQ_FILENUMBER") || AName == QLatin1String("SEQ_RECEIPT"))
+        return {};
     QList<QPair<QString, QString>> named;
     for (const TSequenceTable &entry : NamedElsewhere)
         if (AName == QLatin1String(entry.Sequence))
@@ -614,6 +660,8 @@ QList<QPair<QString, QString>> SequenceTables(const QString &AName)
         return {{AName.mid(4), id}};
     return {};
 }
+
+namespace KalmoraServerSecuritySequences {
 
 // A sequence named after a table ("SEQ_INCIDENT_GOAL") is that table's one
 // source of IDs: it steps over rows numbered by other means (demo data,
@@ -676,6 +724,25 @@ bool KnownSequence(const QString &AName)
 {
     return std::any_of(std::begin(KnownSequences), std::end(KnownSequences),
                        [&](const char *known) { return AName == QLatin1String(known); });
+}
+
+QStringList KnownSequenceNames()
+{
+    QStringList names;
+    for (const char *known : KnownSequences)
+        names << QLatin1String(known);
+    return names;
+}
+
+int NextTableID(QSqlDatabase &db, const QString &ATable)
+{
+    const QString table = ATable.toUpper();
+    for (const char *known : KnownSequences) {
+        const QString name = QLatin1String(known);
+        if (SequenceTables(name).contains({table, QStringLiteral("ID")}))
+            return int(NextSequenceValue(db, name, 1));
+    }
+    return SQLScalar(db, QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM %1").arg(table)).toInt();
 }
 
 } // namespace KalmoraServerSecuritySequences

@@ -732,4 +732,14 @@ TSOAReply HousekeepingRestore(TKalmoraServer &server, TKalmoraServer::TCall &cal
 // stored files share one counter), for handlers that create rows themselves.
 namespace KalmoraServerSecuritySequences {
 qint64 NextSequenceValue(QSqlDatabase &db, const QString &AName, qint64 AStep);
+// The (table, column) pairs a counter numbers and steps over; none for a
+// counter of no table's numbers.
+QList<QPair<QString, QString>> SequenceTables(const QString &AName);
+// The counters the screens draw new IDs from.
+QStringList KnownSequenceNames();
+// A new row's ID in ATable, drawn from the counter the screens number the
+// table's rows from, so that a row the server makes never takes an ID a
+// screen already holds; the next after the table's rows where no counter
+// numbers it.
+int NextTableID(QSqlDatabase &db, const QString &ATable);
 } // namespace KalmoraServerSecuritySequences

@@ -107,10 +107,10 @@ TSOAReply ICD9ToICD10(TKalmoraServer &server, TCall &call)
         }
         SQLExec(db,
                 QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (ID, INCIDENT_ID, DIAGNOSIS_ID, DIAGNOSISRECURRENCE_ID, "
-                               "DELETED, ORDINAL) VALUES ((SELECT COALESCE(MAX(ID), 0) + 1 FROM INCIDENT_DIAGNOSIS), ?, ?, "
-                               "?, 'N', (SELECT COALESCE(MAX(ORDINAL), 0) + 1 FROM INCIDENT_DIAGNOSIS WHERE INCIDENT_ID = "
-                               "?))"),
-                {incident, diagnosis, recurrence, incident});
+                               "DELETED, ORDINAL) VALUES (?, ?, ?, ?, 'N', (SELECT COALESCE(MAX(ORDINAL), 0) + 1 FROM "
+                               "INCIDENT_DIAGNOSIS WHERE INCIDENT_ID = ?))"),
+                {KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("INCIDENT_DIAGNOSIS")), incident, diagnosis,
+                 recurrence, incident});
     });
     return Value(QVariant());
 }
@@ -301,9 +301,9 @@ TSOAReply JoinGroups(TKalmoraServer &server, TCall &call)
                         .toInt()
                     > 0)
                     continue;
-                SQLExec(db, QStringLiteral("INSERT INTO GROUP_MEMBER (ID, GROUP_ID, CLIENT_ID, INACTIVED) VALUES ((SELECT "
-                                           "COALESCE(MAX(ID), 0) + 1 FROM GROUP_MEMBER), ?, ?, 'N')"),
-                        {group, client});
+                SQLExec(db, QStringLiteral("INSERT INTO GROUP_MEMBER (ID, GROUP_ID, CLIENT_ID, INACTIVED) VALUES (?, ?, ?, "
+                                           "'N')"),
+                        {KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("GROUP_MEMBER")), group, client});
                 ++joined;
                 if (incident.isNull())
                     continue;

@@ -271,9 +271,9 @@ TSOAReply CreateFaxContactLog(TKalmoraServer &server, TCall &call)
     const int responsible = count == 8 ? call.Arg(4).toInt() : 0;
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db,
-                QStringLiteral("INSERT INTO CONTACT_LOG (CONTACT_ID, COMMENTCATEGORY_ID, CONTACT_DATE, COMMENT, "
-                               "RESPONSIBLE_PARTY, FOLLOWUP_DATE, COMPLETED, USER_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                {call.Arg(0).toInt(), call.Arg(1).toInt() > 0 ? call.Arg(1) : QVariant(), date(2),
+                QStringLiteral("INSERT INTO CONTACT_LOG (ID, CONTACT_ID, COMMENTCATEGORY_ID, CONTACT_DATE, COMMENT, "
+                               "RESPONSIBLE_PARTY, FOLLOWUP_DATE, COMPLETED, USER_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("CONTACT_LOG")), call.Arg(0).toInt(), call.Arg(1).toInt() > 0 ? call.Arg(1) : QVariant(), date(2),
                  call.Arg(3).toString().left(4096), responsible > 0 ? QVariant(responsible) : QVariant(), date(5),
                  BoolToYN(call.Arg(6).toString() == QLatin1String("Y")), user});
     });

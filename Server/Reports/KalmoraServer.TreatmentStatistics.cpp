@@ -368,19 +368,19 @@ void LoadDemo(TKalmoraServer &server)
             const struct
             {
                 int ID, Incident, Office;
-                const char *Date, *Amount;
+                const char *Date, *Amount, *Code;
             } visits[] = {
-                {5101, 305, 1, "2026-06-03", "110.00"}, {5102, 305, 1, "2026-06-17", "48.00"},
-                {5103, 305, 1, "2026-07-08", "48.00"},  {5104, 309, 2, "2026-05-16", "110.00"},
-                {5105, 309, 2, "2026-06-06", "46.00"},
+                {5101, 305, 1, "2026-06-03", "110.00", "97161"}, {5102, 305, 1, "2026-06-17", "48.00", "97140"},
+                {5103, 305, 1, "2026-07-08", "48.00", "97140"},  {5104, 309, 2, "2026-05-16", "110.00", "97161"},
+                {5105, 309, 2, "2026-06-06", "46.00", "97530"},
             };
             for (const auto &v : visits)
                 SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, "
+                        QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, "
                                        "DESCRIPTION, PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED, "
-                                       "VISITS) VALUES (?, ?, ?, 'Treatment', (SELECT PRIMARY_PROVIDERID FROM INCIDENT "
-                                       "WHERE ID = ?), ?, 1, 1, ?, ?, 1)"),
-                        {v.ID, v.Incident, QString::fromLatin1(v.Date), v.Incident, v.Office,
+                                       "VISITS) VALUES (?, ?, ?, (SELECT MIN(ID) FROM FEE WHERE CODE = ?), 'Treatment', "
+                                       "(SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = ?), ?, 1, 1, ?, ?, 1)"),
+                        {v.ID, v.Incident, QString::fromLatin1(v.Date), QString::fromLatin1(v.Code), v.Incident, v.Office,
                          QString::fromLatin1(v.Amount), QString::fromLatin1(v.Amount)});
         });
     });

@@ -108,9 +108,10 @@ void LogContact(QSqlDatabase &db, int AClient, const QString &ATitle, const QStr
             parts << part;
     const QString comment = parts.join(QStringLiteral("\r\n"));
     SQLExec(db,
-            QStringLiteral("INSERT INTO CONTACT_LOG (CONTACT_ID, CONTACT_DATE, COMMENTCATEGORY_ID, COMMENT, USER_ID, "
-                           "COMPLETED) VALUES (?, ?, ?, ?, ?, 'N')"),
-            {AClient, QDate::currentDate().toString(Qt::ISODate), category, comment.left(4096), call.Session.UserID});
+            QStringLiteral("INSERT INTO CONTACT_LOG (ID, CONTACT_ID, CONTACT_DATE, COMMENTCATEGORY_ID, COMMENT, USER_ID, "
+                           "COMPLETED) VALUES (?, ?, ?, ?, ?, ?, 'N')"),
+            {KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("CONTACT_LOG")), AClient,
+             QDate::currentDate().toString(Qt::ISODate), category, comment.left(4096), call.Session.UserID});
 }
 
 // ---------------------------------------------------------------------------
@@ -328,12 +329,12 @@ TSOAReply MoveToWaitingList(TKalmoraServer &server, TCall &call)
             SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET NOTE_DATE = ?, NOTE_USERNAME = ? WHERE ID = ?"),
                     {note.isEmpty() ? QVariant() : QVariant(Now()),
                      note.isEmpty() ? QVariant() : QVariant(call.Session.UserName), a.ID});
+        entry = KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("WAITING_LIST"));
         SQLExec(db,
-                QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, REQUEST_DATE, SERVICELOCATION_ID, "
-                               "DURATION, START_TIME, COMMENTS, SCHEDULED) VALUES (?, ?, ?, ?, ?, ?, ?, 'N')"),
-                {a.Client > 0 ? QVariant(a.Client) : QVariant(), a.Incident > 0 ? QVariant(a.Incident) : QVariant(),
+                QStringLiteral("INSERT INTO WAITING_LIST (ID, CLIENT_ID, INCIDENT_ID, REQUEST_DATE, SERVICELOCATION_ID, "
+                               "DURATION, START_TIME, COMMENTS, SCHEDULED) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'N')"),
+                {entry, a.Client > 0 ? QVariant(a.Client) : QVariant(), a.Incident > 0 ? QVariant(a.Incident) : QVariant(),
                  IsoDateText(QDate::currentDate()), a.Location, a.Duration, a.Start, note});
-        entry = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
         if (VarToStr(call.Arg(2)) == QLatin1String("Y"))
             LogContact(db, a.Client, VarToStr(call.Arg(3)), note, call, true);
         CommitTransaction(db);

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 
@@ -303,18 +304,6 @@ bool TKalmoraPaymentDialogForm::Refund(const QString &Payments, TKalmoraPayment 
         party = paid->FieldByName(QStringLiteral("PARTY_ID"))->AsInteger();
         method = paid->FieldByName(QStringLiteral("PAYMENTMETHOD_ID"))->AsInteger();
     }
-    if (party <= 0 && HoldsACardPayment(Payments)) {
-        // One reversal of several parties runs no card step, and one card
-        // refund cannot give each payer his own back: a card payment among
-        // them would be recorded as refunded while the card never was.
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(
-                mtWarning, QStringLiteral("Reverse Payment"),
-                QStringLiteral("Card payments are reversed one payer at a time."),
-                QStringLiteral("The payments chosen are of several payers and include a card payment. Reverse each "
-                               "payer's payments on their own so that the card is refunded."));
-        return false;
-    }
     {
         TFlagScope updating(FUpdating);
         if (party <= 0) {
@@ -351,12 +340,16 @@ bool TKalmoraPaymentDialogForm::Refund(const QString &Payments, TKalmoraPayment 
     APayment.TypeID = KalmoraComboAsValue(cbxMethods);
     APayment.Description = edtDescription->Text();
     APayment.Amount = amount;
-    if (party <= 0)
-        return true;
-    // "<Original Method>" refunds by the method the payments were made with:
-    // a card payment goes back to its card.
-    if (APayment.TypeID <= 0)
+    // "<Original Method(s)>" refunds by the methods the payments were made
+    // with: every card payment goes back to its card, whatever the others'.
+    if (APayment.TypeID <= 0) {
+        bool whole = false;
+        if (!ReturnCardPayments(Payments, APayment, whole))
+            return false;
+        if (!whole)
+            return true;
         APayment.TypeID = method;
+    }
     APayment.XCAccountID = cbxAccounts->isHidden() ? QString() : cbxAccounts->AsValue();
     if (!ProcessCard(APayment, true))
         return false;
@@ -372,24 +365,89 @@ bool TKalmoraPaymentDialogForm::Refund(const QString &Payments, TKalmoraPayment 
     return true;
 }
 
-bool TKalmoraPaymentDialogForm::HoldsACardPayment(const QString &Payments)
+bool TKalmoraPaymentDialogForm::ReturnCardPayments(const QString &Payments, const TKalmoraPayment &AReversal,
+                                                   bool &AWhole)
 {
     using namespace KalmoraPaymentDialogLocal;
+    AWhole = false;
     if (!KalmoraCustomResources)
-        return false;
+        return true;
+    // The lines by payer and method, in the order chosen.
+    struct TPart
+    {
+        TKalmoraPayment Payment;
+        QStringList Lines;
+        bool Card = false;
+    };
+    QList<TPart> parts;
     TKalmoraCardPayments cards(KalmoraCustomResources);
     for (const QString &id : Payments.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         std::unique_ptr<TDataSet> paid(
             OpenQuery(Operation, QStringLiteral("PaymentAmount"), {QStringLiteral("Payments")}, {id.trimmed()}));
         if (!paid || paid->IsEmpty())
             continue;
-        TKalmoraPayment one;
-        one.PartyID = paid->FieldByName(QStringLiteral("PARTY_ID"))->AsInteger();
-        one.TypeID = paid->FieldByName(QStringLiteral("PAYMENTMETHOD_ID"))->AsInteger();
-        if (one.TypeID > 0 && cards.TakesCard(one))
-            return true;
+        const int party = paid->FieldByName(QStringLiteral("PARTY_ID"))->AsInteger();
+        const int method = paid->FieldByName(QStringLiteral("PAYMENTMETHOD_ID"))->AsInteger();
+        auto part = std::find_if(parts.begin(), parts.end(), [&](const TPart &P) {
+            return P.Payment.PartyID == party && P.Payment.TypeID == method;
+        });
+        if (part == parts.end()) {
+            TPart added;
+            added.Payment.PartyID = party;
+            added.Payment.TypeID = method;
+            added.Card = method > 0 && cards.TakesCard(added.Payment);
+            parts << added;
+            part = parts.end() - 1;
+        }
+        part->Payment.Amount += VarToCurrency(paid->FieldByName(QStringLiteral("AMOUNT"))->Value());
+        part->Lines << id.trimmed();
     }
-    return false;
+    // One payer's payments by one card: the caller records the reversal
+    // with the card's answer, as for a method chosen.
+    if (parts.size() == 1 && parts.first().Card && AReversal.PartyID > 0) {
+        AWhole = true;
+        return true;
+    }
+    // Each card payment is given back and recorded on its own before the
+    // next: a card refunded is never left without its reversal, and the
+    // server never records a card refund that did not run. The caller's
+    // reversal then takes what is left (lines reversed here are skipped).
+    const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
+    for (TPart &part : parts) {
+        if (!part.Card)
+            continue;
+        TKalmoraPayment &card = part.Payment;
+        const Currency reversed = card.Amount;
+        card.Date = AReversal.Date;
+        card.Description = AReversal.Description;
+        card.XCAccountID = part.Payment.PartyID == AReversal.PartyID && !cbxAccounts->isHidden() ? cbxAccounts->AsValue()
+                                                                                                 : QString();
+        if (!ProcessCard(card, true))
+            return false;
+        if (card.Amount != reversed) {
+            ReportUnrecordedCardRefund(card, QStringLiteral("The card gave back %1 of the %2 reversed; the payment "
+                                                            "stays as it was.")
+                                                 .arg(LocaleFormat::FormatMoney(card.Amount, 2),
+                                                      LocaleFormat::FormatMoney(reversed, 2)));
+            return false;
+        }
+        int recorded = 0;
+        try {
+            recorded = VarToInt(CallFunc(Operation, QStringLiteral("ReversePayments"),
+                                         {part.Lines.join(u','), card.Date, 0, card.Description, card.ReceiptID,
+                                          card.XCResult, location}));
+        } catch (const Exception &e) {
+            ReportUnrecordedCardRefund(card, dynamic_cast<const EAbort *>(&e)
+                                                 ? QStringLiteral("The server did not record the reversal.")
+                                                 : e.Message());
+            return false;
+        }
+        if (recorded <= 0) {
+            ReportUnrecordedCardRefund(card, QStringLiteral("The server did not record the reversal."));
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---- card step ---------------------------------------------------------------

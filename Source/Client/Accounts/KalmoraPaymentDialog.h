@@ -76,9 +76,12 @@ private:
     void cbxMethodsChange();
     void LoadCardAccounts();
     void LoadMethods(const QString &AFirstLine);
-    // True when one of the payment lines (comma-separated IDs) is of a
-    // method its payer pays through the card program.
-    bool HoldsACardPayment(const QString &Payments);
+    // A reversal by the original methods: each payer's card payments among
+    // the lines (comma-separated IDs) go back to the card and are recorded
+    // one by one. AWhole: the lines are one payer's payments by one card,
+    // left to the caller's reversal. False when a card step or its record
+    // failed (the user was told).
+    bool ReturnCardPayments(const QString &Payments, const TKalmoraPayment &AReversal, bool &AWhole);
     // Runs the card step; false when it refused or failed.
     bool ProcessCard(TKalmoraPayment &APayment, bool AReturn);
     Currency AmountDue(int AIncidentID, int APartyID);

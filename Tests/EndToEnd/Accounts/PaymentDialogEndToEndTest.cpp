@@ -3,8 +3,8 @@
 // for his incident; the OK checks stop at the first missing piece; a
 // negative amount is refunded on the card and a declined card records
 // nothing; a card charged whose posting fails is named with its amount and
-// receipt; reversals of two parties keep their own methods and refuse a
-// card among them; a clerk's reversal of a card payment refunds the card;
+// receipt; reversals of two parties keep their own methods; a clerk's
+// reversal refunds every card payment it takes back, whatever the others;
 // stored cards.
 #include "../Records/ClientRecordEndToEnd.h"
 #include "ModalSteps.h"
@@ -29,8 +29,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
+#include <iostream>
+#include <vector>
 
 namespace PaymentDialogEndToEndTestLocal {
 
@@ -352,50 +356,34 @@ TEST_F(PaymentDialogEndToEnd, AnApprovedAmountTheDeskCannotReadRecordsNothingAnd
 
 // Also when both parties paid by the same method: the one entry stays chosen
 // and OK goes through (it once asked for a method that could not be chosen).
-// A card payment among several parties' is refused before anything shows:
-// one reversal could not refund each card.
-TEST_F(PaymentDialogEndToEnd, ReversingPaymentsOfTwoPartiesKeepsTheirOwnMethodsAndRefusesACardAmongThem)
+TEST_F(PaymentDialogEndToEnd, ReversingPaymentsOfTwoPartiesKeepsTheirOwnMethods)
 {
     const int visa = Method("VISA"), cash = Method("CASH");
-    const struct
     {
-        int Mine, Insurer;
-        bool Taken;
-    } cases[] = {{cash, cash, true}, {visa, cash, false}, {cash, visa, false}, {visa, visa, false}};
-    for (const auto &c : cases) {
-        const int mine = LedgerPayment(DemoClient, c.Mine, "30.00");
-        const int insurer = LedgerPayment(DemoPayor, c.Insurer, "12.25");
+        const int mine = LedgerPayment(DemoClient, cash, "30.00");
+        const int insurer = LedgerPayment(DemoPayor, cash, "12.25");
         bool shown = false;
-        // A refusal shows no dialog: a step left waiting would take the next one.
-        if (c.Taken) {
-            WhenShown<TKalmoraPaymentDialogForm>([&shown](TKalmoraPaymentDialogForm *D) {
-                shown = true;
-                EXPECT_EQ(D->windowTitle(), QStringLiteral("Reverse Payment"));
-                EXPECT_EQ(D->lblTitle->text(), QStringLiteral("Reverse Payment"));
-                EXPECT_EQ(Items(D->cbxMethods), QStringList{QStringLiteral("<Original Methods>=0")});
-                EXPECT_FALSE(D->cbxMethods->isEnabled());
-                EXPECT_EQ(D->cbxMethods->AsText(), QStringLiteral("<Original Methods>"));
-                EXPECT_EQ(D->cbxParties->AsText(), QStringLiteral("<Original Parties>"));
-                EXPECT_EQ(D->edtAmount->AsCurrency(), -Currency::Parse(QStringLiteral("42.25")));
-                EXPECT_TRUE(D->chkProduceReceipt->isHidden() && D->cbxIncidents->isHidden());
-                D->btnOK->click();
-            });
-        }
+        WhenShown<TKalmoraPaymentDialogForm>([&shown](TKalmoraPaymentDialogForm *D) {
+            shown = true;
+            EXPECT_EQ(D->windowTitle(), QStringLiteral("Reverse Payment"));
+            EXPECT_EQ(D->lblTitle->text(), QStringLiteral("Reverse Payment"));
+            EXPECT_EQ(Items(D->cbxMethods), QStringList{QStringLiteral("<Original Methods>=0")});
+            EXPECT_FALSE(D->cbxMethods->isEnabled());
+            EXPECT_EQ(D->cbxMethods->AsText(), QStringLiteral("<Original Methods>"));
+            EXPECT_EQ(D->cbxParties->AsText(), QStringLiteral("<Original Parties>"));
+            EXPECT_EQ(D->edtAmount->AsCurrency(), -Currency::Parse(QStringLiteral("42.25")));
+            EXPECT_TRUE(D->chkProduceReceipt->isHidden() && D->cbxIncidents->isHidden());
+            D->btnOK->click();
+        });
         TKalmoraPayment payment;
         TRecordingPaymentDialog dialog;
-        EXPECT_EQ(dialog.Refund(QStringLiteral("%1,%2").arg(mine).arg(insurer), payment), c.Taken) << c.Mine << c.Insurer;
-        EXPECT_EQ(shown, c.Taken);
+        EXPECT_TRUE(dialog.Refund(QStringLiteral("%1,%2").arg(mine).arg(insurer), payment));
+        EXPECT_TRUE(shown);
         EXPECT_TRUE(dialog.CardCalls.isEmpty());
-        if (c.Taken) {
-            EXPECT_EQ(payment.Amount, Currency::Parse(QStringLiteral("42.25"))) << "as the server gave it";
-            EXPECT_EQ(payment.PartyID, 0);
-            EXPECT_EQ(payment.TypeID, 0);
-            EXPECT_TRUE(Res->Shown.isEmpty());
-        } else {
-            ASSERT_EQ(Res->Shown.size(), 1);
-            EXPECT_TRUE(Res->Shown.first().startsWith(QStringLiteral("Card payments are reversed one payer at a time.|")));
-        }
-        Res->Shown.clear();
+        EXPECT_EQ(payment.Amount, Currency::Parse(QStringLiteral("42.25"))) << "as the server gave it";
+        EXPECT_EQ(payment.PartyID, 0);
+        EXPECT_EQ(payment.TypeID, 0);
+        EXPECT_TRUE(Res->Shown.isEmpty());
     }
     const int mine = LedgerPayment(DemoClient, visa, "30.00");
 
@@ -699,5 +687,98 @@ TEST_F(PaymentReversalEndToEnd, AClerkReversingACardPaymentWithItsOriginalMethod
         EXPECT_TRUE(Res->Shown.last().startsWith(QStringLiteral("The card was refunded but the reversal was not recorded.|")));
         EXPECT_TRUE(Res->Shown.last().contains(QStringLiteral("Refunded amount: $30.00"))) << Res->Shown.last().toStdString();
         Res->Shown.clear();
+    }
+}
+
+// A clerk reverses a card payment together with others, of one payer or of
+// two: every card payment goes back to its own card (a return of its amount
+// by the card program) and its reversal holds that card's receipt; the
+// others are taken back under their own methods with none. The server
+// records no reversal under a card method that carries no receipt.
+TEST_F(PaymentReversalEndToEnd, AReversalRefundsEveryCardPaymentItTakesBackWhateverTheOthersMethods)
+{
+    InstallCardProgram();
+    const int visa = Method("VISA"), mc = Method("MC"), cash = Method("CASH"), cheque = Method("CHEQUE");
+    ASSERT_GT(visa * mc * cash * cheque, 0);
+    struct TLine
+    {
+        int Party, Method;
+        const char *Amount;
+    };
+    const struct
+    {
+        const char *Mix;
+        std::vector<TLine> Lines;
+    } cases[] = {
+        {"one payer: card and cash", {{DemoClient, visa, "30.00"}, {DemoClient, cash, "12.25"}}},
+        {"one payer: card and cheque", {{DemoClient, cheque, "12.25"}, {DemoClient, visa, "30.00"}}},
+        {"one payer: two cards", {{DemoClient, visa, "30.00"}, {DemoClient, mc, "12.25"}}},
+        {"two payers: card and cash", {{DemoClient, visa, "30.00"}, {DemoPayor, cash, "12.25"}}},
+        {"two payers: cheque and card", {{DemoClient, cheque, "30.00"}, {DemoPayor, visa, "12.25"}}},
+        {"two payers: two cards", {{DemoClient, visa, "30.00"}, {DemoPayor, mc, "12.25"}}},
+    };
+    Manager->ShowModule(QStringLiteral("M_0_4"), {QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
+                        {DemoClient, DemoIncident});
+    auto *view = Manager->ActiveModule()
+                     ? qobject_cast<TKalmoraClientActivityByPaymentModuleForm *>(Manager->ActiveModule()->Form())
+                     : nullptr;
+    ASSERT_TRUE(view) << Res->Shown.join(u'\n').toStdString();
+    const auto cardMethod = [&](int AMethod) { return AMethod == visa || AMethod == mc; };
+    std::cout << "[ mixes ]";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Mix);
+        std::cout << " " << c.Mix << ";";
+        TStringList lines;
+        QList<int> headers;
+        for (const TLine &l : c.Lines) {
+            lines.Add(QString::number(LedgerPayment(l.Party, l.Method, l.Amount)));
+            headers << Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM PAYMENT_HEADER")).toInt();
+        }
+        bool shown = false;
+        WhenShown<TKalmoraPaymentDialogForm>([&shown](TKalmoraPaymentDialogForm *D) {
+            shown = true;
+            EXPECT_EQ(D->cbxMethods->AsValue(), QStringLiteral("0")) << "their own methods";
+            D->btnOK->click();
+        });
+        view->ReversePaymentList(&lines);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+        Res->Shown.clear();
+        QSet<int> receipts;
+        for (int i = 0; i < int(c.Lines.size()); ++i) {
+            const TLine &l = c.Lines[size_t(i)];
+            const QString sql = QStringLiteral("SELECT %1 FROM PAYMENT_HEADER WHERE REVERSAL_OF = ? AND COALESCE(VOIDED, 'N') <> 'Y'");
+            ASSERT_EQ(Server.Scalar(sql.arg(QStringLiteral("COUNT(*)")), {headers[i]}).toInt(), 1) << l.Amount;
+            EXPECT_EQ(Server.Scalar(sql.arg(QStringLiteral("PAYMENTMETHOD_ID")), {headers[i]}).toInt(), l.Method);
+            EXPECT_EQ(Server.Scalar(sql.arg(QStringLiteral("PARTY_ID")), {headers[i]}).toInt(), l.Party);
+            EXPECT_EQ(VarToCurrency(Server.Scalar(sql.arg(QStringLiteral("AMOUNT")), {headers[i]})),
+                      -Currency::Parse(QLatin1String(l.Amount)));
+            const int receipt = Server.Scalar(sql.arg(QStringLiteral("COALESCE(RECEIPT_ID, 0)")), {headers[i]}).toInt();
+            if (cardMethod(l.Method)) {
+                EXPECT_GT(receipt, 0) << "the card was given back " << l.Amount;
+                EXPECT_TRUE(Server.Scalar(sql.arg(QStringLiteral("XC_RESULT")), {headers[i]})
+                                .toString()
+                                .contains(QStringLiteral("RESULT=SUCCESS")));
+                receipts << receipt;
+            } else {
+                EXPECT_EQ(receipt, 0) << "no card for " << l.Amount;
+            }
+        }
+        EXPECT_EQ(receipts.size(), int(std::count_if(c.Lines.begin(), c.Lines.end(),
+                                                     [&](const TLine &l) { return cardMethod(l.Method); })))
+            << "a return per card payment";
+    }
+    std::cout << "\n";
+
+    // A reversal of a card payment sent without its card's receipt: refused,
+    // nothing recorded.
+    const int line = LedgerPayment(DemoClient, visa, "18.00");
+    const int header = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM PAYMENT_HEADER")).toInt();
+    for (const QString &function : {QStringLiteral("ReversePayment"), QStringLiteral("ReversePayments")}) {
+        EXPECT_ANY_THROW(Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), function,
+                                       {QString::number(line), QDate::currentDate(), 0, QStringLiteral("Refund"), 0,
+                                        QString(), 1}));
+        Res->Shown.clear();
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE REVERSAL_OF = ?"), {header}).toInt(), 0);
     }
 }

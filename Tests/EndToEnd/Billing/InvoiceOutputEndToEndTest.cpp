@@ -249,6 +249,47 @@ TEST_F(InvoiceOutputEndToEnd, PostingTheInsurersClaimsWritesTheClaimFile)
     Res->Shown.clear();
 }
 
+// "Auto Assign File Name" of the practice's claim-file settings: a biller's
+// claim file is written into her save folder under "837P" and the moment,
+// with no question (without it she is asked where to save, as above).
+TEST_F(InvoiceOutputEndToEnd, ABillersClaimFileTakesItsNameByItselfWhenThePracticeAutoAssignsIt)
+{
+    const int biller = Server.AddUser(QStringLiteral("biller"), QStringLiteral("B1ller#2026"), QStringLiteral("Bea Biller"), 1);
+    for (const int module : {10011, 20020, 20021})
+        Server.SetPrivilege(biller, 1, module, 0x8000 | 1 | 2 | 4);
+    // The knee incident's insurer takes 837P claim files.
+    Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET INVOICESTYLE_ID = 17 WHERE PARTY_ID <> 103 AND TRANSACTION_ID IN "
+                               "(SELECT ID FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 303)"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, POLICY_NUMBER, ID_NUMBER) SELECT "
+                               "303, PARTY_ID, 'KN-303', 'KN303M' FROM TRANSACTION_FEE WHERE PARTY_ID <> 103 AND "
+                               "TRANSACTION_ID IN (SELECT ID FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 303) LIMIT 1"));
+    // The practice's switch, as the claim-file settings screen saves it, and
+    // the biller's own save folder.
+    QDir folder(Folder.filePath(QStringLiteral("claims")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    Server.Exec(QStringLiteral("UPDATE INVOICE_SETTING SET AUTO_ASSIGN_FILENAME = 'Y' WHERE ID = 8"));
+    Server.Exec(QStringLiteral("INSERT INTO USER_INVOICESETTING (USER_ID, INVOICESETTING_ID, SAVE_LOCATION) VALUES (?, 8, ?)"),
+                {biller, folder.path()});
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("biller"), QStringLiteral("B1ller#2026"), 1), 0);
+    int asked = 0;
+    const TSeamOverride saveAs(KalmoraClaimFileSeams::SaveFileName,
+                               std::function<QString(const QString &, const QString &, const QString &)>(
+                                   [&](const QString &, const QString &, const QString &) {
+                                       ++asked;
+                                       return folder.filePath(QStringLiteral("chosen.TXT"));
+                                   }));
+    TKalmoraInvoiceStyleReportDialog *form = Produce(103, 303);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->Run(1));
+    EXPECT_EQ(asked, 0) << "no question";
+    const QStringList written = folder.entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1) << written.join(u' ').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^837P[0-9]{14}\\.TXT$")).match(written.first()).hasMatch())
+        << written.first().toStdString();
+    Res->Shown.clear();
+}
+
 // The demo's 5010 payor: the claim is made from the incident's policy (the
 // wife holds it), diagnoses, the provider's and payor's codes of setting 8
 // and the payor's clearing house, and is sent to that house's SFTP folder.

@@ -4,7 +4,8 @@
 // dataset that saves into a table; each column of the server's table they
 // write must be named by some source other than the screen's own files and
 // the service catalogue (a server handler's SQL, another screen, the
-// settings the program loads), or be listed below with why nothing reads it.
+// settings the program loads), or be listed below with why nothing reads it
+// and named in the README's list of what the system does not do.
 // A switch saved under one name and read under another (the book's
 // "show treatment location") fails here.
 #include "../../Support/ClientEndToEnd.h"
@@ -322,7 +323,22 @@ TEST_F(StoredColumnsReadEndToEnd, EveryColumnAScreenStoresIsReadElsewhereOrSaysW
     std::cout << "[ read by nothing else ] " << why.size() << ", of them " << open << " open settings:\n";
     for (const QString &w : std::as_const(why))
         std::cout << "  " << w.toStdString() << "\n";
+    // What nothing reads is what the system does not do: the README's list
+    // names each such column.
+    QFile readme(SourceRoot() + QStringLiteral("/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype from = text.indexOf(QStringLiteral("\n## What it does not do"));
+    ASSERT_GE(from, 0);
+    const QString doesNotDo = text.mid(from, text.indexOf(QStringLiteral("\n## "), from + 1) - from);
+    QStringList unsaid;
+    for (auto it = ReadOnlyWhereStored().begin(); it != ReadOnlyWhereStored().end(); ++it)
+        if (!doesNotDo.contains(u'`' + it.key() + u'`'))
+            unsaid << it.key();
+    unsaid.sort();
     EXPECT_GT(Stored.size(), 100);
+    EXPECT_TRUE(unsaid.isEmpty()) << "read by nothing, and the README's \"What it does not do\" does not say so:\n"
+                                  << unsaid.join(u'\n').toStdString();
     EXPECT_TRUE(unread.isEmpty()) << "stored, read by nothing else and not listed:\n" << unread.join(u'\n').toStdString();
     EXPECT_TRUE(listedButRead.isEmpty()) << "listed as unread but read: " << listedButRead.join(u',').toStdString();
 }

@@ -634,3 +634,59 @@ TEST_F(ClaimRowsServer, EachClaimFileSettingOfThePayorChangesWhatItsCaptionSays)
         Server.Exec(QStringLiteral("UPDATE PAYOR SET %1 = NULL WHERE ID = %2").arg(QLatin1String(c.Setting), payor));
     }
 }
+
+// The payor's numbers of an office, as the payor record's "Payor Numbers"
+// tab keeps them: a biller's claims of the demo's invoice 3000 carry the
+// billing office's override NPI in box 33a (and in loop 2010AA where it is
+// asked there too) and its payor number in box 33b, the service office's
+// number in loop 2310C where asked; another payor's numbers change nothing.
+TEST_F(ClaimRowsServer, APayorsNumbersOfTheBilledOfficeGoOnItsClaims)
+{
+    SetUpDemoClaimForPayorSettings(Server);
+    const QString invoice = QStringLiteral("SELECT %1 FROM INVOICE WHERE INVOICE_NO = 3000");
+    const int payor = Server.Scalar(invoice.arg(QStringLiteral("PARTY_ID"))).toInt();
+    const int office = Server.Scalar(invoice.arg(QStringLiteral("BILLINGLOCATION_ID"))).toInt();
+    const int serviceOffice =
+        Server.Scalar(invoice.arg(QStringLiteral("COALESCE(SERVICELOCATION_ID, BILLINGLOCATION_ID)"))).toInt();
+    const int otherPayor = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYOR WHERE ID <> ?"), {payor}).toInt();
+    ASSERT_GT(payor * office * otherPayor, 0);
+    SignInHolding(QStringLiteral("biller"), {20020, 20021, 10011});
+    const auto numbers = [&](int APayor, int AOffice, const char *AGroup, const char *ANpi, const char *AEdi) {
+        Server.Exec(QStringLiteral("DELETE FROM PAYOR_GROUPNUMBER WHERE PAYOR_ID = ? AND LOCATION_ID = ?"), {APayor, AOffice});
+        Server.Exec(QStringLiteral("INSERT INTO PAYOR_GROUPNUMBER (LOCATION_ID, PAYOR_ID, GROUP_NUMBER, NPI, EDI_2010AA, "
+                                   "USE_PAYORNUMBER_EDI_2301C) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {AOffice, APayor, QLatin1String(AGroup), QLatin1String(ANpi), QLatin1String(AEdi), QLatin1String(AEdi)});
+    };
+    const auto read = [&](const char *AFunc, const char *AField) { return InvoiceField(AFunc, AField).section(u'|', 0, 0); };
+    const QString ownNpi = read("I837P5010", "BILLINGOFFICE_NPI");
+    ASSERT_FALSE(ownNpi.isEmpty());
+    ASSERT_NE(ownNpi, QStringLiteral("1518960147"));
+
+    // Another payor's numbers of the offices: nothing changes.
+    for (const int o : {office, serviceOffice})
+        numbers(otherPayor, o, "OTHER-9", "1003000126", "Y");
+    EXPECT_EQ(read("I837P5010", "BILLINGOFFICE_NPI"), ownNpi);
+    EXPECT_EQ(read("HCFARedForm2", "BILLINGOFFICE_PAYORNO"), ownNpi);
+    EXPECT_EQ(read("HCFARedForm2", "BILLINGOFFICE_BILLINGNUMBER"), QString());
+
+    const struct
+    {
+        const char *Func, *Field;
+        const char *EdiNo, *EdiYes; // EDI 2010AA and 2310C off, then on
+    } cases[] = {
+        {"HCFARedForm2", "BILLINGOFFICE_PAYORNO", "1518960147", "1518960147"},
+        {"HCFARedForm2", "BILLINGOFFICE_BILLINGNUMBER", "PM-77", "PM-77"},
+        {"I837P5010", "BILLINGOFFICE_NPI", nullptr, "1518960147"},
+        {"I837P5010", "SERVICEOFFICE_REFID", "", "PM-77"},
+        {"I837P5010", "SERVICEOFFICE_REFQUALIFIER", "", "G2"},
+    };
+    for (const bool edi : {false, true}) {
+        for (const int o : {office, serviceOffice})
+            numbers(payor, o, "PM-77", "1518960147", edi ? "Y" : "N");
+        for (const auto &c : cases) {
+            const char *expected = edi ? c.EdiYes : c.EdiNo;
+            EXPECT_EQ(read(c.Func, c.Field), expected ? QLatin1String(expected) : ownNpi)
+                << c.Func << " " << c.Field << " " << edi;
+        }
+    }
+}

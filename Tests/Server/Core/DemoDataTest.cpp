@@ -243,3 +243,16 @@ TEST_F(DemoData, EveryProviderColumnOfTheBookIsAProvidersBook)
                   .toInt(),
               0);
 }
+
+// Every demo service carries its fee, whichever area's demo made it before
+// the fees were there: editing one asks for no fee code.
+TEST_F(DemoData, EveryDemoServiceCarriesItsFee)
+{
+    EXPECT_GT(Server->Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION")).toInt(), 50);
+    EXPECT_EQ(Server
+                  ->Scalar(QStringLiteral("SELECT COALESCE(GROUP_CONCAT(T.ID), '') FROM SERVICE_TRANSACTION T WHERE NOT "
+                                          "EXISTS (SELECT 1 FROM FEE F WHERE F.ID = T.FEE_ID AND COALESCE(F.DELETED, 'N') <> "
+                                          "'Y')"))
+                  .toString(),
+              QString());
+}

@@ -354,7 +354,9 @@ protected:
 
     static QVariantList Reversal(const QString &ALines, int AMethod, const QString &ACard = QString())
     {
-        return {ALines, QDate::currentDate(), AMethod, QStringLiteral("Matrix reversal"), QString(), ACard, Office};
+        // A card's refund comes with its receipt.
+        return {ALines, QDate::currentDate(), AMethod, QStringLiteral("Matrix reversal"),
+                ACard.isEmpty() ? QVariant(QString()) : QVariant(4711), ACard, Office};
     }
 
     std::vector<TEvent> Events()

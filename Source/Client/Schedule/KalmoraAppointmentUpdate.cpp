@@ -63,6 +63,9 @@ bool KalmoraSendAppointmentUpdate(TKalmoraModuleForm &AForm, const TKalmoraAppoi
             reason = QStringLiteral("Scheduling this provider type is not allowed for this incident.");
         else if (r == -5)
             reason = QStringLiteral("The appointment's resource(s) are not the location's scheduled resource(s).");
+        else if (r == 0)
+            // Another workstation deleted it while the editor was open: nothing was stored.
+            reason = QStringLiteral("The appointment has been deleted.");
         if (!reason.isEmpty()) {
             Show(failed, reason);
             return false;

@@ -637,6 +637,25 @@ TEST_F(FindAppointments, EditingGoesThroughTheEditorAndFindsTheRowAgain)
     EXPECT_EQ(WiredUpdates, (QList<std::pair<int, int>>{{70, 1}}));
     EXPECT_EQ(Count("SEARCH_APPOINTMENT_ASC"), 2);
     EXPECT_EQ(F->CurrentRow(), 1); // the edited row, found again
+
+    // Deleted at another workstation while the editor was open: the server stores
+    // nothing, and the user is told instead of his changes vanishing.
+    Res.Messages.clear();
+    Res.Answer(QStringLiteral("APPOINTMENT_DETAIL"), QVariant(),
+               Detail(QStringLiteral("APPOINTMENT_DETAIL"), {{"CLIENT_ID", 100},
+                                                             {"INCIDENT_ID", 200},
+                                                             {"APPOINTMENT_DATE", QDate(2026, 3, 4)},
+                                                             {"START_TIME", 540},
+                                                             {"DURATION", 30},
+                                                             {"STATUS", "P"}}));
+    EditorAnswers::Opening(Res, EditorAnswers::Location(480, 1020, 15));
+    Res.Answer(QStringLiteral("UpdateAppointment"), 0);
+    F->actEditAppointmentExecute();
+    ASSERT_EQ(edited, 2);
+    ASSERT_EQ(Count("UpdateAppointment"), 2);
+    ASSERT_FALSE(Res.Messages.isEmpty());
+    EXPECT_TRUE(Res.Messages.last().contains(QStringLiteral("|Failed to change appointment!|The appointment has been deleted.")))
+        << Res.Messages.last().toStdString();
 }
 
 #include "FindAppointmentDialogModuleTest.moc"

@@ -187,8 +187,10 @@ int SecondOccurrence(TKGrid *AGrid, bool &ATwice)
         const QString id = QStringLiteral("%1:%2").arg(t->TransType).arg(t->ID);
         if (seen.contains(id)) {
             AGrid->SetSelected(r, true);
-            if (AGrid->GetRows(r)->Selected)
-                return ATwice = true, r;
+            if (AGrid->GetRows(r)->Selected) {
+                ATwice = true;
+                return r;
+            }
         }
         seen.insert(id);
     }

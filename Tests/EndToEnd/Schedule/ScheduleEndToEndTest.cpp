@@ -223,8 +223,9 @@ TEST_F(FrontDeskBook, ADailyNoteIsStoredOnTheDayChosenWhileAPushWaitsForItsDialo
     QTest::keyClick(Book->popGridMenu, Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return whileOpen >= 0; }));
     EXPECT_EQ(whileOpen, before) << "nothing reloads under the dialog";
-    EXPECT_EQ(VarToStr(Server.Scalar(QStringLiteral("SELECT SUBSTR(NOTE_DATE, 1, 10) || '|' || LOCATION_ID FROM SCHEDULING_NOTE WHERE "
-                                                    "NOTES = 'Fire drill at noon' AND COALESCE(DELETED, 'N') <> 'Y'"))),
+    EXPECT_EQ(VarToStr(Server.Scalar(QStringLiteral("SELECT SUBSTR(NOTE_DATE, 1, 10) || '|' || LOCATION_ID FROM "
+                                                    "SCHEDULING_NOTE WHERE NOTES = 'Fire drill at noon' AND "
+                                                    "COALESCE(DELETED, 'N') <> 'Y'"))),
               day.toString(Qt::ISODate) + QStringLiteral("|1"));
     EXPECT_TRUE(WaitFor([&] { return Book->AppointmentCount() == before + 1; })) << "the booking shows after the dialog";
     other.Logout();

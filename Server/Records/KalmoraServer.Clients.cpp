@@ -255,8 +255,8 @@ QString ListingJoins()
 using KalmoraServerRows::StoredDate;
 
 // Listing options: 0 all, 1 active, 2 discharged, 3 unapproved. A client of
-// another office, archived, or outside the option leaves a listing by
-// revision as a DELETED row.
+// another office, archived, outside the option or, for a user who sees his
+// own clients, no longer his leaves a listing by revision as a DELETED row.
 TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
 {
     const int option = VarToInt(call.Arg(0));
@@ -293,16 +293,24 @@ TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
                 binds << (limits.Provider > 0 ? limits.Provider : -1);
             }
             sql = QStringLiteral("SELECT C.ID, %1, 0, 0, C.CONTACT_TYPE, COALESCE(C.DELETED, 'N'), "
-                                 "COALESCE(CL.DELETED, 'N') FROM CONTACT C %2 WHERE C.CONTACT_TYPE = 'PT' AND "
+                                 "COALESCE(CL.DELETED, 'N'), 1 FROM CONTACT C %2 WHERE C.CONTACT_TYPE = 'PT' AND "
                                  "COALESCE(C.DELETED, 'N') <> 'Y' AND COALESCE(CL.DELETED, 'N') <> 'Y'%3 ORDER BY "
                                  "C.DISPLAY_NAME COLLATE NOCASE")
                       .arg(ListingColumns(), ListingJoins(), view);
         } else {
+            // The same view as the full listing's: a client handed to
+            // another provider leaves the list of one who sees his own.
+            QString own = QStringLiteral("1");
+            if (limits.OwnClients) {
+                own = QStringLiteral("EXISTS (SELECT 1 FROM INCIDENT O WHERE O.CLIENT_ID = C.ID AND "
+                                     "O.PRIMARY_PROVIDERID = ?)");
+                binds << (limits.Provider > 0 ? limits.Provider : -1);
+            }
             sql = QStringLiteral("SELECT R.ROW_ID, %1, R.REVISION, CASE WHEN C.ID IS NULL THEN 1 ELSE 0 END, "
-                                 "C.CONTACT_TYPE, COALESCE(C.DELETED, 'N'), COALESCE(CL.DELETED, 'N') FROM "
+                                 "C.CONTACT_TYPE, COALESCE(C.DELETED, 'N'), COALESCE(CL.DELETED, 'N'), %3 FROM "
                                  "LOOKUP_REVISIONS R LEFT JOIN CONTACT C ON C.ID = R.ROW_ID %2 WHERE R.LIST_NAME = "
                                  "'CONTACT' AND R.REVISION > ? ORDER BY R.REVISION")
-                      .arg(ListingColumns(), ListingJoins());
+                      .arg(ListingColumns(), ListingJoins(), own);
             binds << rev;
         }
         QSqlQuery q = SQLExec(db, sql, binds);
@@ -332,7 +340,7 @@ TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
                                            : office <= 0 || offices.contains(office);
             const bool listed = (option == 0 || (option == 1 && !discharged.isValid())
                                  || (option == 2 && discharged.isValid()) || (option == 3 && !approved))
-                                && mine;
+                                && mine && q.value(29).toInt() != 0;
             if (!listed && full)
                 continue;
             if (gone && full)

@@ -519,7 +519,7 @@ void TKCustomModule::SelectFirst(QWidget *AControl)
 void TKCustomModule::Refresh()
 {
     if (FForm)
-        PostMessage(FForm.data(), WM_VIEWUPDATE, 0, 0);
+        PostMessage(FForm.data(), WM_VIEWUPDATE, KViewRefreshPosted, 0);
 }
 
 void TKCustomModule::Update()
@@ -733,6 +733,9 @@ bool TKCustomModuleForm::event(QEvent *event)
         DoViewDeactivate();
         return true;
     case WM_VIEWUPDATE:
+        if (const TMessageEvent *m = TMessageEvent::Cast(event, WM_VIEWUPDATE);
+            m && m->WParam == KViewRefreshPosted && DeferUnderModal())
+            return true;
         ViewUpdate();
         return true;
     case WM_VIEWSHOW:
@@ -757,6 +760,57 @@ void TKCustomModuleForm::DoClose(TCloseAction &Action)
     TCustomForm::DoClose(Action);
     // A closed module form is always freed; its module forgets it.
     Action = caFree;
+}
+
+namespace OrbelCustomModuleLocal {
+
+// Posts the screen's refresh again once the modal window it waited for hides
+// or goes (another dialog open by then makes it wait again).
+class TModalCloseWatch : public QObject
+{
+public:
+    TModalCloseWatch(QWidget *AModal, TKCustomModuleForm *AForm) : QObject(AForm), FModal(AModal), FForm(AForm)
+    {
+        AModal->installEventFilter(this);
+        connect(AModal, &QObject::destroyed, this, [this] { Closed(); });
+    }
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AWatched == FModal && AEvent->type() == QEvent::Hide)
+            Closed();
+        return false;
+    }
+
+private:
+    void Closed()
+    {
+        if (FClosed)
+            return;
+        FClosed = true;
+        if (FModal)
+            FModal->removeEventFilter(this);
+        PostMessage(FForm, WM_VIEWUPDATE, KViewRefreshPosted, 0);
+        deleteLater();
+    }
+
+    QPointer<QWidget> FModal;
+    TKCustomModuleForm *FForm;
+    bool FClosed = false;
+};
+
+} // namespace OrbelCustomModuleLocal
+
+bool TKCustomModuleForm::DeferUnderModal()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    // A screen shown inside the modal window itself refreshes as asked.
+    if (!modal || modal == this || modal->isAncestorOf(this))
+        return false;
+    if (!FModalWatch)
+        FModalWatch = new OrbelCustomModuleLocal::TModalCloseWatch(modal, this);
+    return true;
 }
 
 void TKCustomModuleForm::ViewUpdate()
@@ -1476,7 +1530,7 @@ void TKModuleManager::UpdateAll()
     QMutexLocker lock(&FLock);
     for (qsizetype i = FMRUModuleList.size() - 1; i >= 0; --i) {
         if (TKCustomModuleForm *form = FMRUModuleList[i]->Form())
-            PostMessage(form, WM_VIEWUPDATE, 0, 1);
+            PostMessage(form, WM_VIEWUPDATE, KViewRefreshPosted, 1);
     }
 }
 

@@ -101,6 +101,8 @@ enum TKModuleViewState { vsNone, vsUpdating };
 constexpr int WM_VIEWACTIVATE = 0x8801;
 constexpr int WM_VIEWDEACTIVATE = 0x8802;
 constexpr int WM_VIEWUPDATE = 0x8804;
+// WM_VIEWUPDATE's wParam for a refresh posted from outside the screen.
+constexpr int KViewRefreshPosted = 1;
 constexpr int WM_VIEWSHOW = 0x8807;
 
 class TKCustomModule : public QObject
@@ -308,8 +310,14 @@ protected:
 private:
     void ViewUpdate();
     void RememberFocus(QWidget *now);
+    // A refresh posted from outside the screen (a change another workstation
+    // pushed, another screen's update) that arrives while a modal dialog is
+    // open waits until the dialog has closed: what the dialog was opened for
+    // stays as it found it. True when it waits.
+    bool DeferUnderModal();
 
     TKModuleViewState FState = vsNone;
+    QPointer<QObject> FModalWatch;
 };
 
 enum TKModulePosition { spFront, spBehind, spStayOnTop };

@@ -77,11 +77,8 @@ TKalmoraClientActivityByInvoiceModuleForm::TKalmoraClientActivityByInvoiceModule
     setObjectName(QStringLiteral("KalmoraClientActivityByInvoiceModuleForm"));
     setWindowTitle(QStringLiteral("Activities by Invoice"));
     for (std::unique_ptr<TStringList> *list : {&FInvoiceSelections, &FInvoiceFeeSelections, &FFeeTaxSelections,
-                                               &FPaymentHeaderSelections, &FOverpaymentSelections, &FTransferSelections}) {
-        *list = std::make_unique<TStringList>();
-        (*list)->SetSorted(true);
-        (*list)->SetDuplicates(dupAccept);
-    }
+                                               &FPaymentHeaderSelections, &FOverpaymentSelections, &FTransferSelections})
+        *list = TKalmoraAccountFlags::NewList();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -667,13 +664,10 @@ void TKalmoraClientActivityByInvoiceModuleForm::ResetSelections(int AMode)
             list->Clear();
             break;
         case 1:
-            for (int i = 0; i < list->Count(); ++i)
-                list->SetObjects(i, nullptr);
+            TKalmoraAccountFlags::Detach(list);
             break;
         default:
-            for (int i = list->Count() - 1; i >= 0; --i)
-                if (!list->Objects(i))
-                    list->Delete(i);
+            TKalmoraAccountFlags::Purge(list);
             break;
         }
     }

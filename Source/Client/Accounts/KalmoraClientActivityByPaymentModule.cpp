@@ -481,6 +481,7 @@ void TKalmoraClientActivityByPaymentModuleForm::BuildPayments(TDataSet *ADataSet
         }
     }
     SetExpansion(top);
+    ReadOpenRows();
 }
 
 void TKalmoraClientActivityByPaymentModuleForm::AddPaymentRow(TKalmoraTransaction *ATransaction, QObject *AData)

@@ -93,6 +93,10 @@ public:
     // Reads the lines of a payment row before it opens (the payor's view
     // reads them late); the client's arrive with the list.
     virtual void LoadDetails(int ARow) {}
+    // The rows are built and the flags still wait for theirs: a view that
+    // reads its lines late reads those of the rows left open now, so that
+    // their flags come back.
+    virtual void ReadOpenRows() {}
     TStringList *SelectionListOf(int ATransType) const;
     void UpdateSelection(TKalmoraTransaction *ATransaction, bool ASelected);
     int FlaggedCount() const;

@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMultiHash>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -129,39 +130,27 @@ void TKalmoraAccountTreeLoad::CloseDialog()
 
 // ---- flags ---------------------------------------------------------------------------------
 
-TKalmoraAccountFlags::TKalmoraAccountFlags(int ACount)
-{
-    for (int i = 0; i < ACount; ++i) {
-        FLists.push_back(std::make_unique<TStringList>());
-        FLists.back()->SetSorted(true);
-        FLists.back()->SetDuplicates(dupAccept);
-    }
-}
-
-TKalmoraAccountFlags::~TKalmoraAccountFlags() = default;
-
-void TKalmoraAccountFlags::Clear()
-{
-    for (const auto &list : FLists)
-        list->Clear();
-}
-
-void TKalmoraAccountFlags::Detach()
-{
-    for (const auto &list : FLists)
-        for (int i = 0; i < list->Count(); ++i)
-            list->SetObjects(i, nullptr);
-}
-
-void TKalmoraAccountFlags::Purge()
-{
-    for (const auto &list : FLists)
-        for (int i = list->Count() - 1; i >= 0; --i)
-            if (!list->Objects(i))
-                list->Delete(i);
-}
-
 namespace KalmoraPayorAccountViewsFlags {
+
+// A flag list that remembers, from a detach to the purge, under which rows
+// each detached entry was flagged: the ID alone does not tell the rows of
+// one payment entry under two invoices apart.
+class TFlagList : public TStringList
+{
+public:
+    // ID -> the rows above the row flagged (RowsAbove).
+    QMultiHash<QString, QString> Anchors;
+};
+
+// The kinds and IDs of the rows above a transaction's row, from its parent up.
+QString RowsAbove(const TKalmoraTransaction *ATransaction)
+{
+    QStringList rows;
+    for (const TKalmoraTransaction *p = ATransaction ? ATransaction->Parent() : nullptr; p; p = p->Parent())
+        rows << QStringLiteral("%1:%2").arg(p->TransType).arg(p->ID);
+    return rows.join(QLatin1Char('/'));
+}
+
 // The entry of the ID that is detached or holds ATransaction; -1 when every
 // entry of the ID belongs to another row (one payment entry shows under each
 // invoice it pays, each row a flag of its own).
@@ -175,14 +164,87 @@ int EntryOf(const TStringList *AList, const QString &AKey, const void *ATransact
             return at;
     return -1;
 }
+
 } // namespace KalmoraPayorAccountViewsFlags
+
+TKalmoraAccountFlags::TKalmoraAccountFlags(int ACount)
+{
+    for (int i = 0; i < ACount; ++i)
+        FLists.push_back(NewList());
+}
+
+TKalmoraAccountFlags::~TKalmoraAccountFlags() = default;
+
+std::unique_ptr<TStringList> TKalmoraAccountFlags::NewList()
+{
+    auto list = std::make_unique<KalmoraPayorAccountViewsFlags::TFlagList>();
+    list->SetSorted(true);
+    list->SetDuplicates(dupAccept);
+    return list;
+}
+
+void TKalmoraAccountFlags::Clear()
+{
+    for (const auto &list : FLists) {
+        list->Clear();
+        if (auto *flags = dynamic_cast<KalmoraPayorAccountViewsFlags::TFlagList *>(list.get()))
+            flags->Anchors.clear();
+    }
+}
+
+void TKalmoraAccountFlags::Detach()
+{
+    for (const auto &list : FLists)
+        Detach(list.get());
+}
+
+void TKalmoraAccountFlags::Purge()
+{
+    for (const auto &list : FLists)
+        Purge(list.get());
+}
+
+void TKalmoraAccountFlags::Detach(TStringList *AList)
+{
+    auto *flags = dynamic_cast<KalmoraPayorAccountViewsFlags::TFlagList *>(AList);
+    for (int i = 0; i < AList->Count(); ++i) {
+        if (const auto *t = static_cast<const TKalmoraTransaction *>(AList->Objects(i)); t && flags)
+            flags->Anchors.insert(AList->Strings(i), KalmoraPayorAccountViewsFlags::RowsAbove(t));
+        AList->SetObjects(i, nullptr);
+    }
+}
+
+void TKalmoraAccountFlags::Purge(TStringList *AList)
+{
+    for (int i = AList->Count() - 1; i >= 0; --i)
+        if (!AList->Objects(i))
+            AList->Delete(i);
+    if (auto *flags = dynamic_cast<KalmoraPayorAccountViewsFlags::TFlagList *>(AList))
+        flags->Anchors.clear();
+}
 
 bool TKalmoraAccountFlags::Reattach(TStringList *AList, int AID, void *ATransaction)
 {
-    const int at = AList ? KalmoraPayorAccountViewsFlags::EntryOf(AList, QString::number(AID), ATransaction) : -1;
-    if (at >= 0)
-        AList->SetObjects(at, ATransaction);
-    return at >= 0;
+    namespace F = KalmoraPayorAccountViewsFlags;
+    if (!AList)
+        return false;
+    const QString key = QString::number(AID);
+    auto *flags = dynamic_cast<F::TFlagList *>(AList);
+    // An entry flagged under other rows stays theirs: the row that comes
+    // back under the same rows takes it, or nobody does.
+    auto anchor = flags ? flags->Anchors.end() : QMultiHash<QString, QString>::iterator();
+    if (flags && flags->Anchors.contains(key)) {
+        anchor = flags->Anchors.find(key, F::RowsAbove(static_cast<const TKalmoraTransaction *>(ATransaction)));
+        if (anchor == flags->Anchors.end())
+            return false;
+    }
+    const int at = F::EntryOf(AList, key, ATransaction);
+    if (at < 0)
+        return false;
+    AList->SetObjects(at, ATransaction);
+    if (flags && anchor != flags->Anchors.end())
+        flags->Anchors.erase(anchor);
+    return true;
 }
 
 void TKalmoraAccountFlags::Set(TStringList *AList, int AID, void *ATransaction, bool AFlagged)

@@ -79,11 +79,12 @@ private:
 
 // The flag lists of an account tree: per row kind a sorted list of
 // transaction IDs as text, each with its row's transaction attached. Before
-// a rebuild the transactions are detached (the IDs stay); rows that come
-// back re-attach by ID; what stayed detached is dropped, also when the
-// rebuild fails (TRebuild). A payment entry paying several invoices shows
-// under each: every such row is flagged on its own (an entry per row, Keys
-// names the entry once), so an action takes the lines of the rows flagged.
+// a rebuild the transactions are detached (the IDs stay, each with the rows
+// above its own); rows that come back re-attach by ID under the same rows;
+// what stayed detached is dropped, also when the rebuild fails (TRebuild).
+// A payment entry paying several invoices shows under each: every such row
+// is flagged on its own (an entry per row, Keys names the entry once), so an
+// action takes the lines of the rows flagged, before and after a reload.
 class TKalmoraAccountFlags
 {
 public:
@@ -94,7 +95,13 @@ public:
     void Clear();
     void Detach();
     void Purge();
-    // Flags the ID in the list when it is there, attaching the transaction.
+    // A sorted flag list that keeps duplicates (one entry per row flagged).
+    static std::unique_ptr<TStringList> NewList();
+    // One list's steps of Detach and Purge, for a view that keeps its own lists.
+    static void Detach(TStringList *AList);
+    static void Purge(TStringList *AList);
+    // Flags the ID in the list when it is there and was flagged under the
+    // rows above ATransaction (a TKalmoraTransaction), attaching it.
     static bool Reattach(TStringList *AList, int AID, void *ATransaction);
     // Adds (attaching) or removes an ID.
     static void Set(TStringList *AList, int AID, void *ATransaction, bool AFlagged);

@@ -323,24 +323,24 @@ void TKalmoraPayorActivityByInvoiceModuleForm::LoadEnded()
     TKalmoraPayorAccountViewForm::LoadEnded();
 }
 
-TKalmoraTransaction *TKalmoraPayorActivityByInvoiceModuleForm::CreateInvoiceTransaction(TKalmoraTransaction *AParent,
-                                                                                        TDataSet *ADataSet)
+TKalmoraInvoiceRowData *TKalmoraPayorActivityByInvoiceModuleForm::CreateInvoiceTransaction(TKalmoraTransaction *AParent,
+                                                                                           TDataSet *ADataSet)
 {
     FInvoices.push_back(std::make_unique<TKalmoraInvoiceRowData>(AParent));
-    TKalmoraTransaction &t = FInvoices.back()->Transaction;
-    ReadAccountTransaction(t, ADataSet);
-    return &t;
+    ReadAccountTransaction(FInvoices.back()->Transaction, ADataSet);
+    return FInvoices.back().get();
 }
 
-int TKalmoraPayorActivityByInvoiceModuleForm::AddTreeRow(int AParentRow, TKalmoraTransaction *ATransaction, bool AFlagged)
+// The row of AData, which is not always the transaction made last: an open
+// invoice's lines are read before the next invoice's row is added.
+int TKalmoraPayorActivityByInvoiceModuleForm::AddTreeRow(int AParentRow, TKalmoraInvoiceRowData *AData, bool AFlagged)
 {
-    QObject *data = FInvoices.back().get();
     if (AParentRow < 0)
-        grdInvoices->AddRow(1, data, false);
+        grdInvoices->AddRow(1, AData, false);
     else
-        grdInvoices->AddChildRow(AParentRow, kcrLast, data);
+        grdInvoices->AddChildRow(AParentRow, kcrLast, AData);
     const int row = grdInvoices->LastAddedRow();
-    grdInvoices->GetRows(row)->Tag = ATransaction->InvoiceStyleID;
+    grdInvoices->GetRows(row)->Tag = AData->Transaction.InvoiceStyleID;
     grdInvoices->GetRows(row)->Selected = AFlagged;
     grdInvoices->GetCell(colSelection->Index(), row)
         ->SetAsInteger(AFlagged ? KalmoraPayorActivityByInvoiceModuleLocal::FlagImage : -1);
@@ -398,14 +398,16 @@ void TKalmoraPayorActivityByInvoiceModuleForm::LoadInvoices(TDataSet *ADataSet)
             continue;
         }
         const bool topLevel = kind == L::kInvoice || kind == L::kOverpaymentHeader;
-        TKalmoraTransaction *t = CreateInvoiceTransaction(topLevel ? nullptr : TransactionOf(top), ADataSet);
-        if (topLevel) {
+        if (topLevel)
             settle();
+        TKalmoraInvoiceRowData *data = CreateInvoiceTransaction(topLevel ? nullptr : TransactionOf(top), ADataSet);
+        TKalmoraTransaction *t = &data->Transaction;
+        if (topLevel) {
             ++FTotalItems;
             invoices += kind == L::kInvoice ? 1 : 0;
             topFlagged = kind == L::kInvoice ? TKalmoraAccountFlags::Reattach(FInvoiceSelections, t->ID, t)
                                              : !FOverpaymentHeader.isEmpty() && FOverpaymentHeader == QString::number(t->ID);
-            top = AddTreeRow(-1, t, topFlagged);
+            top = AddTreeRow(-1, data, topFlagged);
             continue;
         }
         if (top < 0)
@@ -418,7 +420,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::LoadInvoices(TDataSet *ADataSet)
                 flag = true;
             }
         }
-        AddTreeRow(top, t, flag);
+        AddTreeRow(top, data, flag);
     }
     settle();
 }
@@ -443,8 +445,9 @@ void TKalmoraPayorActivityByInvoiceModuleForm::LoadInvoiceDetail(int ARow)
             grdInvoices->EndUpdate();
     });
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        TKalmoraTransaction *line = CreateInvoiceTransaction(t, ds.get());
-        AddTreeRow(ARow, line, TKalmoraAccountFlags::Reattach(SelectionListOf(line->TransType), line->ID, line));
+        TKalmoraInvoiceRowData *line = CreateInvoiceTransaction(t, ds.get());
+        TKalmoraTransaction *lt = &line->Transaction;
+        AddTreeRow(ARow, line, TKalmoraAccountFlags::Reattach(SelectionListOf(lt->TransType), lt->ID, lt));
     }
 }
 

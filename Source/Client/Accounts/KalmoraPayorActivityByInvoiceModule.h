@@ -111,8 +111,8 @@ private:
     void CreateInvisibleActions();
     void FillLocations();
     void FillInvoiceRow(int ARow);
-    int AddTreeRow(int AParentRow, TKalmoraTransaction *ATransaction, bool AFlagged);
-    TKalmoraTransaction *CreateInvoiceTransaction(TKalmoraTransaction *AParent, TDataSet *ADataSet);
+    int AddTreeRow(int AParentRow, TKalmoraInvoiceRowData *AData, bool AFlagged);
+    TKalmoraInvoiceRowData *CreateInvoiceTransaction(TKalmoraTransaction *AParent, TDataSet *ADataSet);
     void RunSearch(const QString &AFunc, const QString &AText, bool AWaitBox);
     void SearchByDialog(const QString &ACaption, const QString &ALabel, const QString &AFunc, bool AWaitBox);
     // Chosen payable lines (2, 4) of flagged invoices, fees and transfers;

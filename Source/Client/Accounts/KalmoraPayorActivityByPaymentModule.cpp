@@ -194,9 +194,9 @@ void TKalmoraPayorActivityByPaymentModuleForm::RefreshPayments()
                  {PayorID(), QDate(year, 1, 1), end, type});
 }
 
-void TKalmoraPayorActivityByPaymentModuleForm::LoadEnded()
+// Payments left open are read again at once, with their lines' flags.
+void TKalmoraPayorActivityByPaymentModuleForm::ReadOpenRows()
 {
-    // Payments left open are read again at once.
     for (int row = 0; row < grdPayments->RowCount(); ++row) {
         const TKalmoraTransaction *t = TransactionOf(row);
         if (t && !t->Parent() && FExpandLevel0.Contains(t->ID) && !grdPayments->HasChildren(row)) {
@@ -204,6 +204,10 @@ void TKalmoraPayorActivityByPaymentModuleForm::LoadEnded()
             grdPayments->SetExpanded(row, true);
         }
     }
+}
+
+void TKalmoraPayorActivityByPaymentModuleForm::LoadEnded()
+{
     ShowPayorViewPanels(*this, PayorID(), grdPayments);
 }
 

@@ -22,6 +22,7 @@ public:
     int Year() const;
     // Reads the lines of a payment row that has none yet.
     void LoadDetails(int ARow) override;
+    void ReadOpenRows() override;
 
     void RefreshPayments() override;
     void GetHotKeys(QString &AText) override;

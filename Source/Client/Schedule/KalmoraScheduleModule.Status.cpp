@@ -807,20 +807,22 @@ void TKalmoraScheduleModuleForm::ChangeSchedulingNotes(TKalmoraResourceSchedule 
         return;
     BeginUpdate();
     TFinally end{[this] { EndUpdate(); }};
+    // The note is kept by its day and office: the column is not looked at
+    // again once the dialog is open.
+    const QDate day = Schedule->ScheduleDate;
+    const int noteID = Schedule->SchedulingNoteID, location = Schedule->LocationID;
     QString note = Schedule->SchedulingNote;
     const bool readOnly = LocationValue() <= 0 || !Granted(NoteRight, Access, LocationValue());
     bool contactLog = false, text = false;
     {
         auto dialog = std::make_unique<TKalmoraAppointmentNotesDialogForm>(this);
-        if (!dialog->Execute(QStringLiteral("Daily Scheduling Notes on %1")
-                                 .arg(FieldFormat::DisplayDate(Schedule->ScheduleDate)),
+        if (!dialog->Execute(QStringLiteral("Daily Scheduling Notes on %1").arg(FieldFormat::DisplayDate(day)),
                              QString(), false, false, note, contactLog, text, QDateTime(), QString(), false, readOnly) ||
             readOnly)
             return;
     }
-    const QDate day = Schedule->ScheduleDate;
     const int id = VarToInt(CallFunc(KalmoraScheduleModuleStatusLocal::Schedule, QStringLiteral("ChangeSchedulingNotes"),
-                                     {Schedule->SchedulingNoteID, Schedule->LocationID, day.startOfDay(), note}));
+                                     {noteID, location, day.startOfDay(), note}));
     for (int c = 1; c < grdSchedules->Columns()->Count(); ++c)
         if (TKalmoraResourceSchedule *rs = ScheduleOf(c); rs && rs->ScheduleDate == day) {
             rs->SchedulingNoteID = id;

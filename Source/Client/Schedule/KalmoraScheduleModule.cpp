@@ -298,20 +298,18 @@ void TKalmoraScheduleModuleForm::CreatePopupMenus()
     menuApplyColorScheme->setObjectName(QStringLiteral("menuApplyColorScheme"));
     connect(menuApplyColorScheme, &QMenu::aboutToShow, this, [this] { PrepareColorSchemeMenu(); });
     connect(popGridMenu, &QMenu::aboutToShow, this, [this] { PreparePopupMenu(); });
-    connect(popGridMenu, &QMenu::aboutToHide, this, [this] {
-        // A chosen action ends the update itself; a cancelled menu ends it here.
+    // A chosen action ends the update itself; a cancelled menu ends it here.
+    // The action runs before this does, and while its dialog is open the
+    // update is still its own: a change pushed meanwhile waits for it.
+    const auto endUnlessChosen = [this] {
         QTimer::singleShot(0, this, [this] {
-            if (IsUpdating())
+            if (IsUpdating() && !QApplication::activeModalWidget())
                 EndUpdate();
         });
-    });
+    };
+    connect(popGridMenu, &QMenu::aboutToHide, this, endUnlessChosen);
     connect(popAppointmentStatus, &QMenu::aboutToShow, this, [this] { BeginUpdate(); });
-    connect(popAppointmentStatus, &QMenu::aboutToHide, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            if (IsUpdating())
-                EndUpdate();
-        });
-    });
+    connect(popAppointmentStatus, &QMenu::aboutToHide, this, endUnlessChosen);
 }
 
 // Change handlers: nothing while the form fills its controls itself.

@@ -12,6 +12,7 @@
 #include "ClientEndToEnd.h"
 #include "StuckClaimStyle.h"
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
 #include "Grid/OrbelColumns.h"
@@ -727,4 +728,67 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ProduceReceiptsPreviewsAReceiptForEachFla
     EXPECT_TRUE(pages.contains(QStringLiteral("Invoice No. 1002"))) << pages.toStdString();
     EXPECT_TRUE(pages.contains(QStringLiteral("Dawson, Emily"))) << pages.toStdString();
     EXPECT_TRUE(pages.contains(QStringLiteral("110.00"))) << "paid on the first invoice";
+}
+
+// The desk payment that paid the first visit pays the third visit's invoice
+// too. A biller flags it under the invoice shown second and opens the first
+// invoice; the view brought up to date (as after a reprint or an edited
+// payment) keeps the flag under the invoice chosen and the same open rows,
+// and unapplying the flagged payments takes that invoice's line only.
+TEST_F(ClientAccountByInvoiceEndToEnd, AFlagUnderTheSecondInvoiceOfAPaymentComesBackUnderIt)
+{
+    const int biller = Server.AddUser(QStringLiteral("biller"), QStringLiteral("B1ller#2026"), QStringLiteral("Bo Biller"), 1);
+    for (const int right : {10012, 20015})
+        Server.SetPrivilege(biller, 1, right, 0x8000 | 1 | 2 | 4);
+    ASSERT_GT(Res->SignIn(QStringLiteral("biller"), QStringLiteral("B1ller#2026"), 1), 0);
+    SecondInvoice(104, 1);
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) VALUES (9911, "
+                               "%1, 6403, '10.00', 'N')")
+                    .arg(PaidHeader));
+    Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET AMOUNT = AMOUNT + 10 WHERE ID = %1").arg(PaidHeader));
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    for (const int invoice : {Invoice, 7302})
+        form->grdInvoices->SetExpanded(RowOf(form, 5, invoice), true);
+    // The payment's rows, one under each invoice, and the flagged rows with the invoice above them.
+    const auto paymentRows = [form, this] {
+        QList<int> rows;
+        for (int r = 0; r < form->grdInvoices->RowCount(); ++r)
+            if (const auto *t = form->TransactionOf(r); t && t->TransType == 6 && t->ID == PaidHeader)
+                rows << r;
+        return rows;
+    };
+    const auto flagged = [form] {
+        QStringList out;
+        for (int r = 0; r < form->grdInvoices->RowCount(); ++r)
+            if (const auto *t = form->TransactionOf(r); t && form->grdInvoices->GetRows(r)->Selected)
+                out << QStringLiteral("%1:%2 under %3").arg(t->TransType).arg(t->ID).arg(t->Parent() ? t->Parent()->ID : 0);
+        return out;
+    };
+    ASSERT_EQ(paymentRows().size(), 2);
+    const int second = paymentRows().last();
+    const int secondInvoice = form->TransactionOf(second)->Parent()->ID;
+    form->grdInvoices->SetSelected(second, true);
+    const QStringList chosenFlags = flagged();
+    ASSERT_EQ(chosenFlags, QStringList{QStringLiteral("6:%1 under %2").arg(PaidHeader).arg(secondInvoice)});
+    const QStringList chosen = Rows(form);
+
+    form->Module()->Update();
+    EXPECT_EQ(Rows(form), chosen);
+    EXPECT_EQ(flagged(), chosenFlags);
+
+    // What the desk payment pays of a charge line.
+    const auto paid = [this](int AFee) {
+        return VarToCurrency(Stored(QStringLiteral("SELECT %1 FROM TRANSACTION_FEE F WHERE F.ID = %2")
+                                        .arg(KalmoraPaymentLedger::LineAppliedSql(KalmoraPaymentLedger::TApplied::Payments))
+                                        .arg(AFee)));
+    };
+    const int flaggedFee = secondInvoice == 7302 ? 6403 : 6401, otherFee = secondInvoice == 7302 ? 6401 : 6403;
+    const Currency otherPaid = paid(otherFee);
+    ASSERT_GT(paid(flaggedFee), Currency());
+    ASSERT_GT(otherPaid, Currency());
+    Answers = {int(mrNo), int(mrYes)}; // the individual payments, confirmed
+    form->actDeleteServices->Execute();
+    EXPECT_EQ(paid(flaggedFee), Currency()) << "the flagged invoice's line is unapplied";
+    EXPECT_EQ(paid(otherFee), otherPaid) << "the other invoice keeps its payment";
 }

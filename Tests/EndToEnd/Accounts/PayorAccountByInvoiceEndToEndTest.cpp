@@ -325,6 +325,65 @@ protected:
     bool Refreshed() const { return !CallsOf(QStringLiteral("UserLocations")).isEmpty(); }
     // The cheque that paid the first visit, a payment row under the first invoice.
     int Cheque() { return Stored(QStringLiteral("SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE TRANSACTIONFEE_ID = 6901")).toInt(); }
+    // A payor clerk signed in, holding the payor's record and account and the
+    // unapplying and reversing of payments.
+    void SignInClerk()
+    {
+        const int clerk = Server.AddUser(QStringLiteral("payorclerk"), QStringLiteral("Cl3rk#2026"), QStringLiteral("Pat Clerk"),
+                                         BillingOffice);
+        for (const int right : {10021, 10022, 20015, 20040})
+            Server.SetPrivilege(clerk, BillingOffice, right, 0x8000 | 1 | 2 | 4);
+        ASSERT_GT(Res->SignIn(QStringLiteral("payorclerk"), QStringLiteral("Cl3rk#2026"), BillingOffice), 0);
+    }
+    // The cheque that paid the first visit pays $10.00 of the second invoice
+    // too (payment 9901): one entry under two invoices. Answers the second
+    // invoice's charge line it pays.
+    int ChequeOnBothInvoices()
+    {
+        const int secondFee =
+            Stored(QStringLiteral("SELECT MIN(TRANSACTIONFEE_ID) FROM INVOICE_LINE WHERE INVOICE_ID = ?"), {SecondInvoice}).toInt();
+        Server.Exec(QStringLiteral("INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) VALUES "
+                                   "(9901, ?, ?, '10.00', 'N')"),
+                    {Cheque(), secondFee});
+        Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET AMOUNT = AMOUNT + 10 WHERE ID = ?"), {Cheque()});
+        return secondFee;
+    }
+    // What the payments pay of a charge line.
+    Currency Paid(int AFee)
+    {
+        return VarToCurrency(Stored(QStringLiteral("SELECT %1 FROM TRANSACTION_FEE F WHERE F.ID = ?")
+                                        .arg(KalmoraPaymentLedger::LineAppliedSql(KalmoraPaymentLedger::TApplied::Payments)),
+                                    {AFee}));
+    }
+    // The row of a payment entry under an invoice; -1 when none shows.
+    static int PaymentRowUnder(TPayorInvoiceForm *F, int AEntry, int AInvoice)
+    {
+        for (int r = 0; r < F->grdInvoices->RowCount(); ++r)
+            if (const auto *t = F->TransactionOf(r);
+                t && t->TransType == 6 && t->ID == AEntry && t->Parent() && t->Parent()->ID == AInvoice)
+                return r;
+        return -1;
+    }
+    // The flagged rows, as the tree shows them.
+    static QStringList FlaggedRows(TPayorInvoiceForm *F)
+    {
+        QStringList flagged;
+        const QStringList rows = Rows(F);
+        for (int r = 0, shown = 0; r < F->grdInvoices->RowCount(); ++r)
+            if (F->TransactionOf(r)) {
+                if (F->grdInvoices->GetRows(r)->Selected)
+                    flagged << QStringLiteral("%1 under %2").arg(rows.value(shown).trimmed())
+                                   .arg(F->TransactionOf(r)->Parent() ? F->TransactionOf(r)->Parent()->ID : 0);
+                ++shown;
+            }
+        return flagged;
+    }
+    // The screen brought up to date as after an edit of a payment or a reprint.
+    static bool Updated(TPayorInvoiceForm *F)
+    {
+        F->Module()->Update();
+        return Loaded(F);
+    }
 
     QList<QPair<QString, QVariantMap>> Launches;
     struct TCall
@@ -1554,4 +1613,62 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AChequePayingTwoInvoicesIsFlaggedPerInvoic
     EXPECT_EQ(VarToStr(reversals.value(0).value(0)), again);
     EXPECT_EQ(paid(6901), Currency()) << "the flagged line is reversed";
     EXPECT_EQ(paid(secondFee), secondPaid) << "the other invoice keeps its payment";
+}
+
+// A clerk opens two invoices, neither the last, and flags the cheque under
+// the second of the two invoices it pays. The screen brought up to date shows
+// the tree as built fresh, with the flag under the second invoice still, and
+// unapplying the flagged payments takes the second invoice's line only.
+TEST_F(PayorAccountByInvoiceEndToEnd, AFlagUnderTheSecondInvoiceOfAChequeAndOpenInvoicesComeBackAsChosen)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInClerk());
+    const int cheque = Cheque();
+    const int secondFee = ChequeOnBothInvoices();
+    ASSERT_GT(secondFee, 0);
+    const Currency firstPaid = Paid(6901);
+    ASSERT_GT(firstPaid, Currency());
+    TPayorInvoiceForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->grdInvoices->SetExpanded(RowOf(form, 5, FirstInvoice), true);
+    form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
+    ASSERT_GE(PaymentRowUnder(form, cheque, SecondInvoice), 0);
+    form->grdInvoices->SetSelected(PaymentRowUnder(form, cheque, SecondInvoice), true);
+    const QStringList chosen = Rows(form);
+    const QStringList flagged = FlaggedRows(form);
+    ASSERT_EQ(flagged, QStringList{QStringLiteral("6:%1 under %2").arg(cheque).arg(SecondInvoice)});
+
+    ASSERT_TRUE(Updated(form));
+    EXPECT_EQ(Rows(form), chosen) << Rows(form).join(u'\n').toStdString();
+    EXPECT_EQ(FlaggedRows(form), flagged);
+    // Once more: what came back is what a second refresh keeps.
+    ASSERT_TRUE(Updated(form));
+    EXPECT_EQ(Rows(form), chosen);
+    EXPECT_EQ(FlaggedRows(form), flagged);
+
+    Answers = {mrNo, mrYes}; // the individual payments, confirmed
+    Calls.clear();
+    QTest::keyClick(form->grdInvoices, Qt::Key_Delete);
+    ASSERT_TRUE(Loaded(form));
+    ASSERT_EQ(CallsOf(QStringLiteral("UnapplyPayments")).size(), 1);
+    EXPECT_EQ(VarToStr(CallsOf(QStringLiteral("UnapplyPayments")).value(0).value(0)), QStringLiteral("9901"));
+    EXPECT_EQ(Paid(secondFee), Currency()) << "the flagged line is unapplied";
+    EXPECT_EQ(Paid(6901), firstPaid) << "the first invoice keeps its payment";
+}
+
+// With an invoice open that is not the last, the screen brought up to date
+// shows every invoice in its place, and the row of the next invoice flags
+// that invoice, not a payment.
+TEST_F(PayorAccountByInvoiceEndToEnd, ARefreshWithAnInvoiceOpenBeforeTheLastKeepsTheNextInvoice)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInClerk());
+    TPayorInvoiceForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->grdInvoices->SetExpanded(RowOf(form, 5, FirstInvoice), true);
+    const QStringList chosen = Rows(form);
+    ASSERT_TRUE(Updated(form));
+    EXPECT_EQ(Rows(form), chosen) << Rows(form).join(u'\n').toStdString();
+    ASSERT_GE(RowOf(form, 5, SecondInvoice), 0);
+    form->grdInvoices->SetSelected(RowOf(form, 5, SecondInvoice), true);
+    EXPECT_EQ(form->FInvoiceSelections->CommaText(), QString::number(SecondInvoice));
+    EXPECT_EQ(form->FPaymentHeaderSelections->Count(), 0);
 }

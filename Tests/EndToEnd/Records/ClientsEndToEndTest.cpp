@@ -510,6 +510,57 @@ TEST_F(MainOfficeClientsEndToEnd, AClientMovedToAnotherOfficeLeavesTheListHeLeft
 
 namespace {
 
+// The demo clinician, whose view is her own clients: those she is the primary
+// provider of an incident of.
+class ViewSelfClientsEndToEnd : public ClientsEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("cadams"), QStringLiteral("Claire#2026"), 1, true));
+        // The active clients: the listing kept between loads and refreshed by revision.
+        Res->User()->SetClientListingOption(1);
+    }
+};
+
+} // namespace
+
+// Her client handed to a colleague leaves her list on the push that tells of
+// it, and stays out of it when she refreshes and when the list loads anew.
+TEST_F(ViewSelfClientsEndToEnd, AClientHandedToAnotherProviderLeavesHerListOnEveryRoad)
+{
+    const int own = Server.Scalar(QStringLiteral("SELECT MIN(I.CLIENT_ID) FROM INCIDENT I JOIN CLIENT CL ON CL.ID = "
+                                                 "I.CLIENT_ID AND CL.LOCATION_ID = 1 WHERE I.PRIMARY_PROVIDERID = 221 AND "
+                                                 "I.DISCHARGE_DATE IS NULL AND NOT EXISTS (SELECT 1 FROM INCIDENT O WHERE "
+                                                 "O.CLIENT_ID = I.CLIENT_ID AND O.PRIMARY_PROVIDERID <> 221)"))
+                        .toInt();
+    const int colleague = Server.Scalar(QStringLiteral("SELECT MIN(PRIMARY_PROVIDERID) FROM INCIDENT WHERE "
+                                                       "PRIMARY_PROVIDERID <> 221 AND PRIMARY_PROVIDERID > 0"))
+                              .toInt();
+    ASSERT_GT(own, 0);
+    ASSERT_GT(colleague, 0);
+    const QString name = Server.Scalar(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = ?"), {own}).toString();
+    TKalmoraClientListModuleForm *list = OpenList();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(Names(list).contains(name)) << Names(list).join(u',').toStdString();
+    ASSERT_TRUE(WaitFor([this] { return Res->TransportClient()->MessagingActive(); }));
+    ASSERT_TRUE(WaitFor([this] { return Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE")) > 0; }));
+
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET PRIMARY_PROVIDERID = ? WHERE CLIENT_ID = ?"), {colleague, own});
+    EXPECT_TRUE(WaitFor([&] { return !list->Loading() && !Names(list).contains(name); })) << "on the push";
+    list->LoadClientListing();
+    ASSERT_TRUE(WaitFor([list] { return !list->Loading(); }));
+    EXPECT_FALSE(Names(list).contains(name)) << "on a refresh";
+    list->Module()->Close();
+    QApplication::processEvents();
+    list = OpenList();
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(Names(list).contains(name)) << "on a new load";
+}
+
+namespace {
+
 // A front desk who lists clients and adds client records, at a practice that
 // logs every record opened.
 class FrontDeskClientsEndToEnd : public ClientsEndToEnd

@@ -12,14 +12,21 @@
 #include "Core/KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraScheduleModule.h"
+#include "Variants.h"
 
 #include "ClientEndToEnd.h"
 #include "EventLoopWait.h"
+#include "ModalSteps.h"
+#include "Schedule/KalmoraAppointmentStatusDialogs.h"
+#include "Editors/OrbelEdits.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +40,11 @@ protected:
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        ASSERT_NO_FATAL_FAILURE(OpenBook());
+    }
+
+    void OpenBook()
+    {
         Manager->ShowModule(TKalmoraScheduleModule::ModuleName());
         TKCustomModule *module = Manager->ActiveModule();
         ASSERT_TRUE(module);
@@ -46,6 +58,34 @@ protected:
     }
 
     int Columns() const { return Book->grdSchedules->Columns()->Count() - 1; }
+
+    // A second workstation signed in at the first office, its messaging on.
+    void SignInOther(TKalmoraAppTransportClient &AOther, int &ASession)
+    {
+        AOther.SetHeartbeatInterval(60);
+        AOther.Start(QStringLiteral("localhost"), Server.Port());
+        const QJsonObject login =
+            QJsonDocument::fromJson(AOther.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).toUtf8()).object();
+        ASession = login.value(QStringLiteral("sessionid")).toInt();
+        ASSERT_GT(ASession, 0);
+        AOther.StartMessaging(QStringLiteral("localhost"), Server.Port() + 1);
+        ASSERT_TRUE(WaitFor([&] { return AOther.MessagingActive(); }));
+    }
+};
+
+// The front desk's book: the book, its appointments and the daily notes.
+class FrontDeskBook : public ScheduleEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        const int desk = Server.AddUser(QStringLiteral("frontdesk"), QStringLiteral("Fr0nt#2026"), QStringLiteral("Flo Desk"), 1);
+        for (const int right : {10030, 21010, 21011})
+            Server.SetPrivilege(desk, 1, right, 0x8000 | 1 | 2 | 4);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("frontdesk"), QStringLiteral("Fr0nt#2026"), 1));
+        ASSERT_NO_FATAL_FAILURE(OpenBook());
+    }
 };
 
 TEST_F(ScheduleEndToEnd, DemoWeekShowsAndSelectorsReload)
@@ -140,6 +180,54 @@ TEST_F(ScheduleEndToEnd, AnotherSignInsBookingReachesTheBook)
     other.SendMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), {1, Res->User()->SessionID()});
     WaitFor([] { return false; }, 300);
     EXPECT_EQ(Book->AppointmentCount(), before + 1);
+    other.Logout();
+}
+
+// The front desk chooses "Add Daily Scheduling Note" from the grid's menu on
+// a day's column; while the note's dialog is open another workstation books
+// into the office and tells the books. The book does not reload under the
+// dialog: the note is stored on the day and office chosen, and the booking
+// shows once the dialog has closed.
+TEST_F(FrontDeskBook, ADailyNoteIsStoredOnTheDayChosenWhileAPushWaitsForItsDialog)
+{
+    TKalmoraAppTransportClient other;
+    int session = 0;
+    ASSERT_NO_FATAL_FAILURE(SignInOther(other, session));
+    const int column = 3;
+    Book->grdSchedules->SetCurrentColumn(column);
+    Book->grdSchedules->SetCurrentRow(3);
+    const TKalmoraResourceSchedule *rs = Book->ScheduleOf(column);
+    ASSERT_TRUE(rs);
+    ASSERT_LE(rs->SchedulingNoteID, 0) << "a day without a note";
+    const QDate day = rs->ScheduleDate;
+    const QVariantList where{rs->ResourceID, day.toString(Qt::ISODate)};
+    const int before = Book->AppointmentCount();
+    int whileOpen = -1;
+    WhenShown<TKalmoraAppointmentNotesDialogForm>([&](TKalmoraAppointmentNotesDialogForm *d) {
+        Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, APPOINTMENT_DATE, START_TIME, "
+                                   "DURATION, STATUS, DESCRIPTION) VALUES (1, ?, ?, 960, 30, 'B', 'Team huddle')"),
+                    where);
+        other.SendMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), {1, session});
+        // Time for the push to arrive and for anything queued to run.
+        WaitFor([] { return false; }, 800);
+        whileOpen = Book->AppointmentCount();
+        d->memNotes->SetAsValue(QStringLiteral("Fire drill at noon"));
+        d->btnOK->click();
+    });
+    QAction *note = Book->Action(QStringLiteral("actAddEditSchedulingNote"));
+    ASSERT_TRUE(note);
+    Book->popGridMenu->popup(Book->grdSchedules->mapToGlobal(QPoint(60, 60)));
+    ASSERT_TRUE(WaitFor([&] { return Book->popGridMenu->isVisible(); }));
+    ASSERT_EQ(note->text(), QStringLiteral("Add Daily Scheduling Note"));
+    Book->popGridMenu->setActiveAction(note);
+    QTest::keyClick(Book->popGridMenu, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return whileOpen >= 0; }));
+    EXPECT_EQ(whileOpen, before) << "nothing reloads under the dialog";
+    EXPECT_EQ(VarToStr(Server.Scalar(QStringLiteral("SELECT SUBSTR(NOTE_DATE, 1, 10) || '|' || LOCATION_ID FROM "
+                                                    "SCHEDULING_NOTE WHERE NOTES = 'Fire drill at noon' AND "
+                                                    "COALESCE(DELETED, 'N') <> 'Y'"))),
+              day.toString(Qt::ISODate) + QStringLiteral("|1"));
+    EXPECT_TRUE(WaitFor([&] { return Book->AppointmentCount() == before + 1; })) << "the booking shows after the dialog";
     other.Logout();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Editors/OrbelEdits.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -81,6 +82,29 @@ TEST_F(ModuleFormTest, UpdateRunsTheViewsBeforeReturningAndRefreshAfter)
     FManager->UpdateAll();
     ProcessPostedEvents();
     EXPECT_EQ(FLog.size(), 3);
+}
+
+// A refresh posted while a modal dialog is open (a change another
+// workstation pushed) waits for the dialog: the screen stays as the dialog
+// found it and refreshes once, after it closed. An update the screen asks
+// for itself runs at once.
+TEST_F(ModuleFormTest, ARefreshPostedUnderAModalDialogRunsAfterItCloses)
+{
+    QWidget dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    FModule->Refresh();
+    FManager->UpdateAll();
+    ProcessPostedEvents();
+    EXPECT_TRUE(FLog.isEmpty()) << "nothing reloads under the dialog";
+    FModule->Update();
+    EXPECT_EQ(FLog, QStringList({"initialize", "showing", "activate"})) << "an update of its own runs";
+
+    FLog.clear();
+    dialog.close();
+    ProcessPostedEvents();
+    EXPECT_EQ(FLog, QStringList({"initialize", "showing", "activate"})) << "once, after the dialog";
 }
 
 TEST_F(ModuleFormTest, NestedUpdateIsIgnored)

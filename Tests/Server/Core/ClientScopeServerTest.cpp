@@ -872,37 +872,79 @@ TEST_F(ClientScopeServer, AClientInViewStaysListedBesideAHiddenClientWhoseNameHi
     EXPECT_FALSE(listed.contains(990002));
 }
 
-// A client who leaves the view of the user of the first office (moved to
-// the second) leaves his client list's refresh as a row marked deleted that
-// shows nothing of him but his key, so the list drops him.
+// A client who leaves a user's view leaves his client list on every road it
+// refreshes by: the full listing has him no more, and the refresh by revision
+// (what a push makes the list ask) answers his row marked deleted, showing
+// nothing of him but his key, so the cached list drops him. For the user of
+// the first office the client moves to the second; for the clinician who
+// sees her own clients, her client is handed to another provider.
 TEST_F(ClientScopeServer, AClientWhoLeavesTheViewLeavesTheListsRefreshMarkedDeleted)
 {
-    const int revision = Server.Scalar(QStringLiteral("SELECT VALUE FROM LOOKUP_COUNTERS WHERE NAME = 'CONTACT'")).toInt();
-    const QString name = VarToStr(Server.Scalar(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = 101")));
-    Server.Exec(QStringLiteral("UPDATE CLIENT SET LOCATION_ID = 2 WHERE ID = 101"));
-    Server.Exec(QStringLiteral("UPDATE CONTACT SET LOCATION_ID = 2 WHERE ID = 101"));
-    const TSOAReply refresh = Call(QStringLiteral("firstonly"), QStringLiteral("SERVICE_CONTACT"),
-                                   QStringLiteral("ClientListingByRev"), {0, -1, revision});
-    ASSERT_TRUE(refresh.Ok) << refresh.ErrorText.toStdString();
-    TSOADataStreamReader rows(refresh.ResultStream);
-    qsizetype id = -1, deleted = -1;
-    for (qsizetype i = 0; i < rows.Fields().size(); ++i) {
-        if (rows.Fields()[i].Name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
-            id = i;
-        if (rows.Fields()[i].Name.compare(QLatin1String("DELETED"), Qt::CaseInsensitive) == 0)
-            deleted = i;
-    }
-    ASSERT_GE(id, 0);
-    ASSERT_GE(deleted, 0);
-    std::vector<QVariant> values(size_t(rows.Fields().size()) + 1);
-    bool left = false;
-    while (rows.NextRow(values.data()))
-        if (VarToInt(values[size_t(id)]) == 101) {
-            left = VarToStr(values[size_t(deleted)]) == QLatin1String("Y");
-            for (const QVariant &v : values)
-                EXPECT_FALSE(v.toString().contains(name));
+    const int own = Server.Scalar(QStringLiteral("SELECT MIN(I.CLIENT_ID) FROM INCIDENT I WHERE I.PRIMARY_PROVIDERID = 221 "
+                                                 "AND NOT EXISTS (SELECT 1 FROM INCIDENT O WHERE O.CLIENT_ID = I.CLIENT_ID "
+                                                 "AND O.PRIMARY_PROVIDERID <> 221) AND I.CLIENT_ID IN (SELECT ID FROM CLIENT "
+                                                 "WHERE LOCATION_ID = 1)"))
+                        .toInt();
+    const int colleague = Server.Scalar(QStringLiteral("SELECT MIN(PRIMARY_PROVIDERID) FROM INCIDENT WHERE "
+                                                       "PRIMARY_PROVIDERID <> 221 AND PRIMARY_PROVIDERID > 0"))
+                              .toInt();
+    ASSERT_GT(own, 0);
+    ASSERT_GT(colleague, 0);
+    struct TCase
+    {
+        const char *Case, *User;
+        int Client;
+        QString Change;
+    } cases[] = {
+        {"the first office's user, the client moved to the second", "firstonly", 101,
+         QStringLiteral("UPDATE CLIENT SET LOCATION_ID = 2 WHERE ID = 101; UPDATE CONTACT SET LOCATION_ID = 2 WHERE ID = 101")},
+        {"the clinician who sees her own, her client handed to a colleague", "cadams", own,
+         QStringLiteral("UPDATE INCIDENT SET PRIMARY_PROVIDERID = %1 WHERE CLIENT_ID = %2").arg(colleague).arg(own)},
+    };
+    // The listing's rows by client: whether each is marked deleted; and every text it shows.
+    const auto listing = [](const TSOAReply &AReply, QHash<int, bool> &ADeleted, QString &AShown) {
+        TSOADataStreamReader rows(AReply.ResultStream);
+        qsizetype id = -1, deleted = -1;
+        for (qsizetype i = 0; i < rows.Fields().size(); ++i) {
+            if (rows.Fields()[i].Name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+                id = i;
+            if (rows.Fields()[i].Name.compare(QLatin1String("DELETED"), Qt::CaseInsensitive) == 0)
+                deleted = i;
         }
-    EXPECT_TRUE(left);
+        ASSERT_GE(id, 0);
+        ASSERT_GE(deleted, 0);
+        std::vector<QVariant> values(size_t(rows.Fields().size()) + 1);
+        while (rows.NextRow(values.data())) {
+            ADeleted.insert(VarToInt(values[size_t(id)]), VarToStr(values[size_t(deleted)]) == QLatin1String("Y"));
+            for (const QVariant &v : values)
+                AShown += v.toString() + QLatin1Char('\n');
+        }
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QString user = QString::fromLatin1(c.User);
+        const QString name = VarToStr(Server.Scalar(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = ?"), {c.Client}));
+        QHash<int, bool> before;
+        QString shown;
+        ASSERT_NO_FATAL_FAILURE(listing(Call(user, QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ClientListingByRev"),
+                                             {0, -1, QVariant()}),
+                                        before, shown));
+        ASSERT_TRUE(before.contains(c.Client)) << "in his list before";
+        const int revision = Server.Scalar(QStringLiteral("SELECT VALUE FROM LOOKUP_COUNTERS WHERE NAME = 'CONTACT'")).toInt();
+        for (const QString &statement : c.Change.split(QLatin1String("; ")))
+            Server.Exec(statement);
+        QHash<int, bool> full, refresh;
+        QString refreshShown;
+        ASSERT_NO_FATAL_FAILURE(listing(Call(user, QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ClientListingByRev"),
+                                             {0, -1, QVariant()}),
+                                        full, shown));
+        ASSERT_NO_FATAL_FAILURE(listing(Call(user, QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ClientListingByRev"),
+                                             {0, -1, revision}),
+                                        refresh, refreshShown));
+        EXPECT_FALSE(full.contains(c.Client)) << "the full listing";
+        EXPECT_TRUE(refresh.value(c.Client, false)) << "the refresh by revision marks him deleted";
+        EXPECT_FALSE(refreshShown.contains(name)) << "and shows nothing of him";
+    }
 }
 
 // The clinician whose view is her own sees another provider's client booked

@@ -251,8 +251,9 @@ TBusyTimes BusyTimes(QSqlDatabase &db, const TSearch &s)
     QSqlQuery q = SQLExec(db,
                           QStringLiteral("SELECT RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
                                          "APPOINTMENT_DATE, START_TIME, START_TIME + DURATION AS END_TIME FROM APPOINTMENT "
-                                         "WHERE COALESCE(DELETED, 'N') <> 'Y' AND STATUS NOT IN ('X', 'R') AND "
-                                         "APPOINTMENT_DATE >= ? AND APPOINTMENT_DATE <= ?"),
+                                         "WHERE COALESCE(DELETED, 'N') <> 'Y' AND STATUS NOT IN %1 AND "
+                                         "APPOINTMENT_DATE >= ? AND APPOINTMENT_DATE <= ?")
+                              .arg(ScheduleFreeingStatusesSql()),
                           {IsoDateText(s.First), IsoDateText(s.Last)});
     const TServerRow booked(q);
     while (q.next())

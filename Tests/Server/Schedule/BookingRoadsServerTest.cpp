@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <functional>
 #include <iostream>
+#include <vector>
 
 namespace BookingRoadsServerTestLocal {
 
@@ -187,23 +188,18 @@ bool Refused(const std::function<QVariant()> &ACall, int &AResult)
     return false;
 }
 
-} // namespace BookingRoadsServerTestLocal
-
-using namespace BookingRoadsServerTestLocal;
-
-// Every road into a time, under every booking rule, gives the answer the
-// booking gives. It prints the roads and rules walked.
-TEST_F(BookingRoadsServer, EveryRoadGivesTheSameAnswerToEveryBookingRule)
+// The roads into a time, each with the change it sends: a table of one row
+// a road, long as the roads are many.
+std::vector<TRoad> Roads()
 {
     using S = BookingRoadsServer;
-    const QDate tuesday = Monday.addDays(1), saturday = Monday.addDays(5);
     const auto bookBy = [](const char *AOption) {
         return [AOption](S &s, const TTarget &at) {
             s.Book(s.Request(at, AOption));
             return s.IdaHolds(at);
         };
     };
-    const TRoad roads[] = {
+    return {
         {"book (editor)", bookBy("0")},
         {"book (quick mode)", bookBy("2")},
         {"waiting list",
@@ -294,13 +290,20 @@ TEST_F(BookingRoadsServer, EveryRoadGivesTheSameAnswerToEveryBookingRule)
          {TRuleKind::Control, TRuleKind::StartedDay},
          "takes no time"},
     };
+}
+
+// The booking rules, each with the time it is met at and its answer.
+std::vector<TRule> Rules(const QDate &AMonday)
+{
+    using S = BookingRoadsServer;
+    const QDate tuesday = AMonday.addDays(1), saturday = AMonday.addDays(5);
     const auto other = [](const char *AStatus) {
         return [AStatus](S &s, const TTarget &at) { s.Put(s.Other, s.OtherIncident, at.Day, at.Start, AStatus); };
     };
     const auto nothing = [](S &, const TTarget &) {};
     const auto allow = [](S &s, const TTarget &) { s.AllowOutsideHours(true); };
     using K = TRuleKind;
-    const TRule rules[] = {
+    return {
         {"a free time within the hours", {tuesday, 600}, nothing, true, K::Control},
         {"before the hours, outside times not allowed", {tuesday, 450}, nothing, false, K::Hours},
         {"after the hours, outside times not allowed", {tuesday, 1020}, nothing, false, K::Hours},
@@ -314,6 +317,18 @@ TEST_F(BookingRoadsServer, EveryRoadGivesTheSameAnswerToEveryBookingRule)
         {"a day whose timesheet was started", {tuesday, 600}, [](S &s, const TTarget &at) { s.StartTimesheet(at.Day); },
          false, K::StartedDay},
     };
+}
+
+} // namespace BookingRoadsServerTestLocal
+
+using namespace BookingRoadsServerTestLocal;
+
+// Every road into a time, under every booking rule, gives the answer the
+// booking gives. It prints the roads and rules walked.
+TEST_F(BookingRoadsServer, EveryRoadGivesTheSameAnswerToEveryBookingRule)
+{
+    const std::vector<TRoad> roads = Roads();
+    const std::vector<TRule> rules = Rules(Monday);
     std::cout << "Roads walked:\n";
     for (const TRoad &road : roads)
         std::cout << "  " << road.Name << '\n';

@@ -426,6 +426,10 @@ TEST_F(BookingRoadsServer, ATherapistCancellationFreesItsTimeEverywhere)
         EXPECT_EQ(sameDayWarning(), !c.Free) << "the client's other appointment that day";
         EXPECT_EQ(Book(Request({tuesday, 600}, "2")) > 0, c.Free) << "the booking";
     }
+    // nor does the search offer a time of a day the booking refuses
+    Reset();
+    StartTimesheet(tuesday);
+    EXPECT_FALSE(freeAtTen()) << "a day whose timesheet was started";
 }
 
 // "Copy these changes to all recurring appointments" copies what the edit

@@ -525,7 +525,8 @@ TSOAReply CheckShifts(TKalmoraServer &server, TCall &call)
                                                "A.APPOINTMENT_DATE = S.SHIFT_DATE AND (A.RESOURCE_ID = S.RESOURCE_ID OR "
                                                "A.ROOM_RESOURCEID = S.RESOURCE_ID OR A.EQUIPMENT_RESOURCEID = "
                                                "S.RESOURCE_ID) WHERE S.ID = ? AND COALESCE(A.DELETED, 'N') <> 'Y' AND "
-                                               "COALESCE(A.STATUS, '') NOT IN ('X', 'T', 'R')"),
+                                               "COALESCE(A.STATUS, '') NOT IN %1")
+                                    .arg(ScheduleFreeingStatusesSql()),
                                 {id})
                           .toInt();
     });

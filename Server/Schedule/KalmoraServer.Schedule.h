@@ -98,9 +98,17 @@ bool ScheduleDayClosed(QSqlDatabase &db, int ALocationID, const QDate &ADate);
 // What the book says of such a day.
 QString ScheduleDayClosedText();
 
+// The statuses whose appointment leaves its time free: cancelled by the
+// client ("X") or the therapist ("T") and to be rebooked ("R"). Every
+// booking check, the free-time search, the shift check and the same-day
+// warning read this one list. As an SQL list ('X', 'T', 'R') and per letter.
+QString ScheduleFreeingStatusesSql();
+bool ScheduleStatusFreesSlot(const QString &AStatus);
+
 // A time a booked appointment or blocking is to take: every road into a
-// slot (booking, move, copy, resize, edit, series, undelete) asks
-// ScheduleCheckSlot, so none lets in what booking refuses.
+// slot (booking, quick booking, waiting list, the finder, move, copy,
+// resize, edit, series, undelete, a status that takes its time back) asks
+// ScheduleSlotAnswer, so none lets in what booking refuses.
 struct TScheduleSlot
 {
     QDate Date;
@@ -110,6 +118,23 @@ struct TScheduleSlot
     int IgnoreSeries = 0;  // its series, when it is being repeated
     bool Hours = true;     // within the resources' hours too
 };
+// The booking rules for one time, in one place. A day whose timesheet was
+// started (ALocation's) takes nothing; a resource that does not work that
+// day has no time; a time before or after a working day's hours is taken
+// unless the practice allows booking outside them ("Allow appointments to
+// be booked before or after schedule start/stop time",
+// ALLOW_BOOK_UNAVAILABLETIMES, the value the book asks its question from);
+// another appointment of the time takes it unless its status frees it.
+struct TScheduleSlotAnswer
+{
+    enum class TKind { Free, DayClosed, NoHours, OutsideHours, Booked };
+    TKind Kind = TKind::Free;
+    int Resource = 0;  // the first resource that cannot take the time
+    QString Location;  // the office of the booking in the way
+    bool Free() const { return Kind == TKind::Free; }
+};
+// ALocation <= 0 leaves the started-timesheet day to the caller.
+TScheduleSlotAnswer ScheduleSlotAnswer(QSqlDatabase &db, int ALocation, const TScheduleSlot &ASlot);
 // Raises the error the book shows with the slot's times ("exception",
 // the kind of resource, the text) for the first resource that cannot take
 // the time: outside its hours or booked by another appointment.

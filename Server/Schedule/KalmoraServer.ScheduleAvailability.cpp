@@ -251,8 +251,9 @@ TBusyTimes BusyTimes(QSqlDatabase &db, const TSearch &s)
     QSqlQuery q = SQLExec(db,
                           QStringLiteral("SELECT RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
                                          "APPOINTMENT_DATE, START_TIME, START_TIME + DURATION AS END_TIME FROM APPOINTMENT "
-                                         "WHERE COALESCE(DELETED, 'N') <> 'Y' AND STATUS NOT IN ('X', 'R') AND "
-                                         "APPOINTMENT_DATE >= ? AND APPOINTMENT_DATE <= ?"),
+                                         "WHERE COALESCE(DELETED, 'N') <> 'Y' AND STATUS NOT IN %1 AND "
+                                         "APPOINTMENT_DATE >= ? AND APPOINTMENT_DATE <= ?")
+                              .arg(ScheduleFreeingStatusesSql()),
                           {IsoDateText(s.First), IsoDateText(s.Last)});
     const TServerRow booked(q);
     while (q.next())
@@ -276,6 +277,9 @@ std::vector<TSlot> FreeSlots(QSqlDatabase &db, const TSearch &s, int ALocation,
     for (const TScheduleResourceDay &d : AWorkDays) {
         const int weekday = d.Date.dayOfWeek();
         if (!open[size_t(weekday)] && s.DayStart[weekday] <= 0 && s.DayEnd[weekday] <= 0)
+            continue;
+        // A day whose timesheet was started takes no booking: it offers none.
+        if (ScheduleDayClosed(db, d.LocationID, d.Date))
             continue;
         const QList<TBusy> taken = busy.value({d.ResourceID, IsoDateText(d.Date)});
         for (int t : SlotStarts(d, interval, s.DayStart[weekday], s.DayEnd[weekday]))

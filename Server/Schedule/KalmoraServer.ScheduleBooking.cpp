@@ -185,29 +185,41 @@ QString ResourceName(QSqlDatabase &db, int AResourceID)
     return SQLScalar(db, QStringLiteral("SELECT DESCRIPTION FROM RESOURCE WHERE ID = ?"), {AResourceID}).toString();
 }
 
-// Why a resource cannot take the slot's time on its date: outside its hours
-// (or a day off), or another booking there (not the slot's own appointment
-// or series). False when free.
-bool Occupied(QSqlDatabase &db, int AResourceID, const TScheduleSlot &ASlot, QString &AClashLocation)
+// Why a resource cannot take the slot's time on its date: no hours that
+// day, a time outside them (unless the practice books outside them), or
+// another booking there that its status does not free (not the slot's own
+// appointment or series).
+TScheduleSlotAnswer::TKind Blocked(QSqlDatabase &db, int AResourceID, const TScheduleSlot &ASlot, QString &AClashLocation)
 {
+    using TKind = TScheduleSlotAnswer::TKind;
     AClashLocation.clear();
     int from = 0, to = 0;
-    if (ASlot.Hours && (!ScheduleResourceHours(db, AResourceID, ASlot.Date, from, to) || ASlot.Start < from ||
-                        ASlot.Start + ASlot.Duration > to))
-        return true;
+    if (ASlot.Hours) {
+        if (!ScheduleResourceHours(db, AResourceID, ASlot.Date, from, to))
+            return TKind::NoHours;
+        if ((ASlot.Start < from || ASlot.Start + ASlot.Duration > to) &&
+            !KalmoraServerAreaHelpers::PracticeFlag(db, "ALLOW_BOOK_UNAVAILABLETIMES"))
+            return TKind::OutsideHours;
+    }
     QSqlQuery q = SQLExec(db,
                           QStringLiteral("SELECT L.COMPANY_NAME AS LOCATION_NAME FROM APPOINTMENT A LEFT JOIN LOCATIONS L ON L.ID = "
                                          "A.LOCATION_ID WHERE COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS NOT IN "
-                                         "('X', 'R') AND A.APPOINTMENT_DATE = ? AND A.ID <> ? AND (? <= 0 OR "
+                                         "%1 AND A.APPOINTMENT_DATE = ? AND A.ID <> ? AND (? <= 0 OR "
                                          "COALESCE(A.RECURRENCE_ID, 0) <> ?) AND (A.RESOURCE_ID = ? OR "
                                          "A.ROOM_RESOURCEID = ? OR A.EQUIPMENT_RESOURCEID = ?) AND A.START_TIME < ? AND "
-                                         "A.START_TIME + A.DURATION > ? LIMIT 1"),
+                                         "A.START_TIME + A.DURATION > ? LIMIT 1")
+                              .arg(ScheduleFreeingStatusesSql()),
                           {IsoDateText(ASlot.Date), ASlot.IgnoreID, ASlot.IgnoreSeries, ASlot.IgnoreSeries, AResourceID,
                            AResourceID, AResourceID, ASlot.Start + ASlot.Duration, ASlot.Start});
     if (!q.next())
-        return false;
+        return TKind::Free;
     AClashLocation = TServerRow(q).Str(QStringLiteral("LOCATION_NAME"));
-    return true;
+    return TKind::Booked;
+}
+
+bool Occupied(QSqlDatabase &db, int AResourceID, const TScheduleSlot &ASlot, QString &AClashLocation)
+{
+    return Blocked(db, AResourceID, ASlot, AClashLocation) != TScheduleSlotAnswer::TKind::Free;
 }
 
 bool Occupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart, int ADuration, int AIgnoreID,
@@ -261,32 +273,34 @@ QString BookingRequestProblem(const TRequest &r)
     return QStringLiteral("No resource is given for the booking.");
 }
 
-// The dates of ADates every resource is free on (all of them when the
-// booking option books over conflicts); each resource's clash goes into
-// AConflicts.
+// The dates of ADates every resource is free on (all of them but a closed
+// day when the booking option books over conflicts); each date's first
+// refusal goes into AConflicts.
 QList<QDate> FreeDates(QSqlDatabase &db, const TRequest &r, const QList<QDate> &ADates, QJsonArray &AConflicts)
 {
     QList<QDate> free;
+    const bool overbook = r.BookOption == QLatin1String("1");
     for (const QDate &d : ADates) {
+        TScheduleSlot slot;
+        slot.Date = d;
+        slot.Start = r.StartTime;
+        slot.Duration = r.Duration;
+        slot.Resources = {r.Resources[0], r.Resources[1], r.Resources[2]};
+        TScheduleSlotAnswer answer;
         // A closed day is never booked, not even over conflicts.
-        bool clash = DayClosed(db, r.LocationID, d);
-        if (clash)
-            for (int rid : r.Resources)
-                if (rid > 0) {
-                    AConflicts.append(ConflictJson({d, r.StartTime, ResourceName(db, rid), QString()}));
-                    break;
-                }
-        for (int rid : r.Resources) {
-            if (rid <= 0)
-                continue;
-            QString where;
-            if (!clash && r.BookOption != QLatin1String("1") && Occupied(db, rid, d, r.StartTime, r.Duration, 0, where)) {
-                clash = true;
-                AConflicts.append(ConflictJson({d, r.StartTime, ResourceName(db, rid), where}));
-            }
-        }
-        if (!clash)
+        if (overbook) {
+            if (DayClosed(db, r.LocationID, d))
+                answer.Kind = TScheduleSlotAnswer::TKind::DayClosed;
+        } else
+            answer = ScheduleSlotAnswer(db, r.LocationID, slot);
+        if (answer.Free()) {
             free << d;
+            continue;
+        }
+        int rid = answer.Resource;
+        for (int i = 0; rid <= 0 && i < 3; ++i)
+            rid = r.Resources[i];
+        AConflicts.append(ConflictJson({d, r.StartTime, ResourceName(db, rid), answer.Location}));
     }
     return free;
 }
@@ -467,6 +481,54 @@ int CheckEdit(QSqlDatabase &db, TCall &call, const TScheduleAppointment &AOld, i
     return std::min(0, CheckChange(db, AOld, slot, std::max(0, VarToInt(call.Arg(AFeeArg))) != std::max(0, AOld.Fee)));
 }
 
+// Which of what "Copy these changes to all recurring appointments" copies
+// the edit changed.
+struct TSeriesChange
+{
+    bool Fee = false, Color = false, Note = false;
+};
+
+// The fee, colour and note an edit changed, copied to the other live
+// members of its series (AValues: fee, colour ID, colour, note). Each member
+// keeps what the edit left alone, its own note among them. A member on a day
+// whose timesheet was started takes no fee change, as its own edit would
+// refuse it: a change that carries one leaves that member as it is.
+void CopyToSeries(QSqlDatabase &db, int AID, int ASeries, const TSeriesChange &AChange, const QVariantList &AValues,
+                  const QString &AUserName)
+{
+    QStringList set;
+    QVariantList binds;
+    if (AChange.Fee) {
+        set << QStringLiteral("FEE_ID = ?");
+        binds << AValues[0];
+    }
+    if (AChange.Color) {
+        set << QStringLiteral("COLOR_ID = ?") << QStringLiteral("COLOR = ?");
+        binds << AValues[1] << AValues[2];
+    }
+    if (AChange.Note) {
+        const QString note = AValues[3].toString();
+        set << QStringLiteral("NOTES = ?") << QStringLiteral("NOTE_DATE = ?") << QStringLiteral("NOTE_USERNAME = ?");
+        binds << note << (note.isEmpty() ? QVariant() : QVariant(QDateTime::currentDateTime().toString(Qt::ISODate)))
+              << (note.isEmpty() ? QVariant() : QVariant(AUserName));
+    }
+    if (set.isEmpty())
+        return;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT ID, LOCATION_ID, APPOINTMENT_DATE FROM APPOINTMENT WHERE RECURRENCE_ID = ? "
+                                         "AND ID <> ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                          {ASeries, AID});
+    QList<int> members;
+    const TServerRow member(q);
+    while (q.next())
+        if (!AChange.Fee || !DayClosed(db, member.Int(QStringLiteral("LOCATION_ID")),
+                                       QDate::fromString(member.Str(QStringLiteral("APPOINTMENT_DATE")).left(10), Qt::ISODate)))
+            members << member.Int(QStringLiteral("ID"));
+    for (const int m : members)
+        SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET %1 WHERE ID = ?").arg(set.join(QStringLiteral(", "))),
+                QVariantList(binds) << m);
+}
+
 // Arguments: appointment, incident, date, start, duration, provider, room and
 // equipment resource, colour, notes, confirmed, fee, treatment location, at
 // home, teletherapy, the whole series (Y/N). 1 done, -1 a closed day, -5
@@ -501,6 +563,8 @@ TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
         const QString notes = VarToStr(call.Arg(9));
         const int fee = VarToInt(call.Arg(11));
         const int main = p > 0 ? p : rr > 0 ? rr : e;
+        const int oldColorID =
+            SQLScalar(db, QStringLiteral("SELECT COALESCE(COLOR_ID, 0) FROM APPOINTMENT WHERE ID = ?"), {id}).toInt();
         db.transaction();
         SQLExec(db,
                 QStringLiteral("UPDATE APPOINTMENT SET INCIDENT_ID = ?, CLIENT_ID = COALESCE(?, CLIENT_ID), "
@@ -516,12 +580,15 @@ TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
         if (notes != oldNotes)
             SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET NOTE_DATE = ?, NOTE_USERNAME = ? WHERE ID = ?"),
                     {QDateTime::currentDateTime().toString(Qt::ISODate), call.Session.UserName, id});
-        if (series > 0 && VarToStr(call.Arg(15)) == QLatin1String("Y"))
-            SQLExec(db,
-                    QStringLiteral("UPDATE APPOINTMENT SET FEE_ID = ?, COLOR_ID = ?, COLOR = ?, NOTES = ? WHERE "
-                                   "RECURRENCE_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
-                    {fee > 0 ? QVariant(fee) : QVariant(), colorID > 0 ? QVariant(colorID) : QVariant(), color, notes,
-                     series});
+        if (series > 0 && VarToStr(call.Arg(15)) == QLatin1String("Y")) {
+            TSeriesChange change;
+            change.Fee = std::max(0, fee) != std::max(0, old.Fee);
+            change.Color = std::max(0, colorID) != std::max(0, oldColorID);
+            change.Note = notes != oldNotes;
+            CopyToSeries(db, id, series, change, {fee > 0 ? QVariant(fee) : QVariant(),
+                                                  colorID > 0 ? QVariant(colorID) : QVariant(), color, notes},
+                         call.Session.UserName);
+        }
         CommitTransaction(db);
         result = 1;
     });
@@ -636,8 +703,9 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
                 }
                 QSqlQuery same = SQLExec(db,
                                          QStringLiteral("SELECT START_TIME, DURATION FROM APPOINTMENT WHERE CLIENT_ID = ? "
-                                                        "AND APPOINTMENT_DATE = ? AND ID <> ? AND STATUS NOT IN ('X', "
-                                                        "'R', 'B') AND COALESCE(DELETED, 'N') <> 'Y'") +
+                                                        "AND APPOINTMENT_DATE = ? AND ID <> ? AND STATUS <> 'B' AND "
+                                                        "STATUS NOT IN %1 AND COALESCE(DELETED, 'N') <> 'Y'")
+                                                 .arg(ScheduleFreeingStatusesSql()) +
                                              here,
                                          binds);
                 bool sameDay = false, sameTime = false;
@@ -1069,12 +1137,39 @@ QString ScheduleDayClosedText()
                           "been initialized.");
 }
 
+QString ScheduleFreeingStatusesSql()
+{
+    return QStringLiteral("('X', 'T', 'R')");
+}
+
+bool ScheduleStatusFreesSlot(const QString &AStatus)
+{
+    return AStatus == QLatin1String("X") || AStatus == QLatin1String("T") || AStatus == QLatin1String("R");
+}
+
+TScheduleSlotAnswer ScheduleSlotAnswer(QSqlDatabase &db, int ALocation, const TScheduleSlot &ASlot)
+{
+    TScheduleSlotAnswer answer;
+    if (ALocation > 0 && KalmoraServerScheduleBookingArea::DayClosed(db, ALocation, ASlot.Date)) {
+        answer.Kind = TScheduleSlotAnswer::TKind::DayClosed;
+        return answer;
+    }
+    for (int rid : ASlot.Resources) {
+        if (rid <= 0)
+            continue;
+        answer.Kind = KalmoraServerScheduleBookingArea::Blocked(db, rid, ASlot, answer.Location);
+        if (!answer.Free()) {
+            answer.Resource = rid;
+            return answer;
+        }
+    }
+    return answer;
+}
+
 void ScheduleCheckSlot(QSqlDatabase &db, const TScheduleSlot &ASlot)
 {
-    for (int rid : ASlot.Resources) {
-        QString where;
-        if (rid <= 0 || !KalmoraServerScheduleBookingArea::Occupied(db, rid, ASlot, where))
-            continue;
+    if (const TScheduleSlotAnswer answer = ScheduleSlotAnswer(db, 0, ASlot); !answer.Free()) {
+        const int rid = answer.Resource;
         const QString type =
             SQLScalar(db, QStringLiteral("SELECT RESOURCE_TYPE FROM RESOURCE WHERE ID = ?"), {rid}).toString();
         const bool room = type == QLatin1String("R"), equipment = type == QLatin1String("E");

@@ -147,6 +147,20 @@ TSOAReply ChangeAppointmentStatus(TKalmoraServer &server, TCall &call)
                                     .toString() == QLatin1String("Y")
                         ? sentCheckIn
                         : 0;
+                // A cancelled or rebooked appointment given back a status
+                // that holds its time takes it only while it is still free,
+                // as a booking would; the hours it was booked within stay
+                // its own, as an undelete's do.
+                if (ScheduleStatusFreesSlot(a.Status) && !ScheduleStatusFreesSlot(status)) {
+                    TScheduleSlot slot;
+                    slot.Date = a.Date;
+                    slot.Start = a.Start;
+                    slot.Duration = a.Duration;
+                    slot.Resources = {a.Resource, a.Room, a.Equipment};
+                    slot.IgnoreID = a.ID;
+                    slot.Hours = false;
+                    ScheduleCheckSlot(db, slot);
+                }
                 db.transaction();
                 SQLExec(db,
                         QStringLiteral("UPDATE APPOINTMENT SET STATUS = ?, CHECKIN_TIME = CASE WHEN ? > 0 THEN ? ELSE "
@@ -346,6 +360,58 @@ TSOAReply MoveToWaitingList(TKalmoraServer &server, TCall &call)
 // ---------------------------------------------------------------------------
 // Moving, copying, resizing, describing, colouring
 
+// A copy of an appointment or blocking (a paste, a new member of its
+// series): what it is carries over (client, incident, resources, time,
+// fee, colour, note, visit kind), what happened to the original visit does
+// not. It starts pending (a blocking stays one), unconfirmed, neither called
+// nor e-mailed nor queued for a call, not checked in or out, with no status
+// history, nothing done for it yet and booked by the copier now. A paste
+// stands outside the original's series. The copy's ID.
+int FreshCopy(QSqlDatabase &db, int AID, const TCall &call, bool AInSeries)
+{
+    const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT"));
+    const QString now = Now();
+    const QHash<QString, QVariant> fresh{{QStringLiteral("CONFIRMED"), QStringLiteral("N")},
+                                         {QStringLiteral("PHONE_CALLED"), QStringLiteral("N")},
+                                         {QStringLiteral("EMAILED"), QStringLiteral("N")},
+                                         {QStringLiteral("PHONECALL_MESSAGE"), QVariant()},
+                                         {QStringLiteral("CHECKIN_TIME"), QVariant()},
+                                         {QStringLiteral("CHECKOUT_TIME"), QVariant()},
+                                         {QStringLiteral("LASTSTATUS_STAMP"), QVariant()},
+                                         {QStringLiteral("LASTSTATUS_USERNAME"), QVariant()},
+                                         {QStringLiteral("CLIENTPAYMENT_DONE"), QVariant()},
+                                         {QStringLiteral("PROGRESSNOTE_DONE"), QStringLiteral("N")},
+                                         {QStringLiteral("DOCUMENT_DONE"), QVariant()},
+                                         {QStringLiteral("SERVICE_DONE"), QVariant()},
+                                         {QStringLiteral("WEB_BYCLIENT"), QVariant()},
+                                         {QStringLiteral("DELETED"), QStringLiteral("N")},
+                                         {QStringLiteral("DELETE_STAMP"), QVariant()},
+                                         {QStringLiteral("DELETED_BY"), QVariant()},
+                                         {QStringLiteral("CREATE_STAMP"), now},
+                                         {QStringLiteral("USER_NAME"), call.Session.UserName},
+                                         {QStringLiteral("UPDATE_STAMP"), now},
+                                         {QStringLiteral("UPDATED_USERNAME"), call.Session.UserName}};
+    QStringList copied, set;
+    QVariantList binds;
+    for (const QString &c : columns) {
+        if (c == QLatin1String("ID") || (!AInSeries && c == QLatin1String("RECURRENCE_ID")))
+            continue;
+        copied << c;
+        if (fresh.contains(c)) {
+            set << c + QStringLiteral(" = ?");
+            binds << fresh.value(c);
+        }
+    }
+    SQLExec(db, QStringLiteral("INSERT INTO APPOINTMENT (%1) SELECT %1 FROM APPOINTMENT WHERE ID = ?")
+                    .arg(copied.join(QStringLiteral(", "))),
+            {AID});
+    const int id = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    set << QStringLiteral("STATUS = CASE WHEN STATUS = 'B' THEN 'B' ELSE 'P' END");
+    binds << id;
+    SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET %1 WHERE ID = ?").arg(set.join(QStringLiteral(", "))), binds);
+    return id;
+}
+
 // A resource's kind (its type letter) and office; empty for none.
 QPair<QString, int> KindOf(TKalmoraServer &server, int AResource)
 {
@@ -401,18 +467,7 @@ TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
         int id = a.ID;
         db.transaction();
         if (ACopy) {
-            const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT"));
-            QStringList copied;
-            for (const QString &c : columns)
-                if (c != QLatin1String("ID") && c != QLatin1String("RECURRENCE_ID"))
-                    copied << c;
-            SQLExec(db, QStringLiteral("INSERT INTO APPOINTMENT (%1) SELECT %1 FROM APPOINTMENT WHERE ID = ?")
-                            .arg(copied.join(QStringLiteral(", "))),
-                    {a.ID});
-            id = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
-            SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET STATUS = CASE WHEN STATUS = 'B' THEN 'B' ELSE 'P' END, "
-                                       "CHECKIN_TIME = NULL, CHECKOUT_TIME = NULL, CREATE_STAMP = ? WHERE ID = ?"),
-                    {Now(), id});
+            id = FreshCopy(db, a.ID, call, false);
             result = id;
         }
         SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET APPOINTMENT_DATE = ?, START_TIME = ?, %1 = ?, UPDATE_STAMP = ?, "
@@ -528,21 +583,18 @@ TSOAReply RecurrAppointment(TKalmoraServer &server, TCall &call)
             slot.Date = d;
             slot.Start = a.Start;
             slot.Duration = duration;
+            slot.Resources = {a.Resource, a.Room, a.Equipment};
             slot.IgnoreID = a.ID;
             slot.IgnoreSeries = a.Series;
             // a closed day is never booked, not even over conflicts
-            bool clash = ScheduleDayClosed(db, a.Location, d);
-            if (clash)
-                conflict(d, a.Resource, QString());
-            for (int rid : {a.Resource, a.Room, a.Equipment}) {
-                QString where;
-                if (!clash && rid > 0 && option != QLatin1String("1") && ScheduleSlotTaken(db, rid, slot, where)) {
-                    clash = true;
-                    conflict(d, rid, where);
-                }
-            }
-            if (!clash)
+            const TScheduleSlotAnswer answer =
+                option != QLatin1String("1") ? ScheduleSlotAnswer(db, a.Location, slot)
+                : ScheduleDayClosed(db, a.Location, d) ? TScheduleSlotAnswer{TScheduleSlotAnswer::TKind::DayClosed, 0, {}}
+                                                       : TScheduleSlotAnswer();
+            if (answer.Free())
                 free << d;
+            else
+                conflict(d, answer.Resource > 0 ? answer.Resource : a.Resource, answer.Location);
         }
         if (option == QLatin1String("2") && !conflicts.isEmpty())
             return;
@@ -552,22 +604,13 @@ TSOAReply RecurrAppointment(TKalmoraServer &server, TCall &call)
             series = ScheduleNewSeries(db, request, dates.isEmpty() ? a.Date : dates.last());
             SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET RECURRENCE_ID = ? WHERE ID = ?"), {series, a.ID});
         }
-        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT"));
-        QStringList copied;
-        for (const QString &c : columns)
-            if (c != QLatin1String("ID"))
-                copied << c;
         for (const QDate &d : free) {
-            SQLExec(db, QStringLiteral("INSERT INTO APPOINTMENT (%1) SELECT %1 FROM APPOINTMENT WHERE ID = ?")
-                            .arg(copied.join(QStringLiteral(", "))),
-                    {a.ID});
+            const int id = FreshCopy(db, a.ID, call, true);
             SQLExec(db,
-                    QStringLiteral("UPDATE APPOINTMENT SET APPOINTMENT_DATE = ?, DURATION = ?, STATUS = CASE WHEN "
-                                   "STATUS = 'B' THEN 'B' ELSE 'P' END, CHECKIN_TIME = NULL, CHECKOUT_TIME = NULL, "
-                                   "CONFIRMED = 'N', NOTES = CASE WHEN ? THEN NOTES END, NOTE_DATE = CASE WHEN ? THEN "
-                                   "NOTE_DATE END, NOTE_USERNAME = CASE WHEN ? THEN NOTE_USERNAME END, CREATE_STAMP = ? "
-                                   "WHERE ID = last_insert_rowid()"),
-                    {IsoDateText(d), duration, copyNotes, copyNotes, copyNotes, Now()});
+                    QStringLiteral("UPDATE APPOINTMENT SET APPOINTMENT_DATE = ?, DURATION = ?, NOTES = CASE WHEN ? THEN "
+                                   "NOTES END, NOTE_DATE = CASE WHEN ? THEN NOTE_DATE END, NOTE_USERNAME = CASE WHEN ? "
+                                   "THEN NOTE_USERNAME END WHERE ID = ?"),
+                    {IsoDateText(d), duration, copyNotes, copyNotes, copyNotes, id});
         }
         CommitTransaction(db);
     });

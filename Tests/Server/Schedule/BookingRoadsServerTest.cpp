@@ -1,0 +1,506 @@
+// The booking rules on every road an appointment takes into a time, as the
+// front desk meets them: booking from the book and in quick mode, from the
+// waiting list and the finder, editing, moving, copying, resizing and
+// repeating an appointment, copying an edit to its series, and a status that
+// takes a cancelled appointment's time back. Each road gives the same answer
+// to each rule: the hours with the practice's switch for booking outside
+// them off and on, a taken time, a time cancelled by the client or the
+// therapist or waiting to be rebooked, a day whose timesheet was started and
+// a day the resource does not work. Beside them: the free-time search and the
+// booking warnings count a therapist's cancellation as free time, an edit
+// copied to its series, and the copies that start fresh.
+#include "../ServerFixture.h"
+
+#include "Catalogue/KalmoraServices.h"
+#include "DateUtils.h"
+#include "Variants.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+#include <iostream>
+#include <vector>
+
+namespace BookingRoadsServerTestLocal {
+
+// Where a road is to put an appointment of the client: a day and a start
+// minute on Dr Ann, for half an hour.
+struct TTarget
+{
+    QDate Day;
+    int Start = 0;
+};
+
+// Public: the roads and rules below are plain functions over it.
+class BookingRoadsServer : public ServerTest
+{
+public:
+    using ServerTest::Office;
+    using ServerTest::Server;
+    std::unique_ptr<TKalmoraAppTransportClient> C;
+    // A Monday; the resources work Monday to Friday from 8:00 to 17:00.
+    const QDate Monday{2026, 3, 2};
+    int Desk = 0, Ann = 0, Bo = 0, Ida = 0, Incident = 0, Other = 0, OtherIncident = 0;
+
+    void SetUp() override
+    {
+        InstallKalmoraServiceRegistry();
+        ServerTest::SetUp();
+        // The front desk: the book, booking and changing appointments,
+        // deleting them and changing their status, at the office.
+        Desk = Server.AddUser(QStringLiteral("desk"), QStringLiteral("Desk#2026!"), QStringLiteral("Dee Desk"), Office);
+        for (int right : {10030, 21010, 21012, 22500})
+            Server.SetPrivilege(Desk, Office, right, 0x8000);
+        C = SignedIn(QStringLiteral("desk"), QStringLiteral("Desk#2026!"));
+        Ann = Resource(QStringLiteral("Dr Ann"));
+        Bo = Resource(QStringLiteral("Dr Bo"));
+        Ida = Person(QStringLiteral("Ida"), Incident);
+        Other = Person(QStringLiteral("Otto"), OtherIncident);
+    }
+    int Resource(const QString &AName)
+    {
+        Server.Exec(QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION) VALUES ('P', ?, ?)"),
+                    {Office, AName});
+        const int id = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
+        for (int week = 1; week <= 5; ++week)
+            Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, WEEK, START_TIME, "
+                                       "END_TIME) VALUES (?, ?, ?, 480, 1020)"),
+                        {Office, id, week});
+        return id;
+    }
+    int Person(const QString &AName, int &AIncident)
+    {
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES ('PT', ?, 'Stone')"),
+                    {AName});
+        const int id = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM CONTACT")).toInt();
+        Server.Exec(QStringLiteral("INSERT INTO INCIDENT (CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID) VALUES (?, 'Knee', ?)"),
+                    {id, Office});
+        AIncident = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT")).toInt();
+        return id;
+    }
+    // An appointment as it stands in the book, put there directly.
+    int Put(int AClient, int AIncident, const QDate &ADay, int AStart, const char *AStatus = "P", int AResource = 0,
+            int ASeries = 0)
+    {
+        Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                                   "APPOINTMENT_DATE, START_TIME, DURATION, STATUS, RECURRENCE_ID) VALUES (?, ?, ?, ?, "
+                                   "?, ?, 30, ?, ?)"),
+                    {Office, AResource > 0 ? AResource : Ann, AClient, AIncident, ADay.toString(Qt::ISODate), AStart,
+                     QLatin1String(AStatus), ASeries > 0 ? QVariant(ASeries) : QVariant()});
+        return Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM APPOINTMENT")).toInt();
+    }
+    int PutIda(const QDate &ADay, int AStart, const char *AStatus = "P", int AResource = 0, int ASeries = 0)
+    {
+        return Put(Ida, Incident, ADay, AStart, AStatus, AResource, ASeries);
+    }
+    QVariant Call(const char *AFunc, const QVariantList &AArgs)
+    {
+        return C->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QLatin1String(AFunc), AArgs);
+    }
+    static QString Json(const QJsonObject &AObject)
+    {
+        return QString::fromUtf8(QJsonDocument(AObject).toJson(QJsonDocument::Compact));
+    }
+    // A booking request of the book for Ida on Dr Ann at the target.
+    QJsonObject Request(const TTarget &AAt, const char *AOption) const
+    {
+        const qint64 day = qint64(DateToDayNumber(AAt.Day));
+        return QJsonObject{{"incidentid", Incident}, {"locationid", Office}, {"startdate", day}, {"enddate", day},
+                           {"starttime", AAt.Start}, {"duration", 30}, {"presourceid", Ann}, {"rresourceid", -1},
+                           {"eresourceid", -1}, {"recurrencetype", "1"}, {"bookoption", AOption},
+                           {"status", "P"}, {"waitinglistid", -1}, {"treatmentplanscheduleid", -1}};
+    }
+    int Book(const QJsonObject &ARequest)
+    {
+        return QJsonDocument::fromJson(Call("AddAppointment", {Json(ARequest)}).toString().toUtf8())
+            .object()
+            .value("id")
+            .toInt();
+    }
+    // Whether a live appointment of Ida's covers the target's half hour on Dr Ann, pending.
+    bool IdaHolds(const TTarget &AAt)
+    {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE CLIENT_ID = ? AND RESOURCE_ID = ? AND "
+                                            "APPOINTMENT_DATE = ? AND START_TIME <= ? AND START_TIME + DURATION >= ? AND "
+                                            "STATUS = 'P' AND COALESCE(DELETED, 'N') <> 'Y'"),
+                             {Ida, Ann, AAt.Day.toString(Qt::ISODate), AAt.Start, AAt.Start + 30})
+                   .toInt() > 0;
+    }
+    QVariant Column(int AID, const char *AColumn)
+    {
+        return Server.Scalar(QStringLiteral("SELECT %1 FROM APPOINTMENT WHERE ID = ?").arg(QLatin1String(AColumn)), {AID});
+    }
+    // The practice's switch as the book's settings dialog writes it.
+    void AllowOutsideHours(bool AOn)
+    {
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET SCHEDULE_BOOK_UNAVAILABLETIMES = ?"), {AOn ? "Y" : "N"});
+    }
+    void StartTimesheet(const QDate &ADay)
+    {
+        Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, TIMESHEET_DATE) VALUES (?, ?)"),
+                    {Office, ADay.toString(Qt::ISODate)});
+    }
+    void Reset()
+    {
+        for (const char *table : {"APPOINTMENT", "TIMESHEET_HEADER", "WAITING_LIST", "APPOINTMENT_RECURRENCE"})
+            Server.Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        AllowOutsideHours(false);
+    }
+};
+
+// A road into a time: its own appointment made first, then the change
+// sent as the book sends it; true when the change was taken. Some roads
+// keep the time their appointment was booked at and so meet only some of
+// the rules.
+// What a rule weighs: nothing (the control), the hours and the working
+// day, the other bookings of the time, the started timesheet day.
+enum class TRuleKind { Control, Hours, Bookings, StartedDay };
+
+struct TRoad
+{
+    const char *Name;
+    std::function<bool(BookingRoadsServer &, const TTarget &)> Take;
+    // A road that keeps the time its appointment was booked at, or takes
+    // no time, meets only some kinds of rule; why.
+    QList<TRuleKind> Meets = {TRuleKind::Control, TRuleKind::Hours, TRuleKind::Bookings, TRuleKind::StartedDay};
+    const char *Why = "";
+};
+
+struct TRule
+{
+    const char *Name;
+    TTarget At;
+    std::function<void(BookingRoadsServer &, const TTarget &)> Arrange;
+    bool Taken;
+    TRuleKind Kind;
+};
+
+// Whether the server refused the call with an error (the book shows it);
+// else its answer as a number (0 for a text).
+bool Refused(const std::function<QVariant()> &ACall, int &AResult)
+{
+    try {
+        const QVariant answer = ACall();
+        AResult = answer.typeId() == QMetaType::QString ? 0 : VarToInt(answer);
+    } catch (const std::exception &) {
+        return true;
+    }
+    return false;
+}
+
+// The roads into a time, each with the change it sends: a table of one row
+// a road, long as the roads are many.
+std::vector<TRoad> Roads()
+{
+    using S = BookingRoadsServer;
+    const auto bookBy = [](const char *AOption) {
+        return [AOption](S &s, const TTarget &at) {
+            s.Book(s.Request(at, AOption));
+            return s.IdaHolds(at);
+        };
+    };
+    return {
+        {"book (editor)", bookBy("0")},
+        {"book (quick mode)", bookBy("2")},
+        {"waiting list",
+         [](S &s, const TTarget &at) {
+             s.Server.Exec(QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, REQUEST_DATE, "
+                                          "SERVICELOCATION_ID, DURATION, START_TIME, SCHEDULED) VALUES (?, ?, ?, ?, 30, ?, "
+                                          "'N')"),
+                           {s.Ida, s.Incident, s.Monday.toString(Qt::ISODate), s.Office, at.Start});
+             QJsonObject r = s.Request(at, "2");
+             r.insert("waitinglistid", s.Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM WAITING_LIST")).toInt());
+             s.Book(r);
+             return s.IdaHolds(at);
+         }},
+        {"finder (a weekly time)",
+         [](S &s, const TTarget &at) {
+             static const char *const days[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+             QJsonObject r = s.Request(at, "0");
+             r.insert("recurrencetype", "W");
+             r.insert("enddate", qint64(DateToDayNumber(at.Day.addDays(6))));
+             r.insert(QLatin1String(days[at.Day.dayOfWeek() - 1]), true);
+             s.Book(r);
+             return s.IdaHolds(at);
+         }},
+        {"edit",
+         [](S &s, const TTarget &at) {
+             const int id = s.PutIda(s.Monday, 600, "P", s.Bo);
+             int result = 0;
+             return !Refused([&] { return s.Call("UpdateAppointment", {id, s.Incident, at.Day.startOfDay(), at.Start, 30,
+                                                                        s.Ann, -1, -1, 0, "", "N", 0, 0, "N", "N", "N"}); },
+                             result) &&
+                    result > 0 && s.IdaHolds(at);
+         }},
+        {"move (cut and paste)",
+         [](S &s, const TTarget &at) {
+             const int id = s.PutIda(s.Monday, 600, "P", s.Bo);
+             int result = 0;
+             return !Refused([&] { return s.Call("MoveAppointment", {id, at.Day.startOfDay(), at.Start, s.Bo, s.Ann}); },
+                             result) &&
+                    result > 0 && s.IdaHolds(at);
+         }},
+        {"copy (copy and paste)",
+         [](S &s, const TTarget &at) {
+             const int id = s.PutIda(s.Monday, 600);
+             int result = 0;
+             return !Refused([&] { return s.Call("CopyAppointment", {id, at.Day.startOfDay(), at.Start, s.Ann, s.Ann}); },
+                             result) &&
+                    result > 0 && s.IdaHolds(at);
+         }},
+        {"resize",
+         [](S &s, const TTarget &at) {
+             const int id = s.PutIda(at.Day, at.Start - 30);
+             int result = 0;
+             return !Refused([&] { return s.Call("ChangeAppointmentDuration", {id, 60}); }, result) && result > 0 &&
+                    s.IdaHolds(at);
+         }},
+        {"recurrence",
+         [](S &s, const TTarget &at) {
+             static const char *const days[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+             const QDate first = at.Day.addDays(-7);
+             const int id = s.PutIda(first, at.Start);
+             QJsonObject r{{"id", id}, {"locationid", s.Office}, {"startdate", qint64(DateToDayNumber(first))},
+                           {"enddate", qint64(DateToDayNumber(at.Day))}, {"starttime", at.Start}, {"duration", 0},
+                           {"expirydate", 0}, {"endperiod", ""}, {"endduration", 0}, {"recurrencetype", "W"},
+                           {"recurrenceday", 0}, {"recurrenceweek", 0}, {"bookoption", "0"}, {"copynotes", false}};
+             r.insert(QLatin1String(days[at.Day.dayOfWeek() - 1]), true);
+             int result = 0;
+             return !Refused([&] { return s.Call("RecurrAppointment", {S::Json(r)}); }, result) && s.IdaHolds(at);
+         }},
+        {"status back to pending",
+         [](S &s, const TTarget &at) {
+             const int id = s.PutIda(at.Day, at.Start, "X");
+             int result = 0;
+             return !Refused([&] { return s.Call("ChangeAppointmentStatus", {id, "P", 0, "", "N", ""}); }, result) &&
+                    result > 0 && s.IdaHolds(at);
+         },
+         {TRuleKind::Control, TRuleKind::Bookings, TRuleKind::StartedDay},
+         "keeps the time it was booked at"},
+        {"copy an edit's fee to its series",
+         [](S &s, const TTarget &at) {
+             const int id = s.PutIda(s.Monday, 600, "P", 0, 900);
+             const int member = s.PutIda(at.Day, at.Start, "P", 0, 900);
+             int result = 0;
+             return !Refused([&] { return s.Call("UpdateAppointment", {id, s.Incident, s.Monday.startOfDay(), 600, 30,
+                                                                        s.Ann, -1, -1, 0, "", "N", 77, 0, "N", "N", "Y"}); },
+                             result) &&
+                    result > 0 && s.Column(member, "FEE_ID").toInt() == 77;
+         },
+         {TRuleKind::Control, TRuleKind::StartedDay},
+         "takes no time"},
+    };
+}
+
+// The booking rules, each with the time it is met at and its answer.
+std::vector<TRule> Rules(const QDate &AMonday)
+{
+    using S = BookingRoadsServer;
+    const QDate tuesday = AMonday.addDays(1), saturday = AMonday.addDays(5);
+    const auto other = [](const char *AStatus) {
+        return [AStatus](S &s, const TTarget &at) { s.Put(s.Other, s.OtherIncident, at.Day, at.Start, AStatus); };
+    };
+    const auto nothing = [](S &, const TTarget &) {};
+    const auto allow = [](S &s, const TTarget &) { s.AllowOutsideHours(true); };
+    using K = TRuleKind;
+    return {
+        {"a free time within the hours", {tuesday, 600}, nothing, true, K::Control},
+        {"before the hours, outside times not allowed", {tuesday, 450}, nothing, false, K::Hours},
+        {"after the hours, outside times not allowed", {tuesday, 1020}, nothing, false, K::Hours},
+        {"before the hours, outside times allowed", {tuesday, 450}, allow, true, K::Hours},
+        {"after the hours, outside times allowed", {tuesday, 1020}, allow, true, K::Hours},
+        {"a day the resource does not work, outside times allowed", {saturday, 600}, allow, false, K::Hours},
+        {"a time another client holds", {tuesday, 600}, other("P"), false, K::Bookings},
+        {"a time another client cancelled (X)", {tuesday, 600}, other("X"), true, K::Bookings},
+        {"a time the therapist cancelled (T)", {tuesday, 600}, other("T"), true, K::Bookings},
+        {"a time waiting to be rebooked (R)", {tuesday, 600}, other("R"), true, K::Bookings},
+        {"a day whose timesheet was started", {tuesday, 600}, [](S &s, const TTarget &at) { s.StartTimesheet(at.Day); },
+         false, K::StartedDay},
+    };
+}
+
+} // namespace BookingRoadsServerTestLocal
+
+using namespace BookingRoadsServerTestLocal;
+
+// Every road into a time, under every booking rule, gives the answer the
+// booking gives. It prints the roads and rules walked.
+TEST_F(BookingRoadsServer, EveryRoadGivesTheSameAnswerToEveryBookingRule)
+{
+    const std::vector<TRoad> roads = Roads();
+    const std::vector<TRule> rules = Rules(Monday);
+    std::cout << "Roads walked:\n";
+    for (const TRoad &road : roads)
+        std::cout << "  " << road.Name << '\n';
+    std::cout << "Rules walked:\n";
+    for (const TRule &rule : rules) {
+        std::cout << "  " << rule.Name << ": " << (rule.Taken ? "taken" : "refused") << '\n';
+        for (const TRoad &road : roads) {
+            if (!road.Meets.contains(rule.Kind)) {
+                std::cout << "    " << road.Name << ": not its rule (" << road.Why << ")\n";
+                continue;
+            }
+            SCOPED_TRACE(std::string(road.Name) + " / " + rule.Name);
+            Reset();
+            rule.Arrange(*this, rule.At);
+            const bool taken = road.Take(*this, rule.At);
+            std::cout << "    " << road.Name << ": " << (taken ? "taken" : "refused") << '\n';
+            EXPECT_EQ(taken, rule.Taken);
+        }
+    }
+}
+
+// With the practice's switch for booking outside the hours on, the book
+// asks the front desk whether to book there and, on Yes, sends the booking:
+// the server books it. With the switch off the book refuses before sending,
+// and so does the server.
+TEST_F(BookingRoadsServer, TheSwitchForBookingOutsideTheHoursLetsTheServerBookThere)
+{
+    const TTarget early{Monday.addDays(1), 450};
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "allowed" : "not allowed");
+        Reset();
+        AllowOutsideHours(on);
+        // the value the book asks its question from follows the dialog's
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ALLOW_BOOK_UNAVAILABLETIMES FROM KALMORA")).toString(),
+                  QLatin1String(on ? "Y" : "N"));
+        const QString answer = Call("AddAppointment", {Json(Request(early, "2"))}).toString();
+        const QJsonObject reply = QJsonDocument::fromJson(answer.toUtf8()).object();
+        EXPECT_EQ(reply.value("id").toInt() > 0, on) << answer.toStdString();
+        EXPECT_EQ(IdaHolds(early), on);
+        if (!on)
+            EXPECT_TRUE(reply.value("error").toString().startsWith(QLatin1String("The time is not available")));
+    }
+}
+
+// A therapist's cancellation frees its time as a client's does: the
+// booking, the free-time search and the same-day warning all count it free.
+TEST_F(BookingRoadsServer, ATherapistCancellationFreesItsTimeEverywhere)
+{
+    const QDate tuesday = Monday.addDays(1);
+    Server.Exec(QStringLiteral("INSERT INTO LOCATION_SCHEDULE (LOCATION_ID, START_TIME, END_TIME, APPOINTMENT_LABEL_INTERVAL, "
+                               "MONDAY, TUESDAY, WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY) VALUES (?, 480, 1020, 30, "
+                               "'Y', 'Y', 'Y', 'Y', 'Y', 'N', 'N')"),
+                {Office});
+    const auto freeAtTen = [&] {
+        QStringList params{QStringLiteral("Locations"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
+                           QStringLiteral("ResType"), QStringLiteral("Resources")};
+        QVariantList args{QString::number(Office), tuesday.startOfDay(), tuesday.startOfDay(), QStringLiteral("P"),
+                          QString()};
+        for (const char *d : {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"}) {
+            params << QLatin1String(d) + QStringLiteral("StartTime") << QLatin1String(d) + QStringLiteral("EndTime");
+            args << 0 << 0;
+        }
+        params << QStringLiteral("Duration") << QStringLiteral("FeeID") << QStringLiteral("ShowOnlyAllAvailable")
+               << QStringLiteral("AllAvailable");
+        args << 30 << -1 << "N" << "N";
+        std::unique_ptr<TSOAClientQuery> q(
+            C->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("RESOURCE_ALLOCATION"), params, args));
+        for (q->First(); !q->Eof(); q->Next())
+            if (q->FieldByName("RESOURCE_NAME")->AsString() == QLatin1String("Dr Ann") &&
+                q->FieldByName("APPT_TIME")->AsInteger() == 600)
+                return true;
+        return false;
+    };
+    const auto sameDayWarning = [&] {
+        std::unique_ptr<TSOAClientQuery> q(C->OpenQuery(
+            QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CheckAppointment"),
+            {QStringLiteral("IncidentID"), QStringLiteral("ResourceID"), QStringLiteral("ApptDate"),
+             QStringLiteral("ApptTime"), QStringLiteral("ApptID")},
+            {OtherIncident, Bo, tuesday.startOfDay(), 720, 0}));
+        bool warned = false;
+        for (q->First(); !q->Eof(); q->Next())
+            warned = warned || q->FieldByName("RESULT")->AsInteger() == -2;
+        return warned;
+    };
+    const struct
+    {
+        const char *Status;
+        bool Free;
+    } cases[] = {{"P", false}, {"X", true}, {"T", true}, {"R", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Status);
+        Reset();
+        Put(Other, OtherIncident, tuesday, 600, c.Status);
+        EXPECT_EQ(freeAtTen(), c.Free) << "the free-time search";
+        EXPECT_EQ(sameDayWarning(), !c.Free) << "the client's other appointment that day";
+        EXPECT_EQ(Book(Request({tuesday, 600}, "2")) > 0, c.Free) << "the booking";
+    }
+    // nor does the search offer a time of a day the booking refuses
+    Reset();
+    StartTimesheet(tuesday);
+    EXPECT_FALSE(freeAtTen()) << "a day whose timesheet was started";
+}
+
+// "Copy these changes to all recurring appointments" copies what the edit
+// changed to the other members of the series: each keeps its own note when
+// the note was not changed, and a member on a day whose timesheet was
+// started takes no fee, as its own edit would refuse it.
+TEST_F(BookingRoadsServer, AnEditCopiedToItsSeriesCopiesOnlyWhatChangedAndSparesAStartedDay)
+{
+    const int series = 900;
+    const int first = PutIda(Monday, 600, "P", 0, series);
+    const int open = PutIda(Monday.addDays(7), 600, "P", 0, series);
+    const int started = PutIda(Monday.addDays(14), 600, "P", 0, series);
+    for (const int id : {first, open, started})
+        Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET NOTES = ?, FEE_ID = 11 WHERE ID = ?"),
+                    {QStringLiteral("own note %1").arg(id), id});
+    StartTimesheet(Monday.addDays(14));
+    const auto edit = [&](int AFee, const QString &ANote) {
+        return Call("UpdateAppointment", {first, Incident, Monday.startOfDay(), 600, 30, Ann, -1, -1, 0, ANote, "N", AFee,
+                                          0, "N", "N", "Y"})
+            .toInt();
+    };
+    // the fee alone: the open member takes it and keeps its own note; the
+    // started day keeps both
+    ASSERT_EQ(edit(22, QStringLiteral("own note %1").arg(first)), 1);
+    EXPECT_EQ(Column(open, "FEE_ID").toInt(), 22);
+    EXPECT_EQ(Column(open, "NOTES").toString(), QStringLiteral("own note %1").arg(open));
+    EXPECT_EQ(Column(started, "FEE_ID").toInt(), 11);
+    EXPECT_EQ(Column(started, "NOTES").toString(), QStringLiteral("own note %1").arg(started));
+    // the note alone goes to every member, the started day's too, as its own
+    // note may change that day
+    ASSERT_EQ(edit(22, QStringLiteral("Bring the brace")), 1);
+    for (const int id : {open, started})
+        EXPECT_EQ(Column(id, "NOTES").toString(), QStringLiteral("Bring the brace")) << id;
+    EXPECT_EQ(Column(started, "FEE_ID").toInt(), 11);
+}
+
+// A copy, a paste and a new member of a series are new visits: they carry
+// the appointment (client, incident, fee, note) and start pending,
+// unconfirmed, neither called nor e-mailed, not checked in, booked by the one
+// who copied them.
+TEST_F(BookingRoadsServer, ACopyAPasteAndARecurrenceStartFresh)
+{
+    const QDate tuesday = Monday.addDays(1);
+    const int original = PutIda(Monday, 600);
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET STATUS = 'A', CONFIRMED = 'Y', PHONE_CALLED = 'Y', EMAILED = 'Y', "
+                               "PHONECALL_MESSAGE = 'queued', CHECKIN_TIME = 605, CHECKOUT_TIME = 640, FEE_ID = 11, "
+                               "NOTES = 'Knee brace', LASTSTATUS_STAMP = '2026-03-02T10:05:00', LASTSTATUS_USERNAME = "
+                               "'admin', USER_NAME = 'admin', CREATE_STAMP = '2026-02-01T09:00:00' WHERE ID = ?"),
+                {original});
+    const int copy = Call("CopyAppointment", {original, tuesday.startOfDay(), 660, Ann, Ann}).toInt();
+    ASSERT_GT(copy, original);
+    const QJsonObject series{{"id", original}, {"locationid", Office}, {"startdate", qint64(DateToDayNumber(Monday))},
+                             {"enddate", qint64(DateToDayNumber(Monday.addDays(7)))}, {"starttime", 600},
+                             {"duration", 0}, {"recurrencetype", "W"}, {"monday", true}, {"bookoption", "0"},
+                             {"copynotes", true}};
+    Call("RecurrAppointment", {Json(series)});
+    const int member = Server.Scalar(QStringLiteral("SELECT ID FROM APPOINTMENT WHERE APPOINTMENT_DATE = ?"),
+                                     {Monday.addDays(7).toString(Qt::ISODate)})
+                           .toInt();
+    ASSERT_GT(member, 0);
+    const QString fresh = QStringLiteral("P|N|N|N|||||11|Knee brace|desk");
+    for (const int id : {copy, member})
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT STATUS || '|' || CONFIRMED || '|' || PHONE_CALLED || '|' || EMAILED "
+                                               "|| '|' || COALESCE(PHONECALL_MESSAGE, '') || '|' || "
+                                               "COALESCE(CHECKIN_TIME, '') || '|' || COALESCE(CHECKOUT_TIME, '') || '|' || "
+                                               "COALESCE(LASTSTATUS_USERNAME, '') || '|' || FEE_ID || '|' || NOTES || '|' "
+                                               "|| USER_NAME FROM APPOINTMENT WHERE ID = ?"),
+                                {id})
+                      .toString(),
+                  fresh)
+            << id;
+    EXPECT_EQ(Column(original, "CONFIRMED").toString(), QStringLiteral("Y")) << "the original keeps its visit";
+    EXPECT_TRUE(Column(copy, "RECURRENCE_ID").isNull()) << "a paste stands outside the series";
+}

@@ -4,6 +4,7 @@
 // types, a contact's documents and their stored files, and deleting them.
 // Demo: a doctor and a payor with a packed PDF and a plain JPEG each.
 #include "Core/KalmoraServerArea.h"
+#include "Catalogue/KalmoraActionRights.h"
 #include "Core/KalmoraServer.h"
 
 #include "KalmoraGlobals.h"
@@ -399,7 +400,8 @@ void Register(TKalmoraServer &server)
         {Documentation, "CONTACT_DOCUMENTS", ContactDocuments, ReadRight({10300, 10400, 10500, 10600})},
         {Documentation, "DeleteDocuments", DeleteDocuments, DocumentsDelete()},
         {Storage, "STORAGE_DETAIL", StorageDetail,
-         ReadRight({10011, 10014, 10017, 10080, 10300, 10400, 10500, 10600, 22012, 32170, 50030})},
+         ReadRight({10011, 10014, 10017, 10080, 10300, 10400, 10500, 10600, 22012, 32170, 50030,
+                    KalmoraActionRights::StorageExport})},
     });
     server.AllowChanges(QStringLiteral("DOCUMENT"));
     server.AllowChanges(QStringLiteral("DOC_STORAGE"));

@@ -26,6 +26,7 @@
 // the poster knows.
 #pragma once
 
+#include "Catalogue/KalmoraActionRights.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerAccess.h"
 
@@ -39,7 +40,8 @@ class QSqlDatabase;
 
 namespace KalmoraServicePosting {
 
-constexpr int OthersServicesRight = 23110;
+// The posting screens offer others' services on the same right.
+constexpr int OthersServicesRight = KalmoraActionRights::PostForOtherProviders;
 constexpr int AmountsRight = 21900;
 constexpr int BookStatusRight = 22500;
 

@@ -3,6 +3,7 @@
 // deleted ones back, the client's text about a document on the portal, the
 // stored files the storage export writes out, and what a stored file may be.
 #include "Core/KalmoraServer.h"
+#include "Catalogue/KalmoraActionRights.h"
 
 #include "KalmoraGlobals.h"
 #include "KalmoraStoredFiles.h"
@@ -266,7 +267,8 @@ void Register(TKalmoraServer &server)
                                   TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Delete)},
                                  {Documentation, "TEXT_DOCUMENT_CLIENT", TextDocumentClient,
                                   ReadRight(KalmoraScreens::ClinicalViews())},
-                                 {Lookup, "STORAGE_EXPORT", StorageExport, ReadRight(KalmoraScreens::ClinicalViews())},
+                                 {Lookup, "STORAGE_EXPORT", StorageExport,
+                                  ReadRight(KalmoraScreens::ExportRights(KalmoraActionRights::StorageExport))},
                              });
     server.AddSentSaveCheck(QStringLiteral("DOC_STORAGE"), CheckSentStoredContent);
     server.AddSaveCheck(QStringLiteral("DOC_STORAGE"), CheckStoredContent);

@@ -380,11 +380,14 @@ void CheckStoredCopy(QSqlDatabase &db, const TClinicalRights &ARights, const TRo
 // ---------------------------------------------------------------- whose note
 
 // What a write may change of another provider's note without the right to
-// other providers' notes: the client's signature and the portal's marks.
+// other providers' notes: the client's signature, the portal's marks and the
+// comments (which the editor offers on any note under the add or edit right
+// of the notes, which the save asks).
 bool OpenToEveryone(const QString &AColumn)
 {
     const TOpenColumn *open = FindOpenColumn(TRecordKind::Note, AColumn);
-    return open && (!open->Right || open->Right == &TClinicalRights::Portal);
+    return open
+           && (!open->Right || open->Right == &TClinicalRights::Portal || open->Right == &TClinicalRights::NoteAdd);
 }
 
 // Whether the caller may edit a note of this provider and co-provider: one

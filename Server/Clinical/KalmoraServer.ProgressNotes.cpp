@@ -3,6 +3,7 @@
 // stepping through a client's notes, the checks made before a note is
 // completed, and completing or signing it.
 #include "Core/KalmoraServer.h"
+#include "Catalogue/KalmoraActionRights.h"
 
 #include "Clinical/KalmoraServer.ClinicalIntegrity.h"
 #include "Exceptions.h"
@@ -551,7 +552,6 @@ int ParagraphCategoryFor(QSqlDatabase &db, int ACategory, const QString &AText, 
 // paragraph's ID, 0 when it cannot be stored.
 int StoreParagraph(TKalmoraServer &server, TCall &call, int AParagraph, int AFirst)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("PARAGRAPH_DETAIL"), AParagraph > 0 ? 2 : 1);
     const QString description = VarToStr(call.Arg(AFirst + 4)).trimmed().left(128);
     if (description.isEmpty())
         return 0;
@@ -594,7 +594,6 @@ TSOAReply UpdateParagraph(TKalmoraServer &server, TCall &call)
 // category's ID, 0 when it is gone or the description is empty.
 TSOAReply UpdateParagraphCategory(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("PARAGRAPH_CATEGORY"), 2);
     const int category = VarToInt(call.Arg(0));
     const QString description = VarToStr(call.Arg(1)).trimmed().left(128);
     if (description.isEmpty())
@@ -770,9 +769,11 @@ void Register(TKalmoraServer &server)
                                  {Documentation, "PROGRESS_NOTE", ProgressNoteList,
                                   ReadRight(KalmoraScreens::ClinicalViews())},
                                  {Documentation, "LAST_NOTES", LastNotes, ReadRight(KalmoraScreens::ClinicalViews())},
-                                 {Lookup, "CLIENT_EXPORT", ClientExport, ReadRight(KalmoraScreens::ClinicalViews())},
+                                 {Lookup, "CLIENT_EXPORT", ClientExport,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ExportRights(KalmoraActionRights::StorageExport),
+                                                                 KalmoraScreens::ExportRights(KalmoraActionRights::ProgressNoteExport)))},
                                  {Lookup, "PROGRESSNOTE_EXPORT", ProgressNoteExport,
-                                  ReadRight(KalmoraScreens::ClinicalViews())},
+                                  ReadRight(KalmoraScreens::ExportRights(KalmoraActionRights::ProgressNoteExport))},
                                  {QStringLiteral("SERVICE_OPERATION"), "TransferProgressNote", TransferProgressNote,
                                   WriteRight({21200}, KalmoraRightBits::Access)},
                                  {Lookup, "ProgressNoteExists", ProgressNoteExists,
@@ -789,12 +790,14 @@ void Register(TKalmoraServer &server)
                                   ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
                                  {Documentation, "PARAGRAPH_FEE", ParagraphFees,
                                   ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
+                                 // The paragraph dialogs write under the paragraphs' own
+                                 // right, which every editor offers them on.
                                  {Documentation, "CreateParagraph", CreateParagraph,
-                                  TableWrite(QStringLiteral("PARAGRAPH_DETAIL"), KalmoraRightBits::Add)},
+                                  WriteRight({KalmoraActionRights::EditParagraphs}, KalmoraRightBits::Access)},
                                  {Documentation, "UpdateParagraph", UpdateParagraph,
-                                  TableWrite(QStringLiteral("PARAGRAPH_DETAIL"), KalmoraRightBits::Edit)},
+                                  WriteRight({KalmoraActionRights::EditParagraphs}, KalmoraRightBits::Access)},
                                  {Documentation, "UpdateParagraphCategory", UpdateParagraphCategory,
-                                  TableWrite(QStringLiteral("PARAGRAPH_CATEGORY"), KalmoraRightBits::Edit)},
+                                  WriteRight({KalmoraActionRights::EditParagraphs}, KalmoraRightBits::Access)},
                                  {Documentation, "SwitchParagraphPosition", SwitchParagraphPosition,
                                   TableWrite(QStringLiteral("PARAGRAPH_DETAIL"), KalmoraRightBits::Edit)},
                                  {Documentation, "SwitchCategoryPosition", SwitchCategoryPosition,

@@ -166,6 +166,12 @@ bool TKalmoraServer::HasWriteRight(const TKalmoraServerSession &ASession, const 
 std::vector<TKalmoraRight> TKalmoraServer::TableRights(const QString &ATable, int AMask)
 {
     using namespace KalmoraRightBits;
+    // Deleting a part of a record asks what its owners' screens ask for it,
+    // and a change of a table open to the add right takes either.
+    if (AMask == Delete)
+        AMask = KalmoraTableDeleteBit(ATable);
+    if (AMask == Edit && KalmoraTableEditedByAdd(ATable))
+        AMask = AddOrEdit;
     const QList<int> modules = TableModules(ATable);
     const bool function = (AMask & (Add | Edit | Delete)) && FunctionOwned(modules);
     std::vector<TKalmoraRight> rights;

@@ -4,6 +4,7 @@
 // and conditions name columns of the table and plain literal values, and
 // nothing else reaches SQL.
 #include "Core/KalmoraServer.h"
+#include "Catalogue/KalmoraActionRights.h"
 #include "Core/KalmoraServerArea.h"
 #include "Schedule/KalmoraServer.Schedule.h"
 #include "Core/KalmoraServerCatalogue.h"
@@ -77,8 +78,9 @@ const TTag Tags[] = {
     {"TBL_MODIFIER", "MODIFIER", true},
     {"TBL_NETWORK", "NETWORK", true},
     {"TBL_OTHER", "OTHER", true},
-    {"TBL_PARAGRAPH_CATEGORY", "PARAGRAPH_CATEGORY", true},
-    {"TBL_PARAGRAPH_DETAIL", "PARAGRAPH_DETAIL", true},
+    // the editors' "Delete Paragraph/Category"
+    {"TBL_PARAGRAPH_CATEGORY", "PARAGRAPH_CATEGORY", true, KalmoraActionRights::DeleteParagraphs},
+    {"TBL_PARAGRAPH_DETAIL", "PARAGRAPH_DETAIL", true, KalmoraActionRights::DeleteParagraphs},
     {"TBL_PAYMENTMETHOD", "PAYMENTMETHOD", true},
     {"TBL_PAYORRATE", "PAYOR_RATE", true},
     {"TBL_PROGRESSNOTE", "PROGRESS_NOTE", true},

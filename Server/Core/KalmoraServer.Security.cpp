@@ -1,6 +1,7 @@
 // Security and sequence services of the development server, its tables and
 // its demo data.
 #include "Core/KalmoraServer.h"
+#include "Catalogue/KalmoraActionRights.h"
 #include "Core/KalmoraServer.PasswordRules.h"
 #include "Core/KalmoraServerArea.h"
 
@@ -415,7 +416,8 @@ struct TTakeover
     int Process;
     int Right;
 };
-constexpr TTakeover Takeovers[] = {{10016, 23130}, {21160, 23131}};
+constexpr TTakeover Takeovers[] = {{10016, KalmoraActionRights::UnlockProgressNotes},
+                                   {21160, KalmoraActionRights::UnlockTimesheets}};
 
 TSOAReply TakeoverProcess(TKalmoraServer &server, TCall &call)
 {
@@ -557,7 +559,8 @@ void TKalmoraServer::RegisterSecurity()
     RegisterFunction(Security, QStringLiteral("UnlockProcess"), UnlockProcess, SessionWrite("frees the caller's own lock"));
     // Unlocking a progress note (23130) or a timesheet (23131) that another user edits.
     RegisterFunction(Security, QStringLiteral("TakeoverProcess"), TakeoverProcess,
-                     WriteRight({23130, 23131}, KalmoraRightBits::Access));
+                     WriteRight({KalmoraActionRights::UnlockProgressNotes, KalmoraActionRights::UnlockTimesheets},
+                                KalmoraRightBits::Access));
     // What the writes above are sent, checked before their handlers run.
     DeclareArguments(Security, QStringLiteral("LockProcess"),
                      KalmoraServerArguments::Declared({"Process=integer", "Record=id", "-"}));

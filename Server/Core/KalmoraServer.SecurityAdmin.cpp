@@ -9,6 +9,7 @@
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
 #include "Core/KalmoraServerDB.h"
+#include "Catalogue/KalmoraActionRights.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "Variants.h"
 
@@ -245,6 +246,13 @@ void CreateSchema(TKalmoraServer &server)
         SQLExec(db, QString::fromLatin1(ActionsSchema));
         SQLExec(db, QString::fromLatin1(DefaultActions));
         SQLExec(db, QString::fromLatin1(ReportActions));
+        // Every right the screens ask is one a role can be given: a
+        // function, its "Perform" box alone.
+        for (const TKalmoraGrantableRight &r : KalmoraGrantableRights())
+            SQLExec(db,
+                    QStringLiteral("INSERT OR IGNORE INTO SECURITY_ACTIONS (ID, CATEGORY, DESCRIPTION, GROUP_INDEX, "
+                                   "VISIBILITY) VALUES (?, ?, ?, 0, 8)"),
+                    {r.ID, QString::fromLatin1(r.Category), QString::fromLatin1(r.Description)});
         for (const char *c : {"VIEW_SELF_CONTACTLOGS", "PARAGRAPH_EDITING_OPTION"})
             TKalmoraServer::EnsureColumn(db, QStringLiteral("KALMORA_USERS"), QString::fromLatin1(c),
                                          QStringLiteral("VARCHAR(1)"));

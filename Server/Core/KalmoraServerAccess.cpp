@@ -1,4 +1,5 @@
 #include "Core/KalmoraServerAccess.h"
+#include "Catalogue/KalmoraActionRights.h"
 
 #include "SOAProtocol.h"
 #include "Variants.h"
@@ -161,6 +162,12 @@ const std::vector<int> &ContactViews()
                                                    OtherContactRecord, ContactLogs, 11150, 11151, 10300, 10400, 10500,
                                                    10600, 21160, 21190});
     return views;
+}
+
+std::vector<int> ExportRights(int AModuleID)
+{
+    const std::span<const int> rights = KalmoraExportRights(AModuleID);
+    return std::vector<int>(rights.begin(), rights.end());
 }
 
 std::vector<int> With(const std::vector<int> &AViews, const std::vector<int> &AMore)

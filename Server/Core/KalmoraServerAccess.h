@@ -199,6 +199,9 @@ const std::vector<int> &ReportViews();
 // (its e-mail delivery), the statements and invoices, the appointment book's
 // and the waiting list's notifications, the web requests.
 const std::vector<int> &MailingViews();
+// The rights an export of the Actions menu reads its records under
+// (KalmoraExportRights), as the menu offers it.
+std::vector<int> ExportRights(int AModuleID);
 // Every screen a list of these and AExtra together.
 std::vector<int> With(const std::vector<int> &AViews, std::initializer_list<int> AExtra);
 std::vector<int> With(const std::vector<int> &AViews, const std::vector<int> &AMore);

@@ -136,8 +136,9 @@ void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
         {Lookup, "Measures", Measures, SessionRead("the quality measures an incident picks from")},
+        // An incident's measures are added under the record's edit right.
         {Housekeeping, "ImportMeasures", ImportMeasures,
-         TableWrite(QStringLiteral("INCIDENT_MEASURE"), KalmoraRightBits::Add)},
+         TableWrite(QStringLiteral("INCIDENT_MEASURE"), KalmoraRightBits::Edit)},
         {Contact, "INCIDENT_SATISFACTION", Surveys,
          ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::GroupRecord})},
         {Contact, "INCIDENT_TASK", Tasks, ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::GroupRecord})},

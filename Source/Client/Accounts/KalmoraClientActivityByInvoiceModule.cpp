@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
+#include "Catalogue/KalmoraActionRights.h"
 
 #include "Accounts/KalmoraPayorAccountViews.h"
 #include "Accounts/KalmoraTransactionKindImages.h"
@@ -339,7 +340,7 @@ bool TKalmoraClientActivityByInvoiceModuleForm::CanPrint() const
 {
     const bool invoices = Flagged(FInvoiceSelections.get());
     const bool payments = PaymentsFlagged();
-    return (invoices && !payments && Access(20060)) || (payments && !invoices && Access(20070));
+    return (invoices && !payments && Access(KalmoraActionRights::ReproduceInvoices)) || (payments && !invoices && Access(KalmoraActionRights::ProduceReceipts));
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::FlagCurrentLine()
@@ -833,7 +834,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::GetHotKeys(QString &AText)
 
 TCustomActionList *TKalmoraClientActivityByInvoiceModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
 {
-    if (ModuleID == 20080) {
+    if (ModuleID == KalmoraActionRights::TransferBalance) {
         if (actTransferBalance->Count() == 0)
             LoadTransferParties(SelectedIncident(), false);
         return actTransferBalance;
@@ -1027,7 +1028,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::LoadTransferParties(int AInciden
         a->OnUpdate = [this](TCustomAction *A) {
             A->SetEnabled((Flagged(FInvoiceSelections.get()) || Flagged(FInvoiceFeeSelections.get())
                            || Flagged(FTransferSelections.get()))
-                          && Access(20080));
+                          && Access(KalmoraActionRights::TransferBalance));
         };
         a->OnExecute = [this](TCustomAction *A) { TransferBalance(A->data().toInt()); };
     }
@@ -1205,7 +1206,7 @@ QVariant TKalmoraClientActivityByInvoiceModuleForm::ProducePayments(const QVaria
 
 QVariant TKalmoraClientActivityByInvoiceModuleForm::ProducePaymentReceipts(const QVariantList &Args)
 {
-    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, PaymentsFlagged() && Access(20070), [this] {
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, PaymentsFlagged() && Access(KalmoraActionRights::ProduceReceipts), [this] {
         ApplyChanges();
         PrintFlaggedPaymentReceipts(true);
     });
@@ -1214,7 +1215,7 @@ QVariant TKalmoraClientActivityByInvoiceModuleForm::ProducePaymentReceipts(const
 QVariant TKalmoraClientActivityByInvoiceModuleForm::ProduceReceipts(const QVariantList &Args)
 {
     const bool invoices = Flagged(FInvoiceSelections.get());
-    const bool available = Access(20070) && invoices != PaymentsFlagged();
+    const bool available = Access(KalmoraActionRights::ProduceReceipts) && invoices != PaymentsFlagged();
     return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, available, [this, invoices] {
         ApplyChanges();
         if (!invoices) {
@@ -1227,7 +1228,7 @@ QVariant TKalmoraClientActivityByInvoiceModuleForm::ProduceReceipts(const QVaria
 
 QVariant TKalmoraClientActivityByInvoiceModuleForm::ReproduceInvoices(const QVariantList &Args)
 {
-    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, Flagged(FInvoiceSelections.get()) && Access(20060),
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, Flagged(FInvoiceSelections.get()) && Access(KalmoraActionRights::ReproduceInvoices),
                                                                 [this] { ReprintFlaggedInvoices(); });
 }
 
@@ -1255,7 +1256,7 @@ QVariant TKalmoraClientActivityByInvoiceModuleForm::TransferBalance(const QVaria
     // The transfer itself runs through the party actions of actTransferBalance.
     const bool available = (Flagged(FInvoiceSelections.get()) || Flagged(FInvoiceFeeSelections.get())
                             || Flagged(FTransferSelections.get()))
-                           && Access(20080);
+                           && Access(KalmoraActionRights::TransferBalance);
     return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, available, [] {});
 }
 
@@ -1264,7 +1265,7 @@ QVariant TKalmoraClientActivityByInvoiceModuleForm::TransferPayment(const QVaria
     const auto *payment = FOverpaymentSelections->Count() == 1
                               ? static_cast<const TKalmoraTransaction *>(FOverpaymentSelections->Objects(0))
                               : nullptr;
-    const bool available = payment && payment->ContactType == QLatin1String("PT") && Access(20045);
+    const bool available = payment && payment->ContactType == QLatin1String("PT") && Access(KalmoraActionRights::TransferUnappliedPayments);
     return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, available, [this] { DoTransferPayment(); });
 }
 

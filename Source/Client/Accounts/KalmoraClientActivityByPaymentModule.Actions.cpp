@@ -2,6 +2,7 @@
 // reversing and transferring payments, receipts, a payment's method, comment
 // and location, and the functions published for the Actions menu.
 #include "Accounts/KalmoraClientActivityByPaymentModule.h"
+#include "Catalogue/KalmoraActionRights.h"
 
 #include "Accounts/KalmoraTransferPaymentDialog.h"
 #include "DB.h"
@@ -215,7 +216,7 @@ QVariant TKalmoraClientActivityByPaymentModuleForm::TransferPayment(const QVaria
     const auto *payment = FUnappliedPaymentSelections->Count() == 1
                               ? static_cast<const TKalmoraTransaction *>(FUnappliedPaymentSelections->Objects(0))
                               : nullptr;
-    const bool available = payment && payment->ContactType == QLatin1String("PT") && Access(20045);
+    const bool available = payment && payment->ContactType == QLatin1String("PT") && Access(KalmoraActionRights::TransferUnappliedPayments);
     return PublishedAction(Args, available, [this] { DoTransferPayment(); });
 }
 
@@ -223,7 +224,7 @@ QVariant TKalmoraClientActivityByPaymentModuleForm::ProduceReceipts(const QVaria
 {
     const bool flagged = FPaymentHeaderSelections->Count() > 0 || FAppliedPaymentSelections->Count() > 0
                          || FUnappliedPaymentSelections->Count() > 0 || FReversePaymentSelections->Count() > 0;
-    return PublishedAction(Args, flagged && Access(20070), [this] {
+    return PublishedAction(Args, flagged && Access(KalmoraActionRights::ProduceReceipts), [this] {
         ApplyChanges();
         PrintReceipts(true, false);
     });
@@ -233,7 +234,7 @@ QVariant TKalmoraClientActivityByPaymentModuleForm::ProducePaymentReceipts(const
 {
     const bool flagged = FPaymentHeaderSelections->Count() > 0 || FAppliedPaymentSelections->Count() > 0
                          || FUnappliedPaymentSelections->Count() > 0 || FReversePaymentSelections->Count() > 0;
-    return PublishedAction(Args, flagged && Access(20070), [this] {
+    return PublishedAction(Args, flagged && Access(KalmoraActionRights::ProduceReceipts), [this] {
         ApplyChanges();
         PrintReceipts(true, true);
     });

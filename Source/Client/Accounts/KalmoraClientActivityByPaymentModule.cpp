@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraClientActivityByPaymentModule.h"
+#include "Catalogue/KalmoraActionRights.h"
 
 #include "Accounts/KalmoraTransactionKindImages.h"
 #include "Accounts/KalmoraTransferPaymentDialog.h"
@@ -271,7 +272,7 @@ void TKalmoraClientActivityByPaymentModuleForm::CreateActions()
          [this] { EditPayment(); }, QKeySequence(Qt::Key_F2)},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actPrint, "actPrint", "Print Invoice/Payment Simple Receipt", "Print Invoice/Payment Receipt", 6,
-         [=, this] { return flagged(FPaymentHeaderSelections) && Access(20070); },
+         [=, this] { return flagged(FPaymentHeaderSelections) && Access(KalmoraActionRights::ProduceReceipts); },
          [this] { PrintReceipts(false, false); }},
         {&actPrintLabels, "actPrintLabels", "Print client label(s)", "Print the labels for the client", 7,
          [this] { return Access(33010) && FContactType == QLatin1String("PT"); },

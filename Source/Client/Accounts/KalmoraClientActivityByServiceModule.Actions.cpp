@@ -3,6 +3,7 @@
 // and receipts, resubmissions, comments, the neighbouring screens and the
 // functions the Actions menu runs.
 #include "Accounts/KalmoraClientActivityByServiceModule.h"
+#include "Catalogue/KalmoraActionRights.h"
 #include "Accounts/KalmoraServiceFields.h"
 
 #include "Accounts/KalmoraEDI837AttachmentDialog.h"
@@ -672,10 +673,10 @@ void TKalmoraClientActivityByServiceModuleForm::UpdatePrintAction()
     if (services && Access(10013)) {
         caption = QStringLiteral("Print Client Activities by Service");
         enabled = true;
-    } else if (invoices && !payments && Access(20060)) {
+    } else if (invoices && !payments && Access(KalmoraActionRights::ReproduceInvoices)) {
         caption = QStringLiteral("Print Invoice(s)");
         enabled = true;
-    } else if (payments && !invoices && Access(20070)) {
+    } else if (payments && !invoices && Access(KalmoraActionRights::ProduceReceipts)) {
         caption = QStringLiteral("Print Receipt(s)");
         enabled = true;
     }
@@ -870,7 +871,7 @@ void TKalmoraClientActivityByServiceModuleForm::LoadTransferParties()
         a->setData(party);
         a->OnUpdate = [this](TCustomAction *A) {
             A->SetEnabled(SelectedIncident() > 0 && (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0)
-                          && Access(20080));
+                          && Access(KalmoraActionRights::TransferBalance));
         };
         a->OnExecute = [this, party](TCustomAction *) { TransferBalance(party); };
     }
@@ -878,7 +879,7 @@ void TKalmoraClientActivityByServiceModuleForm::LoadTransferParties()
 
 TCustomActionList *TKalmoraClientActivityByServiceModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
 {
-    if (ModuleID == 20080) {
+    if (ModuleID == KalmoraActionRights::TransferBalance) {
         LoadTransferParties();
         return actTransferBalance;
     }
@@ -1117,7 +1118,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ReproduceInvoices(const QVar
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return FInvoiceSelections->Count() > 0 && Access(20060);
+        return FInvoiceSelections->Count() > 0 && Access(KalmoraActionRights::ReproduceInvoices);
     ApplyChanges();
     PrintInvoices(-1, -1, AccountInvoiceNumbers(FInvoiceSelections.get(), true).join(QStringLiteral("\r\n")), true);
     RefreshModule();
@@ -1130,7 +1131,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ProduceReceipts(const QVaria
     const bool invoices = FInvoiceSelections->Count() > 0;
     const bool payments = FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0;
     if (Query(Args))
-        return ((!invoices && payments) || (invoices && !payments)) && Access(20070);
+        return ((!invoices && payments) || (invoices && !payments)) && Access(KalmoraActionRights::ProduceReceipts);
     ApplyChanges();
     if (!invoices) {
         PrintPaymentReceipt(QString(), FlaggedPaymentIDs(), ServiceModule() ? ServiceModule()->FIncidentID : -1, false);
@@ -1144,7 +1145,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ProducePaymentReceipts(const
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0) && Access(20070);
+        return (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0) && Access(KalmoraActionRights::ProduceReceipts);
     ApplyChanges();
     PrintPaymentReceipt(QString(), FlaggedPaymentIDs(), ServiceModule() ? ServiceModule()->FIncidentID : -1, true);
     return true;
@@ -1154,7 +1155,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::TransferBalance(const QVaria
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(20080);
+        return (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(KalmoraActionRights::TransferBalance);
     return true;
 }
 
@@ -1165,7 +1166,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::TransferPayment(const QVaria
                               ? static_cast<const TKalmoraTransaction *>(FOverpaymentSelections->Objects(0))
                               : nullptr;
     if (Query(Args))
-        return payment && payment->ContactType == QLatin1String("PT") && Access(20045);
+        return payment && payment->ContactType == QLatin1String("PT") && Access(KalmoraActionRights::TransferUnappliedPayments);
     if (FOverpaymentSelections->Count() == 0)
         return false;
     const int paymentID = FOverpaymentSelections->Strings(0).toInt();

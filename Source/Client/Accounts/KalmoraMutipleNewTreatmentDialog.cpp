@@ -190,8 +190,9 @@ void TKalmoraMultipleNewTreatmentDialogForm::btnRemoveClick()
         return;
     bool removed = false;
     try {
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
-                 {QStringLiteral("TBL_TRANSACTION"), id});
+        // Taken back from the dialog's uncommitted batch under the right that
+        // posted it, as every entry takes back its services.
+        DeleteTransaction(id);
         removed = true;
     } catch (const std::exception &E) {
         // The service stays in the batch; the user is told why.

@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraPayorAccountView.h"
+#include "Catalogue/KalmoraActionRights.h"
 
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
 #include "Finally.h"
@@ -95,7 +96,7 @@ void TKalmoraPayorAccountViewForm::AddTransferTargets(int AIncident, const std::
 
 TCustomActionList *TKalmoraPayorAccountViewForm::ModuleActions(int ModuleID, TCustomAction *AAction)
 {
-    if (ModuleID == 20080) {
+    if (ModuleID == KalmoraActionRights::TransferBalance) {
         BuildTransferTargets();
         return actTransferBalance;
     }

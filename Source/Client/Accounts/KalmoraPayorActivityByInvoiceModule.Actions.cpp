@@ -1,6 +1,7 @@
 // The actions of the payor account by invoice: the menu and toolbar, the
 // published functions of the Actions menu, and the operations on flagged rows.
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
+#include "Catalogue/KalmoraActionRights.h"
 
 #include "DB.h"
 #include "FieldFormat.h"
@@ -128,8 +129,8 @@ bool TKalmoraPayorActivityByInvoiceModuleForm::CanEditPayment() const
 // Invoices or receipts, never both at once.
 bool TKalmoraPayorActivityByInvoiceModuleForm::CanPrint() const
 {
-    return (InvoiceFlagged() && !PaymentsFlagged() && Access(20060))
-           || (PaymentsFlagged() && !InvoiceFlagged() && Access(20070));
+    return (InvoiceFlagged() && !PaymentsFlagged() && Access(KalmoraActionRights::ReproduceInvoices))
+           || (PaymentsFlagged() && !InvoiceFlagged() && Access(KalmoraActionRights::ProduceReceipts));
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::FlagCurrentLine()
@@ -353,7 +354,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::BuildTransferTargets()
         const int of = static_cast<TKalmoraTransaction *>(lines.Objects(i))->IncidentID;
         incident = i == 0 ? of : (incident == of ? incident : -1);
     }
-    AddTransferTargets(incident, [this] { return PayableFlagged() && Access(20080); },
+    AddTransferTargets(incident, [this] { return PayableFlagged() && Access(KalmoraActionRights::TransferBalance); },
                        [this](int ATarget) { TransferBalanceTo(ATarget); });
 }
 
@@ -557,7 +558,7 @@ QVariant TKalmoraPayorActivityByInvoiceModuleForm::ProducePayments(const QVarian
 
 QVariant TKalmoraPayorActivityByInvoiceModuleForm::ProduceReceipts(const QVariantList &Args)
 {
-    const bool available = (InvoiceFlagged() ? !PaymentsFlagged() : PaymentsFlagged()) && Access(20070);
+    const bool available = (InvoiceFlagged() ? !PaymentsFlagged() : PaymentsFlagged()) && Access(KalmoraActionRights::ProduceReceipts);
     return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, available, [this] {
         ApplyChanges();
         if (!InvoiceFlagged())
@@ -569,13 +570,13 @@ QVariant TKalmoraPayorActivityByInvoiceModuleForm::ProduceReceipts(const QVarian
 
 QVariant TKalmoraPayorActivityByInvoiceModuleForm::ProducePaymentReceipts(const QVariantList &Args)
 {
-    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, PaymentsFlagged() && Access(20070),
+    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, PaymentsFlagged() && Access(KalmoraActionRights::ProduceReceipts),
                                                                        [this] { PrintFlaggedPaymentReceipts(true); });
 }
 
 QVariant TKalmoraPayorActivityByInvoiceModuleForm::ReproduceInvoices(const QVariantList &Args)
 {
-    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, InvoiceFlagged() && Access(20060),
+    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, InvoiceFlagged() && Access(KalmoraActionRights::ReproduceInvoices),
                                                                        [this] { ReprintFlaggedInvoices(); });
 }
 
@@ -587,7 +588,7 @@ QVariant TKalmoraPayorActivityByInvoiceModuleForm::ReversePayments(const QVarian
 
 QVariant TKalmoraPayorActivityByInvoiceModuleForm::TransferBalance(const QVariantList &Args)
 {
-    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, PayableFlagged() && Access(20080), [] {});
+    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, PayableFlagged() && Access(KalmoraActionRights::TransferBalance), [] {});
 }
 
 QVariant TKalmoraPayorActivityByInvoiceModuleForm::FindClientByPolicyClaim(const QVariantList &Args)

@@ -1,5 +1,6 @@
 // The actions of the payor account by service on the flagged rows.
 #include "Accounts/KalmoraPayorActivityByServiceModule.h"
+#include "Catalogue/KalmoraActionRights.h"
 
 #include "Accounts/KalmoraEditTreatmentDialog.h"
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
@@ -612,13 +613,13 @@ QVariant TKalmoraPayorActivityByServiceModuleForm::ReversePayments(const QVarian
 QVariant TKalmoraPayorActivityByServiceModuleForm::ReproduceInvoices(const QVariantList &Args)
 {
     return KalmoraPayorActivityByServiceModuleActionsLocal::Published(
-        Args, FInvoiceSelections->Count() > 0 && Access(20060), [this] { PrintFlaggedInvoices(); });
+        Args, FInvoiceSelections->Count() > 0 && Access(KalmoraActionRights::ReproduceInvoices), [this] { PrintFlaggedInvoices(); });
 }
 
 QVariant TKalmoraPayorActivityByServiceModuleForm::ProduceReceipts(const QVariantList &Args)
 {
     const bool invoices = FInvoiceSelections->Count() > 0;
-    const bool available = (invoices ? !PaymentsFlagged() : PaymentsFlagged()) && Access(20070);
+    const bool available = (invoices ? !PaymentsFlagged() : PaymentsFlagged()) && Access(KalmoraActionRights::ProduceReceipts);
     return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, available, [this, invoices] {
         ApplyChanges();
         if (!invoices) {
@@ -631,7 +632,7 @@ QVariant TKalmoraPayorActivityByServiceModuleForm::ProduceReceipts(const QVarian
 
 QVariant TKalmoraPayorActivityByServiceModuleForm::ProducePaymentReceipts(const QVariantList &Args)
 {
-    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, PaymentsFlagged() && Access(20070),
+    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, PaymentsFlagged() && Access(KalmoraActionRights::ProduceReceipts),
                                                                       [this] { PrintFlaggedPaymentReceipts(true); });
 }
 
@@ -672,7 +673,7 @@ void TKalmoraPayorActivityByServiceModuleForm::BuildTransferTargets()
         return;
     AddTransferTargets(
         incident,
-        [this] { return (FTransactionFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(20080); },
+        [this] { return (FTransactionFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(KalmoraActionRights::TransferBalance); },
         [this](int ATarget) {
             if (TransferAccountBalance(*this, TransferLineKeys(), ATarget))
                 ClearFlagsAndUpdate();
@@ -683,7 +684,7 @@ QVariant TKalmoraPayorActivityByServiceModuleForm::TransferBalance(const QVarian
 {
     // The targets act; the entry only says whether they can.
     const bool lines = FTransactionFeeSelections->Count() > 0 || FTransferSelections->Count() > 0;
-    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, lines && Access(20080), [] {});
+    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, lines && Access(KalmoraActionRights::TransferBalance), [] {});
 }
 
 // ---- the apply-overpayment mode ------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraPayorActivityByServiceModule.h"
+#include "Catalogue/KalmoraActionRights.h"
 
 #include "Accounts/KalmoraServiceFields.h"
 #include "Accounts/KalmoraTransactionKindImages.h"
@@ -325,7 +326,7 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
         {&actPrint, "actPrint", "Print Invoices/Payment Simple Receipts", "Print invoices/Payment receipts", 6,
          [this] {
              const bool invoices = FInvoiceSelections->Count() > 0;
-             return (invoices && !PaymentsFlagged() && Access(20060)) || (PaymentsFlagged() && !invoices && Access(20070));
+             return (invoices && !PaymentsFlagged() && Access(KalmoraActionRights::ReproduceInvoices)) || (PaymentsFlagged() && !invoices && Access(KalmoraActionRights::ProduceReceipts));
          },
          [this] { Print(); }},
         {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements",

@@ -3,6 +3,7 @@
 // touch the document's status: transfer to another incident, a new treatment
 // entry and deleting the document.
 #include "Clinical/KalmoraDocumentModule.h"
+#include "Catalogue/KalmoraActionRights.h"
 #include "LocaleFormat.h"
 #include "Clinical/KalmoraClinicalControls.h"
 
@@ -42,8 +43,8 @@ namespace KalmoraDocumentModuleActions {
 const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
 constexpr int ModuleID = 10017;
 // The paragraph library's rights, as in the note editor.
-constexpr int EditRight = 21400;
-constexpr int DeleteRight = 21401;
+constexpr int EditRight = KalmoraActionRights::EditParagraphs;
+constexpr int DeleteRight = KalmoraActionRights::DeleteParagraphs;
 constexpr int TransferModule = 90001;
 constexpr int TransferRight = 21600;
 constexpr int NewTreatmentModule = 20101;

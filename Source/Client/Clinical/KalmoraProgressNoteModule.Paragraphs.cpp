@@ -3,6 +3,7 @@
 // a paragraph made from selected note text, and editing, deleting and
 // reordering the library.
 #include "Clinical/KalmoraProgressNoteModule.h"
+#include "Catalogue/KalmoraActionRights.h"
 
 #include "Clinical/KalmoraParagraphDialog.h"
 #include "Clinical/KalmoraParagraphTree.h"
@@ -24,8 +25,8 @@ namespace KalmoraProgressNoteParagraphs {
 
 const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
 constexpr int ModuleID = 10016;
-constexpr int EditRight = 21400;
-constexpr int DeleteRight = 21401;
+constexpr int EditRight = KalmoraActionRights::EditParagraphs;
+constexpr int DeleteRight = KalmoraActionRights::DeleteParagraphs;
 
 // Runs AStep with the module suspended, so that push messages wait.
 template <class F>

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraProgressNoteModule.h"
+#include "Catalogue/KalmoraActionRights.h"
 #include "LocaleFormat.h"
 #include "Records/KalmoraRecordsParts.h"
 #include "Clinical/KalmoraClinicalControls.h"
@@ -40,7 +41,7 @@ const QString NoteSet = QStringLiteral("PROGRESSNOTE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
 constexpr int ModuleID = 10016;
-constexpr int UnlockRight = 23130;
+constexpr int UnlockRight = KalmoraActionRights::UnlockProgressNotes;
 constexpr int OtherProvidersRight = 21502;
 constexpr int TransferRight = 21200;
 constexpr int TransferModule = 90001;

@@ -5,6 +5,7 @@
 // active screen fills.
 #pragma once
 
+#include "Catalogue/KalmoraActionRights.h"
 #include "Shell/KalmoraModule.h"
 
 // What an entry says about itself; the module class answers from it.
@@ -21,44 +22,44 @@ struct TKalmoraActionModuleRow
     int GroupIndex = 0;
 };
 
-// The entries in menu order: ID, name, caption, function, picture, separator before, key, group.
+// The entries in menu order: right (KalmoraGrantableRights), name, caption, function, picture, separator before, key, group.
 namespace KalmoraActionModuleRows {
 inline constexpr TKalmoraActionModuleRow NewTreatment{
-    20010, "M_B_1", "New Treatment...", "NewTreatment", 27, false, "F10"};
+    KalmoraActionRights::NewTreatment, "M_B_1", "New Treatment...", "NewTreatment", 27, false, "F10"};
 inline constexpr TKalmoraActionModuleRow ProduceInvoice{
-    90000, "M_B_2", "Produce Invoices...", "ProduceInvoices", 28, false, "F11"};
+    KalmoraActionRights::ProduceInvoices, "M_B_2", "Produce Invoices...", "ProduceInvoices", 28, false, "F11"};
 inline constexpr TKalmoraActionModuleRow ProducePayment{
-    20030, "M_B_3", "Payments...", "ProducePayments", 29, false, "F12"};
+    KalmoraActionRights::Payments, "M_B_3", "Payments...", "ProducePayments", 29, false, "F12"};
 inline constexpr TKalmoraActionModuleRow ReversePayment{
-    20040, "M_B_4", "Reverse Payment(s)...", "ReversePayments", 49};
+    KalmoraActionRights::ReversePayments, "M_B_4", "Reverse Payment(s)...", "ReversePayments", 49};
 inline constexpr TKalmoraActionModuleRow TransferPayment{
-    20045, "M_B_5", "Transfer Unapplied Payment(s)...", "TransferPayment", 30};
+    KalmoraActionRights::TransferUnappliedPayments, "M_B_5", "Transfer Unapplied Payment(s)...", "TransferPayment", 30};
 inline constexpr TKalmoraActionModuleRow ApplyOverpayment{
-    20050, "M_B_6", "Apply Overpayments...", "ApplyOverpayments", 48};
+    KalmoraActionRights::ApplyOverpayments, "M_B_6", "Apply Overpayments...", "ApplyOverpayments", 48};
 inline constexpr TKalmoraActionModuleRow ReproduceInvoice{
-    20060, "M_B_7", "Reproduce Invoices...", "ReproduceInvoices", 26, true};
+    KalmoraActionRights::ReproduceInvoices, "M_B_7", "Reproduce Invoices...", "ReproduceInvoices", 26, true};
 inline constexpr TKalmoraActionModuleRow ProduceReceipt{
-    20070, "M_B_8", "Produce Receipts...", "ProduceReceipts", 26, false, "", 1};
+    KalmoraActionRights::ProduceReceipts, "M_B_8", "Produce Receipts...", "ProduceReceipts", 26, false, "", 1};
 inline constexpr TKalmoraActionModuleRow ProducePaymentReceipt{
-    20070, "M_B_9", "Produce Receipts with Details...", "ProducePaymentReceipts", 26, false, "", 2};
+    KalmoraActionRights::ProduceReceipts, "M_B_9", "Produce Receipts with Details...", "ProducePaymentReceipts", 26, false, "", 2};
 inline constexpr TKalmoraActionModuleRow TransferBalance{
-    20080, "M_B_A", "Transfer Balance...\\", "TransferBalance", 30, true};
+    KalmoraActionRights::TransferBalance, "M_B_A", "Transfer Balance...\\", "TransferBalance", 30, true};
 inline constexpr TKalmoraActionModuleRow TransferProgressNoteDocument{
-    90001, "M_B_C", "Transfer Progress notes/Document(s)...\\", "TransferProgressNoteOrDocuments", 30};
+    KalmoraActionRights::TransferNotesAndDocuments, "M_B_C", "Transfer Progress notes/Document(s)...\\", "TransferProgressNoteOrDocuments", 30};
 inline constexpr TKalmoraActionModuleRow FindClientByPolicyClaim{
-    90003, "M_B_F", "Find client by claim/policy/ID #...", "FindClientByPolicyClaim", -1, true};
+    KalmoraActionRights::FindClientByPolicyClaim, "M_B_F", "Find client by claim/policy/ID #...", "FindClientByPolicyClaim", -1, true};
 inline constexpr TKalmoraActionModuleRow FindClientByInvoice{
-    90002, "M_B_G", "Find client by invoice #...", "FindClientByInvoice"};
+    KalmoraActionRights::FindClientByInvoice, "M_B_G", "Find client by invoice #...", "FindClientByInvoice"};
 inline constexpr TKalmoraActionModuleRow FindClientByEmail{
-    90005, "M_B_H", "Find client by email...", "FindClientByEmail"};
+    KalmoraActionRights::FindClientByEmail, "M_B_H", "Find client by email...", "FindClientByEmail"};
 inline constexpr TKalmoraActionModuleRow FindClientByGuardian{
-    90006, "M_B_I", "Find client by guardian...", "FindClientByGuardian"};
+    KalmoraActionRights::FindClientByGuardian, "M_B_I", "Find client by guardian...", "FindClientByGuardian"};
 inline constexpr TKalmoraActionModuleRow DisconnectWiredClient{
-    23150, "M_C_D", "Disconnect client(s) from Ziraz Avuvev", "DisconnectWiredClient", -1, true};
+    KalmoraActionRights::DisconnectWiredClient, "M_C_D", "Disconnect client(s) from Ziraz Avuvev", "DisconnectWiredClient", -1, true};
 inline constexpr TKalmoraActionModuleRow FindClientBySIN{
-    90007, "M_B_J", "Find client by SSN...", "FindClientBySIN"};
+    KalmoraActionRights::FindClientBySIN, "M_B_J", "Find client by SSN...", "FindClientBySIN"};
 inline constexpr TKalmoraActionModuleRow TagForResubmission{
-    21090, "M_B_V", "Tag for Resubmission...", "TagForResubmission", -1, true};
+    KalmoraActionRights::TagForResubmission, "M_B_V", "Tag for Resubmission...", "TagForResubmission", -1, true};
 } // namespace KalmoraActionModuleRows
 
 template <const TKalmoraActionModuleRow &ARow>

@@ -1,4 +1,5 @@
 #include "KalmoraRecurringChargeListModule.h"
+#include "Catalogue/KalmoraActionRights.h"
 
 
 #include "DB.h"
@@ -166,7 +167,10 @@ void TKalmoraRecurringChargeListModuleForm::BuildActions()
     AddActionRows(actPublics, {
         {nullptr, "actSep3", "-", nullptr, -1, nullptr, nullptr},
         {&actProcess, "actProcess", "Process selected recurring charge(s)", nullptr, -1,
-         [this] { return !grdList->IsEmpty() && Selections()->Count() > 0 && Granted(21300, KALMORA_PERMISSION_ACCESS, -1); },
+         [this] {
+             return !grdList->IsEmpty() && Selections()->Count() > 0 && Granted(21300, KALMORA_PERMISSION_ACCESS, -1)
+                    && MayPostFlagged();
+         },
          [this] { ProcessSelected(); }},
         {&actProduceInvoices, "actProduceInvoices", "Produce invoice(s)", nullptr, -1, rowHas("INCIDENT_ID", {20020, 20021}),
          forRow([this](int, int AIncident) {
@@ -425,6 +429,21 @@ bool TKalmoraRecurringChargeListModuleForm::DeleteRecords(const QString &AIDs)
 }
 
 // ---- processing -----------------------------------------------------------------
+
+bool TKalmoraRecurringChargeListModuleForm::MayPostFlagged() const
+{
+    const TKalmoraUser *user = LoginUser();
+    if (!user)
+        return false;
+    const bool others = Granted(KalmoraActionRights::PostForOtherProviders, KALMORA_PERMISSION_ACCESS, -1);
+    // A flagged charge posts under its own provider.
+    for (int r = 0; r < grdList->RowCount(); ++r)
+        if (Selections()->IndexOf(VarToStr(grdList->FieldByName(QStringLiteral("ID"), r))) >= 0
+            && !KalmoraMayPostFor(user->ProviderID(), VarToInt(grdList->FieldByName(QStringLiteral("PROVIDER_ID"), r)),
+                                  others))
+            return false;
+    return true;
+}
 
 void TKalmoraRecurringChargeListModuleForm::ProcessSelected()
 {

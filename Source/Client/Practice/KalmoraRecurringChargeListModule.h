@@ -84,6 +84,8 @@ public:
     // Processes the flagged charges after the question; the run's report is
     // shown at its end.
     void ProcessSelected();
+    // Whether every flagged charge is one the user may post (its provider).
+    bool MayPostFlagged() const;
     // The processing itself (no question), for the flagged IDs in order.
     TKalmoraRecurringChargeRun ProcessCharges(const QStringList &AIDs);
     // The text of an incident entry of the incident column.

@@ -1,4 +1,5 @@
 #include "KalmoraTimeSheetActivitiesAndGoalsDialog.h"
+#include "Catalogue/KalmoraActionRights.h"
 
 #include "Clinical/KalmoraParagraphDialog.h"
 #include "Clinical/KalmoraParagraphTree.h"
@@ -34,8 +35,8 @@ namespace KalmoraTimeSheetActivitiesAndGoalsDialogLocal {
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 // Adding and editing, and deleting, stock paragraphs and categories.
-constexpr int ParagraphEditRight = 21400;
-constexpr int ParagraphDeleteRight = 21401;
+constexpr int ParagraphEditRight = KalmoraActionRights::EditParagraphs;
+constexpr int ParagraphDeleteRight = KalmoraActionRights::DeleteParagraphs;
 
 // The IDs in one column of a dataset.
 QSet<int> Ids(TDataSet &ARows, const QString &AField)

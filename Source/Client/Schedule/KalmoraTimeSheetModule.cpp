@@ -1,4 +1,5 @@
 #include "Schedule/KalmoraTimeSheetModule.h"
+#include "Catalogue/KalmoraActionRights.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -43,7 +44,7 @@ const QString FinalizedOrPosted = QStringLiteral("The timesheet was either final
 constexpr int ModuleID = 21160;
 constexpr int FinalizeRight = 21180;
 constexpr int ChangeFinalizedRight = 21170;
-constexpr int UnlockRight = 23131;
+constexpr int UnlockRight = KalmoraActionRights::UnlockTimesheets;
 constexpr int AllFeesRight = 21800;
 constexpr int ContactLogsRight = 10018;
 

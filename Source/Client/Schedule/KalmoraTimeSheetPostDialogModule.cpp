@@ -1,4 +1,5 @@
 #include "KalmoraTimeSheetPostDialogModule.h"
+#include "Catalogue/KalmoraActionRights.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -114,8 +115,10 @@ void TKalmoraTimeSheetPostDialogModuleForm::ViewInitialize()
     const int userID = user ? user->ID() : 0;
     QStringList providers =
         VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Providers"), {userID}));
-    // Only a user who sees every provider may post for others.
-    const bool all = user && user->ViewType() == QLatin1String("A");
+    // Only a user who sees every provider and may post others' services
+    // posts for all of them.
+    const bool all = user && user->ViewType() == QLatin1String("A")
+                     && user->Granted(KalmoraActionRights::PostForOtherProviders, KALMORA_PERMISSION_ACCESS, -1);
     if (all)
         providers.prepend(QStringLiteral("<All Providers>=-1"));
     cbxProviders->SetItems(providers);

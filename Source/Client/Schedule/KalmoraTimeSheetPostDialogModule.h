@@ -22,6 +22,8 @@ public:
     explicit TKalmoraTimeSheetPostDialogModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
     void btnPostClick();
+    // Fills the provider box (all providers or the user's own) and the date.
+    void ViewInitialize();
 
     TKComboBox *cbxProviders = nullptr;
     TKCalendarEdit *edtDate = nullptr;
@@ -37,7 +39,6 @@ private:
     // Why the walk over the charge rows ended.
     enum class TRunEnd { Done, Stopped };
 
-    void ViewInitialize();
     bool CheckEntries();
     // Creates the charges of every row; FBatchID is the batch once known.
     TRunEnd PostRows(TDataSet *ARows);

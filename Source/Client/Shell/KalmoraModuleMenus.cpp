@@ -1,4 +1,5 @@
 #include "Shell/KalmoraModuleMenus.h"
+#include "Catalogue/KalmoraActionRights.h"
 #include "KalmoraClasses.User.h"
 
 #include "Containers/OrbelWinXPBar.h"
@@ -93,7 +94,17 @@ bool CallPublishedMethod(QObject *AObject, const QString &AName, const QVariantL
 
 bool TKalmoraModuleMenus::IsAlwaysAllowedModule(int AModuleID)
 {
-    return AModuleID == 90008 || AModuleID == 90009 || AModuleID == 90012;
+    return AModuleID == 90012;
+}
+
+// The exports read every client's stored files or notes: offered under the
+// rights the server reads them under, declared once with them.
+bool TKalmoraModuleMenus::MayExport(const TKalmoraUser &AUser, int AModuleID)
+{
+    for (int right : KalmoraExportRights(AModuleID))
+        if (AUser.Granted(right, KALMORA_PERMISSION_ACCESS, -1))
+            return true;
+    return false;
 }
 
 bool TKalmoraModuleMenus::MayOpenModule(int AModuleID)
@@ -103,6 +114,8 @@ bool TKalmoraModuleMenus::MayOpenModule(int AModuleID)
         return false;
     if (IsAlwaysAllowedModule(AModuleID))
         return user->HoldsAccessAt(-1);
+    if (!KalmoraExportRights(AModuleID).empty())
+        return MayExport(*user, AModuleID);
     return user->Granted(AModuleID, KALMORA_PERMISSION_ACCESS, -1);
 }
 
@@ -431,7 +444,7 @@ bool TKalmoraModuleMenus::ModuleVisible(TKCustomModuleClass AModule) const
             return !Granted(30080, KALMORA_PERMISSION_ACCESS);
         return true;
     default:
-        if (AModule->ID() == 90008 || AModule->ID() == 90009)
+        if (!KalmoraExportRights(AModule->ID()).empty())
             return ExportMode();
         return true;
     }
@@ -514,8 +527,12 @@ void TKalmoraModuleMenus::ModuleActionUpdate(TKalmoraMenuAction *AAction)
     if (!Locked() && module) {
         const QString func = module->Func();
         if (func.isEmpty()) {
+            const std::span<const int> exportRights = KalmoraExportRights(AAction->Tag);
             enabled = IsAlwaysAllowedModule(AAction->Tag) ? HoldsSomeRight()
-                                                          : Granted(AAction->Tag, KALMORA_PERMISSION_ACCESS);
+                      : !exportRights.empty()
+                          ? std::any_of(exportRights.begin(), exportRights.end(),
+                                        [this](int ARight) { return Granted(ARight, KALMORA_PERMISSION_ACCESS); })
+                          : Granted(AAction->Tag, KALMORA_PERMISSION_ACCESS);
         } else if (ModuleMgr && ModuleMgr->Exists(func) && ActiveEmbeddedForm()) {
             QVariant possible;
             enabled = CallActiveScreen(func, {-1}, possible) && possible.toBool();

@@ -20,6 +20,7 @@
 #include <functional>
 
 class QMenu;
+class TKalmoraUser;
 class QKeyEvent;
 class QMenuBar;
 class TKWinXPBar;
@@ -70,6 +71,8 @@ class TKalmoraModuleMenus : public QObject
 public:
     // Module IDs always allowed (the bulk exports and the pending tasks).
     static bool IsAlwaysAllowedModule(int AModuleID);
+    // Whether the user may run the export (KalmoraExportRights).
+    static bool MayExport(const TKalmoraUser &AUser, int AModuleID);
     // Whether the signed-in user may open the module at his sign-in office:
     // its access right there, or an always allowed module at an office where
     // he holds some right (at an office that grants him nothing every

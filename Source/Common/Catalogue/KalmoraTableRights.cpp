@@ -249,13 +249,26 @@ const TKalmoraContactTypeOwner ContactTypeOwners[] = {
 // The fee screen adds and deletes a fee's payor rates and provider types,
 // and the package screen its items, under the fee's edit right: they change
 // the fee, they add or remove none.
-const char *const PartsAddedByEdit[] = {"INCIDENT_DIAGNOSIS", "PAYOR_RATE", "FEE_PROVIDERTYPE", "FEE_PACKAGE"};
-const char *const PartsDeletedByEdit[] = {"PAYOR_RATE", "FEE_PROVIDERTYPE", "FEE_PACKAGE"};
+// The client record's contacts, measures and authorized providers, and an
+// incident's claim row for a payor (its policy/claim page), are added under
+// the record's (the page's) edit right; its contacts, diagnoses, measures,
+// authorized providers and treatment plans are deleted under it too. (The
+// claim row's own page asks its edit right besides: the row guard of the
+// incident pages.)
+const char *const PartsAddedByEdit[] = {"INCIDENT_DIAGNOSIS", "PAYOR_RATE",       "FEE_PROVIDERTYPE",
+                                        "FEE_PACKAGE",        "CLIENT_CONTACT",   "INCIDENT_MEASURE",
+                                        "INCIDENT_PROVIDER",  "INCIDENT_POLICYCLAIM"};
+const char *const PartsDeletedByEdit[] = {"PAYOR_RATE",        "FEE_PROVIDERTYPE",  "FEE_PACKAGE",
+                                          "CLIENT_CONTACT",    "INCIDENT_DIAGNOSIS", "INCIDENT_MEASURE",
+                                          "INCIDENT_PROVIDER", "INCIDENT_TREATMENTPLAN", "TABLE_ROW"};
 // Rows deleted by marking them, under the delete right of their screen: a
-// provider type's daily activities.
-const char *const SoftDeletedByDelete[] = {"DAILY_ACTIVITIES"};
-// Rows changed under the add or the edit right of their screen.
-const char *const EditedByAdd[] = {"DIVISION_REQUIREDFIELDS"};
+// provider type's daily activities, a design's links to its sections and a
+// section's to its fields and tables.
+const char *const SoftDeletedByDelete[] = {"DAILY_ACTIVITIES", "DOCUMENT_SECTIONS", "SECTION_FIELDS"};
+// Rows changed under the add or the edit right of their screen: a division's
+// required fields; a user-defined table's row descriptions, which its layout
+// dialog lets a designer type and delete under either.
+const char *const EditedByAdd[] = {"DIVISION_REQUIREDFIELDS", "TABLE_ROW"};
 // Rows added under the add or the edit right of their screen: a client's new
 // incident, which the record's incidents page and the book offer to those who
 // may edit the client.

@@ -745,3 +745,57 @@ TEST_F(NewTreatmentEndToEnd, APayorThatRequiresTheIncidentPhysicianTakesNoCharge
     EXPECT_EQ(Postings(QStringLiteral("BATCH_COMMITTED = 'Y'")), 1);
     EXPECT_EQ(Res->Shown, QStringList());
 }
+
+// The several entries' "Remove" takes back a service the dialog just posted
+// under the right that posted it: the demo's biller, who may not delete
+// services, removes the first of the two he added, and the administrator
+// (the control) alike; nothing is told, the other stays in the batch.
+TEST_F(NewTreatmentEndToEnd, TheBillerRemovesAServiceHeJustAddedInTheSeveralEntries)
+{
+    const int brace = Fee("BRACE-RENT");
+    for (const auto &[user, password] : {std::pair{"jpatel", "Jay#2026"}, std::pair{"admin", "admin"}}) {
+        SCOPED_TRACE(user);
+        ASSERT_GT(Res->SignIn(QString::fromLatin1(user), QString::fromLatin1(password), 1), 0);
+        const QString pending = QStringLiteral("COALESCE(BATCH_COMMITTED, 'N') <> 'Y'");
+        int removed = 0, left = -1;
+        bool gone = false;
+        TKalmoraMultipleNewTreatmentDialogForm dialog;
+        WhenShown<TKalmoraMultipleNewTreatmentDialogForm>([&](TKalmoraMultipleNewTreatmentDialogForm *D) {
+            for (int i = 0; i < 2; ++i) {
+                Enter(*D, brace);
+                D->btnAdd->click();
+            }
+            removed = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ? AND %1")
+                                        .arg(pending),
+                                    {BackPain})
+                          .toInt();
+            TKGrid *grid = D->grdCurrentTransactions;
+            grid->setFocus();
+            for (int r = 0; r < grid->RowCount(); ++r)
+                if (D->RowTransactionID(r) == removed) {
+                    grid->SetCurrentRow(r);
+                    if (grid->OnSelectCell)
+                        grid->OnSelectCell(grid, 0, r);
+                }
+            EXPECT_TRUE(D->btnRemove->isEnabled()) << "offered on a service the dialog posted";
+            D->btnRemove->click();
+            gone = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE ID = ?"), {removed})
+                       .toInt()
+                   == 0;
+            left = Postings(pending);
+            D->btnCancelClick();
+            if (D->isVisible())
+                D->hide();
+        });
+        QDate date;
+        QString fees;
+        int batch = 0, provider = 0, force = 7;
+        dialog.Add(-1, -1, Paul, BackPain, date, fees, batch, provider, force);
+        EXPECT_GT(removed, 0);
+        EXPECT_TRUE(gone) << "the removed service left the batch";
+        EXPECT_EQ(left, 1) << "the other stays";
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+        Res->Shown.clear();
+        EXPECT_EQ(Postings(pending), 0) << "Cancel took the rest back";
+    }
+}

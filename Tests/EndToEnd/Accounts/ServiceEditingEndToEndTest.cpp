@@ -58,7 +58,8 @@ public:
     }
 };
 
-// Keeps the batch and housekeeping calls; "DeleteRecord" can be refused.
+// Keeps the batch and housekeeping calls; taking back one service
+// ("DeleteRecord", or "DeleteBatchTransaction" naming it) can be refused.
 class TRecordingResources : public TEndToEndResources
 {
 public:
@@ -76,7 +77,9 @@ public:
             for (const QVariant &a : Args)
                 args << VarToStr(a);
             Calls << AFunc + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
-            if ((AFunc == QLatin1String("DeleteRecord") && RefuseDelete) || AFunc == FailFunc)
+            const bool removal = AFunc == QLatin1String("DeleteRecord")
+                                 || (AFunc == QLatin1String("DeleteBatchTransaction") && !VarToStr(Args.value(1)).isEmpty());
+            if ((removal && RefuseDelete) || AFunc == FailFunc)
                 throw EKalmoraException(QStringLiteral("The service is locked by another user."));
         }
         return TEndToEndResources::CallFunc(AServiceName, AFunc, Args);

@@ -316,6 +316,12 @@ TEST_F(ProgressNoteEndToEnd, ANoteLockedElsewhereIsReadOnlyUntilTakenOverAndATak
     }
     EXPECT_FALSE(note->cbxPrimaryStatus->isEnabled());
     EXPECT_FALSE(note->cbxSecondaryStatus->isEnabled());
+    // Nor are a comment and the client's signature offered: the save would
+    // be refused while she holds the note, what was typed lost.
+    for (TCustomAction *a : {note->actComments, note->actClientSignature}) {
+        a->Update();
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    }
 
     // Unlocking asks first; no leaves the lock where it is.
     Answer = mrNo;
@@ -336,6 +342,10 @@ TEST_F(ProgressNoteEndToEnd, ANoteLockedElsewhereIsReadOnlyUntilTakenOverAndATak
     ASSERT_TRUE(WaitFor([&] { return note->LockedBy().isEmpty(); })) << note->LockedBy().toStdString();
     note = qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form());
     EXPECT_FALSE(note->Sections[0].Soap->isReadOnly());
+    for (TCustomAction *a : {note->actComments, note->actClientSignature}) {
+        a->Update();
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    }
 
     // While a dialog holds the screen, a takeover waits for it to close.
     Manager->ActiveModule()->Suspend();

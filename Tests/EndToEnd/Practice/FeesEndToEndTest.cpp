@@ -844,3 +844,41 @@ TEST_F(FeeRecordEndToEnd, TheInventoryFooterTotalsTheOfficesAndFollowsAnEditedMi
     QApplication::processEvents();
     EXPECT_EQ(footer(2), QString::number(2 * (rows - 1) + 7));
 }
+
+// Processing posts each flagged charge as a service of its own provider: it is
+// offered only when each is the user's own provider's, or he may post others'
+// services, as the server asks of the posting. A clerk who is the rental's
+// provider may process it, but not beside another provider's charge; the
+// administrator (the control) may process both.
+TEST_F(FeesEndToEnd, ProcessingIsOfferedOnlyForChargesTheUserMayPost)
+{
+    Server.Exec(QStringLiteral("UPDATE RECURRING_CHARGE SET PROVIDER_ID = 221 WHERE INCIDENT_ID = 301"));
+    Server.Exec(QStringLiteral("INSERT INTO RECURRING_CHARGE (INCIDENT_ID, FEE_ID, PROVIDER_ID, RATE, DAY_OF_MONTH, "
+                               "PERIOD_IN_MONTH, HOLD, DELETED) SELECT 302, ID, 222, 10, 15, 1, 'N', 'N' FROM FEE WHERE "
+                               "CODE = 'BRACE-RENT'"));
+    const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("Clerk#2026"), QStringLiteral("Cy Clerk"), 1);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 221 WHERE ID = ?"), {clerk});
+    Server.SetPrivilege(clerk, 1, 10200, 0x8000 | 1 | 2);
+    for (int right : {21300, 20010, 10010, 10011})
+        Server.SetPrivilege(clerk, 1, right, 0x8000);
+    const struct
+    {
+        const char *User, *Password;
+        bool Both;
+    } users[] = {{"clerk", "Clerk#2026", false}, {"admin", "admin", true}};
+    for (const auto &u : users) {
+        SCOPED_TRACE(u.User);
+        ASSERT_GT(Res->SignIn(QString::fromLatin1(u.User), QString::fromLatin1(u.Password), 1), 0);
+        auto *list = Open<TKalmoraRecurringChargeListModuleForm>(QStringLiteral("M_B_U"));
+        ASSERT_TRUE(list);
+        list->ClearSelections();
+        list->Selections()->Add(QString::number(Charge(301)));
+        list->actProcess->Update();
+        EXPECT_TRUE(list->actProcess->isEnabled()) << "the user's own provider's charge";
+        list->Selections()->Add(QString::number(Charge(302)));
+        list->actProcess->Update();
+        EXPECT_EQ(list->actProcess->isEnabled(), u.Both) << "beside another provider's";
+        list->ClearSelections();
+        Manager->CloseModule(QStringLiteral("M_B_U"));
+    }
+}

@@ -194,3 +194,30 @@ TEST_F(TimesheetPostingEndToEnd, AVisitThePostingSkippedIsChargedByTheNextPostin
     EXPECT_EQ(charged(), all);
     EXPECT_EQ(status(), QStringLiteral("P"));
 }
+
+// "All Providers" posts every provider's timesheets as services of those
+// providers: offered only to a user who may post others' services, as the
+// server asks of the posting; one without that right is given his own
+// provider, the box fixed. The demo's biller holds it (the control).
+TEST_F(TimesheetPostingEndToEnd, AllProvidersIsOfferedOnlyToAUserWhoMayPostOthersServices)
+{
+    const int poster = Server.AddUser(QStringLiteral("poster"), QStringLiteral("Poster#2026"), QStringLiteral("Pat Poster"), 1);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_TYPE = 'A', PROVIDER_ID = ? WHERE ID = ?"), {Provider, poster});
+    for (int right : {21190, 20010})
+        Server.SetPrivilege(poster, 1, right, 0x8000);
+    const struct
+    {
+        const char *User, *Password;
+        bool All;
+    } users[] = {{"poster", "Poster#2026", false}, {"jpatel", "Jay#2026", true}};
+    for (const auto &u : users) {
+        SCOPED_TRACE(u.User);
+        ASSERT_GT(Res->SignIn(QString::fromLatin1(u.User), QString::fromLatin1(u.Password), 1), 0);
+        TKalmoraTimeSheetPostDialogModuleForm form;
+        form.ViewInitialize();
+        EXPECT_EQ(form.cbxProviders->Items()->IndexOf(QStringLiteral("<All Providers>=-1")) >= 0, u.All);
+        EXPECT_EQ(form.cbxProviders->isEnabled(), u.All);
+        if (!u.All)
+            EXPECT_EQ(form.cbxProviders->AsInteger(), Provider);
+    }
+}

@@ -341,9 +341,14 @@ TEST_F(ModuleMenus, ModuleActionsFollowRightsAndTheLock)
     const auto enabled = [&](const char *AName) { return Menus.ModuleAction(QString::fromLatin1(AName))->isEnabled(); };
     EXPECT_TRUE(enabled("M_T_0"));
     EXPECT_FALSE(enabled("M_T_A"));
-    EXPECT_TRUE(enabled("M_T_X1")); // always allowed
-    EXPECT_TRUE(enabled("M_T_X3"));
+    // An export reads every client's records: offered under its own right (or
+    // a screen that shows them), not under any right at all.
+    EXPECT_FALSE(enabled("M_T_X1"));
+    EXPECT_TRUE(enabled("M_T_X3")); // always allowed
     EXPECT_FALSE(enabled("M_T_F")); // a screen operation without a screen
+    Menus.Rights = {91000, 90008};
+    Menus.UpdateActions();
+    EXPECT_TRUE(enabled("M_T_X1"));
     Menus.IsLocked = true;
     Menus.UpdateActions();
     EXPECT_FALSE(enabled("M_T_0"));

@@ -95,6 +95,7 @@ void TKalmoraApplyOverpaymentDialogForm::CreateTransactionsGrid(QVBoxLayout *ARo
     money("Balance");
     auto *applied = money("Apply Today");
     applied->SetOptions({kcoCanClick, kcoCanEdit, kcoEditorAutoSelect});
+    applied->SetAllowNegative(false);
     applied->Header()->SetColor(TColor(6971839));
     ARoot->addWidget(grdTransactions, 1);
 }
@@ -252,7 +253,9 @@ void TKalmoraApplyOverpaymentDialogForm::grdTransactionsEditAccept(int ACol, int
     if (ACol != colApplied || !s || !FPayment)
         return;
     Currency v;
-    if (!ReadApplied(AValue, v)) {
+    // Nothing is taken back here: a negative amount would lower the running sum and let
+    // a later row pass the payment, which the server then refuses.
+    if (!ReadApplied(AValue, v) || v < Currency()) {
         AAccept = false;
         return;
     }

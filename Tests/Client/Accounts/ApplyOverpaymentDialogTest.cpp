@@ -114,6 +114,8 @@ TEST(ApplyOverpaymentDialog, AppliesFromTheOldestAndRefusesWhatExceedsADueOrTheP
             {3, "16", false, "Amount can not exceed the total amount of $75.50"},
             {3, "10", true, ""},
             {3, "abc", false, ""},
+            // A negative amount would lower the running sum and let a later row pass the payment.
+            {1, "-10", false, ""},
         };
         for (const auto &c : cases) {
             SCOPED_TRACE(c.Typed);

@@ -4,6 +4,7 @@
 #include "Core/KalmoraServer.DeletedRecords.h"
 
 #include "Core/KalmoraServer.h"
+#include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 
@@ -150,6 +151,30 @@ int MarkRecords(QSqlDatabase &db, const QString &ATable, const QVariantList &AID
     };
     const QVariant stamp = QDateTime::currentDateTime();
     int written = 0;
+    if (KindTables(own).isEmpty()) {
+        // Records of one row each: one statement for all of them, however many.
+        if (!keepsMark(own))
+            return 0;
+        if (ARule)
+            for (const QVariant &id : AIDs)
+                ARule(own, id);
+        const QString where = QStringLiteral("%1 IN (%2)").arg(Quoted(AKey), KalmoraServerAreaHelpers::IDsIn());
+        const QVariant keys = KalmoraServerAreaHelpers::IDArray(AIDs);
+        written = (ARestore ? SQLExec(db,
+                                      QStringLiteral("UPDATE %1 SET DELETED = NULL, DELETE_STAMP = NULL, DELETED_BY = NULL "
+                                                     "WHERE %2")
+                                          .arg(Quoted(own), where),
+                                      {keys})
+                            : SQLExec(db,
+                                      QStringLiteral("UPDATE %1 SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE %2")
+                                          .arg(Quoted(own), where),
+                                      {stamp, AUser, keys}))
+                      .numRowsAffected();
+        if (!ARestore && own == QLatin1String("PROGRESS_NOTE"))
+            for (const QVariant &id : AIDs)
+                Unpublish(db, id);
+        return written;
+    }
     for (const QVariant &id : AIDs)
         for (const QString &table : RecordTables(db, own, id)) {
             if (!keepsMark(table))
@@ -170,8 +195,6 @@ int MarkRecords(QSqlDatabase &db, const QString &ATable, const QVariantList &AID
                                         {stamp, AUser, id});
             if (table == own)
                 written += q.numRowsAffected();
-            if (!ARestore && table == QLatin1String("PROGRESS_NOTE"))
-                Unpublish(db, id);
         }
     return written;
 }

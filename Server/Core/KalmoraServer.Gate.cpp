@@ -301,7 +301,8 @@ QList<int> TKalmoraServer::AllLocations()
     }
     QList<int> all;
     Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM LOCATIONS ORDER BY ID"));
+        // A deleted office is no office anyone works at.
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM LOCATIONS WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID"));
         while (q.next())
             all << q.value(0).toInt();
     });
@@ -386,7 +387,18 @@ void TKalmoraServer::CheckReportOffices(const TKalmoraAccess &AAccess, const TCa
     if (shown.isEmpty())
         throw Exception(ReportRefusal(AAccess, all.size() > 1 ? QStringLiteral("any location")
                                                                : QStringLiteral("this location")));
-    if (shown.size() == all.size())
+    // The records of a deleted office stay its own: shown where the caller
+    // holds the right there, and every office limits nothing only then.
+    bool everywhere = shown.size() == all.size();
+    for (const QString &office : VarToStr(Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM LOCATIONS WHERE "
+                                                                "DELETED = 'Y'")))
+                                     .split(u',', Qt::SkipEmptyParts)) {
+        if (holds(office.toInt()))
+            shown << office.toInt();
+        else
+            everywhere = false;
+    }
+    if (everywhere)
         return;
     ACall.ReportOffices = shown;
     if (shown.size() == 1 && !param.isEmpty())

@@ -11,6 +11,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerDB.h"
 #include "Catalogue/KalmoraTableRights.h"
+#include "Core/KalmoraServer.DeletedRecords.h"
 
 #include <QSqlQuery>
 
@@ -466,25 +467,32 @@ TKalmoraAccess TagWrite(int AMask, TRowsNamed ARows)
 TSOAReply Archive(TKalmoraServer &server, TKalmoraServer::TCall &call, bool ARestore)
 {
     const TKalmoraServer::TRowGuard guard = TagGuard(server, call);
+    // A record's other rows (a client's contact row beside its client row)
+    // go and come back with it, each under its own table's rules.
+    QHash<QString, TKalmoraServer::TRowGuard> guards;
+    if (const TTag *tag = FindTag(call.Arg(0).toString()))
+        for (const QString &table : KalmoraDeletedRecords::KindTables(QString::fromLatin1(tag->Table)))
+            guards.insert(table, server.RowGuard(table, call.Session));
     TSOAReply reply;
     QList<int> offices;
     server.Run([&](QSqlDatabase &db) {
         TTarget t = Target(db, call.Arg(0), true);
         const QVariantList keys = ParseKeys(call.Arg(1));
         EnsureArchiveMarks(db, t);
-        QVariantList binds;
-        QString sql;
-        if (ARestore) {
-            sql = QStringLiteral("UPDATE %1 SET DELETED = NULL, DELETE_STAMP = NULL, DELETED_BY = NULL WHERE %2");
-        } else {
-            sql = QStringLiteral("UPDATE %1 SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE %2");
-            binds << QDateTime::currentDateTime() << call.Session.UserID;
-        }
-        binds << KeyArray(keys);
-        reply.Value = Write(db, sql.arg(Quoted(t.Table), KeyList(t.Key)), binds, [&] {
-            GuardKeys(db, guard, t,
-                      ARestore ? TKalmoraServer::TRowWrite::TKind::Restore : TKalmoraServer::TRowWrite::TKind::Archive,
-                      keys);
+        const TKalmoraServer::TRowWrite::TKind kind =
+            ARestore ? TKalmoraServer::TRowWrite::TKind::Restore : TKalmoraServer::TRowWrite::TKind::Archive;
+        InTransaction(db, [&] {
+            reply.Value = KalmoraDeletedRecords::MarkRecords(
+                db, t.Table, keys, call.Session.UserID, ARestore,
+                [&](const QString &ATable, const QVariant &AKey) {
+                    if (ATable.compare(t.Table, Qt::CaseInsensitive) == 0) {
+                        GuardKeys(db, guard, t, kind, {AKey});
+                        return;
+                    }
+                    if (const TKalmoraServer::TRowGuard &part = guards.value(ATable); part)
+                        part(db, {kind, ATable, QStringList{QStringLiteral("ID")}, QVariantList{AKey}, {}, {}});
+                },
+                t.Key);
         });
         // a day note belongs to the books of its office
         if (t.Table.compare(QLatin1String("SCHEDULING_NOTE"), Qt::CaseInsensitive) == 0)

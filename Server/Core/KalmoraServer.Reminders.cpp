@@ -405,10 +405,12 @@ TSOAReply UserLocations(TKalmoraServer &server, TCall &call)
     const int module = VarToInt(call.Arg(0));
     if (module <= 0)
         return Value(KalmoraServerAreaHelpers::NameValueLines(
-            server, QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS ORDER BY COMPANY_NAME")));
+            server, QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY "
+                                   "COMPANY_NAME")));
     return Value(KalmoraServerAreaHelpers::NameValueLines(
         server,
-        QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS L WHERE EXISTS (SELECT 1 FROM KALMORA_PRIVILEGES P WHERE "
+        QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS L WHERE COALESCE(L.DELETED, 'N') <> 'Y' AND EXISTS "
+                       "(SELECT 1 FROM KALMORA_PRIVILEGES P WHERE "
                        "P.LOCATION_ID = L.ID AND P.ACTION_ID = ? AND P.ACCESS_PRIVILEGE = 'Y' AND (P.USER_ID = ? OR "
                        "(P.USER_ID = (SELECT ROLE_ID FROM KALMORA_USERS WHERE ID = ?) AND COALESCE(P.PRIVILEGE_TYPE, '') = "
                        "'R'))) ORDER BY COMPANY_NAME"),

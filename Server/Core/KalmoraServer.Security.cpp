@@ -60,7 +60,7 @@ const char *const Schema[] = {
     "CREATE TABLE IF NOT EXISTS LOCATIONS (ID INTEGER PRIMARY KEY, CODE VARCHAR(16), COMPANY_NAME VARCHAR(128), "
     "STREET VARCHAR(128), CITY VARCHAR(32), POSTAL_CODE VARCHAR(16), REGION VARCHAR(16), WORK_PHONE VARCHAR(32), "
     "FAX VARCHAR(32), LOGO BLOB, NAME_INCLUDED_IN_LOGO VARCHAR(1), WEBSITE VARCHAR(128), EMAIL VARCHAR(64), "
-    "COUNTRY_ID INTEGER)",
+    "COUNTRY_ID INTEGER, DELETED VARCHAR(1), DELETE_STAMP DATETIME, DELETED_BY INTEGER)",
     "CREATE TABLE IF NOT EXISTS KALMORA_USERS (ID INTEGER PRIMARY KEY, NAME VARCHAR(32) NOT NULL UNIQUE COLLATE "
     "NOCASE, FULL_NAME VARCHAR(64), DEFAULT_SERVICE_LOCATIONID INTEGER, DEFAULT_BILLING_LOCATIONID INTEGER, "
     "VIEW_TYPE VARCHAR(1) DEFAULT 'A', VIEW_SELF_REPORTS VARCHAR(1) DEFAULT 'N', VIEW_SELF_SCHEDULES VARCHAR(1) "
@@ -99,6 +99,10 @@ void TKalmoraServer::CreateSchema()
         // Database files made before these columns existed.
         EnsureColumn(db, QStringLiteral("KALMORA_SESSIONS"), QStringLiteral("LAST_VISIT"), QStringLiteral("DATETIME"));
         EnsureColumn(db, QStringLiteral("KALMORA_REPLIES"), QStringLiteral("CHANGES_HASH"), QStringLiteral("BLOB"));
+        // A deleted office is deleted at sign-in too.
+        EnsureColumn(db, QStringLiteral("LOCATIONS"), QStringLiteral("DELETED"), QStringLiteral("VARCHAR(1)"));
+        EnsureColumn(db, QStringLiteral("LOCATIONS"), QStringLiteral("DELETE_STAMP"), QStringLiteral("DATETIME"));
+        EnsureColumn(db, QStringLiteral("LOCATIONS"), QStringLiteral("DELETED_BY"), QStringLiteral("INTEGER"));
     });
 }
 
@@ -327,7 +331,8 @@ QJsonObject SignInAnswer(TKalmoraServer &server, const QVariantList &AUser, int 
     answer.insert(QStringLiteral("userid"), AUser[0].toInt());
     answer.insert(QStringLiteral("sessionid"), ASessionID);
     answer.insert(QStringLiteral("expired"), expired);
-    answer.insert(QStringLiteral("max_loc"), server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt());
+    answer.insert(QStringLiteral("max_loc"),
+                  server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS WHERE COALESCE(DELETED, 'N') <> 'Y'")).toInt());
     answer.insert(QStringLiteral("name"), AUser[1].toString());
     answer.insert(QStringLiteral("fullname"), AUser[2].toString());
     answer.insert(QStringLiteral("servicelocationid"), serviceLocation);
@@ -466,8 +471,11 @@ struct TKalmoraServerSecurity
         if (locationID <= 0)
             locationID = user[3].toInt();
         if (locationID > 0
-            && server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS WHERE ID = ?"), {locationID}).toInt() == 0)
-            return LoginRefusal(-2); // no such office
+            && server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS WHERE ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                             {locationID})
+                       .toInt()
+                   == 0)
+            return LoginRefusal(-2); // no such office, or a deleted one
         const TKalmoraServerSession s =
             server.NewSession(userID, user[1].toString(), locationID, publicIP, call.Request.Location);
         server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET LAST_LOCATIONID = ? WHERE ID = ?"), {locationID, userID});

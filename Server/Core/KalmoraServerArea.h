@@ -706,16 +706,18 @@ inline TSOAReply DeclaredTableRows(TKalmoraServer &server, const TKalmoraServer:
     return DeclaredRows(server, call, AService, AFunc, QStringLiteral("T"), ATable, AExpressions, tail, ABinds);
 }
 
-// The offices as "company name=ID" lines, with their rows (AColumns of
-// LOCATIONS, in name order) as a result set that saves back by ID.
+// The offices not deleted as "company name=ID" lines, with their rows
+// (AColumns of LOCATIONS, in name order) as a result set that saves back by ID.
 inline TSOAReply LocationLinesAndRows(TKalmoraServer &server, const TKalmoraServer::TCall &call,
                                       const QString &AColumns)
 {
     TSOAReply r;
-    r.Value = NameValueLines(server, QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS ORDER BY COMPANY_NAME"));
+    r.Value = NameValueLines(server, QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS WHERE COALESCE(DELETED, 'N') "
+                                                    "<> 'Y' ORDER BY COMPANY_NAME"));
     server.Run([&](QSqlDatabase &db) {
         r.ResultStream =
-            server.QueryStream(db, QStringLiteral("SELECT %1 FROM LOCATIONS ORDER BY COMPANY_NAME").arg(AColumns), {},
+            server.QueryStream(db, QStringLiteral("SELECT %1 FROM LOCATIONS WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY "
+                                                  "COMPANY_NAME").arg(AColumns), {},
                                call.DefinitionsOnly(), QStringLiteral("LOCATIONS"), QStringLiteral("ID"));
     });
     return r;

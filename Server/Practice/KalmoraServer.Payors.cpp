@@ -90,7 +90,8 @@ TSOAReply PayorGroupNumbers(TKalmoraServer &server, TCall &call)
     const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
     if (payor > 0 && !call.DefinitionsOnly() && server.HasRight(call.Session, {10021}, 2))
         server.Exec(QStringLiteral("INSERT INTO PAYOR_GROUPNUMBER (LOCATION_ID, PAYOR_ID, USE_PAYORNUMBER_EDI_2301C, "
-                                   "EDI_2010AA) SELECT L.ID, ?, 'N', 'N' FROM LOCATIONS L WHERE EXISTS (SELECT 1 FROM "
+                                   "EDI_2010AA) SELECT L.ID, ?, 'N', 'N' FROM LOCATIONS L WHERE COALESCE(L.DELETED, 'N') <> 'Y' "
+                                   "AND EXISTS (SELECT 1 FROM "
                                    "PAYOR WHERE ID = ?) AND NOT EXISTS (SELECT 1 FROM PAYOR_GROUPNUMBER G WHERE "
                                    "G.LOCATION_ID = L.ID AND G.PAYOR_ID = ?)"),
                     {payor, payor, payor});
@@ -101,7 +102,9 @@ TSOAReply PayorGroupNumbers(TKalmoraServer &server, TCall &call)
                       {{QStringLiteral("LOCATION"), QStringLiteral("O.COMPANY_NAME")},
                        {QStringLiteral("LOCATION_ID"), QStringLiteral("O.ID")},
                        {QStringLiteral("PAYOR_ID"), QString::number(payor)}},
-                      QStringLiteral("%1 > 0 ORDER BY O.COMPANY_NAME COLLATE NOCASE, O.ID").arg(payor), {});
+                      QStringLiteral("%1 > 0 AND COALESCE(O.DELETED, 'N') <> 'Y' ORDER BY O.COMPANY_NAME COLLATE NOCASE, O.ID")
+                          .arg(payor),
+                      {});
 }
 
 // "PAYOR" ("ZoneID", 0 or below: every zone): the payor list.

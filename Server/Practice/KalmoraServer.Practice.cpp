@@ -6,6 +6,8 @@
 // its own and fills every table with demo rows.
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServer.DeletedRecords.h"
+#include "Schedule/KalmoraServer.Schedule.h"
 
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
@@ -119,17 +121,18 @@ TSOAReply OrderedRows(TKalmoraServer &server, const TCall &call, const QString &
 
 // ---------------------------------------------------------------- deleted items
 
+// The kinds the deleted-items screen names by the tags of code tables;
+// records of several rows (clients, offices, payors ...), incidents and
+// resources are named by their kinds (KalmoraDeletedRecords).
 struct TKind
 {
     const char *Tag;
     int Index;
 };
 
-// The kinds the deleted-items screen names; other tags show without a kind.
 const TKind Kinds[] = {
     {"TBL_BODYPART", 0},       {"TBL_INJURY", 1},          {"TBL_DIAGNOSIS", 2},    {"TBL_FEE", 3},
-    {"TBL_DIVISION", 4},       {"TBL_LEDGERACCOUNT", 5},   {"TBL_PAYMENTMETHOD", 6}, {"TBL_CLIENT", 8},
-    {"TBL_DOCTOR", 9},         {"TBL_OTHER", 10},          {"TBL_PROVIDER", 12},    {"TBL_MODIFIER", 13},
+    {"TBL_DIVISION", 4},       {"TBL_LEDGERACCOUNT", 5},   {"TBL_PAYMENTMETHOD", 6}, {"TBL_MODIFIER", 13},
     {"TBL_CONTACTCATEGORY", 14}, {"TBL_DISCHARGECATEGORY", 16}, {"TBL_SERVICELOCATION", 18}, {"TBL_FEETYPE", 36},
     {"TBL_USERS", 37},         {"TBL_ROLES", 38},
 };
@@ -142,49 +145,56 @@ int KindOf(const QString &ATag)
     return -1;
 }
 
-// Every archived record of every tag, filtered by description and sorted
-// on the server.
+// The list's part over the archived rows of one tag's table: each row a
+// record of its own. A code of another country than the practice's is not
+// the practice's to restore.
+QString TagBinPart(const QString &ATag, const QString &ATable, const QStringList &AColumns, const QString &AFilter,
+                   int ACountry, QVariantList &ABinds)
+{
+    QString description;
+    for (const char *c : {"DESCRIPTION", "DISPLAY_NAME", "COMPANY_NAME", "FULL_NAME", "NAME", "CODE", "NOTES"})
+        if (AColumns.contains(QLatin1String(c))) {
+            description = QStringLiteral("T.") + QLatin1String(c);
+            break;
+        }
+    if (description.isEmpty())
+        description = QStringLiteral("CAST(T.ID AS TEXT)");
+    QString part = QStringLiteral("SELECT T.ID AS ID, %1 AS KIND_INDEX, %2 AS DESCRIPTION, '%3' AS BASKET, "
+                                  "T.DELETE_STAMP AS DELETED_ON, U.NAME AS DELETED_BY FROM %4 T LEFT JOIN "
+                                  "KALMORA_USERS U ON U.ID = T.DELETED_BY WHERE T.DELETED = 'Y'")
+                       .arg(KindOf(ATag))
+                       .arg(description, ATag, Quoted(ATable));
+    if (ACountry > 0 && AColumns.contains(QLatin1String("COUNTRY_ID"))) {
+        part += QStringLiteral(" AND COALESCE(T.COUNTRY_ID, ?) = ?");
+        ABinds << ACountry << ACountry;
+    }
+    if (!AFilter.isEmpty()) {
+        part += QStringLiteral(" AND UPPER(%1) LIKE ? ESCAPE '\\'").arg(description);
+        ABinds << QStringLiteral("%") + LikeLiteral(AFilter.toUpper()) + QStringLiteral("%");
+    }
+    return part;
+}
+
+// Every deleted record once, with its kind, filtered by description and
+// sorted on the server.
 TSOAReply RecycleBin(TKalmoraServer &server, TCall &call)
 {
     KnownParams(call, {QStringLiteral("SearchContext"), QStringLiteral("CountryID"), QStringLiteral("SortBy")});
     const QString filter = VarToStr(call.Param(QStringLiteral("SearchContext"))).trimmed();
+    const int country = VarToInt(call.Param(QStringLiteral("CountryID")));
     const int sortBy = VarToInt(call.Param(QStringLiteral("SortBy")));
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
-        const QStringList contactColumns = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
-        QStringList parts;
         QVariantList binds;
+        QStringList parts = KalmoraDeletedRecords::BinParts(db, filter, binds);
+        const QStringList byKind = KalmoraDeletedRecords::ListedByKind();
         for (const QString &tag : HousekeepingArchivedTags()) {
             const QString table = HousekeepingTableOfTag(tag);
             const QStringList columns = TKalmoraServer::TableColumns(db, table);
-            if (columns.isEmpty() || !columns.contains(QLatin1String("DELETED")) || !columns.contains(QLatin1String("ID")))
+            if (byKind.contains(table.toUpper()) || !columns.contains(QLatin1String("DELETED"))
+                || !columns.contains(QLatin1String("ID")))
                 continue;
-            QString description;
-            for (const char *c : {"DESCRIPTION", "DISPLAY_NAME", "COMPANY_NAME", "FULL_NAME", "NAME", "CODE", "NOTES"})
-                if (columns.contains(QLatin1String(c))) {
-                    description = QStringLiteral("T.") + QLatin1String(c);
-                    break;
-                }
-            QString join;
-            if (table != QLatin1String("CONTACT") && contactColumns.contains(QLatin1String("DISPLAY_NAME"))
-                && (description.isEmpty() || table == QLatin1String("CLIENT") || table == QLatin1String("DOCTOR")
-                    || table == QLatin1String("OTHER") || table == QLatin1String("PROVIDER"))) {
-                join = QStringLiteral(" LEFT JOIN CONTACT C ON C.ID = T.ID");
-                description = description.isEmpty() ? QStringLiteral("C.DISPLAY_NAME")
-                                                    : QStringLiteral("COALESCE(C.DISPLAY_NAME, %1)").arg(description);
-            }
-            if (description.isEmpty())
-                description = QStringLiteral("CAST(T.ID AS TEXT)");
-            QString part = QStringLiteral("SELECT T.ID AS ID, %1 AS KIND_INDEX, %2 AS DESCRIPTION, '%3' AS BASKET, "
-                                          "T.DELETE_STAMP AS DELETED_ON, U.NAME AS DELETED_BY FROM %4 T%5 LEFT JOIN "
-                                          "KALMORA_USERS U ON U.ID = T.DELETED_BY WHERE T.DELETED = 'Y'")
-                               .arg(KindOf(tag))
-                               .arg(description, tag, Quoted(table), join);
-            if (!filter.isEmpty()) {
-                part += QStringLiteral(" AND UPPER(%1) LIKE ? ESCAPE '\\'").arg(description);
-                binds << QStringLiteral("%") + LikeLiteral(filter.toUpper()) + QStringLiteral("%");
-            }
-            parts << part;
+            parts << TagBinPart(tag, table, columns, filter, country, binds);
         }
         QString sql = parts.isEmpty() ? QStringLiteral("SELECT NULL AS ID, NULL AS KIND_INDEX, NULL AS DESCRIPTION, "
                                                        "NULL AS BASKET, NULL AS DELETED_ON, NULL AS DELETED_BY WHERE 0")
@@ -202,12 +212,50 @@ TSOAReply RecycleBin(TKalmoraServer &server, TCall &call)
     return r;
 }
 
-// Restores the archived records of one basket.
+// Restores records their screens' own deletes archived (incidents,
+// resources), every row each keeps, under each table's rules; the books of
+// a resource's office show it again.
+TSOAReply RestoreKind(TKalmoraServer &server, const TCall &call, const QString &ABasket)
+{
+    QString table;
+    for (const KalmoraDeletedRecords::TKind &k : KalmoraDeletedRecords::Kinds())
+        if (ABasket == QLatin1String(k.Basket))
+            table = QString::fromLatin1(k.Table);
+    QVariantList keys;
+    for (int id : KalmoraServerAreaHelpers::PositiveIDList(call.Arg(1)))
+        keys << id;
+    QHash<QString, TKalmoraServer::TRowGuard> guards;
+    const QStringList tables = KalmoraDeletedRecords::KindTables(table) << table;
+    for (const QString &t : tables)
+        guards.insert(t, server.RowGuard(t, call.Session));
+    int restored = 0;
+    QSet<int> offices;
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        restored = KalmoraDeletedRecords::MarkRecords(db, table, keys, call.Session.UserID, true,
+                                                      [&](const QString &ATable, const QVariant &AKey) {
+                                                          if (const TKalmoraServer::TRowGuard &guard = guards.value(ATable); guard)
+                                                              guard(db, {TKalmoraServer::TRowWrite::TKind::Restore, ATable,
+                                                                         QStringList{QStringLiteral("ID")},
+                                                                         QVariantList{AKey}, {}, {}});
+                                                      });
+        if (table == QLatin1String("RESOURCE"))
+            for (const QVariant &key : std::as_const(keys))
+                offices << SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {key}).toInt();
+    });
+    for (int office : std::as_const(offices))
+        if (office > 0)
+            PublishScheduleUpdate(server, office, call.Session);
+    return Answer(restored);
+}
+
+// Restores the archived records of one basket, every row each keeps.
 TSOAReply RecoverRecord(TKalmoraServer &server, TCall &call)
 {
     if (!server.HasRight(call.Session, {RestoreRight}, 0x8000))
         return TSOAReply::Error(QStringLiteral("You are not allowed to restore deleted records."));
     const QString tag = VarToStr(call.Arg(0)).trimmed().toUpper();
+    if (KalmoraDeletedRecords::RestoredByKind(tag))
+        return RestoreKind(server, call, tag);
     const QString table = HousekeepingTableOfTag(tag);
     if (table.isEmpty() || !HousekeepingArchivedTags().contains(tag))
         return TSOAReply::Error(QStringLiteral("Unknown basket <%1>.").arg(VarToStr(call.Arg(0))));
@@ -451,10 +499,11 @@ TSOAReply OfficesReport(TKalmoraServer &server, TCall &call)
         // The office's area is kept on its location row, not on the sign-in row.
         QString sql = QStringLiteral("SELECT L.ID, L.COMPANY_NAME, L.CODE, L.STREET, L.CITY, L.REGION, L.COUNTRY_ID, "
                                      "L.POSTAL_CODE, L.WORK_PHONE, L.FAX, D.DESCRIPTION FROM LOCATIONS L LEFT JOIN "
-                                     "LOCATION O ON O.ID = L.ID LEFT JOIN DISTRICT D ON D.ID = O.DISTRICT_ID");
+                                     "LOCATION O ON O.ID = L.ID LEFT JOIN DISTRICT D ON D.ID = O.DISTRICT_ID WHERE "
+                                     "COALESCE(L.DELETED, 'N') <> 'Y'");
         QVariantList binds;
         if (district > 0) {
-            sql += QStringLiteral(" WHERE O.DISTRICT_ID = ?");
+            sql += QStringLiteral(" AND O.DISTRICT_ID = ?");
             binds << district;
         }
         sql += QStringLiteral(" ORDER BY L.COMPANY_NAME, L.ID");

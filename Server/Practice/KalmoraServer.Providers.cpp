@@ -5,6 +5,7 @@
 // read both, the searches answer IDs one per line, and the per-payor and
 // per-fee grids answer one row for every payor or fee, stored or not.
 // Demo: zoned providers, doctors and other contacts, a treatment location.
+#include "Core/KalmoraServer.DeletedRecords.h"
 #include "Core/KalmoraServer.h"
 
 #include "Core/KalmoraServerArea.h"
@@ -423,11 +424,15 @@ TSOAReply DeleteLocation(TKalmoraServer &server, TCall &call)
                 if (clients && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE LOCATION_ID = ?"), {id})
                                        .toInt() > 0)
                     continue;
-                SQLExec(db, QStringLiteral("UPDATE CONTACT SET DELETED = 'Y', DELETE_STAMP = datetime('now', "
-                                           "'localtime'), DELETED_BY = ? WHERE ID = ? AND CONTACT_TYPE IN ('LO', 'TL') "
-                                           "AND COALESCE(DELETED, 'N') <> 'Y'"),
-                        {call.Session.UserID, id});
-                deleted += SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+                // The contact row, the location row and the office users
+                // sign in at go together.
+                if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = ? AND CONTACT_TYPE IN ('LO', "
+                                                 "'TL') AND COALESCE(DELETED, 'N') <> 'Y'"),
+                              {id})
+                        .toInt()
+                    > 0)
+                    deleted += KalmoraDeletedRecords::MarkRecords(db, QStringLiteral("CONTACT"), {id},
+                                                                  call.Session.UserID, false);
             }
         });
     });

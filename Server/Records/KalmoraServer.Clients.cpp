@@ -8,6 +8,7 @@
 // list, so the client list fetches only what changed, and tells every
 // signed-in client program about it with the client's office.
 #include "Records/KalmoraServer.Clients.h"
+#include "Core/KalmoraServer.DeletedRecords.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
 #include "Billing/KalmoraServer.Invoices.h"
@@ -502,13 +503,8 @@ TSOAReply DeleteClientGuardian(TKalmoraServer &server, TCall &call)
                    > 0)
             return;
         InTransaction(db, [&] {
-            const QVariantList stamp{QDateTime::currentDateTime(), call.Session.UserID, guardian};
-            SQLExec(db, QStringLiteral("UPDATE CLIENT_GUARDIAN SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? "
-                                       "WHERE ID = ?"),
-                    stamp);
-            SQLExec(db, QStringLiteral("UPDATE CONTACT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID "
-                                       "= ? AND CONTACT_TYPE = 'GU'"),
-                    stamp);
+            // The guardian's link row and, for a guardian's own contact, its contact row.
+            KalmoraDeletedRecords::MarkRecords(db, QStringLiteral("CLIENT_GUARDIAN"), {guardian}, call.Session.UserID, false);
         });
         answer = 1;
     });

@@ -5,6 +5,7 @@
 //
 // Deleting archives: an incident with appointments booked is kept, and a
 // client always keeps one incident.
+#include "Core/KalmoraServer.DeletedRecords.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
 #include "Billing/KalmoraServer.Invoices.h"
@@ -163,8 +164,7 @@ TSOAReply DeleteIncidents(TKalmoraServer &server, TCall &call)
                            .toInt()
                        > 0)
                 continue;
-            SQLExec(db, QStringLiteral("UPDATE INCIDENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID = ?"),
-                    {Now(), call.Session.UserID, id});
+            KalmoraDeletedRecords::MarkRecords(db, QStringLiteral("INCIDENT"), {id}, call.Session.UserID, false);
             SQLExec(db, QStringLiteral("UPDATE CLIENT SET ACTIVE_INCIDENTID = NULL WHERE ACTIVE_INCIDENTID = ?"), {id});
             ++deleted;
         }
@@ -204,26 +204,20 @@ TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
         for (int id : std::as_const(payors)) {
             if (KalmoraPayorHasOpenBilling(db, id))
                 continue;
-            SQLExec(db, QStringLiteral("UPDATE CONTACT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID = ? AND "
-                                       "CONTACT_TYPE = 'PA'"),
-                    {Now(), call.Session.UserID, id});
-            archived += SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+            archived += KalmoraDeletedRecords::MarkRecords(db, QStringLiteral("CONTACT"), {id}, call.Session.UserID, false);
         }
         for (const QString &text : ids) {
             bool ok = false;
             const int id = text.trimmed().toInt(&ok);
             if (!ok || id <= 0 || payors.contains(id) || KalmoraClientMustStay(db, id))
                 continue;
-            const QVariantList binds{Now(), call.Session.UserID, id};
-            // Groups are clients too, refused for the same reasons.
-            SQLExec(db, QStringLiteral("UPDATE CONTACT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID = ? "
-                                       "AND CONTACT_TYPE IN ('PT', 'GP')"),
-                    binds);
-            if (SQLScalar(db, QStringLiteral("SELECT changes()")).toInt() == 0)
+            // Groups are clients too, refused for the same reasons; the
+            // contact row and the client row go together.
+            const QString kind = SQLScalar(db, QStringLiteral("SELECT CONTACT_TYPE FROM CONTACT WHERE ID = ?"), {id}).toString();
+            if (kind != QLatin1String("PT") && kind != QLatin1String("GP"))
                 continue;
-            SQLExec(db, QStringLiteral("UPDATE CLIENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID = ?"),
-                    binds);
-            ++archived;
+            if (KalmoraDeletedRecords::MarkRecords(db, QStringLiteral("CONTACT"), {id}, call.Session.UserID, false) > 0)
+                ++archived;
         }
     });
     return Value(archived);
@@ -664,7 +658,8 @@ void RegisterPickLists(TKalmoraServer &server)
         }, SessionRead("a code list the screens pick from")},
         {Lookup, "UserLocations_CodeName", [](TKalmoraServer &s, TCall &) {
             return Value(NameValueLines(s, QStringLiteral("SELECT TRIM(COALESCE(CODE, '') || ' - ' || COALESCE(COMPANY_NAME, "
-                                                          "''), ' -'), ID FROM LOCATIONS ORDER BY CODE, ID")));
+                                                          "''), ' -'), ID FROM LOCATIONS WHERE COALESCE(DELETED, 'N') <> "
+                                                          "'Y' ORDER BY CODE, ID")));
         }, SessionRead("the offices the caller holds rights at")},
         {Lookup, "TreatmentLocations", [](TKalmoraServer &s, TCall &) {
             // The treatment locations are contacts of type "TL" (the providers area keeps them).

@@ -647,7 +647,7 @@ TSOAReply WebportalZarirudarireds(TKalmoraServer &s, TCall &call)
          QStringLiteral("XCHARGE_WEB_USERID")},
         QStringLiteral("SELECT G.ID, G.XCHARGE_AUTHKEY, G.XCHARGE_WEBID, G.XCHARGE_TERMINALID, G.XCHARGE_EMAIL, "
                        "G.XCHARGE_PAYMENTMETHOD, G.XCHARGE_WEB_USERID, L.COMPANY_NAME FROM WEB_PAYMENT_GATEWAY G JOIN "
-                       "LOCATIONS L ON L.ID = G.ID ORDER BY L.COMPANY_NAME"));
+                       "LOCATIONS L ON L.ID = G.ID WHERE COALESCE(L.DELETED, 'N') <> 'Y' ORDER BY L.COMPANY_NAME"));
 }
 
 // The portal's colours, each named by what it paints.

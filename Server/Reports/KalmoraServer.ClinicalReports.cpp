@@ -230,7 +230,9 @@ TGoalOptions ReadGoalOptions(TKalmoraServer &server, const TCall &call)
 // choose, goal by goal, oldest sheet first.
 std::pair<QString, QVariantList> GoalSheetRows(const TGoalOptions &o)
 {
+    // A deleted incident's goals, or a deleted client's, count nowhere.
     QStringList where{QStringLiteral("COALESCE(H.DELETED, 'N') <> 'Y'"), QStringLiteral("COALESCE(G.DELETED, 'N') <> 'Y'"),
+                      QStringLiteral("COALESCE(I.DELETED, 'N') <> 'Y'"), QStringLiteral("COALESCE(C.DELETED, 'N') <> 'Y'"),
                       QStringLiteral("H.SERVICE_DATE <= ?")};
     QVariantList binds{o.End};
     if (o.ClientStatus == 1)

@@ -449,7 +449,7 @@ int ForcedBillingLocation(TKalmoraServer &server)
         if (!columns.contains(QLatin1String("USED_FOR_BILLINGLOCATION")))
             return;
         office = SQLScalar(db, QStringLiteral("SELECT MIN(L.ID) FROM LOCATION L JOIN LOCATIONS O ON O.ID = L.ID WHERE "
-                                              "L.USED_FOR_BILLINGLOCATION = 'Y'%1")
+                                              "L.USED_FOR_BILLINGLOCATION = 'Y' AND COALESCE(O.DELETED, 'N') <> 'Y'%1")
                                    .arg(columns.contains(QLatin1String("DELETED"))
                                             ? QStringLiteral(" AND COALESCE(L.DELETED, 'N') <> 'Y'")
                                             : QString()))

@@ -9,6 +9,7 @@
 
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
+#include "Core/KalmoraServer.DeletedRecords.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
@@ -258,11 +259,11 @@ TSOAReply ArchiveResources(TKalmoraServer &server, TCall &call)
                     .toInt();
             if (future > 0)
                 continue;
-            QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("UPDATE RESOURCE SET DELETED = 'Y', DELETE_STAMP = CURRENT_TIMESTAMP, "
-                                                 "DELETED_BY = ? WHERE ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
-                                  {call.Session.UserID, id});
-            if (q.numRowsAffected() > 0) {
+            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM RESOURCE WHERE ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                          {id})
+                        .toInt()
+                    > 0
+                && KalmoraDeletedRecords::MarkRecords(db, QStringLiteral("RESOURCE"), {id}, call.Session.UserID, false) > 0) {
                 ++archived;
                 locations.insert(SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {id})
                                      .toInt());
@@ -572,7 +573,7 @@ TSOAReply DeleteShifts(TKalmoraServer &server, TCall &call)
 // The number of locations: two or more and a deletion may reach others.
 TSOAReply CheckLocations(TKalmoraServer &server, TCall &)
 {
-    return Value(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt());
+    return Value(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS WHERE COALESCE(DELETED, 'N') <> 'Y'")).toInt());
 }
 
 void CreateResourcesSchema(TKalmoraServer &server)

@@ -39,7 +39,8 @@ QList<int> SearchLocations(TKalmoraServer &server, const TCall &call, int ALocat
 {
     QList<int> all;
     server.Run([&](QSqlDatabase &db) {
-        all << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM LOCATIONS ORDER BY ID"));
+        all << KalmoraServerRows::SQLIntColumn(
+            db, QStringLiteral("SELECT ID FROM LOCATIONS WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID"));
     });
     QList<int> result;
     for (int location : all)

@@ -51,7 +51,8 @@ QList<int> Offices(TKalmoraServer &server, const TCall &call, int ALocation, int
         return {ALocation};
     QList<int> all;
     server.Run([&](QSqlDatabase &db) {
-        all << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM LOCATIONS ORDER BY ID"));
+        all << KalmoraServerRows::SQLIntColumn(
+            db, QStringLiteral("SELECT ID FROM LOCATIONS WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID"));
     });
     for (int id : all)
         if (server.HasRight(call.Session, {AModule}, 0x8000, id))

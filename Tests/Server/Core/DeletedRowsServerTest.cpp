@@ -27,7 +27,6 @@ struct TDeliberateRead
     bool Shown = false;
 };
 const TDeliberateRead DeliberateReads[] = {
-    {"SERVICE_HOUSEKEEPING.RECYCLEBIN", "", "", "the deleted items list shows what was deleted, to restore it"},
     {"", "PAYMENT", "TP", "the ledger tells a transfer's entry by the lines it was made with, whatever became of them"},
     {"", "TRANSACTION_FEE", "D",
      "a service entered without any charge line counts as entered; its live lines are asked beside"},

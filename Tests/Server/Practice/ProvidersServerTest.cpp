@@ -346,7 +346,9 @@ TEST_F(ProvidersServer, ADeletedProviderLeavesEveryProviderPickList)
                      {QStringLiteral("TBL_PROVIDER"), 5101});
     for (const auto &l : lists)
         EXPECT_FALSE(listed(l.Service, l.Function, l.Args)) << l.Function;
-    Server.Exec(QStringLiteral("UPDATE PROVIDER SET DELETED = NULL WHERE ID = 5101"));
+    // Restored whole: its contact row went with it and comes back with it.
+    Client->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("RestoreRecord"),
+                     {QStringLiteral("TBL_PROVIDER"), 5101});
     for (const auto &l : lists)
         EXPECT_TRUE(listed(l.Service, l.Function, l.Args)) << l.Function;
 }

@@ -160,3 +160,38 @@ TEST_F(GroupsServer, TheCodesListingKeepsGroupsMeetingOnTheTickedDays)
     EXPECT_EQ(codes(4 | 16, "N"), QStringList{QStringLiteral("BACK1|Tuesday 10:00 AM (60 min)|")});
     EXPECT_TRUE(codes(1 | 64, "Y").isEmpty());
 }
+
+TEST_F(GroupsServer, TheCodesListingForAllLocationsShowsOnlyTheOfficesOfTheRight)
+{
+    // Balance meets at the second office.
+    const int other = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM LOCATIONS")).toInt();
+    ASSERT_NE(other, 1);
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET SERVICELOCATION_ID = ? WHERE CLIENT_ID IN (SELECT ID FROM CLIENT "
+                               "WHERE CODE = 'BAL2')"),
+                {other});
+    const auto codes = [&](int AUser) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            QStringLiteral("SERVICE_REPORT"), QStringLiteral("GroupCodesListing"),
+            {QStringLiteral("DayOfWeeks"), QStringLiteral("ShowGroupClients"), QStringLiteral("GroupCodeID"),
+             QStringLiteral("ProviderID"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
+             QStringLiteral("UserID")},
+            {127, QStringLiteral("Y"), -1, -1, -1, 32290, AUser}));
+        QStringList out;
+        if (ds)
+            for (ds->First(); !ds->Eof(); ds->Next())
+                out << ds->FieldByName(QStringLiteral("GROUP_CODE"))->AsString() + QLatin1Char('|') +
+                           ds->FieldByName(QStringLiteral("SERVICELOCATION_NAME"))->AsString();
+        return out;
+    };
+    // The control holds the report's right at both offices.
+    const int both = SignInHolding(QStringLiteral("bothoffices"), {32290});
+    const QString first = Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = 1")).toString();
+    const QString second = Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = ?"), {other}).toString();
+    EXPECT_EQ(codes(both), (QStringList{QStringLiteral("BACK1|") + first, QStringLiteral("BAL2|") + second}));
+    // The user of the first office only: none of the second's groups.
+    const int user = Server.AddUser(QStringLiteral("firstoffice"), QStringLiteral("First#2026!"), QString(), 1);
+    Server.SetPrivilege(user, 1, 32290, 0x8000);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("firstoffice"),
+                                            QStringLiteral("First#2026!"), 1));
+    EXPECT_EQ(codes(user), QStringList{QStringLiteral("BACK1|") + first});
+}

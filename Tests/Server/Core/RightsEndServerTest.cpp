@@ -91,6 +91,31 @@ TEST_F(RightsEnd, ARoleItsUsersHoldIsNotDeletedAndADeletedRoleGrantsNothing)
     maria.LocationID = Office;
     EXPECT_FALSE(Server.HasRight(maria, {10010}, 0x8000, 0));
     EXPECT_TRUE(Server.ClientLimits(maria).Offices.isEmpty());
+    // The user list shows her without it, as the role list leaves it out.
+    {
+        TSOARequest r;
+        r.Kind = TSOARequest::rkQuery;
+        r.Service = QStringLiteral("SERVICE_SECURITY");
+        r.Func = QStringLiteral("KALMORA_USERS");
+        r.Token = Tokens.value(QStringLiteral("admin"));
+        const TSOAReply users = Pool.Call(r);
+        ASSERT_TRUE(users.Ok) << users.ErrorText.toStdString();
+        TSOADataStreamReader rows(users.ResultStream);
+        qsizetype name = -1, role = -1;
+        for (qsizetype i = 0; i < rows.Fields().size(); ++i) {
+            if (rows.Fields()[i].Name == QLatin1String("USER_NAME"))
+                name = i;
+            if (rows.Fields()[i].Name == QLatin1String("ROLE"))
+                role = i;
+        }
+        ASSERT_GE(role, 0);
+        QVariantList values(rows.Fields().size());
+        QString shown = QStringLiteral("<none>");
+        while (rows.NextRow(values.data()))
+            if (values.value(name).toString() == QLatin1String("maria"))
+                shown = values.value(role).toString();
+        EXPECT_EQ(shown, QString());
+    }
     // The biller's role stands.
     EXPECT_TRUE(Work(QStringLiteral("jpatel")).Ok);
     EXPECT_GT(PermissionRows(QStringLiteral("jpatel")), 0);

@@ -163,12 +163,11 @@ TEST_F(GroupsServer, TheCodesListingKeepsGroupsMeetingOnTheTickedDays)
 
 TEST_F(GroupsServer, TheCodesListingForAllLocationsShowsOnlyTheOfficesOfTheRight)
 {
-    // Balance meets at the second office.
-    const int other = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM LOCATIONS")).toInt();
-    ASSERT_NE(other, 1);
+    // Balance meets at a third office.
+    const int third = Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
     Server.Exec(QStringLiteral("UPDATE INCIDENT SET SERVICELOCATION_ID = ? WHERE CLIENT_ID IN (SELECT ID FROM CLIENT "
                                "WHERE CODE = 'BAL2')"),
-                {other});
+                {third});
     const auto codes = [&](int AUser) {
         std::unique_ptr<TDataSet> ds(Client->OpenQuery(
             QStringLiteral("SERVICE_REPORT"), QStringLiteral("GroupCodesListing"),
@@ -179,19 +178,18 @@ TEST_F(GroupsServer, TheCodesListingForAllLocationsShowsOnlyTheOfficesOfTheRight
         QStringList out;
         if (ds)
             for (ds->First(); !ds->Eof(); ds->Next())
-                out << ds->FieldByName(QStringLiteral("GROUP_CODE"))->AsString() + QLatin1Char('|') +
-                           ds->FieldByName(QStringLiteral("SERVICELOCATION_NAME"))->AsString();
+                out << ds->FieldByName(QStringLiteral("GROUP_CODE"))->AsString();
         return out;
     };
-    // The control holds the report's right at both offices.
-    const int both = SignInHolding(QStringLiteral("bothoffices"), {32290});
-    const QString first = Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = 1")).toString();
-    const QString second = Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = ?"), {other}).toString();
-    EXPECT_EQ(codes(both), (QStringList{QStringLiteral("BACK1|") + first, QStringLiteral("BAL2|") + second}));
-    // The user of the first office only: none of the second's groups.
-    const int user = Server.AddUser(QStringLiteral("firstoffice"), QStringLiteral("First#2026!"), QString(), 1);
-    Server.SetPrivilege(user, 1, 32290, 0x8000);
-    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("firstoffice"),
-                                            QStringLiteral("First#2026!"), 1));
-    EXPECT_EQ(codes(user), QStringList{QStringLiteral("BACK1|") + first});
+    // The control holds the report's right at every office.
+    const int all = SignInHolding(QStringLiteral("everyoffice"), {32290});
+    EXPECT_EQ(codes(all), (QStringList{QStringLiteral("BACK1"), QStringLiteral("BAL2")}));
+    // The user of the first two offices, for "All Locations": none of the third's groups.
+    const int user = Server.AddUser(QStringLiteral("twooffices"), QStringLiteral("Two#2026!"), QString(), 1);
+    const int second = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS WHERE ID NOT IN (1, ?)"), {third}).toInt();
+    for (const int office : {1, second})
+        Server.SetPrivilege(user, office, 32290, 0x8000);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("twooffices"),
+                                            QStringLiteral("Two#2026!"), 1));
+    EXPECT_EQ(codes(user), QStringList{QStringLiteral("BACK1")});
 }

@@ -355,14 +355,21 @@ TKalmoraServer::TClientPaths MakeClientPaths(QSqlDatabase &db)
         if (!SessionTable(it.key()) && it.key() != QLatin1String("PROCESS_LOCKS"))
             if (const QStringList exprs = of(it.key(), 0); !exprs.isEmpty())
                 paths.ByTable.insert(it.key(), exprs);
-    // A stored file is its document's or note's.
-    if (columns.contains(QStringLiteral("DOC_STORAGE")))
+    // A stored file is its document's or note's: named by their STORAGE_ID,
+    // or kept under the document's own ID (a scanned or imported document, a
+    // signed form's copy, a pending form), as the storage purge reads it.
+    if (columns.contains(QStringLiteral("DOC_STORAGE"))) {
         for (const char *owner : {"DOCUMENT", "PROGRESS_NOTE"})
             if (columns.value(QLatin1String(owner)).contains(QStringLiteral("STORAGE_ID")))
                 for (const QString &inner : paths.ByTable.value(QLatin1String(owner)))
                     paths.ByTable[QStringLiteral("DOC_STORAGE")]
                         << QStringLiteral("(SELECT %1 FROM %2 S1 WHERE S1.STORAGE_ID = %3 LIMIT 1)")
                                .arg(inner.arg(QStringLiteral("S1")), QLatin1String(owner), QStringLiteral("%1.ID"));
+        for (const QString &inner : paths.ByTable.value(QStringLiteral("DOCUMENT")))
+            paths.ByTable[QStringLiteral("DOC_STORAGE")]
+                << QStringLiteral("(SELECT %1 FROM DOCUMENT S2 WHERE S2.ID = %2)")
+                       .arg(inner.arg(QStringLiteral("S2")), QStringLiteral("%1.ID"));
+    }
     // A lock names the record of its screen: a client's, a note's, a document's.
     if (columns.contains(QStringLiteral("PROCESS_LOCKS"))) {
         using namespace KalmoraScreens;
@@ -479,10 +486,10 @@ TKalmoraServer::TClientLimits TKalmoraServer::ClientLimits(const TKalmoraServerS
         // The offices where his rights hold: his own rows or his role's grant something there.
         QSqlQuery o = SQLExec(db,
                               QStringLiteral("SELECT DISTINCT LOCATION_ID FROM KALMORA_PRIVILEGES WHERE ((USER_ID = ? AND "
-                                             "COALESCE(PRIVILEGE_TYPE, '') <> 'R') OR (USER_ID = (SELECT ROLE_ID FROM "
-                                             "KALMORA_USERS WHERE ID = ?) AND PRIVILEGE_TYPE = 'R')) AND "
+                                             "COALESCE(PRIVILEGE_TYPE, '') <> 'R') OR (USER_ID = %1 AND PRIVILEGE_TYPE = 'R')) AND "
                                              "(ACCESS_PRIVILEGE = 'Y' OR ADD_PRIVILEGE = 'Y' OR EDIT_PRIVILEGE = 'Y' OR "
-                                             "DELETE_PRIVILEGE = 'Y')"),
+                                             "DELETE_PRIVILEGE = 'Y')")
+                                  .arg(KalmoraRoleOfUserSql()),
                               {ASession.UserID, ASession.UserID});
         while (o.next())
             if (all.contains(o.value(0).toInt()))
@@ -511,11 +518,11 @@ TKalmoraServer::TClientLimits TKalmoraServer::ClientLimits(const TKalmoraServerS
     return limits;
 }
 
-QList<int> TKalmoraServer::OfficesWithRight(const TKalmoraServerSession &ASession, const QList<int> &AScreens)
+QList<int> TKalmoraServer::OfficesWithRight(const TKalmoraServerSession &ASession, const QList<int> &AScreens, int AMask)
 {
     QList<int> offices;
     for (int office : AllLocations())
-        if (office > 0 && HasRight(ASession, AScreens, KalmoraRightBits::Access, office))
+        if (office > 0 && HasRight(ASession, AScreens, AMask, office))
             offices << office;
     return offices;
 }

@@ -374,16 +374,18 @@ void TKalmoraServer::CheckReportOffices(const TKalmoraAccess &AAccess, const TCa
             if (p.Name.compare(param, Qt::CaseInsensitive) == 0)
                 chosen = VarToInt(p.Value);
     }
-    if (chosen > 0) {
-        if (!holds(chosen))
-            throw Exception(ReportRefusal(AAccess, QStringLiteral("this location")));
-        return;
-    }
     const QList<int> all = AllLocations();
     QList<int> shown;
     for (int location : all)
         if (holds(location))
             shown << location;
+    if (shown.size() < all.size())
+        ACall.RightOffices = shown.isEmpty() ? QList<int>{-1} : shown;
+    if (chosen > 0) {
+        if (!holds(chosen))
+            throw Exception(ReportRefusal(AAccess, QStringLiteral("this location")));
+        return;
+    }
     if (shown.isEmpty())
         throw Exception(ReportRefusal(AAccess, all.size() > 1 ? QStringLiteral("any location")
                                                                : QStringLiteral("this location")));
@@ -403,6 +405,36 @@ void TKalmoraServer::CheckReportOffices(const TKalmoraAccess &AAccess, const TCa
     ACall.ReportOffices = shown;
     if (shown.size() == 1 && !param.isEmpty())
         ACall.GateParams << TSOAParam{param, ftInteger, shown.first()};
+}
+
+bool TKalmoraServer::ReportRecordOutOfOffice(const TCall &ACall)
+{
+    const QList<int> &offices = ACall.RightOffices;
+    if (offices.isEmpty())
+        return false;
+    const TClientPaths paths = ClientPaths();
+    for (const TSOAParam &p : ACall.Request.Params) {
+        const QString name = p.Name.toUpper().remove(u'_');
+        if (name.size() <= 2 || !name.endsWith(QLatin1String("ID"))
+            || p.Name.compare(ACall.OfficeParam, Qt::CaseInsensitive) == 0)
+            continue;
+        bool number = false;
+        const int id = p.Value.toInt(&number);
+        if (!number || id <= 0)
+            continue;
+        // Records of clients only: a provider or a book column serves several offices.
+        const QString table = paths.Tables.value(name.chopped(2));
+        if (table.isEmpty() || !paths.ByTable.contains(table))
+            continue;
+        int office = 0;
+        Run([&](QSqlDatabase &db) {
+            if (TableColumns(db, table).contains(QStringLiteral("LOCATION_ID"), Qt::CaseInsensitive))
+                office = SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM %1 WHERE ID = ?").arg(Quoted(table)), {id}).toInt();
+        });
+        if (office > 0 && !offices.contains(office))
+            return true;
+    }
+    return false;
 }
 
 // "You are not allowed to access <title> report at <where>.": the entry's

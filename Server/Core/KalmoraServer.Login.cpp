@@ -48,6 +48,8 @@ TSOAReply ChangePassword(TKalmoraServer &server, TCall &call)
     if (const QString broken = KalmoraServerPasswordRules::Violation(server, newPassword); !broken.isEmpty())
         return TSOAReply::Error(broken);
     server.SetPassword(call.Session.UserID, newPassword);
+    // His other sessions, signed in with the old password, end; this one goes on.
+    server.EndUserSessions(call.Session.UserID, call.Session.Token);
     server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET FORCE_PASSWORD_CHANGE = 'N', PW_EXPIRES = NULL WHERE ID = ?"),
                 {call.Session.UserID});
     r.Value = call.Session.UserID;

@@ -91,15 +91,21 @@ void Notify(TKalmoraServer &server, const QSet<int> &AUsers)
         server.Publish(UpdateTopic, {user});
 }
 
-// The users a reminder reaches: one user, or every user of a location.
+// The users a reminder reaches: one user, or every user who holds a right at
+// the location (his own rows or his role's), archived users left out.
 QList<int> Recipients(QSqlDatabase &db, int AUser, int ALocation)
 {
-    QList<int> users;
     if (AUser > 0)
         return {AUser};
-    users << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE DEFAULT_SERVICE_LOCATIONID = ? ORDER BY ID"),
-                          {ALocation});
-    return users;
+    return KalmoraServerRows::SQLIntColumn(
+        db,
+        QStringLiteral("SELECT U.ID FROM KALMORA_USERS U WHERE COALESCE(U.DELETED, 'N') <> 'Y' AND EXISTS (SELECT 1 "
+                       "FROM KALMORA_PRIVILEGES P WHERE P.LOCATION_ID = ? AND (P.ACCESS_PRIVILEGE = 'Y' OR "
+                       "P.ADD_PRIVILEGE = 'Y' OR P.EDIT_PRIVILEGE = 'Y' OR P.DELETE_PRIVILEGE = 'Y') AND ((P.USER_ID = "
+                       "U.ID AND COALESCE(P.PRIVILEGE_TYPE, '') <> 'R') OR (P.USER_ID = %1 AND P.PRIVILEGE_TYPE = "
+                       "'R'))) ORDER BY U.ID")
+            .arg(KalmoraRoleOfUserSql(QStringLiteral("U.ID"))),
+        {ALocation});
 }
 
 const QString ListColumns = QStringLiteral(
@@ -232,12 +238,23 @@ TSOAReply CreateUpdateReminder(TKalmoraServer &server, TCall &call)
                 .toString();
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
         InTransaction(db, [&] {
+            // Everyone the reminder is to reach; nobody is a failure, never a
+            // reminder stored for no one.
+            QList<int> recipients = user > 0 || location > 0 ? Recipients(db, user, location) : QList<int>();
+            if ((user > 0 || location > 0) && recipients.isEmpty())
+                throw Exception(QStringLiteral("No user holds a right at the chosen office."));
             if (id > 0) {
                 const QVariant old = SQLScalar(db, QStringLiteral("SELECT REMIND_TO FROM USER_REMINDERS WHERE ID = ?"), {id});
                 if (!old.isValid())
                     throw Exception(QStringLiteral("Reminder %1 does not exist.").arg(id));
                 touched << old.toInt();
-                const int to = user > 0 ? user : old.toInt();
+                // Edited to all users of an office: the reminder stays its old
+                // recipient's when he is one of them, and each other user of
+                // the office gets his own copy, as a new one would.
+                int to = old.toInt();
+                if (!recipients.isEmpty())
+                    to = recipients.contains(to) ? to : recipients.first();
+                recipients.removeAll(to);
                 QVariantList binds = values;
                 binds << to << id;
                 SQLExec(db,
@@ -247,8 +264,9 @@ TSOAReply CreateUpdateReminder(TKalmoraServer &server, TCall &call)
                                        "REMIND_TO = ?, COMPLETED = 'N', COMPLETED_TIME = NULL WHERE ID = ?"),
                         binds);
                 touched << to;
-            } else {
-                for (int to : Recipients(db, user, location)) {
+            }
+            if (id <= 0 || user <= 0) {
+                for (int to : std::as_const(recipients)) {
                     QVariantList binds = values;
                     binds << to << enteredBy << stamp;
                     SQLExec(db,
@@ -412,8 +430,8 @@ TSOAReply UserLocations(TKalmoraServer &server, TCall &call)
         QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS L WHERE COALESCE(L.DELETED, 'N') <> 'Y' AND EXISTS "
                        "(SELECT 1 FROM KALMORA_PRIVILEGES P WHERE "
                        "P.LOCATION_ID = L.ID AND P.ACTION_ID = ? AND P.ACCESS_PRIVILEGE = 'Y' AND (P.USER_ID = ? OR "
-                       "(P.USER_ID = (SELECT ROLE_ID FROM KALMORA_USERS WHERE ID = ?) AND COALESCE(P.PRIVILEGE_TYPE, '') = "
-                       "'R'))) ORDER BY COMPANY_NAME"),
+                       "(P.USER_ID = %1 AND COALESCE(P.PRIVILEGE_TYPE, '') = 'R'))) ORDER BY COMPANY_NAME")
+            .arg(KalmoraRoleOfUserSql()),
         {module, call.Session.UserID, call.Session.UserID}));
 }
 

@@ -217,8 +217,9 @@ TSOAReply UserPermissions(TKalmoraServer &server, TCall &call)
                 "ELSE 0 END) + MAX(CASE WHEN DELETE_PRIVILEGE = 'Y' THEN 4 ELSE 0 END) + MAX(CASE WHEN "
                 "ACCESS_PRIVILEGE = 'Y' THEN 32768 ELSE 0 END) FROM KALMORA_PRIVILEGES WHERE (USER_ID = ? AND "
                 "COALESCE(PRIVILEGE_TYPE, '') <> 'R') OR "
-                "(USER_ID = (SELECT ROLE_ID FROM KALMORA_USERS WHERE ID = ?) AND COALESCE(PRIVILEGE_TYPE, '') = 'R') "
-                "GROUP BY LOCATION_ID, ACTION_ID ORDER BY LOCATION_ID, ACTION_ID"),
+                "(USER_ID = %1 AND COALESCE(PRIVILEGE_TYPE, '') = 'R') "
+                "GROUP BY LOCATION_ID, ACTION_ID ORDER BY LOCATION_ID, ACTION_ID")
+                .arg(KalmoraRoleOfUserSql()),
             {s.UserID, s.UserID}, fields);
     });
     return r;
@@ -314,7 +315,8 @@ TSOAReply KalmoraUsers(TKalmoraServer &s, TCall &call)
                            "(SELECT L.COMPANY_NAME FROM LOCATIONS L WHERE L.ID = U.DEFAULT_SERVICE_LOCATIONID), "
                            "(SELECT MAX(LOGIN_STAMP) FROM KALMORA_SESSIONS S WHERE S.USER_ID = U.ID), "
                            "(SELECT MAX(LOGOFF_STAMP) FROM KALMORA_SESSIONS S WHERE S.USER_ID = U.ID), "
-                           "(SELECT R.DESCRIPTION FROM KALMORA_ROLES R WHERE R.ID = U.ROLE_ID) FROM KALMORA_USERS "
+                           "(SELECT R.DESCRIPTION FROM KALMORA_ROLES R WHERE R.ID = U.ROLE_ID AND COALESCE(R.DELETED, 'N') <> "
+                           "'Y') FROM KALMORA_USERS "
                            "U WHERE COALESCE(U.DELETED, 'N') <> 'Y' ORDER BY U.NAME")
                 .arg(provider),
             {}, fields, call.DefinitionsOnly());
@@ -431,6 +433,8 @@ TSOAReply SetUserPassword(TKalmoraServer &s, TCall &call)
     if (const QString broken = KalmoraServerPasswordRules::Violation(s, password); !broken.isEmpty())
         return TSOAReply::Error(broken);
     s.SetPassword(userID, password);
+    // Whoever was signed in with the old password is no longer.
+    s.EndUserSessions(userID);
     return Value(userID);
 }
 
@@ -510,8 +514,33 @@ TSOAReply Providers(TKalmoraServer &s, TCall &call)
                                        .arg(onlyOwn)));
 }
 
+// A role its users still hold is not deleted, whatever write tries: they
+// would keep its rights under a role nobody can see or edit any more.
+void CheckRoleUnheld(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
+{
+    using TKind = TKalmoraServer::TRowWrite::TKind;
+    const bool deleting = AWrite.Kind == TKind::Delete || AWrite.Kind == TKind::Archive
+                          || (AWrite.Kind == TKind::Update && IsYes(AWrite.Written(QStringLiteral("DELETED"))));
+    if (!deleting)
+        return;
+    QStringList users;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT NAME FROM KALMORA_USERS WHERE ROLE_ID = ? AND COALESCE(DELETED, 'N') "
+                                         "<> 'Y' ORDER BY NAME"),
+                          {AWrite.KeyValue(QStringLiteral("ID"))});
+    while (q.next())
+        users << q.value(0).toString();
+    if (!users.isEmpty())
+        throw Exception(QStringLiteral("The role cannot be deleted while users hold it: %1. Give them another role "
+                                       "first.")
+                            .arg(users.join(QStringLiteral(", "))));
+}
+
 void Register(TKalmoraServer &server)
 {
+    server.GuardRows(QStringLiteral("KALMORA_ROLES"), [](TKalmoraServer &, const TKalmoraServerSession &) {
+        return TKalmoraServer::TRowGuard(CheckRoleUnheld);
+    });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Security, "UserPermissions", UserPermissions, SessionRead("the caller's own rights, read at sign-in")},
         {Security, "KALMORA_ROLES", KalmoraRoles, ReadRight({11190, 11191, 11200, 11201})},

@@ -333,7 +333,7 @@ TKalmoraServer::TKalmoraServer()
     FBroker->SessionAlive = [this](const QString &token) { return SessionLive(token); };
     // What HasRight and CallLocations read and keep.
     FDB->WatchWrites({QStringLiteral("KALMORA_PRIVILEGES"), QStringLiteral("KALMORA_USERS"), QStringLiteral("LOCATIONS"),
-                     QStringLiteral("SECURITY_ACTIONS")});
+                     QStringLiteral("SECURITY_ACTIONS"), QStringLiteral("KALMORA_ROLES")});
     // What ClientScope reads and keeps.
     FDB->WatchScopeWrites({QStringLiteral("CONTACT"), QStringLiteral("CLIENT"), QStringLiteral("INCIDENT"),
                           QStringLiteral("RESOURCE")});
@@ -660,30 +660,66 @@ bool TKalmoraServer::FindSession(const QString &AToken, TKalmoraServerSession &A
         return false;
     const int timeout = SessionTimeoutSeconds();
     const QDateTime now = Now();
-    bool store = false;
+    bool live = false, store = false;
     {
         std::lock_guard g(FLock);
         auto it = FSessions.find(AToken);
         if (it == FSessions.end())
             return false;
         if (it->LastVisit.secsTo(now) <= timeout) {
+            live = true;
             it->LastVisit = now;
             it->Dropped = false; // heard from again: what it takes from now on is held again
             store = !it->LastVisitStored.isValid() || it->LastVisitStored.secsTo(now) >= LastVisitStoreSeconds;
             if (store)
                 it->LastVisitStored = now;
             ASession = *it;
-            if (!store)
-                return true;
         }
     }
-    if (store) {
-        StoreLastVisit(ASession.ID, now);
-        return true;
+    if (!live) {
+        // Idle too long: the session ends as a sign-out would end it.
+        EndSession(AToken);
+        return false;
     }
-    // Idle too long: the session ends as a sign-out would end it.
-    EndSession(AToken);
-    return false;
+    if (store)
+        StoreLastVisit(ASession.ID, now);
+    return UserStillSignedIn(AToken, ASession);
+}
+
+bool TKalmoraServer::UserStillSignedIn(const QString &AToken, TKalmoraServerSession &ASession)
+{
+    // Asked again only after the users or rights were written: a user
+    // deleted or locked meanwhile is signed out at his next call.
+    const quint64 generation = FDB->WrittenGeneration();
+    if (ASession.UserID <= 0 || ASession.UserChecked == generation)
+        return true;
+    const bool allowed = Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS WHERE ID = ? AND "
+                                               "COALESCE(DELETED, 'N') <> 'Y' AND COALESCE(LOCKED, 'N') <> 'Y'"),
+                                {ASession.UserID})
+                             .toInt()
+                         > 0;
+    if (!allowed) {
+        EndSession(AToken);
+        return false;
+    }
+    ASession.UserChecked = generation;
+    std::lock_guard g(FLock);
+    if (const auto it = FSessions.find(AToken); it != FSessions.end())
+        it->UserChecked = generation;
+    return true;
+}
+
+void TKalmoraServer::EndUserSessions(int AUserID, const QString &AKeepToken)
+{
+    QStringList tokens;
+    {
+        std::lock_guard g(FLock);
+        for (const TKalmoraServerSession &s : std::as_const(FSessions))
+            if (s.UserID == AUserID && s.Token != AKeepToken)
+                tokens << s.Token;
+    }
+    for (const QString &token : std::as_const(tokens))
+        EndSession(token);
 }
 
 bool TKalmoraServer::SessionLive(const QString &AToken)
@@ -945,9 +981,10 @@ bool TKalmoraServer::ReadRight(const TKalmoraServerSession &ASession, const QLis
     // role's rows never count for a user who happens to share its number.
     const QString sql =
         QStringLiteral("SELECT COUNT(*) FROM (SELECT ACTION_ID FROM KALMORA_PRIVILEGES WHERE %1 AND ((USER_ID = ? AND "
-                       "COALESCE(PRIVILEGE_TYPE, '') <> 'R') OR (USER_ID = (SELECT ROLE_ID FROM KALMORA_USERS WHERE "
-                       "ID = ?) AND PRIVILEGE_TYPE = 'R')) GROUP BY LOCATION_ID, ACTION_ID HAVING %2)")
-            .arg(where, QStringLiteral("MAX(") + columns.join(QStringLiteral(") > 0 AND MAX(")) + QLatin1Char(')'));
+                       "COALESCE(PRIVILEGE_TYPE, '') <> 'R') OR (USER_ID = %3 AND PRIVILEGE_TYPE = 'R')) GROUP BY "
+                       "LOCATION_ID, ACTION_ID HAVING %2)")
+            .arg(where, QStringLiteral("MAX(") + columns.join(QStringLiteral(") > 0 AND MAX(")) + QLatin1Char(')'),
+                 KalmoraRoleOfUserSql());
     return Scalar(sql, binds).toInt() > 0;
 }
 
@@ -1057,6 +1094,10 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
     GateCall(fn.Access, call);
     if (fn.Access.Kind == TKalmoraFunctionKind::Write)
         CheckArgumentRows(fn, call);
+    // A report about a record of an office where its rights do not hold answers nothing.
+    const bool outOfOffice = fn.Access.Kind == TKalmoraFunctionKind::Report && ReportRecordOutOfOffice(call);
+    if (outOfOffice)
+        call.Parts = nullptr;
     // A read answers only the clients in the caller's view: its rows are
     // limited as a whole, so they go out in one piece.
     // A report that names a record answers nothing of one out of view.
@@ -1085,6 +1126,15 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
         return TSOAReply::Error(unread);
     if (scoped && !call.DefinitionsOnly())
         LimitToClientScope(call, *scope, reply, fn.Access.Kind == TKalmoraFunctionKind::Report);
+    if (outOfOffice && reply.Ok) {
+        reply.Value = QVariant();
+        try {
+            if (!reply.ResultStream.isEmpty())
+                reply.ResultStream = TSOADataStreamWriter(TSOADataStreamReader(reply.ResultStream).Fields()).Finish();
+        } catch (const ESOAError &) {
+            reply.ResultStream.clear(); // not a result set (a template, a file)
+        }
+    }
     if (!reply.ResultStream.isEmpty())
         MaskSecrets(call, reply.ResultStream);
     if (call.DefinitionsOnly() && !reply.ResultStream.isEmpty()) {

@@ -49,7 +49,19 @@ struct TKalmoraServerSession
     // Not heard from for TKalmoraServer::DroppedConnectionSeconds: its locks
     // and queues were given back (until it is heard from again).
     bool Dropped = false;
+    // The rights generation at which the user was last found still allowed
+    // to sign in (not deleted, not locked).
+    quint64 UserChecked = 0;
 };
+
+// The role whose privilege rows count for a user (AUser: a "?" bound to his
+// ID, or a column naming him): none once the role is deleted, so a deleted role grants nothing.
+inline QString KalmoraRoleOfUserSql(const QString &AUser = QStringLiteral("?"))
+{
+    return QStringLiteral("(SELECT RU.ROLE_ID FROM KALMORA_USERS RU JOIN KALMORA_ROLES RR ON RR.ID = RU.ROLE_ID WHERE "
+                          "RU.ID = %1 AND COALESCE(RR.DELETED, 'N') <> 'Y')")
+        .arg(AUser);
+}
 
 class TKalmoraServer;
 
@@ -123,6 +135,9 @@ public:
         mutable QList<int> ReportOffices = {};
         // The report's office parameter, upper case ("" when it takes none).
         mutable QString OfficeParam = {};
+        // The offices where the caller holds the report's rights, whatever
+        // office it runs for; empty when he holds them at every office.
+        mutable QList<int> RightOffices = {};
         // Parameters the gate decided, read ahead of the request's (the
         // office such a run is narrowed to).
         mutable QList<TSOAParam> GateParams = {};
@@ -197,6 +212,10 @@ public:
     // offices or none, served where the caller holds its right somewhere, its
     // rows limited to the offices where he holds it.
     void CheckReportOffices(const TKalmoraAccess &AAccess, const TCall &ACall, const TRightGroups &AGroups);
+    // Whether a report names by an ID parameter a client's record (an
+    // appointment, a charge) of an office where the caller holds not its
+    // rights: such a run answers nothing, as one about a client out of view.
+    bool ReportRecordOutOfOffice(const TCall &ACall);
     QString ReportRefusal(const TKalmoraAccess &AAccess, const QString &AWhere);
     // Raises Exception unless the named parameters that say who calls, and
     // as what, agree with the entry and the session: "ActionID" one of the
@@ -346,7 +365,8 @@ public:
 
     // Rights. A right is held per office through the user's own privilege
     // rows or his role's; mask: 1 add, 2 edit, 4 delete, 0x8000 access.
-    // Without an office (ALocationID 0) any office counts.
+    // Without an office (ALocationID 0) any office counts. A deleted role's
+    // rows count nowhere: every reading names the role through RoleOfUserSql.
     bool HasRight(const TKalmoraServerSession &ASession, const QList<int> &AModules, int AMask,
                   int ALocationID = -1);
     // Whether the session holds one of the rights at the office (a mask with
@@ -415,8 +435,12 @@ public:
     TKalmoraSignInGuard &SignInGuard() { return FSignInGuard; }
 
     // The live session of a token, or false. A session idle for longer than
-    // the practice's "LOGIN_SESSION_TIMEOUT" (minutes) has ended.
+    // the practice's "LOGIN_SESSION_TIMEOUT" (minutes) has ended, and so has
+    // one whose user was deleted or locked since.
     bool FindSession(const QString &AToken, TKalmoraServerSession &ASession);
+    // Ends every open session of the user (a new password), but the one of
+    // AKeepToken: the caller who changed his own password stays signed in.
+    void EndUserSessions(int AUserID, const QString &AKeepToken = QString());
     // Idle minutes after which a session ends when the setting gives none.
     static constexpr int DefaultSessionTimeout = 480;
     int SessionCount();
@@ -468,8 +492,10 @@ public:
         bool Limited() const { return ByOffice || OwnClients || OwnColumns; }
     };
     TClientLimits ClientLimits(const TKalmoraServerSession &ASession);
-    // The offices (above 0) where the session holds the access right of one of the screens.
-    QList<int> OfficesWithRight(const TKalmoraServerSession &ASession, const QList<int> &AScreens);
+    // The offices (above 0) where the session holds the right (AMask, the
+    // access bit unless named) of one of the screens.
+    QList<int> OfficesWithRight(const TKalmoraServerSession &ASession, const QList<int> &AScreens,
+                                int AMask = KalmoraRightBits::Access);
     // The records out of the caller's view, by key.
     struct TClientScope
     {
@@ -558,6 +584,8 @@ private:
     TKalmoraServerSession NewSession(int AUserID, const QString &AUserName, int ALocationID,
                                      const QString &APublicIP, const QString &AClientAddr);
     void EndSession(const QString &AToken);
+    // False, ending the session, when its user was deleted or locked since.
+    bool UserStillSignedIn(const QString &AToken, TKalmoraServerSession &ASession);
     // Whether the token's session lives, without counting as its use.
     bool SessionLive(const QString &AToken);
     // Gives back a session's process locks and work queues (telling the

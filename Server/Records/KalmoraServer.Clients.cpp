@@ -21,6 +21,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -63,9 +64,8 @@ bool HasRight(TKalmoraServer &server, const TKalmoraServerSession &s, int AModul
     }
     return server
                .Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_PRIVILEGES WHERE ACTION_ID = ? AND %1 = 'Y' AND "
-                                      "(USER_ID = ? OR (USER_ID = (SELECT ROLE_ID FROM KALMORA_USERS WHERE ID = ?) "
-                                      "AND PRIVILEGE_TYPE = 'R'))")
-                               .arg(column),
+                                      "(USER_ID = ? OR (USER_ID = %2 AND PRIVILEGE_TYPE = 'R'))")
+                               .arg(column, KalmoraRoleOfUserSql()),
                        {AModuleID, s.UserID, s.UserID})
                .toInt()
            > 0;
@@ -826,6 +826,56 @@ void CheckClientArchive(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrit
                                        "appointments booked: it cannot be deleted."));
 }
 
+// The screens that keep each kind of contact: a stored contact is changed,
+// archived or deleted with the right of its own kind's screen, not with the
+// edit right on any kind (the other contacts' screen renaming a client, the
+// front desk changing a payor's phone). An adjuster is kept on the payor's
+// screen, the claim page and the other contacts'. A kind not listed keeps the
+// table's owners' rule.
+const QHash<QString, QList<int>> &ContactKindScreens()
+{
+    using namespace KalmoraScreens;
+    static const QHash<QString, QList<int>> kinds{
+        {QStringLiteral("PT"), {ClientRecord}},       {QStringLiteral("GU"), {ClientRecord}},
+        {QStringLiteral("GP"), {GroupRecord}},        {QStringLiteral("PA"), {PayorRecord}},
+        {QStringLiteral("AJ"), {PayorRecord, ClientRecord, OtherContactRecord}},
+        {QStringLiteral("DR"), {DoctorRecord}},       {QStringLiteral("XX"), {OtherContactRecord}},
+        {QStringLiteral("PR"), {11151}},              {QStringLiteral("LO"), {11141}},
+        {QStringLiteral("TL"), {12301}}};
+    return kinds;
+}
+
+TKalmoraServer::TRowGuard ContactKindGuard(TKalmoraServer &s, const TKalmoraServerSession &ASession)
+{
+    // Read before the write's run: which kinds the caller may change and delete.
+    QSet<QString> edits, deletes;
+    for (const auto &[kind, screens] : ContactKindScreens().asKeyValueRange()) {
+        if (s.HasWriteRight(ASession, screens, KalmoraRightBits::Edit))
+            edits << kind;
+        if (s.HasWriteRight(ASession, screens, KalmoraRightBits::Delete))
+            deletes << kind;
+    }
+    if (edits.size() == ContactKindScreens().size() && deletes.size() == ContactKindScreens().size())
+        return TKalmoraServer::TRowGuard();
+    return TKalmoraServer::TRowGuard([&s, ASession, edits, deletes](QSqlDatabase &db,
+                                                                   const TKalmoraServer::TRowWrite &AWrite) {
+        using TKind = TKalmoraServer::TRowWrite::TKind;
+        if (AWrite.Kind == TKind::Insert)
+            return;
+        const QString kind = AWrite.StoredValue(db, QStringLiteral("CONTACT_TYPE")).toString().trimmed().toUpper();
+        if (!ContactKindScreens().contains(kind))
+            return;
+        const bool removing = AWrite.Kind == TKind::Delete || AWrite.Kind == TKind::Archive;
+        if ((removing ? deletes : edits).contains(kind))
+            return;
+        // What the caller's own save just made follows under the right that made it.
+        if (s.AddedBySession(ASession, QStringLiteral("CONTACT"), AWrite.KeyValue(QStringLiteral("ID")).toInt()))
+            return;
+        throw Exception(QStringLiteral("You have no right to %1 this contact.")
+                            .arg(removing ? QStringLiteral("delete") : QStringLiteral("change")));
+    });
+}
+
 void GuardClientRows(TKalmoraServer &server)
 {
     server.GuardRows(QStringLiteral("CLIENT"), [](TKalmoraServer &s, const TKalmoraServerSession &ASession) {
@@ -843,6 +893,7 @@ void GuardClientRows(TKalmoraServer &server)
     server.GuardRows(QStringLiteral("CONTACT"), [](TKalmoraServer &, const TKalmoraServerSession &) {
         return TKalmoraServer::TRowGuard(CheckClientArchive);
     });
+    server.GuardRows(QStringLiteral("CONTACT"), ContactKindGuard);
 }
 
 void RegisterClients(TKalmoraServer &server)

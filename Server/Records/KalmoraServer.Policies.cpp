@@ -210,7 +210,9 @@ void CreateSchema(TKalmoraServer &server)
 
 // The billing rules decide who pays each charge and the claims what a payor
 // is billed: each table is written only with the edit right of its own page
-// of the client record, beside the record's own right that owns the table.
+// of the client record at the office of the incident the row is for (the
+// office the page is shown at), beside the record's own right that owns the
+// table.
 void GuardIncidentPages(TKalmoraServer &server)
 {
     const struct
@@ -223,10 +225,24 @@ void GuardIncidentPages(TKalmoraServer &server)
         server.GuardRows(QLatin1String(page.Table),
                          [right = page.Right, what = QLatin1String(page.What)](TKalmoraServer &s,
                                                                                const TKalmoraServerSession &ASession) {
-                             if (s.HasRight(ASession, {right}, 2))
-                                 return TKalmoraServer::TRowGuard();
-                             return TKalmoraServer::TRowGuard([what](QSqlDatabase &, const TKalmoraServer::TRowWrite &) {
-                                 throw Exception(QStringLiteral("You are not allowed to change the incident's %1.").arg(what));
+                             // Read before the write's run: the offices where the page's edit right holds.
+                             const QList<int> offices = s.OfficesWithRight(ASession, {right}, KalmoraRightBits::Edit);
+                             if (offices.isEmpty() && s.HasRight(ASession, {right}, KalmoraRightBits::Edit, 0))
+                                 return TKalmoraServer::TRowGuard(); // a practice of no office
+                             return TKalmoraServer::TRowGuard([what, offices](QSqlDatabase &db,
+                                                                              const TKalmoraServer::TRowWrite &AWrite) {
+                                 // The incident the row was for and the one it is for now.
+                                 for (const QVariant &incident :
+                                      {AWrite.StoredValue(db, QStringLiteral("INCIDENT_ID")),
+                                       AWrite.Written(QStringLiteral("INCIDENT_ID"))}) {
+                                     const int office =
+                                         SQLScalar(db, QStringLiteral("SELECT SERVICELOCATION_ID FROM INCIDENT WHERE ID = ?"),
+                                                   {incident})
+                                             .toInt();
+                                     if (offices.isEmpty() || (office > 0 && !offices.contains(office)))
+                                         throw Exception(
+                                             QStringLiteral("You are not allowed to change the incident's %1.").arg(what));
+                                 }
                              });
                          });
 }

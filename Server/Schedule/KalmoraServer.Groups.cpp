@@ -287,7 +287,9 @@ QString DayName(int ADayOfWeek)
 
 // The open groups the listing asks for, one column per value it shows of a
 // group, by code.
-QSqlQuery ListedGroups(QSqlDatabase &db, int AGroupID, int ALocationID, int AProviderID)
+// AOffices: the offices whose groups the run shows (ReportOfficeList; none:
+// every office's).
+QSqlQuery ListedGroups(QSqlDatabase &db, int AGroupID, const QList<int> &AOffices, int AProviderID)
 {
     QString sql = QStringLiteral("SELECT G.ID, C.CODE, G.COMPANY_NAME, (SELECT T.DESCRIPTION FROM GROUP_TYPE T WHERE "
                                  "T.ID = C.GROUPTYPE_ID) AS GROUP_TYPE, I.DESCRIPTION AS INCIDENT, (SELECT "
@@ -302,10 +304,8 @@ QSqlQuery ListedGroups(QSqlDatabase &db, int AGroupID, int ALocationID, int APro
         sql += QStringLiteral(" AND G.ID = ?");
         binds << AGroupID;
     }
-    if (ALocationID > 0) {
-        sql += QStringLiteral(" AND I.SERVICELOCATION_ID = ?");
-        binds << ALocationID;
-    }
+    if (const QString offices = OfficeCondition(QStringLiteral("I.SERVICELOCATION_ID"), AOffices); !offices.isEmpty())
+        sql += QStringLiteral(" AND ") + offices;
     if (AProviderID > 0) {
         sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM GROUP_PROVIDER GP JOIN RESOURCE R ON R.ID = GP.RESOURCE_ID "
                               "WHERE GP.GROUP_ID = G.ID AND COALESCE(GP.DELETED, 'N') <> 'Y' AND R.PROVIDER_ID = ?)");
@@ -356,7 +356,8 @@ TSOAReply GroupCodesListing(TKalmoraServer &server, TCall &call)
     const bool members = VarToStr(call.Param(QStringLiteral("ShowGroupClients"))) == QLatin1String("Y");
     const int groupID = VarToInt(call.Param(QStringLiteral("GroupCodeID")));
     const int provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
-    const int location = VarToInt(call.Param(QStringLiteral("LocationID")));
+    // A run for all offices by a user whose right holds at some shows those.
+    const QList<int> offices = ReportOfficeList(call, QStringLiteral("LocationID"));
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, QStringLiteral("GroupCodesListing"));
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
@@ -365,7 +366,7 @@ TSOAReply GroupCodesListing(TKalmoraServer &server, TCall &call)
             r.ResultStream = w.Finish();
             return;
         }
-        QSqlQuery q = ListedGroups(db, groupID, location, provider);
+        QSqlQuery q = ListedGroups(db, groupID, offices, provider);
         const TServerRow group(q);
         while (q.next()) {
             const int id = group.Int(QStringLiteral("ID"));

@@ -128,8 +128,10 @@ struct TColumn
 };
 
 // The resources a selector value shows, in column order: by location name,
-// then ordinal and ID. Location below 1: all locations.
-std::vector<TResource> SelectedResources(QSqlDatabase &db, int ALocationID, int AResourceID, const QString &AType)
+// then ordinal and ID. Location below 1: all locations (AOffices: of those
+// offices only, BookOffices).
+std::vector<TResource> SelectedResources(QSqlDatabase &db, int ALocationID, int AResourceID, const QString &AType,
+                                         const QList<int> &AOffices = {})
 {
     QString sql = QStringLiteral(
         "SELECT R.ID, R.RESOURCE_TYPE, R.LOCATION_ID, L.COMPANY_NAME, R.PROVIDER_ID, R.DESCRIPTION, "
@@ -144,6 +146,8 @@ std::vector<TResource> SelectedResources(QSqlDatabase &db, int ALocationID, int 
     if (ALocationID > 0) {
         sql += QStringLiteral(" AND R.LOCATION_ID = ?");
         binds << ALocationID;
+    } else if (!AOffices.isEmpty()) {
+        sql += QStringLiteral(" AND ") + KalmoraServerAreaHelpers::OfficeCondition(QStringLiteral("R.LOCATION_ID"), AOffices);
     }
     const QString type = AResourceID < 0 ? TypeOfAll(AResourceID) : AType;
     if (AResourceID > 0) {
@@ -292,6 +296,17 @@ std::vector<TColumn> ScheduledColumns(QSqlDatabase &db, const std::vector<TResou
     return result;
 }
 
+// The offices the book shows for all locations (a location below 1): those
+// where the caller may open the book, whatever the screen sent; none for one
+// location.
+QList<int> BookOffices(TKalmoraServer &server, const TKalmoraServer::TCall &call, int ALocationID)
+{
+    if (ALocationID > 0)
+        return {};
+    const QList<int> offices = server.OfficesWithRight(call.Session, {KalmoraScreens::Schedule});
+    return offices.isEmpty() ? QList<int>{-1} : offices;
+}
+
 // Arguments: location (-1 all), resource selector value, first and last
 // date, resource type letter.
 TSOAReply GetScheduledResources(TKalmoraServer &server, TCall &call)
@@ -303,9 +318,10 @@ TSOAReply GetScheduledResources(TKalmoraServer &server, TCall &call)
     const QString type = VarToStr(call.Arg(4));
     const QList<TSOAFieldInfo> fields = DeclaredFields(Schedule, QStringLiteral("GetScheduledResources"));
     TSOADataStreamWriter w(fields);
+    const QList<int> offices = BookOffices(server, call, location);
     if (!call.DefinitionsOnly())
         server.Run([&](QSqlDatabase &db) {
-            const std::vector<TResource> resources = SelectedResources(db, location, resource, type);
+            const std::vector<TResource> resources = SelectedResources(db, location, resource, type, offices);
             for (const TColumn &c : ScheduledColumns(db, resources, start, end)) {
                 const TResource &r = *c.Resource;
                 const bool group = r.Type == QLatin1String("G");
@@ -358,7 +374,8 @@ const QList<TSOAFieldInfo> &AppointmentFields()
 // The appointments of the range (of one location above 0) with their
 // client's names and e-mails, office name, messaging ids, web request and
 // the client's last appointment date.
-QSqlQuery BookAppointments(QSqlDatabase &db, int ALocation, const QDate &AStart, const QDate &AEnd)
+QSqlQuery BookAppointments(QSqlDatabase &db, int ALocation, const QDate &AStart, const QDate &AEnd,
+                           const QList<int> &AOffices)
 {
     QString sql = QStringLiteral(
         "SELECT A.*, C.FIRST_NAME AS C_FIRST, C.LAST_NAME AS C_LAST, C.DISPLAY_NAME AS C_DISPLAY, C.CONTACT_TYPE AS "
@@ -387,6 +404,8 @@ QSqlQuery BookAppointments(QSqlDatabase &db, int ALocation, const QDate &AStart,
     if (ALocation > 0) {
         sql += QStringLiteral(" AND A.LOCATION_ID = ?");
         binds << ALocation;
+    } else if (!AOffices.isEmpty()) {
+        sql += QStringLiteral(" AND ") + KalmoraServerAreaHelpers::OfficeCondition(QStringLiteral("A.LOCATION_ID"), AOffices);
     }
     return SQLExec(db, sql, binds);
 }
@@ -575,8 +594,9 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
     TSOADataStreamWriter w(fields);
     if (call.DefinitionsOnly())
         return ValueAndRows(QVariant(), w.Finish());
+    const QList<int> offices = BookOffices(server, call, location);
     server.Run([&](QSqlDatabase &db) {
-        const std::vector<TResource> resources = SelectedResources(db, location, resource, type);
+        const std::vector<TResource> resources = SelectedResources(db, location, resource, type, offices);
         const std::vector<TColumn> columns = ScheduledColumns(db, resources, start, end);
         QHash<QPair<QString, int>, int> columnOrder; // (date, resource) -> position
         for (size_t i = 0; i < columns.size(); ++i)
@@ -588,7 +608,7 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
         // A user who does not show cancellations on screen is sent none.
         const bool cancellations =
             KalmoraServerAreaHelpers::UserSwitchOn(db, call.Session.UserID, "SCHEDULE_SHOW_CANCEL_ON_SCREEN");
-        QSqlQuery q = BookAppointments(db, location, start, end);
+        QSqlQuery q = BookAppointments(db, location, start, end, offices);
         const TBookColumns c(q.record(), fields);
         const int status = q.record().indexOf(QStringLiteral("STATUS"));
         // A user who hides the messaging service's icon is sent no client as
@@ -671,9 +691,10 @@ TSOAReply NextDate(TKalmoraServer &server, TCall &call)
     const QDate current = ArgDate(call.Arg(2));
     const int step = VarToInt(call.Arg(3)) < 0 ? -1 : 1;
     double answer = 0;
+    const QList<int> offices = BookOffices(server, call, location);
     if (current.isValid())
         server.Run([&](QSqlDatabase &db) {
-            const std::vector<TResource> resources = SelectedResources(db, location, resource, QString());
+            const std::vector<TResource> resources = SelectedResources(db, location, resource, QString(), offices);
             const QDate first = step > 0 ? current.addDays(1) : current.addDays(-366);
             const QDate last = step > 0 ? current.addDays(366) : current.addDays(-1);
             const std::vector<TColumn> columns = ScheduledColumns(db, resources, first, last);

@@ -1274,6 +1274,10 @@ void TKalmoraClientDetailModuleForm::ShowReferralLabels(int AContactID)
 void TKalmoraClientDetailModuleForm::RefreshIncidentDetails()
 {
     TDataSet *ds = dsIncidents ? dsIncidents->DataSet() : nullptr;
+    // The billing rule and claim pages are editable by the rights at the
+    // office of the incident shown, not of the one the screen opened on.
+    if (const int location = Context("LocationID"); location > 0 && GetClientID() > 0)
+        CheckIncidentPageRights(location);
     ShowDoctorLabels(-1, lblIncidentDoctorPhone, lblIncidentDoctorFax, lblIncidentDoctorCredentials);
     ShowReferralLabels(-1);
     LockIncidentDetails();

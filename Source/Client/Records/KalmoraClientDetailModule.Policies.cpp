@@ -645,12 +645,15 @@ void TKalmoraClientDetailModuleForm::CheckIncidentPageRights(int ALocationID)
         b->setVisible(Granted(BillingRulesRight, KALMORA_PERMISSION_ACCESS, -1));
     if (QPushButton *b = IncidentPageButton(5))
         b->setVisible(Granted(PolicyClaimRight, KALMORA_PERMISSION_ACCESS, -1));
-    const bool rules = Granted(BillingRulesRight, KALMORA_PERMISSION_EDIT, ALocationID);
+    // Decided again for each incident shown, at its service location: the
+    // record's own edit right there as well, as the screen's read-only state.
+    const bool record = Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, ALocationID);
+    const bool rules = record && Granted(BillingRulesRight, KALMORA_PERMISSION_EDIT, ALocationID);
     if (grdBillingRules) {
         grdBillingRules->ReadOnly = !rules;
         dsBillingRule->SetReadOnly(!rules);
     }
-    const bool claims = Granted(PolicyClaimRight, KALMORA_PERMISSION_EDIT, ALocationID);
+    const bool claims = record && Granted(PolicyClaimRight, KALMORA_PERMISSION_EDIT, ALocationID);
     if (dsPolicyClaim) {
         dsPolicyClaim->SetReadOnly(!claims);
         dsPolicyHolder->SetReadOnly(!claims);

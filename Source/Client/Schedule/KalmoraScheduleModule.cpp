@@ -638,6 +638,7 @@ void TKalmoraScheduleModuleForm::KCustomModuleFormViewInitialize(QObject *Sender
     SetDayMode(dayMode);
     if (!(us && us->ScheduleShowAllClients()))
         ForgetUnlistedLocation(locations);
+    KeepToListedLocation(locations);
     if (!ReadLocationSettings(m->FLocationID, true))
         return;
 
@@ -674,6 +675,19 @@ void TKalmoraScheduleModuleForm::ForgetUnlistedLocation(const QStringList &ALoca
         m->FIncidentID = -1;
         m->FLocationID = -1;
     }
+}
+
+// The book opens on a line of its list only: a kept or given location the
+// user may not open, or all locations (-1) where "All Locations" is not
+// offered, gives way to the first office listed.
+void TKalmoraScheduleModuleForm::KeepToListedLocation(const QStringList &ALocations)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    bool listed = false;
+    for (const QString &l : ALocations)
+        listed = listed || KalmoraScheduleModuleLocal::LineValue(l) == m->FLocationID;
+    if (!listed && !ALocations.isEmpty())
+        m->FLocationID = KalmoraScheduleModuleLocal::LineValue(ALocations.first());
 }
 
 // The calendars, locations, incidents and resources as the module left them.

@@ -516,6 +516,7 @@ private:
     void CreateComponents();
     void CreateSelectors();
     int InitialLocation(const QStringList &ALocations);
+    void KeepToListedLocation(const QStringList &ALocations);
     void ForgetUnlistedLocation(const QStringList &ALocations);
     void FillSelectors(const QStringList &ALocations, bool ADayMode);
     void LayOutSelectors(QHBoxLayout *ABar);

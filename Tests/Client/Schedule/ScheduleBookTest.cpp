@@ -315,6 +315,30 @@ TEST_F(ScheduleBook, AnUnlistedKeptLocationForgetsTheClientsName)
     EXPECT_EQ(image, 18);
 }
 
+// Without "All Locations", a user whose book right holds at one office opens
+// the book on that office, whether all locations (-1) or another office was
+// kept: never on all of them; the book's reads name that office.
+TEST_F(ScheduleBook, WithoutAllLocationsTheBookOpensOnAnOfficeOfTheList)
+{
+    Host.Resources.GlobalSettings()->SetScheduleAllowAllLocations(false);
+    SignIn({{10030, 0x8007}}, {1});
+    for (const int kept : {-1, 2}) {
+        SCOPED_TRACE(kept);
+        Host.Resources.User()->SetScheduleLastLocationID(kept);
+        AnswerStart(QStringLiteral("Main=1"), LocationRow(480, 1020, 15), ResourcesJson({{-1, 0}}),
+                    ColumnRows({{11, Monday}}), ApptRows({}));
+        TKalmoraScheduleModuleForm *f = Open();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->cbxLocations->GetAsValue(), QStringLiteral("1"));
+        EXPECT_EQ(f->ScheduleModule()->FLocationID, 1);
+        const TScreenCall *read = Host.Resources.LastCall(QStringLiteral("GetScheduledResources"));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->Args.value(0).toInt(), 1);
+        Host.Manager->ActiveModule()->Close();
+        Pump();
+    }
+}
+
 TEST_F(ScheduleBook, AllLocationsLineNeedsThePracticeSettingAndTwoLocations)
 {
     struct TCase

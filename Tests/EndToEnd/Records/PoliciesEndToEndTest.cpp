@@ -417,3 +417,43 @@ TEST_F(PoliciesEndToEnd, ANewRulesPartyIsPickedFromTheNameCellsListWithTheMouse)
     ASSERT_TRUE(editingName()) << "typing opens the Name cell";
     EXPECT_TRUE(first.startsWith(combo->Text().left(1))) << combo->Text().toStdString();
 }
+
+namespace PoliciesEndToEndTestLocal {
+
+// A client of the main office whose incident is served at the second: the
+// incident's money pages follow the rights at the second office.
+class IncidentOfAnotherOffice : public TClientRecordEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        Server.Exec(QStringLiteral("UPDATE INCIDENT SET SERVICELOCATION_ID = 2 WHERE ID = 301"));
+    }
+    // The billing rule and claim pages as the user finds them; ReadOnly both.
+    void ExpectPagesReadOnly(const char *AUser, const char *APassword, bool AReadOnly)
+    {
+        ASSERT_NO_FATAL_FAILURE(SignIn(QLatin1String(AUser), QLatin1String(APassword), 1, true));
+        TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+        ASSERT_TRUE(record);
+        record->IncidentPageButtonClick(4);
+        EXPECT_EQ(record->grdBillingRules->ReadOnly, AReadOnly);
+        EXPECT_EQ(record->dsBillingRule->ReadOnly(), AReadOnly);
+        record->IncidentPageButtonClick(5);
+        EXPECT_EQ(record->dsPolicyClaim->ReadOnly(), AReadOnly);
+    }
+};
+
+} // namespace PoliciesEndToEndTestLocal
+
+// The demo's biller of the main office only.
+TEST_F(IncidentOfAnotherOffice, TheMoneyPagesAreReadOnlyForABillerOfTheOtherOfficeOnly)
+{
+    ExpectPagesReadOnly("lchen", "Lena#2026", true);
+}
+
+// The biller of both offices, the control.
+TEST_F(IncidentOfAnotherOffice, TheMoneyPagesAreEditableForABillerOfBothOffices)
+{
+    ExpectPagesReadOnly("jpatel", "Jay#2026", false);
+}

@@ -830,6 +830,68 @@ TEST_F(ClientScopeServer, AReadByIDOfARecordOutOfViewAnswersAsForNoRecord)
     PrintLeftOut(Server, TKalmoraFunctionKind::Read, covered, "name no record of a client by an ID parameter");
 }
 
+// The reads by ID found reaching past the view: a document's stored file,
+// kept under the document's own ID, read by "STORAGE_DETAIL" by a clinician
+// who sees his own clients (another provider's client) and by the user of the
+// first office (a client of the second); the billing sheet and the next
+// appointments of an appointment at the second office, read by the user of
+// the first for a client of his own office. Each answers nothing, where the
+// client's own clinician and the administrator are answered.
+TEST_F(ClientScopeServer, AStoredFileOrAnotherOfficesAppointmentIsNotReadByItsID)
+{
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("dprice"), QStringLiteral("Dana#2026")));
+    const auto rows = [](const TSOAReply &AReply) {
+        int n = 0;
+        if (AReply.Ok && !AReply.ResultStream.isEmpty()) {
+            TSOADataStreamReader r(AReply.ResultStream);
+            std::vector<QVariant> values(size_t(r.Fields().size()) + 1);
+            while (r.NextRow(values.data()))
+                ++n;
+        }
+        return n;
+    };
+    // Document 804 is Claire Adams's client's; its file is kept under its ID.
+    ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = 804")).toInt(), 1);
+    const auto file = [&](const char *AUser) {
+        return rows(Call(QString::fromLatin1(AUser), QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"), {},
+                         {TSOAParam{QStringLiteral("StorageID"), ftInteger, 804}}));
+    };
+    EXPECT_EQ(file("cadams"), 1);
+    EXPECT_EQ(file("dprice"), 0);
+    const int client = Server.Scalar(QStringLiteral("SELECT CONTACT_ID FROM DOCUMENT WHERE ID = 804")).toInt();
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET LOCATION_ID = 2 WHERE ID = ?"), {client});
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET LOCATION_ID = 2 WHERE ID = ?"), {client});
+    EXPECT_EQ(file("admin"), 1);
+    EXPECT_EQ(file("firstonly"), 0);
+
+    // An appointment of a first-office client, booked at the second office.
+    const int appointment = Server.Scalar(QStringLiteral("SELECT MIN(A.ID) FROM APPOINTMENT A JOIN CLIENT CL ON CL.ID = "
+                                                         "A.CLIENT_ID WHERE CL.LOCATION_ID = 1 AND A.STATUS NOT IN "
+                                                         "('X', 'T', 'N', 'R') AND COALESCE(A.DELETED, 'N') <> 'Y' AND "
+                                                         "EXISTS (SELECT 1 FROM APPOINTMENT B WHERE B.CLIENT_ID = A.CLIENT_ID "
+                                                         "AND B.APPOINTMENT_DATE > A.APPOINTMENT_DATE AND B.STATUS NOT IN "
+                                                         "('X', 'T', 'N', 'R'))"))
+                                  .toInt();
+    ASSERT_GT(appointment, 0);
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET LOCATION_ID = 2 WHERE ID = ?"), {appointment});
+    for (const char *func : {"BillingSheets", "PendingAppt"})
+        for (const int office : {1, -1}) {
+            SCOPED_TRACE(std::string(func) + " at office " + std::to_string(office));
+            QList<TSOAParam> params{{QStringLiteral("AppointmentID"), ftInteger, appointment},
+                                    {QStringLiteral("LocationID"), ftInteger, office},
+                                    {QStringLiteral("ActionID"), ftInteger, 30200}};
+            for (const auto &[name, value] : SheetOptions().value(QString::fromLatin1(func).toUpper()))
+                params << TSOAParam{QString::fromLatin1(name), 0, value};
+            const auto sheet = [&](const char *AUser) {
+                return rows(Call(QString::fromLatin1(AUser), QStringLiteral("SERVICE_REPORT"), QString::fromLatin1(func), {},
+                                 params));
+            };
+            EXPECT_EQ(sheet("firstonly"), 0);
+            if (office < 0)
+                EXPECT_GT(sheet("admin"), 0);
+        }
+}
+
 // A client in view stays in the pick list whatever another client's name
 // its caption holds: a hidden "Lee, Anna" at the second office does not take
 // "Lee, Annabelle" of the first out of the list of the user of the first.

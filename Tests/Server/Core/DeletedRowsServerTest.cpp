@@ -191,6 +191,9 @@ TEST(DeletedRowsServerTest, ARowDeletedThroughTheServerLeavesEveryListThatShowed
                   [&](qint64 a, qint64 b) { return listedBy[a] != listedBy[b] ? listedBy[a] > listedBy[b] : a < b; });
         return candidates;
     };
+    // A role its users hold is not deleted: the main office's biller takes
+    // the billing role, so that the role she held may go.
+    server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET ROLE_ID = 103 WHERE ROLE_ID = 104"));
     for (const QString &tag : HousekeepingArchivedTags()) {
         const QString table = HousekeepingTableOfTag(tag).toUpper();
         if (!marked.contains(table) || archived.contains(table))

@@ -255,6 +255,57 @@ TEST_F(ClientsServer, TheRecordsMoneyPagesChangeOnlyWithTheirOwnEditRight)
     }
 }
 
+// A biller whose rights hold at the first office only opens a client of
+// that office whose incident is served at the second: the incident's billing
+// rules and claims are the second office's, and she changes neither; the
+// biller of both offices does.
+TEST_F(ClientsServer, TheRecordsMoneyPagesChangeOnlyWithTheRightAtTheIncidentsOffice)
+{
+    const int other = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM LOCATIONS")).toInt();
+    ASSERT_NE(other, 1);
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET SERVICELOCATION_ID = ? WHERE ID = 301"), {other});
+    const QString contact = QStringLiteral("SERVICE_CONTACT");
+    const struct
+    {
+        const char *Function;
+        QStringList Params;
+        QVariantList Args;
+        const char *Field;
+        const char *Stored;
+    } pages[] = {
+        {"INCIDENT_BILLINGRULE", {QStringLiteral("IncidentID")}, {301}, "PERCENTAGE",
+         "SELECT PERCENTAGE FROM INCIDENT_BILLINGRULE WHERE ID = 501"},
+        {"INCIDENT_POLICYCLAIM", {QStringLiteral("IncidentID"), QStringLiteral("PayorID")}, {301, 251}, "POLICY_NUMBER",
+         "SELECT POLICY_NUMBER FROM INCIDENT_POLICYCLAIM WHERE INCIDENT_ID = 301"},
+    };
+    const auto save = [&](const auto &APage, const QVariant &AValue) {
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(contact, QLatin1String(APage.Function), APage.Params, APage.Args));
+        if (!rows || rows->IsEmpty())
+            throw std::runtime_error("no row");
+        rows->Edit();
+        rows->FieldByName(QLatin1String(APage.Field))->SetValue(AValue);
+        rows->Post();
+        Client->ApplyChange(contact + QLatin1Char('.') + QLatin1String(APage.Function), rows.get());
+    };
+    // The demo's biller of the main office, and the biller of both.
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("lchen"), QStringLiteral("Lena#2026"), 1));
+    for (const auto &page : pages) {
+        const QString before = Server.Scalar(QLatin1String(page.Stored)).toString();
+        EXPECT_THROW(save(page, QStringLiteral("40")), std::exception) << page.Function;
+        EXPECT_EQ(Server.Scalar(QLatin1String(page.Stored)).toString(), before) << page.Function;
+    }
+    EXPECT_THROW(Client->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                                  {QStringLiteral("TBL_INCIDENTBILLINGRULE"), 501}),
+                 std::exception);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM INCIDENT_BILLINGRULE WHERE ID = 501")),
+              QStringLiteral("N"));
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("jpatel"), QStringLiteral("Jay#2026"), 1));
+    for (const auto &page : pages) {
+        EXPECT_NO_THROW(save(page, QStringLiteral("40"))) << page.Function;
+        EXPECT_EQ(Server.Scalar(QLatin1String(page.Stored)).toString(), QStringLiteral("40")) << page.Function;
+    }
+}
+
 // A client who asked that his cards not be kept keeps none: the mark empties
 // both cards and every card typed for him later; only the payment page's
 // edit right sets it, as it does the cards.

@@ -160,3 +160,36 @@ TEST_F(GroupsServer, TheCodesListingKeepsGroupsMeetingOnTheTickedDays)
     EXPECT_EQ(codes(4 | 16, "N"), QStringList{QStringLiteral("BACK1|Tuesday 10:00 AM (60 min)|")});
     EXPECT_TRUE(codes(1 | 64, "Y").isEmpty());
 }
+
+TEST_F(GroupsServer, TheCodesListingForAllLocationsShowsOnlyTheOfficesOfTheRight)
+{
+    // Balance meets at a third office.
+    const int third = Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET SERVICELOCATION_ID = ? WHERE CLIENT_ID IN (SELECT ID FROM CLIENT "
+                               "WHERE CODE = 'BAL2')"),
+                {third});
+    const auto codes = [&](int AUser) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            QStringLiteral("SERVICE_REPORT"), QStringLiteral("GroupCodesListing"),
+            {QStringLiteral("DayOfWeeks"), QStringLiteral("ShowGroupClients"), QStringLiteral("GroupCodeID"),
+             QStringLiteral("ProviderID"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
+             QStringLiteral("UserID")},
+            {127, QStringLiteral("Y"), -1, -1, -1, 32290, AUser}));
+        QStringList out;
+        if (ds)
+            for (ds->First(); !ds->Eof(); ds->Next())
+                out << ds->FieldByName(QStringLiteral("GROUP_CODE"))->AsString();
+        return out;
+    };
+    // The control holds the report's right at every office.
+    const int all = SignInHolding(QStringLiteral("everyoffice"), {32290});
+    EXPECT_EQ(codes(all), (QStringList{QStringLiteral("BACK1"), QStringLiteral("BAL2")}));
+    // The user of the first two offices, for "All Locations": none of the third's groups.
+    const int user = Server.AddUser(QStringLiteral("twooffices"), QStringLiteral("Two#2026!"), QString(), 1);
+    const int second = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS WHERE ID NOT IN (1, ?)"), {third}).toInt();
+    for (const int office : {1, second})
+        Server.SetPrivilege(user, office, 32290, 0x8000);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("twooffices"),
+                                            QStringLiteral("Two#2026!"), 1));
+    EXPECT_EQ(codes(user), QStringList{QStringLiteral("BACK1")});
+}

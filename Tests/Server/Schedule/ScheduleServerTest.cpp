@@ -219,3 +219,42 @@ TEST_F(ScheduleServerTest, AFeeTypesColourOverridesTheAppointmentsOwnWhenThePrac
     Server.Exec(QStringLiteral("UPDATE KALMORA SET SCHEDULE_USE_FEETYPECOLOR = 'Y'"));
     EXPECT_EQ(colours(), (QStringList{ben + ":65280", ann + ":255"}));
 }
+
+// The book for all locations (-1) shows the offices where the caller may open
+// it, whatever the screen sends: a user whose right holds at one office gets
+// none of another's columns or appointments; the user of both gets both.
+TEST_F(ScheduleServerTest, TheBookForAllLocationsShowsOnlyTheOfficesOfTheRight)
+{
+    const int north = Resource(QStringLiteral("P"), North, QStringLiteral("Nora"), 1);
+    for (int week = 1; week <= 5; ++week)
+        Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, WEEK, START_TIME, END_TIME) "
+                                   "VALUES (?, ?, ?, 480, 1020)"),
+                    {North, north, week});
+    Appointment(Ann, Monday, 600);
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, APPOINTMENT_DATE, START_TIME, DURATION, "
+                               "STATUS) VALUES (?, ?, ?, 600, 30, 'P')"),
+                {North, north, Monday.toString(Qt::ISODate)});
+    const auto offices = [&](const QString &AFunc, const QVariantList &AArgs) {
+        QStringList seen;
+        auto q = Query(AFunc, AArgs);
+        if (q)
+            for (q->First(); !q->Eof(); q->Next())
+                seen << q->FieldByName("LOCATION_ID")->AsString();
+        seen.removeDuplicates();
+        seen.sort();
+        return seen;
+    };
+    const auto book = [&] {
+        return offices(QStringLiteral("GetScheduledResources"),
+                       {-1, -1, Monday.startOfDay(), Monday.startOfDay(), QStringLiteral("P")})
+               + QStringList{QStringLiteral("|")}
+               + offices(QStringLiteral("GetAppointments"),
+                         {-1, -1, QStringLiteral("P"), Monday.startOfDay(), Monday.startOfDay(), 0});
+    };
+    const QString office = QString::number(Office), north2 = QString::number(North);
+    // The administrator may open the book at the first office only.
+    EXPECT_EQ(book(), (QStringList{office, QStringLiteral("|"), office}));
+    Server.SetPrivilege(Admin, North, 10030, 0x8000);
+    C = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    EXPECT_EQ(book(), (QStringList{office, north2, QStringLiteral("|"), office, north2}));
+}

@@ -119,7 +119,8 @@ bool TKalmoraInventoryAdjustmentDialogForm::Validate()
         FHint.Show(cbxStock, QStringLiteral("Adjustment type is missing."));
         return false;
     }
-    if (edtQuantity->AsValue().trimmed().isEmpty()) {
+    // A quantity of none or below moves nothing: the server would refuse it without a word.
+    if (edtQuantity->AsValue().trimmed().isEmpty() || VarToInt(edtQuantity->AsValue()) < 1) {
         FHint.Show(edtQuantity, QStringLiteral("Quantity is missing."));
         return false;
     }

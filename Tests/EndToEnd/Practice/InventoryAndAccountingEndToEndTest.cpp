@@ -84,6 +84,9 @@ TEST_F(InventoryAndAccountingEndToEnd, AnAdjustmentIsCheckedInOrderMovesTheStock
             check();
             dlg->cbxStock->SetAsValue(QStringLiteral("-1"));
             check();
+            // A quantity of 0 moves nothing: it is no quantity.
+            dlg->edtQuantity->SetAsValue(QStringLiteral("0"));
+            check();
             dlg->edtQuantity->SetAsValue(QStringLiteral("3"));
             EXPECT_TRUE(dlg->Validate());
             return TModalResult(mrOk);
@@ -95,6 +98,7 @@ TEST_F(InventoryAndAccountingEndToEnd, AnAdjustmentIsCheckedInOrderMovesTheStock
                                   QStringLiteral("Adjustment date is missing.@edtDate"),
                                   QStringLiteral("Product code is missing.@cbxProduct"),
                                   QStringLiteral("Adjustment type is missing.@cbxStock"),
+                                  QStringLiteral("Quantity is missing.@edtQuantity"),
                                   QStringLiteral("Quantity is missing.@edtQuantity")}));
     const int id = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INVENTORY_ADJUSTMENT")).toInt();
     ASSERT_GT(id, 0);

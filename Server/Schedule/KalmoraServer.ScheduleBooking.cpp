@@ -186,7 +186,8 @@ QString ResourceName(QSqlDatabase &db, int AResourceID)
 }
 
 // Why a resource cannot take the slot's time on its date: no hours that
-// day, a time outside them (unless the practice books outside them), or
+// day, a start outside them (unless the practice books outside them; the book
+// asks about the start alone, so a visit may run past the end of the day), or
 // another booking there that its status does not free (not the slot's own
 // appointment or series).
 TScheduleSlotAnswer::TKind Blocked(QSqlDatabase &db, int AResourceID, const TScheduleSlot &ASlot, QString &AClashLocation)
@@ -197,7 +198,7 @@ TScheduleSlotAnswer::TKind Blocked(QSqlDatabase &db, int AResourceID, const TSch
     if (ASlot.Hours) {
         if (!ScheduleResourceHours(db, AResourceID, ASlot.Date, from, to))
             return TKind::NoHours;
-        if ((ASlot.Start < from || ASlot.Start + ASlot.Duration > to) &&
+        if ((ASlot.Start < from || ASlot.Start >= to) &&
             !KalmoraServerAreaHelpers::PracticeFlag(db, "ALLOW_BOOK_UNAVAILABLETIMES"))
             return TKind::OutsideHours;
     }
@@ -376,6 +377,17 @@ int BookDates(QSqlDatabase &db, const TRequest &r, bool ABlocking, const QList<Q
     return firstID;
 }
 
+// A resource of another office cannot carry the booking (-5).
+bool ResourcesOfLocation(QSqlDatabase &db, int ALocation, const QList<int> &AResources)
+{
+    for (int rid : AResources)
+        if (rid > 0 &&
+            SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM RESOURCE WHERE ID = ? AND LOCATION_ID = ?"), {rid, ALocation})
+                    .toInt() == 0)
+            return false;
+    return true;
+}
+
 // The booking: every occurrence checked per resource; by the booking
 // option the free ones are booked and the others reported ("0"), all are
 // booked ("1"), or nothing is booked when any conflicts ("2").
@@ -397,6 +409,12 @@ TSOAReply Book(TKalmoraServer &server, TCall &call, bool ABlocking)
     int firstID = 0;
     QJsonArray conflicts;
     server.Run([&](QSqlDatabase &db) {
+        // The right was asked at the request's office: its resources must be that office's too.
+        if (!ResourcesOfLocation(db, r.LocationID, {r.Resources[0], r.Resources[1], r.Resources[2]})) {
+            answer.insert(QStringLiteral("error"),
+                          QStringLiteral("The appointment's resource(s) are not the location's scheduled resource(s)."));
+            return;
+        }
         const QList<QDate> dates = SeriesDates(r);
         const QList<QDate> free = FreeDates(db, r, dates, conflicts);
         if (r.BookOption == QLatin1String("2") && !conflicts.isEmpty())
@@ -417,16 +435,6 @@ TSOAReply Book(TKalmoraServer &server, TCall &call, bool ABlocking)
 // ---------------------------------------------------------------------------
 // Changes
 
-// A resource of another office cannot carry the booking (-5).
-bool ResourcesOfLocation(QSqlDatabase &db, int ALocation, const QList<int> &AResources)
-{
-    for (int rid : AResources)
-        if (rid > 0 &&
-            SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM RESOURCE WHERE ID = ? AND LOCATION_ID = ?"), {rid, ALocation})
-                    .toInt() == 0)
-            return false;
-    return true;
-}
 
 // The stored resources of a change's provider, room and equipment
 // arguments: the main one (the column the book shows it in), the room beside

@@ -254,7 +254,9 @@ std::vector<TRoad> Roads()
              int result = 0;
              return !Refused([&] { return s.Call("ChangeAppointmentDuration", {id, 60}); }, result) && result > 0 &&
                     s.IdaHolds(at);
-         }},
+         },
+         {TRuleKind::Control, TRuleKind::Bookings, TRuleKind::StartedDay},
+         "it keeps its start, and the hours are asked of a visit's start"},
         {"recurrence",
          [](S &s, const TTarget &at) {
              static const char *const days[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
@@ -503,4 +505,35 @@ TEST_F(BookingRoadsServer, ACopyAPasteAndARecurrenceStartFresh)
             << id;
     EXPECT_EQ(Column(original, "CONFIRMED").toString(), QStringLiteral("Y")) << "the original keeps its visit";
     EXPECT_TRUE(Column(copy, "RECURRENCE_ID").isNull()) << "a paste stands outside the series";
+}
+
+// The book asks about a start outside the hours alone, so the server takes a
+// visit that starts within them and runs past their end (the last slot of the
+// day for a longer visit) and refuses only a start outside them.
+TEST_F(BookingRoadsServer, AVisitStartingWithinTheHoursMayRunPastTheirEnd)
+{
+    const QDate tuesday = Monday.addDays(1);
+    EXPECT_GT(Book(Request({tuesday, 1005}, "0")), 0) << "16:45 for 30 minutes, the hours ending at 17:00";
+    EXPECT_EQ(Book(Request({tuesday, 1020}, "0")), 0) << "a start at the end of the hours";
+}
+
+// The booking right is asked at the request's office: a resource of another
+// office cannot be taken under it, whatever a hand-made request names.
+TEST_F(BookingRoadsServer, ABookingTakesOnlyTheResourcesOfItsOffice)
+{
+    const int officeB = Server.AddLocation(QStringLiteral("Clinic B"), QStringLiteral("B"));
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION) VALUES ('P', ?, 'Dr Bee')"),
+                {officeB});
+    const int bee = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
+    for (int week = 1; week <= 5; ++week)
+        Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, WEEK, START_TIME, END_TIME) "
+                                   "VALUES (?, ?, ?, 480, 1020)"),
+                    {officeB, bee, week});
+    QJsonObject r = Request({Monday.addDays(1), 600}, "2");
+    r.insert("presourceid", bee);
+    const QJsonObject answer = QJsonDocument::fromJson(Call("AddAppointment", {Json(r)}).toString().toUtf8()).object();
+    EXPECT_EQ(answer.value("id").toInt(), 0);
+    EXPECT_EQ(answer.value("error").toString(),
+              QStringLiteral("The appointment's resource(s) are not the location's scheduled resource(s)."));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE RESOURCE_ID = ?"), {bee}).toInt(), 0);
 }

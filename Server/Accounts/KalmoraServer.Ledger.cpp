@@ -189,6 +189,11 @@ QString AttendedStatusList()
     return QStringLiteral("'A', 'C', 'L'");
 }
 
+QString BookedStatusList()
+{
+    return QStringLiteral("'P', ") + AttendedStatusList();
+}
+
 QString LineTransferredSql(const QString &AFee, const QDate &ADay)
 {
     return Money(TransferredUnits(AFee, ADay));

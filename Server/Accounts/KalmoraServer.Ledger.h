@@ -78,6 +78,9 @@ QString RuleUsedLineCondition(const QString &AFee = QStringLiteral("F"));
 // The appointment statuses that count as attended: arrived, complete and
 // late (a late client was seen).
 QString AttendedStatusList();
+// The appointment statuses of a visit booked: pending or attended (never a
+// cancelled, missed, rebooked or held one).
+QString BookedStatusList();
 
 // ------------------------------------------------------------ one charge line
 

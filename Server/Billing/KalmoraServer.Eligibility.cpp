@@ -208,7 +208,7 @@ TSOAReply PostEligibility(TKalmoraServer &server, TCall &call)
 // location, -1): "number=style" lines of the posted invoices in the range
 // that bill the contact, or, for a client, that bill anyone for the client
 // (her claims to her payors are hers to send again), of the division and
-// billing location named, for reprinting.
+// billing office named, for reprinting.
 TSOAReply Invoices(TKalmoraServer &server, TCall &call, bool AByNumber)
 {
     QStringList lines;
@@ -217,15 +217,19 @@ TSOAReply Invoices(TKalmoraServer &server, TCall &call, bool AByNumber)
                                         : QStringLiteral("INVOICE_DATE BETWEEN ? AND ?");
         const QVariant from = AByNumber ? QVariant(VarToInt(call.Arg(1))) : QVariant(KalmoraServerScheduleLocal::ArgDate(call.Arg(1)).toString(Qt::ISODate));
         const QVariant to = AByNumber ? QVariant(VarToInt(call.Arg(2))) : QVariant(KalmoraServerScheduleLocal::ArgDate(call.Arg(2)).toString(Qt::ISODate));
-        // The division and the billing location of the invoice's incident, as
-        // the invoice run chose it; -1 (or 0) for any.
+        // The division of the invoice's incident, and the billing office the
+        // invoice carries or its incident names (an invoice may carry its
+        // office while its incident names none); -1 (or 0) for any.
         QString narrowed;
         QVariantList binds{VarToInt(call.Arg(0)), VarToInt(call.Arg(0)), from, to};
-        for (const auto &[at, column] : {std::pair{3, "I.DIVISION_ID"}, std::pair{4, "I.BILLINGLOCATION_ID"}})
-            if (const int id = VarToInt(call.Arg(at)); id > 0) {
-                narrowed += QStringLiteral(" AND %1 = ?").arg(QLatin1String(column));
-                binds << id;
-            }
+        if (const int division = VarToInt(call.Arg(3)); division > 0) {
+            narrowed += QStringLiteral(" AND I.DIVISION_ID = ?");
+            binds << division;
+        }
+        if (const int office = VarToInt(call.Arg(4)); office > 0) {
+            narrowed += QStringLiteral(" AND (V.BILLINGLOCATION_ID = ? OR I.BILLINGLOCATION_ID = ?)");
+            binds << office << office;
+        }
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("SELECT V.INVOICE_NO, V.INVOICESTYLE_ID FROM INVOICE V LEFT JOIN INCIDENT I ON "
                                              "I.ID = V.INCIDENT_ID WHERE (V.PARTY_ID = ? OR V.CLIENT_ID = ?) AND V.%1 AND "

@@ -16,6 +16,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Billing/KalmoraServer.Invoices.h"
+#include "Accounts/KalmoraServer.Ledger.h"
 #include "Reports/KalmoraServer.ReportColumns.h"
 #include "Reports/KalmoraServer.ReportMoney.h"
 #include "Schedule/KalmoraServer.Schedule.h"
@@ -260,7 +261,9 @@ QHash<QString, QString> ResourceDayExpressions(const TDayOptions &o)
             {QStringLiteral("AT_HOME"), QStringLiteral("A.AT_HOME")},
             {QStringLiteral("FUTUREAPPT_COUNT"),
              when(o.FutureAppts, QStringLiteral("(SELECT COUNT(*) FROM APPOINTMENT F WHERE F.CLIENT_ID = A.CLIENT_ID AND "
-                                                "F.APPOINTMENT_DATE > :day AND COALESCE(F.DELETED, 'N') <> 'Y')"))},
+                                                "F.APPOINTMENT_DATE > :day AND COALESCE(F.DELETED, 'N') <> 'Y' AND "
+                                                "F.STATUS IN (%1))")
+                                     .arg(KalmoraPaymentLedger::BookedStatusList()))},
             {QStringLiteral("APPOINTMENT_ID"), QStringLiteral("A.ID")}};
 }
 

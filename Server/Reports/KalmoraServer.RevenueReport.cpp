@@ -355,7 +355,7 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
         {"BIRTH_DATE", "CL.BIRTH_DATE"},
         {"DIAGNOSTIC_CODES", diag.arg(QStringLiteral("GROUP_CONCAT(G.CODE, ', ')"), QStringLiteral("DIAGNOSIS"), QStringLiteral("DIAGNOSIS_ID"), QString())},
         {"BODY_PARTS", diag.arg(QStringLiteral("GROUP_CONCAT(G.CODE, ', ')"), QStringLiteral("BODYPART"), QStringLiteral("BODYPART_ID"), QString())},
-        {"INJURY_CODES", diag.arg(QStringLiteral("GROUP_CONCAT(G.CODE, ', ')"), QStringLiteral("DIAGNOSIS"), QStringLiteral("INJURY_ID"), QString())},
+        {"INJURY_CODES", diag.arg(QStringLiteral("GROUP_CONCAT(G.CODE, ', ')"), QStringLiteral("INJURY"), QStringLiteral("INJURY_ID"), QString())},
         {"MODIFIER_CODES", "TRIM(COALESCE(T.MODIFIER1, '') || ' ' || COALESCE(T.MODIFIER2, '') || ' ' || "
                            "COALESCE(T.MODIFIER3, '') || ' ' || COALESCE(T.MODIFIER4, ''))"},
         {"PAYOR_TYPE", "CASE WHEN TF.PARTY_ID = I.CLIENT_ID THEN 'PT' ELSE 'PA' END"}, {"RECORD_ID", "TF.ID"},
@@ -553,7 +553,7 @@ TSOAReply DiagnosisSummary(TKalmoraServer &server, TCall &call)
     const int index = Id(call, "DiagIndex");
     if (index < 1 || index > 3)
         throw Exception(QStringLiteral("DiagIndex must be 1, 2 or 3."));
-    const char *const tables[][2] = {{"BODYPART", "BODYPART_ID"}, {"DIAGNOSIS", "INJURY_ID"},
+    const char *const tables[][2] = {{"BODYPART", "BODYPART_ID"}, {"INJURY", "INJURY_ID"},
                                      {"DIAGNOSIS", "DIAGNOSIS_ID"}};
     return Answer(server, call,
                   (QStringLiteral("SELECT G.ID, G.CODE, G.DESCRIPTION, SUM(R.U_QUANTITY) AS U_QUANTITY, SUM(R.V_QUANTITY) "

@@ -124,6 +124,15 @@ QString ServiceRange(const TOptions &o, const QString &AAlias)
         .arg(AAlias, Quote(o.ServiceFrom), Quote(o.ServiceTo), KalmoraPaymentLedger::PostedServiceCondition(AAlias));
 }
 
+// The visits of incident I among its services AServices (a condition on T):
+// the days it was seen, so a visit billed with two fee codes is one visit.
+QString VisitsSql(const QString &AServices)
+{
+    return QStringLiteral("(SELECT COUNT(DISTINCT substr(T.SERVICE_DATE, 1, 10)) FROM SERVICE_TRANSACTION T WHERE "
+                          "T.INCIDENT_ID = I.ID AND %1)")
+        .arg(AServices);
+}
+
 // What the ledger charged on the live lines of incident I's services
 // AServices (a condition on T) whose payer satisfies AParty ("= I.CLIENT_ID",
 // "<> I.CLIENT_ID", or "IS NOT NULL" for all), at the predictive amounts when
@@ -221,7 +230,7 @@ QString DetailSelect(QSqlDatabase &db, const TOptions &o)
         QStringLiteral("I.ASSESSMENT_DATE"),
         QStringLiteral("NULLIF(I.DISCHARGE_DATE, '')"),
         QStringLiteral("DC.CODE"),
-        QStringLiteral("(SELECT COUNT(*) FROM SERVICE_TRANSACTION T WHERE T.INCIDENT_ID = I.ID AND %1)").arg(services),
+        VisitsSql(services),
         charged(QStringLiteral("IS NOT NULL")),
         QStringLiteral("(SELECT ROUND((julianday(MAX(T.SERVICE_DATE)) - julianday(MIN(T.SERVICE_DATE))) / 7.0, 2) FROM "
                        "SERVICE_TRANSACTION T WHERE T.INCIDENT_ID = I.ID AND %1)")
@@ -315,10 +324,9 @@ TSOAReply SumByDivision(TKalmoraServer &server, TCall &call)
 TSOAReply SumByVisit(TKalmoraServer &server, TCall &call)
 {
     return Stream(server, call, WithCostDetails(), [](QSqlDatabase &db, const TOptions &o) {
-        return QStringLiteral("SELECT V, COUNT(*) FROM (SELECT (SELECT COUNT(*) FROM SERVICE_TRANSACTION T WHERE "
-                              "T.INCIDENT_ID = I.ID AND %1) AS V FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID "
+        return QStringLiteral("SELECT V, COUNT(*) FROM (SELECT %1 AS V FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID "
                               "WHERE %2) GROUP BY V ORDER BY V")
-            .arg(ServiceRange(o, QStringLiteral("T")), IncidentFilter(db, o));
+            .arg(VisitsSql(ServiceRange(o, QStringLiteral("T"))), IncidentFilter(db, o));
     });
 }
 

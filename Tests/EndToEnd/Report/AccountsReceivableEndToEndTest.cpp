@@ -6,12 +6,14 @@
 
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
 #include "Modules/Finances/Report.AccountsReceivable.h"
 #include "Modules/Finances/Report.UI.AccountsReceivable.h"
 #include "SOAClientConnection.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QMap>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -163,12 +165,18 @@ class AccountsReceivableBillerOfBothOffices : public AccountsReceivableEndToEnd
 {
 protected:
     QList<QVariant> SentLocations;
-    TSeamOverride Sent{SOARequestSentSeam, std::function([this](const TSOARequest &ARequest, const TSOAReply &) {
-                           if (ARequest.Func == QLatin1String("ARBatches"))
-                               for (const TSOAParam &p : ARequest.Params)
+    // The parameters of the last "ARBatches" sent.
+    QMap<QString, QVariant> Sent;
+    TSeamOverride SentSeam{SOARequestSentSeam, std::function([this](const TSOARequest &ARequest, const TSOAReply &) {
+                               if (ARequest.Func != QLatin1String("ARBatches"))
+                                   return;
+                               Sent.clear();
+                               for (const TSOAParam &p : ARequest.Params) {
+                                   Sent.insert(p.Name, p.Value);
                                    if (p.Name == QLatin1String("LocationID"))
                                        SentLocations << p.Value;
-                       })};
+                               }
+                           })};
 
     void SetUp() override
     {
@@ -240,4 +248,40 @@ TEST_F(AccountsReceivableBillerOfBothOffices, TheDemoOffersTheOfficeSignedInAtAn
     EXPECT_TRUE(text.contains(QStringLiteral("Accounts Receivable by Invoice"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("95301"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("88.00"))) << text.toStdString();
+}
+
+// A ticked " Use predictive values" is sent as ticked whichever page the
+// biller prints from: the Printer page in front hides the box from view,
+// not from the report.
+TEST_F(AccountsReceivableBillerOfBothOffices, UsePredictiveValuesIsSentAsTickedFromThePrinterPage)
+{
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->chkUsePredictiveValues->isEnabled());
+    form->chkUsePredictiveValues->setChecked(true);
+    for (int page = 0; page < form->pgcOptions->PageCount(); ++page) {
+        form->pgcOptions->SetActivePageIndex(page);
+        PreviewText(form, QStringLiteral("predictive%1.pdf").arg(page));
+        std::printf("page %d: UsePredictiveValues \"%s\"\n", page, qPrintable(Sent.value(QStringLiteral("UsePredictiveValues")).toString()));
+        EXPECT_EQ(Sent.value(QStringLiteral("UsePredictiveValues")).toString(), QStringLiteral("Y")) << "page " << page;
+    }
+}
+
+// Signed in at the main office, the biller finds a client of the second
+// office in the client list (both offices hold his report right) and runs
+// the report for that client alone.
+TEST_F(AccountsReceivableBillerOfBothOffices, TheClientListHoldsTheClientsOfBothOfficesOfHisRight)
+{
+    const int client = Server.Scalar(QStringLiteral("SELECT I.CLIENT_ID FROM INVOICE V JOIN INCIDENT I ON I.ID = V.INCIDENT_ID "
+                                                    "WHERE V.INVOICE_NO = 95301"))
+                           .toInt();
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET LOCATION_ID = 2 WHERE ID = ?"), {client});
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    form->cbxClient->SetAsInteger(client);
+    ASSERT_EQ(form->cbxClient->AsInteger(), client) << "the second office's client is not offered";
+    form->cbxLocation->SetAsInteger(-1);
+    const QString text = PreviewText(form, QStringLiteral("client.pdf"));
+    EXPECT_EQ(Sent.value(QStringLiteral("ClientID")).toInt(), client);
+    EXPECT_TRUE(text.contains(QStringLiteral("95301"))) << text.toStdString();
 }

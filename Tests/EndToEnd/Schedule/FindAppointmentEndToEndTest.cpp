@@ -4,6 +4,7 @@
 // ones into the book; a deleted demo appointment comes back with undelete.
 #include "Calendar/OrbelCalendars.h"
 #include "KalmoraClasses.Schedule.h"
+#include "KalmoraClasses.User.h"
 #include "Core/KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraAvailableTimesPage.h"
@@ -15,6 +16,7 @@
 #include "ClientEndToEnd.h"
 
 #include <QCheckBox>
+#include <QMap>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -233,4 +235,72 @@ TEST_F(FindAppointmentEndToEnd, TheBookIsSuspendedWhileTheFinderStarts)
     EXPECT_TRUE(qobject_cast<TKalmoraFindAppointmentDialogModuleForm *>(Manager->ActiveModule()->Form()));
     book->OnViewResume = resume;
     book->OnViewSuspend = nullptr;
+}
+
+namespace FindAppointmentEndToEndTestLocal {
+
+// A front-desk user holding the finder's right at two offices of three:
+// the demo's first office and a third one, not the second.
+class FindAppointmentAtTwoOfThree : public TClientEndToEnd
+{
+protected:
+    int Third = 0, Second = 0;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        Second = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM LOCATIONS")).toInt();
+        Third = Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
+        // The third office books one of the first office's clients too.
+        Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, APPOINTMENT_DATE, START_TIME, "
+                                   "DURATION, STATUS, DELETED) SELECT ?, RESOURCE_ID, CLIENT_ID, APPOINTMENT_DATE, 1020, 30, "
+                                   "'P', 'N' FROM APPOINTMENT WHERE LOCATION_ID = 1 AND CLIENT_ID > 0 AND COALESCE(DELETED, "
+                                   "'N') <> 'Y' ORDER BY ID LIMIT 1"),
+                    {Third});
+        const int user = Server.AddUser(QStringLiteral("frontdesk"), QStringLiteral("FrontDesk#2026"), QString(), 1);
+        for (int office : {1, Third})
+            for (int right : {21070, 10030})
+                Server.SetPrivilege(user, office, right, KALMORA_PERMISSION_ACCESS);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("frontdesk"), QStringLiteral("FrontDesk#2026"), 1, true));
+    }
+};
+
+} // namespace FindAppointmentEndToEndTestLocal
+
+// "All Locations" lists the appointments of both offices where his finder
+// right holds, as many as the rows of those offices in the range say, and
+// none of the second office.
+TEST_F(FindAppointmentAtTwoOfThree, AllLocationsListsTheAppointmentsOfHisOffices)
+{
+    Manager->ShowModule(TKalmoraFindAppointmentDialogModule::ModuleName());
+    ASSERT_TRUE(Manager->ActiveModule());
+    auto *finder = qobject_cast<TKalmoraFindAppointmentDialogModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(finder);
+    finder->cbxLocations->SetAsInteger(0);
+    ASSERT_EQ(finder->cbxLocations->AsInteger(), 0) << "no \"All Locations\" entry";
+    finder->edtStartingOn->SetAsDate(QDate::currentDate().addDays(-14));
+    finder->rbxWithIn->setChecked(true);
+    finder->edtWithIn->setText(QStringLiteral("5"));
+    finder->cbxWithInOptions->SetAsValue(QStringLiteral("W"));
+    finder->btnSearchClick();
+    const int expected =
+        Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT A LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID WHERE "
+                                     "A.LOCATION_ID IN (1, ?) AND COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE "
+                                     "BETWEEN ? AND ? AND COALESCE(I.DISCHARGE_DATE, '') = ''"),
+                      {Third, QDate::currentDate().addDays(-14).toString(Qt::ISODate),
+                       QDate::currentDate().addDays(21).toString(Qt::ISODate)})
+            .toInt();
+    QMap<int, int> byOffice;
+    for (int r = 0; r < finder->RowCount(); ++r)
+        ++byOffice[finder->RowValue(r, "LOCATION_ID").toInt()];
+    QStringList offices;
+    for (auto it = byOffice.begin(); it != byOffice.end(); ++it)
+        offices << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+    std::printf("All Locations: %d rows (by office %s), %d appointments at his offices; shown: %s\n", finder->RowCount(),
+                qPrintable(offices.join(QStringLiteral(", "))), expected, qPrintable(Res->Shown.join(u' ')));
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(finder->RowCount(), expected);
+    EXPECT_GT(byOffice.value(Third), 0);
+    EXPECT_EQ(byOffice.value(Second), 0);
 }

@@ -7,6 +7,7 @@
 
 #include "Calendar/OrbelCalendars.h"
 #include "Modules/OrbelCustomModule.h"
+#include "Pages/OrbelPageControl.h"
 #include "SOAClientConnection.h"
 #include "SOADataStream.h"
 #include "SOAPool.h"
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +41,9 @@ protected:
     // clients are: a few of the first office's with services in the last
     // year, and the moved one.
     QString StatementClients;
+
+    // The office he signs in at.
+    virtual int SignInOffice() const { return 1; }
 
     // Every request the client sends, with the server's answer, from any
     // thread (a report may load its datasets on workers).
@@ -86,7 +91,7 @@ protected:
                               QStringLiteral("Lakeview Annex")}
                       .join(QStringLiteral(", "));
         Server.Exec(QStringLiteral("UPDATE KALMORA SET MULTIPLE_SITE = 'Y'"));
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("someoffices"), QStringLiteral("SomeOffices#2026"), 1));
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("someoffices"), QStringLiteral("SomeOffices#2026"), SignInOffice()));
         Res->LoadSettings();
         ASSERT_TRUE(Res->GlobalSettings()->AllowMultipleSites());
         TSOAPoolSettings settings = Replay.Settings();
@@ -647,5 +652,183 @@ TEST_F(ReportHeaderOffices, EveryReportScreenForAllOfficesAndEachOfHisShowsNoRow
     EXPECT_GT(compared, 0);
     // The rows are seen: his own office's rows come through.
     EXPECT_GT(hisRows, 0);
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
+}
+
+namespace ReportHeaderOfficesEndToEndTestLocal {
+
+// Whether a screen's list offers AValue: a kit list takes it as its choice,
+// a classic one (filled when it drops down) holds it as an item's data.
+bool Offers(QWidget *AList, int AValue)
+{
+    if (auto *kit = qobject_cast<TKComboBox *>(AList)) {
+        const QString was = kit->GetAsValue();
+        kit->SetAsInteger(AValue);
+        const bool offered = kit->ValueExists() && kit->AsInteger() == AValue;
+        kit->SetAsValue(was);
+        return offered;
+    }
+    auto *classic = qobject_cast<QComboBox *>(AList);
+    if (!classic)
+        return false;
+    if (auto *dropDown = qobject_cast<TKalmoraDropDownComboBox *>(classic); dropDown && dropDown->OnDropDown)
+        dropDown->OnDropDown();
+    for (int i = 0; i < classic->count(); ++i)
+        if (classic->itemData(i).toInt() == AValue)
+            return true;
+    return false;
+}
+
+// What a run asked of the report functions: each call with its parameters
+// and arguments, in order; a work queue's IDs are the run's own, and a
+// moment sent (a range a disabled edit leaves at now) counts by its day.
+QString AskedValue(const QVariant &AValue)
+{
+    return AValue.typeId() == QMetaType::QDateTime ? AValue.toDate().toString(Qt::ISODate) : AValue.toString();
+}
+
+QStringList AskedOf(const QList<TSOARequest> &ARequests)
+{
+    QStringList asked;
+    for (const TSOARequest &r : ARequests) {
+        QStringList values;
+        for (const TSOAParam &p : r.Params)
+            if (!p.Name.contains(QLatin1String("Queue"), Qt::CaseInsensitive))
+                values << p.Name + QLatin1Char('=') + AskedValue(p.Value);
+        for (const QVariant &a : r.Args)
+            values << AskedValue(a);
+        asked << r.Func + QLatin1Char('(') + values.join(u',') + QLatin1Char(')');
+    }
+    return asked;
+}
+
+// The same user signed in at his third office, which keeps no client.
+class ReportListsSignedInAtTheThirdOffice : public ReportHeaderOffices
+{
+protected:
+    int SignInOffice() const override { return Third; }
+};
+
+} // namespace ReportHeaderOfficesEndToEndTestLocal
+
+// Signed in at his third office, which keeps no client, every report
+// screen's client list offers a client and a group of his first office and
+// never the client of the office without his right, and its provider list
+// the practice's providers: what he may choose at the offices of the
+// report's right, wherever he signed in.
+TEST_F(ReportListsSignedInAtTheThirdOffice, EveryReportScreensListsOfferWhatHisOfficesHoldWhereverHeSignedIn)
+{
+    ASSERT_EQ(Res->User()->LoginLocationID(), Third);
+    const auto first = [&](const char *AType) {
+        return Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = ? AND LOCATION_ID = 1 AND "
+                                            "COALESCE(DELETED, 'N') <> 'Y'"),
+                             {QString::fromLatin1(AType)})
+            .toInt();
+    };
+    const int client = first("PT"), group = first("GP");
+    const int provider = Server.Scalar(QStringLiteral("SELECT MIN(C.ID) FROM CONTACT C WHERE C.CONTACT_TYPE = 'PR' AND "
+                                                      "COALESCE(C.DELETED, 'N') <> 'Y' AND NOT EXISTS (SELECT 1 FROM PROVIDER "
+                                                      "P WHERE P.ID = C.ID AND P.DELETED = 'Y')"))
+                             .toInt();
+    ASSERT_GT(client, 0);
+    ASSERT_GT(provider, 0);
+    QStringList faults, clientScreens, providerScreens;
+    for (TKCustomModuleClass c : ReportScreens())
+        RunAt(c, AsOpened, faults, [&](QWidget *AForm) {
+            const QString running = c->ModuleName();
+            for (QWidget *list : AForm->findChildren<QWidget *>()) {
+                if (!qobject_cast<TKComboBox *>(list) && !qobject_cast<QComboBox *>(list))
+                    continue;
+                const QString name = list->objectName();
+                if (name == QLatin1String("cbxClient") || name == QLatin1String("cbxClients")) {
+                    clientScreens << running;
+                    if (!Offers(list, client))
+                        faults << QStringLiteral("%1 %2: no client %3 of office 1").arg(running, name).arg(client);
+                    if (group > 0 && !Offers(list, group))
+                        faults << QStringLiteral("%1 %2: no group %3 of office 1").arg(running, name).arg(group);
+                    if (Offers(list, Moved))
+                        faults << QStringLiteral("%1 %2: client %3 of office %4").arg(running, name).arg(Moved).arg(Other);
+                } else if (name == QLatin1String("cbxProvider") && list->isEnabled()) {
+                    providerScreens << running;
+                    if (!Offers(list, provider))
+                        faults << QStringLiteral("%1 %2: no provider %3").arg(running, name).arg(provider);
+                }
+            }
+        });
+    std::printf("[          ] Signed in at office %d: client lists of %d report screens checked for client %d and group "
+                "%d of office 1 and not client %d of office %d (%s); provider lists of %d screens for provider %d\n",
+                Third, int(clientScreens.size()), client, group, Moved, Other, qPrintable(clientScreens.join(u' ')),
+                int(providerScreens.size()), provider);
+    EXPECT_GT(clientScreens.size(), 5);
+    EXPECT_GT(providerScreens.size(), 5);
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
+}
+
+// Every report screen with each of its first page's check boxes set sends
+// the same to the server whichever of its pages is in front when he prints:
+// an option is read from its control, never from whether it is in view.
+TEST_F(ReportHeaderOffices, EveryReportScreenSendsItsOptionsWhicheverPageIsInFront)
+{
+    QStringList faults, compared;
+    int options = 0;
+    for (TKCustomModuleClass c : ReportScreens())
+        RunAt(c, AsOpened, faults, [&](QWidget *AForm) {
+            const QString running = c->ModuleName();
+            auto *kit = qobject_cast<TKalmoraReportOptionDialogModuleForm *>(AForm);
+            auto *classic = qobject_cast<TKalmoraReportDialog *>(AForm);
+            const int pages = kit ? kit->pgcOptions->PageCount() : classic ? classic->pgcOptions->count() : 0;
+            const auto show = [&](int APage) {
+                if (kit)
+                    kit->pgcOptions->SetActivePageIndex(APage);
+                else
+                    classic->pgcOptions->setCurrentIndex(APage);
+                QCoreApplication::processEvents();
+            };
+            if (pages < 2)
+                return;
+            show(0);
+            QWidget *general = kit ? static_cast<QWidget *>(kit->pgcOptions->Pages(0)) : classic->pgcOptions->widget(0);
+            int set = 0;
+            for (QCheckBox *box : general->findChildren<QCheckBox *>())
+                if (box->isEnabled() && box->isVisibleTo(AForm) && !box->isChecked()
+                    && box->objectName() != QLatin1String("chkExport")) {
+                    box->setChecked(true);
+                    ++set;
+                }
+            QStringList first;
+            for (int page = 0; page < pages; ++page) {
+                show(page);
+                {
+                    std::lock_guard g(AnsweredLock);
+                    Answered.clear();
+                }
+                Res->Shown.clear();
+                if (kit)
+                    kit->actPreview->trigger();
+                else
+                    classic->actPreview->trigger();
+                QCoreApplication::processEvents();
+                QList<TSOARequest> asked;
+                {
+                    std::lock_guard g(AnsweredLock);
+                    for (const TAnswered &a : std::as_const(Answered))
+                        if (Server.FunctionAccess(a.Request.Service, a.Request.Func).Kind == TKalmoraFunctionKind::Report)
+                            asked << a.Request;
+                }
+                const QStringList sent = AskedOf(asked);
+                if (page == 0)
+                    first = sent;
+                else if (sent != first)
+                    faults << QStringLiteral("%1: page %2 in front sends\n  %3\nwhere page 0 sends\n  %4")
+                                  .arg(running)
+                                  .arg(page)
+                                  .arg(sent.join(QStringLiteral("\n  ")), first.join(QStringLiteral("\n  ")));
+            }
+            options += set;
+            compared << QStringLiteral("%1 (%2 options, %3 pages, %4 calls)").arg(running).arg(set).arg(pages).arg(first.size());
+        });
+    std::printf("[          ] %d report screens compared with %d options set, printed from each page:\n%s\n",
+                int(compared.size()), options, qPrintable(compared.join(u'\n')));
+    EXPECT_GT(compared.size(), 20);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
 }

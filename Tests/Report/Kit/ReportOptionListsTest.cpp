@@ -66,7 +66,7 @@ public:
 const TKalmoraModuleRegistrar<TEveryListModule> Registrar;
 
 // Each kind as the table gives it: name, caption, All entry, the lookup it
-// asks (the client groups through the caches, for the login office) and the
+// asks (the client groups through the caches, of every office) and the
 // message when it has no value (none: the location's rights check).
 struct TKindCase
 {
@@ -78,7 +78,7 @@ const TKindCase Kinds[] = {
     {"cbxLocation", "  Location", "<All Locations>", "UserLocations(30031,7)", nullptr},
     {"cbxZone", "  Zone", "<All Zones>", "Description(ZONE)", "Zone is missing."},
     {"cbxPayor", "  Payor", "<All Payors>", "Contact(PA)", "Payor is missing."},
-    {"cbxClient", "  Client", "<All Clients>", "ScheduleClientGroupNames(2,CG,-1)", "Client is missing."},
+    {"cbxClient", "  Client", "<All Clients>", "ClientGroupNames(CG,-1)", "Client is missing."},
     {"cbxUser", "  User", "<All Users>", "Users()", "User is missing"},
     {"cbxNetwork", "  Network", "<All Networks>", "Description(NETWORK,-1)", "Network is missing."},
     {"cbxPayorBillingKind", "  Payor Billing Kind", "<All Billing Kinds>", "PayorBillingKind(0)",

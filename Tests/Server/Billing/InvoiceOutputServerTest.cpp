@@ -530,3 +530,29 @@ TEST_F(InvoiceOutputServer, EveryOptionOfTheClientIncidentAndPayorRunsChangesThe
     }
     std::cout << "[ options  ] " << options << " options of the client, incident and payor invoice runs reach the rows\n";
 }
+
+// Invoice 901 carries its billing office while its incident names none:
+// reprinting by date or number at that office finds it, as the contact's
+// invoices carrying that office say; at another office, not.
+TEST_F(InvoiceOutputServer, ReprintingFindsAnInvoiceAtTheBillingOfficeItCarries)
+{
+    SignInHolding(QStringLiteral("reprinter"), {Reprint});
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, DELETED) VALUES (9392, 245, 'Balance class', "
+                               "'N')"));
+    Server.Exec(QStringLiteral("UPDATE INVOICE SET INCIDENT_ID = 9392, BILLINGLOCATION_ID = 1 WHERE INVOICE_NO = 901"));
+    const QString carried =
+        Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(INVOICE_NO || '=' || INVOICESTYLE_ID) FROM INVOICE WHERE (PARTY_ID "
+                                     "= 245 OR CLIENT_ID = 245) AND BILLINGLOCATION_ID = 1 AND INVOICE_NO > 0 AND "
+                                     "INVOICE_DATE BETWEEN '2026-11-01' AND '2026-11-30'"))
+            .toString();
+    EXPECT_EQ(carried, QStringLiteral("901=2"));
+    for (int office : {1, 2}) {
+        const QString byDate = VarToStr(
+            Call(Lookup, QStringLiteral("InvoicesByDate"), {245, QDate(2026, 11, 1), QDate(2026, 11, 30), -1, office, -1}));
+        const QString byNumber = VarToStr(Call(Lookup, QStringLiteral("InvoicesByNumber"), {245, 900, 1000, -1, office, -1}));
+        std::cout << "office " << office << ": by date \"" << byDate.toStdString() << "\", by number \""
+                  << byNumber.toStdString() << "\", the invoices carrying office 1 \"" << carried.toStdString() << "\"\n";
+        EXPECT_EQ(byDate, office == 1 ? carried : QString());
+        EXPECT_EQ(byNumber, office == 1 ? carried : QString());
+    }
+}

@@ -330,3 +330,47 @@ TEST_F(ResourceDayReportServer, AUserWhoReportsOnHimselfSeesOnlyHisOwnResource)
     EXPECT_EQ(week(0), QStringList{QString::number(moreno)});
     EXPECT_ANY_THROW(week(room));
 }
+
+// Paul Anderson's later appointments: one pending, one cancelled, one
+// missed, one rebooked. A scheduler with the two day reports' rights sees
+// "# of future appointments booked" count the booked one alone, as his
+// appointments after the day that are not cancelled, missed, rebooked or
+// held say.
+TEST_F(ResourceDayReportServer, FutureAppointmentsBookedLeaveCancelledMissedAndRebookedOnesOut)
+{
+    const QDate monday = DemoMonday();
+    const int paul = 101;
+    for (const auto &[days, status] : {std::pair{14, "P"}, std::pair{15, "X"}, std::pair{16, "N"}, std::pair{17, "R"}})
+        Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, APPOINTMENT_DATE, START_TIME, "
+                                   "DURATION, STATUS, DELETED) SELECT 1, MIN(ID), ?, ?, 600, 30, ?, 'N' FROM RESOURCE WHERE "
+                                   "LOCATION_ID = 1"),
+                    {paul, monday.addDays(days).toString(Qt::ISODate), QString::fromLatin1(status)});
+    const int user = SignInHolding(QStringLiteral("dayplanner"), {30230, 30220});
+    const int booked = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE CLIENT_ID = ? AND APPOINTMENT_DATE "
+                                                    "> ? AND COALESCE(DELETED, 'N') = 'N' AND STATUS NOT IN ('X', 'T', "
+                                                    "'N', 'R', 'H', 'B')"),
+                                     {paul, monday.toString(Qt::ISODate)})
+                           .toInt();
+    for (const char *func : {"ResourceDayAtAGlance", "ResourceDaySheets"}) {
+        QVariantList values{monday, 0};
+        for (int i = 0; i < 14; ++i)
+            values << QString::fromLatin1(i == 10 ? "Y" : "N"); // IncludeFutureAppts
+        values << 1 << user;
+        const std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            QStringLiteral("SERVICE_REPORT"), QLatin1String(func),
+            {"ProduceDate", "ResourceID", "SuppressIncidentInformation", "IncludeBalances", "IncludeFundingLimits",
+             "SuppressPhoneNO", "IncludeEmails", "ShowDivisionInfo", "ShowClientNotes", "ShowClientAddress",
+             "ShowDiagnosisInfo", "IncludeRefPhysician", "IncludeFutureAppts", "ShowColorScheme", "ShowFeeCode",
+             "ShowOverdueEval", "LocationID", "UserID"},
+            values));
+        QStringList shown;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString() == QLatin1String("Anderson, Paul"))
+                shown << ds->FieldByName(QStringLiteral("FUTUREAPPT_COUNT"))->AsString();
+        std::printf("%s: future appointments booked of Paul Anderson %s, his booked later appointments %d\n", func,
+                    qPrintable(shown.join(u' ')), booked);
+        ASSERT_FALSE(shown.isEmpty()) << func;
+        for (const QString &count : shown)
+            EXPECT_EQ(count.toInt(), booked) << func;
+    }
+}

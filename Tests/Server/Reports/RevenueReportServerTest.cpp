@@ -414,6 +414,33 @@ TEST_F(RevenueReportServer, TheDiagnosisSummariesAreEmptyWithoutInjuryInformatio
     }
 }
 
+// Vance's incident carries the strain (an injury) whose ID is also a
+// diagnosis's: a biller with the revenue right finds the strain under
+// "Summary by Injury" and in the injury column, never the diagnosis that
+// shares its number, as a count of the incident's injury rows says.
+TEST_F(RevenueReportServer, TheInjurySummaryCountsTheIncidentsInjuries)
+{
+    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO DIAGNOSIS (ID, CODE, DESCRIPTION) VALUES (732, 'M99.9', "
+                               "'Shares its number with the strain')"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (INCIDENT_ID, DIAGNOSIS_ID, BODYPART_ID, INJURY_ID, ORDINAL, "
+                               "DELETED) VALUES (70811, (SELECT MIN(ID) FROM DIAGNOSIS), 722, 732, 1, 'N')"));
+    const int biller = SignInHolding(QStringLiteral("revbiller"), {30070});
+    const QStringList injuries =
+        Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(J.CODE, ' ') FROM INCIDENT_DIAGNOSIS D JOIN INJURY J ON J.ID = "
+                                     "D.INJURY_ID WHERE D.INCIDENT_ID = 70811 AND COALESCE(D.DELETED, 'N') <> 'Y'"))
+            .toString()
+            .split(u' ');
+    const QStringList summary =
+        Lines("RevenueSummaryByDiagnosis", Params({{"DiagIndex", 2}, {"ShowDiagnosisInfo", "Y"}, {"SecurityUserID", biller}}),
+              {"CODE"});
+    std::printf("Injuries of the incident: %s; Summary by Injury: %s\n", qPrintable(injuries.join(u' ')),
+                qPrintable(summary.join(u' ')));
+    EXPECT_EQ(summary, injuries);
+    const int client = Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = 70811")).toInt();
+    EXPECT_EQ(Lines("RevenueByClient", Params({{"ShowDiagnosisInfo", "Y"}, {"ClientID", client}, {"SecurityUserID", biller}}), {"INJURY_CODES"}).value(0),
+              injuries.join(QStringLiteral(", ")));
+}
+
 // A run names a revenue queue its own session holds, or none; one given
 // back is refused.
 TEST_F(RevenueReportServer, ARunCountsAgainstAQueueOnlyWhileItsSessionHoldsIt)

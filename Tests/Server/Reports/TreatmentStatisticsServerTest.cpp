@@ -1,6 +1,7 @@
 // The treatment statistics count what was given: a service still in an
 // uncommitted batch is no visit, no week of treatment and no sign of an
-// active incident, and a payor's deleted charge line chooses no incident.
+// active incident, and a payor's deleted charge line chooses no incident; a
+// visit is a day the client was seen, however many fee codes it was billed with.
 #include "DemoServerTest.h"
 
 #include <QDate>
@@ -30,18 +31,24 @@ protected:
                                    "'N'), (9924, 9821, 9409, '10.00', 'Y')"));
     }
 
+    // The November parameters of the detail (ADetail) or of a summary.
+    static TParams November(int APayor, int ADivision, bool ADetail)
+    {
+        TParams p{{"ServiceFrom", QDate(2026, 11, 1)}, {"ServiceTo", QDate(2026, 11, 30)},
+                  {"DischargeFrom", QDate(2026, 11, 1)}, {"DischargeTo", QDate(2026, 11, 30)}};
+        if (ADetail)
+            p << TParams{{"ShowIncidentPhysician", "N"}, {"ShowDischargeComment", "N"}};
+        p << TParams{{"BaseOnPrimaryDiagnosis", "N"}, {"UsePredictiveAmount", "N"}, {"OnlyZeroClients", "N"},
+                     {"ShowCostDetails", "N"}};
+        if (ADetail)
+            p << TParams{{"IncludeDischargeProvider", "N"}};
+        return p << TParams{{"ClientStatusID", 1}, {"DischargeCategoryID", -1}, {"BodyPartID", -1}, {"DiagnosisID", -1},
+                            {"InjuryID", -1}, {"PayorID", APayor}, {"ProviderID", -1}, {"ReferralID", -1},
+                            {"DivisionID", ADivision}, {"LocationID", -1}, {"ZoneID", -1}, {"ActionID", 30160}};
+    }
     QStringList Incidents(int APayor)
     {
-        QStringList rows = Rows(
-            "TreatmentStatistics",
-            {{"ServiceFrom", QDate(2026, 11, 1)}, {"ServiceTo", QDate(2026, 11, 30)}, {"DischargeFrom", QDate(2026, 11, 1)},
-             {"DischargeTo", QDate(2026, 11, 30)}, {"ShowIncidentPhysician", "N"}, {"ShowDischargeComment", "N"},
-             {"BaseOnPrimaryDiagnosis", "N"}, {"UsePredictiveAmount", "N"}, {"OnlyZeroClients", "N"},
-             {"ShowCostDetails", "N"}, {"IncludeDischargeProvider", "N"}, {"ClientStatusID", 1},
-             {"DischargeCategoryID", -1}, {"BodyPartID", -1}, {"DiagnosisID", -1}, {"InjuryID", -1}, {"PayorID", APayor},
-             {"ProviderID", -1}, {"ReferralID", -1}, {"DivisionID", -1}, {"LocationID", -1}, {"ZoneID", -1},
-             {"ActionID", 30160}},
-            {"INCIDENT_ID", "VISITS", "TREATMENT_WEEKS"});
+        QStringList rows = Rows("TreatmentStatistics", November(APayor, -1, true), {"INCIDENT_ID", "VISITS", "TREATMENT_WEEKS"});
         return rows.filter(QRegularExpression(QStringLiteral("^940")));
     }
 };
@@ -57,4 +64,27 @@ TEST_F(TreatmentStatisticsServer, BatchedServicesAndDeletedChargeLinesCountForNo
     EXPECT_TRUE(all.first().startsWith(QStringLiteral("9401|1|0"))) << all.first().toStdString();
     EXPECT_EQ(Incidents(9409), QStringList()) << "the fund's only line was deleted";
     EXPECT_EQ(Incidents(101).size(), 1);
+}
+
+// Incident 9401 was seen on 2 and 16 November; the first visit was billed
+// with two fee codes. Its VISITS and the summary by visit count the days,
+// as the incident's posted services say.
+TEST_F(TreatmentStatisticsServer, AVisitBilledWithTwoFeeCodesIsOneVisit)
+{
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET DIVISION_ID = 9490 WHERE ID = 9401"));
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, AMOUNT) VALUES (9825, 9401, "
+                               "'2026-11-02', '30.00'), (9826, 9401, '2026-11-16', '50.00')"));
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, DELETED) VALUES (9925, "
+                               "9825, 101, '30.00', 'N'), (9926, 9826, 101, '50.00', 'N')"));
+    const int days = Server.Scalar(QStringLiteral("SELECT COUNT(DISTINCT SERVICE_DATE) FROM SERVICE_TRANSACTION WHERE "
+                                                  "INCIDENT_ID = 9401 AND BATCH_ID IS NULL"))
+                         .toInt();
+    const QStringList detail = Incidents(-1);
+    const QStringList byVisit =
+        Rows("TreatmentStatisticsSumByVisit", November(-1, 9490, false), {"VISIT_NO", "PATIENT_COUNT"});
+    std::printf("Visit days of incident 9401: %d; VISITS: %s; summary by visit: %s\n", days,
+                qPrintable(detail.join(u' ')), qPrintable(byVisit.join(u' ')));
+    ASSERT_EQ(detail.size(), 1);
+    EXPECT_EQ(detail.first().section(u'|', 1, 1).toInt(), days);
+    EXPECT_EQ(byVisit, QStringList{QStringLiteral("%1|1").arg(days)});
 }

@@ -1504,9 +1504,9 @@ void TKalmoraReportDialog::SetClientList(QComboBox *AComboBox, QStringList &AIte
 {
     if (!AComboBox || AItems.size() > 1)
         return;
-    TKalmoraUser *user = LoginUser();
-    const QString clients =
-        Caches() ? Caches()->LookupClientGroupNames(user ? user->LoginLocationID() : -1, QStringLiteral("CG")) : QString();
+    // Every office's clients and groups: the server leaves out those of
+    // offices where the user holds no right.
+    const QString clients = Caches() ? Caches()->LookupClientGroupNames(QStringLiteral("CG")) : QString();
     for (const QString &line : clients.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts))
         AItems << line;
     FillOptionList(AComboBox, AItems);

@@ -170,9 +170,9 @@ void TKalmoraReportOptionDialogModuleForm::FillOptionList(TKComboBox *AList)
         FillLocationList(AList, {ReportModuleID()});
         break;
     case TFill::ClientGroups:
-        AList->SetItems(VarToLines(
-            Caches() ? Caches()->LookupClientGroupNames(user ? user->LoginLocationID() : 0, QStringLiteral("CG"))
-                     : QString()));
+        // Every office's clients and groups, whatever office he signed in
+        // at: the server leaves out those of offices where he holds no right.
+        AList->SetItems(VarToLines(Caches() ? Caches()->LookupClientGroupNames(QStringLiteral("CG")) : QString()));
         break;
     case TFill::PaymentTypes:
         AList->SetItems(ListLines(lookup, QStringLiteral("PaymentTypes"),

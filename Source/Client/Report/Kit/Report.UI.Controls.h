@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QString>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -29,6 +30,19 @@ namespace KalmoraReportControls {
 inline bool Ticked(const QAbstractButton *AButton)
 {
     return AButton->isEnabled() && AButton->isChecked();
+}
+
+// A control the screen shows: neither it nor a group holding it is hidden,
+// whichever page is in front (a page behind another hides nothing of its own).
+inline bool ShownOnItsPage(const QWidget *AControl)
+{
+    for (const QWidget *w = AControl; w && !w->isWindow(); w = w->parentWidget()) {
+        if (qobject_cast<const TKCustomPage *>(w) || qobject_cast<const QStackedWidget *>(w->parentWidget()))
+            return true;
+        if (w->isHidden())
+            return false;
+    }
+    return true;
 }
 
 // A caption bound to its input.

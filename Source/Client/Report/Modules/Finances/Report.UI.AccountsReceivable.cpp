@@ -205,7 +205,7 @@ bool TKalmoraAccountsReceivableReportModuleForm::ApplyOptions(TKalmoraCustomRepo
         report->ShowClientNotes = Ticked(chkShowClientNotes);
         report->ExcludeCompletedTasks = Ticked(chkExcludeCompletedTasks);
         report->GroupClients = Ticked(chkGroupClients);
-        report->UsePredictiveValues = Ticked(chkUsePredictiveValues) && chkUsePredictiveValues->isVisible();
+        report->UsePredictiveValues = Ticked(chkUsePredictiveValues) && ShownOnItsPage(chkUsePredictiveValues);
         CopyContactLogCategory(report->ContactLogCategoryID, report->ContactLogCategoryName);
         CopyEnabledChoices({{cbxLocation, &report->Location.ID, &report->Location.Name}});
         CopyShownChoices({{cbxBalanceType, &report->BalanceTypeID, &report->BalanceTypeName},

@@ -309,7 +309,8 @@ void TKalmoraClientListingReportModuleForm::UpdateControlStates()
     chkIncludeReferralSource->setEnabled(actExport->isVisible() || chkIncludePayor->isEnabled());
     const TKalmoraUser *user = LoginUser();
     cbxProvider->setEnabled(!(user && user->SelfReports()) &&
-                            !(chkClientsWOPrimaryProvider->isVisibleTo(this) && chkClientsWOPrimaryProvider->isChecked()));
+                            !(KalmoraReportControls::ShownOnItsPage(chkClientsWOPrimaryProvider) &&
+                              chkClientsWOPrimaryProvider->isChecked()));
 }
 
 void TKalmoraClientListingReportModuleForm::chkApptCountRangeClick()
@@ -458,14 +459,14 @@ void TKalmoraClientListingReportModuleForm::CopyOptions(TKalmoraClientListingRep
     AReport->IncludePayor = Ticked(chkIncludePayor);
     AReport->IncludeAppt = Ticked(chkIncludeAppt);
     AReport->IncludeReferralSource = Ticked(chkIncludeReferralSource);
-    AReport->IncludeEmp = chkIncludeEmp->isVisibleTo(this) && Ticked(chkIncludeEmp);
-    AReport->ClientWithoutTRPlan = chkClientWithoutTRPlan->isVisibleTo(this) && chkClientWithoutTRPlan->isChecked();
-    AReport->IncludePhysician = chkIncludePhysician->isVisibleTo(this) && chkIncludePhysician->isChecked();
+    AReport->IncludeEmp = ShownOnItsPage(chkIncludeEmp) && Ticked(chkIncludeEmp);
+    AReport->ClientWithoutTRPlan = ShownOnItsPage(chkClientWithoutTRPlan) && chkClientWithoutTRPlan->isChecked();
+    AReport->IncludePhysician = ShownOnItsPage(chkIncludePhysician) && chkIncludePhysician->isChecked();
     AReport->PostalDigits = edtPostalDigits->isEnabled() ? ReportUIClientListingLocal::Whole(edtPostalDigits, 0) : -1;
     CopyFilters(AReport);
     AReport->PayorID = cbxPayor->AsInteger();
     AReport->PayorName = cbxPayor->AsText();
-    const bool withoutProvider = chkClientsWOPrimaryProvider->isVisibleTo(this) && chkClientsWOPrimaryProvider->isChecked();
+    const bool withoutProvider = ShownOnItsPage(chkClientsWOPrimaryProvider) && chkClientsWOPrimaryProvider->isChecked();
     AReport->ProviderID = withoutProvider ? -2 : cbxProvider->AsInteger();
     AReport->ProviderName = withoutProvider ? QStringLiteral("W/O Managing Provider") : cbxProvider->AsText();
     AReport->DivisionID = cbxDivision->AsInteger();

@@ -47,6 +47,7 @@ QList<QImage> ReferralImages()
 
 } // namespace ReportUIRevenueLocal
 
+using KalmoraReportControls::ShownOnItsPage;
 using KalmoraReportControls::Ticked;
 
 TKalmoraRevenueReportModuleForm::TKalmoraRevenueReportModuleForm(QObject *AOwner, QWidget *AParent)
@@ -276,8 +277,8 @@ void TKalmoraRevenueReportModuleForm::UpdateControls()
         {chkSplitFeeInfo, type == 1 || type == 2 || type == 4},
         {chkShowBillingProvider, details && rbxBillingProvider->isChecked()},
         {chkActualDuration, type != 3},
-        {chkHideEntryDate, chkHideEntryDate->isVisibleTo(this) && details},
-        {chkHideCountInfo, chkHideCountInfo->isVisibleTo(this) && !details},
+        {chkHideEntryDate, ShownOnItsPage(chkHideEntryDate) && details},
+        {chkHideCountInfo, ShownOnItsPage(chkHideCountInfo) && !details},
     };
     for (const auto &[control, enabled] : rows)
         control->setEnabled(enabled);
@@ -451,10 +452,10 @@ bool TKalmoraRevenueReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport
         report->ExcludeDischargedIncidents = chkExcludeDischargedIncidents->isChecked();
         report->IncludeSalesTaxes = chkIncludeSalesTaxes->isChecked();
         report->OnlyNoChargeItems = chkIncludeNoChargeItemsOnly->isChecked();
-        report->RespectMaxDurations = chkRespectMaxDurations->isVisibleTo(this) && chkRespectMaxDurations->isChecked();
-        report->UsePredictiveValues = chkUsePredictiveValues->isVisibleTo(this) && Ticked(chkUsePredictiveValues);
-        report->HideEntryDate = chkHideEntryDate->isVisibleTo(this) && Ticked(chkHideEntryDate);
-        report->HideCountInfo = chkHideCountInfo->isVisibleTo(this) && Ticked(chkHideCountInfo);
+        report->RespectMaxDurations = ShownOnItsPage(chkRespectMaxDurations) && chkRespectMaxDurations->isChecked();
+        report->UsePredictiveValues = ShownOnItsPage(chkUsePredictiveValues) && Ticked(chkUsePredictiveValues);
+        report->HideEntryDate = ShownOnItsPage(chkHideEntryDate) && Ticked(chkHideEntryDate);
+        report->HideCountInfo = ShownOnItsPage(chkHideCountInfo) && Ticked(chkHideCountInfo);
         report->ShowBillingProvider = rbxTreatingProvider->isChecked() || Ticked(chkShowBillingProvider);
         // Any one service counts for products, the first one too.
         report->IncludeProducts = cbxService->AsInteger() > 0 || Ticked(chkIncludeProducts);

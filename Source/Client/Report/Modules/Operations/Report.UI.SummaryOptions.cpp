@@ -3,6 +3,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "Kalmora.Resources.Core.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Kit/Report.UI.Controls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,7 +52,7 @@ void TKalmoraSummaryOptionsForm::CopySummaryOptions(KalmoraSummaryQueries::TSumm
     AOptions.IncludeRoomEquip = chkIncludeRoomEquip->isChecked();
     AOptions.IncludeProducts = chkIncludeProducts->isChecked();
     AOptions.RebookNotCancel = chkRebookNotCancel->isChecked();
-    AOptions.UsePredictiveValues = chkUsePredictiveValues->isVisibleTo(this) && chkUsePredictiveValues->isEnabled() &&
+    AOptions.UsePredictiveValues = KalmoraReportControls::ShownOnItsPage(chkUsePredictiveValues) && chkUsePredictiveValues->isEnabled() &&
                                    chkUsePredictiveValues->isChecked();
     AOptions.UseActualFeeCode = chkUseActualFeeCode->isEnabled() && chkUseActualFeeCode->isChecked();
     CopyShownChoices({{cbxDivision, &AOptions.DivisionID, &AOptions.DivisionName},

@@ -301,9 +301,7 @@ void TKalmoraTimesheetRecapReportForm::KCustomModuleFormViewInitialize(QObject *
     cbxArea->SetItems(ListLines(lookup, QStringLiteral("OfficeDistricts")));
     FillLocationList(cbxLocation, {ReportModuleID(), user ? user->ID() : 0});
     cbxPayor->SetItems(ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    cbxClient->SetItems(
-        VarToLines(Caches() ? Caches()->LookupClientGroupNames(user ? user->LoginLocationID() : -1, QStringLiteral("CG"))
-                            : QString()));
+    cbxClient->SetItems(VarToLines(Caches() ? Caches()->LookupClientGroupNames(QStringLiteral("CG")) : QString()));
     for (const auto &[combo, label] : {std::pair{cbxPayor, "All Payors"}, std::pair{cbxClient, "All Clients"},
                                        std::pair{cbxArea, "All Areas"}}) {
         combo->setProperty("Tag", 1); // usable with the All entry alone

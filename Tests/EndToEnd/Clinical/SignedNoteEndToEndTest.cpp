@@ -83,6 +83,8 @@ TEST_F(SignedNoteEndToEnd, ASignedStatusTakesNoKeyAndARefusedSaveLetsTheClinicia
 
     // Delete on the status box, as the mouse left the focus there.
     form->cbxPrimaryStatus->setFocus();
+    QTest::keyClick(form->cbxPrimaryStatus, Qt::Key_Home);
+    QTest::keyClick(form->cbxPrimaryStatus, Qt::Key_End, Qt::ShiftModifier);
     QTest::keyClick(form->cbxPrimaryStatus, Qt::Key_Delete);
     EXPECT_EQ(form->cbxPrimaryStatus->Text(), QStringLiteral("Complete Signed"));
     EXPECT_FALSE(form->IsModified()) << form->ChangedDataSetNames().join(u',').toStdString();

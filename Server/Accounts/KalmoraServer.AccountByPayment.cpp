@@ -367,6 +367,7 @@ TSOAReply SetPaymentLocation(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM LOCATIONS WHERE ID = ?"), {location}).toInt() == 0)
             throw Exception(QStringLiteral("The location %1 does not exist.").arg(location));
+        KalmoraPaymentLedger::CheckHeaderChangeable(db, header);
         SQLExec(db, QStringLiteral("UPDATE PAYMENT_HEADER SET LOCATION_ID = ? WHERE ID = ?"), {location, header});
         changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
     });

@@ -55,6 +55,23 @@ QString LiveLineCondition()
     return QStringLiteral("COALESCE(P.DELETED, 'N') <> 'Y' AND ") + LiveHeaderCondition(QStringLiteral("H"));
 }
 
+QString ReadOnlyHeaderCondition(const QString &AHeader)
+{
+    return QStringLiteral("(%1.REVERSAL_OF IS NOT NULL OR COALESCE(%1.VOIDED, 'N') = 'Y' OR EXISTS (SELECT 1 FROM "
+                          "PAYMENT_HEADER RV WHERE RV.REVERSAL_OF = %1.ID AND COALESCE(RV.VOIDED, 'N') <> 'Y'))")
+        .arg(AHeader);
+}
+
+void CheckHeaderChangeable(QSqlDatabase &db, int APaymentHeaderID)
+{
+    if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER H WHERE H.ID = ? AND %1")
+                          .arg(ReadOnlyHeaderCondition()),
+                  {APaymentHeaderID})
+            .toInt()
+        > 0)
+        throw Exception(QStringLiteral("Payment %1 is reversed or voided and cannot change.").arg(APaymentHeaderID));
+}
+
 Currency FeeLinePaid(QSqlDatabase &db, int ATransactionFeeID)
 {
     const TLineFigures f = LineFigures(db, ATransactionFeeID);
@@ -625,7 +642,9 @@ TSOAReply PaymentHeader(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("PaymentHeaderID")});
     return CatalogueRows(server, call, Operation, QStringLiteral("PAYMENT_HEADER"),
-        QStringLiteral("SELECT PAYMENTMETHOD_ID, DESCRIPTION FROM PAYMENT_HEADER WHERE ID = ?"),
+        QStringLiteral("SELECT H.PAYMENTMETHOD_ID, H.DESCRIPTION, CASE WHEN %1 THEN 'Y' ELSE 'N' END FROM "
+                       "PAYMENT_HEADER H WHERE H.ID = ?")
+            .arg(ReadOnlyHeaderCondition()),
         {VarToInt(ParamOrArg(call, QStringLiteral("PaymentHeaderID"), 0))});
 }
 
@@ -639,11 +658,11 @@ TSOAReply Payment(TKalmoraServer &server, TCall &call)
         QStringLiteral("SELECT COALESCE(I.CLIENT_ID, NULLIF(H.CLIENT_ID, -1)), H.INCIDENT_ID, H.PARTY_ID, "
             "COALESCE(NULLIF(C.DISPLAY_NAME, ''), TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
             "COALESCE(C.FIRST_NAME, ''), ', ')), CASE WHEN P.TRANSACTIONFEE_ID IS NULL AND %1 THEN "
-            "P.AMOUNT ELSE '0' END, H.ID, H.PAYMENTMETHOD_ID, H.DESCRIPTION FROM PAYMENT P JOIN "
-            "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN INCIDENT I ON I.ID = H.INCIDENT_ID "
-            "LEFT JOIN CONTACT C ON C.ID = COALESCE(I.CLIENT_ID, NULLIF(H.CLIENT_ID, -1), H.PARTY_ID) "
+            "P.AMOUNT ELSE '0' END, H.ID, H.PAYMENTMETHOD_ID, H.DESCRIPTION, CASE WHEN %2 THEN 'Y' ELSE 'N' END "
+            "FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN INCIDENT I ON I.ID = "
+            "H.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = COALESCE(I.CLIENT_ID, NULLIF(H.CLIENT_ID, -1), H.PARTY_ID) "
             "WHERE P.ID = ? AND COALESCE(H.COMMITTED, 'Y') <> 'N'")
-            .arg(LiveLineCondition()),
+            .arg(LiveLineCondition(), ReadOnlyHeaderCondition()),
         {VarToInt(ParamOrArg(call, QStringLiteral("PaymentID"), 0))});
 }
 
@@ -660,6 +679,8 @@ TSOAReply ChangePaymentMethod(TKalmoraServer &server, TCall &call)
             return;
         const bool writeOff = TServerRow(q).Flag(QStringLiteral("WRITE_OFF"));
         q.finish();
+        // A reversed payment and its reversal keep the method they share.
+        CheckHeaderChangeable(db, header);
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENTMETHOD WHERE ID = ?"), {method}).toInt() == 0
             || IsWriteOffMethod(db, method) != writeOff)
             return;

@@ -45,6 +45,13 @@ namespace KalmoraPaymentLedger {
 // For the SQL of other areas that join PAYMENT P to PAYMENT_HEADER H.
 QString LiveLineCondition();
 
+// The payment header AHeader stays as it is: it was reversed (a reversal not
+// voided answers it), it is a reversal, or it was voided. Its method,
+// description and place then read as the reversal copied them.
+QString ReadOnlyHeaderCondition(const QString &AHeader = QStringLiteral("H"));
+// Refuses a change of such a header, naming it.
+void CheckHeaderChangeable(QSqlDatabase &db, int APaymentHeaderID);
+
 // Payments and write-offs of live headers applied to one charge line.
 Currency FeeLinePaid(QSqlDatabase &db, int ATransactionFeeID);
 // The same, counting only headers dated up to ADay: what had been received

@@ -190,10 +190,29 @@ void CreateSchema(TKalmoraServer &server)
                                    "BEGIN UPDATE PROGRESSNOTE_SERVICE SET SERVICETRANSACTION_ID = NEW.ID WHERE "
                                    "NEW.REFERENCE_ID > 0 AND ID = NEW.REFERENCE_ID; UPDATE DOCUMENT_SERVICE SET "
                                    "SERVICETRANSACTION_ID = NEW.ID WHERE NEW.SOURCE_ID > 0 AND ID = NEW.SOURCE_ID; END"));
-        SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS QUICK_SERVICE_UNLINK AFTER DELETE ON "
-                                   "SERVICE_TRANSACTION BEGIN UPDATE PROGRESSNOTE_SERVICE SET SERVICETRANSACTION_ID = "
-                                   "NULL WHERE SERVICETRANSACTION_ID = OLD.ID; UPDATE DOCUMENT_SERVICE SET "
-                                   "SERVICETRANSACTION_ID = NULL WHERE SERVICETRANSACTION_ID = OLD.ID; END"));
+        // A charge replaced by an edit (posted anew with the old one as its
+        // original, then the old one removed) keeps the note's, document's or
+        // timesheet's row: the row moves to the replacement, so nothing charges
+        // it again. Removing a charge nothing replaces frees a note's or
+        // document's row (a timesheet's block stays charged).
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = "
+                                         "'QUICK_SERVICE_UNLINK'"))
+                .toInt()
+            > 0)
+            SQLExec(db, QStringLiteral("DROP TRIGGER QUICK_SERVICE_UNLINK"));
+        SQLExec(db, QStringLiteral(
+                        "CREATE TRIGGER IF NOT EXISTS QUICK_SERVICE_RELINK AFTER DELETE ON SERVICE_TRANSACTION BEGIN "
+                        "UPDATE SERVICE_TRANSACTION SET REFERENCE_ID = OLD.REFERENCE_ID WHERE ORIGINAL_TRANSACTION_ID = "
+                        "OLD.ID AND OLD.REFERENCE_ID > 0 AND COALESCE(REFERENCE_ID, 0) < 1; "
+                        "UPDATE SERVICE_TRANSACTION SET SOURCE_ID = OLD.SOURCE_ID WHERE ORIGINAL_TRANSACTION_ID = OLD.ID "
+                        "AND OLD.SOURCE_ID > 0 AND COALESCE(SOURCE_ID, 0) < 1; "
+                        "UPDATE PROGRESSNOTE_SERVICE SET SERVICETRANSACTION_ID = (SELECT MAX(R.ID) FROM "
+                        "SERVICE_TRANSACTION R WHERE R.ORIGINAL_TRANSACTION_ID = OLD.ID) WHERE SERVICETRANSACTION_ID = "
+                        "OLD.ID; UPDATE DOCUMENT_SERVICE SET SERVICETRANSACTION_ID = (SELECT MAX(R.ID) FROM "
+                        "SERVICE_TRANSACTION R WHERE R.ORIGINAL_TRANSACTION_ID = OLD.ID) WHERE SERVICETRANSACTION_ID = "
+                        "OLD.ID; UPDATE TIMESHEET_CHARGED SET TRANSACTION_ID = (SELECT MAX(R.ID) FROM SERVICE_TRANSACTION "
+                        "R WHERE R.ORIGINAL_TRANSACTION_ID = OLD.ID) WHERE TRANSACTION_ID = OLD.ID AND EXISTS (SELECT 1 "
+                        "FROM SERVICE_TRANSACTION R WHERE R.ORIGINAL_TRANSACTION_ID = OLD.ID); END"));
     });
 }
 

@@ -116,9 +116,25 @@ std::optional<std::vector<TKalmoraRight>> WaitingFormRights(TKalmoraServer &serv
     return std::vector<TKalmoraRight>{{50030, KalmoraRightBits::Edit}, {23180, KalmoraRightBits::Access}};
 }
 
+// Attaching a waiting form to a client is done once: a stored file of a
+// client never goes to another client, whatever a screen opened before the
+// import (or a second import of the same row) sends.
+void CheckAttachedOnce(QSqlDatabase &db, const TKalmoraServer::TRowWrite &AWrite)
+{
+    if (AWrite.Kind != TKalmoraServer::TRowWrite::TKind::Update
+        || TKalmoraServer::TRowWrite::ColumnAt(AWrite.Columns, QStringLiteral("CONTACT_ID")) < 0)
+        return;
+    const int stored = VarToInt(AWrite.StoredValue(db, QStringLiteral("CONTACT_ID")));
+    if (stored > 0 && VarToInt(AWrite.Written(QStringLiteral("CONTACT_ID"))) != stored)
+        throw Exception(QStringLiteral("This form is no longer waiting: it was imported to a client already."));
+}
+
 void Register(TKalmoraServer &server)
 {
     server.SetEditRule(QStringLiteral("DOCUMENT"), WaitingFormRights);
+    server.GuardRows(QStringLiteral("DOCUMENT"), [](TKalmoraServer &, const TKalmoraServerSession &) {
+        return TKalmoraServer::TRowGuard(CheckAttachedOnce);
+    });
     RegisterHandlers(server, {
                                  {Documentation, "IMPORTED_FORMS", ImportedForms, ReadRight({50030, 23180})},
                                  {Documentation, "IMPORTED_FORM", ImportedForm, ReadRight({50030, 23180})},

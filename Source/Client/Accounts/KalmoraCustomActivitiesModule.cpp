@@ -14,6 +14,7 @@
 #include "DB.h"
 #include "DateUtils.h"
 #include "Exceptions.h"
+#include "FieldValue.h"
 #include "Finally.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.Charges.h"
@@ -412,6 +413,14 @@ bool TKalmoraCustomActivitiesModuleForm::EditPaymentMethod(int PaymentHeaderID, 
     }
     if (PaymentHeaderID <= 0)
         return false;
+    // A reversed or voided payment, and a reversal, keep what they were
+    // posted with (the server refuses it too): nothing to edit.
+    if (ds->Active() && !ds->IsEmpty() && FieldValue::Yes(ds.get(), "READ_ONLY")) {
+        KalmoraCustomActivitiesModuleLocal::Message(mtWarning, QStringLiteral("Edit Payment"),
+                                                    QStringLiteral("This payment is reversed or voided and cannot change."),
+                                                    QString());
+        return false;
+    }
     const auto &create = KalmoraActivitiesDialogs().ChangePayment;
     if (!create)
         return false;

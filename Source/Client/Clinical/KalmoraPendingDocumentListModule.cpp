@@ -375,6 +375,9 @@ void TKalmoraImportFormDialogForm::ChooseClient(int AClientID)
 {
     {
         TFlagScope muted(FUpdating);
+        // The incident chosen belonged to the client before: it goes, also
+        // when the new client has none to offer in its place.
+        cbxIncidents->ChangeValue(QString());
         KalmoraClinicalControls::FillIncidentCombo(
             cbxIncidents, CallFunc(KalmoraPendingDocumentListModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
                                    {AClientID, -1, -1, FormatSettings().ShortDateFormat}));

@@ -195,9 +195,18 @@ void TKalmoraProgressNoteModuleForm::BindHeaderEvents()
                                                  ? TKCustomComboBox::ValuePart(shown.at(AIndex))
                                                  : QString());
         };
-        status->OnListItemChange = [this](QObject *, const QString &) {
+        status->OnListItemChange = [this, status](QObject *, const QString &) {
             if (IsUpdating())
                 return;
+            // A status is chosen from its list and stored by the server; a key
+            // that blanks the box (Delete) chooses nothing: the box shows the
+            // status held again, and no save is left to refuse it.
+            const QString held = FieldValue::Text(NoteRecord(), status->FieldName().toLatin1().constData());
+            if (status->AsValue().isEmpty() && FCommittedStatus.first.isEmpty() && !held.isEmpty()) {
+                status->SetAsValue(held);
+                dsProgressNote->RemoveChange(status->FieldName());
+                return;
+            }
             KalmoraClinicalControls::TakeServerStatus(dsProgressNote, FCommittedStatus);
             UpdateStatusControls();
             if (FAutoPrint) {

@@ -216,19 +216,21 @@ void TKalmoraContactRecordForm::SourceChanged(TKDataSource *AChanged)
     const QString changed = AChanged == dsContact ? FContactSetName : FDetailSetName;
     const QString otherName = AChanged == dsContact ? FDetailSetName : FContactSetName;
     const bool saved = RecordID() > 0;
-    if (AChanged->Modified()) {
+    // A side counts as changed by what the screen posted to it too (a
+    // picture), not only by what was typed into it.
+    if (HasPendingEdits(AChanged)) {
         if (!saved) {
             MarkChanged({changed, otherName});
             return;
         }
         MarkChanged(changed);
-        if (other->Modified())
+        if (HasPendingEdits(other))
             MarkChanged(otherName);
         else
             ForgetChange(otherName);
         return;
     }
-    if (!other->Modified()) {
+    if (!HasPendingEdits(other)) {
         ForgetChange({changed, otherName});
     } else if (saved) {
         MarkChanged(otherName);

@@ -26,7 +26,6 @@
 #include "Variants.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -106,10 +105,9 @@ QWidget *TKalmoraLocationDetailModuleForm::PictureButtons(QWidget *AParent, cons
     TCustomAction *clear = actImages->Add(QStringLiteral("actClear") + field, QString::fromLatin1(AClear));
     load->OnExecute = [this, field](TCustomAction *) {
         const QString file = OnChoosePicture ? OnChoosePicture(field)
-                                             : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                                            field == QLatin1String("BILLING_SHEET")
-                                                                                ? QStringLiteral("jpg (*.jpg *.jpeg)")
-                                                                                : QString());
+                                             : KalmoraChoosePictureFile(this, field == QLatin1String("BILLING_SHEET")
+                                                                                    ? QStringLiteral("jpg (*.jpg *.jpeg)")
+                                                                                    : QString());
         if (!file.isEmpty() && QFile::exists(file))
             LoadPictureFile(field, file);
     };

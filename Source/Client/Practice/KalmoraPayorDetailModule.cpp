@@ -970,8 +970,8 @@ void TKalmoraPayorDetailModuleForm::PairChanged(TKDataSource *)
     using namespace KalmoraPayorDetailModuleLocal;
     if (IsUpdating() || IsApplying())
         return;
-    const bool contact = dsContact->Modified();
-    const bool payor = dsPayor->Modified();
+    const bool contact = HasPendingEdits(dsContact);
+    const bool payor = HasPendingEdits(dsPayor);
     if (!contact && !payor) {
         ForgetChange(QStringList{PayorContact, PayorDetail});
     } else if (GetPayorID() > 0) {

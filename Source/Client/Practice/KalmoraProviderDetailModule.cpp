@@ -31,7 +31,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -305,9 +304,8 @@ void TKalmoraProviderDetailModuleForm::BindPictureActions()
     const auto choose = [this](bool APhoto) {
         if (OnChoosePicture)
             return OnChoosePicture(APhoto);
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                            APhoto ? QStringLiteral("Image files (*.jpeg *.jpg *.bmp *.ico *.png)")
-                                                   : QString());
+        return KalmoraChoosePictureFile(this, APhoto ? QStringLiteral("Image files (*.jpeg *.jpg *.bmp *.ico *.png)")
+                                                     : QString());
     };
     actLoadPhoto->OnExecute = [this, choose](TCustomAction *) {
         const QString file = choose(true);

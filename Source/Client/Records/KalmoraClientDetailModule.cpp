@@ -41,7 +41,6 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <QFile>
-#include <QFileDialog>
 #include <QImage>
 #include <QMenu>
 #include <QStackedWidget>
@@ -1072,8 +1071,10 @@ void TKalmoraClientDetailModuleForm::PairChanged(TKDataSource *ASource, TKDataSo
     const QString partner = APartner->DataSetName();
     if (name.isEmpty() || partner.isEmpty())
         return;
-    const bool mine = ASource->Modified();
-    const bool theirs = APartner->Modified();
+    // A side counts as changed by what it posted too (the photo, a new
+    // client's office and file number), not only by what was typed into it.
+    const bool mine = HasPendingEdits(ASource);
+    const bool theirs = HasPendingEdits(APartner);
     if (mine) {
         MarkChanged(name);
         if (!ARecordExists || theirs)
@@ -1828,8 +1829,7 @@ void TKalmoraClientDetailModuleForm::BuildPhotoActions(QWidget *APage, QGridLayo
 
 bool TKalmoraClientDetailModuleForm::ChoosePhotoFile(QString &AFileName)
 {
-    AFileName = QFileDialog::getOpenFileName(
-        this, QString(), QString(), QStringLiteral("Image files (*.jpeg *.jpg *.bmp *.ico *.png)"));
+    AFileName = KalmoraChoosePictureFile(this, QStringLiteral("Image files (*.jpeg *.jpg *.bmp *.ico *.png)"));
     return !AFileName.isEmpty() && QFile::exists(AFileName);
 }
 

@@ -257,7 +257,8 @@ bool TKalmoraEmbeddedModuleForm::ModuleOptions(int, QString &, int &AImageIndex)
 
 bool TKalmoraEmbeddedModuleForm::Changing(TKCustomModule *, TKCustomModule *)
 {
-    ApplyChanges();
+    if (!SendOrDiscardChanges())
+        return false;
     return CheckDataIntegrity();
 }
 

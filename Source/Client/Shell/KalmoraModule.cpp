@@ -498,6 +498,16 @@ bool TKalmoraModuleForm::IsModified(const QString &ADataSetName) const
     return FChanges->IndexOf(ADataSetName) >= 0;
 }
 
+bool TKalmoraModuleForm::HasPendingEdits(const TKDataSource *ASource)
+{
+    if (!ASource)
+        return false;
+    if (ASource->Modified())
+        return true;
+    const auto *table = dynamic_cast<const TMemTable *>(ASource->DataSet());
+    return table && table->UpdatesPending();
+}
+
 void TKalmoraModuleForm::EndUpdate()
 {
     FUpdating = false;
@@ -593,6 +603,31 @@ bool TKalmoraModuleForm::SendChanges()
         return false;
     }
     return !IsModified();
+}
+
+bool TKalmoraModuleForm::SendOrDiscardChanges()
+{
+    if (SendChanges())
+        return true;
+    TKalmoraCustomResources *r = ModuleResources();
+    if (!r || !r->ShowConfirmation(QStringLiteral("The changes could not be saved. Do you want to discard them?")))
+        return false;
+    DiscardChanges();
+    return true;
+}
+
+void TKalmoraModuleForm::DiscardChanges()
+{
+    if (FApplying)
+        return;
+    for (int i = 0; i < FDataSets->Count(); ++i) {
+        auto *object = static_cast<QObject *>(FDataSets->Objects(i));
+        if (auto *source = qobject_cast<TKDataSource *>(object))
+            source->CancelChanges();
+        if (auto *table = dynamic_cast<TMemTable *>(EntryDataSet(object)); table && table->UpdatesPending())
+            table->CancelUpdates();
+    }
+    FChanges->Clear();
 }
 
 void TKalmoraModuleForm::TellFailure(const std::exception &E)

@@ -171,6 +171,10 @@ public:
     void ClearChanges();
     // With a name: whether it is marked; with an empty name: whether any is.
     bool IsModified(const QString &ADataSetName = QString()) const;
+    // Whether a change-tracking source has something to send: values typed
+    // into its controls, or rows the screen posted to its dataset itself (a
+    // picture, a new record's office and file number).
+    static bool HasPendingEdits(const TKDataSource *ASource);
 
     // Sends every marked dataset, in name order. True when the walk
     // completed; false when BeforeApply with the empty name refused (nothing
@@ -185,6 +189,15 @@ public:
     // refusal that keeps the marks answers false, told to the user (the
     // request API tells most itself); the edits and their marks stay.
     bool SendChanges();
+    // Sends what the screen holds before it is left (closed, signed out,
+    // another screen shown): true when nothing waits any more. A save the
+    // server refused is told, and the user may drop the edits it refused and
+    // go on (true) or stay on the screen with them (false): a refusal never
+    // holds him on the screen.
+    bool SendOrDiscardChanges();
+    // Drops every pending edit: the values typed, the rows posted to the
+    // registered datasets, the marks.
+    void DiscardChanges();
     // Tells the user of a failure caught around a save (call it inside the
     // catch block): the request API told him of most already (EAbort), and
     // a lost session goes on to sign out.

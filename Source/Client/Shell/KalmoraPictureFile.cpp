@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QString>
 
@@ -16,4 +17,14 @@ QByteArray KalmoraReadPictureFile(const QString &AFileName)
     if (QImage::fromData(bytes).isNull())
         throw Exception(QStringLiteral("\"%1\" is not a picture this program can read.").arg(AFileName));
     return bytes;
+}
+
+QString KalmoraChoosePictureFile(QWidget *AParent, const QString &AFilter)
+{
+    return Seams::Call(
+        PictureFileSeam,
+        [](QWidget *AOwner, const QString &AFiles) {
+            return QFileDialog::getOpenFileName(AOwner, QString(), QString(), AFiles);
+        },
+        AParent, AFilter);
 }

@@ -53,11 +53,13 @@ const TSOAFieldDecl PAYMENT_Fields[] = {
     {"PAYMENTHEADER_ID", ftInteger},
     {"PAYMENTMETHOD_ID", ftInteger},
     {"DESCRIPTION", ftString, 128},
+    {"READ_ONLY", ftString, 1},
 };
 
 const TSOAFieldDecl PAYMENT_HEADER_Fields[] = {
     {"PAYMENTMETHOD_ID", ftInteger},
     {"DESCRIPTION", ftString, 128},
+    {"READ_ONLY", ftString, 1},
 };
 
 const TSOAFieldDecl INCIDENT_RATE_Fields[] = {

@@ -129,6 +129,8 @@ TMemTable *Table(const QStringList &AFields, const QVariantList &ARow = {})
             if (ARow[i].isValid())
                 t->FieldByName(AFields[i])->SetValue(ARow[i]);
         t->Post();
+        // As a dataset read from the server: nothing of it waits to be sent.
+        t->MergeChangeLog();
     }
     t->First();
     return t;

@@ -271,3 +271,69 @@ TEST_F(PendingFormsEndToEnd, AnImportTheServerRefusesKeepsTheDialogOpenWithWhatW
     EXPECT_EQ(refusals.size(), 1) << refusals.join(u'\n').toStdString();
     EXPECT_EQ(Column("CONTACT_ID", Intake).toInt(), PaulAnderson);
 }
+
+// As staff holding just the pending forms' rights and the import: choosing
+// one client and then another who has no incident drops the first one's
+// incident (OK then asks for one); and a form imported already is never
+// imported again, whatever a dialog opened on it sends: the server refuses,
+// told, and the stored file stays with its client.
+TEST_F(PendingFormsEndToEnd, AnotherClientDropsTheFirstOnesIncidentAndAnImportedFormStaysImported)
+{
+    constexpr int Nora = 990201;
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME) VALUES (?, 'PT', 'Quill', "
+                               "'Nora')"),
+                {Nora});
+    Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (?, 1)"), {Nora});
+    const int other = Server.Scalar(QStringLiteral("SELECT MIN(I.CLIENT_ID) FROM INCIDENT I WHERE I.CLIENT_ID <> ?"),
+                                    {PaulAnderson})
+                          .toInt();
+    ASSERT_GT(other, 0);
+    const int staff = Server.AddUser(QStringLiteral("nina"), QStringLiteral("Nina#2026"), QStringLiteral("Nina"), 1);
+    Server.SetPrivilege(staff, 1, 50030, 0x8000 | 2);
+    Server.SetPrivilege(staff, 1, 23180, 0x8000);
+    Server.SetPrivilege(staff, 1, 10010, 0x8000);
+    ASSERT_GT(Res->SignIn(QStringLiteral("nina"), QStringLiteral("Nina#2026"), 1), 0);
+    TKalmoraPendingDocumentListingModuleForm *form = OpenList();
+    ASSERT_TRUE(form);
+    form->grdList->SetCurrentRow(RowOf(form, Intake));
+    QString incidentAfter = QStringLiteral("not shown");
+    QString hint;
+    WhenShown<TKalmoraImportFormDialogForm>([&](TKalmoraImportFormDialogForm *D) {
+        D->cbxClients->ChangeValue(QString::number(PaulAnderson));
+        EXPECT_GT(D->cbxIncidents->AsInteger(), 0) << "Paul's last incident";
+        D->cbxClients->ChangeValue(QString::number(Nora));
+        incidentAfter = D->cbxIncidents->AsValue();
+        D->btnOK->click();
+        hint = D->FLastHint;
+        D->btnCancel->click();
+    });
+    form->ImportForm();
+    EXPECT_EQ(incidentAfter, QString()) << "Paul's incident stayed for Nora";
+    EXPECT_EQ(hint, QStringLiteral("Client incident is missing"));
+    EXPECT_TRUE(Column("CONTACT_ID", Intake).isNull());
+
+    // Imported to Paul, then a dialog opened on the same form sends another client.
+    WhenShown<TKalmoraImportFormDialogForm>([](TKalmoraImportFormDialogForm *D) {
+        D->cbxClients->ChangeValue(QString::number(PaulAnderson));
+        Accept(D);
+    });
+    form->ImportForm();
+    ASSERT_EQ(Column("CONTACT_ID", Intake).toInt(), PaulAnderson);
+    const QVariant incident = Column("INCIDENT_ID", Intake);
+    Res->Shown.clear();
+    bool stayed = false;
+    WhenShown<TKalmoraImportFormDialogForm>([&](TKalmoraImportFormDialogForm *D) {
+        D->cbxClients->ChangeValue(QString::number(other));
+        D->btnOK->click();
+        stayed = D->isVisible();
+        D->btnCancel->click();
+    });
+    TKalmoraImportFormDialogForm again;
+    EXPECT_FALSE(again.Execute(Intake));
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(Res->Shown.join(u'\n').contains(QStringLiteral("This form is no longer waiting")))
+        << Res->Shown.join(u'\n').toStdString();
+    Res->Shown.clear();
+    EXPECT_EQ(Column("CONTACT_ID", Intake).toInt(), PaulAnderson);
+    EXPECT_EQ(Column("INCIDENT_ID", Intake), incident);
+}

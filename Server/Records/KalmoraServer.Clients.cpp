@@ -857,10 +857,12 @@ TKalmoraServer::TRowGuard ContactKindGuard(TKalmoraServer &s, const TKalmoraServ
     }
     if (edits.size() == ContactKindScreens().size() && deletes.size() == ContactKindScreens().size())
         return TKalmoraServer::TRowGuard();
-    return TKalmoraServer::TRowGuard([&s, ASession, edits, deletes](QSqlDatabase &db,
-                                                                   const TKalmoraServer::TRowWrite &AWrite) {
+    // The deleted items' recovery brings back a record of any kind under its own right.
+    const bool recovers = s.HasRight(ASession, {20120}, 0x8000);
+    return TKalmoraServer::TRowGuard([&s, ASession, edits, deletes, recovers](QSqlDatabase &db,
+                                                                             const TKalmoraServer::TRowWrite &AWrite) {
         using TKind = TKalmoraServer::TRowWrite::TKind;
-        if (AWrite.Kind == TKind::Insert)
+        if (AWrite.Kind == TKind::Insert || (AWrite.Kind == TKind::Restore && recovers))
             return;
         const QString kind = AWrite.StoredValue(db, QStringLiteral("CONTACT_TYPE")).toString().trimmed().toUpper();
         if (!ContactKindScreens().contains(kind))

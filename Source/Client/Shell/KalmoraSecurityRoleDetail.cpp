@@ -450,8 +450,14 @@ void TKalmoraSecurityRoleDetailModuleForm::actDeleteRoleExecute()
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete this role?")))
         return;
     const int id = RoleID();
-    if (id > 0)
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"), {QStringLiteral("TBL_ROLES"), id});
+    if (id > 0) {
+        // A role its users still hold is refused (the user was told who holds it): the record stays open.
+        try {
+            CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"), {QStringLiteral("TBL_ROLES"), id});
+        } catch (const EAbort &) {
+            return;
+        }
+    }
     BeginUpdate();
     dsRole->CancelChanges();
     EndUpdate();

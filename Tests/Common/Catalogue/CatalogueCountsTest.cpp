@@ -27,7 +27,8 @@ const TExpectedCounts Expected[] = {
     {"SERVICE_CONTACT", 53, 832, 88, 88},
     {"SERVICE_INVOICE", 36, 1090, 46, 46},
     {"SERVICE_SCHEDULE", 59, 702, 95, 94},
-    {"SERVICE_OPERATION", 77, 879, 156, 155},
+    // The payment and its header also answer READ_ONLY: a reversed or voided payment cannot change.
+    {"SERVICE_OPERATION", 77, 881, 156, 155},
     {"SERVICE_DOCUMENTATION", 87, 1250, 115, 115},
     {"SERVICE_REPORT", 189, 3009, 219, 219},
 };
@@ -54,7 +55,7 @@ TEST(Catalogue, EveryServiceDeclaresWhatItsListingHolds)
         Functions += int(Service->DataSets().size());
     }
     EXPECT_EQ(Sets, 673);
-    EXPECT_EQ(Fields, 9341);
+    EXPECT_EQ(Fields, 9343);
     EXPECT_EQ(Declarations, 1024);
     EXPECT_EQ(Functions, 1022);
     EXPECT_EQ(Inherits, 29);

@@ -161,6 +161,8 @@ TEST_F(UserRemindersEndToEnd, AllUsersAtTheOfficeGetTheirOwnCopy)
 {
     const int elsewhere = Server.AddUser(QStringLiteral("bo"), QStringLiteral("bo-pw-12"), QStringLiteral("Bo Far"),
                                          Server.AddLocation(QStringLiteral("Clinic C"), QStringLiteral("C")));
+    // The users at an office are those who hold a right there.
+    Server.SetPrivilege(Ann, Office, TKalmoraReminderListModule::ID(), 0x8000);
     auto *list = OpenList();
     ASSERT_TRUE(list);
     OnReminderDialog([this](TKalmoraReminderDialogForm &D) {

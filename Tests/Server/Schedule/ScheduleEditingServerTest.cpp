@@ -696,16 +696,16 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
         QVariantList Args;
     } cases[] = {
         {"booking", "a taken slot", "AddAppointment", {booking(Monday, 600)}},
-        {"booking", "outside the hours", "AddAppointment", {booking(Monday, 1000)}},
+        {"booking", "outside the hours", "AddAppointment", {booking(Monday, 1020)}},
         {"booking", "a closed day", "AddAppointment", {booking(tuesday, 700)}},
         {"move", "a taken slot", "MoveAppointment", {mine, Monday.startOfDay(), 600, Ann, Ann}},
-        {"move", "outside the hours", "MoveAppointment", {mine, Monday.startOfDay(), 1000, Ann, Ann}},
+        {"move", "outside the hours", "MoveAppointment", {mine, Monday.startOfDay(), 1020, Ann, Ann}},
         {"move", "a closed day", "MoveAppointment", {mine, tuesday.startOfDay(), 700, Ann, Ann}},
         {"copy or paste", "a taken slot", "CopyAppointment", {mine, Monday.startOfDay(), 600, Ann, Ann}},
         {"copy or paste", "outside the hours", "CopyAppointment", {mine, saturday.startOfDay(), 540, Ann, Ann}},
         {"copy or paste", "a closed day", "CopyAppointment", {mine, tuesday.startOfDay(), 700, Ann, Ann}},
+        // A resize keeps its start, and the hours are asked of a visit's start, as the book asks.
         {"resize", "a taken slot", "ChangeAppointmentDuration", {mine, 90}},
-        {"resize", "outside the hours", "ChangeAppointmentDuration", {busy, 600}},
         {"resize", "a closed day", "ChangeAppointmentDuration", {closedDay, 45}},
         {"edit", "a taken slot", "UpdateAppointment", edit(mine, Monday, 600, 30)},
         {"edit", "outside the hours", "UpdateAppointment", edit(mine, saturday, 540, 30)},
@@ -715,7 +715,7 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
         {"repeat", "outside the hours", "RecurrAppointment", {series(busy, Monday, "saturday")}},
         {"repeat", "a closed day", "RecurrAppointment", {series(busy, Monday, "tuesday")}},
         {"blocking", "a taken slot", "AddBlocking", {booking(Monday, 600)}},
-        {"blocking", "outside the hours", "AddBlocking", {booking(Monday, 1000)}},
+        {"blocking", "outside the hours", "AddBlocking", {booking(Monday, 1020)}},
         {"blocking", "a closed day", "AddBlocking", {booking(tuesday, 700)}},
         {"blocking's edit", "a taken slot", "UpdateBlocking", editBlock(Monday, 600)},
         {"blocking's edit", "outside the hours", "UpdateBlocking", editBlock(saturday, 540)},
@@ -790,7 +790,7 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
         const char *Into;
         QDate Day;
         int Start;
-    } requests[] = {{"a taken slot", Monday, 600}, {"outside the hours", Monday, 1000}, {"a closed day", tuesday, 700}};
+    } requests[] = {{"a taken slot", Monday, 600}, {"outside the hours", Monday, 1020}, {"a closed day", tuesday, 700}};
     for (const auto &r : requests) {
         SCOPED_TRACE(std::string("web request into ") + r.Into);
         Server.Exec(QStringLiteral("INSERT INTO WEB_APPOINTMENT_REQUEST (CLIENT_ID, INCIDENT_ID, LOCATION_ID, RESOURCE_ID, "

@@ -84,21 +84,7 @@ protected:
 
     TKalmoraDetailModuleForm *Open(const TRecordCase &ACase, TKCustomModuleClass AClass, int AID)
     {
-        QStringList params{QString::fromLatin1(ACase.IDContext)};
-        QVariantList args{AID};
-        if (AClass->MetaObject()->indexOfProperty("LocationID") >= 0 && qstrcmp(ACase.IDContext, "LocationID") != 0) {
-            params << QStringLiteral("LocationID");
-            args << 1;
-        }
-        Manager->ShowModule(QString::fromLatin1(ACase.Module), params, args);
-        TKCustomModule *m = Manager->ActiveModule();
-        auto *form = m ? qobject_cast<TKalmoraDetailModuleForm *>(m->Form()) : nullptr;
-        if (form) {
-            form->show();
-            QApplication::setActiveWindow(form->window());
-            QCoreApplication::processEvents();
-        }
-        return form;
+        return RecordScreenCases::ShowRecordScreen(*Manager, ACase.Module, ACase.IDContext, AClass, AID);
     }
 
     QSet<QString> Columns(const QString &ATable)

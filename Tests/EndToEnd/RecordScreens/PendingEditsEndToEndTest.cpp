@@ -5,6 +5,7 @@
 // typed value stays on the screen, still waiting to be saved.
 #include "../../Support/PendingEditsSupport.h"
 #include "../../Support/ClientEndToEnd.h"
+#include "RecordScreenCases.h"
 #include "../../Server/ServerFixture.h"
 #include "Editors/OrbelEdit.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -113,21 +114,7 @@ protected:
     {
         const int id = Server.Scalar(QString::fromLatin1(ACase.OpenSql)).toInt();
         EXPECT_GT(id, 0) << ACase.Module << ": no demo record";
-        QStringList params{QString::fromLatin1(ACase.IDContext)};
-        QVariantList args{id};
-        if (AClass->MetaObject()->indexOfProperty("LocationID") >= 0 && qstrcmp(ACase.IDContext, "LocationID") != 0) {
-            params << QStringLiteral("LocationID");
-            args << 1;
-        }
-        Manager->ShowModule(QString::fromLatin1(ACase.Module), params, args);
-        TKCustomModule *m = Manager->ActiveModule();
-        auto *form = m ? qobject_cast<TKalmoraDetailModuleForm *>(m->Form()) : nullptr;
-        if (form) {
-            form->show();
-            QApplication::setActiveWindow(form->window());
-            QCoreApplication::processEvents();
-        }
-        return form;
+        return RecordScreenCases::ShowRecordScreen(*Manager, ACase.Module, ACase.IDContext, AClass, id);
     }
 };
 

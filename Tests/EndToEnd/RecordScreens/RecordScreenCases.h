@@ -3,7 +3,35 @@
 // the record screens.
 #pragma once
 
+#include "Modules/OrbelCustomModule.h"
+#include "Shell/KalmoraDetailModule.h"
+
+#include <QApplication>
+#include <cstring>
+
 namespace RecordScreenCases {
+
+// Shows the record screen AModule on the record AID (named by AIDContext), at the first
+// office where the screen also takes one, shown and active as a user meets it.
+inline TKalmoraDetailModuleForm *ShowRecordScreen(TKModuleManager &AManager, const char *AModule,
+                                                  const char *AIDContext, TKCustomModuleClass AClass, int AID)
+{
+    QStringList params{QString::fromLatin1(AIDContext)};
+    QVariantList args{AID};
+    if (AClass->MetaObject()->indexOfProperty("LocationID") >= 0 && std::strcmp(AIDContext, "LocationID") != 0) {
+        params << QStringLiteral("LocationID");
+        args << 1;
+    }
+    AManager.ShowModule(QString::fromLatin1(AModule), params, args);
+    TKCustomModule *m = AManager.ActiveModule();
+    auto *form = m ? qobject_cast<TKalmoraDetailModuleForm *>(m->Form()) : nullptr;
+    if (form) {
+        form->show();
+        QApplication::setActiveWindow(form->window());
+        QCoreApplication::processEvents();
+    }
+    return form;
+}
 
 // How to reach a record of a screen and make a new one there.
 struct TRecordCase

@@ -183,8 +183,7 @@ TReportFilter ReportFilter(const TCall &call)
         w << QStringLiteral("A.WEB_BYCLIENT = 'Y'");
     // A user who sees only his own schedule gets only his own appointments.
     if (const int user = id("UserID"); user > 0) {
-        w << QStringLiteral("NOT EXISTS (SELECT 1 FROM KALMORA_USERS U WHERE U.ID = ? AND U.VIEW_SELF_SCHEDULES = "
-                            "'Y' AND COALESCE(U.PROVIDER_ID, 0) > 0 AND COALESCE(R.PROVIDER_ID, 0) <> U.PROVIDER_ID)");
+        w << ScheduleOwnScheduleRows();
         binds << user;
     }
     return filter;

@@ -147,6 +147,10 @@ bool ScheduleSlotTaken(QSqlDatabase &db, int AResourceID, const TScheduleSlot &A
 // appointment A and its incident I, for its grid and its printout alike.
 QString ScheduleActiveIncidentRows();
 
+// A user who sees only his own schedule finds and prints only his own provider's
+// appointments: the condition over the appointment's resource R, one bind, the user's ID.
+QString ScheduleOwnScheduleRows();
+
 // The scheduling notes a resource's column of the book shows on a day, as
 // one text ("a; b", Null when none): the resource's own notes of the day,
 // else its office's note of the day (the book's notes name no resource).

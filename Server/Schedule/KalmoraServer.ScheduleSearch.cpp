@@ -172,6 +172,9 @@ TFinderFilter FinderFilter(QSqlDatabase &db, const TCall &call, const QList<int>
         where << QStringLiteral("COALESCE(R.DELETED, 'N') <> 'Y'");
     if (IsYes(param("WebApptOnly")))
         where << QStringLiteral("COALESCE(A.WEB_BYCLIENT, 'N') = 'Y'");
+    // Whoever asks, never whoever the request names: the grid holds what the printout holds.
+    where << ScheduleOwnScheduleRows();
+    binds << call.Session.UserID;
     return filter;
 }
 
@@ -324,6 +327,12 @@ void LoadDemo(TKalmoraServer &server)
 const TKalmoraServerAreaRegistrar Registrar({"ScheduleSearch", nullptr, Register, LoadDemo});
 
 } // namespace KalmoraServerScheduleSearchArea
+
+QString ScheduleOwnScheduleRows()
+{
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM KALMORA_USERS VU WHERE VU.ID = ? AND VU.VIEW_SELF_SCHEDULES = 'Y' "
+                          "AND COALESCE(VU.PROVIDER_ID, 0) > 0 AND COALESCE(R.PROVIDER_ID, 0) <> VU.PROVIDER_ID)");
+}
 
 QString ScheduleActiveIncidentRows()
 {

@@ -206,3 +206,24 @@ TEST_F(ScheduleSearchServer, DeletingAndUndeletingAnswerTheClientsMessagingID)
     EXPECT_EQ(del(Block), 0);
     EXPECT_EQ(C->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UndeleteAppointment"), {Pending}).toInt(), 44);
 }
+
+// A clinician who sees only his own schedule finds only his own provider's
+// appointments, as his printout of the search shows them, whatever user the
+// request names.
+TEST_F(ScheduleSearchServer, AClinicianWhoSeesHisOwnScheduleFindsOnlyHisAppointments)
+{
+    const int self = Server.AddUser(QStringLiteral("self"), QStringLiteral("Self#2026"), QStringLiteral("Sam Self"), Office);
+    Server.SetPrivilege(self, Office, 21070, 0x8000);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_SCHEDULES = 'Y', PROVIDER_ID = 9001 WHERE ID = ?"), {self});
+    Server.Exec(QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = 9001 WHERE ID = ?"), {Ann});
+    const QSet<int> all = Set(Search({}));
+    ASSERT_TRUE(all.contains(InRoom)) << "the administrator finds the room's appointment";
+    C = SignedIn(QStringLiteral("self"), QStringLiteral("Self#2026"));
+    for (const int named : {self, Admin}) {
+        SCOPED_TRACE(named);
+        const QSet<int> own = Set(Search({{"UserID", named}}));
+        EXPECT_FALSE(own.contains(InRoom));
+        EXPECT_TRUE(own.contains(Pending));
+        EXPECT_TRUE(own.contains(Redded));
+    }
+}

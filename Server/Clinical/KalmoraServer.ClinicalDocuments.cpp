@@ -340,19 +340,6 @@ QString KindTitle(int AKind)
     return AKind <= -1 && AKind >= -5 ? QString::fromLatin1(titles[-AKind - 1]) : QString();
 }
 
-// The next value of a sequence that also lies past every ID of the table.
-int NextID(QSqlDatabase &db, const QString &ASequence, const QString &ATable)
-{
-    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES (?, 0)"), {ASequence});
-    const int id = SQLScalar(db, QStringLiteral("SELECT MAX(COALESCE((SELECT MAX(ID) FROM %1), 0), (SELECT VALUE FROM "
-                                                "SEQUENCES WHERE NAME = ?)) + 1")
-                                     .arg(ATable),
-                             {ASequence})
-                       .toInt();
-    SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = ? WHERE NAME = ?"), {id, ASequence});
-    return id;
-}
-
 // A discharge summary starts from the goals of the incident's latest
 // document that has any, none met yet: its goal grids take no new rows.
 void CopyLatestGoals(QSqlDatabase &db, int AIncident, int ADocument)
@@ -370,7 +357,7 @@ void CopyLatestGoals(QSqlDatabase &db, int AIncident, int ADocument)
     for (const auto &[text, kind] : rows)
         SQLExec(db, QStringLiteral("INSERT INTO DOCUMENT_GOALS (ID, DOCUMENT_ID, GOAL_TEXT, KIND, MET) VALUES (?, ?, ?, "
                                    "?, 'N')"),
-                {NextID(db, QStringLiteral("SEQ_DOCUMENT_GOAL"), QStringLiteral("DOCUMENT_GOALS")), ADocument, text, kind});
+                {KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("DOCUMENT_GOALS")), ADocument, text, kind});
 }
 
 // Creates a built-in form's document on an incident with its canned record
@@ -409,7 +396,7 @@ int CreateBuiltIn(TKalmoraServer &server, TCall &call, int AIncident, int AProvi
                                     .toInt()
                                 > 0)
             return;
-        const int id = NextID(db, QStringLiteral("SEQ_DOCUMENT"), QStringLiteral("DOCUMENT"));
+        const int id = KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("DOCUMENT"));
         SQLExec(db, QStringLiteral("INSERT INTO DOCUMENT (ID, CONTACT_ID, INCIDENT_ID, PROVIDER_ID, DESCRIPTION, DOC_DATE, "
                                    "STATUS_PRIMARY, STATUS, DOCUMENTNAME_ID, COMPRESSED, LOCKED, OLD_STYLE, USER_ID, "
                                    "CREATE_DATE, DELETED) VALUES (?, ?, ?, ?, ?, ?, 'X', 'X', ?, 'N', 'N', 'N', ?, ?, 'N')"),

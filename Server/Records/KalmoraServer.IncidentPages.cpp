@@ -71,11 +71,8 @@ TSOAReply ImportMeasures(TKalmoraServer &server, TCall &call)
             return;
         InTransaction(db, [&] {
             // The rows take their IDs from the sequence the screen's new rows use.
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_INCIDENT_MEASURE', 1000)"));
             for (int measure : measures) {
-                SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = VALUE + 1 WHERE NAME = 'SEQ_INCIDENT_MEASURE'"));
-                const QVariant id =
-                    SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_INCIDENT_MEASURE'"));
+                const int id = KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("INCIDENT_MEASURE"));
                 SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_MEASURE (ID, INCIDENT_ID, MEASURE_GROUPID) VALUES (?, ?, ?)"),
                         {id, incident, measure});
                 ++added;

@@ -225,11 +225,7 @@ TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
 
 int NextIncidentID(QSqlDatabase &db)
 {
-    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_INCIDENT', "
-                               "(SELECT COALESCE(MAX(ID), 0) FROM INCIDENT))"));
-    SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = MAX(VALUE, (SELECT COALESCE(MAX(ID), 0) FROM INCIDENT)) + 1 "
-                               "WHERE NAME = 'SEQ_INCIDENT'"));
-    return SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_INCIDENT'")).toInt();
+    return KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("INCIDENT"));
 }
 
 // "CopyCreateIncident" (incident, "N", prefix of the new description): a new

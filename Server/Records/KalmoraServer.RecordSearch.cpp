@@ -192,16 +192,6 @@ TSOAReply SearchClientByCriteria(TKalmoraServer &server, TCall &call)
     return CatalogueRows(server, call, Contact, call.Request.Func, sql, binds);
 }
 
-// The next value of a sequence that must stay above a table's IDs.
-int NextID(QSqlDatabase &db, const QString &ASequence, const QString &ATable)
-{
-    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES (?, 0)"), {ASequence});
-    SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = MAX(VALUE, (SELECT COALESCE(MAX(ID), 0) FROM %1)) + 1 "
-                               "WHERE NAME = ?")
-                    .arg(ATable),
-            {ASequence});
-    return SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = ?"), {ASequence}).toInt();
-}
 
 // "CloneContact" (client): a new client with the client's contact and client
 // details (not the file number); the copy's ID, 0 for an unknown client.
@@ -229,7 +219,7 @@ TSOAReply CloneContact(TKalmoraServer &server, TCall &call)
                                 QStringLiteral("LAST_TRANSACTIONID"), QStringLiteral("ACTIVE_INCIDENTID"),
                                 QStringLiteral("WC_ID"), QStringLiteral("PHYSIOTEC_ID")};
         InTransaction(db, [&] {
-            id = NextID(db, QStringLiteral("SEQ_CONTACT"), QStringLiteral("CONTACT"));
+            id = KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("CONTACT"));
             const QString contact = columns(QStringLiteral("CONTACT"), fresh);
             SQLExec(db, QStringLiteral("INSERT INTO CONTACT (ID, DELETED, %1) SELECT ?, 'N', %1 FROM CONTACT WHERE ID = ?")
                             .arg(contact),
@@ -269,7 +259,7 @@ TSOAReply UpdateClientIncident(TKalmoraServer &server, TCall &call)
                                            "BILLINGLOCATION_ID = COALESCE(?, BILLINGLOCATION_ID)");
         InTransaction(db, [&] {
             if (incident <= 0) {
-                incident = NextID(db, QStringLiteral("SEQ_INCIDENT"), QStringLiteral("INCIDENT"));
+                incident = KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("INCIDENT"));
                 SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, SERVICELOCATION_ID, CONTACT_DATE, "
                                            "CREATE_STAMP, USER_ID, DELETED) VALUES (?, ?, ?, ?, ?, ?, 'N')"),
                         {incident, client, office, QDate::currentDate().toString(Qt::ISODate),

@@ -55,19 +55,6 @@ QVariant TextOrNull(const QVariant &AValue)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-int NextValue(QSqlDatabase &db, const QString &ASequence, const QString &ATable)
-{
-    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES (?, (SELECT COALESCE(MAX(ID), 0) "
-                               "FROM %1))")
-                    .arg(ATable),
-            {ASequence});
-    // Rows other areas numbered themselves are stepped over.
-    SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = MAX(VALUE, (SELECT COALESCE(MAX(ID), 0) FROM %1)) + 1 "
-                               "WHERE NAME = ?")
-                    .arg(ATable),
-            {ASequence});
-    return SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = ?"), {ASequence}).toInt();
-}
 
 // The client's discharge date when none of its incidents is still open.
 QString ClientDischargeOf(const QString &AClient)
@@ -143,7 +130,7 @@ TSOAReply SetGroupIncident(TKalmoraServer &server, TCall &call)
                                                    "?, DISCHARGE_PROVIDERID = ?, DISCHARGE_COMMENT = ?, "
                                                    "TREATMENTLOCATION_ID = ?");
             if (incident <= 0) {
-                incident = NextValue(db, QStringLiteral("SEQ_INCIDENT"), QStringLiteral("INCIDENT"));
+                incident = KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("INCIDENT"));
                 SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, CONTACT_DATE, BILLINGLOCATION_ID) "
                                            "VALUES (?, ?, ?, ?)"),
                         {incident, group, QDate::currentDate().toString(Qt::ISODate), IDOrNull(arg(2))});

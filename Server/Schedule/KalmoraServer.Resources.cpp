@@ -437,10 +437,11 @@ bool WriteShift(QSqlDatabase &db, const TShiftRequest &r, const QString &AType, 
                 {ADay, r.Start, r.End, BoolToYN(r.DayOff), r.Shift, id});
     else
         SQLExec(db,
-                QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, "
-                               "SHIFT_DATE, SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF) VALUES (?, ?, ?, ?, ?, "
+                QStringLiteral("INSERT INTO RESOURCE_SHIFT (ID, LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, "
+                               "SHIFT_DATE, SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF) VALUES (?, ?, ?, ?, ?, ?, "
                                "?, ?)"),
-                {location, id, AType, ADay, r.Start, r.End, BoolToYN(r.DayOff)});
+                {KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("RESOURCE_SHIFT")), location, id, AType,
+                 ADay, r.Start, r.End, BoolToYN(r.DayOff)});
     return true;
 }
 

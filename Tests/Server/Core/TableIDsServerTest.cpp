@@ -14,6 +14,7 @@
 #include "Variants.h"
 
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -203,4 +204,95 @@ TEST_F(TableIDsServer, TheFrontDesksWaitingListAndContactLogEntriesSaveBesideThe
                             {booked, entry, bookedAgain, nextEntry})
                   .toInt(),
               4);
+}
+
+// A screen draws a new row's ID and has not saved yet when the server adds
+// rows of the same table: a resource's new shift from the shift dialog, an
+// incident's default measures imported. The screen then saves its row under
+// the ID it drew: the server's rows took other IDs, and both are kept. The
+// practice's rows reach past where a new counter starts, as they do once a
+// practice has worked for a while.
+TEST_F(TableIDsServer, AShiftOrMeasureTheServerAddsLeavesTheIDAScreenDrewFree)
+{
+    // Client records (the incident's measures) and resource records.
+    SignInHolding(QStringLiteral("front"), {10011, 11160, 11161});
+    const int resource = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM RESOURCE WHERE LOCATION_ID = 1 AND "
+                                                      "COALESCE(DELETED, 'N') <> 'Y'"))
+                             .toInt();
+    const int incident = Server.Scalar(QStringLiteral("SELECT MIN(I.ID) FROM INCIDENT I WHERE EXISTS (SELECT 1 FROM "
+                                                      "MEASURE M WHERE M.DEFAULT_TO_IMPORT = 'Y' AND COALESCE("
+                                                      "M.NO_LONGER_USED, 'N') <> 'Y' AND NOT EXISTS (SELECT 1 FROM "
+                                                      "INCIDENT_MEASURE X WHERE X.INCIDENT_ID = I.ID AND "
+                                                      "X.MEASURE_GROUPID = M.ID))"))
+                             .toInt();
+    ASSERT_GT(resource, 0);
+    ASSERT_GT(incident, 0);
+    const QDate day(2031, 5, 5);
+    const struct
+    {
+        const char *Table, *Counter;
+        std::function<void()> ServerAdds;
+        std::function<void(int)> ScreenSaves;
+    } cases[] = {
+        {"RESOURCE_SHIFT", "SEQ_RESOURCE_SHIFT",
+         [&] {
+             std::unique_ptr<TSOAClientQuery> refused(
+                 Client->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SetResourceShift"),
+                                   {-1, resource, day.startOfDay(), day.startOfDay(), 600, 700, "N", "N", "N"}));
+         },
+         [&](int AID) {
+             std::unique_ptr<TDataSet> ds(Client->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"),
+                                                            QStringLiteral("RESOURCE_SHIFT"),
+                                                            {QStringLiteral("ResourceID"), QStringLiteral("LocationID")},
+                                                            {resource, 1}));
+             ds->Append();
+             ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(AID);
+             ds->FieldByName(QStringLiteral("LOCATION_ID"))->SetAsInteger(1);
+             ds->FieldByName(QStringLiteral("RESOURCE_ID"))->SetAsInteger(resource);
+             ds->FieldByName(QStringLiteral("SHIFT_DATE"))->SetAsDateTime(day.addDays(1).startOfDay());
+             ds->FieldByName(QStringLiteral("SHIFT_STARTTIME"))->SetAsInteger(600);
+             ds->FieldByName(QStringLiteral("SHIFT_ENDTIME"))->SetAsInteger(700);
+             ds->FieldByName(QStringLiteral("DAY_OFF"))->SetAsString(QStringLiteral("N"));
+             ds->Post();
+             Client->ApplyChange(QStringLiteral("SERVICE_SCHEDULE.RESOURCE_SHIFT"), ds.get());
+         }},
+        {"INCIDENT_MEASURE", "SEQ_INCIDENT_MEASURE",
+         [&] {
+             EXPECT_GT(VarToInt(Client->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ImportMeasures"),
+                                                 {incident})),
+                       0);
+         },
+         [&](int AID) {
+             std::unique_ptr<TDataSet> ds(Client->OpenQuery(QStringLiteral("SERVICE_OPERATION"),
+                                                            QStringLiteral("UPDATE_INCIDENTMEASURES"),
+                                                            {QStringLiteral("IncidentID")}, {incident}));
+             ds->Append();
+             ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(AID);
+             ds->FieldByName(QStringLiteral("INCIDENT_ID"))->SetAsInteger(incident);
+             ds->FieldByName(QStringLiteral("MEASURE_GROUPID"))->SetAsInteger(
+                 Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM MEASURE")).toInt());
+             ds->FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("N"));
+             ds->Post();
+             Client->ApplyChange(QStringLiteral("SERVICE_OPERATION.UPDATE_INCIDENTMEASURES"), ds.get());
+         }},
+    };
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SHIFT (ID, LOCATION_ID, RESOURCE_ID, SHIFT_DATE, SHIFT_STARTTIME, "
+                               "SHIFT_ENDTIME, DAY_OFF) VALUES (5000, 1, ?, '2031-04-01', 600, 700, 'N')"),
+                {resource});
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_MEASURE (ID, INCIDENT_ID, MEASURE_GROUPID, DELETED) SELECT 5000, ?, "
+                               "MIN(ID), 'Y' FROM MEASURE"),
+                {incident});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Table);
+        const QString table = QLatin1String(c.Table);
+        const int before = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+        const int drawn = Draw(QLatin1String(c.Counter));
+        c.ServerAdds();
+        const int added = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt() - before;
+        EXPECT_GT(added, 0);
+        EXPECT_FALSE(Taken(table, drawn)) << "the server's row took the ID the screen drew";
+        EXPECT_NO_THROW(c.ScreenSaves(drawn));
+        EXPECT_TRUE(Taken(table, drawn));
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), before + added + 1);
+    }
 }

@@ -355,9 +355,11 @@ void CopyLatestGoals(QSqlDatabase &db, int AIncident, int ADocument)
     while (goals.next())
         rows.append({goals.value(0), goals.value(1)});
     for (const auto &[text, kind] : rows)
-        SQLExec(db, QStringLiteral("INSERT INTO DOCUMENT_GOALS (ID, DOCUMENT_ID, GOAL_TEXT, KIND, MET) VALUES (?, ?, ?, "
-                                   "?, 'N')"),
-                {KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("DOCUMENT_GOALS")), ADocument, text, kind});
+        SQLExec(
+            db,
+            QStringLiteral("INSERT INTO DOCUMENT_GOALS (ID, DOCUMENT_ID, GOAL_TEXT, KIND, MET) VALUES (?, ?, ?, "
+                           "?, 'N')"),
+            {KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("DOCUMENT_GOALS")), ADocument, text, kind});
 }
 
 // Creates a built-in form's document on an incident with its canned record

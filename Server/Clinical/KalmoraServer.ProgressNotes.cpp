@@ -685,17 +685,21 @@ TSOAReply CreateNoteFee(TKalmoraServer &server, TCall &call)
                        QVariantList{note}});
         // Each service draws its own ID: a run of IDs past the counter would
         // take the ones the screens draw next.
-        QSqlQuery fees = SQLExec(db, QStringLiteral("SELECT P.ID FROM PARAGRAPH_FEE P WHERE P.PARAGRAPH_ID = ? AND P.FEE_ID > 0 "
-                                                    "ORDER BY P.ID"),
-                                 {paragraph});
+        QSqlQuery fees =
+            SQLExec(db,
+                    QStringLiteral("SELECT P.ID FROM PARAGRAPH_FEE P WHERE P.PARAGRAPH_ID = ? AND P.FEE_ID > 0 "
+                                   "ORDER BY P.ID"),
+                    {paragraph});
         QList<int> paragraphFees;
         while (fees.next())
             paragraphFees << fees.value(0).toInt();
         for (const int paragraphFee : std::as_const(paragraphFees))
-            SQLExec(db, QStringLiteral("INSERT INTO PROGRESSNOTE_SERVICE (ID, PROGRESSNOTE_ID, FEE_ID, UNITS, DURATION) SELECT "
-                                       "?, ?, P.FEE_ID, COALESCE(P.UNITS, 1), F.DURATION FROM PARAGRAPH_FEE P LEFT JOIN FEE "
-                                       "F ON F.ID = P.FEE_ID WHERE P.ID = ?"),
-                    {NextID(db, "PROGRESSNOTE_SERVICE"), note, paragraphFee});
+            SQLExec(
+                db,
+                QStringLiteral("INSERT INTO PROGRESSNOTE_SERVICE (ID, PROGRESSNOTE_ID, FEE_ID, UNITS, DURATION) SELECT "
+                               "?, ?, P.FEE_ID, COALESCE(P.UNITS, 1), F.DURATION FROM PARAGRAPH_FEE P LEFT JOIN FEE "
+                               "F ON F.ID = P.FEE_ID WHERE P.ID = ?"),
+                {NextID(db, "PROGRESSNOTE_SERVICE"), note, paragraphFee});
     });
     return Value(text);
 }

@@ -192,7 +192,6 @@ TSOAReply SearchClientByCriteria(TKalmoraServer &server, TCall &call)
     return CatalogueRows(server, call, Contact, call.Request.Func, sql, binds);
 }
 
-
 // "CloneContact" (client): a new client with the client's contact and client
 // details (not the file number); the copy's ID, 0 for an unknown client.
 TSOAReply CloneContact(TKalmoraServer &server, TCall &call)

@@ -55,7 +55,6 @@ QVariant TextOrNull(const QVariant &AValue)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-
 // The client's discharge date when none of its incidents is still open.
 QString ClientDischargeOf(const QString &AClient)
 {

@@ -216,14 +216,16 @@ TEST_F(TableIDsServer, AShiftOrMeasureTheServerAddsLeavesTheIDAScreenDrewFree)
 {
     // Client records (the incident's measures) and resource records.
     SignInHolding(QStringLiteral("front"), {10011, 11160, 11161});
-    const int resource = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM RESOURCE WHERE LOCATION_ID = 1 AND "
-                                                      "COALESCE(DELETED, 'N') <> 'Y'"))
+    const int resource = Server
+                             .Scalar(QStringLiteral("SELECT MIN(ID) FROM RESOURCE WHERE LOCATION_ID = 1 AND "
+                                                    "COALESCE(DELETED, 'N') <> 'Y'"))
                              .toInt();
-    const int incident = Server.Scalar(QStringLiteral("SELECT MIN(I.ID) FROM INCIDENT I WHERE EXISTS (SELECT 1 FROM "
-                                                      "MEASURE M WHERE M.DEFAULT_TO_IMPORT = 'Y' AND COALESCE("
-                                                      "M.NO_LONGER_USED, 'N') <> 'Y' AND NOT EXISTS (SELECT 1 FROM "
-                                                      "INCIDENT_MEASURE X WHERE X.INCIDENT_ID = I.ID AND "
-                                                      "X.MEASURE_GROUPID = M.ID))"))
+    const int incident = Server
+                             .Scalar(QStringLiteral("SELECT MIN(I.ID) FROM INCIDENT I WHERE EXISTS (SELECT 1 FROM "
+                                                    "MEASURE M WHERE M.DEFAULT_TO_IMPORT = 'Y' AND COALESCE("
+                                                    "M.NO_LONGER_USED, 'N') <> 'Y' AND NOT EXISTS (SELECT 1 FROM "
+                                                    "INCIDENT_MEASURE X WHERE X.INCIDENT_ID = I.ID AND "
+                                                    "X.MEASURE_GROUPID = M.ID))"))
                              .toInt();
     ASSERT_GT(resource, 0);
     ASSERT_GT(incident, 0);
@@ -241,10 +243,9 @@ TEST_F(TableIDsServer, AShiftOrMeasureTheServerAddsLeavesTheIDAScreenDrewFree)
                                    {-1, resource, day.startOfDay(), day.startOfDay(), 600, 700, "N", "N", "N"}));
          },
          [&](int AID) {
-             std::unique_ptr<TDataSet> ds(Client->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"),
-                                                            QStringLiteral("RESOURCE_SHIFT"),
-                                                            {QStringLiteral("ResourceID"), QStringLiteral("LocationID")},
-                                                            {resource, 1}));
+             std::unique_ptr<TDataSet> ds(
+                 Client->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("RESOURCE_SHIFT"),
+                                   {QStringLiteral("ResourceID"), QStringLiteral("LocationID")}, {resource, 1}));
              ds->Append();
              ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(AID);
              ds->FieldByName(QStringLiteral("LOCATION_ID"))->SetAsInteger(1);
@@ -258,8 +259,8 @@ TEST_F(TableIDsServer, AShiftOrMeasureTheServerAddsLeavesTheIDAScreenDrewFree)
          }},
         {"INCIDENT_MEASURE", "SEQ_INCIDENT_MEASURE",
          [&] {
-             EXPECT_GT(VarToInt(Client->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ImportMeasures"),
-                                                 {incident})),
+             EXPECT_GT(VarToInt(Client->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"),
+                                                 QStringLiteral("ImportMeasures"), {incident})),
                        0);
          },
          [&](int AID) {
@@ -269,8 +270,8 @@ TEST_F(TableIDsServer, AShiftOrMeasureTheServerAddsLeavesTheIDAScreenDrewFree)
              ds->Append();
              ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(AID);
              ds->FieldByName(QStringLiteral("INCIDENT_ID"))->SetAsInteger(incident);
-             ds->FieldByName(QStringLiteral("MEASURE_GROUPID"))->SetAsInteger(
-                 Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM MEASURE")).toInt());
+             ds->FieldByName(QStringLiteral("MEASURE_GROUPID"))
+                 ->SetAsInteger(Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM MEASURE")).toInt());
              ds->FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("N"));
              ds->Post();
              Client->ApplyChange(QStringLiteral("SERVICE_OPERATION.UPDATE_INCIDENTMEASURES"), ds.get());
@@ -279,9 +280,10 @@ TEST_F(TableIDsServer, AShiftOrMeasureTheServerAddsLeavesTheIDAScreenDrewFree)
     Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SHIFT (ID, LOCATION_ID, RESOURCE_ID, SHIFT_DATE, SHIFT_STARTTIME, "
                                "SHIFT_ENDTIME, DAY_OFF) VALUES (5000, 1, ?, '2031-04-01', 600, 700, 'N')"),
                 {resource});
-    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_MEASURE (ID, INCIDENT_ID, MEASURE_GROUPID, DELETED) SELECT 5000, ?, "
-                               "MIN(ID), 'Y' FROM MEASURE"),
-                {incident});
+    Server.Exec(
+        QStringLiteral("INSERT INTO INCIDENT_MEASURE (ID, INCIDENT_ID, MEASURE_GROUPID, DELETED) SELECT 5000, ?, "
+                       "MIN(ID), 'Y' FROM MEASURE"),
+        {incident});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Table);
         const QString table = QLatin1String(c.Table);

@@ -117,6 +117,21 @@ struct TScheduleSlot
     int IgnoreID = 0;      // the appointment itself
     int IgnoreSeries = 0;  // its series, when it is being repeated
     bool Hours = true;     // within the resources' hours too
+
+    // The time appointment AID already holds, taken again (an undelete, a status back from a
+    // cancellation): only another booking stands in the way; the hours may have changed since,
+    // but the time was booked within them.
+    static TScheduleSlot Kept(int AID, const QDate &ADate, int AStart, int ADuration, const QList<int> &AResources)
+    {
+        TScheduleSlot slot;
+        slot.Date = ADate;
+        slot.Start = AStart;
+        slot.Duration = ADuration;
+        slot.Resources = AResources;
+        slot.IgnoreID = AID;
+        slot.Hours = false;
+        return slot;
+    }
 };
 // The booking rules for one time, in one place. A day whose timesheet was
 // started (ALocation's) takes nothing; a resource that does not work that

@@ -151,16 +151,9 @@ TSOAReply ChangeAppointmentStatus(TKalmoraServer &server, TCall &call)
                 // that holds its time takes it only while it is still free,
                 // as a booking would; the hours it was booked within stay
                 // its own, as an undelete's do.
-                if (ScheduleStatusFreesSlot(a.Status) && !ScheduleStatusFreesSlot(status)) {
-                    TScheduleSlot slot;
-                    slot.Date = a.Date;
-                    slot.Start = a.Start;
-                    slot.Duration = a.Duration;
-                    slot.Resources = {a.Resource, a.Room, a.Equipment};
-                    slot.IgnoreID = a.ID;
-                    slot.Hours = false;
-                    ScheduleCheckSlot(db, slot);
-                }
+                if (ScheduleStatusFreesSlot(a.Status) && !ScheduleStatusFreesSlot(status))
+                    ScheduleCheckSlot(
+                        db, TScheduleSlot::Kept(a.ID, a.Date, a.Start, a.Duration, {a.Resource, a.Room, a.Equipment}));
                 db.transaction();
                 SQLExec(db,
                         QStringLiteral("UPDATE APPOINTMENT SET STATUS = ?, CHECKIN_TIME = CASE WHEN ? > 0 THEN ? ELSE "

@@ -231,16 +231,8 @@ TSOAReply Undelete(TKalmoraServer &server, TCall &call, bool ABlocking)
     server.Run([&](QSqlDatabase &db) {
         if (ScheduleDayClosed(db, row.Location, row.Date))
             throw Exception(ScheduleDayClosedText());
-        // Only another booking stands in the way: the hours may have changed
-        // since, but the row was booked within them.
-        TScheduleSlot slot;
-        slot.Date = row.Date;
-        slot.Start = row.Start;
-        slot.Duration = row.Duration;
-        slot.Resources = {row.Resource, row.Room, row.Equipment};
-        slot.IgnoreID = row.ID;
-        slot.Hours = false;
-        ScheduleCheckSlot(db, slot);
+        ScheduleCheckSlot(db, TScheduleSlot::Kept(row.ID, row.Date, row.Start, row.Duration,
+                                                  {row.Resource, row.Room, row.Equipment}));
         SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'N', DELETE_STAMP = NULL, DELETED_BY = NULL WHERE "
                                    "ID = ?"),
                 {row.ID});

@@ -774,6 +774,9 @@ public:
         AModal->installEventFilter(this);
         connect(AModal, &QObject::destroyed, this, [this] { Closed(); });
     }
+    // Its dialog has gone and the refresh is posted: a refresh that finds
+    // another dialog open by then needs a watch of its own.
+    bool Done() const { return FClosed; }
 
 protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override
@@ -808,7 +811,8 @@ bool TKCustomModuleForm::DeferUnderModal()
     // A screen shown inside the modal window itself refreshes as asked.
     if (!modal || modal == this || modal->isAncestorOf(this))
         return false;
-    if (!FModalWatch)
+    const auto *watch = static_cast<const OrbelCustomModuleLocal::TModalCloseWatch *>(FModalWatch.data());
+    if (!watch || watch->Done())
         FModalWatch = new OrbelCustomModuleLocal::TModalCloseWatch(modal, this);
     return true;
 }

@@ -107,6 +107,43 @@ TEST_F(ModuleFormTest, ARefreshPostedUnderAModalDialogRunsAfterItCloses)
     EXPECT_EQ(FLog, QStringList({"initialize", "showing", "activate"})) << "once, after the dialog";
 }
 
+// The dialog a refresh waited for closes and the action shows another one
+// (a question, a message) before the refresh runs; or the refresh arrives
+// under a message the open dialog showed. The refresh waits for the last
+// dialog and then runs once: it is never lost.
+TEST_F(ModuleFormTest, ARefreshWaitingForADialogWaitsForTheNextOneTooAndIsNeverLost)
+{
+    QWidget first;
+    first.setWindowModality(Qt::ApplicationModal);
+    first.show();
+    FModule->Refresh();
+    ProcessPostedEvents();
+    QWidget next;
+    next.setWindowModality(Qt::ApplicationModal);
+    first.close();
+    next.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &next);
+    ProcessPostedEvents();
+    EXPECT_TRUE(FLog.isEmpty()) << "nothing reloads under the next dialog";
+    next.close();
+    ProcessPostedEvents();
+    EXPECT_EQ(FLog, QStringList({"initialize", "showing", "activate"})) << "once, after the last dialog";
+
+    FLog.clear();
+    first.show();
+    QWidget message;
+    message.setWindowModality(Qt::ApplicationModal);
+    message.show();
+    FModule->Refresh();
+    ProcessPostedEvents();
+    message.close();
+    ProcessPostedEvents();
+    EXPECT_TRUE(FLog.isEmpty()) << "the dialog that showed the message is still open";
+    first.close();
+    ProcessPostedEvents();
+    EXPECT_EQ(FLog, QStringList({"initialize", "showing", "activate"})) << "once, after the dialog";
+}
+
 TEST_F(ModuleFormTest, NestedUpdateIsIgnored)
 {
     FForm->OnViewShowing = [this](QObject *, TKCustomModule *module) {

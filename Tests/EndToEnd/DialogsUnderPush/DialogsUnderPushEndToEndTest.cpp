@@ -17,6 +17,7 @@
 #include "Records/KalmoraClientListModule.h"
 #include "Schedule/KalmoraScheduleModule.h"
 #include "Shell/KalmoraListModule.h"
+#include "Variants.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -309,12 +310,28 @@ protected:
                                               chosen->text());
                 SCOPED_TRACE(qPrintable(name));
                 ++run;
+                const TKalmoraResourceSchedule *column = book->ScheduleOf(book->grdSchedules->CurrentColumn());
+                const int resource = column ? column->ResourceID : -1;
+                const QString day = column ? column->ScheduleDate.toString(Qt::ISODate) : QString();
+                const QStringList before = BookRows();
                 Run(name,
                     [book, chosen] {
                         book->popGridMenu->setActiveAction(chosen);
                         QTest::keyClick(book->popGridMenu, Qt::Key_Return);
                     },
                     AForm, AFollows);
+                // What the dialog stored went to the slot chosen.
+                for (const QString &row : BookRows()) {
+                    const QStringList f = row.split(u'|');
+                    if (before.contains(row) || f.size() < 5)
+                        continue;
+                    if (f[0] == QLatin1String("A"))
+                        EXPECT_TRUE(f.mid(2, 3).contains(QString::number(resource)))
+                            << qPrintable(name) << ": stored for another resource: " << qPrintable(row);
+                    else
+                        EXPECT_EQ(f[2] + u'|' + f[3].left(10), QStringLiteral("1|") + day)
+                            << qPrintable(name) << ": stored on another day or office: " << qPrintable(row);
+                }
                 // However the action ended, the book is no longer held.
                 if (AForm && Manager->ActiveModule() && Manager->ActiveModule()->Form() == AForm.data())
                     EXPECT_TRUE(WaitFor([book] { return !book->IsUpdating(); }, 3000))
@@ -322,6 +339,21 @@ protected:
             }
         }
         return run;
+    }
+
+    // The book's rows, one line each ("A|ID|RESOURCE_ID|ROOM|EQUIPMENT|day|..."
+    // or "N|ID|LOCATION_ID|day|notes"), those the other workstation made left out.
+    QStringList BookRows()
+    {
+        return VarToStr(Server.Scalar(QStringLiteral(
+                            "SELECT GROUP_CONCAT(R, char(10)) FROM (SELECT 'A|' || ID || '|' || RESOURCE_ID || '|' || "
+                            "COALESCE(ROOM_RESOURCEID, '') || '|' || COALESCE(EQUIPMENT_RESOURCEID, '') || '|' || "
+                            "APPOINTMENT_DATE || '|' || START_TIME || '|' || DURATION || '|' || STATUS || '|' || "
+                            "COALESCE(CLIENT_ID, '') || '|' || REPLACE(COALESCE(NOTES, ''), char(10), ' ') AS R FROM APPOINTMENT WHERE "
+                            "COALESCE(DESCRIPTION, '') NOT LIKE 'Pushed %' UNION ALL SELECT 'N|' || ID || '|' || "
+                            "COALESCE(LOCATION_ID, '') || '|' || NOTE_DATE || '|' || REPLACE(COALESCE(NOTES, ''), char(10), ' ') FROM "
+                            "SCHEDULING_NOTE)")))
+            .split(u'\n', Qt::SkipEmptyParts);
     }
 
     // The book's current cell on a free slot of its fourth column, or on the

@@ -89,17 +89,13 @@ protected:
         Server.LastVisitStoreSeconds = 1 << 30;
         Server.Start(QStringLiteral(":memory:"), 0, true);
         Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
-        // The clerk holds at the first office what the demo gives there, and the
-        // demo role's rights.
+        // The clerk holds at the first office what the demo gives there.
         const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("Cl3rk#2026"), QStringLiteral("Cleo Clerk"), 1);
         Server.Exec(QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, ACCESS_PRIVILEGE, "
                                    "ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) SELECT ?, 1, ACTION_ID, "
                                    "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE FROM "
                                    "KALMORA_PRIVILEGES WHERE USER_ID = (SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin') "
                                    "AND LOCATION_ID = 1"),
-                    {clerk});
-        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET ROLE_ID = (SELECT ROLE_ID FROM KALMORA_USERS WHERE NAME = "
-                                   "'admin') WHERE ID = ?"),
                     {clerk});
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("clerk"), QStringLiteral("Cl3rk#2026"), 1));
         Res->LoadSettings();
@@ -123,9 +119,11 @@ protected:
 
     void TearDown() override
     {
-        for (const QString &topic : {ScheduleTopic, ClientsTopic})
-            Res->Client()->UnsubscribeMessage(topic, &News);
-        Other.Logout();
+        if (Res && Res->Client())
+            for (const QString &topic : {ScheduleTopic, ClientsTopic})
+                Res->Client()->UnsubscribeMessage(topic, &News);
+        if (OtherSession > 0)
+            Other.Logout();
         CloseScreens();
         TClientEndToEnd::TearDown();
     }

@@ -264,9 +264,10 @@ protected:
                 Seen << d;
         const QString where = AName + QStringLiteral(" (") + dialogs.join(QStringLiteral(", ")) + u')';
         EXPECT_EQ(loadsBeforeOK, loadsAtPush) << qPrintable(where) << ": the screen reloaded under its dialog";
-        for (const QString &shown : std::as_const(Res->Shown))
+        for (const QString &shown : std::as_const(Res->Shown)) {
             EXPECT_FALSE(shown.contains(QStringLiteral("System Error"), Qt::CaseInsensitive))
                 << qPrintable(where) << ": " << qPrintable(shown);
+        }
         Res->Shown.clear();
         // The screen still shown follows the news it heard under the dialog.
         TKCustomModule *active = Manager->ActiveModule();
@@ -323,17 +324,19 @@ protected:
                     const QStringList f = row.split(u'|');
                     if (before.contains(row) || f.size() < 5)
                         continue;
-                    if (f[0] == QLatin1String("A"))
+                    if (f[0] == QLatin1String("A")) {
                         EXPECT_TRUE(f.mid(2, 3).contains(QString::number(resource)))
                             << qPrintable(name) << ": stored for another resource: " << qPrintable(row);
-                    else
+                    } else {
                         EXPECT_EQ(f[2] + u'|' + f[3].left(10), QStringLiteral("1|") + day)
                             << qPrintable(name) << ": stored on another day or office: " << qPrintable(row);
+                    }
                 }
                 // However the action ended, the book is no longer held.
-                if (AForm && Manager->ActiveModule() && Manager->ActiveModule()->Form() == AForm.data())
+                if (AForm && Manager->ActiveModule() && Manager->ActiveModule()->Form() == AForm.data()) {
                     EXPECT_TRUE(WaitFor([book] { return !book->IsUpdating(); }, 3000))
                         << qPrintable(name) << ": the book stays held after the action";
+                }
             }
         }
         return run;

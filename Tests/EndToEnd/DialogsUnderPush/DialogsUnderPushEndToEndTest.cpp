@@ -4,7 +4,9 @@
 // books into the office and tells every book and client list. The screen does
 // not reload under the dialog; the dialog is answered OK; once the action is
 // done, a screen that follows such news shows the change: the news was kept,
-// not lost, and the dialog's work raised no failure.
+// not lost, and the dialog's work raised no failure. The book's grid menu is
+// chosen from as the user does, and what its dialogs store goes to the slot
+// chosen.
 #include "ClientEndToEnd.h"
 #include "EventLoopWait.h"
 #include "Finally.h"

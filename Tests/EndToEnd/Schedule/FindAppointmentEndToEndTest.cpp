@@ -261,16 +261,18 @@ protected:
         Offices[1] = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM LOCATIONS")).toInt();
         Offices[2] = Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
         // The third office books one of the first office's clients too.
-        Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, APPOINTMENT_DATE, START_TIME, "
-                                   "DURATION, STATUS, DELETED) SELECT ?, RESOURCE_ID, CLIENT_ID, APPOINTMENT_DATE, 1020, 30, "
-                                   "'P', 'N' FROM APPOINTMENT WHERE LOCATION_ID = 1 AND CLIENT_ID > 0 AND COALESCE(DELETED, "
-                                   "'N') <> 'Y' ORDER BY ID LIMIT 1"),
+        Server.Exec(QStringLiteral(
+                        "INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, APPOINTMENT_DATE, START_TIME, "
+                        "DURATION, STATUS, DELETED) SELECT ?, RESOURCE_ID, CLIENT_ID, APPOINTMENT_DATE, 1020, 30, "
+                        "'P', 'N' FROM APPOINTMENT WHERE LOCATION_ID = 1 AND CLIENT_ID > 0 AND COALESCE(DELETED, "
+                        "'N') <> 'Y' ORDER BY ID LIMIT 1"),
                     {Offices[2]});
         // The demo books only first-office clients at the second office: the
         // client of its first appointment becomes the second office's own.
-        const int client = Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM APPOINTMENT WHERE LOCATION_ID = ? AND "
-                                                        "CLIENT_ID > 0 ORDER BY ID LIMIT 1"),
-                                         {Offices[1]})
+        const int client = Server
+                               .Scalar(QStringLiteral("SELECT CLIENT_ID FROM APPOINTMENT WHERE LOCATION_ID = ? AND "
+                                                      "CLIENT_ID > 0 ORDER BY ID LIMIT 1"),
+                                       {Offices[1]})
                                .toInt();
         ASSERT_GT(client, 0);
         for (const char *table : {"CONTACT", "CLIENT"})
@@ -310,14 +312,16 @@ TEST_P(FindAppointmentAtTwoOfThree, AllLocationsListsTheAppointmentsOfHisOffices
     finder->btnSearchClick();
     const int first = Offices[GetParam().Held[0]], second = Offices[GetParam().Held[1]];
     const int expected =
-        Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT A LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID "
-                                     "LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = A.CLIENT_ID "
-                                     "WHERE A.LOCATION_ID IN (?, ?) AND COALESCE(A.DELETED, 'N') <> 'Y' AND "
-                                     "A.APPOINTMENT_DATE BETWEEN ? AND ? AND COALESCE(I.DISCHARGE_DATE, '') = '' AND "
-                                     "(COALESCE(A.CLIENT_ID, 0) <= 0 OR COALESCE(CL.LOCATION_ID, C.LOCATION_ID, 0) <= 0 OR "
-                                     "COALESCE(CL.LOCATION_ID, C.LOCATION_ID) IN (?, ?))"),
-                      {first, second, QDate::currentDate().addDays(-14).toString(Qt::ISODate),
-                       QDate::currentDate().addDays(21).toString(Qt::ISODate), first, second})
+        Server
+            .Scalar(
+                QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT A LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID "
+                               "LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = A.CLIENT_ID "
+                               "WHERE A.LOCATION_ID IN (?, ?) AND COALESCE(A.DELETED, 'N') <> 'Y' AND "
+                               "A.APPOINTMENT_DATE BETWEEN ? AND ? AND COALESCE(I.DISCHARGE_DATE, '') = '' AND "
+                               "(COALESCE(A.CLIENT_ID, 0) <= 0 OR COALESCE(CL.LOCATION_ID, C.LOCATION_ID, 0) <= 0 OR "
+                               "COALESCE(CL.LOCATION_ID, C.LOCATION_ID) IN (?, ?))"),
+                {first, second, QDate::currentDate().addDays(-14).toString(Qt::ISODate),
+                 QDate::currentDate().addDays(21).toString(Qt::ISODate), first, second})
             .toInt();
     QMap<int, int> byOffice;
     for (int r = 0; r < finder->RowCount(); ++r)
@@ -325,8 +329,8 @@ TEST_P(FindAppointmentAtTwoOfThree, AllLocationsListsTheAppointmentsOfHisOffices
     QStringList offices;
     for (auto it = byOffice.begin(); it != byOffice.end(); ++it)
         offices << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
-    std::printf("All Locations at %d and %d: %d rows (by office %s), %d appointments at his offices; shown: %s\n", first,
-                second, finder->RowCount(), qPrintable(offices.join(QStringLiteral(", "))), expected,
+    std::printf("All Locations at %d and %d: %d rows (by office %s), %d appointments at his offices; shown: %s\n",
+                first, second, finder->RowCount(), qPrintable(offices.join(QStringLiteral(", "))), expected,
                 qPrintable(Res->Shown.join(u' ')));
     EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
     ASSERT_GT(expected, 0);
@@ -338,8 +342,9 @@ TEST_P(FindAppointmentAtTwoOfThree, AllLocationsListsTheAppointmentsOfHisOffices
     for (int i = 0; i < finder->cbxResources->Items()->Count(); ++i) {
         const int resource = finder->cbxResources->Items()->ValueFromIndex(i).toInt();
         if (resource > 0)
-            EXPECT_THAT(Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {resource}).toInt(),
-                        ::testing::AnyOf(first, second))
+            EXPECT_THAT(
+                Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {resource}).toInt(),
+                ::testing::AnyOf(first, second))
                 << finder->cbxResources->Items()->Strings(i).toStdString();
     }
 }

@@ -324,15 +324,19 @@ std::vector<TRule> Rules(const QDate &AMonday)
         {"a time another client cancelled (X)", {tuesday, 600}, other("X"), true, K::Bookings},
         {"a time the therapist cancelled (T)", {tuesday, 600}, other("T"), true, K::Bookings},
         {"a time waiting to be rebooked (R)", {tuesday, 600}, other("R"), true, K::Bookings},
-        {"a day whose timesheet was started", {tuesday, 600}, [](S &s, const TTarget &at) { s.StartTimesheet(at.Day); },
-         false, K::StartedDay},
+        {"a day whose timesheet was started",
+         {tuesday, 600},
+         [](S &s, const TTarget &at) { s.StartTimesheet(at.Day); },
+         false,
+         K::StartedDay},
         {"a day whose timesheet was started, the practice keeping such days open",
          {tuesday, 600},
          [](S &s, const TTarget &at) {
              s.StartTimesheet(at.Day);
              s.CloseStartedDays(false);
          },
-         true, K::StartedDay},
+         true,
+         K::StartedDay},
     };
 }
 

@@ -232,11 +232,13 @@ void TKalmoraServer::LoadDemo()
                                    "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) "
                                    "VALUES (?, 1, ?, 'Y', 'Y', 'Y', 'Y', 'D')"),
                     {admin, action});
-        SQLExec(db, QStringLiteral("UPDATE KALMORA SET EDITION = 0, POSTALCODE_CAPTION = 'Zip Code', "
-                                   "POSTALCODE_FORMAT = '99999{-9999}', REGION_CAPTION = 'State', SSN_CAPTION = 'SSN', "
-                                   "SSN_FORMAT = '999-99-9999', CURRENCY_CODE = 'USD', DEFAULTPAYOR_INVOICESTYLEID = 17, "
-                                   "FIRSTDAYOFWEEK = 2, MULTIPLE_SITE = 'Y', PAYMENT_INFO = 'Y', "
-                                   "DEADLOCK_RETRY_COUNT = 5, DEADLOCK_RETRY_INTERVAL = 1 WHERE ID = 1"));
+        SQLExec(db, QStringLiteral(
+                        "UPDATE KALMORA SET EDITION = 0, POSTALCODE_CAPTION = 'Zip Code', "
+                        "POSTALCODE_FORMAT = '99999{-9999}', REGION_CAPTION = 'State', SSN_CAPTION = 'SSN', "
+                        "SSN_FORMAT = '999-99-9999', CURRENCY_CODE = 'USD', DEFAULTPAYOR_INVOICESTYLEID = 17, "
+                        "FIRSTDAYOFWEEK = 2, MULTIPLE_SITE = 'Y', PAYMENT_INFO = 'Y', "
+                        "DEADLOCK_RETRY_COUNT = 5, DEADLOCK_RETRY_INTERVAL = 1, SCHEDULE_NOTCHANGETIMESHEETAPPT = 'Y' "
+                        "WHERE ID = 1"));
         SQLExec(db, QStringLiteral("INSERT INTO USER_SETTINGS (USERID, NOTES_MAX_LINES, PROGRESSNOTE_FONT_NAME, "
                                    "PROGRESSNOTE_FONT_SIZE, STARTUP_SCREEN) VALUES (?, 3, 'DejaVu Sans', 10, '')"),
                 {admin});

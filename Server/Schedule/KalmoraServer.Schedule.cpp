@@ -717,9 +717,15 @@ TSOAReply Resources(TKalmoraServer &server, TCall &call)
     const int onlyType = only.isEmpty() ? -1 : TypeNumber(only);
     const bool withSuspended = KalmoraServerAreaHelpers::IsYes(call.Arg(2));
     static const char *const allNames[4] = {"All Providers", "All Rooms", "All Equipment", "All Groups"};
+    // Every office's resources ("All Locations") are those of the offices
+    // where the caller's rights hold: another office's column finds nothing.
+    const TKalmoraServer::TClientLimits limits = server.ClientLimits(call.Session);
+    const QList<int> offices = location <= 0 && limits.ByOffice ? limits.Offices : QList<int>();
+    if (location <= 0 && limits.ByOffice && offices.isEmpty())
+        return Value(QStringLiteral("[]"));
     QJsonArray answer;
     server.Run([&](QSqlDatabase &db) {
-        const std::vector<TResource> resources = SelectedResources(db, location, 0, QString());
+        const std::vector<TResource> resources = SelectedResources(db, location, 0, QString(), offices);
         for (int t = 0; t < 4; ++t) {
             bool first = true;
             if (onlyType >= 0 && t != onlyType)

@@ -92,8 +92,9 @@ QList<QDate> ScheduleSeriesDates(const QJsonObject &ARequest);
 bool ScheduleSlotOccupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart, int ADuration,
                           int AIgnoreID, QString &AClashLocation);
 
-// The timesheet of the office's day was started: its book takes no booking
-// and no change of a booking's time, resources or fee that day.
+// The timesheet of the office's day was started and the practice closes such
+// days (SCHEDULE_NOTCHANGETIMESHEETAPPT): its book takes no booking and no
+// change of a booking's time, resources or fee that day.
 bool ScheduleDayClosed(QSqlDatabase &db, int ALocationID, const QDate &ADate);
 // What the book says of such a day.
 QString ScheduleDayClosedText();

@@ -234,8 +234,12 @@ bool Occupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart,
     return Occupied(db, AResourceID, slot, AClashLocation);
 }
 
+// Only a practice that asks it ("Do not allow scheduler changes for
+// timesheet-entered days") closes a day's book once its timesheet starts.
 bool DayClosed(QSqlDatabase &db, int ALocation, const QDate &ADate)
 {
+    if (!KalmoraServerAreaHelpers::PracticeFlag(db, "SCHEDULE_NOTCHANGETIMESHEETAPPT"))
+        return false;
     return SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE LOCATION_ID = ? AND TIMESHEET_DATE = ?"),
                      {ALocation, IsoDateText(ADate)})
                .toInt() > 0;

@@ -27,6 +27,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace FindAppointmentEndToEndTestLocal {
@@ -239,29 +240,51 @@ TEST_F(FindAppointmentEndToEnd, TheBookIsSuspendedWhileTheFinderStarts)
 
 namespace FindAppointmentEndToEndTestLocal {
 
-// A front-desk user holding the finder's right at two offices of three:
-// the demo's first office and a third one, not the second.
-class FindAppointmentAtTwoOfThree : public TClientEndToEnd
+// Which two offices of three the front desk holds the finder's right at
+// (0 the demo's first, 1 its second, 2 a third one added), and the one of
+// them he signs in at.
+struct TTwoOffices
+{
+    int Held[2];
+    int SignInAt;
+};
+
+// A front-desk user holding the finder's right at two offices of three.
+class FindAppointmentAtTwoOfThree : public TClientEndToEnd, public ::testing::WithParamInterface<TTwoOffices>
 {
 protected:
-    int Third = 0, Second = 0;
+    int Offices[3] = {1, 0, 0};
 
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
-        Second = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM LOCATIONS")).toInt();
-        Third = Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
+        Offices[1] = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM LOCATIONS")).toInt();
+        Offices[2] = Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
         // The third office books one of the first office's clients too.
-        Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, APPOINTMENT_DATE, START_TIME, "
-                                   "DURATION, STATUS, DELETED) SELECT ?, RESOURCE_ID, CLIENT_ID, APPOINTMENT_DATE, 1020, 30, "
-                                   "'P', 'N' FROM APPOINTMENT WHERE LOCATION_ID = 1 AND CLIENT_ID > 0 AND COALESCE(DELETED, "
-                                   "'N') <> 'Y' ORDER BY ID LIMIT 1"),
-                    {Third});
-        const int user = Server.AddUser(QStringLiteral("frontdesk"), QStringLiteral("FrontDesk#2026"), QString(), 1);
-        for (int office : {1, Third})
+        Server.Exec(QStringLiteral(
+                        "INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, APPOINTMENT_DATE, START_TIME, "
+                        "DURATION, STATUS, DELETED) SELECT ?, RESOURCE_ID, CLIENT_ID, APPOINTMENT_DATE, 1020, 30, "
+                        "'P', 'N' FROM APPOINTMENT WHERE LOCATION_ID = 1 AND CLIENT_ID > 0 AND COALESCE(DELETED, "
+                        "'N') <> 'Y' ORDER BY ID LIMIT 1"),
+                    {Offices[2]});
+        // The demo books only first-office clients at the second office: the
+        // client of its first appointment becomes the second office's own.
+        const int client = Server
+                               .Scalar(QStringLiteral("SELECT CLIENT_ID FROM APPOINTMENT WHERE LOCATION_ID = ? AND "
+                                                      "CLIENT_ID > 0 ORDER BY ID LIMIT 1"),
+                                       {Offices[1]})
+                               .toInt();
+        ASSERT_GT(client, 0);
+        for (const char *table : {"CONTACT", "CLIENT"})
+            Server.Exec(QStringLiteral("UPDATE %1 SET LOCATION_ID = ? WHERE ID = ?").arg(QLatin1String(table)),
+                        {Offices[1], client});
+        const int user = Server.AddUser(QStringLiteral("frontdesk"), QStringLiteral("FrontDesk#2026"), QString(),
+                                        Offices[GetParam().SignInAt]);
+        for (int held : GetParam().Held)
             for (int right : {21070, 10030})
-                Server.SetPrivilege(user, office, right, KALMORA_PERMISSION_ACCESS);
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("frontdesk"), QStringLiteral("FrontDesk#2026"), 1, true));
+                Server.SetPrivilege(user, Offices[held], right, KALMORA_PERMISSION_ACCESS);
+        ASSERT_NO_FATAL_FAILURE(
+            SignIn(QStringLiteral("frontdesk"), QStringLiteral("FrontDesk#2026"), Offices[GetParam().SignInAt], true));
     }
 };
 
@@ -269,8 +292,10 @@ protected:
 
 // "All Locations" lists the appointments of both offices where his finder
 // right holds, as many as the rows of those offices in the range say, and
-// none of the second office.
-TEST_F(FindAppointmentAtTwoOfThree, AllLocationsListsTheAppointmentsOfHisOffices)
+// none of the office he holds no right at, whichever two he holds; an
+// appointment there of a client of the office without his right stays out,
+// as the client does of every list he reads.
+TEST_P(FindAppointmentAtTwoOfThree, AllLocationsListsTheAppointmentsOfHisOffices)
 {
     Manager->ShowModule(TKalmoraFindAppointmentDialogModule::ModuleName());
     ASSERT_TRUE(Manager->ActiveModule());
@@ -278,17 +303,25 @@ TEST_F(FindAppointmentAtTwoOfThree, AllLocationsListsTheAppointmentsOfHisOffices
     ASSERT_TRUE(finder);
     finder->cbxLocations->SetAsInteger(0);
     ASSERT_EQ(finder->cbxLocations->AsInteger(), 0) << "no \"All Locations\" entry";
+    // as his choice of the line does
+    finder->cbxLocations->OnListItemChange(finder->cbxLocations, finder->cbxLocations->AsText());
     finder->edtStartingOn->SetAsDate(QDate::currentDate().addDays(-14));
     finder->rbxWithIn->setChecked(true);
     finder->edtWithIn->setText(QStringLiteral("5"));
     finder->cbxWithInOptions->SetAsValue(QStringLiteral("W"));
     finder->btnSearchClick();
+    const int first = Offices[GetParam().Held[0]], second = Offices[GetParam().Held[1]];
     const int expected =
-        Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT A LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID WHERE "
-                                     "A.LOCATION_ID IN (1, ?) AND COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE "
-                                     "BETWEEN ? AND ? AND COALESCE(I.DISCHARGE_DATE, '') = ''"),
-                      {Third, QDate::currentDate().addDays(-14).toString(Qt::ISODate),
-                       QDate::currentDate().addDays(21).toString(Qt::ISODate)})
+        Server
+            .Scalar(
+                QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT A LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID "
+                               "LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = A.CLIENT_ID "
+                               "WHERE A.LOCATION_ID IN (?, ?) AND COALESCE(A.DELETED, 'N') <> 'Y' AND "
+                               "A.APPOINTMENT_DATE BETWEEN ? AND ? AND COALESCE(I.DISCHARGE_DATE, '') = '' AND "
+                               "(COALESCE(A.CLIENT_ID, 0) <= 0 OR COALESCE(CL.LOCATION_ID, C.LOCATION_ID, 0) <= 0 OR "
+                               "COALESCE(CL.LOCATION_ID, C.LOCATION_ID) IN (?, ?))"),
+                {first, second, QDate::currentDate().addDays(-14).toString(Qt::ISODate),
+                 QDate::currentDate().addDays(21).toString(Qt::ISODate), first, second})
             .toInt();
     QMap<int, int> byOffice;
     for (int r = 0; r < finder->RowCount(); ++r)
@@ -296,11 +329,26 @@ TEST_F(FindAppointmentAtTwoOfThree, AllLocationsListsTheAppointmentsOfHisOffices
     QStringList offices;
     for (auto it = byOffice.begin(); it != byOffice.end(); ++it)
         offices << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
-    std::printf("All Locations: %d rows (by office %s), %d appointments at his offices; shown: %s\n", finder->RowCount(),
-                qPrintable(offices.join(QStringLiteral(", "))), expected, qPrintable(Res->Shown.join(u' ')));
+    std::printf("All Locations at %d and %d: %d rows (by office %s), %d appointments at his offices; shown: %s\n",
+                first, second, finder->RowCount(), qPrintable(offices.join(QStringLiteral(", "))), expected,
+                qPrintable(Res->Shown.join(u' ')));
     EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
     ASSERT_GT(expected, 0);
     EXPECT_EQ(finder->RowCount(), expected);
-    EXPECT_GT(byOffice.value(Third), 0);
-    EXPECT_EQ(byOffice.value(Second), 0);
+    for (int office : Offices)
+        if (office != first && office != second)
+            EXPECT_EQ(byOffice.value(office), 0);
+    // and his resource list offers the columns of those offices alone
+    for (int i = 0; i < finder->cbxResources->Items()->Count(); ++i) {
+        const int resource = finder->cbxResources->Items()->ValueFromIndex(i).toInt();
+        if (resource > 0)
+            EXPECT_THAT(
+                Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {resource}).toInt(),
+                ::testing::AnyOf(first, second))
+                << finder->cbxResources->Items()->Strings(i).toStdString();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachPairOfOffices, FindAppointmentAtTwoOfThree,
+                         ::testing::Values(TTwoOffices{{0, 2}, 0}, TTwoOffices{{0, 1}, 0}, TTwoOffices{{0, 1}, 1},
+                                           TTwoOffices{{1, 2}, 1}, TTwoOffices{{1, 2}, 2}));

@@ -6,6 +6,7 @@
 #include "../Report/ReportEndToEndSupport.h"
 
 #include "Calendar/OrbelCalendars.h"
+#include "ListControls/OrbelComboBox.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Pages/OrbelPageControl.h"
 #include "SOAClientConnection.h"
@@ -17,7 +18,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -764,13 +767,57 @@ TEST_F(ReportListsSignedInAtTheThirdOffice, EveryReportScreensListsOfferWhatHisO
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
 }
 
-// Every report screen with each of its first page's check boxes set sends
-// the same to the server whichever of its pages is in front when he prints:
-// an option is read from its control, never from whether it is in view.
+// Sets every option of a page away from how it opened: a box ticked, the
+// last button of each radio group chosen, a list's last line, a number one
+// step up. The printer's own choices (printer, tray, copies, style, export,
+// mail) stay: they choose where the report goes, not what it asks.
+int SetEveryOption(QWidget *APage, QWidget *AForm)
+{
+    static const QRegularExpression output(QStringLiteral("print|tray|cop(y|ies)|style|fax|export|mail"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const auto settable = [&](QWidget *w) {
+        return w->isEnabled() && w->isVisibleTo(AForm) && !output.match(w->objectName()).hasMatch();
+    };
+    int set = 0;
+    for (QCheckBox *box : APage->findChildren<QCheckBox *>())
+        if (settable(box) && !box->isChecked()) {
+            box->setChecked(true);
+            ++set;
+        }
+    QSet<QWidget *> groups;
+    for (QRadioButton *radio : APage->findChildren<QRadioButton *>())
+        groups.insert(radio->parentWidget());
+    for (QWidget *group : std::as_const(groups)) {
+        QRadioButton *last = nullptr;
+        for (QRadioButton *radio : group->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly))
+            if (settable(radio))
+                last = radio;
+        if (last && !last->isChecked()) {
+            last->click();
+            ++set;
+        }
+    }
+    for (TKCustomComboBox *list : APage->findChildren<TKCustomComboBox *>())
+        if (settable(list) && list->Items()->Count() > 1 && list->ItemIndex() != list->Items()->Count() - 1) {
+            list->SetItemIndex(list->Items()->Count() - 1);
+            ++set;
+        }
+    for (QSpinBox *spin : APage->findChildren<QSpinBox *>())
+        if (settable(spin) && spin->value() < spin->maximum()) {
+            spin->stepUp();
+            ++set;
+        }
+    QCoreApplication::processEvents();
+    return set;
+}
+
+// Every report screen with every option of its pages set sends the same to
+// the server whichever of its pages is in front when he prints: an option is
+// read from its control, never from whether it is in view.
 TEST_F(ReportHeaderOffices, EveryReportScreenSendsItsOptionsWhicheverPageIsInFront)
 {
     QStringList faults, compared;
-    int options = 0;
+    int options = 0, printed = 0;
     for (TKCustomModuleClass c : ReportScreens())
         RunAt(c, AsOpened, faults, [&](QWidget *AForm) {
             const QString running = c->ModuleName();
@@ -786,15 +833,13 @@ TEST_F(ReportHeaderOffices, EveryReportScreenSendsItsOptionsWhicheverPageIsInFro
             };
             if (pages < 2)
                 return;
-            show(0);
-            QWidget *general = kit ? static_cast<QWidget *>(kit->pgcOptions->Pages(0)) : classic->pgcOptions->widget(0);
             int set = 0;
-            for (QCheckBox *box : general->findChildren<QCheckBox *>())
-                if (box->isEnabled() && box->isVisibleTo(AForm) && !box->isChecked()
-                    && box->objectName() != QLatin1String("chkExport")) {
-                    box->setChecked(true);
-                    ++set;
-                }
+            for (int page = 0; page < pages; ++page) {
+                show(page);
+                set += SetEveryOption(kit ? static_cast<QWidget *>(kit->pgcOptions->Pages(page))
+                                          : classic->pgcOptions->widget(page),
+                                      AForm);
+            }
             QStringList first;
             for (int page = 0; page < pages; ++page) {
                 show(page);
@@ -815,7 +860,9 @@ TEST_F(ReportHeaderOffices, EveryReportScreenSendsItsOptionsWhicheverPageIsInFro
                         if (Server.FunctionAccess(a.Request.Service, a.Request.Func).Kind == TKalmoraFunctionKind::Report)
                             asked << a.Request;
                 }
-                const QStringList sent = AskedOf(asked);
+                // what he is told, too: the same whichever page is in front
+                const QStringList sent = AskedOf(asked) + Res->Shown;
+                Res->Shown.clear();
                 if (page == 0)
                     first = sent;
                 else if (sent != first)
@@ -825,10 +872,13 @@ TEST_F(ReportHeaderOffices, EveryReportScreenSendsItsOptionsWhicheverPageIsInFro
                                   .arg(sent.join(QStringLiteral("\n  ")), first.join(QStringLiteral("\n  ")));
             }
             options += set;
+            printed += first.size() > 0 && !first.last().endsWith(u'|') ? 1 : 0;
             compared << QStringLiteral("%1 (%2 options, %3 pages, %4 calls)").arg(running).arg(set).arg(pages).arg(first.size());
         });
-    std::printf("[          ] %d report screens compared with %d options set, printed from each page:\n%s\n",
-                int(compared.size()), options, qPrintable(compared.join(u'\n')));
+    std::printf("[          ] %d report screens compared with %d options set (%d of them printed), printed from each "
+                "page:\n%s\n",
+                int(compared.size()), options, printed, qPrintable(compared.join(u'\n')));
     EXPECT_GT(compared.size(), 20);
+    EXPECT_GT(printed, 20);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
 }

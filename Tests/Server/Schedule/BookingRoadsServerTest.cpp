@@ -52,6 +52,7 @@ public:
         for (int right : {10030, 21010, 21012, 22500})
             Server.SetPrivilege(Desk, Office, right, 0x8000);
         C = SignedIn(QStringLiteral("desk"), QStringLiteral("Desk#2026!"));
+        CloseStartedDays(true);
         Ann = Resource(QStringLiteral("Dr Ann"));
         Bo = Resource(QStringLiteral("Dr Bo"));
         Ida = Person(QStringLiteral("Ida"), Incident);
@@ -140,11 +141,18 @@ public:
         Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, TIMESHEET_DATE) VALUES (?, ?)"),
                     {Office, ADay.toString(Qt::ISODate)});
     }
+    // "Do not allow scheduler changes for timesheet-entered days", as the
+    // book's settings dialog writes it (the demo has it on).
+    void CloseStartedDays(bool AOn)
+    {
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET SCHEDULE_NOTCHANGETIMESHEETAPPT = ?"), {AOn ? "Y" : "N"});
+    }
     void Reset()
     {
         for (const char *table : {"APPOINTMENT", "TIMESHEET_HEADER", "WAITING_LIST", "APPOINTMENT_RECURRENCE"})
             Server.Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
         AllowOutsideHours(false);
+        CloseStartedDays(true);
     }
 };
 
@@ -316,8 +324,19 @@ std::vector<TRule> Rules(const QDate &AMonday)
         {"a time another client cancelled (X)", {tuesday, 600}, other("X"), true, K::Bookings},
         {"a time the therapist cancelled (T)", {tuesday, 600}, other("T"), true, K::Bookings},
         {"a time waiting to be rebooked (R)", {tuesday, 600}, other("R"), true, K::Bookings},
-        {"a day whose timesheet was started", {tuesday, 600}, [](S &s, const TTarget &at) { s.StartTimesheet(at.Day); },
-         false, K::StartedDay},
+        {"a day whose timesheet was started",
+         {tuesday, 600},
+         [](S &s, const TTarget &at) { s.StartTimesheet(at.Day); },
+         false,
+         K::StartedDay},
+        {"a day whose timesheet was started, the practice keeping such days open",
+         {tuesday, 600},
+         [](S &s, const TTarget &at) {
+             s.StartTimesheet(at.Day);
+             s.CloseStartedDays(false);
+         },
+         true,
+         K::StartedDay},
     };
 }
 

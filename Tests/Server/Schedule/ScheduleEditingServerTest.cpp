@@ -47,6 +47,8 @@ protected:
         Server.Exec(QStringLiteral("INSERT INTO INCIDENT (CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID) VALUES (?, 'Knee', ?)"),
                     {Client, Office});
         Incident = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT")).toInt();
+        // A practice that closes the book of a day whose timesheet was started.
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET SCHEDULE_NOTCHANGETIMESHEETAPPT = 'Y'"));
     }
     int Resource(const QString &AType, int ALocation, const QString &AName)
     {

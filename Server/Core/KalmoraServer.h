@@ -191,6 +191,10 @@ public:
     // What a write declared (an empty list: it takes nothing to check);
     // nullopt when it declared nothing.
     std::optional<TKalmoraArguments> DeclaredArguments(const QString &AService, const QString &AFunc) const;
+    // Declared arguments stored in a column of an area's own table take the
+    // column's type from the database once the schema stands; a declaration
+    // naming a column the database lacks stops the server from starting.
+    void ResolveDeclaredColumns();
     // The entry of a registered function (Kind Unset for an unknown one).
     TKalmoraAccess FunctionAccess(const QString &AService, const QString &AFunc) const;
     // The rights a call of the function needs, from the entry and, for

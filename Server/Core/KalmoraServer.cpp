@@ -819,7 +819,11 @@ bool TKalmoraServer::TakeQueueRoom(int AUserID, qint64 ACount, qint64 ALimit, qi
 {
     std::lock_guard g(FLock);
     qint64 &held = FQueuedIDs[AUserID];
-    if (held + ACount > ALimit || FQueuedTotal + ACount > AServerLimit) {
+    // Once the server's room is taken, a user still gets his even share of
+    // it (the room over the users holding queues, him among them): a few
+    // users' lists never shut everyone else out.
+    const qint64 share = AServerLimit / std::max<qint64>(1, FQueuedIDs.size());
+    if (held + ACount > ALimit || (FQueuedTotal + ACount > AServerLimit && held + ACount > share)) {
         if (held == 0)
             FQueuedIDs.remove(AUserID);
         return false;

@@ -450,8 +450,8 @@ public:
     int SessionCount();
     // The IDs the queues of a user's sessions hold ("BeginQueue"), kept
     // here so that bounding them costs no count of the rows: room for more
-    // is taken (false when it would pass ALimit) and given back as queues
-    // and sessions end.
+    // is taken (false when it would pass ALimit, or AServerLimit beyond the
+    // user's even share of it) and given back as queues and sessions end.
     bool TakeQueueRoom(int AUserID, qint64 ACount, qint64 ALimit, qint64 AServerLimit);
     void FreeQueueRoom(int AUserID, qint64 ACount);
     // A session not heard from for this long (no call, and none of the

@@ -303,6 +303,9 @@ TKalmoraServer::TKalmoraServer()
     : FDB(std::make_unique<TKalmoraServerDB>()), FRequests(std::make_unique<TSOARequestServer>()),
       FBroker(std::make_unique<TSOAMessageBroker>())
 {
+    // A clinic's 50 staff behind one router sign in at the same moment, each
+    // a guest for as long as his password check waits and takes.
+    FConnectionSettings.MaxGuestsPerAddress = 64;
     if (qEnvironmentVariable("KALMORA_SERVER_PASSWORD_COST").compare(QLatin1String("low"), Qt::CaseInsensitive) == 0)
         FPasswordCost = TPasswordCost{1, 256, 1};
     FRequests->PartsHandler = [this](const TSOARequest &r, TSOAReplyParts *parts) {

@@ -212,12 +212,12 @@ TKalmoraArgument SchemaArgument(const QString &AColumn, const QString &ASqlType)
                 return true;
         return false;
     };
-    const TFieldType field = is({"DATE", "DATETIME", "TIMESTAMP"})                     ? ftDate
-                             : is({"CURRENCY"})                                         ? ftCurrency
-                             : is({"DOUBLE", "FLOAT", "REAL", "NUMERIC", "DECIMAL"})    ? ftFloat
-                             : is({"INTEGER", "INT", "BIGINT", "SMALLINT"})             ? ftInteger
-                             : type.contains(QLatin1String("TEXT")) || is({"MEMO"})    ? ftMemo
-                                                                                        : ftUnknown;
+    const TFieldType field = is({"DATE", "DATETIME", "TIMESTAMP"})                   ? ftDate
+                             : is({"CURRENCY"})                                      ? ftCurrency
+                             : is({"DOUBLE", "FLOAT", "REAL", "NUMERIC", "DECIMAL"}) ? ftFloat
+                             : is({"INTEGER", "INT", "BIGINT", "SMALLINT"})          ? ftInteger
+                             : type.contains(QLatin1String("TEXT")) || is({"MEMO"})  ? ftMemo
+                                                                                     : ftUnknown;
     return TypedArgument(name, field, 0);
 }
 
@@ -231,13 +231,17 @@ TKalmoraArguments Columns(const char *ATable, const char *const *AColumns, int A
 
 TKalmoraArguments Declared(std::initializer_list<const char *> ATokens)
 {
-    static const QHash<QString, K> kinds = {
-        {QStringLiteral("id"), K::ID},         {QStringLiteral("id!"), K::RequiredID},
-        {QStringLiteral("key"), K::Key},
-        {QStringLiteral("date"), K::Date},     {QStringLiteral("money"), K::Money},
-        {QStringLiteral("amount"), K::Amount}, {QStringLiteral("quantity"), K::Quantity},
-        {QStringLiteral("minutes"), K::Minutes}, {QStringLiteral("integer"), K::Integer},
-        {QStringLiteral("text"), K::Text},     {QStringLiteral("ids"), K::IDList}};
+    static const QHash<QString, K> kinds = {{QStringLiteral("id"), K::ID},
+                                            {QStringLiteral("id!"), K::RequiredID},
+                                            {QStringLiteral("key"), K::Key},
+                                            {QStringLiteral("date"), K::Date},
+                                            {QStringLiteral("money"), K::Money},
+                                            {QStringLiteral("amount"), K::Amount},
+                                            {QStringLiteral("quantity"), K::Quantity},
+                                            {QStringLiteral("minutes"), K::Minutes},
+                                            {QStringLiteral("integer"), K::Integer},
+                                            {QStringLiteral("text"), K::Text},
+                                            {QStringLiteral("ids"), K::IDList}};
     TKalmoraArguments out;
     for (const char *t : ATokens) {
         const QString whole = QLatin1String(t);

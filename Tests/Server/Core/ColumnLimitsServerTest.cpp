@@ -19,7 +19,7 @@ struct TLimitCase
     const char *Function; // "SERVICE.Func"
     int Place;            // the argument spoiled
     QVariant Spoiled;
-    const char *Named;    // what the refusal names
+    const char *Named; // what the refusal names
 };
 
 } // namespace ColumnLimitsServerTestLocal
@@ -29,7 +29,8 @@ class ColumnLimitsServer : public TDemoSignedInTest
 protected:
     QList<std::pair<QString, QString>> Users() const override
     {
-        return {{QStringLiteral("admin"), QStringLiteral("admin")}, {QStringLiteral("cadams"), QStringLiteral("Claire#2026")}};
+        return {{QStringLiteral("admin"), QStringLiteral("admin")},
+                {QStringLiteral("cadams"), QStringLiteral("Claire#2026")}};
     }
 
     TSOAReply Call(const QString &AKey, const QVariantList &AArgs, const QString &AUser = QStringLiteral("admin"))
@@ -50,21 +51,42 @@ protected:
         const QDate today = QDate::currentDate();
         if (AKey.endsWith(QLatin1String("UpdateTransaction")))
             return {Scalar("SELECT MIN(ID) FROM SERVICE_TRANSACTION"),
-                    QStringLiteral("Therapeutic exercise"), -1, -1, -1, QVariant(), QVariant(),
-                    QStringLiteral("GP"), QString(), QString(), QString(), QVariant()};
+                    QStringLiteral("Therapeutic exercise"),
+                    -1,
+                    -1,
+                    -1,
+                    QVariant(),
+                    QVariant(),
+                    QStringLiteral("GP"),
+                    QString(),
+                    QString(),
+                    QString(),
+                    QVariant()};
         if (AKey.endsWith(QLatin1String("ChangeAppointmentNotes")))
             return {Scalar("SELECT MIN(ID) FROM APPOINTMENT WHERE CLIENT_ID > 0"), QStringLiteral("Bring shoes"),
                     QStringLiteral("N")};
         if (AKey.endsWith(QLatin1String("ChangeAppointmentDescription")))
-            return {Scalar("SELECT MIN(ID) FROM APPOINTMENT WHERE COALESCE(CLIENT_ID, 0) <= 0"), QStringLiteral("Lunch")};
+            return {Scalar("SELECT MIN(ID) FROM APPOINTMENT WHERE COALESCE(CLIENT_ID, 0) <= 0"),
+                    QStringLiteral("Lunch")};
         if (AKey.endsWith(QLatin1String("ChangePaymentMethod")))
             return {Scalar("SELECT MIN(ID) FROM PAYMENT_HEADER"), Scalar("SELECT MIN(ID) FROM PAYMENTMETHOD"),
                     QStringLiteral("Cheque 1043")};
         if (AKey.endsWith(QLatin1String("ChangeSchedulingNotes")))
             return {-1, Office, today, QStringLiteral("Staff meeting at noon")};
         if (AKey.endsWith(QLatin1String("AuthorizeTreatmentPlan")))
-            return {0, Scalar("SELECT MIN(ID) FROM INCIDENT"), -1, 12, 24, -1, QStringLiteral("BPH-1"),
-                    QStringLiteral("Initial authorization"), today, today, today.addMonths(3), QVariant(), QVariant()};
+            return {0,
+                    Scalar("SELECT MIN(ID) FROM INCIDENT"),
+                    -1,
+                    12,
+                    24,
+                    -1,
+                    QStringLiteral("BPH-1"),
+                    QStringLiteral("Initial authorization"),
+                    today,
+                    today,
+                    today.addMonths(3),
+                    QVariant(),
+                    QVariant()};
         if (AKey.endsWith(QLatin1String("LockProcess")))
             return {10016, 903, QDateTime::currentDateTime()};
         return {};
@@ -105,7 +127,8 @@ TEST_F(ColumnLimitsServer, EveryCallHoldsWhatItStoresToItsColumn)
         for (const char *user : {"admin", "cadams"}) {
             const TSOAReply refused = Call(key, args, QLatin1String(user));
             EXPECT_FALSE(refused.Ok) << user;
-            EXPECT_TRUE(refused.ErrorText.contains(QLatin1String(c.Named)) || QLatin1String(user) == QLatin1String("cadams"))
+            EXPECT_TRUE(refused.ErrorText.contains(QLatin1String(c.Named))
+                        || QLatin1String(user) == QLatin1String("cadams"))
                 << refused.ErrorText.left(300).toStdString();
             EXPECT_FALSE(refused.ErrorText.contains(QLatin1String("SQL"))) << refused.ErrorText.left(300).toStdString();
         }

@@ -132,10 +132,10 @@ QSet<QString> NamesTheClientSends()
 const QHash<QString, const char *> &WiderAnswers()
 {
     static const QHash<QString, const char *> wider{
-        {QStringLiteral("SERVICE_LOOKUP.GLOBALSETTINGS"),
-         "the practice's whole settings row: screens read settings the declaration does not list (FAX_FOOTER, TRACK_USER)"},
-        {QStringLiteral("SERVICE_LOOKUP.USERSETTINGS"),
-         "the user's whole settings row: screens read settings the declaration does not list (BRINGFORWARD_SUBJECTIVE)"},
+        {QStringLiteral("SERVICE_LOOKUP.GLOBALSETTINGS"), "the practice's whole settings row: screens read settings "
+                                                          "the declaration does not list (FAX_FOOTER, TRACK_USER)"},
+        {QStringLiteral("SERVICE_LOOKUP.USERSETTINGS"), "the user's whole settings row: screens read settings the "
+                                                        "declaration does not list (BRINGFORWARD_SUBJECTIVE)"},
     };
     return wider;
 }
@@ -163,8 +163,8 @@ TEST(EveryFunctionServerTest, EveryFunctionTheClientCallsIsServedWithItsDeclared
     TSOAConnectionPool pool;
     ActivateLocalPool(pool, server.Port());
     const QString token = SendFunction(pool, QStringLiteral("SERVICE_SECURITY.Login"), QString(),
-                                       {{QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("127.0.0.1"), 1,
-                                         QDateTime::currentDateTime(), 2},
+                                       {{QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("127.0.0.1"),
+                                         1, QDateTime::currentDateTime(), 2},
                                         {}},
                                        TSOARequest::rkCall)
                               .NewToken;
@@ -190,8 +190,8 @@ TEST(EveryFunctionServerTest, EveryFunctionTheClientCallsIsServedWithItsDeclared
         const QStringList answered = FieldNames(TSOADataStreamReader(reply.ResultStream).Fields());
         const QStringList declared = FieldNames(fn.Fields);
         if (answered != declared)
-            otherFields << key + QStringLiteral(": declares ") + declared.join(u',') + QStringLiteral("; answers ") +
-                               answered.join(u',');
+            otherFields << key + QStringLiteral(": declares ") + declared.join(u',') + QStringLiteral("; answers ")
+                               + answered.join(u',');
     }
     EXPECT_TRUE(unserved.isEmpty()) << "called by the client, answered by the stand-in:\n"
                                     << unserved.join(u'\n').toStdString();

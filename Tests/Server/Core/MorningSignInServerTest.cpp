@@ -20,7 +20,8 @@ TEST_F(ServerTest, FiftyStaffBehindOneAddressAllSignInAtOnce)
     TSOARequest login;
     login.Service = QStringLiteral("SERVICE_SECURITY");
     login.Func = QStringLiteral("Login");
-    login.Args = {QStringLiteral("clerk"), QStringLiteral("clerkpw"), QStringLiteral("127.0.0.2"), Office,
+    login.Args = {QStringLiteral("clerk"),      QStringLiteral("clerkpw"),
+                  QStringLiteral("127.0.0.2"),  Office,
                   QDateTime::currentDateTime(), 2};
     int signedIn = 0;
     QStringList refused;

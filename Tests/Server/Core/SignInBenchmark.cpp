@@ -53,9 +53,9 @@ void MorningSignIns(benchmark::State &state, bool AOneAddress)
                 while (!go)
                     std::this_thread::yield();
                 const auto begin = Clock::now();
-                const TSOAReply r = KProcessBench::CallFrom(
-                    server.Port(), from.constData(),
-                    KProcessBench::LoginRequest(QLatin1String(name), QLatin1String(password)));
+                const TSOAReply r =
+                    KProcessBench::CallFrom(server.Port(), from.constData(),
+                                            KProcessBench::LoginRequest(QLatin1String(name), QLatin1String(password)));
                 ms[size_t(i)] = KProcessBench::MsSince(begin);
                 ok[size_t(i)] = r.Ok && !r.NewToken.isEmpty();
             });

@@ -35,8 +35,9 @@ QVariant Sound(const TKalmoraArgument &AArgument, const TRows &ARows)
     switch (AArgument.Kind) {
     case K::Json:
         return QString::fromUtf8(QJsonDocument(SoundObject(AArgument, ARows)).toJson(QJsonDocument::Compact));
-    case K::ID: case K::RequiredID: case K::Key:
-        return AArgument.Table.isEmpty() ? QVariant(1) : ARows.Existing.value(AArgument.Table);
+    case K::ID:
+    case K::RequiredID:
+    case K::Key: return AArgument.Table.isEmpty() ? QVariant(1) : ARows.Existing.value(AArgument.Table);
     case K::IDList:
         return AArgument.Table.isEmpty() ? QStringLiteral("1,2") : ARows.Existing.value(AArgument.Table).toString();
     case K::Quantity: case K::Integer:

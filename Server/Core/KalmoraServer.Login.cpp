@@ -19,7 +19,7 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 // Lines of company name, "=" and ID, with the rows as a result set.
 TSOAReply Locations(TKalmoraServer &server, TCall &call)
 {
-    return KalmoraServerAreaHelpers::LocationLinesAndRows(server, call, QStringLiteral("ID, CODE, COMPANY_NAME"));
+    return KalmoraServerAreaHelpers::LocationLinesAndRows(server, call, QStringLiteral("ID, CODE"));
 }
 
 // The office of the newest session opened from the public address; 0 when none.

@@ -226,8 +226,9 @@ TSOAReply CountryRegions(TKalmoraServer &server, TKalmoraServer::TCall &call)
 
 // The most IDs one queue holds (the longest lists the screens hand over: a
 // batch's invoices, an account's transactions, the clients of a label run),
-// the most the queues of one user's sessions hold together, and the most
-// all users' queues hold (a handful of accounts must not fill the disk).
+// the most the queues of one user's sessions hold together, and the room all
+// users' queues share: past it each user keeps only his even share, so a
+// handful of accounts neither fill the disk nor shut the others out.
 constexpr int QueueMaxIDs = 100000;
 constexpr int QueueMaxIDsPerUser = 250000;
 constexpr int QueueMaxIDsOnServer = 1000000;

@@ -320,7 +320,7 @@ struct TChangeColumns
 };
 
 // The declared sizes of a table's text columns ("VARCHAR(64)" -> 64), and
-// which columns hold dates and amounts.
+// which columns hold dates, amounts and counts.
 QHash<QString, int> TextColumnSizes(QSqlDatabase &db, const QString &ATable, QHash<QString, TKalmoraArgKind> &AKinds)
 {
     static const QRegularExpression sized(QStringLiteral("^\\s*(?:VAR)?CHAR\\s*\\(\\s*(\\d+)\\s*\\)"),
@@ -337,6 +337,9 @@ QHash<QString, int> TextColumnSizes(QSqlDatabase &db, const QString &ATable, QHa
             AKinds.insert(name, TKalmoraArgKind::Date);
         else if (type == QLatin1String("CURRENCY"))
             AKinds.insert(name, TKalmoraArgKind::Amount);
+        // A count (visits, units, a quantity) stays within what is counted.
+        else if (KalmoraServerArguments::SchemaArgument(name, type).Kind == TKalmoraArgKind::Quantity)
+            AKinds.insert(name, TKalmoraArgKind::Quantity);
     }
     return sizes;
 }

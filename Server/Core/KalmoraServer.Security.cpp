@@ -573,7 +573,7 @@ void TKalmoraServer::RegisterSecurity()
                                 KalmoraRightBits::Access));
     // What the writes above are sent, checked before their handlers run.
     DeclareArguments(Security, QStringLiteral("LockProcess"),
-                     KalmoraServerArguments::Declared({"Process=integer", "Record=id", "-"}));
+                     KalmoraServerArguments::Declared({"Process=integer", "Record=key", "PROCESS_LOCKS.LOCK_STAMP"}));
     DeclareArguments(Security, QStringLiteral("UnlockProcess"),
                      KalmoraServerArguments::Declared({"Process=integer", "Record=id"}));
     DeclareArguments(Security, QStringLiteral("TakeoverProcess"),

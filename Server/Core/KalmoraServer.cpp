@@ -303,6 +303,9 @@ TKalmoraServer::TKalmoraServer()
     : FDB(std::make_unique<TKalmoraServerDB>()), FRequests(std::make_unique<TSOARequestServer>()),
       FBroker(std::make_unique<TSOAMessageBroker>())
 {
+    // A clinic's 50 staff behind one router sign in at the same moment, each
+    // a guest for as long as his password check waits and takes.
+    FConnectionSettings.MaxGuestsPerAddress = 64;
     if (qEnvironmentVariable("KALMORA_SERVER_PASSWORD_COST").compare(QLatin1String("low"), Qt::CaseInsensitive) == 0)
         FPasswordCost = TPasswordCost{1, 256, 1};
     FRequests->PartsHandler = [this](const TSOARequest &r, TSOAReplyParts *parts) {
@@ -405,6 +408,7 @@ void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, cons
         if (a.CreateSchema)
             a.CreateSchema(*this);
     EnsureArchiveColumns();
+    ResolveDeclaredColumns();
     GuardClientViews();
     if (ADemo && !copied) {
         LoadDemo();
@@ -530,6 +534,76 @@ void TKalmoraServer::DeclareArguments(const QString &AService, const QString &AF
     if (it == FFunctions.end())
         throw Exception(QStringLiteral("Arguments declared for %1, which is not registered.").arg(FunctionKey(AService, AFunc)));
     it->Arguments = std::make_shared<const TKalmoraArguments>(std::move(AArguments));
+}
+
+namespace KalmoraServerDeclaredColumns {
+
+// The arguments with each "TABLE.COLUMN" one typed by its column, and
+// whether any was.
+bool Resolve(QSqlDatabase &db, QHash<QString, QHash<QString, QString>> &ATypes, TKalmoraArguments &AArguments,
+             const QString &AKey)
+{
+    bool changed = false;
+    for (TKalmoraArgument &a : AArguments) {
+        if (a.Fields) {
+            TKalmoraArguments fields = *a.Fields;
+            if (Resolve(db, ATypes, fields, AKey)) {
+                a.Fields = std::make_shared<const TKalmoraArguments>(std::move(fields));
+                changed = true;
+            }
+        }
+        const qsizetype dot = a.Name.indexOf(u'.');
+        if (dot < 0)
+            continue;
+        const QString table = a.Name.left(dot), column = a.Name.mid(dot + 1);
+        if (!ATypes.contains(table)) {
+            QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(table)));
+            QHash<QString, QString> &types = ATypes[table];
+            while (info.next())
+                types.insert(info.value(1).toString().toUpper(), info.value(2).toString());
+        }
+        const QHash<QString, QString> &types = ATypes[table];
+        const auto type = types.constFind(column);
+        if (type == types.constEnd())
+            throw Exception(QStringLiteral("%1 declares an argument stored in %2, a column the database does not have.")
+                                .arg(AKey, a.Name));
+        TKalmoraArgument typed = KalmoraServerArguments::SchemaArgument(column, *type);
+        // A kind the area gave the argument itself stands.
+        if (a.Kind != TKalmoraArgKind::Unchecked) {
+            typed.Kind = a.Kind;
+            typed.Size = a.Size;
+        }
+        typed.Table = a.Table;
+        a = std::move(typed);
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace KalmoraServerDeclaredColumns
+
+void TKalmoraServer::ResolveDeclaredColumns()
+{
+    QHash<QString, std::shared_ptr<const TKalmoraArguments>> declared;
+    {
+        std::lock_guard g(FLock);
+        for (auto it = FFunctions.cbegin(); it != FFunctions.cend(); ++it)
+            if (it->Arguments)
+                declared.insert(it.key(), it->Arguments);
+    }
+    QHash<QString, QHash<QString, QString>> types;
+    QHash<QString, std::shared_ptr<const TKalmoraArguments>> resolved;
+    Run([&](QSqlDatabase &db) {
+        for (auto it = declared.cbegin(); it != declared.cend(); ++it) {
+            TKalmoraArguments arguments = *it.value();
+            if (KalmoraServerDeclaredColumns::Resolve(db, types, arguments, it.key()))
+                resolved.insert(it.key(), std::make_shared<const TKalmoraArguments>(std::move(arguments)));
+        }
+    });
+    std::lock_guard g(FLock);
+    for (auto it = resolved.cbegin(); it != resolved.cend(); ++it)
+        if (const auto f = FFunctions.find(it.key()); f != FFunctions.end())
+            f->Arguments = it.value();
 }
 
 std::optional<TKalmoraArguments> TKalmoraServer::DeclaredArguments(const QString &AService, const QString &AFunc) const
@@ -748,7 +822,11 @@ bool TKalmoraServer::TakeQueueRoom(int AUserID, qint64 ACount, qint64 ALimit, qi
 {
     std::lock_guard g(FLock);
     qint64 &held = FQueuedIDs[AUserID];
-    if (held + ACount > ALimit || FQueuedTotal + ACount > AServerLimit) {
+    // Once the server's room is taken, a user still gets his even share of
+    // it (the room over the users holding queues, him among them): a few
+    // users' lists never shut everyone else out.
+    const qint64 share = AServerLimit / std::max<qint64>(1, FQueuedIDs.size());
+    if (held + ACount > ALimit || (FQueuedTotal + ACount > AServerLimit && held + ACount > share)) {
         if (held == 0)
             FQueuedIDs.remove(AUserID);
         return false;

@@ -191,6 +191,10 @@ public:
     // What a write declared (an empty list: it takes nothing to check);
     // nullopt when it declared nothing.
     std::optional<TKalmoraArguments> DeclaredArguments(const QString &AService, const QString &AFunc) const;
+    // Declared arguments stored in a column of an area's own table take the
+    // column's type from the database once the schema stands; a declaration
+    // naming a column the database lacks stops the server from starting.
+    void ResolveDeclaredColumns();
     // The entry of a registered function (Kind Unset for an unknown one).
     TKalmoraAccess FunctionAccess(const QString &AService, const QString &AFunc) const;
     // The rights a call of the function needs, from the entry and, for
@@ -446,8 +450,8 @@ public:
     int SessionCount();
     // The IDs the queues of a user's sessions hold ("BeginQueue"), kept
     // here so that bounding them costs no count of the rows: room for more
-    // is taken (false when it would pass ALimit) and given back as queues
-    // and sessions end.
+    // is taken (false when it would pass ALimit, or AServerLimit beyond the
+    // user's even share of it) and given back as queues and sessions end.
     bool TakeQueueRoom(int AUserID, qint64 ACount, qint64 ALimit, qint64 AServerLimit);
     void FreeQueueRoom(int AUserID, qint64 ACount);
     // A session not heard from for this long (no call, and none of the

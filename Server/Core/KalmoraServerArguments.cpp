@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -151,23 +152,12 @@ TKalmoraArgument JsonFields(const char *AName, TKalmoraArguments AFields)
     return {QLatin1String(AName), K::Json, 0, std::make_shared<const TKalmoraArguments>(std::move(AFields)), {}};
 }
 
-TKalmoraArgument ColumnArgument(const QString &ATable, const QString &AColumn)
+// The kind a column's type and name make of a value stored there.
+static TKalmoraArgument TypedArgument(const QString &AName, TFieldType AType, int ASize)
 {
-    TKalmoraArgument a{AColumn.toUpper(), K::Unchecked, 0, {}, {}};
-    const TCatalogueTable *table = ServerCataloguePlan().FindTable(ATable.toUpper());
-    const TCatalogueColumn *column = nullptr;
-    if (table)
-        for (const TCatalogueColumn &c : table->Columns)
-            if (c.Name == a.Name)
-                column = &c;
+    TKalmoraArgument a{AName, K::Unchecked, 0, {}, {}};
     const QString &n = a.Name;
-    // A column (or table) an area makes of its own: its kind by its name.
-    const TFieldType type = column                                                  ? column->DataType
-                            : n == QLatin1String("ID") || n.endsWith(QLatin1String("_ID")) ? ftInteger
-                            : n.contains(QLatin1String("DATE"))                      ? ftDate
-                            : Named(n, {"AMOUNT", "CHARGE"})                          ? ftCurrency
-                                                                                     : ftUnknown;
-    switch (type) {
+    switch (AType) {
     case ftDate: case ftDateTime: case ftTimeStamp:
         a.Kind = K::Date;
         break;
@@ -184,7 +174,7 @@ TKalmoraArgument ColumnArgument(const QString &ATable, const QString &AColumn)
         break;
     case ftString: case ftWideString: case ftFixedChar:
         a.Kind = K::Text;
-        a.Size = column && column->Size > 0 ? column->Size : 255;
+        a.Size = ASize > 0 ? ASize : 255;
         break;
     case ftMemo: case ftFmtMemo: case ftWideMemo:
         a.Kind = K::Text;
@@ -194,6 +184,41 @@ TKalmoraArgument ColumnArgument(const QString &ATable, const QString &AColumn)
         break;
     }
     return a;
+}
+
+TKalmoraArgument ColumnArgument(const QString &ATable, const QString &AColumn)
+{
+    const QString name = AColumn.toUpper();
+    if (const TCatalogueTable *table = ServerCataloguePlan().FindTable(ATable.toUpper()))
+        for (const TCatalogueColumn &c : table->Columns)
+            if (c.Name == name)
+                return TypedArgument(name, c.DataType, c.Size);
+    // A column (or table) an area makes of its own: its type is read from
+    // the database once the schema stands.
+    return {ATable.toUpper() + QLatin1Char('.') + name, K::Unchecked, 0, {}, {}};
+}
+
+TKalmoraArgument SchemaArgument(const QString &AColumn, const QString &ASqlType)
+{
+    static const QRegularExpression sized(QStringLiteral("^\\s*(?:VAR)?CHAR\\s*\\(\\s*(\\d+)\\s*\\)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QString type = ASqlType.trimmed().toUpper();
+    const QString name = AColumn.toUpper();
+    if (const QRegularExpressionMatch m = sized.match(type); m.hasMatch())
+        return TypedArgument(name, ftString, m.captured(1).toInt());
+    const auto is = [&type](std::initializer_list<const char *> AWords) {
+        for (const char *w : AWords)
+            if (type == QLatin1String(w))
+                return true;
+        return false;
+    };
+    const TFieldType field = is({"DATE", "DATETIME", "TIMESTAMP"})                   ? ftDate
+                             : is({"CURRENCY"})                                      ? ftCurrency
+                             : is({"DOUBLE", "FLOAT", "REAL", "NUMERIC", "DECIMAL"}) ? ftFloat
+                             : is({"INTEGER", "INT", "BIGINT", "SMALLINT"})          ? ftInteger
+                             : type.contains(QLatin1String("TEXT")) || is({"MEMO"})  ? ftMemo
+                                                                                     : ftUnknown;
+    return TypedArgument(name, field, 0);
 }
 
 TKalmoraArguments Columns(const char *ATable, const char *const *AColumns, int ACount)
@@ -206,12 +231,17 @@ TKalmoraArguments Columns(const char *ATable, const char *const *AColumns, int A
 
 TKalmoraArguments Declared(std::initializer_list<const char *> ATokens)
 {
-    static const QHash<QString, K> kinds = {
-        {QStringLiteral("id"), K::ID},         {QStringLiteral("id!"), K::RequiredID},
-        {QStringLiteral("date"), K::Date},     {QStringLiteral("money"), K::Money},
-        {QStringLiteral("amount"), K::Amount}, {QStringLiteral("quantity"), K::Quantity},
-        {QStringLiteral("minutes"), K::Minutes}, {QStringLiteral("integer"), K::Integer},
-        {QStringLiteral("text"), K::Text},     {QStringLiteral("ids"), K::IDList}};
+    static const QHash<QString, K> kinds = {{QStringLiteral("id"), K::ID},
+                                            {QStringLiteral("id!"), K::RequiredID},
+                                            {QStringLiteral("key"), K::Key},
+                                            {QStringLiteral("date"), K::Date},
+                                            {QStringLiteral("money"), K::Money},
+                                            {QStringLiteral("amount"), K::Amount},
+                                            {QStringLiteral("quantity"), K::Quantity},
+                                            {QStringLiteral("minutes"), K::Minutes},
+                                            {QStringLiteral("integer"), K::Integer},
+                                            {QStringLiteral("text"), K::Text},
+                                            {QStringLiteral("ids"), K::IDList}};
     TKalmoraArguments out;
     for (const char *t : ATokens) {
         const QString whole = QLatin1String(t);
@@ -230,7 +260,8 @@ TKalmoraArguments Declared(std::initializer_list<const char *> ATokens)
             out.push_back({token.left(eq), kinds.value(kind), token.mid(eq + 1).section(u':', 1).toInt(), {}, {}});
         }
         if (!table.isEmpty()) {
-            if (out.back().Kind != K::ID && out.back().Kind != K::RequiredID && out.back().Kind != K::IDList)
+            if (out.back().Kind != K::ID && out.back().Kind != K::RequiredID && out.back().Kind != K::Key
+                && out.back().Kind != K::IDList)
                 throw Exception(QStringLiteral("<%1> names a table, but is no ID.").arg(whole));
             out.back().Table = table;
         }
@@ -249,8 +280,11 @@ QString Fault(const TKalmoraArgument &AArgument, const QVariant &AValue)
     switch (AArgument.Kind) {
     case K::ID:
     case K::RequiredID:
+    case K::Key:
         if (!WholeNumber(AValue, whole) || whole > 0x7fffffff)
             return QStringLiteral("<%1> is no ID").arg(Shown(AValue));
+        if (AArgument.Kind == K::Key && whole < 0)
+            return QStringLiteral("%1 names no record (a record's ID, or 0 for the whole process)").arg(whole);
         if (whole < (AArgument.Kind == K::RequiredID ? 1 : -1))
             return QStringLiteral("%1 is no ID (IDs are positive)").arg(whole);
         return QString();

@@ -18,6 +18,7 @@ enum class TKalmoraArgKind : unsigned char
     Unchecked,
     ID,         // a row's ID: positive, or 0, -1 or Null for none
     RequiredID, // a row's ID that must be given: positive
+    Key,        // a record's ID, or 0 for the whole of its process: never below 0
     Date,       // a day between 1900 and 2100, or Null
     Money,      // whole cents below the ledger's limit, or Null
     Amount,     // a Currency figure below that limit (four decimals, a rate)
@@ -47,7 +48,7 @@ struct TKalmoraArgument
 namespace KalmoraServerArguments {
 
 // Tokens in order, one per positional argument: "TABLE.COLUMN" (the kind from
-// the catalogue's column), "Name=kind" (id, id!, ids, date, money, amount,
+// the catalogue's column), "Name=kind" (id, id!, key, ids, date, money, amount,
 // quantity, minutes, integer, text:N) or "-" for one not checked here. An
 // ID's token may end in "@TABLE": each ID given must name a row there, so that
 // no reference to a row that is not is stored ("Incident=id!@INCIDENT",
@@ -59,7 +60,14 @@ TKalmoraArgument JsonFields(const char *AName, TKalmoraArguments AFields);
 // The arguments stored in order into these columns of a catalogue table.
 TKalmoraArguments Columns(const char *ATable, const char *const *AColumns, int ACount);
 // The kind a catalogue column's type and name make of a value stored there.
+// A column the catalogue does not know (a table an area makes) is named
+// "TABLE.COLUMN" and left Unchecked until the server reads its type from the
+// database (SchemaArgument), so that no declaration goes unchecked by guess.
 TKalmoraArgument ColumnArgument(const QString &ATable, const QString &AColumn);
+// The kind a column of the database makes of a value stored there, by its
+// declared SQL type ("VARCHAR(16)", "DATETIME", "CURRENCY", "INTEGER") and
+// name; Unchecked for a type that bounds nothing.
+TKalmoraArgument SchemaArgument(const QString &AColumn, const QString &ASqlType);
 
 // Why the value is no such argument; empty when it is one. Whether its IDs
 // name rows is not asked here (IDsToFind).

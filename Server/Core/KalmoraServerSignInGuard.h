@@ -22,7 +22,9 @@ public:
     {
         int ConcurrentHashes = 4;    // password checks at once
         int HashesPerAddress = 2;    // of those, from one address
-        int BusyWaitMs = 5000;       // how long a check waits for its turn
+        // How long a check waits for its turn: a morning's 50 sign-ins at
+        // once, two at a time from one address, all get theirs.
+        int BusyWaitMs = 60000;
         int FreeFailures = 5;        // failures in a window before replies wait
         int MaxDelaySeconds = 30;    // the doubling wait stops here
         int WindowSeconds = 60;      // failures older than this are forgotten

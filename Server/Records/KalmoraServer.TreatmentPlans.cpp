@@ -104,6 +104,17 @@ TSOAReply AuthorizeTreatmentPlan(TKalmoraServer &server, TCall &call)
     const int incident = VarToInt(call.Arg(1));
     if (incident <= 0)
         return Value(0);
+    // An authorization counts what it allows and runs forward in time.
+    if (VarToInt(call.Arg(3)) < 0 || VarToInt(call.Arg(4)) < 0)
+        throw Exception(QStringLiteral("A treatment plan cannot authorize fewer than 0 visits or units."));
+    const auto before = [&call](int AEnd, int AStart) {
+        const QDate end = call.Arg(AEnd).toDate(), start = call.Arg(AStart).toDate();
+        return end.isValid() && start.isValid() && end < start;
+    };
+    if (before(10, 9))
+        throw Exception(QStringLiteral("The treatment plan's expiry date is before its start date."));
+    if (before(12, 11))
+        throw Exception(QStringLiteral("The treatment plan's contract ends before it starts."));
     const QVariantList values{incident,
                               VarToInt(call.Arg(2)) > 0 ? call.Arg(2) : QVariant(),
                               VarToInt(call.Arg(3)),
@@ -181,10 +192,12 @@ void Register(TKalmoraServer &server)
     });
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Contact, QStringLiteral("AuthorizeTreatmentPlan"),
-                            KalmoraServerArguments::Declared({"Plan=id", "Incident=id!@INCIDENT", "Fee=id",
-                                                              "Visits=quantity", "Units=quantity", "Payor=id@CONTACT",
-                                                              "Reference=text:64", "-", "Authorized=date", "From=date",
-                                                              "To=date", "ContractStart=date", "ContractEnd=date"}));
+                            KalmoraServerArguments::Declared(
+                                {"Plan=id", "Incident=id!@INCIDENT", "Fee=id", "INCIDENT_TREATMENTPLAN.VISITS",
+                                 "INCIDENT_TREATMENTPLAN.UNITS", "Payor=id@CONTACT", "INCIDENT_TREATMENTPLAN.REF_NO",
+                                 "INCIDENT_TREATMENTPLAN.COMMENTS", "INCIDENT_TREATMENTPLAN.EFFECTIVE_DATE",
+                                 "INCIDENT_TREATMENTPLAN.START_DATE", "INCIDENT_TREATMENTPLAN.EXPIRY_DATE",
+                                 "INCIDENT_TREATMENTPLAN.CONTRACT_START", "INCIDENT_TREATMENTPLAN.CONTRACT_END"}));
     server.DeclareArguments(Contact, QStringLiteral("DeleteTreatmentPlans"),
                             KalmoraServerArguments::Declared({"Client=id!", "Plans=ids"}));
 }

@@ -7,9 +7,15 @@
 #include "ServerFunctionArguments.h"
 
 #include "Core/KalmoraServerArea.h"
+#include "Core/KalmoraServerCatalogue.h"
+#include "SOADataStream.h"
 #include "SOAPool.h"
+#include "SourceRoot.h"
 
 #include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 
 TEST(EveryFunctionServerTest, EveryRegisteredFunctionRunsWithoutAnSQLError)
 {
@@ -96,6 +102,101 @@ TEST(EveryFunctionServerTest, EveryReportFunctionDeclaresTheParametersItReads)
     }
     EXPECT_GT(reports, 100);
     EXPECT_TRUE(undeclared.isEmpty()) << undeclared.join(QStringLiteral("\n")).toStdString();
+}
+
+namespace EveryFunctionServerTestLocal {
+
+// Every quoted name in the client's sources (the catalogue that declares the
+// functions left out): the functions the screens and reports call by name.
+QSet<QString> NamesTheClientSends()
+{
+    static const QRegularExpression quoted(QStringLiteral("\"([A-Za-z_][A-Za-z0-9_]*)\""));
+    QSet<QString> names;
+    QDirIterator files(SourceRoot() + QStringLiteral("/Source"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QLatin1String("/Catalogue/")))
+            continue;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = quoted.globalMatch(text); m.hasNext();)
+            names.insert(m.next().captured(1));
+    }
+    return names;
+}
+
+// Answers that keep more than they declare, and why.
+const QHash<QString, const char *> &WiderAnswers()
+{
+    static const QHash<QString, const char *> wider{
+        {QStringLiteral("SERVICE_LOOKUP.GLOBALSETTINGS"), "the practice's whole settings row: screens read settings "
+                                                          "the declaration does not list (FAX_FOOTER, TRACK_USER)"},
+        {QStringLiteral("SERVICE_LOOKUP.USERSETTINGS"), "the user's whole settings row: screens read settings the "
+                                                        "declaration does not list (BRINGFORWARD_SUBJECTIVE)"},
+    };
+    return wider;
+}
+
+QStringList FieldNames(const QList<TSOAFieldInfo> &AFields)
+{
+    QStringList names;
+    for (const TSOAFieldInfo &f : AFields)
+        names << f.Name.toUpper();
+    return names;
+}
+
+} // namespace EveryFunctionServerTestLocal
+
+// Every function the catalogue declares and the client's sources name is
+// served by a handler or its table, never by the stand-in that answers the
+// declared fields and no rows; and every answer with rows, to the
+// administrator with the registry's arguments, carries exactly the fields
+// its declaration names, in its order.
+TEST(EveryFunctionServerTest, EveryFunctionTheClientCallsIsServedWithItsDeclaredFields)
+{
+    using namespace EveryFunctionServerTestLocal;
+    TKalmoraServer server;
+    server.Start(QStringLiteral(":memory:"), 0, true);
+    TSOAConnectionPool pool;
+    ActivateLocalPool(pool, server.Port());
+    const QString token = SendFunction(pool, QStringLiteral("SERVICE_SECURITY.Login"), QString(),
+                                       {{QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("127.0.0.1"),
+                                         1, QDateTime::currentDateTime(), 2},
+                                        {}},
+                                       TSOARequest::rkCall)
+                              .NewToken;
+    ASSERT_FALSE(token.isEmpty());
+    const QSet<QString> sent = NamesTheClientSends();
+    ASSERT_TRUE(sent.contains(QStringLiteral("LockProcess")));
+    const TServerFunctionValues values = DemoFunctionValues(server);
+    QStringList unserved, otherFields;
+    for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions) {
+        const QString key = fn.Service + u'.' + fn.Func;
+        const TKalmoraAccess access = server.FunctionAccess(fn.Service, fn.Func);
+        if (access.Reason && QLatin1String(access.Reason) == QLatin1String("answers its declared fields and no rows")) {
+            if (sent.contains(fn.Func))
+                unserved << key;
+            continue;
+        }
+        if (SkippedFunctions().contains(key) || WiderAnswers().contains(key.toUpper())
+            || access.Kind != TKalmoraFunctionKind::Read || fn.Fields.isEmpty())
+            continue;
+        const TSOAReply reply = SendFunction(pool, key, token, FunctionArguments(key, values), TSOARequest::rkQuery);
+        if (!reply.Ok || reply.ResultStream.isEmpty())
+            continue;
+        const QStringList answered = FieldNames(TSOADataStreamReader(reply.ResultStream).Fields());
+        const QStringList declared = FieldNames(fn.Fields);
+        if (answered != declared)
+            otherFields << key + QStringLiteral(": declares ") + declared.join(u',') + QStringLiteral("; answers ")
+                               + answered.join(u',');
+    }
+    EXPECT_TRUE(unserved.isEmpty()) << "called by the client, answered by the stand-in:\n"
+                                    << unserved.join(u'\n').toStdString();
+    EXPECT_TRUE(otherFields.isEmpty()) << otherFields.size() << " answer other fields than declared:\n"
+                                       << otherFields.join(u'\n').toStdString();
 }
 
 namespace EveryFunctionServerTestLocal {

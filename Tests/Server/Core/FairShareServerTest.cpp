@@ -198,37 +198,45 @@ TEST_F(FairShareServer, TheIDsOfAUsersQueuesCountTogetherAgainstHisBound)
     EXPECT_GT(begin(second), 0);
 }
 
-// Every user's lists together stay within the server's bound: users each
-// within their own bound cannot fill the database between them, and an ended
-// list gives the room back to anyone.
-TEST_F(FairShareServer, AllUsersQueuesTogetherStayWithinTheServersBound)
+// Five users who hold no right queue all they may: once the server's room is
+// taken, each user still gets his even share of it and no more, so the last
+// of them is held to his share and a clinician who works with his screens
+// still queues his list. Their room comes back when they sign out.
+TEST_F(FairShareServer, UsersWithoutRightsCannotShutOthersOutOfTheQueues)
 {
     using namespace FairShareServerTestLocal;
     static_assert(4 * QueueIDsPerUser == QueueIDsOnServer);
     const QString full = IDList(QueueIDsPerCall), half = IDList(QueueIDsPerCall / 2);
-    const auto begin = [&](const char *AUser, const QString &AList) {
-        return VarToInt(Call(Tokens.value(QLatin1String(AUser)), Operation, QStringLiteral("BeginQueue"), {AList}).Value);
+    const auto begin = [&](const QString &AToken, const QString &AList) {
+        return VarToInt(Call(AToken, Operation, QStringLiteral("BeginQueue"), {AList}).Value);
     };
-    int first = 0;
-    for (const char *user : {"admin", "cadams", "dprice", "maria"})
-        for (const QString *list : {&full, &full, &half}) {
-            const int queue = begin(user, *list);
-            ASSERT_GT(queue, 0) << user;
-            if (first == 0)
-                first = queue;
-        }
-    // A session's first call may stamp its last visit, and its housekeeping
-    // may end what a session left behind (a slow machine lets one look idle):
-    // the refused list itself stores no ID, and nothing else changes.
+    QStringList idle;
+    for (int i = 1; i <= 5; ++i) {
+        const QString name = QStringLiteral("idle%1").arg(i);
+        Server.AddUser(name, QStringLiteral("Idle#2026"), name, Office);
+        idle << SecondSession(name, QStringLiteral("Idle#2026"));
+    }
+    for (int i = 0; i < 4; ++i)
+        for (const QString *list : {&full, &full, &half})
+            ASSERT_GT(begin(idle[i], *list), 0) << i;
+    // The room is taken: the fifth gets a fifth of it, not a list more.
+    EXPECT_GT(begin(idle[4], full), 0);
+    EXPECT_GT(begin(idle[4], full), 0);
     const QStringList sessions{QStringLiteral("KALMORA_SESSIONS"), QStringLiteral("ID_QUEUES")};
     const auto queued = [&] { return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM ID_QUEUES")).toLongLong(); };
     const QByteArray before = DatabaseHash(Server, sessions);
     const qlonglong queuedBefore = queued();
-    EXPECT_LT(begin("jpatel", QStringLiteral("101,102,103")), 0);
+    EXPECT_LT(begin(idle[4], half), 0);
     EXPECT_EQ(DatabaseHash(Server, sessions), before);
     EXPECT_LE(queued(), queuedBefore);
-    Call(Tokens.value(QStringLiteral("admin")), Operation, QStringLiteral("EndQueue"), {first});
-    EXPECT_GT(begin("jpatel", QStringLiteral("101,102,103")), 0);
+    // The clinician's list of his own, up to his sixth of the room.
+    const QString clinician = Tokens.value(QStringLiteral("cadams"));
+    EXPECT_GT(begin(clinician, full), 0);
+    EXPECT_LT(begin(clinician, full), 0);
+    // They sign out: their room is everyone's again.
+    for (const QString &token : idle)
+        Call(token, Security, QStringLiteral("Logout"), {});
+    EXPECT_GT(begin(clinician, full), 0);
 }
 
 // "TIME_SHEET" makes the day's timesheet when it has none: only for a

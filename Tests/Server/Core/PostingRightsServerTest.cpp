@@ -342,7 +342,10 @@ TEST_F(PostingRights, EveryFunctionThatWritesServicesIsAPostingCallOrSaysWhyNot)
             || Server.FunctionAccess(key.left(dot), key.mid(dot + 1)).Kind != TKalmoraFunctionKind::Write)
             continue;
         TServerFunctionArguments args = FunctionArguments(key, values);
-        const QList<QVariantList> rows = (args.ArgRows.isEmpty() ? QList<QVariantList>{args.Args} : args.ArgRows) + named;
+        QList<QVariantList> rows = (args.ArgRows.isEmpty() ? QList<QVariantList>{args.Args} : args.ArgRows) + named;
+        // A new service takes no ID for its day or its minutes: it is sent as the service entry sends it.
+        if (key.compare(QLatin1String("SERVICE_OPERATION.CreateTransaction"), Qt::CaseInsensitive) == 0)
+            rows << NewService(OtherProvider, QStringLiteral("60.00"));
         bool wrote = false;
         for (TSOARequest::TKind kind : {TSOARequest::rkCall, TSOARequest::rkQuery})
             for (const QVariantList &row : rows) {

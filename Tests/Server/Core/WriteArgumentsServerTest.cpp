@@ -35,8 +35,9 @@ QVariant Sound(const TKalmoraArgument &AArgument, const TRows &ARows)
     switch (AArgument.Kind) {
     case K::Json:
         return QString::fromUtf8(QJsonDocument(SoundObject(AArgument, ARows)).toJson(QJsonDocument::Compact));
-    case K::ID: case K::RequiredID:
-        return AArgument.Table.isEmpty() ? QVariant(1) : ARows.Existing.value(AArgument.Table);
+    case K::ID:
+    case K::RequiredID:
+    case K::Key: return AArgument.Table.isEmpty() ? QVariant(1) : ARows.Existing.value(AArgument.Table);
     case K::IDList:
         return AArgument.Table.isEmpty() ? QStringLiteral("1,2") : ARows.Existing.value(AArgument.Table).toString();
     case K::Quantity: case K::Integer:
@@ -95,11 +96,12 @@ const std::vector<TSpoiled> &SpoiledValues()
         {"a credit beyond the ledger", {K::Money, K::Amount}, -1e18},
         {"an amount in fractions of a cent", {K::Money}, QStringLiteral("10.005")},
         {"a quantity of a billion", {K::Quantity}, -1000000000},
-        {"a negative ID", {K::ID, K::RequiredID}, -7},
+        {"a negative ID", {K::ID, K::RequiredID, K::Key}, -7},
+        {"no record where one is locked", {K::Key}, -1},
         {"no ID where one is needed", {K::RequiredID}, -1},
         {"minutes beyond a day", {K::Minutes}, 2147483647},
         {"minutes before the day", {K::Minutes}, -100000},
-        {"a whole number of no figure", {K::Integer, K::Minutes, K::ID}, QStringLiteral("abc")},
+        {"a whole number of no figure", {K::Integer, K::Minutes, K::ID, K::Key}, QStringLiteral("abc")},
         {"a list with an ID of no figure", {K::IDList}, QStringLiteral("1,abc")},
         {"a list with a negative ID", {K::IDList}, QStringLiteral("1,-7")},
         {"a list of IDs as a JSON array with no ID", {K::IDList}, QStringLiteral("[1,0]")},

@@ -243,10 +243,13 @@ TSOAReply DeleteAppointment(TKalmoraServer &server, TCall &call)
         // practice closes such days, as it would refuse its own delete.
         const bool closes = KalmoraServerAreaHelpers::PracticeFlag(db, "SCHEDULE_NOTCHANGETIMESHEETAPPT");
         if (series)
-            SQLExec(db, mark + QStringLiteral("RECURRENCE_ID = ? AND APPOINTMENT_DATE >= ? AND (? = '' OR APPOINTMENT_DATE <= ?) "
-                                              "AND (? = 0 OR NOT EXISTS (SELECT 1 FROM TIMESHEET_HEADER H WHERE H.LOCATION_ID = "
-                                              "APPOINTMENT.LOCATION_ID AND SUBSTR(H.TIMESHEET_DATE, 1, 10) = "
-                                              "SUBSTR(APPOINTMENT.APPOINTMENT_DATE, 1, 10)))"),
+            SQLExec(db,
+                    mark
+                        + QStringLiteral(
+                            "RECURRENCE_ID = ? AND APPOINTMENT_DATE >= ? AND (? = '' OR APPOINTMENT_DATE <= ?) "
+                            "AND (? = 0 OR NOT EXISTS (SELECT 1 FROM TIMESHEET_HEADER H WHERE H.LOCATION_ID = "
+                            "APPOINTMENT.LOCATION_ID AND SUBSTR(H.TIMESHEET_DATE, 1, 10) = "
+                            "SUBSTR(APPOINTMENT.APPOINTMENT_DATE, 1, 10)))"),
                     {Now(), call.Session.UserID, a.Series, IsoDateText(a.Date), last, last, closes ? 1 : 0});
         SQLExec(db, mark + QStringLiteral("ID = ?"), {Now(), call.Session.UserID, a.ID});
     });

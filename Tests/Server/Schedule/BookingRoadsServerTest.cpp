@@ -210,7 +210,9 @@ std::vector<TRoad> Roads()
     return {
         {"book (editor)", bookBy("0")},
         {"book (quick mode)", bookBy("2")},
-        {"book over conflicts (\"Allow overbooking\")", bookBy("1"), {TRuleKind::Control, TRuleKind::Hours, TRuleKind::StartedDay},
+        {"book over conflicts (\"Allow overbooking\")",
+         bookBy("1"),
+         {TRuleKind::Control, TRuleKind::Hours, TRuleKind::StartedDay},
          "books over other bookings by the user's choice"},
         {"waiting list",
          [](S &s, const TTarget &at) {
@@ -282,13 +284,24 @@ std::vector<TRoad> Roads()
          }},
         {"recurrence over conflicts",
          [](S &s, const TTarget &at) {
-             static const char *const days[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+             static const char *const days[] = {"monday", "tuesday",  "wednesday", "thursday",
+                                                "friday", "saturday", "sunday"};
              const QDate first = at.Day.addDays(-7);
              const int id = s.PutIda(first, at.Start);
-             QJsonObject r{{"id", id}, {"locationid", s.Office}, {"startdate", qint64(DateToDayNumber(first))},
-                           {"enddate", qint64(DateToDayNumber(at.Day))}, {"starttime", at.Start}, {"duration", 0},
-                           {"expirydate", 0}, {"endperiod", ""}, {"endduration", 0}, {"recurrencetype", "W"},
-                           {"recurrenceday", 0}, {"recurrenceweek", 0}, {"bookoption", "1"}, {"copynotes", false}};
+             QJsonObject r{{"id", id},
+                           {"locationid", s.Office},
+                           {"startdate", qint64(DateToDayNumber(first))},
+                           {"enddate", qint64(DateToDayNumber(at.Day))},
+                           {"starttime", at.Start},
+                           {"duration", 0},
+                           {"expirydate", 0},
+                           {"endperiod", ""},
+                           {"endduration", 0},
+                           {"recurrencetype", "W"},
+                           {"recurrenceday", 0},
+                           {"recurrenceweek", 0},
+                           {"bookoption", "1"},
+                           {"copynotes", false}};
              r.insert(QLatin1String(days[at.Day.dayOfWeek() - 1]), true);
              int result = 0;
              return !Refused([&] { return s.Call("RecurrAppointment", {S::Json(r)}); }, result) && s.IdaHolds(at);
@@ -301,8 +314,12 @@ std::vector<TRoad> Roads()
              const int id = s.PutIda(at.Day.addDays(-7), at.Start, "P", 0, 901);
              const int member = s.PutIda(at.Day, at.Start, "P", 0, 901);
              int result = 0;
-             return !Refused([&] { return s.Call("DeleteAppointment", {id, "Y", 0}); }, result) &&
-                    s.Column(member, "DELETED").toString() == QLatin1String("Y");
+             return !Refused(
+                        [&] {
+                            return s.Call("DeleteAppointment", {id, "Y", 0});
+                        },
+                        result)
+                    && s.Column(member, "DELETED").toString() == QLatin1String("Y");
          },
          {TRuleKind::Control, TRuleKind::StartedDay},
          "takes no time"},
@@ -312,8 +329,8 @@ std::vector<TRoad> Roads()
              const int id = s.PutIda(at.Day, at.Start, "X");
              s.Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y' WHERE ID = ?"), {id});
              int result = 0;
-             return !Refused([&] { return s.Call("UndeleteAppointment", {id}); }, result) &&
-                    s.Column(id, "DELETED").toString() != QLatin1String("Y");
+             return !Refused([&] { return s.Call("UndeleteAppointment", {id}); }, result)
+                    && s.Column(id, "DELETED").toString() != QLatin1String("Y");
          },
          {TRuleKind::Control, TRuleKind::StartedDay},
          "comes back cancelled and so takes no time: it meets the day alone"},

@@ -181,11 +181,10 @@ TReportFilter ReportFilter(const TCall &call)
         w << QStringLiteral("COALESCE(R.DELETED, 'N') <> 'Y'");
     if (Flag(call, "WebApptOnly"))
         w << QStringLiteral("A.WEB_BYCLIENT = 'Y'");
-    // A user who sees only his own schedule gets only his own appointments.
-    if (const int user = id("UserID"); user > 0) {
-        w << ScheduleOwnScheduleRows();
-        binds << user;
-    }
+    // A user who sees only his own schedule gets only his own appointments:
+    // whoever asks, never whoever (or nobody) the request names.
+    w << ScheduleOwnScheduleRows();
+    binds << call.Session.UserID;
     return filter;
 }
 

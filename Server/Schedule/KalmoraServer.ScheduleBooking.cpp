@@ -278,9 +278,9 @@ QString BookingRequestProblem(const TRequest &r)
     return QStringLiteral("No resource is given for the booking.");
 }
 
-// The dates of ADates every resource is free on (all of them but a closed
-// day when the booking option books over conflicts); each date's first
-// refusal goes into AConflicts.
+// The dates of ADates every resource is free on (over other bookings too
+// when the booking option books over conflicts); each date's first refusal
+// goes into AConflicts.
 QList<QDate> FreeDates(QSqlDatabase &db, const TRequest &r, const QList<QDate> &ADates, QJsonArray &AConflicts)
 {
     QList<QDate> free;
@@ -291,13 +291,11 @@ QList<QDate> FreeDates(QSqlDatabase &db, const TRequest &r, const QList<QDate> &
         slot.Start = r.StartTime;
         slot.Duration = r.Duration;
         slot.Resources = {r.Resources[0], r.Resources[1], r.Resources[2]};
-        TScheduleSlotAnswer answer;
-        // A closed day is never booked, not even over conflicts.
-        if (overbook) {
-            if (DayClosed(db, r.LocationID, d))
-                answer.Kind = TScheduleSlotAnswer::TKind::DayClosed;
-        } else
-            answer = ScheduleSlotAnswer(db, r.LocationID, slot);
+        // Booking over conflicts books over other bookings only: a closed
+        // day, a day off and a time outside the hours stay refused.
+        TScheduleSlotAnswer answer = ScheduleSlotAnswer(db, r.LocationID, slot);
+        if (overbook && answer.Kind == TScheduleSlotAnswer::TKind::Booked)
+            answer = TScheduleSlotAnswer();
         if (answer.Free()) {
             free << d;
             continue;

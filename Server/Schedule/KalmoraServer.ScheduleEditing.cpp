@@ -239,13 +239,18 @@ TSOAReply DeleteAppointment(TKalmoraServer &server, TCall &call)
     const QString last = until.isValid() ? IsoDateText(until) : QStringLiteral("");
     server.Run([&](QSqlDatabase &db) {
         const QString mark = QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ");
-        // A later member on a day whose timesheet is started stays, as it
-        // would refuse its own delete.
+        // A later member on a day whose timesheet is started stays where the
+        // practice closes such days, as it would refuse its own delete.
+        const bool closes = KalmoraServerAreaHelpers::PracticeFlag(db, "SCHEDULE_NOTCHANGETIMESHEETAPPT");
         if (series)
-            SQLExec(db, mark + QStringLiteral("RECURRENCE_ID = ? AND APPOINTMENT_DATE >= ? AND (? = '' OR APPOINTMENT_DATE <= ?) "
-                                              "AND NOT EXISTS (SELECT 1 FROM TIMESHEET_HEADER H WHERE H.LOCATION_ID = "
-                                              "APPOINTMENT.LOCATION_ID AND SUBSTR(H.TIMESHEET_DATE, 1, 10) = SUBSTR(APPOINTMENT.APPOINTMENT_DATE, 1, 10))"),
-                    {Now(), call.Session.UserID, a.Series, IsoDateText(a.Date), last, last});
+            SQLExec(db,
+                    mark
+                        + QStringLiteral(
+                            "RECURRENCE_ID = ? AND APPOINTMENT_DATE >= ? AND (? = '' OR APPOINTMENT_DATE <= ?) "
+                            "AND (? = 0 OR NOT EXISTS (SELECT 1 FROM TIMESHEET_HEADER H WHERE H.LOCATION_ID = "
+                            "APPOINTMENT.LOCATION_ID AND SUBSTR(H.TIMESHEET_DATE, 1, 10) = "
+                            "SUBSTR(APPOINTMENT.APPOINTMENT_DATE, 1, 10)))"),
+                    {Now(), call.Session.UserID, a.Series, IsoDateText(a.Date), last, last, closes ? 1 : 0});
         SQLExec(db, mark + QStringLiteral("ID = ?"), {Now(), call.Session.UserID, a.ID});
     });
     Changed(server, a.Location, call);
@@ -579,11 +584,11 @@ TSOAReply RecurrAppointment(TKalmoraServer &server, TCall &call)
             slot.Resources = {a.Resource, a.Room, a.Equipment};
             slot.IgnoreID = a.ID;
             slot.IgnoreSeries = a.Series;
-            // a closed day is never booked, not even over conflicts
-            const TScheduleSlotAnswer answer =
-                option != QLatin1String("1") ? ScheduleSlotAnswer(db, a.Location, slot)
-                : ScheduleDayClosed(db, a.Location, d) ? TScheduleSlotAnswer{TScheduleSlotAnswer::TKind::DayClosed, 0, {}}
-                                                       : TScheduleSlotAnswer();
+            // booking over conflicts books over other bookings only: a closed
+            // day, a day off and a time outside the hours stay refused
+            TScheduleSlotAnswer answer = ScheduleSlotAnswer(db, a.Location, slot);
+            if (option == QLatin1String("1") && answer.Kind == TScheduleSlotAnswer::TKind::Booked)
+                answer = TScheduleSlotAnswer();
             if (answer.Free())
                 free << d;
             else

@@ -231,8 +231,10 @@ TSOAReply Undelete(TKalmoraServer &server, TCall &call, bool ABlocking)
     server.Run([&](QSqlDatabase &db) {
         if (ScheduleDayClosed(db, row.Location, row.Date))
             throw Exception(ScheduleDayClosedText());
-        ScheduleCheckSlot(db, TScheduleSlot::Kept(row.ID, row.Date, row.Start, row.Duration,
-                                                  {row.Resource, row.Room, row.Equipment}));
+        // A cancelled appointment comes back cancelled: it takes no time.
+        if (!ScheduleStatusFreesSlot(row.Status))
+            ScheduleCheckSlot(db, TScheduleSlot::Kept(row.ID, row.Date, row.Start, row.Duration,
+                                                      {row.Resource, row.Room, row.Equipment}));
         SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'N', DELETE_STAMP = NULL, DELETED_BY = NULL WHERE "
                                    "ID = ?"),
                 {row.ID});

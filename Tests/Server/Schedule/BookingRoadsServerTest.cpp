@@ -210,6 +210,10 @@ std::vector<TRoad> Roads()
     return {
         {"book (editor)", bookBy("0")},
         {"book (quick mode)", bookBy("2")},
+        {"book over conflicts (\"Allow overbooking\")",
+         bookBy("1"),
+         {TRuleKind::Control, TRuleKind::Hours, TRuleKind::StartedDay},
+         "books over other bookings by the user's choice"},
         {"waiting list",
          [](S &s, const TTarget &at) {
              s.Server.Exec(QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, REQUEST_DATE, "
@@ -278,6 +282,58 @@ std::vector<TRoad> Roads()
              int result = 0;
              return !Refused([&] { return s.Call("RecurrAppointment", {S::Json(r)}); }, result) && s.IdaHolds(at);
          }},
+        {"recurrence over conflicts",
+         [](S &s, const TTarget &at) {
+             static const char *const days[] = {"monday", "tuesday",  "wednesday", "thursday",
+                                                "friday", "saturday", "sunday"};
+             const QDate first = at.Day.addDays(-7);
+             const int id = s.PutIda(first, at.Start);
+             QJsonObject r{{"id", id},
+                           {"locationid", s.Office},
+                           {"startdate", qint64(DateToDayNumber(first))},
+                           {"enddate", qint64(DateToDayNumber(at.Day))},
+                           {"starttime", at.Start},
+                           {"duration", 0},
+                           {"expirydate", 0},
+                           {"endperiod", ""},
+                           {"endduration", 0},
+                           {"recurrencetype", "W"},
+                           {"recurrenceday", 0},
+                           {"recurrenceweek", 0},
+                           {"bookoption", "1"},
+                           {"copynotes", false}};
+             r.insert(QLatin1String(days[at.Day.dayOfWeek() - 1]), true);
+             int result = 0;
+             return !Refused([&] { return s.Call("RecurrAppointment", {S::Json(r)}); }, result) && s.IdaHolds(at);
+         },
+         {TRuleKind::Control, TRuleKind::Hours, TRuleKind::StartedDay},
+         "books over other bookings by the user's choice"},
+        {"delete with the rest of its series",
+         [](S &s, const TTarget &at) {
+             s.Server.SetPrivilege(s.Desk, s.Office, 21013, 0x8000);
+             const int id = s.PutIda(at.Day.addDays(-7), at.Start, "P", 0, 901);
+             const int member = s.PutIda(at.Day, at.Start, "P", 0, 901);
+             int result = 0;
+             return !Refused(
+                        [&] {
+                            return s.Call("DeleteAppointment", {id, "Y", 0});
+                        },
+                        result)
+                    && s.Column(member, "DELETED").toString() == QLatin1String("Y");
+         },
+         {TRuleKind::Control, TRuleKind::StartedDay},
+         "takes no time"},
+        {"undelete a cancelled appointment",
+         [](S &s, const TTarget &at) {
+             s.Server.SetPrivilege(s.Desk, s.Office, 21015, 0x8000);
+             const int id = s.PutIda(at.Day, at.Start, "X");
+             s.Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y' WHERE ID = ?"), {id});
+             int result = 0;
+             return !Refused([&] { return s.Call("UndeleteAppointment", {id}); }, result)
+                    && s.Column(id, "DELETED").toString() != QLatin1String("Y");
+         },
+         {TRuleKind::Control, TRuleKind::StartedDay},
+         "comes back cancelled and so takes no time: it meets the day alone"},
         {"status back to pending",
          [](S &s, const TTarget &at) {
              const int id = s.PutIda(at.Day, at.Start, "X");
@@ -555,4 +611,25 @@ TEST_F(BookingRoadsServer, ABookingTakesOnlyTheResourcesOfItsOffice)
     EXPECT_EQ(answer.value("error").toString(),
               QStringLiteral("The appointment's resource(s) are not the location's scheduled resource(s)."));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE RESOURCE_ID = ?"), {bee}).toInt(), 0);
+}
+
+// A cancelled appointment deleted and then brought back stays cancelled: it
+// takes no time, so another client booked at its time meanwhile keeps it
+// and the undelete is taken.
+TEST_F(BookingRoadsServer, ACancelledAppointmentComesBackOverTheBookingThatTookItsTime)
+{
+    Server.SetPrivilege(Desk, Office, 21015, 0x8000);
+    const TTarget at{Monday.addDays(1), 600};
+    const int cancelled = PutIda(at.Day, at.Start, "X");
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y' WHERE ID = ?"), {cancelled});
+    const int other = Put(Other, OtherIncident, at.Day, at.Start, "P");
+    EXPECT_NO_THROW(Call("UndeleteAppointment", {cancelled}));
+    EXPECT_EQ(Column(cancelled, "DELETED").toString(), QStringLiteral("N"));
+    EXPECT_EQ(Column(cancelled, "STATUS").toString(), QStringLiteral("X"));
+    EXPECT_EQ(Column(other, "STATUS").toString(), QStringLiteral("P"));
+    // a pending one still finds its time taken
+    const int pending = PutIda(at.Day, at.Start + 60);
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y' WHERE ID = ?"), {pending});
+    Put(Other, OtherIncident, at.Day, at.Start + 60, "P");
+    EXPECT_ANY_THROW(Call("UndeleteAppointment", {pending}));
 }

@@ -227,3 +227,44 @@ TEST_F(ScheduleSearchServer, AClinicianWhoSeesHisOwnScheduleFindsOnlyHisAppointm
         EXPECT_TRUE(own.contains(Redded));
     }
 }
+
+// The printout of a search holds what the grid holds for a clinician who
+// sees only his own schedule, whoever the request names as its user (his
+// own, another, none): his own appointments alone.
+TEST_F(ScheduleSearchServer, AClinicianWhoSeesHisOwnSchedulePrintsOnlyHisAppointmentsWhateverUserTheRequestNames)
+{
+    const int self =
+        Server.AddUser(QStringLiteral("self"), QStringLiteral("Self#2026"), QStringLiteral("Sam Self"), Office);
+    Server.SetPrivilege(self, Office, 21070, 0x8000);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_SCHEDULES = 'Y', PROVIDER_ID = 9001 WHERE ID = ?"),
+                {self});
+    Server.Exec(QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = 9001 WHERE ID = ?"), {Ann});
+    C = SignedIn(QStringLiteral("self"), QStringLiteral("Self#2026"));
+    for (const int named : {self, 0}) {
+        SCOPED_TRACE(named);
+        QVariantMap p{{"LocationID", Office},
+                      {"ResourceID", 0},
+                      {"ClientID", 0},
+                      {"IncidentID", 0},
+                      {"DivisionID", 0},
+                      {"StatusOption", 0},
+                      {"Status", "0"},
+                      {"ColorID", 0},
+                      {"StartDate", Day.startOfDay()},
+                      {"EndDate", Day.addDays(7).startOfDay()},
+                      {"NewAppointments", "N"},
+                      {"IncludeDeletedAppointments", "N"},
+                      {"IncludeDeletedResources", "N"},
+                      {"UserID", named},
+                      {"WebApptOnly", "N"},
+                      {"ShowSignature", "N"},
+                      {"SummaryByReasons", "N"}};
+        QSet<int> ids;
+        std::unique_ptr<TSOAClientQuery> q(
+            C->OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ApptSearchResult"), p.keys(), p.values()));
+        for (; !q->Eof(); q->Next())
+            ids << q->FieldByName("ID")->AsInteger();
+        EXPECT_FALSE(ids.isEmpty());
+        EXPECT_FALSE(ids.contains(InRoom));
+    }
+}

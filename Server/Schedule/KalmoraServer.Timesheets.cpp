@@ -810,7 +810,7 @@ void RegisterActivityQueries(TKalmoraServer &server)
 
 // "CreateTimeSheetActivities" (date, incident, provider, "Y" editable): the
 // record of that client, provider and day, made when missing and editable;
-// a user who sees only his own records names his own provider.
+// a user who sees only his own records makes and edits his own provider's.
 TSOAReply CreateTimeSheetActivities(TKalmoraServer &server, TCall &call)
 {
     const QDate day = ScheduleArgDate(call.Arg(0));
@@ -820,7 +820,7 @@ TSOAReply CreateTimeSheetActivities(TKalmoraServer &server, TCall &call)
     if (editable)
         RequireAccessRight(server, call, EditorRight, QStringLiteral("change timesheets"));
     if (const int own = OwnTimesheetProvider(server, call.Session);
-        !call.DefinitionsOnly() && own >= 0 && provider != own)
+        editable && !call.DefinitionsOnly() && own >= 0 && provider != own)
         throw Exception(QStringLiteral("You can't open/edit other providers' time sheet other than yours"));
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {

@@ -216,16 +216,8 @@ void TKalmoraContactLogDialogForm::Store()
     const QVariant category = cbxCommentCategory->currentData(), responsible = cbxResponsibleParty->currentData();
     set("COMMENTCATEGORY_ID", category.isValid() ? QString::number(category.toInt()) : QString());
     set("RESPONSIBLE_PARTY", responsible.isValid() ? QString::number(responsible.toInt()) : QString());
-    // A date goes back only when its day changed: the stored value may carry
-    // a time of day that the date box does not show.
-    const auto setDay = [this, ds, row](const char *AField, const QDate &ADay) {
-        TField *f = row ? ds->FindField(QString::fromLatin1(AField)) : nullptr;
-        const QDate stored = f && !f->IsNull() ? VarToDateTime(f->Value()).date() : QDate();
-        if (!row || stored != ADay)
-            FSource->SetChange(QString::fromLatin1(AField), DateText(ADay), true);
-    };
-    setDay("CONTACT_DATE", edtContactDate->date());
-    setDay("FOLLOWUP_DATE", FollowupDate());
+    set("CONTACT_DATE", DateText(edtContactDate->date()));
+    set("FOLLOWUP_DATE", DateText(FollowupDate()));
     set("COMMENT", memComment->toPlainText());
     set("COMPLETED", BoolToYN(chkCompleted->isChecked()));
 }

@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -103,37 +102,6 @@ TEST(ContactLogDialogTest, ReminderBoxAndMissingFollowUpDate)
     EXPECT_FALSE(dialog.Execute(40, &source, reminder));
     EXPECT_EQ(caption, "Create Reminder");
     delete entry;
-}
-
-// A contact date stored with a time of day keeps it when only the comment
-// changes; a new day is written.
-TEST(ContactLogDialogTest, TheContactDatesTimeOfDayStaysUnlessTheDayChanges)
-{
-    TScreenHost host;
-    host.Resources.SignInWith({{10019, 0x8000 | 1 | 2}});
-    for (const bool newDay : {false, true}) {
-        TKDataSource source;
-        TDataSet *entry = TFakeResources::Table("SERVICE_CONTACT", "CONTACTLOG_DETAIL");
-        entry->Append();
-        entry->FieldByName("ID")->SetAsInteger(7);
-        entry->FieldByName("CONTACT_DATE")->SetAsDateTime(QDateTime(QDate(2026, 3, 9), QTime(14, 30)));
-        entry->FieldByName("COMPLETED")->SetAsString("N");
-        entry->Post();
-        entry->First();
-        source.SetDataSet(entry);
-        ContactLogTestLocal::TScriptedContactLogDialog dialog;
-        dialog.OnShow = [&](ContactLogTestLocal::TScriptedContactLogDialog *d) {
-            d->memComment->setPlainText(QStringLiteral("Called back"));
-            if (newDay)
-                d->edtContactDate->setDate(QDate(2026, 3, 10));
-            return TModalResult(mrOk);
-        };
-        bool reminder = false;
-        EXPECT_TRUE(dialog.Execute(40, &source, reminder));
-        EXPECT_TRUE(source.Modified("COMMENT"));
-        EXPECT_EQ(source.Modified("CONTACT_DATE"), newDay);
-        delete entry;
-    }
 }
 
 TEST(ContactLogListTest, PayorLogOffersBillingButNoPaymentOrSchedule)

@@ -668,10 +668,22 @@ TSOAReply Payment(TKalmoraServer &server, TCall &call)
 
 // "ChangePaymentMethod" (header, method, description): a payment keeps its
 // kind, so a payment method is never swapped for a write-off one or back.
+// The right holds at the office the payment was recorded at, not only at the
+// caller's.
 TSOAReply ChangePaymentMethod(TKalmoraServer &server, TCall &call)
 {
     const int header = VarToInt(call.Arg(0));
     const int method = VarToInt(call.Arg(1));
+    const int office =
+        server.Scalar(QStringLiteral("SELECT COALESCE(LOCATION_ID, 0) FROM PAYMENT_HEADER WHERE ID = ?"), {header})
+            .toInt();
+    if (office > 0) {
+        std::vector<TKalmoraRight> rights =
+            server.TableRights(QStringLiteral("PAYMENT_HEADER"), KalmoraRightBits::Edit);
+        rights.push_back({PaymentMethodAction, KalmoraRightBits::Access});
+        if (!server.HoldsRight(call.Session, rights, office))
+            throw Exception(QStringLiteral("You have no right to change payments recorded at this location."));
+    }
     int changed = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, QStringLiteral("SELECT WRITE_OFF FROM PAYMENT_HEADER WHERE ID = ?"), {header});

@@ -654,18 +654,25 @@ TSOAReply ValidateTransaction(TKalmoraServer &server, TCall &call)
 // "DeleteTransaction" (transaction): the service goes with its fee lines,
 // provider splits and the invoice lines that held it; what was paid on it
 // becomes unapplied money again (an edit posts the service anew, and the
-// user was told the payments would have to be applied again).
+// user was told the payments would have to be applied again). The invoices
+// that held it are invalidated, as the user agreed: left standing, their
+// headers would keep the old amount and balance over the lines that remain.
 TSOAReply DeleteTransaction(TKalmoraServer &server, TCall &call)
 {
     const int transaction = VarToInt(call.Arg(0));
     server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 4);
     int changed = 0;
     RunInTransaction(server, [&](QSqlDatabase &db) {
+        SQLExec(db,
+                QStringLiteral("UPDATE INVOICE SET DELETED = 'Y' WHERE COALESCE(DELETED, 'N') <> 'Y' AND ID IN "
+                               "(SELECT INVOICE_ID FROM INVOICE_LINE WHERE TRANSACTION_ID = ? OR TRANSACTIONFEE_ID IN "
+                               "(SELECT ID FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?))"),
+                {transaction, transaction});
         changed = KalmoraPaymentLedger::RemoveService(db, transaction);
+        if (changed == 0)
+            throw Exception(QStringLiteral("Transaction %1 not found.").arg(transaction));
         SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE TRANSACTION_ID = ?"), {transaction});
     });
-    if (changed == 0)
-        throw Exception(QStringLiteral("Transaction %1 not found.").arg(transaction));
     return Value(changed);
 }
 

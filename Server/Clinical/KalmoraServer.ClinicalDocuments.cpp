@@ -320,8 +320,13 @@ TSOAReply DischargeIncidentByDocument(TKalmoraServer &server, TCall &call)
                 {today, today, d.value(2), reason, d.value(0)});
         client = d.value(1).toInt();
     });
+    // The client lists listen by the office of the clients that changed.
     if (client > 0)
-        server.Publish(QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE"), {client, QString()});
+        server.Publish(
+            QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE"),
+            {server.Scalar(QStringLiteral("SELECT COALESCE(LOCATION_ID, 0) FROM CLIENT WHERE ID = ?"), {client})
+                 .toInt(),
+             0});
     return Value(client);
 }
 

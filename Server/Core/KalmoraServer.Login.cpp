@@ -42,9 +42,11 @@ TSOAReply ChangePassword(TKalmoraServer &server, TCall &call)
     const QString newPassword = VarToStr(call.Arg(2));
     TSOAReply r;
     r.Value = 0;
-    if (name.compare(call.Session.UserName, Qt::CaseInsensitive) != 0 || newPassword.isEmpty()
+    if (name.compare(call.Session.UserName, Qt::CaseInsensitive) != 0
         || !server.CheckPassword(call.Session.UserID, oldPassword))
         return r;
+    if (newPassword.isEmpty())
+        return TSOAReply::Error(KalmoraServerPasswordRules::BlankPasswordText());
     if (const QString broken = KalmoraServerPasswordRules::Violation(server, newPassword); !broken.isEmpty())
         return TSOAReply::Error(broken);
     server.SetPassword(call.Session.UserID, newPassword);

@@ -36,4 +36,9 @@ QString Violation(TKalmoraServer &AServer, const QString &APassword)
     return PasswordRuleViolation(APassword, StoredRules(AServer));
 }
 
+QString BlankPasswordText()
+{
+    return QStringLiteral("The new password cannot be blank.");
+}
+
 } // namespace KalmoraServerPasswordRules

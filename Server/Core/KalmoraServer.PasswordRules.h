@@ -12,5 +12,8 @@ namespace KalmoraServerPasswordRules {
 TKalmoraPasswordRules StoredRules(TKalmoraServer &AServer);
 // The message of the first rule the password breaks; empty when it keeps them all.
 QString Violation(TKalmoraServer &AServer, const QString &APassword);
+// What a user changing his own password is told when the new one is blank:
+// the server keeps no blank password, whatever the practice's minimum length.
+QString BlankPasswordText();
 
 } // namespace KalmoraServerPasswordRules

@@ -371,9 +371,11 @@ TSOAReply ChangePassword(TKalmoraServer &server, TCall &call)
     const QString oldPassword = VarToStr(call.Arg(1));
     const QString newPassword = VarToStr(call.Arg(2));
     // A user changes his own password only, and must know the old one.
-    if (name.compare(call.Session.UserName, Qt::CaseInsensitive) != 0 || newPassword.isEmpty()
+    if (name.compare(call.Session.UserName, Qt::CaseInsensitive) != 0
         || !server.CheckPassword(call.Session.UserID, oldPassword))
         return Value(0);
+    if (newPassword.isEmpty())
+        return TSOAReply::Error(KalmoraServerPasswordRules::BlankPasswordText());
     if (const QString broken = KalmoraServerPasswordRules::Violation(server, newPassword); !broken.isEmpty())
         return TSOAReply::Error(broken);
     server.SetPassword(call.Session.UserID, newPassword);

@@ -73,7 +73,11 @@ TSOAReply DischargeIncident(TKalmoraServer &server, TCall &call)
     });
     for (int office : std::as_const(offices))
         PublishScheduleUpdate(server, office, call.Session);
-    server.Publish(QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE"), {client, QString()});
+    // The client lists listen by the office of the clients that changed.
+    server.Publish(
+        QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE"),
+        {server.Scalar(QStringLiteral("SELECT COALESCE(LOCATION_ID, 0) FROM CLIENT WHERE ID = ?"), {client}).toInt(),
+         0});
     return Value(messaging > 0 ? messaging : 0);
 }
 

@@ -181,8 +181,9 @@ TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
     // Payors go by the payor screen's right and their own rule (still
     // billed, unpaid or overpaid ones stay); clients by the client record's.
     // Clients and groups go each by the screen that keeps their kind.
+    // A client goes under the delete right at his own office.
     QSet<int> payors;
-    QSet<QString> kinds;
+    QSet<std::pair<QString, int>> kinds;
     server.Run([&](QSqlDatabase &db) {
         for (const QString &text : ids)
             if (const int id = text.trimmed().toInt(); id > 0) {
@@ -191,13 +192,18 @@ TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
                 if (kind == QLatin1String("PA"))
                     payors.insert(id);
                 else if (kind == QLatin1String("PT") || kind == QLatin1String("GP"))
-                    kinds.insert(kind);
+                    kinds.insert({kind, SQLScalar(db,
+                                                  QStringLiteral("SELECT COALESCE(LOCATION_ID, -1) FROM CLIENT WHERE "
+                                                                 "ID = ?"),
+                                                  {id})
+                                            .toInt()});
             }
     });
     if (!payors.isEmpty())
         server.CheckWriteRight(call.Session, QStringLiteral("PAYOR"), 4);
-    for (const QString &kind : std::as_const(kinds))
-        if (!server.HasRight(call.Session, KalmoraContactTypeModules(kind), KalmoraRightBits::Delete))
+    for (const auto &[kind, office] : std::as_const(kinds))
+        if (!server.HasRight(call.Session, KalmoraContactTypeModules(kind), KalmoraRightBits::Delete,
+                             office > 0 ? office : -1))
             throw Exception(QStringLiteral("You have no right to delete records of <CLIENT>."));
     int archived = 0;
     server.Run([&](QSqlDatabase &db) {

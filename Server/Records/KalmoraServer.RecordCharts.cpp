@@ -274,8 +274,10 @@ TSOAReply JoinGroupList(TKalmoraServer &server, TCall &call)
                                 {client}));
 }
 
-// "JoinGroups" (client, group IDs joined by ","): the client becomes a member
-// of each group, and the client's active incident gets the group's plans.
+// "JoinGroups" (client, group IDs joined by ",", incident): the client
+// becomes a member of each group, and the incident named (the one the record
+// shows, when it is the client's), else the client's active incident, gets
+// the group's plans.
 TSOAReply JoinGroups(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_TREATMENTPLAN"), 1);
@@ -283,8 +285,15 @@ TSOAReply JoinGroups(TKalmoraServer &server, TCall &call)
     const QStringList groups = VarToStr(call.Arg(1)).split(QLatin1Char(','), Qt::SkipEmptyParts);
     int joined = 0;
     server.Run([&](QSqlDatabase &db) {
-        const QVariant incident = SQLScalar(db, QStringLiteral("SELECT ") + KalmoraClientActiveIncidentSql(QStringLiteral("?")),
-                                            {client, client});
+        QVariant incident;
+        if (const int shown = VarToInt(call.Arg(2)); shown > 0)
+            incident = SQLScalar(db,
+                                 QStringLiteral("SELECT ID FROM INCIDENT WHERE ID = ? AND CLIENT_ID = ? AND "
+                                                "COALESCE(DELETED, 'N') <> 'Y'"),
+                                 {shown, client});
+        if (incident.isNull() || !incident.isValid())
+            incident = SQLScalar(db, QStringLiteral("SELECT ") + KalmoraClientActiveIncidentSql(QStringLiteral("?")),
+                                 {client, client});
         InTransaction(db, [&] {
             for (const QString &text : groups) {
                 bool ok = false;
@@ -383,7 +392,7 @@ void Register(TKalmoraServer &server)
                             KalmoraServerArguments::Declared({"Row=id", "Diagnosis=id!", "Recurrence=id",
                                                               "Incident=id!@INCIDENT"}));
     server.DeclareArguments(Contact, QStringLiteral("JoinGroups"),
-                            KalmoraServerArguments::Declared({"Client=id!@CONTACT", "Groups=ids"}));
+                            KalmoraServerArguments::Declared({"Client=id!@CONTACT", "Groups=ids", "Incident=id"}));
 }
 
 // ICD-9 codes still on Sean Gallagher's and Susan Baker's incidents with the

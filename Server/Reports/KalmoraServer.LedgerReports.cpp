@@ -1,8 +1,9 @@
 // The general ledger posting and audit trail of the development server:
 // every posted charge posts what the ledger charged on its live lines as a
-// credit to its fee's ledger account and every live payment (neither voided
-// nor waiting for its commit, no money moved from another payment) its amount as a debit to its method's ledger
-// account (KalmoraServer.Ledger.h). "GeneralLedgerPostingAuditTrail" lists the postings of one
+// credit to its fee's ledger account and every payment received (committed,
+// no money moved from another payment) its amount as a debit to its method's ledger
+// account (KalmoraServer.Ledger.h) on its payment date; a voided one posts
+// the same amount back on the day of the void. "GeneralLedgerPostingAuditTrail" lists the postings of one
 // account, "GeneralLedgerPostingAuditTrailAccounts" sums them per account
 // and office suffix (the office's GL suffix, for accounts that use one).
 // The period, office, zone and entering user filter both; the report's
@@ -43,7 +44,13 @@ const char *Postings =
     "%2, COALESCE(U.NAME, ''), H.AMOUNT, 0, H.LOCATION_ID, C.ZONE_ID, H.CREATED_BY, -H.ID FROM PAYMENT_HEADER H JOIN "
     "PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID LEFT JOIN CONTACT C ON C.ID = H.CLIENT_ID LEFT JOIN CONTACT PC ON "
     "PC.ID = COALESCE(H.PARTY_ID, H.CLIENT_ID) LEFT JOIN KALMORA_USERS U ON U.ID = H.CREATED_BY WHERE "
-    "%5 AND M.LEDGERACCOUNT_ID IS NOT NULL";
+    "%5 AND M.LEDGERACCOUNT_ID IS NOT NULL "
+    "UNION ALL SELECT M.LEDGERACCOUNT_ID, date(COALESCE(H.VOIDED_AT, H.PAYMENT_DATE)), date(COALESCE(H.VOIDED_AT, "
+    "H.PAYMENT_DATE)), time(H.VOIDED_AT), TRIM(COALESCE(M.DESCRIPTION, 'Payment') || COALESCE(' - ' || "
+    "NULLIF(H.DESCRIPTION, ''), '') || ' (voided)'), %2, COALESCE(U.NAME, ''), -H.AMOUNT, 0, H.LOCATION_ID, C.ZONE_ID, "
+    "H.VOIDED_BY, -H.ID FROM PAYMENT_HEADER H JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID LEFT JOIN CONTACT C ON "
+    "C.ID = H.CLIENT_ID LEFT JOIN CONTACT PC ON PC.ID = COALESCE(H.PARTY_ID, H.CLIENT_ID) LEFT JOIN KALMORA_USERS U ON "
+    "U.ID = H.VOIDED_BY WHERE COALESCE(H.VOIDED, 'N') = 'Y' AND %6 AND M.LEDGERACCOUNT_ID IS NOT NULL";
 
 // The postings as P, and the conditions of those the call asks for.
 struct TPostings
@@ -54,6 +61,11 @@ struct TPostings
 TPostings Conditions(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
 {
     DeclareParams(call, LedgerParams);
+    // A payment voided later keeps its posting on the day it was received, so
+    // a trail printed before the void still agrees; the void posts its reversal
+    // on the day it was made.
+    const QString received = QStringLiteral("COALESCE(H.COMMITTED, 'Y') <> 'N' AND NOT %1")
+                                 .arg(KalmoraPaymentLedger::TransferEntryCondition());
     QStringList where{QStringLiteral("%1 BETWEEN ? AND ?")
                           .arg(ParamID(call, QStringLiteral("DateType")) == 2 ? QStringLiteral("P.ENTRY_DATE")
                                                                                : QStringLiteral("P.ACTIVITY_DATE"))};
@@ -65,10 +77,9 @@ TPostings Conditions(TKalmoraServer &server, const TCall &call, QVariantList &AB
         AddIDCondition(call, QLatin1String(param), QStringLiteral("COALESCE(%1, 0) = ?").arg(QLatin1String(column)), where,
                        ABinds);
     return {QStringLiteral("(%1) P").arg(
-                QString::fromLatin1(Postings).arg(
-                    PartyNameSql(QStringLiteral("C")), PartyNameSql(QStringLiteral("PC")),
-                    KalmoraPaymentLedger::ServiceChargedSql(),
-                    KalmoraPaymentLedger::PostedServiceCondition(), KalmoraPaymentLedger::ReceivedHeaderCondition())),
+                QString::fromLatin1(Postings).arg(PartyNameSql(QStringLiteral("C")), PartyNameSql(QStringLiteral("PC")),
+                                                  KalmoraPaymentLedger::ServiceChargedSql(),
+                                                  KalmoraPaymentLedger::PostedServiceCondition(), received, received)),
             where.join(QStringLiteral(" AND "))};
 }
 

@@ -378,7 +378,8 @@ void ListingIncidentFilters(const TCall &call, QStringList &AWhere, QVariantList
         ABinds << ParamDay(call, QStringLiteral("AssessEndDate"));
     }
     if (ParamYes(call, QStringLiteral("ClientWithoutTRPlan")))
-        AWhere << QStringLiteral("NOT EXISTS (SELECT 1 FROM INCIDENT_TREATMENTPLAN TP WHERE TP.INCIDENT_ID = I.ID)");
+        AWhere << QStringLiteral("NOT EXISTS (SELECT 1 FROM INCIDENT_TREATMENTPLAN TP WHERE TP.INCIDENT_ID = I.ID AND "
+                                 "COALESCE(TP.DELETED, 'N') <> 'Y')");
     if (const int appt = ParamID(call, QStringLiteral("ApptRange")); appt >= 1 && appt <= 3)
         AWhere << QStringLiteral("%1 BETWEEN %2 AND %3")
                       .arg(ApptCount(appt))

@@ -186,20 +186,27 @@ TUserRange ReadUserRange(TKalmoraServer &server, const TCall &call, int AReport)
 }
 
 // "UserActivities" (StartDate, EndDate, UserID -1 all): the report runs and
-// the client records looked at in the period, newest first.
+// the client records looked at in the period, newest first. A report is named
+// by its saved options, else by its right's name.
 TSOAReply UserActivities(TKalmoraServer &server, TCall &call)
 {
     const TUserRange r = ReadUserRange(server, call, UserActivitiesReport);
-    const QString sql = QStringLiteral(
-        "SELECT * FROM (SELECT U.NAME, NULL, CASE R.ACCESS_MODE WHEN 3 THEN 'Exported' WHEN 4 THEN 'E-mailed' WHEN 5 "
-        "THEN 'Faxed' ELSE 'Printed or previewed' END || ' report ' || COALESCE((SELECT O.REPORT_NAME FROM "
-        "REPORT_OPTIONS O WHERE O.REPORT_ID = R.REPORT_ID AND COALESCE(O.REPORT_NAME, '') <> '' LIMIT 1), '#' || "
-        "R.REPORT_ID), R.ACCESS_MODE, R.ACCESS_TIME AS STAMP FROM REPORT_LOG R JOIN KALMORA_USERS U ON U.ID = "
-        "R.USER_ID WHERE (? <= 0 OR R.USER_ID = ?) AND DATE(R.ACCESS_TIME) BETWEEN ? AND ? UNION ALL SELECT U.NAME, "
-        "%1, 'Viewed client record', 1, V.LOG_STAMP FROM CONTACT_VIEW_LOG V JOIN KALMORA_USERS U ON U.ID = V.USER_ID "
-        "LEFT JOIN CONTACT C ON C.ID = V.CONTACT_ID WHERE (? <= 0 OR V.USER_ID = ?) AND DATE(V.LOG_STAMP) BETWEEN ? "
-        "AND ?) ORDER BY STAMP DESC")
-                            .arg(PartyNameSql(QStringLiteral("C")));
+    const QString sql =
+        QStringLiteral(
+            "SELECT * FROM (SELECT U.NAME, NULL, CASE R.ACCESS_MODE WHEN 3 THEN 'Exported' WHEN 4 THEN 'E-mailed' WHEN "
+            "5 "
+            "THEN 'Faxed' ELSE 'Printed or previewed' END || ' report ' || COALESCE((SELECT O.REPORT_NAME FROM "
+            "REPORT_OPTIONS O WHERE O.REPORT_ID = R.REPORT_ID AND COALESCE(O.REPORT_NAME, '') <> '' LIMIT 1), (SELECT "
+            "NULLIF(A.DESCRIPTION, '') FROM SECURITY_ACTIONS A WHERE A.ID = R.REPORT_ID AND A.CATEGORY = 'R'), '#' || "
+            "R.REPORT_ID), R.ACCESS_MODE, R.ACCESS_TIME AS STAMP FROM REPORT_LOG R JOIN KALMORA_USERS U ON U.ID = "
+            "R.USER_ID WHERE (? <= 0 OR R.USER_ID = ?) AND DATE(R.ACCESS_TIME) BETWEEN ? AND ? UNION ALL SELECT "
+            "U.NAME, "
+            "%1, 'Viewed client record', 1, V.LOG_STAMP FROM CONTACT_VIEW_LOG V JOIN KALMORA_USERS U ON U.ID = "
+            "V.USER_ID "
+            "LEFT JOIN CONTACT C ON C.ID = V.CONTACT_ID WHERE (? <= 0 OR V.USER_ID = ?) AND DATE(V.LOG_STAMP) BETWEEN "
+            "? "
+            "AND ?) ORDER BY STAMP DESC")
+            .arg(PartyNameSql(QStringLiteral("C")));
     return ReportRows(server, call, sql, {r.User, r.User, r.Start, r.End, r.User, r.User, r.Start, r.End});
 }
 

@@ -148,8 +148,11 @@ TSOAReply SetGroupIncident(TKalmoraServer &server, TCall &call)
                         {incident, QDate::currentDate().toString(Qt::ISODate)});
                 plan = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
             }
-            SQLExec(db, QStringLiteral("UPDATE INCIDENT_TREATMENTPLAN SET PAYOR_ID = ?, EXPIRY_DATE = ?, FREQ = ?, "
-                                       "DURATION_PERIOD = ? WHERE ID = ?"),
+            // The group record never shows the plan's expiry and frequency and
+            // sends them as Null: Null keeps what the plan holds.
+            SQLExec(db,
+                    QStringLiteral("UPDATE INCIDENT_TREATMENTPLAN SET PAYOR_ID = ?, EXPIRY_DATE = COALESCE(?, "
+                                   "EXPIRY_DATE), FREQ = COALESCE(?, FREQ), DURATION_PERIOD = ? WHERE ID = ?"),
                     planValues + QVariantList{plan});
             // Schedule days made before the plan existed follow it.
             SQLExec(db, QStringLiteral("UPDATE TREATMENTPLAN_DAY SET INCIDENT_ID = ? WHERE TREATMENTPLAN_ID = ?"),

@@ -62,7 +62,7 @@ struct TRequest
     int EndDuration = 0;
     QString Description;
     bool Confirmed = false;
-    int ColorID = -1, FeeID = -1, WaitingListID = -1;
+    int ColorID = -1, FeeID = -1, WaitingListID = -1, TreatmentPlanDayID = -1;
     QString Status;
     QString Notes;
     int Resources[3] = {-1, -1, -1}; // provider, room, equipment
@@ -98,6 +98,7 @@ TRequest ReadRequest(const QJsonObject &o, bool ABlocking)
     r.ColorID = num("colorid", -1);
     r.FeeID = num("feeid", -1);
     r.WaitingListID = num("waitinglistid", -1);
+    r.TreatmentPlanDayID = num("treatmentplanscheduleid", -1);
     r.Status = ABlocking ? QStringLiteral("B") : o.value(QStringLiteral("status")).toString(QStringLiteral("P"));
     r.Notes = o.value(QStringLiteral("notes")).toString();
     r.Resources[0] = num("presourceid", -1);
@@ -375,6 +376,14 @@ int BookDates(QSqlDatabase &db, const TRequest &r, bool ABlocking, const QList<Q
         }
         if (!ABlocking && r.WaitingListID > 0)
             SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET SCHEDULED = 'Y' WHERE ID = ?"), {r.WaitingListID});
+        // A treatment plan's day booked from the finder is scheduled now; only
+        // a day of the booked incident's plans.
+        if (!ABlocking && r.TreatmentPlanDayID > 0 && firstID > 0)
+            SQLExec(
+                db,
+                QStringLiteral("UPDATE TREATMENTPLAN_DAY SET SCHEDULED = 'Y' WHERE ID = ? AND (INCIDENT_ID = ? OR "
+                               "TREATMENTPLAN_ID IN (SELECT ID FROM INCIDENT_TREATMENTPLAN WHERE INCIDENT_ID = ?))"),
+                {r.TreatmentPlanDayID, r.IncidentID, r.IncidentID});
     });
     return firstID;
 }
@@ -1057,13 +1066,28 @@ void RegisterBooking(TKalmoraServer &server)
                                                               "-", "APPOINTMENT.NOTES"}));
     // A booking is sent as one JSON request: its fields hold what an
     // appointment's columns hold, its days are day numbers.
-    const TKalmoraArgument request = KalmoraServerArguments::JsonFields(
-        "Request", KalmoraServerArguments::Declared(
-                       {"locationid=id!", "incidentid=id", "startdate=date", "enddate=date", "expirydate=date",
-                        "starttime=minutes", "duration=minutes", "endduration=quantity", "description=text:128",
-                        "colorid=id", "feeid=id", "waitinglistid=id", "status=text:1", "notes=text:1024",
-                        "presourceid=id", "rresourceid=id", "eresourceid=id", "recurrenceday=integer",
-                        "recurrenceweek=integer", "treatmentlocationid=id"}));
+    const TKalmoraArgument request =
+        KalmoraServerArguments::JsonFields("Request", KalmoraServerArguments::Declared({"locationid=id!",
+                                                                                        "incidentid=id",
+                                                                                        "startdate=date",
+                                                                                        "enddate=date",
+                                                                                        "expirydate=date",
+                                                                                        "starttime=minutes",
+                                                                                        "duration=minutes",
+                                                                                        "endduration=quantity",
+                                                                                        "description=text:128",
+                                                                                        "colorid=id",
+                                                                                        "feeid=id",
+                                                                                        "waitinglistid=id",
+                                                                                        "treatmentplanscheduleid=id",
+                                                                                        "status=text:1",
+                                                                                        "notes=text:1024",
+                                                                                        "presourceid=id",
+                                                                                        "rresourceid=id",
+                                                                                        "eresourceid=id",
+                                                                                        "recurrenceday=integer",
+                                                                                        "recurrenceweek=integer",
+                                                                                        "treatmentlocationid=id"}));
     for (const char *book : {"AddAppointment", "AddBlocking"})
         server.DeclareArguments(Schedule, QLatin1String(book), {request});
     server.DeclareArguments(Schedule, QStringLiteral("UpdateBlocking"),

@@ -809,7 +809,8 @@ void RegisterActivityQueries(TKalmoraServer &server)
 }
 
 // "CreateTimeSheetActivities" (date, incident, provider, "Y" editable): the
-// record of that client, provider and day, made when missing and editable.
+// record of that client, provider and day, made when missing and editable;
+// a user who sees only his own records makes and edits his own provider's.
 TSOAReply CreateTimeSheetActivities(TKalmoraServer &server, TCall &call)
 {
     const QDate day = ScheduleArgDate(call.Arg(0));
@@ -818,6 +819,9 @@ TSOAReply CreateTimeSheetActivities(TKalmoraServer &server, TCall &call)
     const bool editable = VarToStr(call.Arg(3)) == QLatin1String("Y");
     if (editable)
         RequireAccessRight(server, call, EditorRight, QStringLiteral("change timesheets"));
+    if (const int own = OwnTimesheetProvider(server, call.Session);
+        editable && !call.DefinitionsOnly() && own >= 0 && provider != own)
+        throw Exception(QStringLiteral("You can't open/edit other providers' time sheet other than yours"));
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         const QString find = QStringLiteral("SELECT MIN(ID) FROM TIMESHEET_ACTIVITYHEADER WHERE TIMESHEET_DATE = ? AND "
@@ -845,12 +849,17 @@ TSOAReply UpdateTimeSheetActivitiesAndGoals(TKalmoraServer &server, TCall &call)
 {
     RequireAccessRight(server, call, EditorRight, QStringLiteral("change timesheets"));
     const int header = VarToInt(call.Arg(0));
+    const int own = OwnTimesheetProvider(server, call.Session);
     int done = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery record = SQLExec(db, QStringLiteral("SELECT TIMESHEET_DATE, COALESCE(PROVIDER_ID, 0) FROM "
                                                       "TIMESHEET_ACTIVITYHEADER WHERE ID = ?"),
                                    {header});
-        if (record.next() && record.value(1).toInt() > 0)
+        const bool found = record.next();
+        // A user who sees only his own records changes only his own provider's.
+        if (found && own >= 0 && record.value(1).toInt() != own)
+            throw Exception(QStringLiteral("You can't open/edit other providers' time sheet other than yours"));
+        if (found && record.value(1).toInt() > 0)
             ScheduleRefusePostedDay(db, ScheduleArgDate(record.value(0)), record.value(1).toInt(), -1);
         db.transaction();
         done = SQLExec(db, QStringLiteral("UPDATE TIMESHEET_ACTIVITYHEADER SET COMMENTS = ?, UNSAVED = 'N' WHERE ID = ? AND "

@@ -433,33 +433,36 @@ QString TKalmoraLocalCaches::LookupFeeCodes(const QString &AKeyName, int Locatio
     TField *feeType = fees->FieldByName(QStringLiteral("FEE_TYPEID"));
     TField *keyField = fees->FieldByName(AKeyName);
     const TBookmark at = fees->GetBookmark();
-    fees->DisableControls();
-    for (fees->First(); !fees->Eof(); fees->Next()) {
-        if (!IncludePackage && CacheFlag(isPackage))
-            continue;
-        if (FeeTypeID > 0 && feeType->AsInteger() != FeeTypeID)
-            continue;
-        QString entry = code->AsString() + QLatin1Char('|')
-                        + description->AsString().replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        // A fee of the office itself takes the place of the plain entry
-        // with the same code and description.
-        int slot = -1;
-        if (LocationID > 0 && locationID->AsInteger() == LocationID)
-            slot = list.IndexOfName(entry);
-        const Currency amount = rate->AsCurrency();
-        if (amount != Currency() && showRates)
-            entry += QStringLiteral(" - ") + LocaleFormat::FormatMoney(amount, 2);
-        if (!location->AsString().isEmpty())
-            entry += QStringLiteral(" (") + location->AsString() + QLatin1Char(')');
-        entry += QLatin1Char('=') + keyField->AsString();
-        if (slot >= 0)
-            list.SetStrings(slot, entry);
-        else
-            list.Add(entry);
+    {
+        // The table's controls come back however the walk ends.
+        fees->DisableControls();
+        TFinally enable{[fees] { fees->EnableControls(); }};
+        for (fees->First(); !fees->Eof(); fees->Next()) {
+            if (!IncludePackage && CacheFlag(isPackage))
+                continue;
+            if (FeeTypeID > 0 && feeType->AsInteger() != FeeTypeID)
+                continue;
+            QString entry = code->AsString() + QLatin1Char('|')
+                            + description->AsString().replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            // A fee of the office itself takes the place of the plain entry
+            // with the same code and description.
+            int slot = -1;
+            if (LocationID > 0 && locationID->AsInteger() == LocationID)
+                slot = list.IndexOfName(entry);
+            const Currency amount = rate->AsCurrency();
+            if (amount != Currency() && showRates)
+                entry += QStringLiteral(" - ") + LocaleFormat::FormatMoney(amount, 2);
+            if (!location->AsString().isEmpty())
+                entry += QStringLiteral(" (") + location->AsString() + QLatin1Char(')');
+            entry += QLatin1Char('=') + keyField->AsString();
+            if (slot >= 0)
+                list.SetStrings(slot, entry);
+            else
+                list.Add(entry);
+        }
+        if (fees->BookmarkValid(at))
+            fees->GotoBookmark(at);
     }
-    if (fees->BookmarkValid(at))
-        fees->GotoBookmark(at);
-    fees->EnableControls();
     list.SetCaseSensitive(false);
     list.SetSorted(true);
     QString s;

@@ -66,6 +66,8 @@ void TKalmoraApplyInterestDialogModuleForm::ViewInitialize()
 {
     lblLastPayorDate->clear();
     lblLastClientDate->clear();
+    // Each opening starts with no option chosen, however the form was left.
+    cbxOptions->setCurrentIndex(-1);
     edtEffectiveDate->SetAsDate(QDate::currentDate());
     const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 0;
     std::unique_ptr<TDataSet> settings(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"),

@@ -505,7 +505,7 @@ void TKalmoraPayorActivityByServiceModuleForm::DeleteFlagged(int AHeaderToVoid, 
         AChanged = true;
     }
     if (FTransferSelections->Count() > 0 && Access(20011)) {
-        AClaims.clear();
+        // The claims of the services deleted above stay to be voided.
         QStringList found;
         const QStringList ids = lines(FTransferSelections, false, true, &found);
         if (!ids.isEmpty() && ValidateTransactionsDelete(ids.join(QLatin1Char(',')), true, true)) {

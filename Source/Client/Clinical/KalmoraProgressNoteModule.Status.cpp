@@ -197,11 +197,13 @@ bool TKalmoraProgressNoteModuleForm::CommitStatus(bool AProvider, const QString 
         FAutoPrint = false;
         return false;
     }
-    const QString answer = VarToStr(CallFunc(
-        Documentation, QStringLiteral("SignProgressNote"),
-        {ProgressNoteID(), AProvider ? KalmoraComboAsValue(cbxPrimaryProviders) : -1,
-         AProvider ? -1 : KalmoraComboAsValue(cbxCoProviders), KalmoraComboAsValue(cbxDoctors), ALetter,
-         edtTreatmentDuration->AsValue().toInt(), QDateTime::currentDateTime()}));
+    // An empty duration stays empty: the server stores what it is sent.
+    const QString duration = edtTreatmentDuration->AsValue().trimmed();
+    const QString answer = VarToStr(
+        CallFunc(Documentation, QStringLiteral("SignProgressNote"),
+                 {ProgressNoteID(), AProvider ? KalmoraComboAsValue(cbxPrimaryProviders) : -1,
+                  AProvider ? -1 : KalmoraComboAsValue(cbxCoProviders), KalmoraComboAsValue(cbxDoctors), ALetter,
+                  duration.isEmpty() ? QVariant() : QVariant(duration.toInt()), QDateTime::currentDateTime()}));
     if (answer.isEmpty())
         return true;
     if (answer == QLatin1String("!")) {

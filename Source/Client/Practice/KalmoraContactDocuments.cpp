@@ -118,14 +118,21 @@ QString WriteViewedDocument(const QByteArray &AContent, bool ACompressed, const 
         DecompressStream(content);
     const QString stem = folder + APrefix
                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    // The stored type becomes the extension only as plain letters and digits:
+    // a type with a path in it would write the copy outside the folder.
+    QString type;
+    for (const QChar c : AFileType)
+        if (c.unicode() < 128 && c.isLetterOrNumber() && type.size() < 16)
+            type += c;
+    const QString extension = type.isEmpty() ? QString() : QLatin1Char('.') + type;
     // Two copies written within one millisecond get names of their own: the
     // first may still be open in its program.
-    QString name = stem + QLatin1Char('.') + AFileType;
+    QString name = stem + extension;
     QFile file(name);
     for (int n = 2; !file.open(QIODevice::WriteOnly | QIODevice::NewOnly); ++n) {
         if (n > 1000)
             return QString();
-        name = stem + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') + AFileType;
+        name = stem + QLatin1Char('-') + QString::number(n) + extension;
         file.setFileName(name);
     }
     constexpr qsizetype Block = 1048576;

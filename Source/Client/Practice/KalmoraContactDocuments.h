@@ -30,7 +30,8 @@ QString ViewedDocumentsFolder();
 void RemoveViewedDocuments();
 // Writes a stored file's content (inflated first when ACompressed) as
 // APrefix ("DOC", or "WIBBI" for a home-exercise program) + the time to the
-// millisecond + "." + the type into the folder (with "-2", "-3" ... before
+// millisecond + "." + the type (its ASCII letters and digits, at most 16)
+// into the folder (with "-2", "-3" ... before
 // the type when that name is taken), in blocks of 1 MB; answers the file
 // name, empty when it could not be written.
 QString WriteViewedDocument(const QByteArray &AContent, bool ACompressed, const QString &AFileType,

@@ -374,7 +374,6 @@ bool TKalmoraContactRecordForm::ModuleOptions(int OptionID, QString &AOption, in
     case 0:
         ApplyChanges();
         AOption = DisplayName() + QLatin1Char('=') + QString::number(RecordID());
-        ShowNotes(RecordID(), FContactType, -1);
         ShowKeyInformation(RecordID(), -1);
         break;
     case 1:

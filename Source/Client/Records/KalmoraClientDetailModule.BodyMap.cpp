@@ -98,7 +98,8 @@ void TKalmoraClientDetailModuleForm::actJoinGroupsExecute()
     }
     if (!ok || chosen.isEmpty())
         return;
-    CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("JoinGroups"), {GetClientID(), chosen});
+    // The plans go to the incident shown, whose plans are reloaded below.
+    CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("JoinGroups"), {GetClientID(), chosen, GetIncidentID()});
     const int row = grdTreatmentPlan->CurrentRow();
     LoadTreatmentPlans(GetIncidentID());
     if (row >= 0 && row < grdTreatmentPlan->RowCount()) {

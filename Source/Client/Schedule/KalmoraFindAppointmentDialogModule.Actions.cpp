@@ -250,14 +250,15 @@ void TKalmoraFindAppointmentDialogModuleForm::actCancelAppointmentsExecute()
             continue;
         }
         // The status call stores the note it is sent: each appointment keeps
-        // its own note, the reason (when one was asked) written below it.
-        QString kept;
-        if (std::unique_ptr<TDataSet> detail(
-                OpenQuery(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}, {id}));
-            detail && !detail->IsEmpty()) {
-            detail->First();
-            kept = FieldValue::Text(detail.get(), "NOTES");
-        }
+        // its own note, the reason (when one was asked) written below it. One
+        // whose note cannot be read is left alone rather than sent an empty
+        // note, which would clear the stored one.
+        std::unique_ptr<TDataSet> detail(
+            OpenQuery(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}, {id}));
+        if (!detail || detail->IsEmpty())
+            continue;
+        detail->First();
+        const QString kept = FieldValue::Text(detail.get(), "NOTES");
         const QString sent = reason.isEmpty() ? kept
                              : kept.trimmed().isEmpty() ? note
                                                         : kept + QLatin1Char('\n') + note;

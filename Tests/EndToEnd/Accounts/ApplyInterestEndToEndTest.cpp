@@ -110,6 +110,7 @@ TEST_F(ApplyInterestEndToEnd, PayorAndClientInterestGoAsNoOptionAndChargeTheOver
     // covers its reopening): Update runs the opening again.
     again->Module()->Update();
     EXPECT_EQ(again->lblLastClientDate->text(), FieldFormat::DisplayDate(QDate::currentDate()));
+    EXPECT_EQ(again->cbxOptions->currentIndex(), -1) << "each opening starts with no option chosen";
     Choose(again, "PA");
     again->btnApplyClick();
     EXPECT_EQ(Options.last(), QStringLiteral("PA"));

@@ -769,6 +769,37 @@ TEST_F(PayorAccountByServiceEndToEnd, ATransferToIsDeletedByItsLinesNumberAndUnv
                                   QStringLiteral("There is one Telus claim that cannot be voided.|4902")}));
 }
 
+// A service and a transfer deleted together: the service's claim is still
+// tried for voiding after the transfer step, and told when it cannot be.
+TEST_F(PayorAccountByServiceEndToEnd, AServicesClaimIsStillVoidedWhenATransferGoesWithIt)
+{
+    Server.Exec(
+        QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (9, 5903, "
+                       "110, '20.00', 'Y')"));
+    Server.Exec(
+        QStringLiteral("INSERT INTO BALANCE_TRANSFER (TRANSACTIONFEE_ID, TARGET_TRANSACTIONFEE_ID, PARTY_ID, AMOUNT, "
+                       "TRANSFER_DATE, DELETED) VALUES (6903, 9, 110, '20.00', '2026-08-01', 'N')"));
+    Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET INVOICESTYLE_ID = 21 WHERE ID = 6904"));
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    AnswerYes();
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 309), true);
+    form->grdTransactions->SetExpanded(RowOf(form, 1, 5903), true);
+    ASSERT_GE(RowOf(form, 9, -9), 0);
+    form->grdTransactions->SetSelected(RowOf(form, 9, -9), true);
+    form->grdTransactions->SetSelected(RowOf(form, 1, 5904), true);
+    form->actDeleteServices->Update();
+    ASSERT_TRUE(form->actDeleteServices->Enabled());
+    Calls.clear();
+    CallArgs.clear();
+    Asked.clear();
+    form->actDeleteServices->Execute();
+    EXPECT_EQ(CallsOf(QStringLiteral("DeleteTransactions")), (QList<QVariantList>{{QStringLiteral("5904")}}));
+    EXPECT_EQ(CallsOf(QStringLiteral("DeleteTransfers")), (QList<QVariantList>{{QStringLiteral("9")}}));
+    EXPECT_TRUE(Asked.contains(QStringLiteral("There is one Telus claim that cannot be voided.|4902")))
+        << Asked.join(u'/').toStdString();
+}
+
 // A later step of a deletion fails after the visit went: the screen reloads
 // all the same, so the deleted visit neither stays on screen nor goes again.
 TEST_F(PayorAccountByServiceEndToEnd, ADeletionThatFailsPartWayReloadsWhatItDeleted)

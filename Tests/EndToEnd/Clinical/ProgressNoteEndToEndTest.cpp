@@ -947,6 +947,21 @@ TEST_F(ProgressNoteEndToEnd, SigningEitherStatusSavesWhatWasTypedBeforeTheSignat
     }
 }
 
+// A note signed without a treatment duration keeps none, not 0 minutes.
+TEST_F(ProgressNoteEndToEnd, SigningANoteWithoutADurationStoresNoDuration)
+{
+    Server.Exec(
+        QStringLiteral("UPDATE PROGRESS_NOTE SET TREATMENT_DURATION = NULL, TIME_IN = NULL, TIME_OUT = NULL WHERE "
+                       "ID = ?"),
+        {UnsignedNote});
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    ASSERT_TRUE(note->edtTreatmentDuration->AsValue().trimmed().isEmpty());
+    ASSERT_TRUE(note->AcceptStatus(true, QStringLiteral("C")));
+    EXPECT_EQ(NoteColumn(UnsignedNote, "STATUS_PRIMARY").toString(), QStringLiteral("C"));
+    EXPECT_TRUE(NoteColumn(UnsignedNote, "TREATMENT_DURATION").isNull());
+}
+
 TEST_F(ProgressNoteEndToEnd, CompletingAsksForTodaysGoalsAndSigningForBothTimesWhenThePracticeRequiresThem)
 {
     TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);

@@ -11,6 +11,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelSpinEdit.h"
 #include "Kit/KalmoraEmailReport.h"
+#include "Kit/KalmoraReportOptions.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraPayorDetailModule.h"
 #include "Modules/Finances/Report.AccountStatements.h"
@@ -307,9 +308,16 @@ TEST_F(StatementsEndToEnd, TheReceiptOfTheDeskPaymentAndItsEmailButton)
 
     // With a mail server, payments whose party has an address may be e-mailed; one without stops it.
     Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_HOST = '127.0.0.1', SMTP_PORT = ?"), {smtp.Port().toInt()});
+    Server.Exec(QStringLiteral("UPDATE FAX_SETTINGS SET FROM_ADDRESS = 'fax@clinic.example'"));
     form = open(QString(), QString::number(overpaid), false);
     ASSERT_TRUE(form);
     EXPECT_TRUE(form->actEmail->isEnabled());
+    // E-mail goes beside Print: choosing the fax entry takes both away.
+    ASSERT_TRUE(form->cbxPrinter->ItemExists(KalmoraReportOptions::FaxPrinterValue));
+    form->cbxPrinter->SetAsValue(KalmoraReportOptions::FaxPrinterValue);
+    form->PrinterChanged();
+    ASSERT_FALSE(form->actPrint->isVisible());
+    EXPECT_FALSE(form->actEmail->isEnabled());
     Manager->ActiveModule()->Close();
     Server.Exec(QStringLiteral("DELETE FROM STATEMENT_EMAIL WHERE CONTACT_ID = 104"));
     form = open(QString(), QString::number(overpaid), false);

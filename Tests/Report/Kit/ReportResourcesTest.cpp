@@ -76,6 +76,7 @@ TEST_F(ReportHelpers, AddressesSplitTheStreetByTheLineBudget)
         {street2, 0, "Suite 4, 12 Elm St, Troy, NY  12180"},
         {street3, 2, "Suite 4\r\nBack door"},
         {QString(), 2, "Troy, NY  12180"},
+        {QStringLiteral("   "), 0, "Troy, NY  12180"},
     };
     for (const auto &c : cases) {
         QString got = R.GetAddress(c.Street, QStringLiteral(" Troy "), QStringLiteral("NY"),

@@ -241,3 +241,44 @@ TEST(MoneyActionRights, EachActionIsTakenWithExactlyItsScreensRightsAndRefusedWi
         EXPECT_NE(DatabaseHash(fresh, sessions), freshBefore) << "the control user's call changed nothing";
     }
 }
+
+// A user whose rights hold at one office changes the method of a payment
+// recorded there, never of one recorded at another office, even of her own
+// office's client.
+TEST(MoneyActionRights, APaymentsMethodChangesOnlyUnderTheRightAtTheOfficeItWasRecordedAt)
+{
+    namespace L = MoneyActionRightsServerTestLocal;
+    using namespace KalmoraRightBits;
+    InstallKalmoraServiceRegistry();
+    TKalmoraServer server;
+    server.LastVisitStoreSeconds = 1 << 30;
+    server.Start(QStringLiteral(":memory:"), 0, true);
+    const int annex = server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
+    const int cashier = server.AddUser(QStringLiteral("cashier"), QStringLiteral("Cashier#2026"), QString(), 1);
+    server.SetPrivilege(cashier, 1, KalmoraScreens::PayorInvoices, Access);
+    server.SetPrivilege(cashier, 1, 20200, Access);
+    std::unique_ptr<TKalmoraAppTransportClient> admin, asCashier;
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(admin, server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(asCashier, server.Port(), QStringLiteral("cashier"), QStringLiteral("Cashier#2026"), 1));
+    const L::TDemo demo{server, *admin};
+    const int header = demo.Header();
+    ASSERT_GT(header, 0);
+    const auto change = [&](const char *AText) {
+        return asCashier->CallFunc(L::Op, QStringLiteral("ChangePaymentMethod"),
+                                   {header, demo.Cash(), QLatin1String(AText)});
+    };
+    const auto description = [&] {
+        return server.Scalar(QStringLiteral("SELECT DESCRIPTION FROM PAYMENT_HEADER WHERE ID = ?"), {header})
+            .toString();
+    };
+
+    server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET LOCATION_ID = ? WHERE ID = ?"), {annex, header});
+    const QString before = description();
+    EXPECT_THROW(change("at the annex"), std::exception);
+    EXPECT_EQ(description(), before);
+
+    server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET LOCATION_ID = 1 WHERE ID = ?"), {header});
+    EXPECT_EQ(VarToInt(change("at the desk")), 1);
+    EXPECT_EQ(description(), QStringLiteral("at the desk"));
+}

@@ -45,10 +45,11 @@ protected:
         return value;
     }
     // A report's money column summed over its rows, for the whole demo's span.
-    Currency Total(const char *AFunction, const QStringList &AParams, const char *AField)
+    Currency Total(const char *AFunction, const QStringList &AParams, const char *AField,
+                   const QDate &AFrom = QDate(2000, 1, 1), const QDate &ATo = QDate(2100, 1, 1))
     {
         QStringList names{QStringLiteral("StartDate"), QStringLiteral("EndDate")};
-        QVariantList values{QDate(2000, 1, 1), QDate(2100, 1, 1)};
+        QVariantList values{AFrom, ATo};
         for (const QString &p : AParams) {
             names << p;
             values << (p == QLatin1String("PayorRange") ? QVariant(3) : QVariant(-1));
@@ -59,12 +60,12 @@ protected:
             sum += VarToCurrency(ds->FieldByName(QLatin1String(AField))->Value());
         return sum;
     }
-    Currency Debits()
+    Currency Debits(const QDate &AFrom = QDate(2000, 1, 1), const QDate &ATo = QDate(2100, 1, 1))
     {
         return Total("GeneralLedgerPostingAuditTrailAccounts",
                      {QStringLiteral("DateType"), QStringLiteral("LedgerAccountID"), QStringLiteral("LocationID"),
                       QStringLiteral("ZoneID"), QStringLiteral("UserID")},
-                     "DEBITS_AMOUNT");
+                     "DEBITS_AMOUNT", AFrom, ATo);
     }
     Currency Journal()
     {
@@ -126,4 +127,25 @@ TEST_F(MovedPaymentServer, VoidingAPaymentTakesTheMoneyMovedFromItWithIt)
     EXPECT_EQ(Unapplied(101), to) << "the target holds none of it";
     EXPECT_EQ(Unapplied(104), from - sourceUnapplied) << "the voided payment holds nothing";
     EXPECT_EQ(Debits(), debits - held);
+}
+
+// A payment voided later stays in the ledger of the period it was received
+// in, so a trail printed then still agrees; the void is posted back on its day.
+TEST_F(MovedPaymentServer, AVoidedPaymentStaysInItsPeriodAndIsPostedBackOnTheDayOfTheVoid)
+{
+    ASSERT_GT(Source, 0);
+    const QDate received(2026, 1, 15), today = QDate::currentDate();
+    ASSERT_LT(received, today);
+    Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET PAYMENT_DATE = ? WHERE ID = ?"),
+                {received.toString(Qt::ISODate), SourceHeader});
+    const Currency held =
+        VarToCurrency(Server.Scalar(QStringLiteral("SELECT AMOUNT FROM PAYMENT_HEADER WHERE ID = ?"), {SourceHeader}));
+    const Currency thatDay = Debits(received, received), todays = Debits(today, today);
+    ASSERT_GE(thatDay, held);
+
+    Client->CallFunc(MovedOp, QStringLiteral("VoidPaymentHeader"),
+                     {SourceHeader, QString(), -1, QString(), QString(), 1});
+    ASSERT_TRUE(Voided(SourceHeader));
+    EXPECT_EQ(Debits(received, received), thatDay);
+    EXPECT_EQ(Debits(today, today), todays - held);
 }

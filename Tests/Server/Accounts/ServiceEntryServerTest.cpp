@@ -174,6 +174,27 @@ TEST_F(ServiceEntryServer, WhatHangsOnAServiceIsNamedAndItsDeletionTakesItsLines
     EXPECT_EQ(gone->RecordCount(), 0);
 }
 
+// A re-posted service invalidates the invoices that held it, as the user was
+// asked; an invoice that never held it stays.
+TEST_F(ServiceEntryServer, ARepostedServiceInvalidatesTheInvoicesThatHeldIt)
+{
+    const int brace = FeeID("BRACE-RENT");
+    const int edited = Post(brace, QStringLiteral("2026-06-15"), "Y");
+    const int kept = Post(brace, QStringLiteral("2026-06-16"), "Y");
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE (ID, INVOICE_NO, INVOICE_DATE, AMOUNT) VALUES (9211, 4721, "
+                               "'2026-06-20', 80), (9212, 4722, '2026-06-20', 40)"));
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, AMOUNT) VALUES (9211, ?, 40), "
+                               "(9211, ?, 40), (9212, ?, 40)"),
+                {edited, kept, kept});
+
+    Client->CallFunc(Operation, QStringLiteral("DeleteTransaction"), {edited});
+    EXPECT_EQ(Server
+                  .Scalar(QStringLiteral("SELECT GROUP_CONCAT(INVOICE_NO || ':' || COALESCE(DELETED, 'N')) FROM "
+                                         "(SELECT * FROM INVOICE WHERE ID IN (9211, 9212) ORDER BY ID)"))
+                  .toString(),
+              QStringLiteral("4721:Y,4722:N"));
+}
+
 // An entry charged from a progress note starts on the note's incident, day
 // and provider; a note that is not there, or is another incident's, is
 // refused instead of being charged to whatever the other arguments name.

@@ -76,3 +76,22 @@ TEST_F(ServerTest, APasswordThatBreaksThePracticesRulesIsNeverStored)
     EXPECT_EQ(cases[0].Send(QStringLiteral("longer12")).toInt(), lou);
     EXPECT_TRUE(Server.CheckPassword(lou, QStringLiteral("longer12")));
 }
+
+// A blank new password is refused in plain words by both ways a user changes
+// his own, with no minimum length set; the old password stays.
+TEST_F(ServerTest, ABlankNewPasswordIsRefusedAsBlankAndTheOldOneStays)
+{
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET PW_MIN_LENGTH = 0"));
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    for (const char *service : {"SERVICE_SECURITY", "SERVICE_LOOKUP"}) {
+        try {
+            clerk->CallFunc(QLatin1String(service), QStringLiteral("ChangePassword"),
+                            {QStringLiteral("clerk"), QStringLiteral("clerkpw"), QString()});
+            ADD_FAILURE() << service << " took a blank password";
+        } catch (const ESOAError &e) {
+            EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("The new password cannot be blank.")), -1)
+                << service << ": " << e.what();
+        }
+        EXPECT_TRUE(Server.CheckPassword(Clerk, QStringLiteral("clerkpw"))) << service;
+    }
+}

@@ -567,4 +567,45 @@ TEST_F(IncidentsServer, JoiningAGroupAndTheKeyInformationTakeTheActiveIncident)
                             {group})
                   .toString(),
               QStringLiteral("300"));
+    // Joined from the record showing another incident of hers, that incident
+    // gets the plans; another client's incident is never taken.
+    Server.Exec(QStringLiteral("DELETE FROM GROUP_MEMBER WHERE CLIENT_ID = 101 AND GROUP_ID = ?"), {group});
+    Server.Exec(QStringLiteral("DELETE FROM INCIDENT_TREATMENTPLAN WHERE PAYOR_ID = ?"), {group});
+    EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("JoinGroups"), {101, QString::number(group), 301})), 1);
+    Server.Exec(QStringLiteral("DELETE FROM GROUP_MEMBER WHERE CLIENT_ID = 101 AND GROUP_ID = ?"), {group});
+    EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("JoinGroups"), {101, QString::number(group), 304})), 1);
+    EXPECT_EQ(
+        Server
+            .Scalar(QStringLiteral("SELECT GROUP_CONCAT(INCIDENT_ID) FROM (SELECT INCIDENT_ID FROM "
+                                   "INCIDENT_TREATMENTPLAN WHERE FEE_CODE = '97150' AND PAYOR_ID = ? ORDER BY ID)"),
+                    {group})
+            .toString(),
+        QStringLiteral("301,300"));
+}
+
+// A user who may delete clients at her own office only archives a client of
+// that office, not one of another office whose records she may only open.
+TEST_F(IncidentsServer, AClientIsArchivedOnlyUnderTheDeleteRightAtHisOwnOffice)
+{
+    const int desk = Server.AddUser(QStringLiteral("deskarc"), QStringLiteral("Deskarc#2026"), QString(), 1);
+    Server.SetPrivilege(desk, 1, 10011, 0x8000 | 7);
+    Server.SetPrivilege(desk, 2, 10011, 0x8000);
+    const auto newClient = [&](int AOffice) {
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES ('PT', 'Ada', ?)"),
+                    {QStringLiteral("Office%1").arg(AOffice)});
+        const int id = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM CONTACT")).toInt();
+        Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (?, ?)"), {id, AOffice});
+        return id;
+    };
+    const int own = newClient(1), away = newClient(2);
+    const auto archived = [&](int AID) {
+        return Server.Scalar(QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM CONTACT WHERE ID = ?"), {AID})
+                   .toString()
+               == QLatin1String("Y");
+    };
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("deskarc"), QStringLiteral("Deskarc#2026")));
+    EXPECT_ANY_THROW(Call(Contact, QStringLiteral("ArchivePartyRecord"), {QString::number(away)}));
+    EXPECT_FALSE(archived(away));
+    EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("ArchivePartyRecord"), {QString::number(own)})), 1);
+    EXPECT_TRUE(archived(own));
 }

@@ -124,6 +124,16 @@ TEST_F(SetupReportsServer, SignInsAndActivitiesByUserAndPeriod)
     EXPECT_EQ(activities, QStringList{"maria|0"});
     Client->CallFunc(Report, QStringLiteral("LogReport"), {32520, QDateTime::currentDateTime(), 3});
     EXPECT_TRUE(Users("UserActivities", 1, {"DESCRIPTION"}, 0).value(0).startsWith(QStringLiteral("Exported report")));
+    // A report that saves no options is named by its right.
+    Server.Exec(QStringLiteral("DELETE FROM REPORT_OPTIONS WHERE REPORT_ID = 30045"));
+    const QString name = Server
+                             .Scalar(QStringLiteral("SELECT DESCRIPTION FROM SECURITY_ACTIONS WHERE ID = 30045 AND "
+                                                    "CATEGORY = 'R'"))
+                             .toString();
+    ASSERT_FALSE(name.isEmpty());
+    Client->CallFunc(Report, QStringLiteral("LogReport"), {30045, QDateTime::currentDateTime().addSecs(1), 1});
+    EXPECT_EQ(Users("UserActivities", 1, {"DESCRIPTION"}, 0).value(0),
+              QStringLiteral("Printed or previewed report ") + name);
 }
 
 TEST_F(SetupReportsServer, StockAndAdjustments)

@@ -95,6 +95,25 @@ TEST_F(GroupsServer, SetGroupIncidentMakesOneIncidentAndPlanThenUpdatesThem)
                                        {group, QStringLiteral("x")}));
 }
 
+// The record sends the plan's expiry and frequency as Null: a save keeps
+// what the plan holds, which the group list shows.
+TEST_F(GroupsServer, SavingTheGroupKeepsItsPlansExpiryAndFrequency)
+{
+    const int group = NewGroup(QStringLiteral("Yoga"), QStringLiteral("YOG1"));
+    auto first = SetIncident(group, QStringLiteral("Yoga"), QVariant());
+    ASSERT_TRUE(first && !first->IsEmpty());
+    const int plan = first->FieldByName(QStringLiteral("TREATMENTPLAN_ID"))->AsInteger();
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_TREATMENTPLAN SET EXPIRY_DATE = '2027-03-31', FREQ = 2 WHERE ID = ?"),
+                {plan});
+    ASSERT_TRUE(SetIncident(group, QStringLiteral("Yoga for backs"), QVariant()));
+    EXPECT_EQ(Server
+                  .Scalar(QStringLiteral("SELECT date(EXPIRY_DATE) || '/' || FREQ FROM INCIDENT_TREATMENTPLAN WHERE "
+                                         "ID = ?"),
+                          {plan})
+                  .toString(),
+              QStringLiteral("2027-03-31/2"));
+}
+
 TEST_F(GroupsServer, TheListAndTheCodeSearchFollowTheOption)
 {
     // The demo: two active groups and a discharged one.

@@ -320,3 +320,35 @@ TEST_F(ScheduleBookingServer, APracticeThatDoesNotCheckOtherLocationsWarnsOnlyOf
                 {Office, Room, Client});
     EXPECT_EQ(Checks(Ann, Monday, 600), QList<int>{-5});
 }
+
+// A treatment plan's day booked from the finder is marked scheduled; a day
+// of another incident's plan named in the same request stays as it was.
+TEST_F(ScheduleBookingServer, BookingATreatmentPlanDayMarksThatDayScheduled)
+{
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_TREATMENTPLAN (INCIDENT_ID, START_DATE) VALUES (?, '2026-03-01'), "
+                               "(?, '2026-03-01')"),
+                {Incident, Incident + 1000});
+    const int plan =
+        Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT_TREATMENTPLAN WHERE INCIDENT_ID = ?"), {Incident})
+            .toInt();
+    Server.Exec(QStringLiteral("INSERT INTO TREATMENTPLAN_DAY (INCIDENT_ID, TREATMENTPLAN_ID, DAY_OF_WEEK, DAY_TIME, "
+                               "DURATION, SCHEDULED) VALUES (?, ?, 2, 600, 30, 'N'), (?, ?, 2, 660, 30, 'N')"),
+                {Incident, plan, Incident + 1000, plan + 1});
+    const int own =
+        Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM TREATMENTPLAN_DAY WHERE TREATMENTPLAN_ID = ?"), {plan})
+            .toInt();
+    const int foreign = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM TREATMENTPLAN_DAY")).toInt();
+    const auto scheduled = [&](int ADay) {
+        return Server
+            .Scalar(QStringLiteral("SELECT COALESCE(SCHEDULED, 'N') FROM TREATMENTPLAN_DAY WHERE ID = ?"), {ADay})
+            .toString();
+    };
+    QJsonObject booking = Request(Monday, 600, 30, Ann);
+    booking.insert("treatmentplanscheduleid", own);
+    ASSERT_GT(Book(booking).value("id").toInt(), 0);
+    EXPECT_EQ(scheduled(own), QStringLiteral("Y"));
+    booking = Request(Monday, 660, 30, Ann);
+    booking.insert("treatmentplanscheduleid", foreign);
+    ASSERT_GT(Book(booking).value("id").toInt(), 0);
+    EXPECT_EQ(scheduled(foreign), QStringLiteral("N"));
+}

@@ -551,15 +551,40 @@ TEST_F(TimesheetsServer, AUserWhoSeesOnlyHisOwnRecordsKeepsToHisOwnTimesheets)
                              {header})
             .toString();
     };
+    // Another provider's activities record of a client's day.
+    C->CallFunc(Schedule, QStringLiteral("CreateTimeSheetActivities"),
+                {Thursday, Incident, Provider, QStringLiteral("Y")});
+    const int record =
+        Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM TIMESHEET_ACTIVITYHEADER WHERE INCIDENT_ID = ?"), {Incident})
+            .toInt();
+    ASSERT_GT(record, 0);
+    const auto records = [&] {
+        return Server
+            .Scalar(QStringLiteral("SELECT COUNT(*) || '/' || GROUP_CONCAT(COALESCE(COMMENTS, '')) FROM "
+                                   "TIMESHEET_ACTIVITYHEADER"))
+            .toString();
+    };
+    const QString recordsBefore = records();
     const QString before = day();
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_TYPE = 'S', PROVIDER_ID = ? WHERE ID = ?"), {Provider + 1, Admin});
     const auto refused = {
+        std::function<void()>([&] {
+            C->CallFunc(Schedule, QStringLiteral("CreateTimeSheetActivities"),
+                        {Friday, Incident, Provider, QStringLiteral("Y")});
+        }),
+        std::function<void()>([&] {
+            C->CallFunc(Schedule, QStringLiteral("UpdateTimeSheetactivitiesAndGoals"),
+                        {record, QStringLiteral("not his"), QString(), QString()});
+        }),
         std::function<void()>([&] { Day(Thursday); }),
         std::function<void()>([&] { Day(Friday); }),
         std::function<void()>([&] { Finalize(header); }),
-        std::function<void()>([&] { C->CallFunc(Schedule, QStringLiteral("AdjustTimeSheet"), {header, 450, 1080, "N"}); }),
-        std::function<void()>(
-            [&] { C->CallFunc(Schedule, QStringLiteral("InsertTimeSheet"), {header, 600, 30, Incident, Fee}); }),
+        std::function<void()>([&] {
+            C->CallFunc(Schedule, QStringLiteral("AdjustTimeSheet"), {header, 450, 1080, "N"});
+        }),
+        std::function<void()>([&] {
+            C->CallFunc(Schedule, QStringLiteral("InsertTimeSheet"), {header, 600, 30, Incident, Fee});
+        }),
         std::function<void()>([&] {
             C->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
                         {QStringLiteral("TBL_TIMESHEET_HEADER"), header});
@@ -567,6 +592,7 @@ TEST_F(TimesheetsServer, AUserWhoSeesOnlyHisOwnRecordsKeepsToHisOwnTimesheets)
     for (const auto &call : refused)
         EXPECT_ANY_THROW(call());
     EXPECT_EQ(day(), before);
+    EXPECT_EQ(records(), recordsBefore);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE PROVIDER_ID = ?"), {Provider}).toInt(), 1)
         << "no day of his made for him";
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"), {Provider, Admin});

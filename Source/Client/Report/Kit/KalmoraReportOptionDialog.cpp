@@ -694,6 +694,7 @@ void TKalmoraReportOptionDialogModuleForm::PrinterChanged()
     pnlFax->setVisible(fax);
     if (fax && wasHidden)
         FillFaxPanel();
+    PrinterSwitched();
 }
 
 void TKalmoraReportOptionDialogModuleForm::PrintModeChanged()

@@ -178,6 +178,9 @@ public:
     virtual void SendEmail(int &ErrCode, QString &ErrMsg);
     virtual void BeginReport(TKalmoraReportState AState);
     virtual void EndReport();
+    // After the printer choice changed (the fax entry hides Print): screens
+    // that enable their own actions by it follow here.
+    virtual void PrinterSwitched() {}
     virtual void LoadOptions(const QDomDocument &AXml);
     // The report definition the screen runs; none in the base.
     virtual TKalmoraReportClass KalmoraReportClass() const { return nullptr; }

@@ -286,7 +286,7 @@ QString TKalmoraCustomReportResources::GetAddress(const QString &AStreet, const 
         place = place.isEmpty() ? code : place + QStringLiteral("  ") + code;
 
     QString result = place;
-    if (!AStreet.isEmpty()) {
+    if (!AStreet.trimmed().isEmpty()) {
         QStringList lines;
         for (QString line : AStreet.trimmed().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
             line = line.trimmed();

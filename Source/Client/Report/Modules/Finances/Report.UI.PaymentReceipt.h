@@ -21,6 +21,8 @@ public:
     int GetFaxRecipients(TStrings *AList) override;
     void SendEmail(int &ErrCode, QString &ErrMsg) override;
     void EndReport() override;
+    // E-mail is offered only beside Print, never with the fax entry chosen.
+    void PrinterSwitched() override { UpdateEmailAction(); }
     bool EmailAllowed() const { return FIsEmailAllowed; }
 
 protected:

@@ -61,6 +61,8 @@ public:
 
     void SendEmail(int &ErrCode, QString &ErrMsg) override;
     void EndReport() override;
+    // E-mail is offered only beside Print, never with the fax entry chosen.
+    void PrinterSwitched() override { UpdateEmailAction(); }
     // The incident's recipients, else the one client's, else the one payor's.
     int GetFaxRecipients(TStrings *AList) override;
     void LoadOptions(const QDomDocument &AXml) override;

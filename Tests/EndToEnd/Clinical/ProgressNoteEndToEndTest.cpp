@@ -1297,6 +1297,37 @@ TEST_F(ProgressNoteActionsEndToEnd, AnAnnotationOfANoteWithoutADateIsOfTodayAndA
         << "the note reloads on its new incident";
 }
 
+// A clinician holding the transfer right but not the right to other
+// providers' notes moves a colleague's signed note from its editor (whose
+// provider box the signature disables) to another incident of the client.
+TEST_F(ProgressNoteActionsEndToEnd, TheTransferRightMovesAColleaguesSignedNoteFromItsEditor)
+{
+    const int mover = Server.AddUser(QStringLiteral("mover"), QStringLiteral("Mover#2026!"), QStringLiteral("Moe"), 1);
+    for (const int right : {10015, 10016, 21200, 90001})
+        Server.SetPrivilege(mover, 1, right, 0x8000);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 225 WHERE ID = ?"), {mover});
+    Server.Exec(
+        QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE) VALUES (399, 101, 'Right "
+                       "knee', ?)"),
+        {QDate::currentDate().toString(Qt::ISODate)});
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("mover"), QStringLiteral("Mover#2026!"), 1), 0);
+    TKalmoraProgressNoteModuleForm *note = OpenNote(SignedNote, true);
+    ASSERT_TRUE(note);
+    ASSERT_EQ(NoteColumn(SignedNote, "PROVIDER_ID").toInt(), 221);
+    TCustomActionList *targets = note->ModuleActions(90001, nullptr);
+    ASSERT_TRUE(targets);
+    TCustomAction *knee = nullptr;
+    for (int i = 0; i < targets->Count(); ++i)
+        if (targets->Actions(i)->data().toInt() == 399)
+            knee = targets->Actions(i);
+    ASSERT_TRUE(knee);
+    knee->Update();
+    EXPECT_TRUE(knee->Enabled());
+    EXPECT_TRUE(knee->Execute());
+    EXPECT_EQ(NoteColumn(SignedNote, "INCIDENT_ID").toInt(), 399);
+}
+
 TEST_F(ProgressNoteActionsEndToEnd, PortalAvailabilityIsOfferedForASignedNoteAndFollowsTheServersAnswer)
 {
     TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote, true);

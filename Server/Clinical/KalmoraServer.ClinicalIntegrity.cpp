@@ -668,15 +668,18 @@ QVariant SentOriginal(const TSOAChangeSet &AChanges, const TSOAChange &AChange, 
 // editor's edit bit: only what stays open, each column under its own right
 // (the comment under the add right, the client's signature under the
 // screen's access), or the content of a document its maker has just
-// created under the add right (a new document is his to fill in). The row
-// guard still keeps a signed record as signed.
+// created under the add right (a new document is his to fill in). The
+// portal's marks alone go under the publishing right, which the lists and
+// editors offer publishing on. The row guard still keeps a signed record as
+// signed.
 std::optional<std::vector<TKalmoraRight>> LesserEditRights(TKalmoraServer &AServer, const TKalmoraServerSession &ASession,
                                                            const TGuardedTable &ATable, const TSOAChangeSet &AChanges,
                                                            const TSOAChange &AChange)
 {
     using namespace KalmoraRightBits;
     const int editor = ATable.Kind == TRecordKind::Note ? NoteEditor : DocumentEditor;
-    if (AChange.Values.size() != AChange.OriginalValues.size() || AChange.Values.size() > AChanges.Fields.size())
+    if (AChange.Kind != usModified || AChange.Values.size() != AChange.OriginalValues.size()
+        || AChange.Values.size() > AChanges.Fields.size())
         return std::nullopt;
     QStringList changed;
     for (qsizetype i = 0; i < AChange.Values.size(); ++i)
@@ -686,12 +689,16 @@ std::optional<std::vector<TKalmoraRight>> LesserEditRights(TKalmoraServer &AServ
     const bool ownRow = QLatin1String(ATable.RecordColumn) == QLatin1String("ID")
                         && (ATable.Kind == TRecordKind::Note
                             || QLatin1String(ATable.Table) == QLatin1String("DOCUMENT"));
-    if (ownRow && !changed.isEmpty()
-        && std::all_of(changed.begin(), changed.end(), [&](const QString &AColumn) {
-               const TOpenColumn *open = FindOpenColumn(ATable.Kind, AColumn);
-               return open && !FindStatusColumn(ATable.Kind, AColumn) && Held(rights, *open);
-           }))
+    if (ownRow && !changed.isEmpty() && std::all_of(changed.begin(), changed.end(), [&](const QString &AColumn) {
+            const TOpenColumn *open = FindOpenColumn(ATable.Kind, AColumn);
+            return open && !FindStatusColumn(ATable.Kind, AColumn) && Held(rights, *open);
+        })) {
+        if (std::all_of(changed.begin(), changed.end(), [&](const QString &AColumn) {
+                return FindOpenColumn(ATable.Kind, AColumn)->Right == &TClinicalRights::Portal;
+            }))
+            return std::vector<TKalmoraRight>{{PortalRight, Access}};
         return std::vector<TKalmoraRight>{{editor, Access}};
+    }
     if (ATable.Kind != TRecordKind::Document || !rights.DocumentAdd)
         return std::nullopt;
     const QString recordColumn = QLatin1String(ATable.RecordColumn);
@@ -719,10 +726,16 @@ void Register(TKalmoraServer &server)
             return TKalmoraServer::TRowGuard(
                 [rights](QSqlDatabase &db, const TRowWrite &AWrite) { CheckWrite(db, rights, AWrite); });
         });
+        // The portal's marks of a note or document reach the rule under the
+        // publishing right alone.
+        const bool ownRow = QLatin1String(t.RecordColumn) == QLatin1String("ID") && t.Kind != TRecordKind::StoredCopy;
         if (t.Kind != TRecordKind::StoredCopy)
-            server.SetEditRule(QLatin1String(t.Table),
-                               [&t](TKalmoraServer &s, const TKalmoraServerSession &ASession, const TSOAChangeSet &AChanges,
-                                    const TSOAChange &AChange) { return LesserEditRights(s, ASession, t, AChanges, AChange); });
+            server.SetEditRule(
+                QLatin1String(t.Table),
+                [&t](TKalmoraServer &s, const TKalmoraServerSession &ASession, const TSOAChangeSet &AChanges,
+                     const TSOAChange &AChange) { return LesserEditRights(s, ASession, t, AChanges, AChange); },
+                ownRow ? std::vector<TKalmoraRight>{{PortalRight, KalmoraRightBits::Access}}
+                       : std::vector<TKalmoraRight>{});
     }
 }
 

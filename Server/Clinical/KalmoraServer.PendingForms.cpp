@@ -103,6 +103,8 @@ TSOAReply PurgeStorages(TKalmoraServer &server, TCall &call)
 std::optional<std::vector<TKalmoraRight>> WaitingFormRights(TKalmoraServer &server, const TKalmoraServerSession &,
                                                             const TSOAChangeSet &AChanges, const TSOAChange &AChange)
 {
+    if (AChange.Kind != usModified)
+        return std::nullopt;
     QVariant id;
     for (qsizetype i = 0; i < AChanges.Fields.size(); ++i)
         if (AChanges.Fields[i].Name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)

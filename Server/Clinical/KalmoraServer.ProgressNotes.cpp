@@ -25,6 +25,8 @@ using namespace KalmoraServerAreaHelpers;
 const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString ClientStorageService = QStringLiteral("SERVICE_CLIENTSTORAGE");
+// Publishing notes and documents to the client portal, and withdrawing them.
+constexpr int PortalRight = 22012;
 
 // A date sent as a date, a date-time or ISO text.
 QDate DayOf(const QVariant &AValue)
@@ -115,13 +117,49 @@ TSOAReply ClientStorage(TKalmoraServer &server, TCall &call)
         QStringLiteral("SELECT ID, DOC_DATE, STORAGE_CONTENT FROM DOC_STORAGE WHERE ID = ?"));
 }
 
+// A portal copy being stored (a file no document or note points at yet, the
+// note's or document's mark following it) is the publishing right's to add
+// or overwrite, beside the owners' bits, which alone stand for any other
+// stored file.
+std::optional<std::vector<TKalmoraRight>> PortalCopyRights(TKalmoraServer &server,
+                                                           const TKalmoraServerSession &ASession,
+                                                           const TSOAChangeSet &AChanges, const TSOAChange &AChange)
+{
+    if (server.HasWriteRight(ASession, server.TableModules(QStringLiteral("DOC_STORAGE")),
+                             AChange.Kind == usInserted ? 1 : 2))
+        return std::nullopt;
+    QVariant id;
+    for (qsizetype i = 0; i < AChanges.Fields.size(); ++i)
+        if (AChanges.Fields[i].Name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            id = AChange.Kind == usInserted ? AChange.Values.value(i) : AChange.OriginalValues.value(i);
+    if (VarToInt(id) <= 0
+        || server
+               .Scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM DOCUMENT WHERE ID = ? OR STORAGE_ID = ?) OR EXISTS "
+                                      "(SELECT 1 FROM PROGRESS_NOTE WHERE STORAGE_ID = ?)"),
+                       {id, id, id})
+               .toBool())
+        return std::nullopt;
+    return std::vector<TKalmoraRight>{{PortalRight, KalmoraRightBits::Access}};
+}
+
+// Withdrawing from the portal deletes its copy under the publishing right;
+// the owners' delete bit deletes any stored file let go of.
+std::optional<std::vector<TKalmoraRight>> DeleteStorageRights(TKalmoraServer &server, const TSOARequest &,
+                                                              const TKalmoraServerSession &)
+{
+    std::vector<TKalmoraRight> rights = server.TableRights(QStringLiteral("DOC_STORAGE"), KalmoraRightBits::Delete);
+    rights.push_back({PortalRight, KalmoraRightBits::Access});
+    return rights;
+}
+
 // "DeleteStorage" (storage): the stored file goes; nothing when it is not there.
 // A locked document's own copy is no portal file: deleting it is refused.
 // Only a portal copy let go of goes: a file a document or note still points
 // at (a stored document's own file, a published copy) is that record's.
 TSOAReply DeleteStorage(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("DOC_STORAGE"), 4);
+    if (!server.HasRight(call.Session, {PortalRight}, KalmoraRightBits::Access))
+        server.CheckWriteRight(call.Session, QStringLiteral("DOC_STORAGE"), 4);
     const TKalmoraServer::TRowGuard guard = server.RowGuard(QStringLiteral("DOC_STORAGE"), call.Session);
     const int storage = VarToInt(call.Arg(0));
     server.Run([&](QSqlDatabase &db) {
@@ -432,13 +470,11 @@ TSOAReply TransferProgressNote(TKalmoraServer &server, TCall &call)
 {
     const int target = VarToInt(call.Arg(0));
     const QList<int> notes = IDList(call.Arg(1));
-    // Moving a note is writing it: other providers' notes need their right.
-    const KalmoraServerClinicalIntegrity::TClinicalRights rights =
-        KalmoraServerClinicalIntegrity::RightsOf(server, call.Session);
+    // Moving a note leaves what was written and signed as it was: the
+    // transfer right moves any provider's note, signed or not, as the list
+    // and the editor (whose provider box a signed note disables) offer it.
     int moved = 0;
     RunInTransaction(server, [&](QSqlDatabase &db) {
-        for (int note : notes)
-            KalmoraServerClinicalIntegrity::CheckMayEditNote(db, rights, note);
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("UPDATE PROGRESS_NOTE SET INCIDENT_ID = ? WHERE ID IN (%1) AND INCIDENT_ID IN "
                                              "(SELECT S.ID FROM INCIDENT S JOIN INCIDENT T ON T.CLIENT_ID = S.CLIENT_ID WHERE "
@@ -761,66 +797,63 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {
-                                 {Documentation, "PROGRESSNOTE_DETAIL", ProgressNoteDetail,
-                                  ReadRight(KalmoraScreens::ClinicalViews())},
-                                 {Documentation, "PROGRESSNOTE_TRANSCRIPTS", ProgressNoteTranscripts,
-                                  ReadRight(KalmoraScreens::ClinicalViews())},
-                                 {Documentation, "PROGRESSNOTE_STORAGE", ProgressNoteStorage,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {22012}))},
-                                 {ClientStorageService, "CLIENT_STORAGE", ClientStorage,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {22012}))},
-                                 {ClientStorageService, "DeleteStorage", DeleteStorage,
-                                  TableWrite(QStringLiteral("DOC_STORAGE"), KalmoraRightBits::Delete)},
-                                 {Documentation, "CheckTodayGoals", CheckTodayGoals,
-                                  ReadRight(KalmoraScreens::ClinicalViews())},
-                                 {Documentation, "CheckProgressNoteTimeInOut", CheckProgressNoteTimeInOut,
-                                  ReadRight(KalmoraScreens::ClinicalViews())},
-                                 {Documentation, "SignProgressNote", SignProgressNote,
-                                  TableWrite(QStringLiteral("PROGRESS_NOTE"), KalmoraRightBits::Edit)},
-                                 {Documentation, "PROGRESS_NOTE", ProgressNoteList,
-                                  ReadRight(KalmoraScreens::ClinicalViews())},
-                                 {Documentation, "LAST_NOTES", LastNotes, ReadRight(KalmoraScreens::ClinicalViews())},
-                                 {Lookup, "CLIENT_EXPORT", ClientExport,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ExportRights(KalmoraActionRights::StorageExport),
-                                                                 KalmoraScreens::ExportRights(KalmoraActionRights::ProgressNoteExport)))},
-                                 {Lookup, "PROGRESSNOTE_EXPORT", ProgressNoteExport,
-                                  ReadRight(KalmoraScreens::ExportRights(KalmoraActionRights::ProgressNoteExport))},
-                                 {QStringLiteral("SERVICE_OPERATION"), "TransferProgressNote", TransferProgressNote,
-                                  WriteRight({21200}, KalmoraRightBits::Access)},
-                                 {Lookup, "ProgressNoteExists", ProgressNoteExists,
-                                  ReadRight(KalmoraScreens::ClinicalViews())},
-                                 {Lookup, "AppointmentLength", AppointmentLength,
-                                  ReadRight(KalmoraScreens::ClinicalViews())},
-                                 {Lookup, "NextProgressNote", NextProgressNote,
-                                  ReadRight(KalmoraScreens::ClinicalViews())},
-                                 {Documentation, "PARAGRAPH", Paragraphs,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
-                                 {Documentation, "PARAGRAPH_DETAIL", ParagraphDetail,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
-                                 {Documentation, "PARAGRAPH_CATEGORY", ParagraphCategoryDetail,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
-                                 {Documentation, "PARAGRAPH_FEE", ParagraphFees,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
-                                 // The paragraph dialogs write under the paragraphs' own
-                                 // right, which every editor offers them on.
-                                 {Documentation, "CreateParagraph", CreateParagraph,
-                                  WriteRight({KalmoraActionRights::EditParagraphs}, KalmoraRightBits::Access)},
-                                 {Documentation, "UpdateParagraph", UpdateParagraph,
-                                  WriteRight({KalmoraActionRights::EditParagraphs}, KalmoraRightBits::Access)},
-                                 {Documentation, "UpdateParagraphCategory", UpdateParagraphCategory,
-                                  WriteRight({KalmoraActionRights::EditParagraphs}, KalmoraRightBits::Access)},
-                                 {Documentation, "SwitchParagraphPosition", SwitchParagraphPosition,
-                                  TableWrite(QStringLiteral("PARAGRAPH_DETAIL"), KalmoraRightBits::Edit)},
-                                 {Documentation, "SwitchCategoryPosition", SwitchCategoryPosition,
-                                  TableWrite(QStringLiteral("PARAGRAPH_CATEGORY"), KalmoraRightBits::Edit)},
-                                 {Documentation, "CreateNoteFee", CreateNoteFee,
-                                  TableWrite(QStringLiteral("PROGRESS_NOTE"), KalmoraRightBits::Edit)},
-                                 {Documentation, "GetFormattedParagraph", GetFormattedParagraph,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
-                                 {Lookup, "ParagraphCategory", ParagraphCategoryLookup,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
-                             });
+    RegisterHandlers(
+        server,
+        {
+            {Documentation, "PROGRESSNOTE_DETAIL", ProgressNoteDetail, ReadRight(KalmoraScreens::ClinicalViews())},
+            {Documentation, "PROGRESSNOTE_TRANSCRIPTS", ProgressNoteTranscripts,
+             ReadRight(KalmoraScreens::ClinicalViews())},
+            {Documentation, "PROGRESSNOTE_STORAGE", ProgressNoteStorage,
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {22012}))},
+            {ClientStorageService, "CLIENT_STORAGE", ClientStorage,
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {22012}))},
+            {ClientStorageService, "DeleteStorage", DeleteStorage,
+             ResolvedRight(TKalmoraFunctionKind::Write, DeleteStorageRights)},
+            {Documentation, "CheckTodayGoals", CheckTodayGoals, ReadRight(KalmoraScreens::ClinicalViews())},
+            {Documentation, "CheckProgressNoteTimeInOut", CheckProgressNoteTimeInOut,
+             ReadRight(KalmoraScreens::ClinicalViews())},
+            {Documentation, "SignProgressNote", SignProgressNote,
+             TableWrite(QStringLiteral("PROGRESS_NOTE"), KalmoraRightBits::Edit)},
+            {Documentation, "PROGRESS_NOTE", ProgressNoteList, ReadRight(KalmoraScreens::ClinicalViews())},
+            {Documentation, "LAST_NOTES", LastNotes, ReadRight(KalmoraScreens::ClinicalViews())},
+            {Lookup, "CLIENT_EXPORT", ClientExport,
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ExportRights(KalmoraActionRights::StorageExport),
+                                            KalmoraScreens::ExportRights(KalmoraActionRights::ProgressNoteExport)))},
+            {Lookup, "PROGRESSNOTE_EXPORT", ProgressNoteExport,
+             ReadRight(KalmoraScreens::ExportRights(KalmoraActionRights::ProgressNoteExport))},
+            {QStringLiteral("SERVICE_OPERATION"), "TransferProgressNote", TransferProgressNote,
+             WriteRight({21200}, KalmoraRightBits::Access)},
+            {Lookup, "ProgressNoteExists", ProgressNoteExists, ReadRight(KalmoraScreens::ClinicalViews())},
+            {Lookup, "AppointmentLength", AppointmentLength, ReadRight(KalmoraScreens::ClinicalViews())},
+            {Lookup, "NextProgressNote", NextProgressNote, ReadRight(KalmoraScreens::ClinicalViews())},
+            {Documentation, "PARAGRAPH", Paragraphs,
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
+            {Documentation, "PARAGRAPH_DETAIL", ParagraphDetail,
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
+            {Documentation, "PARAGRAPH_CATEGORY", ParagraphCategoryDetail,
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
+            {Documentation, "PARAGRAPH_FEE", ParagraphFees,
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
+            // The paragraph dialogs write under the paragraphs' own
+            // right, which every editor offers them on.
+            {Documentation, "CreateParagraph", CreateParagraph,
+             WriteRight({KalmoraActionRights::EditParagraphs}, KalmoraRightBits::Access)},
+            {Documentation, "UpdateParagraph", UpdateParagraph,
+             WriteRight({KalmoraActionRights::EditParagraphs}, KalmoraRightBits::Access)},
+            {Documentation, "UpdateParagraphCategory", UpdateParagraphCategory,
+             WriteRight({KalmoraActionRights::EditParagraphs}, KalmoraRightBits::Access)},
+            {Documentation, "SwitchParagraphPosition", SwitchParagraphPosition,
+             TableWrite(QStringLiteral("PARAGRAPH_DETAIL"), KalmoraRightBits::Edit)},
+            {Documentation, "SwitchCategoryPosition", SwitchCategoryPosition,
+             TableWrite(QStringLiteral("PARAGRAPH_CATEGORY"), KalmoraRightBits::Edit)},
+            {Documentation, "CreateNoteFee", CreateNoteFee,
+             TableWrite(QStringLiteral("PROGRESS_NOTE"), KalmoraRightBits::Edit)},
+            {Documentation, "GetFormattedParagraph", GetFormattedParagraph,
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
+            {Lookup, "ParagraphCategory", ParagraphCategoryLookup,
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
+        });
+    server.SetEditRule(QStringLiteral("DOC_STORAGE"), PortalCopyRights);
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(ClientStorageService, QStringLiteral("DeleteStorage"),
                             KalmoraServerArguments::Declared({"Storage=id!"}));

@@ -559,6 +559,8 @@ std::shared_ptr<const TKalmoraServer::TClientScope> TKalmoraServer::ClientScope(
             return *kept;
     }
     auto scope = std::make_shared<TClientScope>();
+    scope->ByOffice = limits.ByOffice;
+    scope->Offices = limits.Offices;
     RunRead([&](QSqlDatabase &db) {
         if (limits.ByOffice || limits.OwnClients)
             KalmoraServerClientScope::HiddenClients(db, limits, 0, *scope);
@@ -650,13 +652,23 @@ bool TKalmoraServer::RecordOutOfView(const TClientScope &AScope, const QString &
     return hidden;
 }
 
+// An appointment is of its office's book: one booked at an office where the
+// caller's rights do not hold is out of his view, whoever its client is.
+bool TKalmoraServer::RecordAtOtherOffice(const TClientScope &AScope, const QString &ATable, const QVariant &AID)
+{
+    if (!AScope.ByOffice || ATable.compare(QLatin1String("APPOINTMENT"), Qt::CaseInsensitive) != 0)
+        return false;
+    const int office = VarToInt(Scalar(QStringLiteral("SELECT LOCATION_ID FROM APPOINTMENT WHERE ID = ?"), {AID}));
+    return office > 0 && !AScope.Offices.contains(office);
+}
+
 // A read names a record by a parameter: the client himself ("ClientID"),
 // a record of a table by its name ("IncidentID", "StorageID"), or the
 // function's own table's row ("ID").
 bool TKalmoraServer::AboutHiddenRecord(const TCall &ACall, const TClientScope &AScope)
 {
     using namespace KalmoraServerClientScope;
-    if (AScope.Hidden->isEmpty())
+    if (AScope.Hidden->isEmpty() && !AScope.ByOffice)
         return false;
     for (const TSOAParam &p : ACall.Request.Params) {
         const qint64 key = KeyOf(p.Value);
@@ -676,7 +688,7 @@ bool TKalmoraServer::AboutHiddenRecord(const TCall &ACall, const TClientScope &A
                 if (f.Service.compare(ACall.Request.Service, Qt::CaseInsensitive) == 0
                     && f.Func.compare(ACall.Request.Func, Qt::CaseInsensitive) == 0)
                     table = f.Table.toUpper();
-        if (!table.isEmpty() && RecordOutOfView(AScope, table, key))
+        if (!table.isEmpty() && (RecordOutOfView(AScope, table, key) || RecordAtOtherOffice(AScope, table, key)))
             return true;
     }
     return false;
@@ -686,7 +698,7 @@ void TKalmoraServer::LimitToClientScope(const TCall &ACall, const TClientScope &
                                         bool AAboutOnly)
 {
     using namespace KalmoraServerClientScope;
-    if (AScope.Clients.isEmpty() && AScope.Resources.isEmpty())
+    if (AScope.Clients.isEmpty() && AScope.Resources.isEmpty() && !AScope.ByOffice)
         return;
     // A read about a client out of view answers nothing.
     bool about = AboutHiddenRecord(ACall, AScope);

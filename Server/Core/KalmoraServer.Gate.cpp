@@ -153,7 +153,8 @@ void TKalmoraServer::CheckAnyWriteRight(const TKalmoraServerSession &ASession, c
     // A table whose rules leave some changes to a lesser right (the client's
     // signature) takes a save from whoever may open its screen; the rows
     // then ask what their rule names.
-    if (EditRule(table) && HasRight(ASession, modules, KalmoraRightBits::Access))
+    if (EditRule(table)
+        && (HasRight(ASession, modules, KalmoraRightBits::Access) || HoldsRight(ASession, EditRuleEntry(table), -1)))
         return;
     throw Exception(QStringLiteral("You have no right to change records of <%1>.").arg(table));
 }
@@ -471,12 +472,14 @@ void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, cons
                    : c.Kind == usDeleted                               ? 4
                                                                        : 0;
         // A change the table's rules leave to a lesser right asks that one
-        // instead of the edit bit.
-        if ((bits & 2) && rule)
+        // instead of the edit bit; a new row they leave to one takes it
+        // beside the owners' add bit.
+        if ((bits & 3) && rule)
             if (const std::optional<std::vector<TKalmoraRight>> lesser = rule(*this, ASession, AChanges, c)) {
-                if (!HoldsRight(ASession, *lesser, -1))
+                if (HoldsRight(ASession, *lesser, -1))
+                    bits &= ~3;
+                else if (c.Kind != usInserted)
                     throw Exception(QStringLiteral("You have no right to edit records of <%1>.").arg(ATable.toUpper()));
-                bits &= ~2;
             }
         mask |= bits;
     }

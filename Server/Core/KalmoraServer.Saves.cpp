@@ -57,9 +57,11 @@ void TKalmoraServer::StoreListedRows(const QString &ATable)
     FListedTables.insert(ATable.toUpper());
 }
 
-void TKalmoraServer::SetEditRule(const QString &ATable, TEditRule ARule)
+void TKalmoraServer::SetEditRule(const QString &ATable, TEditRule ARule, const std::vector<TKalmoraRight> &AEntry)
 {
     std::lock_guard g(FLock);
+    std::vector<TKalmoraRight> &entry = FEditRuleEntries[ATable.toUpper()];
+    entry.insert(entry.end(), AEntry.begin(), AEntry.end());
     TEditRule &slot = FEditRules[ATable.toUpper()];
     if (!slot) {
         slot = std::move(ARule);
@@ -84,6 +86,12 @@ TKalmoraServer::TEditRule TKalmoraServer::EditRule(const QString &ATable) const
 {
     std::lock_guard g(FLock);
     return FEditRules.value(ATable.trimmed().toUpper());
+}
+
+std::vector<TKalmoraRight> TKalmoraServer::EditRuleEntry(const QString &ATable) const
+{
+    std::lock_guard g(FLock);
+    return FEditRuleEntries.value(ATable.trimmed().toUpper());
 }
 
 void TKalmoraServer::GuardRows(const QString &ATable, TRowGuardMaker AMaker)

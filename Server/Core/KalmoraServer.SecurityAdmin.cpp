@@ -10,6 +10,7 @@
 #include "KalmoraGlobals.h"
 #include "Core/KalmoraServerDB.h"
 #include "Catalogue/KalmoraActionRights.h"
+#include "Catalogue/KalmoraScreenRights.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "Variants.h"
 
@@ -254,6 +255,12 @@ void CreateSchema(TKalmoraServer &server)
                     QStringLiteral("INSERT OR IGNORE INTO SECURITY_ACTIONS (ID, CATEGORY, DESCRIPTION, GROUP_INDEX, "
                                    "VISIBILITY) VALUES (?, ?, ?, 0, 8)"),
                     {r.ID, QString::fromLatin1(r.Category), QString::fromLatin1(r.Description)});
+        // And every right the screens ask, with the boxes the editors show.
+        for (const TKalmoraScreenRight &r : KalmoraScreenRights())
+            SQLExec(db,
+                    QStringLiteral("INSERT OR IGNORE INTO SECURITY_ACTIONS (ID, CATEGORY, DESCRIPTION, GROUP_INDEX, "
+                                   "VISIBILITY) VALUES (?, ?, ?, 0, ?)"),
+                    {r.ID, QString::fromLatin1(r.Category), QString::fromLatin1(r.Description), r.Boxes});
         for (const char *c : {"VIEW_SELF_CONTACTLOGS", "PARAGRAPH_EDITING_OPTION"})
             TKalmoraServer::EnsureColumn(db, QStringLiteral("KALMORA_USERS"), QString::fromLatin1(c),
                                          QStringLiteral("VARCHAR(1)"));

@@ -312,14 +312,18 @@ public:
     // Changes of a row that a table's own rules leave to a lesser right than
     // its owners' edit bit (a note's comment under the add right, the
     // client's signature under the access right, a new document under its
-    // maker's add right): the rule answers the rights, any one of them, that
-    // the changed row asks at the caller's office instead, or nullopt where
-    // the edit bit stands; of two rules for a table, the rights either names.
-    // The row guard still decides what the row may take.
+    // maker's add right), or new rows left to a lesser right than the add
+    // bit (a portal copy under the publishing right): the rule answers the
+    // rights, any one of them, that the row asks at the caller's office
+    // instead, or nullopt where the owners' bit stands; of two rules for a
+    // table, the rights either names. AEntry: rights that, beside the access
+    // to an owner's screen, let a save of the table reach the rule. The row
+    // guard still decides what the row may take.
     using TEditRule = std::function<std::optional<std::vector<TKalmoraRight>>(
         TKalmoraServer &, const TKalmoraServerSession &, const TSOAChangeSet &, const TSOAChange &)>;
-    void SetEditRule(const QString &ATable, TEditRule ARule);
+    void SetEditRule(const QString &ATable, TEditRule ARule, const std::vector<TKalmoraRight> &AEntry = {});
     TEditRule EditRule(const QString &ATable) const;
+    std::vector<TKalmoraRight> EditRuleEntry(const QString &ATable) const;
     // The rights that let a session lock a record of the process (its
     // editor's add or edit right); nullopt for no process.
     static std::optional<std::vector<TKalmoraRight>> LockRights(int AProcess);
@@ -511,6 +515,9 @@ public:
         std::shared_ptr<const QSet<qint64>> Hidden;
         // Clients and ClientPhones indexed for a look over a text.
         std::shared_ptr<const TKalmoraShownTexts> Names, NamesAndPhones;
+        // The offices where his rights hold, when they hold at some only.
+        bool ByOffice = false;
+        QList<int> Offices;
     };
     // Worked out once for each kind of view and kept while the rows it rests
     // on (clients, incidents, the book's columns) stay as they are.
@@ -530,6 +537,7 @@ public:
     TClientPaths ClientPaths();
     // The client a record belongs to, out of view: whether any of them is.
     bool RecordOutOfView(const TClientScope &AScope, const QString &ATable, const QVariant &AID);
+    bool RecordAtOtherOffice(const TClientScope &AScope, const QString &ATable, const QVariant &AID);
     bool MaySeeClient(const TKalmoraServerSession &ASession, int AClientID);
 
     // A call that acts outside the server (sends mail, a text message) or
@@ -661,6 +669,7 @@ private:
     QHash<int, QHash<QString, QSet<QString>>> FUnpairedRows;
     QHash<QString, TRowGuardMaker> FRowGuards;
     QHash<QString, TEditRule> FEditRules;
+    QHash<QString, std::vector<TKalmoraRight>> FEditRuleEntries;
     QHash<QString, TKalmoraServerSession> FSessions; // by token
     QHash<QString, QList<int>> FTableModules;
     // Rights read from the database, kept per session for as long as no

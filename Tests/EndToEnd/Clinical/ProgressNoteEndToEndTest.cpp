@@ -6,6 +6,7 @@
 #include "../../Support/ModalSteps.h"
 #include "../../Support/UserTyping.h"
 
+#include "Catalogue/KalmoraActionRights.h"
 #include "Clinical/KalmoraCustomDocumentDialogModule.h"
 #include "Clinical/KalmoraParagraphDialog.h"
 #include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
@@ -362,6 +363,53 @@ TEST_F(ProgressNoteEndToEnd, ANoteLockedElsewhereIsReadOnlyUntilTakenOverAndATak
     other.CallFunc(security, QStringLiteral("TakeoverProcess"), {10016, UnsignedNote, QDateTime::currentDateTime()});
     ASSERT_TRUE(WaitFor([&] { return note->LockedBy() == QLatin1String("bea"); }));
     EXPECT_TRUE(note->Sections[0].Soap->isReadOnly());
+    other.Logout();
+}
+
+// The demo clinician meets her own note held by another user: "Unlock" is
+// offered to her exactly when the server takes the takeover from her, under
+// the one right both sides read.
+TEST_F(ProgressNoteEndToEnd, TheCliniciansUnlockIsOfferedExactlyWhenTheServerTakesIt)
+{
+    const int bea = Server.AddUser(QStringLiteral("bea"), QStringLiteral("bea-pw1!"), QStringLiteral("Bea"), 1);
+    Server.SetPrivilege(bea, 1, 10016, 0x8000 | 2);
+    TKalmoraAppTransportClient other;
+    other.Start(QStringLiteral("localhost"), Server.Port());
+    ASSERT_FALSE(other.Login(QStringLiteral("bea"), QStringLiteral("bea-pw1!"), 1, 2).isEmpty());
+    other.CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("LockProcess"),
+                   {10016, UnsignedNote, QDateTime::currentDateTime()});
+    const int claire = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'cadams'")));
+    ASSERT_GT(claire, 0);
+    const auto holder = [&] {
+        return Server
+            .Scalar(QStringLiteral("SELECT U.NAME FROM PROCESS_LOCKS L JOIN KALMORA_USERS U ON U.ID = L.USER_ID "
+                                   "WHERE L.PROCESS_ID = 10016 AND L.RECORD_ID = ?"),
+                    {UnsignedNote})
+            .toString();
+    };
+    for (const bool unlocks : {false, true}) {
+        SCOPED_TRACE(unlocks ? "holding the unlock right" : "as the demo's clinician role has her");
+        if (unlocks)
+            Server.SetPrivilege(claire, 1, KalmoraActionRights::UnlockProgressNotes, 0x8000);
+        for (int i = 0; i < 20 && Manager->ActiveModule(); ++i)
+            Manager->Close();
+        Res->SignOut();
+        ASSERT_GT(Res->SignIn(QStringLiteral("cadams"), QStringLiteral("Claire#2026"), 1), 0);
+        TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+        ASSERT_TRUE(note);
+        ASSERT_EQ(note->LockedBy(), QStringLiteral("bea"));
+        note->actUnlock->Update();
+        EXPECT_EQ(note->actUnlock->Enabled(), unlocks);
+        Answer = mrYes;
+        if (unlocks) {
+            note->actUnlock->Execute();
+            EXPECT_EQ(holder(), QStringLiteral("cadams"));
+        } else {
+            EXPECT_ANY_THROW(Res->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("TakeoverProcess"),
+                                           {10016, UnsignedNote, QDateTime::currentDateTime()}));
+            EXPECT_EQ(holder(), QStringLiteral("bea"));
+        }
+    }
     other.Logout();
 }
 
@@ -1262,6 +1310,37 @@ TEST_F(ProgressNoteActionsEndToEnd, AnAnnotationOfANoteWithoutADateIsOfTodayAndA
     EXPECT_EQ(NoteColumn(UnsignedNote, "INCIDENT_ID").toInt(), target);
     EXPECT_TRUE(WaitFor([&] { return note->NoteValue(QStringLiteral("INCIDENT_ID")).toInt() == target; }))
         << "the note reloads on its new incident";
+}
+
+// A clinician holding the transfer right but not the right to other
+// providers' notes moves a colleague's signed note from its editor (whose
+// provider box the signature disables) to another incident of the client.
+TEST_F(ProgressNoteActionsEndToEnd, TheTransferRightMovesAColleaguesSignedNoteFromItsEditor)
+{
+    const int mover = Server.AddUser(QStringLiteral("mover"), QStringLiteral("Mover#2026!"), QStringLiteral("Moe"), 1);
+    for (const int right : {10015, 10016, 21200, 90001})
+        Server.SetPrivilege(mover, 1, right, 0x8000);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 225 WHERE ID = ?"), {mover});
+    Server.Exec(
+        QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE) VALUES (399, 101, 'Right "
+                       "knee', ?)"),
+        {QDate::currentDate().toString(Qt::ISODate)});
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("mover"), QStringLiteral("Mover#2026!"), 1), 0);
+    TKalmoraProgressNoteModuleForm *note = OpenNote(SignedNote, true);
+    ASSERT_TRUE(note);
+    ASSERT_EQ(NoteColumn(SignedNote, "PROVIDER_ID").toInt(), 221);
+    TCustomActionList *targets = note->ModuleActions(90001, nullptr);
+    ASSERT_TRUE(targets);
+    TCustomAction *knee = nullptr;
+    for (int i = 0; i < targets->Count(); ++i)
+        if (targets->Actions(i)->data().toInt() == 399)
+            knee = targets->Actions(i);
+    ASSERT_TRUE(knee);
+    knee->Update();
+    EXPECT_TRUE(knee->Enabled());
+    EXPECT_TRUE(knee->Execute());
+    EXPECT_EQ(NoteColumn(SignedNote, "INCIDENT_ID").toInt(), 399);
 }
 
 TEST_F(ProgressNoteActionsEndToEnd, PortalAvailabilityIsOfferedForASignedNoteAndFollowsTheServersAnswer)

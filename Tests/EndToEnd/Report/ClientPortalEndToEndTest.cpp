@@ -54,12 +54,29 @@ protected:
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        ASSERT_NO_FATAL_FAILURE(SignInAs(QStringLiteral("admin"), QStringLiteral("admin")));
+    }
+
+    void SignInAs(const QString &AUser, const QString &APassword)
+    {
+        if (Res) {
+            Res->SignOut();
+            Res.reset();
+        }
+        ASSERT_NO_FATAL_FAILURE(SignIn(AUser, APassword, 1));
         // Questions and warnings: kept with their titles; questions answered Yes.
         Res->TaskDialogRunner = [this](TKTaskDialog &d) {
             Titles << d.Title() + QLatin1Char('|') + d.Instruction();
             return int(Yes ? mrYes : mrNo);
         };
+    }
+
+    // A user holding only these rights' access box, at the demo's office.
+    void AddUserHolding(const QString &AName, std::initializer_list<int> ARights)
+    {
+        const int user = Server.AddUser(AName, AName + QStringLiteral("#2026!"), AName, 1);
+        for (const int right : ARights)
+            Server.SetPrivilege(user, 1, right, 0x8000);
     }
 
     QVariant Stored(const QString &ASql, const QVariantList &ABinds = {}) { return Server.Scalar(ASql, ABinds); }
@@ -167,12 +184,13 @@ TEST_F(ClientPortalEndToEnd, WithdrawingClearsTheMarkThenDeletesTheFile)
     EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = 9041")).toInt(), 0);
 }
 
-// A user who may store portal files but not change notes: the note's mark is
-// refused, so the file stored for it goes again and the note stays as it was.
+// A user who may store files (a document editor's) but neither change notes
+// nor publish them: the note's mark is refused, so the file stored for it goes
+// again and the note stays as it was.
 TEST_F(ClientPortalEndToEnd, AMarkRefusedLeavesNoFileBehind)
 {
     const int storedBefore = StorageRows();
-    Server.Exec(QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE ACTION_ID IN (10080, 10016)"));
+    Server.Exec(QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE ACTION_ID IN (10080, 10016, 22012)"));
     TScriptedPortalDialog<TKalmoraClientPortalProgressNoteDialogForm> dialog;
     dialog.OnShow = [](TKalmoraClientPortalProgressNoteDialogForm &) { return mrOk; };
     EXPECT_ANY_THROW(dialog.Toggle(901));
@@ -206,4 +224,42 @@ TEST_F(ClientPortalEndToEnd, ThePortalCellOfTheNotesListRunsTheDialog)
     ASSERT_TRUE(ds->Locate(QStringLiteral("ID"), 901));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("CLIENT_PORTAL"))->AsString(), QStringLiteral("Y"));
     EXPECT_GT(Stored(QStringLiteral("SELECT STORAGE_ID FROM PROGRESS_NOTE WHERE ID = 901")).toInt(), 0);
+}
+
+// The notes list's user with the portal right alone publishes a signed note
+// whole (its file stored, the note marked) and withdraws it whole (the mark
+// cleared, the file gone); the same user without the portal right is refused
+// both and nothing changes.
+TEST_F(ClientPortalEndToEnd, ThePortalRightAlonePublishesAndWithdrawsANoteWhole)
+{
+    AddUserHolding(QStringLiteral("portal"), {10015, 22012});
+    AddUserHolding(QStringLiteral("lister"), {10015});
+    const int storedBefore = StorageRows();
+    const auto exportOK = [](TKalmoraClientPortalProgressNoteDialogForm &) { return mrOk; };
+
+    ASSERT_NO_FATAL_FAILURE(SignInAs(QStringLiteral("lister"), QStringLiteral("lister#2026!")));
+    {
+        TScriptedPortalDialog<TKalmoraClientPortalProgressNoteDialogForm> dialog;
+        dialog.OnShow = exportOK;
+        EXPECT_ANY_THROW(dialog.Toggle(901));
+        EXPECT_ANY_THROW(dialog.Toggle(904));
+    }
+    EXPECT_EQ(Mark(901), QStringLiteral("/"));
+    EXPECT_TRUE(Mark(904).endsWith(QStringLiteral("/9041")));
+    EXPECT_EQ(StorageRows(), storedBefore);
+
+    ASSERT_NO_FATAL_FAILURE(SignInAs(QStringLiteral("portal"), QStringLiteral("portal#2026!")));
+    TScriptedPortalDialog<TKalmoraClientPortalProgressNoteDialogForm> dialog;
+    dialog.OnShow = exportOK;
+    ASSERT_TRUE(dialog.Toggle(901));
+    const int storage = Stored(QStringLiteral("SELECT STORAGE_ID FROM PROGRESS_NOTE WHERE ID = 901")).toInt();
+    ASSERT_GT(storage, 0);
+    EXPECT_TRUE(StoredPdfText(storage).contains(QStringLiteral("Lower back pain 6/10")));
+
+    ASSERT_TRUE(dialog.Toggle(901));
+    EXPECT_EQ(Mark(901), QStringLiteral("/"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = ?"), {storage}).toInt(), 0);
+    EXPECT_TRUE(dialog.Toggle(904));
+    EXPECT_EQ(Mark(904), QStringLiteral("/"));
+    EXPECT_EQ(StorageRows(), storedBefore - 1);
 }

@@ -214,6 +214,44 @@ TEST_F(DocumentPortalEndToEnd, PublishingAndWithdrawingADocument)
     EXPECT_EQ(StorageRows(), storedBefore);
 }
 
+// The documents list's user with the portal right alone publishes a signed
+// document and withdraws it whole; without the portal right both are refused
+// and nothing changes.
+TEST_F(DocumentPortalEndToEnd, ThePortalRightAlonePublishesAndWithdrawsADocumentWhole)
+{
+    for (const auto &[name, rights] : {std::pair{"portal", std::initializer_list<int>{10014, 22012}},
+                                       std::pair{"lister", std::initializer_list<int>{10014}}}) {
+        const int user = Server.AddUser(QString::fromLatin1(name), QStringLiteral("%1#2026!").arg(QLatin1String(name)),
+                                        QString::fromLatin1(name), 1);
+        for (const int right : rights)
+            Server.SetPrivilege(user, 1, right, 0x8000);
+    }
+    const int storedBefore = StorageRows();
+    const auto signIn = [&](const char *AName) {
+        Res->SignOut();
+        ASSERT_GT(Res->SignIn(QString::fromLatin1(AName), QStringLiteral("%1#2026!").arg(QLatin1String(AName)), 1), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(signIn("lister"));
+    {
+        TScriptedDocumentDialog dialog;
+        dialog.OnShow = Confirm;
+        EXPECT_ANY_THROW(dialog.Toggle(804));
+    }
+    EXPECT_EQ(Mark(804), QStringLiteral("//Y"));
+    EXPECT_EQ(StorageRows(), storedBefore);
+
+    ASSERT_NO_FATAL_FAILURE(signIn("portal"));
+    TScriptedDocumentDialog dialog;
+    dialog.OnShow = Confirm;
+    ASSERT_TRUE(dialog.Toggle(804));
+    const int storage = Stored(QStringLiteral("SELECT STORAGE_ID FROM DOCUMENT WHERE ID = 804")).toInt();
+    EXPECT_EQ(Mark(804), QDate::currentDate().toString(Qt::ISODate) + QStringLiteral("/%1/Y").arg(storage));
+    EXPECT_TRUE(StoredPdf(storage).startsWith("%PDF"));
+    ASSERT_TRUE(dialog.Toggle(804));
+    EXPECT_EQ(Mark(804), QStringLiteral("//Y"));
+    EXPECT_EQ(StorageRows(), storedBefore);
+}
+
 TEST_F(DocumentPortalEndToEnd, AStoredFileIsPublishedAsItselfAndKeptWhenWithdrawn)
 {
     Server.Exec(QStringLiteral("INSERT INTO DOCUMENT (ID, CONTACT_ID, INCIDENT_ID, DESCRIPTION, DOC_DATE, DOCUMENTNAME_ID, "

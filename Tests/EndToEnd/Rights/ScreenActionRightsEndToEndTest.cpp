@@ -272,7 +272,16 @@ struct TRecording
     QList<TRecordedAction> Actions;
     QMap<QString, QStringList> LeftOut;
     int Screens = 0, Seen = 0;
+    // Every right the screens' code asked, opening them and enabling or
+    // running their actions, with the bits asked.
+    TRights Asked;
 };
+
+void Add(TRights &ATo, const TRights &AFrom)
+{
+    for (const auto &[key, bits] : AFrom)
+        ATo[key] |= bits;
+}
 
 bool UntriedAction(const TCustomAction *AAction)
 {
@@ -449,6 +458,7 @@ protected:
             asked = rights.Rights;
             opening.Sent = requests.Taken();
         }
+        Add(ARecording.Asked, asked);
         Res->Shown.clear();
         Kept(opening.Sent);
         if (opening.Sent.isEmpty())
@@ -539,6 +549,7 @@ protected:
             AAction->Update();
             enabling = asked.Rights;
         }
+        Add(ARecording.Asked, enabling);
         if (!AAction->Enabled()) {
             ARecording.LeftOut[QStringLiteral("not enabled on the demo record")] << AName;
             return;
@@ -558,6 +569,7 @@ protected:
             running = asked.Rights;
             recorded.Sent = requests.Taken();
         }
+        Add(ARecording.Asked, running);
         Res->Shown.clear();
         Kept(recorded.Sent);
         recorded.Changed = Changed(before, ARows.Now());
@@ -694,6 +706,47 @@ TEST_F(ScreenActionRights, EveryScreenActionIsRefusedWithoutItsRightAndChangesNo
               << " screens opened\n";
     PrintLeftOut(leftOut);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// Every right a screen's code asked while the administrator ran the screens
+// can be granted: the role and user editors list it (the rights' table their
+// grids read) with a box for each bit asked.
+TEST_F(ScreenActionRights, EveryRightTheScreensAskIsOfferedByTheRoleAndUserEditors)
+{
+    ASSERT_TRUE(Recorded);
+    std::map<int, int> asked;
+    for (const auto &[key, bits] : Recorded->Asked)
+        if (key.second > 0)
+            asked[key.second] |= bits;
+    // The editors' boxes: 8 access, 1 add, 2 edit, 4 delete.
+    std::map<int, int> offered;
+    Server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT ID, VISIBILITY FROM SECURITY_ACTIONS"));
+        while (q.next())
+            offered[q.value(0).toInt()] |= q.value(1).toInt();
+    });
+    QStringList missing;
+    for (const auto &[module, bits] : asked) {
+        // A screen that read the whole mask asked no box in particular.
+        const int boxes = bits == AllBits ? 8 : (bits & KALMORA_PERMISSION_ACCESS ? 8 : 0) | (bits & 7);
+        const auto it = offered.find(module);
+        if (it == offered.end() || (it->second & boxes) != boxes) {
+            TKCustomModuleClass screen = nullptr;
+            for (TKCustomModuleClass c : RegisteredModuleClasses())
+                if (c->ID() == module && !screen)
+                    screen = c;
+            missing << QStringLiteral("%1 (boxes %2%3)")
+                           .arg(module)
+                           .arg(boxes)
+                           .arg(screen ? QStringLiteral(", screen ") + screen->ModuleName() + QStringLiteral(" \"")
+                                             + screen->Caption() + u'"'
+                                       : QString());
+        }
+    }
+    std::cout << "rights the screens ask: " << asked.size()
+              << ", offered by the editors: " << asked.size() - missing.size() << "\n";
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " not grantable:\n" << missing.join(u'\n').toStdString();
 }
 
 } // namespace ScreenActionRightsEndToEndTest

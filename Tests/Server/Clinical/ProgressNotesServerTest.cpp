@@ -220,6 +220,32 @@ TEST_F(ProgressNotesServer, TransferMovesNotesOnlyBetweenTheClientsOwnIncidents)
                  std::exception);
 }
 
+// Moving notes asks the transfer right alone: a provider holding it moves a
+// colleague's signed note, which he may not edit; without it nothing moves.
+TEST_F(ProgressNotesServer, TheTransferRightMovesAColleaguesSignedNote)
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    ASSERT_EQ(Server
+                  .Scalar(QStringLiteral("SELECT PROVIDER_ID || '/' || STATUS_PRIMARY || '/' || INCIDENT_ID FROM "
+                                         "PROGRESS_NOTE WHERE ID = 901"))
+                  .toString(),
+              QStringLiteral("221/C/301"));
+    const auto move = [&] {
+        return VarToInt(
+            Client->CallFunc(operation, QStringLiteral("TransferProgressNote"), {300, QStringLiteral("901")}));
+    };
+    for (const auto &[name, rights] : {std::pair{"lister", std::initializer_list<int>{10015}},
+                                       std::pair{"mover", std::initializer_list<int>{10015, 21200}}}) {
+        const int user = SignInHolding(QString::fromLatin1(name), rights);
+        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 225 WHERE ID = ?"), {user});
+        if (QLatin1String(name) == QLatin1String("lister"))
+            EXPECT_THROW(move(), std::exception);
+        else
+            EXPECT_EQ(move(), 1);
+    }
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT INCIDENT_ID FROM PROGRESS_NOTE WHERE ID = 901")).toInt(), 300);
+}
+
 TEST_F(ProgressNotesServer, ANotesBodyMapMarksAreAddedChangedAndRemoved)
 {
     const auto set = [this](int AID, double AX, int APain) {

@@ -189,6 +189,14 @@ protected:
         return v;
     }
 
+    // Every read and report that takes an ID parameter, asked by AUser for
+    // the record of each table in ARecords and for an ID naming nothing: the
+    // calls (function and parameter) whose answers differ, the record shown.
+    // ACovered: the functions asked; AProbed: those the administrator is
+    // answered the record by while AUser passes the gate.
+    QStringList AnsweredByID(const QString &AUser, const QHash<QString, qint64> &ARecords, int &ATried,
+                             QSet<QString> &ACovered, QSet<QString> &AProbed);
+
     TSOAReply Send(TSOARequest ARequest, const QString &AUser)
     {
         ARequest.Token = Tokens.value(AUser);
@@ -422,6 +430,74 @@ const QHash<QString, QList<std::pair<const char *, QVariant>>> &SheetOptions()
         {QStringLiteral("PENDINGAPPT"), {{"ResourceID", 0}, {"ShowWith", 2}, {"FutureAppts", 5}}},
     };
     return options;
+}
+
+QStringList ClientScopeServer::AnsweredByID(const QString &AUser, const QHash<QString, qint64> &ARecords, int &ATried,
+                                            QSet<QString> &ACovered, QSet<QString> &AProbed)
+{
+    const TServerFunctionValues values = DemoFunctionValues(Server);
+    QStringList answered;
+    for (const QString &key : Server.FunctionKeys()) {
+        const qsizetype dot = key.indexOf(u'.');
+        const QString service = key.left(dot), func = key.mid(dot + 1);
+        const TKalmoraFunctionKind kind = Server.FunctionAccess(service, func).Kind;
+        if (SkippedFunctions().contains(key)
+            || (kind != TKalmoraFunctionKind::Read && kind != TKalmoraFunctionKind::Report))
+            continue;
+        TServerFunctionArguments args = FunctionArguments(key, values);
+        // The parameters a call declares beside those the screens are known to send.
+        if (!Server.DeclaresParameters(service, func))
+            Send(FunctionRequest(key, QString(), args, TSOARequest::rkQuery), QStringLiteral("admin"));
+        const std::vector<int> actions = Server.FunctionAccess(service, func).Actions();
+        // A billing sheet shows what its options ask for, of any resource.
+        for (const auto &[name, value] : SheetOptions().value(func))
+            args.Params << TSOAParam{QString::fromLatin1(name), 0, value};
+        for (const QString &declared : Server.DeclaredParameters(service, func)) {
+            bool sent = false;
+            for (const TSOAParam &p : std::as_const(args.Params))
+                sent = sent || p.Name.compare(declared, Qt::CaseInsensitive) == 0;
+            if (!sent)
+                args.Params << TSOAParam{declared, 0,
+                                         declared == QLatin1String("ACTIONID") && !actions.empty()
+                                             ? QVariant(actions.front())
+                                             : values.value(declared, DemoValueByName(Server, declared))};
+        }
+        for (qsizetype i = 0; i < args.Params.size(); ++i) {
+            const QString name = args.Params[i].Name.toUpper().remove(u'_');
+            if (!name.endsWith(QLatin1String("ID")) || name == QLatin1String("ID"))
+                continue;
+            const bool client = QStringList{QStringLiteral("CLIENTID"), QStringLiteral("CONTACTID"),
+                                            QStringLiteral("PARTYID"), QStringLiteral("PATIENTID")}
+                                    .contains(name);
+            const QString table =
+                client ? QStringLiteral("CONTACT") : Server.ClientPaths().Tables.value(name.chopped(2));
+            if (!ARecords.contains(table))
+                continue;
+            TServerFunctionArguments out = args, none = args;
+            out.Params[i].Value = ARecords.value(table);
+            none.Params[i].Value = 987654321;
+            // Each caller names himself where a report takes its user.
+            const auto send = [&](TServerFunctionArguments AArgs, const QString &ACaller) {
+                for (TSOAParam &p : AArgs.Params)
+                    if (p.Name.compare(QLatin1String("UserID"), Qt::CaseInsensitive) == 0)
+                        p.Value =
+                            Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = ?"), {ACaller});
+                return Send(FunctionRequest(key, QString(), AArgs, TSOARequest::rkQuery), ACaller);
+            };
+            const TSOAReply replyOut = send(out, AUser);
+            const QString shownOut = Shown(replyOut);
+            const QString shownNone = Shown(send(none, AUser));
+            ++ATried;
+            ACovered << key;
+            // The administrator, who sees every client, is answered the
+            // record itself, and the user passed the gate to be told nothing.
+            if (replyOut.Ok && Shown(send(out, QStringLiteral("admin"))) != Shown(send(none, QStringLiteral("admin"))))
+                AProbed << key;
+            if (shownOut != shownNone && !shownOut.trimmed().isEmpty())
+                answered << key + QLatin1Char(' ') + args.Params[i].Name;
+        }
+    }
+    return answered;
 }
 
 } // namespace ClientScopeServerTestLocal
@@ -750,65 +826,7 @@ TEST_F(ClientScopeServer, AReadByIDOfARecordOutOfViewAnswersAsForNoRecord)
         for (const auto &[table, id] : RecordsOf(Server, Clients(view.OutOfView)).asKeyValueRange())
             if (!records.contains(table))
                 records.insert(table, id);
-        const TServerFunctionValues values = DemoFunctionValues(Server);
-        QStringList answered;
-        for (const QString &key : Server.FunctionKeys()) {
-            const qsizetype dot = key.indexOf(u'.');
-            const QString service = key.left(dot), func = key.mid(dot + 1);
-            const TKalmoraFunctionKind kind = Server.FunctionAccess(service, func).Kind;
-            if (SkippedFunctions().contains(key) || (kind != TKalmoraFunctionKind::Read && kind != TKalmoraFunctionKind::Report))
-                continue;
-            TServerFunctionArguments args = FunctionArguments(key, values);
-            // The parameters a call declares beside those the screens are known to send.
-            if (!Server.DeclaresParameters(service, func))
-                Send(FunctionRequest(key, QString(), args, TSOARequest::rkQuery), QStringLiteral("admin"));
-            const std::vector<int> actions = Server.FunctionAccess(service, func).Actions();
-            // A billing sheet shows what its options ask for, of any resource.
-            for (const auto &[name, value] : SheetOptions().value(func))
-                args.Params << TSOAParam{QString::fromLatin1(name), 0, value};
-            for (const QString &declared : Server.DeclaredParameters(service, func)) {
-                bool sent = false;
-                for (const TSOAParam &p : std::as_const(args.Params))
-                    sent = sent || p.Name.compare(declared, Qt::CaseInsensitive) == 0;
-                if (!sent)
-                    args.Params << TSOAParam{declared, 0,
-                                             declared == QLatin1String("ACTIONID") && !actions.empty()
-                                                 ? QVariant(actions.front())
-                                                 : values.value(declared, DemoValueByName(Server, declared))};
-            }
-            for (qsizetype i = 0; i < args.Params.size(); ++i) {
-                const QString name = args.Params[i].Name.toUpper().remove(u'_');
-                if (!name.endsWith(QLatin1String("ID")) || name == QLatin1String("ID"))
-                    continue;
-                const bool client = QStringList{QStringLiteral("CLIENTID"), QStringLiteral("CONTACTID"),
-                                                QStringLiteral("PARTYID"), QStringLiteral("PATIENTID")}
-                                        .contains(name);
-                const QString table = client ? QStringLiteral("CONTACT") : Server.ClientPaths().Tables.value(name.chopped(2));
-                if (!records.contains(table))
-                    continue;
-                TServerFunctionArguments out = args, none = args;
-                out.Params[i].Value = records.value(table);
-                none.Params[i].Value = 987654321;
-                // Each caller names himself where a report takes its user.
-                const auto send = [&](TServerFunctionArguments AArgs, const QString &AUser) {
-                    for (TSOAParam &p : AArgs.Params)
-                        if (p.Name.compare(QLatin1String("UserID"), Qt::CaseInsensitive) == 0)
-                            p.Value = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = ?"), {AUser});
-                    return Send(FunctionRequest(key, QString(), AArgs, TSOARequest::rkQuery), AUser);
-                };
-                const TSOAReply replyOut = send(out, user);
-                const QString shownOut = Shown(replyOut);
-                const QString shownNone = Shown(send(none, user));
-                ++tried;
-                covered << key;
-                // The administrator, who sees every client, is answered the
-                // record itself, and the user passed the gate to be told nothing.
-                if (replyOut.Ok && Shown(send(out, QStringLiteral("admin"))) != Shown(send(none, QStringLiteral("admin"))))
-                    probed << key;
-                if (shownOut != shownNone && !shownOut.trimmed().isEmpty())
-                    answered << key + QLatin1Char(' ') + args.Params[i].Name;
-            }
-        }
+        const QStringList answered = AnsweredByID(user, records, tried, covered, probed);
         EXPECT_TRUE(answered.isEmpty()) << answered.join(u'\n').toStdString();
         // The reads found answering such a user another office's or provider's
         // record by its ID are among those tried, each on a record that shows.
@@ -828,6 +846,31 @@ TEST_F(ClientScopeServer, AReadByIDOfARecordOutOfViewAnswersAsForNoRecord)
                 "the administrator is answered the record and the user passes the gate\n",
                 tried, int(covered.size()), shows);
     PrintLeftOut(Server, TKalmoraFunctionKind::Read, covered, "name no record of a client by an ID parameter");
+}
+
+// An appointment booked at an office where the user's rights do not hold is
+// out of his view though its client is in it: every read and report that
+// names it by its ID answers him, whose rights hold at one office of three,
+// as for an ID naming nothing, where the administrator is answered it.
+TEST_F(ClientScopeServer, AReadByIDOfAnotherOfficesAppointmentAnswersAsForNoAppointment)
+{
+    Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
+    const int appointment =
+        Server
+            .Scalar(
+                QStringLiteral("SELECT MIN(A.ID) FROM APPOINTMENT A JOIN CLIENT CL ON CL.ID = A.CLIENT_ID WHERE "
+                               "CL.LOCATION_ID = 1 AND COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS NOT IN ('X', 'T')"))
+            .toInt();
+    ASSERT_GT(appointment, 0);
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET LOCATION_ID = 2 WHERE ID = ?"), {appointment});
+    int tried = 0;
+    QSet<QString> covered, probed;
+    const QStringList answered = AnsweredByID(QStringLiteral("firstonly"),
+                                              {{QStringLiteral("APPOINTMENT"), appointment}}, tried, covered, probed);
+    EXPECT_TRUE(answered.isEmpty()) << answered.join(u'\n').toStdString();
+    EXPECT_FALSE(probed.isEmpty()) << "no read answered the administrator the appointment by its ID";
+    std::printf("reads of an appointment by its ID: %d calls, %d of them answering the administrator\n", tried,
+                int(probed.size()));
 }
 
 // The reads by ID found reaching past the view: a document's stored file,

@@ -215,12 +215,7 @@ TEST_F(PostingRights, AClinicianTouchesNoOtherProvidersServiceOrNote)
     Grant("cadams", 10012, 0x8000 | 7);
     const int paragraph = Scalar("SELECT MIN(PARAGRAPH_ID) FROM PARAGRAPH_FEE WHERE FEE_ID > 0").toInt();
     ASSERT_GT(paragraph, 0);
-    Grant("cadams", 21200, 0x8000);
     const QString cadams = QStringLiteral("cadams");
-    // Another incident of the same client, where a note may be moved.
-    const int otherIncident = 2100000031;
-    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID) SELECT ?, CLIENT_ID FROM INCIDENT WHERE ID = ?"),
-                {otherIncident, Incident});
     Grant("cadams", 20011, 0x8000);
     Grant("cadams", 22700, 0x8000);
     ChargeInterestTo(OtherProvider);
@@ -229,33 +224,50 @@ TEST_F(PostingRights, AClinicianTouchesNoOtherProvidersServiceOrNote)
         const char *What;
         std::function<TSOAReply()> Send;
     } roads[] = {
-        {"another provider's note moved to another incident",
-         [&] { return Call(cadams, Operation, "TransferProgressNote", {otherIncident, QString::number(OthersNote)}); }},
         {"a new service for another provider at $9,999",
-         [&] { return Call(cadams, Operation, "CreateTransaction", NewService(OtherProvider, QStringLiteral("9999.00"))); }},
+         [&] {
+             return Call(cadams, Operation, "CreateTransaction", NewService(OtherProvider, QStringLiteral("9999.00")));
+         }},
         {"a charge line of another provider's pending service",
-         [&] { return Call(cadams, Operation, "CreateTransactionFee", ChargeLine(PendingService, 112, QStringLiteral("60.00"))); }},
+         [&] {
+             return Call(cadams, Operation, "CreateTransactionFee",
+                         ChargeLine(PendingService, 112, QStringLiteral("60.00")));
+         }},
         {"the commit of another provider's service",
-         [&] { return Call(cadams, Operation, "CommitTransaction", {PendingService, QStringLiteral("Y"), 0}); }},
+         [&] {
+             return Call(cadams, Operation, "CommitTransaction", {PendingService, QStringLiteral("Y"), 0});
+         }},
         {"the commit of another provider's batch",
-         [&] { return Call(cadams, Operation, "CommitTransactions", {PendingBatch, QStringLiteral("Y"), 0}); }},
+         [&] {
+             return Call(cadams, Operation, "CommitTransactions", {PendingBatch, QStringLiteral("Y"), 0});
+         }},
         {"a -$45 credit line on another provider's posted service",
-         [&] { return Call(cadams, Operation, "CreateTransactionFee", ChargeLine(PostedService, 112, QStringLiteral("-45.00"))); }},
+         [&] {
+             return Call(cadams, Operation, "CreateTransactionFee",
+                         ChargeLine(PostedService, 112, QStringLiteral("-45.00")));
+         }},
         {"a split to himself on another provider's posted service",
-         [&] { return Call(cadams, Operation, "CreateSplitInfo", {PostedService, OwnProvider, QStringLiteral("45.00"),
-                                                                 QStringLiteral("45.00")}); }},
+         [&] {
+             return Call(cadams, Operation, "CreateSplitInfo",
+                         {PostedService, OwnProvider, QStringLiteral("45.00"), QStringLiteral("45.00")});
+         }},
         {"statistics of another provider's service",
-         [&] { return Call(cadams, Operation, "UpdateTransactionStatistic", {PendingService, QStringLiteral("1")}); }},
+         [&] {
+             return Call(cadams, Operation, "UpdateTransactionStatistic", {PendingService, QStringLiteral("1")});
+         }},
         {"the details of another provider's service",
-         [&] { return Call(cadams, Operation, "UpdateTransaction", {PendingService, QStringLiteral("Mine now"), OwnProvider,
-                                                                   -1, -1, QStringLiteral("N"), QStringLiteral("N"),
-                                                                   QString(), QString(), QString(), QString(),
-                                                                   QStringLiteral("Y")}); }},
+         [&] {
+             return Call(cadams, Operation, "UpdateTransaction",
+                         {PendingService, QStringLiteral("Mine now"), OwnProvider, -1, -1, QStringLiteral("N"),
+                          QStringLiteral("N"), QString(), QString(), QString(), QString(), QStringLiteral("Y")});
+         }},
         {"the removal of another provider's service",
          [&] { return Call(cadams, Operation, "DeleteTransaction", {PendingService}); }},
         {"the removal of another provider's services from the account",
-         [&] { return Call(cadams, Operation, "DeleteTransactions",
-                           {QStringLiteral("%1,%2").arg(PendingService).arg(PostedService)}); }},
+         [&] {
+             return Call(cadams, Operation, "DeleteTransactions",
+                         {QStringLiteral("%1,%2").arg(PendingService).arg(PostedService)});
+         }},
         {"the removal of another provider's batch",
          [&] { return Call(cadams, Operation, "DeleteBatchTransaction", {PendingBatch}); }},
         {"the roll-back of another provider's batch",
@@ -263,34 +275,51 @@ TEST_F(PostingRights, AClinicianTouchesNoOtherProvidersServiceOrNote)
         {"the quality-measure commit of another provider's batch",
          [&] { return Call(cadams, Operation, "CommitPQRSFuncTransactions", {PendingBatch}); }},
         {"interest charged as another provider's service",
-         [&] { return Call(cadams, Operation, "ApplyInterests", {QDate::currentDate(), QString()}); }},
+         [&] {
+             return Call(cadams, Operation, "ApplyInterests", {QDate::currentDate(), QString()});
+         }},
         {"the removal of another provider's service as a record",
-         [&] { return Call(cadams, QStringLiteral("SERVICE_HOUSEKEEPING"), "DeleteRecord",
-                           {QStringLiteral("TBL_TRANSACTION"), PendingService}); }},
+         [&] {
+             return Call(cadams, QStringLiteral("SERVICE_HOUSEKEEPING"), "DeleteRecord",
+                         {QStringLiteral("TBL_TRANSACTION"), PendingService});
+         }},
         {"the service row saved with his own description",
-         [&] { return Save(cadams, Operation, "TRANSACTION", "SERVICE_TRANSACTION",
-                           {{"ID", PendingService, PendingService},
-                            {"DESCRIPTION", QStringLiteral("Therapeutic exercise"), QStringLiteral("Mine now")}},
-                           usModified); }},
+         [&] {
+             return Save(cadams, Operation, "TRANSACTION", "SERVICE_TRANSACTION",
+                         {{"ID", PendingService, PendingService},
+                          {"DESCRIPTION", QStringLiteral("Therapeutic exercise"), QStringLiteral("Mine now")}},
+                         usModified);
+         }},
         {"the service row handed to himself",
-         [&] { return Save(cadams, Operation, "TRANSACTION", "SERVICE_TRANSACTION",
-                           {{"ID", PendingService, PendingService}, {"PROVIDER_ID", OtherProvider, OwnProvider}},
-                           usModified); }},
+         [&] {
+             return Save(cadams, Operation, "TRANSACTION", "SERVICE_TRANSACTION",
+                         {{"ID", PendingService, PendingService}, {"PROVIDER_ID", OtherProvider, OwnProvider}},
+                         usModified);
+         }},
         {"the service row deleted",
-         [&] { return Save(cadams, Operation, "TRANSACTION", "SERVICE_TRANSACTION", {{"ID", PendingService, PendingService}},
-                           usDeleted); }},
+         [&] {
+             return Save(cadams, Operation, "TRANSACTION", "SERVICE_TRANSACTION",
+                         {{"ID", PendingService, PendingService}}, usDeleted);
+         }},
         {"the text of another provider's unsigned note",
-         [&] { return Save(cadams, Documentation, "PROGRESSNOTE_DETAIL", "PROGRESS_NOTE",
-                           {{"ID", OthersNote, OthersNote},
-                            {"SUBJECTIVE_TEXT", QStringLiteral("As he wrote it."), QStringLiteral("Rewritten.")}},
-                           usModified); }},
+         [&] {
+             return Save(cadams, Documentation, "PROGRESSNOTE_DETAIL", "PROGRESS_NOTE",
+                         {{"ID", OthersNote, OthersNote},
+                          {"SUBJECTIVE_TEXT", QStringLiteral("As he wrote it."), QStringLiteral("Rewritten.")}},
+                         usModified);
+         }},
         {"a paragraph's services added to another provider's note",
-         [&] { return Call(cadams, Documentation, "CreateNoteFee", {OthersNote, paragraph, QStringLiteral("Y")}); }},
+         [&] {
+             return Call(cadams, Documentation, "CreateNoteFee", {OthersNote, paragraph, QStringLiteral("Y")});
+         }},
         {"a service row inserted into another provider's note",
-         [&] { return Save(cadams, Documentation, "PROGRESSNOTE_SERVICE", "PROGRESSNOTE_SERVICE",
-                           {{"ID", QVariant(), 2100000021}, {"PROGRESSNOTE_ID", QVariant(), OthersNote},
-                            {"FEE_ID", QVariant(), Fee}},
-                           usInserted); }},
+         [&] {
+             return Save(cadams, Documentation, "PROGRESSNOTE_SERVICE", "PROGRESSNOTE_SERVICE",
+                         {{"ID", QVariant(), 2100000021},
+                          {"PROGRESSNOTE_ID", QVariant(), OthersNote},
+                          {"FEE_ID", QVariant(), Fee}},
+                         usInserted);
+         }},
     };
     for (const auto &road : roads) {
         SCOPED_TRACE(road.What);

@@ -391,9 +391,16 @@ TEST_F(RightsMatrix, EveryTableRefusesAWriteWithoutItsOwnRight)
                      {"change", KalmoraTableEditedByAdd(t.Table) ? 3 : 2, usModified},
                      {"delete", KalmoraTableDeleteBit(t.Table), usDeleted}};
         for (const auto &b : bits) {
-            // A table only function rights own (the role editor shows their
-            // access box alone) is written under that box: without it, every other bit.
-            grant(owners, std::all_of(owners.begin(), owners.end(), FunctionRight) ? 7 : (0x8000 | 7) & ~b.Without);
+            // A function right among the owners (the role editor shows its
+            // access box alone) writes under that box: without it, every other bit.
+            const bool functions = std::all_of(owners.begin(), owners.end(), FunctionRight);
+            DropRights();
+            for (int m : owners)
+                Server.SetPrivilege(Nobody, Office, m,
+                                    functions          ? 7
+                                    : FunctionRight(m) ? 7 & ~b.Without
+                                                       : (0x8000 | 7) & ~b.Without);
+            KeepSignedIn();
             refusedNoRow(t, QStringLiteral("%1 without its bit").arg(QLatin1String(b.What)),
                          Save(save, t.Table, t.Key, b.Kind == usInserted ? QVariant(2100000000) : t.Stored, b.Kind,
                               t.Column));

@@ -810,7 +810,8 @@ TEST_F(TimesheetEditorEndToEnd, AGroupBlocksAttendanceIsTickedPerMemberAndStored
         for (int i = 0; i < 2; ++i) {
             // The box at the row's left end.
             const QRect row = d->lstGroupMembers->visualItemRect(d->lstGroupMembers->item(i));
-            QTest::mouseClick(d->lstGroupMembers->viewport(), Qt::LeftButton, {}, QPoint(row.left() + row.height() / 2, row.center().y()));
+            QTest::mouseClick(d->lstGroupMembers->viewport(), Qt::LeftButton, {},
+                              QPoint(row.left() + row.height() / 2, row.center().y()));
         }
         EXPECT_EQ(d->TickedMembers().toStdString(), shown.toStdString()) << "a click on a box";
         QTest::mouseClick(d->btnOK, Qt::LeftButton);

@@ -1185,7 +1185,8 @@ void DayByRealMouse::SignTheNote()
 }
 
 // The note just signed refuses every key: its sections keep their text
-// whatever is typed, deleted, cut or pasted, on screen and in the database.
+// whatever is typed, deleted, cut or pasted, on screen and in the database,
+// and its times what they hold.
 void DayByRealMouse::TheSignedNoteRefusesEveryKey()
 {
     const struct
@@ -1205,6 +1206,16 @@ void DayByRealMouse::TheSignedNoteRefusesEveryKey()
                 QStringLiteral("ctrl+a"), QStringLiteral("ctrl+x"), QStringLiteral("ctrl+v"),
                 QStringLiteral("Delete")});
         EXPECT_EQ(TextOf(Named(s.Section)).trimmed().toStdString(), s.Text) << "the signed section takes a key";
+    }
+    // Its times keep what they hold.
+    for (const char *field : {"edtTimeIn", "edtTimeout", "edtTreatmentDuration"}) {
+        SCOPED_TRACE(field);
+        const QString held = TextOf(Named(field));
+        if (!Click(Named(field), QString::fromLatin1(field)))
+            continue;
+        D->Type(QStringLiteral("0930"));
+        D->Key({QStringLiteral("Tab")});
+        EXPECT_EQ(TextOf(Named(field)).toStdString(), held.toStdString()) << "the signed note's time takes a key";
     }
     Shot(QStringLiteral("note-signed-keys"));
     NoMessage(QStringLiteral("signed note keys"));

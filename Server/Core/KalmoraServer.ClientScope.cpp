@@ -8,8 +8,10 @@
 //             not open it;
 //   self      a user whose view is his own ("S") with "View Self Clients"
 //             sees the clients he is the primary provider of an incident
-//             of; with "View Self Schedules" (and a provider) the book shows
-//             his own provider columns, no other provider's.
+//             of, and those booked in his own columns of the book (he
+//             treats them there); with "View Self Schedules" (and a
+//             provider) the book shows his own provider columns, no other
+//             provider's.
 //
 // An answer shows a client by his key: a column holding contact keys
 // (CLIENT_ID, CONTACT_ID, PARTY_ID, ...) or the ID of a function over the
@@ -25,9 +27,9 @@
 // records it names), and a row of a client out of view stops the statement.
 //
 // A scope is worked out once for each kind of view (the offices, the own
-// provider) and kept while the clients, incidents and columns it rests on
-// are unchanged: a clinic of fifty thousand clients is not read again for
-// every call.
+// provider) and kept while the clients, incidents, columns and visits it
+// rests on are unchanged: a clinic of fifty thousand clients is not read
+// again for every call.
 #include "Core/KalmoraServer.h"
 
 #include "Core/KalmoraServerCatalogue.h"
@@ -431,11 +433,10 @@ void HiddenClients(QSqlDatabase &db, const TKalmoraServer::TClientLimits &ALimit
     const bool incidents = !TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT")).isEmpty();
     const QString office =
         client ? QStringLiteral("COALESCE(CL.LOCATION_ID, C.LOCATION_ID)") : QStringLiteral("C.LOCATION_ID");
-    const QString own = incidents && ALimits.Provider > 0
-                            ? QStringLiteral("EXISTS (SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = C.ID AND "
-                                             "I.PRIMARY_PROVIDERID = %1)")
-                                  .arg(ALimits.Provider)
-                            : QStringLiteral("0");
+    const bool booked = !TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty()
+                        && !TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE")).isEmpty();
+    const QString own =
+        incidents && ALimits.Provider > 0 ? ALimits.OwnClientSql(QStringLiteral("C.ID"), booked) : QStringLiteral("0");
     QSqlQuery q = SQLExec(db, QStringLiteral("SELECT C.ID, C.DISPLAY_NAME, C.COMPANY_NAME, %1, %2, C.HOME_PHONE, C.WORK_PHONE, "
                                              "C.OTHER_PHONE FROM CONTACT C%3 "
                                              "WHERE C.CONTACT_TYPE = 'PT'%4")
@@ -467,6 +468,22 @@ void HiddenClients(QSqlDatabase &db, const TKalmoraServer::TClientLimits &ALimit
 } // namespace KalmoraServerClientScope
 
 // ---------------------------------------------------------------- who is limited
+
+QString TKalmoraServer::TClientLimits::OwnClientSql(const QString &AClient, bool ABooked) const
+{
+    const QString incident = QStringLiteral("EXISTS (SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = %1 AND "
+                                            "I.PRIMARY_PROVIDERID = %2)")
+                                 .arg(AClient)
+                                 .arg(Provider > 0 ? Provider : -1);
+    if (!ABooked || Provider <= 0)
+        return incident;
+    // His own columns, as the book's view of them (ClientScope).
+    return QStringLiteral("(%1 OR EXISTS (SELECT 1 FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID WHERE "
+                          "A.CLIENT_ID = %2 AND COALESCE(A.DELETED, 'N') <> 'Y' AND R.RESOURCE_TYPE = 'P' AND "
+                          "(COALESCE(R.PROVIDER_ID, 0) = %3 OR (COALESCE(R.PROVIDER_ID, 0) <= 0 AND R.ID = %3))))")
+        .arg(incident, AClient)
+        .arg(Provider);
+}
 
 TKalmoraServer::TClientLimits TKalmoraServer::ClientLimits(const TKalmoraServerSession &ASession)
 {

@@ -339,7 +339,7 @@ TKalmoraServer::TKalmoraServer()
                      QStringLiteral("SECURITY_ACTIONS"), QStringLiteral("KALMORA_ROLES")});
     // What ClientScope reads and keeps.
     FDB->WatchScopeWrites({QStringLiteral("CONTACT"), QStringLiteral("CLIENT"), QStringLiteral("INCIDENT"),
-                          QStringLiteral("RESOURCE")});
+                           QStringLiteral("RESOURCE"), QStringLiteral("APPOINTMENT")});
     // Generic answers first: every handler registered later replaces them.
     RegisterCatalogue();
     RegisterHousekeeping();

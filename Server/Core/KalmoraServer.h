@@ -498,6 +498,11 @@ public:
         bool OwnColumns = false; // "View Self Schedules", with a provider
         int Provider = 0;        // the user's own provider
         bool Limited() const { return ByOffice || OwnClients || OwnColumns; }
+        // Whether the client (AClient, an SQL expression of his key) is one of
+        // the user's own: the primary provider of an incident of his is the
+        // user's, or (ABooked) a visit of his stands in one of the user's own
+        // columns of the book, where the user treats him.
+        QString OwnClientSql(const QString &AClient, bool ABooked = true) const;
     };
     TClientLimits ClientLimits(const TKalmoraServerSession &ASession);
     // The offices (above 0) where the session holds the right (AMask, the

@@ -277,7 +277,7 @@ TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
         QVariantList binds;
         if (full) {
             // The offices listed and, for a user who sees his own clients,
-            // those he is the primary provider of an incident of, picked by
+            // his own (TClientLimits::OwnClientSql), picked by
             // the statement: the rows of the others are never made (the
             // answer's view would drop them after a whole clinic's work).
             QString view = QStringLiteral(" AND (COALESCE(CL.LOCATION_ID, C.LOCATION_ID, 0) <= 0 OR "
@@ -288,11 +288,8 @@ TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
                 view += QStringLiteral(" AND COALESCE(CL.LOCATION_ID, C.LOCATION_ID) = ?");
                 binds << location;
             }
-            if (limits.OwnClients) {
-                view += QStringLiteral(" AND EXISTS (SELECT 1 FROM INCIDENT O WHERE O.CLIENT_ID = C.ID AND "
-                                       "O.PRIMARY_PROVIDERID = ?)");
-                binds << (limits.Provider > 0 ? limits.Provider : -1);
-            }
+            if (limits.OwnClients)
+                view += QStringLiteral(" AND ") + limits.OwnClientSql(QStringLiteral("C.ID"));
             sql = QStringLiteral("SELECT C.ID, %1, 0, 0, C.CONTACT_TYPE, COALESCE(C.DELETED, 'N'), "
                                  "COALESCE(CL.DELETED, 'N'), 1 FROM CONTACT C %2 WHERE C.CONTACT_TYPE = 'PT' AND "
                                  "COALESCE(C.DELETED, 'N') <> 'Y' AND COALESCE(CL.DELETED, 'N') <> 'Y'%3 ORDER BY "
@@ -302,11 +299,8 @@ TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
             // The same view as the full listing's: a client handed to
             // another provider leaves the list of one who sees his own.
             QString own = QStringLiteral("1");
-            if (limits.OwnClients) {
-                own = QStringLiteral("EXISTS (SELECT 1 FROM INCIDENT O WHERE O.CLIENT_ID = C.ID AND "
-                                     "O.PRIMARY_PROVIDERID = ?)");
-                binds << (limits.Provider > 0 ? limits.Provider : -1);
-            }
+            if (limits.OwnClients)
+                own = limits.OwnClientSql(QStringLiteral("C.ID"));
             sql = QStringLiteral("SELECT R.ROW_ID, %1, R.REVISION, CASE WHEN C.ID IS NULL THEN 1 ELSE 0 END, "
                                  "C.CONTACT_TYPE, COALESCE(C.DELETED, 'N'), COALESCE(CL.DELETED, 'N'), %3 FROM "
                                  "LOOKUP_REVISIONS R LEFT JOIN CONTACT C ON C.ID = R.ROW_ID %2 WHERE R.LIST_NAME = "

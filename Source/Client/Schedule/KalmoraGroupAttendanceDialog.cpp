@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
@@ -37,21 +36,6 @@ struct TInstaller
 };
 const TInstaller Installer;
 
-// A read-only list keeps its ticks: mouse presses on it are refused.
-class TReadOnlyFilter : public QObject
-{
-public:
-    using QObject::QObject;
-    bool ReadOnly = false;
-
-protected:
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
-    {
-        const bool press = AEvent->type() == QEvent::MouseButtonPress || AEvent->type() == QEvent::MouseButtonDblClick;
-        return (ReadOnly && press) || QObject::eventFilter(AWatched, AEvent);
-    }
-};
-
 } // namespace KalmoraGroupAttendanceDialogLocal
 
 TKalmoraGroupAttendanceDialogForm::TKalmoraGroupAttendanceDialogForm(QObject *AOwner, QWidget *AParent)
@@ -71,7 +55,6 @@ TKalmoraGroupAttendanceDialogForm::TKalmoraGroupAttendanceDialogForm(QObject *AO
     lstGroupMembers = new QListWidget(this);
     lstGroupMembers->setObjectName(QStringLiteral("lstGroupMembers"));
     caption->setBuddy(lstGroupMembers);
-    lstGroupMembers->viewport()->installEventFilter(new TReadOnlyFilter(lstGroupMembers));
     lstGroupMembers->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lstGroupMembers, &QWidget::customContextMenuRequested, this, [this](const QPoint &APos) {
         QMenu menu;
@@ -109,10 +92,8 @@ bool TKalmoraGroupAttendanceDialogForm::Execute(int AIncidentID, int AProviderID
     FReadOnly = AReadOnly;
     FScheduleDate = ADate;
     FProviderID = AProviderID;
-    if (auto *filter = lstGroupMembers->viewport()->findChild<KalmoraGroupAttendanceDialogLocal::TReadOnlyFilter *>())
-        filter->ReadOnly = AReadOnly;
-    // A read-only view saves nothing (Space would still tick), and a member's
-    // activities need the provider they are kept under.
+    // A read-only view saves nothing, and a member's activities need the
+    // provider they are kept under.
     btnOK->setEnabled(!AReadOnly);
     btnActivityAndGoals->setVisible(AProviderID > 0);
     lblTitle->setText(QStringLiteral("For %1 on %2").arg(AGroupName, FieldFormat::DisplayDate(ADate)));
@@ -131,7 +112,8 @@ bool TKalmoraGroupAttendanceDialogForm::Execute(int AIncidentID, int AProviderID
     for (rows->First(); !rows->Eof(); rows->Next()) {
         auto *item = new QListWidgetItem(rows->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString(), lstGroupMembers);
         item->setData(Qt::UserRole, rows->FieldByName(QStringLiteral("GROUPMEMBER_ID"))->AsInteger());
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        // Read-only, the ticks show what is stored: neither a click nor Space moves them.
+        item->setFlags(AReadOnly ? item->flags() & ~Qt::ItemIsUserCheckable : item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(rows->FieldByName(QStringLiteral("ATTENDED"))->AsString() == QLatin1String("Y") ? Qt::Checked
                                                                                                           : Qt::Unchecked);
     }

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QTextEdit>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,6 +55,8 @@ QString TextOf(const QWidget *AWidget)
         return AWidget->windowTitle();
     if (const auto *combo = qobject_cast<const QComboBox *>(AWidget))
         return combo->currentText();
+    if (const auto *memo = qobject_cast<const QTextEdit *>(AWidget))
+        return memo->toPlainText();
     const QVariant text = AWidget->property("text");
     return text.canConvert<QString>() ? text.toString() : QString();
 }
@@ -256,7 +259,13 @@ QJsonObject Item(QWidget *AWidget, const QJsonObject &ARequest)
                 continue;
             const QModelIndex cell = at >= 0 ? hits.first().siblingAtColumn(at) : hits.first();
             const QRect r = view->visualRect(cell);
-            return r.isEmpty() || !view->viewport()->rect().intersects(r) ? Hidden() : RectOf(view->viewport(), r);
+            if (r.isEmpty() || !view->viewport()->rect().intersects(r))
+                return Hidden();
+            QJsonObject o = RectOf(view->viewport(), r);
+            // A check list's entry tells whether it is ticked.
+            if (const QVariant tick = cell.data(Qt::CheckStateRole); tick.isValid())
+                o.insert(QStringLiteral("checked"), tick.toInt() == Qt::Checked);
+            return o;
         }
     }
     return {};

@@ -27,7 +27,8 @@
 //                      A list's "part" (true) takes the first row whose text
 //                      holds "text"; a calendar's "text" is an ISO date; a
 //                      grid's "column" may be "group title|caption" (the
-//                      book's day over its resource).
+//                      book's day over its resource). A check list's
+//                      entry also answers "checked".
 //   {"cmd":"items", <widget as for find>}
 //                      the texts of a list's or menu's entries.
 //   {"cmd":"focus"}    the widget with the keyboard focus, as find answers.

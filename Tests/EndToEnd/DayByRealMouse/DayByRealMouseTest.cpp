@@ -96,6 +96,8 @@ const QString CancelledNote = QStringLiteral("Bring the MRI report.");
 // The demo's incident that still has an ICD-9 code (722.10), and the ICD-10
 // code the conversion offers for it.
 constexpr int ICD9Incident = 306;
+// The demo's back school group's incident.
+constexpr int BackSchool = 311;
 const QString ICD10Pick = QStringLiteral("M51.26");
 
 // The demo's payor that takes 5010 claim files, and the codes the day enters.
@@ -117,6 +119,10 @@ protected:
     int FClient = 0, FIncident = 0, FAppointment = 0, FService = 0, FInvoice = 0;
     // Today's visit with a note the front desk cancels from the finder.
     int FCancelled = 0;
+    // Today's visit in the clinician's column of a client of another provider.
+    int FVisitor = 0;
+    // Today's session of the demo's back school group, in the clinician's column.
+    int FGroupVisit = 0;
     // The clinician's provider, his column in the book and its resource.
     int FProvider = 0, FResource = 0;
     QString FProviderName, FColumn;
@@ -221,6 +227,16 @@ protected:
         if (p.Found && !p.Hidden)
             D->Click(p.Center(), AButton, ACount);
         return p.Found && !p.Hidden;
+    }
+    // A grid's row (AGrid's "name" in ARow) rolled into view by the wheel, then clicked.
+    bool ClickRow(const QJsonObject &ARow, const QString &AWhat, int ACount = 1)
+    {
+        TPlace p = D->Item(ARow);
+        for (int turn = 0; p.Found && p.Hidden && turn < 30; ++turn) {
+            D->Wheel(D->Find(QJsonObject{{QStringLiteral("name"), ARow.value(QStringLiteral("name"))}}).Center(), 3);
+            p = D->Item(ARow, 1000);
+        }
+        return ClickItem(ARow, AWhat, ACount);
     }
     // A field clicked into, emptied and typed into.
     void TypeInto(const QJsonObject &AField, const QString &AText)
@@ -436,6 +452,7 @@ public:
     void WriteTheNote();
     void CancelAnAppointmentFromTheFinderKeepingItsNote();
     void FindHerInTheClientListByF3();
+    void AGroupsAttendanceInTheAllLocationsViewStaysAsStored();
     void FindThePayorInThePayorListByF3();
     // In the list of the side bar's AShortcut, a row clicked, then F3: the
     // search box takes the keys, and AText typed and Enter find ARow.
@@ -443,6 +460,8 @@ public:
     void PickAnICD10CodeInTheConversionDialog();
     void OpenTheNoteFromPendingTasksByDoubleClickAndEnter();
     void SignTheNote();
+    void TheSignedNoteRefusesEveryKey();
+    void SeeAnotherProvidersClientInHisOwnColumn();
     void GiveTheBillerAReportInTheRoleEditor();
     void OpenTheRecord();
     void ChargeWithADiagnosisFromNewTreatment();
@@ -462,7 +481,15 @@ public:
     int FreeSlot();
     QString TodayGroup() const;
     QJsonObject BookCell(int AMinute) const;
+    // That cell of the book scrolled into view: from the day's start down.
+    TPlace ShownBookCell(int AMinute);
     void AloneInItsSlot(int AAppointment);
+    // A visit of a client of another provider, moved to a free half hour of
+    // the clinician's column today.
+    void BookAnotherProvidersClientInHisColumn();
+    // A session of the back school group in a free half hour of the
+    // clinician's column today, its first member's attendance kept.
+    void BookTheGroupsSession();
     // The remittance the payor sends for the client's claim in the file:
     // each line paid at 80%, the rest written off.
     QString Remittance(const TX12ReadInterchange &AClaims);
@@ -653,6 +680,19 @@ QJsonObject DayByRealMouse::BookCell(int AMinute) const
             {QStringLiteral("column"), TodayGroup() + QLatin1Char('|') + FColumn}};
 }
 
+TPlace DayByRealMouse::ShownBookCell(int AMinute)
+{
+    TPlace at = D->Item(BookCell(AMinute));
+    if (at.Hidden)
+        D->Wheel(D->Find(Named("grdSchedules")).Center(), -60);
+    at = D->Item(BookCell(AMinute));
+    for (int turn = 0; at.Hidden && turn < 40; ++turn) {
+        D->Wheel(D->Find(Named("grdSchedules")).Center(), 1);
+        at = D->Item(BookCell(AMinute));
+    }
+    return at;
+}
+
 // The visit the front desk clicks in the book must be the only one of its
 // rows: on some weekdays the demo books two side by side, and a click on the
 // row's middle would pick the other. It moves, before the day begins, to the
@@ -677,6 +717,54 @@ void DayByRealMouse::AloneInItsSlot(int AAppointment)
             return;
         }
     FCancelled = 0;
+}
+
+void DayByRealMouse::BookAnotherProvidersClientInHisColumn()
+{
+    const QString day = FToday.toString(Qt::ISODate);
+    // A pending visit of days to come of a client none of whose incidents is
+    // the clinician's, at an office of his column.
+    FVisitor = Sql(QStringLiteral(
+                       "SELECT A.ID FROM APPOINTMENT A JOIN CONTACT C ON C.ID = A.CLIENT_ID AND C.CONTACT_TYPE = 'PT' "
+                       "WHERE A.APPOINTMENT_DATE > ? AND A.STATUS = 'P' AND COALESCE(A.DELETED, 'N') <> 'Y' AND "
+                       "A.RECURRENCE_ID IS NULL AND A.LOCATION_ID = (SELECT LOCATION_ID FROM APPOINTMENT WHERE "
+                       "RESOURCE_ID = ? AND LOCATION_ID > 0 LIMIT 1) AND NOT EXISTS (SELECT 1 FROM INCIDENT I WHERE "
+                       "I.CLIENT_ID = C.ID AND I.PRIMARY_PROVIDERID = ?) AND EXISTS (SELECT 1 FROM INCIDENT I WHERE "
+                       "I.ID = A.INCIDENT_ID AND I.PRIMARY_PROVIDERID > 0) ORDER BY A.ID LIMIT 1"),
+                   {day, FResource, FProvider})
+                   .toInt();
+    const int slot = FreeSlot();
+    if (FVisitor <= 0 || slot < 0) {
+        FVisitor = 0;
+        return;
+    }
+    ASSERT_TRUE(D->SetUp(
+        QStringLiteral("UPDATE APPOINTMENT SET RESOURCE_ID = ?, APPOINTMENT_DATE = ?, START_TIME = ?, DURATION = 30 "
+                       "WHERE ID = ?"),
+        {FResource, day, slot, FVisitor}));
+}
+
+void DayByRealMouse::BookTheGroupsSession()
+{
+    const QString day = FToday.toString(Qt::ISODate);
+    const int slot = FreeSlot();
+    if (slot < 0)
+        return;
+    ASSERT_TRUE(D->SetUp(
+        QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                       "APPOINTMENT_DATE, START_TIME, DURATION, STATUS) SELECT (SELECT MAX(ID) + 1 FROM "
+                       "APPOINTMENT), (SELECT LOCATION_ID FROM APPOINTMENT WHERE RESOURCE_ID = ? AND LOCATION_ID > 0 "
+                       "LIMIT 1), ?, CLIENT_ID, ID, ?, ?, 30, 'P' FROM INCIDENT WHERE ID = ?"),
+        {FResource, FResource, day, slot, BackSchool}));
+    ASSERT_TRUE(D->SetUp(
+        QStringLiteral("INSERT OR REPLACE INTO GROUP_ATTENDANCE (INCIDENT_ID, ATTENDANCE_DATE, MEMBERS) SELECT ?, ?, "
+                       "MIN(M.ID) FROM GROUP_MEMBER M JOIN INCIDENT I ON I.CLIENT_ID = M.GROUP_ID WHERE I.ID = ?"),
+        {BackSchool, day, BackSchool}));
+    FGroupVisit =
+        Sql(QStringLiteral(
+                "SELECT ID FROM APPOINTMENT WHERE INCIDENT_ID = ? AND APPOINTMENT_DATE = ? AND START_TIME = ?"),
+            {BackSchool, day, slot})
+            .toInt();
 }
 
 int DayByRealMouse::FreeSlot()
@@ -889,6 +977,85 @@ void DayByRealMouse::SearchByF3(const QString &AShortcut, const QString &AText, 
     Shot(QStringLiteral("f3-") + AShortcut.toLower());
 }
 
+// In the book's view of all offices, which only shows, the attendance list
+// of a group's session is read-only: neither a click on a member's box nor
+// Space moves a tick, and nothing is saved.
+void DayByRealMouse::AGroupsAttendanceInTheAllLocationsViewStaysAsStored()
+{
+    if (FGroupVisit <= 0) {
+        FLeftOut << QStringLiteral("Front Desk: no free time in the clinician's column for the group's session");
+        return;
+    }
+    const QString day = FToday.toString(Qt::ISODate);
+    const QString stored =
+        QStringLiteral("SELECT MEMBERS FROM GROUP_ATTENDANCE WHERE INCIDENT_ID = ? AND ATTENDANCE_DATE = ?");
+    const QString kept = Sql(stored, {BackSchool, day}).toString();
+    const QString office =
+        Sql(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = (SELECT LOCATION_ID FROM APPOINTMENT "
+                           "WHERE ID = ?)"),
+            {FGroupVisit})
+            .toString();
+    ASSERT_TRUE(Shortcut(QStringLiteral("Schedule")));
+    ASSERT_TRUE(Pick(Named("cbxLocations"), QStringLiteral("<All Locations, View Only>")));
+    const int start = Sql(QStringLiteral("SELECT START_TIME FROM APPOINTMENT WHERE ID = ?"), {FGroupVisit}).toInt();
+    const TPlace at = ShownBookCell(start);
+    if (at.Found && !at.Hidden) {
+        D->Click(at.Center());
+        D->Click(at.Center(), 3);
+        if (ClickItem({{QStringLiteral("class"), QStringLiteral("QMenu")},
+                       {QStringLiteral("text"), QStringLiteral("Group Attendance...")}},
+                      QStringLiteral("Group Attendance... in the visit's menu"))
+            && WaitWindow(QStringLiteral("^Group Attendance$"))) {
+            // The members' ticks as stored, then after a click on each box and Space.
+            const QStringList members =
+                Sql(QStringLiteral(
+                        "SELECT GROUP_CONCAT(C.DISPLAY_NAME, '|') FROM GROUP_MEMBER M JOIN INCIDENT I ON I.CLIENT_ID = "
+                        "M.GROUP_ID JOIN CONTACT C ON C.ID = M.CLIENT_ID WHERE I.ID = ? AND COALESCE(M.DELETED, 'N') "
+                        "<> 'Y'"),
+                    {BackSchool})
+                    .toString()
+                    .split(QLatin1Char('|'), Qt::SkipEmptyParts);
+            const auto ticks = [&] {
+                QStringList t;
+                for (const QString &m : members) {
+                    const TPlace row = D->Item(
+                        {{QStringLiteral("name"), QStringLiteral("lstGroupMembers")}, {QStringLiteral("text"), m}},
+                        2000);
+                    t << m + QLatin1Char('=')
+                             + (!row.Found                                             ? QStringLiteral("missing")
+                                : row.Answer.value(QStringLiteral("checked")).toBool() ? QStringLiteral("ticked")
+                                                                                       : QStringLiteral("not ticked"));
+                }
+                return t.join(QStringLiteral(", "));
+            };
+            const QString before = ticks();
+            EXPECT_TRUE(before.contains(QStringLiteral("=ticked")) && !before.contains(QStringLiteral("missing")))
+                << before.toStdString();
+            for (const QString &m : members) {
+                const TPlace row = D->Item(
+                    {{QStringLiteral("name"), QStringLiteral("lstGroupMembers")}, {QStringLiteral("text"), m}}, 2000);
+                if (row.Found && !row.Hidden)
+                    D->Click(QPoint(row.Rect.left() + row.Rect.height() / 2, row.Rect.center().y()));
+            }
+            EXPECT_EQ(ticks().toStdString(), before.toStdString()) << "a click on a member's box";
+            D->Key({QStringLiteral("space")});
+            EXPECT_EQ(ticks().toStdString(), before.toStdString()) << "Space";
+            Shot(QStringLiteral("group-attendance-read-only"));
+            Click(Captioned(QStringLiteral("OK"), QStringLiteral("Group Attendance")), QStringLiteral("OK"));
+            if (D->WindowShown(QStringLiteral("^Group Attendance$")))
+                Click(Captioned(QStringLiteral("Cancel"), QStringLiteral("Group Attendance")),
+                      QStringLiteral("Cancel"));
+            WindowGone(QStringLiteral("^Group Attendance$"));
+        }
+    } else {
+        ADD_FAILURE() << "the group's session in the book of all offices";
+    }
+    NoMessage(QStringLiteral("group attendance"));
+    EXPECT_TRUE(Expect(stored, {BackSchool, day}, kept, QStringLiteral("the group's attendance stays as stored")));
+    // The book goes back to the office.
+    Pick(Named("cbxLocations"), office);
+}
+
 void DayByRealMouse::FindHerInTheClientListByF3() { SearchByF3(QStringLiteral("Clients"), ClientLast, ClientName); }
 
 void DayByRealMouse::FindThePayorInThePayorListByF3() { SearchByF3(QStringLiteral("Payors"), QStringLiteral("Summit"), SummitName); }
@@ -917,9 +1084,10 @@ void DayByRealMouse::WriteTheNote()
 {
     // Today's visit waits for its note among the clinician's pending tasks.
     ASSERT_TRUE(Shortcut(QStringLiteral("Pending Task(s)")));
-    ASSERT_TRUE(ClickItem({{QStringLiteral("name"), QStringLiteral("grdList")}, {QStringLiteral("text"), ClientName},
-                           {QStringLiteral("column"), QStringLiteral("Description")}},
-                          QStringLiteral("her visit among the pending tasks")));
+    ASSERT_TRUE(ClickRow({{QStringLiteral("name"), QStringLiteral("grdList")},
+                          {QStringLiteral("text"), ClientName},
+                          {QStringLiteral("column"), QStringLiteral("Description")}},
+                         QStringLiteral("her visit among the pending tasks")));
     Shot(QStringLiteral("pending-tasks"));
     ASSERT_TRUE(ToolButton(QStringLiteral("Add Progress Note")));
     ASSERT_TRUE(Must(D->Find(Named("edtSubjective")), QStringLiteral("the new progress note")).Found)
@@ -959,10 +1127,10 @@ void DayByRealMouse::OpenTheNoteFromPendingTasksByDoubleClickAndEnter()
         // The note editor left behind is no longer shown.
         ASSERT_TRUE(WaitUntil([&] { return !D->Find(Named("edtSubjective"), 0).Found; }, 5000));
         if (byKey) {
-            ASSERT_TRUE(ClickItem(row, QStringLiteral("her note among the pending tasks")));
+            ASSERT_TRUE(ClickRow(row, QStringLiteral("her note among the pending tasks")));
             D->Key({QStringLiteral("Return")});
         } else {
-            ASSERT_TRUE(ClickItem(row, QStringLiteral("her note among the pending tasks"), 2));
+            ASSERT_TRUE(ClickRow(row, QStringLiteral("her note among the pending tasks"), 2));
         }
         const TPlace subjective = D->Find(Named("edtSubjective"));
         if (!subjective.Found)
@@ -1014,6 +1182,101 @@ void DayByRealMouse::SignTheNote()
                        QStringLiteral("%1/C/Neck stiff since Monday./Exercises twice a day./1").arg(FProvider),
                        QStringLiteral("the note is signed by the clinician's provider")));
     Shot(QStringLiteral("note-signed"));
+}
+
+// The note just signed refuses every key: its sections keep their text
+// whatever is typed, deleted, cut or pasted, on screen and in the database,
+// and its times what they hold.
+void DayByRealMouse::TheSignedNoteRefusesEveryKey()
+{
+    const struct
+    {
+        const char *Section, *Text;
+    } sections[] = {{"edtSubjective", "Neck stiff since Monday."},
+                    {"edtObjective", "Turns 60 degrees either way."},
+                    {"edtAssessment", "Improving."},
+                    {"edtPlan", "Exercises twice a day."}};
+    for (const auto &s : sections) {
+        SCOPED_TRACE(s.Section);
+        if (!Click(Named(s.Section), QString::fromLatin1(s.Section)))
+            continue;
+        D->Key({QStringLiteral("End")});
+        D->Type(QStringLiteral("x"));
+        D->Key({QStringLiteral("Return"), QStringLiteral("BackSpace"), QStringLiteral("Home"), QStringLiteral("Delete"),
+                QStringLiteral("ctrl+a"), QStringLiteral("ctrl+x"), QStringLiteral("ctrl+v"),
+                QStringLiteral("Delete")});
+        EXPECT_EQ(TextOf(Named(s.Section)).trimmed().toStdString(), s.Text) << "the signed section takes a key";
+    }
+    // Its times keep what they hold.
+    for (const char *field : {"edtTimeIn", "edtTimeout", "edtTreatmentDuration"}) {
+        SCOPED_TRACE(field);
+        const QString held = TextOf(Named(field));
+        if (!Click(Named(field), QString::fromLatin1(field)))
+            continue;
+        D->Type(QStringLiteral("0930"));
+        D->Key({QStringLiteral("Tab")});
+        EXPECT_EQ(TextOf(Named(field)).toStdString(), held.toStdString()) << "the signed note's time takes a key";
+    }
+    Shot(QStringLiteral("note-signed-keys"));
+    NoMessage(QStringLiteral("signed note keys"));
+    EXPECT_TRUE(Expect(
+        QStringLiteral("SELECT SUBJECTIVE_TEXT || '/' || OBJECTIVE_TEXT || '/' || ASSESSMENT_TEXT || '/' || PLAN_TEXT "
+                       "FROM PROGRESS_NOTE WHERE INCIDENT_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+        {FIncident},
+        QStringLiteral("Neck stiff since Monday./Turns 60 degrees either way./Improving./Exercises twice a day."),
+        QStringLiteral("the signed note keeps its sections")));
+}
+
+// The clinician sees his own column only, and there a client of another
+// provider booked with him as he sees his own: the visit's detail tells its
+// time, and a double click on the visit opens her record.
+void DayByRealMouse::SeeAnotherProvidersClientInHisOwnColumn()
+{
+    if (FVisitor <= 0) {
+        FLeftOut << QStringLiteral("Clinician: no client of another provider to book in his column");
+        return;
+    }
+    const int start = Sql(QStringLiteral("SELECT START_TIME FROM APPOINTMENT WHERE ID = ?"), {FVisitor}).toInt();
+    const int client = Sql(QStringLiteral("SELECT CLIENT_ID FROM APPOINTMENT WHERE ID = ?"), {FVisitor}).toInt();
+    const QString first = Sql(QStringLiteral("SELECT FIRST_NAME FROM CONTACT WHERE ID = ?"), {client}).toString();
+    const QString name =
+        Sql(QStringLiteral("SELECT LAST_NAME || ', ' || FIRST_NAME FROM CONTACT WHERE ID = ?"), {client}).toString();
+    ASSERT_TRUE(Shortcut(QStringLiteral("Schedule")));
+    TPlace at = ShownBookCell(start);
+    ASSERT_TRUE(at.Found && !at.Hidden) << "the visit in his column";
+    D->Click(at.Center());
+    Shot(QStringLiteral("own-column-visitor"));
+    const int before = D->Windows().size();
+    ASSERT_TRUE(ToolButton(QStringLiteral("Appointment Detail")));
+    EXPECT_TRUE(WaitUntil([&] { return D->Windows().size() > before; }, 5000)) << "Appointment Detail shows";
+    // The detail tells the visit's time (the book paints her name, which the
+    // record opened below shows).
+    const QString time =
+        QStringLiteral("Start time: ") + QTime(0, 0).addSecs(start * 60).toString(QStringLiteral("h:mm AP"));
+    QString detail;
+    WaitUntil(
+        [&] {
+            QStringList texts;
+            for (const QJsonValue &v : D->Ask({{QStringLiteral("cmd"), QStringLiteral("texts")}}))
+                texts << v.toString();
+            detail = texts.join(QLatin1Char('\n'));
+            return detail.contains(time);
+        },
+        5000);
+    Shot(QStringLiteral("own-column-visitor-detail"));
+    EXPECT_TRUE(detail.contains(time)) << "the visit's detail shows \"" << time.toStdString() << "\"";
+    D->Key({QStringLiteral("Escape")});
+    EXPECT_TRUE(WaitUntil([&] { return D->Windows().size() == before; }, 5000)) << "Escape closes Appointment Detail";
+    // A double click on the visit's name opens her record.
+    at = ShownBookCell(start);
+    ASSERT_TRUE(at.Found && !at.Hidden);
+    D->Click(QPoint(at.Rect.left() + 12, at.Rect.center().y()), 1, 2);
+    EXPECT_TRUE(WaitUntil([&] { return D->Find(Named("edtFirstName"), 0).Text() == first; }, 10000))
+        << "a double click on the visit opens her record: " << D->Find(Named("edtFirstName"), 0).Text().toStdString();
+    EXPECT_EQ((TextOf(Named("edtLastName")) + QStringLiteral(", ") + TextOf(Named("edtFirstName"))).toStdString(),
+              name.toStdString());
+    NoMessage(QStringLiteral("visitor's record"));
+    Shot(QStringLiteral("own-column-visitor-record"));
 }
 
 // ---- the administrator gives the billers a report
@@ -1649,6 +1912,9 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         ASSERT_NO_FATAL_FAILURE(AloneInItsSlot(FCancelled));
     if (FCancelled > 0)
         ASSERT_TRUE(D->SetUp(QStringLiteral("UPDATE APPOINTMENT SET NOTES = ? WHERE ID = ?"), {CancelledNote, FCancelled}));
+    // A client of another provider is booked with the clinician today.
+    ASSERT_NO_FATAL_FAILURE(BookAnotherProvidersClientInHisColumn());
+    ASSERT_NO_FATAL_FAILURE(BookTheGroupsSession());
     // Each step names itself and the user taking it in its failures; the
     // day stops at a failed step that the later ones need.
     const struct
@@ -1668,25 +1934,34 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         {&FrontDesk, "enters the policy's member ID", &DayByRealMouse::PolicyMemberIDTyped, true},
         {&FrontDesk, "books", &DayByRealMouse::BookWithFeeCodeAndRoom, true},
         {&FrontDesk, "takes a payment", &DayByRealMouse::TakeAPayment, false},
-        {&FrontDesk, "cancels an appointment from the finder, its note kept", &DayByRealMouse::CancelAnAppointmentFromTheFinderKeepingItsNote,
-         false},
-        {&FrontDesk, "picks an ICD-10 code in the ICD-9 conversion", &DayByRealMouse::PickAnICD10CodeInTheConversionDialog, false},
+        {&FrontDesk, "cancels an appointment from the finder, its note kept",
+         &DayByRealMouse::CancelAnAppointmentFromTheFinderKeepingItsNote, false},
+        {&FrontDesk, "picks an ICD-10 code in the ICD-9 conversion",
+         &DayByRealMouse::PickAnICD10CodeInTheConversionDialog, false},
         {&FrontDesk, "finds her in the client list by F3", &DayByRealMouse::FindHerInTheClientListByF3, false},
+        {&FrontDesk, "finds a group's attendance read-only in the book of all offices",
+         &DayByRealMouse::AGroupsAttendanceInTheAllLocationsViewStaysAsStored, false},
         {&Clinician, "completes the visit", &DayByRealMouse::CompleteTheAppointment, false},
         {&Clinician, "writes the note", &DayByRealMouse::WriteTheNote, false},
         {&Clinician, "opens the note from his pending tasks by double click and by Enter",
          &DayByRealMouse::OpenTheNoteFromPendingTasksByDoubleClickAndEnter, false},
         {&Clinician, "signs the note", &DayByRealMouse::SignTheNote, false},
-        {&Owner, "gives the biller's role a financial report in the role editor", &DayByRealMouse::GiveTheBillerAReportInTheRoleEditor,
-         false},
-        {&Biller, "posts the charge with a diagnosis from New Treatment", &DayByRealMouse::ChargeWithADiagnosisFromNewTreatment, true},
+        {&Clinician, "finds the signed note refusing every key", &DayByRealMouse::TheSignedNoteRefusesEveryKey, false},
+        {&Clinician, "opens another provider's client booked in his own column",
+         &DayByRealMouse::SeeAnotherProvidersClientInHisOwnColumn, false},
+        {&Owner, "gives the biller's role a financial report in the role editor",
+         &DayByRealMouse::GiveTheBillerAReportInTheRoleEditor, false},
+        {&Biller, "posts the charge with a diagnosis from New Treatment",
+         &DayByRealMouse::ChargeWithADiagnosisFromNewTreatment, true},
         {&Biller, "finds the payor in the payor list by F3", &DayByRealMouse::FindThePayorInThePayorListByF3, false},
         {&Biller, "runs the payor's claims, the upload refused", &DayByRealMouse::RunThePayorsClaims, true},
         {&Biller, "sends the refused claim again", &DayByRealMouse::SendTheRefusedClaimAgain, true},
         {&Biller, "finds her claim in the file", &DayByRealMouse::HerClaimIsInTheFile, true},
         {&Biller, "imports the remittance twice", &DayByRealMouse::ImportTheRemittanceTwice, false},
-        {&Biller, "previews her A/R by invoice and the invoice journal", &DayByRealMouse::PreviewTheReceivablesAndTheJournal, false},
-        {&OfficeBiller, "sees her office's clients and reports only", &DayByRealMouse::SeeOnlyHerOfficesClientsAndReports, false},
+        {&Biller, "previews her A/R by invoice and the invoice journal",
+         &DayByRealMouse::PreviewTheReceivablesAndTheJournal, false},
+        {&OfficeBiller, "sees her office's clients and reports only",
+         &DayByRealMouse::SeeOnlyHerOfficesClientsAndReports, false},
         {&Owner, "opens the four account views", &DayByRealMouse::OpenTheFourAccountViews, false},
         {&Owner, "opens Appointment Detail", &DayByRealMouse::OpenAppointmentDetail, false},
         {&Owner, "previews a report", &DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape, false},

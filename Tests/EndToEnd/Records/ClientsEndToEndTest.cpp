@@ -547,6 +547,12 @@ TEST_F(ViewSelfClientsEndToEnd, AClientHandedToAnotherProviderLeavesHerListOnEve
     ASSERT_TRUE(WaitFor([this] { return Res->TransportClient()->MessagingActive(); }));
     ASSERT_TRUE(WaitFor([this] { return Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE")) > 0; }));
 
+    // His visits go to another column with him (one booked with her keeps him hers).
+    Server.Exec(QStringLiteral(
+                    "UPDATE APPOINTMENT SET RESOURCE_ID = (SELECT MIN(ID) FROM RESOURCE WHERE RESOURCE_TYPE = 'P' AND "
+                    "PROVIDER_ID <> 221 AND LOCATION_ID = 1) WHERE CLIENT_ID = ? AND RESOURCE_ID IN (SELECT ID FROM "
+                    "RESOURCE WHERE PROVIDER_ID = 221)"),
+                {own});
     Server.Exec(QStringLiteral("UPDATE INCIDENT SET PRIMARY_PROVIDERID = ? WHERE CLIENT_ID = ?"), {colleague, own});
     EXPECT_TRUE(WaitFor([&] { return !list->Loading() && !Names(list).contains(name); })) << "on the push";
     list->LoadClientListing();

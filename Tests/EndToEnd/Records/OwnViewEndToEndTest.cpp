@@ -1,6 +1,7 @@
 // The demo clinician, whose view is his own clients and schedule ("View
 // Self Clients", "View Self Schedules"), signed in to the development
-// server: the client list shows his clients only, at every office, and the
+// server: the client list shows his clients only (his incidents' and those
+// booked in his column), at every office, and the
 // appointment book his own column with his clients' appointments.
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/EventLoopWait.h"
@@ -63,10 +64,13 @@ TEST_F(OwnViewEndToEnd, TheClinicianSeesHisOwnClientsAndBookColumnOnly)
     ASSERT_TRUE(ds);
     for (ds->First(); !ds->Eof(); ds->Next())
         listed.insert(ds->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString());
-    const QSet<QString> own =
-        Expected(QStringLiteral("SELECT GROUP_CONCAT(C.DISPLAY_NAME, '|') FROM CONTACT C WHERE C.CONTACT_TYPE = 'PT' AND "
-                                "COALESCE(C.DELETED, 'N') <> 'Y' AND EXISTS (SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = "
-                                "C.ID AND I.PRIMARY_PROVIDERID = ?)"));
+    const QSet<QString> own = Expected(
+        QStringLiteral("SELECT GROUP_CONCAT(C.DISPLAY_NAME, '|') FROM CONTACT C WHERE C.CONTACT_TYPE = 'PT' AND "
+                       "COALESCE(C.DELETED, 'N') <> 'Y' AND EXISTS (SELECT 1 FROM (SELECT ? AS P) V WHERE EXISTS "
+                       "(SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = "
+                       "C.ID AND I.PRIMARY_PROVIDERID = V.P) OR EXISTS (SELECT 1 FROM APPOINTMENT A JOIN RESOURCE R ON "
+                       "R.ID = A.RESOURCE_ID WHERE A.CLIENT_ID = C.ID AND COALESCE(A.DELETED, 'N') <> 'Y' AND "
+                       "R.RESOURCE_TYPE = 'P' AND R.PROVIDER_ID = V.P))"));
     ASSERT_FALSE(listed.isEmpty());
     EXPECT_TRUE(own.contains(listed)) << "listed: " << QStringList(listed.begin(), listed.end()).join(u',').toStdString();
     EXPECT_LT(listed.size(), Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE CONTACT_TYPE = 'PT'")).toInt());
@@ -86,9 +90,12 @@ TEST_F(OwnViewEndToEnd, TheClinicianSeesHisOwnClientsAndBookColumnOnly)
             resources.insert(rs->ProviderID);
     EXPECT_EQ(resources, QSet<int>{Provider});
     EXPECT_TRUE(book->cbxResources->ReadOnly());
-    const QSet<QString> mine =
-        Expected(QStringLiteral("SELECT GROUP_CONCAT(ID, '|') FROM CONTACT C WHERE C.CONTACT_TYPE = 'PT' AND EXISTS "
-                                "(SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = C.ID AND I.PRIMARY_PROVIDERID = ?)"));
+    const QSet<QString> mine = Expected(
+        QStringLiteral("SELECT GROUP_CONCAT(ID, '|') FROM CONTACT C WHERE C.CONTACT_TYPE = 'PT' AND EXISTS (SELECT 1 "
+                       "FROM (SELECT ? AS P) V WHERE EXISTS (SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = "
+                       "C.ID AND I.PRIMARY_PROVIDERID = V.P) OR EXISTS (SELECT 1 FROM APPOINTMENT A JOIN RESOURCE R ON "
+                       "R.ID = A.RESOURCE_ID WHERE A.CLIENT_ID = C.ID AND COALESCE(A.DELETED, 'N') <> 'Y' AND "
+                       "R.RESOURCE_TYPE = 'P' AND R.PROVIDER_ID = V.P))"));
     int shown = 0;
     for (int c = 1; c <= columns; ++c)
         for (int r = 0; r < book->grdSchedules->RowCount(); ++r)
@@ -100,9 +107,8 @@ TEST_F(OwnViewEndToEnd, TheClinicianSeesHisOwnClientsAndBookColumnOnly)
 }
 
 // Another provider's client booked in her column this week shows in her book
-// as a taken time that names no client: the slot does not look free, and
-// nothing of him shows.
-TEST_F(OwnViewEndToEnd, AnotherProvidersClientInHerColumnShowsAsATakenTimeInHerBook)
+// as her own clients do: his visit, by his name, with him to open from it.
+TEST_F(OwnViewEndToEnd, AnotherProvidersClientInHerColumnShowsByNameInHerBook)
 {
     Manager->ShowModule(TKalmoraScheduleModule::ModuleName());
     auto *book = qobject_cast<TKalmoraScheduleModuleForm *>(Manager->ActiveModule()->Form());
@@ -148,9 +154,7 @@ TEST_F(OwnViewEndToEnd, AnotherProvidersClientInHerColumnShowsAsATakenTimeInHerB
     const auto again = shown();
     ASSERT_TRUE(again.contains(own));
     ASSERT_TRUE(again.contains(other)) << "the time he takes in her column looks free";
-    EXPECT_LE(again.value(other)->ClientID, 0);
-    EXPECT_FALSE(again.value(other)->Description.contains(name));
-    for (int c = 1; c < book->grdSchedules->Columns()->Count(); ++c)
-        for (int r = 0; r < book->grdSchedules->RowCount(); ++r)
-            EXPECT_FALSE(book->grdSchedules->GetCellDisplayText(c, r).contains(name)) << r;
+    EXPECT_EQ(again.value(other)->ClientID, stranger);
+    EXPECT_TRUE(again.value(other)->Description.contains(name)) << again.value(other)->Description.toStdString();
+    EXPECT_GT(again.value(other)->IncidentID, 0);
 }

@@ -793,9 +793,9 @@ TEST_F(TimesheetEditorEndToEnd, AGroupBlocksAttendanceIsTickedPerMemberAndStored
     EXPECT_TRUE(memberActivities);
     EXPECT_EQ(refused, 1) << "the demo group's volunteer";
 
-    // Read-only, as from a posted timesheet: Space ticks nothing that OK could
-    // save (OK is off); without a provider (the appointment book's call) no
-    // member's activities are offered.
+    // Read-only, as from a posted timesheet or the book's all-locations view:
+    // neither Space nor a click on a box moves a tick, and OK is off; without
+    // a provider (the appointment book's call) no member's activities are offered.
     const QString stored =
         Scalar(QStringLiteral("SELECT MEMBERS FROM GROUP_ATTENDANCE WHERE INCIDENT_ID = ? AND ATTENDANCE_DATE = ?"),
                {group, Day.toString(Qt::ISODate)})
@@ -803,8 +803,17 @@ TEST_F(TimesheetEditorEndToEnd, AGroupBlocksAttendanceIsTickedPerMemberAndStored
     WhenShown<TKalmoraGroupAttendanceDialogForm>([&](TKalmoraGroupAttendanceDialogForm *d) {
         EXPECT_FALSE(d->btnOK->isEnabled());
         EXPECT_TRUE(d->btnActivityAndGoals->isHidden());
+        const QString shown = d->TickedMembers();
         d->lstGroupMembers->setCurrentRow(0);
         QTest::keyClick(d->lstGroupMembers, Qt::Key_Space);
+        EXPECT_EQ(d->TickedMembers().toStdString(), shown.toStdString()) << "Space";
+        for (int i = 0; i < 2; ++i) {
+            // The box at the row's left end.
+            const QRect row = d->lstGroupMembers->visualItemRect(d->lstGroupMembers->item(i));
+            QTest::mouseClick(d->lstGroupMembers->viewport(), Qt::LeftButton, {},
+                              QPoint(row.left() + row.height() / 2, row.center().y()));
+        }
+        EXPECT_EQ(d->TickedMembers().toStdString(), shown.toStdString()) << "a click on a box";
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
         QTest::mouseClick(d->btnCancel, Qt::LeftButton);
     });

@@ -112,6 +112,13 @@ protected:
                                    "KALMORA_USERS WHERE NAME = 'admin') GROUP BY ACTION_ID"),
                     {one});
         ASSERT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"), {one}).toInt(), 50);
+        // The demo books a client of another provider (102) with the
+        // clinician too, which puts him in her view: here his visits are in
+        // another column, and he stays out of it.
+        Server.Exec(QStringLiteral(
+            "UPDATE APPOINTMENT SET RESOURCE_ID = (SELECT MIN(ID) FROM RESOURCE WHERE RESOURCE_TYPE = 'P' "
+            "AND PROVIDER_ID <> 221 AND LOCATION_ID = 1) WHERE CLIENT_ID = 102 AND RESOURCE_ID IN (SELECT "
+            "ID FROM RESOURCE WHERE PROVIDER_ID = 221)"));
         ActivateLocalPool(Pool, Server.Port());
         for (const auto &[user, password] : {std::pair{"admin", "admin"}, std::pair{"firstonly", "First#2026"},
                                               std::pair{"cadams", "Claire#2026"}})
@@ -217,7 +224,10 @@ const TView Views[] = {
     {"a user whose rights hold at the first office", "firstonly", "First#2026",
      "COALESCE(CL.LOCATION_ID, C.LOCATION_ID) = 2", "C.ID = 108"},
     {"the demo clinician, who sees her own clients", "cadams", "Claire#2026",
-     "NOT EXISTS (SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = C.ID AND I.PRIMARY_PROVIDERID = 221)", "C.ID = 102"},
+     "NOT EXISTS (SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = C.ID AND I.PRIMARY_PROVIDERID = 221) AND NOT EXISTS "
+     "(SELECT 1 FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID WHERE A.CLIENT_ID = C.ID AND "
+     "COALESCE(A.DELETED, 'N') <> 'Y' AND R.RESOURCE_TYPE = 'P' AND R.PROVIDER_ID = 221)",
+     "C.ID = 102"},
 };
 
 } // namespace ClientScopeServerTestLocal
@@ -276,17 +286,24 @@ TEST_F(ClientScopeServer, NoReadAnswersAClientOutOfTheCallersView)
 }
 
 // The demo clinician, his view his own clients and schedule: the client list
-// and the book's reads answer his clients and his own column, where the
+// and the book's reads answer his clients (those booked in his column among
+// them) and his own column, where the
 // administrator's answer all.
 TEST_F(ClientScopeServer, TheClinicianWhoseViewIsHisOwnReadsHisClientsAndColumnOnly)
 {
     ASSERT_EQ(VarToStr(Server.Scalar(QStringLiteral("SELECT VIEW_TYPE || VIEW_SELF_CLIENTS || VIEW_SELF_SCHEDULES FROM "
                                                     "KALMORA_USERS WHERE NAME = 'cadams'"))),
               QStringLiteral("SYY"));
-    // His clients at the offices where he holds the client list's right.
+    // His clients (his incidents' and those booked in his column) at the
+    // offices where he holds the client list's right.
     const QList<int> own = Clients(
-        "EXISTS (SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = C.ID AND I.PRIMARY_PROVIDERID = 221) AND "
-        "COALESCE(CL.LOCATION_ID, C.LOCATION_ID) IN (SELECT P.LOCATION_ID FROM KALMORA_PRIVILEGES P JOIN KALMORA_USERS U "
+        "(EXISTS (SELECT 1 FROM INCIDENT I WHERE I.CLIENT_ID = C.ID AND I.PRIMARY_PROVIDERID = 221) OR EXISTS (SELECT "
+        "1 FROM "
+        "APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID WHERE A.CLIENT_ID = C.ID AND COALESCE(A.DELETED, 'N') "
+        "<> 'Y' "
+        "AND R.RESOURCE_TYPE = 'P' AND R.PROVIDER_ID = 221)) AND "
+        "COALESCE(CL.LOCATION_ID, C.LOCATION_ID) IN (SELECT P.LOCATION_ID FROM KALMORA_PRIVILEGES P JOIN KALMORA_USERS "
+        "U "
         "ON U.NAME = 'cadams' WHERE P.ACTION_ID = 10010 AND P.ACCESS_PRIVILEGE = 'Y' AND ((P.USER_ID = U.ID AND "
         "COALESCE(P.PRIVILEGE_TYPE, '') <> 'R') OR (P.USER_ID = U.ROLE_ID AND P.PRIVILEGE_TYPE = 'R')))");
     const QList<int> column = [&] {
@@ -654,19 +671,40 @@ TEST_F(ClientScopeServer, TheWritesFoundOutsideALimitedUsersViewAreRefused)
         QVariantList Args; // none: a save of the client's home phone
     } cases[] = {
         {"her: another's client's phone", "cadams", 102, "SERVICE_CONTACT", "CONTACT_DETAIL", {}},
-        {"her: a note to him", "cadams", 102, "SERVICE_OPERATION", "SetContactNote", {102, -1, QStringLiteral("Called back")}},
-        {"her: his record locked", "cadams", 102, "SERVICE_SECURITY", "LockProcess",
+        {"her: a note to him",
+         "cadams",
+         102,
+         "SERVICE_OPERATION",
+         "SetContactNote",
+         {102, -1, QStringLiteral("Called back")}},
+        {"her: his record locked",
+         "cadams",
+         102,
+         "SERVICE_SECURITY",
+         "LockProcess",
          {10011, 102, QDateTime(QDate(2026, 12, 1), QTime(9, 0))}},
-        {"her: a service on another's incident", "cadams", 105, "SERVICE_OPERATION", "CreateTransaction",
-         service(incidentOf(105), "cadams")},
+        {"her: a service on another's incident", "cadams", 142, "SERVICE_OPERATION", "CreateTransaction",
+         service(incidentOf(142), "cadams")},
         {"one office: a second-office client's phone", "firstonly", 108, "SERVICE_CONTACT", "CONTACT_DETAIL", {}},
         {"one office: a service there", "firstonly", 108, "SERVICE_OPERATION", "CreateTransaction",
          service(incidentOf(108), "firstonly")},
-        {"one office: his charge line moved to the client", "firstonly", 108, "SERVICE_OPERATION", "TransferBalance",
+        {"one office: his charge line moved to the client",
+         "firstonly",
+         108,
+         "SERVICE_OPERATION",
+         "TransferBalance",
          {chargeOf(108).toString(), -1, QDate(2026, 12, 1), QStringLiteral("moved"), QStringLiteral("Y")}},
-        {"one office: a service's statistics rewritten", "firstonly", 112, "SERVICE_OPERATION", "UpdateTransactionStatistic",
+        {"one office: a service's statistics rewritten",
+         "firstonly",
+         112,
+         "SERVICE_OPERATION",
+         "UpdateTransactionStatistic",
          {serviceOf(112), QStringLiteral("1")}},
-        {"one office: his pending service deleted", "firstonly", 108, "SERVICE_OPERATION", "DeleteBatchTransaction",
+        {"one office: his pending service deleted",
+         "firstonly",
+         108,
+         "SERVICE_OPERATION",
+         "DeleteBatchTransaction",
          {9901, pending.toString()}},
     };
     for (const auto &c : cases) {
@@ -894,7 +932,13 @@ TEST_F(ClientScopeServer, AStoredFileOrAnotherOfficesAppointmentIsNotReadByItsID
         return n;
     };
     // Document 804 is Claire Adams's client's; its file is kept under its ID.
+    // The demo also books him with Dana Price, which would put him in her
+    // view: here his visits are with his own clinician.
     ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = 804")).toInt(), 1);
+    Server.Exec(QStringLiteral(
+        "UPDATE APPOINTMENT SET RESOURCE_ID = (SELECT MIN(ID) FROM RESOURCE WHERE PROVIDER_ID = 221) WHERE "
+        "CLIENT_ID = (SELECT CONTACT_ID FROM DOCUMENT WHERE ID = 804) AND RESOURCE_ID IN (SELECT ID FROM "
+        "RESOURCE WHERE PROVIDER_ID = 225)"));
     const auto file = [&](const char *AUser) {
         return rows(Call(QString::fromLatin1(AUser), QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"), {},
                          {TSOAParam{QStringLiteral("StorageID"), ftInteger, 804}}));
@@ -1002,9 +1046,15 @@ TEST_F(ClientScopeServer, AClientWhoLeavesTheViewLeavesTheListsRefreshMarkedDele
         QString Change;
     } cases[] = {
         {"the first office's user, the client moved to the second", "firstonly", 101,
-         QStringLiteral("UPDATE CLIENT SET LOCATION_ID = 2 WHERE ID = 101; UPDATE CONTACT SET LOCATION_ID = 2 WHERE ID = 101")},
+         QStringLiteral(
+             "UPDATE CLIENT SET LOCATION_ID = 2 WHERE ID = 101; UPDATE CONTACT SET LOCATION_ID = 2 WHERE ID = 101")},
         {"the clinician who sees her own, her client handed to a colleague", "cadams", own,
-         QStringLiteral("UPDATE INCIDENT SET PRIMARY_PROVIDERID = %1 WHERE CLIENT_ID = %2").arg(colleague).arg(own)},
+         QStringLiteral(
+             "UPDATE INCIDENT SET PRIMARY_PROVIDERID = %1 WHERE CLIENT_ID = %2; UPDATE APPOINTMENT SET RESOURCE_ID = "
+             "(SELECT MIN(ID) FROM RESOURCE WHERE RESOURCE_TYPE = 'P' AND PROVIDER_ID <> 221 AND LOCATION_ID = 1) "
+             "WHERE CLIENT_ID = %2 AND RESOURCE_ID IN (SELECT ID FROM RESOURCE WHERE PROVIDER_ID = 221)")
+             .arg(colleague)
+             .arg(own)},
     };
     // The listing's rows by client: whether each is marked deleted; and every text it shows.
     const auto listing = [](const TSOAReply &AReply, QHash<int, bool> &ADeleted, QString &AShown) {
@@ -1053,14 +1103,15 @@ TEST_F(ClientScopeServer, AClientWhoLeavesTheViewLeavesTheListsRefreshMarkedDele
 }
 
 // The clinician whose view is her own sees another provider's client booked
-// in her column as a taken time that shows nothing of him, so she cannot
-// take it for free; booking her own client onto it is refused as a clash.
-// Her own clients' appointments answer as the administrator's.
-TEST_F(ClientScopeServer, AnotherProvidersClientInHerColumnShowsAsATakenTimeWithoutHisData)
+// in her own column as she sees her own: his name, time and note, and the
+// visit opens (his incident reads). Where she sees other providers' columns
+// too, a client out of her view booked there is a taken time that shows
+// nothing of him, so she cannot take it for free; booking her own client onto
+// a taken time is refused as a clash.
+TEST_F(ClientScopeServer, AnotherProvidersClientInHerColumnIsShownToHerAndElsewhereIsATakenTime)
 {
     const QDate monday = QDate::currentDate().addDays(1 - QDate::currentDate().dayOfWeek());
-    const QList<int> hidden = Clients(Views[1].OutOfView);
-    ASSERT_TRUE(hidden.contains(102));
+    ASSERT_TRUE(Clients(Views[1].OutOfView).contains(102));
     // One of her own appointments of the week in her column, and the time beside it the other client takes.
     const QString hers = QStringLiteral(
         "SELECT A.ID FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID AND R.PROVIDER_ID = 221 JOIN INCIDENT I ON "
@@ -1108,23 +1159,57 @@ TEST_F(ClientScopeServer, AnotherProvidersClientInHerColumnShowsAsATakenTimeWith
     const auto [all, allShown] = rows("admin");
     const auto [mine, mineShown] = rows("cadams");
     ASSERT_TRUE(all.contains(other));
-    ASSERT_TRUE(mine.contains(other)) << "the time is taken in her column";
-    const QVariantMap slot = mine.value(other);
-    for (const char *field : {"APPOINTMENT_DATE", "START_TIME", "DURATION", "END_TIME", "RESOURCE_ID", "STATUS"})
-        EXPECT_EQ(slot.value(QString::fromLatin1(field)), all.value(other).value(QString::fromLatin1(field))) << field;
-    for (const char *field : {"CLIENT_ID", "INCIDENT_ID", "DESCRIPTION", "FIRST_NAME", "HOME_EMAIL", "NOTES"})
-        EXPECT_TRUE(VarToStr(slot.value(QString::fromLatin1(field))).isEmpty() || VarToInt(slot.value(QString::fromLatin1(field))) == 0)
-            << field << " " << VarToStr(slot.value(QString::fromLatin1(field))).toStdString();
-    EXPECT_EQ(FirstMarker(mineShown, markers), QString());
-    EXPECT_FALSE(FirstMarker(allShown, markers).isEmpty());
+    EXPECT_EQ(mine.value(other), all.value(other)) << "the visit in her column";
+    EXPECT_FALSE(FirstMarker(mineShown, markers).isEmpty()) << "his name and the visit's note";
     EXPECT_EQ(mine.value(own), all.value(own)) << "her own client's appointment";
+    const TSOAReply incident =
+        Call(QStringLiteral("cadams"), QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("INCIDENT_DETAIL"), {},
+             {TSOAParam{QStringLiteral("IncidentID"), 0, all.value(other).value(QStringLiteral("INCIDENT_ID"))}});
+    ASSERT_TRUE(incident.Ok) << incident.ErrorText.toStdString();
+    EXPECT_FALSE(TSOADataStreamReader(incident.ResultStream).Fields().isEmpty());
+    EXPECT_NE(Shown(incident), QString()) << "the visit's incident opens";
 
-    // Her own client moved onto that time clashes, and nothing changes.
-    const QByteArray before = RowsHash(Server, hidden + Clients("C.ID > 0"));
-    const TSOAReply move = Call(QStringLiteral("cadams"), QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("MoveAppointment"),
-                                {own, slot.value(QStringLiteral("APPOINTMENT_DATE")), taken,
-                                 slot.value(QStringLiteral("RESOURCE_ID")), slot.value(QStringLiteral("RESOURCE_ID"))});
+    // Her own client moved onto his time clashes, and nothing changes.
+    const QByteArray before = RowsHash(Server, Clients("C.ID > 0"));
+    const QVariantMap &visit = all.value(other);
+    const TSOAReply move =
+        Call(QStringLiteral("cadams"), QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("MoveAppointment"),
+             {own, visit.value(QStringLiteral("APPOINTMENT_DATE")), taken, visit.value(QStringLiteral("RESOURCE_ID")),
+              visit.value(QStringLiteral("RESOURCE_ID"))});
     EXPECT_FALSE(move.Ok && VarToInt(move.Value) > 0) << VarToStr(move.Value).toStdString();
     EXPECT_TRUE(move.ErrorText.contains(QStringLiteral("not available"))) << move.ErrorText.toStdString();
-    EXPECT_EQ(RowsHash(Server, hidden + Clients("C.ID > 0")), before);
+    EXPECT_EQ(RowsHash(Server, Clients("C.ID > 0")), before);
+
+    // His visit with her gone, and seeing every provider's column, a client
+    // out of her view booked in another's shows only the time he takes.
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y' WHERE ID = ?"), {other});
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_SCHEDULES = 'N' WHERE NAME = 'cadams'"));
+    const QList<int> hidden = Clients(Views[1].OutOfView);
+    QStringList out;
+    for (int id : hidden)
+        out << QString::number(id);
+    const int elsewhere =
+        Server
+            .Scalar(QStringLiteral(
+                        "SELECT MIN(A.ID) FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID AND "
+                        "R.RESOURCE_TYPE = 'P' AND R.PROVIDER_ID <> 221 WHERE A.APPOINTMENT_DATE BETWEEN ? AND ? "
+                        "AND A.CLIENT_ID IN (%1) AND COALESCE(A.DELETED, 'N') <> 'Y' AND "
+                        "COALESCE(A.STATUS, '') NOT IN ('B', 'X')")
+                        .arg(out.join(u',')),
+                    {monday, monday.addDays(6)})
+            .toInt();
+    ASSERT_GT(elsewhere, 0) << "a visit of a client out of her view in another provider's column";
+    const auto [wide, wideShown] = rows("cadams");
+    ASSERT_TRUE(wide.contains(elsewhere)) << "the time is taken in that column";
+    const QVariantMap slot = wide.value(elsewhere);
+    for (const char *field : {"APPOINTMENT_DATE", "START_TIME", "DURATION", "END_TIME", "RESOURCE_ID", "STATUS"})
+        EXPECT_EQ(slot.value(QString::fromLatin1(field)), all.value(elsewhere).value(QString::fromLatin1(field)))
+            << field;
+    for (const char *field : {"CLIENT_ID", "INCIDENT_ID", "DESCRIPTION", "FIRST_NAME", "HOME_EMAIL", "NOTES"})
+        EXPECT_TRUE(VarToStr(slot.value(QString::fromLatin1(field))).isEmpty()
+                    || VarToInt(slot.value(QString::fromLatin1(field))) == 0)
+            << field << " " << VarToStr(slot.value(QString::fromLatin1(field))).toStdString();
+    EXPECT_EQ(
+        FirstMarker(wideShown, Markers(Server, {all.value(elsewhere).value(QStringLiteral("CLIENT_ID")).toInt()})),
+        QString());
 }

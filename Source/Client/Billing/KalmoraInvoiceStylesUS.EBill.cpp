@@ -538,7 +538,8 @@ QString TKalmoraEHCFAInvoiceBaseStyle::Process(TStrings *ADataSets, TStrings *AP
     // Without the claims there is nothing to write: an empty file reported as
     // created would be taken for a run that was sent.
     if (!source)
-        throw Exception(QStringLiteral("The claims could not be read from the server, so no HCFA eBill file was created."));
+        throw Exception(
+            QStringLiteral("The claims could not be read from the server, so no HCFA eBill file was created."));
     int claims = 0;
     const QStringList lines = BuildLines(source, claims);
     source->First();

@@ -479,8 +479,8 @@ bool TKalmoraPayorListModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
             // Only a double click on a payor's row opens him: one on the empty
             // space below the rows, or on the header, opens nothing.
             const QPoint at = static_cast<QMouseEvent *>(AEvent)->position().toPoint();
-            const bool onRow = grdList->GetAreaAtPos(at) == kgaBody
-                               && grdList->GetRowAtPos(at.x(), at.y()) < grdList->RowCount();
+            const bool onRow =
+                grdList->GetAreaAtPos(at) == kgaBody && grdList->GetRowAtPos(at.x(), at.y()) < grdList->RowCount();
             if (onRow && !IsUpdating() && CurrentID() > 0)
                 OpenCurrentPayor();
             return true;

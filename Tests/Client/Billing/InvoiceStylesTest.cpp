@@ -333,9 +333,9 @@ TEST(InvoiceStyles, PrintImageRunWithoutClaimRowsReportsTheFailureAndWritesNoFil
         TFakeScreenResources resources;
         resources.SignInWith({});
         resources.Answer(QStringLiteral("HCFASettings"), QVariant(),
-                         TFakeResources::Table(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("HCFASettings"),
-                                               {{{"SAVE_LOCATION", folder.path() + QStringLiteral("/claims")},
-                                                 {"EPREVIEW_TYPE", "F"}}}));
+                         TFakeResources::Table(
+                             QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("HCFASettings"),
+                             {{{"SAVE_LOCATION", folder.path() + QStringLiteral("/claims")}, {"EPREVIEW_TYPE", "F"}}}));
         auto style = CreateInvoiceStyle(styleID, 1, QStringLiteral("1042"));
         style->SetOperationMode(TKalmoraOperationMode::imPrinting);
         style->SetInvoiceQueueID(3);

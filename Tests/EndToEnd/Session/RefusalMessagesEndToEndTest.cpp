@@ -63,15 +63,17 @@ protected:
     {
         QStringList names;
         for (const QString &table :
-             Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(name) FROM sqlite_master WHERE type = 'table' AND "
-                                          "name NOT LIKE 'sqlite%'"))
+             Server
+                 .Scalar(QStringLiteral("SELECT GROUP_CONCAT(name) FROM sqlite_master WHERE type = 'table' AND "
+                                        "name NOT LIKE 'sqlite%'"))
                  .toString()
                  .split(u','))
             names << table;
         for (const QString &column :
-             Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT P.name) FROM sqlite_master M, "
-                                          "pragma_table_info(M.name) P WHERE M.type = 'table' AND P.name LIKE '%\\_%' "
-                                          "ESCAPE '\\'"))
+             Server
+                 .Scalar(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT P.name) FROM sqlite_master M, "
+                                        "pragma_table_info(M.name) P WHERE M.type = 'table' AND P.name LIKE '%\\_%' "
+                                        "ESCAPE '\\'"))
                  .toString()
                  .split(u','))
             names << column;
@@ -96,20 +98,30 @@ TEST_F(RefusalMessages, ARefusalSaysWhatAndWhyInPlainWordsAndOffersNoRetry)
         std::function<void()> Request;
     } cases[] = {
         {"a set-up record she may not delete", "ArchiveRecord",
-         [&] { Res->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
-                             {QStringLiteral("TBL_PAYORRATE"), rate}); }},
+         [&] {
+             Res->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                           {QStringLiteral("TBL_PAYORRATE"), rate});
+         }},
         {"a report she is not given", "RevenueByClient",
-         [&] { Res->OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("RevenueByClient"),
-                              {QStringLiteral("LocationID")}, {1}); }},
+         [&] {
+             Res->OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("RevenueByClient"),
+                            {QStringLiteral("LocationID")}, {1});
+         }},
         {"an appointment's note she may not change", "ChangeAppointmentNotes",
-         [&] { Res->CallFunc(schedule, QStringLiteral("ChangeAppointmentNotes"),
-                             {appointment, QStringLiteral("Call back"), QVariant()}); }},
+         [&] {
+             Res->CallFunc(schedule, QStringLiteral("ChangeAppointmentNotes"),
+                           {appointment, QStringLiteral("Call back"), QVariant()});
+         }},
         {"a day no calendar of the practice holds", "ChangeSchedulingNotes",
-         [&] { Res->CallFunc(schedule, QStringLiteral("ChangeSchedulingNotes"),
-                             {-1, 1, QDate(1800, 1, 1), QStringLiteral("Closed")}); }},
+         [&] {
+             Res->CallFunc(schedule, QStringLiteral("ChangeSchedulingNotes"),
+                           {-1, 1, QDate(1800, 1, 1), QStringLiteral("Closed")});
+         }},
         {"an office that is not", "ChangeSchedulingNotes",
-         [&] { Res->CallFunc(schedule, QStringLiteral("ChangeSchedulingNotes"),
-                             {-1, 987654, QDate::currentDate(), QStringLiteral("Closed")}); }},
+         [&] {
+             Res->CallFunc(schedule, QStringLiteral("ChangeSchedulingNotes"),
+                           {-1, 987654, QDate::currentDate(), QStringLiteral("Closed")});
+         }},
     };
     const QStringList internal = InternalNames();
     for (const auto &c : cases) {
@@ -127,7 +139,8 @@ TEST_F(RefusalMessages, ARefusalSaysWhatAndWhyInPlainWordsAndOffersNoRetry)
         EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("<[A-Z_]+>")))) << said.toStdString();
         EXPECT_FALSE(said.contains(QLatin1String(c.Func), Qt::CaseInsensitive)) << said.toStdString();
         for (const QString &name : internal)
-            EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name)))))
+            EXPECT_FALSE(
+                said.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name)))))
                 << name.toStdString() << ": " << said.toStdString();
     }
     // The same words reach the user when a save is refused.

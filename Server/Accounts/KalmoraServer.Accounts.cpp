@@ -106,7 +106,9 @@ TSOAReply InvoicingPayors(TKalmoraServer &server, TCall &call)
 
 // "IncidentBillingParty" (incident, include client, include inactive): the
 // parties of the incident's billing rules, "name=ID", in rule order; with
-// the client included, the incident's client is among them.
+// inactive ones included (the payment screens), also the parties its posted
+// services are charged to, so that whoever owes for them can be chosen to
+// pay; with the client included, the incident's client is among them.
 TSOAReply IncidentBillingParty(TKalmoraServer &server, TCall &call)
 {
     const bool withClient = VarToStr(call.Arg(1)) == QLatin1String("Y");
@@ -120,22 +122,39 @@ TSOAReply IncidentBillingParty(TKalmoraServer &server, TCall &call)
         sql += QStringLiteral(" AND COALESCE(R.DELETED, 'N') <> 'Y'");
     sql += QStringLiteral(" GROUP BY C.ID ORDER BY MIN(COALESCE(R.ORDINAL, R.ID)), MIN(R.ID)");
     const int incident = VarToInt(call.Arg(0));
-    if (!withClient)
+    if (!withClient && !withInactive)
         return LinesOf(server, sql, {incident});
-    // The client may always pay himself: he comes last when no rule names him.
-    QStringList lines;
+    QStringList lines, ids;
+    const auto add = [&](QSqlQuery &q) {
+        while (q.next())
+            if (!ids.contains(q.value(1).toString())) {
+                lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+                ids << q.value(1).toString();
+            }
+    };
     server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, sql, {incident});
-        QStringList ids;
-        while (q.next()) {
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-            ids << q.value(1).toString();
+        QSqlQuery rules = SQLExec(db, sql, {incident});
+        add(rules);
+        if (withInactive) {
+            QSqlQuery charged = SQLExec(
+                db,
+                QStringLiteral("SELECT %1, C.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
+                               "F.TRANSACTION_ID JOIN CONTACT C ON C.ID = F.PARTY_ID WHERE T.INCIDENT_ID = ? AND %2%3 "
+                               "GROUP BY C.ID ORDER BY MIN(T.SERVICE_DATE), MIN(F.ID)")
+                    .arg(ContactName, KalmoraPaymentLedger::LiveChargeLineCondition(),
+                         withClient ? QString() : QStringLiteral(" AND C.CONTACT_TYPE <> 'PT'")),
+                {incident});
+            add(charged);
         }
-        QSqlQuery client = SQLExec(
-            db, QStringLiteral("SELECT %1, C.ID FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID = ?").arg(ContactName),
-            {incident});
-        if (client.next() && !ids.contains(client.value(1).toString()))
-            lines << client.value(0).toString() + QLatin1Char('=') + client.value(1).toString();
+        // The client may always pay himself: he comes last when nothing above names him.
+        if (withClient) {
+            QSqlQuery client = SQLExec(
+                db,
+                QStringLiteral("SELECT %1, C.ID FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID = ?")
+                    .arg(ContactName),
+                {incident});
+            add(client);
+        }
     });
     TSOAReply reply;
     reply.Value = lines.join(QStringLiteral("\r\n"));

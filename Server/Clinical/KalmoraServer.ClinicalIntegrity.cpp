@@ -245,10 +245,10 @@ bool Held(const TClinicalRights &ARights, const TOpenColumn &AColumn)
     return !AColumn.Right || ARights.*AColumn.Right || (AColumn.OrRight && ARights.*AColumn.OrRight);
 }
 
-[[noreturn]] void RefuseSigned(TRecordKind AKind, const QVariant &ARecord, const QString &AWhat, const QString &ATable)
+[[noreturn]] void RefuseSigned(TRecordKind AKind, const QVariant &ARecord, const QString &AWhat)
 {
-    throw Exception(QStringLiteral("%1 %2 is signed and cannot change (%3 of <%4>).")
-                        .arg(RecordName(AKind), VarToStr(ARecord), AWhat, ATable));
+    throw Exception(
+        QStringLiteral("%1 %2 is signed and cannot change (%3).").arg(RecordName(AKind), VarToStr(ARecord), AWhat));
 }
 
 // ---------------------------------------------------------------- the own row of a note or document
@@ -309,15 +309,16 @@ void CheckOwnRow(QSqlDatabase &db, const TClinicalRights &ARights, TRecordKind A
     for (const QString &column : changed) {
         const TOpenColumn *open = FindOpenColumn(AKind, column);
         if (!open || FindStatusColumn(AKind, column)) {
-            refused << QLatin1Char('<') + column + QLatin1Char('>');
+            refused << KalmoraServerArguments::PlainName(column);
             continue;
         }
         if (!Held(ARights, *open))
-            throw Exception(QStringLiteral("You have no right to change <%1> of signed %2 %3.")
-                                .arg(column, RecordName(AKind).toLower(), VarToStr(ARecord)));
+            throw Exception(
+                QStringLiteral("You have no right to change the %1 of signed %2 %3.")
+                    .arg(KalmoraServerArguments::PlainName(column), RecordName(AKind).toLower(), VarToStr(ARecord)));
     }
     if (!refused.isEmpty())
-        RefuseSigned(AKind, ARecord, refused.join(QStringLiteral(", ")), AWrite.Table);
+        RefuseSigned(AKind, ARecord, refused.join(QStringLiteral(", ")));
 }
 
 // ---------------------------------------------------------------- parts and stored copies
@@ -327,7 +328,7 @@ void CheckPart(QSqlDatabase &db, const TGuardedTable &ATable, const TRowWrite &A
     const TRecordKind kind = ATable.Kind;
     const auto refuseIfSigned = [&](const QVariant &ARecordID, const QString &AWhat) {
         if (StateOf(db, kind, ARecordID).Signed)
-            RefuseSigned(kind, ARecordID, AWhat, AWrite.Table);
+            RefuseSigned(kind, ARecordID, AWhat);
     };
     if (AWrite.Kind == TKind::Delete || AWrite.Kind == TKind::Insert) {
         refuseIfSigned(ARecord, AWrite.Kind == TKind::Delete ? QStringLiteral("a deleted row")
@@ -339,7 +340,7 @@ void CheckPart(QSqlDatabase &db, const TGuardedTable &ATable, const TRowWrite &A
         return;
     QStringList named;
     for (const QString &c : changed)
-        named << QLatin1Char('<') + c + QLatin1Char('>');
+        named << KalmoraServerArguments::PlainName(c);
     refuseIfSigned(ARecord, named.join(QStringLiteral(", ")));
     // A row moved to another record must not land in a signed one either.
     const QString recordColumn = QLatin1String(ATable.RecordColumn);
@@ -501,9 +502,9 @@ void KalmoraServerClinicalIntegrity::CheckWrite(QSqlDatabase &db, const TClinica
     // content, signed or not, is never removed for good.
     if (AWrite.Kind == TKind::Delete && table->Kind != TRecordKind::StoredCopy
         && QLatin1String(table->RecordColumn) == QLatin1String("ID"))
-        throw Exception(QStringLiteral("Records of <%1> are not deleted for good: delete them from their list, which "
-                                       "archives them.")
-                            .arg(AWrite.Table.toUpper()));
+        throw Exception(
+            QStringLiteral("%1s are not deleted for good: delete them from their list, which archives them.")
+                .arg(RecordName(table->Kind)));
     const QVariant record = RecordOf(db, *table, AWrite);
     if (!record.isValid() || record.isNull())
         return;

@@ -121,7 +121,7 @@ void TKalmoraServer::CheckWriteRight(const TKalmoraServerSession &ASession, cons
     const QString table = ATable.trimmed().toUpper();
     const QList<int> modules = TableModules(table);
     if (modules.isEmpty())
-        throw Exception(QStringLiteral("Changes to <%1> are not allowed: no screen owns the table.").arg(table));
+        throw Exception(UnownedRefusal());
     // A new part of a record asks what its owners' screens ask for adding it.
     if (AMask & 1)
         AMask = (AMask & ~1) | KalmoraTableInsertBit(table);
@@ -137,8 +137,7 @@ void TKalmoraServer::CheckWriteRight(const TKalmoraServerSession &ASession, cons
         if ((AMask & k.Bit) && !HasWriteRight(ASession, modules, k.Bit)
             && !(k.Bit == 2 && editedByAdd && HasWriteRight(ASession, modules, 1))
             && !(k.Bit == 1 && addedByEdit && HasWriteRight(ASession, modules, 2)))
-            throw Exception(QStringLiteral("You have no right to %1 records of <%2>.")
-                                .arg(QString::fromLatin1(k.Word), table));
+            throw Exception(WriteRefusal(QString::fromLatin1(k.Word), modules));
 }
 
 void TKalmoraServer::CheckAnyWriteRight(const TKalmoraServerSession &ASession, const QString &ATable)
@@ -146,7 +145,7 @@ void TKalmoraServer::CheckAnyWriteRight(const TKalmoraServerSession &ASession, c
     const QString table = ATable.trimmed().toUpper();
     const QList<int> modules = TableModules(table);
     if (modules.isEmpty())
-        throw Exception(QStringLiteral("Changes to <%1> are not allowed: no screen owns the table.").arg(table));
+        throw Exception(UnownedRefusal());
     for (int bit : {2, 1, 4})
         if (HasWriteRight(ASession, modules, bit))
             return;
@@ -156,7 +155,40 @@ void TKalmoraServer::CheckAnyWriteRight(const TKalmoraServerSession &ASession, c
     if (EditRule(table)
         && (HasRight(ASession, modules, KalmoraRightBits::Access) || HoldsRight(ASession, EditRuleEntry(table), -1)))
         return;
-    throw Exception(QStringLiteral("You have no right to change records of <%1>.").arg(table));
+    throw Exception(WriteRefusal(QStringLiteral("change"), modules));
+}
+
+// Refusals speak of the screens whose rights the user is given, never of the
+// tables behind them.
+QString TKalmoraServer::RightsCaption(const QList<int> &AModules)
+{
+    if (AModules.isEmpty())
+        return QString();
+    QStringList ids;
+    for (int m : AModules)
+        ids << QString::number(m);
+    try {
+        // A data screen's name before a function's of the same ID.
+        return Scalar(QStringLiteral("SELECT DESCRIPTION FROM SECURITY_ACTIONS WHERE ID IN (%1) AND "
+                                     "TRIM(COALESCE(DESCRIPTION, '')) <> '' ORDER BY CATEGORY <> 'D', ID LIMIT 1")
+                          .arg(ids.join(u',')))
+            .toString()
+            .trimmed();
+    } catch (const Exception &) {
+        return QString(); // a database without the rights' names
+    }
+}
+
+QString TKalmoraServer::WriteRefusal(const QString &AWhat, const QList<int> &AModules)
+{
+    const QString caption = RightsCaption(AModules);
+    return caption.isEmpty() ? QStringLiteral("You have no right to %1 these records.").arg(AWhat)
+                             : QStringLiteral("You have no right to %1 records of \"%2\".").arg(AWhat, caption);
+}
+
+QString TKalmoraServer::UnownedRefusal()
+{
+    return QStringLiteral("These records cannot be changed from any screen, so your changes were not saved.");
 }
 
 bool TKalmoraServer::HasWriteRight(const TKalmoraServerSession &ASession, const QList<int> &AModules, int ABit)
@@ -347,8 +379,7 @@ void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACa
     for (int location : locations)
         for (const std::vector<TKalmoraRight> &rights : *groups)
             if (rights.empty() || !HoldsRight(ACall.Session, rights, location))
-                throw Exception(
-                    QStringLiteral("You are not allowed to use \"%1\" at this location.").arg(ACall.Request.Func));
+                throw Exception(CallRefusal(AAccess, rights));
 }
 
 // A report is checked at the office chosen. Run for all offices (-1, 0) or
@@ -438,6 +469,20 @@ bool TKalmoraServer::ReportRecordOutOfOffice(const TCall &ACall)
     return false;
 }
 
+// "You are not allowed to use "<screen>" at this location.": the name the
+// right refused carries in the role editor, else the entry's title.
+QString TKalmoraServer::CallRefusal(const TKalmoraAccess &AAccess, const std::vector<TKalmoraRight> &ARights)
+{
+    QList<int> modules;
+    for (const TKalmoraRight &r : ARights)
+        modules << r.Module;
+    QString caption = RightsCaption(modules);
+    if (caption.isEmpty() && AAccess.Title)
+        caption = QString::fromLatin1(AAccess.Title);
+    return caption.isEmpty() ? QStringLiteral("You are not allowed to do this at this location.")
+                             : QStringLiteral("You are not allowed to use \"%1\" at this location.").arg(caption);
+}
+
 // "You are not allowed to access <title> report at <where>.": the entry's
 // title, else the name its first right carries among the report rights.
 QString TKalmoraServer::ReportRefusal(const TKalmoraAccess &AAccess, const QString &AWhere)
@@ -479,7 +524,7 @@ void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, cons
                 if (HoldsRight(ASession, *lesser, -1))
                     bits &= ~3;
                 else if (c.Kind != usInserted)
-                    throw Exception(QStringLiteral("You have no right to edit records of <%1>.").arg(ATable.toUpper()));
+                    throw Exception(WriteRefusal(QStringLiteral("edit"), TableModules(ATable.toUpper())));
             }
         mask |= bits;
     }
@@ -581,13 +626,18 @@ void TKalmoraServer::CheckArgumentRows(const TFunction &AFunction, const TCall &
                           .toLongLong();
         });
         if (missing)
-            RefuseArgument(ACall, a.Name, QStringLiteral("%1 names no row of %2").arg(missing).arg(a.Table));
+            RefuseArgument(ACall, a.Name, QStringLiteral("names a record (%1) that does not exist").arg(missing));
     }
 }
 
-void TKalmoraServer::RefuseArgument(const TCall &ACall, const QString &AName, const QString &AWhy)
+// The value is named as a person would ("the description"), never by the
+// function or column it goes to.
+void TKalmoraServer::RefuseArgument(const TCall &, const QString &AName, const QString &AWhy)
 {
-    throw Exception(QStringLiteral("Cannot apply changes: %1 of %2: %3.").arg(AName, ACall.Request.Func, AWhy));
+    QString name = AName.trimmed();
+    if (!name.startsWith(QLatin1String("argument ")))
+        name = QStringLiteral("the ") + KalmoraServerArguments::PlainName(name);
+    throw Exception(QStringLiteral("The change was not made: %1 %2.").arg(name, AWhy));
 }
 
 // ---------------------------------------------------------------- saves

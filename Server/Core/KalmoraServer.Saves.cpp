@@ -360,7 +360,8 @@ void CheckTextSize(const TChangeColumns &ACols, size_t AColumn, const QVariant &
         // A date reads as a day of 1900 to 2100, an amount stays below the ledger's limit.
         const TKalmoraArgument column{ACols.FieldCol[qsizetype(AColumn)], kind, 0, {}, {}};
         if (const QString why = KalmoraServerArguments::Fault(column, AValue); !why.isEmpty())
-            throw Exception(QStringLiteral("Cannot apply changes: <%1> of <%2>: %3.").arg(column.Name, ATable, why));
+            throw Exception(QStringLiteral("Your changes were not saved: the %1 %2.")
+                                .arg(KalmoraServerArguments::PlainName(column.Name), why));
         return;
     }
     const int size = ACols.FieldSize[AColumn];
@@ -369,8 +370,8 @@ void CheckTextSize(const TChangeColumns &ACols, size_t AColumn, const QVariant &
     const qsizetype length =
         AValue.typeId() == QMetaType::QString ? AValue.toString().size() : AValue.toByteArray().size();
     if (length > size)
-        throw Exception(QStringLiteral("Cannot apply changes: <%1> of <%2> takes at most %3 characters (%4 given).")
-                            .arg(ACols.FieldCol[qsizetype(AColumn)], ATable)
+        throw Exception(QStringLiteral("Your changes were not saved: the %1 takes at most %2 characters (%3 given).")
+                            .arg(KalmoraServerArguments::PlainName(ACols.FieldCol[qsizetype(AColumn)]))
                             .arg(size)
                             .arg(length));
 }

@@ -221,6 +221,12 @@ public:
     // rights: such a run answers nothing, as one about a client out of view.
     bool ReportRecordOutOfOffice(const TCall &ACall);
     QString ReportRefusal(const TKalmoraAccess &AAccess, const QString &AWhere);
+    // Refusals in the user's words: the screens' names his rights are given
+    // by, never a table's or function's.
+    QString RightsCaption(const QList<int> &AModules);
+    QString WriteRefusal(const QString &AWhat, const QList<int> &AModules);
+    QString CallRefusal(const TKalmoraAccess &AAccess, const std::vector<TKalmoraRight> &ARights);
+    static QString UnownedRefusal();
     // Raises Exception unless the named parameters that say who calls, and
     // as what, agree with the entry and the session: "ActionID" one of the
     // report's own actions, "SecurityUserID" (and "UserID" where it names the

@@ -269,6 +269,28 @@ TKalmoraArguments Declared(std::initializer_list<const char *> ATokens)
     return out;
 }
 
+// A name of a column or parameter in words: "CLIENT_ID" and "ClientID" read
+// "client ID".
+QString PlainName(const QString &AName)
+{
+    QString words;
+    const QString name = AName.toUpper() == AName ? AName.toLower() : AName;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c == u'_') {
+            words += u' ';
+            continue;
+        }
+        if (c.isUpper() && i > 0 && name.at(i - 1).isLower())
+            words += u' ';
+        words += c;
+    }
+    words = words.toLower();
+    if (words.endsWith(QLatin1String(" id")))
+        words.replace(words.size() - 2, 2, QStringLiteral("ID"));
+    return words.isEmpty() ? QStringLiteral("value") : words;
+}
+
 QString Fault(const TKalmoraArgument &AArgument, const QVariant &AValue)
 {
     if (AArgument.Kind == K::Unchecked)

@@ -72,6 +72,9 @@ TKalmoraArgument SchemaArgument(const QString &AColumn, const QString &ASqlType)
 // Why the value is no such argument; empty when it is one. Whether its IDs
 // name rows is not asked here (IDsToFind).
 QString Fault(const TKalmoraArgument &AArgument, const QVariant &AValue);
+// A column's or parameter's name as a user reads it in a refusal:
+// "CLIENT_ID" and "ClientID" read "client ID".
+QString PlainName(const QString &AName);
 // The IDs above 0 of an ID or ID list argument whose rows must exist.
 QList<qint64> IDsToFind(const TKalmoraArgument &AArgument, const QVariant &AValue);
 

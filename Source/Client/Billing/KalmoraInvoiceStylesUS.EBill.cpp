@@ -535,10 +535,14 @@ QString TKalmoraEHCFAInvoiceBaseStyle::Process(TStrings *ADataSets, TStrings *AP
         fileRows.reset(OpenQuery(invoice, ClaimRows(), rowParams, rowValues));
         source = fileRows.get();
     }
+    // Without the claims there is nothing to write: an empty file reported as
+    // created would be taken for a run that was sent.
+    if (!source)
+        throw Exception(
+            QStringLiteral("The claims could not be read from the server, so no HCFA eBill file was created."));
     int claims = 0;
-    const QStringList lines = source ? BuildLines(source, claims) : QStringList();
-    if (source)
-        source->First();
+    const QStringList lines = BuildLines(source, claims);
+    source->First();
     const QString path = WriteFile(folder, lines);
     AParameters->Add(QStringLiteral("FileName=") + path);
     KalmoraCustomResources->ShowMessage(mtInformation, QStringLiteral("HCFA eBill"),

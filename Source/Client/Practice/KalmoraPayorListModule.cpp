@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -475,7 +476,12 @@ bool TKalmoraPayorListModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
             if (handled)
                 return true;
         } else if (AEvent->type() == QEvent::MouseButtonDblClick) {
-            if (!IsUpdating() && CurrentID() > 0)
+            // Only a double click on a payor's row opens him: one on the empty
+            // space below the rows, or on the header, opens nothing.
+            const QPoint at = static_cast<QMouseEvent *>(AEvent)->position().toPoint();
+            const bool onRow =
+                grdList->GetAreaAtPos(at) == kgaBody && grdList->GetRowAtPos(at.x(), at.y()) < grdList->RowCount();
+            if (onRow && !IsUpdating() && CurrentID() > 0)
                 OpenCurrentPayor();
             return true;
         }

@@ -194,6 +194,14 @@ TKalmoraCheckInOutTimeDialogForm::TKalmoraCheckInOutTimeDialogForm(QObject *AOwn
     // A click on OK leaves the focus in the time, so OK sees what was typed
     // (leaving the edit would put the time at entry back).
     btnOK->setFocusPolicy(Qt::TabFocus);
+    // Enter on typed digits ("0855") puts them in the time's form and answers
+    // OK at once, as it does on a time left as it was: one Enter, not two.
+    edtTime->OnKeyPress = [this](QObject *, QChar &AKey) {
+        if (AKey == QLatin1Char('\r') && edtTime->IsTextValid()) {
+            AKey = QChar();
+            SetModalResult(mrOk);
+        }
+    };
     resize(280, 140);
 }
 

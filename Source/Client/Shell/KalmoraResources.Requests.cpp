@@ -14,11 +14,35 @@
 #include <QBuffer>
 #include <QThread>
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 const QString Security = QStringLiteral("SERVICE_SECURITY");
 constexpr int HeartbeatGrace = 10; // seconds
 }
+
+namespace KalmoraResourcesRequests {
+// The instruction over a request the server did not carry out: the content
+// then says what and why, in the server's words.
+const QString NotDone = QStringLiteral("The request could not be completed.");
+
+// A server's answer that may go another way a moment later: it was busy.
+// Any other answer (a refusal, a rule, a missing record) stays as it is
+// however often it is sent again.
+bool BusyAnswer(const QString &AText)
+{
+    return AText.startsWith(QLatin1String("Server busy"), Qt::CaseInsensitive)
+           || AText.contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
+}
+
+// What the user reads of a server's error: the message of a kinded text.
+QString ServerMessage(const QString &AText)
+{
+    QString message, kind;
+    ParseServerError(AText, message, kind);
+    return message;
+}
+} // namespace KalmoraResourcesRequests
 
 bool TKalmoraGlobalResources::CheckHeartbeat(bool ForceAHeartbeat)
 {
@@ -54,6 +78,10 @@ void TKalmoraGlobalResources::CallWithRetry(const QString &AServiceName, const Q
     bool asked = false;
     for (;;) {
         QString text;
+        // Asking again helps where the request did not reach the server (the
+        // connection's own errors) or found it busy; what the server answered
+        // otherwise, a refusal, would only come back.
+        bool transient = true;
         try {
             ACall();
             return;
@@ -63,6 +91,8 @@ void TKalmoraGlobalResources::CallWithRetry(const QString &AServiceName, const Q
             if (e.SessionGone())
                 throw;
             text = e.Message();
+            if (typeid(e) == typeid(ESOAError))
+                transient = KalmoraResourcesRequests::BusyAnswer(text);
         } catch (const std::exception &e) {
             text = ExceptionMessage(e);
         }
@@ -84,6 +114,8 @@ void TKalmoraGlobalResources::CallWithRetry(const QString &AServiceName, const Q
                 QThread::msleep(ulong(pause));
         } else if (!kind.isEmpty()) {
             throw EKalmoraException(text);
+        } else if (!transient) {
+            Refused(text, AServiceName, AFunc); // aborts silently, as a refused question did
         } else {
             Retry(text, AServiceName, AFunc, Args);
         }
@@ -240,6 +272,21 @@ bool TKalmoraGlobalResources::Retry(const QString &AMessage, const QString &ASer
     Abort();
 }
 
+void TKalmoraGlobalResources::Refused(const QString &AMessage, const QString &AServiceName, const QString &AFunc)
+{
+    EndWait(false);
+    TKTaskDialog dlg;
+    dlg.SetTitle(QStringLiteral("Kalmora V") + FVersion + QStringLiteral(" (") + AServiceName + QLatin1Char('.') + AFunc
+                 + QLatin1Char(')'));
+    dlg.SetInstruction(KalmoraResourcesRequests::NotDone);
+    dlg.SetContent(AMessage + QStringLiteral("\r\n"));
+    dlg.SetIcon(tiWarning);
+    dlg.SetMinFormWidth(530);
+    dlg.SetCommonButtons({tcbOk});
+    RunTaskDialog(dlg);
+    Abort();
+}
+
 bool TKalmoraGlobalResources::Retry(const std::exception &E, const QString &AServiceName, TDataSet *)
 {
     TKTaskDialog dlg;
@@ -259,16 +306,24 @@ void TKalmoraGlobalResources::RaiseException(const std::exception &E)
     EndWait(true);
     TKTaskDialog dlg;
     dlg.SetTitle(QStringLiteral("Kalmora V") + FVersion);
-    dlg.SetInstruction(QStringLiteral("System Error"));
+    // The server's refusal in words says itself what was not done and why;
+    // the program's own faults and the kinds the screens handle stay a
+    // "System Error".
+    QString message, kind;
+    ParseServerError(ExceptionMessage(E), message, kind);
+    const bool refusal = dynamic_cast<const EKalmoraException *>(&E) != nullptr && kind.isEmpty();
+    dlg.SetInstruction(refusal ? KalmoraResourcesRequests::NotDone : QStringLiteral("System Error"));
     dlg.SetContent(ExceptionMessage(E) + QStringLiteral("\r\n"));
     dlg.SetCommonButtons({tcbOk});
-    dlg.SetIcon(tiError);
+    dlg.SetIcon(refusal ? tiWarning : tiError);
     dlg.SetMinFormWidth(530);
     RunTaskDialog(dlg);
 }
 
 void TKalmoraGlobalResources::DataResolveQueryError(QObject *, const QString &AMessage, bool &ARetry)
 {
-    ShowMessage(mtError, QStringLiteral("Kalmora"), QStringLiteral("Data Resolve/Query Error"), AMessage);
+    // A refused save or a failed worker: the server's reason is the content.
+    ShowMessage(mtError, QStringLiteral("Kalmora"), KalmoraResourcesRequests::NotDone,
+                KalmoraResourcesRequests::ServerMessage(AMessage));
     ARetry = false;
 }

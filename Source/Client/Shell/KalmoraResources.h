@@ -177,6 +177,9 @@ public:
 
     // The failed-call question: true for "&Retry", anything else aborts silently.
     bool Retry(const QString &AMessage, const QString &AServiceName, const QString &AFunc, const QVariantList &Args);
+    // A request the server refused: its words with OK alone (sending it again
+    // would only be refused again), then the silent abort.
+    [[noreturn]] void Refused(const QString &AMessage, const QString &AServiceName, const QString &AFunc);
     // The failed-resolve question: true for "&Retry", false otherwise.
     bool Retry(const std::exception &E, const QString &AServiceName, TDataSet *ds);
     // The "System Error" report of an error no screen handled.

@@ -325,6 +325,27 @@ TEST(InvoiceStyles, PrintImageFileIsWrittenOnlyWhenPrinting)
     }
 }
 
+TEST(InvoiceStyles, PrintImageRunWithoutClaimRowsReportsTheFailureAndWritesNoFile)
+{
+    QTemporaryDir folder;
+    for (int styleID : {8, 20}) {
+        SCOPED_TRACE(styleID);
+        TFakeScreenResources resources;
+        resources.SignInWith({});
+        resources.Answer(QStringLiteral("HCFASettings"), QVariant(),
+                         TFakeResources::Table(
+                             QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("HCFASettings"),
+                             {{{"SAVE_LOCATION", folder.path() + QStringLiteral("/claims")}, {"EPREVIEW_TYPE", "F"}}}));
+        auto style = CreateInvoiceStyle(styleID, 1, QStringLiteral("1042"));
+        style->SetOperationMode(TKalmoraOperationMode::imPrinting);
+        style->SetInvoiceQueueID(3);
+        TOutput out;
+        EXPECT_THROW(style->Process(&out.DataSets, &out.Params), Exception);
+        EXPECT_TRUE(QDir(folder.path() + QStringLiteral("/claims")).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(resources.Messages.isEmpty()) << resources.Messages.join(u'\n').toStdString();
+    }
+}
+
 TEST(InvoiceStyles, PrintImage2014Layout)
 {
     TFakeScreenResources resources;

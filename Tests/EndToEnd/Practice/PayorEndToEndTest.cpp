@@ -192,6 +192,31 @@ TEST_F(PayorEndToEnd, NewPayorIsSavedAsOnePairAndTheListFindsIt)
     EXPECT_EQ(previous->GetContexts(QStringLiteral("SearchBy")).toInt(), 0);
 }
 
+// A double click opens the payor of the row clicked; one on the empty space
+// below the rows opens none, though a row is current.
+TEST_F(PayorEndToEnd, ADoubleClickBelowTheRowsOpensNoPayor)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInAs());
+    auto *list = Open<TKalmoraPayorListModuleForm>(QStringLiteral("M_A_2"));
+    ASSERT_TRUE(list);
+    list->resize(900, 700);
+    list->show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(list->grdList->RowCount(), 0);
+    list->grdList->SetCurrentRow(0);
+    const QRect last = list->grdList->GetCellRect(1, list->grdList->RowCount() - 1);
+    const QPoint below(last.center().x(), last.bottom() + 40);
+    ASSERT_LT(below.y(), list->grdList->viewport()->height()) << "the list leaves space below its rows";
+    QTest::mouseDClick(list->grdList->viewport(), Qt::LeftButton, {}, below);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Manager->ActiveForm(), list) << "a payor was opened";
+    // The control: the same on a row opens that payor.
+    QTest::mouseDClick(list->grdList->viewport(), Qt::LeftButton, {}, list->grdList->GetCellRect(1, 0).center());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(qobject_cast<TKalmoraPayorDetailModuleForm *>(Manager->ActiveForm()));
+    EXPECT_TRUE(TakeShown().empty());
+}
+
 TEST_F(PayorEndToEnd, AnExistingPayorSendsOnlyTheRowThatChanged)
 {
     ASSERT_NO_FATAL_FAILURE(SignInAs());

@@ -98,6 +98,24 @@ TEST_F(PaymentEntryServer, ThePayerOfTheServicesAndTheIncidentsOfAPartysServices
                     .endsWith(QStringLiteral("\r\nCastillo, Diego=103")));
 }
 
+// Diego Castillo's services are charged to Prairie Mutual and to him, while
+// his incident's one billing rule names Midwest Workers Comp: whoever the
+// services are charged to may be chosen to pay for them.
+TEST_F(PaymentEntryServer, TheWhoListOffersEveryPartyTheServicesAreChargedTo)
+{
+    EXPECT_EQ(Call(QStringLiteral("IncidentBillingParty"), {303, QStringLiteral("Y"), QStringLiteral("Y")}),
+              QStringLiteral("Midwest Workers Comp=253\r\nPrairie Mutual Insurance=241\r\nCastillo, Diego=103"));
+    EXPECT_EQ(Call(QStringLiteral("IncidentBillingParty"), {303, QStringLiteral("N"), QStringLiteral("Y")}),
+              QStringLiteral("Midwest Workers Comp=253\r\nPrairie Mutual Insurance=241"));
+    // The rules alone where only they count (the policy and claim page).
+    EXPECT_EQ(Call(QStringLiteral("IncidentBillingParty"), {303, QStringLiteral("N"), QStringLiteral("N")}),
+              QStringLiteral("Midwest Workers Comp=253"));
+    // A deleted charge line owes nothing: its party is not offered for it.
+    Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET DELETED = 'Y' WHERE PARTY_ID = 241"));
+    EXPECT_EQ(Call(QStringLiteral("IncidentBillingParty"), {303, QStringLiteral("N"), QStringLiteral("Y")}),
+              QStringLiteral("Midwest Workers Comp=253"));
+}
+
 TEST_F(PaymentEntryServer, NamesMethodsAndTheTotalOfPaymentsToReverse)
 {
     std::unique_ptr<TDataSet> name = Query(Lookup, QStringLiteral("DisplayName"), {QStringLiteral("ContactID")}, {241});

@@ -221,7 +221,7 @@ TEST_F(DemoRightsTest, OrdinarySavesFollowTheRightsOfTheOwningScreen)
     removal.Changes[0].OriginalValues = removal.Changes[0].Values;
     const TSOAReply refused = Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), FrontDesk, removal));
     EXPECT_FALSE(refused.Ok);
-    EXPECT_TRUE(refused.ErrorText.contains(QLatin1String("BODYPART")));
+    EXPECT_TRUE(refused.ErrorText.startsWith(QLatin1String("You have no right to"))) << refused.ErrorText.toStdString();
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BODYPART WHERE ID = 7001")).toInt(), 1);
     EXPECT_FALSE(Send(Server.Port(), Call(Housekeeping, QStringLiteral("ArchiveRecord"),
                                           {QStringLiteral("TBL_BODYPART"), QStringLiteral("7001")}, FrontDesk))

@@ -249,7 +249,9 @@ TEST_F(WriteArguments, EverySpoiledArgumentOfAWriteIsRefusedAndNothingChanges)
                     const TSOAReply reply = Call(QStringLiteral("admin"), key, args, params);
                     ++calls;
                     // An ID the gate reads to find the rights refuses a value that is no number first.
-                    if (reply.Ok || !(reply.ErrorText.contains(a.Name) || reply.ErrorText.contains(QLatin1String("not a valid"))))
+                    if (reply.Ok
+                        || !(reply.ErrorText.contains(KalmoraServerArguments::PlainName(a.Name))
+                             || reply.ErrorText.contains(QLatin1String("not a valid"))))
                         accepted << key + QStringLiteral(" ") + a.Name + QStringLiteral(", ") + what +
                                         (byName ? QStringLiteral(" (by name)") : QString()) + QStringLiteral(": ") +
                                         (reply.Ok ? QStringLiteral("answered done") : reply.ErrorText);
@@ -292,7 +294,7 @@ TEST_F(WriteArguments, AClinicianPostsNoServiceBeyondTheLedger)
         service[11] = service[12] = service[22] = service[23] = service[27] = service[28] = QString::fromLatin1(amount);
         const TSOAReply reply = Call(QStringLiteral("cadams"), QStringLiteral("SERVICE_OPERATION.CreateTransaction"), service);
         EXPECT_FALSE(reply.Ok) << amount;
-        EXPECT_TRUE(reply.ErrorText.contains(QLatin1String("AMOUNT"))) << reply.ErrorText.toStdString();
+        EXPECT_TRUE(reply.ErrorText.contains(QLatin1String("amount"))) << reply.ErrorText.toStdString();
     }
     EXPECT_EQ(DatabaseHash(Server), before);
     // The same service at its price is posted.

@@ -1,6 +1,7 @@
 // Error kinds of server texts, the scheduling-conflict text, and the retry
 // rules of the request API driven through a scripted call.
 #include "ResourcesTestSupport.h"
+#include "SOASocket.h"
 
 #include "Exceptions.h"
 #include "DisplayFormatCases.h"
@@ -67,13 +68,17 @@ protected:
     TTestResources R;
     int Calls = 0;
 
-    // A call that fails with the texts given, one per attempt, then succeeds.
+    // A call that fails with the texts given, one per attempt, then succeeds:
+    // as the connection fails, or with a code as the server answers.
     std::function<void()> Failing(QStringList texts, int code = 0)
     {
         return [this, texts, code] {
             ++Calls;
-            if (Calls <= texts.size())
+            if (Calls <= texts.size()) {
+                if (code == 0)
+                    throw ESOATransportError(texts.at(Calls - 1));
                 throw ESOAError(texts.at(Calls - 1), code);
+            }
         };
     }
     void Run(const std::function<void()> &call)
@@ -167,6 +172,42 @@ TEST_F(RetryTest, ErrorWithoutKindAsksAtOnceAndRetriesWithoutPause)
     EXPECT_EQ(R.Shown[1].Content, QStringLiteral("deadlock here\r\n"));
 }
 
+// Sending again what the server refused brings the refusal back: the user
+// reads it with OK alone and the call stops silently. Only a busy server is
+// asked again.
+TEST_F(RetryTest, ServerRefusalIsToldWithOKAloneUnlessTheServerWasBusy)
+{
+    R.SetVersion(QStringLiteral("3.0.0.1"));
+    const QString refusal = QStringLiteral("You have no right to delete records of \"Payors\".");
+    EXPECT_THROW(Run([&] {
+                     ++Calls;
+                     throw ESOAError(refusal);
+                 }),
+                 EAbort);
+    EXPECT_EQ(Calls, 1);
+    ASSERT_EQ(R.Shown.size(), 1u);
+    EXPECT_EQ(R.Shown[0].Title, QStringLiteral("Kalmora V3.0.0.1 (SERVICE_SCHEDULE.BookAppointment)"));
+    EXPECT_EQ(R.Shown[0].Instruction, QStringLiteral("The request could not be completed."));
+    EXPECT_EQ(R.Shown[0].Content, refusal + QStringLiteral("\r\n"));
+    EXPECT_TRUE(R.Shown[0].CustomButtons.isEmpty());
+    EXPECT_TRUE(R.Shown[0].CommonButtons.Contains(tcbOk));
+    R.Shown.clear();
+    Calls = 0;
+    R.Answers = {100};
+    Run([&] {
+        if (++Calls == 1)
+            throw ESOAError(QStringLiteral("Server busy"));
+    });
+    EXPECT_EQ(Calls, 2);
+    ASSERT_EQ(R.Shown.size(), 1u);
+    EXPECT_EQ(R.Shown[0].CustomButtons, (QStringList{QStringLiteral("&Retry"), QStringLiteral("Abort")}));
+    // A refusal that reaches the report of unhandled errors reads the same way.
+    R.RaiseException(EKalmoraException(refusal));
+    EXPECT_EQ(R.Shown.back().Instruction, QStringLiteral("The request could not be completed."));
+    EXPECT_EQ(R.Shown.back().Content, refusal + QStringLiteral("\r\n"));
+    EXPECT_TRUE(R.Shown.back().CustomButtons.isEmpty());
+}
+
 TEST_F(RetryTest, SessionGoneAndSilentAbortPassUnchanged)
 {
     try {
@@ -213,7 +254,7 @@ TEST_F(RetryTest, FailedResolveQuestionAnswersWithoutAborting)
     R.DataResolveQueryError(nullptr, QStringLiteral("worker failed"), retry);
     EXPECT_FALSE(retry);
     EXPECT_EQ(R.Shown.back().Title, QStringLiteral("Kalmora"));
-    EXPECT_EQ(R.Shown.back().Instruction, QStringLiteral("Data Resolve/Query Error"));
+    EXPECT_EQ(R.Shown.back().Instruction, QStringLiteral("The request could not be completed."));
     EXPECT_EQ(R.Shown.back().Content, QStringLiteral("worker failed\r\n"));
 }
 

@@ -147,6 +147,31 @@ TEST(DialogFormTest, EnterPressesTheDefaultButton)
     EXPECT_EQ(dlg.ShowModal(), mrOk);
 }
 
+// Digits typed into the check-in time and one Enter: the time takes its form
+// and the dialog answers OK with it.
+TEST(DialogFormTest, CheckInTimeTakesTypedDigitsWithOneEnter)
+{
+    TKalmoraCheckInOutTimeDialogForm dlg;
+    int enters = 0;
+    QTimer::singleShot(0, &dlg, [&] {
+        dlg.edtTime->SetText(QString());
+        QTest::keyClicks(dlg.edtTime->EditWindow(), QStringLiteral("0855"));
+        QTest::keyClick(dlg.edtTime->EditWindow(), Qt::Key_Return);
+        ++enters;
+        // Should the first Enter have left the dialog open, a second one ends it.
+        QTimer::singleShot(0, &dlg, [&] {
+            if (dlg.isVisible()) {
+                ++enters;
+                QTest::keyClick(dlg.edtTime->EditWindow(), Qt::Key_Return);
+            }
+        });
+    });
+    QTime time;
+    ASSERT_TRUE(dlg.Execute(QStringLiteral("Check-in Time"), time));
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(time, QTime(8, 55));
+}
+
 // The check-in time refuses OK while its digits make no time ("2599" is no
 // 2:59, and no midnight either; "13:75" no 1:00 PM): the hint says why, as
 // soon as the last digit is typed, and the dialog stays.

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace OneTimeStepsServerTestLocal {
 
@@ -70,6 +71,32 @@ QVariantList FittedArguments(TKalmoraServer &AServer, const QString &AKey, const
         return {QString::number(header), QString(), -1, QString(), QString(), 1};
     if (AKey == op + QStringLiteral("VOIDREVERSEPAYMENT") || AKey == op + QStringLiteral("VOIDREVERSEPAYMENTS"))
         return {QString::number(reversal)};
+    // A note or document not signed yet, signed by its own provider as he
+    // stands, with the minutes it holds.
+    for (const auto &[name, table] :
+         {std::pair{"SIGNPROGRESSNOTE", "PROGRESS_NOTE"}, std::pair{"SIGNDOCUMENT", "DOCUMENT"}}) {
+        if (AKey != QStringLiteral("SERVICE_DOCUMENTATION.") + QLatin1String(name))
+            continue;
+        const int record =
+            AServer
+                .Scalar(QStringLiteral("SELECT MIN(ID) FROM %1 WHERE COALESCE(STATUS_PRIMARY, '') <> 'C' "
+                                       "AND PROVIDER_ID > 0 AND COALESCE(DELETED, 'N') <> 'Y'")
+                            .arg(QLatin1String(table)))
+                .toInt();
+        const int provider =
+            AServer
+                .Scalar(QStringLiteral("SELECT PROVIDER_ID FROM %1 WHERE ID = ?").arg(QLatin1String(table)), {record})
+                .toInt();
+        if (QLatin1String(table) == QLatin1String("DOCUMENT"))
+            return {record, provider, -1, -1, QStringLiteral("C"), QDateTime::currentDateTime()};
+        return {record,
+                provider,
+                -1,
+                -1,
+                QStringLiteral("C"),
+                AServer.Scalar(QStringLiteral("SELECT TREATMENT_DURATION FROM PROGRESS_NOTE WHERE ID = ?"), {record}),
+                QDateTime::currentDateTime()};
+    }
     return ADemo;
 }
 

@@ -583,11 +583,21 @@ void GiveBackTransfers(QSqlDatabase &db, const QList<int> &AHeaders)
     }
 }
 
+// Entries all voided already are refused, so a void run again says why it
+// did nothing.
 void VoidHeaders(TKalmoraServer &server, const TCall &call, const QList<int> &AHeaders)
 {
     if (AHeaders.isEmpty())
         return;
     RunInTransaction(server, [&](QSqlDatabase &db) {
+        if (SQLScalar(
+                db,
+                QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE ID IN (%1) AND COALESCE(VOIDED, 'N') <> 'Y'")
+                    .arg(IDsIn()),
+                {IDArray(AHeaders)})
+                .toInt()
+            == 0)
+            throw Exception(QStringLiteral("Nothing was voided: the payment(s) chosen are voided already."));
         // A payment's reversals go with it: left alone they would take
         // back money that no longer counts.
         QList<int> headers = AHeaders;
@@ -657,6 +667,8 @@ TSOAReply VoidPayments(TKalmoraServer &server, TCall &call)
     const QList<int> payments = IDList(call.Arg(0));
     QList<int> headers;
     server.Run([&](QSqlDatabase &db) { headers = HeadersOf(db, payments); });
+    if (!payments.isEmpty() && headers.isEmpty())
+        throw Exception(QStringLiteral("Nothing was voided: the payment(s) chosen are voided already."));
     VoidHeaders(server, call, headers);
     return Value(int(headers.size()));
 }

@@ -319,7 +319,8 @@ TSOAReply PaymentDetails(TKalmoraServer &server, TCall &call)
 
 // "VoidReversePayment" (reversal entry) and "VoidReversePayments" (comma
 // list): the reversals stop counting, so what they reversed counts again;
-// unapplied money a reversal used up comes back. Answers how many were voided.
+// unapplied money a reversal used up comes back. Answers how many were
+// voided; a call that names no reversal still counting is refused.
 TSOAReply VoidReversePayments(TKalmoraServer &server, TCall &call)
 {
     const QList<int> ids = IDList(call.Arg(0));
@@ -352,6 +353,8 @@ TSOAReply VoidReversePayments(TKalmoraServer &server, TCall &call)
             }
         });
     });
+    if (voided == 0)
+        return TSOAReply::Error(QStringLiteral("Nothing was voided: the reversal(s) chosen are voided already."));
     return Value(voided);
 }
 

@@ -707,8 +707,9 @@ TSOAReply ChangePaymentMethod(TKalmoraServer &server, TCall &call)
 // description, receipt, card result, location): each payment's lines are
 // handed back by a reversal header of its own: an applied line by a negative
 // line on the same service, unapplied money by using it up. Lines already
-// reversed, or of a reversal, are left alone. Answers the first reversal
-// header, 0 when nothing was reversed.
+// reversed, or of a reversal, are left alone; a call whose lines are all such
+// is refused, so a reversal run again says why it did nothing. Answers the
+// first reversal header.
 TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
 {
     const QList<int> ids = IDList(call.Arg(0));
@@ -743,7 +744,7 @@ TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
         if (VarToInt(call.Arg(4)) <= 0)
             for (const auto &entry : byHeader)
                 unreturnedCard = unreturnedCard || IsCardMethod(db, ReversalMethod(db, entry.first, method));
-        if (unreturnedCard)
+        if (unreturnedCard || byHeader.empty())
             return;
         InTransaction(db, [&] {
             for (const auto &[original, lines] : byHeader) {
@@ -786,6 +787,10 @@ TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
     });
     if (unreturnedCard)
         return TSOAReply::Error(QStringLiteral("A card payment is reversed only with the receipt of its card refund."));
+    if (first == 0)
+        return TSOAReply::Error(
+            QStringLiteral("Nothing was reversed: the payment(s) chosen are reversed already or are "
+                           "reversals themselves."));
     return Value(first);
 }
 

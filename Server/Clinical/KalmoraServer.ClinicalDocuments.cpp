@@ -125,6 +125,9 @@ TSOAReply SignDocument(TKalmoraServer &server, TCall &call)
                               {document});
         if (!d.next())
             return;
+        // A side signed is signed once: signing it again would move its stamp.
+        if (letter == QLatin1String("C") && d.value(primary ? 0 : 1).toString() == QLatin1String("C"))
+            throw Exception(QStringLiteral("Document %1 is signed already.").arg(document));
         CheckDocumentStatus(db, rights, {document, primary, primary ? provider : coProvider, letter});
         TKalmoraServer::TRowWrite header;
         header.Table = QStringLiteral("DOCUMENT");

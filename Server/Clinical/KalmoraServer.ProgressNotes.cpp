@@ -308,6 +308,9 @@ TSOAReply SignProgressNote(TKalmoraServer &server, TCall &call)
                               {note});
         if (!n.next())
             return;
+        // A side signed is signed once: signing it again would move its moment.
+        if (letter == QLatin1String("C") && n.value(primary ? 0 : 1).toString() == QLatin1String("C"))
+            throw Exception(QStringLiteral("Progress note %1 is signed already.").arg(note));
         CheckNoteStatus(db, rights, {note, primary, primary ? provider : coProvider, letter});
         const QVariant doctor = VarToInt(call.Arg(3)) > 0 ? call.Arg(3) : QVariant();
         TKalmoraServer::TRowWrite header;

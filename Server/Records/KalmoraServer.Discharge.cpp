@@ -250,7 +250,8 @@ TSOAReply ModifierCodesByFunc(TKalmoraServer &server, TCall &)
 }
 
 // "CommitPQRSFuncTransactions" (batch): the reporting charges of the batch
-// count from now on; the batch is kept as reported.
+// count from now on; the batch is kept as reported, once: a batch reported
+// with nothing of it left to commit is refused.
 TSOAReply CommitPQRSFuncTransactions(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 1);
@@ -258,6 +259,14 @@ TSOAReply CommitPQRSFuncTransactions(TKalmoraServer &server, TCall &call)
     if (batch <= 0)
         return TSOAReply::Error(QStringLiteral("A commit needs a batch."));
     RunInTransaction(server, [&](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PQRSFUNC_BATCH WHERE BATCH_ID = ?"), {batch}).toInt() > 0
+            && SQLScalar(db,
+                         QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND "
+                                        "COALESCE(BATCH_COMMITTED, 'N') <> 'Y'"),
+                         {batch})
+                       .toInt()
+                   == 0)
+            throw Exception(QStringLiteral("This batch is committed already."));
         SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = 'Y' WHERE BATCH_ID = ?"), {batch});
         SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO PQRSFUNC_BATCH (BATCH_ID, USER_ID, COMMITTED_AT) VALUES (?, ?, ?)"),
                 {batch, call.Session.UserID, QDateTime::currentDateTime().toString(Qt::ISODate)});

@@ -65,6 +65,15 @@ QString Number(const Currency &AValue)
     return AValue.ToString();
 }
 
+// A row's key: its kind and ID under the kinds and IDs of the rows above it.
+QString RowKey(const TKalmoraTransaction *ATransaction)
+{
+    QStringList path;
+    for (const TKalmoraTransaction *t = ATransaction; t; t = t->Parent())
+        path.prepend(QStringLiteral("%1:%2").arg(t->TransType).arg(t->ID));
+    return path.join(QLatin1Char('/'));
+}
+
 } // namespace KalmoraClientActivityByServiceModuleLocal
 
 // ---------------------------------------------------------------------------
@@ -271,7 +280,7 @@ void TKalmoraClientActivityByServiceModuleForm::BindGrid()
             for (int child = grdTransactions->GetFirstChild(ARow); child >= 0;
                  child = grdTransactions->GetNextSibling(child))
                 if (Flagged(child)) {
-                    grdTransactions->SetCells(cSelection, child, NoFlag);
+                    ShowFlag(child, false);
                     FlagChanged(child, false);
                 }
         }
@@ -566,20 +575,29 @@ void TKalmoraClientActivityByServiceModuleForm::AddChild(int ATopRow, TKalmoraTr
     grdTransactions->AddChildRow(ATopRow, kcrLast, nullptr);
     const int row = grdTransactions->LastAddedRow();
     FRowTransactions.insert(grdTransactions->GetRows(row), ATransaction);
-    bool flagged = false;
-    if (TStringList *list = SelectionListOf(ATransaction->TransType)) {
+    // The row of the key flagged comes back flagged, not every row of its ID.
+    bool flagged = ATopFlagged || FFlaggedRows.contains(RowKey(ATransaction));
+    if (TStringList *list = SelectionListOf(ATransaction->TransType); list && flagged) {
         const QString id = QString::number(ATransaction->ID);
-        int at = list->IndexOf(id);
-        flagged = at >= 0;
-        if (ATopFlagged && !flagged) {
-            at = list->AddObject(id, ATransaction);
-            flagged = true;
-        }
-        if (at >= 0)
+        if (const int at = list->IndexOf(id); at >= 0)
             list->SetObjects(at, ATransaction);
+        else
+            list->AddObject(id, ATransaction);
+    } else if (!list) {
+        flagged = false;
     }
-    grdTransactions->SetCells(cSelection, row, flagged ? Flag : NoFlag);
+    ShowFlag(row, flagged);
     FillRow(row);
+}
+
+void TKalmoraClientActivityByServiceModuleForm::ShowFlag(int ARow, bool AFlagged)
+{
+    using namespace KalmoraClientActivityByServiceModuleLocal;
+    grdTransactions->SetCells(cSelection, ARow, AFlagged ? Flag : NoFlag);
+    if (const TKalmoraTransaction *t = TransactionOf(ARow); t && AFlagged)
+        FFlaggedRows.insert(RowKey(t));
+    else if (t)
+        FFlaggedRows.remove(RowKey(t));
 }
 
 void TKalmoraClientActivityByServiceModuleForm::FillFooters(TDataSet *ds)
@@ -641,7 +659,7 @@ Currency TKalmoraClientActivityByServiceModuleForm::FillTransactionRows(TDataSet
             } else {
                 topFlagged = id == FOverpaymentHeader;
             }
-            grdTransactions->SetCells(cSelection, currentTop, topFlagged ? Flag : NoFlag);
+            ShowFlag(currentTop, topFlagged);
             FillRow(currentTop);
         } else if (currentTop >= 0) {
             AddChild(currentTop, t, topFlagged);
@@ -683,7 +701,14 @@ void TKalmoraClientActivityByServiceModuleForm::LoadTransactions(int AIncidentID
     FTotalItems = 0;
     {
         // Every path drops the flags of rows no longer in the tree.
-        const TFinally drop{[this] { ResetSelections(rsDrop); }};
+        const TFinally drop{[this] {
+            ResetSelections(rsDrop);
+            QSet<QString> shown;
+            for (int row = 0; row < grdTransactions->RowCount(); ++row)
+                if (Flagged(row))
+                    shown.insert(RowKey(TransactionOf(row)));
+            FFlaggedRows = shown;
+        }};
         std::unique_ptr<TDataSet> ds;
         if (AIncidentID > 0)
             ds.reset(OpenQuery(Operation, QStringLiteral("IncidentTransactions"),
@@ -769,8 +794,10 @@ void TKalmoraClientActivityByServiceModuleForm::ResetSelections(TResetMode AMode
     TStringList *lists[] = {FTransactionSelections.get(), FFeeSelections.get(),    FFeeTaxSelections.get(),
                             FTransferSelections.get(),    FInvoiceSelections.get(), FPaymentSelections.get(),
                             FOverpaymentSelections.get()};
-    if (AMode == rsClear)
+    if (AMode == rsClear) {
         FOverpaymentHeader.clear();
+        FFlaggedRows.clear();
+    }
     for (TStringList *list : lists) {
         switch (AMode) {
         case rsClear:
@@ -798,8 +825,17 @@ void TKalmoraClientActivityByServiceModuleForm::UpdateSelection(TKalmoraTransact
     } else if (TStringList *list = SelectionListOf(ATransaction->TransType)) {
         const QString id = QString::number(ATransaction->ID);
         const int at = list->IndexOf(id);
+        // Another row of the ID still flagged keeps it in the list.
+        const TKalmoraTransaction *other = nullptr;
+        for (int row = 0; !AFlagged && at >= 0 && !other && row < grdTransactions->RowCount(); ++row)
+            if (const TKalmoraTransaction *t = TransactionOf(row); t && t != ATransaction
+                                                                   && t->TransType == ATransaction->TransType
+                                                                   && t->ID == ATransaction->ID && Flagged(row))
+                other = t;
         if (AFlagged && at < 0)
             list->AddObject(id, ATransaction);
+        else if (!AFlagged && other)
+            list->SetObjects(at, const_cast<TKalmoraTransaction *>(other));
         else if (!AFlagged && at >= 0)
             list->Delete(at);
         else if (AFlagged)
@@ -854,7 +890,7 @@ bool TKalmoraClientActivityByServiceModuleForm::SetFlag(int ARow, bool AFlagged)
         return false;
     if (Flagged(ARow) == AFlagged)
         return true;
-    grdTransactions->SetCells(cSelection, ARow, AFlagged ? Flag : NoFlag);
+    ShowFlag(ARow, AFlagged);
     FlagChanged(ARow, AFlagged);
     return true;
 }

@@ -2,8 +2,10 @@
 // service a top row with its charge lines, taxes, transfers, invoices and
 // payments beneath it (fetched when the service is first expanded or
 // flagged), the incident's unapplied payments under a top row of their own,
-// the incident's totals in the footer. Flags are kept by ID in one list per
-// row kind, so they survive a reload; the actions work on the flagged rows.
+// the incident's totals in the footer. The actions work on the IDs flagged,
+// one list per row kind; a reload flags again the rows of the same key (the
+// row's kind and ID under the rows above it), since an invoice of two
+// services shows under each and its rows are flagged one by one.
 #pragma once
 
 #include "Accounts/KalmoraClientAccountView.h"
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QList>
+#include <QSet>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -279,6 +282,8 @@ private:
     // Adds a child row for the transaction under the top row; flagged with
     // its service when that one is.
     void AddChild(int ATopRow, TKalmoraTransaction *ATransaction, bool ATopFlagged);
+    // Shows a row's flag and keeps its key among the flagged rows.
+    void ShowFlag(int ARow, bool AFlagged);
     void ApplyExpansion(int ATopRow);
     void FillFooters(TDataSet *ADataSet);
     void SetAmountColumnsVisible(int ALocationID);
@@ -339,4 +344,6 @@ private:
     std::unique_ptr<TStringList> FPaymentSelections;
     std::unique_ptr<TStringList> FOverpaymentSelections;
     std::unique_ptr<TStringList> FExpandLevel0;
+    // The keys of the rows flagged (its kind and ID under those of the rows above), kept over a reload.
+    QSet<QString> FFlaggedRows;
 };

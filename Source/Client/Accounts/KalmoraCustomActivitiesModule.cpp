@@ -445,6 +445,13 @@ void TKalmoraCustomActivitiesModuleForm::ReversePaymentList(TStrings *Payments)
     const auto &run = KalmoraActivitiesDialogs().Refund;
     if (!run || !run(this, ids, payment))
         return;
+    // Every line went back to its card and was recorded there: nothing is
+    // left for a reversal here (the server refuses one with nothing to do).
+    if (payment.TypeID <= 0 && payment.Amount.IsZero()) {
+        if (TKCustomModule *module = Module())
+            module->Update();
+        return;
+    }
     const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
     // A card already refunded must not vanish when the reversal is not recorded.
     const bool refunded = payment.ReceiptID > 0;

@@ -344,10 +344,14 @@ bool TKalmoraPaymentDialogForm::Refund(const QString &Payments, TKalmoraPayment 
     // with: every card payment goes back to its card, whatever the others'.
     if (APayment.TypeID <= 0) {
         bool whole = false;
-        if (!ReturnCardPayments(Payments, APayment, whole))
+        Currency left;
+        if (!ReturnCardPayments(Payments, APayment, whole, left))
             return false;
-        if (!whole)
+        // The caller's reversal records what no card gave back.
+        if (!whole) {
+            APayment.Amount = left;
             return true;
+        }
         APayment.TypeID = method;
     }
     APayment.XCAccountID = cbxAccounts->isHidden() ? QString() : cbxAccounts->AsValue();
@@ -366,10 +370,11 @@ bool TKalmoraPaymentDialogForm::Refund(const QString &Payments, TKalmoraPayment 
 }
 
 bool TKalmoraPaymentDialogForm::ReturnCardPayments(const QString &Payments, const TKalmoraPayment &AReversal,
-                                                   bool &AWhole)
+                                                   bool &AWhole, Currency &ALeft)
 {
     using namespace KalmoraPaymentDialogLocal;
     AWhole = false;
+    ALeft = AReversal.Amount;
     if (!KalmoraCustomResources)
         return true;
     // The lines by payer and method, in the order chosen.
@@ -402,6 +407,10 @@ bool TKalmoraPaymentDialogForm::ReturnCardPayments(const QString &Payments, cons
         part->Payment.Amount += VarToCurrency(paid->FieldByName(QStringLiteral("AMOUNT"))->Value());
         part->Lines << id.trimmed();
     }
+    ALeft = Currency();
+    for (const TPart &part : parts)
+        if (!part.Card)
+            ALeft += part.Payment.Amount;
     // One payer's payments by one card: the caller records the reversal
     // with the card's answer, as for a method chosen.
     if (parts.size() == 1 && parts.first().Card && AReversal.PartyID > 0) {

@@ -79,9 +79,10 @@ private:
     // A reversal by the original methods: each payer's card payments among
     // the lines (comma-separated IDs) go back to the card and are recorded
     // one by one. AWhole: the lines are one payer's payments by one card,
-    // left to the caller's reversal. False when a card step or its record
-    // failed (the user was told).
-    bool ReturnCardPayments(const QString &Payments, const TKalmoraPayment &AReversal, bool &AWhole);
+    // left to the caller's reversal. ALeft: the amount of the lines left to
+    // the caller's reversal (none when every line went back to its card).
+    // False when a card step or its record failed (the user was told).
+    bool ReturnCardPayments(const QString &Payments, const TKalmoraPayment &AReversal, bool &AWhole, Currency &ALeft);
     // Runs the card step; false when it refused or failed.
     bool ProcessCard(TKalmoraPayment &APayment, bool AReturn);
     Currency AmountDue(int AIncidentID, int APartyID);

@@ -14,6 +14,7 @@
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "FieldValue.h"
 #include "Variants.h"
 
 #include <QApplication>
@@ -171,6 +172,11 @@ bool TKalmoraProgressNoteModuleForm::AcceptStatus(bool AProvider, const QString 
     using namespace KalmoraProgressNoteModuleStatus;
     FAutoPrint = false;
     FCommittedStatus = {};
+    // "Complete Signed" picked again on a signed side (a key in the box)
+    // changes nothing: a side is never signed a second time.
+    if (ALetter == KalmoraNoteStatus::CompleteSigned
+        && FieldValue::Text(NoteRecord(), AProvider ? "STATUS_PRIMARY" : "STATUS_SECONDARY") == ALetter)
+        return true;
     if (ALetter == KalmoraNoteStatus::CompleteUnsigned && !CheckCompletion(AProvider))
         return false;
     if (ALetter == KalmoraNoteStatus::CompleteSigned) {

@@ -1,13 +1,14 @@
-// Every account view whose tree keeps its flags on the rows (the client's view
-// by service keeps them in a column of its own), walked alike as a biller:
-// one payment entry pays lines of two invoices, so its ID shows on two rows
-// of each tree. The second occurrence is flagged and every branch but the
+// Every account view with a tree, walked alike as a biller: one payment entry
+// pays lines of two invoices, so its ID shows on two rows of each tree (in
+// the client's view by service, an invoice of two services shows under
+// each). The second occurrence is flagged and every branch but the
 // last is opened; brought up to date, the view shows the tree it showed,
 // with the flag on the row chosen and the same branches open.
 #include "ClientEndToEnd.h"
 #include "EventLoopWait.h"
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
 #include "Accounts/KalmoraClientActivityByPaymentModule.h"
+#include "Accounts/KalmoraClientActivityByServiceModule.h"
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
 #include "Accounts/KalmoraPayorActivityByPaymentModule.h"
 #include "Accounts/KalmoraPayorActivityByServiceModule.h"
@@ -62,14 +63,15 @@ QString KeyOf(const TKGrid *AGrid, int ARow)
     return path.join(QLatin1Char('/'));
 }
 
-// What the tree shows: every row by key, open or flagged.
+// What the tree shows: every row by key, open or flagged (a view may keep its
+// flags apart from the rows: the grid asks it).
 QStringList Shown(const TKGrid *AGrid)
 {
     QStringList rows;
     for (int r = 0; r < AGrid->RowCount(); ++r)
         if (TransactionOf(AGrid, r))
             rows << KeyOf(AGrid, r) + (AGrid->GetExpanded(r) ? QStringLiteral(" open") : QString())
-                        + (AGrid->GetRows(r)->Selected ? QStringLiteral(" flagged") : QString());
+                        + (AGrid->Selected(r) ? QStringLiteral(" flagged") : QString());
     return rows;
 }
 
@@ -77,7 +79,7 @@ QStringList Flagged(const TKGrid *AGrid)
 {
     QStringList rows;
     for (int r = 0; r < AGrid->RowCount(); ++r)
-        if (TransactionOf(AGrid, r) && AGrid->GetRows(r)->Selected)
+        if (TransactionOf(AGrid, r) && AGrid->Selected(r))
             rows << KeyOf(AGrid, r);
     return rows;
 }
@@ -187,7 +189,7 @@ int SecondOccurrence(TKGrid *AGrid, bool &ATwice)
         const QString id = QStringLiteral("%1:%2").arg(t->TransType).arg(t->ID);
         if (seen.contains(id)) {
             AGrid->SetSelected(r, true);
-            if (AGrid->GetRows(r)->Selected) {
+            if (AGrid->Selected(r)) {
                 ATwice = true;
                 return r;
             }
@@ -198,7 +200,7 @@ int SecondOccurrence(TKGrid *AGrid, bool &ATwice)
     for (int r = 0, lines = 0; r < AGrid->RowCount(); ++r)
         if (TransactionOf(AGrid, r) && AGrid->GetLevel(r) > 0 && ++lines >= 2) {
             AGrid->SetSelected(r, true);
-            if (AGrid->GetRows(r)->Selected)
+            if (AGrid->Selected(r))
                 return r;
         }
     return -1;
@@ -213,15 +215,41 @@ TEST_F(AccountTreeRefreshEndToEnd, EveryAccountTreeBringsBackTheRowsFlaggedAndOp
     const QString client = QStringLiteral("ClientID"), incident = QStringLiteral("IncidentID"),
                   payor = QStringLiteral("PayorID");
     const TScreen screens[] = {
-        {"the client's account by invoice", TKalmoraClientActivityByInvoiceModule::ModuleName(), {client, incident},
-         {104, 304}, 1, RowsOf<TKalmoraClientActivityByInvoiceModuleForm>()},
-        {"the client's account by payment", TKalmoraClientActivityByPaymentModule::ModuleName(), {client, incident},
-         {104, 304}, 1, RowsOf<TKalmoraClientActivityByPaymentModuleForm>()},
-        {"the payor's account by invoice", TKalmoraPayorActivityByInvoiceModule::ModuleName(), {payor}, {274}, 2,
+        {"the client's account by invoice",
+         TKalmoraClientActivityByInvoiceModule::ModuleName(),
+         {client, incident},
+         {104, 304},
+         1,
+         RowsOf<TKalmoraClientActivityByInvoiceModuleForm>()},
+        {"the client's account by service",
+         TKalmoraClientActivityByServiceModule::ModuleName(),
+         {client, incident},
+         {104, 304},
+         1,
+         RowsOf<TKalmoraClientActivityByServiceModuleForm>()},
+        {"the client's account by payment",
+         TKalmoraClientActivityByPaymentModule::ModuleName(),
+         {client, incident},
+         {104, 304},
+         1,
+         RowsOf<TKalmoraClientActivityByPaymentModuleForm>()},
+        {"the payor's account by invoice",
+         TKalmoraPayorActivityByInvoiceModule::ModuleName(),
+         {payor},
+         {274},
+         2,
          RowsOf<TKalmoraPayorActivityByInvoiceModuleForm>()},
-        {"the payor's account by service", TKalmoraPayorActivityByServiceModule::ModuleName(), {payor}, {274}, 2,
+        {"the payor's account by service",
+         TKalmoraPayorActivityByServiceModule::ModuleName(),
+         {payor},
+         {274},
+         2,
          RowsOf<TKalmoraPayorActivityByServiceModuleForm>()},
-        {"the payor's account by payment", TKalmoraPayorActivityByPaymentModule::ModuleName(), {payor}, {274}, 2,
+        {"the payor's account by payment",
+         TKalmoraPayorActivityByPaymentModule::ModuleName(),
+         {payor},
+         {274},
+         2,
          RowsOf<TKalmoraPayorActivityByPaymentModuleForm>()},
     };
     int walked = 0;
@@ -234,11 +262,11 @@ TEST_F(AccountTreeRefreshEndToEnd, EveryAccountTreeBringsBackTheRowsFlaggedAndOp
         const int second = SecondOccurrence(grid, twice);
         ASSERT_GE(second, 0) << "a line to flag\n" << Shown(grid).join(u'\n').toStdString();
         ASSERT_EQ(Flagged(grid), QStringList{KeyOf(grid, second)});
-        const QString chosen = Shown(grid).join(u'\n');
+        const std::string chosen = Shown(grid).join(u'\n').toStdString();
         for (int round = 0; round < 2; ++round) {
             Form->Module()->Update();
             ASSERT_TRUE(Loaded());
-            EXPECT_EQ(Shown(grid).join(u'\n'), chosen) << "refresh " << round + 1;
+            EXPECT_EQ(Shown(grid).join(u'\n').toStdString(), chosen) << "refresh " << round + 1;
         }
         std::printf("%s: %s flagged%s\n", screen.Name, qPrintable(KeyOf(grid, second)),
                     twice ? " (its ID on two rows)" : "");

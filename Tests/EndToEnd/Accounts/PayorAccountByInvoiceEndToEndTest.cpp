@@ -1613,6 +1613,22 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AChequePayingTwoInvoicesIsFlaggedPerInvoic
     EXPECT_EQ(VarToStr(reversals.value(0).value(0)), again);
     EXPECT_EQ(paid(6901), Currency()) << "the flagged line is reversed";
     EXPECT_EQ(paid(secondFee), secondPaid) << "the other invoice keeps its payment";
+
+    // The same line reversed again: the server refuses, the clerk is told
+    // why, and nothing is written.
+    const auto ledger = [this] {
+        return Stored(QStringLiteral("SELECT (SELECT COUNT(*) || '/' || TOTAL(AMOUNT) FROM PAYMENT) || '/' || (SELECT "
+                                     "COUNT(*) || '/' || TOTAL(AMOUNT) FROM PAYMENT_HEADER)"))
+            .toString();
+    };
+    const QString reversed = ledger();
+    Asked.clear();
+    TStringList line;
+    line.SetCommaText(again);
+    // The request shows the server's answer and ends the action quietly.
+    EXPECT_THROW(form->ReversePaymentList(&line), EAbort);
+    EXPECT_TRUE(Asked.join(u'\n').contains(QStringLiteral("reversed already"))) << Asked.join(u'\n').toStdString();
+    EXPECT_EQ(ledger(), reversed);
 }
 
 // A clerk opens two invoices, neither the last, and flags the cheque under

@@ -688,6 +688,38 @@ TEST_F(CustomizedDocumentEndToEnd, AnEditedValueOfTheDemoDocumentSavesAndReloads
     EXPECT_EQ(grid->GetCells(1, 0), QStringLiteral("110"));
 }
 
+// Right after signing, every input of the open customized document (its
+// findings among them) takes no key: Delete, Backspace and typing leave
+// nothing to save, Save goes through and the screen closes; the stored
+// document and its values are those signed.
+TEST_F(CustomizedDocumentEndToEnd, ASignedCustomizedDocumentTakesNoKeyInAnyFieldAndClosesFreely)
+{
+    UserIs(DemoProvider, {22601, 32170});
+    Res->AnswerQuestions = true; // the attestation
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    int tried = 0;
+    EXPECT_FALSE(InputsTakingKeys(form, tried).isEmpty()) << "the unsigned document takes the keys";
+    PickFromList(form->cbxPrimaryStatus, QStringLiteral("C"));
+    ASSERT_EQ(
+        Server.Scalar(QStringLiteral("SELECT STATUS_PRIMARY FROM DOCUMENT WHERE ID = ?"), {DemoDocument}).toString(),
+        QStringLiteral("C"));
+    const QString values = QStringLiteral("SELECT GROUP_CONCAT(FIELD_ID || '=' || COALESCE(FIELD_VALUE, ''), '|') FROM "
+                                          "CUSTOM_DOCUMENT_VALUE WHERE DOCUMENT_ID = ?");
+    const QString signedRow = RowImage(Server, QStringLiteral("DOCUMENT"), DemoDocument);
+    const QString signedValues = Server.Scalar(values, {DemoDocument}).toString();
+    const QStringList taken = InputsTakingKeys(form, tried);
+    std::printf("inputs of the signed customized document tried: %d\n", tried);
+    EXPECT_TRUE(taken.isEmpty()) << "inputs that took a key: " << taken.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(form->SendChanges());
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    TKCustomModule *module = Manager->ActiveModule();
+    ASSERT_TRUE(module);
+    module->Close();
+    QCoreApplication::processEvents();
+    EXPECT_NE(Manager->ActiveModule(), module) << "the screen closes";
+    EXPECT_EQ(RowImage(Server, QStringLiteral("DOCUMENT"), DemoDocument), signedRow);
+    EXPECT_EQ(Server.Scalar(values, {DemoDocument}).toString(), signedValues);
+}
+
 } // namespace CustomizedDocumentEndToEndTest
-
-

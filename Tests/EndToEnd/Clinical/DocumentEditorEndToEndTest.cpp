@@ -952,3 +952,31 @@ TEST(DocumentPrintCodes, EachBuiltInFormPrintsAsItsKind)
 } // namespace
 
 #include "DocumentEditorEndToEndTest.moc"
+
+// Right after signing, every input of the open document takes no key: Delete,
+// Backspace and typing in each leave nothing to save, Save goes through and
+// the screen closes; the stored document is the one signed.
+TEST_F(DocumentEditorEndToEnd, ASignedDocumentTakesNoKeyInAnyFieldAndClosesFreely)
+{
+    UserIs(DemoProvider, {22601, 32170});
+    TTestDocumentForm *form = Open(UnsignedDocument);
+    ASSERT_TRUE(form);
+    int tried = 0;
+    EXPECT_FALSE(InputsTakingKeys(form, tried).isEmpty()) << "the unsigned document takes the keys";
+    Answer = 100;
+    PickFromList(form->cbxPrimaryStatus, QStringLiteral("C"));
+    ASSERT_EQ(Column(UnsignedDocument, "STATUS_PRIMARY").toString(), QStringLiteral("C"));
+    const QString signedRow = RowImage(Server, QStringLiteral("DOCUMENT"), UnsignedDocument);
+    Asked.clear();
+    const QStringList taken = InputsTakingKeys(form, tried);
+    std::printf("inputs of the signed document tried: %d\n", tried);
+    EXPECT_TRUE(taken.isEmpty()) << "inputs that took a key: " << taken.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(form->SendChanges());
+    EXPECT_TRUE(Asked.isEmpty()) << Asked.join(u'\n').toStdString();
+    TKCustomModule *module = Manager->ActiveModule();
+    ASSERT_TRUE(module);
+    module->Close();
+    QCoreApplication::processEvents();
+    EXPECT_NE(Manager->ActiveModule(), module) << "the screen closes";
+    EXPECT_EQ(RowImage(Server, QStringLiteral("DOCUMENT"), UnsignedDocument), signedRow);
+}

@@ -6,13 +6,19 @@
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/EventLoopWait.h"
 
+#include "Editors/OrbelEdit.h"
 #include "KalmoraAppTransportClient.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Variants.h"
 
 #include <QDateTime>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -48,6 +54,32 @@ inline QString RowImage(TKalmoraServer &AServer, const QString &ATable, int AID)
                        {ATable})
             .toString();
     return AServer.Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(columns, ATable), {AID}).toString();
+}
+
+// Every input of a record screen its user can reach (an edit, a text, a
+// spin or combo box), each given Delete, Backspace and a typed letter; the
+// inputs that left something to save, each change dropped again. ATried
+// counts the inputs.
+template <class TForm> QStringList InputsTakingKeys(TForm *AForm, int &ATried)
+{
+    QStringList taken;
+    ATried = 0;
+    for (QWidget *w : AForm->template findChildren<QWidget *>()) {
+        if (!w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus
+            || !(qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+                 || qobject_cast<QComboBox *>(w) || qobject_cast<TKCustomEdit *>(w)))
+            continue;
+        ++ATried;
+        w->setFocus();
+        for (const Qt::Key key : {Qt::Key_End, Qt::Key_Backspace, Qt::Key_Home, Qt::Key_Delete, Qt::Key_X})
+            QTest::keyClick(w, key);
+        QCoreApplication::processEvents();
+        if (AForm->IsModified()) {
+            taken << w->objectName() + QStringLiteral(" (") + QLatin1String(w->metaObject()->className()) + u')';
+            AForm->DiscardChanges();
+        }
+    }
+    return taken;
 }
 
 // Another clinician at work on the same server through a connection of his

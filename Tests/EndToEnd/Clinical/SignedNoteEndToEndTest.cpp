@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTextEdit>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace SignedNoteEndToEndTestLocal {
@@ -118,4 +119,44 @@ TEST_F(SignedNoteEndToEnd, ASignedStatusTakesNoKeyAndARefusedSaveLetsTheClinicia
     EXPECT_EQ(RowImage(Server, QStringLiteral("PROGRESS_NOTE"), note), signedRow);
     Server.Exec(QStringLiteral("DROP TRIGGER REFUSE_CONTACT"));
     Res->Shown.clear();
+}
+
+// Right after signing, every input of the open note takes no key: Delete,
+// Backspace and typing in each leave nothing to save, Save goes through with
+// nothing said and the screen closes; the stored note is the note signed.
+TEST_F(SignedNoteEndToEnd, ASignedNoteTakesNoKeyInAnyFieldAndClosesFreely)
+{
+    const int note =
+        Server
+            .Scalar(QStringLiteral("SELECT MIN(N.ID) FROM PROGRESS_NOTE N WHERE N.PROVIDER_ID = 221 AND "
+                                   "COALESCE(N.STATUS_PRIMARY, '') <> 'C' AND COALESCE(N.DELETED, 'N') <> 'Y'"))
+            .toInt();
+    ASSERT_GT(note, 0) << "an unsigned note of the demo's clinician";
+    const int client = Server
+                           .Scalar(QStringLiteral("SELECT I.CLIENT_ID FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = "
+                                                  "N.INCIDENT_ID WHERE N.ID = ?"),
+                                   {note})
+                           .toInt();
+    auto *form = OpenLoadedEditor<TKalmoraProgressNoteModuleForm>(
+        *Manager, QStringLiteral("M_0_J"), {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID")},
+        {note, client}, [note](TKalmoraProgressNoteModuleForm *AForm) { return AForm->LoadedNoteID() == note; });
+    ASSERT_TRUE(form);
+    int tried = 0;
+    // The control: before the sign the keys reach the note.
+    EXPECT_FALSE(InputsTakingKeys(form, tried).isEmpty()) << "the unsigned note takes the keys";
+    PickFromList(form->cbxPrimaryStatus, QStringLiteral("C"));
+    const QString signedRow = RowImage(Server, QStringLiteral("PROGRESS_NOTE"), note);
+    ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT STATUS_PRIMARY FROM PROGRESS_NOTE WHERE ID = ?"), {note}).toString(),
+              QStringLiteral("C"));
+    const QStringList taken = InputsTakingKeys(form, tried);
+    std::printf("inputs of the signed note tried: %d\n", tried);
+    EXPECT_TRUE(taken.isEmpty()) << "inputs that took a key: " << taken.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(form->SendChanges());
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    TKCustomModule *module = Manager->ActiveModule();
+    ASSERT_TRUE(module);
+    module->Close();
+    QCoreApplication::processEvents();
+    EXPECT_NE(Manager->ActiveModule(), module) << "the screen closes";
+    EXPECT_EQ(RowImage(Server, QStringLiteral("PROGRESS_NOTE"), note), signedRow);
 }

@@ -273,7 +273,12 @@ TEST_F(PaymentsServer, TransfersAndReversalsGoThereAndBack)
     ASSERT_GT(reversal, 0);
     EXPECT_EQ(Due(9901), Money("80.15"));
     EXPECT_EQ(Paid() - paid, Money("10"));
-    EXPECT_EQ(VarToInt(Client->CallFunc(Op, QStringLiteral("ReversePayment"), refund)), 0) << "reversed once";
+    try {
+        Client->CallFunc(Op, QStringLiteral("ReversePayment"), refund);
+        ADD_FAILURE() << "reversed twice";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("reversed already"))) << "reversed once, and said so";
+    }
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT REVERSAL_OF FROM PAYMENT_HEADER WHERE ID = ?"), {reversal}).toInt(), header);
     // Two lines at once: the applied one and the unapplied money, handed back by one reversal.
     QVariantList both = refund;

@@ -185,4 +185,23 @@ TEST_F(ScreenActionDeclarations, ARequestOfAnActionReachesOnlyWhatItsEntryNames)
     EXPECT_TRUE(Deleted(measures));
 }
 
+TEST_F(ScreenActionDeclarations, ASaveNamingAnActionWritesOnlyTheTablesItsEntryNames)
+{
+    const QString measures = QLatin1String(KalmoraTableNames::IncidentMeasure);
+    const auto save = [&] {
+        return SaveChange(QString(), "SERVICE_OPERATION", "INCIDENT_MEASURE", "INCIDENT_MEASURE", "ID",
+                          {{"ID", QVariant(), Row}, {"INCIDENT_ID", QVariant(), Incident}}, usInserted);
+    };
+    const auto stored = [&] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(measures), {Row}).toInt() == 1;
+    };
+    Server.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(measures), {Row});
+    const QByteArray before = DatabaseHash(Server);
+    EXPECT_FALSE(Send(save(), QStringLiteral("admin"), ClientDeleteDiagnoses.Name()).Ok);
+    EXPECT_EQ(DatabaseHash(Server), before);
+    const TSOAReply reply = Send(save(), QStringLiteral("holder"), ClientDeleteMeasures.Name());
+    EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
+    EXPECT_TRUE(stored());
+}
+
 } // namespace ScreenActionDeclarationsServerTestLocal

@@ -83,7 +83,7 @@ class TKalmoraClientDetailModule : public TKalmoraDetailModule
 
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return 10011; }
+    static int ID() { return KalmoraRightModules::ClientRecord; }
     static QString ModuleName() { return QStringLiteral("M_0_1"); }
     static int GroupID() { return 1; }
     static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }

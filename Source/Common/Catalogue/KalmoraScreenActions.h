@@ -12,6 +12,8 @@
 // misspelt name fails to compile instead of failing to match.
 #pragma once
 
+#include "KalmoraClasses.User.h"
+
 #include <QString>
 
 #include <span>
@@ -25,14 +27,6 @@ inline constexpr char ClientRecord[] = "M_0_1";
 namespace KalmoraRightModules {
 inline constexpr int ClientRecord = 10011;
 } // namespace KalmoraRightModules
-
-// The bits of a right, as the client and the server test them.
-namespace KalmoraActionBits {
-inline constexpr int Add = 1;
-inline constexpr int Edit = 2;
-inline constexpr int Delete = 4;
-inline constexpr int Access = 0x8000;
-} // namespace KalmoraActionBits
 
 namespace KalmoraServiceNames {
 inline constexpr char Contact[] = "SERVICE_CONTACT";
@@ -78,7 +72,7 @@ struct TKalmoraScreenAction
     const char *Screen;
     const char *Action;
     int Module;
-    int Bits;
+    int Bits; // KALMORA_PERMISSION_*
     TKalmoraActionOffice Office;
     // What its requests may reach ("SERVICE.Function" is not needed: a
     // function name is unique among the services a screen calls).
@@ -99,23 +93,23 @@ namespace KalmoraScreenActions {
 // and treatment plans is offered under the record's edit right at the
 // record's office.
 inline constexpr TKalmoraScreenAction ClientDeleteContacts{
-    KalmoraScreenNames::ClientRecord, "actDeleteContacts", KalmoraRightModules::ClientRecord, KalmoraActionBits::Edit,
+    KalmoraScreenNames::ClientRecord, "actDeleteContacts", KalmoraRightModules::ClientRecord, KALMORA_PERMISSION_EDIT,
     TKalmoraActionOffice::Record,
     {KalmoraFunctionNames::ArchiveRecord}, {KalmoraTableNames::ClientContact}};
 inline constexpr TKalmoraScreenAction ClientDeleteDiagnoses{
-    KalmoraScreenNames::ClientRecord, "actDeleteIncidentDiagnosis", KalmoraRightModules::ClientRecord, KalmoraActionBits::Edit,
+    KalmoraScreenNames::ClientRecord, "actDeleteIncidentDiagnosis", KalmoraRightModules::ClientRecord, KALMORA_PERMISSION_EDIT,
     TKalmoraActionOffice::Record,
     {KalmoraFunctionNames::ArchiveRecord}, {KalmoraTableNames::IncidentDiagnosis}};
 inline constexpr TKalmoraScreenAction ClientDeleteMeasures{
-    KalmoraScreenNames::ClientRecord, "actDeleteMeasures", KalmoraRightModules::ClientRecord, KalmoraActionBits::Edit,
+    KalmoraScreenNames::ClientRecord, "actDeleteMeasures", KalmoraRightModules::ClientRecord, KALMORA_PERMISSION_EDIT,
     TKalmoraActionOffice::Record,
     {KalmoraFunctionNames::ArchiveRecord}, {KalmoraTableNames::IncidentMeasure}};
 inline constexpr TKalmoraScreenAction ClientDeleteProviders{
-    KalmoraScreenNames::ClientRecord, "actDeleteProviders", KalmoraRightModules::ClientRecord, KalmoraActionBits::Edit,
+    KalmoraScreenNames::ClientRecord, "actDeleteProviders", KalmoraRightModules::ClientRecord, KALMORA_PERMISSION_EDIT,
     TKalmoraActionOffice::Record,
     {KalmoraFunctionNames::ArchiveRecord}, {KalmoraTableNames::IncidentProvider}};
 inline constexpr TKalmoraScreenAction ClientDeleteTreatmentPlans{
-    KalmoraScreenNames::ClientRecord, "actDeleteTreatmentPlan", KalmoraRightModules::ClientRecord, KalmoraActionBits::Edit,
+    KalmoraScreenNames::ClientRecord, "actDeleteTreatmentPlan", KalmoraRightModules::ClientRecord, KALMORA_PERMISSION_EDIT,
     TKalmoraActionOffice::Record,
     {KalmoraFunctionNames::DeleteTreatmentPlans}, {KalmoraTableNames::IncidentTreatmentPlan}};
 } // namespace KalmoraScreenActions

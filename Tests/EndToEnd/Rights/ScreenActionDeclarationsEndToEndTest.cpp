@@ -148,10 +148,10 @@ protected:
         for (const auto &[name, office] : {std::pair{"holder", Office}, std::pair{"elsewhere", Other}}) {
             const int user = Server.AddUser(QLatin1String(name), Password, QString(), office);
             Server.SetPrivilege(user, Office, KalmoraRightModules::ClientRecord,
-                                KalmoraActionBits::Access | (office == Office ? KalmoraActionBits::Edit : 0));
+                                KALMORA_PERMISSION_ACCESS | (office == Office ? KALMORA_PERMISSION_EDIT : 0));
             if (office != Office)
                 Server.SetPrivilege(user, office, KalmoraRightModules::ClientRecord,
-                                    KalmoraActionBits::Access | KalmoraActionBits::Edit);
+                                    KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_EDIT);
         }
     }
 

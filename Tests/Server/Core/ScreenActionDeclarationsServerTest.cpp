@@ -84,15 +84,15 @@ protected:
         // access alone; the right at the other office only, the record
         // open to him at both.
         const QList<std::tuple<const char *, int, int>> users = {
-            {"holder", Office, KalmoraActionBits::Access | KalmoraActionBits::Edit},
-            {"opener", Office, KalmoraActionBits::Access},
-            {"elsewhere", Other, KalmoraActionBits::Access | KalmoraActionBits::Edit},
+            {"holder", Office, KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_EDIT},
+            {"opener", Office, KALMORA_PERMISSION_ACCESS},
+            {"elsewhere", Other, KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_EDIT},
         };
         for (const auto &[name, office, bits] : users) {
             const int user = Server.AddUser(QLatin1String(name), QStringLiteral("Secret#2026"), QString(), office);
             Server.SetPrivilege(user, office, KalmoraRightModules::ClientRecord, bits);
             Server.SetPrivilege(user, Office, KalmoraRightModules::ClientRecord,
-                                office == Office ? bits : KalmoraActionBits::Access);
+                                office == Office ? bits : KALMORA_PERMISSION_ACCESS);
             SignInAt(QLatin1String(name), office);
         }
     }

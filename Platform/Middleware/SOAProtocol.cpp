@@ -25,13 +25,15 @@ QByteArray TSOARequest::Encode() const
     TSOAWriter w(256 + Changes.size());
     w.WriteU8(SOAProtocolLocal::MsgRequest);
     w.WriteU8(Kind);
-    w.WriteU8(Options);
+    w.WriteU8(Action.isEmpty() ? uint8_t(Options & ~roAction) : uint8_t(Options | roAction));
     w.WriteString(Service);
     w.WriteString(ServiceVersion);
     w.WriteString(Func);
     w.WriteString(Token);
     w.WriteString(Location);
     w.WriteVariant(CallData);
+    if (!Action.isEmpty())
+        w.WriteString(Action);
     switch (Kind) {
     case rkCall:
         w.WriteU32(uint32_t(Args.size()));
@@ -84,6 +86,8 @@ TSOARequest SOAProtocolLocal::DecodeRequest(const QByteArray &bytes, QByteArray 
     q.Token = r.ReadString();
     q.Location = r.ReadString();
     q.CallData = r.ReadVariant();
+    if (q.Options & TSOARequest::roAction)
+        q.Action = r.ReadString();
     switch (q.Kind) {
     case TSOARequest::rkCall: {
         const uint32_t n = SOAProtocolLocal::ReadCount(r, 1, "bad argument count");

@@ -41,6 +41,10 @@ struct TSOARequest
     // send rows while it still reads them. A server that knows no parts
     // ignores the flag and answers whole.
     static constexpr uint8_t roParts = 2;
+    // The request names the screen action it is for (Action follows the
+    // call data). Set by Encode when Action is not empty, so a request that
+    // names none is encoded as it always was.
+    static constexpr uint8_t roAction = 4;
 
     TKind Kind = rkCall;
     uint8_t Options = 0;
@@ -50,6 +54,9 @@ struct TSOARequest
     QString Token;
     QString Location;
     QVariant CallData;
+    // The screen action the request is for ("<screen>.<action>"), empty
+    // when it names none.
+    QString Action;
     QVariantList Args;      // rkCall
     QString Statement;      // rkQuery: "@" + function name
     QList<TSOAParam> Params; // rkQuery

@@ -22,6 +22,10 @@
 //                    writes meanwhile is undone. The rows are named by the
 //                    table's key alone (TableKey), each change row exactly
 //                    one stored row, the table once (Core/KalmoraServer.Saves.cpp).
+//   screen action    a request naming the screen action it is for meets its
+//                    declaration as well (GateAction, GateActionSave): a
+//                    write only to the functions and tables the action
+//                    names, under its right at its office.
 //   every row write  the table's rules (RowGuard): a signed record's content,
 //                    and a record another session holds locked, stay as they
 //                    are, whichever of the writes above makes the change
@@ -29,6 +33,7 @@
 //                    the row by the write's own condition (TRowWrite::Stored).
 #include "Core/KalmoraServer.h"
 
+#include "Catalogue/KalmoraScreenActions.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerDB.h"
@@ -112,7 +117,122 @@ int SoftDeletedRowBits(const TSOAChangeSet &AChanges, const TSOAChange &AChange)
     return bits;
 }
 
+// The declared action a request names.
+const TKalmoraScreenAction &NamedAction(const TSOARequest &ARequest)
+{
+    const TKalmoraScreenAction *action = KalmoraFindScreenAction(ARequest.Action);
+    if (!action)
+        throw Exception(QStringLiteral("Unknown action <%1>.").arg(ARequest.Action));
+    return *action;
+}
+
+// The action's right, held at each of AOffices (none: the offices a call is
+// checked at, the caller's own).
+void CheckActionRight(TKalmoraServer &AServer, const TKalmoraScreenAction &AAction, const TKalmoraAccess &AAccess,
+                      const TKalmoraServer::TCall &ACall, QList<int> AOffices)
+{
+    if (AAction.Office == TKalmoraActionOffice::Login || AOffices.isEmpty())
+        AOffices = AServer.CallLocations(AAccess, ACall.Request, ACall.Session);
+    for (int office : std::as_const(AOffices))
+        if (!AServer.HasRight(ACall.Session, {AAction.Module}, AAction.Bits, office))
+            throw Exception(
+                QStringLiteral("You are not allowed to use \"%1\" at this location.").arg(ACall.Request.Func));
+}
+
 } // namespace KalmoraServerGate
+
+// ---------------------------------------------------------------- screen actions
+
+void TKalmoraServer::GateAction(const TKalmoraAccess &AAccess, const TCall &ACall)
+{
+    if (ACall.Request.Action.isEmpty())
+        return;
+    const TKalmoraScreenAction &action = KalmoraServerGate::NamedAction(ACall.Request);
+    if (AAccess.Kind != TKalmoraFunctionKind::Write)
+        return;
+    if (!action.Reaches(ACall.Request.Func))
+        throw Exception(QStringLiteral("\"%1\" is not among the requests of the action <%2>.")
+                            .arg(ACall.Request.Func, ACall.Request.Action));
+    TKalmoraNamedRows rows = AAccess.Rows ? AAccess.Rows(ACall.Request) : TKalmoraNamedRows{};
+    if (rows.Table.isEmpty())
+        rows.Table = AAccess.Table;
+    if (!rows.Table.isEmpty() && !action.Writes(rows.Table))
+        throw Exception(QStringLiteral("The action <%1> writes no records of <%2>.")
+                            .arg(ACall.Request.Action, rows.Table.toUpper()));
+    if (AAccess.RowsArg >= 0)
+        for (const QString &id : ACall.Arg(AAccess.RowsArg).toString().split(u',', Qt::SkipEmptyParts))
+            rows.IDs << id.trimmed().toLongLong();
+    const QList<int> offices =
+        action.Office == TKalmoraActionOffice::Record ? RecordOffices(rows.Table, rows.IDs) : QList<int>();
+    KalmoraServerGate::CheckActionRight(*this, action, AAccess, ACall, offices);
+}
+
+void TKalmoraServer::GateActionSave(const TCall &ACall, const QString &ATable, const TSOAChangeSet &AChanges)
+{
+    if (ACall.Request.Action.isEmpty())
+        return;
+    const TKalmoraScreenAction &action = KalmoraServerGate::NamedAction(ACall.Request);
+    if (!action.Writes(ATable))
+        throw Exception(
+            QStringLiteral("The action <%1> writes no records of <%2>.").arg(ACall.Request.Action, ATable.toUpper()));
+    // The stored rows the save changes or deletes name their offices; a new
+    // row is not stored yet.
+    QList<QVariant> ids;
+    const QString key = SplitFieldNames(AChanges.KeyFields.toUpper()).value(0);
+    for (qsizetype i = 0; i < AChanges.Fields.size() && !key.isEmpty(); ++i)
+        if (AChanges.Fields[i].Name.toUpper() == key)
+            for (const TSOAChange &c : AChanges.Changes)
+                if (c.Kind != usInserted)
+                    ids << c.OriginalValues.value(i);
+    const QList<int> offices =
+        action.Office == TKalmoraActionOffice::Record ? RecordOffices(ATable, ids) : QList<int>();
+    KalmoraServerGate::CheckActionRight(*this, action, TKalmoraAccess(), ACall, offices);
+}
+
+QList<int> TKalmoraServer::RecordOffices(const QString &ATable, const QList<QVariant> &AIDs)
+{
+    const QString table = ATable.trimmed().toUpper();
+    if (table.isEmpty() || AIDs.isEmpty() || !PlainSQLName(table))
+        return {};
+    // A row of an incident is served at the incident's office; a client, and
+    // a row of a client's own, at the client's.
+    const bool clients = table == QLatin1String("CONTACT") || table == QLatin1String("CLIENT");
+    QStringList paths;
+    if (!clients)
+        for (const QString &e : ClientPaths().ByTable.value(table))
+            paths << QString(e).replace(QStringLiteral("%1"), QStringLiteral("R"));
+    QList<int> offices;
+    const auto add = [&](const QVariant &AOffice) {
+        const int office = AOffice.toInt();
+        if (office > 0 && !offices.contains(office))
+            offices << office;
+        return office > 0;
+    };
+    Run([&](QSqlDatabase &db) {
+        const bool incident = !clients && TableColumns(db, table).contains(QStringLiteral("INCIDENT_ID"), Qt::CaseInsensitive);
+        for (const QVariant &id : AIDs) {
+            bool found = false;
+            if (clients)
+                found = add(SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM CONTACT WHERE ID = ?"), {id}));
+            else if (incident)
+                found = add(SQLScalar(db, QStringLiteral("SELECT I.SERVICELOCATION_ID FROM %1 R JOIN INCIDENT I ON I.ID = "
+                                                 "R.INCIDENT_ID WHERE R.ID = ?")
+                                      .arg(Quoted(table)),
+                              {id}));
+            // A row of no incident is its client's.
+            if (!found && !paths.isEmpty()) {
+                QSqlQuery q = SQLExec(db, QStringLiteral("SELECT %1 FROM %2 R WHERE R.ID = ?")
+                                              .arg(paths.join(QStringLiteral(", ")), Quoted(table)),
+                                      {id});
+                while (q.next())
+                    for (int i = 0; i < paths.size(); ++i)
+                        if (!q.value(i).isNull())
+                            add(SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM CONTACT WHERE ID = ?"), {q.value(i)}));
+            }
+        }
+    });
+    return offices;
+}
 
 // ---------------------------------------------------------------- rights of a call
 
@@ -555,6 +675,7 @@ void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, cons
 
 void TKalmoraServer::GateCall(const TKalmoraAccess &AAccess, const TCall &ACall)
 {
+    GateAction(AAccess, ACall);
     CheckAccess(AAccess, ACall);
     CheckCallerParams(AAccess, ACall);
 }

@@ -441,7 +441,7 @@ QList<int> ContactModules(TKalmoraServer &server, const TSOARequest &ARequest, T
 // checked before anything is written.
 TKalmoraAccess TagWrite(int AMask, TRowsNamed ARows)
 {
-    return ResolvedRight(
+    TKalmoraAccess access = ResolvedRight(
         TKalmoraFunctionKind::Write,
         [AMask, ARows](TKalmoraServer &server, const TSOARequest &ARequest,
                        const TKalmoraServerSession &) -> std::optional<std::vector<TKalmoraRight>> {
@@ -462,6 +462,17 @@ TKalmoraAccess TagWrite(int AMask, TRowsNamed ARows)
                 rights.push_back({module, AMask});
             return rights;
         });
+    // The table the tag names and, when named by their keys, the rows.
+    access.Rows = [ARows](const TSOARequest &ARequest) {
+        TKalmoraNamedRows named;
+        if (const TTag *tag = FindTag(ARequest.Args.value(0).toString())) {
+            named.Table = QString::fromLatin1(tag->Table);
+            if (ARows == TRowsNamed::ByKeys)
+                named.IDs = ParseKeys(ARequest.Args.value(1));
+        }
+        return named;
+    };
+    return access;
 }
 
 TSOAReply Archive(TKalmoraServer &server, TKalmoraServer::TCall &call, bool ARestore)

@@ -811,6 +811,8 @@ TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeS
             named.insert(name);
         }
         for (const QString &t : tables)
+            GateActionSave(ACall, t.trimmed().toUpper(), {});
+        for (const QString &t : tables)
             CheckAnyWriteRight(ACall.Session, t);
         for (const QString &t : tables)
             CheckSentSave(t, head, ACall.Request.Changes);
@@ -846,6 +848,7 @@ TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeS
     CheckSentSave(table, head, ACall.Request.Changes);
     const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes, ACall.Request.DecodeBudget);
     AChanges = changes;
+    GateActionSave(ACall, table, changes);
     GateSave(ACall.Session, table, changes);
     QList<TSaveCheck> checks;
     {

@@ -624,6 +624,16 @@ private:
     // that say who calls.
     void GateCall(const TKalmoraAccess &AAccess, const TCall &ACall);
     void GateSave(const TKalmoraServerSession &ASession, const QString &ATable, const TSOAChangeSet &AChanges);
+    // The gate of a request that names the screen action it is for
+    // (Catalogue/KalmoraScreenActions.h), ahead of the function's own: an
+    // action nobody declared is refused; a write of it must reach a function
+    // and a table its entry names, by a caller holding its right at its
+    // office. A read goes by its own entry alone.
+    void GateAction(const TKalmoraAccess &AAccess, const TCall &ACall);
+    void GateActionSave(const TCall &ACall, const QString &ATable, const TSOAChangeSet &AChanges);
+    // The offices of the clients whose records these rows of ATable are;
+    // empty when they are no client's.
+    QList<int> RecordOffices(const QString &ATable, const QList<QVariant> &AIDs);
     // Refuses a write of a row another live session holds locked.
     TRowGuard LockGuard(const QString &ATable, const TKalmoraServerSession &ASession);
     // Every office (under FRightsLock's generation), {0} when there is none.

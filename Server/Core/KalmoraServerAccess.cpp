@@ -51,6 +51,13 @@ TKalmoraAccess TKalmoraAccess::AtRecordsOffice() const
     return a;
 }
 
+TKalmoraAccess TKalmoraAccess::NamingRows(int AArg) const
+{
+    TKalmoraAccess a = *this;
+    a.RowsArg = AArg;
+    return a;
+}
+
 TKalmoraAccess TKalmoraAccess::Titled(const char *ATitle) const
 {
     TKalmoraAccess a = *this;

@@ -20,7 +20,9 @@
 // (a pick list every screen fills, the caller's own rows): never empty.
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <initializer_list>
@@ -53,6 +55,15 @@ struct TKalmoraRight
 
 using TKalmoraRightResolver = std::function<std::optional<std::vector<TKalmoraRight>>(
     TKalmoraServer &, const TSOARequest &, const TKalmoraServerSession &)>;
+
+// The stored table a write reaches and the rows of it the call names (the
+// record operations name their table by a tag and the rows by their keys).
+struct TKalmoraNamedRows
+{
+    QString Table;
+    QList<QVariant> IDs;
+};
+using TKalmoraRowsResolver = std::function<TKalmoraNamedRows(const TSOARequest &)>;
 
 enum class TKalmoraFunctionKind : unsigned char
 {
@@ -108,6 +119,13 @@ struct TKalmoraAccess
     // Report: its title as its options screen words the refusal, "You are
     // not allowed to access <Title> report at this location."; null: "this".
     const char *Title = nullptr;
+    // A write whose table or rows follow from what it is sent: the table a
+    // screen action's entry must name, and the rows whose clients' offices
+    // an action held at the record's office is checked at.
+    TKalmoraRowsResolver Rows;
+    // A write of its Table's rows that names them by this argument, their
+    // keys separated by commas (-1: none).
+    int RowsArg = -1;
     // Report: actions its callers name besides its rights' modules (a
     // summary another report's screen runs as the report it sums up); they
     // grant nothing.
@@ -124,6 +142,8 @@ struct TKalmoraAccess
     // This entry, its handler asking the right at the office of the record
     // the call names (AtRecordOffice).
     TKalmoraAccess AtRecordsOffice() const;
+    // This write entry, naming its rows by argument AArg (RowsArg).
+    TKalmoraAccess NamingRows(int AArg) const;
     // This read entry, answering a new record's empty row (its AIDParam 0 or
     // less) to the holders of ANew too: a new record's dialog reads it from
     // the screen that offers the record's add right (a new client from the book).

@@ -188,7 +188,7 @@ void Register(TKalmoraServer &server)
         {Contact, "AuthorizeTreatmentPlan", AuthorizeTreatmentPlan,
          TableWrite(QStringLiteral("INCIDENT_TREATMENTPLAN"), KalmoraRightBits::Edit)},
         {Contact, "DeleteTreatmentPlans", DeleteTreatmentPlans,
-         TableWrite(QStringLiteral("INCIDENT_TREATMENTPLAN"), KalmoraRightBits::Delete)},
+         TableWrite(QStringLiteral("INCIDENT_TREATMENTPLAN"), KalmoraRightBits::Delete).NamingRows(1)},
     });
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Contact, QStringLiteral("AuthorizeTreatmentPlan"),

@@ -11,6 +11,8 @@
 #include <QMetaObject>
 #include <QUuid>
 
+#include <utility>
+
 // ---------------------------------------------------------------- registry
 
 namespace {
@@ -37,6 +39,25 @@ void SetSOAServiceRegistry(ISOAServiceRegistry *ARegistry)
 }
 
 // ---------------------------------------------------------------- query
+
+namespace SOATransportClientAction {
+thread_local QString Current;
+} // namespace SOATransportClientAction
+
+TSOAActionScope::TSOAActionScope(const QString &AAction)
+    : FPrevious(std::exchange(SOATransportClientAction::Current, AAction))
+{
+}
+
+TSOAActionScope::~TSOAActionScope()
+{
+    SOATransportClientAction::Current = FPrevious;
+}
+
+QString TSOAActionScope::Current()
+{
+    return SOATransportClientAction::Current;
+}
 
 TSOAClientQuery::TSOAClientQuery(TSOACustomTransportClient *AClient, const QString &AServiceName)
     : FClient(AClient), FServiceName(AServiceName)
@@ -231,6 +252,7 @@ TSOARequest TSOACustomTransportClient::SessionRequest(const QString &AServiceNam
     r.Func = AFunc;
     r.Token = Session();
     r.Location = FUserAddr;
+    r.Action = TSOAActionScope::Current();
     return r;
 }
 

@@ -90,6 +90,22 @@ private:
     QList<TSOAParam> FParams;
 };
 
+// The screen action ("<screen>.<action>") every request this thread sends
+// is for, while the scope lives; an inner scope names its own until it ends.
+class TSOAActionScope
+{
+public:
+    explicit TSOAActionScope(const QString &AAction);
+    ~TSOAActionScope();
+    TSOAActionScope(const TSOAActionScope &) = delete;
+    TSOAActionScope &operator=(const TSOAActionScope &) = delete;
+    // The action the thread's requests name now (empty: none).
+    static QString Current();
+
+private:
+    QString FPrevious;
+};
+
 class TSOACustomTransportClient : public QObject
 {
     Q_OBJECT

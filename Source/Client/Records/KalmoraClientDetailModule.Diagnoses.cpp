@@ -146,8 +146,12 @@ void TKalmoraClientDetailModuleForm::BuildDiagnosisActions()
          [=] { return movable(true); }, [this] { Diagnoses->Move(true); }},
         {&actMoveUpDiagnosis, "actMoveUpDiagnosis", "Move diagnostic code up", nullptr, -1,
          [=] { return movable(false); }, [this] { Diagnoses->Move(false); }},
-        {&actDeleteIncidentDiagnosis, "actDeleteIncidentDiagnosis", "Delete selected incident diagnosis", nullptr, -1,
-         [=, this] { return GetIncidentID() >= 1 && FSelection->Count() > 0 && editable(); },
+        {&actDeleteIncidentDiagnosis, KalmoraScreenActions::ClientDeleteDiagnoses.Action,
+         "Delete selected incident diagnosis", nullptr, -1,
+         [this] {
+             return GetIncidentID() >= 1 && FSelection->Count() > 0
+                    && Offers(KalmoraScreenActions::ClientDeleteDiagnoses, IncidentOffice());
+         },
          [this] { DeleteIncidentDiagnoses(); }},
     });
 }
@@ -209,8 +213,9 @@ void TKalmoraClientDetailModuleForm::DeleteIncidentDiagnoses()
     if (!SendChanges())
         return;
     if (FSelection->Count() > 0)
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
-                 {QStringLiteral("TBL_INCIDENTDIAGNOSIS"), FSelection->ToQStringList().join(QLatin1Char(','))});
+        CallAction(KalmoraScreenActions::ClientDeleteDiagnoses, QLatin1String(KalmoraServiceNames::Housekeeping),
+                   QLatin1String(KalmoraFunctionNames::ArchiveRecord),
+                   {QLatin1String(KalmoraRecordTags::IncidentDiagnosis), FSelection->ToQStringList().join(QLatin1Char(','))});
     ClearAllSelections();
     LoadIncidentStatistics();
 }

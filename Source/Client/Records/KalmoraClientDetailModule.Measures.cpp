@@ -70,7 +70,7 @@ QWidget *TKalmoraClientDetailModuleForm::BuildMeasuresGroup(QWidget *AParent)
                                              {&actSelectAllMeasures, "actSelectAllMeasures"},
                                              {&actDeselectAllMeasures, "actDeselectAllMeasures"},
                                              {&actImportMeasures, "actImportMeasures"},
-                                             {&actDeleteMeasures, "actDeleteMeasures"}}});
+                                             {&actDeleteMeasures, KalmoraScreenActions::ClientDeleteMeasures.Action}}});
     column->addWidget(ActionBar(group, "tbrMeasures", actIncidentMeasures, {0, 2, 3, 4, 5, 8, 1}));
 
     dsMeasures = new TDataSource(this);
@@ -92,7 +92,8 @@ QWidget *TKalmoraClientDetailModuleForm::BuildMeasuresGroup(QWidget *AParent)
     // Qt's gray (160, 160, 164) for the retired ones.
     KalmoraIncidentMeasureList::WireChoiceColumn(measure, &FRetiredMeasures, {true, TColor(0xA4A0A0), true});
 
-    WireIncidentList(Measures, actIncidentMeasures, FMeasureSelection.get(), [this] { DeleteMeasures(); });
+    WireIncidentList(Measures, actIncidentMeasures, FMeasureSelection.get(), KalmoraScreenActions::ClientDeleteMeasures,
+                     [this] { DeleteMeasures(); });
     actImportMeasures->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Measures->DataSet() && Measures->IsEmpty()); };
     actImportMeasures->OnExecute = [this](TCustomAction *) { ImportMeasures(); };
     return group;
@@ -117,7 +118,7 @@ void TKalmoraClientDetailModuleForm::BuildAuthProvidersPage()
     actDeselectProvider = add("actDeselectProvider", "Unflag current incident authorized provider");
     actSelectAllProviders = add("actSelectAllProviders", "Flag all incident authorized providers");
     actDeselectAllProviders = add("actDeselectAllProviders", "Unflag all incident authorized providers");
-    actDeleteProviders = add("actDeleteProviders", "Delete selected incident authorized provider(s)");
+    actDeleteProviders = add(KalmoraScreenActions::ClientDeleteProviders.Action, "Delete selected incident authorized provider(s)");
     column->addWidget(ActionBar(group, "tbrProviders", actIncidentProviders, {0, 2, 3, 4, 5, 1}));
 
     dsProviders = new TDataSource(this);
@@ -138,11 +139,13 @@ void TKalmoraClientDetailModuleForm::BuildAuthProvidersPage()
             MarkChanged(KalmoraClientDetailModuleMeasures::ProvidersName);
     };
 
-    WireIncidentList(Providers, actIncidentProviders, FProviderSelection.get(), [this] { DeleteProviders(); });
+    WireIncidentList(Providers, actIncidentProviders, FProviderSelection.get(), KalmoraScreenActions::ClientDeleteProviders,
+                     [this] { DeleteProviders(); });
 }
 
 void TKalmoraClientDetailModuleForm::WireIncidentList(TKalmoraIncidentListGrid *AList, TCustomActionList *AActions,
-                                                      TStringList *ASelection, const std::function<void()> &ADelete)
+                                                      TStringList *ASelection, const TKalmoraScreenAction &ADeleteAction,
+                                                      const std::function<void()> &ADelete)
 {
     using namespace KalmoraClientDetailModuleMeasures;
     // The actions in the order the lists make them: new, four flag actions, ..., delete last.
@@ -167,8 +170,8 @@ void TKalmoraClientDetailModuleForm::WireIncidentList(TKalmoraIncidentListGrid *
         };
         actions.at(i + 1)->OnExecute = [AList, f = flags[i]](TCustomAction *) { AList->Flag(f.Flag, f.All); };
     }
-    remove->OnUpdate = [this, editable, ASelection](TCustomAction *A) {
-        A->SetEnabled(GetIncidentID() >= 1 && ASelection->Count() > 0 && editable());
+    remove->OnUpdate = [this, ASelection, action = &ADeleteAction](TCustomAction *A) {
+        A->SetEnabled(GetIncidentID() >= 1 && ASelection->Count() > 0 && Offers(*action, IncidentOffice()));
     };
     remove->OnExecute = [ADelete](TCustomAction *) { ADelete(); };
 
@@ -256,8 +259,9 @@ void TKalmoraClientDetailModuleForm::DeleteMeasures()
     if (!SendChanges())
         return;
     if (FMeasureSelection->Count() > 0) {
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
-                 {QStringLiteral("TBL_INCIDENTMEASURE"), FMeasureSelection->ToQStringList().join(QLatin1Char(','))});
+        CallAction(KalmoraScreenActions::ClientDeleteMeasures, QLatin1String(KalmoraServiceNames::Housekeeping),
+                   QLatin1String(KalmoraFunctionNames::ArchiveRecord),
+                   {QLatin1String(KalmoraRecordTags::IncidentMeasure), FMeasureSelection->ToQStringList().join(QLatin1Char(','))});
         ShowNotes(GetClientID(), QStringLiteral("PT"), GetIncidentID());
     }
     ClearAllSelections();
@@ -269,8 +273,9 @@ void TKalmoraClientDetailModuleForm::DeleteProviders()
     if (!SendChanges())
         return;
     if (FProviderSelection->Count() > 0) {
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
-                 {QStringLiteral("TBL_INCIDENTPROVIDER"), FProviderSelection->ToQStringList().join(QLatin1Char(','))});
+        CallAction(KalmoraScreenActions::ClientDeleteProviders, QLatin1String(KalmoraServiceNames::Housekeeping),
+                   QLatin1String(KalmoraFunctionNames::ArchiveRecord),
+                   {QLatin1String(KalmoraRecordTags::IncidentProvider), FProviderSelection->ToQStringList().join(QLatin1Char(','))});
         ShowNotes(GetClientID(), QStringLiteral("PT"), GetIncidentID());
     }
     ClearAllSelections();

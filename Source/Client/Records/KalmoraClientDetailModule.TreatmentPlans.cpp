@@ -89,8 +89,12 @@ void TKalmoraClientDetailModuleForm::BuildTreatmentPlanActions()
          [this] { FlagTreatmentPlans(true, true); }},
         {&actDeselectAllTreatmentPlans, "actDeselectAllTreatmentPlans", "Unflag all treatment plans", nullptr, -1,
          listed, [this] { FlagTreatmentPlans(false, true); }},
-        {&actDeleteTreatmentPlan, "actDeleteTreatmentPlan", "Delete selected treatment plan(s)", nullptr, -1,
-         [=, this] { return GetIncidentID() >= 1 && FTreatmentPlanSelection->Count() > 0 && editable(); },
+        {&actDeleteTreatmentPlan, KalmoraScreenActions::ClientDeleteTreatmentPlans.Action,
+         "Delete selected treatment plan(s)", nullptr, -1,
+         [this] {
+             return GetIncidentID() >= 1 && FTreatmentPlanSelection->Count() > 0
+                    && Offers(KalmoraScreenActions::ClientDeleteTreatmentPlans, IncidentOffice());
+         },
          [this] { DeleteTreatmentPlans(); }},
     });
 }
@@ -430,8 +434,9 @@ void TKalmoraClientDetailModuleForm::DeleteTreatmentPlans()
     if (!yes)
         return;
     if (FTreatmentPlanSelection->Count() > 0)
-        CallFunc(KalmoraClientDetailModuleTreatmentPlans::Contact, QStringLiteral("DeleteTreatmentPlans"),
-                 {GetClientID(), FTreatmentPlanSelection->ToQStringList().join(QLatin1Char(','))});
+        CallAction(KalmoraScreenActions::ClientDeleteTreatmentPlans, QLatin1String(KalmoraServiceNames::Contact),
+                   QLatin1String(KalmoraFunctionNames::DeleteTreatmentPlans),
+                   {GetClientID(), FTreatmentPlanSelection->ToQStringList().join(QLatin1Char(','))});
     FTreatmentPlanSelection->Clear();
     ClearAllSelections();
     LoadTreatmentPlans(GetIncidentID());

@@ -585,8 +585,8 @@ void TKalmoraClientDetailModuleForm::CreateContactActions()
     actNewContact = actClientContact->Add(QStringLiteral("actNewContact"), QStringLiteral("New Contact"));
     actPrintContactLabels =
         actClientContact->Add(QStringLiteral("actPrintContactLabels"), QStringLiteral("Print contact label(s)"));
-    actDeleteContacts =
-        actClientContact->Add(QStringLiteral("actDeleteContacts"), QStringLiteral("Delete selected client contact(s)"));
+    actDeleteContacts = actClientContact->Add(QLatin1String(KalmoraScreenActions::ClientDeleteContacts.Action),
+                                              QStringLiteral("Delete selected client contact(s)"));
     const auto editRight = [this] {
         return GetClientID() > 0 && Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, Context("LocationID"));
     };
@@ -628,7 +628,10 @@ void TKalmoraClientDetailModuleForm::CreateContactActions()
         ApplyChanges();
         PrintLabels(FSelection->CommaText(), QString(), QStringLiteral("Y"));
     };
-    actDeleteContacts->OnUpdate = [this, editRight](TCustomAction *A) { A->SetEnabled(FSelection->Count() > 0 && editRight()); };
+    actDeleteContacts->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FSelection->Count() > 0 && GetClientID() > 0
+                      && Offers(KalmoraScreenActions::ClientDeleteContacts, ClientOffice()));
+    };
     actDeleteContacts->OnExecute = [this](TCustomAction *) { DeleteClientContacts(); };
 }
 
@@ -772,6 +775,17 @@ int TKalmoraClientDetailModuleForm::GetClientID() const
 int TKalmoraClientDetailModuleForm::GetIncidentID() const
 {
     return Context("IncidentID");
+}
+
+int TKalmoraClientDetailModuleForm::ClientOffice() const
+{
+    const int office = dsClient && dsClient->DataSet() ? VarToInt(dsClient->ValueByName(QStringLiteral("LOCATION_ID"))) : 0;
+    return office > 0 ? office : Context("LocationID");
+}
+
+int TKalmoraClientDetailModuleForm::IncidentOffice() const
+{
+    return Context("LocationID");
 }
 
 int TKalmoraClientDetailModuleForm::BuildCountry() const
@@ -1045,8 +1059,9 @@ bool TKalmoraClientDetailModuleForm::DeleteClientContacts()
 {
     if (FSelection->Count() == 0 || !SendChanges())
         return false;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
-             {QStringLiteral("TBL_CLIENTCONTACT"), FSelection->CommaText()});
+    CallAction(KalmoraScreenActions::ClientDeleteContacts, QLatin1String(KalmoraServiceNames::Housekeeping),
+               QLatin1String(KalmoraFunctionNames::ArchiveRecord),
+               {QLatin1String(KalmoraRecordTags::ClientContact), FSelection->CommaText()});
     LoadClientContacts();
     return true;
 }

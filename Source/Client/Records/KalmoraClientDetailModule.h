@@ -6,6 +6,7 @@
 // row that changed.
 #pragma once
 
+#include "Catalogue/KalmoraScreenActions.h"
 #include "Colors.h"
 #include "Editors/OrbelEdits.h"
 #include "KalmoraClasses.Schedule.h"
@@ -82,7 +83,7 @@ class TKalmoraClientDetailModule : public TKalmoraDetailModule
 
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return 10011; }
+    static int ID() { return KalmoraRightModules::ClientRecord; }
     static QString ModuleName() { return QStringLiteral("M_0_1"); }
     static int GroupID() { return 1; }
     static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }
@@ -254,6 +255,10 @@ public:
     // ---- operations --------------------------------------------------------------
     int GetClientID() const;
     int GetIncidentID() const;
+    // The offices the record's declared actions are offered at: the
+    // client's own for his rows, the current incident's for the incident's.
+    int ClientOffice() const;
+    int IncidentOffice() const;
     int GuardianContactID() const { return FGuardianContactID; }
     bool AutoCheckDuplicates() const { return FAutoCheckDuplicates; }
     void GetClientCaption(int AClientID, int &AImageIndex, QString &ACaption) const;
@@ -805,7 +810,7 @@ public:
     // The new, flag and delete actions of a flagged incident list and the
     // grid's pop-up menu of them with the screen's public actions.
     void WireIncidentList(TKalmoraIncidentListGrid *AList, TCustomActionList *AActions, TStringList *ASelection,
-                          const std::function<void()> &ADelete);
+                          const TKalmoraScreenAction &ADeleteAction, const std::function<void()> &ADelete);
     // A right-click on the grid offers AActions, then the public actions.
     void AttachActionsPopup(QWidget *AGrid, TCustomActionList *AActions);
 

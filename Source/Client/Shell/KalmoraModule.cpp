@@ -1,5 +1,6 @@
 #include "Shell/KalmoraModule.h"
 
+#include "Catalogue/KalmoraScreenActions.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelButtonEdit.h"
@@ -874,6 +875,19 @@ bool TKalmoraModuleForm::Granted(int AModuleID, int APermission, const QStringLi
 {
     const TKalmoraUser *user = LoginUser();
     return user && user->Granted(AModuleID, APermission, ALocations);
+}
+
+bool TKalmoraModuleForm::Offers(const TKalmoraScreenAction &AAction, int ARecordOffice) const
+{
+    return Granted(AAction.Module, AAction.Bits,
+                   AAction.Office == TKalmoraActionOffice::Record ? ARecordOffice : -1);
+}
+
+QVariant TKalmoraModuleForm::CallAction(const TKalmoraScreenAction &AAction, const QString &AServiceName,
+                                        const QString &AFunc, const QVariantList &Args)
+{
+    TSOAActionScope action(AAction.Name());
+    return CallFunc(AServiceName, AFunc, Args);
 }
 
 // ---------------------------------------------------------------------------

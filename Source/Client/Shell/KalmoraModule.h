@@ -36,6 +36,7 @@ class TKDataSource;
 class TStrings;
 class TStringList;
 class TKalmoraUser;
+struct TKalmoraScreenAction;
 class TKalmoraGlobalSettings;
 class TKalmoraUserSettings;
 class TKalmoraLocalCaches;
@@ -258,6 +259,13 @@ public:
     bool Granted(int AModuleID, int APermission, int ALocationID = -1) const;
     // Signed in, and every listed location the user may use grants the bits.
     bool Granted(int AModuleID, int APermission, const QStringList &ALocations) const;
+    // A declared screen action (Catalogue/KalmoraScreenActions.h): whether
+    // its right is held at its office (the login office, or ARecordOffice
+    // for one held at the record's office), and a call of it that names the
+    // action, so the server holds it to its declaration.
+    bool Offers(const TKalmoraScreenAction &AAction, int ARecordOffice = -1) const;
+    QVariant CallAction(const TKalmoraScreenAction &AAction, const QString &AServiceName, const QString &AFunc,
+                        const QVariantList &Args = {});
 
     // ---- booking, rate and incident requests (shared by the schedule, the
     // finder, the waiting list, postings and the discharge dialog) ----------

@@ -125,6 +125,33 @@ TEST(SOAProtocol, RequestAndReplyRoundTrip)
     EXPECT_THROW(TSOARequest::Decode(garbage), ESOAStreamError);
 }
 
+// The action a request is for travels with it, whatever its kind; a request
+// naming none reads back as naming none, its options as they were.
+TEST(SOAProtocol, ARequestCarriesTheActionItIsForAndOneNamingNoneStaysAsItWas)
+{
+    for (const QString &action : {QStringLiteral("M_0_1.actDeleteIncidentDiagnosis"), QString()}) {
+        SCOPED_TRACE(action.toStdString());
+        TSOARequest call;
+        call.Service = QStringLiteral("SERVICE_HOUSEKEEPING");
+        call.Func = QStringLiteral("ArchiveRecord");
+        call.Action = action;
+        call.Args = {QStringLiteral("TBL_INCIDENTDIAGNOSIS"), QStringLiteral("7,8")};
+        TSOARequest query = call;
+        query.Kind = TSOARequest::rkQuery;
+        query.Options = TSOARequest::roParts;
+        query.Args.clear();
+        query.Params = {{QStringLiteral("ClientID"), ftInteger, 104}};
+        for (const TSOARequest &q : {call, query}) {
+            const TSOARequest back = TSOARequest::Decode(q.Encode());
+            EXPECT_EQ(back.Action, action);
+            EXPECT_EQ(back.Options & ~TSOARequest::roAction, q.Options);
+            EXPECT_EQ(bool(back.Options & TSOARequest::roAction), !action.isEmpty());
+            EXPECT_EQ(back.Args, q.Args);
+            ASSERT_EQ(back.Params.size(), q.Params.size());
+        }
+    }
+}
+
 TEST(SOADataStream, EveryFieldKindLoadsExactlyIntoATable)
 {
     TSOADataStreamWriter w(AllKinds());

@@ -340,7 +340,10 @@ void RegisterLookup(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         // The client pickers: every screen that works with a client, every
         // report that runs for one, the pending forms' import.
-        {Lookup, "ClientGroupNames", ClientGroupNames, ReadRight(ClientPickers())},
+        // A report's client list holds the clients of every office where his
+        // pickers' rights hold (the view leaves the others out), wherever he
+        // signed in: asked at any office, never at the sign-in office alone.
+        {Lookup, "ClientGroupNames", ClientGroupNames, ReadRight(ClientPickers()).AtRecordsOffice()},
         {Lookup, "ScheduleClientGroupNames", ScheduleClientGroupNames, ReadRight(ClientPickers())},
         {Lookup, "FeesByRev", FeesByRev, SessionRead("the fee list every charge is picked from")},
         {Lookup, "CountryRegions", CountryRegions, SessionRead("the regions an address is typed with")},

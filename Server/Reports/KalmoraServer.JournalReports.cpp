@@ -324,12 +324,16 @@ QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &AB
                "ORDER BY X.ID LIMIT 1), NULLIF(IL.DESCRIPTION, ''), T.DESCRIPTION, '') AS FEE_DESCRIPTION, IL.AMOUNT, "
                "CASE WHEN COALESCE(L.REVENUE_ACCOUNT, 'Y') = 'N' THEN 0 ELSE 1 END AS REVENUE_FLAG, L.DESCRIPTION AS LEDGER_ACCOUNT, L.CODE AS LEDGER_CODE, COALESCE(CAST(COALESCE("
                "INV.SERVICELOCATION_ID, I.SERVICELOCATION_ID) AS TEXT), '') AS LOCATION_CODE, 1 AS SECTION_ID, "
-               // A service entered without counts (a timed visit) is one item, and one visit on its
-               // first line unless it is charged by items, minutes or units.
-               "COALESCE(TF.UNITS, T.UNITS, 0) AS U_QUANTITY, CASE WHEN COALESCE(TF.VISITS, T.VISITS, 0) <> 0 THEN "
-               "COALESCE(TF.VISITS, T.VISITS) WHEN COALESCE(T.VISITS, 0) = 0 AND COALESCE(T.EXTENSIONTYPE_ID, "
-               "F.EXTENSIONTYPE_ID, 0) NOT IN (7, 9, 10) AND TF.ID = (SELECT MIN(X.ID) FROM TRANSACTION_FEE X WHERE "
-               "X.TRANSACTION_ID = T.ID AND COALESCE(X.SOURCE_ID, 0) <= 0) THEN 1 ELSE 0 END AS V_QUANTITY, "
+               // A share's own visits count on its line; a service whose shares carry none (billed to a
+               // payor and to the client alike) counts its visits once, on its first share's line, and a
+               // service entered without counts (a timed visit) is one visit there unless it is charged by
+               // items, minutes or units; each line is an item.
+               "COALESCE(TF.UNITS, T.UNITS, 0) AS U_QUANTITY, CASE WHEN COALESCE(TF.VISITS, 0) <> 0 THEN TF.VISITS "
+               "WHEN TF.ID IS NOT NULL AND (TF.ID <> (SELECT MIN(X.ID) FROM TRANSACTION_FEE X WHERE X.TRANSACTION_ID = "
+               "T.ID AND COALESCE(X.SOURCE_ID, 0) <= 0) OR EXISTS (SELECT 1 FROM TRANSACTION_FEE X WHERE "
+               "X.TRANSACTION_ID = T.ID AND COALESCE(X.SOURCE_ID, 0) <= 0 AND COALESCE(X.VISITS, 0) <> 0)) THEN 0 "
+               "WHEN COALESCE(T.VISITS, 0) <> 0 THEN T.VISITS WHEN TF.ID IS NOT NULL AND COALESCE(T.EXTENSIONTYPE_ID, "
+               "F.EXTENSIONTYPE_ID, 0) NOT IN (7, 9, 10) THEN 1 ELSE 0 END AS V_QUANTITY, "
                "COALESCE(NULLIF(T.QUANTITY, 0), 1) AS I_QUANTITY, COALESCE(T.DURATION, 0) AS DURATION, IL.ID AS RECORD_ID, "
                "COALESCE(U.NAME, '') AS USER_NAME, COALESCE(FT.ID, 0) AS FEETYPE_ID, COALESCE(FT.DESCRIPTION, "
                "'<NO FEE TYPE>') AS FEETYPE_DESCRIPTION FROM INVOICE_LINE IL JOIN INVOICE INV ON INV.ID = IL.INVOICE_ID "

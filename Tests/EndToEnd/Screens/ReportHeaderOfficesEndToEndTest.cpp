@@ -761,31 +761,35 @@ void ReportListsSignedInAtTheThirdOffice::EveryReportScreensListsOfferWhatHisOff
     QStringList faults, clientScreens, providerScreens;
     for (TKCustomModuleClass c : ReportScreens())
         if (AScreens.isEmpty() || AScreens.contains(c->ID()))
-        RunAt(c, AsOpened, faults, [&](QWidget *AForm) {
-            const QString running = c->ModuleName();
-            for (QWidget *list : AForm->findChildren<QWidget *>()) {
-                if (!qobject_cast<TKComboBox *>(list) && !qobject_cast<QComboBox *>(list))
-                    continue;
-                const QString name = list->objectName();
-                if (name == QLatin1String("cbxClient") || name == QLatin1String("cbxClients")) {
-                    clientScreens << running;
-                    if (!Offers(list, client))
-                        faults << QStringLiteral("%1 %2: no client %3 of office 1").arg(running, name).arg(client);
-                    if (group > 0 && !Offers(list, group))
-                        faults << QStringLiteral("%1 %2: no group %3 of office 1").arg(running, name).arg(group);
-                    if (Offers(list, Moved))
-                        faults << QStringLiteral("%1 %2: client %3 of office %4").arg(running, name).arg(Moved).arg(Other);
-                } else if (name == QLatin1String("cbxProvider") && list->isEnabled()) {
-                    providerScreens << running;
-                    if (!Offers(list, provider))
-                        faults << QStringLiteral("%1 %2: no provider %3").arg(running, name).arg(provider);
+            RunAt(c, AsOpened, faults, [&](QWidget *AForm) {
+                const QString running = c->ModuleName();
+                for (QWidget *list : AForm->findChildren<QWidget *>()) {
+                    if (!qobject_cast<TKComboBox *>(list) && !qobject_cast<QComboBox *>(list))
+                        continue;
+                    const QString name = list->objectName();
+                    if (name == QLatin1String("cbxClient") || name == QLatin1String("cbxClients")) {
+                        clientScreens << running;
+                        if (!Offers(list, client))
+                            faults << QStringLiteral("%1 %2: no client %3 of office 1").arg(running, name).arg(client);
+                        if (group > 0 && !Offers(list, group))
+                            faults << QStringLiteral("%1 %2: no group %3 of office 1").arg(running, name).arg(group);
+                        if (Offers(list, Moved))
+                            faults << QStringLiteral("%1 %2: client %3 of office %4")
+                                          .arg(running, name)
+                                          .arg(Moved)
+                                          .arg(Other);
+                    } else if (name == QLatin1String("cbxProvider") && list->isEnabled()) {
+                        providerScreens << running;
+                        if (!Offers(list, provider))
+                            faults << QStringLiteral("%1 %2: no provider %3").arg(running, name).arg(provider);
+                    }
                 }
-            }
-        });
-    std::printf("[          ] Signed in at office %d: client lists of %d report screens checked for client %d and group "
-                "%d of office 1 and not client %d of office %d (%s); provider lists of %d screens for provider %d\n",
-                Res->User()->LoginLocationID(), int(clientScreens.size()), client, group, Moved, Other, qPrintable(clientScreens.join(u' ')),
-                int(providerScreens.size()), provider);
+            });
+    std::printf(
+        "[          ] Signed in at office %d: client lists of %d report screens checked for client %d and group "
+        "%d of office 1 and not client %d of office %d (%s); provider lists of %d screens for provider %d\n",
+        Res->User()->LoginLocationID(), int(clientScreens.size()), client, group, Moved, Other,
+        qPrintable(clientScreens.join(u' ')), int(providerScreens.size()), provider);
     EXPECT_GE(clientScreens.size(), AScreens.isEmpty() ? 6 : AScreens.size());
     EXPECT_GT(providerScreens.size(), AScreens.isEmpty() ? 5 : 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();

@@ -118,6 +118,7 @@ struct TScheduleSlot
     int IgnoreID = 0;      // the appointment itself
     int IgnoreSeries = 0;  // its series, when it is being repeated
     bool Hours = true;     // within the resources' hours too
+    bool OverBookings = false; // booked over other bookings ("Allow overbooking"): only the day and the hours count
 
     // The time appointment AID already holds, taken again (an undelete, a status back from a
     // cancellation): only another booking stands in the way; the hours may have changed since,

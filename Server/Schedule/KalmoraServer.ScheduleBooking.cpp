@@ -203,6 +203,8 @@ TScheduleSlotAnswer::TKind Blocked(QSqlDatabase &db, int AResourceID, const TSch
             !KalmoraServerAreaHelpers::PracticeFlag(db, "ALLOW_BOOK_UNAVAILABLETIMES"))
             return TKind::OutsideHours;
     }
+    if (ASlot.OverBookings)
+        return TKind::Free;
     QSqlQuery q = SQLExec(db,
                           QStringLiteral("SELECT L.COMPANY_NAME AS LOCATION_NAME FROM APPOINTMENT A LEFT JOIN LOCATIONS L ON L.ID = "
                                          "A.LOCATION_ID WHERE COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS NOT IN "
@@ -293,10 +295,10 @@ QList<QDate> FreeDates(QSqlDatabase &db, const TRequest &r, const QList<QDate> &
         slot.Duration = r.Duration;
         slot.Resources = {r.Resources[0], r.Resources[1], r.Resources[2]};
         // Booking over conflicts books over other bookings only: a closed
-        // day, a day off and a time outside the hours stay refused.
-        TScheduleSlotAnswer answer = ScheduleSlotAnswer(db, r.LocationID, slot);
-        if (overbook && answer.Kind == TScheduleSlotAnswer::TKind::Booked)
-            answer = TScheduleSlotAnswer();
+        // day, a day off and a time outside the hours of any of its
+        // resources stay refused.
+        slot.OverBookings = overbook;
+        const TScheduleSlotAnswer answer = ScheduleSlotAnswer(db, r.LocationID, slot);
         if (answer.Free()) {
             free << d;
             continue;

@@ -240,14 +240,16 @@ TSOAReply DeleteAppointment(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         const QString mark = QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ");
         // A later member on a day whose timesheet is started stays where the
-        // practice closes such days, as it would refuse its own delete.
+        // practice closes such days, as it would refuse its own delete; one
+        // deleted before keeps who deleted it and when.
         const bool closes = KalmoraServerAreaHelpers::PracticeFlag(db, "SCHEDULE_NOTCHANGETIMESHEETAPPT");
         if (series)
             SQLExec(db,
                     mark
                         + QStringLiteral(
                             "RECURRENCE_ID = ? AND APPOINTMENT_DATE >= ? AND (? = '' OR APPOINTMENT_DATE <= ?) "
-                            "AND (? = 0 OR NOT EXISTS (SELECT 1 FROM TIMESHEET_HEADER H WHERE H.LOCATION_ID = "
+                            "AND COALESCE(DELETED, 'N') <> 'Y' AND (? = 0 OR NOT EXISTS (SELECT 1 FROM "
+                            "TIMESHEET_HEADER H WHERE H.LOCATION_ID = "
                             "APPOINTMENT.LOCATION_ID AND SUBSTR(H.TIMESHEET_DATE, 1, 10) = "
                             "SUBSTR(APPOINTMENT.APPOINTMENT_DATE, 1, 10)))"),
                     {Now(), call.Session.UserID, a.Series, IsoDateText(a.Date), last, last, closes ? 1 : 0});
@@ -585,10 +587,10 @@ TSOAReply RecurrAppointment(TKalmoraServer &server, TCall &call)
             slot.IgnoreID = a.ID;
             slot.IgnoreSeries = a.Series;
             // booking over conflicts books over other bookings only: a closed
-            // day, a day off and a time outside the hours stay refused
-            TScheduleSlotAnswer answer = ScheduleSlotAnswer(db, a.Location, slot);
-            if (option == QLatin1String("1") && answer.Kind == TScheduleSlotAnswer::TKind::Booked)
-                answer = TScheduleSlotAnswer();
+            // day, a day off and a time outside the hours of any of its
+            // resources stay refused
+            slot.OverBookings = option == QLatin1String("1");
+            const TScheduleSlotAnswer answer = ScheduleSlotAnswer(db, a.Location, slot);
             if (answer.Free())
                 free << d;
             else

@@ -705,11 +705,22 @@ QStringList AskedOf(const QList<TSOARequest> &ARequests)
     return asked;
 }
 
-// The same user signed in at his third office, which keeps no client.
+// The same user signed in at his third office, which keeps no client, or at
+// the office where his rights do not hold.
 class ReportListsSignedInAtTheThirdOffice : public ReportHeaderOffices
 {
 protected:
     int SignInOffice() const override { return Third; }
+
+public:
+    // AScreens: the report screens walked (none: every one).
+    void EveryReportScreensListsOfferWhatHisOfficesHold(const QList<int> &AScreens = {});
+};
+
+class ReportListsSignedInAtTheOfficeWithoutHisRights : public ReportListsSignedInAtTheThirdOffice
+{
+protected:
+    int SignInOffice() const override { return Other; }
 };
 
 } // namespace ReportHeaderOfficesEndToEndTestLocal
@@ -722,6 +733,18 @@ protected:
 TEST_F(ReportListsSignedInAtTheThirdOffice, EveryReportScreensListsOfferWhatHisOfficesHoldWhereverHeSignedIn)
 {
     ASSERT_EQ(Res->User()->LoginLocationID(), Third);
+    EveryReportScreensListsOfferWhatHisOfficesHold();
+}
+
+TEST_F(ReportListsSignedInAtTheOfficeWithoutHisRights, EveryReportScreensListsOfferWhatHisOfficesHoldWhereverHeSignedIn)
+{
+    ASSERT_EQ(Res->User()->LoginLocationID(), Other);
+    // the receivables, the journals, payment application, revenue and goal analysis
+    EveryReportScreensListsOfferWhatHisOfficesHold({30700, 30070, 30040, 30010, 30060});
+}
+
+void ReportListsSignedInAtTheThirdOffice::EveryReportScreensListsOfferWhatHisOfficesHold(const QList<int> &AScreens)
+{
     const auto first = [&](const char *AType) {
         return Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = ? AND LOCATION_ID = 1 AND "
                                             "COALESCE(DELETED, 'N') <> 'Y'"),
@@ -737,33 +760,38 @@ TEST_F(ReportListsSignedInAtTheThirdOffice, EveryReportScreensListsOfferWhatHisO
     ASSERT_GT(provider, 0);
     QStringList faults, clientScreens, providerScreens;
     for (TKCustomModuleClass c : ReportScreens())
-        RunAt(c, AsOpened, faults, [&](QWidget *AForm) {
-            const QString running = c->ModuleName();
-            for (QWidget *list : AForm->findChildren<QWidget *>()) {
-                if (!qobject_cast<TKComboBox *>(list) && !qobject_cast<QComboBox *>(list))
-                    continue;
-                const QString name = list->objectName();
-                if (name == QLatin1String("cbxClient") || name == QLatin1String("cbxClients")) {
-                    clientScreens << running;
-                    if (!Offers(list, client))
-                        faults << QStringLiteral("%1 %2: no client %3 of office 1").arg(running, name).arg(client);
-                    if (group > 0 && !Offers(list, group))
-                        faults << QStringLiteral("%1 %2: no group %3 of office 1").arg(running, name).arg(group);
-                    if (Offers(list, Moved))
-                        faults << QStringLiteral("%1 %2: client %3 of office %4").arg(running, name).arg(Moved).arg(Other);
-                } else if (name == QLatin1String("cbxProvider") && list->isEnabled()) {
-                    providerScreens << running;
-                    if (!Offers(list, provider))
-                        faults << QStringLiteral("%1 %2: no provider %3").arg(running, name).arg(provider);
+        if (AScreens.isEmpty() || AScreens.contains(c->ID()))
+            RunAt(c, AsOpened, faults, [&](QWidget *AForm) {
+                const QString running = c->ModuleName();
+                for (QWidget *list : AForm->findChildren<QWidget *>()) {
+                    if (!qobject_cast<TKComboBox *>(list) && !qobject_cast<QComboBox *>(list))
+                        continue;
+                    const QString name = list->objectName();
+                    if (name == QLatin1String("cbxClient") || name == QLatin1String("cbxClients")) {
+                        clientScreens << running;
+                        if (!Offers(list, client))
+                            faults << QStringLiteral("%1 %2: no client %3 of office 1").arg(running, name).arg(client);
+                        if (group > 0 && !Offers(list, group))
+                            faults << QStringLiteral("%1 %2: no group %3 of office 1").arg(running, name).arg(group);
+                        if (Offers(list, Moved))
+                            faults << QStringLiteral("%1 %2: client %3 of office %4")
+                                          .arg(running, name)
+                                          .arg(Moved)
+                                          .arg(Other);
+                    } else if (name == QLatin1String("cbxProvider") && list->isEnabled()) {
+                        providerScreens << running;
+                        if (!Offers(list, provider))
+                            faults << QStringLiteral("%1 %2: no provider %3").arg(running, name).arg(provider);
+                    }
                 }
-            }
-        });
-    std::printf("[          ] Signed in at office %d: client lists of %d report screens checked for client %d and group "
-                "%d of office 1 and not client %d of office %d (%s); provider lists of %d screens for provider %d\n",
-                Third, int(clientScreens.size()), client, group, Moved, Other, qPrintable(clientScreens.join(u' ')),
-                int(providerScreens.size()), provider);
-    EXPECT_GT(clientScreens.size(), 5);
-    EXPECT_GT(providerScreens.size(), 5);
+            });
+    std::printf(
+        "[          ] Signed in at office %d: client lists of %d report screens checked for client %d and group "
+        "%d of office 1 and not client %d of office %d (%s); provider lists of %d screens for provider %d\n",
+        Res->User()->LoginLocationID(), int(clientScreens.size()), client, group, Moved, Other,
+        qPrintable(clientScreens.join(u' ')), int(providerScreens.size()), provider);
+    EXPECT_GE(clientScreens.size(), AScreens.isEmpty() ? 6 : AScreens.size());
+    EXPECT_GT(providerScreens.size(), AScreens.isEmpty() ? 5 : 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
 }
 

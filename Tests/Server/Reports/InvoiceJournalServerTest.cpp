@@ -136,3 +136,55 @@ TEST_F(InvoiceJournalServer, ATimedVisitEnteredWithoutCountsIsOneVisitOnEveryFig
             quantities << invoices->FieldByName(QStringLiteral("QUANTITY"))->AsString();
     EXPECT_EQ(quantities, QStringList{QStringLiteral("25 min(s)")}) << "the service line of the invoice";
 }
+
+// A visit billed to a payor and to the client is one visit in the journal:
+// over the demo's invoices, the visits the journal's lines add up to for
+// each service are the service's own.
+TEST_F(InvoiceJournalServer, AVisitBilledToAPayorAndTheClientIsOneVisit)
+{
+    QMap<int, int> journalVisits;
+    const std::unique_ptr<TDataSet> journal = Open("InvoiceJournal");
+    for (journal->First(); !journal->Eof(); journal->Next()) {
+        const int record = journal->FieldByName(QStringLiteral("RECORD_ID"))->AsInteger();
+        const int service =
+            Server
+                .Scalar(QStringLiteral("SELECT COALESCE(IL.TRANSACTION_ID, TF.TRANSACTION_ID) FROM INVOICE_LINE "
+                                       "IL LEFT JOIN TRANSACTION_FEE TF ON TF.ID = IL.TRANSACTIONFEE_ID WHERE "
+                                       "IL.ID = ?"),
+                        {record})
+                .toInt();
+        if (service > 0)
+            journalVisits[service] += journal->FieldByName(QStringLiteral("V_QUANTITY"))->AsInteger();
+    }
+    QStringList differ;
+    int shared = 0;
+    for (auto it = journalVisits.cbegin(); it != journalVisits.cend(); ++it) {
+        // only services whose every share is invoiced can be held to their own count
+        if (Server
+                .Scalar(
+                    QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_FEE X WHERE X.TRANSACTION_ID = ? AND COALESCE("
+                                   "X.SOURCE_ID, 0) <= 0 AND NOT EXISTS (SELECT 1 FROM INVOICE_LINE IL JOIN INVOICE "
+                                   "INV ON INV.ID = IL.INVOICE_ID WHERE IL.TRANSACTIONFEE_ID = X.ID AND COALESCE("
+                                   "INV.DELETED, 'N') <> 'Y')"),
+                    {it.key()})
+                .toInt()
+            > 0)
+            continue;
+        const int own =
+            Server
+                .Scalar(QStringLiteral("SELECT COALESCE(VISITS, 0) FROM SERVICE_TRANSACTION WHERE ID = ?"), {it.key()})
+                .toInt();
+        shared +=
+            Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {it.key()})
+                        .toInt()
+                    > 1
+                ? 1
+                : 0;
+        if (own > 0 && it.value() != own)
+            differ << QStringLiteral("service %1: %2 visits, the journal %3").arg(it.key()).arg(own).arg(it.value());
+    }
+    std::printf("[          ] %d services held to their visits, %d of them billed to more than one party\n",
+                int(journalVisits.size()), shared);
+    EXPECT_GT(shared, 0);
+    EXPECT_TRUE(differ.isEmpty()) << differ.join(u'\n').toStdString();
+}

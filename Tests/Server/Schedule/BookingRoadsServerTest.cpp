@@ -633,3 +633,68 @@ TEST_F(BookingRoadsServer, ACancelledAppointmentComesBackOverTheBookingThatTookI
     Put(Other, OtherIncident, at.Day, at.Start + 60, "P");
     EXPECT_ANY_THROW(Call("UndeleteAppointment", {pending}));
 }
+
+// Booking over conflicts with a provider and a room books over the
+// provider's other booking but never into a room that does not work that
+// day: on the booking road and on the recurrence road alike.
+TEST_F(BookingRoadsServer, BookingOverConflictsKeepsToEveryResourcesHours)
+{
+    const QDate tuesday = Monday.addDays(1), next = Monday.addDays(7);
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION) VALUES ('R', ?, 'Gym')"),
+                {Office});
+    const int room = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
+    const auto booked = [&](const QString &AAnswer) {
+        return QJsonDocument::fromJson(AAnswer.toUtf8()).object().value("id").toInt() > 0;
+    };
+    QJsonObject r = Request({tuesday, 600}, "1");
+    r.insert("rresourceid", room);
+    EXPECT_FALSE(booked(Call("AddAppointment", {Json(r)}).toString())) << "Ann free";
+    Put(Other, OtherIncident, tuesday, 600, "P");
+    EXPECT_FALSE(booked(Call("AddAppointment", {Json(r)}).toString())) << "Ann taken";
+    const int id = PutIda(Monday, 600);
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET ROOM_RESOURCEID = ? WHERE ID = ?"), {room, id});
+    Put(Other, OtherIncident, next, 600, "P");
+    const QJsonObject series{{"id", id},
+                             {"locationid", Office},
+                             {"startdate", qint64(DateToDayNumber(Monday))},
+                             {"enddate", qint64(DateToDayNumber(next))},
+                             {"starttime", 600},
+                             {"duration", 0},
+                             {"expirydate", 0},
+                             {"endperiod", ""},
+                             {"endduration", 0},
+                             {"recurrencetype", "W"},
+                             {"monday", true},
+                             {"recurrenceday", 0},
+                             {"recurrenceweek", 0},
+                             {"bookoption", "1"},
+                             {"copynotes", false}};
+    int result = 0;
+    Refused([&] { return Call("RecurrAppointment", {Json(series)}); }, result);
+    EXPECT_EQ(
+        Server
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE ROOM_RESOURCEID = ? AND COALESCE(DELETED, "
+                                   "'N') <> 'Y'"),
+                    {room})
+            .toInt(),
+        1)
+        << "only the first appointment holds the room";
+}
+
+// Deleting the rest of a series leaves a member deleted before as it was:
+// who deleted it and when.
+TEST_F(BookingRoadsServer, ASeriesDeleteKeepsAnEarlierDeletesStamp)
+{
+    Server.SetPrivilege(Desk, Office, 21013, 0x8000);
+    const int first = PutIda(Monday, 600, "P", 0, 901);
+    const int gone = PutIda(Monday.addDays(7), 600, "P", 0, 901);
+    const int live = PutIda(Monday.addDays(14), 600, "P", 0, 901);
+    Server.Exec(
+        QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y', DELETE_STAMP = '2026-01-05T09:00:00', DELETED_BY = 4242 "
+                       "WHERE ID = ?"),
+        {gone});
+    Call("DeleteAppointment", {first, "Y", 0});
+    EXPECT_EQ(Column(live, "DELETED").toString(), QStringLiteral("Y"));
+    EXPECT_EQ(Column(gone, "DELETED_BY").toInt(), 4242);
+    EXPECT_EQ(Column(gone, "DELETE_STAMP").toString(), QStringLiteral("2026-01-05T09:00:00"));
+}

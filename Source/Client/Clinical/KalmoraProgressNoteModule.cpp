@@ -417,7 +417,9 @@ void TKalmoraProgressNoteModuleForm::KCustomModuleFormViewActivate(QObject *Send
     const bool unsent = FLockedNoteID <= 0 && note > 0 && FLoadedNoteID == note && NoteRecord() && IsModified();
     // Only who may add or change notes takes the lock (the server refuses
     // anyone else); a reader's screen is read-only anyway.
-    const bool mayLock = Granted(ModuleID, KALMORA_PERMISSION_ADD) || Granted(ModuleID, KALMORA_PERMISSION_EDIT);
+    // A new note, not stored yet, has nothing to lock.
+    const bool mayLock =
+        note > 0 && (Granted(ModuleID, KALMORA_PERMISSION_ADD) || Granted(ModuleID, KALMORA_PERMISSION_EDIT));
     const QString holder = mayLock ? LockProcess(ModuleID, note) : QString();
     if (Module())
         Module()->SetContexts(QStringLiteral("LockedBy"), holder);

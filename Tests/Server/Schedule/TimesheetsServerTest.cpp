@@ -9,6 +9,18 @@
 
 #include <functional>
 
+// A posted service's value the timesheet's charge sends at AIndex past its
+// own first values: its batch, a switch's "N", else none (-1).
+static QVariant PostedLineValue(int AIndex, int ABatch)
+{
+    if (AIndex == 31)
+        return ABatch;
+    // ALLOW_COMPENSATION, PROGRESSNOTE_REQUIRED, AT_HOME take one letter
+    if (AIndex == 17 || AIndex == 18 || AIndex == 26)
+        return QStringLiteral("N");
+    return -1;
+}
+
 namespace TimesheetsServerTestLocal {
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
@@ -173,7 +185,7 @@ TEST_F(TimesheetsServer, AFinalizedDayIsChargedOnceAndPostedOnlyAfterItsBatchIsC
     EXPECT_EQ(C->CallFunc(Schedule, QStringLiteral("PostTimeSheet"), {batch}).toInt(), 0);
     QVariantList t{-1, Incident, QDateTime(Thursday.startOfDay()), Fee, "Exercise", Provider, Office, 45, 1, 1, 1, 40, 40};
     for (int i = t.size(); i < 36; ++i)
-        t << (i == 31 ? QVariant(batch) : QVariant(-1));
+        t << PostedLineValue(i, batch);
     ASSERT_GT(C->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateTransaction"), t).toInt(), 0);
     C->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitTransactions"), {batch, QStringLiteral("N"), 0});
     EXPECT_EQ(C->CallFunc(Schedule, QStringLiteral("PostTimeSheet"), {batch}).toInt(), 1);
@@ -211,7 +223,7 @@ TEST_F(TimesheetsServer, AnEntryThePostingSkippedLeavesItsTimesheetOpenToPostAga
             QVariantList t{-1, Incident, QDateTime(Thursday.startOfDay()), Fee, "Exercise", Provider, Office, duration,
                            1, 1, 1, 40, 40};
             for (int i = t.size(); i < 36; ++i)
-                t << (i == 31 ? QVariant(batch) : QVariant(-1));
+                t << PostedLineValue(i, batch);
             EXPECT_GT(C->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateTransaction"), t).toInt(), 0);
         }
         C->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitTransactions"),
@@ -706,7 +718,7 @@ TEST_F(TimesheetsServer, TheRoundUpIntervalAndItsExceptionsSetTheChargedMinutes)
     ASSERT_EQ(minutes, 60);
     QVariantList t{-1, Incident, QDateTime(Thursday.startOfDay()), Fee, "Exercise", Provider, Office, minutes, 1, 1, 1, 40, 40};
     for (int i = t.size(); i < 36; ++i)
-        t << (i == 31 ? QVariant(batch) : QVariant(-1));
+        t << PostedLineValue(i, batch);
     ASSERT_GT(C->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateTransaction"), t).toInt(), 0);
     C->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitTransactions"), {batch, QStringLiteral("N"), 0});
     EXPECT_EQ(C->CallFunc(Schedule, QStringLiteral("PostTimeSheet"), {batch}).toInt(), 1);

@@ -300,7 +300,8 @@ void CheckDocumentsDeletable(TKalmoraServer &server, const TKalmoraServerSession
 {
     for (const QList<int> &modules : DocumentsDeleters(server, AIDs))
         if (!server.HasWriteRight(ASession, modules, KalmoraRightBits::Delete))
-            throw Exception(server.WriteRefusal(QStringLiteral("delete"), server.TableModules(QStringLiteral("DOCUMENT"))));
+            throw Exception(
+                server.WriteRefusal(QStringLiteral("delete"), server.TableModules(QStringLiteral("DOCUMENT"))));
 }
 
 TSOAReply DeleteDocuments(TKalmoraServer &server, TCall &call)

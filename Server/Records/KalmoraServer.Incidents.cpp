@@ -204,7 +204,8 @@ TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
     for (const auto &[kind, office] : std::as_const(kinds))
         if (!server.HasRight(call.Session, KalmoraContactTypeModules(kind), KalmoraRightBits::Delete,
                              office > 0 ? office : -1))
-            throw Exception(server.WriteRefusal(QStringLiteral("delete"), server.TableModules(QStringLiteral("CLIENT"))));
+            throw Exception(
+                server.WriteRefusal(QStringLiteral("delete"), server.TableModules(QStringLiteral("CLIENT"))));
     int archived = 0;
     server.Run([&](QSqlDatabase &db) {
         for (int id : std::as_const(payors)) {

@@ -103,7 +103,8 @@ TSOAReply SetGroupIncident(TKalmoraServer &server, TCall &call)
         using namespace KalmoraRightBits;
         const bool exists = server.Scalar(QStringLiteral("SELECT ") + GroupIncidentOf.arg(QStringLiteral("?")), {group}).toInt() > 0;
         if (!server.HoldsRight(call.Session, {{KalmoraScreens::GroupRecord, exists ? Edit : AddOrEdit}}, -1))
-            throw Exception(server.WriteRefusal(exists ? QStringLiteral("edit") : QStringLiteral("add"), {KalmoraScreens::GroupRecord}));
+            throw Exception(server.WriteRefusal(exists ? QStringLiteral("edit") : QStringLiteral("add"),
+                                                {KalmoraScreens::GroupRecord}));
     }
     int incident = 0, plan = 0;
     server.Run([&](QSqlDatabase &db) {

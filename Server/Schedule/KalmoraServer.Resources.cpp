@@ -243,7 +243,8 @@ TSOAReply ArchiveResources(TKalmoraServer &server, TCall &call)
     for (const int id : std::as_const(ids)) {
         const int location = server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {id}).toInt();
         if (!server.HoldsRight(call.Session, deleting, location > 0 ? location : -1))
-            throw Exception(server.WriteRefusal(QStringLiteral("delete"), server.TableModules(QStringLiteral("RESOURCE"))));
+            throw Exception(
+                server.WriteRefusal(QStringLiteral("delete"), server.TableModules(QStringLiteral("RESOURCE"))));
     }
     int archived = 0;
     QSet<int> locations;
@@ -383,7 +384,8 @@ void CheckShiftOffices(TKalmoraServer &server, const TKalmoraServerSession &ASes
     const std::vector<TKalmoraRight> editing = server.TableRights(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::Edit);
     for (const int office : std::as_const(offices))
         if (!server.HoldsRight(ASession, editing, office > 0 ? office : -1))
-            throw Exception(server.WriteRefusal(QStringLiteral("edit"), server.TableModules(QStringLiteral("RESOURCE_SHIFT"))));
+            throw Exception(
+                server.WriteRefusal(QStringLiteral("edit"), server.TableModules(QStringLiteral("RESOURCE_SHIFT"))));
 }
 
 // What a shift request asks; a change of one shift (ShiftID above 0) is for its first date only.

@@ -128,8 +128,9 @@ TEST_F(ColumnLimitsServer, EveryCallHoldsWhatItStoresToItsColumn)
             const TSOAReply refused = Call(key, args, QLatin1String(user));
             EXPECT_FALSE(refused.Ok) << user;
             // named in plain words: "the modifier1", "the lock stamp"
-            EXPECT_TRUE(refused.ErrorText.contains(QString::fromLatin1(c.Named).replace(u'_', u' '), Qt::CaseInsensitive)
-                        || QLatin1String(user) == QLatin1String("cadams"))
+            EXPECT_TRUE(
+                refused.ErrorText.contains(QString::fromLatin1(c.Named).replace(u'_', u' '), Qt::CaseInsensitive)
+                || QLatin1String(user) == QLatin1String("cadams"))
                 << refused.ErrorText.left(300).toStdString();
             EXPECT_FALSE(refused.ErrorText.contains(QLatin1String("SQL"))) << refused.ErrorText.left(300).toStdString();
         }

@@ -163,7 +163,7 @@ TSOAReply BookWebAppointment(TKalmoraServer &server, TCall &call)
                 slot.Start = w.value(5).toInt();
                 slot.Duration = w.value(6).toInt();
                 slot.Resources = {w.value(1).toInt()};
-                if (ScheduleDayClosed(db, w.value(0).toInt(), slot.Date))
+                if (ScheduleDayClosed(db, w.value(0).toInt(), slot.Date, slot.Resources))
                     throw Exception(ScheduleDayClosedText());
                 ScheduleCheckSlot(db, slot);
                 QSqlQuery ins = SQLExec(

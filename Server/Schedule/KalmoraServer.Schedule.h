@@ -95,7 +95,10 @@ bool ScheduleSlotOccupied(QSqlDatabase &db, int AResourceID, const QDate &ADate,
 // The timesheet of the office's day was started and the practice closes such
 // days (SCHEDULE_NOTCHANGETIMESHEETAPPT): its book takes no booking and no
 // change of a booking's time, resources or fee that day.
-bool ScheduleDayClosed(QSqlDatabase &db, int ALocationID, const QDate &ADate);
+// A timesheet is one provider's day: with AResources named (the booking's
+// provider, room, equipment) only a timesheet of one of them closes it, and
+// one naming no resource closes the office's day.
+bool ScheduleDayClosed(QSqlDatabase &db, int ALocationID, const QDate &ADate, const QList<int> &AResources = {});
 // What the book says of such a day.
 QString ScheduleDayClosedText();
 

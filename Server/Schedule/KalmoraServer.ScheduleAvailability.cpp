@@ -279,7 +279,7 @@ std::vector<TSlot> FreeSlots(QSqlDatabase &db, const TSearch &s, int ALocation,
         if (!open[size_t(weekday)] && s.DayStart[weekday] <= 0 && s.DayEnd[weekday] <= 0)
             continue;
         // A day whose timesheet was started takes no booking: it offers none.
-        if (ScheduleDayClosed(db, d.LocationID, d.Date))
+        if (ScheduleDayClosed(db, d.LocationID, d.Date, {d.ResourceID}))
             continue;
         const QList<TBusy> taken = busy.value({d.ResourceID, IsoDateText(d.Date)});
         for (int t : SlotStarts(d, interval, s.DayStart[weekday], s.DayEnd[weekday]))

@@ -239,13 +239,29 @@ bool Occupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart,
 
 // Only a practice that asks it ("Do not allow scheduler changes for
 // timesheet-entered days") closes a day's book once its timesheet starts.
-bool DayClosed(QSqlDatabase &db, int ALocation, const QDate &ADate)
+bool DayClosed(QSqlDatabase &db, int ALocation, const QDate &ADate, const QList<int> &AResources = {})
 {
     if (!KalmoraServerAreaHelpers::PracticeFlag(db, "SCHEDULE_NOTCHANGETIMESHEETAPPT"))
         return false;
-    return SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE LOCATION_ID = ? AND TIMESHEET_DATE = ?"),
-                     {ALocation, IsoDateText(ADate)})
-               .toInt() > 0;
+    QStringList named;
+    QVariantList binds{ALocation, IsoDateText(ADate)};
+    for (int r : AResources)
+        if (r > 0) {
+            named << QStringLiteral("?");
+            binds << r;
+        }
+    // Without resources, any timesheet of the office's day; with them, one of
+    // theirs or one naming no resource.
+    const QString whose = named.isEmpty() ? QString()
+                                          : QStringLiteral(" AND (COALESCE(RESOURCE_ID, 0) <= 0 OR RESOURCE_ID IN (%1))")
+                                                .arg(named.join(u','));
+    return SQLScalar(db,
+                     QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE LOCATION_ID = ? AND "
+                                    "SUBSTR(TIMESHEET_DATE, 1, 10) = ?")
+                         + whose,
+                     binds)
+               .toInt()
+           > 0;
 }
 
 QJsonObject ConflictJson(const TConflict &c)
@@ -471,8 +487,10 @@ int CheckChange(QSqlDatabase &db, const TScheduleAppointment &AOld, const TSched
     }
     const bool moved = ANew.Date != AOld.Date;
     const bool slot = moved || ANew.Start != AOld.Start || ANew.Duration != AOld.Duration || before != after;
-    if (((slot || AFeeChanged) && DayClosed(db, AOld.Location, AOld.Date)) ||
-        (moved && DayClosed(db, AOld.Location, ANew.Date)))
+    const QList<int> old{AOld.Resource, AOld.Room, AOld.Equipment};
+    if (((slot || AFeeChanged) && (DayClosed(db, AOld.Location, AOld.Date, old) ||
+                                   DayClosed(db, AOld.Location, ANew.Date, ANew.Resources))) ||
+        (moved && DayClosed(db, AOld.Location, ANew.Date, ANew.Resources)))
         return -1;
     // An unchanged time stays as booked (perhaps over a conflict).
     if (slot)
@@ -536,14 +554,17 @@ void CopyToSeries(QSqlDatabase &db, int AID, int ASeries, const TSeriesChange &A
     if (set.isEmpty())
         return;
     QSqlQuery q = SQLExec(db,
-                          QStringLiteral("SELECT ID, LOCATION_ID, APPOINTMENT_DATE FROM APPOINTMENT WHERE RECURRENCE_ID = ? "
+                          QStringLiteral("SELECT ID, LOCATION_ID, APPOINTMENT_DATE, RESOURCE_ID, ROOM_RESOURCEID, "
+                                         "EQUIPMENT_RESOURCEID FROM APPOINTMENT WHERE RECURRENCE_ID = ? "
                                          "AND ID <> ? AND COALESCE(DELETED, 'N') <> 'Y'"),
                           {ASeries, AID});
     QList<int> members;
     const TServerRow member(q);
     while (q.next())
         if (!AChange.Fee || !DayClosed(db, member.Int(QStringLiteral("LOCATION_ID")),
-                                       QDate::fromString(member.Str(QStringLiteral("APPOINTMENT_DATE")).left(10), Qt::ISODate)))
+                                       QDate::fromString(member.Str(QStringLiteral("APPOINTMENT_DATE")).left(10), Qt::ISODate),
+                                       {member.Int(QStringLiteral("RESOURCE_ID")), member.Int(QStringLiteral("ROOM_RESOURCEID")),
+                                        member.Int(QStringLiteral("EQUIPMENT_RESOURCEID"))}))
             members << member.Int(QStringLiteral("ID"));
     for (const int m : members)
         SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET %1 WHERE ID = ?").arg(set.join(QStringLiteral(", "))),
@@ -1162,9 +1183,9 @@ bool ScheduleSlotTaken(QSqlDatabase &db, int AResourceID, const TScheduleSlot &A
     return KalmoraServerScheduleBookingArea::Occupied(db, AResourceID, ASlot, AClashLocation);
 }
 
-bool ScheduleDayClosed(QSqlDatabase &db, int ALocationID, const QDate &ADate)
+bool ScheduleDayClosed(QSqlDatabase &db, int ALocationID, const QDate &ADate, const QList<int> &AResources)
 {
-    return KalmoraServerScheduleBookingArea::DayClosed(db, ALocationID, ADate);
+    return KalmoraServerScheduleBookingArea::DayClosed(db, ALocationID, ADate, AResources);
 }
 
 QString ScheduleDayClosedText()
@@ -1186,7 +1207,7 @@ bool ScheduleStatusFreesSlot(const QString &AStatus)
 TScheduleSlotAnswer ScheduleSlotAnswer(QSqlDatabase &db, int ALocation, const TScheduleSlot &ASlot)
 {
     TScheduleSlotAnswer answer;
-    if (ALocation > 0 && KalmoraServerScheduleBookingArea::DayClosed(db, ALocation, ASlot.Date)) {
+    if (ALocation > 0 && KalmoraServerScheduleBookingArea::DayClosed(db, ALocation, ASlot.Date, ASlot.Resources)) {
         answer.Kind = TScheduleSlotAnswer::TKind::DayClosed;
         return answer;
     }

@@ -60,18 +60,18 @@ void Require(TKalmoraServer &server, const TKalmoraServerSession &ASession, int 
 
 // The appointment a change names: its office, day, kind and resources.
 // The timesheet of the office's day was started: its book is closed.
-bool TimesheetStarted(TKalmoraServer &server, int ALocation, const QDate &ADate)
+bool TimesheetStarted(TKalmoraServer &server, int ALocation, const QDate &ADate, const QList<int> &AResources)
 {
     bool closed = false;
-    server.Run([&](QSqlDatabase &db) { closed = ScheduleDayClosed(db, ALocation, ADate); });
+    server.Run([&](QSqlDatabase &db) { closed = ScheduleDayClosed(db, ALocation, ADate, AResources); });
     return closed;
 }
 
 // A change the book sends without reading a refusal of its own raises the
 // closed day's text instead, so the user is told.
-void RefuseOnClosedDay(TKalmoraServer &server, int ALocation, const QDate &ADate)
+void RefuseOnClosedDay(TKalmoraServer &server, int ALocation, const QDate &ADate, const QList<int> &AResources)
 {
-    if (TimesheetStarted(server, ALocation, ADate))
+    if (TimesheetStarted(server, ALocation, ADate, AResources))
         throw Exception(ScheduleDayClosedText());
 }
 
@@ -132,7 +132,7 @@ TSOAReply ChangeAppointmentStatus(TKalmoraServer &server, TCall &call)
     int result = 0;
     if (a.ID > 0 && !a.Block() && status.size() == 1 && QStringLiteral("PACXTLNRH").contains(status)) {
         Require(server, call.Session, StatusRight, a.Location);
-        if (TimesheetStarted(server, a.Location, a.Date))
+        if (TimesheetStarted(server, a.Location, a.Date, {a.Resource, a.Room, a.Equipment}))
             result = -1;
         else {
             const int sentCheckIn = VarToInt(value(2, "CheckInTime"));
@@ -200,7 +200,7 @@ TSOAReply CheckInOut(TKalmoraServer &server, TCall &call, bool AOut)
     if (a.ID <= 0 || a.Block())
         return Reply(0);
     Require(server, call.Session, BookRight, a.Location);
-    RefuseOnClosedDay(server, a.Location, a.Date);
+    RefuseOnClosedDay(server, a.Location, a.Date, {a.Resource, a.Room, a.Equipment});
     server.Exec(AOut ? QStringLiteral("UPDATE APPOINTMENT SET CHECKOUT_TIME = ? WHERE ID = ?")
                      : QStringLiteral("UPDATE APPOINTMENT SET CHECKIN_TIME = ? WHERE ID = ?"),
                 {VarToInt(call.Arg(1)), a.ID});
@@ -231,7 +231,7 @@ TSOAReply DeleteAppointment(TKalmoraServer &server, TCall &call)
     if (a.ID <= 0)
         return Reply(0);
     Require(server, call.Session, a.Block() ? DeleteBlockRight : DeleteRight, a.Location);
-    RefuseOnClosedDay(server, a.Location, a.Date);
+    RefuseOnClosedDay(server, a.Location, a.Date, {a.Resource, a.Room, a.Equipment});
     const bool series = a.Series > 0 && VarToStr(call.Arg(1)) == QLatin1String("Y");
     const QDate until = ScheduleArgDate(call.Arg(2));
     // No last day: every later member. An empty text, not a null one, which
@@ -251,7 +251,9 @@ TSOAReply DeleteAppointment(TKalmoraServer &server, TCall &call)
                             "AND COALESCE(DELETED, 'N') <> 'Y' AND (? = 0 OR NOT EXISTS (SELECT 1 FROM "
                             "TIMESHEET_HEADER H WHERE H.LOCATION_ID = "
                             "APPOINTMENT.LOCATION_ID AND SUBSTR(H.TIMESHEET_DATE, 1, 10) = "
-                            "SUBSTR(APPOINTMENT.APPOINTMENT_DATE, 1, 10)))"),
+                            "SUBSTR(APPOINTMENT.APPOINTMENT_DATE, 1, 10) AND (COALESCE(H.RESOURCE_ID, 0) <= 0 OR "
+                            "H.RESOURCE_ID IN (APPOINTMENT.RESOURCE_ID, APPOINTMENT.ROOM_RESOURCEID, "
+                            "APPOINTMENT.EQUIPMENT_RESOURCEID))))"),
                     {Now(), call.Session.UserID, a.Series, IsoDateText(a.Date), last, last, closes ? 1 : 0});
         SQLExec(db, mark + QStringLiteral("ID = ?"), {Now(), call.Session.UserID, a.ID});
     });
@@ -329,7 +331,7 @@ TSOAReply MoveToWaitingList(TKalmoraServer &server, TCall &call)
     if (a.ID <= 0 || a.Block())
         return Reply(0);
     Require(server, call.Session, StatusRight, a.Location);
-    if (TimesheetStarted(server, a.Location, a.Date))
+    if (TimesheetStarted(server, a.Location, a.Date, {a.Resource, a.Room, a.Equipment}))
         return Reply(-1);
     const QString note = VarToStr(call.Arg(1));
     int entry = 0;
@@ -445,7 +447,9 @@ TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
         throw Exception(QStringLiteral("The appointment has no day or resource to go to."));
     if (from <= 0)
         from = a.Resource;
-    if (TimesheetStarted(server, a.Location, a.Date) || TimesheetStarted(server, a.Location, day))
+    if (TimesheetStarted(server, a.Location, a.Date, {a.Resource, a.Room, a.Equipment})
+        || TimesheetStarted(server, a.Location, day, {a.Resource == from ? to : a.Resource, a.Room == from ? to : a.Room,
+                                                      a.Equipment == from ? to : a.Equipment}))
         return Reply(-1);
     const auto oldKind = KindOf(server, from), newKind = KindOf(server, to);
     if (newKind.second != a.Location || oldKind.first != newKind.first)
@@ -489,7 +493,7 @@ TSOAReply ChangeAppointmentDuration(TKalmoraServer &server, TCall &call)
     if (a.ID <= 0 || duration <= 0)
         return Reply(0);
     Require(server, call.Session, a.Block() ? BlockRight : BookRight, a.Location);
-    if (TimesheetStarted(server, a.Location, a.Date))
+    if (TimesheetStarted(server, a.Location, a.Date, {a.Resource, a.Room, a.Equipment}))
         return Reply(-1);
     server.Run([&](QSqlDatabase &db) {
         TScheduleSlot slot;

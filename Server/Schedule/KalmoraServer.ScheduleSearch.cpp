@@ -229,7 +229,7 @@ TSOAReply Undelete(TKalmoraServer &server, TCall &call, bool ABlocking)
         throw Exception(ABlocking ? QStringLiteral("Access denied: you may not undelete blockings of this office.")
                                   : QStringLiteral("Access denied: you may not undelete appointments of this office."));
     server.Run([&](QSqlDatabase &db) {
-        if (ScheduleDayClosed(db, row.Location, row.Date))
+        if (ScheduleDayClosed(db, row.Location, row.Date, {row.Resource, row.Room, row.Equipment}))
             throw Exception(ScheduleDayClosedText());
         // A cancelled appointment comes back cancelled: it takes no time.
         if (!ScheduleStatusFreesSlot(row.Status))

@@ -141,6 +141,13 @@ public:
         Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, TIMESHEET_DATE) VALUES (?, ?)"),
                     {Office, ADay.toString(Qt::ISODate)});
     }
+    // A provider's own timesheet of the day, as the timesheet screen starts it.
+    void StartTimesheetOf(const QDate &ADay, int AResource)
+    {
+        Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, RESOURCE_ID, PROVIDER_ID, TIMESHEET_DATE) VALUES "
+                                   "(?, ?, 777, ?)"),
+                    {Office, AResource, ADay.toString(Qt::ISODate)});
+    }
     // "Do not allow scheduler changes for timesheet-entered days", as the
     // book's settings dialog writes it (the demo has it on).
     void CloseStartedDays(bool AOn)
@@ -385,6 +392,10 @@ std::vector<TRule> Rules(const QDate &AMonday)
          [](S &s, const TTarget &at) { s.StartTimesheet(at.Day); },
          false,
          K::StartedDay},
+        {"a day whose timesheet the booking's provider started", {tuesday, 600},
+         [](S &s, const TTarget &at) { s.StartTimesheetOf(at.Day, s.Ann); }, false, K::StartedDay},
+        {"a day whose timesheet another provider started", {tuesday, 600},
+         [](S &s, const TTarget &at) { s.StartTimesheetOf(at.Day, s.Bo); }, true, K::StartedDay},
         {"a day whose timesheet was started, the practice keeping such days open",
          {tuesday, 600},
          [](S &s, const TTarget &at) {
@@ -697,4 +708,20 @@ TEST_F(BookingRoadsServer, ASeriesDeleteKeepsAnEarlierDeletesStamp)
     EXPECT_EQ(Column(live, "DELETED").toString(), QStringLiteral("Y"));
     EXPECT_EQ(Column(gone, "DELETED_BY").toInt(), 4242);
     EXPECT_EQ(Column(gone, "DELETE_STAMP").toString(), QStringLiteral("2026-01-05T09:00:00"));
+}
+
+// One provider's timesheet closes his own day, not his colleagues': the front
+// desk still marks another provider's client arrived and books with him.
+TEST_F(BookingRoadsServer, OneProvidersTimesheetClosesOnlyHisOwnDay)
+{
+    const QDate tuesday = Monday.addDays(1);
+    StartTimesheetOf(tuesday, Ann);
+    const int onBo = PutIda(tuesday, 600, "P", Bo);
+    EXPECT_EQ(VarToInt(Call("ChangeAppointmentStatus", {onBo, "A", 600, "", "N", ""})), 1);
+    QJsonObject r = Request({tuesday, 700}, "0");
+    r.insert("presourceid", Bo);
+    const QString answer = Call("AddAppointment", {Json(r)}).toString();
+    EXPECT_GT(QJsonDocument::fromJson(answer.toUtf8()).object().value("id").toInt(), 0) << answer.toStdString();
+    const int onAnn = PutIda(tuesday, 800, "P", Ann);
+    EXPECT_EQ(VarToInt(Call("ChangeAppointmentStatus", {onAnn, "A", 800, "", "N", ""})), -1);
 }

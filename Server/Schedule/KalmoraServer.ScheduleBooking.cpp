@@ -252,9 +252,10 @@ bool DayClosed(QSqlDatabase &db, int ALocation, const QDate &ADate, const QList<
         }
     // Without resources, any timesheet of the office's day; with them, one of
     // theirs or one naming no resource.
-    const QString whose = named.isEmpty() ? QString()
-                                          : QStringLiteral(" AND (COALESCE(RESOURCE_ID, 0) <= 0 OR RESOURCE_ID IN (%1))")
-                                                .arg(named.join(u','));
+    const QString whose =
+        named.isEmpty()
+            ? QString()
+            : QStringLiteral(" AND (COALESCE(RESOURCE_ID, 0) <= 0 OR RESOURCE_ID IN (%1))").arg(named.join(u','));
     return SQLScalar(db,
                      QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE LOCATION_ID = ? AND "
                                     "SUBSTR(TIMESHEET_DATE, 1, 10) = ?")
@@ -488,9 +489,9 @@ int CheckChange(QSqlDatabase &db, const TScheduleAppointment &AOld, const TSched
     const bool moved = ANew.Date != AOld.Date;
     const bool slot = moved || ANew.Start != AOld.Start || ANew.Duration != AOld.Duration || before != after;
     const QList<int> old{AOld.Resource, AOld.Room, AOld.Equipment};
-    if (((slot || AFeeChanged) && (DayClosed(db, AOld.Location, AOld.Date, old) ||
-                                   DayClosed(db, AOld.Location, ANew.Date, ANew.Resources))) ||
-        (moved && DayClosed(db, AOld.Location, ANew.Date, ANew.Resources)))
+    if (((slot || AFeeChanged)
+         && (DayClosed(db, AOld.Location, AOld.Date, old) || DayClosed(db, AOld.Location, ANew.Date, ANew.Resources)))
+        || (moved && DayClosed(db, AOld.Location, ANew.Date, ANew.Resources)))
         return -1;
     // An unchanged time stays as booked (perhaps over a conflict).
     if (slot)
@@ -561,10 +562,11 @@ void CopyToSeries(QSqlDatabase &db, int AID, int ASeries, const TSeriesChange &A
     QList<int> members;
     const TServerRow member(q);
     while (q.next())
-        if (!AChange.Fee || !DayClosed(db, member.Int(QStringLiteral("LOCATION_ID")),
-                                       QDate::fromString(member.Str(QStringLiteral("APPOINTMENT_DATE")).left(10), Qt::ISODate),
-                                       {member.Int(QStringLiteral("RESOURCE_ID")), member.Int(QStringLiteral("ROOM_RESOURCEID")),
-                                        member.Int(QStringLiteral("EQUIPMENT_RESOURCEID"))}))
+        if (!AChange.Fee
+            || !DayClosed(db, member.Int(QStringLiteral("LOCATION_ID")),
+                          QDate::fromString(member.Str(QStringLiteral("APPOINTMENT_DATE")).left(10), Qt::ISODate),
+                          {member.Int(QStringLiteral("RESOURCE_ID")), member.Int(QStringLiteral("ROOM_RESOURCEID")),
+                           member.Int(QStringLiteral("EQUIPMENT_RESOURCEID"))}))
             members << member.Int(QStringLiteral("ID"));
     for (const int m : members)
         SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET %1 WHERE ID = ?").arg(set.join(QStringLiteral(", "))),

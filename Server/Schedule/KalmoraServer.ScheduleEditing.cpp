@@ -448,8 +448,9 @@ TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
     if (from <= 0)
         from = a.Resource;
     if (TimesheetStarted(server, a.Location, a.Date, {a.Resource, a.Room, a.Equipment})
-        || TimesheetStarted(server, a.Location, day, {a.Resource == from ? to : a.Resource, a.Room == from ? to : a.Room,
-                                                      a.Equipment == from ? to : a.Equipment}))
+        || TimesheetStarted(server, a.Location, day,
+                            {a.Resource == from ? to : a.Resource, a.Room == from ? to : a.Room,
+                             a.Equipment == from ? to : a.Equipment}))
         return Reply(-1);
     const auto oldKind = KindOf(server, from), newKind = KindOf(server, to);
     if (newKind.second != a.Location || oldKind.first != newKind.first)

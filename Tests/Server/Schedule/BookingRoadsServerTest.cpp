@@ -144,8 +144,9 @@ public:
     // A provider's own timesheet of the day, as the timesheet screen starts it.
     void StartTimesheetOf(const QDate &ADay, int AResource)
     {
-        Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, RESOURCE_ID, PROVIDER_ID, TIMESHEET_DATE) VALUES "
-                                   "(?, ?, 777, ?)"),
+        Server.Exec(QStringLiteral(
+                        "INSERT INTO TIMESHEET_HEADER (LOCATION_ID, RESOURCE_ID, PROVIDER_ID, TIMESHEET_DATE) VALUES "
+                        "(?, ?, 777, ?)"),
                     {Office, AResource, ADay.toString(Qt::ISODate)});
     }
     // "Do not allow scheduler changes for timesheet-entered days", as the
@@ -392,10 +393,16 @@ std::vector<TRule> Rules(const QDate &AMonday)
          [](S &s, const TTarget &at) { s.StartTimesheet(at.Day); },
          false,
          K::StartedDay},
-        {"a day whose timesheet the booking's provider started", {tuesday, 600},
-         [](S &s, const TTarget &at) { s.StartTimesheetOf(at.Day, s.Ann); }, false, K::StartedDay},
-        {"a day whose timesheet another provider started", {tuesday, 600},
-         [](S &s, const TTarget &at) { s.StartTimesheetOf(at.Day, s.Bo); }, true, K::StartedDay},
+        {"a day whose timesheet the booking's provider started",
+         {tuesday, 600},
+         [](S &s, const TTarget &at) { s.StartTimesheetOf(at.Day, s.Ann); },
+         false,
+         K::StartedDay},
+        {"a day whose timesheet another provider started",
+         {tuesday, 600},
+         [](S &s, const TTarget &at) { s.StartTimesheetOf(at.Day, s.Bo); },
+         true,
+         K::StartedDay},
         {"a day whose timesheet was started, the practice keeping such days open",
          {tuesday, 600},
          [](S &s, const TTarget &at) {

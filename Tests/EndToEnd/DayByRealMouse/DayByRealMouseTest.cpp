@@ -287,7 +287,12 @@ protected:
         if (!combo.Found)
             return false;
         const QRect button = combo.Button();
-        D->Click(button.isEmpty() ? QPoint(combo.Rect.right() - 8, combo.Rect.center().y()) : button.center());
+        const QPoint at = button.isEmpty() ? QPoint(combo.Rect.right() - 8, combo.Rect.center().y()) : button.center();
+        D->Click(at);
+        // A click that only brought the window back to the front (a loaded
+        // machine) opens nothing: the user clicks again.
+        if (!D->Find(QJsonObject{{QStringLiteral("class"), QStringLiteral("TKComboBoxDropDownList")}}, 5000).Found)
+            D->Click(at);
         return PickFromList(AItem, [&] { return D->Find(ACombo, 0).Text(); }, name);
     }
     // The shown drop-down list's entry AItem clicked; AShown answers what

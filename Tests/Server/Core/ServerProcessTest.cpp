@@ -256,7 +256,7 @@ TEST(ServerProcess, SignedInCallWithMassesOfNullArgumentsIsRefusedWithoutGrowing
 }
 
 // Memory follows the bytes received, whoever sends them: a 10 MB save and
-// 60 MB of texts in one call each keep the server within 100 MB of what it
+// 60 MB of texts in one call each keep the server within 116 MB of what it
 // held before, at its peak and afterwards.
 TEST(ServerProcess, LargeSavesAndTextArgumentsStayWithinTheirBytes)
 {
@@ -268,7 +268,10 @@ TEST(ServerProcess, LargeSavesAndTextArgumentsStayWithinTheirBytes)
     // received take about an eighth more.
     const qint64 allowance = 120 * 1024; // kB
 #else
-    const qint64 allowance = 100 * 1024; // kB
+    // A loaded machine hands the bytes over in other chunks: the peak then
+    // reaches about 107 MB; a second copy of the 60 MB of texts would pass
+    // 120 MB all the same.
+    const qint64 allowance = 116 * 1024; // kB
 #endif
     auto send = [&](const TSOARequest &ARequest) {
         const qint64 start = server.Resident();

@@ -244,23 +244,34 @@ bool DayClosed(QSqlDatabase &db, int ALocation, const QDate &ADate, const QList<
     if (!KalmoraServerAreaHelpers::PracticeFlag(db, "SCHEDULE_NOTCHANGETIMESHEETAPPT"))
         return false;
     QStringList named;
-    QVariantList binds{ALocation, IsoDateText(ADate)};
+    QVariantList resources;
     for (int r : AResources)
         if (r > 0) {
             named << QStringLiteral("?");
-            binds << r;
+            resources << r;
         }
-    // Without resources, any timesheet of the office's day; with them, one of
-    // theirs or one naming no resource.
-    const QString whose =
-        named.isEmpty()
-            ? QString()
-            : QStringLiteral(" AND (COALESCE(RESOURCE_ID, 0) <= 0 OR RESOURCE_ID IN (%1))").arg(named.join(u','));
-    return SQLScalar(db,
-                     QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE LOCATION_ID = ? AND "
-                                    "SUBSTR(TIMESHEET_DATE, 1, 10) = ?")
-                         + whose,
-                     binds)
+    const QString day = IsoDateText(ADate);
+    if (named.isEmpty())
+        return SQLScalar(db,
+                         QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE LOCATION_ID = ? AND "
+                                        "SUBSTR(TIMESHEET_DATE, 1, 10) = ?"),
+                         {ALocation, day})
+                   .toInt()
+               > 0;
+    // A timesheet is one provider's day: it closes each of his columns,
+    // whichever office or book it stands in; one naming nobody closes the
+    // office's day.
+    const QString in = named.join(u',');
+    QVariantList binds{day, ALocation};
+    binds << resources << resources;
+    return SQLScalar(
+               db,
+               QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER H WHERE SUBSTR(H.TIMESHEET_DATE, 1, 10) = ? "
+                              "AND ((COALESCE(H.PROVIDER_ID, 0) <= 0 AND COALESCE(H.RESOURCE_ID, 0) <= 0 AND "
+                              "H.LOCATION_ID = ?) OR H.RESOURCE_ID IN (%1) OR (COALESCE(H.PROVIDER_ID, 0) > 0 AND "
+                              "H.PROVIDER_ID IN (SELECT PROVIDER_ID FROM RESOURCE WHERE ID IN (%1))))")
+                   .arg(in),
+               binds)
                .toInt()
            > 0;
 }
@@ -300,8 +311,9 @@ QString BookingRequestProblem(const TRequest &r)
 
 // The dates of ADates every resource is free on (over other bookings too
 // when the booking option books over conflicts); each date's first refusal
-// goes into AConflicts.
-QList<QDate> FreeDates(QSqlDatabase &db, const TRequest &r, const QList<QDate> &ADates, QJsonArray &AConflicts)
+// goes into AConflicts; AClosed tells whether a closed day was among them.
+QList<QDate> FreeDates(QSqlDatabase &db, const TRequest &r, const QList<QDate> &ADates, QJsonArray &AConflicts,
+                       bool &AClosed)
 {
     QList<QDate> free;
     const bool overbook = r.BookOption == QLatin1String("1");
@@ -320,6 +332,7 @@ QList<QDate> FreeDates(QSqlDatabase &db, const TRequest &r, const QList<QDate> &
             free << d;
             continue;
         }
+        AClosed = AClosed || answer.Kind == TScheduleSlotAnswer::TKind::DayClosed;
         int rid = answer.Resource;
         for (int i = 0; rid <= 0 && i < 3; ++i)
             rid = r.Resources[i];
@@ -446,11 +459,15 @@ TSOAReply Book(TKalmoraServer &server, TCall &call, bool ABlocking)
             return;
         }
         const QList<QDate> dates = SeriesDates(r);
-        const QList<QDate> free = FreeDates(db, r, dates, conflicts);
+        bool closed = false;
+        const QList<QDate> free = FreeDates(db, r, dates, conflicts, closed);
+        // A started timesheet is the reason the book names, not a taken time.
+        const QString why = closed ? ScheduleDayClosedText() : QStringLiteral("The time is not available.");
         if (r.BookOption == QLatin1String("2") && !conflicts.isEmpty())
-            answer.insert(QStringLiteral("error"), QStringLiteral("The time is not available; nothing was booked."));
+            answer.insert(QStringLiteral("error"),
+                          closed ? why : QStringLiteral("The time is not available; nothing was booked."));
         else if (free.isEmpty())
-            answer.insert(QStringLiteral("error"), QStringLiteral("The time is not available."));
+            answer.insert(QStringLiteral("error"), why);
         else
             firstID = BookDates(db, r, ABlocking, dates, free, call.Session.UserName);
     });

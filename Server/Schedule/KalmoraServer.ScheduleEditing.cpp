@@ -447,7 +447,8 @@ TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
         throw Exception(QStringLiteral("The appointment has no day or resource to go to."));
     if (from <= 0)
         from = a.Resource;
-    if (TimesheetStarted(server, a.Location, a.Date, {a.Resource, a.Room, a.Equipment})
+    // A copy leaves its day as it was: only the day it goes to must be open.
+    if ((!ACopy && TimesheetStarted(server, a.Location, a.Date, {a.Resource, a.Room, a.Equipment}))
         || TimesheetStarted(server, a.Location, day,
                             {a.Resource == from ? to : a.Resource, a.Room == from ? to : a.Room,
                              a.Equipment == from ? to : a.Equipment}))

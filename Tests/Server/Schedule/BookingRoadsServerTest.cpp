@@ -732,3 +732,63 @@ TEST_F(BookingRoadsServer, OneProvidersTimesheetClosesOnlyHisOwnDay)
     const int onAnn = PutIda(tuesday, 800, "P", Ann);
     EXPECT_EQ(VarToInt(Call("ChangeAppointmentStatus", {onAnn, "A", 800, "", "N", ""})), -1);
 }
+
+// A provider who keeps two books at his office and one at another: his
+// timesheet, started from any of them as the timesheet screen starts it,
+// closes his day in every one of them, and the book says why. A copy out of
+// the closed day leaves that day as it was and is taken.
+TEST_F(BookingRoadsServer, AProvidersStartedDayIsClosedInEveryBookOfHisAndSaysSo)
+{
+    const QDate tuesday = Monday.addDays(1), next = tuesday.addDays(7);
+    const int north = Server.AddLocation(QStringLiteral("Clinic North"), QStringLiteral("N"));
+    for (int right : {10030, 21010, 21012, 22500})
+        Server.SetPrivilege(Desk, north, right, 0x8000);
+    Server.SetPrivilege(Desk, Office, 21160, 0x8000);
+    Server.Exec(
+        QStringLiteral("INSERT INTO CONTACT (CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES ('PR', 'Ann', 'Reyes')"));
+    const int provider = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM CONTACT")).toInt();
+    const int pool = Resource(QStringLiteral("Dr Ann (pool)"));
+    Server.Exec(QStringLiteral(
+                    "INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION) VALUES ('P', ?, 'Dr Ann (North)')"),
+                {north});
+    const int annNorth = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
+    for (int week = 1; week <= 5; ++week)
+        Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, WEEK, START_TIME, "
+                                   "END_TIME) VALUES (?, ?, ?, 480, 1020)"),
+                    {north, annNorth, week});
+    for (int column : {Ann, pool, annNorth})
+        Server.Exec(QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = ? WHERE ID = ?"), {provider, column});
+    const int visit = PutIda(tuesday, 600, "P", pool);
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                               "APPOINTMENT_DATE, START_TIME, DURATION, STATUS) VALUES (?, ?, ?, ?, ?, 700, 30, 'P')"),
+                {north, annNorth, Other, OtherIncident, tuesday.toString(Qt::ISODate)});
+    const int northVisit = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM APPOINTMENT")).toInt();
+    {
+        std::unique_ptr<TSOAClientQuery> q(
+            C->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("TIME_SHEET"),
+                         {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"), QStringLiteral("StartTime"),
+                          QStringLiteral("StopTime"), QStringLiteral("UserID")},
+                         {provider, tuesday, 0, 0, Desk}));
+        ASSERT_TRUE(q);
+    }
+    for (const auto &[column, office] : {std::pair{Ann, Office}, {pool, Office}, {annNorth, north}}) {
+        SCOPED_TRACE(column);
+        QJsonObject r = Request({tuesday, 900}, "0");
+        r.insert("presourceid", column);
+        r.insert("locationid", office);
+        const QJsonObject reply =
+            QJsonDocument::fromJson(Call("AddAppointment", {Json(r)}).toString().toUtf8()).object();
+        EXPECT_EQ(reply.value("id").toInt(), 0);
+        EXPECT_TRUE(reply.value("error").toString().contains(QLatin1String("Timesheet has already been initialized")))
+            << reply.value("error").toString().toStdString();
+    }
+    EXPECT_EQ(VarToInt(Call("ChangeAppointmentStatus", {northVisit, "A", 700, "", "N", ""})), -1);
+    // A colleague's book that day stays open.
+    QJsonObject r = Request({tuesday, 900}, "0");
+    r.insert("presourceid", Bo);
+    EXPECT_GT(
+        QJsonDocument::fromJson(Call("AddAppointment", {Json(r)}).toString().toUtf8()).object().value("id").toInt(), 0);
+    EXPECT_GT(VarToInt(Call("CopyAppointment", {visit, next.startOfDay(), 600, pool, pool})), 0);
+    EXPECT_EQ(Column(visit, "APPOINTMENT_DATE").toString().left(10), tuesday.toString(Qt::ISODate));
+    EXPECT_EQ(VarToInt(Call("CopyAppointment", {visit, tuesday.startOfDay(), 800, pool, pool})), -1);
+}

@@ -458,6 +458,15 @@ TSOAReply Book(TKalmoraServer &server, TCall &call, bool ABlocking)
                           QStringLiteral("The appointment's resource(s) are not the location's scheduled resource(s)."));
             return;
         }
+        // Two desks may offer the same entry; the second booking of it is refused.
+        if (!ABlocking && r.WaitingListID > 0
+            && SQLScalar(db, QStringLiteral("SELECT COALESCE(SCHEDULED, 'N') FROM WAITING_LIST WHERE ID = ?"),
+                         {r.WaitingListID})
+                       .toString()
+                   == QLatin1String("Y")) {
+            answer.insert(QStringLiteral("error"), QStringLiteral("The waiting list item was booked already."));
+            return;
+        }
         const QList<QDate> dates = SeriesDates(r);
         bool closed = false;
         const QList<QDate> free = FreeDates(db, r, dates, conflicts, closed);

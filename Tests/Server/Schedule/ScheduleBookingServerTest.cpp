@@ -265,6 +265,15 @@ TEST_F(ScheduleBookingServer, WaitingListOffersWhatFitsAndABookingTakesItOff)
     EXPECT_EQ(detail->FieldByName("SCHEDULED")->AsString(), QStringLiteral("Y"));
     EXPECT_EQ(detail->FieldByName("CLIENT_ID")->AsInteger(), Client);
     EXPECT_EQ(offered(900, 960, false), QStringList{"900/45/Ida"});
+    // A second desk that offered the same entry before it was booked books
+    // nothing with it.
+    const int booked = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT")).toInt();
+    booking = Request(Monday.addDays(1), 900, 30, Ann);
+    booking.insert("waitinglistid", entry);
+    const QJsonObject again = Book(booking);
+    EXPECT_EQ(again.value("id").toInt(), 0);
+    EXPECT_EQ(again.value("error").toString(), QStringLiteral("The waiting list item was booked already."));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT")).toInt(), booked);
 }
 
 TEST_F(ScheduleBookingServer, AProviderTypeBasedWaitingListOffersEntriesForProvidersOfTheColumnsType)

@@ -502,10 +502,11 @@ QList<int> StoredResources(int AProvider, int ARoom, int AEquipment)
 }
 
 // A change of a booked appointment or blocking: -1 when it changes the
-// time, resources or fee on a closed day or moves onto one; raises, as
+// time, resources, fee or client on a closed day (its timesheet copied
+// them) or moves onto one; raises, as
 // booking refuses, when the new time or resources cannot take it; 0 when it
 // may be stored.
-int CheckChange(QSqlDatabase &db, const TScheduleAppointment &AOld, const TScheduleSlot &ANew, bool AFeeChanged)
+int CheckChange(QSqlDatabase &db, const TScheduleAppointment &AOld, const TScheduleSlot &ANew, bool ACopiedChanged)
 {
     QList<int> before{AOld.Resource, AOld.Room, AOld.Equipment}, after = ANew.Resources;
     for (QList<int> *l : {&before, &after}) {
@@ -515,7 +516,7 @@ int CheckChange(QSqlDatabase &db, const TScheduleAppointment &AOld, const TSched
     const bool moved = ANew.Date != AOld.Date;
     const bool slot = moved || ANew.Start != AOld.Start || ANew.Duration != AOld.Duration || before != after;
     const QList<int> old{AOld.Resource, AOld.Room, AOld.Equipment};
-    if (((slot || AFeeChanged)
+    if (((slot || ACopiedChanged)
          && (DayClosed(db, AOld.Location, AOld.Date, old) || DayClosed(db, AOld.Location, ANew.Date, ANew.Resources)))
         || (moved && DayClosed(db, AOld.Location, ANew.Date, ANew.Resources)))
         return -1;
@@ -529,9 +530,10 @@ int CheckChange(QSqlDatabase &db, const TScheduleAppointment &AOld, const TSched
 // room and equipment, arguments 5 to 7), and its new time (date, start and
 // duration from ATimeArg) checked as booking checks it: 0 when the edit may
 // be written, else its answer (-5 resources not of the office, -1 a closed
-// day; a taken time raises).
-int CheckEdit(QSqlDatabase &db, TCall &call, const TScheduleAppointment &AOld, int ATimeArg, int AFeeArg, int &AProvider,
-              int &ARoom, int &AEquipment)
+// day; a taken time raises). AIncidentArg: the incident's argument, -1 for
+// a blocking.
+int CheckEdit(QSqlDatabase &db, TCall &call, const TScheduleAppointment &AOld, int ATimeArg, int AFeeArg,
+              int AIncidentArg, int &AProvider, int &ARoom, int &AEquipment)
 {
     AProvider = VarToInt(call.Arg(5));
     ARoom = VarToInt(call.Arg(6));
@@ -544,7 +546,10 @@ int CheckEdit(QSqlDatabase &db, TCall &call, const TScheduleAppointment &AOld, i
     slot.Duration = VarToInt(call.Arg(ATimeArg + 2));
     slot.Resources = StoredResources(AProvider, ARoom, AEquipment);
     slot.IgnoreID = AOld.ID;
-    return std::min(0, CheckChange(db, AOld, slot, std::max(0, VarToInt(call.Arg(AFeeArg))) != std::max(0, AOld.Fee)));
+    const bool fee = std::max(0, VarToInt(call.Arg(AFeeArg))) != std::max(0, AOld.Fee);
+    const bool incident =
+        AIncidentArg >= 0 && std::max(0, VarToInt(call.Arg(AIncidentArg))) != std::max(0, AOld.Incident);
+    return std::min(0, CheckChange(db, AOld, slot, fee || incident));
 }
 
 // Which of what "Copy these changes to all recurring appointments" copies
@@ -618,7 +623,7 @@ TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
     CheckBookingRight(server, call.Session, BookRight, location);
     server.Run([&](QSqlDatabase &db) {
         int p = 0, rr = 0, e = 0;
-        if (const int refused = CheckEdit(db, call, old, 2, 11, p, rr, e); refused < 0) {
+        if (const int refused = CheckEdit(db, call, old, 2, 11, 1, p, rr, e); refused < 0) {
             result = refused;
             return;
         }
@@ -682,7 +687,7 @@ TSOAReply UpdateBlocking(TKalmoraServer &server, TCall &call)
     CheckBookingRight(server, call.Session, BlockRight, location);
     server.Run([&](QSqlDatabase &db) {
         int p = 0, rr = 0, e = 0;
-        if (const int refused = CheckEdit(db, call, old, 1, 10, p, rr, e); refused < 0) {
+        if (const int refused = CheckEdit(db, call, old, 1, 10, -1, p, rr, e); refused < 0) {
             result = refused;
             return;
         }

@@ -240,21 +240,25 @@ TSOAReply DeleteAppointment(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         const QString mark = QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ");
         // A later member on a day whose timesheet is started stays where the
-        // practice closes such days, as it would refuse its own delete; one
-        // deleted before keeps who deleted it and when.
-        const bool closes = KalmoraServerAreaHelpers::PracticeFlag(db, "SCHEDULE_NOTCHANGETIMESHEETAPPT");
-        if (series)
-            SQLExec(db,
-                    mark
-                        + QStringLiteral(
-                            "RECURRENCE_ID = ? AND APPOINTMENT_DATE >= ? AND (? = '' OR APPOINTMENT_DATE <= ?) "
-                            "AND COALESCE(DELETED, 'N') <> 'Y' AND (? = 0 OR NOT EXISTS (SELECT 1 FROM "
-                            "TIMESHEET_HEADER H WHERE H.LOCATION_ID = "
-                            "APPOINTMENT.LOCATION_ID AND SUBSTR(H.TIMESHEET_DATE, 1, 10) = "
-                            "SUBSTR(APPOINTMENT.APPOINTMENT_DATE, 1, 10) AND (COALESCE(H.RESOURCE_ID, 0) <= 0 OR "
-                            "H.RESOURCE_ID IN (APPOINTMENT.RESOURCE_ID, APPOINTMENT.ROOM_RESOURCEID, "
-                            "APPOINTMENT.EQUIPMENT_RESOURCEID))))"),
-                    {Now(), call.Session.UserID, a.Series, IsoDateText(a.Date), last, last, closes ? 1 : 0});
+        // practice closes such days, as it would refuse its own delete (the
+        // one rule of every road: its provider's day in any book of his);
+        // one deleted before keeps who deleted it and when.
+        if (series) {
+            QSqlQuery q =
+                SQLExec(db,
+                        QStringLiteral("SELECT ID, LOCATION_ID, APPOINTMENT_DATE, RESOURCE_ID, ROOM_RESOURCEID, "
+                                       "EQUIPMENT_RESOURCEID FROM APPOINTMENT WHERE RECURRENCE_ID = ? AND "
+                                       "APPOINTMENT_DATE >= ? AND (? = '' OR APPOINTMENT_DATE <= ?) AND "
+                                       "COALESCE(DELETED, 'N') <> 'Y' AND ID <> ?"),
+                        {a.Series, IsoDateText(a.Date), last, last, a.ID});
+            QList<QVariant> members;
+            while (q.next())
+                if (!ScheduleDayClosed(db, q.value(1).toInt(), ScheduleArgDate(q.value(2)),
+                                       {q.value(3).toInt(), q.value(4).toInt(), q.value(5).toInt()}))
+                    members << q.value(0);
+            for (const QVariant &member : std::as_const(members))
+                SQLExec(db, mark + QStringLiteral("ID = ?"), {Now(), call.Session.UserID, member});
+        }
         SQLExec(db, mark + QStringLiteral("ID = ?"), {Now(), call.Session.UserID, a.ID});
     });
     Changed(server, a.Location, call);

@@ -792,3 +792,60 @@ TEST_F(BookingRoadsServer, AProvidersStartedDayIsClosedInEveryBookOfHisAndSaysSo
     EXPECT_EQ(Column(visit, "APPOINTMENT_DATE").toString().left(10), tuesday.toString(Qt::ISODate));
     EXPECT_EQ(VarToInt(Call("CopyAppointment", {visit, tuesday.startOfDay(), 800, pool, pool})), -1);
 }
+
+// A series deleted from an earlier day leaves its member on the provider's
+// started day in each book of his, at his office and at another, as the
+// member's own delete is refused.
+TEST_F(BookingRoadsServer, ASeriesDeleteLeavesItsMemberOnTheProvidersStartedDayInEveryBookOfHis)
+{
+    const QDate tuesday = Monday.addDays(1);
+    const int north = Server.AddLocation(QStringLiteral("Clinic North"), QStringLiteral("N"));
+    for (int right : {10030, 21010, 21012, 22500})
+        Server.SetPrivilege(Desk, north, right, 0x8000);
+    const int pool = Resource(QStringLiteral("Dr Ann (pool)"));
+    Server.Exec(QStringLiteral(
+                    "INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION) VALUES ('P', ?, 'Dr Ann (North)')"),
+                {north});
+    const int annNorth = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
+    for (int column : {Ann, pool, annNorth})
+        Server.Exec(QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = 777 WHERE ID = ?"), {column});
+    // As the timesheet screen starts it: the provider's first column.
+    StartTimesheetOf(tuesday, Ann);
+    const auto member = [&](int AOffice, int AColumn, const QDate &ADay, int ASeries) {
+        Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                                   "APPOINTMENT_DATE, START_TIME, DURATION, STATUS, RECURRENCE_ID) VALUES (?, ?, ?, ?, "
+                                   "?, 700, 30, 'P', ?)"),
+                    {AOffice, AColumn, Ida, Incident, ADay.toString(Qt::ISODate), ASeries});
+        return Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM APPOINTMENT")).toInt();
+    };
+    for (const auto &[office, column, series] : {std::tuple{Office, pool, 951}, {north, annNorth, 952}}) {
+        SCOPED_TRACE(column);
+        const int first = member(office, column, Monday, series);
+        const int closed = member(office, column, tuesday, series);
+        const int open = member(office, column, Monday.addDays(2), series);
+        EXPECT_ANY_THROW(Call("DeleteAppointment", {closed, "N", 0}));
+        Call("DeleteAppointment", {first, "Y", 0});
+        EXPECT_NE(Column(closed, "DELETED").toString(), QStringLiteral("Y"));
+        EXPECT_EQ(Column(open, "DELETED").toString(), QStringLiteral("Y"));
+    }
+}
+
+// On a started day the timesheet has copied each visit's client and fee: an
+// edit giving the visit another client is refused as a fee change is.
+TEST_F(BookingRoadsServer, AnEditGivingAVisitOnAStartedDayAnotherClientIsRefused)
+{
+    const QDate tuesday = Monday.addDays(1);
+    const int visit = PutIda(tuesday, 600);
+    StartTimesheetOf(tuesday, Ann);
+    for (const auto &[incident, fee] : {std::pair{Incident, 55}, {OtherIncident, -1}}) {
+        SCOPED_TRACE(incident);
+        EXPECT_EQ(VarToInt(Call("UpdateAppointment", {visit, incident, tuesday.startOfDay(), 600, 30, Ann, -1, -1, -1,
+                                                      "", "N", fee, -1, "N", "N", "N"})),
+                  -1);
+        EXPECT_EQ(Column(visit, "CLIENT_ID").toInt(), Ida);
+    }
+    // A note alone still goes in.
+    EXPECT_EQ(VarToInt(Call("UpdateAppointment", {visit, Incident, tuesday.startOfDay(), 600, 30, Ann, -1, -1, -1,
+                                                  "Bring the brace", "N", -1, -1, "N", "N", "N"})),
+              1);
+}

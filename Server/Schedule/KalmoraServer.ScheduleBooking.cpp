@@ -311,9 +311,9 @@ QString BookingRequestProblem(const TRequest &r)
 
 // The dates of ADates every resource is free on (over other bookings too
 // when the booking option books over conflicts); each date's first refusal
-// goes into AConflicts; AClosed tells whether a closed day was among them.
+// goes into AConflicts; AClosed counts the dates refused as closed days.
 QList<QDate> FreeDates(QSqlDatabase &db, const TRequest &r, const QList<QDate> &ADates, QJsonArray &AConflicts,
-                       bool &AClosed)
+                       int &AClosed)
 {
     QList<QDate> free;
     const bool overbook = r.BookOption == QLatin1String("1");
@@ -332,7 +332,7 @@ QList<QDate> FreeDates(QSqlDatabase &db, const TRequest &r, const QList<QDate> &
             free << d;
             continue;
         }
-        AClosed = AClosed || answer.Kind == TScheduleSlotAnswer::TKind::DayClosed;
+        AClosed += answer.Kind == TScheduleSlotAnswer::TKind::DayClosed ? 1 : 0;
         int rid = answer.Resource;
         for (int i = 0; rid <= 0 && i < 3; ++i)
             rid = r.Resources[i];
@@ -468,9 +468,11 @@ TSOAReply Book(TKalmoraServer &server, TCall &call, bool ABlocking)
             return;
         }
         const QList<QDate> dates = SeriesDates(r);
-        bool closed = false;
-        const QList<QDate> free = FreeDates(db, r, dates, conflicts, closed);
-        // A started timesheet is the reason the book names, not a taken time.
+        int closedDays = 0;
+        const QList<QDate> free = FreeDates(db, r, dates, conflicts, closedDays);
+        const bool closed = closedDays > 0 && closedDays == conflicts.size();
+        // A started timesheet is the reason the book names when it is the
+        // only one, not a taken time.
         const QString why = closed ? ScheduleDayClosedText() : QStringLiteral("The time is not available.");
         if (r.BookOption == QLatin1String("2") && !conflicts.isEmpty())
             answer.insert(QStringLiteral("error"),

@@ -425,7 +425,15 @@ void TKalmoraFindAppointmentDialogModuleForm::actPendingExecute()
     const int id = VarToInt(RowValue(row, "ID"));
     const int start = VarToInt(RowValue(row, "START_TIME"));
     const int duration = VarToInt(RowValue(row, "DURATION"));
-    const QString notes = VarToStr(RowValue(row, "NOTES"));
+    // The status call stores the note it is sent: the stored one, which
+    // another desk may have written since the search.
+    QString notes = VarToStr(RowValue(row, "NOTES"));
+    if (std::unique_ptr<TDataSet> detail(
+            OpenQuery(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}, {id}));
+        detail && !detail->IsEmpty()) {
+        detail->First();
+        notes = FieldValue::Text(detail.get(), "NOTES");
+    }
     try {
         const int answer = VarToInt(CallFunc(Schedule, QStringLiteral("ChangeAppointmentStatus"),
                                              {id, QStringLiteral("P"), 0, notes, QStringLiteral("N"), QString()}));

@@ -497,6 +497,16 @@ void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
     A.Assign(cell);
     A.NoteDate = cell->NoteDate;
     A.NoteUserName = cell->NoteUserName;
+    // The status call stores the note it is sent: start from the stored one,
+    // which another desk may have written since the book loaded.
+    if (std::unique_ptr<TDataSet> ds(
+            OpenQuery(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}, {A.ID}));
+        ds && !ds->IsEmpty()) {
+        ds->First();
+        A.Notes = FieldValue::Text(ds.get(), "NOTES");
+        A.NoteDate = FieldValue::DateTime(ds.get(), "NOTE_DATE");
+        A.NoteUserName = FieldValue::Text(ds.get(), "NOTE_USERNAME");
+    }
     const TKalmoraGlobalSettings *gs = GlobalSettings();
     const bool cancel = IsCancel(S);
     const bool withReason = cancel || S == QLatin1String("R");

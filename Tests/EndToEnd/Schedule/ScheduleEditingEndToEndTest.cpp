@@ -255,3 +255,42 @@ TEST_F(ScheduleEditingEndToEnd, AChargeStoppedByARefusedFeeLeavesTheEarlierServi
     Res->Shown.clear();
     EXPECT_EQ(services(), before) << "the earlier service and its charge line are kept";
 }
+
+// Another desk writes a note on an appointment after this book loaded: a
+// status change here keeps it, and the note dialog of a cancellation starts
+// from it.
+TEST_F(ScheduleEditingEndToEnd, AStatusChangeKeepsTheNoteAnotherDeskWroteSinceTheBookLoaded)
+{
+    Res->User()->Settings()->SetAutoChargeUpon(QString());
+    QList<int> pending;
+    for (int c = 1; c < Book->grdSchedules->Columns()->Count() && pending.size() < 2; ++c)
+        for (int r = 0; r < Book->grdSchedules->RowCount() && pending.size() < 2; ++r)
+            if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r);
+                a && !a->IsBlock() && a->Status() == QLatin1String("P") && a->IncidentID > 0 && Book->ScheduleOf(c)
+                && !pending.contains(a->ID))
+                pending << a->ID;
+    ASSERT_EQ(pending.size(), 2) << "no two pending demo appointments in the book";
+    const QString written = QStringLiteral("Bring the x-rays");
+    for (int id : pending)
+        Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET NOTES = ?, NOTE_USERNAME = 'desk2' WHERE ID = ?"),
+                    {written, id});
+
+    Select(CellOf(pending[0]));
+    Book->SetAppointmentStatus(QStringLiteral("A"));
+    EXPECT_EQ(Column(pending[0], "STATUS").toString(), QStringLiteral("A"));
+    EXPECT_EQ(Column(pending[0], "NOTES").toString(), written);
+
+    Res->GlobalSettings()->SetNeedCommentForAppointmentCancellation(true);
+    QString shown;
+    Seams::Set(
+        KalmoraScheduleSeams::AppointmentNotesDialogModal,
+        std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>([&](TKalmoraAppointmentNotesDialogForm &d) {
+            shown = d.memNotes->AsValue();
+            d.memNotes->SetAsValue(shown + QStringLiteral("\nFlu"));
+            return mrOk;
+        }));
+    Select(CellOf(pending[1]));
+    Book->SetAppointmentStatus(QStringLiteral("X"));
+    EXPECT_EQ(shown, written);
+    EXPECT_EQ(Column(pending[1], "NOTES").toString(), written + QStringLiteral("\nFlu"));
+}

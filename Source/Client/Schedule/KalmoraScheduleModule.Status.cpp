@@ -497,16 +497,7 @@ void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
     A.Assign(cell);
     A.NoteDate = cell->NoteDate;
     A.NoteUserName = cell->NoteUserName;
-    // The status call stores the note it is sent: start from the stored one,
-    // which another desk may have written since the book loaded.
-    if (std::unique_ptr<TDataSet> ds(
-            OpenQuery(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}, {A.ID}));
-        ds && !ds->IsEmpty()) {
-        ds->First();
-        A.Notes = FieldValue::Text(ds.get(), "NOTES");
-        A.NoteDate = FieldValue::DateTime(ds.get(), "NOTE_DATE");
-        A.NoteUserName = FieldValue::Text(ds.get(), "NOTE_USERNAME");
-    }
+    ReadStoredNote(A);
     const TKalmoraGlobalSettings *gs = GlobalSettings();
     const bool cancel = IsCancel(S);
     const bool withReason = cancel || S == QLatin1String("R");
@@ -550,6 +541,19 @@ void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
             KalmoraGlobalResources->OutsideServices().UpdateWiredClient(A.WiredClientID, A.LocationID);
         SetDataChanged(true);
     }
+}
+
+void TKalmoraScheduleModuleForm::ReadStoredNote(TKalmoraAppointment &A)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    std::unique_ptr<TDataSet> ds(
+        OpenQuery(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}, {A.ID}));
+    if (!ds || ds->IsEmpty())
+        return;
+    ds->First();
+    A.Notes = FieldValue::Text(ds.get(), "NOTES");
+    A.NoteDate = FieldValue::DateTime(ds.get(), "NOTE_DATE");
+    A.NoteUserName = FieldValue::Text(ds.get(), "NOTE_USERNAME");
 }
 
 // Whether status S may be set on the appointment of the cell: arrival and
@@ -873,6 +877,7 @@ void TKalmoraScheduleModuleForm::MoveToWaitingList()
         return;
     TKalmoraAppointment A;
     A.Assign(cell);
+    ReadStoredNote(A);
     const int col = grdSchedules->CurrentColumn();
     QString note = A.Notes;
     const bool blankBefore = note.trimmed().isEmpty();
@@ -884,8 +889,8 @@ void TKalmoraScheduleModuleForm::MoveToWaitingList()
             bool text = false;
             auto dialog = std::make_unique<TKalmoraAppointmentNotesDialogForm>(this);
             return dialog->Execute(QStringLiteral("Cancellation Notes for %1").arg(A.Description),
-                                   QStringLiteral("Cancel"), true, false, note, contactLog, text, cell->NoteDate,
-                                   cell->NoteUserName, true, false);
+                                   QStringLiteral("Cancel"), true, false, note, contactLog, text, A.NoteDate,
+                                   A.NoteUserName, true, false);
         };
         if (!KalmoraAskForNonBlankNote(
                 note, ask, QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancellation note is blank!"),

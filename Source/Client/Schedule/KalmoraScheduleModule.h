@@ -480,6 +480,10 @@ private:
     };
     static bool StatusFits(const TKalmoraAppointment &ACell, const QString &S, bool AHasSchedule);
     bool AskStatusNote(TKalmoraAppointment &A, const QString &S, bool AWithReason, TStatusNote &ANote);
+    // The appointment's note, its date and author as stored: a status call
+    // stores the note it is sent, and another desk may have written one
+    // since the book loaded.
+    void ReadStoredNote(TKalmoraAppointment &A);
     void WarnOtherAppointmentsThatDay(const TKalmoraAppointment &A);
     void ShowStatus(int AApptID, const QString &S, bool AArrival, int ACheckIn);
     void ChargeOnStatus(TKalmoraAppointment &A, bool AArrival);

@@ -257,19 +257,19 @@ TEST_F(ScheduleEditingEndToEnd, AChargeStoppedByARefusedFeeLeavesTheEarlierServi
 }
 
 // Another desk writes a note on an appointment after this book loaded: a
-// status change here keeps it, and the note dialog of a cancellation starts
-// from it.
+// status change or a move to the waiting list here keeps it, and the note
+// dialog of a cancellation starts from it.
 TEST_F(ScheduleEditingEndToEnd, AStatusChangeKeepsTheNoteAnotherDeskWroteSinceTheBookLoaded)
 {
     Res->User()->Settings()->SetAutoChargeUpon(QString());
     QList<int> pending;
-    for (int c = 1; c < Book->grdSchedules->Columns()->Count() && pending.size() < 2; ++c)
-        for (int r = 0; r < Book->grdSchedules->RowCount() && pending.size() < 2; ++r)
+    for (int c = 1; c < Book->grdSchedules->Columns()->Count() && pending.size() < 3; ++c)
+        for (int r = 0; r < Book->grdSchedules->RowCount() && pending.size() < 3; ++r)
             if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r);
                 a && !a->IsBlock() && a->Status() == QLatin1String("P") && a->IncidentID > 0 && Book->ScheduleOf(c)
                 && !pending.contains(a->ID))
                 pending << a->ID;
-    ASSERT_EQ(pending.size(), 2) << "no two pending demo appointments in the book";
+    ASSERT_EQ(pending.size(), 3) << "no three pending demo appointments in the book";
     const QString written = QStringLiteral("Bring the x-rays");
     for (int id : pending)
         Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET NOTES = ?, NOTE_USERNAME = 'desk2' WHERE ID = ?"),
@@ -279,6 +279,9 @@ TEST_F(ScheduleEditingEndToEnd, AStatusChangeKeepsTheNoteAnotherDeskWroteSinceTh
     Book->SetAppointmentStatus(QStringLiteral("A"));
     EXPECT_EQ(Column(pending[0], "STATUS").toString(), QStringLiteral("A"));
     EXPECT_EQ(Column(pending[0], "NOTES").toString(), written);
+    Select(CellOf(pending[2]));
+    Book->MoveToWaitingList();
+    EXPECT_EQ(Column(pending[2], "NOTES").toString(), written);
 
     Res->GlobalSettings()->SetNeedCommentForAppointmentCancellation(true);
     QString shown;

@@ -136,8 +136,8 @@ TSOAReply ClientGroupNames(TKalmoraServer &server, TKalmoraServer::TCall &call)
         refresh = rev >= 0 && rev <= current;
         ContactRows(db, selector, 0, refresh ? rev : -1, QStringLiteral("C.DISPLAY_NAME, C.BIRTH_DATE"),
                     [&](const QSqlQuery &q, bool gone) {
-                        rows << QVariantList{q.value(0), q.value(1), KalmoraServerRows::StoredDate(q.value(2)), q.value(3),
-                                             BoolToYN(gone)};
+                        rows << QVariantList{q.value(0), q.value(1), KalmoraServerRows::StoredDate(q.value(2)),
+                                             q.value(3), BoolToYN(gone)};
                     });
     });
     // A client who left the caller's view since his list was filled (moved

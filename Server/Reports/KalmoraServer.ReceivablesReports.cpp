@@ -467,7 +467,8 @@ QString ARSelection(const TCall &call, int AOwnProvider, QVariantList &ABinds)
     const QString date = entered ? QStringLiteral("COALESCE(date(V.CREATE_STAMP), V.INVOICE_DATE)")
                                  : QStringLiteral("V.INVOICE_DATE");
     const QString asOf = KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("AsOfDate"));
-    QStringList where{KalmoraPaymentLedger::IssuedInvoiceCondition(QStringLiteral("V")), date + QStringLiteral(" <= ?")};
+    QStringList where{KalmoraPaymentLedger::IssuedInvoiceCondition(QStringLiteral("V")),
+                      date + QStringLiteral(" <= ?")};
     ABinds << asOf;
     const int type = ParamID(call, QStringLiteral("ReportType"), 1);
     if (type == 2)

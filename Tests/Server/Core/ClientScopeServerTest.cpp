@@ -1084,16 +1084,19 @@ TEST_F(ClientScopeServer, AClientWhoLeavesTheViewLeavesTheListsRefreshMarkedDele
         const char *Service, *Func;
         std::function<QVariantList(int)> Args;
     } reads[] = {{"SERVICE_CONTACT", "ClientListingByRev",
-                  [](int ARevision) { return QVariantList{0, -1, ARevision < 0 ? QVariant() : QVariant(ARevision)}; }},
-                 {"SERVICE_LOOKUP", "ClientGroupNames",
-                  [](int ARevision) { return QVariantList{QStringLiteral("CG"), ARevision}; }}};
+                  [](int ARevision) {
+                      return QVariantList{0, -1, ARevision < 0 ? QVariant() : QVariant(ARevision)};
+                  }},
+                 {"SERVICE_LOOKUP", "ClientGroupNames", [](int ARevision) {
+                      return QVariantList{QStringLiteral("CG"), ARevision};
+                  }}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Case);
         const QString user = QString::fromLatin1(c.User);
         const QString name = VarToStr(Server.Scalar(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = ?"), {c.Client}));
         const auto read = [&](const auto &ARead, int ARevision, QHash<int, bool> &ADeleted, QString &AShown) {
-            listing(Call(user, QLatin1String(ARead.Service), QLatin1String(ARead.Func), ARead.Args(ARevision)), ADeleted,
-                    AShown);
+            listing(Call(user, QLatin1String(ARead.Service), QLatin1String(ARead.Func), ARead.Args(ARevision)),
+                    ADeleted, AShown);
         };
         for (const auto &r : reads) {
             QHash<int, bool> before;

@@ -44,28 +44,34 @@ protected:
     void SetUp() override
     {
         InvoiceJournalServer::SetUp();
-        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, LOCATION_ID, "
-                                   "DELETED) VALUES (?, 'PT', 'Tally', 'Ida', 'Tally, Ida', 1, 'N'), (?, 'PA', NULL, NULL, "
-                                   "'Tally Mutual', NULL, 'N')"),
-                    {Patient, Payor});
-        Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, FILE_NUMBER, LOCATION_ID) VALUES (?, '81901', 1)"), {Patient});
+        Server.Exec(
+            QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, LOCATION_ID, "
+                           "DELETED) VALUES (?, 'PT', 'Tally', 'Ida', 'Tally, Ida', 1, 'N'), (?, 'PA', NULL, NULL, "
+                           "'Tally Mutual', NULL, 'N')"),
+            {Patient, Payor});
+        Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, FILE_NUMBER, LOCATION_ID) VALUES (?, '81901', 1)"),
+                    {Patient});
         Server.Exec(QStringLiteral("INSERT INTO PAYOR (ID) VALUES (?)"), {Payor});
-        Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, BILLINGLOCATION_ID) "
-                                   "VALUES (?, ?, 'Wrist', 1, 1)"),
-                    {Incident, Patient});
-        Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
-                                   "PROVIDER_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED) VALUES (?, ?, date('now'), "
-                                   "(SELECT MIN(ID) FROM FEE WHERE CODE = '97110'), 'Therapeutic exercise', 221, 30, 1, 3, 2, "
-                                   "60, 60), (?, ?, date('now'), (SELECT MIN(ID) FROM FEE WHERE CODE = '97110'), "
-                                   "'Therapeutic exercise', 221, 15, 1, 1, NULL, 50, 50)"),
+        Server.Exec(
+            QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, BILLINGLOCATION_ID) "
+                           "VALUES (?, ?, 'Wrist', 1, 1)"),
+            {Incident, Patient});
+        Server.Exec(QStringLiteral(
+                        "INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
+                        "PROVIDER_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED) VALUES (?, ?, date('now'), "
+                        "(SELECT MIN(ID) FROM FEE WHERE CODE = '97110'), 'Therapeutic exercise', 221, 30, 1, 3, 2, "
+                        "60, 60), (?, ?, date('now'), (SELECT MIN(ID) FROM FEE WHERE CODE = '97110'), "
+                        "'Therapeutic exercise', 221, 15, 1, 1, NULL, 50, 50)"),
                     {ServiceA, Incident, ServiceB, Incident});
-        Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, POSTED) "
-                                   "VALUES (81941, ?, ?, 45, 1, NULL, 'Y'), (81942, ?, ?, 15, 0, NULL, 'Y'), (81943, ?, ?, 40, "
-                                   "1, NULL, 'Y'), (81944, ?, ?, 10, 0, NULL, 'Y')"),
-                    {ServiceA, Payor, ServiceA, Patient, ServiceB, Payor, ServiceB, Patient});
+        Server.Exec(
+            QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, POSTED) "
+                           "VALUES (81941, ?, ?, 45, 1, NULL, 'Y'), (81942, ?, ?, 15, 0, NULL, 'Y'), (81943, ?, ?, 40, "
+                           "1, NULL, 'Y'), (81944, ?, ?, 10, 0, NULL, 'Y')"),
+            {ServiceA, Payor, ServiceA, Patient, ServiceB, Payor, ServiceB, Patient});
         Admin = std::move(Client);
-        const QString moved = VarToStr(Admin->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferBalance"),
-                                                       {QStringLiteral("81943"), -1, QDate::currentDate(), QString(), "Y"}));
+        const QString moved =
+            VarToStr(Admin->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferBalance"),
+                                     {QStringLiteral("81943"), -1, QDate::currentDate(), QString(), "Y"}));
         ASSERT_FALSE(moved.isEmpty()) << "the payor's share of B moves to the client";
         const QString made =
             VarToStr(Admin->CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessIncidentInvoice"),
@@ -93,11 +99,12 @@ protected:
             {QDate::currentDate(), QDate::currentDate(), 1, -1, Patient, -1, -1, -1, -1, -1, -1, 30040, Biller}));
         for (journal->First(); !journal->Eof(); journal->Next()) {
             ++lines;
-            const int service = Server
-                                    .Scalar(QStringLiteral("SELECT TF.TRANSACTION_ID FROM INVOICE_LINE IL JOIN "
-                                                           "TRANSACTION_FEE TF ON TF.ID = IL.TRANSACTIONFEE_ID WHERE IL.ID = ?"),
-                                            {journal->FieldByName(QStringLiteral("RECORD_ID"))->AsInteger()})
-                                    .toInt();
+            const int service =
+                Server
+                    .Scalar(QStringLiteral("SELECT TF.TRANSACTION_ID FROM INVOICE_LINE IL JOIN "
+                                           "TRANSACTION_FEE TF ON TF.ID = IL.TRANSACTIONFEE_ID WHERE IL.ID = ?"),
+                            {journal->FieldByName(QStringLiteral("RECORD_ID"))->AsInteger()})
+                    .toInt();
             std::array<int, 4> &sum = sums[service];
             for (int i = 0; const char *field : {"I_QUANTITY", "V_QUANTITY", "U_QUANTITY", "DURATION"})
                 sum[i++] += journal->FieldByName(QLatin1String(field))->AsInteger();
@@ -106,7 +113,11 @@ protected:
             *ALines = lines;
         QMap<int, QString> out;
         for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-            out.insert(it.key(), QStringLiteral("%1/%2/%3/%4").arg(it.value()[0]).arg(it.value()[1]).arg(it.value()[2]).arg(it.value()[3]));
+            out.insert(it.key(), QStringLiteral("%1/%2/%3/%4")
+                                     .arg(it.value()[0])
+                                     .arg(it.value()[1])
+                                     .arg(it.value()[2])
+                                     .arg(it.value()[3]));
         return out;
     }
 
@@ -304,13 +315,14 @@ TEST_F(InvoiceJournalCounts, AServiceCountsItsItemsVisitsAndUnitsOnceWhoeverItsL
 {
     PostTheRun();
     int lines = 0;
-    EXPECT_EQ(Figures(&lines), (QMap<int, QString>{{ServiceA, QStringLiteral("3/1/2/30")}, {ServiceB, QStringLiteral("1/1/0/15")}}))
+    EXPECT_EQ(Figures(&lines),
+              (QMap<int, QString>{{ServiceA, QStringLiteral("3/1/2/30")}, {ServiceB, QStringLiteral("1/1/0/15")}}))
         << "items/visits/units/minutes";
     EXPECT_EQ(lines, 4) << "A's two shares, B's client share and the balance moved to the client";
     const std::unique_ptr<TDataSet> feeTypes(Client->OpenQuery(
         Report, QStringLiteral("InvoiceJournalFeeType"),
-        {"StartDate", "EndDate", "DateType", "PayorID", "ClientID", "InvoiceStyleID", "ProviderID", "DivisionID", "LocationID",
-         "ZoneID", "UserID", "ActionID", "SecurityUserID"},
+        {"StartDate", "EndDate", "DateType", "PayorID", "ClientID", "InvoiceStyleID", "ProviderID", "DivisionID",
+         "LocationID", "ZoneID", "UserID", "ActionID", "SecurityUserID"},
         {QDate::currentDate(), QDate::currentDate(), 1, -1, Patient, -1, -1, -1, -1, -1, -1, 30040, Biller}));
     ASSERT_EQ(feeTypes->RecordCount(), 1);
     feeTypes->First();

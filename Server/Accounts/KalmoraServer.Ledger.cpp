@@ -167,6 +167,11 @@ QString ReceivedHeaderCondition(const QString &AHeader)
     return QStringLiteral("%1 AND NOT %2").arg(LiveHeaderCondition(AHeader), TransferEntryCondition(AHeader));
 }
 
+QString IssuedInvoiceCondition(const QString &AInvoice)
+{
+    return QStringLiteral("COALESCE(%1.DELETED, 'N') <> 'Y' AND NOT (%1.INVOICE_NO < 0)").arg(AInvoice);
+}
+
 QString BilledLineCondition(const QString &AFee, const QDate &ADay)
 {
     return BilledCondition(AFee, ADay, TCutOff::Dated);

@@ -64,6 +64,10 @@ QString TransferEntryCondition(const QString &AHeader = QStringLiteral("H"));
 QString MoneyHoldersSql(const QString &AHeaderID);
 // The payment header AHeader is money received: live and no transfer entry.
 QString ReceivedHeaderCondition(const QString &AHeader = QStringLiteral("H"));
+// The invoice AInvoice is issued: not deleted and posted. A run's invoice
+// carries a negative number until the output screen posts it, and leaving
+// that screen unposted removes it: a draft is on no journal or receivables.
+QString IssuedInvoiceCondition(const QString &AInvoice = QStringLiteral("V"));
 // A live invoice (dated up to ADay when given) holds the charge line AFee.
 QString BilledLineCondition(const QString &AFee = QStringLiteral("F"), const QDate &ADay = {});
 // The charge line AFee is a service's own, not one a balance transfer made

@@ -128,18 +128,31 @@ TSOAReply ClientGroupNames(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
     const QString selector = VarToStr(call.Arg(0));
     const int rev = call.Arg(1).isNull() ? -1 : VarToInt(call.Arg(1));
-    TSOAReply r;
+    int current = 0;
+    bool refresh = false;
+    QList<QVariantList> rows;
     server.Run([&](QSqlDatabase &db) {
-        const int current = Counter(db, QStringLiteral("CONTACT"));
-        TSOADataStreamWriter w(NameFields());
-        ContactRows(db, selector, 0, rev > current ? -1 : rev, QStringLiteral("C.DISPLAY_NAME, C.BIRTH_DATE"),
+        current = Counter(db, QStringLiteral("CONTACT"));
+        refresh = rev >= 0 && rev <= current;
+        ContactRows(db, selector, 0, refresh ? rev : -1, QStringLiteral("C.DISPLAY_NAME, C.BIRTH_DATE"),
                     [&](const QSqlQuery &q, bool gone) {
-                        w.AddRow(QVariantList{q.value(0), q.value(1), KalmoraServerRows::StoredDate(q.value(2)), q.value(3),
-                                              BoolToYN(gone)});
+                        rows << QVariantList{q.value(0), q.value(1), KalmoraServerRows::StoredDate(q.value(2)),
+                                             q.value(3), BoolToYN(gone)};
                     });
-        r = ValueAndRows(current, w.Finish());
     });
-    return r;
+    // A client who left the caller's view since his list was filled (moved
+    // to an office where the caller holds no right) is gone from it: the
+    // answer's view would drop a row that did not say so, and the list would
+    // keep him. A gone row says no more than its key.
+    TSOADataStreamWriter w(NameFields());
+    for (QVariantList &row : rows) {
+        if (refresh && !server.MaySeeClient(call.Session, row[0].toInt()))
+            row[4] = BoolToYN(true);
+        if (KalmoraServerAreaHelpers::IsYes(row[4]))
+            row[1] = row[2] = QVariant();
+        w.AddRow(row);
+    }
+    return ValueAndRows(current, w.Finish());
 }
 
 TSOAReply ScheduleClientGroupNames(TKalmoraServer &server, TKalmoraServer::TCall &call)

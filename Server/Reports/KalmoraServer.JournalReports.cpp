@@ -279,7 +279,7 @@ const QStringList InvoiceParams{QStringLiteral("StartDate"),  QStringLiteral("En
                                 QStringLiteral("ZoneID"),     QStringLiteral("UserID"),     QStringLiteral("ActionID"),
                                 QStringLiteral("SecurityUserID")};
 
-// The lines of live invoices the call asks for, by service date (date type
+// The lines of issued invoices the call asks for, by service date (date type
 // 1) or by the day the invoice was made (2). A service of a non-revenue
 // ledger account has REVENUE_FLAG 0; provider 0 asks for services without one.
 // A line is known by its service's fee, or, for a service without one, by
@@ -290,7 +290,7 @@ QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &AB
 {
     DeclareParams(call, InvoiceParams);
     const bool byEntry = ParamID(call, QStringLiteral("DateType")) == 2;
-    QStringList where{QStringLiteral("COALESCE(INV.DELETED, 'N') <> 'Y'"),
+    QStringList where{KalmoraPaymentLedger::IssuedInvoiceCondition(QStringLiteral("INV")),
                       QStringLiteral("%1 BETWEEN ? AND ?")
                           .arg(byEntry ? QStringLiteral("date(COALESCE(INV.CREATE_STAMP, INV.INVOICE_DATE))")
                                        : QStringLiteral("COALESCE(IL.SERVICE_DATE, T.SERVICE_DATE)"))};
@@ -326,18 +326,16 @@ QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &AB
                "CASE WHEN COALESCE(L.REVENUE_ACCOUNT, 'Y') = 'N' THEN 0 ELSE 1 END AS REVENUE_FLAG, L.DESCRIPTION AS "
                "LEDGER_ACCOUNT, L.CODE AS LEDGER_CODE, COALESCE(CAST(COALESCE("
                "INV.SERVICELOCATION_ID, I.SERVICELOCATION_ID) AS TEXT), '') AS LOCATION_CODE, 1 AS SECTION_ID, "
-               // A share's own visits count on its line; a service whose shares carry none (billed to a
-               // payor and to the client alike) counts its visits once, on its first share's line, and a
-               // service entered without counts (a timed visit) is one visit there unless it is charged by
-               // items, minutes or units; each line is an item.
-               "COALESCE(TF.UNITS, T.UNITS, 0) AS U_QUANTITY, CASE WHEN COALESCE(TF.VISITS, 0) <> 0 THEN TF.VISITS "
-               "WHEN TF.ID IS NOT NULL AND (TF.ID <> (SELECT MIN(X.ID) FROM TRANSACTION_FEE X WHERE X.TRANSACTION_ID = "
-               "T.ID AND COALESCE(X.SOURCE_ID, 0) <= 0) OR EXISTS (SELECT 1 FROM TRANSACTION_FEE X WHERE "
-               "X.TRANSACTION_ID = T.ID AND COALESCE(X.SOURCE_ID, 0) <= 0 AND COALESCE(X.VISITS, 0) <> 0)) THEN 0 "
-               "WHEN COALESCE(T.VISITS, 0) <> 0 THEN T.VISITS WHEN TF.ID IS NOT NULL AND COALESCE(T.EXTENSIONTYPE_ID, "
-               "F.EXTENSIONTYPE_ID, 0) NOT IN (7, 9, 10) THEN 1 ELSE 0 END AS V_QUANTITY, "
-               "COALESCE(NULLIF(T.QUANTITY, 0), 1) AS I_QUANTITY, COALESCE(T.DURATION, 0) AS DURATION, IL.ID AS "
-               "RECORD_ID, "
+               // A service's own counts (units, visits, items, minutes) go with the first of its lines the
+               // call lists, whoever was billed and however often its balance moved, so they add up once as
+               // in revenue; a share's visits and units are its payor's limits, no figure. A service entered
+               // without counts (a timed visit) is one visit unless it is charged by items, minutes or
+               // units, and one item; a line of no service is one item.
+               "CASE WHEN %5 THEN COALESCE(T.UNITS, 0) ELSE 0 END AS U_QUANTITY, CASE WHEN T.ID IS NULL OR NOT %5 "
+               "THEN 0 WHEN COALESCE(T.VISITS, 0) <> 0 THEN T.VISITS WHEN COALESCE(T.EXTENSIONTYPE_ID, "
+               "F.EXTENSIONTYPE_ID, 0) NOT IN (7, 9, 10) THEN 1 ELSE 0 END AS V_QUANTITY, CASE WHEN %5 THEN "
+               "COALESCE(NULLIF(T.QUANTITY, 0), 1) ELSE 0 END AS I_QUANTITY, CASE WHEN %5 THEN COALESCE(T.DURATION, "
+               "0) ELSE 0 END AS DURATION, IL.ID AS RECORD_ID, "
                "COALESCE(U.NAME, '') AS USER_NAME, COALESCE(FT.ID, 0) AS FEETYPE_ID, COALESCE(FT.DESCRIPTION, "
                "'<NO FEE TYPE>') AS FEETYPE_DESCRIPTION FROM INVOICE_LINE IL JOIN INVOICE INV ON INV.ID = "
                "IL.INVOICE_ID "
@@ -348,9 +346,10 @@ QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &AB
                "LEDGERACCOUNT L ON L.ID = F.LEDGERACCOUNT_ID LEFT JOIN FEE_TYPE FT ON FT.ID = F.FEE_TYPEID LEFT JOIN "
                "INCIDENT I ON I.ID = COALESCE(INV.INCIDENT_ID, T.INCIDENT_ID) LEFT JOIN CONTACT C ON C.ID = "
                "INV.CLIENT_ID LEFT JOIN CONTACT PC ON PC.ID = INV.PARTY_ID LEFT JOIN CONTACT PR ON PR.ID = "
-               "T.PROVIDER_ID LEFT JOIN KALMORA_USERS U ON U.ID = INV.CREATED_BY WHERE %4")
+               "T.PROVIDER_ID LEFT JOIN KALMORA_USERS U ON U.ID = INV.CREATED_BY WHERE %4 WINDOW SERVICE_LINES AS "
+               "(PARTITION BY COALESCE(T.ID, -IL.ID) ORDER BY IL.ID)")
         .arg(Name(QStringLiteral("C")), Name(QStringLiteral("PC")), Name(QStringLiteral("PR")),
-             where.join(QStringLiteral(" AND ")));
+             where.join(QStringLiteral(" AND ")), QStringLiteral("ROW_NUMBER() OVER SERVICE_LINES = 1"));
 }
 
 // ASelect over the invoice lines the call asks for.

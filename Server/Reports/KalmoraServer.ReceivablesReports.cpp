@@ -458,7 +458,7 @@ void ARSwitchConditions(const TCall &call, const QString &AAsOf, QStringList &AW
     }
 }
 
-// The live invoices dated up to the as-of date that the options select, in
+// The issued invoices dated up to the as-of date that the options select, in
 // report order: by client (report types 1 and 2) or by payor (3 and 4).
 QString ARSelection(const TCall &call, int AOwnProvider, QVariantList &ABinds)
 {
@@ -467,7 +467,8 @@ QString ARSelection(const TCall &call, int AOwnProvider, QVariantList &ABinds)
     const QString date = entered ? QStringLiteral("COALESCE(date(V.CREATE_STAMP), V.INVOICE_DATE)")
                                  : QStringLiteral("V.INVOICE_DATE");
     const QString asOf = KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("AsOfDate"));
-    QStringList where{QStringLiteral("COALESCE(V.DELETED, 'N') <> 'Y'"), date + QStringLiteral(" <= ?")};
+    QStringList where{KalmoraPaymentLedger::IssuedInvoiceCondition(QStringLiteral("V")),
+                      date + QStringLiteral(" <= ?")};
     ABinds << asOf;
     const int type = ParamID(call, QStringLiteral("ReportType"), 1);
     if (type == 2)

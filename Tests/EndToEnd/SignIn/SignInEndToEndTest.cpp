@@ -228,3 +228,30 @@ TEST_F(SignInEndToEnd, DemoAdministratorSessionAndNameCache)
     EXPECT_EQ(b.Caches()->FeeListing()->Rev, -1);
     EXPECT_EQ(b.Caches()->FeeListing()->Dataset(), nullptr);
 }
+
+// A report screen's list of clients and groups, filled from the name cache,
+// drops a client who moves to an office where its user holds no right the
+// next time a screen fills it, while he is still signed in; the
+// administrator, whose rights hold at both offices, keeps him.
+TEST_F(SignInEndToEnd, AReportsClientListDropsAClientWhoMovedOutOfItsUsersOffices)
+{
+    const int user = Server.AddUser(QStringLiteral("journalist"), QStringLiteral("Journal#2026"), QString(), 1);
+    Server.SetPrivilege(user, 1, 30040, 0x8000 | 7); // the invoice journal, at the first office only
+    TLinkedResources biller(Server.Port());
+    ASSERT_GT(biller.SignIn(QStringLiteral("journalist"), QStringLiteral("Journal#2026"), 1), 0);
+    TLinkedResources admin(Server.Port());
+    ASSERT_GT(admin.SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+    const auto lists = [](TLinkedResources &AResources, int AClient) {
+        for (const QString &line : VarToLines(AResources.Caches()->LookupClientGroupNames(QStringLiteral("CG"))))
+            if (line.endsWith(QLatin1Char('=') + QString::number(AClient)))
+                return true;
+        return false;
+    };
+    ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM CLIENT WHERE ID = 101")).toInt(), 1);
+    ASSERT_TRUE(lists(biller, 101));
+    ASSERT_TRUE(lists(admin, 101));
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET LOCATION_ID = 2 WHERE ID = 101"));
+    EXPECT_FALSE(lists(biller, 101)) << "moved to the office where the biller holds no right";
+    EXPECT_TRUE(lists(admin, 101));
+    EXPECT_TRUE(biller.Errors.isEmpty()) << biller.Errors.join('\n').toStdString();
+}

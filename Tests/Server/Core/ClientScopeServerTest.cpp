@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace ClientScopeServerTestLocal {
 
@@ -1021,12 +1022,13 @@ TEST_F(ClientScopeServer, AClientInViewStaysListedBesideAHiddenClientWhoseNameHi
     EXPECT_FALSE(listed.contains(990002));
 }
 
-// A client who leaves a user's view leaves his client list on every road it
-// refreshes by: the full listing has him no more, and the refresh by revision
-// (what a push makes the list ask) answers his row marked deleted, showing
-// nothing of him but his key, so the cached list drops him. For the user of
-// the first office the client moves to the second; for the clinician who
-// sees her own clients, her client is handed to another provider.
+// A client who leaves a user's view leaves his client list, and the client
+// and group list of his report screens, on every road they refresh by: the
+// full listing has him no more, and the refresh by revision (what a push or
+// the next report screen makes the list ask) answers his row marked deleted,
+// showing nothing of him but his key, so the cached list drops him. For the
+// user of the first office the client moves to the second; for the clinician
+// who sees her own clients, her client is handed to another provider.
 TEST_F(ClientScopeServer, AClientWhoLeavesTheViewLeavesTheListsRefreshMarkedDeleted)
 {
     const int own = Server.Scalar(QStringLiteral("SELECT MIN(I.CLIENT_ID) FROM INCIDENT I WHERE I.PRIMARY_PROVIDERID = 221 "
@@ -1075,30 +1077,45 @@ TEST_F(ClientScopeServer, AClientWhoLeavesTheViewLeavesTheListsRefreshMarkedDele
                 AShown += v.toString() + QLatin1Char('\n');
         }
     };
+    // The client list's listing and the report screens' list of clients and
+    // groups: each read whole (a revision of -1) and from a revision.
+    const struct
+    {
+        const char *Service, *Func;
+        std::function<QVariantList(int)> Args;
+    } reads[] = {{"SERVICE_CONTACT", "ClientListingByRev",
+                  [](int ARevision) {
+                      return QVariantList{0, -1, ARevision < 0 ? QVariant() : QVariant(ARevision)};
+                  }},
+                 {"SERVICE_LOOKUP", "ClientGroupNames", [](int ARevision) {
+                      return QVariantList{QStringLiteral("CG"), ARevision};
+                  }}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Case);
         const QString user = QString::fromLatin1(c.User);
         const QString name = VarToStr(Server.Scalar(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = ?"), {c.Client}));
-        QHash<int, bool> before;
-        QString shown;
-        ASSERT_NO_FATAL_FAILURE(listing(Call(user, QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ClientListingByRev"),
-                                             {0, -1, QVariant()}),
-                                        before, shown));
-        ASSERT_TRUE(before.contains(c.Client)) << "in his list before";
+        const auto read = [&](const auto &ARead, int ARevision, QHash<int, bool> &ADeleted, QString &AShown) {
+            listing(Call(user, QLatin1String(ARead.Service), QLatin1String(ARead.Func), ARead.Args(ARevision)),
+                    ADeleted, AShown);
+        };
+        for (const auto &r : reads) {
+            QHash<int, bool> before;
+            QString shown;
+            ASSERT_NO_FATAL_FAILURE(read(r, -1, before, shown));
+            ASSERT_TRUE(before.contains(c.Client)) << r.Func << ": in his list before";
+        }
         const int revision = Server.Scalar(QStringLiteral("SELECT VALUE FROM LOOKUP_COUNTERS WHERE NAME = 'CONTACT'")).toInt();
         for (const QString &statement : c.Change.split(QLatin1String("; ")))
             Server.Exec(statement);
-        QHash<int, bool> full, refresh;
-        QString refreshShown;
-        ASSERT_NO_FATAL_FAILURE(listing(Call(user, QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ClientListingByRev"),
-                                             {0, -1, QVariant()}),
-                                        full, shown));
-        ASSERT_NO_FATAL_FAILURE(listing(Call(user, QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ClientListingByRev"),
-                                             {0, -1, revision}),
-                                        refresh, refreshShown));
-        EXPECT_FALSE(full.contains(c.Client)) << "the full listing";
-        EXPECT_TRUE(refresh.value(c.Client, false)) << "the refresh by revision marks him deleted";
-        EXPECT_FALSE(refreshShown.contains(name)) << "and shows nothing of him";
+        for (const auto &r : reads) {
+            QHash<int, bool> full, refresh;
+            QString shown, refreshShown;
+            ASSERT_NO_FATAL_FAILURE(read(r, -1, full, shown));
+            ASSERT_NO_FATAL_FAILURE(read(r, revision, refresh, refreshShown));
+            EXPECT_FALSE(full.contains(c.Client)) << r.Func << ": the full listing";
+            EXPECT_TRUE(refresh.value(c.Client, false)) << r.Func << ": the refresh by revision marks him deleted";
+            EXPECT_FALSE(refreshShown.contains(name)) << r.Func << ": and shows nothing of him";
+        }
     }
 }
 

@@ -5,9 +5,13 @@
 #include "DemoServerTest.h"
 
 #include "DB.h"
+#include "Variants.h"
 
 #include <QDate>
+#include <QMap>
 #include <QMultiMap>
+
+#include <array>
 
 namespace InvoiceJournalServerTestLocal {
 class InvoiceJournalServer : public TDemoServerTest
@@ -22,8 +26,121 @@ protected:
             {QDate(2000, 1, 1), QDate::currentDate().addYears(1), 1, -1, -1, -1, -1, -1, -1, -1, -1, 30040, 1}));
     }
 };
+
+// A client of a payor with two services of the day, billed through the
+// invoice run and its output screen's posting as the billing office does it:
+// A (3 items, 1 visit, 2 units) shared by the payor and the client, both
+// shares invoiced; B (1 item, 1 visit) whose payor share was moved wholly to
+// the client before billing, so only the client's lines are invoiced. The
+// shares' units are empty, their visits the payor's limit use.
+class InvoiceJournalCounts : public InvoiceJournalServer
+{
+protected:
+    static constexpr int Patient = 81901, Payor = 81902, Incident = 81911, ServiceA = 81921, ServiceB = 81922,
+                         Batch = 81931;
+    std::unique_ptr<TKalmoraAppTransportClient> Admin;
+    int Biller = 0;
+
+    void SetUp() override
+    {
+        InvoiceJournalServer::SetUp();
+        Server.Exec(
+            QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, LOCATION_ID, "
+                           "DELETED) VALUES (?, 'PT', 'Tally', 'Ida', 'Tally, Ida', 1, 'N'), (?, 'PA', NULL, NULL, "
+                           "'Tally Mutual', NULL, 'N')"),
+            {Patient, Payor});
+        Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, FILE_NUMBER, LOCATION_ID) VALUES (?, '81901', 1)"),
+                    {Patient});
+        Server.Exec(QStringLiteral("INSERT INTO PAYOR (ID) VALUES (?)"), {Payor});
+        Server.Exec(
+            QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, BILLINGLOCATION_ID) "
+                           "VALUES (?, ?, 'Wrist', 1, 1)"),
+            {Incident, Patient});
+        Server.Exec(QStringLiteral(
+                        "INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
+                        "PROVIDER_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED) VALUES (?, ?, date('now'), "
+                        "(SELECT MIN(ID) FROM FEE WHERE CODE = '97110'), 'Therapeutic exercise', 221, 30, 1, 3, 2, "
+                        "60, 60), (?, ?, date('now'), (SELECT MIN(ID) FROM FEE WHERE CODE = '97110'), "
+                        "'Therapeutic exercise', 221, 15, 1, 1, NULL, 50, 50)"),
+                    {ServiceA, Incident, ServiceB, Incident});
+        Server.Exec(
+            QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, POSTED) "
+                           "VALUES (81941, ?, ?, 45, 1, NULL, 'Y'), (81942, ?, ?, 15, 0, NULL, 'Y'), (81943, ?, ?, 40, "
+                           "1, NULL, 'Y'), (81944, ?, ?, 10, 0, NULL, 'Y')"),
+            {ServiceA, Payor, ServiceA, Patient, ServiceB, Payor, ServiceB, Patient});
+        Admin = std::move(Client);
+        const QString moved =
+            VarToStr(Admin->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferBalance"),
+                                     {QStringLiteral("81943"), -1, QDate::currentDate(), QString(), "Y"}));
+        ASSERT_FALSE(moved.isEmpty()) << "the payor's share of B moves to the client";
+        const QString made =
+            VarToStr(Admin->CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessIncidentInvoice"),
+                                     {Batch, Incident, -1, -1, QVariant(), QString(), -1, 0, QVariant(), QVariant(),
+                                      QDate::currentDate(), -1, QStringLiteral("Y"), QString(), -1}));
+        ASSERT_EQ(made.split(QStringLiteral("\r\n")).size(), 2) << made.toStdString();
+        // The billing office's reader of the journal and the receivables, no more.
+        ASSERT_NO_FATAL_FAILURE(Biller = SignInHolding(QStringLiteral("biller"), {30040, 30010}));
+    }
+
+    void PostTheRun()
+    {
+        Admin->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitInvoices"), {Batch, 1});
+    }
+
+    // The client's journal lines: per service "items/visits/units/minutes" summed, and the number of lines.
+    QMap<int, QString> Figures(int *ALines = nullptr)
+    {
+        QMap<int, std::array<int, 4>> sums;
+        int lines = 0;
+        const std::unique_ptr<TDataSet> journal(Client->OpenQuery(
+            Report, QStringLiteral("InvoiceJournal"),
+            {"StartDate", "EndDate", "DateType", "PayorID", "ClientID", "InvoiceStyleID", "ProviderID", "DivisionID",
+             "LocationID", "ZoneID", "UserID", "ActionID", "SecurityUserID"},
+            {QDate::currentDate(), QDate::currentDate(), 1, -1, Patient, -1, -1, -1, -1, -1, -1, 30040, Biller}));
+        for (journal->First(); !journal->Eof(); journal->Next()) {
+            ++lines;
+            const int service =
+                Server
+                    .Scalar(QStringLiteral("SELECT TF.TRANSACTION_ID FROM INVOICE_LINE IL JOIN "
+                                           "TRANSACTION_FEE TF ON TF.ID = IL.TRANSACTIONFEE_ID WHERE IL.ID = ?"),
+                            {journal->FieldByName(QStringLiteral("RECORD_ID"))->AsInteger()})
+                    .toInt();
+            std::array<int, 4> &sum = sums[service];
+            for (int i = 0; const char *field : {"I_QUANTITY", "V_QUANTITY", "U_QUANTITY", "DURATION"})
+                sum[i++] += journal->FieldByName(QLatin1String(field))->AsInteger();
+        }
+        if (ALines)
+            *ALines = lines;
+        QMap<int, QString> out;
+        for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+            out.insert(it.key(), QStringLiteral("%1/%2/%3/%4")
+                                     .arg(it.value()[0])
+                                     .arg(it.value()[1])
+                                     .arg(it.value()[2])
+                                     .arg(it.value()[3]));
+        return out;
+    }
+
+    // The numbers of the client's invoices on the receivables of today (queue AQueue).
+    QStringList Receivables(int AQueue)
+    {
+        const std::unique_ptr<TDataSet> batches(Client->OpenQuery(
+            Report, QStringLiteral("ARBatches"), {"QueueID", "AsOfDate", "ClientID", "QueuePreviousID"},
+            {AQueue, QDate::currentDate(), Patient, 0}));
+        if (batches->FieldByName(QStringLiteral("TOTAL_BATCHES"))->AsInteger() < 1)
+            return {};
+        const std::unique_ptr<TDataSet> rows(Client->OpenQuery(Report, QStringLiteral("AccountsReceivableByInvoice"),
+                                                               {"QueueID", "BatchID"}, {AQueue, 1}));
+        QStringList numbers;
+        for (rows->First(); !rows->Eof(); rows->Next())
+            numbers << rows->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsString();
+        numbers.removeDuplicates();
+        return numbers;
+    }
+};
 } // namespace InvoiceJournalServerTestLocal
 
+using InvoiceJournalServerTestLocal::InvoiceJournalCounts;
 using InvoiceJournalServerTestLocal::InvoiceJournalServer;
 
 TEST_F(InvoiceJournalServer, EachServiceReadsOneCodeAndDescriptionAndEveryFeeTypeIsNamed)
@@ -93,8 +210,8 @@ TEST_F(InvoiceJournalServer, AUserWhoReportsOnHimselfReadsOnlyHisOwnLines)
 
 // A timed visit entered without counts (25 minutes, no visits, no items),
 // billed to the insurer with the client's part on a second line: the
-// journal counts it one item and one visit (once), the account summary one
-// visit, the account by invoice shows its minutes as its quantity.
+// journal counts it one item and one visit, once for both lines, the account
+// summary one visit, the account by invoice shows its minutes as its quantity.
 TEST_F(InvoiceJournalServer, ATimedVisitEnteredWithoutCountsIsOneVisitOnEveryFigure)
 {
     const int visits = [&] {
@@ -123,7 +240,7 @@ TEST_F(InvoiceJournalServer, ATimedVisitEnteredWithoutCountsIsOneVisitOnEveryFig
             lineVisits += journal->FieldByName(QStringLiteral("V_QUANTITY"))->AsInteger();
         }
     EXPECT_EQ(lines, 2);
-    EXPECT_EQ(items, 2) << "each line of the service is an item";
+    EXPECT_EQ(items, 1) << "the service is one item, on its first line";
     EXPECT_EQ(lineVisits, 1) << "the visit counts once, on its first line";
     std::unique_ptr<TDataSet> summary(Client->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_CHARGESUMMARY"),
                                                         {"ClientID", "IncidentID"}, {104, 304}));
@@ -187,4 +304,48 @@ TEST_F(InvoiceJournalServer, AVisitBilledToAPayorAndTheClientIsOneVisit)
                 int(journalVisits.size()), shared);
     EXPECT_GT(shared, 0);
     EXPECT_TRUE(differ.isEmpty()) << differ.join(u'\n').toStdString();
+}
+
+// Each service counts its items, visits, units and minutes once among the
+// lines the journal lists, whoever its lines billed: A's payor and client
+// lines together are A's 3 items, 1 visit and 2 units; B, whose payor share
+// was never invoiced, is still its visit, on the client's lines; the summary
+// by fee type adds up the same.
+TEST_F(InvoiceJournalCounts, AServiceCountsItsItemsVisitsAndUnitsOnceWhoeverItsLinesBilled)
+{
+    PostTheRun();
+    int lines = 0;
+    EXPECT_EQ(Figures(&lines),
+              (QMap<int, QString>{{ServiceA, QStringLiteral("3/1/2/30")}, {ServiceB, QStringLiteral("1/1/0/15")}}))
+        << "items/visits/units/minutes";
+    EXPECT_EQ(lines, 4) << "A's two shares, B's client share and the balance moved to the client";
+    const std::unique_ptr<TDataSet> feeTypes(Client->OpenQuery(
+        Report, QStringLiteral("InvoiceJournalFeeType"),
+        {"StartDate", "EndDate", "DateType", "PayorID", "ClientID", "InvoiceStyleID", "ProviderID", "DivisionID",
+         "LocationID", "ZoneID", "UserID", "ActionID", "SecurityUserID"},
+        {QDate::currentDate(), QDate::currentDate(), 1, -1, Patient, -1, -1, -1, -1, -1, -1, 30040, Biller}));
+    ASSERT_EQ(feeTypes->RecordCount(), 1);
+    feeTypes->First();
+    QStringList sums;
+    for (const char *field : {"I_QUANTITY", "V_QUANTITY", "U_QUANTITY", "DURATION"})
+        sums << feeTypes->FieldByName(QLatin1String(field))->AsString();
+    EXPECT_EQ(sums.join(u'/'), QStringLiteral("4/2/2/45"));
+}
+
+// The run's invoices are drafts until the output screen posts them (or
+// removes them when the user leaves without posting): neither the journal
+// nor the receivables list them before; once posted, both do.
+TEST_F(InvoiceJournalCounts, ARunsDraftInvoicesStayOutOfTheJournalAndTheReceivablesUntilPosted)
+{
+    int lines = -1;
+    EXPECT_EQ(Figures(&lines), (QMap<int, QString>()));
+    EXPECT_EQ(lines, 0);
+    EXPECT_EQ(Receivables(81951), QStringList());
+    PostTheRun();
+    EXPECT_EQ(Figures(&lines).size(), 2);
+    EXPECT_EQ(lines, 4);
+    const QStringList posted = Receivables(81952);
+    EXPECT_EQ(posted.size(), 2) << posted.join(u',').toStdString();
+    for (const QString &number : posted)
+        EXPECT_GT(number.toInt(), 0) << number.toStdString();
 }

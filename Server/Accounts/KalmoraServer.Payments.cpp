@@ -1074,8 +1074,13 @@ TSOAReply CommitPayment(TKalmoraServer &server, TCall &call)
                               QStringLiteral("SELECT PARTY_ID, INCIDENT_ID, PENDING_APPLY FROM PAYMENT_HEADER WHERE ID = ? "
                                              "AND COMMITTED = 'N'"),
                               {header});
-        if (!q.next())
-            return;
+        if (!q.next()) {
+            q.finish();
+            // Committed once: a commit sent again is told so, never answered as done.
+            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE ID = ?"), {header}).toInt() > 0)
+                throw Exception(QStringLiteral("Payment %1 is committed already.").arg(header));
+            throw Exception(QStringLiteral("Payment %1 not found.").arg(header));
+        }
         const TServerRow row(q);
         const int party = row.Int(QStringLiteral("PARTY_ID")), incident = row.Int(QStringLiteral("INCIDENT_ID"));
         const QVariant pending = row[QStringLiteral("PENDING_APPLY")];

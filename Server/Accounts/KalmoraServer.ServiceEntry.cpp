@@ -549,6 +549,15 @@ TSOAReply CommitTransaction(TKalmoraServer &server, TCall &call)
     server.CheckMayPostServices(call.Session);
     int changed = 0;
     server.Run([&](QSqlDatabase &db) {
+        // Committed once: a commit sent again is told so, never answered as done.
+        if (SQLScalar(db,
+                      QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE ID = ? AND BATCH_COMMITTED = "
+                                     "'Y' AND NOT EXISTS (SELECT 1 FROM TRANSACTION_FEE F WHERE F.TRANSACTION_ID = "
+                                     "SERVICE_TRANSACTION.ID AND COALESCE(F.POSTED, 'N') <> 'Y')"),
+                      {transaction})
+                .toInt()
+            > 0)
+            throw Exception(QStringLiteral("Service %1 is committed already.").arg(transaction));
         SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = 'Y' WHERE ID = ?"), {transaction});
         changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
         // Its charge lines are posted with it (the posters create them unposted).

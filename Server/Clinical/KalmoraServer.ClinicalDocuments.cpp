@@ -209,6 +209,11 @@ TSOAReply LockDocument(TKalmoraServer &server, TCall &call)
                             > 0;
         if (!signedForm || !stored)
             return;
+        // Locked once: a lock sent again is told so, never answered as done.
+        if (SQLScalar(db, QStringLiteral("SELECT COALESCE(LOCKED, 'N') FROM DOCUMENT WHERE ID = ?"), {document})
+                .toString()
+            == QLatin1String("Y"))
+            throw Exception(QStringLiteral("Document %1 is locked already.").arg(document));
         SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET LOCKED = 'Y', COMPRESSED = 'Y' WHERE ID = ?"), {document});
         locked = true;
     });

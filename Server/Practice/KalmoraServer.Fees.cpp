@@ -374,8 +374,12 @@ TSOAReply CommitRecurringCharge(TKalmoraServer &server, TCall &call)
         const TRecurringCharge charge = ReadCharge(db, id);
         if (!charge.Found)
             throw Exception(QStringLiteral("Recurring charge %1 not found.").arg(id));
+        const QList<QDate> due = DueDates(today, charge.LastCharged, charge.Day, charge.Period);
+        // Charged up to today already: a run sent again is told so.
+        if (due.isEmpty())
+            throw Exception(QStringLiteral("Recurring charge %1 is charged up to date already.").arg(id));
         QDate posted;
-        for (const QDate &date : DueDates(today, charge.LastCharged, charge.Day, charge.Period))
+        for (const QDate &date : due)
             if (ChargedOn(db, charge, date, batch))
                 posted = date;
         if (posted.isValid())

@@ -48,6 +48,14 @@ TSOAReply DischargeIncident(TKalmoraServer &server, TCall &call)
         const QVariantList whichBinds = incident > 0 ? QVariantList{incident, client} : QVariantList{client};
         const QList<int> ids = KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM INCIDENT WHERE ") + which,
                                                                whichBinds);
+        // A discharge is taken once: sent again it would move the discharge
+        // date and drop the appointments booked since.
+        if (incident > 0 && !ids.isEmpty()
+            && !SQLScalar(db, QStringLiteral("SELECT DISCHARGE_DATE FROM INCIDENT WHERE ID = ?"), {incident}).isNull())
+            throw Exception(QStringLiteral("Incident %1 is discharged already.").arg(incident));
+        if (ids.isEmpty())
+            throw Exception(incident > 0 ? QStringLiteral("Incident %1 not found.").arg(incident)
+                                         : QStringLiteral("The client has no active incident to discharge."));
         const QString future = QStringLiteral("INCIDENT_ID = ? AND APPOINTMENT_DATE > ? AND COALESCE(DELETED, 'N') <> 'Y'");
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         for (int id : ids) {

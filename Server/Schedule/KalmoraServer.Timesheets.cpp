@@ -640,7 +640,21 @@ TSOAReply PostTimeSheet(TKalmoraServer &server, TCall &call)
     int posted = 0;
     if (batch < 1)
         return Value(posted);
-    RunInTransaction(server, [&](QSqlDatabase &db) { posted = SettleBatch(db, batch); });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        posted = SettleBatch(db, batch);
+        // A batch whose timesheets are all posted is posted once: sent again it is told so.
+        if (posted == 0
+            && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE BATCH_ID = ?"), {batch})
+                       .toInt()
+                   > 0
+            && SQLScalar(db,
+                         QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE BATCH_ID = ? AND COALESCE(STATUS, "
+                                        "'') <> 'P'"),
+                         {batch})
+                       .toInt()
+                   == 0)
+            throw Exception(QStringLiteral("The timesheets of batch %1 are posted already.").arg(batch));
+    });
     return Value(posted);
 }
 

@@ -12,6 +12,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Images/OrbelDBImage.h"
 #include "Kalmora.Resources.Core.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraImageTable.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
@@ -197,13 +198,15 @@ void TKalmoraContactRecordForm::Change(TKCustomModule *AModule)
         CheckEditRights(-1);
 }
 
-void TKalmoraContactRecordForm::ApplyCountry(int ACountryID)
+void TKalmoraContactRecordForm::ApplyCountry(int ACountryID, bool AChosen)
 {
     using namespace KalmoraContactRecordModuleLocal;
     FPostalMask = PostalCodeFormat(ACountryID);
     if (edtPostalCode)
         edtPostalCode->SetDisplayFormat(FPostalMask);
-    if (cbxRegion)
+    if (cbxRegion && AChosen)
+        KalmoraOfferDependentLines(cbxRegion, VarToLines(GetCountryRegions(ACountryID)));
+    else if (cbxRegion)
         cbxRegion->SetItems(VarToLines(GetCountryRegions(ACountryID)));
 }
 
@@ -483,7 +486,7 @@ void TKalmoraContactRecordForm::BindWarnings()
                 return;
             bool ok = false;
             const int country = cbxCountry->AsValue().toInt(&ok);
-            ApplyCountry(ok ? country : -1);
+            ApplyCountry(ok ? country : -1, true);
             UpdateWarnings();
         };
 }

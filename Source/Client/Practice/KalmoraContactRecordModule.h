@@ -117,8 +117,9 @@ public:
     std::function<void()> SavedThen(std::function<void()> AStep, bool ANeedsModule = false,
                                     std::function<void()> AAfterSave = nullptr);
 
-    // The country's postal-code mask and regions.
-    void ApplyCountry(int ACountryID);
+    // The country's postal-code mask and regions; AChosen: the user chose
+    // the country, so a region of the old one goes.
+    void ApplyCountry(int ACountryID, bool AChosen = false);
     int BuildCountry() const;
     // The warning marks of the postal code and phones.
     void UpdateWarnings();

@@ -1110,7 +1110,7 @@ void TKalmoraPayorDetailModuleForm::cbxCountryListItemChange()
     const int country = cbxCountry->AsInteger();
     FPostalMask = PostalCodeFormat(country);
     edtPostalCode->SetDisplayFormat(FPostalMask);
-    cbxRegion->SetItems(VarToLines(GetCountryRegions(country)));
+    KalmoraOfferDependentLines(cbxRegion, VarToLines(GetCountryRegions(country)));
     RefreshFieldWarnings();
 }
 

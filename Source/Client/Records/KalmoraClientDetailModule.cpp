@@ -1680,7 +1680,7 @@ void TKalmoraClientDetailModuleForm::cbxCountryListItemChange()
         return;
     const int country = cbxCountry->AsInteger();
     SetPostalMask(edtPostalCode, PostalCodeFormat(country));
-    cbxRegion->SetItems(VarToLines(GetCountryRegions(country)));
+    KalmoraOfferDependentLines(cbxRegion, VarToLines(GetCountryRegions(country)));
     CheckClientContactFields();
 }
 

@@ -491,7 +491,7 @@ void TKalmoraNewClientDialogForm::cbxCountryListItemChange()
         return;
     const int country = TKalmoraIntakeDialogParts::BoxValue(cbxCountry);
     edtPostalCode->SetDisplayFormat(PostalCodeFormat(country));
-    cbxRegion->SetItems(VarToLines(GetCountryRegions(country)));
+    KalmoraOfferDependentLines(cbxRegion, VarToLines(GetCountryRegions(country)));
 }
 
 void TKalmoraNewClientDialogForm::cbxApptColorsListItemChange()

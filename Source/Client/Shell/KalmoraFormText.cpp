@@ -40,6 +40,18 @@ int KalmoraComboAsValue(const TKComboBox *ABox, int ANone)
     return ok ? v : ANone;
 }
 
+void KalmoraOfferDependentLines(TKComboBox *ABox, const QStringList &ALines)
+{
+    ABox->SetItems(ALines);
+    const QString value = ABox->AsValue();
+    if (value.isEmpty())
+        return;
+    for (const QString &line : ALines)
+        if (TKCustomComboBox::ValuePart(line) == value)
+            return;
+    ABox->ChangeValue(QString());
+}
+
 void KalmoraFillCombo(QComboBox *ACombo, const QStringList &ALines)
 {
     ACombo->clear();

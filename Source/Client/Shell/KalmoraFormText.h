@@ -25,6 +25,10 @@ int KalmoraComboValue(const TKComboBox *ABox);
 // list reports the change before the combo moves its index), ANone when the
 // text is no number.
 int KalmoraComboAsValue(const TKComboBox *ABox, int ANone = -1);
+// A pick list that follows another's choice takes the lines the new choice
+// offers; a value of the old choice that the new lines lack goes, from the
+// bound field too, so it is never stored under the new one.
+void KalmoraOfferDependentLines(TKComboBox *ABox, const QStringList &ALines);
 // Fills a plain combo from "caption=number" lines (split at the last "="), the
 // number as each item's data; lines without a caption are skipped.
 void KalmoraFillCombo(QComboBox *ACombo, const QStringList &ALines);

@@ -640,9 +640,15 @@ TEST_F(PayorAccountByServiceEndToEnd, APaidServiceCannotBeEditedWithoutTheRightA
     form->grdTransactions->SetCurrentRow(RowOf(form, 0, 307));
     QTest::keyClick(form->grdTransactions, Qt::Key_F12, Qt::ControlModifier);
     EXPECT_TRUE(CallsOf(QStringLiteral("CommitTransaction")).isEmpty());
+    // A service whose batch was never committed (a committed one is refused
+    // a second commit).
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = 'N' WHERE ID = 5901"));
     form->grdTransactions->SetCurrentRow(RowOf(form, 1, 5901));
     QTest::keyClick(form->grdTransactions, Qt::Key_F12, Qt::ControlModifier);
     EXPECT_EQ(CallsOf(QStringLiteral("CommitTransaction")), (QList<QVariantList>{{5901, QStringLiteral("N"), 0}}));
+    EXPECT_EQ(
+        Server.Scalar(QStringLiteral("SELECT BATCH_COMMITTED FROM SERVICE_TRANSACTION WHERE ID = 5901")).toString(),
+        QStringLiteral("Y"));
     ASSERT_TRUE(Loaded(form));
 }
 

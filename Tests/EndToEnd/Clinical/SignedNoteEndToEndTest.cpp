@@ -160,3 +160,55 @@ TEST_F(SignedNoteEndToEnd, ASignedNoteTakesNoKeyInAnyFieldAndClosesFreely)
     EXPECT_NE(Manager->ActiveModule(), module) << "the screen closes";
     EXPECT_EQ(RowImage(Server, QStringLiteral("PROGRESS_NOTE"), note), signedRow);
 }
+
+// A note another clinician holds open is locked to this one: every input
+// takes no key, the server refuses his save of it, and Save then Close
+// leave him free; the stored note is the note the other holds.
+TEST_F(SignedNoteEndToEnd, ANoteAnotherUserHoldsTakesNoKeyInAnyFieldAndClosesFreely)
+{
+    const int note =
+        Server
+            .Scalar(QStringLiteral("SELECT MIN(N.ID) FROM PROGRESS_NOTE N WHERE N.PROVIDER_ID = 221 AND "
+                                   "COALESCE(N.STATUS_PRIMARY, '') <> 'C' AND COALESCE(N.DELETED, 'N') <> 'Y'"))
+            .toInt();
+    ASSERT_GT(note, 0) << "an unsigned note of the demo's clinician";
+    const int client = Server
+                           .Scalar(QStringLiteral("SELECT I.CLIENT_ID FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = "
+                                                  "N.INCIDENT_ID WHERE N.ID = ?"),
+                                   {note})
+                           .toInt();
+    TOtherClinician bea(Server, QStringLiteral("bea"));
+    ASSERT_TRUE(bea.Holds(note));
+    const QString held = RowImage(Server, QStringLiteral("PROGRESS_NOTE"), note);
+    auto *form = OpenLoadedEditor<TKalmoraProgressNoteModuleForm>(
+        *Manager, QStringLiteral("M_0_J"), {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID")},
+        {note, client}, [note](TKalmoraProgressNoteModuleForm *AForm) { return AForm->LoadedNoteID() == note; });
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->LockedBy(), QStringLiteral("bea"));
+    int tried = 0;
+    const QStringList taken = InputsTakingKeys(form, tried);
+    std::printf("inputs of the note another user holds tried: %d\n", tried);
+    EXPECT_GT(tried, 0);
+    EXPECT_TRUE(taken.isEmpty()) << "inputs that took a key: " << taken.join(QStringLiteral(", ")).toStdString();
+    // The server holds the lock whatever a screen sends.
+    std::unique_ptr<TDataSet> own(Res->Client()->OpenQuery(QStringLiteral("SERVICE_DOCUMENTATION"),
+                                                           QStringLiteral("PROGRESSNOTE_DETAIL"),
+                                                           {QStringLiteral("ID")}, {note}));
+    ASSERT_TRUE(own && !own->IsEmpty());
+    own->Edit();
+    own->FieldByName(QStringLiteral("COMMENTS"))->SetAsString(QStringLiteral("Typed over a held note"));
+    own->Post();
+    EXPECT_ANY_THROW(Res->Client()->ApplyChange(QStringLiteral("PROGRESSNOTE"), own.get()));
+    EXPECT_TRUE(Res->Shown.join(u'\n').contains(QStringLiteral("The record is locked by bea")))
+        << Res->Shown.join(u'\n').toStdString();
+    Res->Shown.clear();
+    EXPECT_TRUE(form->SendChanges());
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    TKCustomModule *module = Manager->ActiveModule();
+    ASSERT_TRUE(module);
+    module->Close();
+    QCoreApplication::processEvents();
+    EXPECT_NE(Manager->ActiveModule(), module) << "the screen closes";
+    EXPECT_EQ(RowImage(Server, QStringLiteral("PROGRESS_NOTE"), note), held);
+    Res->Shown.clear();
+}

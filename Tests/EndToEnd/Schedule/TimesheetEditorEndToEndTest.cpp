@@ -1303,3 +1303,82 @@ TEST_F(TimesheetEditorEndToEnd, HalfPastSevenToHalfPastFiveIsRefusedWhenAnEntryI
               1065)
         << "nothing moved";
 }
+
+// A posted timesheet, and one another user holds open, take no key in any
+// cell: Delete, Backspace and typing in each column leave nothing to save,
+// Save says nothing and the screen closes; the stored day is the day as it
+// was. The control: an open timesheet of his own takes them.
+TEST_F(TimesheetEditorEndToEnd, APostedOrHeldTimesheetTakesNoKeyInAnyCellAndClosesFreely)
+{
+    const int other =
+        Server.AddUser(QStringLiteral("nora"), QStringLiteral("n0ra-pass!"), QStringLiteral("Nora Other"), 1);
+    const struct
+    {
+        const char *What;
+        const char *Status;
+        bool Held, TakesKeys;
+    } cases[] = {
+        {"open, his own", "", false, true}, {"posted", "P", false, false}, {"held by another", "", true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, true}}));
+        FillDay();
+        Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = ? WHERE ID = ?"),
+                    {QString::fromLatin1(c.Status), Header});
+        Server.Exec(QStringLiteral("DELETE FROM PROCESS_LOCKS WHERE PROCESS_ID = 21160"));
+        if (c.Held)
+            Server.Exec(QStringLiteral("INSERT INTO PROCESS_LOCKS (PROCESS_ID, RECORD_ID, USER_ID, SESSION_ID, "
+                                       "LOCK_STAMP) VALUES (21160, ?, ?, -1, ?)"),
+                        {Header, other, QDateTime::currentDateTime()});
+        // Every column of the day's blocks as stored.
+        const auto day = [this] {
+            const QString columns =
+                Scalar(QStringLiteral("SELECT group_concat('quote(' || name || ')', ' || ''|'' || ') "
+                                      "FROM pragma_table_info('TIME_SHEET')"))
+                    .toString();
+            return Scalar(QStringLiteral("SELECT GROUP_CONCAT(R, char(10)) FROM (SELECT %1 AS R FROM TIME_SHEET WHERE "
+                                         "TIMESHEET_HEADERID = ? ORDER BY ID)")
+                              .arg(columns),
+                          {Header})
+                .toString();
+        };
+        const QString before = day();
+        TKalmoraTimesheetModuleForm *form = Open();
+        ASSERT_TRUE(form);
+        TKDBGrid *grid = form->grdTimeSheet;
+        QStringList taken;
+        int tried = 0;
+        for (int col = 0; col < grid->Columns()->Count(); ++col) {
+            if (!grid->Columns()->Items(col)->Visible())
+                continue;
+            ++tried;
+            grid->setFocus();
+            grid->SetCurrentRow(0);
+            grid->SetCurrentColumn(col);
+            for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_X, Qt::Key_Tab}) {
+                QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
+                QTest::keyClick(target, key);
+            }
+            QCoreApplication::processEvents();
+            if (form->IsModified()) {
+                taken << grid->Columns()->Items(col)->Header()->Caption();
+                form->DiscardChanges();
+            }
+        }
+        std::printf("%s: columns tried: %d, taking keys: %d\n", c.What, tried, int(taken.size()));
+        if (c.TakesKeys) {
+            EXPECT_FALSE(taken.isEmpty()) << "his own open day takes the keys";
+            SignOut();
+            continue;
+        }
+        EXPECT_TRUE(taken.isEmpty()) << "columns that took a key: " << taken.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(form->SendChanges());
+        TKCustomModule *module = Manager->ActiveModule();
+        ASSERT_TRUE(module);
+        module->Close();
+        QCoreApplication::processEvents();
+        EXPECT_NE(Manager->ActiveModule(), module) << "the screen closes";
+        EXPECT_EQ(day(), before);
+        SignOut();
+    }
+}

@@ -1,0 +1,340 @@
+// Every dialog the appointment book, the lists and the account views open
+// from their registered actions, walked by a clerk who holds the demo's rights
+// at the first office of two, the screens themselves and the record screens
+// on a demo record: each pick list
+// whose items follow another's choice (a client's incidents, an incident's
+// policies, an office's providers...) is found by changing that choice. A
+// value chosen under one parent, the parent changed to one that does not
+// offer it (one without children where there is one), the value is gone:
+// nothing of the old parent stays behind to be stored under the new one.
+#include "../RecordScreens/RecordScreenCases.h"
+#include "ClientEndToEnd.h"
+#include "EventLoopWait.h"
+#include "Finally.h"
+
+#include "Accounts/KalmoraCustomActivitiesModule.h"
+#include "Accounts/KalmoraPayorAccountView.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Records/KalmoraClientListModule.h"
+#include "Schedule/KalmoraScheduleModule.h"
+#include "Shell/KalmoraListModule.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace DependentPicksEndToEndLocal {
+
+// Actions left alone: they leave the program or the screen.
+bool LeavesTheScreen(const TCustomAction *AAction)
+{
+    const QString text = AAction->objectName() + u' ' + AAction->text();
+    for (const char *word : {"close", "exit", "logout", "log off", "sign out", "help"})
+        if (text.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool WalkedScreen(TKCustomModuleClass AClass, bool &AAccountView)
+{
+    const QMetaObject *form = AClass->FormClass() ? AClass->FormClass()->MetaObject() : nullptr;
+    if (!form)
+        return false;
+    AAccountView = form->inherits(&TKalmoraCustomActivitiesModuleForm::staticMetaObject);
+    return AAccountView || form->inherits(&TKalmoraScheduleModuleForm::staticMetaObject)
+           || form->inherits(&TKalmoraListModuleForm::staticMetaObject);
+}
+
+// The values a pick list offers, in its order.
+QStringList Values(TKCustomComboBox *ABox)
+{
+    QStringList out;
+    for (int i = 0; i < ABox->Items()->Count(); ++i)
+        if (const QString v = TKCustomComboBox::ValuePart(ABox->Items()->Strings(i)); !v.isEmpty() && !out.contains(v))
+            out << v;
+    return out;
+}
+
+// Picks the line of that value from the open list, as the user does.
+void Pick(TKCustomComboBox *ABox, const QString &AValue)
+{
+    ABox->DropDown();
+    TKComboBoxDropDownList *list = ABox->DropDownList();
+    if (!list) {
+        ABox->ChangeValue(AValue);
+        return;
+    }
+    for (int i = 0; i < list->Items()->Count(); ++i)
+        if (TKCustomComboBox::ValuePart(list->Items()->Strings(i)) == AValue)
+            list->SetItemIndex(i);
+    ABox->AcceptListSelection();
+}
+
+// A value kept that the list no longer offers.
+bool Stale(TKCustomComboBox *ABox)
+{
+    const QString value = ABox->AsValue();
+    return !value.isEmpty() && !Values(ABox).contains(value);
+}
+
+class DependentPicks : public TClientEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.LastVisitStoreSeconds = 1 << 30;
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
+        // The clerk holds at the first office what the demo gives there.
+        const int clerk =
+            Server.AddUser(QStringLiteral("clerk"), QStringLiteral("Cl3rk#2026"), QStringLiteral("Cleo Clerk"), 1);
+        Server.Exec(QStringLiteral(
+                        "INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, ACCESS_PRIVILEGE, "
+                        "ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) SELECT ?, 1, ACTION_ID, "
+                        "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE FROM "
+                        "KALMORA_PRIVILEGES WHERE USER_ID = (SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin') "
+                        "AND LOCATION_ID = 1"),
+                    {clerk});
+        // A client of the office without any incident: a parent with no children.
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME) VALUES "
+                                   "(990301, 'PT', 'Aalto', 'Ada', 'Aalto, Ada')"));
+        Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (990301, 1)"));
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("clerk"), QStringLiteral("Cl3rk#2026"), 1));
+        Res->LoadSettings();
+        Manager->OnAuthenticateModule = [this](TKModuleManager *, TKCustomModuleClass AClass, bool &AAllow) {
+            AAllow = AClass
+                     && (AClass->ID() < 1 || TKalmoraModuleMenus::IsAlwaysAllowedModule(AClass->ID())
+                         || Res->User()->Granted(AClass->ID(), KALMORA_PERMISSION_ACCESS, -1));
+        };
+    }
+
+    void TearDown() override
+    {
+        CloseScreens();
+        TClientEndToEnd::TearDown();
+    }
+
+    TKCustomModuleForm *Open(TKCustomModuleClass AClass, bool AAccountView)
+    {
+        CloseScreens();
+        QStringList params;
+        QVariantList args;
+        if (AAccountView
+            && AClass->FormClass()->MetaObject()->inherits(&TKalmoraPayorAccountViewForm::staticMetaObject)) {
+            params = {QStringLiteral("PayorID")};
+            args = {274};
+        } else if (AAccountView) {
+            params = {QStringLiteral("ClientID"), QStringLiteral("IncidentID")};
+            args = {104, 304};
+        }
+        try {
+            Manager->ShowModule(AClass->ModuleName(), params, args);
+        } catch (const std::exception &) {
+            return nullptr;
+        }
+        TKCustomModule *m = Manager->ActiveModule();
+        auto *shown = m ? qobject_cast<TKCustomModuleForm *>(m->Form()) : nullptr;
+        if (!shown || m->metaObject() != AClass->MetaObject())
+            return nullptr;
+        shown->show();
+        auto *embedded = qobject_cast<TKalmoraEmbeddedModuleForm *>(shown);
+        WaitFor([embedded] { return !embedded || !embedded->IsUpdating(); }, 5000);
+        QCoreApplication::processEvents();
+        Res->Shown.clear();
+        return shown;
+    }
+
+    void CloseScreens()
+    {
+        for (int i = 0; i < 20 && Manager && Manager->ActiveModule(); ++i)
+            Manager->Close();
+        QCoreApplication::processEvents();
+    }
+
+    // The pick lists of a window the user can choose in.
+    static QList<TKCustomComboBox *> PickLists(QWidget *AWindow)
+    {
+        QList<TKCustomComboBox *> out;
+        for (TKCustomComboBox *box : AWindow->findChildren<TKCustomComboBox *>())
+            if (box->window() == AWindow->window() && box->isVisible() && box->isEnabled()
+                && !box->objectName().isEmpty())
+                out << box;
+        return out;
+    }
+
+    // Every pair of pick lists of AWindow where the child's items follow the
+    // parent's choice, each walked: a child's value under one parent, then a
+    // parent that does not offer it.
+    void Probe(QWidget *AWindow, const QString &AWhere)
+    {
+        const QString kind = QString::fromLatin1(AWindow->metaObject()->className());
+        if (Probed.contains(kind))
+            return;
+        Probed << kind;
+        const QList<TKCustomComboBox *> boxes = PickLists(AWindow);
+        for (TKCustomComboBox *parent : boxes) {
+            const QStringList parents = Values(parent).mid(0, 40);
+            if (parents.size() < 2)
+                continue;
+            QPointer<TKCustomComboBox> guard(parent);
+            const QString kept = parent->AsValue();
+            // The children's offers under each parent value.
+            QHash<TKCustomComboBox *, QHash<QString, QStringList>> offers;
+            for (const QString &value : parents) {
+                Pick(parent, value);
+                QCoreApplication::processEvents();
+                if (!guard)
+                    return;
+                for (TKCustomComboBox *child : boxes)
+                    if (child != parent && child->Style() != kbsText)
+                        offers[child][value] = Values(child);
+            }
+            for (TKCustomComboBox *child : boxes) {
+                if (child == parent || child->Style() == kbsText)
+                    continue;
+                const QHash<QString, QStringList> &byParent = offers[child];
+                QSet<QString> distinct;
+                for (const QStringList &o : byParent)
+                    distinct << o.join(u'\n');
+                if (distinct.size() < 2)
+                    continue;
+                const QString pair = kind + u' ' + parent->objectName() + QStringLiteral(" -> ") + child->objectName();
+                ++Pairs;
+                // A parent with children and the child's value under it; then
+                // the parent offering fewest children that lacks that value.
+                QString from, childValue, to;
+                for (const QString &value : parents)
+                    if (!byParent.value(value).isEmpty()) {
+                        from = value;
+                        childValue = byParent.value(value).constLast();
+                        break;
+                    }
+                qsizetype fewest = -1;
+                for (const QString &value : parents)
+                    if (value != from && !byParent.value(value).contains(childValue)
+                        && (fewest < 0 || byParent.value(value).size() < fewest)) {
+                        to = value;
+                        fewest = byParent.value(value).size();
+                    }
+                if (from.isEmpty() || to.isEmpty()) {
+                    Unwalked << pair;
+                    continue;
+                }
+                Pick(parent, from);
+                QCoreApplication::processEvents();
+                Pick(child, childValue);
+                QCoreApplication::processEvents();
+                Pick(parent, to);
+                QCoreApplication::processEvents();
+                if (!guard)
+                    return;
+                Walked << pair + (fewest == 0 ? QStringLiteral(" (to one without children)") : QString());
+                EXPECT_FALSE(Stale(child))
+                    << qPrintable(AWhere) << ": " << qPrintable(pair) << " keeps " << qPrintable(child->AsValue())
+                    << " of " << qPrintable(from) << " under " << qPrintable(to);
+            }
+            if (guard)
+                parent->ChangeValue(kept);
+        }
+        Res->Shown.clear();
+    }
+
+    // One action run: its first dialog probed, then every dialog cancelled.
+    void Run(const QString &AName, const std::function<void()> &AExecute)
+    {
+        bool busy = false;
+        QTimer answers;
+        answers.setInterval(5);
+        QObject::connect(&answers, &QTimer::timeout, [&] {
+            if (busy)
+                return;
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+            {
+                const TFlagScope probing(busy);
+                Probe(modal, AName);
+            }
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        answers.start();
+        try {
+            AExecute();
+        } catch (const std::exception &) {
+        }
+        WaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
+        answers.stop();
+        QCoreApplication::processEvents();
+        Res->Shown.clear();
+    }
+
+    QStringList Probed, Walked, Unwalked;
+    int Pairs = 0;
+};
+
+TEST_F(DependentPicks, AChoiceChangedToOneThatDoesNotOfferTheDependentValueClearsIt)
+{
+    int screens = 0, actions = 0;
+    for (TKCustomModuleClass c : RegisteredModuleClasses()) {
+        bool accountView = false;
+        if (!WalkedScreen(c, accountView))
+            continue;
+        const QString module = c->ModuleName();
+        QPointer<TKCustomModuleForm> form = Open(c, accountView);
+        if (!form)
+            continue;
+        ++screens;
+        Probe(form, module);
+        QStringList names;
+        for (TCustomAction *a : form->findChildren<TCustomAction *>())
+            if (!a->objectName().isEmpty() && a->OnExecute && !names.contains(a->objectName()))
+                names << a->objectName();
+        for (const QString &name : std::as_const(names)) {
+            SCOPED_TRACE(qPrintable(module + u'.' + name));
+            if (!form || !Manager->ActiveModule() || Manager->ActiveModule()->Form() != form.data())
+                form = Open(c, accountView);
+            auto *action = form ? form->findChild<TCustomAction *>(name) : nullptr;
+            if (!action || LeavesTheScreen(action))
+                continue;
+            action->Update();
+            if (!action->Enabled())
+                continue;
+            ++actions;
+            Run(module + u'.' + name, [action] { action->Execute(); });
+        }
+    }
+    for (const RecordScreenCases::TRecordCase &r : RecordScreenCases::Cases) {
+        TKCustomModuleClass found = nullptr;
+        for (TKCustomModuleClass m : RegisteredModuleClasses())
+            if (m->ModuleName() == QLatin1String(r.Module))
+                found = m;
+        const int record = Server.Scalar(QString::fromLatin1(r.OpenSql)).toInt();
+        if (!found || record <= 0 || !Res->User()->Granted(found->ID(), KALMORA_PERMISSION_ACCESS, -1))
+            continue;
+        CloseScreens();
+        TKalmoraDetailModuleForm *form =
+            RecordScreenCases::ShowRecordScreen(*Manager, r.Module, r.IDContext, found, record);
+        if (!form)
+            continue;
+        ++screens;
+        Probe(form, QLatin1String(r.Module));
+        form->DiscardChanges();
+    }
+    CloseScreens();
+    std::printf("screens walked: %d, actions run: %d, windows probed: %d, dependent pick lists: %d\n", screens, actions,
+                int(Probed.size()), Pairs);
+    std::printf("walked: %s\n", qPrintable(Walked.join(QStringLiteral("; "))));
+    std::printf("no parent lacking the value: %s\n", qPrintable(Unwalked.join(QStringLiteral("; "))));
+    EXPECT_GT(Walked.size(), 0);
+}
+
+} // namespace DependentPicksEndToEndLocal

@@ -1,15 +1,21 @@
 // The screens against the declaration of their actions. Each demo role opens
-// every screen the program registers and every action it finds enabled is
-// looked up among the declared ones: the walk prints how many it saw and
-// how many are declared, lists the undeclared, and fails for an undeclared
-// one on a screen whose actions are all to be declared, or a declared one
-// its screen does not have. Then each declared action, as each demo role, a
+// every screen the program registers (a record screen on a demo record) and
+// every action, button and grid row add it finds enabled is looked up among
+// the declared ones: the walk prints how many it saw and how many are
+// declared, lists the undeclared, and fails for an undeclared one on a
+// screen whose actions are all to be declared, or a declared one its screen
+// does not have. Then each declared action, as each demo role, a
 // user holding exactly its right and one holding it at another office only:
 // the screen offers it exactly when the server takes it, the offered one run
 // through its own widget, the other sent as the screen would send it.
 #include "../../Server/ServerFixture.h"
+#include "../RecordScreens/RecordScreenCases.h"
 #include "ClientEndToEnd.h"
 #include "EventLoopWait.h"
+
+#include "FormControls/OrbelButtons.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Pages/OrbelPageControl.h"
 
 #include "Catalogue/KalmoraScreenActions.h"
 #include "KalmoraClasses.User.h"
@@ -17,8 +23,13 @@
 #include "SOATransportClient.h"
 #include "Variants.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QMap>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -60,19 +71,26 @@ private:
     QTimer FTimer;
 };
 
-// The record screens opened on a demo record: the context and the record.
+// A screen opened on a demo record: the context and the record.
 struct TOpening
 {
     const char *Module;
     const char *Context;
     const char *Sql;
 };
+// The screens opened on a demo record besides the record screens: the
+// clinical lists and editors, on the demo client and his first note or
+// document of each kind.
 const TOpening Openings[] = {
-    {KalmoraScreenNames::ClientRecord, "ClientID", "SELECT 104"},
-    {"M_0_B", "PayorID", "SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PA' AND COALESCE(DELETED, 'N') <> 'Y'"},
-    {"M_0_C", "ProviderID", "SELECT MIN(ID) FROM PROVIDER"},
-    {"M_0_5", "DoctorID", "SELECT MIN(ID) FROM DOCTOR"},
-    {"M_0_A", "ContactID", "SELECT MIN(ID) FROM OTHER"},
+    {"M_0_I", "ClientID", "SELECT 104"},
+    {"M_0_O", "ClientID", "SELECT 104"},
+    {"M_0_J", "ProgressNoteID", "SELECT MIN(ID) FROM PROGRESS_NOTE WHERE COALESCE(DELETED, 'N') <> 'Y'"},
+    {"M_0_P", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID = -1"},
+    {"M_0_Q", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID = -2"},
+    {"M_0_R", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID = -3"},
+    {"M_0_S", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID = -4"},
+    {"M_0_T", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID = -5"},
+    {"M_X_E", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID > 0"},
 };
 
 // How a declared action of the client record is brought to its offer: the
@@ -188,11 +206,16 @@ protected:
     {
         QStringList params;
         QVariantList args;
-        for (const TOpening &o : Openings)
-            if (AClass->ModuleName() == QLatin1String(o.Module)) {
-                params << QLatin1String(o.Context);
-                args << Server.Scalar(QLatin1String(o.Sql)).toInt();
+        const auto opening = [&](const char *AModule, const char *AContext, const char *ASql) {
+            if (AClass->ModuleName() == QLatin1String(AModule)) {
+                params << QLatin1String(AContext);
+                args << Server.Scalar(QLatin1String(ASql)).toInt();
             }
+        };
+        for (const RecordScreenCases::TRecordCase &c : RecordScreenCases::Cases)
+            opening(c.Module, c.IDContext, c.OpenSql);
+        for (const TOpening &o : Openings)
+            opening(o.Module, o.Context, o.Sql);
         TWindowsClosed closed;
         try {
             Manager->ShowModule(AClass->ModuleName(), params, args);
@@ -226,15 +249,91 @@ protected:
     }
 };
 
-bool Untried(const TCustomAction *AAction)
+bool Untried(const QString &AText)
 {
-    const QString text = AAction->objectName() + u' ' + AAction->text();
     for (const char *word : {"close", "exit", "logout", "log off", "sign out", "help"})
-        if (text.contains(QLatin1String(word), Qt::CaseInsensitive))
+        if (AText.contains(QLatin1String(word), Qt::CaseInsensitive))
             return true;
     return false;
 }
 
+// Whether a handler is connected to a signal of the object (the count is
+// protected; reading it through a derived class is the usual way in).
+class TSignalProbe : public QObject
+{
+public:
+    static bool Connected(const QObject *AObject, const char *ASignal)
+    {
+        return (AObject->*(&TSignalProbe::receivers))(ASignal) > 0;
+    }
+};
+
+// A widget the user can reach on the screen: enabled, and shown once its
+// page of a page control is chosen (a part hidden on purpose hides it).
+bool Reachable(QWidget *AWidget, const QWidget *AForm)
+{
+    if (!AWidget->isEnabled())
+        return false;
+    for (QWidget *w = AWidget; w && w != AForm; w = w->parentWidget())
+        if (const auto *page = qobject_cast<TKCustomPage *>(w); w->isHidden() && !(page && page->TabVisible()))
+            return false;
+    return true;
+}
+
+// The screen's buttons that run a handler of their own, enabled: push and
+// tool buttons (those showing an action are walked as the action), speed,
+// glass and image buttons. A dialog's OK and Cancel, and the check and radio
+// boxes that only set a value the screen saves, are not actions.
+QStringList EnabledButtons(QWidget *AForm)
+{
+    QStringList names;
+    const auto offered = [&](QWidget *AButton, const QString &ACaption, bool AHandled) {
+        const QString name = AButton->objectName();
+        const QString caption = QString(ACaption).remove(u'&').trimmed();
+        if (!AHandled || name.isEmpty() || name.startsWith(QLatin1String("qt_")) || Untried(name + u' ' + caption)
+            || caption.compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0
+            || caption.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0 || !Reachable(AButton, AForm))
+            return;
+        names << name;
+    };
+    for (QAbstractButton *b : AForm->findChildren<QAbstractButton *>()) {
+        const auto *tool = qobject_cast<QToolButton *>(b);
+        if (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b) || (tool && tool->defaultAction())
+            || qobject_cast<QDialogButtonBox *>(b->parentWidget()))
+            continue;
+        offered(b, b->text(),
+                TSignalProbe::Connected(b, SIGNAL(clicked(bool))) || TSignalProbe::Connected(b, SIGNAL(pressed()))
+                    || TSignalProbe::Connected(b, SIGNAL(released())));
+    }
+    for (TKSpeedButton *b : AForm->findChildren<TKSpeedButton *>())
+        offered(b, b->Caption(), bool(b->OnClick));
+    for (TKGlassButton *b : AForm->findChildren<TKGlassButton *>())
+        offered(b, b->Caption(), bool(b->OnClick));
+    for (TKCustomImageButton *b : AForm->findChildren<TKCustomImageButton *>())
+        offered(b, QString(), bool(b->OnClick));
+    return names;
+}
+
+// The screen's grids a user adds a row to (Down past the last row of an
+// editable grid appends one the screen saves), each named "<grid>.AddRow".
+// A grid deletes a stored row only through the screen's actions.
+QStringList EnabledRowAdds(QWidget *AForm)
+{
+    QStringList names;
+    for (TKDBGrid *g : AForm->findChildren<TKDBGrid *>()) {
+        if (g->objectName().isEmpty() || g->ReadOnly || !g->AutoAppendAtEof || !g->IsDataSetAvailable()
+            || !g->DataSource()->DataSet()->CanModify() || !Reachable(g, AForm))
+            continue;
+        bool allow = true;
+        int count = 1;
+        QObject *data = nullptr;
+        if (g->OnBeforeAddRow)
+            g->OnBeforeAddRow(g, count, data, allow);
+        if (allow)
+            names << g->objectName() + QStringLiteral(".AddRow");
+    }
+    return names;
+}
 
 TEST_F(ScreenActionDeclarations, EveryEnabledActionOfAConvertedScreenIsDeclared)
 {
@@ -255,33 +354,58 @@ TEST_F(ScreenActionDeclarations, EveryEnabledActionOfAConvertedScreenIsDeclared)
                 continue;
             const QString screen = c->ModuleName();
             screens << screen;
-            for (TCustomAction *a : form->findChildren<TCustomAction *>()) {
-                const QString name = a->objectName();
-                if (name.isEmpty())
-                    continue;
-                missing.remove(screen + u'.' + name);
-                if (!a->OnExecute || Untried(a))
-                    continue;
-                a->Update();
-                if (!a->Enabled())
-                    continue;
-                walked << screen + u'.' + name;
-                if (KalmoraFindScreenAction(screen, name))
-                    declared << screen + u'.' + name;
+            // A declared action, button or grid whose screen has it.
+            for (const TKalmoraScreenAction *action : KalmoraDeclaredActions())
+                if (screen == QLatin1String(action->Screen)
+                    && form->findChild<QObject *>(QString::fromLatin1(action->Action).section(u'.', 0, 0)))
+                    missing.remove(action->Name());
+            const auto look = [&, user = user](const QString &AName) {
+                walked << screen + u'.' + AName;
+                if (KalmoraFindScreenAction(screen, AName))
+                    declared << screen + u'.' + AName;
                 else if (KalmoraScreenFullyDeclared(screen))
                     failures << QStringLiteral("%1.%2 enabled for %3 without a declaration")
-                                    .arg(screen, name, QLatin1String(user));
+                                    .arg(screen, AName, QLatin1String(user));
                 else
-                    undeclared[screen] << name;
-            }
+                    undeclared[screen] << AName;
+            };
+            // What the screen offers on each of its pages, each page shown in turn.
+            QStringList found;
+            const auto gather = [&] {
+                for (TCustomAction *a : form->findChildren<TCustomAction *>()) {
+                    const QString name = a->objectName();
+                    if (name.isEmpty() || !a->OnExecute || Untried(name + u' ' + a->text()))
+                        continue;
+                    a->Update();
+                    if (a->Enabled())
+                        found << name;
+                }
+                found << EnabledButtons(form) << EnabledRowAdds(form);
+            };
+            gather();
+            for (TKCustomPageControl *pages : form->findChildren<TKCustomPageControl *>())
+                for (int i = 0; i < pages->PageCount(); ++i)
+                    if (TKCustomPage *page = pages->Pages(i); page && page->TabVisible() && page->isEnabled()) {
+                        TWindowsClosed closed;
+                        pages->SetActivePage(page);
+                        QCoreApplication::processEvents();
+                        gather();
+                    }
+            found.removeDuplicates();
+            for (const QString &name : std::as_const(found))
+                look(name);
         }
     }
     CloseScreens();
     for (const QString &name : std::as_const(missing))
         failures << QStringLiteral("%1 is declared but its screen has no such action").arg(name);
-    std::cout << "screen actions walked as the demo roles: " << walked.size() << " enabled actions of "
-              << screens.size() << " screens, " << declared.size() << " of them declared; "
-              << KalmoraDeclaredActions().size() << " actions declared\n";
+    int left = 0;
+    for (const QSet<QString> &names : std::as_const(undeclared))
+        left += names.size();
+    std::cout << "screen actions walked as the demo roles: " << walked.size()
+              << " enabled actions, buttons and grid row adds of " << screens.size() << " screens, " << declared.size()
+              << " of them declared, " << left << " undeclared; " << KalmoraDeclaredActions().size()
+              << " actions declared\n";
     for (auto it = undeclared.cbegin(); it != undeclared.cend(); ++it) {
         QStringList names = it.value().values();
         names.sort();

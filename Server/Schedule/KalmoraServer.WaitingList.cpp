@@ -359,6 +359,17 @@ TSOAReply WaitingListReport(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// Changing the order writes the two entries it is sent: a screen action's
+// right is held at their offices.
+TKalmoraAccess OrderChange()
+{
+    TKalmoraAccess access = WriteRight({EntryModule}, KalmoraRightBits::Edit);
+    access.Rows = [](const TSOARequest &ARequest) {
+        return TKalmoraNamedRows{QStringLiteral("WAITING_LIST"), {ARequest.Args.value(0), ARequest.Args.value(1)}};
+    };
+    return access;
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     // The waiting order; rows saved without one wait behind by their ID.
@@ -370,8 +381,7 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Schedule, "WAITING_LIST", WaitingListRows, ReadRight({ListModule, EntryModule})},
         {Schedule, "SearchWaitingListClient", SearchWaitingListClient, ReadRight({ListModule, EntryModule})},
-        {Schedule, "ChangeWaitingListOrder", ChangeWaitingListOrder,
-         WriteRight({EntryModule}, KalmoraRightBits::Edit)},
+        {Schedule, "ChangeWaitingListOrder", ChangeWaitingListOrder, OrderChange()},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Lookup, "WaitingListTypes", [](TKalmoraServer &s, TCall &) {

@@ -20,6 +20,7 @@
 #include "Catalogue/KalmoraScreenActions.h"
 #include "KalmoraClasses.User.h"
 #include "Records/KalmoraClientDetailModule.h"
+#include "Schedule/KalmoraWaitingListModule.h"
 #include "SOATransportClient.h"
 #include "Variants.h"
 
@@ -425,6 +426,10 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
     QStringList failures, unreached;
     int offered = 0, refused = 0;
     for (const TKalmoraScreenAction *action : KalmoraDeclaredActions()) {
+        // The other screens' writes have tests of their own; an action that
+        // only opens a screen or moves the view sends no write.
+        if (QLatin1String(action->Screen) != QLatin1String(KalmoraScreenNames::ClientRecord) || !action->Functions[0])
+            continue;
         SCOPED_TRACE(action->Name().toStdString());
         const auto listed = Listed().find(action);
         ASSERT_NE(listed, Listed().end()) << "no way to the declared action's rows";
@@ -493,6 +498,159 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
     }
     std::cout << "declared actions: offered and taken " << offered << " times, not offered and refused " << refused
               << " times; no row shown to offer it on: " << unreached.join(QStringLiteral(", ")).toStdString() << '\n';
+    EXPECT_GT(offered, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// The waiting list's writes, each run on two entries of the record's office
+// (the first with a preferred time) as the screen offers it, else sent as
+// the screen would send it: the list's row the action works on, the action
+// flagging it first, the request and what the server's taking changes.
+enum class TWaitingListChange
+{
+    Reordered,
+    EntryArchived,
+    ScheduleArchived
+};
+
+struct TWaitingListWrite
+{
+    const TKalmoraScreenAction *Action;
+    int Current; // the list's row: 0 the first entry, 1 the second
+    const char *FlagAction;
+    std::function<TSOARequest(int ARow)> Request;
+    TWaitingListChange Change;
+};
+
+TSOARequest WaitingListOrder(int AMoved, int AOther)
+{
+    TSOARequest r;
+    r.Service = QLatin1String(KalmoraServiceNames::Schedule);
+    r.Func = QLatin1String(KalmoraFunctionNames::ChangeWaitingListOrder);
+    r.Args = {AMoved, AOther};
+    return r;
+}
+
+TEST_F(ScreenActionDeclarations, TheWaitingListScreensOfferTheirWritesExactlyWhereTheServerTakesThem)
+{
+    using enum TWaitingListChange;
+    const TWaitingListWrite writes[] = {
+        {&WaitingListMoveDown, 0, nullptr, [](int ARow) { return WaitingListOrder(ARow, ARow + 1); }, Reordered},
+        {&WaitingListMoveUp, 1, nullptr, [](int ARow) { return WaitingListOrder(ARow + 1, ARow); }, Reordered},
+        {&WaitingListDelete, 0, "actSelectCurrent",
+         [](int ARow) { return Archive(KalmoraRecordTags::WaitingList, ARow); }, EntryArchived},
+        {&WaitingEntryDelete, 0, nullptr, [](int ARow) { return Archive(KalmoraRecordTags::WaitingList, ARow); },
+         EntryArchived},
+        {&WaitingEntryDeleteSchedules, 0, "actSelectSchedule",
+         [](int ARow) { return Archive(KalmoraRecordTags::WaitingListSchedule, ARow); }, ScheduleArchived},
+    };
+    const int incident =
+        Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID = ?"), {Client}).toInt();
+    // Exactly the action's right at the office it is held at: the list's
+    // (where the holder signed in), or the one signed in at; the same at
+    // one office only, not that one, the list open to him at both.
+    const int holder = Server.AddUser(QStringLiteral("listholder"), Password, QString(), Office);
+    const int elsewhere = Server.AddUser(QStringLiteral("listelsewhere"), Password, QString(), Other);
+    for (const auto &[user, office] :
+         {std::pair{holder, Office}, std::pair{elsewhere, Office}, std::pair{elsewhere, Other}})
+        Server.SetPrivilege(user, office, KalmoraRightModules::WaitingList, KALMORA_PERMISSION_ACCESS);
+    QList<std::tuple<QString, QString, int>> users;
+    for (const auto &[user, password] : DemoRoles)
+        users.append({QLatin1String(user), QLatin1String(password), Office});
+    users.append({QStringLiteral("listholder"), Password, Office});
+    users.append({QStringLiteral("listelsewhere"), Password, Other});
+    QStringList failures;
+    int offered = 0, refused = 0;
+    for (const TWaitingListWrite &w : writes) {
+        SCOPED_TRACE(w.Action->Name().toStdString());
+        const int holds = KALMORA_PERMISSION_ACCESS | w.Action->Bits;
+        const bool record = w.Action->Office == TKalmoraActionOffice::Record;
+        Server.SetPrivilege(holder, Office, w.Action->Module, holds);
+        Server.SetPrivilege(elsewhere, Other, w.Action->Module, record ? holds : KALMORA_PERMISSION_ACCESS);
+        Server.SetPrivilege(elsewhere, Office, w.Action->Module, record ? KALMORA_PERMISSION_ACCESS : holds);
+        for (const auto &[user, password, office] : std::as_const(users)) {
+            SCOPED_TRACE(user.toStdString());
+            Server.Exec(QStringLiteral("DELETE FROM WAITING_LIST WHERE ID IN (?, ?)"), {Row, Row + 1});
+            for (int ordinal : {1, 2})
+                Server.Exec(QStringLiteral("INSERT INTO WAITING_LIST (ID, CLIENT_ID, INCIDENT_ID, SERVICELOCATION_ID, "
+                                           "ORDINAL, SCHEDULED) VALUES (?, ?, ?, ?, ?, 'N')"),
+                            {Row + ordinal - 1, Client, incident, Office, ordinal});
+            Server.Exec(QStringLiteral("DELETE FROM WAITINGLIST_SCHEDULE WHERE ID = ?"), {Row});
+            Server.Exec(QStringLiteral("INSERT INTO WAITINGLIST_SCHEDULE (ID, WAITINGLIST_ID) VALUES (?, ?)"),
+                        {Row, Row});
+            ASSERT_NO_FATAL_FAILURE(SignInAs(user, password, office));
+            Res->AnswerQuestions = true;
+            const bool list = QLatin1String(w.Action->Screen) == QLatin1String(KalmoraScreenNames::WaitingList);
+            // A user the screen is not open to is offered nothing on it.
+            QWidget *form = nullptr;
+            try {
+                form = list ? static_cast<QWidget *>(ShowScreen<TKalmoraWaitingListModuleForm>(
+                           QLatin1String(w.Action->Screen), {QStringLiteral("LocationID")}, {Office}))
+                            : ShowScreen<QWidget>(QLatin1String(w.Action->Screen),
+                                                  {QStringLiteral("WaitingListID"), QStringLiteral("LocationID")},
+                                                  {Row, Office});
+            } catch (const std::exception &) {
+            }
+            bool enabled = false;
+            if (form) {
+                if (auto *listForm = qobject_cast<TKalmoraWaitingListModuleForm *>(form))
+                    for (int i = 0; i < listForm->grdList->RowCount(); ++i)
+                        if (listForm->grdList->FieldByName(QStringLiteral("ID"), i).toInt() == Row + w.Current)
+                            listForm->grdList->SetCurrentRow(i);
+                if (auto *flag =
+                        w.FlagAction ? form->findChild<TCustomAction *>(QLatin1String(w.FlagAction)) : nullptr) {
+                    flag->Update();
+                    if (flag->Enabled())
+                        flag->Execute();
+                }
+                auto *run = form->findChild<TCustomAction *>(QLatin1String(w.Action->Action));
+                ASSERT_TRUE(run);
+                run->Update();
+                enabled = run->Enabled();
+                if (enabled) {
+                    ++offered;
+                    try {
+                        run->Execute();
+                    } catch (const std::exception &) {
+                    }
+                    QCoreApplication::processEvents();
+                }
+            }
+            if (!enabled) {
+                ++refused;
+                TSOAActionScope scope(w.Action->Name());
+                const TSOARequest r = w.Request(Row);
+                try {
+                    Res->CallFunc(r.Service, r.Func, r.Args);
+                } catch (const std::exception &) {
+                }
+            }
+            const auto archived = [&](const char *ATable) {
+                return Server
+                           .Scalar(QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM %1 WHERE ID = ?")
+                                       .arg(QLatin1String(ATable)),
+                                   {Row})
+                           .toString()
+                       == QLatin1String("Y");
+            };
+            const bool accepted =
+                w.Change == Reordered
+                    ? Server.Scalar(QStringLiteral("SELECT ORDINAL FROM WAITING_LIST WHERE ID = ?"), {Row}).toInt() == 2
+                    : archived(w.Change == EntryArchived ? KalmoraTableNames::WaitingList
+                                                         : KalmoraTableNames::WaitingListSchedule);
+            if (enabled != accepted)
+                failures << QStringLiteral("%1 as %2: %3 but the server %4 it")
+                                .arg(w.Action->Name(), user,
+                                     enabled ? QStringLiteral("offered") : QStringLiteral("not offered"),
+                                     accepted ? QStringLiteral("takes") : QStringLiteral("refuses"));
+            Res->AnswerQuestions = false;
+            Res->Shown.clear();
+            CloseScreens();
+        }
+    }
+    std::cout << "waiting list writes: offered and taken " << offered << " times, not offered and refused " << refused
+              << " times\n";
     EXPECT_GT(offered, 0);
     EXPECT_GT(refused, 0);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();

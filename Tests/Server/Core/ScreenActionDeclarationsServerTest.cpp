@@ -152,15 +152,20 @@ protected:
 
     // A live row of ATable for the demo incident (or its client); two
     // entries in a row of the record's office's waiting list, the first
-    // with a preferred time.
+    // with a preferred time. The entries wait for an incident the other
+    // office serves: an entry is held at its own office.
     void Prepare(const QString &ATable)
     {
         if (ATable == QLatin1String(KalmoraTableNames::WaitingList)) {
+            constexpr int served = Row + 10;
+            Server.Exec(QStringLiteral("DELETE FROM INCIDENT WHERE ID = ?"), {served});
+            Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, SERVICELOCATION_ID) VALUES (?, ?, ?)"),
+                        {served, Client, Other});
             Server.Exec(QStringLiteral("DELETE FROM WAITING_LIST WHERE ID IN (?, ?)"), {Row, Row + 1});
             for (int ordinal : {1, 2})
                 Server.Exec(QStringLiteral("INSERT INTO WAITING_LIST (ID, CLIENT_ID, INCIDENT_ID, SERVICELOCATION_ID, "
                                            "ORDINAL) VALUES (?, ?, ?, ?, ?)"),
-                            {Row + ordinal - 1, Client, Incident, Office, ordinal});
+                            {Row + ordinal - 1, Client, served, Office, ordinal});
             return;
         }
         if (ATable == QLatin1String(KalmoraTableNames::WaitingListSchedule)) {

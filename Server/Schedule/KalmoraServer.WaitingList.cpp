@@ -359,11 +359,12 @@ TSOAReply WaitingListReport(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
-// Changing the order writes the two entries it is sent: a screen action's
-// right is held at their offices.
+// Changing the order writes the two entries it is sent: the edit right is
+// held at their office (the handler asks it there), wherever the user
+// signed in, and so is a screen action's.
 TKalmoraAccess OrderChange()
 {
-    TKalmoraAccess access = WriteRight({EntryModule}, KalmoraRightBits::Edit);
+    TKalmoraAccess access = WriteRight({EntryModule}, KalmoraRightBits::Edit).AtRecordsOffice();
     access.Rows = [](const TSOARequest &ARequest) {
         return TKalmoraNamedRows{QStringLiteral("WAITING_LIST"), {ARequest.Args.value(0), ARequest.Args.value(1)}};
     };

@@ -281,4 +281,19 @@ TEST_F(ScreenActionDeclarations, ASaveNamingAnActionWritesOnlyTheTablesItsEntryN
     EXPECT_TRUE(stored());
 }
 
+TEST_F(ScreenActionDeclarations, AnEntryIsMovedUnderTheRightAtItsOfficeWhereverItsUserSignedIn)
+{
+    // The list shows the record's office to a user signed in at the other,
+    // who holds the entries' edit right at the record's office only.
+    const int visitor = Server.AddUser(QStringLiteral("visitor"), QStringLiteral("Secret#2026"), QString(), Other);
+    Server.SetPrivilege(visitor, Office, KalmoraRightModules::WaitingListEntry,
+                        KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_EDIT);
+    Server.SetPrivilege(visitor, Other, KalmoraRightModules::WaitingListEntry, KALMORA_PERMISSION_ACCESS);
+    SignInAt(QStringLiteral("visitor"), Other);
+    Prepare(QLatin1String(KalmoraTableNames::WaitingList));
+    const TSOAReply reply = Send(Reorder(Row, Row + 1), QStringLiteral("visitor"), WaitingListMoveDown.Name());
+    EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ORDINAL FROM WAITING_LIST WHERE ID = ?"), {Row}).toInt(), 2);
+}
+
 } // namespace ScreenActionDeclarationsServerTestLocal

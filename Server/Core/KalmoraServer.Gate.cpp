@@ -209,12 +209,18 @@ QList<int> TKalmoraServer::RecordOffices(const QString &ATable, const QList<QVar
         return office > 0;
     };
     Run([&](QSqlDatabase &db) {
-        const bool incident = !clients && TableColumns(db, table).contains(QStringLiteral("INCIDENT_ID"), Qt::CaseInsensitive);
+        const QStringList columns = clients ? QStringList() : TableColumns(db, table);
+        const bool incident = columns.contains(QStringLiteral("INCIDENT_ID"), Qt::CaseInsensitive);
+        // A row kept for an office of its own (a waiting list entry) is that office's.
+        const bool own = columns.contains(QStringLiteral("SERVICELOCATION_ID"), Qt::CaseInsensitive);
         for (const QVariant &id : AIDs) {
             bool found = false;
             if (clients)
                 found = add(SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM CONTACT WHERE ID = ?"), {id}));
-            else if (incident)
+            if (!found && own)
+                found = add(SQLScalar(
+                    db, QStringLiteral("SELECT SERVICELOCATION_ID FROM %1 WHERE ID = ?").arg(Quoted(table)), {id}));
+            if (!found && incident)
                 found = add(SQLScalar(db, QStringLiteral("SELECT I.SERVICELOCATION_ID FROM %1 R JOIN INCIDENT I ON I.ID = "
                                                  "R.INCIDENT_ID WHERE R.ID = ?")
                                       .arg(Quoted(table)),

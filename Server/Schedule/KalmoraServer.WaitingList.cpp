@@ -359,6 +359,18 @@ TSOAReply WaitingListReport(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// Changing the order writes the two entries it is sent: the edit right is
+// held at their office (the handler asks it there), wherever the user
+// signed in, and so is a screen action's.
+TKalmoraAccess OrderChange()
+{
+    TKalmoraAccess access = WriteRight({EntryModule}, KalmoraRightBits::Edit).AtRecordsOffice();
+    access.Rows = [](const TSOARequest &ARequest) {
+        return TKalmoraNamedRows{QStringLiteral("WAITING_LIST"), {ARequest.Args.value(0), ARequest.Args.value(1)}};
+    };
+    return access;
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     // The waiting order; rows saved without one wait behind by their ID.
@@ -370,8 +382,7 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Schedule, "WAITING_LIST", WaitingListRows, ReadRight({ListModule, EntryModule})},
         {Schedule, "SearchWaitingListClient", SearchWaitingListClient, ReadRight({ListModule, EntryModule})},
-        {Schedule, "ChangeWaitingListOrder", ChangeWaitingListOrder,
-         WriteRight({EntryModule}, KalmoraRightBits::Edit)},
+        {Schedule, "ChangeWaitingListOrder", ChangeWaitingListOrder, OrderChange()},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Lookup, "WaitingListTypes", [](TKalmoraServer &s, TCall &) {

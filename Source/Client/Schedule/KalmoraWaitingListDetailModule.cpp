@@ -17,6 +17,7 @@
 #include "Shell/KalmoraFlowLayout.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
+#include "Catalogue/KalmoraScreenActions.h"
 #include "ListControls/OrbelComboBox.h"
 #include "MemTable.h"
 #include "Pages/OrbelPageControl.h"
@@ -38,8 +39,7 @@ const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString DetailSet = QStringLiteral("WaitingList.Detail");
 const QString ScheduleSet = QStringLiteral("WaitingList.Schedule");
-constexpr int EntryModule = 10091;
-constexpr int FinderModule = 21070;
+constexpr int EntryModule = KalmoraRightModules::WaitingListEntry;
 
 } // namespace KalmoraWaitingListDetailModuleLocal
 
@@ -216,25 +216,28 @@ void TKalmoraWaitingListDetailModuleForm::BuildScreenActions()
     };
     actNewWaitingList = screen("actNewWaitingList", "New waiting list", "New waiting list");
     actNewWaitingList->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && Granted(EntryModule, KALMORA_PERMISSION_ADD, -1));
+        A->SetEnabled(!IsUpdating() && Offers(KalmoraScreenActions::WaitingEntryNew));
     };
     actNewWaitingList->OnExecute = [this](TCustomAction *) { NewEntry(); };
     actFindAppointment = screen("actFindAppointment", "Find Appointment(s)", "Find client appointment(s)");
     actSearchAvailableTimes = screen("actSearchAvailableTimes", "Search available times", "Search available times");
-    const auto findable = [this] {
+    const auto findable = [this](const TKalmoraScreenAction &AAction) {
         TDataSet *rows = dsScheduleDays->DataSet();
-        return (WaitingListID() > 0 || IsModified()) && ComboValue(cbxClients) > 0 && ComboValue(cbxLocations) > 0 &&
-               rows && rows->Active() && !rows->IsEmpty() && Granted(FinderModule, KALMORA_PERMISSION_ACCESS, -1);
+        return (WaitingListID() > 0 || IsModified()) && ComboValue(cbxClients) > 0 && ComboValue(cbxLocations) > 0
+               && rows && rows->Active() && !rows->IsEmpty() && Offers(AAction);
     };
-    actFindAppointment->OnUpdate = [findable](TCustomAction *A) { A->SetEnabled(findable()); };
+    actFindAppointment->OnUpdate = [findable](TCustomAction *A) {
+        A->SetEnabled(findable(KalmoraScreenActions::WaitingEntryFindAppointment));
+    };
     actFindAppointment->OnExecute = [this](TCustomAction *) { FindForEntry(false); };
     actSearchAvailableTimes->OnUpdate = [this, findable](TCustomAction *A) {
-        A->SetEnabled(findable() && VarToStr(dsWaitingList->ValueByName(QStringLiteral("SCHEDULED"))) != QLatin1String("Y"));
+        A->SetEnabled(findable(KalmoraScreenActions::WaitingEntrySearchTimes)
+                      && VarToStr(dsWaitingList->ValueByName(QStringLiteral("SCHEDULED"))) != QLatin1String("Y"));
     };
     actSearchAvailableTimes->OnExecute = [this](TCustomAction *) { FindForEntry(true); };
     actDeleteWaitingList = screen("actDeleteWaitingList", "Delete waiting list", "Delete waiting list");
     actDeleteWaitingList->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled((IsModified() || WaitingListID() > 0) && Granted(EntryModule, KALMORA_PERMISSION_DELETE, -1));
+        A->SetEnabled((IsModified() || WaitingListID() > 0) && Offers(KalmoraScreenActions::WaitingEntryDelete));
     };
     actDeleteWaitingList->OnExecute = [this](TCustomAction *) { DeleteEntry(); };
 
@@ -267,11 +270,12 @@ void TKalmoraWaitingListDetailModuleForm::BuildScheduleDayActions(QVBoxLayout *A
     const auto dayUpdate = [this](TCustomAction *A) {
         const bool saved = WaitingListID() > 0;
         const bool rows = grdScheduleDays->IsDataSetAvailable() && !grdScheduleDays->IsEmpty();
-        const bool edit = Granted(EntryModule, KALMORA_PERMISSION_EDIT, -1);
         if (A == actNewSchedule)
-            A->SetEnabled(!IsUpdating() && (saved || IsModified()) && edit);
+            A->SetEnabled(!IsUpdating() && (saved || IsModified())
+                          && Offers(KalmoraScreenActions::WaitingEntryNewSchedule));
         else if (A == actDeleteSchedules)
-            A->SetEnabled(saved && ScheduleFlags->Count() > 0 && edit);
+            A->SetEnabled(saved && ScheduleFlags->Count() > 0
+                          && Offers(KalmoraScreenActions::WaitingEntryDeleteSchedules));
         else
             A->SetEnabled(saved && rows);
     };
@@ -498,8 +502,9 @@ void TKalmoraWaitingListDetailModuleForm::DeleteSchedules()
     if (!SendChanges())
         return;
     if (ScheduleFlags->Count() > 0)
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
-                 {QStringLiteral("TBL_WAITINGLIST_SCHEDULE"), ScheduleFlags->CommaIDs()});
+        CallAction(KalmoraScreenActions::WaitingEntryDeleteSchedules, QLatin1String(KalmoraServiceNames::Housekeeping),
+                   QLatin1String(KalmoraFunctionNames::ArchiveRecord),
+                   {QLatin1String(KalmoraRecordTags::WaitingListSchedule), ScheduleFlags->CommaIDs()});
     ScheduleFlags->Clear();
     LoadScheduleDays();
 }
@@ -539,8 +544,9 @@ void TKalmoraWaitingListDetailModuleForm::DeleteEntry()
         !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the waiting list?")))
         return;
     if (WaitingListID() > 0)
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
-                 {QStringLiteral("TBL_WAITINGLIST"), WaitingListID()});
+        CallAction(KalmoraScreenActions::WaitingEntryDelete, QLatin1String(KalmoraServiceNames::Housekeeping),
+                   QLatin1String(KalmoraFunctionNames::ArchiveRecord),
+                   {QLatin1String(KalmoraRecordTags::WaitingList), WaitingListID()});
     if (IsModified())
         ClearChanges();
     Module()->SetContexts(QStringLiteral("WaitingListID"), -1);

@@ -1,5 +1,6 @@
 #include "KalmoraWaitingListModule.h"
 
+#include "Catalogue/KalmoraScreenActions.h"
 #include "DB.h"
 #include "FieldFormat.h"
 #include "Finally.h"
@@ -27,13 +28,9 @@
 
 namespace KalmoraWaitingListModuleLocal {
 
-constexpr int EntryModule = 10091;
-constexpr int ReportModule = 31070;
-constexpr int FinderModule = 21070;
-constexpr int ClientRecordModule = 10011;
-constexpr int TextingRight = 22014;
+constexpr int EntryModule = KalmoraRightModules::WaitingListEntry;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 const QString ListSet = QStringLiteral("List.WaitingList");
 
 template <class T>
@@ -161,7 +158,7 @@ void TKalmoraWaitingListModuleForm::SetListActions()
     actNewRecord->SetCaption(QStringLiteral("New waiting list"));
     actNewRecord->SetHint(QStringLiteral("New waiting list"));
     actNewRecord->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && Granted(EntryModule, KALMORA_PERMISSION_ADD, LocationValue()));
+        A->SetEnabled(!IsUpdating() && Offers(KalmoraScreenActions::WaitingListNew, LocationValue()));
     };
     actNewRecord->OnExecute = [this](TCustomAction *) {
         Launch(QStringLiteral("M_X_3"), {QStringLiteral("WaitingListID"), QStringLiteral("LocationID")},
@@ -174,7 +171,7 @@ void TKalmoraWaitingListModuleForm::SetListActions()
     actPrint->SetCaption(QStringLiteral("Print waiting list report"));
     actPrint->SetHint(QStringLiteral("Print waiting list report"));
     actPrint->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(Granted(ReportModule, KALMORA_PERMISSION_ACCESS, LocationValue()));
+        A->SetEnabled(Offers(KalmoraScreenActions::WaitingListPrint, LocationValue()));
     };
     actPrint->OnExecute = [this](TCustomAction *) { Launch(QStringLiteral("M_427"), {}, {}); };
     actDeleteRecords->SetCaption(QStringLiteral("Delete selected waiting list"));
@@ -182,7 +179,7 @@ void TKalmoraWaitingListModuleForm::SetListActions()
     actDeleteRecords->setShortcut(QKeySequence());
     actDeleteRecords->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(!IsUpdating() && Selections()->Count() > 0 && Module() &&
-                      Granted(EntryModule, KALMORA_PERMISSION_DELETE, LocationValue()));
+                      Offers(KalmoraScreenActions::WaitingListDelete, LocationValue()));
     };
 }
 
@@ -198,12 +195,14 @@ void TKalmoraWaitingListModuleForm::BuildPublicActions()
             {&actMoveDown, "actMoveDown", "Move down", "Move down", 11, [this] { return CanMoveEntry(1); },
              [this] { MoveEntry(1); }},
             {&actFindAppointment, "actFindAppointment", "Find Appointment(s)", "Find client appointment(s)", 15,
-             [this] { return CanFindForRow(); }, [this] { FindForRow(false); }},
+             [this] { return CanFindForRow(KalmoraScreenActions::WaitingListFindAppointment); },
+             [this] { FindForRow(false); }},
             {&actSearchAvailableTimes, "actSearchAvailableTimes", "Search Available time",
              "Search available times for the current waiting list", 60,
              [this] {
-                 return CanFindForRow() && grdList->FieldByName(QStringLiteral("SCHEDULED"), grdList->CurrentRow()) !=
-                                               QLatin1String("Y");
+                 return CanFindForRow(KalmoraScreenActions::WaitingListSearchTimes)
+                        && grdList->FieldByName(QStringLiteral("SCHEDULED"), grdList->CurrentRow())
+                               != QLatin1String("Y");
              },
              [this] { FindForRow(true); }},
         });
@@ -222,7 +221,7 @@ void TKalmoraWaitingListModuleForm::BuildPublicActions()
             {&actClientDetail, "actClientDetail", "Client detail", "Client detail", 43,
              [this, rowAvailable] {
                  return rowAvailable() &&
-                        Granted(ClientRecordModule, KALMORA_PERMISSION_ACCESS, RowInt("SERVICELOCATION_ID"));
+                        Offers(KalmoraScreenActions::WaitingListClientDetail, RowInt("SERVICELOCATION_ID"));
              },
              [this] {
                  if (RowInt("CLIENT_ID") > 0)
@@ -231,7 +230,7 @@ void TKalmoraWaitingListModuleForm::BuildPublicActions()
             {&actTextMessage, "actTextMessage", "Send Messages", "Send messages to the client", 111,
              [this, rowAvailable] {
                  return rowAvailable() && grdList->hasFocus() && RowInt("CLIENT_ID") > 0 &&
-                        Granted(TextingRight, KALMORA_PERMISSION_ACCESS, -1);
+                        Offers(KalmoraScreenActions::WaitingListTextMessage);
              },
              [this] { SendRowMessage(); }},
         });
@@ -241,17 +240,21 @@ bool TKalmoraWaitingListModuleForm::CanMoveEntry(int AStep)
 {
     using namespace KalmoraWaitingListModuleLocal;
     if (grdList->IsEmpty() || !grdList->IsDataSetAvailable() || LocationValue() <= 0 ||
-        !Granted(EntryModule, KALMORA_PERMISSION_EDIT, LocationValue()))
+        !Offers(MoveAction(AStep), LocationValue()))
         return false;
     const int current = grdList->CurrentRow();
     return AStep < 0 ? current > 0 : current >= 0 && current < grdList->RowCount() - 1;
 }
 
-bool TKalmoraWaitingListModuleForm::CanFindForRow()
+bool TKalmoraWaitingListModuleForm::CanFindForRow(const TKalmoraScreenAction &AAction)
 {
-    using namespace KalmoraWaitingListModuleLocal;
     return !grdList->IsEmpty() && grdList->IsDataSetAvailable() && grdList->hasFocus() && RowInt("CLIENT_ID") > 0 &&
-           RowInt("SERVICELOCATION_ID") > 0 && Granted(FinderModule, KALMORA_PERMISSION_ACCESS, -1);
+           RowInt("SERVICELOCATION_ID") > 0 && Offers(AAction);
+}
+
+const TKalmoraScreenAction &TKalmoraWaitingListModuleForm::MoveAction(int AStep)
+{
+    return AStep < 0 ? KalmoraScreenActions::WaitingListMoveUp : KalmoraScreenActions::WaitingListMoveDown;
 }
 
 void TKalmoraWaitingListModuleForm::SendRowMessage()
@@ -407,8 +410,8 @@ void TKalmoraWaitingListModuleForm::MoveEntry(int AStep)
     if (!ds || AStep == 0 || current < 0 || other < 0 || other >= grdList->RowCount())
         return;
     const int id = RowID(current).toInt(), neighbour = RowID(other).toInt();
-    if (VarToInt(CallFunc(KalmoraWaitingListModuleLocal::Schedule, QStringLiteral("ChangeWaitingListOrder"),
-                          {id, neighbour})) <= 0)
+    if (VarToInt(CallAction(MoveAction(AStep), KalmoraWaitingListModuleLocal::Schedule,
+                            QLatin1String(KalmoraFunctionNames::ChangeWaitingListOrder), {id, neighbour})) <= 0)
         return;
     // Each position keeps its ORDINAL; everything else changes places, as
     // the server now orders them.
@@ -491,8 +494,9 @@ bool TKalmoraWaitingListModuleForm::DeleteRecords(const QString &AIDs)
     if (!KalmoraCustomResources ||
         !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the waiting list?")))
         return result;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
-             {QStringLiteral("TBL_WAITINGLIST"), AIDs});
+    CallAction(KalmoraScreenActions::WaitingListDelete, QLatin1String(KalmoraServiceNames::Housekeeping),
+               QLatin1String(KalmoraFunctionNames::ArchiveRecord),
+               {QLatin1String(KalmoraRecordTags::WaitingList), AIDs});
     return true;
 }
 

@@ -23,6 +23,7 @@ class TKDBNumberColumn;
 class TKDBPhoneColumn;
 class TKDBTextColumn;
 class TStringList;
+struct TKalmoraScreenAction;
 
 // How the waiting list screens open the appointment finder (the form's
 // FindAppointment); tests put their own here.
@@ -104,7 +105,9 @@ private:
     // The current entry can swap with the one above (-1) or below (1).
     bool CanMoveEntry(int AStep);
     // The current row names a client and location the finder may open.
-    bool CanFindForRow();
+    bool CanFindForRow(const TKalmoraScreenAction &AAction);
+    // The declared move up (AStep below 0) or down.
+    static const TKalmoraScreenAction &MoveAction(int AStep);
     void SendRowMessage();
     void LocationChosen();
     void ShowClientPanels();

@@ -1,15 +1,31 @@
 #include "KalmoraScreenActions.h"
 
+#include <algorithm>
+#include <array>
+
 namespace KalmoraScreenActionsLocal {
 
 using namespace KalmoraScreenActions;
 
-constexpr const TKalmoraScreenAction *Declared[] = {
+constexpr const TKalmoraScreenAction *Core[] = {
     &ClientDeleteContacts, &ClientDeleteDiagnoses, &ClientDeleteMeasures, &ClientDeleteProviders,
     &ClientDeleteTreatmentPlans,
 };
 
-constexpr const char *FullyDeclared[] = {nullptr};
+// The areas' lists, one after the other.
+template <class T, std::size_t... N>
+constexpr auto Concatenated(const T (&...ALists)[N])
+{
+    std::array<T, (N + ...)> all{};
+    auto at = all.begin();
+    ((at = std::copy(std::begin(ALists), std::end(ALists), at)), ...);
+    return all;
+}
+
+constexpr auto Declared = Concatenated(Core, KalmoraScheduleScreenActions::Declared);
+
+constexpr const char *CoreFullyDeclared[] = {nullptr};
+constexpr auto FullyDeclared = Concatenated(CoreFullyDeclared, KalmoraScheduleScreenActions::FullyDeclared);
 
 bool Listed(const char *const (&AList)[4], const QString &AName)
 {

@@ -124,3 +124,5 @@ const TKalmoraScreenAction *KalmoraFindScreenAction(const QString &AScreen, cons
 // converted so far: the completeness walk fails on an undeclared action of
 // these and lists those of the others).
 bool KalmoraScreenFullyDeclared(const QString &AScreen);
+
+#include "KalmoraScreenActions.Schedule.h"

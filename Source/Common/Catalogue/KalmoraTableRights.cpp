@@ -254,13 +254,15 @@ const TKalmoraContactTypeOwner ContactTypeOwners[] = {
 // the record's (the page's) edit right; its contacts, diagnoses, measures,
 // authorized providers and treatment plans are deleted under it too. (The
 // claim row's own page asks its edit right besides: the row guard of the
-// incident pages.)
+// incident pages.) A waiting list entry's preferred times are added and
+// deleted under the entry's edit right.
 const char *const PartsAddedByEdit[] = {"INCIDENT_DIAGNOSIS", "PAYOR_RATE",       "FEE_PROVIDERTYPE",
                                         "FEE_PACKAGE",        "CLIENT_CONTACT",   "INCIDENT_MEASURE",
-                                        "INCIDENT_PROVIDER",  "INCIDENT_POLICYCLAIM"};
+                                        "INCIDENT_PROVIDER",  "INCIDENT_POLICYCLAIM", "WAITINGLIST_SCHEDULE"};
 const char *const PartsDeletedByEdit[] = {"PAYOR_RATE",        "FEE_PROVIDERTYPE",  "FEE_PACKAGE",
                                           "CLIENT_CONTACT",    "INCIDENT_DIAGNOSIS", "INCIDENT_MEASURE",
-                                          "INCIDENT_PROVIDER", "INCIDENT_TREATMENTPLAN", "TABLE_ROW"};
+                                          "INCIDENT_PROVIDER", "INCIDENT_TREATMENTPLAN", "TABLE_ROW",
+                                          "WAITINGLIST_SCHEDULE"};
 // Rows deleted by marking them, under the delete right of their screen: a
 // provider type's daily activities, a design's links to its sections and a
 // section's to its fields and tables.

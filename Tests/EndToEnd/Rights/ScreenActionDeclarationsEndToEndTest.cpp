@@ -1,24 +1,36 @@
 // The screens against the declaration of their actions. Each demo role opens
-// every screen the program registers and every action it finds enabled is
-// looked up among the declared ones: the walk prints how many it saw and
-// how many are declared, lists the undeclared, and fails for an undeclared
-// one on a screen whose actions are all to be declared, or a declared one
-// its screen does not have. Then each declared action, as each demo role, a
+// every screen the program registers (a record screen on a demo record) and
+// every action, button and grid row add it finds enabled is looked up among
+// the declared ones: the walk prints how many it saw and how many are
+// declared, lists the undeclared, and fails for an undeclared one on a
+// screen whose actions are all to be declared, or a declared one its screen
+// does not have. Then each declared action, as each demo role, a
 // user holding exactly its right and one holding it at another office only:
 // the screen offers it exactly when the server takes it, the offered one run
 // through its own widget, the other sent as the screen would send it.
 #include "../../Server/ServerFixture.h"
+#include "../RecordScreens/RecordScreenCases.h"
 #include "ClientEndToEnd.h"
 #include "EventLoopWait.h"
+
+#include "FormControls/OrbelButtons.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Pages/OrbelPageControl.h"
 
 #include "Catalogue/KalmoraScreenActions.h"
 #include "KalmoraClasses.User.h"
 #include "Records/KalmoraClientDetailModule.h"
+#include "Schedule/KalmoraWaitingListModule.h"
 #include "SOATransportClient.h"
 #include "Variants.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QMap>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -60,19 +72,26 @@ private:
     QTimer FTimer;
 };
 
-// The record screens opened on a demo record: the context and the record.
+// A screen opened on a demo record: the context and the record.
 struct TOpening
 {
     const char *Module;
     const char *Context;
     const char *Sql;
 };
+// The screens opened on a demo record besides the record screens: the
+// clinical lists and editors, on the demo client and his first note or
+// document of each kind.
 const TOpening Openings[] = {
-    {KalmoraScreenNames::ClientRecord, "ClientID", "SELECT 104"},
-    {"M_0_B", "PayorID", "SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PA' AND COALESCE(DELETED, 'N') <> 'Y'"},
-    {"M_0_C", "ProviderID", "SELECT MIN(ID) FROM PROVIDER"},
-    {"M_0_5", "DoctorID", "SELECT MIN(ID) FROM DOCTOR"},
-    {"M_0_A", "ContactID", "SELECT MIN(ID) FROM OTHER"},
+    {"M_0_I", "ClientID", "SELECT 104"},
+    {"M_0_O", "ClientID", "SELECT 104"},
+    {"M_0_J", "ProgressNoteID", "SELECT MIN(ID) FROM PROGRESS_NOTE WHERE COALESCE(DELETED, 'N') <> 'Y'"},
+    {"M_0_P", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID = -1"},
+    {"M_0_Q", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID = -2"},
+    {"M_0_R", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID = -3"},
+    {"M_0_S", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID = -4"},
+    {"M_0_T", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID = -5"},
+    {"M_X_E", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID > 0"},
 };
 
 // How a declared action of the client record is brought to its offer: the
@@ -188,11 +207,16 @@ protected:
     {
         QStringList params;
         QVariantList args;
-        for (const TOpening &o : Openings)
-            if (AClass->ModuleName() == QLatin1String(o.Module)) {
-                params << QLatin1String(o.Context);
-                args << Server.Scalar(QLatin1String(o.Sql)).toInt();
+        const auto opening = [&](const char *AModule, const char *AContext, const char *ASql) {
+            if (AClass->ModuleName() == QLatin1String(AModule)) {
+                params << QLatin1String(AContext);
+                args << Server.Scalar(QLatin1String(ASql)).toInt();
             }
+        };
+        for (const RecordScreenCases::TRecordCase &c : RecordScreenCases::Cases)
+            opening(c.Module, c.IDContext, c.OpenSql);
+        for (const TOpening &o : Openings)
+            opening(o.Module, o.Context, o.Sql);
         TWindowsClosed closed;
         try {
             Manager->ShowModule(AClass->ModuleName(), params, args);
@@ -226,15 +250,91 @@ protected:
     }
 };
 
-bool Untried(const TCustomAction *AAction)
+bool Untried(const QString &AText)
 {
-    const QString text = AAction->objectName() + u' ' + AAction->text();
     for (const char *word : {"close", "exit", "logout", "log off", "sign out", "help"})
-        if (text.contains(QLatin1String(word), Qt::CaseInsensitive))
+        if (AText.contains(QLatin1String(word), Qt::CaseInsensitive))
             return true;
     return false;
 }
 
+// Whether a handler is connected to a signal of the object (the count is
+// protected; reading it through a derived class is the usual way in).
+class TSignalProbe : public QObject
+{
+public:
+    static bool Connected(const QObject *AObject, const char *ASignal)
+    {
+        return (AObject->*(&TSignalProbe::receivers))(ASignal) > 0;
+    }
+};
+
+// A widget the user can reach on the screen: enabled, and shown once its
+// page of a page control is chosen (a part hidden on purpose hides it).
+bool Reachable(QWidget *AWidget, const QWidget *AForm)
+{
+    if (!AWidget->isEnabled())
+        return false;
+    for (QWidget *w = AWidget; w && w != AForm; w = w->parentWidget())
+        if (const auto *page = qobject_cast<TKCustomPage *>(w); w->isHidden() && !(page && page->TabVisible()))
+            return false;
+    return true;
+}
+
+// The screen's buttons that run a handler of their own, enabled: push and
+// tool buttons (those showing an action are walked as the action), speed,
+// glass and image buttons. A dialog's OK and Cancel, and the check and radio
+// boxes that only set a value the screen saves, are not actions.
+QStringList EnabledButtons(QWidget *AForm)
+{
+    QStringList names;
+    const auto offered = [&](QWidget *AButton, const QString &ACaption, bool AHandled) {
+        const QString name = AButton->objectName();
+        const QString caption = QString(ACaption).remove(u'&').trimmed();
+        if (!AHandled || name.isEmpty() || name.startsWith(QLatin1String("qt_")) || Untried(name + u' ' + caption)
+            || caption.compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0
+            || caption.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0 || !Reachable(AButton, AForm))
+            return;
+        names << name;
+    };
+    for (QAbstractButton *b : AForm->findChildren<QAbstractButton *>()) {
+        const auto *tool = qobject_cast<QToolButton *>(b);
+        if (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b) || (tool && tool->defaultAction())
+            || qobject_cast<QDialogButtonBox *>(b->parentWidget()))
+            continue;
+        offered(b, b->text(),
+                TSignalProbe::Connected(b, SIGNAL(clicked(bool))) || TSignalProbe::Connected(b, SIGNAL(pressed()))
+                    || TSignalProbe::Connected(b, SIGNAL(released())));
+    }
+    for (TKSpeedButton *b : AForm->findChildren<TKSpeedButton *>())
+        offered(b, b->Caption(), bool(b->OnClick));
+    for (TKGlassButton *b : AForm->findChildren<TKGlassButton *>())
+        offered(b, b->Caption(), bool(b->OnClick));
+    for (TKCustomImageButton *b : AForm->findChildren<TKCustomImageButton *>())
+        offered(b, QString(), bool(b->OnClick));
+    return names;
+}
+
+// The screen's grids a user adds a row to (Down past the last row of an
+// editable grid appends one the screen saves), each named "<grid>.AddRow".
+// A grid deletes a stored row only through the screen's actions.
+QStringList EnabledRowAdds(QWidget *AForm)
+{
+    QStringList names;
+    for (TKDBGrid *g : AForm->findChildren<TKDBGrid *>()) {
+        if (g->objectName().isEmpty() || g->ReadOnly || !g->AutoAppendAtEof || !g->IsDataSetAvailable()
+            || !g->DataSource()->DataSet()->CanModify() || !Reachable(g, AForm))
+            continue;
+        bool allow = true;
+        int count = 1;
+        QObject *data = nullptr;
+        if (g->OnBeforeAddRow)
+            g->OnBeforeAddRow(g, count, data, allow);
+        if (allow)
+            names << g->objectName() + QStringLiteral(".AddRow");
+    }
+    return names;
+}
 
 TEST_F(ScreenActionDeclarations, EveryEnabledActionOfAConvertedScreenIsDeclared)
 {
@@ -255,33 +355,58 @@ TEST_F(ScreenActionDeclarations, EveryEnabledActionOfAConvertedScreenIsDeclared)
                 continue;
             const QString screen = c->ModuleName();
             screens << screen;
-            for (TCustomAction *a : form->findChildren<TCustomAction *>()) {
-                const QString name = a->objectName();
-                if (name.isEmpty())
-                    continue;
-                missing.remove(screen + u'.' + name);
-                if (!a->OnExecute || Untried(a))
-                    continue;
-                a->Update();
-                if (!a->Enabled())
-                    continue;
-                walked << screen + u'.' + name;
-                if (KalmoraFindScreenAction(screen, name))
-                    declared << screen + u'.' + name;
+            // A declared action, button or grid whose screen has it.
+            for (const TKalmoraScreenAction *action : KalmoraDeclaredActions())
+                if (screen == QLatin1String(action->Screen)
+                    && form->findChild<QObject *>(QString::fromLatin1(action->Action).section(u'.', 0, 0)))
+                    missing.remove(action->Name());
+            const auto look = [&, user = user](const QString &AName) {
+                walked << screen + u'.' + AName;
+                if (KalmoraFindScreenAction(screen, AName))
+                    declared << screen + u'.' + AName;
                 else if (KalmoraScreenFullyDeclared(screen))
                     failures << QStringLiteral("%1.%2 enabled for %3 without a declaration")
-                                    .arg(screen, name, QLatin1String(user));
+                                    .arg(screen, AName, QLatin1String(user));
                 else
-                    undeclared[screen] << name;
-            }
+                    undeclared[screen] << AName;
+            };
+            // What the screen offers on each of its pages, each page shown in turn.
+            QStringList found;
+            const auto gather = [&] {
+                for (TCustomAction *a : form->findChildren<TCustomAction *>()) {
+                    const QString name = a->objectName();
+                    if (name.isEmpty() || !a->OnExecute || Untried(name + u' ' + a->text()))
+                        continue;
+                    a->Update();
+                    if (a->Enabled())
+                        found << name;
+                }
+                found << EnabledButtons(form) << EnabledRowAdds(form);
+            };
+            gather();
+            for (TKCustomPageControl *pages : form->findChildren<TKCustomPageControl *>())
+                for (int i = 0; i < pages->PageCount(); ++i)
+                    if (TKCustomPage *page = pages->Pages(i); page && page->TabVisible() && page->isEnabled()) {
+                        TWindowsClosed closed;
+                        pages->SetActivePage(page);
+                        QCoreApplication::processEvents();
+                        gather();
+                    }
+            found.removeDuplicates();
+            for (const QString &name : std::as_const(found))
+                look(name);
         }
     }
     CloseScreens();
     for (const QString &name : std::as_const(missing))
         failures << QStringLiteral("%1 is declared but its screen has no such action").arg(name);
-    std::cout << "screen actions walked as the demo roles: " << walked.size() << " enabled actions of "
-              << screens.size() << " screens, " << declared.size() << " of them declared; "
-              << KalmoraDeclaredActions().size() << " actions declared\n";
+    int left = 0;
+    for (const QSet<QString> &names : std::as_const(undeclared))
+        left += names.size();
+    std::cout << "screen actions walked as the demo roles: " << walked.size()
+              << " enabled actions, buttons and grid row adds of " << screens.size() << " screens, " << declared.size()
+              << " of them declared, " << left << " undeclared; " << KalmoraDeclaredActions().size()
+              << " actions declared\n";
     for (auto it = undeclared.cbegin(); it != undeclared.cend(); ++it) {
         QStringList names = it.value().values();
         names.sort();
@@ -301,6 +426,10 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
     QStringList failures, unreached;
     int offered = 0, refused = 0;
     for (const TKalmoraScreenAction *action : KalmoraDeclaredActions()) {
+        // The other screens' writes have tests of their own; an action that
+        // only opens a screen or moves the view sends no write.
+        if (QLatin1String(action->Screen) != QLatin1String(KalmoraScreenNames::ClientRecord) || !action->Functions[0])
+            continue;
         SCOPED_TRACE(action->Name().toStdString());
         const auto listed = Listed().find(action);
         ASSERT_NE(listed, Listed().end()) << "no way to the declared action's rows";
@@ -369,6 +498,159 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
     }
     std::cout << "declared actions: offered and taken " << offered << " times, not offered and refused " << refused
               << " times; no row shown to offer it on: " << unreached.join(QStringLiteral(", ")).toStdString() << '\n';
+    EXPECT_GT(offered, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// The waiting list's writes, each run on two entries of the record's office
+// (the first with a preferred time) as the screen offers it, else sent as
+// the screen would send it: the list's row the action works on, the action
+// flagging it first, the request and what the server's taking changes.
+enum class TWaitingListChange
+{
+    Reordered,
+    EntryArchived,
+    ScheduleArchived
+};
+
+struct TWaitingListWrite
+{
+    const TKalmoraScreenAction *Action;
+    int Current; // the list's row: 0 the first entry, 1 the second
+    const char *FlagAction;
+    std::function<TSOARequest(int ARow)> Request;
+    TWaitingListChange Change;
+};
+
+TSOARequest WaitingListOrder(int AMoved, int AOther)
+{
+    TSOARequest r;
+    r.Service = QLatin1String(KalmoraServiceNames::Schedule);
+    r.Func = QLatin1String(KalmoraFunctionNames::ChangeWaitingListOrder);
+    r.Args = {AMoved, AOther};
+    return r;
+}
+
+TEST_F(ScreenActionDeclarations, TheWaitingListScreensOfferTheirWritesExactlyWhereTheServerTakesThem)
+{
+    using enum TWaitingListChange;
+    const TWaitingListWrite writes[] = {
+        {&WaitingListMoveDown, 0, nullptr, [](int ARow) { return WaitingListOrder(ARow, ARow + 1); }, Reordered},
+        {&WaitingListMoveUp, 1, nullptr, [](int ARow) { return WaitingListOrder(ARow + 1, ARow); }, Reordered},
+        {&WaitingListDelete, 0, "actSelectCurrent",
+         [](int ARow) { return Archive(KalmoraRecordTags::WaitingList, ARow); }, EntryArchived},
+        {&WaitingEntryDelete, 0, nullptr, [](int ARow) { return Archive(KalmoraRecordTags::WaitingList, ARow); },
+         EntryArchived},
+        {&WaitingEntryDeleteSchedules, 0, "actSelectSchedule",
+         [](int ARow) { return Archive(KalmoraRecordTags::WaitingListSchedule, ARow); }, ScheduleArchived},
+    };
+    const int incident =
+        Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID = ?"), {Client}).toInt();
+    // Exactly the action's right at the office it is held at: the list's
+    // (where the holder signed in), or the one signed in at; the same at
+    // one office only, not that one, the list open to him at both.
+    const int holder = Server.AddUser(QStringLiteral("listholder"), Password, QString(), Office);
+    const int elsewhere = Server.AddUser(QStringLiteral("listelsewhere"), Password, QString(), Other);
+    for (const auto &[user, office] :
+         {std::pair{holder, Office}, std::pair{elsewhere, Office}, std::pair{elsewhere, Other}})
+        Server.SetPrivilege(user, office, KalmoraRightModules::WaitingList, KALMORA_PERMISSION_ACCESS);
+    QList<std::tuple<QString, QString, int>> users;
+    for (const auto &[user, password] : DemoRoles)
+        users.append({QLatin1String(user), QLatin1String(password), Office});
+    users.append({QStringLiteral("listholder"), Password, Office});
+    users.append({QStringLiteral("listelsewhere"), Password, Other});
+    QStringList failures;
+    int offered = 0, refused = 0;
+    for (const TWaitingListWrite &w : writes) {
+        SCOPED_TRACE(w.Action->Name().toStdString());
+        const int holds = KALMORA_PERMISSION_ACCESS | w.Action->Bits;
+        const bool record = w.Action->Office == TKalmoraActionOffice::Record;
+        Server.SetPrivilege(holder, Office, w.Action->Module, holds);
+        Server.SetPrivilege(elsewhere, Other, w.Action->Module, record ? holds : KALMORA_PERMISSION_ACCESS);
+        Server.SetPrivilege(elsewhere, Office, w.Action->Module, record ? KALMORA_PERMISSION_ACCESS : holds);
+        for (const auto &[user, password, office] : std::as_const(users)) {
+            SCOPED_TRACE(user.toStdString());
+            Server.Exec(QStringLiteral("DELETE FROM WAITING_LIST WHERE ID IN (?, ?)"), {Row, Row + 1});
+            for (int ordinal : {1, 2})
+                Server.Exec(QStringLiteral("INSERT INTO WAITING_LIST (ID, CLIENT_ID, INCIDENT_ID, SERVICELOCATION_ID, "
+                                           "ORDINAL, SCHEDULED) VALUES (?, ?, ?, ?, ?, 'N')"),
+                            {Row + ordinal - 1, Client, incident, Office, ordinal});
+            Server.Exec(QStringLiteral("DELETE FROM WAITINGLIST_SCHEDULE WHERE ID = ?"), {Row});
+            Server.Exec(QStringLiteral("INSERT INTO WAITINGLIST_SCHEDULE (ID, WAITINGLIST_ID) VALUES (?, ?)"),
+                        {Row, Row});
+            ASSERT_NO_FATAL_FAILURE(SignInAs(user, password, office));
+            Res->AnswerQuestions = true;
+            const bool list = QLatin1String(w.Action->Screen) == QLatin1String(KalmoraScreenNames::WaitingList);
+            // A user the screen is not open to is offered nothing on it.
+            QWidget *form = nullptr;
+            try {
+                form = list ? static_cast<QWidget *>(ShowScreen<TKalmoraWaitingListModuleForm>(
+                           QLatin1String(w.Action->Screen), {QStringLiteral("LocationID")}, {Office}))
+                            : ShowScreen<QWidget>(QLatin1String(w.Action->Screen),
+                                                  {QStringLiteral("WaitingListID"), QStringLiteral("LocationID")},
+                                                  {Row, Office});
+            } catch (const std::exception &) {
+            }
+            bool enabled = false;
+            if (form) {
+                if (auto *listForm = qobject_cast<TKalmoraWaitingListModuleForm *>(form))
+                    for (int i = 0; i < listForm->grdList->RowCount(); ++i)
+                        if (listForm->grdList->FieldByName(QStringLiteral("ID"), i).toInt() == Row + w.Current)
+                            listForm->grdList->SetCurrentRow(i);
+                if (auto *flag =
+                        w.FlagAction ? form->findChild<TCustomAction *>(QLatin1String(w.FlagAction)) : nullptr) {
+                    flag->Update();
+                    if (flag->Enabled())
+                        flag->Execute();
+                }
+                auto *run = form->findChild<TCustomAction *>(QLatin1String(w.Action->Action));
+                ASSERT_TRUE(run);
+                run->Update();
+                enabled = run->Enabled();
+                if (enabled) {
+                    ++offered;
+                    try {
+                        run->Execute();
+                    } catch (const std::exception &) {
+                    }
+                    QCoreApplication::processEvents();
+                }
+            }
+            if (!enabled) {
+                ++refused;
+                TSOAActionScope scope(w.Action->Name());
+                const TSOARequest r = w.Request(Row);
+                try {
+                    Res->CallFunc(r.Service, r.Func, r.Args);
+                } catch (const std::exception &) {
+                }
+            }
+            const auto archived = [&](const char *ATable) {
+                return Server
+                           .Scalar(QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM %1 WHERE ID = ?")
+                                       .arg(QLatin1String(ATable)),
+                                   {Row})
+                           .toString()
+                       == QLatin1String("Y");
+            };
+            const bool accepted =
+                w.Change == Reordered
+                    ? Server.Scalar(QStringLiteral("SELECT ORDINAL FROM WAITING_LIST WHERE ID = ?"), {Row}).toInt() == 2
+                    : archived(w.Change == EntryArchived ? KalmoraTableNames::WaitingList
+                                                         : KalmoraTableNames::WaitingListSchedule);
+            if (enabled != accepted)
+                failures << QStringLiteral("%1 as %2: %3 but the server %4 it")
+                                .arg(w.Action->Name(), user,
+                                     enabled ? QStringLiteral("offered") : QStringLiteral("not offered"),
+                                     accepted ? QStringLiteral("takes") : QStringLiteral("refuses"));
+            Res->AnswerQuestions = false;
+            Res->Shown.clear();
+            CloseScreens();
+        }
+    }
+    std::cout << "waiting list writes: offered and taken " << offered << " times, not offered and refused " << refused
+              << " times\n";
     EXPECT_GT(offered, 0);
     EXPECT_GT(refused, 0);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -247,6 +248,21 @@ TEST_F(ProgressNoteListEndToEnd, OpeningANoteLogsItAsViewed)
     form->actEditNote->OnExecute(form->actEditNote);
     EXPECT_TRUE(Manager->ActiveModule()->Form()->inherits("TKalmoraProgressNoteModuleForm"));
     EXPECT_EQ(Stored(QStringLiteral("SELECT ACTION FROM DOCUMENT_VIEW_LOG WHERE PROGRESSNOTE_ID = 902")).toInt(), 0);
+}
+
+// On the list of deleted notes a double click opens the note, as on every
+// other status: the user sees what a note holds before restoring it.
+TEST_F(ProgressNoteListEndToEnd, ADoubleClickOpensADeletedNote)
+{
+    auto *form = OpenList();
+    ASSERT_TRUE(form);
+    Choose(form->cbxStatus, QStringLiteral("#"));
+    ASSERT_EQ(ListedIDs(form), QList<int>{905});
+    const QPoint at = form->grdList->GetCellRect(form->colDate->Index(), 0).center();
+    QTest::mouseDClick(form->grdList->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Manager->ActiveModule()->ClassType()->ModuleName(), QStringLiteral("M_0_J"));
+    EXPECT_EQ(VarToInt(Manager->ActiveModule()->GetContexts(QStringLiteral("ProgressNoteID"))), 905);
 }
 
 TEST_F(ProgressNoteListEndToEnd, TransferMovesFlaggedNotesAndThePortalCellOnlyFollowsTheDialog)

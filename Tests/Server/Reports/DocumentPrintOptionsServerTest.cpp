@@ -187,6 +187,9 @@ TEST_F(DocumentPrintOptionsServer, TheNotesOfAnOffice)
 TEST_F(DocumentPrintOptionsServer, NamedNotesPrintAsNamedAndTheCriteriaOnlyLiveOnes)
 {
     Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET DELETED = 'Y' WHERE ID IN (903, 905)"));
+    // A user holding the notes' print right alone.
+    const int user = SignInHolding(QStringLiteral("notes"), {30181});
+    ASSERT_GT(user, 0);
     const int queue =
         Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"), {QStringLiteral("903,905")})
             .toInt();
@@ -207,7 +210,7 @@ TEST_F(DocumentPrintOptionsServer, NamedNotesPrintAsNamedAndTheCriteriaOnlyLiveO
                      {"IncidentID", -1},
                      {"LocationID", -1},
                      {"ActionID", 30181},
-                     {"UserID", 1}},
+                     {"UserID", user}},
                     {"NOTE_ID"});
     };
     EXPECT_EQ(notes(queue), (QStringList{QStringLiteral("903"), QStringLiteral("905")}));

@@ -460,6 +460,7 @@ void LoadDemo(TKalmoraServer &server)
         const int doctor = DemoDoctorID, payor = DemoPayorID;
         DemoContact(db, doctor, QStringLiteral("DR"), QStringLiteral("Riverside Orthopaedics"), QStringLiteral("Hartley"),
                     QStringLiteral("Miriam"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DOCTOR (ID) VALUES (?)"), {doctor});
         DemoContact(db, payor, QStringLiteral("PA"), QStringLiteral("Northwind Mutual Insurance"), QString(), QString());
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_DOCUMENT', 0)"));
         const struct

@@ -401,6 +401,10 @@ void LoadLookupDemo(TKalmoraServer &server)
                     {QString::fromLatin1(c[0]), QString::fromLatin1(c[1]),
                      *c[2] ? QVariant(QString::fromLatin1(c[2])) : QVariant(), QString::fromLatin1(c[3]),
                      QString::fromLatin1(c[4])});
+        // The doctor's own row: the doctor lists and listings read it.
+        SQLExec(db,
+                QStringLiteral("INSERT OR IGNORE INTO DOCTOR (ID) SELECT ID FROM CONTACT WHERE CONTACT_TYPE = 'DR' AND "
+                               "DISPLAY_NAME = 'Patel, Ravi MD'"));
         const struct
         {
             const char *Code, *Description;

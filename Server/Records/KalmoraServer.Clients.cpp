@@ -1021,6 +1021,17 @@ void LoadDemoOtherContacts(QSqlDatabase &db)
                  display, QString::fromLatin1(o.Phone), *o.Fax ? QVariant(QString::fromLatin1(o.Fax)) : QVariant(),
                  QString::fromLatin1(o.Credentials), *o.License ? QVariant(QString::fromLatin1(o.License)) : QVariant(),
                  o.Category > 0 ? QVariant(o.Category) : QVariant()});
+        // A doctor's and an other contact's own row: the contact lists and
+        // listings read the contacts of each kind through it.
+        if (qstrcmp(o.Type, "DR") == 0)
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DOCTOR (ID, LICENSE, CATEGORY_ID) VALUES (?, ?, ?)"),
+                    {o.ID, *o.License ? QVariant(QString::fromLatin1(o.License)) : QVariant(),
+                     o.Category > 0 ? QVariant(o.Category) : QVariant()});
+        else if (qstrcmp(o.Type, "XX") == 0)
+            SQLExec(
+                db,
+                QStringLiteral("INSERT OR IGNORE INTO OTHER (ID, CATEGORY_ID, NO_FURTHER_CONTACT) VALUES (?, ?, 'N')"),
+                {o.ID, o.Category > 0 ? QVariant(o.Category) : QVariant()});
     }
 }
 

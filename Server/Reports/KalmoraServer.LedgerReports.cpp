@@ -147,6 +147,7 @@ void LoadDemo(TKalmoraServer &server)
             exec("INSERT INTO DOCTOR (ID, LICENSE, CONTACT_NAME) VALUES (3701, '1370188207', 'Front desk')");
             exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, CITY, COUNTRY_ID, DELETED) VALUES "
                  "(3702, 'XX', 'Westside Fitness', 'Westside Fitness', 'Springfield', 2, 'N')");
+            exec("INSERT INTO OTHER (ID, NO_FURTHER_CONTACT) VALUES (3702, 'N')");
             for (const auto &[id, office, source, months] :
                  {std::tuple{3700, 1, 3701, 12}, std::tuple{3701, 2, 3702, 11}})
                 exec("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, DIVISION_ID, SERVICELOCATION_ID, "

@@ -509,6 +509,7 @@ void LoadDemo(TKalmoraServer &server)
     server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, WORK_PHONE, "
                                "FAX, CREDENTIALS, COUNTRY_ID, CITY, DELETED) VALUES (3605, 'DR', 'Sato', 'Ken', 'Sato, "
                                "Ken', '2175553605', '2175553606', 'MD', 2, 'Springfield', 'N')"));
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO DOCTOR (ID) VALUES (3605)"));
     // Martin Brooks manages his knee; his physician sees him again in ten
     // days; twelve visits are allowed.
     server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, PRIMARY_PROVIDERID, "

@@ -34,14 +34,16 @@ TSOAReply Stream(TKalmoraServer &server, TCall &call, const char *AFunc, const Q
 // the criteria read them.
 void NoteCriteria(const TCall &call, QStringList &AWhere, QVariantList &ABinds)
 {
-    AWhere << QLatin1String(LiveNote);
     const QString start = OptionalParamDay(call, QStringLiteral("StartDate"));
     const QString end = OptionalParamDay(call, QStringLiteral("EndDate"));
     const QString status = VarToStr(call.Param(QStringLiteral("StatusCode"))).trimmed().toUpper();
     if (const int queue = ParamID(call, QStringLiteral("NotesQueueID")); queue > 0) {
+        // Notes the user named print as named: the list of deleted notes
+        // prints its flagged ones, as it prints one alone.
         AWhere << QStringLiteral("N.ID IN (SELECT ITEM_ID FROM ID_QUEUES WHERE QUEUE_ID = ?)");
         ABinds << queue;
     } else {
+        AWhere << QLatin1String(LiveNote);
         if (start.isEmpty() || end.isEmpty())
             throw Exception(QStringLiteral("%1 is missing.").arg(start.isEmpty() ? QStringLiteral("StartDate")
                                                                                  : QStringLiteral("EndDate")));

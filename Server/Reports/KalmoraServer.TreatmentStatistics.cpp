@@ -390,6 +390,15 @@ void LoadDemo(TKalmoraServer &server)
                                        "(SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = ?), ?, 1, 1, ?, ?, 1)"),
                         {v.ID, v.Incident, QString::fromLatin1(v.Date), QString::fromLatin1(v.Code), v.Incident, v.Office,
                          QString::fromLatin1(v.Amount), QString::fromLatin1(v.Amount)});
+            // Each visit's charge line, to its client: a visit is charged, and
+            // the statistics' treatment totals read the lines.
+            for (const auto &v : visits)
+                SQLExec(db,
+                        QStringLiteral(
+                            "INSERT INTO TRANSACTION_FEE (TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, POSTED) "
+                            "SELECT ?, CLIENT_ID, ?, 1, 1, NULL FROM INCIDENT WHERE ID = ? AND NOT EXISTS (SELECT 1 "
+                            "FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?)"),
+                        {v.ID, QString::fromLatin1(v.Amount), v.Incident, v.ID});
         });
     });
 }

@@ -636,7 +636,9 @@ bool TKalmoraClientActivityByProgressNoteModuleForm::eventFilter(QObject *AWatch
     if (AWatched == grdList) {
         if (AEvent->type() == QEvent::MouseButtonDblClick) {
             TDataSet *ds = dsGrid->DataSet();
-            if (ds && ds->Active() && !ds->IsEmpty() && StatusFilter() != QLatin1String("#"))
+            // A deleted note opens too: the list of deleted notes shows what
+            // each holds before it is restored.
+            if (ds && ds->Active() && !ds->IsEmpty())
                 EditProgressNote();
             return true;
         }

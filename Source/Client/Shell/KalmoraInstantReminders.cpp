@@ -253,7 +253,9 @@ void TKalmoraInstantRemindersForm::SetReminders(const QString &Value)
     FBaseHeight = height();
     const bool many = FList.size() > 1;
     btnBack->setVisible(many);
-    btnNext->setVisible(many);
+    // A single reminder keeps "Finish": the window has no other button, and a
+    // delay chosen in the combo needs one to be taken.
+    btnNext->setVisible(!FList.isEmpty());
     lblCounter->setVisible(many);
     cbxMinutes->setCurrentIndex(0);
     if (!FList.isEmpty())

@@ -90,6 +90,15 @@ TKalmoraSettingsDialogModuleForm::TKalmoraSettingsDialogModuleForm(QObject *AOwn
 
     OnViewInitialize = [this](QObject *Sender, TKCustomModule *AModule) {
         KCustomModuleFormViewInitialize(Sender, AModule);
+        // Settings the user may only read are shown greyed, not as boxes that
+        // seem to take a click while OK stays off (after the dialog's own
+        // steps, which enable some edits from their check boxes).
+        if (!FReadOnlySettings)
+            return;
+        for (TKCustomEdit *edit : pgcPages->findChildren<TKCustomEdit *>())
+            edit->setEnabled(false);
+        for (TKCheckControl *check : pgcPages->findChildren<TKCheckControl *>())
+            check->setEnabled(false);
     };
     OnShow = [this](QObject *) {
         if (pgcPages->PageCount() > 0)
@@ -107,6 +116,7 @@ void TKalmoraSettingsDialogModuleForm::ApplyRights()
     const int id = Module() && Module()->ClassType() ? Module()->ClassType()->ID() : -1;
     if (id > 0 && !Granted(id, KALMORA_PERMISSION_EDIT)) {
         SetReadOnly(true);
+        FReadOnlySettings = true;
         btnCancel->setEnabled(true);
     }
 }

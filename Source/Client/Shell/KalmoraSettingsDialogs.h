@@ -73,6 +73,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
     bool FReloadSettings = true;
+    // The user holds no edit right: the controls are shown greyed.
+    bool FReadOnlySettings = false;
     QList<TKDBGrid *> FGrids;
 
 private:

@@ -23,6 +23,7 @@
 #include <iostream>
 #include <QAction>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -191,6 +192,27 @@ TEST_F(ClaimsOutEndToEnd, PrepareAndSendWritesOneFilePerRunWithNumbersOfItsOwnAn
                                                     .arg(Files.at(i))))
             << Res->Shown.at(i).toStdString();
     Res->Shown.clear();
+}
+
+// Without any printer the run's own printing step: the claim file is the
+// output, said once; no print failure follows, and the screen closes, so no
+// second "Prepare & Send" can run on what was already filed.
+TEST_F(ClaimsOutEndToEnd, ARunWithoutAPrinterEndsWithItsFileMessageAndClosesTheScreen)
+{
+    const TSeamOverride printing(KalmoraReportSeams::Output, std::function<void(TKalmoraReportDialog *, int)>());
+    QPointer<TKalmoraInvoiceStyleReportDialog> form = Produce();
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->actPrint->text(), QStringLiteral("Prepare && Send"));
+    ASSERT_TRUE(form->Run(1));
+    ASSERT_EQ(Res->Shown.size(), 1) << Res->Shown.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        Res->Shown.first().startsWith(QStringLiteral("1 EDI837P5010A1 invoice has been prepared but not sent!")))
+        << Res->Shown.first().toStdString();
+    Res->Shown.clear();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->isVisible()) << "the run is done: the screen closed";
+    EXPECT_EQ(form->property("ModalResult").toInt(), int(mrOk));
+    EXPECT_EQ(Files.size(), 1);
 }
 
 TEST_F(ClaimsOutEndToEnd, AClientWithoutAStateIsHeldBackWithItsReason)

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -248,6 +249,43 @@ TEST_F(ProgressNoteListEndToEnd, OpeningANoteLogsItAsViewed)
     EXPECT_TRUE(Manager->ActiveModule()->Form()->inherits("TKalmoraProgressNoteModuleForm"));
     EXPECT_EQ(Stored(QStringLiteral("SELECT ACTION FROM DOCUMENT_VIEW_LOG WHERE PROGRESSNOTE_ID = 902")).toInt(), 0);
 }
+
+// The demo clinician whose notes Paul Anderson's are, with or without the
+// right on the note editor (the parameter).
+class DeletedNotesAsClinician : public ProgressNoteListEndToEnd, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        Server.Exec(
+            QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = ? WHERE ACTION_ID = 10016 AND USER_ID = "
+                           "(SELECT ROLE_ID FROM KALMORA_USERS WHERE NAME = 'cadams')"),
+            {GetParam() ? QStringLiteral("Y") : QStringLiteral("N")});
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("cadams"), QStringLiteral("Claire#2026"), 1, true));
+    }
+};
+
+// On the list of deleted notes a double click opens the note, as on every
+// other status: the clinician sees what it holds before restoring it.
+// Without the right on the note editor it opens nothing.
+TEST_P(DeletedNotesAsClinician, ADoubleClickOpensADeletedNoteWithTheEditorsRight)
+{
+    auto *form = OpenList();
+    ASSERT_TRUE(form);
+    Choose(form->cbxStatus, QStringLiteral("#"));
+    ASSERT_EQ(ListedIDs(form), QList<int>{905});
+    const QPoint at = form->grdList->GetCellRect(form->colDate->Index(), 0).center();
+    QTest::mouseDClick(form->grdList->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    TKCustomModule *active = Manager->ActiveModule();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->ClassType()->ModuleName() == QLatin1String("M_0_J"), GetParam());
+    if (GetParam())
+        EXPECT_EQ(VarToInt(active->GetContexts(QStringLiteral("ProgressNoteID"))), 905);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorsRight, DeletedNotesAsClinician, ::testing::Bool());
 
 TEST_F(ProgressNoteListEndToEnd, TransferMovesFlaggedNotesAndThePortalCellOnlyFollowsTheDialog)
 {

@@ -1473,17 +1473,15 @@ QString DayByRealMouse::PrepareAndSend(const QString &AFile, const QString &AHos
     EXPECT_TRUE(host.contains(QStringLiteral("Unknown SFTP Host"))) << host.toStdString();
     const QString told = TakeMessage(30000);
     EXPECT_TRUE(told.contains(QStringLiteral("EDI837P5010A1"))) << "the run says what became of its file: " << told.toStdString();
-    // The submission listing goes to the printer next. The day's display has
-    // no printer: the failed print is said, and the options stay open for
-    // another printer; the biller closes them, her claims posted and filed.
+    // The day's display has no printer: the file is the run's output, so no
+    // failed print of the submission listing follows, and the options close,
+    // her claims posted and filed.
     const QJsonObject message{{QStringLiteral("class"), QStringLiteral("TKTaskDialogCustomForm")}};
     WaitUntil([&] { return D->Find(message, 0).Found || !D->WindowShown(QStringLiteral("^Invoice Options$")); }, 15000);
     const QString printed = TakeMessage(0);
-    EXPECT_TRUE(printed.contains(QStringLiteral("The report could not be printed.")))
-        << "a print without a printer is said: " << printed.toStdString();
-    if (D->WindowShown(QStringLiteral("^Invoice Options$")))
-        Click(Captioned(QStringLiteral("Cancel"), QStringLiteral("Invoice Options")), QStringLiteral("Cancel"));
-    WindowGone(QStringLiteral("^Invoice Options$"));
+    EXPECT_FALSE(printed.contains(QStringLiteral("The report could not be printed.")))
+        << "a claim run without a printer is done: " << printed.toStdString();
+    EXPECT_TRUE(WindowGone(QStringLiteral("^Invoice Options$"))) << "the run closed the options";
     return told;
 }
 

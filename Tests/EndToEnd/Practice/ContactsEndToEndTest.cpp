@@ -144,7 +144,8 @@ TEST_F(ContactsEndToEnd, ListsOpenWithDemoRowsZonesAndSearches)
         return true;
     };
     doctors->FlagByCategory();
-    EXPECT_EQ(doctors->Selections()->CommaText(), QStringLiteral("5111"));
+    // Moreau and the clients' family physicians of her category.
+    EXPECT_EQ(doctors->Selections()->CommaText(), QStringLiteral("201,202,203,5111"));
 
     auto *others = OpenFromMenu<TKalmoraOtherContactListModuleForm>("M_A_7", "OPERATIONS", nullptr, "Other Contacts");
     ASSERT_TRUE(others);

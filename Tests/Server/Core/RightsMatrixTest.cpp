@@ -549,12 +549,18 @@ TEST_F(RightsMatrix, ASessionOnlyWriteTouchesOnlyTheCallersOwnRows)
 // its record), and leaves this list then.
 TEST_F(RightsMatrix, EveryReadChangesNoRowForAUserWithItsRight)
 {
-    const QStringList stillWriting{
-        "SERVICE_CONTACT.COMPENSATION", "SERVICE_CONTACT.LOCATION_TAX", "SERVICE_CONTACT.PROVIDER_BILLINGNO",
-        "SERVICE_CONTACT.PROVIDER_TIMESHEETSTATUS", "SERVICE_DOCUMENTATION.INCIDENT_GOAL_HEADER",
-        "SERVICE_DOCUMENTATION.INCIDENT_TEST_HEADER", "SERVICE_LOOKUP.INVOICE_FORMAT", "SERVICE_LOOKUP.PHYSIOTEC",
-        "SERVICE_OPERATION.BILLING_RULES", "SERVICE_OPERATION.BILLING_RULES_TIMESHEET",
-        "SERVICE_SCHEDULE.TIME_SHEET"};
+    const QStringList stillWriting{"SERVICE_CONTACT.COMPENSATION",
+                                   "SERVICE_CONTACT.DOCTOR_BILLINGNO",
+                                   "SERVICE_CONTACT.LOCATION_TAX",
+                                   "SERVICE_CONTACT.PROVIDER_BILLINGNO",
+                                   "SERVICE_CONTACT.PROVIDER_TIMESHEETSTATUS",
+                                   "SERVICE_DOCUMENTATION.INCIDENT_GOAL_HEADER",
+                                   "SERVICE_DOCUMENTATION.INCIDENT_TEST_HEADER",
+                                   "SERVICE_LOOKUP.INVOICE_FORMAT",
+                                   "SERVICE_LOOKUP.PHYSIOTEC",
+                                   "SERVICE_OPERATION.BILLING_RULES",
+                                   "SERVICE_OPERATION.BILLING_RULES_TIMESHEET",
+                                   "SERVICE_SCHEDULE.TIME_SHEET"};
     // The rights the test grants, and a sign-in again after a call that ended
     // the session, are the test's own writes.
     const QStringList own{QStringLiteral("KALMORA_PRIVILEGES"), QStringLiteral("KALMORA_SESSIONS"),

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -50,6 +51,38 @@ protected:
         return Server.Scalar(QStringLiteral("SELECT ID FROM ZONE WHERE DESCRIPTION = ?"), {AName}).toInt();
     }
 };
+
+// Every demo doctor and other contact has the row of its own table, so
+// the contact lists show each one.
+TEST_F(ProvidersServer, EveryDemoDoctorAndOtherContactIsListed)
+{
+    for (const auto &[type, func] : {std::pair{"DR", "DOCTOR"}, std::pair{"XX", "OTHER"}}) {
+        const QStringList contacts =
+            Server
+                .Scalar(
+                    QStringLiteral("SELECT GROUP_CONCAT(ID) FROM (SELECT ID FROM CONTACT WHERE CONTACT_TYPE = ? AND "
+                                   "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID)"),
+                    {QLatin1String(type)})
+                .toString()
+                .split(u',');
+        ASSERT_GE(contacts.size(), 8) << type;
+        QStringList listed =
+            Column(Contact, QLatin1String(func), {QStringLiteral("ZoneID")}, {0}, QStringLiteral("ID"));
+        std::sort(listed.begin(), listed.end(),
+                  [](const QString &l, const QString &r) { return l.toInt() < r.toInt(); });
+        EXPECT_EQ(listed.join(u',').toStdString(), contacts.join(u',').toStdString())
+            << type << ": "
+            << Server
+                   .Scalar(
+                       QStringLiteral(
+                           "SELECT GROUP_CONCAT(ID || ' ' || COALESCE(DISPLAY_NAME, LAST_NAME, COMPANY_NAME, '') || "
+                           "'') FROM CONTACT WHERE CONTACT_TYPE = ? AND ID NOT IN (%1)")
+                           .arg(listed.isEmpty() ? QStringLiteral("0") : listed.join(u',')),
+                       {QLatin1String(type)})
+                   .toString()
+                   .toStdString();
+    }
+}
 
 TEST_F(ProvidersServer, ListsFollowTheZoneAndSearchesAnswerIDs)
 {
@@ -89,9 +122,11 @@ TEST_F(ProvidersServer, ListsFollowTheZoneAndSearchesAnswerIDs)
     for (const TCase &c : cases)
         EXPECT_EQ(Call(Contact, QString::fromLatin1(c.Func), c.Args), QString::fromLatin1(c.Expected)) << c.Func;
     const int employer = Server.Scalar(QStringLiteral("SELECT CATEGORY_ID FROM OTHER WHERE ID = 5121")).toInt();
-    EXPECT_EQ(Call(Lookup, QStringLiteral("SearchContactByCategory"), {employer, 0}), QStringLiteral("5121"));
+    // The demo's employers: Prairie Case Management's office and the two of the clients.
+    EXPECT_EQ(Call(Lookup, QStringLiteral("SearchContactByCategory"), {employer, 0}),
+              QStringLiteral("5121\r\n211\r\n212"));
     EXPECT_EQ(Call(Contact, QStringLiteral("SearchOtherByCategory"), {QString::number(employer), 0}),
-              QStringLiteral("5121"));
+              QStringLiteral("5121\r\n211\r\n212"));
     EXPECT_TRUE(Call(Lookup, QStringLiteral("DoctorCompanyNames"), {}).contains(QStringLiteral("Lakeside Family Medicine")));
 }
 

@@ -182,6 +182,44 @@ TEST_F(DocumentPrintOptionsServer, TheNotesOfAnOffice)
                     .contains(QLatin1String("StartDate")));
 }
 
+// Notes named through a queue print as named, deleted ones too (the list of
+// deleted notes prints its flagged ones); the criteria keep live notes only.
+TEST_F(DocumentPrintOptionsServer, NamedNotesPrintAsNamedAndTheCriteriaOnlyLiveOnes)
+{
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET DELETED = 'Y' WHERE ID IN (903, 905)"));
+    // A user holding the notes' print right alone.
+    const int user = SignInHolding(QStringLiteral("notes"), {30181});
+    ASSERT_GT(user, 0);
+    const int queue =
+        Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"), {QStringLiteral("903,905")})
+            .toInt();
+    ASSERT_GT(queue, 0);
+    const auto notes = [&](int AQueue) {
+        return Rows("ProgressNoteID",
+                    {{"NotesQueueID", AQueue},
+                     {"StartDate", QDate(2000, 1, 1)},
+                     {"EndDate", QDate(2099, 12, 31)},
+                     {"StatusCode", "*"},
+                     {"DisplayOrder", 0},
+                     {"ProviderID", -1},
+                     {"PayorID", -1},
+                     {"DivisionID", -1},
+                     {"BillingLocationID", -1},
+                     {"GroupNotesByProvider", "N"},
+                     {"IsCompact", "N"},
+                     {"IncidentID", -1},
+                     {"LocationID", -1},
+                     {"ActionID", 30181},
+                     {"UserID", user}},
+                    {"NOTE_ID"});
+    };
+    EXPECT_EQ(notes(queue), (QStringList{QStringLiteral("903"), QStringLiteral("905")}));
+    const QStringList live = notes(-1);
+    EXPECT_FALSE(live.contains(QStringLiteral("903")));
+    EXPECT_FALSE(live.contains(QStringLiteral("905")));
+    EXPECT_TRUE(live.contains(QStringLiteral("901")));
+}
+
 // The goals of a document's day: those it states, then its incident's sheet
 // of that day, only those worked on that day where asked.
 TEST_F(DocumentPrintOptionsServer, StatisticsGoalsOfTheDay)

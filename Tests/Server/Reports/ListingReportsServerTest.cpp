@@ -355,8 +355,17 @@ TEST_F(ListingReportsServer, PhysiciansAndProvidersByZone)
         EXPECT_ANY_THROW(column(f, {"CategoryID", "ZoneID", "DoctorID"}, {-1, -1, 5111}, "NAME")) << func;
     }
     const int moreauCategory = Server.Scalar(QStringLiteral("SELECT CATEGORY_ID FROM DOCTOR WHERE ID = 5111")).toInt();
-    EXPECT_EQ(column(QStringLiteral("PhysicianListing"), category, {moreauCategory, -1}, "COMPANY"),
-              QStringList{QStringLiteral("Springfield Orthopaedics")});
+    // Her category's doctors: she and the clients' family physicians, not Lakeside's doctor of none.
+    const QStringList inCategory =
+        column(QStringLiteral("PhysicianListing"), category, {moreauCategory, -1}, "COMPANY");
+    EXPECT_TRUE(inCategory.contains(QStringLiteral("Springfield Orthopaedics"))) << inCategory.join('|').toStdString();
+    EXPECT_FALSE(inCategory.contains(QStringLiteral("Lakeside Family Medicine"))) << inCategory.join('|').toStdString();
+    EXPECT_EQ(inCategory.size(),
+              Server
+                  .Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCTOR D JOIN CONTACT C ON C.ID = D.ID WHERE "
+                                         "D.CATEGORY_ID = ? AND COALESCE(C.DELETED, 'N') <> 'Y'"),
+                          {moreauCategory})
+                  .toInt());
 
     const QStringList providers{"ShowCompensationInfo", "ZoneID"};
     const QStringList plain = column(QStringLiteral("ProviderListing"), providers, {"N", -1}, "LAST_NAME");

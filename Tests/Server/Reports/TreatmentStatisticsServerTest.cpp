@@ -88,3 +88,22 @@ TEST_F(TreatmentStatisticsServer, AVisitBilledWithTwoFeeCodesIsOneVisit)
     EXPECT_EQ(detail.first().section(u'|', 1, 1).toInt(), days);
     EXPECT_EQ(byVisit, QStringList{QStringLiteral("%1|1").arg(days)});
 }
+
+// The demo's discharged knee replacement (incident 305): its three visits
+// are charged, so the statistics show what they came to, not $0.
+TEST_F(TreatmentStatisticsServer, TheDemosVisitsCarryTheirCharges)
+{
+    TParams p = November(-1, -1, true);
+    for (auto &[name, value] : p)
+        if (qstrcmp(name, "ServiceFrom") == 0 || qstrcmp(name, "DischargeFrom") == 0)
+            value = QDate(2026, 1, 1);
+        else if (qstrcmp(name, "ServiceTo") == 0 || qstrcmp(name, "DischargeTo") == 0)
+            value = QDate(2026, 12, 31);
+        else if (qstrcmp(name, "ClientStatusID") == 0)
+            value = 0; // the discharged incidents
+    const QStringList rows = Rows("TreatmentStatistics", p, {"INCIDENT_ID", "VISITS", "TREATMENT_TOTAL"})
+                                 .filter(QRegularExpression(QStringLiteral("^305\\|")));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().section(u'|', 1, 1).toInt(), 3) << rows.first().toStdString();
+    EXPECT_DOUBLE_EQ(rows.first().section(u'|', 2, 2).toDouble(), 206.0) << rows.first().toStdString();
+}

@@ -90,6 +90,10 @@ QString Quoted(const QString &AText)
 void DefaultOutput(TKalmoraReportDialog *ADialog, int AMode)
 {
     if (AMode == 1) {
+        // The file run has written (and sent) its file and said so; a listing
+        // with no printer to go to is no failed print that holds the dialog.
+        if (ADialog->FileRunWithoutPrinter())
+            return;
         // A job the printer did not take (no printer, a page range past the
         // end, the print dialog cancelled) is never taken as printed; a run
         // without pages had nothing to print.
@@ -1070,6 +1074,12 @@ void TKalmoraReportDialog::OutputFailed(const QString &ATitle, const QString &AI
     FOutputFailed = true;
     if (KalmoraCustomResources)
         KalmoraCustomResources->ShowMessage(mtError, ATitle, AInstruction, AContent);
+}
+
+bool TKalmoraReportDialog::FileRunWithoutPrinter() const
+{
+    return (FPrintStyle == psPrepareFile || FPrintStyle == psPrepareAndSend || FPrintStyle == psSend)
+           && FPrinters.isEmpty();
 }
 
 void TKalmoraReportDialog::PreviewReport()

@@ -249,6 +249,9 @@ public:
     // The output step's failure: told to the user, and the run is not taken
     // as done (the dialog stays open, nothing saved or logged).
     void OutputFailed(const QString &ATitle, const QString &AInstruction, const QString &AContent);
+    // A file run (claims, print images) on a workstation without any printer:
+    // its file is its output, and its listing has no printer to go to.
+    bool FileRunWithoutPrinter() const;
     TKReportPreview *PreviewWindow() const;
 
     // The fax run.

@@ -217,9 +217,9 @@ TEST_F(ReminderWindow, OneReminderAnswersWithOnePress)
         form.Now = [] { return T0; };
         form.SetReminders(List({Reminder(5, "Sign the notes", T0)}));
         form.show();
-        // One reminder: no counter and no navigation.
+        // One reminder: no counter and no Back.
         EXPECT_FALSE(form.lblCounter->isVisible()) << c.Name;
-        EXPECT_FALSE(form.btnNext->isVisible()) << c.Name;
+        EXPECT_FALSE(form.btnBack->isVisible()) << c.Name;
         EXPECT_EQ(form.cbxMinutes->currentText(), "5 minutes") << c.Name;
         c.Choose(form);
         EXPECT_FALSE(form.isVisible()) << c.Name;
@@ -227,6 +227,22 @@ TEST_F(ReminderWindow, OneReminderAnswersWithOnePress)
         ASSERT_TRUE(sent.contains(5)) << c.Name;
         EXPECT_TRUE(SameTime(sent.value(5), c.Next)) << c.Name;
     }
+}
+
+// The window has no caption buttons: a single reminder still offers
+// "Finish", which takes a delay chosen in the combo.
+TEST_F(ReminderWindow, OneReminderOffersFinishForTheChosenDelay)
+{
+    Open({Reminder(5, "Sign the notes", T0)});
+    ASSERT_TRUE(Form.btnNext->isVisible());
+    EXPECT_EQ(Form.btnNext->text(), "Finish");
+    Form.cbxMinutes->setCurrentIndex(Form.cbxMinutes->findText("2 hours"));
+    emit Form.cbxMinutes->activated(Form.cbxMinutes->currentIndex());
+    EXPECT_TRUE(Form.isVisible()) << "choosing a delay only checks its option";
+    Press(Form.btnNext);
+    EXPECT_FALSE(Form.isVisible());
+    EXPECT_EQ(Form.result(), QDialog::Accepted);
+    EXPECT_TRUE(SameTime(Sent().value(5), T0.addSecs(120 * 60)));
 }
 
 TEST_F(ReminderWindow, TheKeyboardMovesTheCheckAndNextTakesIt)

@@ -99,8 +99,15 @@ TEST(SettingsDialogsTest, WithoutTheEditRightEverythingIsReadOnlyButCancel)
             ASSERT_TRUE(form) << d.Module;
             EXPECT_TRUE(form->btnCancel->isEnabled()) << d.Module;
             EXPECT_EQ(form->btnOK->isEnabled(), edit) << d.Module;
-            for (TKCustomEdit *e : form->findChildren<TKCustomEdit *>())
+            for (TKCustomEdit *e : form->findChildren<TKCustomEdit *>()) {
                 EXPECT_EQ(e->ReadOnly(), !edit) << d.Module << " " << e->objectName().toStdString();
+                // What may only be read looks so: greyed, as OK is.
+                if (!edit)
+                    EXPECT_FALSE(e->isEnabled()) << d.Module << " " << e->objectName().toStdString();
+            }
+            for (TKCheckControl *c : form->findChildren<TKCheckControl *>())
+                if (!edit)
+                    EXPECT_FALSE(c->isEnabled()) << d.Module << " " << c->objectName().toStdString();
             for (TKDBGrid *grid : form->findChildren<TKDBGrid *>())
                 EXPECT_EQ(grid->ReadOnly, !edit) << d.Module;
         }

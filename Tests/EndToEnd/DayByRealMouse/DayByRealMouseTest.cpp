@@ -494,6 +494,7 @@ public:
     void OpenAppointmentDetail();
     void ReportWithPickedDatePreviewZoomAndEscape();
     void ExpectThePreviewMaximised();
+    void ExpectTheJournalsCashAsStored(const QDate &AFrom);
     void OneStylePerKindOfValue();
 
     // The first free half hour of the clinician's column today, in minutes of the day.
@@ -1890,9 +1891,14 @@ void DayByRealMouse::OpenTheFourAccountViews()
         QString Row, Column, Value;
     } views[] = {{"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"), QStringLiteral("Charged"), QStringLiteral("45")},
                  {"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"), QStringLiteral("Paid"), QStringLiteral("36")},
+                 // Her 3 reversed and her 2 moved to the payor leave 5 owed.
+                 {"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"), QStringLiteral("Due"), QStringLiteral("5")},
                  {"Activity by invoices", "grdInvoices", "account-by-invoice", invoice, QStringLiteral("Billed"), QStringLiteral("20")},
                  {"Activity by payment", "grdPayments", "account-by-payment", QStringLiteral("CHK9001"), QStringLiteral("Paid"), QStringLiteral("16")},
-                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Total Paid"), QStringLiteral("Insurance"), QStringLiteral("16")}};
+                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Total Paid"), QStringLiteral("Insurance"), QStringLiteral("16")},
+                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Total Paid"), QStringLiteral("Client"), QStringLiteral("20")},
+                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Balance"), QStringLiteral("Client"), QStringLiteral("3")},
+                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Balance"), QStringLiteral("Insurance"), QStringLiteral("2")}};
     QString open;
     for (const auto &view : views) {
         SCOPED_TRACE(view.Button);
@@ -1984,6 +1990,7 @@ void DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape()
             << "at the page's width the page is " << width << " pixels wide in a view of " << room;
     }
     Shot(QStringLiteral("report-preview"));
+    ExpectTheJournalsCashAsStored(first);
     D->Key({QStringLiteral("Escape")});
     EXPECT_TRUE(WindowGone(Preview)) << "Escape closes the preview";
     EXPECT_TRUE(D->WindowShown(QStringLiteral("^") + options)) << "the options screen stays";
@@ -1991,6 +1998,48 @@ void DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape()
     EXPECT_TRUE(WindowGone(QStringLiteral("^") + options)) << "Escape closes the options screen";
     if (D->WindowShown(QStringLiteral("^") + options))
         Click(Captioned(QStringLiteral("Cancel"), options), QStringLiteral("Cancel"));
+}
+
+// The journal's summary by payment method, on its last page, gives the
+// cash of the period as the payment rows hold it: the desk payment and its
+// reversal net to nothing.
+void DayByRealMouse::ExpectTheJournalsCashAsStored(const QDate &AFrom)
+{
+    const QString office =
+        QStringLiteral("(SELECT LOCATION_ID FROM PAYMENT_HEADER WHERE ID = %1)").arg(FDeskPayment > 0 ? FDeskPayment : -1);
+    const Currency stored = Currency::Parse(
+        Sql(QStringLiteral("SELECT COALESCE(SUM(H.AMOUNT), 0) FROM PAYMENT_HEADER H JOIN PAYMENTMETHOD M ON M.ID = "
+                           "H.PAYMENTMETHOD_ID WHERE M.DESCRIPTION = 'Cash' AND SUBSTR(H.PAYMENT_DATE, 1, 10) BETWEEN ? AND ? "
+                           "AND COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.COMMITTED, 'Y') <> 'N' AND H.LOCATION_ID = ")
+                + office,
+            {AFrom.toString(Qt::ISODate), FToday.toString(Qt::ISODate)})
+            .toString());
+    // The pages read one by one, from the first: "Next" until the page stays.
+    const auto shown = [&] {
+        QStringList page;
+        for (const QJsonValue &v : D->Ask({{QStringLiteral("cmd"), QStringLiteral("texts")},
+                                           {QStringLiteral("window"), QStringLiteral("TKReportPreview")}}))
+            page << v.toString();
+        return page;
+    };
+    Click(Captioned(QStringLiteral("First"), QStringLiteral("TKReportPreview")), QStringLiteral("First"));
+    QStringList texts, page = shown();
+    for (int turn = 0; turn < 20 && !page.isEmpty(); ++turn) {
+        texts << page;
+        Click(Captioned(QStringLiteral("Next"), QStringLiteral("TKReportPreview")), QStringLiteral("Next"));
+        QStringList after;
+        if (!WaitUntil([&] { return (after = shown()) != page; }, 2000))
+            break;
+        page = after;
+    }
+    Shot(QStringLiteral("report-methods"));
+    // The cash row: its method, ledger account, count and amounts, its total last.
+    const QString heading = QStringLiteral("Summary by Payment Method");
+    const qsizetype cash = texts.indexOf(QStringLiteral("Cash"), texts.indexOf(heading));
+    const QStringList row = cash < 0 ? QStringList() : texts.mid(cash, 8);
+    EXPECT_TRUE(texts.indexOf(heading) >= 0 && cash > 0 && Amount(row.value(7)) == stored.ToString())
+        << "the journal's cash is " << stored.ToString().toStdString() << " as stored: its row reads \""
+        << row.join(QStringLiteral(" | ")).toStdString() << "\" on a page reading " << texts.join(QStringLiteral(" | ")).toStdString();
 }
 
 // The preview covers the screen's work area, as a maximised window does

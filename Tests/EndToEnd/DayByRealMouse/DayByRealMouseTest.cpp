@@ -488,6 +488,7 @@ public:
     void TransferWhatSheStillOwesToThePayor();
     void ReverseHerPaymentOnceOnly();
     void TheReversedPaymentStaysAsPosted();
+    void HerReceivablesByServiceAsStored();
     void PreviewTheReceivablesAndTheJournal();
     void SeeOnlyHerOfficesClientsAndReports();
     void OpenTheFourAccountViews();
@@ -495,6 +496,7 @@ public:
     void ReportWithPickedDatePreviewZoomAndEscape();
     void ExpectThePreviewMaximised();
     void ExpectTheJournalsCashAsStored(const QDate &AFrom);
+    QStringList PreviewPages();
     void OneStylePerKindOfValue();
 
     // The first free half hour of the clinician's column today, in minutes of the day.
@@ -1827,6 +1829,46 @@ void DayByRealMouse::PreviewTheReceivablesAndTheJournal()
     }
 }
 
+// The A/R by services lists what each party still owes of her service: the
+// 3 her reversed payment gave back to her line, the 2 moved to the payor.
+void DayByRealMouse::HerReceivablesByServiceAsStored()
+{
+    const QString options = QStringLiteral("Accounts Receivable by Services (Unpaid Services) Options");
+    ASSERT_TRUE(MenuPath({QStringLiteral("Reports"), QStringLiteral("Finances"),
+                          QStringLiteral("Accounts Receivable by Services (Unpaid Services)...")}));
+    ASSERT_TRUE(WaitWindow(QStringLiteral("^") + QRegularExpression::escape(options)));
+    // Her lines are not invoiced: the report is asked for every unpaid service.
+    const TPlace invoiced = Must(D->Find({{QStringLiteral("name"), QStringLiteral("chkShowInvoicedServicesOnly")},
+                                          {QStringLiteral("window"), options}}),
+                                 QStringLiteral("Show invoiced services only"));
+    if (invoiced.Found && invoiced.Answer.value(QStringLiteral("checked")).toBool())
+        D->Click(QPoint(invoiced.Rect.left() + 8, invoiced.Rect.center().y()));
+    ASSERT_TRUE(Click(Captioned(QStringLiteral("Preview"), options), QStringLiteral("Preview")));
+    NoMessage(QStringLiteral("receivables by service"));
+    const qulonglong preview = D->WaitWindow(QStringLiteral("^Accounts Receivable"), 20000);
+    QStringList texts;
+    if (preview) {
+        WaitUntil([&] { return D->Find(Captioned(QStringLiteral("Next"), QStringLiteral("TKReportPreview")), 0).Found; }, 10000);
+        texts = PreviewPages();
+        Shot(QStringLiteral("receivables-by-service"));
+        // Her rows: each owing party, then the row's figures, its balance among them.
+        const qsizetype hers = texts.indexOf(ClientName);
+        const QStringList rows = hers < 0 ? QStringList() : texts.mid(hers, 24);
+        const auto owes = [&](const QString &AParty, const QString &AAmount) {
+            const qsizetype at = rows.indexOf(AParty);
+            return at >= 0 && rows.mid(at + 1, 9).contains(AAmount);
+        };
+        EXPECT_TRUE(owes(QStringLiteral("Client"), QStringLiteral("$3.00")) && owes(SummitName, QStringLiteral("$2.00")))
+            << "the A/R by services shows her owing 3 and the payor 2: \"" << rows.join(QStringLiteral(" | ")).toStdString()
+            << "\"";
+        D->Key({QStringLiteral("Escape")});
+    } else {
+        ADD_FAILURE() << "no preview: " << D->WindowList().toStdString();
+    }
+    D->Key({QStringLiteral("Escape")});
+    WindowGone(QStringLiteral("^") + QRegularExpression::escape(options));
+}
+
 // The biller of the main office: her client list is her office's, which it
 // names and no other, and a report offers her office and not the other.
 void DayByRealMouse::SeeOnlyHerOfficesClientsAndReports()
@@ -2000,21 +2042,10 @@ void DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape()
         Click(Captioned(QStringLiteral("Cancel"), options), QStringLiteral("Cancel"));
 }
 
-// The journal's summary by payment method, on its last page, gives the
-// cash of the period as the payment rows hold it: the desk payment and its
-// reversal net to nothing.
-void DayByRealMouse::ExpectTheJournalsCashAsStored(const QDate &AFrom)
+// The texts the shown preview prints, its pages read one by one from the
+// first: "Next" until the page stays.
+QStringList DayByRealMouse::PreviewPages()
 {
-    const QString office =
-        QStringLiteral("(SELECT LOCATION_ID FROM PAYMENT_HEADER WHERE ID = %1)").arg(FDeskPayment > 0 ? FDeskPayment : -1);
-    const Currency stored = Currency::Parse(
-        Sql(QStringLiteral("SELECT COALESCE(SUM(H.AMOUNT), 0) FROM PAYMENT_HEADER H JOIN PAYMENTMETHOD M ON M.ID = "
-                           "H.PAYMENTMETHOD_ID WHERE M.DESCRIPTION = 'Cash' AND SUBSTR(H.PAYMENT_DATE, 1, 10) BETWEEN ? AND ? "
-                           "AND COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.COMMITTED, 'Y') <> 'N' AND H.LOCATION_ID = ")
-                + office,
-            {AFrom.toString(Qt::ISODate), FToday.toString(Qt::ISODate)})
-            .toString());
-    // The pages read one by one, from the first: "Next" until the page stays.
     const auto shown = [&] {
         QStringList page;
         for (const QJsonValue &v : D->Ask({{QStringLiteral("cmd"), QStringLiteral("texts")},
@@ -2032,6 +2063,24 @@ void DayByRealMouse::ExpectTheJournalsCashAsStored(const QDate &AFrom)
             break;
         page = after;
     }
+    return texts;
+}
+
+// The journal's summary by payment method, on its last page, gives the
+// cash of the period as the payment rows hold it: the desk payment and its
+// reversal net to nothing.
+void DayByRealMouse::ExpectTheJournalsCashAsStored(const QDate &AFrom)
+{
+    const QString office =
+        QStringLiteral("(SELECT LOCATION_ID FROM PAYMENT_HEADER WHERE ID = %1)").arg(FDeskPayment > 0 ? FDeskPayment : -1);
+    const Currency stored = Currency::Parse(
+        Sql(QStringLiteral("SELECT COALESCE(SUM(H.AMOUNT), 0) FROM PAYMENT_HEADER H JOIN PAYMENTMETHOD M ON M.ID = "
+                           "H.PAYMENTMETHOD_ID WHERE M.DESCRIPTION = 'Cash' AND SUBSTR(H.PAYMENT_DATE, 1, 10) BETWEEN ? AND ? "
+                           "AND COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.COMMITTED, 'Y') <> 'N' AND H.LOCATION_ID = ")
+                + office,
+            {AFrom.toString(Qt::ISODate), FToday.toString(Qt::ISODate)})
+            .toString());
+    const QStringList texts = PreviewPages();
     Shot(QStringLiteral("report-methods"));
     // The cash row: its method, ledger account, count and amounts, its total last.
     const QString heading = QStringLiteral("Summary by Payment Method");
@@ -2198,6 +2247,8 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         {&Biller, "finds the reversed payment as posted", &DayByRealMouse::TheReversedPaymentStaysAsPosted, false},
         {&Biller, "previews her A/R by invoice and the invoice journal",
          &DayByRealMouse::PreviewTheReceivablesAndTheJournal, false},
+        {&Biller, "finds what she and the payor owe in the A/R by services",
+         &DayByRealMouse::HerReceivablesByServiceAsStored, false},
         {&OfficeBiller, "sees her office's clients and reports only",
          &DayByRealMouse::SeeOnlyHerOfficesClientsAndReports, false},
         {&Owner, "opens the four account views", &DayByRealMouse::OpenTheFourAccountViews, false},

@@ -392,6 +392,20 @@ protected:
     }
     // The text of a shown widget.
     QString TextOf(const QJsonObject &AQuery) { return D->Find(AQuery, 3000).Text(); }
+    // A check box set to AChecked by a click on its box (a click beside its
+    // text does nothing); a click that only brought the window forward is
+    // made again.
+    void Tick(const QJsonObject &ABox, bool AChecked)
+    {
+        const QString name = ABox.value(QStringLiteral("name")).toString();
+        const auto checked = [&] { return D->Find(ABox, 0).Answer.value(QStringLiteral("checked")).toBool(); };
+        const TPlace box = Must(D->Find(ABox), name);
+        for (int click = 0; box.Found && click < 2 && checked() != AChecked; ++click) {
+            D->Click(QPoint(box.Rect.left() + 8, box.Rect.center().y()));
+            WaitUntil([&] { return checked() == AChecked; }, 3000);
+        }
+        EXPECT_EQ(checked(), AChecked) << name.toStdString() << " takes no click";
+    }
 
         // The texts of the message shown (empty when none came within AMs),
     // which is then closed with AButton, or Enter.
@@ -1626,10 +1640,7 @@ void DayByRealMouse::TakeHerBalanceUnapplied()
          QStringLiteral("Cash"));
     TypeInto(Named("edtAmount"), QStringLiteral("3"));
     TypeInto(Named("edtDescription"), DeskPayment);
-    // A check box takes a click on its box or its text.
-    const TPlace unapplied = Must(D->Find(Named("chkUnappliedPayment")), QStringLiteral("Do not apply payment"));
-    if (unapplied.Found && !unapplied.Answer.value(QStringLiteral("checked")).toBool())
-        D->Click(QPoint(unapplied.Rect.left() + 8, unapplied.Rect.center().y()));
+    Tick({{QStringLiteral("name"), QStringLiteral("chkUnappliedPayment")}, {QStringLiteral("window"), dialog}}, true);
     Shot(QStringLiteral("desk-payment"));
     ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), dialog), QStringLiteral("OK")));
     WindowGone(QStringLiteral("^New Payment$"));
@@ -1691,7 +1702,6 @@ void DayByRealMouse::TransferWhatSheStillOwesToThePayor()
     Shot(QStringLiteral("transfer-comment"));
     ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), QStringLiteral("Transfer Date/Comment")), QStringLiteral("OK")));
     WindowGone(QStringLiteral("^Transfer Date/Comment$"));
-    TakeMessage(2000, QStringLiteral("No"));
     NoMessage(QStringLiteral("transfer"));
     EXPECT_TRUE(Expect(QStringLiteral("SELECT GROUP_CONCAT(B.PARTY_ID || '/' || B.AMOUNT || '/' || COALESCE(B.COMMENTS, '') || '/' || "
                                       "F.PARTY_ID || ':' || F.AMOUNT) FROM BALANCE_TRANSFER B JOIN TRANSACTION_FEE F ON F.ID = "
@@ -1838,11 +1848,7 @@ void DayByRealMouse::HerReceivablesByServiceAsStored()
                           QStringLiteral("Accounts Receivable by Services (Unpaid Services)...")}));
     ASSERT_TRUE(WaitWindow(QStringLiteral("^") + QRegularExpression::escape(options)));
     // Her lines are not invoiced: the report is asked for every unpaid service.
-    const TPlace invoiced = Must(D->Find({{QStringLiteral("name"), QStringLiteral("chkShowInvoicedServicesOnly")},
-                                          {QStringLiteral("window"), options}}),
-                                 QStringLiteral("Show invoiced services only"));
-    if (invoiced.Found && invoiced.Answer.value(QStringLiteral("checked")).toBool())
-        D->Click(QPoint(invoiced.Rect.left() + 8, invoiced.Rect.center().y()));
+    Tick({{QStringLiteral("name"), QStringLiteral("chkShowInvoicedServicesOnly")}, {QStringLiteral("window"), options}}, false);
     ASSERT_TRUE(Click(Captioned(QStringLiteral("Preview"), options), QStringLiteral("Preview")));
     NoMessage(QStringLiteral("receivables by service"));
     const qulonglong preview = D->WaitWindow(QStringLiteral("^Accounts Receivable"), 20000);

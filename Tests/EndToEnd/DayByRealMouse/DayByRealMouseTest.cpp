@@ -1629,14 +1629,16 @@ const QString TransferNote = QStringLiteral("Payor covers the rest");
 // entered as not applied yet.
 void DayByRealMouse::TakeHerBalanceUnapplied()
 {
-    FHerLine = Sql(QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ? AND PARTY_ID = ?"), {FService, FClient})
+    FHerLine = Sql(QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ? AND PARTY_ID = ?"),
+                   {FService, FClient})
                    .toInt();
     ASSERT_GT(FHerLine, 0) << "her charge line of the service";
     ASSERT_NO_FATAL_FAILURE(OpenTheRecord());
     ASSERT_TRUE(ToolButton(QStringLiteral("Payments")));
     ASSERT_TRUE(WaitWindow(QStringLiteral("^New Payment$")));
     const QString dialog = QStringLiteral("New Payment");
-    Pick({{QStringLiteral("name"), QStringLiteral("cbxMethods")}, {QStringLiteral("class"), QStringLiteral("TKCustomEdit")}},
+    Pick({{QStringLiteral("name"), QStringLiteral("cbxMethods")},
+          {QStringLiteral("class"), QStringLiteral("TKCustomEdit")}},
          QStringLiteral("Cash"));
     TypeInto(Named("edtAmount"), QStringLiteral("3"));
     TypeInto(Named("edtDescription"), DeskPayment);
@@ -1645,17 +1647,22 @@ void DayByRealMouse::TakeHerBalanceUnapplied()
     ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), dialog), QStringLiteral("OK")));
     WindowGone(QStringLiteral("^New Payment$"));
     NoMessage(QStringLiteral("desk payment"));
-    ASSERT_TRUE(WaitUntil([&] { return (FDeskPayment = Sql(QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE INCIDENT_ID = ? "
-                                                                          "AND DESCRIPTION = ?"),
-                                                           {FIncident, DeskPayment})
-                                                           .toInt()) > 0; },
-                          10000))
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return (FDeskPayment = Sql(QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE INCIDENT_ID = ? "
+                                                      "AND DESCRIPTION = ?"),
+                                       {FIncident, DeskPayment})
+                                       .toInt())
+                   > 0;
+        },
+        10000))
         << "her payment at the desk is recorded";
-    EXPECT_TRUE(Expect(QStringLiteral("SELECT H.PARTY_ID || '/' || H.PAYMENTMETHOD_ID || '/' || H.AMOUNT || '/' || GROUP_CONCAT("
-                                      "COALESCE(P.TRANSACTIONFEE_ID, 'unapplied') || ':' || P.AMOUNT) FROM PAYMENT_HEADER H JOIN "
-                                      "PAYMENT P ON P.PAYMENTHEADER_ID = H.ID AND COALESCE(P.DELETED, 'N') <> 'Y' WHERE H.ID = ?"),
-                       {FDeskPayment}, QStringLiteral("%1/6/3/unapplied:3").arg(FClient),
-                       QStringLiteral("her three in cash, not applied")));
+    EXPECT_TRUE(Expect(
+        QStringLiteral("SELECT H.PARTY_ID || '/' || H.PAYMENTMETHOD_ID || '/' || H.AMOUNT || '/' || GROUP_CONCAT("
+                       "COALESCE(P.TRANSACTIONFEE_ID, 'unapplied') || ':' || P.AMOUNT) FROM PAYMENT_HEADER H JOIN "
+                       "PAYMENT P ON P.PAYMENTHEADER_ID = H.ID AND COALESCE(P.DELETED, 'N') <> 'Y' WHERE H.ID = ?"),
+        {FDeskPayment}, QStringLiteral("%1/6/3/unapplied:3").arg(FClient),
+        QStringLiteral("her three in cash, not applied")));
 }
 
 // In her account by service the biller opens the panel of unapplied
@@ -1675,10 +1682,11 @@ void DayByRealMouse::ApplyItToHerOldestLine()
     Shot(QStringLiteral("apply-flagged"));
     ASSERT_TRUE(Click(Captioned(QStringLiteral("Auto Apply Oldest")), QStringLiteral("Auto Apply Oldest")));
     NoMessage(QStringLiteral("auto apply"));
-    EXPECT_TRUE(Expect(QStringLiteral("SELECT GROUP_CONCAT(COALESCE(TRANSACTIONFEE_ID, 'unapplied') || ':' || AMOUNT) FROM PAYMENT "
-                                      "WHERE PAYMENTHEADER_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' AND CAST(AMOUNT AS REAL) <> 0"),
-                       {FDeskPayment}, QStringLiteral("%1:3").arg(FHerLine),
-                       QStringLiteral("the desk payment pays her line, nothing left unapplied")));
+    EXPECT_TRUE(Expect(
+        QStringLiteral("SELECT GROUP_CONCAT(COALESCE(TRANSACTIONFEE_ID, 'unapplied') || ':' || AMOUNT) FROM PAYMENT "
+                       "WHERE PAYMENTHEADER_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' AND CAST(AMOUNT AS REAL) <> 0"),
+        {FDeskPayment}, QStringLiteral("%1:3").arg(FHerLine),
+        QStringLiteral("the desk payment pays her line, nothing left unapplied")));
     Shot(QStringLiteral("applied"));
 }
 
@@ -1689,7 +1697,8 @@ void DayByRealMouse::TransferWhatSheStillOwesToThePayor()
     ASSERT_TRUE(ToolButton(QStringLiteral("Activity by services")));
     // The service flagged flags its lines: the payor's owes nothing, hers
     // what is left.
-    const QJsonObject service{{QStringLiteral("name"), QStringLiteral("grdTransactions")}, {QStringLiteral("text"), QStringLiteral("97110")},
+    const QJsonObject service{{QStringLiteral("name"), QStringLiteral("grdTransactions")},
+                              {QStringLiteral("text"), QStringLiteral("97110")},
                               {QStringLiteral("column"), QStringLiteral("colSelection")}};
     ASSERT_TRUE(ClickRow(service, QStringLiteral("the service's flag")));
     Shot(QStringLiteral("transfer-flagged"));
@@ -1703,11 +1712,12 @@ void DayByRealMouse::TransferWhatSheStillOwesToThePayor()
     ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), QStringLiteral("Transfer Date/Comment")), QStringLiteral("OK")));
     WindowGone(QStringLiteral("^Transfer Date/Comment$"));
     NoMessage(QStringLiteral("transfer"));
-    EXPECT_TRUE(Expect(QStringLiteral("SELECT GROUP_CONCAT(B.PARTY_ID || '/' || B.AMOUNT || '/' || COALESCE(B.COMMENTS, '') || '/' || "
-                                      "F.PARTY_ID || ':' || F.AMOUNT) FROM BALANCE_TRANSFER B JOIN TRANSACTION_FEE F ON F.ID = "
-                                      "B.TARGET_TRANSACTIONFEE_ID WHERE B.TRANSACTIONFEE_ID = ? AND COALESCE(B.DELETED, 'N') <> 'Y'"),
-                       {FHerLine}, QStringLiteral("%1/2/%2/%1:2").arg(Summit).arg(TransferNote),
-                       QStringLiteral("the two she still owed become the payor's, with the comment")));
+    EXPECT_TRUE(Expect(
+        QStringLiteral("SELECT GROUP_CONCAT(B.PARTY_ID || '/' || B.AMOUNT || '/' || COALESCE(B.COMMENTS, '') || '/' || "
+                       "F.PARTY_ID || ':' || F.AMOUNT) FROM BALANCE_TRANSFER B JOIN TRANSACTION_FEE F ON F.ID = "
+                       "B.TARGET_TRANSACTIONFEE_ID WHERE B.TRANSACTIONFEE_ID = ? AND COALESCE(B.DELETED, 'N') <> 'Y'"),
+        {FHerLine}, QStringLiteral("%1/2/%2/%1:2").arg(Summit).arg(TransferNote),
+        QStringLiteral("the two she still owed become the payor's, with the comment")));
     Shot(QStringLiteral("transferred"));
 }
 
@@ -1717,16 +1727,19 @@ void DayByRealMouse::ReverseHerPaymentOnceOnly()
 {
     ASSERT_NO_FATAL_FAILURE(OpenTheRecord());
     ASSERT_TRUE(ToolButton(QStringLiteral("Activity by payment")));
-    const QJsonObject flag{{QStringLiteral("name"), QStringLiteral("grdPayments")}, {QStringLiteral("text"), DeskPayment},
+    const QJsonObject flag{{QStringLiteral("name"), QStringLiteral("grdPayments")},
+                           {QStringLiteral("text"), DeskPayment},
                            {QStringLiteral("column"), QStringLiteral("colSelection")}};
     ASSERT_TRUE(ClickRow(flag, QStringLiteral("the desk payment's flag")));
     Shot(QStringLiteral("reverse-flagged"));
-    const QString reversals = QStringLiteral("SELECT COUNT(*) || '/' || COALESCE(SUM(H.AMOUNT), 0) || '/' || COALESCE(GROUP_CONCAT("
-                                             "P.TRANSACTIONFEE_ID || ':' || P.AMOUNT), '') FROM PAYMENT_HEADER H LEFT JOIN PAYMENT P "
-                                             "ON P.PAYMENTHEADER_ID = H.ID WHERE H.REVERSAL_OF = ?");
+    const QString reversals =
+        QStringLiteral("SELECT COUNT(*) || '/' || COALESCE(SUM(H.AMOUNT), 0) || '/' || COALESCE(GROUP_CONCAT("
+                       "P.TRANSACTIONFEE_ID || ':' || P.AMOUNT), '') FROM PAYMENT_HEADER H LEFT JOIN PAYMENT P "
+                       "ON P.PAYMENTHEADER_ID = H.ID WHERE H.REVERSAL_OF = ?");
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run == 1 ? "the reversal" : "the reversal run again");
-        ASSERT_TRUE(ClickItem({{QStringLiteral("class"), QStringLiteral("QMenuBar")}, {QStringLiteral("text"), QStringLiteral("Actions")}},
+        ASSERT_TRUE(ClickItem({{QStringLiteral("class"), QStringLiteral("QMenuBar")},
+                               {QStringLiteral("text"), QStringLiteral("Actions")}},
                               QStringLiteral("the menu Actions")));
         const TPlace entry = Must(D->Item({{QStringLiteral("class"), QStringLiteral("QMenu")},
                                            {QStringLiteral("text"), QStringLiteral("Reverse Payment(s)...")}}),
@@ -1739,12 +1752,14 @@ void DayByRealMouse::ReverseHerPaymentOnceOnly()
                                QStringLiteral("her three are handed back from her line once")));
             continue;
         }
-        EXPECT_TRUE(entry.Answer.value(QStringLiteral("enabled")).toBool(true)) << "Reverse Payment(s)... is unavailable";
+        EXPECT_TRUE(entry.Answer.value(QStringLiteral("enabled")).toBool(true))
+            << "Reverse Payment(s)... is unavailable";
         D->Click(entry.Center());
         QString told;
         if (D->WaitWindow(QStringLiteral("^Reverse Payment$"), run == 1 ? 15000 : 5000)) {
             Shot(run == 1 ? QStringLiteral("reverse") : QStringLiteral("reverse-again"));
-            ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), QStringLiteral("Reverse Payment")), QStringLiteral("OK")));
+            ASSERT_TRUE(
+                Click(Captioned(QStringLiteral("OK"), QStringLiteral("Reverse Payment")), QStringLiteral("OK")));
             WindowGone(QStringLiteral("^Reverse Payment$"));
             told = TakeMessage(run == 1 ? 1000 : 5000);
         } else {
@@ -1754,8 +1769,8 @@ void DayByRealMouse::ReverseHerPaymentOnceOnly()
         if (run == 1)
             EXPECT_TRUE(told.isEmpty()) << "the reversal is recorded without a word: " << told.toStdString();
         else
-            EXPECT_TRUE(told.contains(QStringLiteral("reversed already"))) << "run again, the reversal says why it does nothing: \""
-                                                                           << told.toStdString() << "\"";
+            EXPECT_TRUE(told.contains(QStringLiteral("reversed already")))
+                << "run again, the reversal says why it does nothing: \"" << told.toStdString() << "\"";
         EXPECT_TRUE(Expect(reversals, {FDeskPayment}, QStringLiteral("1/-3/%1:-3").arg(FHerLine),
                            QStringLiteral("her three are handed back from her line once")));
     }
@@ -1773,7 +1788,8 @@ void DayByRealMouse::TheReversedPaymentStaysAsPosted()
     if (D->WindowShown(QStringLiteral("^Change Payment$")))
         Click(Captioned(QStringLiteral("Cancel"), QStringLiteral("Change Payment")), QStringLiteral("Cancel"));
     EXPECT_TRUE(Expect(QStringLiteral("SELECT PAYMENTMETHOD_ID || '/' || DESCRIPTION FROM PAYMENT_HEADER WHERE ID = ?"),
-                       {FDeskPayment}, QStringLiteral("6/") + DeskPayment, QStringLiteral("the reversed payment stays as posted")));
+                       {FDeskPayment}, QStringLiteral("6/") + DeskPayment,
+                       QStringLiteral("the reversed payment stays as posted")));
 }
 
 // The biller's own financial reports, from the Reports menu: each opens
@@ -1848,13 +1864,16 @@ void DayByRealMouse::HerReceivablesByServiceAsStored()
                           QStringLiteral("Accounts Receivable by Services (Unpaid Services)...")}));
     ASSERT_TRUE(WaitWindow(QStringLiteral("^") + QRegularExpression::escape(options)));
     // Her lines are not invoiced: the report is asked for every unpaid service.
-    Tick({{QStringLiteral("name"), QStringLiteral("chkShowInvoicedServicesOnly")}, {QStringLiteral("window"), options}}, false);
+    Tick({{QStringLiteral("name"), QStringLiteral("chkShowInvoicedServicesOnly")}, {QStringLiteral("window"), options}},
+         false);
     ASSERT_TRUE(Click(Captioned(QStringLiteral("Preview"), options), QStringLiteral("Preview")));
     NoMessage(QStringLiteral("receivables by service"));
     const qulonglong preview = D->WaitWindow(QStringLiteral("^Accounts Receivable"), 20000);
     QStringList texts;
     if (preview) {
-        WaitUntil([&] { return D->Find(Captioned(QStringLiteral("Next"), QStringLiteral("TKReportPreview")), 0).Found; }, 10000);
+        WaitUntil(
+            [&] { return D->Find(Captioned(QStringLiteral("Next"), QStringLiteral("TKReportPreview")), 0).Found; },
+            10000);
         texts = PreviewPages();
         Shot(QStringLiteral("receivables-by-service"));
         // Her rows: each owing party, then the row's figures, its balance among them.
@@ -1864,9 +1883,10 @@ void DayByRealMouse::HerReceivablesByServiceAsStored()
             const qsizetype at = rows.indexOf(AParty);
             return at >= 0 && rows.mid(at + 1, 9).contains(AAmount);
         };
-        EXPECT_TRUE(owes(QStringLiteral("Client"), QStringLiteral("$3.00")) && owes(SummitName, QStringLiteral("$2.00")))
-            << "the A/R by services shows her owing 3 and the payor 2: \"" << rows.join(QStringLiteral(" | ")).toStdString()
-            << "\"";
+        EXPECT_TRUE(owes(QStringLiteral("Client"), QStringLiteral("$3.00"))
+                    && owes(SummitName, QStringLiteral("$2.00")))
+            << "the A/R by services shows her owing 3 and the payor 2: \""
+            << rows.join(QStringLiteral(" | ")).toStdString() << "\"";
         D->Key({QStringLiteral("Escape")});
     } else {
         ADD_FAILURE() << "no preview: " << D->WindowList().toStdString();
@@ -1937,16 +1957,25 @@ void DayByRealMouse::OpenTheFourAccountViews()
     {
         const char *Button, *Grid, *Shot;
         QString Row, Column, Value;
-    } views[] = {{"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"), QStringLiteral("Charged"), QStringLiteral("45")},
-                 {"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"), QStringLiteral("Paid"), QStringLiteral("36")},
+    } views[] = {{"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"),
+                  QStringLiteral("Charged"), QStringLiteral("45")},
+                 {"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"),
+                  QStringLiteral("Paid"), QStringLiteral("36")},
                  // Her 3 reversed and her 2 moved to the payor leave 5 owed.
-                 {"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"), QStringLiteral("Due"), QStringLiteral("5")},
-                 {"Activity by invoices", "grdInvoices", "account-by-invoice", invoice, QStringLiteral("Billed"), QStringLiteral("20")},
-                 {"Activity by payment", "grdPayments", "account-by-payment", QStringLiteral("CHK9001"), QStringLiteral("Paid"), QStringLiteral("16")},
-                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Total Paid"), QStringLiteral("Insurance"), QStringLiteral("16")},
-                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Total Paid"), QStringLiteral("Client"), QStringLiteral("20")},
-                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Balance"), QStringLiteral("Client"), QStringLiteral("3")},
-                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Balance"), QStringLiteral("Insurance"), QStringLiteral("2")}};
+                 {"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"),
+                  QStringLiteral("Due"), QStringLiteral("5")},
+                 {"Activity by invoices", "grdInvoices", "account-by-invoice", invoice, QStringLiteral("Billed"),
+                  QStringLiteral("20")},
+                 {"Activity by payment", "grdPayments", "account-by-payment", QStringLiteral("CHK9001"),
+                  QStringLiteral("Paid"), QStringLiteral("16")},
+                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Total Paid"),
+                  QStringLiteral("Insurance"), QStringLiteral("16")},
+                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Total Paid"),
+                  QStringLiteral("Client"), QStringLiteral("20")},
+                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Balance"),
+                  QStringLiteral("Client"), QStringLiteral("3")},
+                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Balance"),
+                  QStringLiteral("Insurance"), QStringLiteral("2")}};
     QString open;
     for (const auto &view : views) {
         SCOPED_TRACE(view.Button);
@@ -2077,12 +2106,13 @@ QStringList DayByRealMouse::PreviewPages()
 // reversal net to nothing.
 void DayByRealMouse::ExpectTheJournalsCashAsStored(const QDate &AFrom)
 {
-    const QString office =
-        QStringLiteral("(SELECT LOCATION_ID FROM PAYMENT_HEADER WHERE ID = %1)").arg(FDeskPayment > 0 ? FDeskPayment : -1);
+    const QString office = QStringLiteral("(SELECT LOCATION_ID FROM PAYMENT_HEADER WHERE ID = %1)")
+                               .arg(FDeskPayment > 0 ? FDeskPayment : -1);
     const Currency stored = Currency::Parse(
-        Sql(QStringLiteral("SELECT COALESCE(SUM(H.AMOUNT), 0) FROM PAYMENT_HEADER H JOIN PAYMENTMETHOD M ON M.ID = "
-                           "H.PAYMENTMETHOD_ID WHERE M.DESCRIPTION = 'Cash' AND SUBSTR(H.PAYMENT_DATE, 1, 10) BETWEEN ? AND ? "
-                           "AND COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.COMMITTED, 'Y') <> 'N' AND H.LOCATION_ID = ")
+        Sql(QStringLiteral(
+                "SELECT COALESCE(SUM(H.AMOUNT), 0) FROM PAYMENT_HEADER H JOIN PAYMENTMETHOD M ON M.ID = "
+                "H.PAYMENTMETHOD_ID WHERE M.DESCRIPTION = 'Cash' AND SUBSTR(H.PAYMENT_DATE, 1, 10) BETWEEN ? AND ? "
+                "AND COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.COMMITTED, 'Y') <> 'N' AND H.LOCATION_ID = ")
                 + office,
             {AFrom.toString(Qt::ISODate), FToday.toString(Qt::ISODate)})
             .toString());
@@ -2094,7 +2124,8 @@ void DayByRealMouse::ExpectTheJournalsCashAsStored(const QDate &AFrom)
     const QStringList row = cash < 0 ? QStringList() : texts.mid(cash, 8);
     EXPECT_TRUE(texts.indexOf(heading) >= 0 && cash > 0 && Amount(row.value(7)) == stored.ToString())
         << "the journal's cash is " << stored.ToString().toStdString() << " as stored: its row reads \""
-        << row.join(QStringLiteral(" | ")).toStdString() << "\" on a page reading " << texts.join(QStringLiteral(" | ")).toStdString();
+        << row.join(QStringLiteral(" | ")).toStdString() << "\" on a page reading "
+        << texts.join(QStringLiteral(" | ")).toStdString();
 }
 
 // The preview covers the screen's work area, as a maximised window does
@@ -2187,11 +2218,12 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
                                             "SELECT R.ID, L.ID, ?, 'Y', 'N', 'N', 'N', 'R' FROM KALMORA_ROLES R, LOCATIONS L "
                                             "WHERE R.DESCRIPTION = ?"),
                              {right, QString::fromLatin1(FrontDesk.Job)}));
-    ASSERT_TRUE(D->SetUp(QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
-                                        "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) "
-                                        "SELECT R.ID, L.ID, ?, 'Y', 'N', 'N', 'N', 'R' FROM KALMORA_ROLES R, LOCATIONS L "
-                                        "WHERE R.DESCRIPTION = ?"),
-                         {TransferBalances, QString::fromLatin1(Biller.Job)}));
+    ASSERT_TRUE(
+        D->SetUp(QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
+                                "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) "
+                                "SELECT R.ID, L.ID, ?, 'Y', 'N', 'N', 'N', 'R' FROM KALMORA_ROLES R, LOCATIONS L "
+                                "WHERE R.DESCRIPTION = ?"),
+                 {TransferBalances, QString::fromLatin1(Biller.Job)}));
     FCancelled = Sql(QStringLiteral("SELECT ID FROM APPOINTMENT WHERE RESOURCE_ID = ? AND APPOINTMENT_DATE = ? AND STATUS = 'P' AND "
                                     "CLIENT_ID > 0 AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY START_TIME, ID LIMIT 1"),
                      {FResource, FToday.toString(Qt::ISODate)})
@@ -2248,7 +2280,8 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         {&Biller, "imports the remittance twice", &DayByRealMouse::ImportTheRemittanceTwice, false},
         {&Biller, "takes her balance at the desk, not applied", &DayByRealMouse::TakeHerBalanceUnapplied, true},
         {&Biller, "applies it to her oldest line", &DayByRealMouse::ApplyItToHerOldestLine, false},
-        {&Biller, "transfers what she still owes to the payor", &DayByRealMouse::TransferWhatSheStillOwesToThePayor, false},
+        {&Biller, "transfers what she still owes to the payor", &DayByRealMouse::TransferWhatSheStillOwesToThePayor,
+         false},
         {&Biller, "reverses her payment, once only", &DayByRealMouse::ReverseHerPaymentOnceOnly, false},
         {&Biller, "finds the reversed payment as posted", &DayByRealMouse::TheReversedPaymentStaysAsPosted, false},
         {&Biller, "previews her A/R by invoice and the invoice journal",

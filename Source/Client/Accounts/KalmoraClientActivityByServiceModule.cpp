@@ -181,8 +181,10 @@ void TKalmoraClientActivityByServiceModuleForm::BuildTransactionsGrid(QVBoxLayou
     grdTransactions->setObjectName(QStringLiteral("grdTransactions"));
     grdTransactions->SetOptions({kgoFooter, kgoGrid, kgoHeader, kgoMultiSelect, kgoSelectRow});
     colTreeNode = grdTransactions->AddColumn<TKTreeColumn>();
+    colTreeNode->SetName(QStringLiteral("colTreeNode"));
     colTreeNode->SetWidth(22);
     colSelection = grdTransactions->AddColumn<TKImageColumn>();
+    colSelection->SetName(QStringLiteral("colSelection"));
     colSelection->SetWidth(21);
     colStatus = grdTransactions->AddColumn<TKImageColumn>();
     colStatus->SetWidth(21);

@@ -22,7 +22,12 @@
 //   refusing the clearing house's unknown key, so the upload is refused,
 //   sends the claim again with "Reproduce Invoices..." trusting the key (the
 //   file is read by an independent X12 reader), imports the payor's
-//   remittance twice and previews her A/R by invoice, the invoice journal and
+//   remittance twice, takes the 3 the client pays at the desk unapplied,
+//   applies it from the account by service's panel to her oldest line,
+//   transfers the 2 she still owes to the payor ("Transfer Balance"), reverses
+//   the desk payment in the account by payment, finds the reversal run again
+//   refused with its reason and the reversed payment closed to Edit Payment,
+//   previews her A/R by invoice, the invoice journal and
 //   the payment application she was given, whose rows are read; the claim
 //   run's listing meets no printer, which is said and keeps its options open;
 // - the biller of the main office only finds its clients alone in her list and
@@ -92,6 +97,8 @@ constexpr int PaymentApplication = 30060;
 // What the clinic lets its front desk do beyond the demo's role: find
 // appointments, convert a client's ICD-9 codes.
 constexpr int FindAppointments = 21070, ConvertICD9 = 22900;
+// ... and its billers: move a balance to another payer.
+constexpr int TransferBalances = 20080;
 const QString CancelledNote = QStringLiteral("Bring the MRI report.");
 // The demo's incident that still has an ICD-9 code (722.10), and the ICD-10
 // code the conversion offers for it.
@@ -117,6 +124,8 @@ protected:
     QString FShots;
     int FStep = 0;
     int FClient = 0, FIncident = 0, FAppointment = 0, FService = 0, FInvoice = 0;
+    // The biller's payment at the desk (its header) and her charge line of the service.
+    int FDeskPayment = 0, FHerLine = 0;
     // Today's visit with a note the front desk cancels from the finder.
     int FCancelled = 0;
     // Today's visit in the clinician's column of a client of another provider.
@@ -383,6 +392,20 @@ protected:
     }
     // The text of a shown widget.
     QString TextOf(const QJsonObject &AQuery) { return D->Find(AQuery, 3000).Text(); }
+    // A check box set to AChecked by a click on its box (a click beside its
+    // text does nothing); a click that only brought the window forward is
+    // made again.
+    void Tick(const QJsonObject &ABox, bool AChecked)
+    {
+        const QString name = ABox.value(QStringLiteral("name")).toString();
+        const auto checked = [&] { return D->Find(ABox, 0).Answer.value(QStringLiteral("checked")).toBool(); };
+        const TPlace box = Must(D->Find(ABox), name);
+        for (int click = 0; box.Found && click < 2 && checked() != AChecked; ++click) {
+            D->Click(QPoint(box.Rect.left() + 8, box.Rect.center().y()));
+            WaitUntil([&] { return checked() == AChecked; }, 3000);
+        }
+        EXPECT_EQ(checked(), AChecked) << name.toStdString() << " takes no click";
+    }
 
         // The texts of the message shown (empty when none came within AMs),
     // which is then closed with AButton, or Enter.
@@ -474,12 +497,20 @@ public:
     void SendTheRefusedClaimAgain();
     void HerClaimIsInTheFile();
     void ImportTheRemittanceTwice();
+    void TakeHerBalanceUnapplied();
+    void ApplyItToHerOldestLine();
+    void TransferWhatSheStillOwesToThePayor();
+    void ReverseHerPaymentOnceOnly();
+    void TheReversedPaymentStaysAsPosted();
+    void HerReceivablesByServiceAsStored();
     void PreviewTheReceivablesAndTheJournal();
     void SeeOnlyHerOfficesClientsAndReports();
     void OpenTheFourAccountViews();
     void OpenAppointmentDetail();
     void ReportWithPickedDatePreviewZoomAndEscape();
     void ExpectThePreviewMaximised();
+    void ExpectTheJournalsCashAsStored(const QDate &AFrom);
+    QStringList PreviewPages();
     void OneStylePerKindOfValue();
 
     // The first free half hour of the clinician's column today, in minutes of the day.
@@ -1587,6 +1618,178 @@ void DayByRealMouse::ImportTheRemittanceTwice()
     WindowGone(QStringLiteral("^EDI835 Remittance$"));
 }
 
+// ---- the biller takes what she still owes, moves some of it, reverses it
+
+const QString DeskPayment = QStringLiteral("Balance paid at the desk");
+const QString TransferNote = QStringLiteral("Payor covers the rest");
+
+// Her part of the charge still owes 5: she pays 3 in cash at the desk,
+// entered as not applied yet.
+void DayByRealMouse::TakeHerBalanceUnapplied()
+{
+    FHerLine = Sql(QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ? AND PARTY_ID = ?"),
+                   {FService, FClient})
+                   .toInt();
+    ASSERT_GT(FHerLine, 0) << "her charge line of the service";
+    ASSERT_NO_FATAL_FAILURE(OpenTheRecord());
+    ASSERT_TRUE(ToolButton(QStringLiteral("Payments")));
+    ASSERT_TRUE(WaitWindow(QStringLiteral("^New Payment$")));
+    const QString dialog = QStringLiteral("New Payment");
+    Pick({{QStringLiteral("name"), QStringLiteral("cbxMethods")},
+          {QStringLiteral("class"), QStringLiteral("TKCustomEdit")}},
+         QStringLiteral("Cash"));
+    TypeInto(Named("edtAmount"), QStringLiteral("3"));
+    TypeInto(Named("edtDescription"), DeskPayment);
+    Tick({{QStringLiteral("name"), QStringLiteral("chkUnappliedPayment")}, {QStringLiteral("window"), dialog}}, true);
+    Shot(QStringLiteral("desk-payment"));
+    ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), dialog), QStringLiteral("OK")));
+    WindowGone(QStringLiteral("^New Payment$"));
+    NoMessage(QStringLiteral("desk payment"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return (FDeskPayment = Sql(QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE INCIDENT_ID = ? "
+                                                      "AND DESCRIPTION = ?"),
+                                       {FIncident, DeskPayment})
+                                       .toInt())
+                   > 0;
+        },
+        10000))
+        << "her payment at the desk is recorded";
+    EXPECT_TRUE(Expect(
+        QStringLiteral("SELECT H.PARTY_ID || '/' || H.PAYMENTMETHOD_ID || '/' || H.AMOUNT || '/' || GROUP_CONCAT("
+                       "COALESCE(P.TRANSACTIONFEE_ID, 'unapplied') || ':' || P.AMOUNT) FROM PAYMENT_HEADER H JOIN "
+                       "PAYMENT P ON P.PAYMENTHEADER_ID = H.ID AND COALESCE(P.DELETED, 'N') <> 'Y' WHERE H.ID = ?"),
+        {FDeskPayment}, QStringLiteral("%1/6/3/unapplied:3").arg(FClient),
+        QStringLiteral("her three in cash, not applied")));
+}
+
+// In her account by service the biller opens the panel of unapplied
+// payments, flags the one of the desk and applies it to the oldest lines.
+void DayByRealMouse::ApplyItToHerOldestLine()
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheRecord());
+    ASSERT_TRUE(ToolButton(QStringLiteral("Activity by services")));
+    ASSERT_TRUE(Must(D->Find(Named("grdTransactions")), QStringLiteral("her account by service")).Found);
+    ASSERT_TRUE(ToolButton(QStringLiteral("Apply overpayment(s)")));
+    // The unapplied payments hang under a row of their own: flagged, it
+    // flags the one payment beneath it.
+    const QJsonObject payment{{QStringLiteral("name"), QStringLiteral("grdTransactions")},
+                              {QStringLiteral("text"), QStringLiteral("Unapplied payments")},
+                              {QStringLiteral("column"), QStringLiteral("colSelection")}};
+    ASSERT_TRUE(ClickRow(payment, QStringLiteral("the unapplied payments' flag")));
+    Shot(QStringLiteral("apply-flagged"));
+    ASSERT_TRUE(Click(Captioned(QStringLiteral("Auto Apply Oldest")), QStringLiteral("Auto Apply Oldest")));
+    NoMessage(QStringLiteral("auto apply"));
+    EXPECT_TRUE(Expect(
+        QStringLiteral("SELECT GROUP_CONCAT(COALESCE(TRANSACTIONFEE_ID, 'unapplied') || ':' || AMOUNT) FROM PAYMENT "
+                       "WHERE PAYMENTHEADER_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' AND CAST(AMOUNT AS REAL) <> 0"),
+        {FDeskPayment}, QStringLiteral("%1:3").arg(FHerLine),
+        QStringLiteral("the desk payment pays her line, nothing left unapplied")));
+    Shot(QStringLiteral("applied"));
+}
+
+// Her line still owes 2: flagged, it goes to the payor with a comment.
+void DayByRealMouse::TransferWhatSheStillOwesToThePayor()
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheRecord());
+    ASSERT_TRUE(ToolButton(QStringLiteral("Activity by services")));
+    // The service flagged flags its lines: the payor's owes nothing, hers
+    // what is left.
+    const QJsonObject service{{QStringLiteral("name"), QStringLiteral("grdTransactions")},
+                              {QStringLiteral("text"), QStringLiteral("97110")},
+                              {QStringLiteral("column"), QStringLiteral("colSelection")}};
+    ASSERT_TRUE(ClickRow(service, QStringLiteral("the service's flag")));
+    Shot(QStringLiteral("transfer-flagged"));
+    ASSERT_TRUE(MenuPath({QStringLiteral("Actions"), QStringLiteral("Transfer Balance...")}));
+    ASSERT_TRUE(ClickItem({{QStringLiteral("class"), QStringLiteral("QMenu")}, {QStringLiteral("text"), SummitName}},
+                          QStringLiteral("the payor among the transfer's targets")));
+    ASSERT_TRUE(WaitWindow(QStringLiteral("^Transfer Date/Comment$")));
+    if (Click(Named("memComment"), QStringLiteral("the transfer's comment")))
+        D->Type(TransferNote);
+    Shot(QStringLiteral("transfer-comment"));
+    ASSERT_TRUE(Click(Captioned(QStringLiteral("OK"), QStringLiteral("Transfer Date/Comment")), QStringLiteral("OK")));
+    WindowGone(QStringLiteral("^Transfer Date/Comment$"));
+    NoMessage(QStringLiteral("transfer"));
+    EXPECT_TRUE(Expect(
+        QStringLiteral("SELECT GROUP_CONCAT(B.PARTY_ID || '/' || B.AMOUNT || '/' || COALESCE(B.COMMENTS, '') || '/' || "
+                       "F.PARTY_ID || ':' || F.AMOUNT) FROM BALANCE_TRANSFER B JOIN TRANSACTION_FEE F ON F.ID = "
+                       "B.TARGET_TRANSACTIONFEE_ID WHERE B.TRANSACTIONFEE_ID = ? AND COALESCE(B.DELETED, 'N') <> 'Y'"),
+        {FHerLine}, QStringLiteral("%1/2/%2/%1:2").arg(Summit).arg(TransferNote),
+        QStringLiteral("the two she still owed become the payor's, with the comment")));
+    Shot(QStringLiteral("transferred"));
+}
+
+// In her account by payment the desk payment is flagged and reversed; run
+// again on the lines still flagged, the reversal is refused and says why.
+void DayByRealMouse::ReverseHerPaymentOnceOnly()
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheRecord());
+    ASSERT_TRUE(ToolButton(QStringLiteral("Activity by payment")));
+    const QJsonObject flag{{QStringLiteral("name"), QStringLiteral("grdPayments")},
+                           {QStringLiteral("text"), DeskPayment},
+                           {QStringLiteral("column"), QStringLiteral("colSelection")}};
+    ASSERT_TRUE(ClickRow(flag, QStringLiteral("the desk payment's flag")));
+    Shot(QStringLiteral("reverse-flagged"));
+    const QString reversals =
+        QStringLiteral("SELECT COUNT(*) || '/' || COALESCE(SUM(H.AMOUNT), 0) || '/' || COALESCE(GROUP_CONCAT("
+                       "P.TRANSACTIONFEE_ID || ':' || P.AMOUNT), '') FROM PAYMENT_HEADER H LEFT JOIN PAYMENT P "
+                       "ON P.PAYMENTHEADER_ID = H.ID WHERE H.REVERSAL_OF = ?");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run == 1 ? "the reversal" : "the reversal run again");
+        ASSERT_TRUE(ClickItem({{QStringLiteral("class"), QStringLiteral("QMenuBar")},
+                               {QStringLiteral("text"), QStringLiteral("Actions")}},
+                              QStringLiteral("the menu Actions")));
+        const TPlace entry = Must(D->Item({{QStringLiteral("class"), QStringLiteral("QMenu")},
+                                           {QStringLiteral("text"), QStringLiteral("Reverse Payment(s)...")}}),
+                                  QStringLiteral("Reverse Payment(s)..."));
+        ASSERT_TRUE(entry.Found);
+        // Run again, the entry may also be unavailable: nothing is left to reverse.
+        if (run == 2 && !entry.Answer.value(QStringLiteral("enabled")).toBool(true)) {
+            D->Key({QStringLiteral("Escape")});
+            EXPECT_TRUE(Expect(reversals, {FDeskPayment}, QStringLiteral("1/-3/%1:-3").arg(FHerLine),
+                               QStringLiteral("her three are handed back from her line once")));
+            continue;
+        }
+        EXPECT_TRUE(entry.Answer.value(QStringLiteral("enabled")).toBool(true))
+            << "Reverse Payment(s)... is unavailable";
+        D->Click(entry.Center());
+        QString told;
+        if (D->WaitWindow(QStringLiteral("^Reverse Payment$"), run == 1 ? 15000 : 5000)) {
+            Shot(run == 1 ? QStringLiteral("reverse") : QStringLiteral("reverse-again"));
+            ASSERT_TRUE(
+                Click(Captioned(QStringLiteral("OK"), QStringLiteral("Reverse Payment")), QStringLiteral("OK")));
+            WindowGone(QStringLiteral("^Reverse Payment$"));
+            told = TakeMessage(run == 1 ? 1000 : 5000);
+        } else {
+            told = TakeMessage(3000);
+            EXPECT_EQ(run, 2) << "Reverse Payment(s)... shows no dialog: " << told.toStdString();
+        }
+        if (run == 1)
+            EXPECT_TRUE(told.isEmpty()) << "the reversal is recorded without a word: " << told.toStdString();
+        else
+            EXPECT_TRUE(told.contains(QStringLiteral("reversed already")))
+                << "run again, the reversal says why it does nothing: \"" << told.toStdString() << "\"";
+        EXPECT_TRUE(Expect(reversals, {FDeskPayment}, QStringLiteral("1/-3/%1:-3").arg(FHerLine),
+                           QStringLiteral("her three are handed back from her line once")));
+    }
+    Shot(QStringLiteral("reversed"));
+}
+
+// The reversed payment keeps its method and text: Edit Payment says so and
+// opens nothing to type in.
+void DayByRealMouse::TheReversedPaymentStaysAsPosted()
+{
+    ASSERT_TRUE(ToolButton(QStringLiteral("Edit Payment")));
+    const QString told = TakeMessage(5000);
+    EXPECT_TRUE(told.contains(QStringLiteral("reversed or voided and cannot change"))) << told.toStdString();
+    EXPECT_FALSE(D->WindowShown(QStringLiteral("^Change Payment$"))) << "the reversed payment opens to be changed";
+    if (D->WindowShown(QStringLiteral("^Change Payment$")))
+        Click(Captioned(QStringLiteral("Cancel"), QStringLiteral("Change Payment")), QStringLiteral("Cancel"));
+    EXPECT_TRUE(Expect(QStringLiteral("SELECT PAYMENTMETHOD_ID || '/' || DESCRIPTION FROM PAYMENT_HEADER WHERE ID = ?"),
+                       {FDeskPayment}, QStringLiteral("6/") + DeskPayment,
+                       QStringLiteral("the reversed payment stays as posted")));
+}
+
 // The biller's own financial reports, from the Reports menu: each opens
 // its options, previews under the report's caption and closes with Escape.
 void DayByRealMouse::PreviewTheReceivablesAndTheJournal()
@@ -1648,6 +1851,46 @@ void DayByRealMouse::PreviewTheReceivablesAndTheJournal()
         if (D->WindowShown(QStringLiteral("^") + options))
             Click(Captioned(QStringLiteral("Cancel"), options), QStringLiteral("Cancel"));
     }
+}
+
+// The A/R by services lists what each party still owes of her service: the
+// 3 her reversed payment gave back to her line, the 2 moved to the payor.
+void DayByRealMouse::HerReceivablesByServiceAsStored()
+{
+    const QString options = QStringLiteral("Accounts Receivable by Services (Unpaid Services) Options");
+    ASSERT_TRUE(MenuPath({QStringLiteral("Reports"), QStringLiteral("Finances"),
+                          QStringLiteral("Accounts Receivable by Services (Unpaid Services)...")}));
+    ASSERT_TRUE(WaitWindow(QStringLiteral("^") + QRegularExpression::escape(options)));
+    // Her lines are not invoiced: the report is asked for every unpaid service.
+    Tick({{QStringLiteral("name"), QStringLiteral("chkShowInvoicedServicesOnly")}, {QStringLiteral("window"), options}},
+         false);
+    ASSERT_TRUE(Click(Captioned(QStringLiteral("Preview"), options), QStringLiteral("Preview")));
+    NoMessage(QStringLiteral("receivables by service"));
+    const qulonglong preview = D->WaitWindow(QStringLiteral("^Accounts Receivable"), 20000);
+    QStringList texts;
+    if (preview) {
+        WaitUntil(
+            [&] { return D->Find(Captioned(QStringLiteral("Next"), QStringLiteral("TKReportPreview")), 0).Found; },
+            10000);
+        texts = PreviewPages();
+        Shot(QStringLiteral("receivables-by-service"));
+        // Her rows: each owing party, then the row's figures, its balance among them.
+        const qsizetype hers = texts.indexOf(ClientName);
+        const QStringList rows = hers < 0 ? QStringList() : texts.mid(hers, 24);
+        const auto owes = [&](const QString &AParty, const QString &AAmount) {
+            const qsizetype at = rows.indexOf(AParty);
+            return at >= 0 && rows.mid(at + 1, 9).contains(AAmount);
+        };
+        EXPECT_TRUE(owes(QStringLiteral("Client"), QStringLiteral("$3.00"))
+                    && owes(SummitName, QStringLiteral("$2.00")))
+            << "the A/R by services shows her owing 3 and the payor 2: \""
+            << rows.join(QStringLiteral(" | ")).toStdString() << "\"";
+        D->Key({QStringLiteral("Escape")});
+    } else {
+        ADD_FAILURE() << "no preview: " << D->WindowList().toStdString();
+    }
+    D->Key({QStringLiteral("Escape")});
+    WindowGone(QStringLiteral("^") + QRegularExpression::escape(options));
 }
 
 // The biller of the main office: her client list is her office's, which it
@@ -1712,11 +1955,25 @@ void DayByRealMouse::OpenTheFourAccountViews()
     {
         const char *Button, *Grid, *Shot;
         QString Row, Column, Value;
-    } views[] = {{"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"), QStringLiteral("Charged"), QStringLiteral("45")},
-                 {"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"), QStringLiteral("Paid"), QStringLiteral("36")},
-                 {"Activity by invoices", "grdInvoices", "account-by-invoice", invoice, QStringLiteral("Billed"), QStringLiteral("20")},
-                 {"Activity by payment", "grdPayments", "account-by-payment", QStringLiteral("CHK9001"), QStringLiteral("Paid"), QStringLiteral("16")},
-                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Total Paid"), QStringLiteral("Insurance"), QStringLiteral("16")}};
+    } views[] = {{"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"),
+                  QStringLiteral("Charged"), QStringLiteral("45")},
+                 {"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"),
+                  QStringLiteral("Paid"), QStringLiteral("36")},
+                 // Her 3 reversed and her 2 moved to the payor leave 5 owed.
+                 {"Activity by services", "grdTransactions", "account-by-service", QStringLiteral("97110"),
+                  QStringLiteral("Due"), QStringLiteral("5")},
+                 {"Activity by invoices", "grdInvoices", "account-by-invoice", invoice, QStringLiteral("Billed"),
+                  QStringLiteral("20")},
+                 {"Activity by payment", "grdPayments", "account-by-payment", QStringLiteral("CHK9001"),
+                  QStringLiteral("Paid"), QStringLiteral("16")},
+                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Total Paid"),
+                  QStringLiteral("Insurance"), QStringLiteral("16")},
+                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Total Paid"),
+                  QStringLiteral("Client"), QStringLiteral("20")},
+                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Balance"),
+                  QStringLiteral("Client"), QStringLiteral("3")},
+                 {"Client Account Summary", "grdAccountSummary", "account-summary", QStringLiteral("Balance"),
+                  QStringLiteral("Insurance"), QStringLiteral("2")}};
     QString open;
     for (const auto &view : views) {
         SCOPED_TRACE(view.Button);
@@ -1808,6 +2065,7 @@ void DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape()
             << "at the page's width the page is " << width << " pixels wide in a view of " << room;
     }
     Shot(QStringLiteral("report-preview"));
+    ExpectTheJournalsCashAsStored(first);
     D->Key({QStringLiteral("Escape")});
     EXPECT_TRUE(WindowGone(Preview)) << "Escape closes the preview";
     EXPECT_TRUE(D->WindowShown(QStringLiteral("^") + options)) << "the options screen stays";
@@ -1815,6 +2073,57 @@ void DayByRealMouse::ReportWithPickedDatePreviewZoomAndEscape()
     EXPECT_TRUE(WindowGone(QStringLiteral("^") + options)) << "Escape closes the options screen";
     if (D->WindowShown(QStringLiteral("^") + options))
         Click(Captioned(QStringLiteral("Cancel"), options), QStringLiteral("Cancel"));
+}
+
+// The texts the shown preview prints, its pages read one by one from the
+// first: "Next" until the page stays.
+QStringList DayByRealMouse::PreviewPages()
+{
+    const auto shown = [&] {
+        QStringList page;
+        for (const QJsonValue &v : D->Ask({{QStringLiteral("cmd"), QStringLiteral("texts")},
+                                           {QStringLiteral("window"), QStringLiteral("TKReportPreview")}}))
+            page << v.toString();
+        return page;
+    };
+    Click(Captioned(QStringLiteral("First"), QStringLiteral("TKReportPreview")), QStringLiteral("First"));
+    QStringList texts, page = shown();
+    for (int turn = 0; turn < 20 && !page.isEmpty(); ++turn) {
+        texts << page;
+        Click(Captioned(QStringLiteral("Next"), QStringLiteral("TKReportPreview")), QStringLiteral("Next"));
+        QStringList after;
+        if (!WaitUntil([&] { return (after = shown()) != page; }, 2000))
+            break;
+        page = after;
+    }
+    return texts;
+}
+
+// The journal's summary by payment method, on its last page, gives the
+// cash of the period as the payment rows hold it: the desk payment and its
+// reversal net to nothing.
+void DayByRealMouse::ExpectTheJournalsCashAsStored(const QDate &AFrom)
+{
+    const QString office = QStringLiteral("(SELECT LOCATION_ID FROM PAYMENT_HEADER WHERE ID = %1)")
+                               .arg(FDeskPayment > 0 ? FDeskPayment : -1);
+    const Currency stored = Currency::Parse(
+        Sql(QStringLiteral(
+                "SELECT COALESCE(SUM(H.AMOUNT), 0) FROM PAYMENT_HEADER H JOIN PAYMENTMETHOD M ON M.ID = "
+                "H.PAYMENTMETHOD_ID WHERE M.DESCRIPTION = 'Cash' AND SUBSTR(H.PAYMENT_DATE, 1, 10) BETWEEN ? AND ? "
+                "AND COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.COMMITTED, 'Y') <> 'N' AND H.LOCATION_ID = ")
+                + office,
+            {AFrom.toString(Qt::ISODate), FToday.toString(Qt::ISODate)})
+            .toString());
+    const QStringList texts = PreviewPages();
+    Shot(QStringLiteral("report-methods"));
+    // The cash row: its method, ledger account, count and amounts, its total last.
+    const QString heading = QStringLiteral("Summary by Payment Method");
+    const qsizetype cash = texts.indexOf(QStringLiteral("Cash"), texts.indexOf(heading));
+    const QStringList row = cash < 0 ? QStringList() : texts.mid(cash, 8);
+    EXPECT_TRUE(texts.indexOf(heading) >= 0 && cash > 0 && Amount(row.value(7)) == stored.ToString())
+        << "the journal's cash is " << stored.ToString().toStdString() << " as stored: its row reads \""
+        << row.join(QStringLiteral(" | ")).toStdString() << "\" on a page reading "
+        << texts.join(QStringLiteral(" | ")).toStdString();
 }
 
 // The preview covers the screen's work area, as a maximised window does
@@ -1907,6 +2216,12 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
                                             "SELECT R.ID, L.ID, ?, 'Y', 'N', 'N', 'N', 'R' FROM KALMORA_ROLES R, LOCATIONS L "
                                             "WHERE R.DESCRIPTION = ?"),
                              {right, QString::fromLatin1(FrontDesk.Job)}));
+    ASSERT_TRUE(
+        D->SetUp(QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
+                                "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) "
+                                "SELECT R.ID, L.ID, ?, 'Y', 'N', 'N', 'N', 'R' FROM KALMORA_ROLES R, LOCATIONS L "
+                                "WHERE R.DESCRIPTION = ?"),
+                 {TransferBalances, QString::fromLatin1(Biller.Job)}));
     FCancelled = Sql(QStringLiteral("SELECT ID FROM APPOINTMENT WHERE RESOURCE_ID = ? AND APPOINTMENT_DATE = ? AND STATUS = 'P' AND "
                                     "CLIENT_ID > 0 AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY START_TIME, ID LIMIT 1"),
                      {FResource, FToday.toString(Qt::ISODate)})
@@ -1961,8 +2276,16 @@ TEST_P(DayByRealMouse, ANewClientFromFirstCallToPaidClaimAsEachDemoUser)
         {&Biller, "sends the refused claim again", &DayByRealMouse::SendTheRefusedClaimAgain, true},
         {&Biller, "finds her claim in the file", &DayByRealMouse::HerClaimIsInTheFile, true},
         {&Biller, "imports the remittance twice", &DayByRealMouse::ImportTheRemittanceTwice, false},
+        {&Biller, "takes her balance at the desk, not applied", &DayByRealMouse::TakeHerBalanceUnapplied, true},
+        {&Biller, "applies it to her oldest line", &DayByRealMouse::ApplyItToHerOldestLine, false},
+        {&Biller, "transfers what she still owes to the payor", &DayByRealMouse::TransferWhatSheStillOwesToThePayor,
+         false},
+        {&Biller, "reverses her payment, once only", &DayByRealMouse::ReverseHerPaymentOnceOnly, false},
+        {&Biller, "finds the reversed payment as posted", &DayByRealMouse::TheReversedPaymentStaysAsPosted, false},
         {&Biller, "previews her A/R by invoice and the invoice journal",
          &DayByRealMouse::PreviewTheReceivablesAndTheJournal, false},
+        {&Biller, "finds what she and the payor owe in the A/R by services",
+         &DayByRealMouse::HerReceivablesByServiceAsStored, false},
         {&OfficeBiller, "sees her office's clients and reports only",
          &DayByRealMouse::SeeOnlyHerOfficesClientsAndReports, false},
         {&Owner, "opens the four account views", &DayByRealMouse::OpenTheFourAccountViews, false},

@@ -1,5 +1,8 @@
 #include "KalmoraScreenActions.h"
 
+#include <iterator>
+#include <vector>
+
 namespace KalmoraScreenActionsLocal {
 
 using namespace KalmoraScreenActions;
@@ -10,6 +13,25 @@ constexpr const TKalmoraScreenAction *Declared[] = {
 };
 
 constexpr const char *FullyDeclared[] = {nullptr};
+
+// The core entries and those each area's header lists.
+const std::vector<const TKalmoraScreenAction *> &AllDeclared()
+{
+    static const std::vector<const TKalmoraScreenAction *> all = [] {
+        std::vector<const TKalmoraScreenAction *> v(std::begin(Declared), std::end(Declared));
+        v.insert(v.end(), std::begin(RecordsDeclared), std::end(RecordsDeclared));
+        return v;
+    }();
+    return all;
+}
+
+bool FullyDeclaredIn(const std::span<const char *const> AScreens, const QString &AScreen)
+{
+    for (const char *screen : AScreens)
+        if (screen && AScreen == QLatin1String(screen))
+            return true;
+    return false;
+}
 
 bool Listed(const char *const (&AList)[4], const QString &AName)
 {
@@ -38,7 +60,7 @@ bool TKalmoraScreenAction::Writes(const QString &ATable) const
 
 std::span<const TKalmoraScreenAction *const> KalmoraDeclaredActions()
 {
-    return KalmoraScreenActionsLocal::Declared;
+    return KalmoraScreenActionsLocal::AllDeclared();
 }
 
 const TKalmoraScreenAction *KalmoraFindScreenAction(const QString &AName)
@@ -49,7 +71,7 @@ const TKalmoraScreenAction *KalmoraFindScreenAction(const QString &AName)
 
 const TKalmoraScreenAction *KalmoraFindScreenAction(const QString &AScreen, const QString &AAction)
 {
-    for (const TKalmoraScreenAction *a : KalmoraScreenActionsLocal::Declared)
+    for (const TKalmoraScreenAction *a : KalmoraScreenActionsLocal::AllDeclared())
         if (AScreen == QLatin1String(a->Screen) && AAction == QLatin1String(a->Action))
             return a;
     return nullptr;
@@ -57,8 +79,6 @@ const TKalmoraScreenAction *KalmoraFindScreenAction(const QString &AScreen, cons
 
 bool KalmoraScreenFullyDeclared(const QString &AScreen)
 {
-    for (const char *screen : KalmoraScreenActionsLocal::FullyDeclared)
-        if (screen && AScreen == QLatin1String(screen))
-            return true;
-    return false;
+    using namespace KalmoraScreenActionsLocal;
+    return FullyDeclaredIn(FullyDeclared, AScreen) || FullyDeclaredIn(RecordsFullyDeclared, AScreen);
 }

@@ -12,7 +12,10 @@
 #include "EventLoopWait.h"
 
 #include "Catalogue/KalmoraScreenActions.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
 #include "KalmoraClasses.User.h"
+#include "Practice/KalmoraContactLogListModule.h"
 #include "Records/KalmoraClientDetailModule.h"
 #include "SOATransportClient.h"
 #include "Variants.h"
@@ -73,6 +76,7 @@ const TOpening Openings[] = {
     {"M_0_C", "ProviderID", "SELECT MIN(ID) FROM PROVIDER"},
     {"M_0_5", "DoctorID", "SELECT MIN(ID) FROM DOCTOR"},
     {"M_0_A", "ContactID", "SELECT MIN(ID) FROM OTHER"},
+    {KalmoraScreenNames::ContactLogs, "ContactID", "SELECT 104"},
 };
 
 // How a declared action of the client record is brought to its offer: the
@@ -164,6 +168,10 @@ protected:
     void SignInAs(const QString &AUser, const QString &APassword, int AOffice)
     {
         CloseScreens();
+        // The last user's resources go first: the screens find the signed-in
+        // user through the one the program holds, which a second would not become.
+        Manager.reset();
+        Res.reset();
         ASSERT_NO_FATAL_FAILURE(SignIn(AUser, APassword, AOffice, true));
         Res->LoadSettings();
         Manager->OnAuthenticateModule = [this](TKModuleManager *, TKCustomModuleClass AClass, bool &AAllow) {
@@ -301,6 +309,8 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
     QStringList failures, unreached;
     int offered = 0, refused = 0;
     for (const TKalmoraScreenAction *action : KalmoraDeclaredActions()) {
+        if (QLatin1String(action->Screen) != QLatin1String(KalmoraScreenNames::ClientRecord))
+            continue;
         SCOPED_TRACE(action->Name().toStdString());
         const auto listed = Listed().find(action);
         ASSERT_NE(listed, Listed().end()) << "no way to the declared action's rows";
@@ -369,6 +379,101 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
     }
     std::cout << "declared actions: offered and taken " << offered << " times, not offered and refused " << refused
               << " times; no row shown to offer it on: " << unreached.join(QStringLiteral(", ")).toStdString() << '\n';
+    EXPECT_GT(offered, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// The contact log's entries as each demo role, a user holding its entry
+// rights where he signed in (at the client's office or another), one holding
+// them at another office only and one who may only read the log: each writing action is offered exactly when the
+// server takes it, the offered one run through its widget, the other through
+// the screen's own step for it.
+TEST_F(ScreenActionDeclarations, EachContactLogActionIsOfferedExactlyWhereTheServerTakesIt)
+{
+    using namespace KalmoraRightModules;
+    const int all =
+        KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT | KALMORA_PERMISSION_DELETE;
+    const QList<std::tuple<const char *, int, int, int>> added = {{"logger", Office, all, 0},
+                                                                  {"visitor", Other, 0, all},
+                                                                  {"away", Office, 0, all},
+                                                                  {"reader", Office, KALMORA_PERMISSION_ACCESS, 0}};
+    QList<std::tuple<QString, QString, int>> users;
+    for (const auto &[user, password] : DemoRoles)
+        users.append({QLatin1String(user), QLatin1String(password), Office});
+    for (const auto &[name, office, here, there] : added) {
+        const int user = Server.AddUser(QLatin1String(name), Password, QString(), office);
+        for (const int at : {Office, Other}) {
+            Server.SetPrivilege(user, at, ClientRecord, KALMORA_PERMISSION_ACCESS);
+            Server.SetPrivilege(user, at, ContactLogs, KALMORA_PERMISSION_ACCESS);
+            Server.SetPrivilege(user, at, ContactLogEntries, at == Office ? here : there);
+        }
+        users.append({QLatin1String(name), Password, office});
+    }
+    const QString table = QLatin1String(KalmoraTableNames::ContactLog);
+    const auto prepare = [&] {
+        Server.Exec(QStringLiteral("DELETE FROM CONTACT_LOG WHERE ID = ? OR COMMENT = 'Changed'"), {Row});
+        Server.Exec(
+            QStringLiteral("INSERT INTO CONTACT_LOG (ID, CONTACT_ID, COMMENT, COMPLETED) VALUES (?, ?, 'Before', 'N')"),
+            {Row, Client});
+    };
+    const auto changed = [&](const TKalmoraScreenAction *AAction) {
+        if (AAction == &ContactLogDelete)
+            return Deleted(table);
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT_LOG WHERE COMMENT = 'Changed'")).toInt() > 0;
+    };
+    // The entry dialog: the user types a comment, a follow-up date with its
+    // reminder, and presses OK.
+    TSeamOverride dialog(KalmoraContactLogSeams::EntryDialog,
+                         std::function<bool(TKDataSource *, bool &)>([](TKDataSource *ASource, bool &AReminder) {
+                             ASource->SetChange(QStringLiteral("COMMENT"), QStringLiteral("Changed"), true);
+                             ASource->SetChange(QStringLiteral("FOLLOWUP_DATE"), QStringLiteral("5/4/2026"), true);
+                             AReminder = true;
+                             return true;
+                         }));
+    QStringList failures;
+    int offered = 0, refused = 0;
+    for (const TKalmoraScreenAction *action : {&ContactLogNew, &ContactLogEdit, &ContactLogDelete}) {
+        SCOPED_TRACE(action->Name().toStdString());
+        for (const auto &[user, password, office] : std::as_const(users)) {
+            SCOPED_TRACE(user.toStdString());
+            ASSERT_NO_FATAL_FAILURE(SignInAs(user, password, office));
+            if (!Res->User()->Granted(ContactLogs, KALMORA_PERMISSION_ACCESS, -1))
+                continue;
+            prepare();
+            auto *form = ShowScreen<TKalmoraContactLogListModuleForm>(QLatin1String(KalmoraScreenNames::ContactLogs),
+                                                                      {QStringLiteral("ContactID")}, {Client});
+            if (!form) {
+                failures << QStringLiteral("%1: %2 cannot open the contact log").arg(action->Name(), user);
+                continue;
+            }
+            WaitFor([form] { return form->dsGrid->DataSet() && form->dsGrid->DataSet()->RecordCount() > 0; }, 3000);
+            form->actSelectAll->Execute();
+            auto *run = form->findChild<TCustomAction *>(QLatin1String(action->Action));
+            ASSERT_TRUE(run);
+            run->Update();
+            const bool enabled = run->Enabled();
+            enabled ? ++offered : ++refused;
+            try {
+                if (enabled)
+                    run->Execute();
+                else
+                    run->OnExecute(run);
+            } catch (const std::exception &) {
+            }
+            QCoreApplication::processEvents();
+            const bool accepted = changed(action);
+            if (enabled != accepted)
+                failures << QStringLiteral("%1 as %2: %3 but the server %4 it")
+                                .arg(action->Name(), user,
+                                     enabled ? QStringLiteral("offered") : QStringLiteral("not offered"),
+                                     accepted ? QStringLiteral("takes") : QStringLiteral("refuses"));
+            Res->Shown.clear();
+            CloseScreens();
+        }
+    }
+    std::cout << "contact log entries: offered and taken " << offered << " times, not offered and refused " << refused
+              << " times\n";
     EXPECT_GT(offered, 0);
     EXPECT_GT(refused, 0);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();

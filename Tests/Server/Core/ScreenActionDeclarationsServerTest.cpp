@@ -16,13 +16,34 @@ namespace ScreenActionDeclarationsServerTestLocal {
 
 using namespace KalmoraScreenActions;
 
+// What an action does to its row: archives a live row, adds a row not there
+// before, or changes a live row's comment.
+enum class TEffect
+{
+    Archives,
+    Adds,
+    Edits,
+};
+
 // A demo row of the action's table, made afresh for each attempt, and the
 // request the screen sends for it.
 struct TSample
 {
     const char *Table;
     std::function<TSOARequest(int AClient, int ARow)> Request;
+    TEffect Effect = TEffect::Archives;
 };
+
+// The contact log entry's save as the entry dialog sends it: a new entry, or
+// the comment of a stored one changed.
+TSOARequest ContactLogSave(int AClient, int ARow, bool ANew)
+{
+    return SaveChange(QString(), KalmoraServiceNames::Contact, "CONTACTLOG_DETAIL", KalmoraTableNames::ContactLog, "ID",
+                      {{"ID", ANew ? QVariant() : QVariant(ARow), ARow},
+                       {"CONTACT_ID", ANew ? QVariant() : QVariant(AClient), AClient},
+                       {"COMMENT", ANew ? QVariant() : QVariant(QStringLiteral("Before")), QStringLiteral("Changed")}},
+                      ANew ? usInserted : usModified);
+}
 
 TSOARequest Archive(const char *ATag, int ARow)
 {
@@ -37,19 +58,28 @@ const std::map<const TKalmoraScreenAction *, TSample> &Samples()
 {
     using namespace KalmoraTableNames;
     static const std::map<const TKalmoraScreenAction *, TSample> samples = {
-        {&ClientDeleteContacts, {ClientContact, [](int, int ARow) { return Archive(KalmoraRecordTags::ClientContact, ARow); }}},
+        {&ClientDeleteContacts,
+         {ClientContact, [](int, int ARow) { return Archive(KalmoraRecordTags::ClientContact, ARow); }}},
         {&ClientDeleteDiagnoses,
          {IncidentDiagnosis, [](int, int ARow) { return Archive(KalmoraRecordTags::IncidentDiagnosis, ARow); }}},
-        {&ClientDeleteMeasures, {IncidentMeasure, [](int, int ARow) { return Archive(KalmoraRecordTags::IncidentMeasure, ARow); }}},
+        {&ClientDeleteMeasures,
+         {IncidentMeasure, [](int, int ARow) { return Archive(KalmoraRecordTags::IncidentMeasure, ARow); }}},
         {&ClientDeleteProviders,
          {IncidentProvider, [](int, int ARow) { return Archive(KalmoraRecordTags::IncidentProvider, ARow); }}},
-        {&ClientDeleteTreatmentPlans, {IncidentTreatmentPlan, [](int AClient, int ARow) {
-                                           TSOARequest r;
-                                           r.Service = QLatin1String(KalmoraServiceNames::Contact);
-                                           r.Func = QLatin1String(KalmoraFunctionNames::DeleteTreatmentPlans);
-                                           r.Args = {AClient, QString::number(ARow)};
-                                           return r;
-                                       }}},
+        {&ClientDeleteTreatmentPlans,
+         {IncidentTreatmentPlan,
+          [](int AClient, int ARow) {
+              TSOARequest r;
+              r.Service = QLatin1String(KalmoraServiceNames::Contact);
+              r.Func = QLatin1String(KalmoraFunctionNames::DeleteTreatmentPlans);
+              r.Args = {AClient, QString::number(ARow)};
+              return r;
+          }}},
+        {&ContactLogNew,
+         {ContactLog, [](int AClient, int ARow) { return ContactLogSave(AClient, ARow, true); }, TEffect::Adds}},
+        {&ContactLogEdit,
+         {ContactLog, [](int AClient, int ARow) { return ContactLogSave(AClient, ARow, false); }, TEffect::Edits}},
+        {&ContactLogDelete, {ContactLog, [](int, int ARow) { return Archive(KalmoraRecordTags::ContactLog, ARow); }}},
     };
     return samples;
 }
@@ -80,20 +110,36 @@ protected:
         ASSERT_GT(Incident, 0);
         Server.Exec(QStringLiteral("UPDATE INCIDENT SET SERVICELOCATION_ID = ? WHERE ID = ?"), {Office, Incident});
         Client = Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {Incident}).toInt();
-        // Exactly the action's right at the record's office; the screen's
-        // access alone; the right at the other office only, the record
-        // open to him at both.
-        const QList<std::tuple<const char *, int, int>> users = {
-            {"holder", Office, KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_EDIT},
-            {"opener", Office, KALMORA_PERMISSION_ACCESS},
-            {"elsewhere", Other, KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_EDIT},
-        };
-        for (const auto &[name, office, bits] : users) {
+        // The record open to each at both offices; each action's own right
+        // is granted by Grant.
+        for (const auto &[name, office] : SignedInAt()) {
             const int user = Server.AddUser(QLatin1String(name), QStringLiteral("Secret#2026"), QString(), office);
-            Server.SetPrivilege(user, office, KalmoraRightModules::ClientRecord, bits);
-            Server.SetPrivilege(user, Office, KalmoraRightModules::ClientRecord,
-                                office == Office ? bits : KALMORA_PERMISSION_ACCESS);
+            UserIDs.insert(QLatin1String(name), user);
+            for (const int at : {Office, Other})
+                Server.SetPrivilege(user, at, KalmoraRightModules::ClientRecord, KALMORA_PERMISSION_ACCESS);
             SignInAt(QLatin1String(name), office);
+        }
+    }
+
+    QMap<QString, int> UserIDs;
+
+    // Who signs in where.
+    QList<std::pair<const char *, int>> SignedInAt() const
+    {
+        return {{"holder", Office}, {"opener", Office}, {"elsewhere", Other}, {"away", Office}};
+    }
+
+    // Exactly the action's right at the record's (and the sign-in) office;
+    // the screen's access alone; the right at the other office only, where
+    // "elsewhere" signed in and "away" did not. ATake false takes it back.
+    void Grant(const TKalmoraScreenAction &AAction, bool ATake = true)
+    {
+        const int access = KALMORA_PERMISSION_ACCESS, full = access | (ATake ? AAction.Bits : 0);
+        const QList<std::tuple<const char *, int, int>> grants = {
+            {"holder", full, access}, {"opener", access, access}, {"elsewhere", access, full}, {"away", access, full}};
+        for (const auto &[name, here, there] : grants) {
+            Server.SetPrivilege(UserIDs.value(QLatin1String(name)), Office, AAction.Module, here);
+            Server.SetPrivilege(UserIDs.value(QLatin1String(name)), Other, AAction.Module, there);
         }
     }
 
@@ -107,10 +153,18 @@ protected:
         ASSERT_FALSE(Tokens.value(AUser).isEmpty()) << AUser.toStdString();
     }
 
-    // A live row of ATable for the demo incident (or its client).
-    void Prepare(const QString &ATable)
+    // A live row of ATable for the demo incident (or its client), none for
+    // an action that adds it.
+    void Prepare(const QString &ATable, TEffect AEffect = TEffect::Archives)
     {
         Server.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(ATable), {Row});
+        if (AEffect == TEffect::Adds)
+            return;
+        if (ATable == QLatin1String(KalmoraTableNames::ContactLog)) {
+            Server.Exec(QStringLiteral("INSERT INTO %1 (ID, CONTACT_ID, COMMENT) VALUES (?, ?, 'Before')").arg(ATable),
+                        {Row, Client});
+            return;
+        }
         const QString owner = ATable == QLatin1String(KalmoraTableNames::ClientContact) ? QStringLiteral("CLIENT_ID")
                                                                                       : QStringLiteral("INCIDENT_ID");
         Server.Exec(QStringLiteral("INSERT INTO %1 (ID, %2) VALUES (?, ?)").arg(ATable, owner),
@@ -121,6 +175,21 @@ protected:
     {
         return Server.Scalar(QStringLiteral("SELECT DELETED FROM %1 WHERE ID = ?").arg(ATable), {Row}).toString()
                == QLatin1String("Y");
+    }
+
+    // Whether the action did to the row what it does.
+    bool Done(const QString &ATable, TEffect AEffect)
+    {
+        switch (AEffect) {
+        case TEffect::Adds:
+            return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(ATable), {Row}).toInt()
+                   == 1;
+        case TEffect::Edits:
+            return Server.Scalar(QStringLiteral("SELECT COMMENT FROM %1 WHERE ID = ?").arg(ATable), {Row}).toString()
+                   == QLatin1String("Changed");
+        case TEffect::Archives: break;
+        }
+        return Deleted(ATable);
     }
 
     TSOAReply Send(TSOARequest ARequest, const QString &AUser, const QString &AAction)
@@ -137,24 +206,33 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsTakenWithItsRightAtTheRecor
     for (const TKalmoraScreenAction *action : KalmoraDeclaredActions()) {
         SCOPED_TRACE(action->Name().toStdString());
         const auto sample = Samples().find(action);
+        // An action that only opens another screen sends nothing under its name.
+        if (!action->Functions[0] && !action->Tables[0]) {
+            EXPECT_EQ(sample, Samples().end());
+            continue;
+        }
         ASSERT_NE(sample, Samples().end()) << "no sample request for the declared action";
         const QString table = QLatin1String(sample->second.Table);
+        const TEffect effect = sample->second.Effect;
         ASSERT_TRUE(action->Writes(table));
         const TSOARequest request = sample->second.Request(Client, Row);
-        for (const char *user : {"opener", "elsewhere"}) {
+        Grant(*action);
+        const char *elsewhere = action->Office == TKalmoraActionOffice::Login ? "away" : "elsewhere";
+        for (const char *user : {"opener", elsewhere}) {
             SCOPED_TRACE(user);
-            Prepare(table);
+            Prepare(table, effect);
             const QByteArray before = DatabaseHash(Server);
             EXPECT_FALSE(Send(request, QLatin1String(user), action->Name()).Ok);
             EXPECT_EQ(DatabaseHash(Server), before);
         }
         for (const char *user : {"holder", "admin"}) {
             SCOPED_TRACE(user);
-            Prepare(table);
+            Prepare(table, effect);
             const TSOAReply reply = Send(request, QLatin1String(user), action->Name());
             EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
-            EXPECT_TRUE(Deleted(table));
+            EXPECT_TRUE(Done(table, effect));
         }
+        Grant(*action, false);
     }
 }
 
@@ -199,6 +277,7 @@ TEST_F(ScreenActionDeclarations, ASaveNamingAnActionWritesOnlyTheTablesItsEntryN
     const QByteArray before = DatabaseHash(Server);
     EXPECT_FALSE(Send(save(), QStringLiteral("admin"), ClientDeleteDiagnoses.Name()).Ok);
     EXPECT_EQ(DatabaseHash(Server), before);
+    Grant(ClientDeleteMeasures);
     const TSOAReply reply = Send(save(), QStringLiteral("holder"), ClientDeleteMeasures.Name());
     EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
     EXPECT_TRUE(stored());

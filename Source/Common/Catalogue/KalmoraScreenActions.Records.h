@@ -4,6 +4,7 @@
 
 namespace KalmoraScreenNames {
 inline constexpr char ContactLogs[] = "M_0_X";
+inline constexpr char OtherContact[] = "M_0_A";
 } // namespace KalmoraScreenNames
 
 namespace KalmoraRightModules {
@@ -27,6 +28,9 @@ inline constexpr int DischargeIncident = 21140;
 inline constexpr int AccountStatements = 31010;
 inline constexpr int ClientStatements = 31015;
 inline constexpr int ClientLabel = 33010;
+inline constexpr int OtherContact = 10051;
+inline constexpr int ContactLabel = 33050;
+inline constexpr int ContactDocuments = 10600;
 } // namespace KalmoraRightModules
 
 namespace KalmoraServiceNames {
@@ -40,10 +44,12 @@ inline constexpr char CreateContactLogReminder[] = "CreateContactLogReminder";
 
 namespace KalmoraTableNames {
 inline constexpr char ContactLog[] = "CONTACT_LOG";
+inline constexpr char Other[] = "OTHER";
 } // namespace KalmoraTableNames
 
 namespace KalmoraRecordTags {
 inline constexpr char ContactLog[] = "TBL_CONTACTLOG";
+inline constexpr char Other[] = "TBL_OTHER";
 } // namespace KalmoraRecordTags
 
 namespace KalmoraScreenActions {
@@ -105,6 +111,25 @@ inline constexpr TKalmoraScreenAction ContactLogProduceInvoice{
     KalmoraScreenNames::ContactLogs, "actProduceinvoice", KalmoraRightModules::ClientInvoice, KALMORA_PERMISSION_ACCESS,
     TKalmoraActionOffice::Login, {}, {}, KalmoraRightModules::PayorInvoice};
 
+// The other contact's record: a new contact and the deletion under the
+// screen's own rights at the sign-in office; the label, the contact log and
+// the documents under the rights of what they open.
+inline constexpr TKalmoraScreenAction OtherContactNew{
+    KalmoraScreenNames::OtherContact, "actNewContact", KalmoraRightModules::OtherContact, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {}, {}};
+inline constexpr TKalmoraScreenAction OtherContactDelete{
+    KalmoraScreenNames::OtherContact, "actDeleteContact", KalmoraRightModules::OtherContact, KALMORA_PERMISSION_DELETE,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::ArchiveRecord}, {KalmoraTableNames::Other}};
+inline constexpr TKalmoraScreenAction OtherContactLabel{
+    KalmoraScreenNames::OtherContact, "actPrintLabel", KalmoraRightModules::ContactLabel, KALMORA_PERMISSION_ACCESS,
+    TKalmoraActionOffice::Login, {}, {}};
+inline constexpr TKalmoraScreenAction OtherContactLogs{
+    KalmoraScreenNames::OtherContact, "actContactLogs", KalmoraRightModules::ContactLogs, KALMORA_PERMISSION_ACCESS,
+    TKalmoraActionOffice::Login, {}, {}};
+inline constexpr TKalmoraScreenAction OtherContactDocuments{
+    KalmoraScreenNames::OtherContact, "actDocuments", KalmoraRightModules::ContactDocuments, KALMORA_PERMISSION_ACCESS,
+    TKalmoraActionOffice::Login, {}, {}};
+
 // The records screens' declared actions, and the screens all of whose
 // actions are declared.
 inline constexpr const TKalmoraScreenAction *RecordsDeclared[] = {
@@ -115,8 +140,9 @@ inline constexpr const TKalmoraScreenAction *RecordsDeclared[] = {
     &ContactLogActivityByDocument, &ContactLogActivityByGoal, &ContactLogSchedule, &ContactLogSearchAppointments,
     &ContactLogAccountSummary, &ContactLogDischarge, &ContactLogAccountStatements, &ContactLogClientStatements,
     &ContactLogClientLabel, &ContactLogHomeExercise,
+    &OtherContactNew, &OtherContactDelete, &OtherContactLabel, &OtherContactLogs, &OtherContactDocuments,
 };
-inline constexpr const char *RecordsFullyDeclared[] = {KalmoraScreenNames::ContactLogs};
+inline constexpr const char *RecordsFullyDeclared[] = {KalmoraScreenNames::ContactLogs, KalmoraScreenNames::OtherContact};
 // clang-format on
 
 } // namespace KalmoraScreenActions

@@ -16,6 +16,7 @@
 #include "DataSource/OrbelDBVersionControl.h"
 #include "KalmoraClasses.User.h"
 #include "Practice/KalmoraContactLogListModule.h"
+#include "Practice/KalmoraOtherContactDetailModule.h"
 #include "Records/KalmoraClientDetailModule.h"
 #include "SOATransportClient.h"
 #include "Variants.h"
@@ -473,6 +474,72 @@ TEST_F(ScreenActionDeclarations, EachContactLogActionIsOfferedExactlyWhereTheSer
         }
     }
     std::cout << "contact log entries: offered and taken " << offered << " times, not offered and refused " << refused
+              << " times\n";
+    EXPECT_GT(offered, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// An other contact deleted from its record as each demo role, a user holding
+// the delete right where he signed in, one holding it at another office only
+// and one who may only open the record: offered exactly when the server takes it.
+TEST_F(ScreenActionDeclarations, DeletingAnOtherContactIsOfferedExactlyWhereTheServerTakesIt)
+{
+    using namespace KalmoraRightModules;
+    const int deletes = KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_DELETE;
+    const QList<std::tuple<const char *, int, int>> added = {
+        {"keeper", deletes, KALMORA_PERMISSION_ACCESS},
+        {"away", KALMORA_PERMISSION_ACCESS, deletes},
+        {"viewer", KALMORA_PERMISSION_ACCESS, KALMORA_PERMISSION_ACCESS}};
+    QList<std::tuple<QString, QString, int>> users;
+    for (const auto &[user, password] : DemoRoles)
+        users.append({QLatin1String(user), QLatin1String(password), Office});
+    for (const auto &[name, here, there] : added) {
+        const int user = Server.AddUser(QLatin1String(name), Password, QString(), Office);
+        Server.SetPrivilege(user, Office, OtherContact, here);
+        Server.SetPrivilege(user, Other, OtherContact, there);
+        users.append({QLatin1String(name), Password, Office});
+    }
+    const QString deleted = QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM OTHER WHERE ID = ?");
+    QStringList failures;
+    int offered = 0, refused = 0;
+    for (const auto &[user, password, office] : std::as_const(users)) {
+        SCOPED_TRACE(user.toStdString());
+        ASSERT_NO_FATAL_FAILURE(SignInAs(user, password, office));
+        if (!Res->User()->Granted(OtherContact, KALMORA_PERMISSION_ACCESS, -1))
+            continue;
+        Server.Exec(QStringLiteral("DELETE FROM OTHER WHERE ID = ?"), {Row});
+        Server.Exec(QStringLiteral("DELETE FROM CONTACT WHERE ID = ?"), {Row});
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME) VALUES (?, 'XX', 'Tester')"),
+                    {Row});
+        Server.Exec(QStringLiteral("INSERT INTO OTHER (ID) VALUES (?)"), {Row});
+        auto *form = ShowScreen<TKalmoraOtherContactDetailModuleForm>(QLatin1String(KalmoraScreenNames::OtherContact),
+                                                                      {QStringLiteral("ContactID")}, {Row});
+        if (!form) {
+            failures << QStringLiteral("%1 cannot open the other contact").arg(user);
+            continue;
+        }
+        TCustomAction *run = form->actDeleteContact;
+        run->Update();
+        const bool enabled = run->Enabled();
+        enabled ? ++offered : ++refused;
+        try {
+            if (enabled)
+                run->Execute();
+            else
+                run->OnExecute(run);
+        } catch (const std::exception &) {
+        }
+        QCoreApplication::processEvents();
+        const bool accepted = Server.Scalar(deleted, {Row}).toString() == QLatin1String("Y");
+        if (enabled != accepted)
+            failures << QStringLiteral("%1: %2 but the server %3 it")
+                            .arg(user, enabled ? QStringLiteral("offered") : QStringLiteral("not offered"),
+                                 accepted ? QStringLiteral("takes") : QStringLiteral("refuses"));
+        Res->Shown.clear();
+        CloseScreens();
+    }
+    std::cout << "other contact deleted: offered and taken " << offered << " times, not offered and refused " << refused
               << " times\n";
     EXPECT_GT(offered, 0);
     EXPECT_GT(refused, 0);

@@ -80,6 +80,7 @@ const std::map<const TKalmoraScreenAction *, TSample> &Samples()
         {&ContactLogEdit,
          {ContactLog, [](int AClient, int ARow) { return ContactLogSave(AClient, ARow, false); }, TEffect::Edits}},
         {&ContactLogDelete, {ContactLog, [](int, int ARow) { return Archive(KalmoraRecordTags::ContactLog, ARow); }}},
+        {&OtherContactDelete, {Other, [](int, int ARow) { return Archive(KalmoraRecordTags::Other, ARow); }}},
     };
     return samples;
 }
@@ -160,6 +161,10 @@ protected:
         Server.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(ATable), {Row});
         if (AEffect == TEffect::Adds)
             return;
+        if (ATable == QLatin1String(KalmoraTableNames::Other)) {
+            Server.Exec(QStringLiteral("INSERT INTO %1 (ID) VALUES (?)").arg(ATable), {Row});
+            return;
+        }
         if (ATable == QLatin1String(KalmoraTableNames::ContactLog)) {
             Server.Exec(QStringLiteral("INSERT INTO %1 (ID, CONTACT_ID, COMMENT) VALUES (?, ?, 'Before')").arg(ATable),
                         {Row, Client});

@@ -5,6 +5,7 @@
 namespace KalmoraScreenNames {
 inline constexpr char ContactLogs[] = "M_0_X";
 inline constexpr char OtherContact[] = "M_0_A";
+inline constexpr char Reminders[] = "M_A_8";
 } // namespace KalmoraScreenNames
 
 namespace KalmoraRightModules {
@@ -31,20 +32,26 @@ inline constexpr int ClientLabel = 33010;
 inline constexpr int OtherContact = 10051;
 inline constexpr int ContactLabel = 33050;
 inline constexpr int ContactDocuments = 10600;
+inline constexpr int Reminders = 10060;
+inline constexpr int ReminderReport = 32180;
 } // namespace KalmoraRightModules
 
 namespace KalmoraServiceNames {
 inline constexpr char Sequence[] = "SERVICE_SEQUENCE";
+inline constexpr char Operation[] = "SERVICE_OPERATION";
 } // namespace KalmoraServiceNames
 
 namespace KalmoraFunctionNames {
 inline constexpr char GetValue[] = "GetValue";
 inline constexpr char CreateContactLogReminder[] = "CreateContactLogReminder";
+inline constexpr char CreateUpdateReminder[] = "CreateUpdateReminder";
+inline constexpr char DeleteReminders[] = "DeleteReminders";
 } // namespace KalmoraFunctionNames
 
 namespace KalmoraTableNames {
 inline constexpr char ContactLog[] = "CONTACT_LOG";
 inline constexpr char Other[] = "OTHER";
+inline constexpr char UserReminders[] = "USER_REMINDERS";
 } // namespace KalmoraTableNames
 
 namespace KalmoraRecordTags {
@@ -130,6 +137,26 @@ inline constexpr TKalmoraScreenAction OtherContactDocuments{
     KalmoraScreenNames::OtherContact, "actDocuments", KalmoraRightModules::ContactDocuments, KALMORA_PERMISSION_ACCESS,
     TKalmoraActionOffice::Login, {}, {}};
 
+// The reminders list: a new reminder and the deletion under the list's own
+// rights at the sign-in office; printing under the report's.
+inline constexpr TKalmoraScreenAction RemindersNew{
+    KalmoraScreenNames::Reminders, "actNewRecord", KalmoraRightModules::Reminders, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::CreateUpdateReminder}, {KalmoraTableNames::UserReminders}};
+inline constexpr TKalmoraScreenAction RemindersDelete{
+    KalmoraScreenNames::Reminders, "actDeleteRecords", KalmoraRightModules::Reminders, KALMORA_PERMISSION_DELETE,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::DeleteReminders}, {KalmoraTableNames::UserReminders}};
+inline constexpr TKalmoraScreenAction RemindersPrint{
+    KalmoraScreenNames::Reminders, "actPrint", KalmoraRightModules::ReminderReport, KALMORA_PERMISSION_ACCESS,
+    TKalmoraActionOffice::Login, {}, {}};
+#define KALMORA_REMINDERS_LIST(NAME, ACTION)                                                                          \
+    inline constexpr TKalmoraScreenAction NAME{KalmoraScreenNames::Reminders, ACTION, KalmoraRightModules::Reminders,  \
+                                               KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Login, {}, {}}
+KALMORA_REMINDERS_LIST(RemindersFlag, "actSelectCurrent");
+KALMORA_REMINDERS_LIST(RemindersUnflag, "actDeselectCurrent");
+KALMORA_REMINDERS_LIST(RemindersFlagAll, "actSelectAll");
+KALMORA_REMINDERS_LIST(RemindersUnflagAll, "actDeselectAll");
+#undef KALMORA_REMINDERS_LIST
+
 // The records screens' declared actions, and the screens all of whose
 // actions are declared.
 inline constexpr const TKalmoraScreenAction *RecordsDeclared[] = {
@@ -141,8 +168,11 @@ inline constexpr const TKalmoraScreenAction *RecordsDeclared[] = {
     &ContactLogAccountSummary, &ContactLogDischarge, &ContactLogAccountStatements, &ContactLogClientStatements,
     &ContactLogClientLabel, &ContactLogHomeExercise,
     &OtherContactNew, &OtherContactDelete, &OtherContactLabel, &OtherContactLogs, &OtherContactDocuments,
+    &RemindersNew, &RemindersDelete, &RemindersPrint, &RemindersFlag, &RemindersUnflag, &RemindersFlagAll,
+    &RemindersUnflagAll,
 };
-inline constexpr const char *RecordsFullyDeclared[] = {KalmoraScreenNames::ContactLogs, KalmoraScreenNames::OtherContact};
+inline constexpr const char *RecordsFullyDeclared[] = {KalmoraScreenNames::ContactLogs, KalmoraScreenNames::OtherContact,
+                                                       KalmoraScreenNames::Reminders};
 // clang-format on
 
 } // namespace KalmoraScreenActions

@@ -18,6 +18,7 @@
 #include "Practice/KalmoraContactLogListModule.h"
 #include "Practice/KalmoraOtherContactDetailModule.h"
 #include "Records/KalmoraClientDetailModule.h"
+#include "Shell/KalmoraUserReminders.h"
 #include "SOATransportClient.h"
 #include "Variants.h"
 
@@ -540,6 +541,74 @@ TEST_F(ScreenActionDeclarations, DeletingAnOtherContactIsOfferedExactlyWhereTheS
         CloseScreens();
     }
     std::cout << "other contact deleted: offered and taken " << offered << " times, not offered and refused " << refused
+              << " times\n";
+    EXPECT_GT(offered, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// A user's own reminder deleted from the reminders list as each demo role, a
+// user holding the delete right where he signed in, one holding it at another
+// office only and one who may only read the list: offered exactly when the
+// server takes it, though the reminder is his own.
+TEST_F(ScreenActionDeclarations, DeletingOnesReminderIsOfferedExactlyWhereTheServerTakesIt)
+{
+    using namespace KalmoraRightModules;
+    const int deletes = KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_DELETE;
+    const QList<std::tuple<const char *, int, int>> added = {
+        {"planner", deletes, KALMORA_PERMISSION_ACCESS},
+        {"away", KALMORA_PERMISSION_ACCESS, deletes},
+        {"viewer", KALMORA_PERMISSION_ACCESS, KALMORA_PERMISSION_ACCESS}};
+    QList<std::tuple<QString, QString, int>> users;
+    for (const auto &[user, password] : DemoRoles)
+        users.append({QLatin1String(user), QLatin1String(password), Office});
+    for (const auto &[name, here, there] : added) {
+        const int user = Server.AddUser(QLatin1String(name), Password, QString(), Office);
+        Server.SetPrivilege(user, Office, Reminders, here);
+        Server.SetPrivilege(user, Other, Reminders, there);
+        users.append({QLatin1String(name), Password, Office});
+    }
+    const QString stored = QStringLiteral("SELECT COUNT(*) FROM USER_REMINDERS WHERE ID = ?");
+    QStringList failures;
+    int offered = 0, refused = 0;
+    for (const auto &[user, password, office] : std::as_const(users)) {
+        SCOPED_TRACE(user.toStdString());
+        ASSERT_NO_FATAL_FAILURE(SignInAs(user, password, office));
+        if (!Res->User()->Granted(Reminders, KALMORA_PERMISSION_ACCESS, -1))
+            continue;
+        const QString when = QDateTime::currentDateTime().addDays(1).toString(Qt::ISODate);
+        Server.Exec(QStringLiteral("DELETE FROM USER_REMINDERS WHERE ID = ?"), {Row});
+        Server.Exec(QStringLiteral("INSERT INTO USER_REMINDERS (ID, REMIND_TIME, NOTES, RECURRENCE, REMIND_TO, "
+                                   "TRIGGER_TIME, ENTERED_BY) VALUES (?, ?, 'Before', '1', ?, ?, ?)"),
+                    {Row, when, Res->User()->ID(), when, user});
+        auto *form = ShowScreen<TKalmoraReminderListModuleForm>(QLatin1String(KalmoraScreenNames::Reminders));
+        if (!form) {
+            failures << QStringLiteral("%1 cannot open the reminders").arg(user);
+            continue;
+        }
+        WaitFor([form] { return form->dsGrid->DataSet() && form->dsGrid->DataSet()->RecordCount() > 0; }, 3000);
+        form->actSelectAll->Execute();
+        TCustomAction *run = form->actDeleteRecords;
+        run->Update();
+        const bool enabled = run->Enabled();
+        enabled ? ++offered : ++refused;
+        try {
+            if (enabled)
+                run->Execute();
+            else if (!form->DeleteRecords(QString::number(Row)))
+                failures << QStringLiteral("%1: the list did not send the deletion").arg(user);
+        } catch (const std::exception &) {
+        }
+        QCoreApplication::processEvents();
+        const bool accepted = Server.Scalar(stored, {Row}).toInt() == 0;
+        if (enabled != accepted)
+            failures << QStringLiteral("%1: %2 but the server %3 it")
+                            .arg(user, enabled ? QStringLiteral("offered") : QStringLiteral("not offered"),
+                                 accepted ? QStringLiteral("takes") : QStringLiteral("refuses"));
+        Res->Shown.clear();
+        CloseScreens();
+    }
+    std::cout << "own reminder deleted: offered and taken " << offered << " times, not offered and refused " << refused
               << " times\n";
     EXPECT_GT(offered, 0);
     EXPECT_GT(refused, 0);

@@ -17,12 +17,13 @@ namespace ScreenActionDeclarationsServerTestLocal {
 using namespace KalmoraScreenActions;
 
 // What an action does to its row: archives a live row, adds a row not there
-// before, or changes a live row's comment.
+// before, changes a live row's comment, or removes a live row.
 enum class TEffect
 {
     Archives,
     Adds,
     Edits,
+    Removes,
 };
 
 // A demo row of the action's table, made afresh for each attempt, and the
@@ -54,6 +55,20 @@ TSOARequest Archive(const char *ATag, int ARow)
     return r;
 }
 
+// A reminder for the administrator as the reminders list sends it.
+TSOARequest NewReminder()
+{
+    const QDateTime at = QDateTime::currentDateTime().addSecs(3600);
+    TSOARequest r;
+    r.Service = QLatin1String(KalmoraServiceNames::Operation);
+    r.Func = QLatin1String(KalmoraFunctionNames::CreateUpdateReminder);
+    r.Args = {-1, -1, 1, at, QStringLiteral("Changed"), QStringLiteral("1")};
+    for (int i = 0; i < 7; ++i)
+        r.Args << QStringLiteral("N");
+    r.Args << 0 << 0 << at << QVariant() << QDateTime::currentDateTime();
+    return r;
+}
+
 const std::map<const TKalmoraScreenAction *, TSample> &Samples()
 {
     using namespace KalmoraTableNames;
@@ -81,6 +96,17 @@ const std::map<const TKalmoraScreenAction *, TSample> &Samples()
          {ContactLog, [](int AClient, int ARow) { return ContactLogSave(AClient, ARow, false); }, TEffect::Edits}},
         {&ContactLogDelete, {ContactLog, [](int, int ARow) { return Archive(KalmoraRecordTags::ContactLog, ARow); }}},
         {&OtherContactDelete, {Other, [](int, int ARow) { return Archive(KalmoraRecordTags::Other, ARow); }}},
+        {&RemindersNew, {UserReminders, [](int, int) { return NewReminder(); }, TEffect::Adds}},
+        {&RemindersDelete,
+         {UserReminders,
+          [](int, int ARow) {
+              TSOARequest r;
+              r.Service = QLatin1String(KalmoraServiceNames::Operation);
+              r.Func = QLatin1String(KalmoraFunctionNames::DeleteReminders);
+              r.Args = {QString::number(ARow)};
+              return r;
+          },
+          TEffect::Removes}},
     };
     return samples;
 }
@@ -159,8 +185,16 @@ protected:
     void Prepare(const QString &ATable, TEffect AEffect = TEffect::Archives)
     {
         Server.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(ATable), {Row});
+        const bool reminders = ATable == QLatin1String(KalmoraTableNames::UserReminders);
+        if (reminders)
+            Server.Exec(QStringLiteral("DELETE FROM USER_REMINDERS WHERE NOTES = 'Changed'"));
         if (AEffect == TEffect::Adds)
             return;
+        if (reminders) {
+            Server.Exec(QStringLiteral("INSERT INTO USER_REMINDERS (ID, REMIND_TO, NOTES) VALUES (?, 1, 'Before')"),
+                        {Row});
+            return;
+        }
         if (ATable == QLatin1String(KalmoraTableNames::Other)) {
             Server.Exec(QStringLiteral("INSERT INTO %1 (ID) VALUES (?)").arg(ATable), {Row});
             return;
@@ -187,8 +221,15 @@ protected:
     {
         switch (AEffect) {
         case TEffect::Adds:
+            if (ATable == QLatin1String(KalmoraTableNames::UserReminders))
+                return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM USER_REMINDERS WHERE NOTES = 'Changed'"))
+                           .toInt()
+                       == 1;
             return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(ATable), {Row}).toInt()
                    == 1;
+        case TEffect::Removes:
+            return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(ATable), {Row}).toInt()
+                   == 0;
         case TEffect::Edits:
             return Server.Scalar(QStringLiteral("SELECT COMMENT FROM %1 WHERE ID = ?").arg(ATable), {Row}).toString()
                    == QLatin1String("Changed");

@@ -6,6 +6,7 @@ namespace KalmoraScreenNames {
 inline constexpr char ContactLogs[] = "M_0_X";
 inline constexpr char OtherContact[] = "M_0_A";
 inline constexpr char Reminders[] = "M_A_8";
+inline constexpr char EDI835Payors[] = "M_5_4";
 } // namespace KalmoraScreenNames
 
 namespace KalmoraRightModules {
@@ -34,6 +35,7 @@ inline constexpr int ContactLabel = 33050;
 inline constexpr int ContactDocuments = 10600;
 inline constexpr int Reminders = 10060;
 inline constexpr int ReminderReport = 32180;
+inline constexpr int EDI835Payors = 11500;
 } // namespace KalmoraRightModules
 
 namespace KalmoraServiceNames {
@@ -46,12 +48,15 @@ inline constexpr char GetValue[] = "GetValue";
 inline constexpr char CreateContactLogReminder[] = "CreateContactLogReminder";
 inline constexpr char CreateUpdateReminder[] = "CreateUpdateReminder";
 inline constexpr char DeleteReminders[] = "DeleteReminders";
+inline constexpr char CreateEDI835Payor[] = "CreateEDI835Payor";
 } // namespace KalmoraFunctionNames
 
 namespace KalmoraTableNames {
 inline constexpr char ContactLog[] = "CONTACT_LOG";
 inline constexpr char Other[] = "OTHER";
 inline constexpr char UserReminders[] = "USER_REMINDERS";
+inline constexpr char EDI835Payor[] = "EDI835_PAYOR";
+inline constexpr char PayorEraGroup[] = "PAYOR_ERAGROUP";
 } // namespace KalmoraTableNames
 
 namespace KalmoraRecordTags {
@@ -157,6 +162,13 @@ KALMORA_REMINDERS_LIST(RemindersFlagAll, "actSelectAll");
 KALMORA_REMINDERS_LIST(RemindersUnflagAll, "actDeselectAll");
 #undef KALMORA_REMINDERS_LIST
 
+// The remittance files' payors: linking one to the practice's payors under
+// the list's edit right at the sign-in office.
+inline constexpr TKalmoraScreenAction EDI835MatchPayors{
+    KalmoraScreenNames::EDI835Payors, "actMatchPayors", KalmoraRightModules::EDI835Payors, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::CreateEDI835Payor},
+    {KalmoraTableNames::EDI835Payor, KalmoraTableNames::PayorEraGroup}};
+
 // The records screens' declared actions, and the screens all of whose
 // actions are declared.
 inline constexpr const TKalmoraScreenAction *RecordsDeclared[] = {
@@ -169,10 +181,10 @@ inline constexpr const TKalmoraScreenAction *RecordsDeclared[] = {
     &ContactLogClientLabel, &ContactLogHomeExercise,
     &OtherContactNew, &OtherContactDelete, &OtherContactLabel, &OtherContactLogs, &OtherContactDocuments,
     &RemindersNew, &RemindersDelete, &RemindersPrint, &RemindersFlag, &RemindersUnflag, &RemindersFlagAll,
-    &RemindersUnflagAll,
+    &RemindersUnflagAll, &EDI835MatchPayors,
 };
 inline constexpr const char *RecordsFullyDeclared[] = {KalmoraScreenNames::ContactLogs, KalmoraScreenNames::OtherContact,
-                                                       KalmoraScreenNames::Reminders};
+                                                       KalmoraScreenNames::Reminders, KalmoraScreenNames::EDI835Payors};
 // clang-format on
 
 } // namespace KalmoraScreenActions

@@ -107,6 +107,16 @@ const std::map<const TKalmoraScreenAction *, TSample> &Samples()
               return r;
           },
           TEffect::Removes}},
+        {&EDI835MatchPayors,
+         {EDI835Payor,
+          [](int, int ARow) {
+              TSOARequest r;
+              r.Service = QLatin1String(KalmoraServiceNames::Operation);
+              r.Func = QLatin1String(KalmoraFunctionNames::CreateEDI835Payor);
+              r.Args = {ARow, QStringLiteral("CHANGED"), QString(), QString(), QString(), -1};
+              return r;
+          },
+          TEffect::Edits}},
     };
     return samples;
 }
@@ -195,6 +205,10 @@ protected:
                         {Row});
             return;
         }
+        if (ATable == QLatin1String(KalmoraTableNames::EDI835Payor)) {
+            Server.Exec(QStringLiteral("INSERT INTO EDI835_PAYOR (ID, PAYOR_NAME) VALUES (?, 'BEFORE')"), {Row});
+            return;
+        }
         if (ATable == QLatin1String(KalmoraTableNames::Other)) {
             Server.Exec(QStringLiteral("INSERT INTO %1 (ID) VALUES (?)").arg(ATable), {Row});
             return;
@@ -231,6 +245,10 @@ protected:
             return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(ATable), {Row}).toInt()
                    == 0;
         case TEffect::Edits:
+            if (ATable == QLatin1String(KalmoraTableNames::EDI835Payor))
+                return Server.Scalar(QStringLiteral("SELECT PAYOR_NAME FROM EDI835_PAYOR WHERE ID = ?"), {Row})
+                           .toString()
+                       == QLatin1String("CHANGED");
             return Server.Scalar(QStringLiteral("SELECT COMMENT FROM %1 WHERE ID = ?").arg(ATable), {Row}).toString()
                    == QLatin1String("Changed");
         case TEffect::Archives: break;

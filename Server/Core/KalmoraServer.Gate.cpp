@@ -134,7 +134,8 @@ void CheckActionRight(TKalmoraServer &AServer, const TKalmoraScreenAction &AActi
     if (AAction.Office == TKalmoraActionOffice::Login || AOffices.isEmpty())
         AOffices = AServer.CallLocations(AAccess, ACall.Request, ACall.Session);
     for (int office : std::as_const(AOffices))
-        if (!AServer.HasRight(ACall.Session, {AAction.Module}, AAction.Bits, office))
+        if (!AServer.HasRight(ACall.Session, {AAction.Module}, AAction.Bits, office)
+            && !(AAction.OrModule > 0 && AServer.HasRight(ACall.Session, {AAction.OrModule}, AAction.Bits, office)))
             throw Exception(
                 QStringLiteral("You are not allowed to use \"%1\" at this location.").arg(ACall.Request.Func));
 }

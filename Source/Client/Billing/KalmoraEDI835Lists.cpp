@@ -1,6 +1,7 @@
 #include "Billing/KalmoraEDI835Lists.h"
 
 #include "Billing/KalmoraEDI835SelectPayorDialog.h"
+#include "Catalogue/KalmoraScreenActions.h"
 #include "DB.h"
 #include "Editors/OrbelEdit.h"
 #include "Grid/OrbelDBColumns.h"
@@ -22,12 +23,15 @@ const QString PayorListName = QStringLiteral("List.EDI835Payors");
 const QString ClaimCodeFunc = QStringLiteral("EDI835_CLAIMCODE");
 const QString ClaimCodeListName = QStringLiteral("EDI835.ClaimCodes");
 
-// The list base's own record actions a list does not offer.
+// The list base's own record actions a list does not offer: hidden, and
+// kept off when the base's update would offer them again (a key reaches an
+// enabled action though it is hidden).
 void HideActions(std::initializer_list<TCustomAction *> AActions)
 {
     for (TCustomAction *a : AActions) {
         a->SetVisible(false);
         a->SetEnabled(false);
+        a->OnUpdate = [](TCustomAction *A) { A->SetEnabled(false); };
     }
 }
 
@@ -57,7 +61,8 @@ TKalmoraEDI835PayorListModuleForm::TKalmoraEDI835PayorListModuleForm(QObject *AO
                                                 actSelectAll, actDeselectAll, actSep2, actPrint});
     colFlags->SetVisible(false);
     grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
-    actMatchPayors = actPublics->Add(QStringLiteral("actMatchPayors"), QStringLiteral("Matching payors"));
+    actMatchPayors = actPublics->Add(QLatin1String(KalmoraScreenActions::EDI835MatchPayors.Action),
+                                     QStringLiteral("Matching payors"));
     actMatchPayors->SetHint(QStringLiteral("Matching payors"));
     actMatchPayors->OnUpdate = [this](TCustomAction *) { actMatchPayorsUpdate(); };
     actMatchPayors->OnExecute = [this](TCustomAction *) { actMatchPayorsExecute(); };
@@ -73,8 +78,7 @@ void TKalmoraEDI835PayorListModuleForm::KCustomModuleFormViewInitialize(QObject 
 
 void TKalmoraEDI835PayorListModuleForm::actMatchPayorsUpdate()
 {
-    actMatchPayors->SetEnabled(!grdList->IsEmpty() &&
-                               Granted(TKalmoraEDI835PayorListModule::ID(), KALMORA_PERMISSION_EDIT, -1));
+    actMatchPayors->SetEnabled(!grdList->IsEmpty() && Offers(KalmoraScreenActions::EDI835MatchPayors));
 }
 
 // Links the current ERA payor to the payor contacts the user checks; the
@@ -93,8 +97,10 @@ void TKalmoraEDI835PayorListModuleForm::actMatchPayorsExecute()
     const QString city = VarToStr(grdList->FieldByName(QStringLiteral("CITY"), row));
     if (!dialog.Execute(name, street, city, payors) || payors.isEmpty())
         return;
-    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateEDI835Payor"),
-             {era, name.toUpper(), street, city, payors.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1});
+    CallAction(
+        KalmoraScreenActions::EDI835MatchPayors, QLatin1String(KalmoraServiceNames::Operation),
+        QLatin1String(KalmoraFunctionNames::CreateEDI835Payor),
+        {era, name.toUpper(), street, city, payors.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1});
 }
 
 // ---------------------------------------------------------------- claim codes

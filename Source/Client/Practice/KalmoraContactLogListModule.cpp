@@ -1,5 +1,6 @@
 #include "KalmoraContactLogListModule.h"
 #include "Calendar/OrbelCalendars.h"
+#include "Catalogue/KalmoraScreenActions.h"
 
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -18,6 +19,7 @@
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSpellCheck.h"
+#include "SOATransportClient.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -36,6 +38,8 @@
 
 namespace KalmoraContactLogListModuleLocal {
 
+using namespace KalmoraScreenActions;
+
 const QString ContactService = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString DetailName = QStringLiteral("Detail.ContactLog");
@@ -49,13 +53,13 @@ QString DateText(const QDate &ADate)
                            : QString();
 }
 
-// The contact actions: caption, shortcut, right, the types that show the
-// action and the types it is enabled for.
+// The contact actions: caption, shortcut, the declared action (its name and
+// right), the types that show the action and the types it is enabled for.
 struct TContactAction
 {
     const char *Caption;
     int Key;
-    int Right;
+    const TKalmoraScreenAction *Action;
     const char *Shown;
     const char *Enabled;
 };
@@ -63,23 +67,23 @@ struct TContactAction
 // Shown types nullptr: the action is shown for every contact and only
 // enabled by type.
 const TContactAction ContactActionTable[] = {
-    {"New Treatment", Qt::Key_F10, 20010, "PT", "PT,GP"},
-    {"Produce invoice", Qt::Key_F11, 20020, "PA,PT", "PA,PT,GP"},
-    {"Payment", Qt::Key_F12, 20030, "PT", "PT,GP"},
-    {"Activity by service", Qt::Key_F5, 10013, "PA,PT", "PT,GP,PA"},
-    {"Activity by invoice", Qt::Key_F6, 10012, "PA,PT", "PT,GP,PA"},
-    {"Activity by payment", 0, 10025, nullptr, "PT,GP"},
-    {"Activity by progress note", Qt::Key_F7, 10015, "PT", "PT,GP"},
-    {"Activity by document", Qt::Key_F8, 10014, "PT", "PT,GP"},
-    {"Activity by goal", 0, 10700, nullptr, "PT,GP"},
-    {"Schedule", 0, 10030, "PT", "PT,GP"},
-    {"Search appointments", 0, 21070, "PT", "PT,GP"},
-    {"Account summary", 0, 10024, "PT", "PT,GP"},
-    {"Discharge incident", 0, 21140, "PT", "PT,GP"},
-    {"Print Account Statements", 0, 31010, "PA,PT", "PA,PT"},
-    {"Print Client Statements", 0, 31015, nullptr, "PT"},
-    {"Print client label", 0, 33010, nullptr, "PT,GU,DR,PA,AJ,PR,LO,TL,XX"},
-    {"Launch Physiotec", 0, 20180, nullptr, "PT"},
+    {"New Treatment", Qt::Key_F10, &ContactLogNewTreatment, "PT", "PT,GP"},
+    {"Produce invoice", Qt::Key_F11, &ContactLogProduceInvoice, "PA,PT", "PA,PT,GP"},
+    {"Payment", Qt::Key_F12, &ContactLogPayment, "PT", "PT,GP"},
+    {"Activity by service", Qt::Key_F5, &ContactLogActivityByService, "PA,PT", "PT,GP,PA"},
+    {"Activity by invoice", Qt::Key_F6, &ContactLogActivityByInvoice, "PA,PT", "PT,GP,PA"},
+    {"Activity by payment", 0, &ContactLogActivityByPayment, nullptr, "PT,GP"},
+    {"Activity by progress note", Qt::Key_F7, &ContactLogActivityByNote, "PT", "PT,GP"},
+    {"Activity by document", Qt::Key_F8, &ContactLogActivityByDocument, "PT", "PT,GP"},
+    {"Activity by goal", 0, &ContactLogActivityByGoal, nullptr, "PT,GP"},
+    {"Schedule", 0, &ContactLogSchedule, "PT", "PT,GP"},
+    {"Search appointments", 0, &ContactLogSearchAppointments, "PT", "PT,GP"},
+    {"Account summary", 0, &ContactLogAccountSummary, "PT", "PT,GP"},
+    {"Discharge incident", 0, &ContactLogDischarge, "PT", "PT,GP"},
+    {"Print Account Statements", 0, &ContactLogAccountStatements, "PA,PT", "PA,PT"},
+    {"Print Client Statements", 0, &ContactLogClientStatements, nullptr, "PT"},
+    {"Print client label", 0, &ContactLogClientLabel, nullptr, "PT,GU,DR,PA,AJ,PR,LO,TL,XX"},
+    {"Launch Physiotec", 0, &ContactLogHomeExercise, nullptr, "PT"},
 };
 
 bool HasType(const char *ATypes, const QString &AType)
@@ -348,7 +352,7 @@ void TKalmoraContactLogListModuleForm::BuildColumns()
 
     grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
     grdList->OnBeforeEdit = [this](QObject *, int, int, bool &Accept) {
-        Accept = Accept && Granted(EntryRight, KALMORA_PERMISSION_EDIT, -1);
+        Accept = Accept && Offers(KalmoraScreenActions::ContactLogEdit);
     };
     grdList->OnEditAccept = [this](QObject *, int ACol, int, QString &, bool &Accept) {
         if (Accept && ACol >= 0 && grdList->Columns()->GetItem(ACol) == colCompleted)
@@ -368,26 +372,28 @@ void TKalmoraContactLogListModuleForm::BuildListActions()
     using namespace KalmoraContactLogListModuleLocal;
     actNewRecord->SetHint(QStringLiteral("New contact log"));
     actNewRecord->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && ContactID() > 0 && Granted(EntryRight, KALMORA_PERMISSION_ADD, -1));
+        A->SetEnabled(!IsUpdating() && ContactID() > 0 && Offers(KalmoraScreenActions::ContactLogNew));
     };
     actNewRecord->OnExecute = [this](TCustomAction *) { EditContactLog(-1); };
     actEditRecord = actPublics->Add(QStringLiteral("actEditRecord"), QStringLiteral("Edit"));
     actEditRecord->SetHint(QStringLiteral("Edit current contact log"));
     actEditRecord->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && !grdList->IsEmpty() && Granted(EntryRight, KALMORA_PERMISSION_EDIT, -1));
+        A->SetEnabled(!IsUpdating() && !grdList->IsEmpty() && Offers(KalmoraScreenActions::ContactLogEdit));
     };
     actEditRecord->OnExecute = [this](TCustomAction *) { EditContactLog(ContextInt("ContextID")); };
     actDeleteRecords->SetHint(QStringLiteral("Delete contact log(s)"));
     actDeleteRecords->setShortcut(QKeySequence());
     actDeleteRecords->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && Selections()->Count() > 0 && Granted(EntryRight, KALMORA_PERMISSION_DELETE, -1));
+        A->SetEnabled(!IsUpdating() && Selections()->Count() > 0 && Offers(KalmoraScreenActions::ContactLogDelete));
     };
     actPrint->SetHint(QStringLiteral("Print contact log(s)"));
-    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(!IsUpdating() && ContactID() > 0); };
+    actPrint->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!IsUpdating() && ContactID() > 0 && Offers(KalmoraScreenActions::ContactLogPrint));
+    };
     actPrint->OnExecute = [this](TCustomAction *) {
         Launch(QStringLiteral("ContactLogRecap"), {QStringLiteral("ContactID")}, {ContactID()});
     };
-    actSearch = actPublics->Add(QStringLiteral("actSearch"), QStringLiteral("Search"));
+    actSearch = actPublics->Add(QLatin1String(KalmoraScreenActions::ContactLogSearch.Action), QStringLiteral("Search"));
     actSearch->setShortcut(QKeySequence(Qt::Key_F3));
     actSearch->SetVisible(false);
     actSearch->OnExecute = [this](TCustomAction *) { cbxCategory->setFocus(); };
@@ -418,28 +424,25 @@ void TKalmoraContactLogListModuleForm::BuildContactActions()
     actPublics->Add(QStringLiteral("actSep3"), QStringLiteral("-"));
     for (const TContactAction &t : ContactActionTable) {
         const QString caption = QString::fromLatin1(t.Caption);
-        TCustomAction *a = actPublics->Add(QStringLiteral("act") + caption.simplified().remove(QLatin1Char(' ')), caption);
+        TCustomAction *a = actPublics->Add(QLatin1String(t.Action->Action), caption);
         a->SetHint(caption);
         if (t.Key)
             a->setShortcut(QKeySequence(t.Key));
-        const int right = t.Right;
+        const TKalmoraScreenAction *declared = t.Action;
         const char *enabled = t.Enabled;
-        a->OnUpdate = [this, right, enabled, caption](TCustomAction *A) {
-            A->SetEnabled(ContactActionEnabled(caption, right, enabled));
+        a->OnUpdate = [this, declared, enabled, caption](TCustomAction *A) {
+            A->SetEnabled(ContactActionEnabled(caption, *declared, enabled));
         };
         ContactActions.insert(caption, a);
     }
     BindContactActions();
 }
 
-bool TKalmoraContactLogListModuleForm::ContactActionEnabled(const QString &ACaption, int ARight, const char *ATypes)
+bool TKalmoraContactLogListModuleForm::ContactActionEnabled(const QString &ACaption,
+                                                            const TKalmoraScreenAction &AAction, const char *ATypes)
 {
     using namespace KalmoraContactLogListModuleLocal;
-    bool on = !IsUpdating() && HasType(ATypes, FContactType);
-    if (ACaption == QLatin1String("Produce invoice"))
-        on = on && (Granted(20020, KALMORA_PERMISSION_ACCESS, -1) || Granted(20021, KALMORA_PERMISSION_ACCESS, -1));
-    else
-        on = on && Granted(ARight, KALMORA_PERMISSION_ACCESS, -1);
+    bool on = !IsUpdating() && HasType(ATypes, FContactType) && Offers(AAction);
     if (ACaption == QLatin1String("New Treatment"))
         on = on && !ChargesAndNotesExclusive();
     if (ACaption == QLatin1String("Account summary") || ACaption == QLatin1String("Discharge incident")
@@ -709,6 +712,9 @@ void TKalmoraContactLogListModuleForm::EditContactLog(int ALogID)
         ForgetChange(DetailName);
         return;
     }
+    // The entry's save, its new ID and its reminder go under the action.
+    TSOAActionScope action(
+        (ALogID > 0 ? KalmoraScreenActions::ContactLogEdit : KalmoraScreenActions::ContactLogNew).Name());
     if (ALogID <= 0)
         SetContextID(-1);
     if (dsContactLog->Modified())
@@ -755,7 +761,9 @@ bool TKalmoraContactLogListModuleForm::DeleteRecords(const QString &AIDs)
     if (!KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the log(s)?")))
         return false;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"), {QStringLiteral("TBL_CONTACTLOG"), AIDs});
+    CallAction(KalmoraScreenActions::ContactLogDelete, QLatin1String(KalmoraServiceNames::Housekeeping),
+               QLatin1String(KalmoraFunctionNames::ArchiveRecord),
+               {QLatin1String(KalmoraRecordTags::ContactLog), AIDs});
     return true;
 }
 

@@ -19,6 +19,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class TKDataSource;
+struct TKalmoraScreenAction;
 class TKDBTextColumn;
 class TKDBDateColumn;
 class TKDBCheckBoxColumn;
@@ -70,8 +71,6 @@ class TKalmoraContactLogListModuleForm : public TKalmoraListModuleForm
 public:
     explicit TKalmoraContactLogListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
     ~TKalmoraContactLogListModuleForm() override;
-
-    static constexpr int EntryRight = 10019;
 
     QWidget *gbxOptionBar = nullptr;
     QComboBox *cbxOption = nullptr;
@@ -126,7 +125,7 @@ private:
     void BuildListActions();
     void BuildContactActions();
     // A row of the contact action table is on for the log's contact type and the user's rights.
-    bool ContactActionEnabled(const QString &ACaption, int ARight, const char *ATypes);
+    bool ContactActionEnabled(const QString &ACaption, const TKalmoraScreenAction &AAction, const char *ATypes);
     void BindContactActions();
     void UpdateActionVisibility();
     int ContextInt(const char *AName) const;

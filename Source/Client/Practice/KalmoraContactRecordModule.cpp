@@ -750,6 +750,11 @@ std::function<bool()> TKalmoraContactRecordForm::RecordGranted(int AModuleID, in
     return [this, AModuleID, APermission] { return PendingOrSaved() && Granted(AModuleID, APermission); };
 }
 
+std::function<bool()> TKalmoraContactRecordForm::RecordOffers(const TKalmoraScreenAction &AAction)
+{
+    return [this, &AAction] { return PendingOrSaved() && Offers(AAction); };
+}
+
 std::function<void()> TKalmoraContactRecordForm::SavedThen(std::function<void()> AStep, bool ANeedsModule,
                                                            std::function<void()> AAfterSave)
 {

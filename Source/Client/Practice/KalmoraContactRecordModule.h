@@ -17,6 +17,7 @@
 #include <functional>
 #include <initializer_list>
 
+struct TKalmoraScreenAction;
 class QBoxLayout;
 class QGridLayout;
 class QLineEdit;
@@ -111,6 +112,8 @@ public:
     bool PendingOrSaved() const { return IsModified() || RecordID() > 0; }
     // An action's check on such a contact: the user has the right too.
     std::function<bool()> RecordGranted(int AModuleID, int APermission);
+    // The same for a declared action of the screen.
+    std::function<bool()> RecordOffers(const TKalmoraScreenAction &AAction);
     // An action's step on the contact: sends what is pending, runs AAfterSave,
     // then AStep once the contact has an ID. With ANeedsModule a screen
     // without its module does nothing.

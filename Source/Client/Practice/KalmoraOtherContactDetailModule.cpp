@@ -1,6 +1,7 @@
 #include "KalmoraOtherContactDetailModule.h"
 
 #include "Records/KalmoraRecordsParts.h"
+#include "Catalogue/KalmoraScreenActions.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
@@ -12,6 +13,7 @@
 #include "FormControls/OrbelLabel.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "SOATransportClient.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -90,22 +92,30 @@ void TKalmoraOtherContactDetailModuleForm::BuildActions()
             ShowKeyInformation(RecordID(), -1);
         });
     };
-    AddActionRows(actPublics, {
-        {&actNewContact, "actNewContact", "New contact", "New contact", -1,
-         [this] { return Granted(10051, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
-        {nullptr, "Sep1", "-", nullptr, -1, nullptr, nullptr},
-        {&actPrintLabel, "actPrintLabel", "Print contact label(s)", "Print label for current contact", -1,
-         RecordGranted(33050, KALMORA_PERMISSION_ACCESS), savedThen(true, [this] { PrintContactLabel(RecordID(), -1); })},
-        {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
-        {&actContactLogs, "actContactLogs", "Contact logs", "Contact logs", -1, RecordGranted(10018, KALMORA_PERMISSION_ACCESS),
-         savedThen(false, [this] { OpenContactLogs(RecordID()); })},
-        {&actDocuments, "actDocuments", "Contact Documents", "Contact Documents", -1,
-         RecordGranted(10600, KALMORA_PERMISSION_ACCESS),
-         savedThen(true, [this] { Launch(QStringLiteral("M_X_B"), {QStringLiteral("ContactID")}, {RecordID()}); })},
-        {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
-        {&actDeleteContact, "actDeleteContact", "Delete current contact", "Delete current contact", -1,
-         RecordGranted(10051, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
-    });
+    using namespace KalmoraScreenActions;
+    const auto name = [](const TKalmoraScreenAction &AAction) { return AAction.Action; };
+    AddActionRows(
+        actPublics,
+        {
+            {&actNewContact, name(OtherContactNew), "New contact", "New contact", -1,
+             [this] { return Offers(OtherContactNew); }, [this] { NewRecord(); }},
+            {nullptr, "Sep1", "-", nullptr, -1, nullptr, nullptr},
+            {&actPrintLabel, name(OtherContactLabel), "Print contact label(s)", "Print label for current contact", -1,
+             RecordOffers(OtherContactLabel), savedThen(true, [this] { PrintContactLabel(RecordID(), -1); })},
+            {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
+            {&actContactLogs, name(OtherContactLogs), "Contact logs", "Contact logs", -1,
+             RecordOffers(OtherContactLogs), savedThen(false, [this] { OpenContactLogs(RecordID()); })},
+            {&actDocuments, name(OtherContactDocuments), "Contact Documents", "Contact Documents", -1,
+             RecordOffers(OtherContactDocuments),
+             savedThen(true, [this] { Launch(QStringLiteral("M_X_B"), {QStringLiteral("ContactID")}, {RecordID()}); })},
+            {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
+            {&actDeleteContact, name(OtherContactDelete), "Delete current contact", "Delete current contact", -1,
+             RecordOffers(OtherContactDelete),
+             [this] {
+                 TSOAActionScope action(OtherContactDelete.Name());
+                 DeleteRecord();
+             }},
+        });
 }
 
 QString TKalmoraOtherContactDetailModuleForm::DisplayName() const

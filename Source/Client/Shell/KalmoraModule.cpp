@@ -879,8 +879,9 @@ bool TKalmoraModuleForm::Granted(int AModuleID, int APermission, const QStringLi
 
 bool TKalmoraModuleForm::Offers(const TKalmoraScreenAction &AAction, int ARecordOffice) const
 {
-    return Granted(AAction.Module, AAction.Bits,
-                   AAction.Office == TKalmoraActionOffice::Record ? ARecordOffice : -1);
+    const int office = AAction.Office == TKalmoraActionOffice::Record ? ARecordOffice : -1;
+    return Granted(AAction.Module, AAction.Bits, office)
+           || (AAction.OrModule > 0 && Granted(AAction.OrModule, AAction.Bits, office));
 }
 
 QVariant TKalmoraModuleForm::CallAction(const TKalmoraScreenAction &AAction, const QString &AServiceName,

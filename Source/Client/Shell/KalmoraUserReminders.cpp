@@ -2,6 +2,7 @@
 #include "FieldFormat.h"
 
 #include "Calendar/OrbelCalendars.h"
+#include "Catalogue/KalmoraScreenActions.h"
 #include "DB.h"
 #include "DateUtils.h"
 #include "Editors/OrbelEdits.h"
@@ -18,6 +19,7 @@
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "SOATransportClient.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -39,7 +41,6 @@
 
 namespace {
 constexpr int ReminderModuleID = 10060;
-constexpr int ReminderReportModuleID = 32180;
 const QString RemindersLookup = QStringLiteral("SERVICE_LOOKUP");
 const QString RemindersOperation = QStringLiteral("SERVICE_OPERATION");
 const QString ReportModuleName = QStringLiteral("ReminderList");
@@ -708,6 +709,13 @@ TKalmoraReminderListModuleForm::TKalmoraReminderListModuleForm(QObject *AOwner, 
     actPrint->SetCaption(QStringLiteral("Print reminders"));
     actDeleteRecords->SetCaption(QStringLiteral("Delete selected reminder(s)"));
     actNewRecord->OnExecute = [this](TCustomAction *A) { actNewRecordExecute(A); };
+    actNewRecord->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!IsUpdating() && Module() && Offers(KalmoraScreenActions::RemindersNew));
+    };
+    actDeleteRecords->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!IsUpdating() && Selections()->Count() > 0 && Module()
+                      && Offers(KalmoraScreenActions::RemindersDelete));
+    };
     actPrint->OnUpdate = [this](TCustomAction *A) { actPrintUpdate(A); };
     actPrint->OnExecute = [this](TCustomAction *A) { actPrintExecute(A); };
     grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
@@ -768,7 +776,7 @@ bool TKalmoraReminderListModuleForm::eventFilter(QObject *AWatched, QEvent *AEve
 
 void TKalmoraReminderListModuleForm::actNewRecordExecute(TCustomAction *)
 {
-    if (Module() && ModuleGranted(KALMORA_PERMISSION_ADD))
+    if (Module() && Offers(KalmoraScreenActions::RemindersNew))
         NewReminder();
 }
 
@@ -779,8 +787,10 @@ void TKalmoraReminderListModuleForm::NewReminder()
     QList<int> users;
     std::unique_ptr<TKalmoraReminderDialogForm> dialog(new TKalmoraReminderDialogForm(this));
     const int user = LoginUser() ? LoginUser()->ID() : 0;
-    if (dialog->Add(user, values, users))
+    if (dialog->Add(user, values, users)) {
+        TSOAActionScope action(KalmoraScreenActions::RemindersNew.Name());
         SaveReminder(-1, values, users);
+    }
 }
 
 void TKalmoraReminderListModuleForm::EditReminder()
@@ -850,7 +860,8 @@ bool TKalmoraReminderListModuleForm::DeleteRecords(const QString &AIDs)
     if (!KalmoraCustomResources ||
         !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the reminder(s)?")))
         return false;
-    CallFunc(RemindersOperation, QStringLiteral("DeleteReminders"), {AIDs});
+    CallAction(KalmoraScreenActions::RemindersDelete, RemindersOperation,
+               QLatin1String(KalmoraFunctionNames::DeleteReminders), {AIDs});
     return true;
 }
 
@@ -897,8 +908,7 @@ void TKalmoraReminderListModuleForm::actPrintUpdate(TCustomAction *Sender)
 {
     // The report options screen comes with the report framework; until it
     // is registered there is nothing to print with.
-    Sender->SetEnabled(IsModuleNameRegistered(ReportModuleName) &&
-                       Granted(ReminderReportModuleID, KALMORA_PERMISSION_ACCESS, -1));
+    Sender->SetEnabled(IsModuleNameRegistered(ReportModuleName) && Offers(KalmoraScreenActions::RemindersPrint));
 }
 
 void TKalmoraReminderListModuleForm::actPrintExecute(TCustomAction *)

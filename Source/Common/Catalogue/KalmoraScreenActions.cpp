@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace KalmoraScreenActionsLocal {
 
@@ -22,10 +23,11 @@ constexpr auto Concatenated(const T (&...ALists)[N])
     return all;
 }
 
-constexpr auto Declared = Concatenated(Core, KalmoraScheduleScreenActions::Declared);
+constexpr auto Declared = Concatenated(Core, RecordsDeclared, KalmoraScheduleScreenActions::Declared);
 
 constexpr const char *CoreFullyDeclared[] = {nullptr};
-constexpr auto FullyDeclared = Concatenated(CoreFullyDeclared, KalmoraScheduleScreenActions::FullyDeclared);
+constexpr auto FullyDeclared =
+    Concatenated(CoreFullyDeclared, RecordsFullyDeclared, KalmoraScheduleScreenActions::FullyDeclared);
 
 bool Listed(const char *const (&AList)[4], const QString &AName)
 {

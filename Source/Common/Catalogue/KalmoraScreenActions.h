@@ -78,6 +78,8 @@ struct TKalmoraScreenAction
     // function name is unique among the services a screen calls).
     const char *Functions[4];
     const char *Tables[4];
+    // A second module whose right (the same bits) offers the action as well.
+    int OrModule = 0;
 
     // "<screen>.<action>", the name a request carries.
     QString Name() const;
@@ -125,4 +127,5 @@ const TKalmoraScreenAction *KalmoraFindScreenAction(const QString &AScreen, cons
 // these and lists those of the others).
 bool KalmoraScreenFullyDeclared(const QString &AScreen);
 
+#include "KalmoraScreenActions.Records.h"
 #include "KalmoraScreenActions.Schedule.h"

@@ -18,9 +18,14 @@
 #include "Pages/OrbelPageControl.h"
 
 #include "Catalogue/KalmoraScreenActions.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
 #include "KalmoraClasses.User.h"
+#include "Practice/KalmoraContactLogListModule.h"
+#include "Practice/KalmoraOtherContactDetailModule.h"
 #include "Records/KalmoraClientDetailModule.h"
 #include "Schedule/KalmoraWaitingListModule.h"
+#include "Shell/KalmoraUserReminders.h"
 #include "SOATransportClient.h"
 #include "Variants.h"
 
@@ -83,6 +88,7 @@ struct TOpening
 // clinical lists and editors, on the demo client and his first note or
 // document of each kind.
 const TOpening Openings[] = {
+    {KalmoraScreenNames::ContactLogs, "ContactID", "SELECT 104"},
     {"M_0_I", "ClientID", "SELECT 104"},
     {"M_0_O", "ClientID", "SELECT 104"},
     {"M_0_J", "ProgressNoteID", "SELECT MIN(ID) FROM PROGRESS_NOTE WHERE COALESCE(DELETED, 'N') <> 'Y'"},
@@ -183,6 +189,10 @@ protected:
     void SignInAs(const QString &AUser, const QString &APassword, int AOffice)
     {
         CloseScreens();
+        // The last user's resources go first: the screens find the signed-in
+        // user through the one the program holds, which a second would not become.
+        Manager.reset();
+        Res.reset();
         ASSERT_NO_FATAL_FAILURE(SignIn(AUser, APassword, AOffice, true));
         Res->LoadSettings();
         Manager->OnAuthenticateModule = [this](TKModuleManager *, TKCustomModuleClass AClass, bool &AAllow) {
@@ -650,6 +660,235 @@ TEST_F(ScreenActionDeclarations, TheWaitingListScreensOfferTheirWritesExactlyWhe
         }
     }
     std::cout << "waiting list writes: offered and taken " << offered << " times, not offered and refused " << refused
+              << " times\n";
+    EXPECT_GT(offered, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// The contact log's entries as each demo role, a user holding its entry
+// rights where he signed in (at the client's office or another), one holding
+// them at another office only and one who may only read the log: each writing action is offered exactly when the
+// server takes it, the offered one run through its widget, the other through
+// the screen's own step for it.
+TEST_F(ScreenActionDeclarations, EachContactLogActionIsOfferedExactlyWhereTheServerTakesIt)
+{
+    using namespace KalmoraRightModules;
+    const int all =
+        KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT | KALMORA_PERMISSION_DELETE;
+    const QList<std::tuple<const char *, int, int, int>> added = {{"logger", Office, all, 0},
+                                                                  {"visitor", Other, 0, all},
+                                                                  {"away", Office, 0, all},
+                                                                  {"reader", Office, KALMORA_PERMISSION_ACCESS, 0}};
+    QList<std::tuple<QString, QString, int>> users;
+    for (const auto &[user, password] : DemoRoles)
+        users.append({QLatin1String(user), QLatin1String(password), Office});
+    for (const auto &[name, office, here, there] : added) {
+        const int user = Server.AddUser(QLatin1String(name), Password, QString(), office);
+        for (const int at : {Office, Other}) {
+            Server.SetPrivilege(user, at, ClientRecord, KALMORA_PERMISSION_ACCESS);
+            Server.SetPrivilege(user, at, ContactLogs, KALMORA_PERMISSION_ACCESS);
+            Server.SetPrivilege(user, at, ContactLogEntries, at == Office ? here : there);
+        }
+        users.append({QLatin1String(name), Password, office});
+    }
+    const QString table = QLatin1String(KalmoraTableNames::ContactLog);
+    const auto prepare = [&] {
+        Server.Exec(QStringLiteral("DELETE FROM CONTACT_LOG WHERE ID = ? OR COMMENT = 'Changed'"), {Row});
+        Server.Exec(
+            QStringLiteral("INSERT INTO CONTACT_LOG (ID, CONTACT_ID, COMMENT, COMPLETED) VALUES (?, ?, 'Before', 'N')"),
+            {Row, Client});
+    };
+    const auto changed = [&](const TKalmoraScreenAction *AAction) {
+        if (AAction == &ContactLogDelete)
+            return Deleted(table);
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT_LOG WHERE COMMENT = 'Changed'")).toInt() > 0;
+    };
+    // The entry dialog: the user types a comment, a follow-up date with its
+    // reminder, and presses OK.
+    TSeamOverride dialog(KalmoraContactLogSeams::EntryDialog,
+                         std::function<bool(TKDataSource *, bool &)>([](TKDataSource *ASource, bool &AReminder) {
+                             ASource->SetChange(QStringLiteral("COMMENT"), QStringLiteral("Changed"), true);
+                             ASource->SetChange(QStringLiteral("FOLLOWUP_DATE"), QStringLiteral("5/4/2026"), true);
+                             AReminder = true;
+                             return true;
+                         }));
+    QStringList failures;
+    int offered = 0, refused = 0;
+    for (const TKalmoraScreenAction *action : {&ContactLogNew, &ContactLogEdit, &ContactLogDelete}) {
+        SCOPED_TRACE(action->Name().toStdString());
+        for (const auto &[user, password, office] : std::as_const(users)) {
+            SCOPED_TRACE(user.toStdString());
+            ASSERT_NO_FATAL_FAILURE(SignInAs(user, password, office));
+            if (!Res->User()->Granted(ContactLogs, KALMORA_PERMISSION_ACCESS, -1))
+                continue;
+            prepare();
+            auto *form = ShowScreen<TKalmoraContactLogListModuleForm>(QLatin1String(KalmoraScreenNames::ContactLogs),
+                                                                      {QStringLiteral("ContactID")}, {Client});
+            if (!form) {
+                failures << QStringLiteral("%1: %2 cannot open the contact log").arg(action->Name(), user);
+                continue;
+            }
+            WaitFor([form] { return form->dsGrid->DataSet() && form->dsGrid->DataSet()->RecordCount() > 0; }, 3000);
+            form->actSelectAll->Execute();
+            auto *run = form->findChild<TCustomAction *>(QLatin1String(action->Action));
+            ASSERT_TRUE(run);
+            run->Update();
+            const bool enabled = run->Enabled();
+            enabled ? ++offered : ++refused;
+            try {
+                if (enabled)
+                    run->Execute();
+                else
+                    run->OnExecute(run);
+            } catch (const std::exception &) {
+            }
+            QCoreApplication::processEvents();
+            const bool accepted = changed(action);
+            if (enabled != accepted)
+                failures << QStringLiteral("%1 as %2: %3 but the server %4 it")
+                                .arg(action->Name(), user,
+                                     enabled ? QStringLiteral("offered") : QStringLiteral("not offered"),
+                                     accepted ? QStringLiteral("takes") : QStringLiteral("refuses"));
+            Res->Shown.clear();
+            CloseScreens();
+        }
+    }
+    std::cout << "contact log entries: offered and taken " << offered << " times, not offered and refused " << refused
+              << " times\n";
+    EXPECT_GT(offered, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// An other contact deleted from its record as each demo role, a user holding
+// the delete right where he signed in, one holding it at another office only
+// and one who may only open the record: offered exactly when the server takes it.
+TEST_F(ScreenActionDeclarations, DeletingAnOtherContactIsOfferedExactlyWhereTheServerTakesIt)
+{
+    using namespace KalmoraRightModules;
+    const int deletes = KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_DELETE;
+    const QList<std::tuple<const char *, int, int>> added = {
+        {"keeper", deletes, KALMORA_PERMISSION_ACCESS},
+        {"away", KALMORA_PERMISSION_ACCESS, deletes},
+        {"viewer", KALMORA_PERMISSION_ACCESS, KALMORA_PERMISSION_ACCESS}};
+    QList<std::tuple<QString, QString, int>> users;
+    for (const auto &[user, password] : DemoRoles)
+        users.append({QLatin1String(user), QLatin1String(password), Office});
+    for (const auto &[name, here, there] : added) {
+        const int user = Server.AddUser(QLatin1String(name), Password, QString(), Office);
+        Server.SetPrivilege(user, Office, OtherContact, here);
+        Server.SetPrivilege(user, Other, OtherContact, there);
+        users.append({QLatin1String(name), Password, Office});
+    }
+    const QString deleted = QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM OTHER WHERE ID = ?");
+    QStringList failures;
+    int offered = 0, refused = 0;
+    for (const auto &[user, password, office] : std::as_const(users)) {
+        SCOPED_TRACE(user.toStdString());
+        ASSERT_NO_FATAL_FAILURE(SignInAs(user, password, office));
+        if (!Res->User()->Granted(OtherContact, KALMORA_PERMISSION_ACCESS, -1))
+            continue;
+        Server.Exec(QStringLiteral("DELETE FROM OTHER WHERE ID = ?"), {Row});
+        Server.Exec(QStringLiteral("DELETE FROM CONTACT WHERE ID = ?"), {Row});
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME) VALUES (?, 'XX', 'Tester')"),
+                    {Row});
+        Server.Exec(QStringLiteral("INSERT INTO OTHER (ID) VALUES (?)"), {Row});
+        auto *form = ShowScreen<TKalmoraOtherContactDetailModuleForm>(QLatin1String(KalmoraScreenNames::OtherContact),
+                                                                      {QStringLiteral("ContactID")}, {Row});
+        if (!form) {
+            failures << QStringLiteral("%1 cannot open the other contact").arg(user);
+            continue;
+        }
+        TCustomAction *run = form->actDeleteContact;
+        run->Update();
+        const bool enabled = run->Enabled();
+        enabled ? ++offered : ++refused;
+        try {
+            if (enabled)
+                run->Execute();
+            else
+                run->OnExecute(run);
+        } catch (const std::exception &) {
+        }
+        QCoreApplication::processEvents();
+        const bool accepted = Server.Scalar(deleted, {Row}).toString() == QLatin1String("Y");
+        if (enabled != accepted)
+            failures << QStringLiteral("%1: %2 but the server %3 it")
+                            .arg(user, enabled ? QStringLiteral("offered") : QStringLiteral("not offered"),
+                                 accepted ? QStringLiteral("takes") : QStringLiteral("refuses"));
+        Res->Shown.clear();
+        CloseScreens();
+    }
+    std::cout << "other contact deleted: offered and taken " << offered << " times, not offered and refused " << refused
+              << " times\n";
+    EXPECT_GT(offered, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// A user's own reminder deleted from the reminders list as each demo role, a
+// user holding the delete right where he signed in, one holding it at another
+// office only and one who may only read the list: offered exactly when the
+// server takes it, though the reminder is his own.
+TEST_F(ScreenActionDeclarations, DeletingOnesReminderIsOfferedExactlyWhereTheServerTakesIt)
+{
+    using namespace KalmoraRightModules;
+    const int deletes = KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_DELETE;
+    const QList<std::tuple<const char *, int, int>> added = {
+        {"planner", deletes, KALMORA_PERMISSION_ACCESS},
+        {"away", KALMORA_PERMISSION_ACCESS, deletes},
+        {"viewer", KALMORA_PERMISSION_ACCESS, KALMORA_PERMISSION_ACCESS}};
+    QList<std::tuple<QString, QString, int>> users;
+    for (const auto &[user, password] : DemoRoles)
+        users.append({QLatin1String(user), QLatin1String(password), Office});
+    for (const auto &[name, here, there] : added) {
+        const int user = Server.AddUser(QLatin1String(name), Password, QString(), Office);
+        Server.SetPrivilege(user, Office, Reminders, here);
+        Server.SetPrivilege(user, Other, Reminders, there);
+        users.append({QLatin1String(name), Password, Office});
+    }
+    const QString stored = QStringLiteral("SELECT COUNT(*) FROM USER_REMINDERS WHERE ID = ?");
+    QStringList failures;
+    int offered = 0, refused = 0;
+    for (const auto &[user, password, office] : std::as_const(users)) {
+        SCOPED_TRACE(user.toStdString());
+        ASSERT_NO_FATAL_FAILURE(SignInAs(user, password, office));
+        if (!Res->User()->Granted(Reminders, KALMORA_PERMISSION_ACCESS, -1))
+            continue;
+        const QString when = QDateTime::currentDateTime().addDays(1).toString(Qt::ISODate);
+        Server.Exec(QStringLiteral("DELETE FROM USER_REMINDERS WHERE ID = ?"), {Row});
+        Server.Exec(QStringLiteral("INSERT INTO USER_REMINDERS (ID, REMIND_TIME, NOTES, RECURRENCE, REMIND_TO, "
+                                   "TRIGGER_TIME, ENTERED_BY) VALUES (?, ?, 'Before', '1', ?, ?, ?)"),
+                    {Row, when, Res->User()->ID(), when, user});
+        auto *form = ShowScreen<TKalmoraReminderListModuleForm>(QLatin1String(KalmoraScreenNames::Reminders));
+        if (!form) {
+            failures << QStringLiteral("%1 cannot open the reminders").arg(user);
+            continue;
+        }
+        WaitFor([form] { return form->dsGrid->DataSet() && form->dsGrid->DataSet()->RecordCount() > 0; }, 3000);
+        form->actSelectAll->Execute();
+        TCustomAction *run = form->actDeleteRecords;
+        run->Update();
+        const bool enabled = run->Enabled();
+        enabled ? ++offered : ++refused;
+        try {
+            if (enabled)
+                run->Execute();
+            else if (!form->DeleteRecords(QString::number(Row)))
+                failures << QStringLiteral("%1: the list did not send the deletion").arg(user);
+        } catch (const std::exception &) {
+        }
+        QCoreApplication::processEvents();
+        const bool accepted = Server.Scalar(stored, {Row}).toInt() == 0;
+        if (enabled != accepted)
+            failures << QStringLiteral("%1: %2 but the server %3 it")
+                            .arg(user, enabled ? QStringLiteral("offered") : QStringLiteral("not offered"),
+                                 accepted ? QStringLiteral("takes") : QStringLiteral("refuses"));
+        Res->Shown.clear();
+        CloseScreens();
+    }
+    std::cout << "own reminder deleted: offered and taken " << offered << " times, not offered and refused " << refused
               << " times\n";
     EXPECT_GT(offered, 0);
     EXPECT_GT(refused, 0);

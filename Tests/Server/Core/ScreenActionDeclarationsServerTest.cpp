@@ -17,12 +17,16 @@ namespace ScreenActionDeclarationsServerTestLocal {
 
 using namespace KalmoraScreenActions;
 
-// What the action does to its rows: archives the row, or moves it behind
-// the next one in the waiting order.
-enum class TChange
+// What an action does to its row: archives a live row, adds a row not there
+// before, changes a live row's comment, or removes a live row.
+enum class TEffect
 {
-    Archived,
-    Reordered
+    Archives,
+    Adds,
+    Edits,
+    Removes,
+    // moves the row behind the next one in the waiting order
+    Reorders,
 };
 
 // A demo row of the action's table, made afresh for each attempt, and the
@@ -31,8 +35,19 @@ struct TSample
 {
     const char *Table;
     std::function<TSOARequest(int AClient, int ARow)> Request;
-    TChange Change = TChange::Archived;
+    TEffect Effect = TEffect::Archives;
 };
+
+// The contact log entry's save as the entry dialog sends it: a new entry, or
+// the comment of a stored one changed.
+TSOARequest ContactLogSave(int AClient, int ARow, bool ANew)
+{
+    return SaveChange(QString(), KalmoraServiceNames::Contact, "CONTACTLOG_DETAIL", KalmoraTableNames::ContactLog, "ID",
+                      {{"ID", ANew ? QVariant() : QVariant(ARow), ARow},
+                       {"CONTACT_ID", ANew ? QVariant() : QVariant(AClient), AClient},
+                       {"COMMENT", ANew ? QVariant() : QVariant(QStringLiteral("Before")), QStringLiteral("Changed")}},
+                      ANew ? usInserted : usModified);
+}
 
 TSOARequest Reorder(int AMoved, int AOther)
 {
@@ -49,6 +64,20 @@ TSOARequest Archive(const char *ATag, int ARow)
     r.Service = QLatin1String(KalmoraServiceNames::Housekeeping);
     r.Func = QLatin1String(KalmoraFunctionNames::ArchiveRecord);
     r.Args = {QLatin1String(ATag), QString::number(ARow)};
+    return r;
+}
+
+// A reminder for the administrator as the reminders list sends it.
+TSOARequest NewReminder()
+{
+    const QDateTime at = QDateTime::currentDateTime().addSecs(3600);
+    TSOARequest r;
+    r.Service = QLatin1String(KalmoraServiceNames::Operation);
+    r.Func = QLatin1String(KalmoraFunctionNames::CreateUpdateReminder);
+    r.Args = {-1, -1, 1, at, QStringLiteral("Changed"), QStringLiteral("1")};
+    for (int i = 0; i < 7; ++i)
+        r.Args << QStringLiteral("N");
+    r.Args << 0 << 0 << at << QVariant() << QDateTime::currentDateTime();
     return r;
 }
 
@@ -74,15 +103,42 @@ const std::map<const TKalmoraScreenAction *, TSample> &Samples()
               return r;
           }}},
         // The row moved down is the first, or the second moved up.
-        {&WaitingListMoveUp, {WaitingList, [](int, int ARow) { return Reorder(ARow + 1, ARow); }, TChange::Reordered}},
+        {&WaitingListMoveUp, {WaitingList, [](int, int ARow) { return Reorder(ARow + 1, ARow); }, TEffect::Reorders}},
         {&WaitingListMoveDown,
-         {WaitingList, [](int, int ARow) { return Reorder(ARow, ARow + 1); }, TChange::Reordered}},
+         {WaitingList, [](int, int ARow) { return Reorder(ARow, ARow + 1); }, TEffect::Reorders}},
         {&WaitingListDelete,
          {WaitingList, [](int, int ARow) { return Archive(KalmoraRecordTags::WaitingList, ARow); }}},
         {&WaitingEntryDelete,
          {WaitingList, [](int, int ARow) { return Archive(KalmoraRecordTags::WaitingList, ARow); }}},
         {&WaitingEntryDeleteSchedules,
          {WaitingListSchedule, [](int, int ARow) { return Archive(KalmoraRecordTags::WaitingListSchedule, ARow); }}},
+        {&ContactLogNew,
+         {ContactLog, [](int AClient, int ARow) { return ContactLogSave(AClient, ARow, true); }, TEffect::Adds}},
+        {&ContactLogEdit,
+         {ContactLog, [](int AClient, int ARow) { return ContactLogSave(AClient, ARow, false); }, TEffect::Edits}},
+        {&ContactLogDelete, {ContactLog, [](int, int ARow) { return Archive(KalmoraRecordTags::ContactLog, ARow); }}},
+        {&OtherContactDelete, {Other, [](int, int ARow) { return Archive(KalmoraRecordTags::Other, ARow); }}},
+        {&RemindersNew, {UserReminders, [](int, int) { return NewReminder(); }, TEffect::Adds}},
+        {&RemindersDelete,
+         {UserReminders,
+          [](int, int ARow) {
+              TSOARequest r;
+              r.Service = QLatin1String(KalmoraServiceNames::Operation);
+              r.Func = QLatin1String(KalmoraFunctionNames::DeleteReminders);
+              r.Args = {QString::number(ARow)};
+              return r;
+          },
+          TEffect::Removes}},
+        {&EDI835MatchPayors,
+         {EDI835Payor,
+          [](int, int ARow) {
+              TSOARequest r;
+              r.Service = QLatin1String(KalmoraServiceNames::Operation);
+              r.Func = QLatin1String(KalmoraFunctionNames::CreateEDI835Payor);
+              r.Args = {ARow, QStringLiteral("CHANGED"), QString(), QString(), QString(), -1};
+              return r;
+          },
+          TEffect::Edits}},
     };
     return samples;
 }
@@ -114,30 +170,35 @@ protected:
         ASSERT_GT(Incident, 0);
         Server.Exec(QStringLiteral("UPDATE INCIDENT SET SERVICELOCATION_ID = ? WHERE ID = ?"), {Office, Incident});
         Client = Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {Incident}).toInt();
-        for (const auto &[name, office] :
-             {std::pair{"holder", Office}, std::pair{"opener", Office}, std::pair{"elsewhere", Other}}) {
-            UserIDs.insert(QLatin1String(name),
-                           Server.AddUser(QLatin1String(name), QStringLiteral("Secret#2026"), QString(), office));
+        // The record open to each at both offices; each action's own right
+        // is granted by Grant.
+        for (const auto &[name, office] : SignedInAt()) {
+            const int user = Server.AddUser(QLatin1String(name), QStringLiteral("Secret#2026"), QString(), office);
+            UserIDs.insert(QLatin1String(name), user);
+            for (const int at : {Office, Other})
+                Server.SetPrivilege(user, at, KalmoraRightModules::ClientRecord, KALMORA_PERMISSION_ACCESS);
             SignInAt(QLatin1String(name), office);
         }
     }
 
-    // Exactly the action's right at the office it is held at (the
-    // record's, where the holder signed in); the screen's access alone; the
-    // right at one office only, not the one it is held at: the other office
-    // for the record's, the record's for the one he signed in at (the
-    // other), the record open to him at both. A right changed takes effect
-    // at once.
-    void Grant(const TKalmoraScreenAction &AAction)
+    // Who signs in where.
+    QList<std::pair<const char *, int>> SignedInAt() const
     {
-        const int holds = KALMORA_PERMISSION_ACCESS | AAction.Bits;
-        const bool record = AAction.Office == TKalmoraActionOffice::Record;
-        Server.SetPrivilege(UserIDs.value(QStringLiteral("holder")), Office, AAction.Module, holds);
-        Server.SetPrivilege(UserIDs.value(QStringLiteral("opener")), Office, AAction.Module, KALMORA_PERMISSION_ACCESS);
-        Server.SetPrivilege(UserIDs.value(QStringLiteral("elsewhere")), Other, AAction.Module,
-                            record ? holds : KALMORA_PERMISSION_ACCESS);
-        Server.SetPrivilege(UserIDs.value(QStringLiteral("elsewhere")), Office, AAction.Module,
-                            record ? KALMORA_PERMISSION_ACCESS : holds);
+        return {{"holder", Office}, {"opener", Office}, {"elsewhere", Other}, {"away", Office}};
+    }
+
+    // Exactly the action's right at the record's (and the sign-in) office;
+    // the screen's access alone; the right at the other office only, where
+    // "elsewhere" signed in and "away" did not. ATake false takes it back.
+    void Grant(const TKalmoraScreenAction &AAction, bool ATake = true)
+    {
+        const int access = KALMORA_PERMISSION_ACCESS, full = access | (ATake ? AAction.Bits : 0);
+        const QList<std::tuple<const char *, int, int>> grants = {
+            {"holder", full, access}, {"opener", access, access}, {"elsewhere", access, full}, {"away", access, full}};
+        for (const auto &[name, here, there] : grants) {
+            Server.SetPrivilege(UserIDs.value(QLatin1String(name)), Office, AAction.Module, here);
+            Server.SetPrivilege(UserIDs.value(QLatin1String(name)), Other, AAction.Module, there);
+        }
     }
 
     void SignInAt(const QString &AUser, int AOffice)
@@ -150,11 +211,9 @@ protected:
         ASSERT_FALSE(Tokens.value(AUser).isEmpty()) << AUser.toStdString();
     }
 
-    // A live row of ATable for the demo incident (or its client); two
-    // entries in a row of the record's office's waiting list, the first
-    // with a preferred time. The entries wait for an incident the other
-    // office serves: an entry is held at its own office.
-    void Prepare(const QString &ATable)
+    // A live row of ATable for the demo incident (or its client), none for
+    // an action that adds it.
+    void Prepare(const QString &ATable, TEffect AEffect = TEffect::Archives)
     {
         if (ATable == QLatin1String(KalmoraTableNames::WaitingList)) {
             constexpr int served = Row + 10;
@@ -176,6 +235,29 @@ protected:
             return;
         }
         Server.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(ATable), {Row});
+        const bool reminders = ATable == QLatin1String(KalmoraTableNames::UserReminders);
+        if (reminders)
+            Server.Exec(QStringLiteral("DELETE FROM USER_REMINDERS WHERE NOTES = 'Changed'"));
+        if (AEffect == TEffect::Adds)
+            return;
+        if (reminders) {
+            Server.Exec(QStringLiteral("INSERT INTO USER_REMINDERS (ID, REMIND_TO, NOTES) VALUES (?, 1, 'Before')"),
+                        {Row});
+            return;
+        }
+        if (ATable == QLatin1String(KalmoraTableNames::EDI835Payor)) {
+            Server.Exec(QStringLiteral("INSERT INTO EDI835_PAYOR (ID, PAYOR_NAME) VALUES (?, 'BEFORE')"), {Row});
+            return;
+        }
+        if (ATable == QLatin1String(KalmoraTableNames::Other)) {
+            Server.Exec(QStringLiteral("INSERT INTO %1 (ID) VALUES (?)").arg(ATable), {Row});
+            return;
+        }
+        if (ATable == QLatin1String(KalmoraTableNames::ContactLog)) {
+            Server.Exec(QStringLiteral("INSERT INTO %1 (ID, CONTACT_ID, COMMENT) VALUES (?, ?, 'Before')").arg(ATable),
+                        {Row, Client});
+            return;
+        }
         const QString owner = ATable == QLatin1String(KalmoraTableNames::ClientContact) ? QStringLiteral("CLIENT_ID")
                                                                                       : QStringLiteral("INCIDENT_ID");
         Server.Exec(QStringLiteral("INSERT INTO %1 (ID, %2) VALUES (?, ?)").arg(ATable, owner),
@@ -188,11 +270,32 @@ protected:
                == QLatin1String("Y");
     }
 
-    bool Changed(const TSample &ASample)
+    // Whether the action did to the row what it does.
+    bool Done(const QString &ATable, TEffect AEffect)
     {
-        if (ASample.Change == TChange::Reordered)
+        switch (AEffect) {
+        case TEffect::Adds:
+            if (ATable == QLatin1String(KalmoraTableNames::UserReminders))
+                return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM USER_REMINDERS WHERE NOTES = 'Changed'"))
+                           .toInt()
+                       == 1;
+            return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(ATable), {Row}).toInt()
+                   == 1;
+        case TEffect::Removes:
+            return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(ATable), {Row}).toInt()
+                   == 0;
+        case TEffect::Edits:
+            if (ATable == QLatin1String(KalmoraTableNames::EDI835Payor))
+                return Server.Scalar(QStringLiteral("SELECT PAYOR_NAME FROM EDI835_PAYOR WHERE ID = ?"), {Row})
+                           .toString()
+                       == QLatin1String("CHANGED");
+            return Server.Scalar(QStringLiteral("SELECT COMMENT FROM %1 WHERE ID = ?").arg(ATable), {Row}).toString()
+                   == QLatin1String("Changed");
+        case TEffect::Reorders:
             return Server.Scalar(QStringLiteral("SELECT ORDINAL FROM WAITING_LIST WHERE ID = ?"), {Row}).toInt() == 2;
-        return Deleted(QLatin1String(ASample.Table));
+        case TEffect::Archives: break;
+        }
+        return Deleted(ATable);
     }
 
     TSOAReply Send(TSOARequest ARequest, const QString &AUser, const QString &AAction)
@@ -207,30 +310,35 @@ protected:
 TEST_F(ScreenActionDeclarations, EachDeclaredActionIsTakenWithItsRightAtTheRecordsOfficeAndRefusedOtherwise)
 {
     for (const TKalmoraScreenAction *action : KalmoraDeclaredActions()) {
-        // An action that only opens a screen or moves the view sends no write.
-        if (!action->Functions[0])
-            continue;
         SCOPED_TRACE(action->Name().toStdString());
-        Grant(*action);
         const auto sample = Samples().find(action);
+        // An action that only opens another screen sends nothing under its name.
+        if (!action->Functions[0] && !action->Tables[0]) {
+            EXPECT_EQ(sample, Samples().end());
+            continue;
+        }
         ASSERT_NE(sample, Samples().end()) << "no sample request for the declared action";
         const QString table = QLatin1String(sample->second.Table);
+        const TEffect effect = sample->second.Effect;
         ASSERT_TRUE(action->Writes(table));
         const TSOARequest request = sample->second.Request(Client, Row);
-        for (const char *user : {"opener", "elsewhere"}) {
+        Grant(*action);
+        const char *elsewhere = action->Office == TKalmoraActionOffice::Login ? "away" : "elsewhere";
+        for (const char *user : {"opener", elsewhere}) {
             SCOPED_TRACE(user);
-            Prepare(table);
+            Prepare(table, effect);
             const QByteArray before = DatabaseHash(Server);
             EXPECT_FALSE(Send(request, QLatin1String(user), action->Name()).Ok);
             EXPECT_EQ(DatabaseHash(Server), before);
         }
         for (const char *user : {"holder", "admin"}) {
             SCOPED_TRACE(user);
-            Prepare(table);
+            Prepare(table, effect);
             const TSOAReply reply = Send(request, QLatin1String(user), action->Name());
             EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
-            EXPECT_TRUE(Changed(sample->second));
+            EXPECT_TRUE(Done(table, effect));
         }
+        Grant(*action, false);
     }
 }
 
@@ -276,6 +384,7 @@ TEST_F(ScreenActionDeclarations, ASaveNamingAnActionWritesOnlyTheTablesItsEntryN
     const QByteArray before = DatabaseHash(Server);
     EXPECT_FALSE(Send(save(), QStringLiteral("admin"), ClientDeleteDiagnoses.Name()).Ok);
     EXPECT_EQ(DatabaseHash(Server), before);
+    Grant(ClientDeleteMeasures);
     const TSOAReply reply = Send(save(), QStringLiteral("holder"), ClientDeleteMeasures.Name());
     EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
     EXPECT_TRUE(stored());

@@ -1,0 +1,190 @@
+// The declared actions of the records, practice, billing and accounts
+// screens (included by KalmoraScreenActions.h, after the entry's type).
+#pragma once
+
+namespace KalmoraScreenNames {
+inline constexpr char ContactLogs[] = "M_0_X";
+inline constexpr char OtherContact[] = "M_0_A";
+inline constexpr char Reminders[] = "M_A_8";
+inline constexpr char EDI835Payors[] = "M_5_4";
+} // namespace KalmoraScreenNames
+
+namespace KalmoraRightModules {
+inline constexpr int ContactLogs = 10018;
+inline constexpr int ContactLogEntries = 10019;
+inline constexpr int ClientAccountByInvoice = 10012;
+inline constexpr int ClientAccountByService = 10013;
+inline constexpr int ClientDocuments = 10014;
+inline constexpr int ClientNotes = 10015;
+inline constexpr int ClientAccountSummary = 10024;
+inline constexpr int ClientAccountByPayment = 10025;
+inline constexpr int AppointmentBook = 10030;
+inline constexpr int ClientGoals = 10700;
+inline constexpr int ServiceEntry = 20010;
+inline constexpr int ClientInvoice = 20020;
+inline constexpr int PayorInvoice = 20021;
+inline constexpr int PaymentEntry = 20030;
+inline constexpr int HomeExerciseLaunch = 20180;
+inline constexpr int AppointmentSearch = 21070;
+inline constexpr int DischargeIncident = 21140;
+inline constexpr int AccountStatements = 31010;
+inline constexpr int ClientStatements = 31015;
+inline constexpr int ClientLabel = 33010;
+inline constexpr int OtherContact = 10051;
+inline constexpr int ContactLabel = 33050;
+inline constexpr int ContactDocuments = 10600;
+inline constexpr int Reminders = 10060;
+inline constexpr int ReminderReport = 32180;
+inline constexpr int EDI835Payors = 11500;
+} // namespace KalmoraRightModules
+
+namespace KalmoraServiceNames {
+inline constexpr char Sequence[] = "SERVICE_SEQUENCE";
+inline constexpr char Operation[] = "SERVICE_OPERATION";
+} // namespace KalmoraServiceNames
+
+namespace KalmoraFunctionNames {
+inline constexpr char GetValue[] = "GetValue";
+inline constexpr char CreateContactLogReminder[] = "CreateContactLogReminder";
+inline constexpr char CreateUpdateReminder[] = "CreateUpdateReminder";
+inline constexpr char DeleteReminders[] = "DeleteReminders";
+inline constexpr char CreateEDI835Payor[] = "CreateEDI835Payor";
+} // namespace KalmoraFunctionNames
+
+namespace KalmoraTableNames {
+inline constexpr char ContactLog[] = "CONTACT_LOG";
+inline constexpr char Other[] = "OTHER";
+inline constexpr char UserReminders[] = "USER_REMINDERS";
+inline constexpr char EDI835Payor[] = "EDI835_PAYOR";
+inline constexpr char PayorEraGroup[] = "PAYOR_ERAGROUP";
+} // namespace KalmoraTableNames
+
+namespace KalmoraRecordTags {
+inline constexpr char ContactLog[] = "TBL_CONTACTLOG";
+inline constexpr char Other[] = "TBL_OTHER";
+} // namespace KalmoraRecordTags
+
+namespace KalmoraScreenActions {
+
+// One entry a few lines, its fields in the order of the type.
+// clang-format off
+// The contact log: its entries are added, edited and deleted under their own
+// right, held at the office the user signed in at; the contact's other
+// screens open under the rights those screens ask.
+inline constexpr TKalmoraScreenAction ContactLogNew{
+    KalmoraScreenNames::ContactLogs, "actNewRecord", KalmoraRightModules::ContactLogEntries, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login,
+    {KalmoraFunctionNames::GetValue, KalmoraFunctionNames::CreateContactLogReminder}, {KalmoraTableNames::ContactLog}};
+inline constexpr TKalmoraScreenAction ContactLogEdit{
+    KalmoraScreenNames::ContactLogs, "actEditRecord", KalmoraRightModules::ContactLogEntries, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Login,
+    {KalmoraFunctionNames::CreateContactLogReminder}, {KalmoraTableNames::ContactLog}};
+inline constexpr TKalmoraScreenAction ContactLogDelete{
+    KalmoraScreenNames::ContactLogs, "actDeleteRecords", KalmoraRightModules::ContactLogEntries, KALMORA_PERMISSION_DELETE,
+    TKalmoraActionOffice::Login,
+    {KalmoraFunctionNames::ArchiveRecord}, {KalmoraTableNames::ContactLog}};
+inline constexpr TKalmoraScreenAction ContactLogPrint{
+    KalmoraScreenNames::ContactLogs, "actPrint", KalmoraRightModules::ContactLogs, KALMORA_PERMISSION_ACCESS,
+    TKalmoraActionOffice::Login, {}, {}};
+// Searching and flagging rows read what the list shows: its own access.
+#define KALMORA_CONTACT_LOG_LIST(NAME, ACTION)                                                                        \
+    inline constexpr TKalmoraScreenAction NAME{KalmoraScreenNames::ContactLogs, ACTION, KalmoraRightModules::ContactLogs, \
+                                               KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Login, {}, {}}
+KALMORA_CONTACT_LOG_LIST(ContactLogSearch, "actSearch");
+KALMORA_CONTACT_LOG_LIST(ContactLogFlag, "actSelectCurrent");
+KALMORA_CONTACT_LOG_LIST(ContactLogUnflag, "actDeselectCurrent");
+KALMORA_CONTACT_LOG_LIST(ContactLogFlagAll, "actSelectAll");
+KALMORA_CONTACT_LOG_LIST(ContactLogUnflagAll, "actDeselectAll");
+#undef KALMORA_CONTACT_LOG_LIST
+
+// The contact's other screens, each under the right it opens with.
+#define KALMORA_CONTACT_LOG_OPENS(NAME, ACTION, MODULE)                                                               \
+    inline constexpr TKalmoraScreenAction NAME{KalmoraScreenNames::ContactLogs, ACTION, KalmoraRightModules::MODULE,   \
+                                               KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Login, {}, {}}
+KALMORA_CONTACT_LOG_OPENS(ContactLogNewTreatment, "actNewTreatment", ServiceEntry);
+KALMORA_CONTACT_LOG_OPENS(ContactLogPayment, "actPayment", PaymentEntry);
+KALMORA_CONTACT_LOG_OPENS(ContactLogActivityByService, "actActivitybyservice", ClientAccountByService);
+KALMORA_CONTACT_LOG_OPENS(ContactLogActivityByInvoice, "actActivitybyinvoice", ClientAccountByInvoice);
+KALMORA_CONTACT_LOG_OPENS(ContactLogActivityByPayment, "actActivitybypayment", ClientAccountByPayment);
+KALMORA_CONTACT_LOG_OPENS(ContactLogActivityByNote, "actActivitybyprogressnote", ClientNotes);
+KALMORA_CONTACT_LOG_OPENS(ContactLogActivityByDocument, "actActivitybydocument", ClientDocuments);
+KALMORA_CONTACT_LOG_OPENS(ContactLogActivityByGoal, "actActivitybygoal", ClientGoals);
+KALMORA_CONTACT_LOG_OPENS(ContactLogSchedule, "actSchedule", AppointmentBook);
+KALMORA_CONTACT_LOG_OPENS(ContactLogSearchAppointments, "actSearchappointments", AppointmentSearch);
+KALMORA_CONTACT_LOG_OPENS(ContactLogAccountSummary, "actAccountsummary", ClientAccountSummary);
+KALMORA_CONTACT_LOG_OPENS(ContactLogDischarge, "actDischargeincident", DischargeIncident);
+KALMORA_CONTACT_LOG_OPENS(ContactLogAccountStatements, "actPrintAccountStatements", AccountStatements);
+KALMORA_CONTACT_LOG_OPENS(ContactLogClientStatements, "actPrintClientStatements", ClientStatements);
+KALMORA_CONTACT_LOG_OPENS(ContactLogClientLabel, "actPrintclientlabel", ClientLabel);
+KALMORA_CONTACT_LOG_OPENS(ContactLogHomeExercise, "actLaunchPhysiotec", HomeExerciseLaunch);
+#undef KALMORA_CONTACT_LOG_OPENS
+// Invoicing opens the client's or the payor's invoice: either right offers it.
+inline constexpr TKalmoraScreenAction ContactLogProduceInvoice{
+    KalmoraScreenNames::ContactLogs, "actProduceinvoice", KalmoraRightModules::ClientInvoice, KALMORA_PERMISSION_ACCESS,
+    TKalmoraActionOffice::Login, {}, {}, KalmoraRightModules::PayorInvoice};
+
+// The other contact's record: a new contact and the deletion under the
+// screen's own rights at the sign-in office; the label, the contact log and
+// the documents under the rights of what they open.
+inline constexpr TKalmoraScreenAction OtherContactNew{
+    KalmoraScreenNames::OtherContact, "actNewContact", KalmoraRightModules::OtherContact, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {}, {}};
+inline constexpr TKalmoraScreenAction OtherContactDelete{
+    KalmoraScreenNames::OtherContact, "actDeleteContact", KalmoraRightModules::OtherContact, KALMORA_PERMISSION_DELETE,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::ArchiveRecord}, {KalmoraTableNames::Other}};
+inline constexpr TKalmoraScreenAction OtherContactLabel{
+    KalmoraScreenNames::OtherContact, "actPrintLabel", KalmoraRightModules::ContactLabel, KALMORA_PERMISSION_ACCESS,
+    TKalmoraActionOffice::Login, {}, {}};
+inline constexpr TKalmoraScreenAction OtherContactLogs{
+    KalmoraScreenNames::OtherContact, "actContactLogs", KalmoraRightModules::ContactLogs, KALMORA_PERMISSION_ACCESS,
+    TKalmoraActionOffice::Login, {}, {}};
+inline constexpr TKalmoraScreenAction OtherContactDocuments{
+    KalmoraScreenNames::OtherContact, "actDocuments", KalmoraRightModules::ContactDocuments, KALMORA_PERMISSION_ACCESS,
+    TKalmoraActionOffice::Login, {}, {}};
+
+// The reminders list: a new reminder and the deletion under the list's own
+// rights at the sign-in office; printing under the report's.
+inline constexpr TKalmoraScreenAction RemindersNew{
+    KalmoraScreenNames::Reminders, "actNewRecord", KalmoraRightModules::Reminders, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::CreateUpdateReminder}, {KalmoraTableNames::UserReminders}};
+inline constexpr TKalmoraScreenAction RemindersDelete{
+    KalmoraScreenNames::Reminders, "actDeleteRecords", KalmoraRightModules::Reminders, KALMORA_PERMISSION_DELETE,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::DeleteReminders}, {KalmoraTableNames::UserReminders}};
+inline constexpr TKalmoraScreenAction RemindersPrint{
+    KalmoraScreenNames::Reminders, "actPrint", KalmoraRightModules::ReminderReport, KALMORA_PERMISSION_ACCESS,
+    TKalmoraActionOffice::Login, {}, {}};
+#define KALMORA_REMINDERS_LIST(NAME, ACTION)                                                                          \
+    inline constexpr TKalmoraScreenAction NAME{KalmoraScreenNames::Reminders, ACTION, KalmoraRightModules::Reminders,  \
+                                               KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Login, {}, {}}
+KALMORA_REMINDERS_LIST(RemindersFlag, "actSelectCurrent");
+KALMORA_REMINDERS_LIST(RemindersUnflag, "actDeselectCurrent");
+KALMORA_REMINDERS_LIST(RemindersFlagAll, "actSelectAll");
+KALMORA_REMINDERS_LIST(RemindersUnflagAll, "actDeselectAll");
+#undef KALMORA_REMINDERS_LIST
+
+// The remittance files' payors: linking one to the practice's payors under
+// the list's edit right at the sign-in office.
+inline constexpr TKalmoraScreenAction EDI835MatchPayors{
+    KalmoraScreenNames::EDI835Payors, "actMatchPayors", KalmoraRightModules::EDI835Payors, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::CreateEDI835Payor},
+    {KalmoraTableNames::EDI835Payor, KalmoraTableNames::PayorEraGroup}};
+
+// The records screens' declared actions, and the screens all of whose
+// actions are declared.
+inline constexpr const TKalmoraScreenAction *RecordsDeclared[] = {
+    &ContactLogNew, &ContactLogEdit, &ContactLogDelete, &ContactLogPrint, &ContactLogSearch, &ContactLogFlag,
+    &ContactLogUnflag, &ContactLogFlagAll, &ContactLogUnflagAll,
+    &ContactLogNewTreatment, &ContactLogProduceInvoice, &ContactLogPayment, &ContactLogActivityByService,
+    &ContactLogActivityByInvoice, &ContactLogActivityByPayment, &ContactLogActivityByNote,
+    &ContactLogActivityByDocument, &ContactLogActivityByGoal, &ContactLogSchedule, &ContactLogSearchAppointments,
+    &ContactLogAccountSummary, &ContactLogDischarge, &ContactLogAccountStatements, &ContactLogClientStatements,
+    &ContactLogClientLabel, &ContactLogHomeExercise,
+    &OtherContactNew, &OtherContactDelete, &OtherContactLabel, &OtherContactLogs, &OtherContactDocuments,
+    &RemindersNew, &RemindersDelete, &RemindersPrint, &RemindersFlag, &RemindersUnflag, &RemindersFlagAll,
+    &RemindersUnflagAll, &EDI835MatchPayors,
+};
+inline constexpr const char *RecordsFullyDeclared[] = {KalmoraScreenNames::ContactLogs, KalmoraScreenNames::OtherContact,
+                                                       KalmoraScreenNames::Reminders, KalmoraScreenNames::EDI835Payors};
+// clang-format on
+
+} // namespace KalmoraScreenActions

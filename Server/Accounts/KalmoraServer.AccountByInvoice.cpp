@@ -21,6 +21,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "SOADataStream.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -42,7 +43,7 @@ using KalmoraServerAreaHelpers::PartyNameSql;
 using KalmoraServerAreaHelpers::Value;
 using TRow = QHash<QString, QVariant>;
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 // Transaction kinds of the account trees.
 enum TKind { kService = 2, kTransferFrom = 4, kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8,
@@ -1053,7 +1054,7 @@ void Register(TKalmoraServer &server)
         {Operation, "SearchInvoiceBySIN", SearchInvoiceBySIN, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "PartyUnpaidServices", PartyUnpaidServices, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "GetPayorAppliedAmount", GetPayorAppliedAmount, ReadRight(KalmoraScreens::AccountViews())},
-        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesClientList", InvoicesClientList,
+        {QLatin1String(KalmoraServiceNames::Lookup), "InvoicesClientList", InvoicesClientList,
          ReadRight(KalmoraScreens::AccountViews())},
     });
     using KalmoraServerArguments::Declared;

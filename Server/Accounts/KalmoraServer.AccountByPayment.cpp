@@ -18,6 +18,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "SOADataStream.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -37,7 +38,7 @@ using KalmoraServerAreaHelpers::PartyNameSql;
 using KalmoraServerAreaHelpers::Value;
 using TRow = QHash<QString, QVariant>;
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 // Row kinds of the tree by payment.
 enum TKind { kFee = 2, kPayment = 6, kWriteOff = 7, kOverpayment = 8, kTotals = 10, kReversal = 11, kTransfer = 12 };

@@ -20,6 +20,7 @@
 #include "Currency.h"
 #include "KalmoraGlobals.h"
 #include "SOADataStream.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -37,8 +38,8 @@ namespace KalmoraServerAccountByServiceArea {
 using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int GenericInvoiceStyle = 2;
 constexpr int GenericReceiptStyle = 1;
 
@@ -1196,11 +1197,11 @@ void Register(TKalmoraServer &server)
          ReadRight(KalmoraScreens::AccountViews())},
     });
     RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_CONTACT"), "SearchClientByActivity", SearchClientByActivity,
+        {QLatin1String(KalmoraServiceNames::Contact), "SearchClientByActivity", SearchClientByActivity,
          ReadRight(KalmoraScreens::AccountViews())},
     });
     RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_CONTACT"), "SearchClientBySIN", SearchClientBySIN,
+        {QLatin1String(KalmoraServiceNames::Contact), "SearchClientBySIN", SearchClientBySIN,
          ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "PartyUnbilledServices", PartyUnbilledServices, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "INCIDENT_TRANSACTIONFEES", IncidentTransactionFees, ReadRight(KalmoraScreens::AccountViews())},

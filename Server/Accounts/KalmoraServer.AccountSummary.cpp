@@ -19,6 +19,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "SOADataStream.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QHash>
@@ -35,7 +36,7 @@ using KalmoraServerAreaHelpers::IDArray;
 using KalmoraServerAreaHelpers::IDsIn;
 using TRow = QHash<QString, QVariant>;
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 // The incidents a summary covers: the one asked for, or (0 or less) all of
 // the client's.
@@ -329,7 +330,7 @@ TSOAReply ClientProfile(TKalmoraServer &server, TCall &call)
             rows << row;
         }
     });
-    return CatalogueRowsReply(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ClientProfile"), rows,
+    return CatalogueRowsReply(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("ClientProfile"), rows,
                               call.DefinitionsOnly());
 }
 
@@ -342,7 +343,7 @@ void Register(TKalmoraServer &server)
                   ReadRight({KalmoraScreens::ClientAccountSummary, 32220})},
                  {Operation, "INCIDENT_CHARGESUMMARY", IncidentChargeSummary,
                   ReadRight({KalmoraScreens::ClientAccountSummary, 32220})},
-                 {QStringLiteral("SERVICE_REPORT"), "ClientProfile", ClientProfile,
+                 {QLatin1String(KalmoraServiceNames::Report), "ClientProfile", ClientProfile,
                   ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))}});
 }
 

@@ -13,6 +13,7 @@
 #include "Billing/KalmoraServer.Invoices.h"
 #include "Accounts/KalmoraServer.Ledger.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -29,10 +30,10 @@ using KalmoraServerAreaHelpers::FieldRows;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::PositiveIDList;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Storage = QStringLiteral("SERVICE_STORAGE");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Storage = QLatin1String(KalmoraServiceNames::Storage);
 using TCall = TKalmoraServer::TCall;
 
 constexpr auto Answer = KalmoraServerAreaHelpers::Value;

@@ -9,6 +9,7 @@
 #include "Core/KalmoraServer.h"
 
 #include "Core/KalmoraServerDB.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -106,8 +107,8 @@ TKalmoraAccess CardProgramRead()
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_OPERATION"), "DetectXCharge", DetectXCharge, CardProgramRead()},
-        {QStringLiteral("SERVICE_LOOKUP"), "XChargeMappings", XChargeMappings,
+        {QLatin1String(KalmoraServiceNames::Operation), "DetectXCharge", DetectXCharge, CardProgramRead()},
+        {QLatin1String(KalmoraServiceNames::Lookup), "XChargeMappings", XChargeMappings,
          SessionRead("the card types a card payment maps")},
     });
 }

@@ -13,6 +13,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -137,12 +138,12 @@ TSOAReply ApplyInterests(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_OPERATION"), "ApplyInterests", ApplyInterests,
+        {QLatin1String(KalmoraServiceNames::Operation), "ApplyInterests", ApplyInterests,
          // Whose charges it posts is checked in its transaction (PosterCheck).
          WriteRight({22700}, KalmoraRightBits::Access)},
     });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyInterests"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("ApplyInterests"),
                             KalmoraServerArguments::Declared({"Effective=date", "-"}));
 }
 

@@ -10,6 +10,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -20,8 +21,8 @@ namespace KalmoraServerMeasuresArea {
 using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 constexpr int ClientAccountModule = 10012;
 
 // "SUBMISSION_CODE" (SettingID): the codes of one invoice setting still in use, by code.

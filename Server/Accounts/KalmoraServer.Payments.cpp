@@ -13,6 +13,7 @@
 #include "DateUtils.h"
 #include "SOADataStream.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -227,8 +228,8 @@ using namespace KalmoraServerAreaHelpers;
 using namespace KalmoraPaymentLedger;
 using TCall = TKalmoraServer::TCall;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int PaymentModule = 20030;
 constexpr int ClientAccountModule = 10012;
 constexpr int PayorAccountModule = 10022;

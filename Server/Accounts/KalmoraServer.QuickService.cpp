@@ -11,6 +11,7 @@
 #include "Exceptions.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -20,8 +21,8 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::FieldRows;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 // What differs between notes and documents.
 struct TKind

@@ -21,6 +21,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QHash>
@@ -39,8 +40,8 @@ using KalmoraServerAreaHelpers::CatalogueRowsOfID;
 using KalmoraServerAreaHelpers::IsYes;
 using TRow = QHash<QString, QVariant>;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 // Rows built here, sent with the fields the catalogue declares for the
 // function (a field a row does not name is Null).

@@ -12,6 +12,7 @@
 #include "KalmoraGlobals.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -22,7 +23,7 @@ using TCall = TKalmoraServer::TCall;
 using TRow = QHash<QString, QVariant>;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::CatalogueRows;
-const QString Invoice = QStringLiteral("SERVICE_INVOICE");
+const QString Invoice = QLatin1String(KalmoraServiceNames::Invoice);
 
 // The claims of a call: the invoice numbers of its queue, or without a queue
 // the batch's invoices of the claim style.
@@ -786,7 +787,7 @@ QList<QHash<QString, QVariant>> KalmoraClaimFormRows(QSqlDatabase &db, const QLi
 
 namespace KalmoraServerClaimsArea {
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The declared fields of a lookup, each read from its own column.
 QString DeclaredColumns(const QString &AFunc)

@@ -13,12 +13,13 @@
 
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
 namespace KalmoraServerClientBillingArea {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 using TCall = TKalmoraServer::TCall;
 
 using KalmoraServerAreaHelpers::Value;

@@ -10,6 +10,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -136,7 +137,7 @@ TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
         const QList<TSOAFieldInfo> fields =
-            CatalogueFunctionFields(QStringLiteral("SERVICE_REPORT"), QStringLiteral("InsuranceEligibility"));
+            CatalogueFunctionFields(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("InsuranceEligibility"));
         // The envelope's control numbers: the next of one sequence, which
         // the request moves on when it is posted (a read writes nothing).
         const int control = NextControlNumber(db);
@@ -265,19 +266,19 @@ void LoadDemo(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_REPORT"), "InsuranceEligibility", InsuranceEligibility,
+        {QLatin1String(KalmoraServiceNames::Report), "InsuranceEligibility", InsuranceEligibility,
          ReadRight({KalmoraScreens::ClientRecord, 32500})},
-        {QStringLiteral("SERVICE_REPORT"), "PostEligibility", PostEligibility,
+        {QLatin1String(KalmoraServiceNames::Report), "PostEligibility", PostEligibility,
          WriteRight({KalmoraScreens::ClientRecord}, KalmoraRightBits::Access)},
     });
     RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesByDate", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, false); },
+        {QLatin1String(KalmoraServiceNames::Lookup), "InvoicesByDate", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, false); },
          ReadRight(KalmoraScreens::InvoiceViews())},
-        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesByNumber", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, true); },
+        {QLatin1String(KalmoraServiceNames::Lookup), "InvoicesByNumber", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, true); },
          ReadRight(KalmoraScreens::InvoiceViews())},
     });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PostEligibility"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("PostEligibility"),
                             KalmoraServerArguments::Declared({"ClearingHouse=id!@CLEARING_HOUSE", "-", "-"}));
 }
 

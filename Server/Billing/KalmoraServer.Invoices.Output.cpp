@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -25,9 +26,9 @@ using TCall = TKalmoraServer::TCall;
 using TRow = QHash<QString, QVariant>;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::Value;
-const QString Invoice = QStringLiteral("SERVICE_INVOICE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Invoice = QLatin1String(KalmoraServiceNames::Invoice);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 QList<TRow> Rows(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds = {})
 {

@@ -15,6 +15,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -30,7 +31,7 @@ QDate ArgDate(const QVariant &v);
 namespace KalmoraServerInvoicesArea {
 
 using TCall = TKalmoraServer::TCall;
-const QString Invoice = QStringLiteral("SERVICE_INVOICE");
+const QString Invoice = QLatin1String(KalmoraServiceNames::Invoice);
 constexpr int AccessRight = 0x8000;
 // Without a style of the party's own: the generic invoice.
 constexpr int GenericInvoiceStyle = 2;
@@ -387,7 +388,7 @@ void Register(TKalmoraServer &server)
          WriteRight({20020, 20021, KalmoraScreens::ProduceInvoices}, KalmoraRightBits::Access)},
         {Invoice, "ProcessPayorInvoice", ProcessPayorInvoice,
          WriteRight({20021, KalmoraScreens::ProduceInvoices}, KalmoraRightBits::Access)},
-        {QStringLiteral("SERVICE_LOOKUP"), "InvoiceStyle", InvoiceStyle, ReadRight(KalmoraScreens::InvoiceViews())},
+        {QLatin1String(KalmoraServiceNames::Lookup), "InvoiceStyle", InvoiceStyle, ReadRight(KalmoraScreens::InvoiceViews())},
     });
     KalmoraInvoiceOutputRegister(server);
     // What the writes above are sent, checked before their handlers run.

@@ -15,6 +15,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -33,8 +34,8 @@ namespace KalmoraServerRemittanceArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int RemittanceModule = 20300;
 constexpr int EDI835PayorModule = 11500;
 constexpr int EDI835ClaimCodeModule = 11501;
@@ -177,7 +178,7 @@ TSOAReply EraGroup(TKalmoraServer &server, TCall &call)
 // "EDI835_PAYOR": the ERA payors by name.
 TSOAReply EDI835Payors(TKalmoraServer &server, TCall &call)
 {
-    return CatalogueRows(server, call, QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("EDI835_PAYOR"),
+    return CatalogueRows(server, call, QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("EDI835_PAYOR"),
         QStringLiteral("SELECT ID, PAYOR_NAME, STREET, CITY FROM EDI835_PAYOR ORDER BY PAYOR_NAME, ID"),
         {});
 }
@@ -1592,7 +1593,7 @@ void Register(TKalmoraServer &server)
                                   WriteRight({RemittanceModule, EDI835PayorModule}, KalmoraRightBits::AddOrEdit)},
                                  {Lookup, "EraGroup", EraGroup,
                                   ReadRight({RemittanceModule, EDI835PayorModule, EDI835ClaimCodeModule})},
-                                 {QStringLiteral("SERVICE_HOUSEKEEPING"), "EDI835_PAYOR", EDI835Payors,
+                                 {QLatin1String(KalmoraServiceNames::Housekeeping), "EDI835_PAYOR", EDI835Payors,
                                   ReadRight({RemittanceModule, EDI835PayorModule, EDI835ClaimCodeModule})},
                                  // Payments are posted from the remittance screen only.
                                  {Operation, "EDI835_RemittanceByClient", RemittanceByClient,

@@ -13,6 +13,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "SOADataStream.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -22,8 +23,8 @@ namespace KalmoraServerClientDocumentsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The document kinds of the type filter that are not kinds of their own.
 constexpr int AllDocuments = -9;

@@ -10,6 +10,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -21,7 +22,7 @@ namespace KalmoraServerClinicalDocumentsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 
 // A document still in the client's record.
 const char *const LiveDocument = "COALESCE(D.DELETED, 'N') <> 'Y'";
@@ -273,7 +274,7 @@ TSOAReply DocumentsInOrder(TKalmoraServer &server, TCall &call)
     const int state = locked == 0 ? 0 : locked == ordered.size() ? 1 : 2;
     if (!query)
         return Value(state);
-    return CatalogueRows(server, call, QStringLiteral("SERVICE_REPORT"), QStringLiteral("DocumentsInOrder"),
+    return CatalogueRows(server, call, QLatin1String(KalmoraServiceNames::Report), QStringLiteral("DocumentsInOrder"),
                          QStringLiteral("SELECT ?, ?"), {ordered.join(QLatin1Char(',')), state});
 }
 
@@ -474,12 +475,12 @@ void Register(TKalmoraServer &server)
                                  {Documentation, "LockDocument", LockDocument,
                                   WriteRight({KalmoraScreens::DocumentEditor}, KalmoraRightBits::AddOrEdit)
                                       .And(TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Edit))},
-                                 {QStringLiteral("SERVICE_CONTACT"), "DischargeIncidentByDocument",
+                                 {QLatin1String(KalmoraServiceNames::Contact), "DischargeIncidentByDocument",
                                   DischargeIncidentByDocument,
                                   TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit)},
-                                 {QStringLiteral("SERVICE_OPERATION"), "TransferDocument", TransferDocument,
+                                 {QLatin1String(KalmoraServiceNames::Operation), "TransferDocument", TransferDocument,
                                   WriteRight({21600}, KalmoraRightBits::Access)},
-                                 {QStringLiteral("SERVICE_REPORT"), "DocumentsInOrder", DocumentsInOrder,
+                                 {QLatin1String(KalmoraServiceNames::Report), "DocumentsInOrder", DocumentsInOrder,
                                   ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {32170}))},
                                  {Documentation, "CreateDocument", CreateDocument,
                                   TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Add)},
@@ -508,9 +509,9 @@ void Register(TKalmoraServer &server)
                                                               "-"}));
     server.DeclareArguments(Documentation, QStringLiteral("CreateDischargeSummary"),
                             KalmoraServerArguments::Declared({"Incident=id!@INCIDENT", "-"}));
-    server.DeclareArguments(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferDocument"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("TransferDocument"),
                             KalmoraServerArguments::Declared({"Incident=id!@INCIDENT", "Documents=ids"}));
-    server.DeclareArguments(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DischargeIncidentByDocument"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("DischargeIncidentByDocument"),
                             KalmoraServerArguments::Declared({"Document=id!"}));
 }
 

@@ -11,6 +11,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -83,9 +84,9 @@ void CreateSchema(TKalmoraServer &server)
 
 // ---------------------------------------------------------------- lists
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 const QString Live = QStringLiteral("COALESCE(%1DELETED, 'N') <> 'Y'");
 
 QString LiveIn(const QString &AAlias = QString())

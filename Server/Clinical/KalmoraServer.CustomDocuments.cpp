@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "RichTextConvert.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -26,7 +27,7 @@ namespace KalmoraServerCustomDocumentsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 constexpr int DocumentModule = 10017;
 const char *const LiveDocument = "COALESCE(D.DELETED, 'N') <> 'Y'";
 
@@ -693,7 +694,7 @@ TSOAReply CustomizedDocumentRows(TKalmoraServer &server, TCall &call)
             printed.Add(record);
         rows = printed.Finish();
     });
-    return CatalogueRowsReply(QStringLiteral("SERVICE_REPORT"), QStringLiteral("CustomizedDocument"), rows,
+    return CatalogueRowsReply(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("CustomizedDocument"), rows,
                               call.DefinitionsOnly());
 }
 
@@ -785,7 +786,7 @@ void Register(TKalmoraServer &server)
                                   TableWrite(QStringLiteral("CUSTOM_DOCUMENT_VALUE"), KalmoraRightBits::Edit)},
                                  {Documentation, "DOCUMENT_TRANSCRIPTS", DocumentTranscripts,
                                   ReadRight(KalmoraScreens::ClinicalViews())},
-                                 {QStringLiteral("SERVICE_REPORT"), "CustomizedDocument", CustomizedDocumentRows,
+                                 {QLatin1String(KalmoraServiceNames::Report), "CustomizedDocument", CustomizedDocumentRows,
                                   ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {32170}))},
                              });
     for (const char *table : {"CUSTOM_DOCUMENT_VALUE", "CUSTOM_DOCUMENT_ROW", "DOCUMENT_TRANSCRIPT"})

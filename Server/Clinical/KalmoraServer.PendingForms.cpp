@@ -9,6 +9,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,7 +19,7 @@ namespace KalmoraServerPendingFormsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 
 // A form still waiting: not deleted and not attached to anybody.
 const char *const Waiting = "COALESCE(D.DELETED, 'N') <> 'Y' AND COALESCE(D.CONTACT_ID, 0) <= 0";
@@ -142,13 +143,13 @@ void Register(TKalmoraServer &server)
                                  {Documentation, "IMPORTED_FORM", ImportedForm, ReadRight({50030, 23180})},
                                  {Documentation, "PurgeDocuments", PurgeDocuments,
                                   TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Delete)},
-                                 {QStringLiteral("SERVICE_STORAGE"), "PurgeStorages", PurgeStorages,
+                                 {QLatin1String(KalmoraServiceNames::Storage), "PurgeStorages", PurgeStorages,
                                   TableWrite(QStringLiteral("DOC_STORAGE"), KalmoraRightBits::Delete)},
                              });
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Documentation, QStringLiteral("PurgeDocuments"),
                             KalmoraServerArguments::Declared({"Documents=ids"}));
-    server.DeclareArguments(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("PurgeStorages"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Storage), QStringLiteral("PurgeStorages"),
                             KalmoraServerArguments::Declared({"Storages=ids"}));
 }
 

@@ -11,6 +11,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -20,7 +21,7 @@ namespace KalmoraServerPendingTasksArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 // The pending tasks list's own screen.
 constexpr int PendingTasksScreen = 90012;
 

@@ -11,6 +11,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,9 +23,9 @@ namespace KalmoraServerProgressNotesArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString ClientStorageService = QStringLiteral("SERVICE_CLIENTSTORAGE");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString ClientStorageService = QLatin1String(KalmoraServiceNames::ClientStorage);
 // Publishing notes and documents to the client portal, and withdrawing them.
 constexpr int PortalRight = 22012;
 
@@ -824,7 +825,7 @@ void Register(TKalmoraServer &server)
                                             KalmoraScreens::ExportRights(KalmoraActionRights::ProgressNoteExport)))},
             {Lookup, "PROGRESSNOTE_EXPORT", ProgressNoteExport,
              ReadRight(KalmoraScreens::ExportRights(KalmoraActionRights::ProgressNoteExport))},
-            {QStringLiteral("SERVICE_OPERATION"), "TransferProgressNote", TransferProgressNote,
+            {QLatin1String(KalmoraServiceNames::Operation), "TransferProgressNote", TransferProgressNote,
              WriteRight({21200}, KalmoraRightBits::Access)},
             {Lookup, "ProgressNoteExists", ProgressNoteExists, ReadRight(KalmoraScreens::ClinicalViews())},
             {Lookup, "AppointmentLength", AppointmentLength, ReadRight(KalmoraScreens::ClinicalViews())},
@@ -877,7 +878,7 @@ void Register(TKalmoraServer &server)
                             KalmoraServerArguments::Declared({"First=id", "Second=id"}));
     server.DeclareArguments(Documentation, QStringLiteral("CreateNoteFee"),
                             KalmoraServerArguments::Declared({"Note=id", "Paragraph=id", "-"}));
-    server.DeclareArguments(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferProgressNote"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("TransferProgressNote"),
                             KalmoraServerArguments::Declared({"Incident=id!@INCIDENT", "Notes=ids"}));
 }
 

@@ -8,6 +8,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -18,7 +19,7 @@ namespace KalmoraServerWordTemplatesArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 const char *const LiveNote = "COALESCE(N.DELETED, 'N') <> 'Y'";
 
 // A person or company of the CONTACT table under an alias: the columns a

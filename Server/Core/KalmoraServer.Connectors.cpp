@@ -17,6 +17,7 @@
 #include "KalmoraGlobals.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QJsonObject>
 #include <QUrl>
@@ -27,9 +28,9 @@ namespace KalmoraServerConnectorsArea {
 
 using TCall = TKalmoraServer::TCall;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 
 constexpr auto Answer = KalmoraServerAreaHelpers::Value;
 

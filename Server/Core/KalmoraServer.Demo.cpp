@@ -7,6 +7,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHash>
 
@@ -68,7 +69,7 @@ struct TSettingColumns
     {
         for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions)
             if (fn.Func.compare(AFunc, Qt::CaseInsensitive) == 0
-                && fn.Service.compare(QLatin1String("SERVICE_LOOKUP"), Qt::CaseInsensitive) == 0)
+                && fn.Service.compare(QLatin1String(KalmoraServiceNames::Lookup), Qt::CaseInsensitive) == 0)
                 for (const TSOAFieldInfo &f : fn.Fields)
                     if (f.Name.compare(ASkip, Qt::CaseInsensitive) != 0)
                         Add(f.Name, f.DataType, f.Size);
@@ -179,7 +180,7 @@ void TKalmoraServer::CreateSettingsSchema()
 void TKalmoraServer::RegisterSettings()
 {
     using namespace KalmoraServerAreaHelpers;
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    const QString lookup = QLatin1String(KalmoraServiceNames::Lookup);
     // One row for the practice: the country the client asks with filters
     // nothing, as the table has no country column.
     RegisterTableFunction(lookup, QStringLiteral("GlobalSettings"), GlobalTable, QStringLiteral("ID"),

@@ -41,6 +41,7 @@
 #include "SOADataStream.h"
 #include "SOAProtocol.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -475,7 +476,7 @@ void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACa
     // forget it. All providers (or none named) is his own; another
     // provider, or no provider of his own, is one nobody is: no rows.
     // Each of a report's provider options, whatever its name, is decided so.
-    if (ACall.Request.Service.compare(QLatin1String("SERVICE_REPORT"), Qt::CaseInsensitive) == 0)
+    if (ACall.Request.Service.compare(QLatin1String(KalmoraServiceNames::Report), Qt::CaseInsensitive) == 0)
         if (const int own = KalmoraServerAreaHelpers::OwnReportProvider(*this, ACall.Session.UserID); own >= 0)
             for (const QString &option : KalmoraServerAreaHelpers::ReportProviderOptions()) {
                 int provider = own;

@@ -12,12 +12,13 @@
 #include "Core/KalmoraServerDB.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "Core/KalmoraServer.DeletedRecords.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
 namespace {
 
-const QLatin1String Housekeeping("SERVICE_HOUSEKEEPING");
+const QLatin1String Housekeeping(KalmoraServiceNames::Housekeeping);
 
 struct TTag
 {

@@ -9,6 +9,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -18,8 +19,8 @@ namespace KalmoraServerProcessArea {
 
 using TCall = TKalmoraServer::TCall;
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 
 void CreateSchema(TKalmoraServer &server)
 {

@@ -13,6 +13,7 @@
 #include "SOACrypt.h"
 #include "SOARequestServer.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -23,7 +24,7 @@
 #include <openssl/evp.h>
 
 namespace {
-const QString Security = QStringLiteral("SERVICE_SECURITY");
+const QString Security = QLatin1String(KalmoraServiceNames::Security);
 const QString ProcessUpdate = QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE");
 // Hashes of older databases: PBKDF2-SHA256, kept apart from the salt. They
 // are checked once more and replaced at the next sign-in.
@@ -765,7 +766,7 @@ int NextTableID(QSqlDatabase &db, const QString &ATable)
 void TKalmoraServer::RegisterSequence()
 {
     RegisterFunction(
-        QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
         [](TKalmoraServer &server, TCall &call) {
             using namespace KalmoraServerSecuritySequences;
             const QString name = VarToStr(call.Arg(0)).trimmed().toUpper();
@@ -788,6 +789,6 @@ void TKalmoraServer::RegisterSequence()
         SessionWrite("draws a new row ID for the row the caller's screen is about to add; the "
                                            "counter is the only row it changes"));
     // What the writes above are sent, checked before their handlers run.
-    DeclareArguments(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    DeclareArguments(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                      KalmoraServerArguments::Declared({"-"}));
 }

@@ -13,6 +13,7 @@
 #include "Catalogue/KalmoraScreenRights.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -20,8 +21,8 @@ namespace KalmoraServerSecurityAdminArea {
 
 using TCall = TKalmoraServer::TCall;
 
-const QString Security = QStringLiteral("SERVICE_SECURITY");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Security = QLatin1String(KalmoraServiceNames::Security);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 using KalmoraServerAreaHelpers::IDLines;
 using KalmoraServerAreaHelpers::Value;

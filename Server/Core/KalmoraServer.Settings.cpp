@@ -13,12 +13,13 @@
 #include "Core/KalmoraServerDB.h"
 #include "Exceptions.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
 namespace KalmoraServerSettingsArea {
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Table = QStringLiteral("USER_SETTINGS");
 
 const TCatalogueFunction *Declared(const QString &AFunc)

@@ -3,6 +3,7 @@
 
 #include "SOAProtocol.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <algorithm>
 
@@ -92,7 +93,7 @@ TKalmoraUserParam TKalmoraAccess::UserParamOf(const QString &AService) const
 {
     if (UserParam != TKalmoraUserParam::Default)
         return UserParam;
-    return Kind == TKalmoraFunctionKind::Report || AService.compare(QLatin1String("SERVICE_REPORT"), Qt::CaseInsensitive) == 0
+    return Kind == TKalmoraFunctionKind::Report || AService.compare(QLatin1String(KalmoraServiceNames::Report), Qt::CaseInsensitive) == 0
                ? TKalmoraUserParam::Caller
                : TKalmoraUserParam::Own;
 }

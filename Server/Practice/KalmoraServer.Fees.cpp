@@ -13,6 +13,7 @@
 #include "DateUtils.h"
 #include "LocaleFormat.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -27,9 +28,9 @@ using KalmoraServerAreaHelpers::IDLines;
 using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::Value;
 
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 const QString Live = QStringLiteral("COALESCE(%1DELETED, 'N') <> 'Y'");
 
 constexpr int InventoryAdjustmentModule = 11062;

@@ -13,6 +13,7 @@
 #include "Currency.h"
 #include "Exceptions.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -22,8 +23,8 @@ namespace KalmoraServerPayorsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The declared fields of a function: an expression when one is given, else
 // the column its origin names under the alias of the origin's table, else Null.

@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "LocaleFormat.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -23,10 +24,10 @@ namespace KalmoraServerPracticeArea {
 
 using TCall = TKalmoraServer::TCall;
 
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString ContactService = QStringLiteral("SERVICE_CONTACT");
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString ContactService = QLatin1String(KalmoraServiceNames::Contact);
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 const QString NotArchived = QStringLiteral("COALESCE(DELETED, 'N') <> 'Y'");
 
 constexpr int RestoreRight = 20120;

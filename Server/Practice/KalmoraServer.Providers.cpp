@@ -13,6 +13,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Exceptions.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -26,10 +27,10 @@ using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::ParamOrArg;
 using KalmoraServerAreaHelpers::Value;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 
 constexpr int ProviderRecord = 11151;
 constexpr int TreatmentLocationRecord = 12301;

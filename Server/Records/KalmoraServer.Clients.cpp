@@ -18,6 +18,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -30,8 +31,8 @@
 
 namespace KalmoraServerClientsLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString PatientUpdate = QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE");
 
 using TCall = TKalmoraServer::TCall;
@@ -545,7 +546,7 @@ TSOAReply UpdateLastScheduleClient(TKalmoraServer &server, TCall &call)
     const int client = VarToInt(call.Arg(0));
     server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET SCHEDULE_CLIENTID = ?, SCHEDULE_LOCATIONID = 0 WHERE ID = ?"),
                 {client, call.Session.UserID});
-    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(QStringLiteral("SERVICE_SCHEDULE"),
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(QLatin1String(KalmoraServiceNames::Schedule),
                                                         QStringLiteral("UpdateLastScheduleClient"));
     const QHash<QString, QString> columns{
         {QStringLiteral("DISPLAY_FULLNAME"), QStringLiteral("C.DISPLAY_NAME")},
@@ -934,9 +935,9 @@ void RegisterClients(TKalmoraServer &server)
          WriteRight({KalmoraScreens::OtherContactRecord}, KalmoraRightBits::Add)},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_HOUSEKEEPING"), "CheckDuplicatedClients", CheckDuplicatedClients,
+        {QLatin1String(KalmoraServiceNames::Housekeeping), "CheckDuplicatedClients", CheckDuplicatedClients,
          ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord})},
-        {QStringLiteral("SERVICE_SCHEDULE"), "UpdateLastScheduleClient", UpdateLastScheduleClient,
+        {QLatin1String(KalmoraServiceNames::Schedule), "UpdateLastScheduleClient", UpdateLastScheduleClient,
          WriteRight(KalmoraScreens::ClientViews(), KalmoraRightBits::Access)},
     });
     RegisterLookups(server);
@@ -952,7 +953,7 @@ void RegisterClients(TKalmoraServer &server)
                                                               "Category=id@CONTACT_CATEGORY"}));
     server.DeclareArguments(Contact, QStringLiteral("AddOtherContact"),
                             KalmoraServerArguments::Declared({"Contact=id!", "Category=id@CONTACT_CATEGORY"}));
-    server.DeclareArguments(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UpdateLastScheduleClient"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("UpdateLastScheduleClient"),
                             KalmoraServerArguments::Declared({"Client=id"}));
 }
 

@@ -13,6 +13,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,9 +23,9 @@ namespace KalmoraServerDischargeArea {
 
 using namespace KalmoraServerAreaHelpers;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 using TCall = TKalmoraServer::TCall;
 

@@ -20,6 +20,7 @@
 #include "KalmoraGlobals.h"
 #include "DateUtils.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -29,10 +30,10 @@
 
 namespace KalmoraServerIncidentsArea {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 
 using TCall = TKalmoraServer::TCall;
 

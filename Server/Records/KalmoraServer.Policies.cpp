@@ -10,6 +10,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -17,9 +18,9 @@ namespace KalmoraServerPoliciesArea {
 
 using namespace KalmoraServerAreaHelpers;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 using TCall = TKalmoraServer::TCall;
 

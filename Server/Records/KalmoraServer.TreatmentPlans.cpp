@@ -8,6 +8,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -16,7 +17,7 @@ namespace KalmoraServerTreatmentPlansArea {
 
 using namespace KalmoraServerAreaHelpers;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 using TCall = TKalmoraServer::TCall;
 
 // "IncidentTreatmentPlans" (IncidentID, sort key): the incident's plans with

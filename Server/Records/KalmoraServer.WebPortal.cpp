@@ -13,6 +13,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -27,10 +28,10 @@ using KalmoraServerAreaHelpers::FieldRows;
 using KalmoraServerAreaHelpers::IsoDateOrNull;
 using KalmoraServerAreaHelpers::IsYes;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 
 constexpr int WebAppointmentModule = 10800;
 constexpr int WebPaymentModule = 10801;

@@ -9,6 +9,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Schedule/KalmoraServer.Schedule.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 
@@ -19,7 +20,7 @@ using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 // An appointment's start as "9:00 am".
 const QString TimeText = QStringLiteral("printf('%d:%02d %s', CASE WHEN (A.START_TIME / 60) % 12 = 0 THEN 12 ELSE "

@@ -17,6 +17,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -30,7 +31,7 @@ using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
 using KalmoraServerAreaHelpers::PersonNameSql;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 const QStringList ExportParams{QStringLiteral("StartDate"),      QStringLiteral("EndDate"),
                                QStringLiteral("DateType"),       QStringLiteral("ReportType"),

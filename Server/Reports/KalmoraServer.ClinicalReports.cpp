@@ -18,6 +18,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -31,7 +32,7 @@ namespace KalmoraServerClinicalReportsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 const QString ClientNameSQL = QStringLiteral("COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
                                              "COALESCE(C.FIRST_NAME, ''), ', '))");

@@ -11,6 +11,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Reports/KalmoraServer.DocumentPrint.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -20,7 +21,7 @@ namespace KalmoraServerDocumentReportsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 QString PersonName(const char *AAlias)
 {

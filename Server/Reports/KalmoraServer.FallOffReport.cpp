@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Reports/KalmoraServer.ReportColumns.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -30,7 +31,7 @@ using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ReportRows;
 using KalmoraServerAreaHelpers::PersonNameSql;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 const QStringList ExportParams{QStringLiteral("SinceDate"),         QStringLiteral("LastVisitDate"),
                                QStringLiteral("ReportType"),        QStringLiteral("ShowClientNotes"),

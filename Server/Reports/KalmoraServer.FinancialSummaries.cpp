@@ -15,6 +15,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -25,7 +26,7 @@ using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 using TRow = QHash<QString, QVariant>;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 constexpr int ProvidersPerPage = 4;
 
 // "X = ?" for each filter sent above 0.

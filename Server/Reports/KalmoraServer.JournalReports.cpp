@@ -12,6 +12,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -35,8 +36,8 @@ QString Exact(const char *AAmount)
     return KalmoraPaymentLedger::ExactSumSql(QLatin1String(AAmount));
 }
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The parameters of every payment journal query; the age summary takes them
 // without the two deleted-payment switches.

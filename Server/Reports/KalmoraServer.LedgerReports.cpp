@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <tuple>
 
@@ -22,7 +23,7 @@ namespace KalmoraServerLedgerReportsArea {
 using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 const QStringList LedgerParams{QStringLiteral("StartDate"),      QStringLiteral("EndDate"),
                                QStringLiteral("DateType"),       QStringLiteral("LedgerAccountID"),

@@ -22,6 +22,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -31,7 +32,7 @@ namespace KalmoraServerListingReportsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 const QString NameSQL = QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, '') || ', ' || "
                                        "COALESCE(%1.FIRST_NAME, ''), ', '))");

@@ -16,6 +16,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Reports/KalmoraServer.ReportColumns.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -34,7 +35,7 @@ using KalmoraServerAreaHelpers::ReportRows;
 using KalmoraServerAreaHelpers::PersonNameSql;
 using KalmoraServerAreaHelpers::OwnReportProvider;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 using KalmoraReportColumns::ContactCategory;
 
@@ -850,10 +851,10 @@ void Register(TKalmoraServer &server)
                                                            {Report, "ReferralSummary", ReferralSummary,
                                                             ReportRight({30100})},
                                                            {Report, "ReferralExp", ReferralExp, ReportRight({30100})},
-                                                           {QStringLiteral("SERVICE_LOOKUP"), "ReferralCategories",
+                                                           {QLatin1String(KalmoraServiceNames::Lookup), "ReferralCategories",
                                                             ReferralCategories,
                                                             SessionRead("the referral source kinds a report's options pick from")},
-                                                           {QStringLiteral("SERVICE_LOOKUP"), "ReferralByCategory",
+                                                           {QLatin1String(KalmoraServiceNames::Lookup), "ReferralByCategory",
                                                             ReferralByCategory,
                                                             SessionRead("the referral sources a report's options pick from")},
                                                        });

@@ -10,6 +10,7 @@
 #include "Exceptions.h"
 #include "Reports/KalmoraServer.DocumentPrint.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -21,7 +22,7 @@ namespace KalmoraServerNoteReportsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 const char *const LiveNote = "COALESCE(N.DELETED, 'N') <> 'Y'";
 
 TSOAReply Stream(TKalmoraServer &server, TCall &call, const char *AFunc, const QString &ASql, const QVariantList &ABinds)

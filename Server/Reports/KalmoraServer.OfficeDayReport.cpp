@@ -22,6 +22,7 @@
 #include "Schedule/KalmoraServer.Schedule.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,7 +39,7 @@ using KalmoraServerAreaHelpers::IsYes;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 constexpr int OfficeDayReportID = 30210;
 // An appointment of the day that is booked on the resource R or uses it,
 // and that the asking user shows (:shown, Shown).

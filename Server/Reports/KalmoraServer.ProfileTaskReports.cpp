@@ -8,6 +8,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 
@@ -18,7 +19,7 @@ namespace KalmoraServerProfileTaskReportsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 // The incidents a profile covers: the one chosen, else every incident of the client.
 QString ProfileIncidents(const TCall &call, QVariantList &ABinds)

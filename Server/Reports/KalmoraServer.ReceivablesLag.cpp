@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace KalmoraServerReceivablesLagArea {
 
@@ -21,7 +22,7 @@ using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraPaymentLedger;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 // A write-off, or a payment by a method of the adjustment style.
 const QString Adjustment = QStringLiteral("(COALESCE(H.WRITE_OFF, 'N') = 'Y' OR COALESCE(M.STYLE, '') = 'A')");

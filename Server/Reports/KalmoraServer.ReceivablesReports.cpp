@@ -20,6 +20,7 @@
 #include "Reports/KalmoraServer.ReportColumns.h"
 #include "Reports/KalmoraServer.ReportMoney.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHash>
 #include <QMap>
@@ -42,7 +43,7 @@ using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
 using KalmoraServerAreaHelpers::PersonNameSql;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 constexpr int UnbilledServicesID = 30090;
 constexpr int AccountsReceivableID = 30010;
 constexpr int UnpaidServicesID = 30020;

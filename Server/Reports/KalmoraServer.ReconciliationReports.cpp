@@ -17,6 +17,7 @@
 #include "Currency.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -30,7 +31,7 @@ using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ReportRows;
 using KalmoraServerAreaHelpers::PersonNameSql;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 // The filters every query of this unit shares.
 struct TFilter

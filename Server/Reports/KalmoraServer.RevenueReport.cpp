@@ -15,6 +15,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -26,8 +27,8 @@ using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::FieldRows;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int RevenueReportID = 30070;
 
 // Every name a revenue query may send.

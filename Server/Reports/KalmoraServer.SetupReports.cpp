@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -25,7 +26,7 @@ namespace KalmoraServerSetupReportsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 constexpr int FeeListingReport = 32060;
 constexpr int LedgerAccountsReport = 32070;

@@ -16,6 +16,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -25,8 +26,8 @@ namespace KalmoraServerStatementsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int ClientStatementsID = 31015;
 constexpr int AccountStatementsID = 31010;
 

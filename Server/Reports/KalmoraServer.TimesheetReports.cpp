@@ -18,6 +18,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -26,7 +27,7 @@ namespace KalmoraServerTimesheetReportsArea {
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::DeclareParams;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 const QStringList PayrollParams{QStringLiteral("StartDate"), QStringLiteral("EndDate"),
                                 QStringLiteral("HoursInPayPeriod"), QStringLiteral("ProviderID")};

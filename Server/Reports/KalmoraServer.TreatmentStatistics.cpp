@@ -11,6 +11,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,8 +23,8 @@ namespace KalmoraServerTreatmentStatisticsArea {
 using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The parameters each function reads; any other is refused.
 const QStringList SummaryParams{

@@ -14,13 +14,14 @@
 #include "Accounts/KalmoraServer.Payments.h"
 #include "Reports/KalmoraServer.ReportColumns.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace KalmoraServerTrendReportsArea {
 
 using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 // The sum of AValue over the rows whose ADate falls in month AMonth of the
 // window from the start day (bound twice, after what comes before); money

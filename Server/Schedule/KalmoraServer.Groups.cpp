@@ -11,6 +11,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,10 +24,10 @@ namespace KalmoraServerGroupsArea {
 using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 // The group's incident: its first one that was not archived.
 const QString GroupIncidentOf =

@@ -16,6 +16,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QHash>
@@ -26,7 +27,7 @@ namespace KalmoraServerResourcesLocal {
 
 using TCall = TKalmoraServer::TCall;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::FieldRows;
@@ -652,12 +653,12 @@ void RegisterResources(TKalmoraServer &server)
         {Schedule, "CheckShifts", CheckShifts, ReadRight({11160, 11161})},
         {Schedule, "DeleteShifts", DeleteShifts,
          TableWrite(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::Edit).AtRecordsOffice()},
-        {QStringLiteral("SERVICE_CONTACT"), "CheckLocations", CheckLocations, ReadRight({11160, 11161})},
-        {QStringLiteral("SERVICE_LOOKUP"), "ResourcesByType", ResourcesByType,
+        {QLatin1String(KalmoraServiceNames::Contact), "CheckLocations", CheckLocations, ReadRight({11160, 11161})},
+        {QLatin1String(KalmoraServiceNames::Lookup), "ResourcesByType", ResourcesByType,
          SessionRead("the resources of a kind a list picks from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_HOUSEKEEPING"), "ArchiveResources", ArchiveResources,
+        {QLatin1String(KalmoraServiceNames::Housekeeping), "ArchiveResources", ArchiveResources,
          TableWrite(QStringLiteral("RESOURCE"), KalmoraRightBits::Delete).AtRecordsOffice()},
     });
     // What the writes above are sent, checked before their handlers run.
@@ -672,7 +673,7 @@ void RegisterResources(TKalmoraServer &server)
                                                               "ShiftEndDate=date", "StartTime=integer", "EndTime=integer"}));
     server.DeclareArguments(Schedule, QStringLiteral("SortResource"),
                             KalmoraServerArguments::Declared({"-", "Location=id"}));
-    server.DeclareArguments(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveResources"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveResources"),
                             KalmoraServerArguments::Declared({"Resources=ids"}));
 }
 

@@ -15,6 +15,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "SOADataStream.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHash>
 #include <QSet>
@@ -35,8 +36,8 @@ using KalmoraServerAreaHelpers::IDsIn;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::FieldRows;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The locations' one bind; none for an empty list (the statement says NULL).
 QVariantList Binds(const QList<int> &AIDs)

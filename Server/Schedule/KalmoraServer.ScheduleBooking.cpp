@@ -16,6 +16,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,9 +34,9 @@ using KalmoraServerAreaHelpers::ColumnOrNull;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::FieldRows;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int BookRight = 21010;
 constexpr int BlockRight = 21013;
 constexpr int BookModule = 10030;

@@ -17,6 +17,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,9 +28,9 @@ namespace KalmoraServerScheduleEditingArea {
 
 using TCall = TKalmoraServer::TCall;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int BookRight = 21010;
 constexpr int NoteRight = 21011;
 constexpr int DeleteRight = 21012;

@@ -16,6 +16,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHash>
 #include <QSet>
@@ -30,9 +31,9 @@ using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::FieldRows;
 using KalmoraServerAreaHelpers::IsoDateOrNull;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 constexpr int EmailNotificationModule = 20150;
 constexpr int PhoneCallModule = 20190;

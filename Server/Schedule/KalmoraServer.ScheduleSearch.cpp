@@ -15,6 +15,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "SOAGlobals.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QHash>
@@ -28,7 +29,7 @@ using KalmoraServerAreaHelpers::ColumnOrNull;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::IsYes;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 constexpr int FinderModule = 21070;
 constexpr int UndeleteRight = 21015;
 constexpr int UndeleteBlockRight = 21016;

@@ -16,6 +16,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Records/KalmoraServer.Clients.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -29,8 +30,8 @@ using KalmoraServerAreaHelpers::RequireAccessRight;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::FieldRows;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int EditorRight = 21160;
 constexpr int FinalizeRight = 21180;
 constexpr int ChangeFinalizedRight = 21170;

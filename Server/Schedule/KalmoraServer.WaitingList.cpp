@@ -13,6 +13,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -25,9 +26,9 @@ using KalmoraServerAreaHelpers::ColumnOrNull;
 using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::Value;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 constexpr int ListModule = 10090;
 constexpr int EntryModule = 10091;

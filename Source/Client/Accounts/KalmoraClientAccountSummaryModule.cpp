@@ -18,6 +18,7 @@
 #include "Shell/KalmoraClientHeader.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -32,8 +33,8 @@
 
 namespace KalmoraClientAccountSummaryModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int Access = 0x8000;
 // Blue-green-red: grid 242/242/242, cells 236/239/244, the balance row 229/233/240.
 constexpr TColor GridColor = 0xF2F2F2;

@@ -28,6 +28,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,8 +49,8 @@
 
 namespace KalmoraClientActivityByInvoiceModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int ModuleID = 10012;
 constexpr int FlagImage = 2;
 // Cell backgrounds (blue-green-red): top rows 229/233/240, children 236/239/244.

@@ -13,12 +13,13 @@
 #include "Shell/KalmoraCommentDialog.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QComboBox>
 #include <QMenu>
 
 namespace KalmoraClientActivityByPaymentModuleActionsLocal {
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int kPayment = 6;
 constexpr int kOverpaymentHeader = 7;
 constexpr int kOverpayment = 8;
@@ -165,7 +166,7 @@ void TKalmoraClientActivityByPaymentModuleForm::FillLocationMenu(QMenu *AMenu)
     const TKalmoraTransaction *t = TransactionOf(grdPayments->CurrentRow());
     if (!t || (t->TransType != L::kPayment && t->TransType != L::kOverpaymentHeader))
         return;
-    std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Locations"), {}, {}));
+    std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Locations"), {}, {}));
     if (!ds)
         return;
     for (ds->First(); !ds->Eof(); ds->Next()) {

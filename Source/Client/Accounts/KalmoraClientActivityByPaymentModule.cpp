@@ -22,6 +22,7 @@
 #include "Shell/KalmoraActionRows.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,8 +38,8 @@
 
 namespace KalmoraClientActivityByPaymentModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int FlagImage = 2;
 constexpr int NoteImage = 5;
 // Cell backgrounds (blue-green-red): search hits 216/222/233, other top rows

@@ -25,6 +25,7 @@
 #include "LocaleFormat.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -37,8 +38,8 @@
 #include <algorithm>
 
 namespace KalmoraClientActivityByServiceActionsLocal {
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int TelusStyle = 21;
 constexpr int AttachmentStyle = 17;
 

@@ -24,6 +24,7 @@
 #include "LocaleFormat.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -38,8 +39,8 @@
 #include <QVBoxLayout>
 
 namespace KalmoraClientActivityByServiceModuleLocal {
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Flag = QStringLiteral("2");
 const QString NoFlag = QStringLiteral("-1");
 // Colours are BGR (TColor): RGB C8 D0 DF and A3 AF C9 by colour index, E5 E9

@@ -8,6 +8,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -128,7 +129,7 @@ bool TKalmoraInvoiceReprintOptionDialogForm::Execute(int &SearchMode, QDate &Sta
                                                      int &FromInvoice, int &ToInvoice, int &DivisionID,
                                                      int &LocationID, bool &OrderByInvoiceNumber)
 {
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    const QString lookup = QLatin1String(KalmoraServiceNames::Lookup);
     QStringList locations = KalmoraLookupLines(CallFunc(lookup, QStringLiteral("UserLocations"), {20060}));
     if (locations.size() > 1)
         locations.prepend(QStringLiteral("All Locations=-1"));

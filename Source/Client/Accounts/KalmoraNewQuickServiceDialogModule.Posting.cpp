@@ -22,6 +22,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "KalmoraClasses.Charges.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,7 +31,7 @@
 
 namespace KalmoraNewQuickServiceDialogModulePostingLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int OtherProvidersRight = 23110;
 constexpr int OverpaymentRight = 20050;
 
@@ -146,7 +147,7 @@ bool TKalmoraNewQuickServiceDialogModuleForm::CheckDurations()
 // Each row's fee must carry every kind of code the incident's payers ask for.
 bool TKalmoraNewQuickServiceDialogModuleForm::CheckRequiredCodes(int AIncidentID)
 {
-    std::unique_ptr<TDataSet> need(OpenQuery(QStringLiteral("SERVICE_DOCUMENTATION"),
+    std::unique_ptr<TDataSet> need(OpenQuery(QLatin1String(KalmoraServiceNames::Documentation),
                                              QStringLiteral("INCIDENT_STATISTICS_REQUIREMENT"),
                                              {QStringLiteral("IncidentID")}, {AIncidentID}));
     int required = 0;

@@ -14,6 +14,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -26,7 +27,7 @@
 
 namespace KalmoraPayorActivityByInvoiceModuleActionsLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 enum TKind { kService = 2, kTransferFrom = 4, kInvoice = 5, kPayment = 6, kOverpayment = 8 };
 
 bool Payable(const TKalmoraTransaction *t)
@@ -467,7 +468,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::Print()
 
 void TKalmoraPayorActivityByInvoiceModuleForm::PrintStatements(bool AAccount)
 {
-    const QString clients = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesClientList"),
+    const QString clients = VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("InvoicesClientList"),
                                                 {FlaggedInvoiceNumbers(false).join(QLatin1Char(','))}))
                                 .join(QLatin1Char(','));
     if (AAccount)

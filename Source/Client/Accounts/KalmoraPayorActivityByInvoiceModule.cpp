@@ -21,6 +21,7 @@
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,7 +38,7 @@
 
 namespace KalmoraPayorActivityByInvoiceModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int FlagImage = 2;
 // Cell backgrounds (blue-green-red): top rows 229/233/240, children
 // 236/239/244, invoices found by a search 216/222/233.

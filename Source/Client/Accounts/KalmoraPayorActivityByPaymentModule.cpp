@@ -10,6 +10,7 @@
 #include "SOATransportClient.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,7 +23,7 @@
 
 namespace KalmoraPayorActivityByPaymentModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int FirstYear = 1995;
 enum TKind { kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8, kReversal = 11, kPaymentTransfer = 12 };
 
@@ -159,7 +160,7 @@ void TKalmoraPayorActivityByPaymentModuleForm::KCustomModuleFormViewInitialize(Q
         cbxOptions->setCurrentIndex(
             std::max(0, cbxOptions->findData(VarToStr(Module()->GetContexts(QStringLiteral("PaymentType"))))));
         SetAmountColumnsVisible(-1);
-        std::unique_ptr<TDataSet> payor(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+        std::unique_ptr<TDataSet> payor(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("CONTACT_DETAIL"),
                                                   {QStringLiteral("ContactID")}, {PayorID()}));
         if (payor) {
             FPayorName = payor->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString();

@@ -14,6 +14,7 @@
 #include "KalmoraClasses.Charges.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -27,7 +28,7 @@
 
 namespace KalmoraPayorActivityByServiceModuleActionsLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int InvoiceRight = 20021;
 
 // The published functions of the Actions menu.
@@ -91,7 +92,7 @@ void TKalmoraPayorActivityByServiceModuleForm::ProduceInvoice()
         WarnNothingToInvoice(QStringLiteral("Produce Invoice(s)"));
         return;
     }
-    std::unique_ptr<TDataSet> detail(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PAYOR_DETAIL"),
+    std::unique_ptr<TDataSet> detail(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("PAYOR_DETAIL"),
                                                {QStringLiteral("PayorID")}, {payor}));
     if (!detail)
         return;
@@ -132,7 +133,7 @@ void TKalmoraPayorActivityByServiceModuleForm::ProduceInvoice()
         for (const int incident : incidents) {
             TStringList answer;
             answer.SetText(VarToStr(CallFunc(
-                QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessPayorInvoice"),
+                QLatin1String(KalmoraServiceNames::Invoice), QStringLiteral("ProcessPayorInvoice"),
                 {batch, payor, incident, division, provider, groups.value(incident).join(QLatin1Char(',')), dateOption,
                  start, end, invoiceDate, style, billing, service, L::InvoiceRight, note, feeType})));
             for (int i = 0; i < answer.Count(); ++i)

@@ -23,6 +23,7 @@
 #include "Shell/KalmoraActionRows.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,7 +39,7 @@
 
 namespace KalmoraPayorActivityByServiceModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int Access = 0x8000;
 constexpr int FlagImage = 2;
 constexpr int NoteImage = 5;

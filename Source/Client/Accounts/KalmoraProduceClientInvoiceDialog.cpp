@@ -6,6 +6,7 @@
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -31,7 +32,7 @@ bool TKalmoraProduceClientInvoiceDialogForm::Execute(int ClientID, int &Division
     DateOption = 0;
     FUpdating = true;
     if (ClientID > 0) {
-        std::unique_ptr<TDataSet> client(OpenQuery(QStringLiteral("SERVICE_OPERATION"),
+        std::unique_ptr<TDataSet> client(OpenQuery(QLatin1String(KalmoraServiceNames::Operation),
                                                    QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                    {QStringLiteral("ClientID")}, {ClientID}));
         if (!client) {
@@ -91,7 +92,7 @@ bool TKalmoraProduceClientInvoiceDialogForm::Execute(int ClientID, int &Division
 
 void TKalmoraProduceClientInvoiceDialogForm::cbxIncidentsChange()
 {
-    std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_CLIENT"),
+    std::unique_ptr<TDataSet> incident(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_CLIENT"),
                                                  {QStringLiteral("IncidentID")}, {SelectedValue(cbxIncidents)}));
     if (!incident || incident->IsEmpty())
         return;

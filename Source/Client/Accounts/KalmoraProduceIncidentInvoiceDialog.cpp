@@ -5,6 +5,7 @@
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QLocale>
 #include <QPushButton>
@@ -24,7 +25,7 @@ bool TKalmoraProduceIncidentInvoiceDialogForm::Execute(const QString &Transactio
 {
     FTransactionFees = TransactionFees;
     FUpdating = true;
-    std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_CLIENT"),
+    std::unique_ptr<TDataSet> incident(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_CLIENT"),
                                                  {QStringLiteral("IncidentID")}, {IncidentID}));
     if (!incident) {
         FUpdating = false;
@@ -76,7 +77,7 @@ void TKalmoraProduceIncidentInvoiceDialogForm::cbxIncidentsChange()
 {
     const int incidentID = SelectedValue(cbxIncidents);
     FUpdating = true;
-    std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_CLIENT"),
+    std::unique_ptr<TDataSet> incident(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_CLIENT"),
                                                  {QStringLiteral("IncidentID")}, {incidentID}));
     if (incident && !incident->IsEmpty()) {
         SelectValue(cbxDivisions, incident->FieldByName(QStringLiteral("DIVISION_ID"))->AsInteger());

@@ -7,6 +7,7 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QLabel>
 #include <memory>
@@ -49,7 +50,7 @@ bool TKalmoraProducePayorInvoiceDialogForm::Execute(int PayorID, const QString &
         cbxParties->SetItemIndex(0);
         lblTitle->setText(QStringLiteral("Produce Invoices"));
     } else {
-        std::unique_ptr<TDataSet> payor(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+        std::unique_ptr<TDataSet> payor(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("CONTACT_DETAIL"),
                                                   {QStringLiteral("ContactID")}, {PayorID}));
         if (!payor) {
             FUpdating = false;

@@ -37,6 +37,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,8 +52,8 @@
 
 namespace KalmoraClientActivityByDocumentModuleLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Deleted = QStringLiteral("#");
 constexpr int DocumentEditor = 10017;
 constexpr int WordIntegration = 50020;
@@ -1018,7 +1019,7 @@ void TKalmoraClientActivityByDocumentModuleForm::ViewCurrentDocument()
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         TFinally restore([] { QApplication::restoreOverrideCursor(); });
-        std::unique_ptr<TDataSet> storage(OpenQuery(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"),
+        std::unique_ptr<TDataSet> storage(OpenQuery(QLatin1String(KalmoraServiceNames::Storage), QStringLiteral("STORAGE_DETAIL"),
                                                     {QStringLiteral("StorageID")}, {id}));
         if (!storage || storage->IsEmpty())
             return;
@@ -1230,7 +1231,7 @@ void TKalmoraClientActivityByDocumentModuleForm::TransferDocuments(int AIncident
     QStringList ids;
     for (int i = 0; i < FSelections->Count(); ++i)
         ids << FSelections->Strings(i);
-    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferDocument"), {AIncidentID, ids.join(QLatin1Char(','))});
+    CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("TransferDocument"), {AIncidentID, ids.join(QLatin1Char(','))});
     RefreshModule();
 }
 

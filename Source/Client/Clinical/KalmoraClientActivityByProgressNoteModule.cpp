@@ -24,6 +24,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Shell/KalmoraFormText.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -33,8 +34,8 @@
 
 namespace KalmoraClientActivityByProgressNoteModuleLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ListFunc = QStringLiteral("PROGRESS_NOTE");
 const QString ListName = QStringLiteral("PROGRESSNOTE");
 constexpr int NoteEditor = 10016;
@@ -429,7 +430,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::IncidentChanged()
         KalmoraGlobalResources->HideMessage();
     const int incident = cbxIncident->currentData().toInt();
     if (Context("ProviderID") <= 0) {
-        std::unique_ptr<TDataSet> detail(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DETAIL"),
+        std::unique_ptr<TDataSet> detail(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_DETAIL"),
                                                    {QStringLiteral("IncidentID")}, {incident}));
         if (detail && !detail->IsEmpty()) {
             const int provider = detail->FieldByName(QStringLiteral("PRIMARY_PROVIDERID"))->AsInteger();
@@ -525,7 +526,7 @@ bool TKalmoraClientActivityByProgressNoteModuleForm::DeleteRecords(const QString
     if (!KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the activities and goals?")))
         return false;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"), {QStringLiteral("TBL_PROGRESSNOTE"), AIDs});
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"), {QStringLiteral("TBL_PROGRESSNOTE"), AIDs});
     return true;
 }
 
@@ -535,7 +536,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::RestoreNotes()
     if (ids.isEmpty() || !KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to restore the progress note(s)?")))
         return;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("RestoreRecord"), {QStringLiteral("TBL_PROGRESSNOTE"), ids});
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("RestoreRecord"), {QStringLiteral("TBL_PROGRESSNOTE"), ids});
     ClearSelections();
     ClearSearchResults();
     Reload();
@@ -605,7 +606,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::TransferNotes(int AIncident
 {
     if (!CheckDataIntegrity() || AIncidentID <= 0 || Selections()->Count() == 0)
         return;
-    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferProgressNote"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("TransferProgressNote"),
              {AIncidentID, Selections()->CommaText()});
     ClearSelections();
     Reload();

@@ -22,6 +22,7 @@
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraScale.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -32,7 +33,7 @@
 
 namespace KalmoraCustomizedDocumentModuleLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 // What marks the body's values as changed among the screen's data sets.
 const QString FieldsSet = QStringLiteral("CustomDocument.Fields");
 constexpr int ModuleID = 10017;

@@ -27,6 +27,7 @@
 #include "Shell/KalmoraSpellCheck.h"
 #include "Shell/KalmoraSpellingDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -40,7 +41,7 @@
 
 namespace KalmoraDocumentModuleActions {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 constexpr int ModuleID = 10017;
 // The paragraph library's rights, as in the note editor.
 constexpr int EditRight = KalmoraActionRights::EditParagraphs;
@@ -486,7 +487,7 @@ TCustomActionList *TKalmoraDocumentModuleForm::BuildTransferActions()
     using namespace KalmoraDocumentModuleActions;
     return KalmoraClinicalControls::RebuildTransferActions(
         this, actTransfer,
-        CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ClientActiveIncidents"),
                  {ClientID(), QStringLiteral("Y"), -1, FormatSettings().ShortDateFormat}),
         [this] { return DocumentID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS); },
         [this](int AIncidentID) { TransferDocument(AIncidentID); });
@@ -500,7 +501,7 @@ void TKalmoraDocumentModuleForm::TransferDocument(int AIncidentID)
         return;
     if (AIncidentID <= 0 || DocumentID() <= 0)
         return;
-    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferDocument"), {AIncidentID, DocumentID()});
+    CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("TransferDocument"), {AIncidentID, DocumentID()});
     if (Module())
         Module()->Update();
 }

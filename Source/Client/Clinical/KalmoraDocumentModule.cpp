@@ -26,6 +26,7 @@
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -48,8 +49,8 @@
 namespace KalmoraDocumentModuleLocal {
 
 const QString DocumentSet = QStringLiteral("Document.Base");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 constexpr int ModuleID = 10017;
 constexpr int SignedChoiceRight = 22601;
 constexpr int SignForAnyRight = 21501;

@@ -13,6 +13,7 @@
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -21,7 +22,7 @@
 
 namespace KalmoraPendingTasksModuleLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 constexpr int ProgressNoteModuleID = 10016;
 constexpr int DocumentModuleID = 10017;
 // The kind pictures' first index in the status pictures: standard document,
@@ -295,7 +296,7 @@ void TKalmoraPendingTasksModuleForm::ViewForm(int AStorageID)
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const TFinally restore([] { QApplication::restoreOverrideCursor(); });
-        std::unique_ptr<TDataSet> stored(OpenQuery(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"),
+        std::unique_ptr<TDataSet> stored(OpenQuery(QLatin1String(KalmoraServiceNames::Storage), QStringLiteral("STORAGE_DETAIL"),
                                                    {QStringLiteral("StorageID")}, {AStorageID}));
         TField *content = stored && !stored->IsEmpty() ? stored->FindField(QStringLiteral("STORAGE_CONTENT")) : nullptr;
         if (!content || content->AsBytes().isEmpty())

@@ -29,6 +29,7 @@
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -42,7 +43,7 @@
 namespace KalmoraProgressNoteModuleActions {
 
 const QString NoteSet = QStringLiteral("PROGRESSNOTE");
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 constexpr int ModuleID = 10016;
 constexpr int BodyMapRight = 10029;
 constexpr int QuickServiceModule = 20100;
@@ -457,7 +458,7 @@ TCustomActionList *TKalmoraProgressNoteModuleForm::BuildTransferActions()
     using namespace KalmoraProgressNoteModuleActions;
     KalmoraClinicalControls::RebuildTransferActions(
         this, FTransferActions,
-        CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ClientActiveIncidents"),
                  {ClientID(), QStringLiteral("N"), -1, FormatSettings().ShortDateFormat}),
         [this] { return ProgressNoteID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS); },
         [this](int AIncidentID) { TransferTo(AIncidentID); });
@@ -483,7 +484,7 @@ void TKalmoraProgressNoteModuleForm::TransferTo(int AIncidentID)
     }
     if (AIncidentID <= 0 || ProgressNoteID() <= 0)
         return;
-    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferProgressNote"), {AIncidentID, ProgressNoteID()});
+    CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("TransferProgressNote"), {AIncidentID, ProgressNoteID()});
     if (Module())
         Module()->Refresh();
 }

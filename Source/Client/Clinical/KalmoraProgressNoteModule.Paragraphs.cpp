@@ -12,6 +12,7 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,7 +24,7 @@
 
 namespace KalmoraProgressNoteParagraphs {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 constexpr int ModuleID = 10016;
 constexpr int EditRight = KalmoraActionRights::EditParagraphs;
 constexpr int DeleteRight = KalmoraActionRights::DeleteParagraphs;

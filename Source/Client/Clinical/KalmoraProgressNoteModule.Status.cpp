@@ -16,6 +16,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "FieldValue.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QDate>
@@ -23,7 +24,7 @@
 
 namespace KalmoraProgressNoteModuleStatus {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 const QString CompleteTitle = QStringLiteral("Complete daily note...");
 constexpr int SignedChoiceRight = 22600;
 constexpr int SignForAnyRight = 21500;

@@ -22,6 +22,7 @@
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QBuffer>
 #include <QGridLayout>
@@ -38,8 +39,8 @@
 namespace KalmoraProgressNoteModuleLocal {
 
 const QString NoteSet = QStringLiteral("PROGRESSNOTE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 constexpr int ModuleID = 10016;
 constexpr int UnlockRight = KalmoraActionRights::UnlockProgressNotes;
 constexpr int OtherProvidersRight = 21502;
@@ -960,7 +961,7 @@ void TKalmoraProgressNoteModuleForm::DeleteNote()
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete this progress note?")))
         return;
     ClearChanges();
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
              {QStringLiteral("TBL_PROGRESSNOTE"), ProgressNoteID()});
     if (FLockedNoteID > 0)
         UnlockProcess(KalmoraProgressNoteModuleLocal::ModuleID, FLockedNoteID);

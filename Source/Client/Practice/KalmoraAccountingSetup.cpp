@@ -16,6 +16,7 @@
 #include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,7 +30,7 @@ const TKalmoraModuleRegistrar<TKalmoraCustomAccountingDialogModule> AccountingRe
 const TKalmoraModuleRegistrar<TKalmoraLedgerAccountListModule> LedgerRegistrar;
 const TKalmoraModuleRegistrar<TKalmoraPaymentMethodListModule> PaymentMethodRegistrar;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The settings boxes, each bound to one field of the global or the user settings.
 TKCheckBox *AddCheck(QWidget *AParent, QLayout *ALayout, const char *AField, const QString &ACaption,

@@ -12,6 +12,7 @@
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QColorDialog>
 #include <QEvent>
@@ -28,7 +29,7 @@ using K = TKalmoraCodeColumnKind;
 const TKalmoraCodeTableColumn Code{"CODE", "Code", K::Text, 16};
 const TKalmoraCodeTableColumn Description{"DESCRIPTION", "Description", K::Text, 128};
 
-const char *const HK = "SERVICE_HOUSEKEEPING";
+const char *const HK = KalmoraServiceNames::Housekeeping;
 
 // Captions of the flag, print and delete actions that say "Select" for "Flag".
 QStringList SelectCaptions(const QString &ANew, const QString &AOne, const QString &AMany, const QString &APrint,
@@ -175,7 +176,7 @@ void AddContactCodeTables(QHash<int, TKalmoraCodeTable> &t)
     t.insert(11280, d);
 
     d = PlainTable("STORAGE_TYPE", "List.StorageType", "TBL_DOCUMENTTYPE", "SEQ_STORAGETYPE");
-    d.Service = "SERVICE_DOCUMENTATION";
+    d.Service = KalmoraServiceNames::Documentation;
     d.Columns = {Description,
                  {"SHOW_AS", "Show as", K::Combo, 0, "Progress note=P|Document=D|None=N"},
                  {"ALL_CAN_VIEW", "All can view", K::Check}};
@@ -207,7 +208,7 @@ void AddReferenceCodeTables(QHash<int, TKalmoraCodeTable> &t)
     t.insert(11400, d);
 
     d = PlainTable("WAITINGLIST_TYPE", "List.WaitingListTypes", "TBL_WAITINGLIST_TYPE", "SEQ_WAITINGLIST_TYPE");
-    d.Service = "SERVICE_SCHEDULE";
+    d.Service = KalmoraServiceNames::Schedule;
     d.Columns = {Description};
     d.DeleteKey = TKalmoraCodeDeleteKey::None;
     d.Captions = SelectCaptions("New waiting list type", "waiting list type", "waiting list types", "",
@@ -668,7 +669,7 @@ bool TKalmoraCodeTableListModuleForm::eventFilter(QObject *AWatched, QEvent *AEv
 
 bool TKalmoraCodeTableListModuleForm::DeleteRecords(const QString &AIDs)
 {
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
              {QString::fromLatin1(FTable->ArchiveTable), AIDs});
     return true;
 }
@@ -677,7 +678,7 @@ void TKalmoraCodeTableListModuleForm::grdListDefaultValue(const QString &AFieldN
 {
     if (AFieldName.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) {
         ADefaultValue =
-            VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                               {QString::fromLatin1(FTable->Sequence), 1}));
         return;
     }
@@ -688,7 +689,7 @@ void TKalmoraCodeTableListModuleForm::grdListDefaultValue(const QString &AFieldN
     // Ordered tables keep their order in an ordinal of its own sequence.
     if (AFieldName == QLatin1String("ORDINAL")) {
         ADefaultValue =
-            VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_ORDINAL"), 1}));
+            VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"), {QStringLiteral("SEQ_ORDINAL"), 1}));
         return;
     }
     const QString key = AFieldName.toUpper() + QLatin1Char('=');
@@ -774,12 +775,12 @@ TKalmoraCCIListModuleForm::TKalmoraCCIListModuleForm(QObject *AOwner, QWidget *A
 
 void TKalmoraCCIListModuleForm::BeforeLoad()
 {
-    const QString fees = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CCIFee"),
+    const QString fees = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("CCIFee"),
                                            {KalmoraPracticeCountry()}));
     SetComboItems(QStringLiteral("FEE_CODE1"), fees);
     SetComboItems(QStringLiteral("FEE_CODE2"), fees);
     SetComboItems(QStringLiteral("MODIFIER"),
-                  VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ModifierCodes"))));
+                  VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ModifierCodes"))));
 }
 
 // ---------------------------------------------------------------------------
@@ -792,8 +793,8 @@ TKalmoraICD9toICD10ListModuleForm::TKalmoraICD9toICD10ListModuleForm(QObject *AO
 
 void TKalmoraICD9toICD10ListModuleForm::BeforeLoad()
 {
-    SetComboItems(QStringLiteral("ICD9"), VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICD9Codes"))));
-    SetComboItems(QStringLiteral("ICD10"), VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICD10Codes"),
+    SetComboItems(QStringLiteral("ICD9"), VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ICD9Codes"))));
+    SetComboItems(QStringLiteral("ICD10"), VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ICD10Codes"),
                                                              {KalmoraPracticeCountry()})));
 }
 
@@ -812,7 +813,7 @@ void TKalmoraICD9toICD10ListModuleForm::grdListChange(int ACol, int ARow)
     const QString value = grdList->FieldByName(code, ARow);
     const QString text = value.isEmpty()
                              ? QString()
-                             : VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICDDescription"),
+                             : VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ICDDescription"),
                                                  {value, KalmoraPracticeCountry()}));
     grdList->ApplyChange(description, ARow, text);
     grdList->update();
@@ -828,7 +829,7 @@ TKalmoraGoalListModuleForm::TKalmoraGoalListModuleForm(QObject *AOwner, QWidget 
 void TKalmoraGoalListModuleForm::BeforeLoad()
 {
     SetComboItems(QStringLiteral("PROVIDERTYPE_ID"),
-                  VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ProviderTypes"))));
+                  VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ProviderTypes"))));
 }
 
 TKalmoraHolidayListModuleForm::TKalmoraHolidayListModuleForm(QObject *AOwner, QWidget *AParent)

@@ -19,6 +19,7 @@
 #include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,8 +27,8 @@
 #include <memory>
 
 namespace KalmoraContactActivityByDocumentModuleLocal {
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int FlagImage = 2;
 constexpr TColor OptionBarColor = 16052204;
 
@@ -372,7 +373,7 @@ void TKalmoraContactActivityByDocumentModuleForm::ViewDocument()
     using namespace KalmoraContactActivityByDocumentModuleLocal;
     ApplyChanges();
     const int id = DocumentID(grdDocuments->CurrentRow());
-    std::unique_ptr<TDataSet> storage(OpenQuery(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"),
+    std::unique_ptr<TDataSet> storage(OpenQuery(QLatin1String(KalmoraServiceNames::Storage), QStringLiteral("STORAGE_DETAIL"),
                                                 {QStringLiteral("StorageID")}, {id}));
     std::unique_ptr<TDataSet> document(OpenQuery(Documentation, QStringLiteral("DOCUMENT_DETAIL"),
                                                  {QStringLiteral("DocumentID")}, {id}));
@@ -453,7 +454,7 @@ void TKalmoraContactActivityByDocumentModuleForm::KCustomModuleFormViewInitializ
     TKalmoraContactActivityByDocumentModule *m = DocumentModule();
     if (!m)
         return;
-    std::unique_ptr<TDataSet> contact(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+    std::unique_ptr<TDataSet> contact(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("CONTACT_DETAIL"),
                                                 {QStringLiteral("ContactID")}, {m->FContactID}));
     if (!contact || contact->IsEmpty())
         return;

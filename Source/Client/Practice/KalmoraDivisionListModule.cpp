@@ -11,6 +11,7 @@
 #include "Shell/KalmoraModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -20,7 +21,7 @@
 
 namespace KalmoraDivisionListModuleLocal {
 
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 const QString RequiredFields = QStringLiteral("DIVISION_REQUIREDFIELDS");
 constexpr int SeeAmountsRight = 21800;
 
@@ -192,11 +193,11 @@ void TKalmoraDivisionListModuleForm::BeforeLoad()
     using namespace KalmoraDivisionListModuleLocal;
     const int country = KalmoraPracticeCountry();
     SetComboItems(QStringLiteral("LEDGERACCOUNT_ID"),
-                  VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("RevenueLedgerAccounts"))));
+                  VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("RevenueLedgerAccounts"))));
     SetComboItems(QStringLiteral("BILLINGLOCATION_ID"),
-                  VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {-1})));
+                  VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"), {-1})));
     SetComboItems(QStringLiteral("FEE_ID"),
-                  VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("FeesOnly"),
+                  VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("FeesOnly"),
                                     {country, -1, Granted(SeeAmountsRight, KALMORA_PERMISSION_ACCESS, -1)})));
 }
 

@@ -13,6 +13,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +22,8 @@
 
 namespace KalmoraDoctorDetailModuleLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString BillingNoSet = QStringLiteral("Doctor.PayorBillingNo");
 
 

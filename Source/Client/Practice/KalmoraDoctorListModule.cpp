@@ -12,6 +12,7 @@
 #include "KalmoraSearchContactByCategoryDialog.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -21,8 +22,8 @@
 
 namespace KalmoraDoctorListModuleLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int ContactLogs = 10018;
 
 // What both lists differ in, besides their columns and searches.

@@ -12,6 +12,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Finally.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -24,8 +25,8 @@ namespace KalmoraFeeListModuleLocal {
 const TKalmoraModuleRegistrar<TKalmoraFeeListModule> FeeListRegistrar;
 const TKalmoraModuleRegistrar<TKalmoraFeePackageListModule> PackageListRegistrar;
 
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int FeeRecordID = 11061;
 const QString AllLocations = QStringLiteral("<All Locations>");
 

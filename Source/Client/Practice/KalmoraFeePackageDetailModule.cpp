@@ -13,6 +13,7 @@
 #include "Practice/KalmoraFeeDetailModule.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,8 +25,8 @@ namespace KalmoraFeePackageDetailModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraFeePackageDetailModule> Registrar;
 
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString PackageDataSet = QStringLiteral("FeePackage.Detail");
 const QString ItemsDataSet = QStringLiteral("FeePackage.Items");
 const QString FeeIDContext = QStringLiteral("FeeID");
@@ -150,7 +151,7 @@ void TKalmoraFeePackageDetailModuleForm::BuildItemsGroup(QVBoxLayout *page)
     grdItems->OnBeforeAddRow = [this](QObject *, int &, QObject *&, bool &Allow) { Allow = GetFeeID() > 0; };
     grdItems->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
         const auto next = [this](const char *ASequence) {
-            return VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            return VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {QString::fromLatin1(ASequence), 1}));
         };
         if (AField == QLatin1String("ID"))

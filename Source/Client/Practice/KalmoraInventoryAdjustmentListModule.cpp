@@ -16,6 +16,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Finally.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,8 +29,8 @@ namespace KalmoraInventoryAdjustmentListModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraInventoryAdjustmentListModule> Registrar;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 } // namespace KalmoraInventoryAdjustmentListModuleLocal
 

@@ -24,6 +24,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,8 +36,8 @@
 
 namespace KalmoraLocationDetailModuleLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ContactSet = QStringLiteral("Office.Contact");
 const QString DetailSet = QStringLiteral("Office.Detail");
 const QString TaxSet = QStringLiteral("Office.Tax");

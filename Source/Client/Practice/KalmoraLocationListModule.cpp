@@ -9,6 +9,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QLineEdit>
 
@@ -53,9 +54,9 @@ TKalmoraLocationListModuleForm::TKalmoraLocationListModuleForm(QObject *AOwner, 
 
     AddColumn("colCode", "CODE");
     AddPlaceColumns();
-    InitColumns(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LOCATION"));
+    InitColumns(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("LOCATION"));
     edtName = AddSearchEdit("edtName", QStringLiteral("Name"), 1, [this](const QString &AText) {
-        return CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchLocationByName"), {AText.toUpper()});
+        return CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("SearchLocationByName"), {AText.toUpper()});
     });
 
     SetActionCaptions({{actNewRecord, QStringLiteral("New location")},
@@ -74,7 +75,7 @@ TKalmoraLocationListModuleForm::TKalmoraLocationListModuleForm(QObject *AOwner, 
 
 void TKalmoraLocationListModuleForm::SearchAll()
 {
-    ShowAllRows(QStringLiteral("SERVICE_CONTACT"), QStringList(), QVariantList());
+    ShowAllRows(QLatin1String(KalmoraServiceNames::Contact), QStringList(), QVariantList());
 }
 
 bool TKalmoraLocationListModuleForm::SearchByName(const QString &AName)
@@ -103,7 +104,7 @@ bool TKalmoraLocationListModuleForm::DeleteRecords(const QString &AIDs)
     const int flagged = int(AIDs.split(QLatin1Char(','), Qt::SkipEmptyParts).size());
     if (flagged == 0)
         return false;
-    const int deleted = VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DeleteLocation"), {AIDs}));
+    const int deleted = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("DeleteLocation"), {AIDs}));
     if (deleted != flagged)
         KalmoraOfficeMessages::FailedToDelete();
     return deleted > 0;

@@ -4,6 +4,7 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraModule.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 TKalmoraOrderedListModuleForm::TKalmoraOrderedListModuleForm(QObject *AOwner, QWidget *AParent, int AModuleID,
                                                              const QString &AOrderFunc, const QString &AUpCaption,
@@ -43,7 +44,7 @@ bool TKalmoraOrderedListModuleForm::MoveCurrent(int AStep)
     const QVariantList args = OrderArgs(moved, RowID(other));
     bool changed = false;
     if (!args.isEmpty()) {
-        changed = VarToInt(CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), FOrderFunc, args)) > 0;
+        changed = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), FOrderFunc, args)) > 0;
         // The new order comes from the server: the rows keep their keys, so
         // nothing that changes a key is ever sent back.
         if (changed) {

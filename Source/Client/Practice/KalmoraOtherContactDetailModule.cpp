@@ -14,6 +14,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QRegularExpression>
 
@@ -129,7 +130,7 @@ void TKalmoraOtherContactDetailModuleForm::DetailOpened(TDataSet *ADetail)
     const int current = RecordID() > 0 && ADetail && !ADetail->IsEmpty()
                             ? ADetail->FieldByName(QStringLiteral("CATEGORY_ID"))->AsInteger()
                             : -1;
-    cbxCategory->SetItems(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
+    cbxCategory->SetItems(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Description"),
                                             {QStringLiteral("CONTACT_CATEGORY"), current}))
                               .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
 }

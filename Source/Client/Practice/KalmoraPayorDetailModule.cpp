@@ -25,6 +25,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -38,8 +39,8 @@ namespace KalmoraPayorDetailModuleLocal {
 using KalmoraRecordsParts::Bound;
 using KalmoraRecordsParts::Check;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString PayorContact = QStringLiteral("Payor.Contact");
 const QString PayorDetail = QStringLiteral("Payor.Detail");
 const QString PayorAdjusters = QStringLiteral("Payor.PayorAdjusters");
@@ -710,7 +711,7 @@ void TKalmoraPayorDetailModuleForm::BindAdjusterGrid()
 {
     grdAdjusters->OnAddingRow = [this](QObject *, int &, QObject *&, bool &Allow) {
         if (Allow)
-            FAdjusterID = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            FAdjusterID = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                             {QStringLiteral("SEQ_CONTACT"), 1}));
     };
     grdAdjusters->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
@@ -1000,7 +1001,7 @@ void TKalmoraPayorDetailModuleForm::BeforeApply(const QString &ADataSetName, boo
 
 void TKalmoraPayorDetailModuleForm::ApplyNewPayorID()
 {
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {QStringLiteral("SEQ_CONTACT"), 1}));
     for (TKDataSource *source : {dsContact, dsPayor}) {
         TDataSet *ds = source->DataSet();
@@ -1309,7 +1310,7 @@ void TKalmoraPayorDetailModuleForm::DeleteAdjusters()
         if (!KalmoraCustomResources
             || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected adjuster(s)?")))
             return;
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_CONTACT"), FSelectedAdjusters->CommaText()});
     }
     ClearAdjusterFlags();

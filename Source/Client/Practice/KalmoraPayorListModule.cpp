@@ -19,6 +19,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,8 +37,8 @@
 
 namespace KalmoraPayorListModuleLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int PayorRecord = 10021;
 constexpr int ProduceInvoiceRight = 20021;
 constexpr int ReproduceRight = 20060;
@@ -684,12 +685,12 @@ void TKalmoraPayorListModuleForm::ProduceFlaggedInvoices()
     QStringList lines;
     int batch = -1;
     try {
-        batch = VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
+        batch = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CreateInvoiceBatch"),
                                   {QString(), QStringLiteral("I")}));
         for (int payor : payors) {
             if (payor > 0) {
                 const QString answer = VarToStr(CallFunc(
-                    QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessPayorInvoice"),
+                    QLatin1String(KalmoraServiceNames::Invoice), QStringLiteral("ProcessPayorInvoice"),
                     {batch, payor, -1, division, provider, QString(), dateOption, start, end, invoiceDate, style, billing,
                      service, ProduceInvoiceRight, note, feeType}));
                 if (!answer.trimmed().isEmpty())

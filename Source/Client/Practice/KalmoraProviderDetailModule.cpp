@@ -28,6 +28,7 @@
 #include "Records/KalmoraScannerFactory.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QFile>
@@ -43,8 +44,8 @@
 
 namespace KalmoraProviderDetailModuleLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ContactSet = QStringLiteral("Provider.Contact");
 const QString DetailSet = QStringLiteral("Provider.Detail");
 const QString BillingNoSet = QStringLiteral("Provider.PayorBillingNo");
@@ -704,7 +705,7 @@ void TKalmoraProviderDetailModuleForm::CopyCompensation()
     if (option < 0 || !KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to copy compensation rates?")))
         return;
-    if (VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CopyCompensation"),
+    if (VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CopyCompensation"),
                           {RecordID(), fee, option}))
         > 0)
         Module()->Update();

@@ -7,6 +7,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QLineEdit>
 
@@ -42,11 +43,11 @@ TKalmoraProviderListModuleForm::TKalmoraProviderListModuleForm(QObject *AOwner, 
     colDisplayName->SetOptions(colDisplayName->Options() + kcoAutoSize);
     colLicense = AddColumn("colLicense", "LICENSE");
     colZone = AddZoneColumn();
-    InitColumns(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PROVIDER"));
+    InitColumns(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("PROVIDER"));
     colLicense->Header()->SetCaption(QStringLiteral("NPI #"));
     edtLastName = AddSearchEdit("edtLastName", QStringLiteral("Last Name"), 1,
                                 [this](const QString &AText) {
-                                    return CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchContactByName"),
+                                    return CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("SearchContactByName"),
                                                     {AText.toUpper(), FContactType, ZoneID()});
                                 });
 

@@ -22,6 +22,7 @@
 #include "FieldFormat.h"
 #include "LocaleFormat.h"
 #include "KalmoraClasses.Charges.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -35,8 +36,8 @@ namespace KalmoraRecurringChargeListModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraRecurringChargeListModule> Registrar;
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString DataSetName = QStringLiteral("List.RecurringCharge");
 const QString Title = QStringLiteral("Recurring Charge");
 
@@ -218,7 +219,7 @@ void TKalmoraRecurringChargeListModuleForm::BindGrid()
 {
     grdList->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
         if (AField == QLatin1String("ID"))
-            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            AValue = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                        {QStringLiteral("SEQ_RECURRINGCHARGE"), 1}));
         else if (AField == QLatin1String("DAY_OF_MONTH") || AField == QLatin1String("PERIOD_IN_MONTH"))
             AValue = QStringLiteral("1");
@@ -362,7 +363,7 @@ void TKalmoraRecurringChargeListModuleForm::SetRowIncident(int ARow, int AIncide
 {
     QString description, client;
     if (AIncidentID > 0) {
-        std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DETAIL"),
+        std::unique_ptr<TDataSet> incident(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_DETAIL"),
                                                      {QStringLiteral("IncidentID")}, {AIncidentID}));
         if (incident && !incident->IsEmpty()) {
             description = incident->FieldByName(QStringLiteral("DESCRIPTION"))->AsString();
@@ -423,7 +424,7 @@ bool TKalmoraRecurringChargeListModuleForm::DeleteRecords(const QString &AIDs)
     if (!KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the recurring charge(s)?")))
         return false;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
              {QStringLiteral("TBL_RECURRNINGCHARGES"), AIDs});
     return true;
 }
@@ -515,7 +516,7 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
     try {
         for (due->First(); !due->Eof(); due->Next()) {
             if (batch < 1)
-                batch = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                batch = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                           {QStringLiteral("SEQ_BATCH"), 1}));
             if (!PostDueCharge(*due, batch, ARun)) {
                 endRun = true;

@@ -14,6 +14,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QRegularExpression>
 
@@ -59,7 +60,7 @@ TKalmoraTreatmentLocationDetailModuleForm::TKalmoraTreatmentLocationDetailModule
     g.Finish();
     // The areas are read again whenever the list opens.
     cbxDistrict->OnDropdown = [this](QObject *) {
-        cbxDistrict->SetItems(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("OfficeDistricts")))
+        cbxDistrict->SetItems(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("OfficeDistricts")))
                                   .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
     };
     PhoneEdits = {edtWorkPhone, edtFax};
@@ -88,7 +89,7 @@ QString TKalmoraTreatmentLocationDetailModuleForm::DisplayName() const
 void TKalmoraTreatmentLocationDetailModuleForm::LoadLookups()
 {
     TKalmoraContactRecordForm::LoadLookups();
-    cbxDistrict->SetItems(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("OfficeDistricts")))
+    cbxDistrict->SetItems(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("OfficeDistricts")))
                               .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
 }
 
@@ -99,7 +100,7 @@ void TKalmoraTreatmentLocationDetailModuleForm::RecordLoaded()
 
 bool TKalmoraTreatmentLocationDetailModuleForm::DeleteOnServer(int AID)
 {
-    if (VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DeleteLocation"), {AID})) > 0)
+    if (VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("DeleteLocation"), {AID})) > 0)
         return true;
     KalmoraOfficeMessages::FailedToDelete();
     return false;

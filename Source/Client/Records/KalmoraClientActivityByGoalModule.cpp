@@ -19,6 +19,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Shell/KalmoraFormText.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -30,7 +31,7 @@
 
 namespace KalmoraClientActivityByGoalModuleLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 const QString ListFunc = QStringLiteral("INCIDENT_GOALTESTS");
 const QString ListName = QStringLiteral("List.GoalTests");
 constexpr int ModuleID = 10700;
@@ -398,7 +399,7 @@ void TKalmoraClientActivityByGoalModuleForm::Reload()
 void TKalmoraClientActivityByGoalModuleForm::NewGoals()
 {
     TStringList incidents;
-    incidents.SetText(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
+    incidents.SetText(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ClientIncidents"),
                                         {Context("ClientID"), -1, -1, KalmoraClientActivityByGoalModuleLocal::ShortDateFormat()})));
     int incident = cbxIncident->currentIndex() >= 0 ? cbxIncident->currentData().toInt() : 0;
     QDateTime date = QDate::currentDate().startOfDay();
@@ -441,7 +442,7 @@ bool TKalmoraClientActivityByGoalModuleForm::DeleteRecords(const QString &AIDs)
     if (!KalmoraCustomResources->ShowConfirmation(goals ? QStringLiteral("Are you sure you want to delete the Incident goal(s)?")
                                                         : QStringLiteral("Are you sure you want to delete the Incident test(s)?")))
         return false;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
              {goals ? QStringLiteral("TBL_INCIDENTGOAL_HEADER") : QStringLiteral("TBL_INCIDENTTEST_HEADER"), AIDs});
     return true;
 }

@@ -16,6 +16,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "Shell/KalmoraActionRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -248,7 +249,7 @@ void TKalmoraClientDetailModuleForm::DeleteClient()
         if (!KalmoraCustomResources
             || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete this client?")))
             return;
-        if (VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ArchivePartyRecord"), {client})) <= 0) {
+        if (VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("ArchivePartyRecord"), {client})) <= 0) {
             KalmoraRecordsParts::ShowClientsNotDeleted();
             return;
         }
@@ -279,7 +280,7 @@ void TKalmoraClientDetailModuleForm::CheckDuplicates()
     UpdateDuplicateCheck();
     if (!btnCheckDuplicate->isEnabled())
         return;
-    const int count = VarToInt(CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("CheckDuplicatedClients"),
+    const int count = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("CheckDuplicatedClients"),
                                         {GetClientID(), edtLastName->AsValue().toUpper(), edtBirthDate->AsDate()}));
     if (!KalmoraCustomResources)
         return;
@@ -307,9 +308,9 @@ void TKalmoraClientDetailModuleForm::ProduceClientInvoice()
     int batch = -1;
     SuspendAutoLogout();
     try {
-        batch = VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
+        batch = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CreateInvoiceBatch"),
                                   {QString(), QStringLiteral("I")}));
-        invoices = VarToStr(CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessClientInvoice"),
+        invoices = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Invoice), QStringLiteral("ProcessClientInvoice"),
                                      {batch, client, division, provider, dateOption, start, end, invoiceDate,
                                       location, 20020, note, feeType}));
         ShowNotes(client, QStringLiteral("PT"), GetIncidentID());

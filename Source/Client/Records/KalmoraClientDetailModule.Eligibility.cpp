@@ -12,6 +12,7 @@
 #include "KalmoraGlobals.Errors.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace KalmoraClientDetailModuleEligibility {
 
@@ -31,7 +32,7 @@ TPostResult Post(int AClearingHouseID, const QString &AData)
     if (!KalmoraCustomResources)
         return r;
     try {
-        r.Answer = VarToStr(KalmoraCallActingOnce(*KalmoraCustomResources, QStringLiteral("SERVICE_REPORT"),
+        r.Answer = VarToStr(KalmoraCallActingOnce(*KalmoraCustomResources, QLatin1String(KalmoraServiceNames::Report),
                                                   QStringLiteral("PostEligibility"), {AClearingHouseID, AData}));
     } catch (const std::exception &E) {
         r.Error = ExceptionMessage(E);
@@ -50,7 +51,7 @@ void TKalmoraClientDetailModuleForm::InsuranceEligibility()
     if (!Module())
         return;
     ApplyChanges();
-    std::unique_ptr<TDataSet> row(OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("InsuranceEligibility"),
+    std::unique_ptr<TDataSet> row(OpenQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("InsuranceEligibility"),
                                             {QStringLiteral("IncidentID"), QStringLiteral("PayorID")},
                                             {cbxIncidents->AsInteger(), cbxParty->AsInteger()}));
     const auto new270 = Seams::Find(TKalmoraEligibilityX12::New270);

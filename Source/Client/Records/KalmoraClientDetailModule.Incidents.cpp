@@ -36,6 +36,7 @@
 #include "Variants.h"
 #include "FieldFormat.h"
 #include "LocaleFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <utility>
@@ -51,8 +52,8 @@
 
 namespace KalmoraClientDetailModuleIncidents {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ClientIncident = QStringLiteral("Client.Incident");
 const QString ClientDetailName = QStringLiteral("Client.Detail");
 constexpr int NewIncidentRight = 22100;
@@ -1109,7 +1110,7 @@ void TKalmoraClientDetailModuleForm::NewIncident()
                 MarkChanged(ClientIncident);
             grdIncidents->update();
         }};
-        id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                          {QStringLiteral("SEQ_INCIDENT"), 1}));
         const int location = Context("LocationID");
         ds->Append();
@@ -1249,7 +1250,7 @@ void TKalmoraClientDetailModuleForm::NewProgressNote()
         return;
     int incident = pgcDetails->ActivePage() == tshIncidents ? KalmoraLineValue(cbxIncidents->AsValue()) : -1;
     if (incident < 1) {
-        std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
+        std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                {QStringLiteral("ClientID")}, {GetClientID()}));
         if (!ds)
             return;

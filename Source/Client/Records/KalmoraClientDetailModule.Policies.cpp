@@ -30,6 +30,7 @@
 #include "Records/KalmoraCopyPolicyClaimDialog.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -44,8 +45,8 @@ namespace KalmoraClientDetailModulePolicies {
 
 using KalmoraRecordsParts::Labelled;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString PolicyHolderName = QStringLiteral("Client.PolicyHolder");
 const QString PolicyClaimName = QStringLiteral("Client.PolicyHolder.Claim");
 constexpr int PolicyClaimRight = 10031;
@@ -512,7 +513,7 @@ void TKalmoraClientDetailModuleForm::CreateNewPolicyHolder()
     TDataSet *holder = dsPolicyHolder->DataSet();
     if ((index != 2 && index != 3) || !holder || !holder->IsEmpty())
         return;
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {QStringLiteral("SEQ_CONTACT"), 1}));
     holder->Append();
     holder->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
@@ -631,7 +632,7 @@ void TKalmoraClientDetailModuleForm::CopyPolicyClaimToInvoices()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TFinally restore{[] { QApplication::restoreOverrideCursor(); }};
-    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CopyPolicyClaimToInvoices"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CopyPolicyClaimToInvoices"),
              {GetIncidentID(), GetPayorID()});
 }
 

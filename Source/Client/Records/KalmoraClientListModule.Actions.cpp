@@ -19,6 +19,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -30,7 +31,7 @@
 #include <QMenu>
 
 namespace KalmoraClientListModuleActions {
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 const QString ClientRecord = QStringLiteral("M_0_1");
 constexpr int ClientRecordID = 10011;
 constexpr int InvoicingScreen = 20020;

@@ -18,6 +18,7 @@
 #include "SOATransportClient.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,7 +29,7 @@
 #include <QVBoxLayout>
 
 namespace KalmoraClientListModuleLocal {
-const QString ContactService = QStringLiteral("SERVICE_CONTACT");
+const QString ContactService = QLatin1String(KalmoraServiceNames::Contact);
 const QString ListingFunc = QStringLiteral("ClientListingByRev");
 const QString PatientUpdate = QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE");
 constexpr int ClientRecordID = 10011;
@@ -277,7 +278,7 @@ QString TKalmoraClientListModuleForm::CacheKey(int ALocationID, int AOption)
 void TKalmoraClientListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    FUserLocations->SetText(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"),
+    FUserLocations->SetText(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"),
                                               {TKalmoraClientListModule::ID()})));
 }
 

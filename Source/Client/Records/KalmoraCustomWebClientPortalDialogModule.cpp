@@ -21,6 +21,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Colors.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QColorDialog>
 #include <QPushButton>
@@ -33,7 +34,7 @@
 
 namespace KalmoraCustomWebClientPortalDialogModuleLocal {
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int ModuleID = 40190;
 
 // The rows of one page or group; the portal's inputs are wider than a
@@ -380,7 +381,7 @@ bool TKalmoraCustomWebClientPortalDialogModuleForm::LoadList(const QString &ADat
             if (tracked)
                 tracked(D);
             D.FieldByName(QStringLiteral("ID"))->SetAsInteger(VarToInt(CallFunc(
-                QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_WEBPORTAL_POLICY"), 1})));
+                QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"), {QStringLiteral("SEQ_WEBPORTAL_POLICY"), 1})));
             D.FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("N"));
         };
     }

@@ -3,6 +3,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -46,7 +47,7 @@ bool TellProgressNoteRefused(int ANote)
 void CreateTodaysProgressNote(TKalmoraEmbeddedModuleForm &AForm, int AIncidentID, int AClientID)
 {
     constexpr int ProgressNoteScreen = 10016;
-    const QString documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+    const QString documentation = QLatin1String(KalmoraServiceNames::Documentation);
     const int note = VarToInt(AForm.CallFunc(documentation, QStringLiteral("CreateProgressNote"),
                                              {AIncidentID, -1, -1, QDate::currentDate(), QStringLiteral("N"), 0, -1}));
     if (TellProgressNoteRefused(note))

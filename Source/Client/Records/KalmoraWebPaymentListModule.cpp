@@ -12,6 +12,7 @@
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@
 
 namespace KalmoraWebPaymentListModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 const QString ListFunc = QStringLiteral("WEB_PAYMENT");
 constexpr int ApplyRight = 22001;
 

@@ -15,6 +15,7 @@
 #include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QColorDialog>
 #include <QDateTime>
@@ -510,7 +511,7 @@ void TKalmoraCustomScheduleDialogModuleForm::KCustomModuleFormViewInitialize(QOb
 {
     using namespace KalmoraCustomScheduleDialogModuleLocal;
     TKalmoraSettingsDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    const QString lookup = QLatin1String(KalmoraServiceNames::Lookup);
     const auto resources = [this, &lookup](TKComboBox *ABox, const QString &AFirst, const char *AType) {
         QStringList items{AFirst};
         items << VarToStr(CallFunc(lookup, QStringLiteral("ResourcesByType"), {QString::fromLatin1(AType), -1}))
@@ -530,7 +531,7 @@ void TKalmoraCustomScheduleDialogModuleForm::KCustomModuleFormViewInitialize(QOb
     const int userID = LoginUser() ? LoginUser()->ID() : 0;
     if (!OpenSettings(UserSet, QStringLiteral("USER_SETTING"), dsUserSettings, {QStringLiteral("UserID")}, {userID}))
         return;
-    if (TDataSet *ds = OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("TIMESHEET_EXCEPTION"), QStringList(),
+    if (TDataSet *ds = OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("TIMESHEET_EXCEPTION"), QStringList(),
                                  QVariantList()))
         AddDataSource(ExceptionSet, dsTimesheetException, ds);
 }
@@ -587,7 +588,7 @@ void TKalmoraCustomScheduleDialogModuleForm::ChangeDefaultColor(const QString &A
 void TKalmoraCustomScheduleDialogModuleForm::LoadColorSchemes()
 {
     if (!DataSetByName(KalmoraCustomScheduleDialogModuleLocal::ColorSet)) {
-        if (TDataSet *ds = OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("APPOINTMENT_COLORSCHEMES"), QStringList(),
+        if (TDataSet *ds = OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("APPOINTMENT_COLORSCHEMES"), QStringList(),
                                      QVariantList()))
             AddDataSource(KalmoraCustomScheduleDialogModuleLocal::ColorSet, dsColorSchemes, ds);
     }
@@ -602,7 +603,7 @@ void TKalmoraCustomScheduleDialogModuleForm::NewRow(TKDBGrid *AGrid)
     AGrid->ApplyChanges();
     TDataSet *rows = AGrid->DataSource()->DataSet();
     const bool colors = AGrid == grdColorSchemes;
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {colors ? QStringLiteral("SEQ_APPOINTMENTCOLOR")
                                              : QStringLiteral("SEQ_TIMESHEET_EXCEPTION"),
                                       1}));

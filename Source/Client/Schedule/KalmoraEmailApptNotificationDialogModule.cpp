@@ -8,6 +8,7 @@
 #include "KalmoraAppointmentNotification.h"
 #include "KalmoraServerMail.h"
 #include "Shell/KalmoraResources.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -111,7 +112,7 @@ void TKalmoraEmailApptNotificationDialogModuleForm::btnEmailClick()
     using namespace KalmoraEmailApptNotificationDialogModuleLocal;
     FSentCount = 0;
     std::unique_ptr<TDataSet> global(
-        OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"), QStringList(), QVariantList()));
+        OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("GlobalSettings"), QStringList(), QVariantList()));
     const TKalmoraMailAccount account = KalmoraMailAccount(global.get());
     global.reset();
     if (account.Host.isEmpty()) {
@@ -122,7 +123,7 @@ void TKalmoraEmailApptNotificationDialogModuleForm::btnEmailClick()
     QVariantList args = FilterArgs();
     params << QStringLiteral("IgnoreEmailed");
     args << BoolToYN(!chkIncludingEmailed->isChecked());
-    std::unique_ptr<TDataSet> rows(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("EMAIL_APPOINTMENTS"),
+    std::unique_ptr<TDataSet> rows(OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("EMAIL_APPOINTMENTS"),
                                              params, args));
     if (!rows || rows->IsEmpty()) {
         FailNotice(KalmoraEmailNotificationFailed, QStringLiteral("Can't find any appointment!"), mtWarning);
@@ -201,7 +202,7 @@ void TKalmoraEmailApptNotificationDialogModuleForm::SendMessage(
             error = QStringLiteral("Unknown error");
     }
     if (error.isEmpty()) {
-        CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("EmailAppointment"), {m.IDs.join(QLatin1Char(','))});
+        CallFunc(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("EmailAppointment"), {m.IDs.join(QLatin1Char(','))});
         ++FSentCount;
         return;
     }

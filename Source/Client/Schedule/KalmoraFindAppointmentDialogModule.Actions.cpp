@@ -22,6 +22,7 @@
 #include "Modules/OrbelCustomModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDateTime>
 #include <QTableWidget>
@@ -30,7 +31,7 @@
 
 namespace KalmoraFindAppointmentDialogModuleActionsLocal {
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 constexpr int StatusRight = 22500;
 constexpr int DeleteRight = 21012;
 constexpr int DeleteBlockRight = 21014;

@@ -22,6 +22,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "FieldFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -54,8 +55,8 @@ namespace KalmoraFindAppointmentDialogModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraFindAppointmentDialogModule> Registrar;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 enum Column { colFlag, colNote, colNumberLine, colDate, colTime, colDescription, colIncident, colResources,
               colFeecode, colStatus, colWeb, ColumnCount };

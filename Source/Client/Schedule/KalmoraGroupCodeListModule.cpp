@@ -10,6 +10,7 @@
 #include "KalmoraGroupActions.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QEvent>
@@ -154,11 +155,11 @@ void TKalmoraGroupCodeListModuleForm::KCustomModuleFormViewInitialize(QObject *S
     TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     if (!Module())
         return;
-    InitColumns(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("GROUP"));
+    InitColumns(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("GROUP"));
     const bool emr = GlobalSettings() && GlobalSettings()->EMR();
     actActivityByProgressNote->SetVisible(emr);
     actActivityByDocument->SetVisible(emr);
-    TDataSet *rows = CreateQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("GROUP"), {QStringLiteral("Options")},
+    TDataSet *rows = CreateQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("GROUP"), {QStringLiteral("Options")},
                                  {Options()});
     if (rows)
         dsGrid->SetDataSet(nullptr);
@@ -236,7 +237,7 @@ bool TKalmoraGroupCodeListModuleForm::SearchByCode(const QString &ACode)
     Module()->SetContexts(QStringLiteral("SearchContext"), ACode);
     ClearSearchResults();
     const QStringList ids = VarToLines(
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("SearchGroupByCode"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("SearchGroupByCode"),
                  {ACode.toUpper(), Options()}));
     for (const QString &id : ids)
         SearchResults()->Add(id.trimmed());
@@ -335,7 +336,7 @@ bool TKalmoraGroupCodeListModuleForm::DeleteRecords(const QString &AIDs)
         return false;
     const int asked = int(AIDs.split(QLatin1Char(','), Qt::SkipEmptyParts).size());
     const int archived =
-        VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ArchivePartyRecord"), {AIDs}));
+        VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("ArchivePartyRecord"), {AIDs}));
     if (archived < asked)
         KalmoraCustomResources->ShowMessage(
             mtWarning, QStringLiteral("Delete Group(s)"), QStringLiteral("Failed to Delete Group(s)!"),

@@ -18,6 +18,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "FieldFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QDate>
@@ -29,8 +30,8 @@
 
 namespace KalmoraGroupDetailModuleGrids {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ProviderSet = QStringLiteral("Group4.Provider");
 const QString ScheduleSet = QStringLiteral("Group5.Schedule");
 const QString ClientMemberSet = QStringLiteral("Group7.Patient");
@@ -65,7 +66,7 @@ void TKalmoraGroupDetailModuleForm::LoadLocationSettings(int ALocationID)
     }
     colProviders->Items = providers;
 
-    std::unique_ptr<TDataSet> day(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("LOCATION_SCHEDULE"),
+    std::unique_ptr<TDataSet> day(OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("LOCATION_SCHEDULE"),
                                             {QStringLiteral("LocationID")}, {ALocationID}));
     const bool known = day && !day->IsEmpty();
     const auto value = [&](const char *AField) {
@@ -329,7 +330,7 @@ void TKalmoraGroupDetailModuleForm::DeleteGridRows(TKDBGrid *AGrid)
                           : AGrid == grdSchedules ? QStringLiteral("TBL_TREATMENTPLAN_SCHEDULE")
                                                   : QStringLiteral("TBL_GROUPMEMEBER");
     if (flags->Count() > 0)
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"), {table, flags->CommaIDs()});
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"), {table, flags->CommaIDs()});
     ClearGridSelections();
     if (AGrid == grdProviders)
         LoadProviders();
@@ -655,11 +656,11 @@ void TKalmoraGroupDetailModuleForm::actProduceInvoiceExecute()
     {
         // The idle sign-out comes back however the run ends.
         TFinally resume{[this] { ResumeAutoLogout(); }};
-        batch = VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
+        batch = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CreateInvoiceBatch"),
                                   {QString(), QStringLiteral("I")}));
         const auto day = [](const QDateTime &D) { return D.isValid() ? QVariant(D) : QVariant(); };
         lines = VarToLines(
-            CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessClientInvoice"),
+            CallFunc(QLatin1String(KalmoraServiceNames::Invoice), QStringLiteral("ProcessClientInvoice"),
                      {batch, gid, division, provider, dateOption, day(start), day(end), day(invoiceDate), location,
                       20020, note, feeType}));
     }

@@ -33,6 +33,7 @@
 #include "Variants.h"
 #include "FieldFormat.h"
 #include "Finally.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -41,12 +42,12 @@
 
 namespace KalmoraResourceDetailModuleLocal {
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 const QString DetailSet = QStringLiteral("Resource.Detail");
 const QString ScheduleSet = QStringLiteral("Resource.Schedule");
 const QString ShiftSet = QStringLiteral("Resource.Shift");
 const QString GroupSet = QStringLiteral("Resource.Group");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // What each resource type calls itself; providers when the type is unknown.
 struct TTypeTexts
@@ -741,7 +742,7 @@ void TKalmoraResourceDetailModuleForm::CopySchedule()
 
 void TKalmoraResourceDetailModuleForm::AssignNewResourceID()
 {
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {QStringLiteral("SEQ_RESOURCE"), 1}));
     if (id <= 0)
         throw Exception(QStringLiteral("The server gave no new ID for the resource."));
@@ -804,7 +805,7 @@ void TKalmoraResourceDetailModuleForm::DeleteResource()
             QStringLiteral("Deleting resource(s) will remove all associated appointments.\nAre you sure you want to "
                            "delete the resource(s)?")))
         return;
-    if (ResourceID() > 0 && VarToInt(CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"),
+    if (ResourceID() > 0 && VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping),
                                               QStringLiteral("ArchiveResources"), {ResourceID(), "N"})) <= 0) {
         // Refused: the screen and what the user typed stay.
         KalmoraCustomResources->ShowMessage(
@@ -1103,7 +1104,7 @@ void TKalmoraResourceDetailModuleForm::DeleteShifts()
     // Only a provider's shifts have twins at the other sites.
     bool others = false;
     if (ResourceType() == QLatin1String("P") && GlobalSettings() && GlobalSettings()->AllowMultipleSites() &&
-        VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CheckLocations"))) >= 2)
+        VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("CheckLocations"))) >= 2)
         others = KalmoraCustomResources->ShowConfirmation(
             QStringLiteral("Do you want to delete same shift(s) at other locations as well?"));
     if (VarToInt(CallFunc(KalmoraResourceDetailModuleLocal::Schedule, QStringLiteral("CheckShifts"), {ids})) > 0 &&
@@ -1142,7 +1143,7 @@ void TKalmoraResourceDetailModuleForm::NewMember()
     if (ResourceID() <= 0 || !rows)
         return;
     const auto next = [this](const char *ASequence) {
-        return VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        return VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                  {QString::fromLatin1(ASequence), 1}));
     };
     const int id = next("SEQ_RESOURCE_GROUP");
@@ -1205,7 +1206,7 @@ void TKalmoraResourceDetailModuleForm::DeleteMembers()
     if (!SendChanges())
         return;
     if (MemberFlags->Count() > 0)
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_RESOURCEGROUP"), MemberFlags->CommaIDs()});
     MemberFlags->Clear();
     LoadMembers(ResourceID());

@@ -22,6 +22,7 @@
 #include "Seams.h"
 #include "Shell/KalmoraFormText.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -45,8 +46,8 @@ void WhileSuspended(TKCustomModule *AModule, const std::function<void()> &ARun)
     ARun();
 }
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Deleted = QStringLiteral("Possible Reason(s):") + QStringLiteral("\r\n") + QStringLiteral("\r\n") +
                         QStringLiteral("The client has been deleted.");
 const QString PhoneTitle = QStringLiteral("Phone Call Notification");
@@ -783,7 +784,7 @@ void TKalmoraScheduleModuleForm::NewClient()
     if (id <= 0)
         return;
     if (GlobalSettings() && GlobalSettings()->RecordViewLog())
-        CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LogContact"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("LogContact"),
                  {id, QDateTime::currentDateTime(), 1, 0});
     m->SetClientID(id);
     m->FIncidentID = -1;
@@ -842,7 +843,7 @@ void TKalmoraScheduleModuleForm::NewProgressNote()
         Message(mtWarning, title, failed, other);
         return;
     }
-    const int note = VarToInt(CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("CreateProgressNote"),
+    const int note = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Documentation), QStringLiteral("CreateProgressNote"),
                                        {incident, provider, -1, QVariant(rs->ScheduleDate.startOfDay()),
                                         QStringLiteral("N"), 0, apptID}));
     if (note == -3) {
@@ -851,7 +852,7 @@ void TKalmoraScheduleModuleForm::NewProgressNote()
     }
     if (note > 0 && Granted(10016, 0x8000, -1)) {
         if (GlobalSettings() && GlobalSettings()->RecordViewLog())
-            CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("LogDocument"),
+            CallFunc(QLatin1String(KalmoraServiceNames::Documentation), QStringLiteral("LogDocument"),
                      {note, -1, QDateTime::currentDateTime(), 1, 0});
         OpenProgressNote(note, m->FClientID, true);
     }
@@ -893,7 +894,7 @@ void TKalmoraScheduleModuleForm::SendWiredClient()
         return;
     if (appt->WiredClientID <= 0) {
         appt->WiredClientID = wcid;
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("UpdateRecord"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("UpdateRecord"),
                  {QStringLiteral("TBL_CONTACT"), QStringLiteral("WC_ID=%1").arg(wcid),
                   QStringLiteral("ID=%1").arg(m->FClientID)});
     }

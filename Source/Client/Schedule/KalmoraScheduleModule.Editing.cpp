@@ -30,6 +30,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "FieldFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <algorithm>
 #include <QApplication>
@@ -47,7 +48,7 @@
 
 namespace KalmoraScheduleModuleEditingLocal {
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 constexpr int Access = 0x8000;
 constexpr int BookRight = 21010;
 constexpr int NoteRight = 21011;

@@ -15,6 +15,7 @@
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -24,7 +25,7 @@
 
 namespace KalmoraScheduleGridLocal {
 
-const QString ScheduleService = QStringLiteral("SERVICE_SCHEDULE");
+const QString ScheduleService = QLatin1String(KalmoraServiceNames::Schedule);
 constexpr int ScheduleModuleID = 10030;
 // Narrowest resource column that still shows a start time and a short name.
 constexpr int ReadableColumnWidth = 96;

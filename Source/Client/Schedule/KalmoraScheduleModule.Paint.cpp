@@ -21,6 +21,7 @@
 #include "LocaleFormat.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <cmath>
 #include <utility>
@@ -963,7 +964,7 @@ void TKalmoraScheduleModuleForm::PrepareColorSchemeMenu()
     menuApplyColorScheme->clear();
     QAction *reset = menuApplyColorScheme->addAction(QStringLiteral("Change to default color"));
     reset->setData(-1);
-    std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("APPOINTMENT_COLOR"),
+    std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("APPOINTMENT_COLOR"),
                                            QStringList(), QVariantList()));
     if (!ds || ds->IsEmpty())
         return;

@@ -30,6 +30,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "FieldFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -38,8 +39,8 @@
 
 namespace KalmoraScheduleModuleStatusLocal {
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int StatusRight = 22500;
 constexpr int BookRight = 21010;
 constexpr int NoteRight = 21011;
@@ -839,7 +840,7 @@ void TKalmoraScheduleModuleForm::DeleteSchedulingNote()
     if (!current || current->SchedulingNoteID < 1)
         return;
     const int id = current->SchedulingNoteID;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
              {QStringLiteral("TBL_SCHEDUELINGNOTE"), id});
     for (int c = 0; c < grdSchedules->Columns()->Count(); ++c)
         if (TKalmoraResourceSchedule *rs = ScheduleOf(c); rs && rs->SchedulingNoteID == id) {

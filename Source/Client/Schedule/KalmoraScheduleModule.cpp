@@ -20,6 +20,7 @@
 #include "Messages.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -36,8 +37,8 @@
 
 namespace KalmoraScheduleModuleLocal {
 
-const QString ScheduleService = QStringLiteral("SERVICE_SCHEDULE");
-const QString LookupService = QStringLiteral("SERVICE_LOOKUP");
+const QString ScheduleService = QLatin1String(KalmoraServiceNames::Schedule);
+const QString LookupService = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ScheduleTopic = QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE");
 constexpr int ScheduleModuleID = 10030;
 constexpr int RepaintInterval = 300000; // the current-time line moves every 5 minutes

@@ -22,6 +22,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDesktopServices>
@@ -34,8 +35,8 @@
 
 namespace KalmoraWaitingListDetailModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString DetailSet = QStringLiteral("WaitingList.Detail");
 const QString ScheduleSet = QStringLiteral("WaitingList.Schedule");
 constexpr int EntryModule = 10091;
@@ -328,7 +329,7 @@ bool TKalmoraWaitingListDetailModuleForm::EntryPending() const
 
 int TKalmoraWaitingListDetailModuleForm::ReadInterval(int ALocationID, bool &AFound)
 {
-    std::unique_ptr<TDataSet> office(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LOCATION_DETAIL"),
+    std::unique_ptr<TDataSet> office(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("LOCATION_DETAIL"),
                                                {QStringLiteral("LocationID")}, {ALocationID}));
     AFound = office != nullptr;
     if (!office || office->IsEmpty())
@@ -475,7 +476,7 @@ bool TKalmoraWaitingListDetailModuleForm::NewSchedule()
     TDataSet *rows = dsScheduleDays->DataSet();
     if (!rows)
         return false;
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {QStringLiteral("SEQ_WAITINGLIST_SCHEDULE"), 1}));
     if (id <= 0)
         throw Exception(QStringLiteral("The server gave no new ID for the schedule day."));
@@ -498,7 +499,7 @@ void TKalmoraWaitingListDetailModuleForm::DeleteSchedules()
     if (!SendChanges())
         return;
     if (ScheduleFlags->Count() > 0)
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_WAITINGLIST_SCHEDULE"), ScheduleFlags->CommaIDs()});
     ScheduleFlags->Clear();
     LoadScheduleDays();
@@ -539,7 +540,7 @@ void TKalmoraWaitingListDetailModuleForm::DeleteEntry()
         !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the waiting list?")))
         return;
     if (WaitingListID() > 0)
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_WAITINGLIST"), WaitingListID()});
     if (IsModified())
         ClearChanges();
@@ -642,7 +643,7 @@ void TKalmoraWaitingListDetailModuleForm::ApplyDataSet(const QString &ADataSetNa
     if (!Module())
         return;
     if (ADataSetName == DetailSet && WaitingListID() <= 0) {
-        const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                          {QStringLiteral("SEQ_WAITINGLIST"), 1}));
         if (id <= 0)
             throw Exception(QStringLiteral("The server gave no new ID for the waiting list."));

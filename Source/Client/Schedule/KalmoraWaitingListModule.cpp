@@ -14,6 +14,7 @@
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -33,7 +34,7 @@ constexpr int FinderModule = 21070;
 constexpr int ClientRecordModule = 10011;
 constexpr int TextingRight = 22014;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 const QString ListSet = QStringLiteral("List.WaitingList");
 
 template <class T>
@@ -297,7 +298,7 @@ void TKalmoraWaitingListModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
         const QSignalBlocker block(cbxLocations);
         cbxLocations->clear();
         for (const QString &line :
-             VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {TKalmoraWaitingListModule::ID()}))) {
+             VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"), {TKalmoraWaitingListModule::ID()}))) {
             const int eq = line.lastIndexOf(QLatin1Char('='));
             if (eq > 0)
                 cbxLocations->addItem(line.left(eq), line.mid(eq + 1).trimmed().toInt());
@@ -314,7 +315,7 @@ void TKalmoraWaitingListModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
             module->SetContexts(QStringLiteral("LocationID"), location);
         }
     }
-    colWaitingListType->Items = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("WaitingListTypes"), {}));
+    colWaitingListType->Items = VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("WaitingListTypes"), {}));
     const int active = VarToInt(module->GetContexts(QStringLiteral("ActiveList")));
     TDataSet *rows = OpenQuery(Schedule, QStringLiteral("WAITING_LIST"),
                                {QStringLiteral("ActiveList"), QStringLiteral("LocationID"), QStringLiteral("UserID")},
@@ -491,7 +492,7 @@ bool TKalmoraWaitingListModuleForm::DeleteRecords(const QString &AIDs)
     if (!KalmoraCustomResources ||
         !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the waiting list?")))
         return result;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
              {QStringLiteral("TBL_WAITINGLIST"), AIDs});
     return true;
 }

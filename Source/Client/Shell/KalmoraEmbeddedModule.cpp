@@ -8,6 +8,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraCaches.h"
 #include "Shell/KalmoraResources.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -311,7 +312,7 @@ void TKalmoraEmbeddedModuleForm::LaunchGranted(int AModuleID, const QStringList 
 void TKalmoraEmbeddedModuleForm::OpenClient(int ClientID, int LocationID)
 {
     if (LocationID <= 0) {
-        std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_OPERATION"),
+        std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Operation),
                                                QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")},
                                                {ClientID}));
         if (!ds)
@@ -321,7 +322,7 @@ void TKalmoraEmbeddedModuleForm::OpenClient(int ClientID, int LocationID)
     }
     if (ClientID > 0 && GlobalSettings() && GlobalSettings()->RecordViewLog() &&
         Granted(ClientRecordModuleID, KALMORA_PERMISSION_ACCESS, LocationID))
-        CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LogContact"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("LogContact"),
                  {ClientID, QDateTime::currentDateTime(), 0, 0});
     Launch(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {ClientID, LocationID});
 }
@@ -499,7 +500,7 @@ void TKalmoraEmbeddedModuleForm::PrintListing(const QString &AModuleName)
 bool TKalmoraEmbeddedModuleForm::CheckOwnership(int ClientID, int AOther)
 {
     return AnswerIsTrue(
-        CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CheckOwnerShip"), {ClientID, AOther}));
+        CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CheckOwnerShip"), {ClientID, AOther}));
 }
 
 void TKalmoraEmbeddedModuleForm::InitColumns(const QString &AServiceName, const QString &AFunc, TKColumns *Columns)

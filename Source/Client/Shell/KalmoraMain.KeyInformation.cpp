@@ -15,6 +15,7 @@
 #include "Shell/KalmoraNoteDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "TitleBar/OrbelTitleBar.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -269,7 +270,7 @@ QVariant TKalmoraMainForm::ShowKeyInformation(const QVariantList &Args)
         return QVariant();
     TKalmoraUser *user = KalmoraCustomResources->User();
     std::unique_ptr<TDataSet> ds(KalmoraCustomResources->OpenQuery(
-        QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CONTACTKEYINFORMATION"),
+        QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("CONTACTKEYINFORMATION"),
         {QStringLiteral("ContactID"), QStringLiteral("IncidentID"), QStringLiteral("UserID")},
         {contactID, incidentID, user ? user->ID() : -1}));
     if (!ds || ds->IsEmpty())
@@ -406,11 +407,11 @@ void TKalmoraMainForm::ReloadNotes(bool AAllergies)
     if (allowed && KalmoraCustomResources) {
         TKalmoraUser *user = KalmoraCustomResources->User();
         std::unique_ptr<TDataSet> ds(
-            AAllergies ? KalmoraCustomResources->OpenQuery(QStringLiteral("SERVICE_LOOKUP"),
+            AAllergies ? KalmoraCustomResources->OpenQuery(QLatin1String(KalmoraServiceNames::Lookup),
                                                            QStringLiteral("ALLEGIES_NOTE"),
                                                            {QStringLiteral("ClientID")}, {FNotes.ContactID})
                        : KalmoraCustomResources->OpenQuery(
-                             QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("NOTES"),
+                             QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("NOTES"),
                              {QStringLiteral("ContactID"), QStringLiteral("IncidentID"), QStringLiteral("UserID"),
                               QStringLiteral("Bold"), QStringLiteral("Red")},
                              {FNotes.ContactID, FNotes.IncidentID, user ? user->ID() : -1, QStringLiteral("Y"),
@@ -524,7 +525,7 @@ void TKalmoraMainForm::DeleteNote()
                                                   QStringLiteral("Are you sure you want to delete the note?"),
                                                   QStringLiteral("Confirmation")))
         return;
-    KalmoraCustomResources->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("DeleteNote"),
+    KalmoraCustomResources->CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("DeleteNote"),
                                      {CurrentNoteID(grdNotes)});
     ShowNotes({});
 }

@@ -9,6 +9,7 @@
 #include "KalmoraVersion.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -17,7 +18,7 @@
 #include <typeinfo>
 
 namespace {
-const QString Security = QStringLiteral("SERVICE_SECURITY");
+const QString Security = QLatin1String(KalmoraServiceNames::Security);
 constexpr int HeartbeatGrace = 10; // seconds
 }
 
@@ -234,7 +235,7 @@ void TKalmoraGlobalResources::ApplyChange(const QString &dsName, TDataSet *ds)
 
 QString TKalmoraGlobalResources::LookUpFees(int LocationID, bool IncludePackages)
 {
-    return VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Fees"),
+    return VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Fees"),
                              {CountryID(), LocationID, UserGranted(21800, 0x8000, LocationID), IncludePackages}));
 }
 

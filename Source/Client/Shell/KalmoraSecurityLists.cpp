@@ -10,6 +10,7 @@
 #include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -128,7 +129,7 @@ bool TKalmoraSecurityListModuleForm::DeleteRecords(const QString &AIDs)
 {
     if (!KalmoraCustomResources || !KalmoraCustomResources->ShowConfirmation(FTraits.DeleteQuestion))
         return false;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"), {FTraits.ArchiveTable, AIDs});
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"), {FTraits.ArchiveTable, AIDs});
     return true;
 }
 

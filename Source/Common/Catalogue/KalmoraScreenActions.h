@@ -13,6 +13,7 @@
 #pragma once
 
 #include "KalmoraClasses.User.h"
+#include "KalmoraServiceNames.h"
 
 #include <QString>
 
@@ -27,11 +28,6 @@ inline constexpr char ClientRecord[] = "M_0_1";
 namespace KalmoraRightModules {
 inline constexpr int ClientRecord = 10011;
 } // namespace KalmoraRightModules
-
-namespace KalmoraServiceNames {
-inline constexpr char Contact[] = "SERVICE_CONTACT";
-inline constexpr char Housekeeping[] = "SERVICE_HOUSEKEEPING";
-} // namespace KalmoraServiceNames
 
 namespace KalmoraFunctionNames {
 inline constexpr char ArchiveRecord[] = "ArchiveRecord";

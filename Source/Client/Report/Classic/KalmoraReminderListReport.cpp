@@ -2,6 +2,7 @@
 
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraUserReminders.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -57,7 +58,7 @@ bool TKalmoraReminderListReportForm::PrepareData(int AMode)
     ReminderReportRange(day(edtStartDate), day(edtEndDate), start, end);
     TKalmoraUser *user = LoginUser();
     AddDataSet(QStringLiteral("Reminder"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ReminderList"),
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("ReminderList"),
                            {QStringLiteral("UserID"), QStringLiteral("StartDate"), QStringLiteral("EndDate")},
                            {user ? user->ID() : 0, start, end}));
     return TKalmoraReportDialog::PrepareData(AMode);

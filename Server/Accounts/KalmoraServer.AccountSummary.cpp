@@ -20,6 +20,7 @@
 #include "SOADataStream.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QHash>
@@ -338,13 +339,13 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(
         server, {{Operation, "INCIDENT_ACCOUNTSUMMARY", IncidentAccountSummary,
-                  ReadRight({KalmoraScreens::ClientAccountSummary, 32220})},
+                  ReadRight({KalmoraScreens::ClientAccountSummary, KalmoraScreens::ClientAccountSummaryReport})},
                  {Operation, "INCIDENT_APPOINTMENTSUMMARY", IncidentAppointmentSummary,
-                  ReadRight({KalmoraScreens::ClientAccountSummary, 32220})},
+                  ReadRight({KalmoraScreens::ClientAccountSummary, KalmoraScreens::ClientAccountSummaryReport})},
                  {Operation, "INCIDENT_CHARGESUMMARY", IncidentChargeSummary,
-                  ReadRight({KalmoraScreens::ClientAccountSummary, 32220})},
+                  ReadRight({KalmoraScreens::ClientAccountSummary, KalmoraScreens::ClientAccountSummaryReport})},
                  {QLatin1String(KalmoraServiceNames::Report), "ClientProfile", ClientProfile,
-                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))}});
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {KalmoraScreens::ClientProfileReport, KalmoraScreens::ClientAccountSummaryReport}))}});
 }
 
 } // namespace KalmoraServerAccountSummaryArea

@@ -10,6 +10,7 @@
 
 #include "Core/KalmoraServerDB.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -93,7 +94,7 @@ TSOAReply XChargeMappings(TKalmoraServer &server, TCall &call)
 }
 
 // The "Reverse Payment" action of the account views.
-constexpr int ReversePaymentAction = 20040;
+constexpr int ReversePaymentAction = KalmoraActionRights::ReversePayments;
 
 // The card program is run by whoever records a payment and by whoever
 // reverses one: a reversal of a card payment refunds the card.

@@ -22,6 +22,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QHash>
@@ -755,7 +756,7 @@ void Register(TKalmoraServer &server)
         {Lookup, "Fees", Fees, SessionRead("the fee list every charge is picked from")},
         {Lookup, "FeeUsageRules", FeeUsageRules, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "SERVICE_CHARGE", ServiceCharge,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::PostingViews(), {KalmoraScreens::ProduceInvoices}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::PostingViews(), {KalmoraActionRights::ProduceInvoices}))},
         {Operation, "CURRENT_TRANSACTIONS", CurrentTransactions, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "INCIDENT_TAXES", IncidentTaxes, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "BILLINGRULE_PARTY", BillingRuleParty, ReadRight(KalmoraScreens::PostingViews())},

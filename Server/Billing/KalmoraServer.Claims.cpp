@@ -13,6 +13,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -956,9 +957,9 @@ void KalmoraClaimsRegister(TKalmoraServer &server)
                                                            {Invoice, "EDI837P", SubmissionRows,
                                                             ReadRight(KalmoraScreens::InvoiceViews())},
                                                            {Lookup, "INVOICE_SETTING", InvoiceSetting,
-                                                            ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40120, 40130, 40170, 20300}))},
+                                                            ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::HCFAInvoiceSettings, KalmoraScreens::EDI837InvoiceSettings, KalmoraScreens::GenericInvoiceSettings, KalmoraActionRights::ImportEDI835Remittance}))},
                                                            {Lookup, "CLEARING_HOUSE", ClearingHouses,
-                                                            ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40130}))},
+                                                            ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::EDI837InvoiceSettings}))},
                                                        });
     for (const char *table : {"INVOICE_SETTING", "CLEARING_HOUSE"})
         server.AllowChanges(QString::fromLatin1(table));

@@ -11,6 +11,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -30,7 +31,7 @@ using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
 // The eligibility request is the client record's: its screen right.
-constexpr int ClientRecordRight = 10011;
+constexpr int ClientRecordRight = KalmoraScreens::ClientRecord;
 
 void RequireEligibilityRight(TKalmoraServer &server, const TCall &call)
 {
@@ -267,7 +268,7 @@ void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
         {QLatin1String(KalmoraServiceNames::Report), "InsuranceEligibility", InsuranceEligibility,
-         ReadRight({KalmoraScreens::ClientRecord, 32500})},
+         ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::InsuranceEligibilityReport})},
         {QLatin1String(KalmoraServiceNames::Report), "PostEligibility", PostEligibility,
          WriteRight({KalmoraScreens::ClientRecord}, KalmoraRightBits::Access)},
     });

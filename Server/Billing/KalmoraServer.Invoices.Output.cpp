@@ -15,6 +15,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -286,13 +287,13 @@ void Register(TKalmoraServer &server)
                     {Lookup, "InvoiceBatchs", InvoiceBatchs, ReadRight(KalmoraScreens::InvoiceViews())},
                     {Lookup, "InvoiceStyleSettings", InvoiceStyleSettings, ReadRight(KalmoraScreens::InvoiceViews())},
                     {Lookup, "USER_INVOICESETTING", UserInvoiceSetting,
-                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40120, 40130, 40170}))},
+                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::HCFAInvoiceSettings, KalmoraScreens::EDI837InvoiceSettings, KalmoraScreens::GenericInvoiceSettings}))},
                     {Lookup, "HCFASettings", HCFASettings,
-                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40120}))},
+                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::HCFAInvoiceSettings}))},
                     {Lookup, "Invoice837IPSettings", Invoice837IPSettings,
-                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40130}))},
+                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::EDI837InvoiceSettings}))},
                     {Lookup, "INVOICE_FORMAT", InvoiceFormat,
-                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40030, 40170}))},
+                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::CustomizeInvoiceFormatSettings, KalmoraScreens::GenericInvoiceSettings}))},
                 });
     server.StoreListedRows(QStringLiteral("USER_INVOICESETTING"));
     KalmoraInvoiceOutputRegisterRows(server);

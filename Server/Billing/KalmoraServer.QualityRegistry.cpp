@@ -18,6 +18,7 @@
 #include "KalmoraPatient360.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QJsonDocument>
 #include <QSqlQuery>
@@ -28,7 +29,7 @@ using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
-constexpr int SubmissionRight = 20600;
+constexpr int SubmissionRight = KalmoraActionRights::SubmitMIPSToPatient360;
 
 // The column each field of "Patient360" is read from; the three stored
 // columns are named with their table, everything else is answered only.

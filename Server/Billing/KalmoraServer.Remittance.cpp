@@ -16,6 +16,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -36,9 +37,9 @@ using namespace KalmoraServerAreaHelpers;
 
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
-constexpr int RemittanceModule = 20300;
-constexpr int EDI835PayorModule = 11500;
-constexpr int EDI835ClaimCodeModule = 11501;
+constexpr int RemittanceModule = KalmoraActionRights::ImportEDI835Remittance;
+constexpr int EDI835PayorModule = KalmoraScreens::EDI835Payors;
+constexpr int EDI835ClaimCodeModule = KalmoraScreens::EDI835ClaimCodes;
 
 // ---------------------------------------------------------------- the import's rows
 
@@ -1575,15 +1576,15 @@ void Register(TKalmoraServer &server)
     server.GuardRows(QStringLiteral("REMITTANCE"), ImportOwner);
     // The remittance screen, its report, and the account views' submission history.
     const TKalmoraAccess remittanceViews =
-        ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {RemittanceModule, 31080}));
+        ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {RemittanceModule, KalmoraScreens::ReprintEDI835RemittanceReport}));
     RegisterHandlers(server, {
                                  {Operation, "REMITTANCE_GROUP", EmptySet<GroupSet>,
-                                  ReadRight({RemittanceModule, 31080})},
+                                  ReadRight({RemittanceModule, KalmoraScreens::ReprintEDI835RemittanceReport})},
                                  {Operation, "REMITTANCE", EmptySet<LineSet>, remittanceViews},
                                  {Operation, "REMITTANCE_ADJUSTMENT", EmptySet<AdjustmentSet>,
-                                  ReadRight({RemittanceModule, 31080})},
+                                  ReadRight({RemittanceModule, KalmoraScreens::ReprintEDI835RemittanceReport})},
                                  {Lookup, "LastRemittanceDirectory", LastDirectory,
-                                  ReadRight({RemittanceModule, 31080})},
+                                  ReadRight({RemittanceModule, KalmoraScreens::ReprintEDI835RemittanceReport})},
                                  {Operation, "SetRemittanceDirectory", SetDirectory,
                                   TableWrite(QStringLiteral("REMITTANCE_DIRECTORY"), KalmoraRightBits::Add)},
                                  // Who saves an import's rows takes back what a stopped save left.
@@ -1600,10 +1601,10 @@ void Register(TKalmoraServer &server)
                                   WriteRight({RemittanceModule}, KalmoraRightBits::Access)
                                       .And(TableWrite(QStringLiteral("PAYMENT_HEADER"), KalmoraRightBits::Add))},
                                  {Lookup, "EDI835_REMITTANCE_BATCH", RemittanceBatches,
-                                  ReadRight({RemittanceModule, 31080})},
+                                  ReadRight({RemittanceModule, KalmoraScreens::ReprintEDI835RemittanceReport})},
                                  {Operation, "EDI835RemittanceReport", RemittanceReport,
-                                  ReadRight({RemittanceModule, 31080})},
-                                 {Lookup, "RemittanceReasonCodes", ReasonCodes, ReadRight({RemittanceModule, 31080})},
+                                  ReadRight({RemittanceModule, KalmoraScreens::ReprintEDI835RemittanceReport})},
+                                 {Lookup, "RemittanceReasonCodes", ReasonCodes, ReadRight({RemittanceModule, KalmoraScreens::ReprintEDI835RemittanceReport})},
                                  {Lookup, "EDI835PostedBefore", RemittancePostedBefore, ReadRight({RemittanceModule})},
                                  {Operation, "SUBMISSION", Submissions, remittanceViews},
                                  {Operation, "REMITTANCE_HISTORY", RemittanceHistory, remittanceViews},

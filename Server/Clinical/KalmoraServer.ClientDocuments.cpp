@@ -14,6 +14,7 @@
 #include "SOADataStream.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -263,7 +264,7 @@ void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
                                  {Documentation, "DOCUMENT", DocumentList,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments}))},
                                  {Documentation, "RestoreDocuments", RestoreDocuments,
                                   TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Delete)},
                                  {Documentation, "TEXT_DOCUMENT_CLIENT", TextDocumentClient,

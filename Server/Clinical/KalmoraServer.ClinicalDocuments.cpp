@@ -11,6 +11,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -380,7 +381,7 @@ int CreateBuiltIn(TKalmoraServer &server, TCall &call, int AIncident, int AProvi
     server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 1);
     if (AKind < -5 || AKind > -1)
         throw Exception(QStringLiteral("Invalid document kind <%1>.").arg(AKind));
-    const bool forOthers = server.HasRight(call.Session, {21503}, 0x8000);
+    const bool forOthers = server.HasRight(call.Session, {KalmoraActionRights::OtherProvidersDocuments}, 0x8000);
     int answer = 0;
     RunInTransaction(server, [&](QSqlDatabase &db) {
         QSqlQuery incident = SQLExec(db, QStringLiteral("SELECT CLIENT_ID, PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = ?"),
@@ -464,9 +465,9 @@ void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
                                  {Documentation, "DOCUMENT_DETAIL", DocumentDetail,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {10300, 10400, 10500, 10600, 32170, 50030}))},
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::DoctorActivityByDocument, KalmoraScreens::ProviderActivityByDocument, KalmoraScreens::PayorActivityByDocument, KalmoraScreens::OtherContactActivityByDocument, KalmoraScreens::DocumentsReport, KalmoraScreens::PendingForms}))},
                                  {Documentation, "DOCUMENT_STORAGE", DocumentStorage,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {22012}))},
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraActionRights::ClientPortalAvailability}))},
                                  {Documentation, "SignDocument", SignDocument,
                                   TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Edit)},
                                  {Documentation, "UnlockDocument", UnlockDocument,
@@ -479,9 +480,9 @@ void Register(TKalmoraServer &server)
                                   DischargeIncidentByDocument,
                                   TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit)},
                                  {QLatin1String(KalmoraServiceNames::Operation), "TransferDocument", TransferDocument,
-                                  WriteRight({21600}, KalmoraRightBits::Access)},
+                                  WriteRight({KalmoraActionRights::TransferDocuments}, KalmoraRightBits::Access)},
                                  {QLatin1String(KalmoraServiceNames::Report), "DocumentsInOrder", DocumentsInOrder,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {32170}))},
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::DocumentsReport}))},
                                  {Documentation, "CreateDocument", CreateDocument,
                                   TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Add)},
                                  {Documentation, "CreateDischargeSummary", CreateDischargeSummary,

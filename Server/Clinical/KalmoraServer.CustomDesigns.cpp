@@ -12,6 +12,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -21,7 +22,7 @@ using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
 // The designer screens' module: every design table is written through it.
-constexpr int DesignModule = 10032;
+constexpr int DesignModule = KalmoraScreens::DocumentNames;
 
 using TColumns = QList<std::pair<const char *, const char *>>;
 

@@ -15,6 +15,7 @@
 #include "RichTextConvert.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -28,7 +29,7 @@ using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
 const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
-constexpr int DocumentModule = 10017;
+constexpr int DocumentModule = KalmoraScreens::DocumentEditor;
 const char *const LiveDocument = "COALESCE(D.DELETED, 'N') <> 'Y'";
 
 // ------------------------------------------------------------------ values from the client's record
@@ -387,7 +388,7 @@ TSOAReply CreateCustomDocument(TKalmoraServer &server, TCall &call)
     const QVariantList values{VarToInt(call.Arg(0)), VarToInt(call.Arg(1)), VarToInt(call.Arg(2))};
     return server.ActOnce(call, VarToStr(call.Arg(3)), values, [&] {
         server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 1);
-        const bool forOthers = server.HasRight(call.Session, {21503}, 0x8000);
+        const bool forOthers = server.HasRight(call.Session, {KalmoraActionRights::OtherProvidersDocuments}, 0x8000);
         int answer = 0;
         RunInTransaction(server, [&](QSqlDatabase &db) {
             answer = CreateCustom(db, call.Session, forOthers, values[1].toInt(), values[2].toInt(), values[0].toInt());
@@ -787,7 +788,7 @@ void Register(TKalmoraServer &server)
                                  {Documentation, "DOCUMENT_TRANSCRIPTS", DocumentTranscripts,
                                   ReadRight(KalmoraScreens::ClinicalViews())},
                                  {QLatin1String(KalmoraServiceNames::Report), "CustomizedDocument", CustomizedDocumentRows,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {32170}))},
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::DocumentsReport}))},
                              });
     for (const char *table : {"CUSTOM_DOCUMENT_VALUE", "CUSTOM_DOCUMENT_ROW", "DOCUMENT_TRANSCRIPT"})
         server.SetTableModules(QLatin1String(table), {DocumentModule});

@@ -10,6 +10,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -116,7 +117,7 @@ std::optional<std::vector<TKalmoraRight>> WaitingFormRights(TKalmoraServer &serv
                    .toInt()
                == 0)
         return std::nullopt;
-    return std::vector<TKalmoraRight>{{50030, KalmoraRightBits::Edit}, {23180, KalmoraRightBits::Access}};
+    return std::vector<TKalmoraRight>{{KalmoraScreens::PendingForms, KalmoraRightBits::Edit}, {KalmoraActionRights::ImportPendingForms, KalmoraRightBits::Access}};
 }
 
 // Attaching a waiting form to a client is done once: a stored file of a
@@ -139,8 +140,8 @@ void Register(TKalmoraServer &server)
         return TKalmoraServer::TRowGuard(CheckAttachedOnce);
     });
     RegisterHandlers(server, {
-                                 {Documentation, "IMPORTED_FORMS", ImportedForms, ReadRight({50030, 23180})},
-                                 {Documentation, "IMPORTED_FORM", ImportedForm, ReadRight({50030, 23180})},
+                                 {Documentation, "IMPORTED_FORMS", ImportedForms, ReadRight({KalmoraScreens::PendingForms, KalmoraActionRights::ImportPendingForms})},
+                                 {Documentation, "IMPORTED_FORM", ImportedForm, ReadRight({KalmoraScreens::PendingForms, KalmoraActionRights::ImportPendingForms})},
                                  {Documentation, "PurgeDocuments", PurgeDocuments,
                                   TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Delete)},
                                  {QLatin1String(KalmoraServiceNames::Storage), "PurgeStorages", PurgeStorages,

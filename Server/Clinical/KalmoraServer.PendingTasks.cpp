@@ -12,6 +12,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -23,7 +24,7 @@ using namespace KalmoraServerAreaHelpers;
 
 const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 // The pending tasks list's own screen.
-constexpr int PendingTasksScreen = 90012;
+constexpr int PendingTasksScreen = KalmoraActionRights::PendingTasks;
 
 // One statement per kind of task, each giving the catalogue's columns in
 // order; "%1" is the client's name, every "?" pair the provider filter.

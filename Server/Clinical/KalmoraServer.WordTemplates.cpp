@@ -9,6 +9,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -261,13 +262,13 @@ void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
         {Documentation, "WORD_INCIDENT", WordIncident,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {50020, 21150}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::WordIntegration, KalmoraActionRights::ImportWordTemplate}))},
         {Documentation, "WORD_INCIDENTDIAGNOSIS", WordIncidentDiagnosis,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {50020, 21150}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::WordIntegration, KalmoraActionRights::ImportWordTemplate}))},
         {Documentation, "WORD_INCIDENTBODYPART", WordIncidentBodyPart,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {50020, 21150}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::WordIntegration, KalmoraActionRights::ImportWordTemplate}))},
         {Documentation, "WORD_INCIDENTGOALS", WordIncidentGoals,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {50020, 21150}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::WordIntegration, KalmoraActionRights::ImportWordTemplate}))},
     });
 }
 

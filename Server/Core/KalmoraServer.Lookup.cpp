@@ -15,6 +15,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -333,7 +334,7 @@ const std::vector<int> &ClientPickers()
 {
     // The free-time search (21070) and the reminder calls (20190) pick clients too.
     static const std::vector<int> views = KalmoraScreens::With(
-        KalmoraScreens::With(KalmoraScreens::ClientWork(), KalmoraScreens::ReportViews()), {23180, 21070, 20190});
+        KalmoraScreens::With(KalmoraScreens::ClientWork(), KalmoraScreens::ReportViews()), {KalmoraActionRights::ImportPendingForms, KalmoraActionRights::FindAppointments, KalmoraActionRights::PhoneCallAppointmentNotification});
     return views;
 }
 

@@ -10,6 +10,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -171,7 +172,7 @@ void Register(TKalmoraServer &server)
         // The pending forms' import proposes the chosen client's incident too,
         // and the word templates' merge fills in the client's.
         {Operation, "CLIENT_ACTIVEINCIDENT", ClientActiveIncident,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {23180, 50020}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {KalmoraActionRights::ImportPendingForms, KalmoraScreens::WordIntegration}))},
         {Operation, "CheckOwnerShip", CheckOwnerShip,
          SessionRead("whether the caller's own view of clients takes in the client")},
         {Contact, "LogContact", LogContact, SessionWrite("logs the record the caller viewed")},

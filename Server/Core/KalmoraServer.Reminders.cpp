@@ -12,6 +12,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -463,7 +464,7 @@ void RegisterReminders(TKalmoraServer &server)
         {Lookup, "Users", Users, SessionRead("the users a reminder, log or list is assigned to")},
         {Lookup, "UserLocations", UserLocations, SessionRead("the offices the caller holds rights at")},
         {QLatin1String(KalmoraServiceNames::Report), "ReminderList", ReminderReport,
-         ReportRight({32180, KalmoraScreens::Reminders}, nullptr)},
+         ReportRight({KalmoraScreens::ReminderListReport, KalmoraScreens::Reminders}, nullptr)},
     });
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Operation, QStringLiteral("CreateUpdateReminder"),

@@ -14,6 +14,7 @@
 #include "SOARequestServer.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -426,8 +427,8 @@ struct TTakeover
     int Process;
     int Right;
 };
-constexpr TTakeover Takeovers[] = {{10016, KalmoraActionRights::UnlockProgressNotes},
-                                   {21160, KalmoraActionRights::UnlockTimesheets}};
+constexpr TTakeover Takeovers[] = {{KalmoraScreens::NoteEditor, KalmoraActionRights::UnlockProgressNotes},
+                                   {KalmoraScreens::Timesheets, KalmoraActionRights::UnlockTimesheets}};
 
 TSOAReply TakeoverProcess(TKalmoraServer &server, TCall &call)
 {

@@ -14,6 +14,7 @@
 #include "Exceptions.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -63,7 +64,7 @@ QList<TSOAFieldInfo> TableFields(const TCatalogueFunction &AFunction, const QStr
 }
 
 // The preferences screen ("Other Settings"), the one screen of the office grids.
-constexpr int OtherSettingsModule = 40140;
+constexpr int OtherSettingsModule = KalmoraScreens::OtherSettings;
 
 // A per-location settings grid ("PHYSIOTEC", "FOTO", "FAX", ...): one row
 // per office, the office's name as LOCATION.

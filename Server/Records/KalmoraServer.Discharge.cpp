@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -297,9 +298,9 @@ void Register(TKalmoraServer &server)
     RegisterHandlers(server, {
         // The discharge dialog's own right, as every screen that offers it asks.
         {Contact, "DischargeIncident", DischargeIncident,
-         WriteRight({21140}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
+         WriteRight({KalmoraActionRights::DischargeIncident}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
         {Operation, "CheckIncidentPQRSFunc", CheckIncidentPQRSFunc,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::PostingViews(), {21140}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::PostingViews(), {KalmoraActionRights::DischargeIncident}))},
         {Operation, "CommitPQRSFuncTransactions", CommitPQRSFuncTransactions,
          KalmoraServicePosting::BatchWrite(TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Add))},
         {Lookup, "DISCHARGE_PQRSFUNC_FEECODES", DischargeFeeCodes, SessionRead("the fee codes a measure reports")},

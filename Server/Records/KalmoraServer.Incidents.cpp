@@ -21,6 +21,7 @@
 #include "DateUtils.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -729,9 +730,9 @@ void RegisterIncidents(TKalmoraServer &server)
         {Contact, "INCIDENT_DETAIL", IncidentDetail, ReadRight(KalmoraScreens::ClientWork())},
         {Contact, "INCIDENT_CLIENT", IncidentClient, ReadRight(KalmoraScreens::ClientWork())},
         {Contact, "DeleteIncidents", DeleteIncidents,
-         WriteRight({22300}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
+         WriteRight({KalmoraActionRights::DeleteIncident}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
         {Contact, "CopyCreateIncident", CopyCreateIncident,
-         WriteRight({22200}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
+         WriteRight({KalmoraActionRights::CopyIncident}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
         {Contact, "ActivateClientIncident", ActivateClientIncident,
          TableWrite(QStringLiteral("CLIENT"), KalmoraRightBits::Edit)},
         {Contact, "ArchivePartyRecord", ArchivePartyRecord,
@@ -756,7 +757,7 @@ void RegisterIncidents(TKalmoraServer &server)
         {Operation, "INCIDENT_RATE", IncidentRate, ReadRight(KalmoraScreens::PostingViews())},
         {Lookup, "PhysiotecID", PhysiotecID, ReadRight(KalmoraScreens::ClientWork())},
         {Contact, "DisconnectWiredClient", DisconnectWiredClient,
-         WriteRight({23150}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("CONTACT"), KalmoraRightBits::Edit))},
+         WriteRight({KalmoraActionRights::DisconnectWiredClient}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("CONTACT"), KalmoraRightBits::Edit))},
     });
     RegisterPickLists(server);
     // What the writes above are sent, checked before their handlers run.

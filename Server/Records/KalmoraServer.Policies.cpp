@@ -11,6 +11,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -221,7 +222,7 @@ void GuardIncidentPages(TKalmoraServer &server)
         const char *Table;
         int Right;
         const char *What;
-    } pages[] = {{"INCIDENT_BILLINGRULE", 10033, "billing rules"}, {"INCIDENT_POLICYCLAIM", 10031, "policies and claims"}};
+    } pages[] = {{"INCIDENT_BILLINGRULE", KalmoraScreens::ClientBillingRules, "billing rules"}, {"INCIDENT_POLICYCLAIM", KalmoraScreens::ClientPolicies, "policies and claims"}};
     for (const auto &page : pages)
         server.GuardRows(QLatin1String(page.Table),
                          [right = page.Right, what = QLatin1String(page.What)](TKalmoraServer &s,
@@ -253,7 +254,7 @@ void Register(TKalmoraServer &server)
     GuardIncidentPages(server);
     // Adjusters (the table's ID is the adjuster's contact) are linked by the
     // claim page or the contact screens.
-    server.SetTableModules(QStringLiteral("PAYOR_ADJUSTER"), {10011, 10051});
+    server.SetTableModules(QStringLiteral("PAYOR_ADJUSTER"), {KalmoraScreens::ClientRecord, KalmoraScreens::OtherContactRecord});
     RegisterHandlers(server, {
         {Contact, "INCIDENT_BILLINGRULE", BillingRules, ReadRight(KalmoraScreens::ClientWork())},
         {Contact, "INCIDENT_PARTY", Party, ReadRight(KalmoraScreens::ClientWork())},
@@ -262,11 +263,11 @@ void Register(TKalmoraServer &server)
          TableWrite(QStringLiteral("PAYOR_ADJUSTER"), KalmoraRightBits::Add)},
         // The remittance list's payor matching (11500) picks from them too.
         {Lookup, "ClientPayors", ClientPayors,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientWork(), {11061, 20300, 11500}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientWork(), {KalmoraScreens::FeeDetail, KalmoraActionRights::ImportEDI835Remittance, KalmoraScreens::EDI835Payors}))},
         {Lookup, "PayorAdjusters", PayorAdjusters, ReadRight(KalmoraScreens::ClientWork())},
         // Rewrites invoices: the copy's own right, beside the claim's.
         {Operation, "CopyPolicyClaimToInvoices", CopyPolicyClaimToInvoices,
-         WriteRight({22800}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT_POLICYCLAIM"), KalmoraRightBits::Edit))},
+         WriteRight({KalmoraActionRights::CopyPolicyToInvoices}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT_POLICYCLAIM"), KalmoraRightBits::Edit))},
     });
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Contact, QStringLiteral("AddPayorAdjuster"),

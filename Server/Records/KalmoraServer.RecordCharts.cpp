@@ -13,6 +13,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QHash>
@@ -26,9 +27,9 @@ const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
-constexpr int BodyMapRight = 10028;
-constexpr int NoteBodyMapRight = 10029;
-constexpr int DocumentBodyMapRight = 10034;
+constexpr int BodyMapRight = KalmoraScreens::ClientBodyMap;
+constexpr int NoteBodyMapRight = KalmoraScreens::ProgressNoteBodyMap;
+constexpr int DocumentBodyMapRight = KalmoraScreens::DocumentBodyMap;
 using TCall = TKalmoraServer::TCall;
 
 // ---------------------------------------------------------------- ICD-9 to ICD-10
@@ -357,7 +358,7 @@ void Register(TKalmoraServer &server)
         {Lookup, "ICD10ByICD9", ICD10ByICD9, SessionRead("a code table the screens pick from")},
         // The conversion's own right, which every screen offering it asks.
         {Contact, "ICD9TOICD10", ICD9ToICD10,
-         WriteRight({22900}, KalmoraRightBits::Access)
+         WriteRight({KalmoraActionRights::ConvertICD9ToICD10}, KalmoraRightBits::Access)
              .And(TableWrite(QStringLiteral("INCIDENT_DIAGNOSIS"), KalmoraRightBits::AddOrEdit))},
     });
     RegisterHandlers(server, {

@@ -9,6 +9,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -182,7 +183,7 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.SetTableModules(QStringLiteral("INCIDENT_TREATMENTPLAN"), {10011});
+    server.SetTableModules(QStringLiteral("INCIDENT_TREATMENTPLAN"), {KalmoraScreens::ClientRecord});
     RegisterHandlers(server, {
         {Contact, "IncidentTreatmentPlans", IncidentTreatmentPlans,
          ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::GroupRecord})},

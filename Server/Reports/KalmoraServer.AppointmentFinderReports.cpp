@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -26,7 +27,7 @@ using KalmoraServerAreaHelpers::FieldRows;
 
 const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 // The finder and its report: either right reads the list.
-constexpr int FinderScreen = 21070, SearchReport = 31040;
+constexpr int FinderScreen = KalmoraActionRights::FindAppointments, SearchReport = 31040;
 
 // What each declared field is, over the joins below.
 const QHash<QString, QString> &Expressions()

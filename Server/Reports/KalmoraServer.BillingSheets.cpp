@@ -18,6 +18,7 @@
 #include "Schedule/KalmoraServer.Schedule.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -28,7 +29,7 @@ using TCall = TKalmoraServer::TCall;
 using TRow = QHash<QString, QVariant>;
 
 const QString Report = QLatin1String(KalmoraServiceNames::Report);
-constexpr int BillingSheetsReportID = 30200;
+constexpr int BillingSheetsReportID = KalmoraScreens::BillingSheetsReport;
 const QString Live = QStringLiteral("COALESCE(A.DELETED, 'N') <> 'Y' AND COALESCE(A.CLIENT_ID, 0) > 0 AND A.STATUS NOT IN "
                                     "('X', 'T', 'N', 'R')");
 

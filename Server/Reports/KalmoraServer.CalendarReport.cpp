@@ -10,6 +10,7 @@
 #include "Schedule/KalmoraServer.Schedule.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 
@@ -77,7 +78,7 @@ TSOAReply PatientCalendar(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {"StartDate", "EndDate", "ExcludeCancelled", "ClientID", "LocationID", "ActionID", "UserID"});
     const int client = VarToInt(call.Param(QStringLiteral("ClientID")));
-    return Calendar(server, call, 30600, QStringLiteral("A.CLIENT_ID = %1").arg(client),
+    return Calendar(server, call, KalmoraScreens::PatientCalendarReport, QStringLiteral("A.CLIENT_ID = %1").arg(client),
                     QStringLiteral("COALESCE(R.DESCRIPTION, '')"));
 }
 
@@ -95,7 +96,7 @@ TSOAReply ProviderCalendar(TKalmoraServer &server, TCall &call)
                                ? QStringLiteral("COALESCE(C.FIRST_NAME, '')")
                                : QStringLiteral("TRIM(COALESCE(C.LAST_NAME, '') || COALESCE(', ' || NULLIF(C.FIRST_NAME, "
                                                 "''), ''))");
-    return Calendar(server, call, 30800, QStringLiteral("R.PROVIDER_ID = %1").arg(provider),
+    return Calendar(server, call, KalmoraScreens::ProviderCalendarReport, QStringLiteral("R.PROVIDER_ID = %1").arg(provider),
                     QStringLiteral("CASE WHEN A.CLIENT_ID IS NULL THEN COALESCE(A.DESCRIPTION, '') ELSE %1 END").arg(client));
 }
 
@@ -103,7 +104,7 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(
         server, {{Report, "PatientCalendar", PatientCalendar,
-                  ReportRight({30600})}, {Report, "ProviderCalendar", ProviderCalendar, ReportRight({30800})}});
+                  ReportRight({KalmoraScreens::PatientCalendarReport})}, {Report, "ProviderCalendar", ProviderCalendar, ReportRight({KalmoraScreens::ProviderCalendarReport})}});
 }
 
 } // namespace KalmoraServerCalendarReportArea

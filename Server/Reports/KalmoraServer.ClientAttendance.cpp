@@ -18,6 +18,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -212,9 +213,9 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
                                                            {Report, "ClientAttendance", ClientAttendance,
-                                                            ReportRight({30270})},
+                                                            ReportRight({KalmoraScreens::ClientAttendanceReport})},
                                                            {Report, "ClientAttendanceExp", ClientAttendanceExp,
-                                                            ReportRight({30270})},
+                                                            ReportRight({KalmoraScreens::ClientAttendanceReport})},
                                                        });
 }
 

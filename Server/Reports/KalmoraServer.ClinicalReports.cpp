@@ -19,6 +19,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -406,9 +407,9 @@ TSOAReply GoalAnalysisSummary(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Report, "ProgressNoteStatus", ProgressNoteStatus, ReportRight({30180})},
-                              {Report, "GoalAnalysis", GoalAnalysis, ReportRight({30700})},
-                              {Report, "GoalAnalysisSummary", GoalAnalysisSummary, ReportRight({30700})}});
+    RegisterHandlers(server, {{Report, "ProgressNoteStatus", ProgressNoteStatus, ReportRight({KalmoraScreens::ProgressNoteStatusReport})},
+                              {Report, "GoalAnalysis", GoalAnalysis, ReportRight({KalmoraScreens::GoalAnalysisReport})},
+                              {Report, "GoalAnalysisSummary", GoalAnalysisSummary, ReportRight({KalmoraScreens::GoalAnalysisReport})}});
 }
 
 // ---------------------------------------------------------------------------

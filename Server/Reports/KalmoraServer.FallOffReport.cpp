@@ -15,6 +15,7 @@
 #include "Reports/KalmoraServer.ReportColumns.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -251,9 +252,9 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Report, "Providers", Providers,
          SessionRead("the providers a report's options pick from; one who reports on himself gets his own")},
-        {Report, "PatientFallOffByClientName", ByClientName, ReportRight({30190})},
-        {Report, "PatientFallOffByLastAttended", ByLastAttended, ReportRight({30190})},
-        {Report, "PatientFallOffExp", Export, ReportRight({30190})},
+        {Report, "PatientFallOffByClientName", ByClientName, ReportRight({KalmoraScreens::PatientFallOffReport})},
+        {Report, "PatientFallOffByLastAttended", ByLastAttended, ReportRight({KalmoraScreens::PatientFallOffReport})},
+        {Report, "PatientFallOffExp", Export, ReportRight({KalmoraScreens::PatientFallOffReport})},
     });
 }
 

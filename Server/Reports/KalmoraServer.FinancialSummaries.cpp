@@ -16,6 +16,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -296,9 +297,9 @@ TSOAReply ProviderPerformanceSummary(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Report, "InvoiceSummary", InvoiceSummary, ReportRight({30045})},
+                                 {Report, "InvoiceSummary", InvoiceSummary, ReportRight({KalmoraScreens::InvoiceSummaryReport})},
                                  {Report, "ProviderPerformanceSummary", ProviderPerformanceSummary,
-                                  ReportRight({30280})},
+                                  ReportRight({KalmoraScreens::ProviderPerformanceSummaryReport})},
                              });
 }
 

@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -342,7 +343,7 @@ void Register(TKalmoraServer &server)
     // Printed from each report's own options screen only, with its report
     // right; "All Schools" (-1) are the schools where the caller holds it
     // (the gate's offices, applied through the school filter).
-    constexpr int AttendanceReport = 30350, WorksheetReport = 30360;
+    constexpr int AttendanceReport = KalmoraScreens::GroupAttendanceReport, WorksheetReport = KalmoraScreens::GroupSchedulingWorksheetReport;
     const TKalmoraAccess attendance = ReportRight({AttendanceReport}, nullptr);
     RegisterHandlers(server, {{Report, "GroupAttendancePage", GroupAttendancePage, attendance},
                               {Report, "GroupAttendanceHeader", GroupAttendanceHeader, attendance},

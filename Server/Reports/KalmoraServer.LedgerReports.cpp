@@ -15,6 +15,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <tuple>
 
@@ -119,9 +120,9 @@ TSOAReply LedgerAccounts(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Report, "GeneralLedgerPostingAuditTrail", LedgerTrail, ReportRight({30120}).ChoosingUser()},
+                                 {Report, "GeneralLedgerPostingAuditTrail", LedgerTrail, ReportRight({KalmoraScreens::GeneralLedgerPostingAndAuditTrailReport}).ChoosingUser()},
                                  {Report, "GeneralLedgerPostingAuditTrailAccounts", LedgerAccounts,
-                                  ReportRight({30120}).ChoosingUser()},
+                                  ReportRight({KalmoraScreens::GeneralLedgerPostingAndAuditTrailReport}).ChoosingUser()},
                              });
 }
 

@@ -11,6 +11,7 @@
 #include "Reports/KalmoraServer.DocumentPrint.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -392,7 +393,7 @@ void Register(TKalmoraServer &server)
 {
     // A note printed from the screens that show it, its quick services or its report.
     const TKalmoraAccess printing =
-        ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}));
+        ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::ProgressNoteReport, KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments}));
     RegisterHandlers(server, {
                                  {ServiceReport, "ProgressNoteID", ProgressNoteID, printing},
                                  {ServiceReport, "ProgressNoteCaption", ProgressNoteCaption, printing},

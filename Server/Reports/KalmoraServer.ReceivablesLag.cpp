@@ -15,6 +15,7 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 namespace KalmoraServerReceivablesLagArea {
 
@@ -153,8 +154,8 @@ TSOAReply ReceivablesWorklist(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Report, "AccountsReceivableLag", ReceivablesLag, ReportRight({30015})},
-                                 {Report, "AccountsReceivableWorklist", ReceivablesWorklist, ReportRight({30016})},
+                                 {Report, "AccountsReceivableLag", ReceivablesLag, ReportRight({KalmoraScreens::AccountsReceivableLagReport})},
+                                 {Report, "AccountsReceivableWorklist", ReceivablesWorklist, ReportRight({KalmoraScreens::AccountsReceivableWorklistReport})},
                              });
 }
 

@@ -18,6 +18,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -428,19 +429,19 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
                                                            // Run as the revenue report it sums up.
                                                            {Report, "RevenueSummary", RevenueSummary,
-                                                            ReportRight({30170, 30260}).AlsoRunAs({30070})},
+                                                            ReportRight({KalmoraScreens::OperationsSummaryReport, KalmoraScreens::DailyReconciliationReport}).AlsoRunAs({KalmoraScreens::RevenueReport})},
                                                            {Report, "ProviderAttnSummary", ProviderAttnSummary,
-                                                            ReportRight({30170, 30260})},
+                                                            ReportRight({KalmoraScreens::OperationsSummaryReport, KalmoraScreens::DailyReconciliationReport})},
                                                            {Report, "ActivityDetail", ActivityDetail,
-                                                            ReportRight({30260})},
+                                                            ReportRight({KalmoraScreens::DailyReconciliationReport})},
                                                            {Report, "ActivitySummary", ActivitySummary,
-                                                            ReportRight({30170, 30260})},
+                                                            ReportRight({KalmoraScreens::OperationsSummaryReport, KalmoraScreens::DailyReconciliationReport})},
                                                            {Report, "ClientsWithBalance", ClientsWithBalance,
-                                                            ReportRight({30260})},
+                                                            ReportRight({KalmoraScreens::DailyReconciliationReport})},
                                                            {Report, "BillingReconciliation", BillingReconciliation,
-                                                            ReportRight({30260})},
+                                                            ReportRight({KalmoraScreens::DailyReconciliationReport})},
                                                            {Report, "TimeDiscrepancies", TimeDiscrepancies,
-                                                            ReportRight({30260})},
+                                                            ReportRight({KalmoraScreens::DailyReconciliationReport})},
                                                        });
 }
 

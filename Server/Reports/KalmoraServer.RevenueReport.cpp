@@ -16,6 +16,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -29,7 +30,7 @@ using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Report = QLatin1String(KalmoraServiceNames::Report);
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
-constexpr int RevenueReportID = 30070;
+constexpr int RevenueReportID = KalmoraScreens::RevenueReport;
 
 // Every name a revenue query may send.
 const QStringList Known{"DiagIndex", "StartDate", "EndDate", "DateType", "StartFrom", "EndTo", "ProviderKind",

@@ -17,6 +17,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -28,8 +29,8 @@ using namespace KalmoraServerAreaHelpers;
 
 const QString Report = QLatin1String(KalmoraServiceNames::Report);
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
-constexpr int ClientStatementsID = 31015;
-constexpr int AccountStatementsID = 31010;
+constexpr int ClientStatementsID = KalmoraScreens::ClientStatementsReport;
+constexpr int AccountStatementsID = KalmoraScreens::AccountStatementsReport;
 
 const QStringList ClientStatementParams{
     QStringLiteral("CrossIncident"),       QStringLiteral("StartDate"),          QStringLiteral("EndDate"),

@@ -19,6 +19,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -447,16 +448,16 @@ TSOAReply MileageProviders(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Report, "Payroll", PayrollRows, ReportRight({30330})},
-                                                        {Report, "PayrollExp", PayrollRows, ReportRight({30330})},
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Report, "Payroll", PayrollRows, ReportRight({KalmoraScreens::PayrollReport})},
+                                                        {Report, "PayrollExp", PayrollRows, ReportRight({KalmoraScreens::PayrollReport})},
                                                         {Report, "TimesheetStatus", TimesheetStatus,
-                                                         ReportRight({30300})},
+                                                         ReportRight({KalmoraScreens::TimesheetStatusReport})},
                                                         {Report, "Timesheet", TimesheetRows,
-                                                         ReportRight({30310})},
+                                                         ReportRight({KalmoraScreens::TimesheetReport})},
                                                         {Report, "TimesheetRecap", TimesheetRecap,
-                                                         ReportRight({30320})},
+                                                         ReportRight({KalmoraScreens::TimesheetRecapReport})},
                                                         {Report, "MileageProviders", MileageProviders,
-                                                         ReportRight({30300, 30310, 30320})}});
+                                                         ReportRight({KalmoraScreens::TimesheetStatusReport, KalmoraScreens::TimesheetReport, KalmoraScreens::TimesheetRecapReport})}});
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"TimesheetReports", nullptr, Register, nullptr});

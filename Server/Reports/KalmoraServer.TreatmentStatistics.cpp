@@ -12,6 +12,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -334,11 +335,11 @@ TSOAReply SumByVisit(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {Report, "TreatmentStatistics", Detail, ReportRight({30160})},
-        {Report, "TreatmentStatisticsSumByDiagnosis", SumByDiagnosis, ReportRight({30160})},
-        {Report, "TreatmentStatisticsSumByDischarge", SumByDischarge, ReportRight({30160})},
-        {Report, "TreatmentStatisticsSumByDivision", SumByDivision, ReportRight({30160})},
-        {Report, "TreatmentStatisticsSumByVisit", SumByVisit, ReportRight({30160})},
+        {Report, "TreatmentStatistics", Detail, ReportRight({KalmoraScreens::TreatmentStatisticsReport})},
+        {Report, "TreatmentStatisticsSumByDiagnosis", SumByDiagnosis, ReportRight({KalmoraScreens::TreatmentStatisticsReport})},
+        {Report, "TreatmentStatisticsSumByDischarge", SumByDischarge, ReportRight({KalmoraScreens::TreatmentStatisticsReport})},
+        {Report, "TreatmentStatisticsSumByDivision", SumByDivision, ReportRight({KalmoraScreens::TreatmentStatisticsReport})},
+        {Report, "TreatmentStatisticsSumByVisit", SumByVisit, ReportRight({KalmoraScreens::TreatmentStatisticsReport})},
     });
     RegisterHandlers(server, {
         {Lookup, "DischargeCategory", [](TKalmoraServer &s, TCall &) {

@@ -15,6 +15,7 @@
 #include "Reports/KalmoraServer.ReportColumns.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 namespace KalmoraServerTrendReportsArea {
 
@@ -231,9 +232,9 @@ TSOAReply PayorRevenueTrend(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Report, "RevenueTrend", RevenueTrend, ReportRight({30140, 30250})},
-                                 {Report, "ReferralTrend", ReferralTrend, ReportRight({30150})},
-                                 {Report, "PayorRevenueTrend", PayorRevenueTrend, ReportRight({30250})},
+                                 {Report, "RevenueTrend", RevenueTrend, ReportRight({KalmoraScreens::RevenueTrendReport, KalmoraScreens::PayorRevenueTrendReport})},
+                                 {Report, "ReferralTrend", ReferralTrend, ReportRight({KalmoraScreens::ReferralTrendReport})},
+                                 {Report, "PayorRevenueTrend", PayorRevenueTrend, ReportRight({KalmoraScreens::PayorRevenueTrendReport})},
                              });
 }
 

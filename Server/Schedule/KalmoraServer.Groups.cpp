@@ -12,6 +12,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -445,7 +446,7 @@ void Register(TKalmoraServer &server)
     });
     RegisterHandlers(server, {
         {Contact, "GROUP", Groups,
-         ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord, KalmoraScreens::Schedule, 10070})},
+         ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord, KalmoraScreens::Schedule, KalmoraScreens::DeletedItems})},
         {Housekeeping, "SearchGroupByCode", SearchGroupByCode,
          ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
     });
@@ -462,7 +463,7 @@ void Register(TKalmoraServer &server)
     RegisterHandlers(server, {
         {Lookup, "DetailPhrase", DetailPhrase, ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
         {Lookup, "GroupMembers", GroupMembers, ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
-        {Report, "GroupCodesListing", GroupCodesListing, ReportRight({32290})},
+        {Report, "GroupCodesListing", GroupCodesListing, ReportRight({KalmoraScreens::GroupCodesListingReport})},
     });
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Contact, QStringLiteral("SetGroupIncident"),

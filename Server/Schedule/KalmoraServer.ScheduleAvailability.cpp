@@ -16,6 +16,7 @@
 #include "SOADataStream.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QSet>
@@ -489,7 +490,7 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     // The screens that find free times: the book, the finder, the waiting list, the group record.
-    const std::vector<int> finders = {KalmoraScreens::Schedule, 21070, KalmoraScreens::WaitingList,
+    const std::vector<int> finders = {KalmoraScreens::Schedule, KalmoraActionRights::FindAppointments, KalmoraScreens::WaitingList,
                                       KalmoraScreens::WaitingListEntry, KalmoraScreens::GroupRecord};
     const TKalmoraAccess booking = ReadRight(finders);
     // The client record books its own client's plan and visits as well.

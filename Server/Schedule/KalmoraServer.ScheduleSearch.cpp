@@ -16,6 +16,7 @@
 #include "SOAGlobals.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QHash>
@@ -30,9 +31,9 @@ using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::IsYes;
 
 const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
-constexpr int FinderModule = 21070;
-constexpr int UndeleteRight = 21015;
-constexpr int UndeleteBlockRight = 21016;
+constexpr int FinderModule = KalmoraActionRights::FindAppointments;
+constexpr int UndeleteRight = KalmoraActionRights::UndeleteAppointments;
+constexpr int UndeleteBlockRight = KalmoraActionRights::UndeleteBlockings;
 
 // The offices the caller may search: the one asked for, or every office the
 // finder is open to the caller at.

@@ -17,6 +17,7 @@
 #include "Records/KalmoraServer.Clients.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -32,10 +33,10 @@ using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
-constexpr int EditorRight = 21160;
-constexpr int FinalizeRight = 21180;
-constexpr int ChangeFinalizedRight = 21170;
-constexpr int PostRight = 21190;
+constexpr int EditorRight = KalmoraScreens::Timesheets;
+constexpr int FinalizeRight = KalmoraActionRights::FinalizeTimesheets;
+constexpr int ChangeFinalizedRight = KalmoraActionRights::ChangeFinalizedTimesheets;
+constexpr int PostRight = KalmoraActionRights::PostTimesheet;
 constexpr int DefaultInterval = 15;
 constexpr int MinutesOfADay = 24 * 60;
 

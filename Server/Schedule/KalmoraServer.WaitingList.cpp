@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -30,9 +31,9 @@ const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
-constexpr int ListModule = 10090;
-constexpr int EntryModule = 10091;
-constexpr int ReportModule = 31070;
+constexpr int ListModule = KalmoraScreens::WaitingList;
+constexpr int EntryModule = KalmoraScreens::WaitingListEntry;
+constexpr int ReportModule = KalmoraScreens::WaitingListReport;
 
 // The client's name as the lists show it: the display name, else "Last, First".
 QString ClientName(const QStringList &AContact)

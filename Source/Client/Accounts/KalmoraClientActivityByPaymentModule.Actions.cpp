@@ -14,6 +14,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -36,7 +37,7 @@ void TKalmoraClientActivityByPaymentModuleForm::DeleteSelected()
         return;
     const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
     bool called = false;
-    if ((FPaymentHeaderSelections->Count() > 0 || FPaymentTransferHeaderSelections->Count() > 0) && Access(20014)) {
+    if ((FPaymentHeaderSelections->Count() > 0 || FPaymentTransferHeaderSelections->Count() > 0) && Access(KalmoraActionRights::DeleteOverpayments)) {
         QString ids = TKalmoraAccountFlags::Keys(FPaymentHeaderSelections);
         const QString transfers = TKalmoraAccountFlags::Keys(FPaymentTransferHeaderSelections);
         if (!transfers.isEmpty())
@@ -48,9 +49,9 @@ void TKalmoraClientActivityByPaymentModuleForm::DeleteSelected()
             called = true;
         }
     }
-    const QString applied = Access(20015) ? OwnFlagged(FAppliedPaymentSelections) : QString();
+    const QString applied = Access(KalmoraActionRights::DeletePayments) ? OwnFlagged(FAppliedPaymentSelections) : QString();
     const QString reversals =
-        Access(FReversalsNeedUnapply ? 20015 : 20014) ? OwnFlagged(FReversePaymentSelections) : QString();
+        Access(FReversalsNeedUnapply ? KalmoraActionRights::DeletePayments : KalmoraActionRights::DeleteOverpayments) ? OwnFlagged(FReversePaymentSelections) : QString();
     bool unapply = true;
     if (!applied.isEmpty() || (FReversalsNeedUnapply && !reversals.isEmpty()))
         unapply = res->ShowConfirmation(QStringLiteral("Are you sure you want to unapply selected payment(s)?"));
@@ -195,7 +196,7 @@ void TKalmoraClientActivityByPaymentModuleForm::ChangePaymentLocation(int ALocat
 QVariant TKalmoraClientActivityByPaymentModuleForm::ReversePayments(const QVariantList &Args)
 {
     const bool flagged = FAppliedPaymentSelections->Count() > 0 || FUnappliedPaymentSelections->Count() > 0;
-    return PublishedAction(Args, flagged && Access(20040), [this] {
+    return PublishedAction(Args, flagged && Access(KalmoraActionRights::ReversePayments), [this] {
         QStringList ids;
         for (const TStringList *list : {FUnappliedPaymentSelections, FAppliedPaymentSelections})
             if (list->Count() > 0)
@@ -243,7 +244,7 @@ QVariant TKalmoraClientActivityByPaymentModuleForm::ProducePaymentReceipts(const
 
 QVariant TKalmoraClientActivityByPaymentModuleForm::ShowWordDocument(const QVariantList &Args)
 {
-    return PublishedAction(Args, cbxIncidents->count() > 0 && Access(50020), [this, Args] {
+    return PublishedAction(Args, cbxIncidents->count() > 0 && Access(KalmoraScreens::WordIntegration), [this, Args] {
         OpenWordDocument(VarToStr(Args.value(1)), VarToStr(Args.value(2)), ClientID(), IncidentContext());
     });
 }

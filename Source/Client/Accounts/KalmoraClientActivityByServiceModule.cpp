@@ -25,6 +25,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -1024,7 +1025,7 @@ void TKalmoraClientActivityByServiceModuleForm::UpdateStatus(bool AWithPanel)
 
 void TKalmoraClientActivityByServiceModuleForm::SetAmountColumnsVisible(int ALocationID)
 {
-    const bool amounts = Granted(21800, KALMORA_PERMISSION_ACCESS, ALocationID);
+    const bool amounts = Granted(KalmoraActionRights::SeeAmounts, KALMORA_PERMISSION_ACCESS, ALocationID);
     for (TKCustomColumn *c : std::initializer_list<TKCustomColumn *>{colCharged, colBilled, colPaid, colDue})
         c->SetVisible(amounts);
     colAdjustments->SetVisible(amounts && colQty->Visible());
@@ -1180,7 +1181,7 @@ void TKalmoraClientActivityByServiceModuleForm::GetHotKeys(QString &AText)
 void TKalmoraClientActivityByServiceModuleForm::EventOccurred(int AEventID, int AEventResult)
 {
     TKalmoraCustomActivitiesModuleForm::EventOccurred(AEventID, AEventResult);
-    if ((AEventID == 40010 || AEventID == 20300) && AEventResult == 1)
+    if ((AEventID == KalmoraScreens::CustomizeAccountingSettings || AEventID == KalmoraActionRights::ImportEDI835Remittance) && AEventResult == 1)
         RefreshModule();
 }
 

@@ -9,6 +9,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -130,7 +131,7 @@ bool TKalmoraInvoiceReprintOptionDialogForm::Execute(int &SearchMode, QDate &Sta
                                                      int &LocationID, bool &OrderByInvoiceNumber)
 {
     const QString lookup = QLatin1String(KalmoraServiceNames::Lookup);
-    QStringList locations = KalmoraLookupLines(CallFunc(lookup, QStringLiteral("UserLocations"), {20060}));
+    QStringList locations = KalmoraLookupLines(CallFunc(lookup, QStringLiteral("UserLocations"), {KalmoraActionRights::ReproduceInvoices}));
     if (locations.size() > 1)
         locations.prepend(QStringLiteral("All Locations=-1"));
     cbxLocations->SetItems(locations);

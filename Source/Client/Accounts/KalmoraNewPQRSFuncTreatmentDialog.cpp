@@ -20,6 +20,7 @@
 #include "Variants.h"
 #include "LocaleFormat.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -35,7 +36,7 @@ const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 const QString Caption = QStringLiteral("New PQRS/Func Treatment");
 const QString DischargeCaption = QStringLiteral("Discharge Treatment");
-constexpr int OtherProviders = 23110;
+constexpr int OtherProviders = KalmoraActionRights::PostForOtherProviders;
 constexpr int DischargeOption = 99;
 // The measure columns while no measure needs reporting.
 constexpr TColor NotRequiredColor = 15788517;

@@ -23,6 +23,7 @@
 #include "Variants.h"
 #include "KalmoraClasses.Charges.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,8 +33,8 @@
 namespace KalmoraNewQuickServiceDialogModulePostingLocal {
 
 const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
-constexpr int OtherProvidersRight = 23110;
-constexpr int OverpaymentRight = 20050;
+constexpr int OtherProvidersRight = KalmoraActionRights::PostForOtherProviders;
+constexpr int OverpaymentRight = KalmoraActionRights::ApplyOverpayments;
 
 TField *Field(TDataSet *ARow, const char *AName)
 {

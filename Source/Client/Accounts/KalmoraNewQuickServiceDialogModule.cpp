@@ -19,6 +19,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -37,7 +38,7 @@ const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 const QString DataSetName = QStringLiteral("Quick.Service");
-constexpr int OtherProvidersRight = 23110;
+constexpr int OtherProvidersRight = KalmoraActionRights::PostForOtherProviders;
 
 // The statistics grid's columns.
 enum : int { colCheck, colDiagCode, colDiagDescrip, col7thLetter, colBodyPart, colInjury, colOrignalCheck, colDeleted };

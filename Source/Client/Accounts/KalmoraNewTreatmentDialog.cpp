@@ -32,6 +32,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QAction>
 #include <algorithm>
@@ -48,7 +49,7 @@ namespace KalmoraNewTreatmentDialogLocal {
 using KalmoraServiceFields::ReadChargeCounts;
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
-constexpr int SeeAmounts = 21800, ChangeAmounts = 21900, OtherProviders = 23110, OtherProvidersNotes = 21502;
+constexpr int SeeAmounts = KalmoraActionRights::SeeAmounts, ChangeAmounts = KalmoraActionRights::ChangeAmounts, OtherProviders = KalmoraActionRights::PostForOtherProviders, OtherProvidersNotes = KalmoraActionRights::OtherProvidersNotes;
 
 TKNumericEdit *CountEdit(QWidget *AParent, const char *AName, int APrecision)
 {

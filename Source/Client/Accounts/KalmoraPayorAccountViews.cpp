@@ -29,6 +29,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -1179,7 +1180,7 @@ bool TreatmentEditable(const TKalmoraTransaction *AService, const std::function<
     namespace L = KalmoraPayorAccountViewsLocal;
     for (int i = 0; AService && i < AService->ChildCount(); ++i) {
         const int kind = AService->GetChild(i)->TransType;
-        if ((kind == L::kPayment && !ARight(20015)) || (kind == L::kInvoice && !ARight(20013))) {
+        if ((kind == L::kPayment && !ARight(KalmoraActionRights::DeletePayments)) || (kind == L::kInvoice && !ARight(KalmoraActionRights::DeleteInvoices))) {
             if (KalmoraCustomResources)
                 KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Edit Treatment"),
                                                     QStringLiteral("Can not edit the treatment!"),

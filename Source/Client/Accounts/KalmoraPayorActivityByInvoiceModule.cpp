@@ -22,6 +22,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -289,7 +290,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(Q
         const QSignalBlocker block(cbxDisplayOrder);
         cbxDisplayOrder->setCurrentIndex(std::max(0, cbxDisplayOrder->findData(VarToInt(m->GetContexts(QStringLiteral("DisplayOrder"))))));
     }
-    const bool amounts = Access(21800);
+    const bool amounts = Access(KalmoraActionRights::SeeAmounts);
     for (TKNumberColumn *c : {colBilled, colPaid, colDue})
         c->SetVisible(amounts);
     FillLocations();
@@ -300,7 +301,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(Q
 
 void TKalmoraPayorActivityByInvoiceModuleForm::FillLocations()
 {
-    FillAccountLocations(*this, cbxLocations, 10022);
+    FillAccountLocations(*this, cbxLocations, KalmoraScreens::PayorInvoices);
 }
 
 // ---- loading ------------------------------------------------------------------------------------------

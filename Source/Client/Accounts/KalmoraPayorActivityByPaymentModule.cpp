@@ -11,6 +11,7 @@
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -121,10 +122,10 @@ void TKalmoraPayorActivityByPaymentModuleForm::AdaptActions()
     // Enter on the grid runs the hidden detail action: here it opens the payor's record.
     actClientDetail->SetVisible(false);
     route(actClientDetail, [] { return true; }, [this] { OpenPayor(PayorID()); });
-    route(actPrintLabels, [this] { return Access(33020); }, [this] { PrintContactLabel(PayorID(), -1); });
-    route(actActivityByService, [this] { return Access(10023); },
+    route(actPrintLabels, [this] { return Access(KalmoraScreens::PayorLabelsReport); }, [this] { PrintContactLabel(PayorID(), -1); });
+    route(actActivityByService, [this] { return Access(KalmoraScreens::PayorServices); },
           [=, this] { OpenPayorServices(PayorID(), clientName()); });
-    route(actActivityByInvoice, [this] { return Access(10022); },
+    route(actActivityByInvoice, [this] { return Access(KalmoraScreens::PayorInvoices); },
           [=, this] { OpenPayorInvoices(PayorID(), clientName()); });
     // The client's contact-log jump becomes the payor's: it sits right after
     // "Activity by invoice", where the payor's list of actions wants it.
@@ -133,7 +134,7 @@ void TKalmoraPayorActivityByPaymentModuleForm::AdaptActions()
     actContactLogs->SetCaption(QStringLiteral("Payor contact logs"));
     actContactLogs->SetHint(QStringLiteral("Payor contact logs"));
     actContactLogs->SetImageIndex(45);
-    route(actContactLogs, [this] { return PayorID() > 0 && Access(10018); }, [this] { OpenContactLogs(PayorID()); });
+    route(actContactLogs, [this] { return PayorID() > 0 && Access(KalmoraScreens::ContactLogs); }, [this] { OpenContactLogs(PayorID()); });
 }
 
 int TKalmoraPayorActivityByPaymentModuleForm::PayorID() const

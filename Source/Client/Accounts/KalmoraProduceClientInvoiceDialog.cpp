@@ -7,6 +7,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -71,7 +72,7 @@ bool TKalmoraProduceClientInvoiceDialogForm::Execute(int ClientID, int &Division
 
     const bool multipleSites = GlobalSettings() && GlobalSettings()->AllowMultipleSites();
     cbxLocations->setEnabled(IncidentID <= 0 && multipleSites);
-    const QStringList locations = LookupLines(QStringLiteral("UserLocations"), {20020});
+    const QStringList locations = LookupLines(QStringLiteral("UserLocations"), {KalmoraActionRights::ClientInvoicing});
     FillCombo(cbxLocations, locations, locations.size() > 1 ? QStringLiteral("All Locations=-1") : QString());
     if (LocationID <= 0 || !SelectValue(cbxLocations, LocationID))
         if (cbxLocations->Items()->Count() > 0)

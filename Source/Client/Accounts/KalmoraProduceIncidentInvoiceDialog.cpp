@@ -6,6 +6,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QLocale>
 #include <QPushButton>
@@ -55,7 +56,7 @@ bool TKalmoraProduceIncidentInvoiceDialogForm::Execute(const QString &Transactio
 
     cbxDivisions->setEnabled(false);
     cbxLocations->setEnabled(false);
-    FillCombo(cbxLocations, LookupLines(QStringLiteral("UserLocations"), {20021}));
+    FillCombo(cbxLocations, LookupLines(QStringLiteral("UserLocations"), {KalmoraActionRights::PayorInvoicing}));
     SelectValue(cbxLocations, LocationID);
     FillCombo(cbxDivisions, LookupLines(QStringLiteral("Description"), {QStringLiteral("DIVISION"), -1}),
               QStringLiteral("All Divisions=0"));

@@ -8,6 +8,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QLabel>
 #include <memory>
@@ -67,7 +68,7 @@ bool TKalmoraProducePayorInvoiceDialogForm::Execute(int PayorID, const QString &
     const bool multipleSites = GlobalSettings() && GlobalSettings()->AllowMultipleSites();
     cbxLocations->setEnabled(multipleSites);
     cbxServiceLocations->setEnabled(multipleSites);
-    const QStringList locations = LookupLines(QStringLiteral("UserLocations"), {20021});
+    const QStringList locations = LookupLines(QStringLiteral("UserLocations"), {KalmoraActionRights::PayorInvoicing});
     const QString all = locations.size() > 1 ? QStringLiteral("All Locations=-1") : QString();
     FillCombo(cbxLocations, locations, all);
     FillCombo(cbxServiceLocations, locations, all);

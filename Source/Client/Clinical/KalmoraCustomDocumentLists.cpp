@@ -12,6 +12,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -20,7 +21,7 @@ namespace KalmoraCustomDocumentListsLocal {
 
 using K = TKalmoraCodeColumnKind;
 
-constexpr int DesignModule = 10032;
+constexpr int DesignModule = KalmoraScreens::DocumentNames;
 const char *const Documentation = KalmoraServiceNames::Documentation;
 
 const TKalmoraCodeTableColumn IDColumn{"ID", "#", K::ReadOnly};

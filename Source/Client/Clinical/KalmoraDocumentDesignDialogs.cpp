@@ -21,6 +21,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,7 +36,7 @@
 
 namespace KalmoraDocumentDesignDialogsLocal {
 
-constexpr int DesignModule = 10032;
+constexpr int DesignModule = KalmoraScreens::DocumentNames;
 const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 
 const TKalmoraDesignLinks DocumentSections{

@@ -27,6 +27,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QFile>
@@ -46,7 +47,7 @@ const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Storage = QLatin1String(KalmoraServiceNames::Storage);
 const QString StampFormat = QStringLiteral("yyyyMMddHHmmsszzz");
 // The right to attach a form to a client's record.
-constexpr int ImportRight = 23180;
+constexpr int ImportRight = KalmoraActionRights::ImportPendingForms;
 
 // The form's PDF as stored (packed); empty when it has none.
 QByteArray StoredForm(TDataSet *AStorage)

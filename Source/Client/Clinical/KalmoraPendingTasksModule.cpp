@@ -14,6 +14,7 @@
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -23,8 +24,8 @@
 namespace KalmoraPendingTasksModuleLocal {
 
 const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
-constexpr int ProgressNoteModuleID = 10016;
-constexpr int DocumentModuleID = 10017;
+constexpr int ProgressNoteModuleID = KalmoraScreens::NoteEditor;
+constexpr int DocumentModuleID = KalmoraScreens::DocumentEditor;
 // The kind pictures' first index in the status pictures: standard document,
 // customized document, progress note, note to add, client form.
 constexpr int FirstKindImage = 60;

@@ -13,6 +13,7 @@
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,7 +26,7 @@
 namespace KalmoraProgressNoteParagraphs {
 
 const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
-constexpr int ModuleID = 10016;
+constexpr int ModuleID = KalmoraScreens::NoteEditor;
 constexpr int EditRight = KalmoraActionRights::EditParagraphs;
 constexpr int DeleteRight = KalmoraActionRights::DeleteParagraphs;
 

@@ -23,6 +23,7 @@
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QBuffer>
 #include <QGridLayout>
@@ -41,12 +42,12 @@ namespace KalmoraProgressNoteModuleLocal {
 const QString NoteSet = QStringLiteral("PROGRESSNOTE");
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
-constexpr int ModuleID = 10016;
+constexpr int ModuleID = KalmoraScreens::NoteEditor;
 constexpr int UnlockRight = KalmoraActionRights::UnlockProgressNotes;
-constexpr int OtherProvidersRight = 21502;
-constexpr int TransferRight = 21200;
-constexpr int TransferModule = 90001;
-constexpr int DocumentationSettings = 40020;
+constexpr int OtherProvidersRight = KalmoraActionRights::OtherProvidersNotes;
+constexpr int TransferRight = KalmoraActionRights::TransferProgressNotes;
+constexpr int TransferModule = KalmoraActionRights::TransferNotesAndDocuments;
+constexpr int DocumentationSettings = KalmoraScreens::CustomizeDocumentationSettings;
 constexpr int MaxSectionLength = 10000;
 // Section captions of a locked or completed note.
 const QColor LockedColor(191, 97, 106);

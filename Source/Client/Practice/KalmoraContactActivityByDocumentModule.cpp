@@ -20,6 +20,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -203,13 +204,13 @@ int TKalmoraContactActivityByDocumentModuleForm::ModuleID() const
 int TKalmoraContactActivityByDocumentModuleForm::LabelRight(const QString &AContactType)
 {
     if (AContactType == QLatin1String("PA"))
-        return 33020;
+        return KalmoraScreens::PayorLabelsReport;
     if (AContactType == QLatin1String("DR"))
-        return 33030;
+        return KalmoraScreens::PhysicianLabelsReport;
     if (AContactType == QLatin1String("PR"))
         return 33040;
     if (AContactType == QLatin1String("XX"))
-        return 33050;
+        return KalmoraScreens::OtherContactLabelsReport;
     return 0;
 }
 
@@ -543,11 +544,11 @@ TKalmoraPayorActivityByDocumentModuleForm::TKalmoraPayorActivityByDocumentModule
         };
         return a;
     };
-    actActivityByService = add("actActivityByService", QStringLiteral("Activity by Service"), 10023,
+    actActivityByService = add("actActivityByService", QStringLiteral("Activity by Service"), KalmoraScreens::PayorServices,
                                QKeySequence(Qt::Key_F5), &TKalmoraEmbeddedModuleForm::OpenPayorServices);
-    actActivityByInvoice = add("actActivityByInvoice", QStringLiteral("Activity by Invoice"), 10022,
+    actActivityByInvoice = add("actActivityByInvoice", QStringLiteral("Activity by Invoice"), KalmoraScreens::PayorInvoices,
                                QKeySequence(Qt::Key_F6), &TKalmoraEmbeddedModuleForm::OpenPayorInvoices);
-    actActivityByPayment = add("actActivityByPayment", QStringLiteral("Activity by Payment"), 10026, QKeySequence(),
+    actActivityByPayment = add("actActivityByPayment", QStringLiteral("Activity by Payment"), KalmoraScreens::PayorPayments, QKeySequence(),
                                &TKalmoraEmbeddedModuleForm::OpenPayorPayments);
 }
 

@@ -22,6 +22,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,23 +65,23 @@ struct TContactAction
 // Shown types nullptr: the action is shown for every contact and only
 // enabled by type.
 const TContactAction ContactActionTable[] = {
-    {"New Treatment", Qt::Key_F10, 20010, "PT", "PT,GP"},
-    {"Produce invoice", Qt::Key_F11, 20020, "PA,PT", "PA,PT,GP"},
-    {"Payment", Qt::Key_F12, 20030, "PT", "PT,GP"},
-    {"Activity by service", Qt::Key_F5, 10013, "PA,PT", "PT,GP,PA"},
-    {"Activity by invoice", Qt::Key_F6, 10012, "PA,PT", "PT,GP,PA"},
-    {"Activity by payment", 0, 10025, nullptr, "PT,GP"},
-    {"Activity by progress note", Qt::Key_F7, 10015, "PT", "PT,GP"},
-    {"Activity by document", Qt::Key_F8, 10014, "PT", "PT,GP"},
-    {"Activity by goal", 0, 10700, nullptr, "PT,GP"},
-    {"Schedule", 0, 10030, "PT", "PT,GP"},
-    {"Search appointments", 0, 21070, "PT", "PT,GP"},
-    {"Account summary", 0, 10024, "PT", "PT,GP"},
-    {"Discharge incident", 0, 21140, "PT", "PT,GP"},
-    {"Print Account Statements", 0, 31010, "PA,PT", "PA,PT"},
-    {"Print Client Statements", 0, 31015, nullptr, "PT"},
-    {"Print client label", 0, 33010, nullptr, "PT,GU,DR,PA,AJ,PR,LO,TL,XX"},
-    {"Launch Physiotec", 0, 20180, nullptr, "PT"},
+    {"New Treatment", Qt::Key_F10, KalmoraActionRights::NewTreatment, "PT", "PT,GP"},
+    {"Produce invoice", Qt::Key_F11, KalmoraActionRights::ClientInvoicing, "PA,PT", "PA,PT,GP"},
+    {"Payment", Qt::Key_F12, KalmoraActionRights::Payments, "PT", "PT,GP"},
+    {"Activity by service", Qt::Key_F5, KalmoraScreens::ClientServices, "PA,PT", "PT,GP,PA"},
+    {"Activity by invoice", Qt::Key_F6, KalmoraScreens::ClientInvoices, "PA,PT", "PT,GP,PA"},
+    {"Activity by payment", 0, KalmoraScreens::ClientPayments, nullptr, "PT,GP"},
+    {"Activity by progress note", Qt::Key_F7, KalmoraScreens::ClientNotes, "PT", "PT,GP"},
+    {"Activity by document", Qt::Key_F8, KalmoraScreens::ClientDocuments, "PT", "PT,GP"},
+    {"Activity by goal", 0, KalmoraScreens::GoalSheets, nullptr, "PT,GP"},
+    {"Schedule", 0, KalmoraScreens::Schedule, "PT", "PT,GP"},
+    {"Search appointments", 0, KalmoraActionRights::FindAppointments, "PT", "PT,GP"},
+    {"Account summary", 0, KalmoraScreens::ClientAccountSummary, "PT", "PT,GP"},
+    {"Discharge incident", 0, KalmoraActionRights::DischargeIncident, "PT", "PT,GP"},
+    {"Print Account Statements", 0, KalmoraScreens::AccountStatementsReport, "PA,PT", "PA,PT"},
+    {"Print Client Statements", 0, KalmoraScreens::ClientStatementsReport, nullptr, "PT"},
+    {"Print client label", 0, KalmoraScreens::ClientLabelsReport, nullptr, "PT,GU,DR,PA,AJ,PR,LO,TL,XX"},
+    {"Launch Physiotec", 0, KalmoraActionRights::HomeExercisePlatform, nullptr, "PT"},
 };
 
 bool HasType(const char *ATypes, const QString &AType)
@@ -438,7 +439,7 @@ bool TKalmoraContactLogListModuleForm::ContactActionEnabled(const QString &ACapt
     using namespace KalmoraContactLogListModuleLocal;
     bool on = !IsUpdating() && HasType(ATypes, FContactType);
     if (ACaption == QLatin1String("Produce invoice"))
-        on = on && (Granted(20020, KALMORA_PERMISSION_ACCESS, -1) || Granted(20021, KALMORA_PERMISSION_ACCESS, -1));
+        on = on && (Granted(KalmoraActionRights::ClientInvoicing, KALMORA_PERMISSION_ACCESS, -1) || Granted(KalmoraActionRights::PayorInvoicing, KALMORA_PERMISSION_ACCESS, -1));
     else
         on = on && Granted(ARight, KALMORA_PERMISSION_ACCESS, -1);
     if (ACaption == QLatin1String("New Treatment"))

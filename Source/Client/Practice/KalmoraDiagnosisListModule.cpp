@@ -19,6 +19,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -249,7 +250,7 @@ bool TKalmoraDiagnosisRecurrenceListDialogForm::Execute(int ADiagnosisID)
 // The diagnosis list.
 
 TKalmoraDiagnosisListModuleForm::TKalmoraDiagnosisListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11020)
+    : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::DiagnosticCodes)
 {
     // The description's search box sits in the grid's input row, like the code's.
     edtDescription = AddColumnSearchEdit(ColumnOf(QStringLiteral("DESCRIPTION")), QStringLiteral("edtDescription"), 128,

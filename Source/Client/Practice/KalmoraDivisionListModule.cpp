@@ -12,6 +12,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -23,7 +24,7 @@ namespace KalmoraDivisionListModuleLocal {
 
 const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 const QString RequiredFields = QStringLiteral("DIVISION_REQUIREDFIELDS");
-constexpr int SeeAmountsRight = 21800;
+constexpr int SeeAmountsRight = KalmoraActionRights::SeeAmounts;
 
 struct TRequiredField
 {
@@ -180,7 +181,7 @@ bool TKalmoraDivisionRequiredFieldsDialogForm::Execute(int ADivisionID, const QS
 // ---------------------------------------------------------------------------
 
 TKalmoraDivisionListModuleForm::TKalmoraDivisionListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11130)
+    : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::Divisions)
 {
     actRequiredFields = actPublics->Add(QStringLiteral("actRequiredFields"), QStringLiteral("Required Fields"));
     actRequiredFields->SetHint(QStringLiteral("Required Fields"));

@@ -22,6 +22,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -47,7 +48,7 @@ const QString ProviderTypeDataSet = QStringLiteral("Provider.Types");
 const QString InventoryDataSet = QStringLiteral("Fee.Inventory");
 const QString FeeIDContext = QStringLiteral("FeeID");
 const QString FeeListName = QStringLiteral("M_5_5");
-constexpr int FeeListID = 11060;
+constexpr int FeeListID = KalmoraScreens::FeeCodes;
 const QString RateHint = QStringLiteral("Please select a fee rate.");
 constexpr int TaxIDRole = Qt::UserRole + 1;
 constexpr int LocationIDRole = Qt::UserRole + 2;
@@ -1348,7 +1349,7 @@ bool TKalmoraFeeDetailModuleForm::ModuleOptions(int OptionID, QString &AOption, 
             ApplyChanges();
             const TKalmoraUser *user = LoginUser();
             AOption = VarToStr(CallFunc(Lookup, QStringLiteral("FeesOnly"),
-                                        {KalmoraPracticeCountry(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
+                                        {KalmoraPracticeCountry(), -1, user && user->Granted(KalmoraActionRights::SeeAmounts, KALMORA_PERMISSION_ACCESS, -1)}));
         }
         break;
     case 3: {

@@ -13,6 +13,7 @@
 #include "Variants.h"
 #include "Finally.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -27,7 +28,7 @@ const TKalmoraModuleRegistrar<TKalmoraFeePackageListModule> PackageListRegistrar
 
 const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
-constexpr int FeeRecordID = 11061;
+constexpr int FeeRecordID = KalmoraScreens::FeeDetail;
 const QString AllLocations = QStringLiteral("<All Locations>");
 
 // The list's actions go by the names of fees, in the menu and the hint alike.
@@ -245,7 +246,7 @@ TKalmoraFeeListModuleForm::TKalmoraFeeListModuleForm(QObject *AOwner, QWidget *A
             Launch(QStringLiteral("M_0_7"), {QStringLiteral("FeeID"), QStringLiteral("LocationID")},
                    {-1, cbxLocations->ValueExists() ? cbxLocations->AsInteger() : 0});
     };
-    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32060, KALMORA_PERMISSION_ACCESS, -1)); };
+    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(KalmoraScreens::FeeListingReport, KALMORA_PERMISSION_ACCESS, -1)); };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("FeeListing")); };
 }
 

@@ -14,6 +14,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -31,7 +32,7 @@ const QString PackageDataSet = QStringLiteral("FeePackage.Detail");
 const QString ItemsDataSet = QStringLiteral("FeePackage.Items");
 const QString FeeIDContext = QStringLiteral("FeeID");
 const QString PackageListName = QStringLiteral("M_5_6");
-constexpr int PackageListID = 11060;
+constexpr int PackageListID = KalmoraScreens::FeeCodes;
 // What a move exchanges: everything but ID and ORDINAL.
 const char *const ItemFields[] = {"PACKAGE_ID", "FEE_ID", "RATE", "DURATION", "VISITS", "QUANTITY", "UNITS",
                                   "UNIT_DURATION", "MODIFIER_CODE1", "MODIFIER_CODE2", "MODIFIER_CODE3", "MODIFIER_CODE4"};
@@ -283,7 +284,7 @@ void TKalmoraFeePackageDetailModuleForm::KCustomModuleFormViewInitialize(QObject
         return;
     const TKalmoraUser *user = LoginUser();
     colFee->Items = VarToLines(CallFunc(Lookup, QStringLiteral("FeesOnly"),
-                                   {KalmoraPracticeCountry(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
+                                   {KalmoraPracticeCountry(), -1, user && user->Granted(KalmoraActionRights::SeeAmounts, KALMORA_PERMISSION_ACCESS, -1)}));
     const QStringList modifiers = VarToLines(CallFunc(Lookup, QStringLiteral("ModifierCodes")));
     for (TKDBComboBoxColumn *m : std::as_const(colModifiers))
         m->Items = modifiers;

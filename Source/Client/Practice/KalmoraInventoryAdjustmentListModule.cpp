@@ -17,6 +17,7 @@
 #include "Variants.h"
 #include "Finally.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -140,7 +141,7 @@ bool TKalmoraInventoryAdjustmentDialogForm::Execute(TKalmoraInventory *AInventor
     const TKalmoraUser *user = LoginUser();
     const int country = KalmoraPracticeCountry();
     cbxProduct->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Products"),
-                                        {country, -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)})));
+                                        {country, -1, user && user->Granted(KalmoraActionRights::SeeAmounts, KALMORA_PERMISSION_ACCESS, -1)})));
     cbxLocation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {-1})));
     cbxType->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("InventoryAdjustmentTypes"))));
     edtDate->SetAsDate(QDate::currentDate());
@@ -209,7 +210,7 @@ TKalmoraInventoryAdjustmentListModuleForm::TKalmoraInventoryAdjustmentListModule
         a->SetVisible(false);
     actDeleteRecords->setShortcut(QKeySequence());
     actPrint->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!grdList->IsEmpty() && Granted(30390, KALMORA_PERMISSION_ACCESS, -1));
+        A->SetEnabled(!grdList->IsEmpty() && Granted(KalmoraScreens::InventoryAdjustmentReport, KALMORA_PERMISSION_ACCESS, -1));
     };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("M_442")); };
 }

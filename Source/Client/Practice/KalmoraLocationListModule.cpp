@@ -10,11 +10,12 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QLineEdit>
 
 namespace KalmoraLocationListModuleLocal {
-constexpr int OfficeRecord = 11141;
+constexpr int OfficeRecord = KalmoraScreens::OfficeDetail;
 } // namespace KalmoraLocationListModuleLocal
 
 void KalmoraOfficeMessages::CantAddLocation()
@@ -68,7 +69,7 @@ TKalmoraLocationListModuleForm::TKalmoraLocationListModuleForm(QObject *AOwner, 
                        {actDeleteRecords, QStringLiteral("Delete selected location(s)")}});
     actNewRecord->OnExecute = [this](TCustomAction *) { NewLocation(); };
     actPrint->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!grdList->IsEmpty() && Granted(11140, KALMORA_PERMISSION_ACCESS));
+        A->SetEnabled(!grdList->IsEmpty() && Granted(KalmoraScreens::Offices, KALMORA_PERMISSION_ACCESS));
     };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("Offices")); };
 }

@@ -5,6 +5,7 @@
 #include "Shell/KalmoraModule.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 TKalmoraOrderedListModuleForm::TKalmoraOrderedListModuleForm(QObject *AOwner, QWidget *AParent, int AModuleID,
                                                              const QString &AOrderFunc, const QString &AUpCaption,
@@ -60,7 +61,7 @@ bool TKalmoraOrderedListModuleForm::MoveCurrent(int AStep)
 // ---------------------------------------------------------------------------
 
 TKalmoraSatisfactionListModuleForm::TKalmoraSatisfactionListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraOrderedListModuleForm(AOwner, AParent, 11250, QStringLiteral("ChangeSatisfactionOrder"),
+    : TKalmoraOrderedListModuleForm(AOwner, AParent, KalmoraScreens::Surveys, QStringLiteral("ChangeSatisfactionOrder"),
                                     QStringLiteral("Move Up"), QStringLiteral("Move Down"))
 {
 }
@@ -75,7 +76,7 @@ QVariantList TKalmoraSatisfactionListModuleForm::OrderArgs(const QString &AMoved
 }
 
 TKalmoraTaskListModuleForm::TKalmoraTaskListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraOrderedListModuleForm(AOwner, AParent, 11260, QStringLiteral("ChangeTaskOrder"),
+    : TKalmoraOrderedListModuleForm(AOwner, AParent, KalmoraScreens::Tasks, QStringLiteral("ChangeTaskOrder"),
                                     QStringLiteral("Move up"), QStringLiteral("Move down"))
 {
 }

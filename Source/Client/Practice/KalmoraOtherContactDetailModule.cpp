@@ -15,6 +15,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QRegularExpression>
 
@@ -42,7 +43,7 @@ TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObje
     FNewCaption = QStringLiteral("New Contact");
     FArchiveTag = QStringLiteral("TBL_OTHER");
     FDeleteQuestion = QStringLiteral("Are you sure you want to delete this contact?");
-    FRecordModuleID = 10051;
+    FRecordModuleID = KalmoraScreens::OtherContactRecord;
     FNavigationFunc = QStringLiteral("Contact");
     FNavigationArgs = {QStringLiteral("XX")};
 
@@ -93,19 +94,19 @@ void TKalmoraOtherContactDetailModuleForm::BuildActions()
     };
     AddActionRows(actPublics, {
         {&actNewContact, "actNewContact", "New contact", "New contact", -1,
-         [this] { return Granted(10051, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
+         [this] { return Granted(KalmoraScreens::OtherContactRecord, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
         {nullptr, "Sep1", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintLabel, "actPrintLabel", "Print contact label(s)", "Print label for current contact", -1,
-         RecordGranted(33050, KALMORA_PERMISSION_ACCESS), savedThen(true, [this] { PrintContactLabel(RecordID(), -1); })},
+         RecordGranted(KalmoraScreens::OtherContactLabelsReport, KALMORA_PERMISSION_ACCESS), savedThen(true, [this] { PrintContactLabel(RecordID(), -1); })},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
-        {&actContactLogs, "actContactLogs", "Contact logs", "Contact logs", -1, RecordGranted(10018, KALMORA_PERMISSION_ACCESS),
+        {&actContactLogs, "actContactLogs", "Contact logs", "Contact logs", -1, RecordGranted(KalmoraScreens::ContactLogs, KALMORA_PERMISSION_ACCESS),
          savedThen(false, [this] { OpenContactLogs(RecordID()); })},
         {&actDocuments, "actDocuments", "Contact Documents", "Contact Documents", -1,
-         RecordGranted(10600, KALMORA_PERMISSION_ACCESS),
+         RecordGranted(KalmoraScreens::OtherContactActivityByDocument, KALMORA_PERMISSION_ACCESS),
          savedThen(true, [this] { Launch(QStringLiteral("M_X_B"), {QStringLiteral("ContactID")}, {RecordID()}); })},
         {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
         {&actDeleteContact, "actDeleteContact", "Delete current contact", "Delete current contact", -1,
-         RecordGranted(10051, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
+         RecordGranted(KalmoraScreens::OtherContactRecord, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
     });
 }
 

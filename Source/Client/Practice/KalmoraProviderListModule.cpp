@@ -8,15 +8,16 @@
 #include "Grid/OrbelDBGrid.h"
 #include "StringList.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QLineEdit>
 
 namespace KalmoraProviderListModuleLocal {
-constexpr int ProviderRecord = 11151;
-constexpr int ListingReport = 32130;
+constexpr int ProviderRecord = KalmoraScreens::ProviderDetail;
+constexpr int ListingReport = KalmoraScreens::ProviderListingReport;
 constexpr int LabelReport = 33040;
-constexpr int ContactLogs = 10018;
-constexpr int ProviderDocuments = 10400;
+constexpr int ContactLogs = KalmoraScreens::ContactLogs;
+constexpr int ProviderDocuments = KalmoraScreens::ProviderActivityByDocument;
 } // namespace KalmoraProviderListModuleLocal
 
 TKalmoraProviderListModule::TKalmoraProviderListModule(QObject *AOwner) : TKalmoraContactListModule(AOwner)

@@ -14,6 +14,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -24,7 +25,7 @@ namespace KalmoraProviderTypeListModuleLocal {
 
 const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 const QString DailyActivities = QStringLiteral("DAILY_ACTIVITIES");
-constexpr int ActivitiesRight = 12201;
+constexpr int ActivitiesRight = KalmoraScreens::ProviderTypeActivities;
 
 } // namespace KalmoraProviderTypeListModuleLocal
 

@@ -11,11 +11,12 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QLineEdit>
 
 namespace KalmoraTreatmentLocationListModuleLocal {
-constexpr int TreatmentLocationRecord = 12301;
+constexpr int TreatmentLocationRecord = KalmoraScreens::TreatmentLocationDetail;
 } // namespace KalmoraTreatmentLocationListModuleLocal
 
 TKalmoraTreatmentLocationListModule::TKalmoraTreatmentLocationListModule(QObject *AOwner)

@@ -15,6 +15,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QRegularExpression>
 
@@ -39,7 +40,7 @@ TKalmoraTreatmentLocationDetailModuleForm::TKalmoraTreatmentLocationDetailModule
     FListModuleName = QStringLiteral("M_7_7");
     FNewCaption = QStringLiteral("New Office");
     FDeleteQuestion = QStringLiteral("Are you sure you want to delete this location?");
-    FRecordModuleID = 12301;
+    FRecordModuleID = KalmoraScreens::TreatmentLocationDetail;
     FSetsLoginRegion = true;
     FNavigationFunc = QStringLiteral("TreatmentLocations");
 
@@ -70,13 +71,13 @@ TKalmoraTreatmentLocationDetailModuleForm::TKalmoraTreatmentLocationDetailModule
 
     AddActionRows(actPublics, {
         {&actNewLocation, "actNewLocation", "New Location", nullptr, -1,
-         [this] { return Granted(12301, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
+         [this] { return Granted(KalmoraScreens::TreatmentLocationDetail, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
         {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
         {&actShowAll, "actShowAll", "Show all treatment locations", nullptr, -1,
-         [this] { return Granted(12300, KALMORA_PERMISSION_ACCESS); }, [this] { ShowAll(); }},
+         [this] { return Granted(KalmoraScreens::TreatmentLocations, KALMORA_PERMISSION_ACCESS); }, [this] { ShowAll(); }},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
         {&actDeleteLocation, "actDeleteLocation", "Delete location", nullptr, -1,
-         [this] { return RecordID() >= 1 && Granted(12301, KALMORA_PERMISSION_DELETE); }, [this] { DeleteRecord(); }},
+         [this] { return RecordID() >= 1 && Granted(KalmoraScreens::TreatmentLocationDetail, KALMORA_PERMISSION_DELETE); }, [this] { DeleteRecord(); }},
     }, TKalmoraActionHint::Caption);
 }
 

@@ -13,6 +13,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@
 
 namespace KalmoraWastebasketListModuleLocal {
 
-constexpr int RestoreRight = 20120;
+constexpr int RestoreRight = KalmoraActionRights::RestoreDeletedItems;
 
 struct TKindName
 {

@@ -30,6 +30,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -47,7 +48,7 @@ namespace KalmoraClientDetailModuleBillingRules {
 const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString BillingRulesName = QStringLiteral("Client.Incident.BillingRules");
-constexpr int BillingRulesRight = 10033;
+constexpr int BillingRulesRight = KalmoraScreens::ClientBillingRules;
 constexpr int FlagImage = 2;
 
 using KalmoraRecordsParts::Bound;

@@ -11,12 +11,13 @@
 #include "Records/KalmoraBodyMapDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QBuffer>
 #include <QToolBar>
 
 namespace KalmoraClientDetailModuleBodyMap {
-constexpr int BodyMapRight = 10028;
+constexpr int BodyMapRight = KalmoraScreens::ClientBodyMap;
 const QString ClientIncident = QStringLiteral("Client.Incident");
 } // namespace KalmoraClientDetailModuleBodyMap
 

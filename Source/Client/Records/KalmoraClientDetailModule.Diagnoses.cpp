@@ -24,6 +24,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -36,7 +37,7 @@
 namespace KalmoraClientDetailModuleDiagnoses {
 
 const QString StatisticsName = QStringLiteral("Client.Incident.Statistics");
-constexpr int ICD9ToICD10Right = 22900;
+constexpr int ICD9ToICD10Right = KalmoraActionRights::ConvertICD9ToICD10;
 
 } // namespace KalmoraClientDetailModuleDiagnoses
 

@@ -13,6 +13,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 namespace KalmoraClientDetailModuleEligibility {
 
@@ -123,7 +124,7 @@ void TKalmoraClientDetailModuleForm::InsuranceEligibility()
 
 QVariant TKalmoraClientDetailModuleForm::ReproduceInvoices(const QVariantList &Args)
 {
-    constexpr int ReproduceModule = 20060;
+    constexpr int ReproduceModule = KalmoraActionRights::ReproduceInvoices;
     if (!Args.isEmpty() && VarToInt(Args.first()) == -1)
         return GetClientID() >= 1 && Granted(ReproduceModule, 0x8000, -1);
     ApplyChanges();

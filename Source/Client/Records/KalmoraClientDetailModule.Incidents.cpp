@@ -37,6 +37,7 @@
 #include "FieldFormat.h"
 #include "LocaleFormat.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <utility>
@@ -56,13 +57,13 @@ const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ClientIncident = QStringLiteral("Client.Incident");
 const QString ClientDetailName = QStringLiteral("Client.Detail");
-constexpr int NewIncidentRight = 22100;
-constexpr int CopyIncidentRight = 22200;
-constexpr int DeleteIncidentRight = 22300;
-constexpr int ProgressNoteModule = 10016;
-constexpr int FinderModule = 21070;
-constexpr int DischargeModule = 21140;
-constexpr int DoctorModule = 10041;
+constexpr int NewIncidentRight = KalmoraActionRights::NewIncidents;
+constexpr int CopyIncidentRight = KalmoraActionRights::CopyIncident;
+constexpr int DeleteIncidentRight = KalmoraActionRights::DeleteIncident;
+constexpr int ProgressNoteModule = KalmoraScreens::NoteEditor;
+constexpr int FinderModule = KalmoraActionRights::FindAppointments;
+constexpr int DischargeModule = KalmoraActionRights::DischargeIncident;
+constexpr int DoctorModule = KalmoraScreens::DoctorRecord;
 constexpr int FlagImage = 2;
 constexpr int ActiveImage = 54;
 
@@ -458,7 +459,7 @@ void TKalmoraClientDetailModuleForm::BuildIncidentActions()
     actDeleteIncidents->OnExecute = [this](TCustomAction *) { DeleteIncidents(); };
     actFoto->OnUpdate = [this, validCurrent](TCustomAction *A) {
         A->SetEnabled(validCurrent() && GetClientID() > 0
-                      && Granted(20500, KALMORA_PERMISSION_ACCESS,
+                      && Granted(KalmoraActionRights::OutcomeSurvey, KALMORA_PERMISSION_ACCESS,
                                  dsIncidents->DataSet()->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger()));
     };
     actFoto->OnExecute = [this](TCustomAction *) { RegisterFotoPatient(); };

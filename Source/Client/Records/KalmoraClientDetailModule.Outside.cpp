@@ -18,17 +18,18 @@
 #include "Pages/OrbelPageControl.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <memory>
 
 namespace KalmoraClientDetailModuleOutside {
-constexpr int PhysiotecRight = 20180;
-constexpr int FotoRight = 20500;
-constexpr int WiredClientRight = 23120;
-constexpr int MessagingRight = 22014;
-constexpr int DisconnectRight = 23150;
+constexpr int PhysiotecRight = KalmoraActionRights::HomeExercisePlatform;
+constexpr int FotoRight = KalmoraActionRights::OutcomeSurvey;
+constexpr int WiredClientRight = KalmoraActionRights::MessagingServiceRegistration;
+constexpr int MessagingRight = KalmoraActionRights::SendMessages;
+constexpr int DisconnectRight = KalmoraActionRights::DisconnectWiredClient;
 const QString ClientContact = QStringLiteral("Client.Contact");
 
 void Show(TMsgDlgType AType, const QString &ATitle, const QString &AInstruction, const QString &AContent = QString())

@@ -31,6 +31,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -49,9 +50,9 @@ const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString PolicyHolderName = QStringLiteral("Client.PolicyHolder");
 const QString PolicyClaimName = QStringLiteral("Client.PolicyHolder.Claim");
-constexpr int PolicyClaimRight = 10031;
-constexpr int CopyToInvoicesRight = 22800;
-constexpr int OtherContactModule = 10051;
+constexpr int PolicyClaimRight = KalmoraScreens::ClientPolicies;
+constexpr int CopyToInvoicesRight = KalmoraActionRights::CopyPolicyToInvoices;
+constexpr int OtherContactModule = KalmoraScreens::OtherContactRecord;
 
 
 using KalmoraRecordsParts::Bound;
@@ -641,7 +642,7 @@ void TKalmoraClientDetailModuleForm::CopyPolicyClaimToInvoices()
 void TKalmoraClientDetailModuleForm::CheckIncidentPageRights(int ALocationID)
 {
     using namespace KalmoraClientDetailModulePolicies;
-    constexpr int BillingRulesRight = 10033;
+    constexpr int BillingRulesRight = KalmoraScreens::ClientBillingRules;
     if (QPushButton *b = IncidentPageButton(4))
         b->setVisible(Granted(BillingRulesRight, KALMORA_PERMISSION_ACCESS, -1));
     if (QPushButton *b = IncidentPageButton(5))

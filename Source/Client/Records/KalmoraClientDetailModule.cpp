@@ -35,6 +35,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QStackedWidget>
 #include <QDate>
@@ -65,9 +66,9 @@ const QString ClientDetail = QStringLiteral("Client.Detail");
 const QString GuardianContact = QStringLiteral("Client.Guardian.Contact");
 const QString GuardianDetail = QStringLiteral("Client.Guardian.Detail");
 const QString ClientContacts = QStringLiteral("Client.Contacts");
-constexpr int PaymentInfoRight = 10027;
-constexpr int PortalPasswordRight = 23190;
-constexpr int DischargeDialogID = 21140;
+constexpr int PaymentInfoRight = KalmoraScreens::ClientPaymentInfo;
+constexpr int PortalPasswordRight = KalmoraActionRights::ShowClientPortalPasswords;
+constexpr int DischargeDialogID = KalmoraActionRights::DischargeIncident;
 const QString BadPhone = QStringLiteral("Bad phone number");
 const QString BadPostalCode = QStringLiteral("Bad Postal/Zip code");
 } // namespace KalmoraClientDetailModuleLocal
@@ -603,7 +604,7 @@ void TKalmoraClientDetailModuleForm::CreateContactActions()
     actFlagAllContacts->OnExecute = [this](TCustomAction *) { FlagContacts(true, true); };
     actUnflagAllContacts->OnExecute = [this](TCustomAction *) { FlagContacts(false, true); };
     actNewContact->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(10051, KALMORA_PERMISSION_ADD, -1));
+        A->SetEnabled(GetClientID() > 0 && Granted(KalmoraScreens::OtherContactRecord, KALMORA_PERMISSION_ADD, -1));
     };
     actNewContact->OnExecute = [this](TCustomAction *) {
         int category = -1;
@@ -1965,8 +1966,8 @@ void TKalmoraClientDetailModuleForm::BuildPickerActions()
         a->setIcon(ActionPicture(TKalmoraImageList::Editor, 0));
     for (TCustomAction *a : {actEditFamilyDoctor, actEditEmployer})
         a->setIcon(ActionPicture(TKalmoraImageList::Editor, 1));
-    constexpr int DoctorsModule = 10041;
-    constexpr int ContactsModule = 10051;
+    constexpr int DoctorsModule = KalmoraScreens::DoctorRecord;
+    constexpr int ContactsModule = KalmoraScreens::OtherContactRecord;
     actNewFamilyDoctor->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(DoctorsModule, KALMORA_PERMISSION_ADD, -1)); };
     actEditFamilyDoctor->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(cbxFamilyDoctor->AsInteger() > 0 && Granted(DoctorsModule, KALMORA_PERMISSION_EDIT, -1));

@@ -19,6 +19,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,8 +33,8 @@ namespace KalmoraClientListModuleLocal {
 const QString ContactService = QLatin1String(KalmoraServiceNames::Contact);
 const QString ListingFunc = QStringLiteral("ClientListingByRev");
 const QString PatientUpdate = QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE");
-constexpr int ClientRecordID = 10011;
-constexpr int DischargeDialogID = 21140;
+constexpr int ClientRecordID = KalmoraScreens::ClientRecord;
+constexpr int DischargeDialogID = KalmoraActionRights::DischargeIncident;
 
 // The answer's rows in a table of our own: the transport keeps what it
 // parked until it stops, the list may keep them longer.

@@ -22,6 +22,7 @@
 #include "Variants.h"
 #include "Colors.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QColorDialog>
 #include <QPushButton>
@@ -35,7 +36,7 @@
 namespace KalmoraCustomWebClientPortalDialogModuleLocal {
 
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
-constexpr int ModuleID = 40190;
+constexpr int ModuleID = KalmoraScreens::CustomizeClientPortalSettings;
 
 // The rows of one page or group; the portal's inputs are wider than a
 // settings page's.

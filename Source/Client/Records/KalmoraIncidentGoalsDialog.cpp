@@ -22,6 +22,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -36,7 +37,7 @@ namespace KalmoraIncidentGoalsDialogLocal {
 
 const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
-constexpr int GoalSheetModule = 10700;
+constexpr int GoalSheetModule = KalmoraScreens::GoalSheets;
 constexpr TColor CurrentVisitColor = 11305310;
 constexpr int CurrentVisitGroup = 1;
 constexpr int GoalEndGroup = 2;

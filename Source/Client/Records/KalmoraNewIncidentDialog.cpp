@@ -22,6 +22,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -356,7 +357,7 @@ void TKalmoraNewIncidentDialogForm::FillLists(TKalmoraUser *AUser)
         return VarToLines(CallFunc(Lookup, QString::fromLatin1(AFunc), Args));
     };
     cbxBillingLocation->SetItems(lines("UserLocations", {-1}));
-    cbxServiceLocation->SetItems(lines("UserLocations", {10011}));
+    cbxServiceLocation->SetItems(lines("UserLocations", {KalmoraScreens::ClientRecord}));
     cbxIncidentDoctor->SetItems(lines("Doctors", {}));
     cbxDivision->SetItems(lines("Description", {QStringLiteral("DIVISION"), -1}));
 }

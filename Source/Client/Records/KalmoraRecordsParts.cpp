@@ -4,6 +4,7 @@
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -46,7 +47,7 @@ bool TellProgressNoteRefused(int ANote)
 
 void CreateTodaysProgressNote(TKalmoraEmbeddedModuleForm &AForm, int AIncidentID, int AClientID)
 {
-    constexpr int ProgressNoteScreen = 10016;
+    constexpr int ProgressNoteScreen = KalmoraScreens::NoteEditor;
     const QString documentation = QLatin1String(KalmoraServiceNames::Documentation);
     const int note = VarToInt(AForm.CallFunc(documentation, QStringLiteral("CreateProgressNote"),
                                              {AIncidentID, -1, -1, QDate::currentDate(), QStringLiteral("N"), 0, -1}));

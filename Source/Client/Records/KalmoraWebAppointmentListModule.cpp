@@ -20,6 +20,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -34,8 +35,8 @@ const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 const QString ListFunc = QStringLiteral("WEB_APPOINTMENT");
 const QString Title = QStringLiteral("Web appointments");
 const QString ScheduleUpdate = QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE");
-constexpr int BookRight = 22000;
-constexpr int ProcessID = 10800;
+constexpr int BookRight = KalmoraActionRights::BookWebAppointments;
+constexpr int ProcessID = KalmoraScreens::WebAppointments;
 
 } // namespace KalmoraWebAppointmentListModuleLocal
 

@@ -13,6 +13,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ namespace KalmoraWebPaymentListModuleLocal {
 
 const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 const QString ListFunc = QStringLiteral("WEB_PAYMENT");
-constexpr int ApplyRight = 22001;
+constexpr int ApplyRight = KalmoraActionRights::ApplyWebPayments;
 
 } // namespace KalmoraWebPaymentListModuleLocal
 

@@ -24,6 +24,7 @@
 #include "Variants.h"
 #include "LocaleFormat.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -49,7 +50,7 @@ namespace KalmoraAppointmentDialogLocal {
 
 const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
-constexpr int NotesRight = 21011;
+constexpr int NotesRight = KalmoraActionRights::AppointmentNotes;
 
 QString LongDate(const QDate &ADate)
 {

@@ -20,6 +20,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,8 +33,8 @@
 
 namespace KalmoraAvailableTimesPageBookingLocal {
 
-constexpr int AppointmentRight = 21010;
-constexpr int BlockingRight = 21013;
+constexpr int AppointmentRight = KalmoraActionRights::BookAppointments;
+constexpr int BlockingRight = KalmoraActionRights::BookBlockings;
 
 struct TLocationEntry
 {

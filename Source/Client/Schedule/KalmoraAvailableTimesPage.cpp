@@ -17,6 +17,7 @@
 #include "Variants.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +42,7 @@ namespace KalmoraAvailableTimesPageLocal {
 
 const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
-constexpr int FinderModuleID = 21070;
+constexpr int FinderModuleID = KalmoraActionRights::FindAppointments;
 const QColor CheckedColor(0xE5, 0xE9, 0xF0);
 
 enum TTimeColumn { colCheck, colAvailableDate, colAvailableTime, colAvailableResource, colLocation };

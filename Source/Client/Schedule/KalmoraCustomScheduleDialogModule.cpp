@@ -16,6 +16,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QColorDialog>
 #include <QDateTime>
@@ -443,7 +444,7 @@ void TKalmoraCustomScheduleDialogModuleForm::BuildColorGrid(QVBoxLayout *APage)
     colColor->SetWidth(120);
     colColor->OnButtonClick = [this](QObject *, const QString &) {
         TDataSet *rows = dsColorSchemes->DataSet();
-        if (!rows || rows->IsEmpty() || !Granted(40050, KALMORA_PERMISSION_EDIT))
+        if (!rows || rows->IsEmpty() || !Granted(KalmoraScreens::CustomizeScheduleSettings, KALMORA_PERMISSION_EDIT))
             return;
         QColor color = ColorToQColor(TColor(rows->FieldByName(QStringLiteral("COLOR"))->AsInteger()));
         if (!PickColor(color, true))
@@ -492,7 +493,7 @@ void TKalmoraCustomScheduleDialogModuleForm::SetUpSettingGrids()
         const bool colors = A->objectName().contains(QLatin1String("Color"));
         TKDBGrid *grid = colors ? grdColorSchemes : grdTimeSheetException;
         TKalmoraScheduleRowFlags &flags = colors ? *ColorFlags : *ExceptionFlags;
-        const bool edit = Granted(40050, KALMORA_PERMISSION_EDIT);
+        const bool edit = Granted(KalmoraScreens::CustomizeScheduleSettings, KALMORA_PERMISSION_EDIT);
         const bool any = grid->IsDataSetAvailable() && !grid->IsEmpty();
         if (A == actNewColor || A == actNewException)
             A->SetEnabled(edit && grid->IsDataSetAvailable());
@@ -598,7 +599,7 @@ void TKalmoraCustomScheduleDialogModuleForm::LoadColorSchemes()
 
 void TKalmoraCustomScheduleDialogModuleForm::NewRow(TKDBGrid *AGrid)
 {
-    if (!AGrid->IsDataSetAvailable() || !Granted(40050, KALMORA_PERMISSION_EDIT))
+    if (!AGrid->IsDataSetAvailable() || !Granted(KalmoraScreens::CustomizeScheduleSettings, KALMORA_PERMISSION_EDIT))
         return;
     AGrid->ApplyChanges();
     TDataSet *rows = AGrid->DataSource()->DataSet();

@@ -9,6 +9,7 @@
 #include "KalmoraServerMail.h"
 #include "Shell/KalmoraResources.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -94,7 +95,7 @@ TKalmoraEmailApptNotificationDialogModuleForm::TKalmoraEmailApptNotificationDial
     connect(btnAction, &QPushButton::clicked, this, [this] { btnEmailClick(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     OnViewInitialize = [this](QObject *, TKCustomModule *) {
-        btnPrint->setEnabled(Granted(32210, 0x8000, -1));
+        btnPrint->setEnabled(Granted(KalmoraScreens::AppointmentReminderListReport, 0x8000, -1));
         btnPrint->setVisible(KalmoraGlobalResources &&
                              KalmoraGlobalResources->ApplicationState().Contains(TKalmoraApplicationStateItem::iasDebug));
         DialogInitialize();
@@ -103,7 +104,7 @@ TKalmoraEmailApptNotificationDialogModuleForm::TKalmoraEmailApptNotificationDial
 
 void TKalmoraEmailApptNotificationDialogModuleForm::btnPrintClick()
 {
-    if (Granted(32210, 0x8000, -1))
+    if (Granted(KalmoraScreens::AppointmentReminderListReport, 0x8000, -1))
         OpenReport(QStringLiteral("ApptNotification"));
 }
 

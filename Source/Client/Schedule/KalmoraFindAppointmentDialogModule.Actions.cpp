@@ -23,6 +23,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QTableWidget>
@@ -32,9 +33,9 @@
 namespace KalmoraFindAppointmentDialogModuleActionsLocal {
 
 const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
-constexpr int StatusRight = 22500;
-constexpr int DeleteRight = 21012;
-constexpr int DeleteBlockRight = 21014;
+constexpr int StatusRight = KalmoraActionRights::ChangeAppointmentStatus;
+constexpr int DeleteRight = KalmoraActionRights::DeleteAppointments;
+constexpr int DeleteBlockRight = KalmoraActionRights::DeleteBlockings;
 constexpr int LargeDeletion = 10;
 
 void Warn(const QString &ATitle, const QString &AInstruction, const QString &AContent)

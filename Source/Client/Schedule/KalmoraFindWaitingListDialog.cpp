@@ -16,6 +16,7 @@
 #include "KalmoraServerMail.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -35,7 +36,7 @@ namespace KalmoraFindWaitingListDialogLocal {
 
 const QString EmailTitle = KalmoraEmailNotificationTitle;
 const QString EmailFailed = KalmoraEmailNotificationFailed;
-constexpr int NotesRight = 10080;
+constexpr int NotesRight = KalmoraScreens::Notes;
 constexpr int CommentImage = 5; // "has a comment" of the status pictures
 // The offered time as the list and its title show it.
 const QString TimeFormat = QStringLiteral("hh:nn AM/PM");

@@ -11,6 +11,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QEvent>
@@ -19,8 +20,8 @@
 namespace KalmoraGroupCodeListModuleLocal {
 
 const QString ListSet = QStringLiteral("List.GroupCode");
-constexpr int GroupRecord = 10101;
-constexpr int Invoicing = 20020;
+constexpr int GroupRecord = KalmoraScreens::GroupRecord;
+constexpr int Invoicing = KalmoraActionRights::ClientInvoicing;
 constexpr int Access = KALMORA_PERMISSION_ACCESS;
 
 TKDBTextColumn *AddColumn(TKDBGrid *AGrid, const char *AField, const char *ACaption, int AWidth)
@@ -384,7 +385,7 @@ void TKalmoraGroupCodeListModuleForm::BuildListActions()
     actDeleteRecords->SetCaption(QStringLiteral("Delete selected group(s)"));
     actPrint->SetCaption(QStringLiteral("Print group scheduling worksheet"));
     actPrint->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!grdList->IsEmpty() && Granted(30360, Access, -1));
+        A->SetEnabled(!grdList->IsEmpty() && Granted(KalmoraScreens::GroupSchedulingWorksheetReport, Access, -1));
     };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("M_440")); };
 }
@@ -414,7 +415,7 @@ void TKalmoraGroupCodeListModuleForm::BuildChargeActions()
     using namespace KalmoraGroupCodeListModuleLocal;
     actNewTreatment = KalmoraGroupActions::Add(actPublics, "actNewTreatment", "New Treatment", Qt::Key_F10);
     actNewTreatment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(RowReady() && !ChargesAndNotesExclusive() && Granted(20010, Access, RowLocation()));
+        A->SetEnabled(RowReady() && !ChargesAndNotesExclusive() && Granted(KalmoraActionRights::NewTreatment, Access, RowLocation()));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) {
         const int id = CurrentID();
@@ -433,7 +434,7 @@ void TKalmoraGroupCodeListModuleForm::BuildChargeActions()
     actProduceInvoice->OnExecute = [this](TCustomAction *) { actProduceInvoiceExecute(); };
     actMakePayment = KalmoraGroupActions::Add(actPublics, "actMakePayment", "Payments", Qt::Key_F12);
     actMakePayment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(RowReady() && SingleFlagged() > 0 && Granted(20030, Access, LocationOfGroup(SingleFlagged())));
+        A->SetEnabled(RowReady() && SingleFlagged() > 0 && Granted(KalmoraActionRights::Payments, Access, LocationOfGroup(SingleFlagged())));
     };
     actMakePayment->OnExecute = [this](TCustomAction *) {
         const int id = SingleFlagged();
@@ -469,10 +470,10 @@ void TKalmoraGroupCodeListModuleForm::BuildActivityLaunchers()
 
 void TKalmoraGroupCodeListModuleForm::BuildAppointmentLaunchers()
 {
-    actGroupSchedule = Launcher("actGroupSchedule", "Group schedule", 0, 10030, [this](int G) {
+    actGroupSchedule = Launcher("actGroupSchedule", "Group schedule", 0, KalmoraScreens::Schedule, [this](int G) {
         OpenSchedule(G, std::max(0, RowLocation()), -1, -1, DateToDayNumber(QDate::currentDate()));
     });
-    actSearchAppointment = Launcher("actSearchAppointment", "Search appointments", 0, 21070, [this](int G) {
+    actSearchAppointment = Launcher("actSearchAppointment", "Search appointments", 0, KalmoraActionRights::FindAppointments, [this](int G) {
         const int location = RowLocation() > 0 ? RowLocation() : (LoginUser() ? LoginUser()->LoginLocationID() : -1);
         Suspended([this, G, location] { FindAppointment(G, location, -1, -1, -1, false); });
     });
@@ -481,11 +482,11 @@ void TKalmoraGroupCodeListModuleForm::BuildAppointmentLaunchers()
 void TKalmoraGroupCodeListModuleForm::BuildAccountActions()
 {
     using namespace KalmoraGroupCodeListModuleLocal;
-    actGroupAccountSummary = Launcher("actGroupAccountSummary", "Group account summary", 0, 10024,
+    actGroupAccountSummary = Launcher("actGroupAccountSummary", "Group account summary", 0, KalmoraScreens::ClientAccountSummary,
                                       [this](int G) { OpenClientAccountSummary(G); });
     actDischargeGroup = KalmoraGroupActions::Add(actPublics, "actDischargeGroup", "Discharge current group");
     actDischargeGroup->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(SingleFlagged() > 0 && Granted(21140, Access, LocationOfGroup(SingleFlagged())));
+        A->SetEnabled(SingleFlagged() > 0 && Granted(KalmoraActionRights::DischargeIncident, Access, LocationOfGroup(SingleFlagged())));
     };
     actDischargeGroup->OnExecute = [this](TCustomAction *) {
         const int id = SingleFlagged();

@@ -19,6 +19,7 @@
 #include "Variants.h"
 #include "FieldFormat.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDate>
@@ -36,7 +37,7 @@ const QString ProviderSet = QStringLiteral("Group4.Provider");
 const QString ScheduleSet = QStringLiteral("Group5.Schedule");
 const QString ClientMemberSet = QStringLiteral("Group7.Patient");
 const QString OtherMemberSet = QStringLiteral("Group8.Other");
-constexpr int GroupModule = 10101;
+constexpr int GroupModule = KalmoraScreens::GroupRecord;
 constexpr int Access = KALMORA_PERMISSION_ACCESS;
 
 bool HasRows(const TDataSource *ASource)
@@ -546,7 +547,7 @@ void TKalmoraGroupDetailModuleForm::BuildGroupActions()
     KalmoraGroupActions::Separator(actPublics);
     actNewTreatment = KalmoraGroupActions::Add(actPublics, "actNewTreatment", "New Treatment", Qt::Key_F10);
     actNewTreatment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(SavedOrPending() && !ChargesAndNotesExclusive() && ModuleGranted(20010));
+        A->SetEnabled(SavedOrPending() && !ChargesAndNotesExclusive() && ModuleGranted(KalmoraActionRights::NewTreatment));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) {
         if (!SendChanges() || GetGroupID() <= 0)
@@ -556,10 +557,10 @@ void TKalmoraGroupDetailModuleForm::BuildGroupActions()
             ShowGroupNotes(incident);
     };
     actProduceInvoice = KalmoraGroupActions::Add(actPublics, "actProduceInvoice", "Invoicing", Qt::Key_F11);
-    actProduceInvoice->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(20020)); };
+    actProduceInvoice->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(KalmoraActionRights::ClientInvoicing)); };
     actProduceInvoice->OnExecute = [this](TCustomAction *) { actProduceInvoiceExecute(); };
     actMakePayment = KalmoraGroupActions::Add(actPublics, "actMakePayment", "Payments", Qt::Key_F12);
-    actMakePayment->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(20030)); };
+    actMakePayment->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(KalmoraActionRights::Payments)); };
     actMakePayment->OnExecute = [this](TCustomAction *) {
         if (!SendChanges())
             return;
@@ -594,12 +595,12 @@ void TKalmoraGroupDetailModuleForm::BuildActivityLaunchers()
 
 void TKalmoraGroupDetailModuleForm::BuildScheduleActions()
 {
-    actGroupSchedule = Launcher("actGroupSchedule", "Schedule", 0, 10030, [this](int G) {
+    actGroupSchedule = Launcher("actGroupSchedule", "Schedule", 0, KalmoraScreens::Schedule, [this](int G) {
         OpenSchedule(G, 0, -1, -1, DateToDayNumber(QDate::currentDate()));
     });
     actSearchAppointment = KalmoraGroupActions::Add(actPublics, "actSearchAppointment", "Search appointment(s)");
     actSearchAppointment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetGroupID() > 0 && ModuleGranted(21070));
+        A->SetEnabled(GetGroupID() > 0 && ModuleGranted(KalmoraActionRights::FindAppointments));
     };
     // The finder books the group as saved, as the launchers open it.
     actSearchAppointment->OnExecute = [this](TCustomAction *) {
@@ -621,7 +622,7 @@ void TKalmoraGroupDetailModuleForm::BuildAccountActions()
             OpenClientAccountSummary(GetGroupID());
     };
     actDischargeGroup = KalmoraGroupActions::Add(actPublics, "actDischargeGroup", "Discharge group");
-    actDischargeGroup->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(21140)); };
+    actDischargeGroup->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(KalmoraActionRights::DischargeIncident)); };
     // The discharge reads the group's incident as saved, and the screen
     // shows it anew: what waits goes first, or nothing happens.
     actDischargeGroup->OnExecute = [this](TCustomAction *) {
@@ -662,7 +663,7 @@ void TKalmoraGroupDetailModuleForm::actProduceInvoiceExecute()
         lines = VarToLines(
             CallFunc(QLatin1String(KalmoraServiceNames::Invoice), QStringLiteral("ProcessClientInvoice"),
                      {batch, gid, division, provider, dateOption, day(start), day(end), day(invoiceDate), location,
-                      20020, note, feeType}));
+                      KalmoraActionRights::ClientInvoicing, note, feeType}));
     }
     ShowGroupNotes(-1);
     PrintInvoices(batch, location, lines.join(QStringLiteral("\r\n")), false);

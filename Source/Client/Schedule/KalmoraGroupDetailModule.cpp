@@ -23,6 +23,7 @@
 #include "Variants.h"
 #include "Finally.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -36,7 +37,7 @@ const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ContactSet = QStringLiteral("Group1.Contact");
 const QString ClientSet = QStringLiteral("Group2.Client");
 const QString IncidentSet = QStringLiteral("Group3.Incident");
-constexpr int GroupModule = 10101;
+constexpr int GroupModule = KalmoraScreens::GroupRecord;
 
 double Scale()
 {

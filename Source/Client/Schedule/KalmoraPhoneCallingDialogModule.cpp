@@ -11,6 +11,7 @@
 #include "KalmoraUtils.h"
 #include "PhoneCallIntegration.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -23,7 +24,7 @@
 namespace KalmoraPhoneCallingDialogModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraPhoneCallingModule> Registrar;
-constexpr int ProcessID = 20190;
+constexpr int ProcessID = KalmoraActionRights::PhoneCallAppointmentNotification;
 const QString Title = QStringLiteral("Phone Call Notification");
 
 void Show(TMsgDlgType AType, const QString &ATitle, const QString &AInstruction, const QString &AContent)

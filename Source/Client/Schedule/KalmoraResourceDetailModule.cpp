@@ -34,6 +34,7 @@
 #include "FieldFormat.h"
 #include "Finally.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -291,7 +292,7 @@ void TKalmoraResourceDetailModuleForm::BuildSchedulesGroup(QVBoxLayout *general)
     // The day is fixed, and the times are read-only while the resource is
     // always available; web booking needs the edit right only.
     grdSchedules->OnBeforeEdit = [this](QObject *, int ACol, int, bool &Accept) {
-        const bool edit = Granted(11161, KALMORA_PERMISSION_EDIT, ComboLocation());
+        const bool edit = Granted(KalmoraScreens::ResourceDetail, KALMORA_PERMISSION_EDIT, ComboLocation());
         Accept = ACol > 0 && edit && (ACol == 4 || !AlwaysAvailable());
     };
     dsSchedule->OnDataChange = [this](TDataSource &, TField *AField) {
@@ -316,7 +317,7 @@ void TKalmoraResourceDetailModuleForm::BuildResourceActions()
     actNewResource = actPublics->Add(QStringLiteral("actNewResource"), QStringLiteral("New Resource"));
     actNewResource->OnExecute = [this](TCustomAction *) { NewResource(); };
     actNewResource->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && Granted(11161, KALMORA_PERMISSION_ADD, -1));
+        A->SetEnabled(!IsUpdating() && Granted(KalmoraScreens::ResourceDetail, KALMORA_PERMISSION_ADD, -1));
     };
     actShowAll = actPublics->Add(QStringLiteral("actShowAll"), QStringLiteral("Show all"));
     actShowAll->setShortcut(QKeySequence(Qt::Key_F4));
@@ -327,7 +328,7 @@ void TKalmoraResourceDetailModuleForm::BuildResourceActions()
     actDeleteResource = actPublics->Add(QStringLiteral("actDeleteResource"), QStringLiteral("Delete resource"));
     actDeleteResource->OnExecute = [this](TCustomAction *) { DeleteResource(); };
     actDeleteResource->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && ResourceID() > 0 && Granted(11161, KALMORA_PERMISSION_DELETE, -1));
+        A->SetEnabled(!IsUpdating() && ResourceID() > 0 && Granted(KalmoraScreens::ResourceDetail, KALMORA_PERMISSION_DELETE, -1));
     };
 }
 
@@ -393,13 +394,13 @@ void TKalmoraResourceDetailModuleForm::BuildShiftsPage()
     const auto shiftUpdate = [this](TCustomAction *A) {
         const bool saved = ResourceID() > 0;
         const bool rows = grdShifts->IsDataSetAvailable() && !grdShifts->IsEmpty();
-        const bool edit = Granted(11161, KALMORA_PERMISSION_EDIT, LocationID());
+        const bool edit = Granted(KalmoraScreens::ResourceDetail, KALMORA_PERMISSION_EDIT, LocationID());
         if (A == actAddShift)
             A->SetEnabled(saved && ResourceType() != QLatin1String("G") && edit);
         else if (A == actEditShift)
             A->SetEnabled(saved && rows && edit);
         else if (A == actDeleteShift)
-            A->SetEnabled(saved && ShiftFlags->Count() > 0 && Granted(11161, KALMORA_PERMISSION_EDIT, -1));
+            A->SetEnabled(saved && ShiftFlags->Count() > 0 && Granted(KalmoraScreens::ResourceDetail, KALMORA_PERMISSION_EDIT, -1));
         else
             A->SetEnabled(saved && rows && !grdShifts->ReadOnly);
     };
@@ -463,7 +464,7 @@ void TKalmoraResourceDetailModuleForm::BuildMembersPage()
     const auto memberUpdate = [this](TCustomAction *A) {
         const bool saved = ResourceID() > 0;
         const bool rows = grdMembers->IsDataSetAvailable() && !grdMembers->IsEmpty();
-        const bool edit = Granted(11161, KALMORA_PERMISSION_EDIT, ComboLocation());
+        const bool edit = Granted(KalmoraScreens::ResourceDetail, KALMORA_PERMISSION_EDIT, ComboLocation());
         const int current = grdMembers->CurrentRow();
         if (A == actNewMember)
             A->SetEnabled(saved && edit && grdMembers->IsDataSetAvailable());
@@ -634,7 +635,7 @@ void TKalmoraResourceDetailModuleForm::KCustomModuleFormViewInitialize(QObject *
 void TKalmoraResourceDetailModuleForm::UpdateCopyButton()
 {
     btnCopySchedule->setEnabled(ResourceType() == QLatin1String("P") &&
-                                Granted(21110, KALMORA_PERMISSION_ACCESS, ComboLocation()) &&
+                                Granted(KalmoraActionRights::CopyProviderSchedules, KALMORA_PERMISSION_ACCESS, ComboLocation()) &&
                                 (ResourceID() > 0 || IsModified()));
 }
 

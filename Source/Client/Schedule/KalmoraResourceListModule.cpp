@@ -9,6 +9,7 @@
 #include "Shell/KalmoraModule.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -18,8 +19,8 @@
 
 namespace KalmoraResourceListModuleLocal {
 
-constexpr int ResourceDetailID = 11161;
-constexpr int ResourceOrderRight = 21111;
+constexpr int ResourceDetailID = KalmoraScreens::ResourceDetail;
+constexpr int ResourceOrderRight = KalmoraActionRights::ResourceOrder;
 constexpr TColor DuplicatedColor = 14540287; // light red
 
 const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);

@@ -29,6 +29,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -40,9 +41,9 @@
 namespace KalmoraScheduleModuleBookingLocal {
 
 const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
-constexpr int BookRight = 21010;
-constexpr int BlockRight = 21013;
-constexpr int WaitingListRight = 21700;
+constexpr int BookRight = KalmoraActionRights::BookAppointments;
+constexpr int BlockRight = KalmoraActionRights::BookBlockings;
+constexpr int WaitingListRight = KalmoraActionRights::AddToWaitingList;
 
 void Warn(const QString &ATitle, const QString &AInstruction, const QString &AReason)
 {

@@ -16,6 +16,7 @@
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -26,7 +27,7 @@
 namespace KalmoraScheduleGridLocal {
 
 const QString ScheduleService = QLatin1String(KalmoraServiceNames::Schedule);
-constexpr int ScheduleModuleID = 10030;
+constexpr int ScheduleModuleID = KalmoraScreens::Schedule;
 // Narrowest resource column that still shows a start time and a short name.
 constexpr int ReadableColumnWidth = 96;
 

@@ -22,6 +22,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <cmath>
 #include <utility>
@@ -955,7 +956,7 @@ void TKalmoraScheduleModuleForm::PreparePopupMenu()
     }
     bool scheme = oneLocation && appt && appt->ID > 0;
     if (scheme)
-        scheme = Granted(appt->IsBlock() ? 21013 : 21010, 0x8000, LocationValue());
+        scheme = Granted(appt->IsBlock() ? KalmoraActionRights::BookBlockings : KalmoraActionRights::BookAppointments, 0x8000, LocationValue());
     menuApplyColorScheme->setEnabled(scheme);
 }
 

@@ -31,6 +31,7 @@
 #include "Variants.h"
 #include "FieldFormat.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -41,13 +42,13 @@ namespace KalmoraScheduleModuleStatusLocal {
 
 const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
-constexpr int StatusRight = 22500;
-constexpr int BookRight = 21010;
-constexpr int NoteRight = 21011;
-constexpr int DeleteRight = 21012;
-constexpr int DeleteBlockRight = 21014;
-constexpr int WaitingListRight = 21700;
-constexpr int ApplyOverpaymentsModule = 20050;
+constexpr int StatusRight = KalmoraActionRights::ChangeAppointmentStatus;
+constexpr int BookRight = KalmoraActionRights::BookAppointments;
+constexpr int NoteRight = KalmoraActionRights::AppointmentNotes;
+constexpr int DeleteRight = KalmoraActionRights::DeleteAppointments;
+constexpr int DeleteBlockRight = KalmoraActionRights::DeleteBlockings;
+constexpr int WaitingListRight = KalmoraActionRights::AddToWaitingList;
+constexpr int ApplyOverpaymentsModule = KalmoraActionRights::ApplyOverpayments;
 constexpr int Access = 0x8000;
 
 // A flag of the status answers: Y, T, TRUE or 1.
@@ -354,7 +355,7 @@ void TKalmoraScheduleModuleForm::CreateClipboardActions()
     };
     const auto onCell = [this] {
         const TKalmoraAppointment *appt = CellAppointment();
-        return appt && appt->ID >= 1 && EditGranted(appt->IsBlock() ? 21013 : BookRight);
+        return appt && appt->ID >= 1 && EditGranted(appt->IsBlock() ? KalmoraActionRights::BookBlockings : BookRight);
     };
     TCustomAction *a =
         EditingAction(actAppointment, "actCutAppointmentBlocking", QStringLiteral("Cut Appointment/Blocking"));

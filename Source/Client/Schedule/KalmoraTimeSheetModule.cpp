@@ -20,6 +20,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -42,12 +43,12 @@ const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString DataSetName = QStringLiteral("Schedule.Timesheet");
 const QString Title = QStringLiteral("Timesheet");
 const QString FinalizedOrPosted = QStringLiteral("The timesheet was either finalized or posted.");
-constexpr int ModuleID = 21160;
-constexpr int FinalizeRight = 21180;
-constexpr int ChangeFinalizedRight = 21170;
+constexpr int ModuleID = KalmoraScreens::Timesheets;
+constexpr int FinalizeRight = KalmoraActionRights::FinalizeTimesheets;
+constexpr int ChangeFinalizedRight = KalmoraActionRights::ChangeFinalizedTimesheets;
 constexpr int UnlockRight = KalmoraActionRights::UnlockTimesheets;
-constexpr int AllFeesRight = 21800;
-constexpr int ContactLogsRight = 10018;
+constexpr int AllFeesRight = KalmoraActionRights::SeeAmounts;
+constexpr int ContactLogsRight = KalmoraScreens::ContactLogs;
 
 // The status list until the server's arrives.
 const char *const BuiltInStates[] = {"OCCURRED=O",  "COVERAGE=C",     "CLIENT CANC=X", "THER CANC=Z",

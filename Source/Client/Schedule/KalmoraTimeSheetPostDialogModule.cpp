@@ -20,6 +20,7 @@
 #include "Variants.h"
 #include "KalmoraClasses.Charges.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -35,7 +36,7 @@ namespace KalmoraTimeSheetPostDialogModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraTimeSheetPostModule> Registrar;
 const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
-constexpr int ProcessID = 21190;
+constexpr int ProcessID = KalmoraActionRights::PostTimesheet;
 
 void Show(TMsgDlgType AType, const QString &ATitle, const QString &AInstruction, const QString &AContent)
 {

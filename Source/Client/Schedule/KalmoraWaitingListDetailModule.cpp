@@ -23,6 +23,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDesktopServices>
@@ -39,8 +40,8 @@ const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString DetailSet = QStringLiteral("WaitingList.Detail");
 const QString ScheduleSet = QStringLiteral("WaitingList.Schedule");
-constexpr int EntryModule = 10091;
-constexpr int FinderModule = 21070;
+constexpr int EntryModule = KalmoraScreens::WaitingListEntry;
+constexpr int FinderModule = KalmoraActionRights::FindAppointments;
 
 } // namespace KalmoraWaitingListDetailModuleLocal
 

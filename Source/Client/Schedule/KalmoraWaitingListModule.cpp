@@ -15,6 +15,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -28,11 +29,11 @@
 
 namespace KalmoraWaitingListModuleLocal {
 
-constexpr int EntryModule = 10091;
-constexpr int ReportModule = 31070;
-constexpr int FinderModule = 21070;
-constexpr int ClientRecordModule = 10011;
-constexpr int TextingRight = 22014;
+constexpr int EntryModule = KalmoraScreens::WaitingListEntry;
+constexpr int ReportModule = KalmoraScreens::WaitingListReport;
+constexpr int FinderModule = KalmoraActionRights::FindAppointments;
+constexpr int ClientRecordModule = KalmoraScreens::ClientRecord;
+constexpr int TextingRight = KalmoraActionRights::SendMessages;
 
 const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 const QString ListSet = QStringLiteral("List.WaitingList");

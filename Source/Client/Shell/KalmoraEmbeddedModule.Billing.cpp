@@ -23,6 +23,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDate>
@@ -39,7 +40,7 @@ namespace KalmoraEmbeddedModuleBillingLocal {
 
 const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 const QString Invoice = QLatin1String(KalmoraServiceNames::Invoice);
-constexpr int OverpaymentRight = 20050;
+constexpr int OverpaymentRight = KalmoraActionRights::ApplyOverpayments;
 
 const QString NothingToInvoice =
     QStringLiteral("Possible Reason(s):\r\n\r\n1) No incident(s) for selected client(s), or\r\n2) No service(s) for "
@@ -374,7 +375,7 @@ bool TKalmoraEmbeddedModuleForm::ProducePayorInvoice(int PayorID, int InvoiceSty
         batch = VarToInt(CallFunc(Operation, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")}));
         invoices = VarToStr(CallFunc(Invoice, QStringLiteral("ProcessPayorInvoice"),
                                      {batch, PayorID, -1, division, provider, QString(), dateOption, start, end,
-                                      invoiceDate, InvoiceStyleID, billing, service, 20021, note, feeType}));
+                                      invoiceDate, InvoiceStyleID, billing, service, KalmoraActionRights::PayorInvoicing, note, feeType}));
     }
     if (billing < 1)
         billing = service;
@@ -417,7 +418,7 @@ void TKalmoraEmbeddedModuleForm::ProduceClientInvoices(const QList<int> &ClientI
                                                        const QString &InvoiceNote, int FeeTypeID,
                                                        const std::function<void()> &AAfter)
 {
-    constexpr int InvoicingScreen = 20020;
+    constexpr int InvoicingScreen = KalmoraActionRights::ClientInvoicing;
     QStringList lines;
     int batch = -1;
     if (KalmoraCustomResources)

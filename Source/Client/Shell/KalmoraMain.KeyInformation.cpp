@@ -16,6 +16,7 @@
 #include "Shell/KalmoraResources.h"
 #include "TitleBar/OrbelTitleBar.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -56,12 +57,12 @@ struct TKeyHeading
     int ModuleID;
 };
 
-constexpr TKeyHeading KeyHeadings[] = {{"DR", "Key Doctor Information", 10041},
-                                       {"LO", "Key Location Information", 11141},
-                                       {"PA", "Key Payor Information", 10021},
-                                       {"PT", "Key Patient Information", 10011},
-                                       {"PR", "Key Provider Information", 11151},
-                                       {"XX", "Key Contact Information", 10051}};
+constexpr TKeyHeading KeyHeadings[] = {{"DR", "Key Doctor Information", KalmoraScreens::DoctorRecord},
+                                       {"LO", "Key Location Information", KalmoraScreens::OfficeDetail},
+                                       {"PA", "Key Payor Information", KalmoraScreens::PayorRecord},
+                                       {"PT", "Key Patient Information", KalmoraScreens::ClientRecord},
+                                       {"PR", "Key Provider Information", KalmoraScreens::ProviderDetail},
+                                       {"XX", "Key Contact Information", KalmoraScreens::OtherContactRecord}};
 
 // The note column draws the server's mini-markup (bold and red notes).
 class TNoteMarkupDelegate : public QStyledItemDelegate
@@ -320,7 +321,7 @@ void TKalmoraMainForm::ShowKeyPictures(TDataSet *ADS, bool AClient)
     imgFoto->setVisible(!FieldValue::Text(ADS, "FOTO_ID").isEmpty());
     imgWiredClient->setVisible(FieldValue::Integer(ADS, "WC_ID") > 0);
     imgClientPortal->setVisible(FieldValue::Text(ADS, "CLIENT_PORTAL") == QLatin1String("Y"));
-    pnlPhotos->setVisible(AClient && UserGranted(10011, KALMORA_PERMISSION_ACCESS));
+    pnlPhotos->setVisible(AClient && UserGranted(KalmoraScreens::ClientRecord, KALMORA_PERMISSION_ACCESS));
 }
 
 // The rows a kind of contact shows, and their values.
@@ -403,7 +404,7 @@ void TKalmoraMainForm::ReloadNotes(bool AAllergies)
     if (!grdNotes->itemDelegateForColumn(1))
         grdNotes->setItemDelegateForColumn(1, new TNoteMarkupDelegate(grdNotes));
     grdNotes->setRowCount(0);
-    const bool allowed = FNotes.ContactID > 0 && UserGranted(10080, KALMORA_PERMISSION_ACCESS);
+    const bool allowed = FNotes.ContactID > 0 && UserGranted(KalmoraScreens::Notes, KALMORA_PERMISSION_ACCESS);
     if (allowed && KalmoraCustomResources) {
         TKalmoraUser *user = KalmoraCustomResources->User();
         std::unique_ptr<TDataSet> ds(
@@ -441,7 +442,7 @@ void TKalmoraMainForm::ReloadNotes(bool AAllergies)
     }
     grdNotes->setUpdatesEnabled(true);
     const bool popup = FNotes.ContactID > 0
-        && (UserGranted(10080, KALMORA_PERMISSION_ACCESS) || UserGranted(10011, KALMORA_PERMISSION_ACCESS));
+        && (UserGranted(KalmoraScreens::Notes, KALMORA_PERMISSION_ACCESS) || UserGranted(KalmoraScreens::ClientRecord, KALMORA_PERMISSION_ACCESS));
     grdNotes->disconnect(this);
     if (popup)
         connect(grdNotes, &QWidget::customContextMenuRequested, this,
@@ -476,11 +477,11 @@ void TKalmoraMainForm::UpdateNotesActions()
 {
     const bool base = !FLocked && FActived && FNotes.ContactID > 0;
     const bool hasNote = base && grdNotes->rowCount() > 0 && CurrentNoteID(grdNotes) > 0;
-    actNewNotes->setEnabled(base && UserGranted(10080, KALMORA_PERMISSION_ADD));
-    actEditNotes->setEnabled(hasNote && UserGranted(10080, KALMORA_PERMISSION_EDIT));
-    actDeleteNotes->setEnabled(hasNote && UserGranted(10080, KALMORA_PERMISSION_DELETE));
+    actNewNotes->setEnabled(base && UserGranted(KalmoraScreens::Notes, KALMORA_PERMISSION_ADD));
+    actEditNotes->setEnabled(hasNote && UserGranted(KalmoraScreens::Notes, KALMORA_PERMISSION_EDIT));
+    actDeleteNotes->setEnabled(hasNote && UserGranted(KalmoraScreens::Notes, KALMORA_PERMISSION_DELETE));
     actTreatmentPlan->setEnabled(FActived && FNotes.ContactID > 0 && FNotes.ContactType == QLatin1String("PT")
-                                 && UserGranted(10011, KALMORA_PERMISSION_ACCESS));
+                                 && UserGranted(KalmoraScreens::ClientRecord, KALMORA_PERMISSION_ACCESS));
 }
 
 static bool ExecuteNoteDialog(const std::function<bool(int, int, int)> &ARunner, QWidget *AParent, int NoteID,

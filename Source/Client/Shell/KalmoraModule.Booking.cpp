@@ -11,6 +11,7 @@
 #include "Variants.h"
 #include "LocaleFormat.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <cmath>
 #include <memory>
@@ -153,7 +154,7 @@ QString TKalmoraModuleForm::ClientActiveIncidents(int LocationID, int ClientID, 
 void TKalmoraModuleForm::FindAppointment(int ClientID, int LocationID, int IncidentID, int TreatmentPlanScheduleID,
                                          int WaitingListID, bool NoAvailableTimes)
 {
-    constexpr int FinderModuleID = 21070;
+    constexpr int FinderModuleID = KalmoraActionRights::FindAppointments;
     if (LocationID <= 0)
         LocationID = LoginUser() ? LoginUser()->LoginLocationID() : -1;
     if (!Granted(FinderModuleID, KALMORA_PERMISSION_ACCESS, LocationID))

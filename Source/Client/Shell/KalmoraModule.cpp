@@ -20,6 +20,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -863,7 +864,7 @@ QString TKalmoraModuleForm::LookUpFees(int ALocationID, bool AIncludePackages)
     const TKalmoraUser *user = LoginUser();
     return VarToStr(ModuleResources()->CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Fees"),
                                           {ModuleResources()->CountryID(), ALocationID,
-                                           user && user->Granted(21800, 0x8000, ALocationID), AIncludePackages}));
+                                           user && user->Granted(KalmoraActionRights::SeeAmounts, 0x8000, ALocationID), AIncludePackages}));
 }
 
 bool TKalmoraModuleForm::Granted(int AModuleID, int APermission, int ALocationID) const

@@ -10,6 +10,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -236,7 +237,7 @@ void TKalmoraGlobalResources::ApplyChange(const QString &dsName, TDataSet *ds)
 QString TKalmoraGlobalResources::LookUpFees(int LocationID, bool IncludePackages)
 {
     return VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Fees"),
-                             {CountryID(), LocationID, UserGranted(21800, 0x8000, LocationID), IncludePackages}));
+                             {CountryID(), LocationID, UserGranted(KalmoraActionRights::SeeAmounts, 0x8000, LocationID), IncludePackages}));
 }
 
 bool TKalmoraGlobalResources::UserGranted(int AModuleID, int APermission, int ALocationID) const

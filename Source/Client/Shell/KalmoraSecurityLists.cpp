@@ -11,6 +11,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -34,7 +35,7 @@ void AutoSize(TKDBTextColumn *AColumn)
 
 TKalmoraSecurityListTraits RoleTraits()
 {
-    return {11201,
+    return {KalmoraScreens::SecurityRoleDetail,
             QStringLiteral("M_0_V"),
             QStringLiteral("RoleID"),
             QStringLiteral("KALMORA_ROLES"),
@@ -45,7 +46,7 @@ TKalmoraSecurityListTraits RoleTraits()
 
 TKalmoraSecurityListTraits UserTraits()
 {
-    return {11191,
+    return {KalmoraScreens::SecurityUserDetail,
             QStringLiteral("M_0_U"),
             QStringLiteral("UserID"),
             QStringLiteral("KALMORA_USERS"),

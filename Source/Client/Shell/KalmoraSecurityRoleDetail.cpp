@@ -20,6 +20,7 @@
 #include "Variants.h"
 #include "Finally.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,8 +29,8 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int RoleModuleID = 11201;
-constexpr int RoleListModuleID = 11200;
+constexpr int RoleModuleID = KalmoraScreens::SecurityRoleDetail;
+constexpr int RoleListModuleID = KalmoraScreens::SecurityRoles;
 const QString LookupService = QLatin1String(KalmoraServiceNames::Lookup);
 const QString RoleDetailFunc = QStringLiteral("ROLE_DETAIL");
 const QString RoleDetailSet = QStringLiteral("Role.Detail");

@@ -17,6 +17,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -26,7 +27,7 @@ namespace {
 
 TKalmoraModuleRegistrar<TKalmoraSecurityUserDetailModule> Registrar;
 
-constexpr int UserListID = 11190;
+constexpr int UserListID = KalmoraScreens::SecurityUsers;
 
 const QString SecurityService = QLatin1String(KalmoraServiceNames::Security);
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);

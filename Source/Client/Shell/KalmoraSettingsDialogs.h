@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Shell/KalmoraDialogModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QList>
 
@@ -115,7 +116,7 @@ class TKalmoraCustomNotesDialogModule : public TKalmoraDialogModule
     Q_OBJECT
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
-    static int ID() { return 40040; }
+    static int ID() { return KalmoraScreens::CustomizeNotesSettings; }
     static QString ModuleName() { return QStringLiteral("M_Z_3"); }
     static QString Category() { return QStringLiteral("SETTINGS"); }
     static QString Caption() { return QStringLiteral("Customize Notes..."); }
@@ -149,7 +150,7 @@ class TKalmoraGenericMultipleClientInvoiceSettingModule : public TKalmoraDialogM
     Q_OBJECT
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
-    static int ID() { return 40170; }
+    static int ID() { return KalmoraScreens::GenericInvoiceSettings; }
     static QString ModuleName() { return QStringLiteral("M_Z_A"); }
     static QString Category() { return QStringLiteral("SETTINGS"); }
     static QString Caption() { return QStringLiteral("Generic Invoice (Multiple Clients) Invoice Settings..."); }

@@ -22,6 +22,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -39,8 +40,8 @@
 #include <memory>
 
 namespace {
-constexpr int ReminderModuleID = 10060;
-constexpr int ReminderReportModuleID = 32180;
+constexpr int ReminderModuleID = KalmoraScreens::Reminders;
+constexpr int ReminderReportModuleID = KalmoraScreens::ReminderListReport;
 const QString RemindersLookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString RemindersOperation = QLatin1String(KalmoraServiceNames::Operation);
 const QString ReportModuleName = QStringLiteral("ReminderList");

@@ -1,6 +1,8 @@
 // The client and the server name a service by its constant of
-// Catalogue/KalmoraServiceNames.h, so a misspelt or renamed one fails to
-// compile: this walks the sources for a service's name written out in code.
+// Catalogue/KalmoraServiceNames.h and a right by its constant of
+// Catalogue/KalmoraModules.h or Catalogue/KalmoraActionRights.h, so a misspelt
+// or renamed one fails to compile: this walks the sources for a service's name
+// or a right's number written out in code.
 #include "Catalogue/KalmoraServices.h"
 
 #include "SourceRoot.h"
@@ -9,12 +11,15 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
 namespace NamedServicesTest {
 
 const QLatin1String ServiceNamesHeader("Source/Common/Catalogue/KalmoraServiceNames.h");
+const QLatin1String ModulesHeader("Source/Common/Catalogue/KalmoraModules.h");
+const QLatin1String ActionRightsHeader("Source/Common/Catalogue/KalmoraActionRights.h");
 
 QString Contents(const QString &APath)
 {
@@ -100,6 +105,19 @@ QStringList Lines(const QString &ARoot, const QRegularExpression &AExpression, b
     return found;
 }
 
+// The numbers the rights' constants declare.
+QSet<int> DeclaredRightNumbers(const QString &ARoot)
+{
+    static const QRegularExpression constant(QStringLiteral(R"(constexpr int \w+ = (\d+);)"));
+    QSet<int> numbers;
+    for (const QString &header : {QString(ModulesHeader), QString(ActionRightsHeader)}) {
+        auto matches = constant.globalMatch(Contents(QDir(ARoot).filePath(header)));
+        while (matches.hasNext())
+            numbers.insert(matches.next().captured(1).toInt());
+    }
+    return numbers;
+}
+
 } // namespace NamedServicesTest
 
 TEST(SourceTree, ClientAndServerNameEachServiceByItsConstant)
@@ -112,5 +130,19 @@ TEST(SourceTree, ClientAndServerNameEachServiceByItsConstant)
         // A column such as "SERVICE_DATE" is no service.
         [](const QString &AName) { return TSOACustomService::GetService(AName) != nullptr; });
     EXPECT_TRUE(lines.isEmpty()) << "name the service by KalmoraServiceNames (Catalogue/KalmoraServiceNames.h):\n"
+                                 << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(SourceTree, ClientAndServerNameEachRightByItsConstant)
+{
+    const QString root = SourceRoot();
+    ASSERT_FALSE(root.isEmpty());
+    const QSet<int> rights = NamedServicesTest::DeclaredRightNumbers(root);
+    ASSERT_TRUE(rights.contains(10011)) << "the client record's right is declared";
+    const QStringList lines = NamedServicesTest::Lines(
+        root, QRegularExpression(QStringLiteral(R"((?<![\w.'])(\d{5})(?![\w.']))")), false,
+        {NamedServicesTest::ModulesHeader, NamedServicesTest::ActionRightsHeader},
+        [&rights](const QString &ANumber) { return rights.contains(ANumber.toInt()); });
+    EXPECT_TRUE(lines.isEmpty()) << "name the right by its constant (Catalogue/KalmoraModules.h, KalmoraActionRights.h):\n"
                                  << lines.join(QLatin1Char('\n')).toStdString();
 }

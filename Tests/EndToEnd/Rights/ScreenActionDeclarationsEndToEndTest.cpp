@@ -16,6 +16,7 @@
 #include "Records/KalmoraClientDetailModule.h"
 #include "SOATransportClient.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -147,10 +148,10 @@ protected:
         // the same at the other office only, the record open to him at both.
         for (const auto &[name, office] : {std::pair{"holder", Office}, std::pair{"elsewhere", Other}}) {
             const int user = Server.AddUser(QLatin1String(name), Password, QString(), office);
-            Server.SetPrivilege(user, Office, KalmoraRightModules::ClientRecord,
+            Server.SetPrivilege(user, Office, KalmoraScreens::ClientRecord,
                                 KALMORA_PERMISSION_ACCESS | (office == Office ? KALMORA_PERMISSION_EDIT : 0));
             if (office != Office)
-                Server.SetPrivilege(user, office, KalmoraRightModules::ClientRecord,
+                Server.SetPrivilege(user, office, KalmoraScreens::ClientRecord,
                                     KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_EDIT);
         }
     }

@@ -8,6 +8,7 @@
 
 #include "Catalogue/KalmoraScreenActions.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <functional>
 #include <map>
@@ -90,8 +91,8 @@ protected:
         };
         for (const auto &[name, office, bits] : users) {
             const int user = Server.AddUser(QLatin1String(name), QStringLiteral("Secret#2026"), QString(), office);
-            Server.SetPrivilege(user, office, KalmoraRightModules::ClientRecord, bits);
-            Server.SetPrivilege(user, Office, KalmoraRightModules::ClientRecord,
+            Server.SetPrivilege(user, office, KalmoraScreens::ClientRecord, bits);
+            Server.SetPrivilege(user, Office, KalmoraScreens::ClientRecord,
                                 office == Office ? bits : KALMORA_PERMISSION_ACCESS);
             SignInAt(QLatin1String(name), office);
         }

@@ -13,11 +13,12 @@
 #include <QVBoxLayout>
 #include "Kit/KalmoraReportRights.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 namespace KalmoraGroupCodesReportLocal {
 
 const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
-constexpr int ReportModule = 32290;
+constexpr int ReportModule = KalmoraScreens::GroupCodesListingReport;
 
 } // namespace KalmoraGroupCodesReportLocal
 

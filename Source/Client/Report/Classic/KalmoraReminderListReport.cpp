@@ -3,6 +3,7 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraUserReminders.h"
 #include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -16,7 +17,7 @@ TKalmoraReminderListReportForm::TKalmoraReminderListReportForm(QObject *AOwner, 
 {
     setObjectName(QStringLiteral("KalmoraReminderListReportForm"));
     setWindowTitle(QStringLiteral("Reminder Options"));
-    SetModuleID(32180);
+    SetModuleID(KalmoraScreens::ReminderListReport);
     auto *range = new QGroupBox(QStringLiteral("Date Range of Next Occurrence "), tabGeneral);
     auto *form = new QFormLayout(range);
     edtStartDate = new QLineEdit(range);

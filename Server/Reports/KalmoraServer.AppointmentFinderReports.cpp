@@ -27,7 +27,7 @@ using KalmoraServerAreaHelpers::FieldRows;
 
 const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 // The finder and its report: either right reads the list.
-constexpr int FinderScreen = KalmoraActionRights::FindAppointments, SearchReport = 31040;
+constexpr int FinderScreen = KalmoraActionRights::FindAppointments, SearchReport = KalmoraScreens::AppointmentSearchResultsReport;
 
 // What each declared field is, over the joins below.
 const QHash<QString, QString> &Expressions()

@@ -208,7 +208,7 @@ int TKalmoraContactActivityByDocumentModuleForm::LabelRight(const QString &ACont
     if (AContactType == QLatin1String("DR"))
         return KalmoraScreens::PhysicianLabelsReport;
     if (AContactType == QLatin1String("PR"))
-        return 33040;
+        return KalmoraScreens::ProviderLabelsReport;
     if (AContactType == QLatin1String("XX"))
         return KalmoraScreens::OtherContactLabelsReport;
     return 0;

@@ -500,7 +500,7 @@ void TKalmoraProviderDetailModuleForm::BuildActions()
          [this] { NewRecord(); }},
         {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintLabel, "actPrintLabel", "Print provider label(s)", nullptr, -1,
-         RecordGranted(33040, KALMORA_PERMISSION_ACCESS), SavedThen([this] { PrintContactLabel(RecordID(), -1); })},
+         RecordGranted(KalmoraScreens::ProviderLabelsReport, KALMORA_PERMISSION_ACCESS), SavedThen([this] { PrintContactLabel(RecordID(), -1); })},
         {&actShowProviderList, "actShowProviderList", "Show all providers", nullptr, -1,
          granted(KalmoraScreens::Providers, KALMORA_PERMISSION_ACCESS), [this] { ShowAll(); }},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},

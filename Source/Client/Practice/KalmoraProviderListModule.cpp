@@ -15,7 +15,7 @@
 namespace KalmoraProviderListModuleLocal {
 constexpr int ProviderRecord = KalmoraScreens::ProviderDetail;
 constexpr int ListingReport = KalmoraScreens::ProviderListingReport;
-constexpr int LabelReport = 33040;
+constexpr int LabelReport = KalmoraScreens::ProviderLabelsReport;
 constexpr int ContactLogs = KalmoraScreens::ContactLogs;
 constexpr int ProviderDocuments = KalmoraScreens::ProviderActivityByDocument;
 } // namespace KalmoraProviderListModuleLocal

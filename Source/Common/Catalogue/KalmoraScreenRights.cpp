@@ -92,7 +92,7 @@ constexpr TKalmoraScreenRight Rights[] = {
     {KalmoraActionRights::ApplyInterest, "F", "Apply Interest", 8},
     {KalmoraActionRights::MessagingServiceRegistration, "F", "Messaging Service Registration", 8},
     {KalmoraActionRights::ShowClientPortalPasswords, "F", "Show Client Portal Passwords", 8},
-    {33040, "R", "Provider Labels", 8},
+    {KalmoraScreens::ProviderLabelsReport, "R", "Provider Labels", 8},
     {KalmoraScreens::CustomizeAccountingSettings, "S", "Customize Accounting", 10},
     {KalmoraScreens::CustomizeDocumentationSettings, "S", "Customize Progress Notes/Documentations", 10},
     {KalmoraScreens::CustomizeInvoiceFormatSettings, "S", "Customize Invoice Format", 10},
